@@ -9,8 +9,6 @@ Item {
     objectName: "contacts-book-pane"
     property string book: "company"
     property string query: ""
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return key === "" ? "" : Shell.text(key, root.rev, args || {}) }
 
     ContactBookListState {
         id: books
@@ -25,7 +23,7 @@ Item {
     // The quick actions of a row: call, open, star (long press, or the menu key on a row).
     ContactQuickActions {
         id: quick
-        onStarResult: (textKey, name, failed) => root.toast(root.t(textKey, { name: name }), failed)
+        onStarResult: (textKey, name, failed) => root.toast(Texts.t(textKey, { name: name }), failed)
     }
     function toast(message, failed) {
         for (let p = Object(root.parent); p; p = p.parent)
@@ -56,7 +54,7 @@ Item {
         property string name: ""
         property var entries: []
         title: quickSheet.name
-        closeTooltip: root.t("app.common.close")
+        closeTooltip: Texts.t("app.common.close")
         Repeater {
             model: quickSheet.entries
             delegate: TarnListTile {
@@ -67,7 +65,7 @@ Item {
                 width: parent ? parent.width : 0
                 tappable: true
                 focus: entry.index === 0
-                title: root.t(entry.modelData.labelKey, { name: quickSheet.name })
+                title: Texts.t(entry.modelData.labelKey, { name: quickSheet.name })
                 leading: Component {
                     TarnIcon {
                         size: 20
@@ -88,7 +86,7 @@ Item {
         width: parent.width - 32
         variant: "secondary"
         icon: TarnIcons.plus
-        label: root.t("app.contacts.add")
+        label: Texts.t("app.contacts.add")
         onClicked: Shell.push("/contacts/" + root.book + "/new")
     }
     TarnSkeletonList {
@@ -97,15 +95,15 @@ Item {
         height: 7 * 64
         rowCount: 7
         visible: books.loading && books.count === 0
-        semanticsLabel: root.t("app.polish.loading")
+        semanticsLabel: Texts.t("app.polish.loading")
     }
     TarnErrorPanel {
         objectName: "contacts-error"
         anchors { top: addButton.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         visible: books.errorKey !== "" && books.count === 0
-        message: root.t(books.errorKey)
+        message: Texts.t(books.errorKey)
         canRetry: true
-        retryLabel: root.t("app.polish.retry")
+        retryLabel: Texts.t("app.polish.retry")
         retryKey: "contacts-retry"
         onRetry: books.refresh()
     }
@@ -115,7 +113,7 @@ Item {
         anchors { top: addButton.bottom; topMargin: 24; left: parent.left; right: parent.right }
         visible: !books.loading && books.errorKey === "" && books.count === 0
         icon: TarnIcons.people
-        title: root.t(root.query.trim() !== "" ? "app.contacts.empty_search"
+        title: Texts.t(root.query.trim() !== "" ? "app.contacts.empty_search"
                       : root.book === "personal" ? "app.contacts.empty_mine" : "app.contacts.empty_company")
     }
     ExternalContactsSection {
@@ -159,7 +157,7 @@ Item {
                 anchors.centerIn: parent
                 visible: books.hasMore && !books.loadingMore
                 variant: "secondary"
-                label: root.t("app.contacts.load_more")
+                label: Texts.t("app.contacts.load_more")
                 onClicked: books.loadMore()
             }
             TarnSpinner { anchors.centerIn: parent; visible: books.loadingMore }

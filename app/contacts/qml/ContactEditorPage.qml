@@ -15,8 +15,7 @@ Item {
         readonly property var route: root.route
         readonly property string book: route && route.params ? route.params.book || "personal" : "personal"
         readonly property string contactId: route && route.params ? decodeURIComponent(route.params.id || "") : ""
-        function t(key, args) { return key === "" ? "" : Shell.text(key, page.rev, args || {}) }
-        title: t(editor.isNew ? "app.contacts.new_title" : "app.contacts.edit_title")
+        title: Texts.t(editor.isNew ? "app.contacts.new_title" : "app.contacts.edit_title")
 
         ContactEditorState {
             id: editor
@@ -28,7 +27,7 @@ Item {
             objectName: "contact-book"
             width: parent.width
             color: TarnTokens.textSecondary
-            text: page.t("app.contacts.book." + editor.book)
+            text: Texts.t("app.contacts.book." + editor.book)
         }
         TarnLabel {
             objectName: "contact-problem"
@@ -36,24 +35,24 @@ Item {
             visible: editor.problemKey !== ""
             wrapMode: Text.Wrap
             color: TarnTokens.danger
-            text: page.t(editor.problemKey)
+            text: Texts.t(editor.problemKey)
         }
         TarnFormSection {
             width: parent.width
-            title: page.t("app.forms.contact.name")
+            title: Texts.t("app.forms.contact.name")
             TarnTextField {
                 objectName: "contact-first"; inputKey: "contact-first-input"
                 width: parent ? parent.width : 0
-                label: page.t("app.contacts.field.first_name")
+                label: Texts.t("app.contacts.field.first_name")
                 enabled: !editor.saving
                 text: editor.firstName
-                error: page.t(editor.nameError)
+                error: Texts.t(editor.nameError)
                 onEdited: (v) => editor.setField("firstName", v)
             }
             TarnTextField {
                 objectName: "contact-last"; inputKey: "contact-last-input"
                 width: parent ? parent.width : 0
-                label: page.t("app.contacts.field.last_name")
+                label: Texts.t("app.contacts.field.last_name")
                 enabled: !editor.saving
                 text: editor.lastName
                 onEdited: (v) => editor.setField("lastName", v)
@@ -61,34 +60,34 @@ Item {
         }
         TarnFormSection {
             width: parent.width
-            title: page.t("app.forms.contact.numbers")
-            footer: page.t("app.forms.contact.numbers_hint")
+            title: Texts.t("app.forms.contact.numbers")
+            footer: Texts.t("app.forms.contact.numbers_hint")
             TarnTextField {
                 objectName: "contact-phone"; inputKey: "contact-phone-input"
                 width: parent ? parent.width : 0
-                label: page.t("app.contacts.field.phone")
+                label: Texts.t("app.contacts.field.phone")
                 enabled: !editor.saving
                 text: editor.phone
-                error: page.t(editor.phoneError)
+                error: Texts.t(editor.phoneError)
                 onEdited: (v) => editor.setField("phone", v)
             }
             TarnTextField {
                 objectName: "contact-mobile"; inputKey: "contact-mobile-input"
                 width: parent ? parent.width : 0
-                label: page.t("app.contacts.field.mobile")
+                label: Texts.t("app.contacts.field.mobile")
                 enabled: !editor.saving
                 text: editor.mobile
-                error: page.t(editor.mobileError)
+                error: Texts.t(editor.mobileError)
                 onEdited: (v) => editor.setField("mobile", v)
             }
         }
         TarnFormSection {
             width: parent.width
-            title: page.t("app.forms.contact.more")
+            title: Texts.t("app.forms.contact.more")
             TarnTextField {
                 objectName: "contact-company"; inputKey: "contact-company-input"
                 width: parent ? parent.width : 0
-                label: page.t("app.contacts.field.company")
+                label: Texts.t("app.contacts.field.company")
                 enabled: !editor.saving
                 text: editor.company
                 onEdited: (v) => editor.setField("company", v)
@@ -96,7 +95,7 @@ Item {
             TarnTextField {
                 objectName: "contact-email"; inputKey: "contact-email-input"
                 width: parent ? parent.width : 0
-                label: page.t("app.contacts.field.email")
+                label: Texts.t("app.contacts.field.email")
                 enabled: !editor.saving
                 text: editor.email
                 onEdited: (v) => editor.setField("email", v)
@@ -104,7 +103,7 @@ Item {
             TarnTextField {
                 objectName: "contact-notes"; inputKey: "contact-notes-input"
                 width: parent ? parent.width : 0
-                label: page.t("app.contacts.field.notes")
+                label: Texts.t("app.contacts.field.notes")
                 maxLines: 3
                 enabled: !editor.saving
                 text: editor.notes
@@ -117,7 +116,7 @@ Item {
             expand: true
             visible: !editor.isNew
             variant: "secondary"
-            label: page.t("app.contacts.delete")
+            label: Texts.t("app.contacts.delete")
             enabled: !editor.saving && !editor.loading
             onClicked: editor.remove()
         }
@@ -134,7 +133,7 @@ Item {
             width: Math.min(640, parent.width - 32)
             expand: true
             visible: !editor.saving
-            label: page.t("app.contacts.save")
+            label: Texts.t("app.contacts.save")
             enabled: !editor.loading
             onClicked: editor.save()
         }

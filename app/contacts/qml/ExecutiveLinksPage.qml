@@ -8,8 +8,7 @@ SimplePage {
     id: page
     objectName: "executive-page"
     property var route
-    function t(key, args) { return key === "" ? "" : Shell.text(key, page.rev, args || {}) }
-    title: t("app.exec.title")
+    title: Texts.t("app.exec.title")
 
     ExecutiveLinksState { id: links }
     Component.onCompleted: links.start()
@@ -20,12 +19,12 @@ SimplePage {
         height: 4 * 56
         rowCount: 4
         visible: links.loading
-        semanticsLabel: page.t("app.polish.loading")
+        semanticsLabel: Texts.t("app.polish.loading")
     }
     TarnSection {
         width: parent.width
         visible: links.hasSettings
-        header: page.t("app.exec.screening")
+        header: Texts.t("app.exec.screening")
         Item {
             width: parent ? parent.width : 0
             height: 56
@@ -36,9 +35,9 @@ SimplePage {
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: !links.screeningSaving
                 options: [
-                    { key: "exec-screening-off", value: "off", label: page.t("app.exec.screening_off") },
-                    { key: "exec-screening-external", value: "external", label: page.t("app.exec.screening_external") },
-                    { key: "exec-screening-all", value: "all", label: page.t("app.exec.screening_all") }
+                    { key: "exec-screening-off", value: "off", label: Texts.t("app.exec.screening_off") },
+                    { key: "exec-screening-external", value: "external", label: Texts.t("app.exec.screening_external") },
+                    { key: "exec-screening-all", value: "all", label: Texts.t("app.exec.screening_all") }
                 ]
                 selected: links.screening
                 onChanged: (value) => links.setScreeningMode(value)
@@ -48,7 +47,7 @@ SimplePage {
     TarnSection {
         width: parent.width
         visible: links.hasSettings
-        header: page.t("app.exec.assistants")
+        header: Texts.t("app.exec.assistants")
         Repeater {
             model: links.assistants
             delegate: TarnListTile {
@@ -84,12 +83,12 @@ SimplePage {
     TarnSection {
         width: parent.width
         visible: !links.loading && links.executivesError === ""
-        header: page.t("app.exec.executives")
+        header: Texts.t("app.exec.executives")
         TarnListTile {
             objectName: "exec-none"
             width: parent ? parent.width : 0
             visible: links.executiveCount === 0
-            title: page.t("app.exec.none")
+            title: Texts.t("app.exec.none")
         }
         Repeater {
             model: links.executives
@@ -115,13 +114,13 @@ SimplePage {
         width: parent.width
         visible: !links.loading && links.executivesError !== ""
         tone: "warning"
-        message: links.executivesOutdated ? page.t("app.exec.outdated") : links.executivesError
+        message: links.executivesOutdated ? Texts.t("app.exec.outdated") : links.executivesError
     }
     TarnNotice {
         objectName: "exec-toast"
         width: parent.width
         visible: links.toastKey !== ""
         tone: "danger"
-        message: page.t(links.toastKey)
+        message: Texts.t(links.toastKey)
     }
 }

@@ -9,8 +9,6 @@ Item {
     id: root
     objectName: "my-status-page"
     property var route
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return key === "" ? "" : Shell.text(key, root.rev, args || {}) }
 
     MyStatusPanelState {
         id: panel
@@ -32,13 +30,13 @@ Item {
     function openEditor(statusId) {
         statusSheet.close()
         editor.open(statusId)
-        editorSheet.title = root.t(statusId === "" ? "app.mystatus.new_title" : "app.mystatus.edit_title")
+        editorSheet.title = Texts.t(statusId === "" ? "app.mystatus.new_title" : "app.mystatus.edit_title")
         editorSheet.open()
     }
 
     SimplePage {
         anchors.fill: parent
-        title: root.t("app.team.my_status")
+        title: Texts.t("app.team.my_status")
 
         // The user's own header: the avatar (a tap changes the photo), the name, the extension.
         Column {
@@ -53,7 +51,7 @@ Item {
                 readonly property bool usable: me.userId !== "" && !me.busy
                 activeFocusOnTab: avatarBox.usable
                 Accessible.role: Accessible.Button
-                Accessible.name: root.t("app.avatar.change")
+                Accessible.name: Texts.t("app.avatar.change")
                 Accessible.onPressAction: if (avatarBox.usable) avatarSheet.open()
                 Keys.onPressed: (e) => { if (avatarBox.usable && TarnFocus.activates(e.key)) { e.accepted = true; avatarSheet.open() } }
                 TarnAvatar {
@@ -79,7 +77,7 @@ Item {
                 width: 160; height: 24; radius: 12
                 anchors.horizontalCenter: parent.horizontalCenter
                 color: TarnTokens.surfaceElevated
-                Accessible.name: root.t("app.polish.loading")
+                Accessible.name: Texts.t("app.polish.loading")
             }
             TarnLabel {
                 objectName: "my-name"
@@ -88,13 +86,13 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 textStyle: "title"
                 textFormat: Text.PlainText
-                text: me.name !== "" ? me.name : root.t("app.avatar.profile")
+                text: me.name !== "" ? me.name : Texts.t("app.avatar.profile")
             }
             TarnLabel {
                 objectName: "my-extension"
                 readonly property string line: {
                     const parts = []
-                    if (me.extension !== "") parts.push(root.t("app.accounts.ext", { ext: me.extension }))
+                    if (me.extension !== "") parts.push(Texts.t("app.accounts.ext", { ext: me.extension }))
                     if (me.server !== "") parts.push(me.server)
                     return parts.join(" · ")
                 }
@@ -111,7 +109,7 @@ Item {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 color: me.noticeKey === "app.avatar.failed" ? TarnTokens.danger : TarnTokens.textSecondary
-                text: root.t(me.noticeKey)
+                text: Texts.t(me.noticeKey)
             }
         }
 
@@ -121,7 +119,7 @@ Item {
             height: 48
             rowCount: 1
             visible: panel.loading
-            semanticsLabel: root.t("app.polish.loading")
+            semanticsLabel: Texts.t("app.polish.loading")
         }
         Flow {
             id: chips
@@ -129,7 +127,7 @@ Item {
             width: parent.width
             spacing: 8
             visible: panel.loaded && chipRepeater.count > 0
-            Accessible.name: root.t("app.me.status_label")
+            Accessible.name: Texts.t("app.me.status_label")
             Repeater {
                 id: chipRepeater
                 model: panel.chips
@@ -139,7 +137,7 @@ Item {
                     required property string labelKey
                     required property bool selected
                     objectName: "me-status-" + chip.chipKey
-                    label: root.t(chip.labelKey)
+                    label: Texts.t(chip.labelKey)
                     icon: chip.selected ? TarnIcons.check : 0
                     enabled: !panel.quickSaving
                     onTapped: panel.applyQuick(chip.chipKey)
@@ -152,7 +150,7 @@ Item {
             visible: panel.quickFailed
             horizontalAlignment: Text.AlignHCenter
             color: TarnTokens.danger
-            text: root.t("app.team.my_status_failed")
+            text: Texts.t("app.team.my_status_failed")
         }
         TarnSection {
             width: parent.width
@@ -162,11 +160,11 @@ Item {
                 width: parent ? parent.width : 0
                 tappable: !panel.tileSaving
                 enabled: !panel.tileSaving
-                title: panel.tileTitle !== "" ? panel.tileTitle : root.t(panel.tileTitleKey)
+                title: panel.tileTitle !== "" ? panel.tileTitle : Texts.t(panel.tileTitleKey)
                 subtitle: {
                     const parts = []
-                    if (panel.tileSubtitleKey !== "") parts.push(root.t(panel.tileSubtitleKey))
-                    if (panel.inForceUntil !== "") parts.push(root.t("app.mystatus.until", { time: panel.inForceUntil }))
+                    if (panel.tileSubtitleKey !== "") parts.push(Texts.t(panel.tileSubtitleKey))
+                    if (panel.inForceUntil !== "") parts.push(Texts.t("app.mystatus.until", { time: panel.inForceUntil }))
                     return parts.join(" · ")
                 }
                 chevron: true
@@ -198,15 +196,15 @@ Item {
             width: parent.width
             visible: panel.tileFailed
             color: TarnTokens.danger
-            text: root.t("app.team.my_status_failed")
+            text: Texts.t("app.team.my_status_failed")
         }
     }
 
     PeopleSheet {
         id: statusSheet
         objectName: "own-status-sheet"
-        title: root.t("app.team.my_status")
-        closeTooltip: root.t("app.common.close")
+        title: Texts.t("app.team.my_status")
+        closeTooltip: Texts.t("app.common.close")
         Repeater {
             model: panel.statuses
             delegate: Item {
@@ -226,7 +224,7 @@ Item {
                     objectName: "own-status-" + statusRow.statusId
                     width: parent.width - (statusRow.custom ? 48 : 0)
                     tappable: true
-                    title: statusRow.titleKey !== "" ? root.t(statusRow.titleKey) : statusRow.label
+                    title: statusRow.titleKey !== "" ? Texts.t(statusRow.titleKey) : statusRow.label
                     leading: Component {
                         Item {
                             width: 36; height: 36
@@ -256,7 +254,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: statusRow.custom
                     icon: TarnIcons.settings
-                    tooltip: root.t("app.mystatus.edit_named", { name: statusRow.label })
+                    tooltip: Texts.t("app.mystatus.edit_named", { name: statusRow.label })
                     onClicked: root.openEditor(statusRow.statusId)
                 }
             }
@@ -265,7 +263,7 @@ Item {
             objectName: "own-status-add-custom"
             width: parent ? parent.width : 0
             tappable: true
-            title: root.t("app.mystatus.add_custom")
+            title: Texts.t("app.mystatus.add_custom")
             leading: Component { TarnIcon { code: TarnIcons.plus } }
             onTapped: root.openEditor("")
         }
@@ -276,8 +274,8 @@ Item {
         objectName: "clear-after-sheet"
         property string statusId: ""
         property string selected: "never"
-        title: root.t("app.mystatus.clear_title")
-        closeTooltip: root.t("app.common.close")
+        title: Texts.t("app.mystatus.clear_title")
+        closeTooltip: Texts.t("app.common.close")
         Repeater {
             model: panel.clearChoices
             delegate: TarnListTile {
@@ -286,7 +284,7 @@ Item {
                 objectName: "clear-" + clearChoice.modelData
                 width: parent ? parent.width : 0
                 tappable: true
-                title: root.t("app.mystatus.clear_" + clearChoice.modelData)
+                title: Texts.t("app.mystatus.clear_" + clearChoice.modelData)
                 trailing: clearChoice.modelData === clearSheet.selected ? checkMark : null
                 onTapped: {
                     if (clearChoice.modelData === "custom") { clearSheet.selected = "custom"; return }
@@ -301,12 +299,12 @@ Item {
             inputKey: "clear-custom-end-input"
             width: parent ? parent.width : 0
             visible: clearSheet.selected === "custom"
-            label: root.t("app.mystatus.custom_end")
+            label: Texts.t("app.mystatus.custom_end")
         }
         TarnButton {
             objectName: "clear-custom-apply"
             visible: clearSheet.selected === "custom"
-            label: root.t("app.mystatus.apply")
+            label: Texts.t("app.mystatus.apply")
             onClicked: {
                 clearSheet.close()
                 panel.applyWithClear(clearSheet.statusId, "custom", customEnd.text)
@@ -318,7 +316,7 @@ Item {
     PeopleSheet {
         id: editorSheet
         objectName: "custom-status-sheet"
-        closeTooltip: root.t("app.common.close")
+        closeTooltip: Texts.t("app.common.close")
         StatusEditorForm {
             width: parent ? parent.width : 0
             editor: editor
@@ -330,7 +328,7 @@ Item {
         objectName: "avatar-picture-dialog"
         fileMode: FileDialog.OpenFile
         nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"]
-        title: root.t("app.avatar.choose")
+        title: Texts.t("app.avatar.choose")
         onAccepted: cropSheet.openFor(pictureDialog.selectedFile)
     }
     AvatarCropSheet {
@@ -340,13 +338,13 @@ Item {
     PeopleSheet {
         id: avatarSheet
         objectName: "avatar-sheet"
-        title: root.t("app.avatar.title")
-        closeTooltip: root.t("app.common.close")
+        title: Texts.t("app.avatar.title")
+        closeTooltip: Texts.t("app.common.close")
         TarnLabel {
             width: parent ? parent.width : 0
             maximumLineCount: 8
             color: TarnTokens.textSecondary
-            text: root.t("app.avatar.crop_hint")
+            text: Texts.t("app.avatar.crop_hint")
         }
         TarnSection {
             width: parent ? parent.width : 0
@@ -354,7 +352,7 @@ Item {
                 objectName: "avatar-choose"
                 width: parent ? parent.width : 0
                 tappable: true
-                title: root.t("app.avatar.choose")
+                title: Texts.t("app.avatar.choose")
                 onTapped: { avatarSheet.close(); pictureDialog.open() }
             }
             TarnListTile {
@@ -363,7 +361,7 @@ Item {
                 visible: me.hasPhoto
                 tappable: true
                 destructive: true
-                title: root.t("app.avatar.remove")
+                title: Texts.t("app.avatar.remove")
                 onTapped: { avatarSheet.close(); me.removePhoto() }
             }
         }

@@ -9,8 +9,6 @@ Item {
     objectName: "people-section"
     property var home: null
     property var tab: ({})
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, section.rev, args || {}) }
 
     PeopleScreenState {
         id: people
@@ -58,8 +56,8 @@ Item {
         listWidth: 360
         list: peopleList
         emptyIcon: TarnIcons.people
-        emptyTitle: section.t("app.nav.select_contact")
-        emptyHint: section.t("app.nav.select_contact_hint")
+        emptyTitle: Texts.t("app.nav.select_contact")
+        emptyHint: Texts.t("app.nav.select_contact_hint")
     }
 
     TarnPartSlot {

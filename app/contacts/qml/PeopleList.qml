@@ -17,8 +17,6 @@ Rectangle {
         list.forceActiveFocus()
         if (list.currentIndex < 0) list.currentIndex = 0
     }
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, root.rev, args || {}) }
 
     Column {
         id: head
@@ -32,9 +30,9 @@ Rectangle {
             TarnSearchInput {
                 id: search
                 width: parent.width - 56
-                hint: root.t("app.people.search")
+                hint: Texts.t("app.people.search")
                 fieldKey: "contacts-search"
-                clearTooltip: root.t("app.settings.clear")
+                clearTooltip: Texts.t("app.settings.clear")
                 // Built anew with the layout: it shows the kept search.
                 Component.onCompleted: text = root.state_.query
                 Connections {
@@ -53,7 +51,7 @@ Rectangle {
                 width: 48; height: 48
                 activeFocusOnTab: true
                 Accessible.role: Accessible.Button
-                Accessible.name: root.t("app.team.my_status")
+                Accessible.name: Texts.t("app.team.my_status")
                 Accessible.onPressAction: Shell.push("/settings/my-status")
                 Keys.onPressed: (e) => { if (TarnFocus.activates(e.key)) { e.accepted = true; Shell.push("/settings/my-status") } }
                 TarnAvatar {
@@ -71,9 +69,9 @@ Rectangle {
             objectName: "contacts-books"
             width: parent.width
             options: [
-                { key: "contacts-team", value: "team", label: root.t("app.people.seg.colleagues") },
-                { key: "contacts-book-company", value: "company", label: root.t("app.people.seg.company") },
-                { key: "contacts-book-personal", value: "personal", label: root.t("app.people.seg.mine") }
+                { key: "contacts-team", value: "team", label: Texts.t("app.people.seg.colleagues") },
+                { key: "contacts-book-company", value: "company", label: Texts.t("app.people.seg.company") },
+                { key: "contacts-book-personal", value: "personal", label: Texts.t("app.people.seg.mine") }
             ]
             selected: root.state_.segment
             onChanged: (value) => root.state_.segment = value
@@ -82,28 +80,28 @@ Rectangle {
             objectName: "team-live-off"
             width: parent.width
             visible: root.team && root.state_.liveOff && !root.state_.loading
-            message: root.t("app.team.live_off")
+            message: Texts.t("app.team.live_off")
         }
         TarnNotice {
             objectName: "team-presence-truncated"
             width: parent.width
             visible: root.state_.presenceTruncated
             tone: "warning"
-            message: root.t("app.team.presence_truncated")
+            message: Texts.t("app.team.presence_truncated")
         }
         TarnNotice {
             objectName: "team-directory-incomplete"
             width: parent.width
             visible: root.state_.directoryIncomplete
             tone: "warning"
-            message: root.t("app.team.directory_incomplete")
+            message: Texts.t("app.team.directory_incomplete")
         }
         TarnNotice {
             objectName: "team-favourites-error"
             width: parent.width
             visible: root.state_.favouritesErrorKey !== ""
             tone: "warning"
-            message: root.state_.favouritesErrorKey !== "" ? root.t(root.state_.favouritesErrorKey) : ""
+            message: root.state_.favouritesErrorKey !== "" ? Texts.t(root.state_.favouritesErrorKey) : ""
         }
     }
 
@@ -113,15 +111,15 @@ Rectangle {
         height: 7 * 64
         rowCount: 7
         visible: root.team && root.state_.loading
-        semanticsLabel: root.t("app.polish.loading")
+        semanticsLabel: Texts.t("app.polish.loading")
     }
     TarnErrorPanel {
         objectName: "people-error"
         anchors { top: head.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         visible: root.team && root.state_.errorKey !== ""
-        message: root.state_.errorKey !== "" ? root.t(root.state_.errorKey) : ""
+        message: root.state_.errorKey !== "" ? Texts.t(root.state_.errorKey) : ""
         canRetry: true
-        retryLabel: root.t("app.polish.retry")
+        retryLabel: Texts.t("app.polish.retry")
         retryKey: "people-retry"
         onRetry: root.state_.reload()
     }
@@ -131,7 +129,7 @@ Rectangle {
         anchors { top: head.bottom; topMargin: 24; left: parent.left; right: parent.right }
         visible: root.team && !root.state_.loading && root.state_.errorKey === "" && root.state_.count === 0
         icon: TarnIcons.people
-        title: root.t(root.state_.query.trim() !== "" ? "app.contacts.empty_search" : "app.contacts.empty_company")
+        title: Texts.t(root.state_.query.trim() !== "" ? "app.contacts.empty_search" : "app.contacts.empty_company")
     }
     // Nobody in the directory matches: the integrations' hits follow the empty state.
     ExternalContactsSection {
@@ -195,7 +193,7 @@ Rectangle {
                     x: 16
                     width: parent.width - 32
                     anchors.verticalCenter: parent.verticalCenter
-                    text: root.t("app.people.group." + row.group)
+                    text: Texts.t("app.people.group." + row.group)
                 }
             }
             Item {
@@ -247,8 +245,8 @@ Rectangle {
                     color: TarnTokens.textSecondary
                     text: {
                         const parts = [row.extension]
-                        if (row.onCall) parts.push(root.t("app.presence.on_call"))
-                        else if (row.presence !== "") parts.push(root.t("app.presence." + row.presence))
+                        if (row.onCall) parts.push(Texts.t("app.presence.on_call"))
+                        else if (row.presence !== "") parts.push(Texts.t("app.presence." + row.presence))
                         if (row.note !== "") parts.push(row.note)
                         return parts.join(" · ")
                     }
@@ -262,7 +260,7 @@ Rectangle {
                 icon: TarnIcons.star
                 filled: row.starred
                 selected: row.starred
-                tooltip: root.t(row.starred ? "app.nav.unfavourite" : "app.nav.favourite")
+                tooltip: Texts.t(row.starred ? "app.nav.unfavourite" : "app.nav.favourite")
                 onClicked: root.state_.toggleStar(row.userId)
             }
             }

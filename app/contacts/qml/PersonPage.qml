@@ -11,8 +11,6 @@ Rectangle {
     property bool embedded: true
     signal closed()
     readonly property var person: state_ ? state_.person : ({})
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
     focus: true
     Component.onCompleted: forceActiveFocus()
     Keys.onEscapePressed: page.closed()
@@ -22,7 +20,7 @@ Rectangle {
         x: 12
         y: 12
         icon: TarnIcons.close
-        tooltip: page.t("app.common.close")
+        tooltip: Texts.t("app.common.close")
         onClicked: page.closed()
     }
     Column {
@@ -53,8 +51,8 @@ Rectangle {
             color: TarnTokens.textSecondary
             text: {
                 if (!page.person.userId) return ""
-                let s = page.person.onCall ? page.t("app.presence.on_call")
-                        : page.t("app.presence." + (page.person.presence || "unknown"))
+                let s = page.person.onCall ? Texts.t("app.presence.on_call")
+                        : Texts.t("app.presence." + (page.person.presence || "unknown"))
                 if (page.person.emoji) s = page.person.emoji + " " + s
                 if (page.person.note) s += " · " + page.person.note
                 return s
@@ -65,15 +63,15 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             variant: "secondary"
             icon: TarnIcons.star
-            label: page.t(page.person.starred ? "app.nav.unfavourite" : "app.nav.favourite")
+            label: Texts.t(page.person.starred ? "app.nav.unfavourite" : "app.nav.favourite")
             onClicked: page.state_.toggleStar(page.person.userId)
         }
         TarnSwitchRow {
             objectName: "contact-vip"
             width: parent.width
             visible: (page.person.vipNumber || "") !== ""
-            title: page.t("app.people.vip.title")
-            subtitle: page.t("app.people.vip.hint")
+            title: Texts.t("app.people.vip.title")
+            subtitle: Texts.t("app.people.vip.hint")
             value: page.person.vip === true
             onChanged: page.state_.toggleVip()
         }
@@ -102,7 +100,7 @@ Rectangle {
                         required property var modelData
                         visible: fact.modelData[2] !== ""
                         spacing: 8
-                        TarnLabel { width: 120; text: page.t(fact.modelData[1]); color: TarnTokens.textSecondary; textFormat: Text.PlainText }
+                        TarnLabel { width: 120; text: Texts.t(fact.modelData[1]); color: TarnTokens.textSecondary; textFormat: Text.PlainText }
                         TarnLabel { objectName: fact.modelData[0]; text: fact.modelData[2]; textFormat: Text.PlainText }
                     }
                 }

@@ -9,8 +9,6 @@ Item {
     id: root
     objectName: "phonebook-tools"
     property var route
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return key === "" ? "" : Shell.text(key, root.rev, args || {}) }
 
     PhonebookToolsState {
         id: tools
@@ -29,7 +27,7 @@ Item {
         defaultSuffix: "csv"
         nameFilters: ["CSV (*.csv)"]
         currentFile: "company-phonebook.csv"
-        title: root.t("app.phonebook_tools.export")
+        title: Texts.t("app.phonebook_tools.export")
         onAccepted: tools.exportTo(saveDialog.selectedFile)
     }
 
@@ -40,7 +38,7 @@ Item {
         defaultSuffix: "json"
         nameFilters: ["JSON (*.json)"]
         currentFile: "recipients.json"
-        title: root.t("app.phonebook_tools.colleagues_export")
+        title: Texts.t("app.phonebook_tools.colleagues_export")
         onAccepted: tools.exportColleaguesTo(colleaguesDialog.selectedFile)
     }
 
@@ -49,34 +47,34 @@ Item {
         objectName: "phonebook-import-dialog"
         fileMode: FileDialog.OpenFile
         nameFilters: ["CSV (*.csv *.CSV)", "* (*)"]
-        title: root.t("app.phonebook_tools.import")
+        title: Texts.t("app.phonebook_tools.import")
         onAccepted: tools.importFrom(openDialog.selectedFile)
     }
 
     SimplePage {
         anchors.fill: parent
-        title: root.t("app.phonebook_tools.title")
+        title: Texts.t("app.phonebook_tools.title")
 
         TarnEmptyState {
             objectName: "phonebook-unavailable"
             width: parent.width
             visible: tools.unavailable
             icon: TarnIcons.people
-            title: root.t("app.phonebook_tools.unavailable_title")
-            message: root.t("app.phonebook_tools.unavailable_body")
+            title: Texts.t("app.phonebook_tools.unavailable_title")
+            message: Texts.t("app.phonebook_tools.unavailable_body")
         }
         Column {
             width: parent.width
             spacing: 12
             visible: !tools.unavailable
-            TarnSectionHeading { width: parent.width; text: root.t("app.phonebook_tools.csv_title") }
-            TarnLabel { width: parent.width; maximumLineCount: 8; color: TarnTokens.textSecondary; text: root.t("app.phonebook_tools.csv_hint") }
+            TarnSectionHeading { width: parent.width; text: Texts.t("app.phonebook_tools.csv_title") }
+            TarnLabel { width: parent.width; maximumLineCount: 8; color: TarnTokens.textSecondary; text: Texts.t("app.phonebook_tools.csv_hint") }
             TarnButton {
                 objectName: "phonebook-export"
                 width: parent.width
                 expand: true
                 variant: "secondary"
-                label: root.t("app.phonebook_tools.export")
+                label: Texts.t("app.phonebook_tools.export")
                 enabled: !tools.busy
                 loading: tools.busy
                 onClicked: saveDialog.open()
@@ -86,7 +84,7 @@ Item {
                 width: parent.width
                 expand: true
                 variant: "secondary"
-                label: root.t("app.phonebook_tools.import")
+                label: Texts.t("app.phonebook_tools.import")
                 enabled: !tools.busy
                 onClicked: openDialog.open()
             }
@@ -95,7 +93,7 @@ Item {
                 width: parent.width
                 visible: tools.problemKey !== ""
                 color: TarnTokens.danger
-                text: root.t(tools.problemKey)
+                text: Texts.t(tools.problemKey)
             }
             TarnLabel {
                 objectName: "phonebook-exported"
@@ -103,29 +101,29 @@ Item {
                 visible: tools.exportedTo !== ""
                 maximumLineCount: 8
                 textFormat: Text.PlainText
-                text: root.t("app.phonebook_tools.exported", { path: tools.exportedTo })
+                text: Texts.t("app.phonebook_tools.exported", { path: tools.exportedTo })
             }
             TarnLabel {
                 objectName: "phonebook-imported"
                 width: parent.width
                 visible: tools.imported
                 maximumLineCount: 8
-                text: root.t("app.phonebook_tools.imported", { created: tools.importedCreated, updated: tools.importedUpdated,
+                text: Texts.t("app.phonebook_tools.imported", { created: tools.importedCreated, updated: tools.importedUpdated,
                                                                failed: tools.importedFailed })
             }
-            TarnSectionHeading { width: parent.width; text: root.t("app.phonebook_tools.feeds_title") }
-            TarnLabel { width: parent.width; maximumLineCount: 8; color: TarnTokens.textSecondary; text: root.t("app.phonebook_tools.feeds_hint") }
+            TarnSectionHeading { width: parent.width; text: Texts.t("app.phonebook_tools.feeds_title") }
+            TarnLabel { width: parent.width; maximumLineCount: 8; color: TarnTokens.textSecondary; text: Texts.t("app.phonebook_tools.feeds_hint") }
             TarnSpinner { visible: tools.feedsLoading }
             TarnLabel {
                 objectName: "phonebook-feeds-failed"
                 visible: tools.feedsFailed
                 color: TarnTokens.danger
-                text: root.t("app.phonebook_tools.failed")
+                text: Texts.t("app.phonebook_tools.failed")
             }
             TarnLabel {
                 objectName: "phonebook-feeds-none"
                 visible: !tools.feedsLoading && !tools.feedsFailed && tools.feedCount === 0
-                text: root.t("app.phonebook_tools.feeds_none")
+                text: Texts.t("app.phonebook_tools.feeds_none")
             }
             TarnSection {
                 width: parent.width
@@ -142,13 +140,13 @@ Item {
                         objectName: "phonebook-feed-" + feedRow.feedId
                         width: parent ? parent.width : 0
                         title: feedRow.name
-                        subtitle: feedRow.fetched ? root.t("app.phonebook_tools.fetched", { vendor: feedRow.vendor, count: feedRow.fetchCount })
-                                                  : root.t("app.phonebook_tools.never_fetched", { vendor: feedRow.vendor })
+                        subtitle: feedRow.fetched ? Texts.t("app.phonebook_tools.fetched", { vendor: feedRow.vendor, count: feedRow.fetchCount })
+                                                  : Texts.t("app.phonebook_tools.never_fetched", { vendor: feedRow.vendor })
                         trailing: Component {
                             TarnIconButton {
                                 objectName: "phonebook-feed-revoke-" + feedRow.feedId
                                 icon: TarnIcons.trash
-                                tooltip: root.t("app.phonebook_tools.revoke")
+                                tooltip: Texts.t("app.phonebook_tools.revoke")
                                 enabled: !tools.busy
                                 onClicked: tools.revokeFeed(feedRow.feedId)
                             }
@@ -161,7 +159,7 @@ Item {
                 width: parent.width
                 expand: true
                 variant: "secondary"
-                label: root.t("app.phonebook_tools.feed_add")
+                label: Texts.t("app.phonebook_tools.feed_add")
                 enabled: !tools.busy
                 onClicked: { addSheet.name = ""; addSheet.vendor = "yealink"; addSheet.open() }
             }
@@ -170,14 +168,14 @@ Item {
         Column {
             width: parent.width
             spacing: 12
-            TarnSectionHeading { width: parent.width; text: root.t("app.phonebook_tools.colleagues_title") }
-            TarnLabel { width: parent.width; maximumLineCount: 8; color: TarnTokens.textSecondary; text: root.t("app.phonebook_tools.colleagues_hint") }
+            TarnSectionHeading { width: parent.width; text: Texts.t("app.phonebook_tools.colleagues_title") }
+            TarnLabel { width: parent.width; maximumLineCount: 8; color: TarnTokens.textSecondary; text: Texts.t("app.phonebook_tools.colleagues_hint") }
             TarnButton {
                 objectName: "phonebook-colleagues-export"
                 width: parent.width
                 expand: true
                 variant: "secondary"
-                label: root.t("app.phonebook_tools.colleagues_export")
+                label: Texts.t("app.phonebook_tools.colleagues_export")
                 enabled: !tools.colleaguesSaving
                 loading: tools.colleaguesSaving
                 onClicked: colleaguesDialog.open()
@@ -188,7 +186,7 @@ Item {
                 visible: tools.colleaguesSavedTo !== ""
                 maximumLineCount: 8
                 textFormat: Text.PlainText
-                text: root.t("app.phonebook_tools.exported", { path: tools.colleaguesSavedTo })
+                text: Texts.t("app.phonebook_tools.exported", { path: tools.colleaguesSavedTo })
             }
             TarnLabel {
                 objectName: "phonebook-colleagues-failed"
@@ -196,7 +194,7 @@ Item {
                 visible: tools.colleaguesFailed
                 maximumLineCount: 4
                 color: TarnTokens.danger
-                text: root.t("app.phonebook_tools.colleagues_failed")
+                text: Texts.t("app.phonebook_tools.colleagues_failed")
             }
         }
     }
@@ -206,15 +204,15 @@ Item {
         objectName: "phonebook-feed-sheet"
         property string vendor: "yealink"
         property string name: ""
-        title: root.t("app.phonebook_tools.feed_add")
-        closeTooltip: root.t("app.common.close")
+        title: Texts.t("app.phonebook_tools.feed_add")
+        closeTooltip: Texts.t("app.common.close")
         TarnTextField {
             id: feedName
             objectName: "phonebook-feed-name"
             inputKey: "phonebook-feed-name-input"
             width: parent ? parent.width : 0
             maxLength: 80
-            label: root.t("app.phonebook_tools.feed_name")
+            label: Texts.t("app.phonebook_tools.feed_name")
             text: addSheet.name
             onEdited: (value) => addSheet.name = value
         }
@@ -234,11 +232,11 @@ Item {
             objectName: "phonebook-feed-failed"
             visible: tools.feedFailed
             color: TarnTokens.danger
-            text: root.t("app.phonebook_tools.failed")
+            text: Texts.t("app.phonebook_tools.failed")
         }
         TarnButton {
             objectName: "phonebook-feed-save"
-            label: root.t("app.phonebook_tools.feed_create")
+            label: Texts.t("app.phonebook_tools.feed_create")
             enabled: addSheet.name.trim() !== "" && !tools.feedSaving
             loading: tools.feedSaving
             onClicked: tools.addFeed(addSheet.name, addSheet.vendor)
@@ -248,10 +246,10 @@ Item {
         id: pathSheet
         objectName: "phonebook-feed-path-dialog"
         property string path: ""
-        title: root.t("app.phonebook_tools.path_title")
-        closeTooltip: root.t("app.phonebook_tools.done")
+        title: Texts.t("app.phonebook_tools.path_title")
+        closeTooltip: Texts.t("app.phonebook_tools.done")
         onClosed: path = ""
-        TarnLabel { width: parent ? parent.width : 0; maximumLineCount: 8; text: root.t("app.phonebook_tools.path_hint") }
+        TarnLabel { width: parent ? parent.width : 0; maximumLineCount: 8; text: Texts.t("app.phonebook_tools.path_hint") }
         TextEdit {
             objectName: "phonebook-feed-path"
             width: parent ? parent.width : 0
@@ -264,22 +262,22 @@ Item {
         }
         TarnButton {
             objectName: "phonebook-feed-done"
-            label: root.t("app.phonebook_tools.done")
+            label: Texts.t("app.phonebook_tools.done")
             onClicked: pathSheet.close()
         }
     }
     PeopleSheet {
         id: previewSheet
         objectName: "phonebook-import-preview"
-        title: root.t("app.phonebook_tools.preview_title")
-        closeTooltip: root.t("app.phonebook_tools.cancel")
+        title: Texts.t("app.phonebook_tools.preview_title")
+        closeTooltip: Texts.t("app.phonebook_tools.cancel")
         // Closing the sheet any way but an apply button cancels the import.
         onClosed: tools.answerPreview("cancel")
         TarnLabel {
             objectName: "phonebook-preview-counts"
             width: parent ? parent.width : 0
             maximumLineCount: 8
-            text: root.t("app.phonebook_tools.preview_counts", { total: tools.previewTotal, created: tools.previewCreated,
+            text: Texts.t("app.phonebook_tools.preview_counts", { total: tools.previewTotal, created: tools.previewCreated,
                                                                  updated: tools.previewUpdated, unchanged: tools.previewUnchanged,
                                                                  failed: tools.previewFailed })
         }
@@ -291,20 +289,20 @@ Item {
             color: TarnTokens.textSecondary
             // A plain script array, so that its methods are the script's.
             readonly property var errors: tools.previewErrors
-            text: errors.map(e => root.t("app.phonebook_tools.preview_row", { row: e.row, reason: root.t(e.reasonKey) })).join("\n")
+            text: errors.map(e => Texts.t("app.phonebook_tools.preview_row", { row: e.row, reason: Texts.t(e.reasonKey) })).join("\n")
         }
         Row {
             spacing: 8
             TarnButton {
                 objectName: "phonebook-import-cancel"
                 variant: "ghost"
-                label: root.t("app.phonebook_tools.cancel")
+                label: Texts.t("app.phonebook_tools.cancel")
                 onClicked: previewSheet.close()
             }
             TarnButton {
                 objectName: tools.previewApply === "all" ? "phonebook-import-apply" : "phonebook-import-apply-valid"
                 visible: tools.previewApply !== ""
-                label: root.t(tools.previewApply === "all" ? "app.phonebook_tools.apply" : "app.phonebook_tools.apply_valid")
+                label: Texts.t(tools.previewApply === "all" ? "app.phonebook_tools.apply" : "app.phonebook_tools.apply_valid")
                 onClicked: {
                     tools.answerPreview(tools.previewApply)
                     previewSheet.close()

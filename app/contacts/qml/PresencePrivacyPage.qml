@@ -8,8 +8,7 @@ SimplePage {
     id: page
     objectName: "presence-privacy-page"
     property var route
-    function t(key, args) { return key === "" ? "" : Shell.text(key, page.rev, args || {}) }
-    title: t("app.privacy.title")
+    title: Texts.t("app.privacy.title")
 
     PresencePrivacyState { id: privacy }
     Component.onCompleted: privacy.start()
@@ -20,14 +19,14 @@ SimplePage {
         height: 6 * 56
         rowCount: 6
         visible: privacy.loading
-        semanticsLabel: page.t("app.polish.loading")
+        semanticsLabel: Texts.t("app.polish.loading")
     }
     PanelMessage {
         objectName: "privacy-load-error"
         width: parent.width
         height: 200
         visible: !privacy.loading && privacy.loadErrorKey !== ""
-        message: page.t(privacy.loadErrorKey)
+        message: Texts.t(privacy.loadErrorKey)
         canRetry: privacy.canRetry
         retryKey: "privacy-retry"
         onRetry: privacy.retry()
@@ -40,7 +39,7 @@ SimplePage {
             width: parent.width
             wrapMode: Text.Wrap
             color: TarnTokens.textSecondary
-            text: page.t("app.privacy.intro")
+            text: Texts.t("app.privacy.intro")
         }
         Repeater {
             model: ["status", "activity"]
@@ -48,7 +47,7 @@ SimplePage {
                 id: section
                 required property string modelData
                 width: parent.width
-                header: page.t("app.privacy." + section.modelData)
+                header: Texts.t("app.privacy." + section.modelData)
                 Repeater {
                     model: privacy.scopes
                     delegate: TarnListTile {
@@ -59,7 +58,7 @@ SimplePage {
                         width: parent ? parent.width : 0
                         tappable: true
                         enabled: !privacy.saving
-                        title: page.t("app.privacy.scope." + scopeRow.modelData)
+                        title: Texts.t("app.privacy.scope." + scopeRow.modelData)
                         trailing: scopeRow.chosen ? privacyCheck : privacyBlank
                         Accessible.checkable: true
                         Accessible.checked: scopeRow.chosen
@@ -76,21 +75,21 @@ SimplePage {
             wrapMode: Text.Wrap
             textStyle: "caption"
             color: TarnTokens.textSecondary
-            text: page.t("app.privacy.footnote")
+            text: Texts.t("app.privacy.footnote")
         }
         TarnNotice {
             objectName: "privacy-error"
             width: parent.width
             visible: !privacy.valid
             tone: "danger"
-            message: page.t("app.privacy.err.activity_wider")
+            message: Texts.t("app.privacy.err.activity_wider")
         }
         TarnNotice {
             objectName: "privacy-message"
             width: parent.width
             visible: privacy.messageKey !== ""
             tone: privacy.messageKey === "app.panels.saved" ? "success" : "danger"
-            message: page.t(privacy.messageKey)
+            message: Texts.t(privacy.messageKey)
         }
     }
 }

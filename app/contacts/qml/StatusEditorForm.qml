@@ -8,18 +8,16 @@ Column {
     id: form
     objectName: "custom-status-editor"
     property var editor: null
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return key === "" ? "" : Shell.text(key, form.rev, args || {}) }
     spacing: 12
 
-    TarnLabel { text: form.t("app.forms.status.what"); textStyle: "caption"; color: TarnTokens.textSecondary }
+    TarnLabel { text: Texts.t("app.forms.status.what"); textStyle: "caption"; color: TarnTokens.textSecondary }
     TarnTextField {
         id: textField
         objectName: "custom-status-text"
         inputKey: "custom-status-text-input"
         width: parent.width
-        label: form.t("app.mystatus.text")
-        hint: form.t("app.mystatus.text_hint", { count: 60 })
+        label: Texts.t("app.mystatus.text")
+        hint: Texts.t("app.mystatus.text_hint", { count: 60 })
         maxLength: 60
         enabled: !form.editor.saving
         text: form.editor.text
@@ -29,7 +27,7 @@ Column {
         objectName: "custom-status-emoji"
         inputKey: "custom-status-emoji-input"
         width: parent.width
-        label: form.t("app.mystatus.emoji")
+        label: Texts.t("app.mystatus.emoji")
         enabled: !form.editor.saving
         text: form.editor.emoji
         onEdited: (value) => form.editor.emoji = value
@@ -50,21 +48,21 @@ Column {
             }
         }
     }
-    TarnLabel { text: form.t("app.forms.status.when"); textStyle: "caption"; color: TarnTokens.textSecondary }
+    TarnLabel { text: Texts.t("app.forms.status.when"); textStyle: "caption"; color: TarnTokens.textSecondary }
     TarnSegmented {
         objectName: "custom-status-colour"
         width: parent.width
         options: [
-            { key: "custom-status-colour-available", value: "available", label: form.t("app.mystatus.colour_available") },
-            { key: "custom-status-colour-away", value: "away", label: form.t("app.mystatus.colour_away") },
-            { key: "custom-status-colour-busy", value: "busy", label: form.t("app.mystatus.colour_busy") }
+            { key: "custom-status-colour-available", value: "available", label: Texts.t("app.mystatus.colour_available") },
+            { key: "custom-status-colour-away", value: "away", label: Texts.t("app.mystatus.colour_away") },
+            { key: "custom-status-colour-busy", value: "busy", label: Texts.t("app.mystatus.colour_busy") }
         ]
         selected: form.editor.colour
         onChanged: (value) => form.editor.colour = value
     }
     TarnSection {
         width: parent.width
-        header: form.t("app.mystatus.default_clear")
+        header: Texts.t("app.mystatus.default_clear")
         Repeater {
             model: form.editor.clearChoices
             delegate: TarnListTile {
@@ -73,7 +71,7 @@ Column {
                 objectName: "custom-status-clear-" + clearRow.modelData
                 width: parent ? parent.width : 0
                 tappable: true
-                title: form.t("app.mystatus.clear_" + clearRow.modelData)
+                title: Texts.t("app.mystatus.clear_" + clearRow.modelData)
                 trailing: clearRow.modelData === form.editor.defaultClear ? clearCheck : null
                 onTapped: form.editor.defaultClear = clearRow.modelData
             }
@@ -86,13 +84,13 @@ Column {
         visible: form.editor.errorKey !== ""
         wrapMode: Text.Wrap
         color: TarnTokens.danger
-        text: form.t(form.editor.errorKey)
+        text: Texts.t(form.editor.errorKey)
     }
     TarnButton {
         objectName: "custom-status-save"
         width: parent.width
         expand: true
-        label: form.t("app.mystatus.save")
+        label: Texts.t("app.mystatus.save")
         loading: form.editor.saving
         enabled: !form.editor.saving
         onClicked: form.editor.save()
@@ -103,7 +101,7 @@ Column {
         expand: true
         visible: !form.editor.isNew
         variant: "secondary"
-        label: form.t("app.mystatus.delete")
+        label: Texts.t("app.mystatus.delete")
         enabled: !form.editor.saving
         onClicked: form.editor.remove()
     }

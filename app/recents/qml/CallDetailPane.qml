@@ -9,8 +9,6 @@ Flickable {
     property var hub: null
     property string rowKey: ""
     objectName: "call-detail-" + rowKey.replace(/^call:/, "")
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, pane.rev, args || {}) }
     // Read again on each change of the hub (a favourite mark, the colleagues loaded).
     property int hubRevision: 0
     Connections {
@@ -59,7 +57,7 @@ Flickable {
                 objectName: "call-detail-call"
                 visible: pane.d.canCallBack === true
                 icon: TarnIcons.phone
-                label: pane.t("app.nav.call_back")
+                label: Texts.t("app.nav.call_back")
                 onClicked: pane.hub.callBack(pane.rowKey)
             }
             TarnButton {
@@ -67,7 +65,7 @@ Flickable {
                 visible: pane.d.canCallBack === true
                 variant: "secondary"
                 icon: TarnIcons.video
-                label: pane.t("app.call.video.start")
+                label: Texts.t("app.call.video.start")
                 onClicked: pane.hub.callBack(pane.rowKey, true)
             }
             TarnButton {
@@ -75,7 +73,7 @@ Flickable {
                 visible: (pane.d.colleagueId || "") !== ""
                 variant: "secondary"
                 icon: TarnIcons.message
-                label: pane.t("app.nav.message")
+                label: Texts.t("app.nav.message")
                 onClicked: pane.hub.messageParty(pane.rowKey)
             }
             TarnIconButton {
@@ -83,14 +81,14 @@ Flickable {
                 visible: pane.d.canFavourite === true
                 icon: TarnIcons.star
                 selected: pane.d.favourite === true
-                tooltip: pane.t(pane.d.favourite ? "app.nav.unfavourite" : "app.nav.favourite")
+                tooltip: Texts.t(pane.d.favourite ? "app.nav.unfavourite" : "app.nav.favourite")
                 onClicked: pane.hub.toggleFavourite(pane.rowKey)
             }
             TarnButton {
                 objectName: "call-detail-copy"
                 visible: (pane.d.number || "") !== ""
                 variant: "secondary"
-                label: pane.t("app.history.copy_number")
+                label: Texts.t("app.history.copy_number")
                 onClicked: if (pane.hub.copyNumber(pane.rowKey)) pane.copied()
             }
         }
@@ -99,7 +97,7 @@ Flickable {
             visible: (pane.d.number || "") !== ""
             TarnListTile {
                 width: parent.width
-                title: pane.t(pane.d.numberKey || "app.nav.number")
+                title: Texts.t(pane.d.numberKey || "app.nav.number")
                 subtitle: pane.d.number || ""
             }
             TarnListTile {
@@ -107,7 +105,7 @@ Flickable {
                 width: parent.width
                 visible: (pane.d.contactRoute || "") !== ""
                 tappable: true
-                title: pane.t("app.history.open_contact")
+                title: Texts.t("app.history.open_contact")
                 onTapped: pane.hub.openContact(pane.rowKey)
             }
             TarnListTile {
@@ -124,13 +122,13 @@ Flickable {
                 width: parent.width
                 visible: pane.d.canSaveContact === true
                 tappable: true
-                title: pane.t("app.nav.save_contact")
+                title: Texts.t("app.nav.save_contact")
                 onTapped: pane.hub.saveContact(pane.rowKey)
             }
         }
         TarnSection {
             width: parent.width
-            header: pane.t("app.history.this_call")
+            header: Texts.t("app.history.this_call")
             TarnListTile {
                 objectName: "call-detail-this"
                 width: parent.width
@@ -141,7 +139,7 @@ Flickable {
         TarnSection {
             width: parent.width
             visible: (pane.d.summary || "") !== ""
-            header: pane.t("app.history.summary_title")
+            header: Texts.t("app.history.summary_title")
             TarnListTile {
                 objectName: "call-detail-summary"
                 width: parent.width
@@ -153,30 +151,30 @@ Flickable {
         TarnSection {
             width: parent.width
             visible: (pane.d.codec || "") !== "" || (pane.d.mos || "") !== "" || pane.d.oneWayAudio === true
-            header: pane.t("app.history.quality_title")
+            header: Texts.t("app.history.quality_title")
             TarnListTile {
                 objectName: "call-detail-codec"
                 width: parent.width
                 visible: (pane.d.codec || "") !== ""
-                title: pane.t("app.history.codec")
+                title: Texts.t("app.history.codec")
                 subtitle: pane.d.codec || ""
             }
             TarnListTile {
                 objectName: "call-detail-mos"
                 width: parent.width
                 visible: (pane.d.mos || "") !== ""
-                title: pane.t("app.history.mos")
-                subtitle: (pane.d.mos || "") + ((pane.d.mosGrade || "") !== "" ? " · " + pane.t("app.history.quality_" + pane.d.mosGrade) : "")
+                title: Texts.t("app.history.mos")
+                subtitle: (pane.d.mos || "") + ((pane.d.mosGrade || "") !== "" ? " · " + Texts.t("app.history.quality_" + pane.d.mosGrade) : "")
             }
             TarnListTile {
                 width: parent.width
                 visible: pane.d.oneWayAudio === true
-                title: pane.t("app.history.one_way_audio")
+                title: Texts.t("app.history.one_way_audio")
             }
         }
         TarnSection {
             width: parent.width
-            header: pane.t("app.nav.recent_calls")
+            header: Texts.t("app.nav.recent_calls")
             TarnListTile {
                 width: parent.width
                 title: pane.d.when || ""

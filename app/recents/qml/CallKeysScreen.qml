@@ -10,25 +10,24 @@ SimplePage {
     id: page
     objectName: "call-keys-page"
     property var route
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
-    title: t("app.callkeys.title")
+    title: Texts.t("app.callkeys.title")
 
     CallKeysViewModel {
         id: keys
-        onNotice: (key) => page.toast(page.t(key))
+        onNotice: (key) => page.toast(Texts.t(key))
     }
     Component.onCompleted: keys.start()
     function toast(message) {
         for (let p = Object(page.parent); p; p = p.parent)
             if (typeof p.showToast === "function") return p.showToast(message, {})
     }
-    function rowTitle(row) { return row.digit !== "" ? t(row.titleKey, { digit: row.digit }) : t(row.titleKey) }
+    function rowTitle(row) { return row.digit !== "" ? Texts.t(row.titleKey, { digit: row.digit }) : Texts.t(row.titleKey) }
 
     TarnSpinner {
         objectName: "call-keys-loading"
         visible: keys.loading
         anchors.horizontalCenter: parent.horizontalCenter
-        Accessible.name: page.t("app.polish.loading")
+        Accessible.name: Texts.t("app.polish.loading")
     }
     Column {
         width: parent.width
@@ -38,13 +37,13 @@ SimplePage {
             objectName: "call-keys-load-failed"
             width: parent.width
             wrapMode: Text.Wrap
-            text: page.t("app.callkeys.load_failed")
+            text: Texts.t("app.callkeys.load_failed")
         }
         TarnButton {
             objectName: "call-keys-retry"
             variant: "secondary"
             size: "small"
-            label: page.t("app.hub.retry")
+            label: Texts.t("app.hub.retry")
             onClicked: keys.retry()
         }
     }
@@ -58,7 +57,7 @@ SimplePage {
             width: parent.width
             wrapMode: Text.Wrap
             color: TarnTokens.textSecondary
-            text: page.t("app.callkeys.hint")
+            text: Texts.t("app.callkeys.hint")
         }
         Repeater {
             model: keys.operations
@@ -74,7 +73,7 @@ SimplePage {
             objectName: "call-keys-reset"
             width: parent.width
             tappable: true
-            title: page.t("app.callkeys.reset")
+            title: Texts.t("app.callkeys.reset")
             onTapped: keys.reset()
         }
     }
@@ -139,7 +138,7 @@ SimplePage {
                     label: dialog.entry ? page.rowTitle(dialog.entry) : ""
                     maxLength: 1
                     text: dialog.fieldText
-                    error: dialog.problem !== "" ? page.t(dialog.problem) : ""
+                    error: dialog.problem !== "" ? Texts.t(dialog.problem) : ""
                     onEdited: (text) => dialog.fieldText = text
                     onSubmitted: dialog.save()
                     Component.onCompleted: dialog.fieldInput = keyField.input
@@ -150,13 +149,13 @@ SimplePage {
                     objectName: "call-key-cancel"
                     variant: "ghost"
                     size: "small"
-                    label: page.t("app.callkeys.cancel")
+                    label: Texts.t("app.callkeys.cancel")
                     onClicked: dialog.close()
                 },
                 TarnButton {
                     objectName: "call-key-save"
                     size: "small"
-                    label: page.t("app.callkeys.save")
+                    label: Texts.t("app.callkeys.save")
                     onClicked: dialog.save()
                 }
             ]

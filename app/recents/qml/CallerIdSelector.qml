@@ -11,8 +11,6 @@ Item {
     id: selector
     objectName: "cli-selector-row"
     property string dialled: ""
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, selector.rev, args || {}) }
     width: parent ? parent.width : 360
     height: cli.options.length > 0 ? 40 : 0
     visible: cli.options.length > 0
@@ -28,7 +26,7 @@ Item {
         objectName: "cli-selector"
         anchors.centerIn: parent
         variant: "ghost"
-        label: cli.withheld ? selector.t("app.cli.hidden") : selector.t("app.cli.calling_as", { number: selector.shown })
+        label: cli.withheld ? Texts.t("app.cli.hidden") : Texts.t("app.cli.calling_as", { number: selector.shown })
         onClicked: sheet.open()
     }
 
@@ -64,7 +62,7 @@ Item {
                     id: sheetColumn
                     width: parent.width
                     spacing: 4
-                    TarnLabel { text: selector.t("app.cli.title"); textStyle: "headline" }
+                    TarnLabel { text: Texts.t("app.cli.title"); textStyle: "headline" }
                     Repeater {
                         model: cli.options
                         delegate: TarnListTile {
@@ -76,7 +74,7 @@ Item {
                             width: sheetColumn.width
                             tappable: true
                             title: option.modelData.number
-                            subtitle: option.modelData.isDefault ? option.modelData.label + " - " + selector.t("app.cli.default") : option.modelData.label
+                            subtitle: option.modelData.isDefault ? option.modelData.label + " - " + Texts.t("app.cli.default") : option.modelData.label
                             trailing: Component {
                                 TarnIcon {
                                     visible: option.inForce
@@ -95,14 +93,14 @@ Item {
                         objectName: "cli-remember"
                         width: sheetColumn.width
                         visible: cli.canRemember(selector.dialled)
-                        title: selector.t("app.clipref.remember", { number: selector.dialled })
+                        title: Texts.t("app.clipref.remember", { number: selector.dialled })
                         value: selector.remembered
                         onChanged: (value) => cli.setRemembered(selector.dialled, value)
                     }
                     TarnSwitchRow {
                         objectName: "cli-hide"
                         width: sheetColumn.width
-                        title: selector.t("app.cli.hide")
+                        title: Texts.t("app.cli.hide")
                         value: cli.withheld
                         onChanged: (value) => cli.withheld = value
                     }

@@ -48,7 +48,7 @@ Item {
     }
     Component {
         id: detailComp
-        CallDetailPane { hub: hubList.hubState; rowKey: hubList.openKey; onCopied: hubList.toast(hubList.t("app.history.number_copied")) }
+        CallDetailPane { hub: hubList.hubState; rowKey: hubList.openKey; onCopied: hubList.toast(Texts.t("app.history.number_copied")) }
     }
     Component {
         id: vmDetailComp
@@ -60,10 +60,8 @@ Item {
     }
     Component {
         id: defaultDetailComp
-        CallDetailPane { hub: hubList.hubState; rowKey: hubList.firstKey; onCopied: hubList.toast(hubList.t("app.history.number_copied")) }
+        CallDetailPane { hub: hubList.hubState; rowKey: hubList.firstKey; onCopied: hubList.toast(Texts.t("app.history.number_copied")) }
     }
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, hubList.rev, args || {}) }
     property alias hubState: hub
     function toast(message, options) {
         for (let p = Object(hubList.parent); p; p = p.parent)
@@ -72,7 +70,7 @@ Item {
 
     CallsHubViewModel {
         id: hub
-        onNotice: (key) => hubList.toast(hubList.t(key))
+        onNotice: (key) => hubList.toast(Texts.t(key))
         onRowMenu: (rowKey, choices, x, y) => rowMenu.show(rowKey, choices, x, y)
         onBlockRequested: blockSheet.open()
     }
@@ -101,9 +99,9 @@ Item {
             x: 12
             width: parent.width - 24
             selected: hub.segment
-            options: [{ key: "calls-seg-all", value: "all", label: hubList.t("app.callslist.all") },
-                      { key: "calls-seg-missed", value: "missed", label: hubList.t("app.callslist.missed") },
-                      { key: "calls-seg-voicemail", value: "voicemail", label: hubList.t("app.hub.tab.voicemail") }]
+            options: [{ key: "calls-seg-all", value: "all", label: Texts.t("app.callslist.all") },
+                      { key: "calls-seg-missed", value: "missed", label: Texts.t("app.callslist.missed") },
+                      { key: "calls-seg-voicemail", value: "voicemail", label: Texts.t("app.hub.tab.voicemail") }]
             onChanged: (value) => hub.setSegment(value)
         }
         TarnSearchField {
@@ -112,7 +110,7 @@ Item {
             width: parent.width - 24
             visible: hub.searchVisible
             inputKey: "calls-search-input"
-            hint: hubList.t("app.polish.calls_search")
+            hint: Texts.t("app.polish.calls_search")
             onChanged: (text) => hub.searchText = text
         }
     }
@@ -132,9 +130,9 @@ Item {
             objectName: "calls-error"
             anchors.fill: parent
             visible: body.failed
-            message: hubList.t("app.polish.failed_calls")
+            message: Texts.t("app.polish.failed_calls")
             canRetry: true
-            retryLabel: hubList.t("app.hub.retry")
+            retryLabel: Texts.t("app.hub.retry")
             onRetry: hub.refresh()
         }
         TarnSkeletonList {
@@ -142,7 +140,7 @@ Item {
             anchors.fill: parent
             visible: !body.failed && !body.ready
             rowCount: 7
-            semanticsLabel: hubList.t("app.polish.loading")
+            semanticsLabel: Texts.t("app.polish.loading")
         }
         TarnEmptyState {
             objectName: body.voicemail ? "calls-vm-empty" : "calls-empty"
@@ -151,9 +149,9 @@ Item {
                                     : !body.failed && body.ready && hub.count === 0
             icon: body.voicemail ? TarnIcons.voicemail : hub.searchVisible && hub.searchText.trim() !== "" ? TarnIcons.search
                                                                                                           : TarnIcons.history
-            title: body.voicemail ? (hub.voicemailFailed ? hubList.t("app.hub.load_failed") : hubList.t("app.callslist.voicemail_empty"))
-                 : hub.searchVisible && hub.searchText.trim() !== "" ? hubList.t("app.polish.calls_search_empty", { query: hub.searchText.trim() })
-                 : hub.segment === "missed" ? hubList.t("app.callslist.empty_missed") : hubList.t("app.history.empty")
+            title: body.voicemail ? (hub.voicemailFailed ? Texts.t("app.hub.load_failed") : Texts.t("app.callslist.voicemail_empty"))
+                 : hub.searchVisible && hub.searchText.trim() !== "" ? Texts.t("app.polish.calls_search_empty", { query: hub.searchText.trim() })
+                 : hub.segment === "missed" ? Texts.t("app.callslist.empty_missed") : Texts.t("app.history.empty")
         }
 
         ListView {
@@ -222,13 +220,13 @@ Item {
                 width: rows.width - 24
                 height: visible ? implicitHeight : 0
                 tone: "warning"
-                message: hubList.t("app.callslist.local_only")
+                message: Texts.t("app.callslist.local_only")
                 action: Component {
                     TarnButton {
                         objectName: "calls-local-retry"
                         variant: "secondary"
                         size: "small"
-                        label: hubList.t("app.hub.retry")
+                        label: Texts.t("app.hub.retry")
                         onClicked: hub.refresh()
                     }
                 }
@@ -246,7 +244,7 @@ Item {
                     visible: hub.hasMore && !hub.loading && hub.segment !== "voicemail"
                     variant: "secondary"
                     size: "small"
-                    label: hubList.t("app.history.more")
+                    label: Texts.t("app.history.more")
                     onClicked: hub.loadMore()
                 }
                 TarnSpinner {
@@ -351,7 +349,7 @@ Item {
             const key = confirmDelete.key, id = confirmDelete.recordId, model = hub
             close()
             model.hide(key)
-            hubList.toast(hubList.t("app.history.deleted"), { "actionLabel": hubList.t("app.history.undo"),
+            hubList.toast(Texts.t("app.history.deleted"), { "actionLabel": Texts.t("app.history.undo"),
                 "actionKey": "call-undo-delete-" + id, "onAction": () => model.undoHide(key) })
         }
         parent: T.Overlay.overlay
@@ -369,10 +367,10 @@ Item {
     // The popup's content, held by a property so that only the popup parents it.
     readonly property Item deleteDialog: TarnDialog {
         objectName: "call-delete-confirm"
-        title: hubList.t("app.history.delete_title")
+        title: Texts.t("app.history.delete_title")
         content: Component {
             TarnLabel {
-                text: hubList.t("app.history.delete_body")
+                text: Texts.t("app.history.delete_body")
                 wrapMode: Text.Wrap
                 color: TarnTokens.textSecondary
             }
@@ -383,14 +381,14 @@ Item {
                 objectName: "call-delete-cancel"
                 variant: "ghost"
                 size: "small"
-                label: hubList.t("app.history.delete_cancel")
+                label: Texts.t("app.history.delete_cancel")
                 onClicked: confirmDelete.close()
             },
             TarnButton {
                 objectName: "calls-call-delete-" + confirmDelete.recordId
                 variant: "danger"
                 size: "small"
-                label: hubList.t("app.history.delete")
+                label: Texts.t("app.history.delete")
                 onClicked: confirmDelete.confirm()
             }
         ]
@@ -429,12 +427,12 @@ Item {
                     x: 8
                     anchors.verticalCenter: parent.verticalCenter
                     icon: TarnIcons.chevronLeft
-                    tooltip: hubList.t("app.shell.back")
+                    tooltip: Texts.t("app.shell.back")
                     onClicked: hubList.narrowKey = ""
                 }
                 TarnLabel {
                     anchors.centerIn: parent
-                    text: hubList.t("app.history.details")
+                    text: Texts.t("app.history.details")
                     textStyle: "headline"
                 }
                 Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
@@ -446,7 +444,7 @@ Item {
                 height: parent.height - bar.height
                 hub: hubList.hubState
                 rowKey: visible ? hubList.narrowKey : ""
-                onCopied: hubList.toast(hubList.t("app.history.number_copied"))
+                onCopied: hubList.toast(Texts.t("app.history.number_copied"))
             }
             VoicemailDetailPane {
                 visible: hubList.narrowKey.startsWith("vm:")

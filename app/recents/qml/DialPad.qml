@@ -8,8 +8,6 @@ import Tarn
 Item {
     id: dialPad
     objectName: "dial-pad"
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, dialPad.rev, args || {}) }
     property alias padState: pad
     // Short results go to the root overlay's toast.
     function toast(message) {
@@ -25,7 +23,7 @@ Item {
     Connections {
         target: pad
         function onChanged() { field.sync(-1) }
-        function onPasteInvalid() { dialPad.toast(dialPad.t("app.dialer.paste_invalid")) }
+        function onPasteInvalid() { dialPad.toast(Texts.t("app.dialer.paste_invalid")) }
     }
 
     Column {
@@ -55,7 +53,7 @@ Item {
                 activeFocusOnTab: true
                 selectByMouse: true
                 Accessible.role: Accessible.EditableText
-                Accessible.name: dialPad.t("app.phone.dial_hint")
+                Accessible.name: Texts.t("app.phone.dial_hint")
                 // Puts the grouped entry in the field; -1 keeps the caret after the same typed
                 // character (at the end when it was there).
                 function sync(caret) {
@@ -89,7 +87,7 @@ Item {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 visible: pad.entry === ""
-                text: dialPad.t("app.phone.dial_hint")
+                text: Texts.t("app.phone.dial_hint")
                 color: TarnTokens.textTertiary
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -126,7 +124,7 @@ Item {
                 objectName: "dialer-paste"
                 anchors.centerIn: parent
                 visible: pad.entry === "" && pad.clipboardHasText
-                label: dialPad.t("app.dialer.paste")
+                label: Texts.t("app.dialer.paste")
                 onTapped: {
                     const caret = pad.pasteClipboard(-1, -1)
                     if (caret >= 0) field.sync(caret)
@@ -171,7 +169,7 @@ Item {
                 anchors.bottom: parent.bottom
                 kind: "answer"
                 icon: TarnIcons.phone
-                label: pad.redial ? dialPad.t("app.dialer.redial", { number: pad.lastDialed }) : dialPad.t("app.phone.dial")
+                label: pad.redial ? Texts.t("app.dialer.redial", { number: pad.lastDialed }) : Texts.t("app.phone.dial")
                 enabled: pad.ready && !pad.busy
                 onClicked: pad.call(false)
             }
@@ -182,7 +180,7 @@ Item {
                 anchors.left: parent.left
                 anchors.leftMargin: 16
                 icon: TarnIcons.video
-                tooltip: dialPad.t("app.call.video.start")
+                tooltip: Texts.t("app.call.video.start")
                 visible: pad.entry !== ""
                 enabled: pad.ready && !pad.busy
                 onClicked: pad.call(true)
@@ -194,7 +192,7 @@ Item {
                 anchors.left: parent.left
                 anchors.leftMargin: 16
                 icon: TarnIcons.history
-                tooltip: dialPad.t("app.phone.pull_here") + ": " + dialPad.t("app.phone.pull_here_hint")
+                tooltip: Texts.t("app.phone.pull_here") + ": " + Texts.t("app.phone.pull_here_hint")
                 visible: pad.entry === "" && pad.canPull
                 enabled: pad.ready
                 onClicked: pad.pull()
@@ -205,7 +203,7 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 glyph: "\u232B"
-                tooltip: dialPad.t("app.dialer.backspace") + ". " + dialPad.t("app.dialer.clear_hint")
+                tooltip: Texts.t("app.dialer.backspace") + ". " + Texts.t("app.dialer.clear_hint")
                 opacity: pad.entry === "" ? 0 : 1
                 enabled: pad.entry !== ""
                 Behavior on opacity { NumberAnimation { duration: 120 } }
@@ -219,7 +217,7 @@ Item {
             width: parent.width
             visible: pad.dialError !== "" || pad.pendingFailed
             tone: "danger"
-            message: pad.dialError !== "" ? pad.dialError : dialPad.t("app.call.failed")
+            message: pad.dialError !== "" ? pad.dialError : Texts.t("app.call.failed")
         }
 
         // A dial link from outside: the number is in the entry; nothing is dialled until the
@@ -232,7 +230,7 @@ Item {
             TarnLabel {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: dialPad.t("app.dialer.link_hint") + " " + pad.confirmNumber
+                text: Texts.t("app.dialer.link_hint") + " " + pad.confirmNumber
                 maximumLineCount: 2
             }
             Row {
@@ -240,14 +238,14 @@ Item {
                 spacing: 8
                 TarnButton {
                     objectName: "dialer-link-call"
-                    label: dialPad.t("app.phone.dial")
+                    label: Texts.t("app.phone.dial")
                     enabled: pad.ready
                     onClicked: pad.confirmLink()
                 }
                 TarnButton {
                     objectName: "dialer-link-dismiss"
                     variant: "ghost"
-                    label: dialPad.t("app.dialer.cancel")
+                    label: Texts.t("app.dialer.cancel")
                     onClicked: pad.dismissLink()
                 }
             }

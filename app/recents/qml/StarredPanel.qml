@@ -11,13 +11,12 @@ SimplePage {
     id: page
     objectName: "starred-page"
     property var route
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
-    title: t("app.starred.title")
+    title: Texts.t("app.starred.title")
 
     StarredPanelViewModel {
         id: starred
         onAdded: addField.text = ""
-        onSaveFailed: page.toast(page.t("app.starred.save_failed"))
+        onSaveFailed: page.toast(Texts.t("app.starred.save_failed"))
     }
     Component.onCompleted: starred.start()
     function toast(message) {
@@ -30,13 +29,13 @@ SimplePage {
         visible: starred.signInNeeded
         width: parent.width
         wrapMode: Text.Wrap
-        text: page.t("app.panels.sign_in_needed")
+        text: Texts.t("app.panels.sign_in_needed")
     }
     TarnSpinner {
         objectName: "starred-loading"
         visible: !starred.signInNeeded && starred.loading
         anchors.horizontalCenter: parent.horizontalCenter
-        Accessible.name: page.t("app.polish.loading")
+        Accessible.name: Texts.t("app.polish.loading")
     }
     Column {
         width: parent.width
@@ -46,13 +45,13 @@ SimplePage {
             objectName: "starred-load-failed"
             width: parent.width
             wrapMode: Text.Wrap
-            text: page.t("app.panels.load_failed")
+            text: Texts.t("app.panels.load_failed")
         }
         TarnButton {
             objectName: "starred-retry"
             variant: "secondary"
             size: "small"
-            label: page.t("app.hub.retry")
+            label: Texts.t("app.hub.retry")
             onClicked: starred.retry()
         }
     }
@@ -66,7 +65,7 @@ SimplePage {
             width: parent.width
             wrapMode: Text.Wrap
             color: TarnTokens.textSecondary
-            text: page.t("app.starred.intro")
+            text: Texts.t("app.starred.intro")
         }
         Row {
             width: parent.width
@@ -76,9 +75,9 @@ SimplePage {
                 objectName: "starred-add"
                 width: parent.width - addButton.width - 8
                 inputKey: "starred-add-field"
-                label: page.t("app.starred.add_hint")
+                label: Texts.t("app.starred.add_hint")
                 text: addField.text
-                error: starred.addError !== "" ? page.t(starred.addError) : ""
+                error: starred.addError !== "" ? Texts.t(starred.addError) : ""
                 onEdited: (text) => addField.text = text
                 onSubmitted: starred.add(addField.text)
             }
@@ -88,7 +87,7 @@ SimplePage {
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 4
                 icon: TarnIcons.plus
-                tooltip: page.t("app.starred.add")
+                tooltip: Texts.t("app.starred.add")
                 onClicked: starred.add(addField.text)
             }
         }
@@ -96,7 +95,7 @@ SimplePage {
             objectName: "starred-pick"
             variant: "ghost"
             size: "small"
-            label: page.t("app.starred.pick")
+            label: Texts.t("app.starred.pick")
             onClicked: {
                 const team = starred.team()
                 if (team.length > 0) picker.show(team)
@@ -106,10 +105,10 @@ SimplePage {
             objectName: "starred-filters"
             width: parent.width
             selected: starred.filter
-            options: [{ key: "starred-filter-all", value: "all", label: page.t("app.starred.filter.all") },
-                      { key: "starred-filter-favourites", value: "favourites", label: page.t("app.starred.filter.favourites") },
-                      { key: "starred-filter-vip", value: "vip", label: page.t("app.starred.filter.vip") },
-                      { key: "starred-filter-keys", value: "keys", label: page.t("app.starred.filter.keys") }]
+            options: [{ key: "starred-filter-all", value: "all", label: Texts.t("app.starred.filter.all") },
+                      { key: "starred-filter-favourites", value: "favourites", label: Texts.t("app.starred.filter.favourites") },
+                      { key: "starred-filter-vip", value: "vip", label: Texts.t("app.starred.filter.vip") },
+                      { key: "starred-filter-keys", value: "keys", label: Texts.t("app.starred.filter.keys") }]
             onChanged: (value) => starred.setFilter(value)
         }
         TarnLabel {
@@ -119,7 +118,7 @@ SimplePage {
             wrapMode: Text.Wrap
             textStyle: "caption"
             color: TarnTokens.textSecondary
-            text: page.t("app.team.live_off")
+            text: Texts.t("app.team.live_off")
         }
         TarnNotice {
             objectName: "starred-forbidden"
@@ -127,7 +126,7 @@ SimplePage {
             width: parent.width
             height: visible ? implicitHeight : 0
             tone: "warning"
-            message: page.t("app.starred.config_forbidden")
+            message: Texts.t("app.starred.config_forbidden")
         }
         TarnEmptyState {
             objectName: "starred-empty"
@@ -135,8 +134,8 @@ SimplePage {
             width: parent.width
             height: visible ? 200 : 0
             icon: TarnIcons.star
-            title: page.t("app.starred.empty_title")
-            message: page.t("app.starred.empty")
+            title: Texts.t("app.starred.empty_title")
+            message: Texts.t("app.starred.empty")
         }
         TarnSection {
             objectName: "starred-list"
@@ -183,20 +182,20 @@ SimplePage {
                                 objectName: "starred-fav-" + row.number
                                 icon: TarnIcons.star
                                 selected: row.favourite
-                                tooltip: page.t(row.favourite ? "app.starred.fav_remove" : "app.starred.fav_add", { name: row.name })
+                                tooltip: Texts.t(row.favourite ? "app.starred.fav_remove" : "app.starred.fav_add", { name: row.name })
                                 onClicked: starred.toggleFavourite(row.number)
                             }
                             TarnIconButton {
                                 objectName: "starred-vip-" + row.number
                                 icon: TarnIcons.bell
                                 selected: row.vip
-                                tooltip: page.t(row.vip ? "app.starred.vip_remove" : "app.starred.vip_add", { name: row.name })
+                                tooltip: Texts.t(row.vip ? "app.starred.vip_remove" : "app.starred.vip_add", { name: row.name })
                                 onClicked: starred.toggleVip(row.number)
                             }
                             TarnIconButton {
                                 objectName: "starred-call-" + row.number
                                 icon: TarnIcons.phone
-                                tooltip: page.t("app.starred.call", { name: row.name })
+                                tooltip: Texts.t("app.starred.call", { name: row.name })
                                 onClicked: starred.call(row.number)
                             }
                         }
@@ -208,7 +207,7 @@ SimplePage {
             objectName: "starred-refresh"
             variant: "ghost"
             size: "small"
-            label: page.t("app.starred.refresh")
+            label: Texts.t("app.starred.refresh")
             onClicked: starred.refresh()
         }
     }

@@ -10,8 +10,6 @@ Flickable {
     property var hub: null
     property string rowKey: ""
     signal closeRequested()
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, pane.rev, args || {}) }
     property int hubRevision: 0
     readonly property var d: { pane.hubRevision; return hub && rowKey !== "" ? hub.voicemailDetailOf(rowKey) : ({}) }
     objectName: "calls-vm-detail-" + (d.id || "")
@@ -64,13 +62,13 @@ Flickable {
             TarnButton {
                 objectName: "calls-vm-detail-call"
                 visible: pane.d.canCallBack === true
-                label: pane.t("app.history.call_back")
+                label: Texts.t("app.history.call_back")
                 onClicked: pane.hub.voicemailAction(pane.rowKey, "call")
             }
             TarnButton {
                 objectName: "calls-vm-detail-play"
                 variant: "secondary"
-                label: pane.d.playing === true ? pane.t("app.vm.pause") : pane.t("app.vm.play")
+                label: pane.d.playing === true ? Texts.t("app.vm.pause") : Texts.t("app.vm.play")
                 onClicked: pane.hub.voicemailToggle(pane.rowKey)
             }
         }
@@ -83,9 +81,9 @@ Flickable {
                 position: pane.d.position || 0
                 duration: pane.d.playDuration || 0
                 playing: pane.d.playing === true
-                playLabel: pane.t("app.vm.play")
-                pauseLabel: pane.t("app.vm.pause")
-                scrubLabel: pane.t("app.ux.scrub")
+                playLabel: Texts.t("app.vm.play")
+                pauseLabel: Texts.t("app.vm.pause")
+                scrubLabel: Texts.t("app.ux.scrub")
                 onTogglePlay: pane.hub.voicemailToggle(pane.rowKey)
                 onSeek: (ms) => pane.hub.voicemailSeek(pane.rowKey, ms)
             }
@@ -107,23 +105,23 @@ Flickable {
                 visible: (pane.d.number || "") !== ""
                 width: parent ? parent.width : 0
                 tappable: pane.d.canCallBack === true
-                title: pane.t("app.nav.number")
+                title: Texts.t("app.nav.number")
                 subtitle: pane.d.number || ""
                 onTapped: pane.hub.voicemailAction(pane.rowKey, "call")
             }
             TarnListTile {
                 objectName: "calls-vm-detail-length"
                 width: parent ? parent.width : 0
-                title: pane.t("app.vm.length")
+                title: Texts.t("app.vm.length")
                 subtitle: pane.d.duration || ""
             }
             TarnListTile {
                 objectName: "calls-vm-detail-transcript-" + (pane.d.id || "")
                 width: parent ? parent.width : 0
                 tappable: true
-                title: pane.t("app.vm.transcript")
+                title: Texts.t("app.vm.transcript")
                 subtitle: !pane.d.transcriptAsked ? ""
-                        : pane.d.transcript !== "" ? pane.d.transcript : pane.t("app.vm.no_transcript")
+                        : pane.d.transcript !== "" ? pane.d.transcript : Texts.t("app.vm.no_transcript")
                 subtitleMaxLines: 12
                 onTapped: pane.hub.voicemailAction(pane.rowKey, "transcript")
             }

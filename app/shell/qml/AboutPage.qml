@@ -7,8 +7,7 @@ SimplePage {
     id: page
     objectName: "about-page"
     property var route
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
-    title: t("app.shell.about")
+    title: Texts.t("app.shell.about")
 
     Image {
         objectName: "about-icon"
@@ -23,20 +22,20 @@ SimplePage {
         id: productName
         objectName: "about-product"
         width: parent.width; horizontalAlignment: Text.AlignHCenter
-        text: (page.t("app.shell.product") + " " + Shell.flavourLabel).trim()
+        text: (Texts.t("app.shell.product") + " " + Shell.flavourLabel).trim()
         textStyle: "title"
     }
     TarnLabel {
         objectName: "about-version"
         width: parent.width; horizontalAlignment: Text.AlignHCenter
-        text: page.t("app.shell.version", { "version": Shell.appVersion })
+        text: Texts.t("app.shell.version", { "version": Shell.appVersion })
         color: TarnTokens.textSecondary
     }
     TarnButton {
         objectName: "open-licences"
         anchors.horizontalCenter: parent.horizontalCenter
         variant: "secondary"
-        label: page.t("app.settings.about.licences")
+        label: Texts.t("app.settings.about.licences")
         onClicked: Shell.push("/settings/licences")
     }
 }

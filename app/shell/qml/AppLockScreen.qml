@@ -8,8 +8,6 @@ import Tarn
 FocusScope {
     id: screen
     objectName: "app-lock-screen"
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, screen.rev, args || {}) }
     property string password: ""
     property string code: ""
     readonly property bool canSubmit: !AppLock.busy && password !== "" && (!AppLock.codeNeeded || code.trim() !== "")
@@ -56,7 +54,7 @@ FocusScope {
             objectName: "app-lock-title"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: screen.t("app.app_lock.reason", { "product": Shell.productName })
+            text: Texts.t("app.app_lock.reason", { "product": Shell.productName })
             textStyle: "title"
             wrapMode: Text.Wrap
         }
@@ -64,7 +62,7 @@ FocusScope {
             objectName: "app-lock-account"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: screen.t("app.app_lock.password_prompt", { "login": AppLock.loginName })
+            text: Texts.t("app.app_lock.password_prompt", { "login": AppLock.loginName })
             wrapMode: Text.Wrap
             color: TarnTokens.textSecondary
         }
@@ -72,7 +70,7 @@ FocusScope {
             id: passwordField
             width: parent.width
             inputKey: "app-lock-password"
-            label: screen.t("app.auth.password")
+            label: Texts.t("app.auth.password")
             obscure: true
             enabled: !AppLock.busy
             text: screen.password
@@ -84,8 +82,8 @@ FocusScope {
             visible: AppLock.codeNeeded
             width: parent.width
             inputKey: "app-lock-code"
-            label: screen.t("app.auth.code")
-            help: screen.t("app.auth.error.totp_required")
+            label: Texts.t("app.auth.code")
+            help: Texts.t("app.auth.error.totp_required")
             tabularFigures: true
             enabled: !AppLock.busy
             text: screen.code
@@ -97,12 +95,12 @@ FocusScope {
             visible: AppLock.failureKey !== ""
             width: parent.width
             tone: "danger"
-            message: AppLock.failureKey !== "" ? screen.t(AppLock.failureKey) : ""
+            message: AppLock.failureKey !== "" ? Texts.t(AppLock.failureKey) : ""
         }
         TarnButton {
             objectName: "app-lock-unlock"
             expand: true
-            label: screen.t("app.app_lock.unlock")
+            label: Texts.t("app.app_lock.unlock")
             loading: AppLock.busy
             enabled: screen.canSubmit
             onClicked: screen.submit()
@@ -112,7 +110,7 @@ FocusScope {
             anchors.horizontalCenter: parent.horizontalCenter
             variant: "ghost"
             size: "small"
-            label: screen.t("app.auth.sign_out")
+            label: Texts.t("app.auth.sign_out")
             enabled: !AppLock.busy
             onClicked: Shell.signOut()
         }

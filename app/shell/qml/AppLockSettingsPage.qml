@@ -9,16 +9,15 @@ SimplePage {
     id: page
     objectName: "app-lock-settings-page"
     property var route
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
     readonly property bool on: AppLock.enabled || AppLock.required
-    title: t("app.app_lock.settings_title")
+    title: Texts.t("app.app_lock.settings_title")
 
     TarnSwitchRow {
         id: enabledSwitch
         objectName: "app-lock-enabled"
         width: parent.width
-        title: page.t("app.app_lock.settings_toggle")
-        subtitle: page.t("app.app_lock.settings_hint")
+        title: Texts.t("app.app_lock.settings_toggle")
+        subtitle: Texts.t("app.app_lock.settings_hint")
         value: page.on
         enabled: !AppLock.required
         onChanged: (value) => AppLock.setEnabled(value)
@@ -30,12 +29,12 @@ SimplePage {
         visible: AppLock.required
         width: parent.width
         tone: "info"
-        message: page.t("app.app_lock.required_note")
+        message: Texts.t("app.app_lock.required_note")
     }
     TarnLabel {
         width: parent.width
         visible: page.on
-        text: page.t("app.app_lock.timeout_option")
+        text: Texts.t("app.app_lock.timeout_option")
         textStyle: "labelSmall"
         color: TarnTokens.textSecondary
     }
@@ -50,7 +49,7 @@ SimplePage {
                 required property var modelData
                 objectName: "app-lock-timeout-" + option.modelData.value
                 width: parent.width
-                title: page.t(option.modelData.labelKey)
+                title: Texts.t(option.modelData.labelKey)
                 selected: AppLock.timeout === option.modelData.value
                 onChanged: (value) => { if (value) AppLock.setTimeout(option.modelData.value) }
             }

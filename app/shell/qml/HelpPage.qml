@@ -7,8 +7,7 @@ SimplePage {
     id: page
     objectName: "help-page"
     property var route
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
-    title: t("app.me.help_title")
+    title: Texts.t("app.me.help_title")
 
     TarnSection {
         width: parent.width
@@ -16,13 +15,13 @@ SimplePage {
             objectName: "help-version"
             width: parent ? parent.width : 0
             title: (Shell.productName + " " + Shell.flavourLabel).trim()
-            subtitle: page.t("app.shell.version", { "version": Shell.appVersion })
+            subtitle: Texts.t("app.shell.version", { "version": Shell.appVersion })
         }
         TarnListTile {
             objectName: "open-diagnostics"
             width: parent ? parent.width : 0
-            title: page.t("app.diagnostics.button")
-            subtitle: page.t("app.settings.help.diagnostics_hint")
+            title: Texts.t("app.diagnostics.button")
+            subtitle: Texts.t("app.settings.help.diagnostics_hint")
             tappable: true
             chevron: true
             onTapped: Shell.push("/onboarding/diagnostics")
@@ -30,8 +29,8 @@ SimplePage {
         TarnListTile {
             objectName: "open-licences"
             width: parent ? parent.width : 0
-            title: page.t("app.settings.about.licences")
-            subtitle: page.t("app.settings.about.licences_hint")
+            title: Texts.t("app.settings.about.licences")
+            subtitle: Texts.t("app.settings.about.licences_hint")
             tappable: true
             chevron: true
             onTapped: Shell.push("/settings/licences")

@@ -11,8 +11,7 @@ SimplePage {
     objectName: "permissions-page"
     property var route
     readonly property var panel: stateHost.state
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
-    title: t("app.onboarding.permissions.title")
+    title: Texts.t("app.onboarding.permissions.title")
 
     ScreenStateHost { id: stateHost; screen: "PermissionsPanel" }
     Timer { id: focusLater; interval: 0; onTriggered: done.forceActiveFocus() }
@@ -20,7 +19,7 @@ SimplePage {
 
     TarnLabel {
         width: parent.width
-        text: page.t("app.onboarding.permissions.intro")
+        text: Texts.t("app.onboarding.permissions.intro")
         color: TarnTokens.textSecondary
         wrapMode: Text.Wrap
     }
@@ -38,13 +37,13 @@ SimplePage {
                 required property string tone
                 objectName: "permission-" + row.permission
                 width: parent ? parent.width : 0
-                title: page.t(row.titleKey)
-                subtitle: page.t(row.meaningKey)
+                title: Texts.t(row.titleKey)
+                subtitle: Texts.t(row.meaningKey)
                 subtitleMaxLines: 3
                 tappable: true
                 onTapped: page.panel.request(row.permission)
                 trailing: Component {
-                    TarnStatusPill { text: page.t(row.statusKey); tone: row.tone }
+                    TarnStatusPill { text: Texts.t(row.statusKey); tone: row.tone }
                 }
             }
         }
@@ -52,7 +51,7 @@ SimplePage {
     TarnButton {
         id: done
         objectName: "permissions-continue"
-        label: page.t("app.onboarding.permissions.continue")
+        label: Texts.t("app.onboarding.permissions.continue")
         onClicked: page.panel.finish()
     }
 }

@@ -12,7 +12,6 @@ Item {
     ScreenStateHost { id: host; screen: "StatusStrip"; config: ({place: strip.place}) }
     readonly property var item: host.state
     readonly property string itemId: item ? item.itemId : ""
-    function t(key) { return key === "" ? "" : Shell.text(key, strip.rev, {version: strip.item ? strip.item.titleVersion : ""}) }
     readonly property var outbox: Shell.outbox
     readonly property int outboxCount: outbox ? outbox.waiting + outbox.failed : 0
     visible: itemId !== "" || outboxCount > 0
@@ -24,9 +23,9 @@ Item {
         visible: strip.itemId !== ""
         width: strip.width
         severity: strip.item && strip.item.severity !== "" ? strip.item.severity : "info"
-        message: strip.item ? strip.item.titleKeys.map(k => strip.t(k)).join(" · ") : ""
-        actionLabel: strip.item ? strip.t(strip.item.actionKey) : ""
-        hint: strip.item ? strip.t(strip.item.detailKey) : ""
+        message: strip.item ? strip.item.titleKeys.map(k => Texts.t(k)).join(" · ") : ""
+        actionLabel: strip.item ? Texts.t(strip.item.actionKey) : ""
+        hint: strip.item ? Texts.t(strip.item.detailKey) : ""
         tappable: strip.item !== null && strip.item.tapRoute !== ""
         onTapped: {
             if (strip.item.tapRoute === "sheet:update") updateSheet.open()

@@ -12,8 +12,6 @@ Item {
     id: strip
     objectName: "shell-top-strip"
     property string title: ""
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, strip.rev, args || {}) }
     readonly property bool accountShown: strip.width >= 720
     readonly property bool actionsShown: strip.width >= 520
     // Other saved accounts can be removed from the overflow menu, at every width.
@@ -43,7 +41,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             visible: strip.actionsShown
             variant: "ghost"; size: "small"
-            label: strip.t("app.shell.about")
+            label: Texts.t("app.shell.about")
             onClicked: Shell.push("/about")
         }
         TarnButton {
@@ -51,7 +49,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             visible: strip.actionsShown
             variant: "ghost"; size: "small"
-            label: strip.t("app.accounts.add")
+            label: Texts.t("app.accounts.add")
             enabled: !Shell.busy && accountChips.count < 8
             onClicked: Shell.addAccount()
         }
@@ -60,7 +58,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             visible: strip.actionsShown
             variant: "ghost"; size: "small"
-            label: strip.t("app.accounts.title")
+            label: Texts.t("app.accounts.title")
             onClicked: Shell.push("/settings/accounts")
         }
         SignOutAllButton {
@@ -71,7 +69,7 @@ Item {
             objectName: "shell-sign-out"
             anchors.verticalCenter: parent.verticalCenter
             variant: "secondary"; size: "small"
-            label: strip.t("app.auth.sign_out")
+            label: Texts.t("app.auth.sign_out")
             enabled: !Shell.busy
             onClicked: Shell.signOut()
         }
@@ -81,7 +79,7 @@ Item {
             visible: settingsItems.count > 0
             anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.settings
-            tooltip: strip.t("app.me.title")
+            tooltip: Texts.t("app.me.title")
             onClicked: settingsMenu.opened ? settingsMenu.close() : settingsMenu.open()
             B.Menu {
                 id: settingsMenu
@@ -109,7 +107,7 @@ Item {
                         required property string titleKey
                         required property string route
                         objectName: "shell-settings-" + setting.entryId
-                        text: strip.t(setting.titleKey)
+                        text: Texts.t(setting.titleKey)
                         onTriggered: Shell.push(setting.route)
                     }
                     onObjectAdded: (index, object) => settingsMenu.insertItem(index, object)
@@ -123,7 +121,7 @@ Item {
             visible: !strip.accountShown || strip.hasOtherAccounts
             anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.more
-            tooltip: strip.t("app.shell.account_menu")
+            tooltip: Texts.t("app.shell.account_menu")
             onClicked: overflow.opened ? overflow.close() : overflow.open()
             B.Menu {
                 id: overflow
@@ -156,14 +154,14 @@ Item {
                     visible: !strip.actionsShown
                     enabled: !strip.actionsShown
                     height: visible ? implicitHeight : 0
-                    text: strip.t("app.shell.about")
+                    text: Texts.t("app.shell.about")
                     onTriggered: Shell.push("/about")
                 }
                 OverflowItem {
                     objectName: "shell-overflow-add-account"
                     visible: !strip.actionsShown
                     height: visible ? implicitHeight : 0
-                    text: strip.t("app.accounts.add")
+                    text: Texts.t("app.accounts.add")
                     enabled: !strip.actionsShown && !Shell.busy && accountChips.count < 8
                     onTriggered: Shell.addAccount()
                 }
@@ -172,7 +170,7 @@ Item {
                     visible: !strip.actionsShown
                     enabled: !strip.actionsShown
                     height: visible ? implicitHeight : 0
-                    text: strip.t("app.accounts.title")
+                    text: Texts.t("app.accounts.title")
                     onTriggered: Shell.push("/settings/accounts")
                 }
                 // One removal per saved account other than the active one (inserted here).
@@ -188,7 +186,7 @@ Item {
                         visible: !removal.active
                         enabled: !removal.active && !Shell.busy
                         height: visible ? implicitHeight : 0
-                        text: strip.t("app.accounts.remove_named", { name: removal.login !== "" ? removal.login + " · " + removal.server : removal.server })
+                        text: Texts.t("app.accounts.remove_named", { name: removal.login !== "" ? removal.login + " · " + removal.server : removal.server })
                         onTriggered: Shell.accountActions.askRemove(removal.accountId)
                     }
                     onObjectAdded: (index, object) => overflow.insertItem(3 + index, object)
@@ -203,7 +201,7 @@ Item {
                     visible: strip.hasOtherAccounts
                     enabled: strip.hasOtherAccounts && !Shell.busy
                     height: visible ? implicitHeight : 0
-                    text: strip.t("app.accounts.sign_out_all")
+                    text: Texts.t("app.accounts.sign_out_all")
                     onTriggered: Shell.accountActions.askSignOutAll()
                 }
             }

@@ -8,8 +8,7 @@ SimplePage {
     id: page
     objectName: "onboarding-code-screen"
     property var route
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
-    title: t("app.onboarding.code.title")
+    title: Texts.t("app.onboarding.code.title")
 
     OnboardingCodeViewModel { id: state }
     Component.onCompleted: {
@@ -27,7 +26,7 @@ SimplePage {
 
     TarnLabel {
         width: parent.width
-        text: page.t("app.onboarding.code.lead")
+        text: Texts.t("app.onboarding.code.lead")
         maximumLineCount: 4
     }
     TarnNotice {
@@ -35,18 +34,18 @@ SimplePage {
         visible: state.failureKey !== ""
         width: parent.width
         tone: "danger"
-        message: state.failureKey !== "" ? page.t(state.failureKey) : ""
+        message: state.failureKey !== "" ? Texts.t(state.failureKey) : ""
     }
     TarnTextField {
         id: server
         width: parent.width
         inputKey: "onboarding-server"
-        label: page.t("app.auth.server")
-        hint: page.t("app.auth.server_hint")
-        help: state.linkTyped ? page.t("app.onboarding.code.link_server") : ""
+        label: Texts.t("app.auth.server")
+        hint: Texts.t("app.auth.server_hint")
+        help: state.linkTyped ? Texts.t("app.onboarding.code.link_server") : ""
         enabled: !state.linkTyped && !state.busy
         text: state.server
-        error: state.serverErrorKey !== "" ? page.t(state.serverErrorKey) : ""
+        error: state.serverErrorKey !== "" ? Texts.t(state.serverErrorKey) : ""
         onEdited: (value) => state.server = value
         onSubmitted: code.input.forceActiveFocus()
         Connections {
@@ -58,8 +57,8 @@ SimplePage {
         id: code
         width: parent.width
         inputKey: "onboarding-code"
-        label: page.t("app.onboarding.code.field")
-        hint: page.t("app.onboarding.code.hint")
+        label: Texts.t("app.onboarding.code.field")
+        hint: Texts.t("app.onboarding.code.hint")
         enabled: !state.busy
         text: state.code
         onEdited: (value) => state.code = value
@@ -68,7 +67,7 @@ SimplePage {
     TarnButton {
         objectName: "onboarding-code-submit"
         expand: true
-        label: page.t(state.busy ? "app.auth.signing_in" : "app.onboarding.code.button")
+        label: Texts.t(state.busy ? "app.auth.signing_in" : "app.onboarding.code.button")
         loading: state.busy
         enabled: state.canSubmit
         onClicked: state.submit()
@@ -78,7 +77,7 @@ SimplePage {
         anchors.horizontalCenter: parent.horizontalCenter
         variant: "ghost"
         size: "small"
-        label: page.t("app.auth.scan_code")
+        label: Texts.t("app.auth.scan_code")
         enabled: !state.busy
         onClicked: Shell.push("/onboarding/scan")
     }

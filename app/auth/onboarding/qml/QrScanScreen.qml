@@ -9,8 +9,7 @@ SimplePage {
     id: page
     objectName: "qr-scan-screen"
     property var route
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
-    title: t("app.onboarding.scan.title")
+    title: Texts.t("app.onboarding.scan.title")
 
     QrScanViewModel { id: state }
     Component.onCompleted: {
@@ -37,18 +36,18 @@ SimplePage {
         visible: !state.cameraAvailable
         width: parent.width
         tone: "info"
-        message: page.t(state.cameraTextKey)
+        message: Texts.t(state.cameraTextKey)
     }
     TarnLabel {
         width: parent.width
-        text: page.t("app.onboarding.scan.lead")
+        text: Texts.t("app.onboarding.scan.lead")
         maximumLineCount: 4
     }
     TarnButton {
         objectName: "scan-choose"
         expand: true
         variant: "secondary"
-        label: page.t("app.onboarding.scan.choose")
+        label: Texts.t("app.onboarding.scan.choose")
         enabled: !state.busy
         // A new picker each time: it opens as it is loaded.
         onClicked: {
@@ -70,8 +69,8 @@ SimplePage {
         id: file
         width: parent.width
         inputKey: "scan-file"
-        label: page.t("app.onboarding.scan.file")
-        hint: page.t("app.onboarding.scan.file_hint")
+        label: Texts.t("app.onboarding.scan.file")
+        hint: Texts.t("app.onboarding.scan.file_hint")
         enabled: !state.busy
         text: state.path
         onEdited: (value) => state.path = value
@@ -80,7 +79,7 @@ SimplePage {
     TarnButton {
         objectName: "scan-read"
         expand: true
-        label: page.t(state.busy ? "app.auth.signing_in" : "app.onboarding.scan.read")
+        label: Texts.t(state.busy ? "app.auth.signing_in" : "app.onboarding.scan.read")
         loading: state.busy
         enabled: state.canScan
         onClicked: state.scanFile()
@@ -97,7 +96,7 @@ SimplePage {
         anchors.horizontalCenter: parent.horizontalCenter
         variant: "ghost"
         size: "small"
-        label: page.t("app.onboarding.scan.use_code")
+        label: Texts.t("app.onboarding.scan.use_code")
         enabled: !state.busy
         onClicked: Shell.push("/onboarding/code")
     }

@@ -10,8 +10,6 @@ B.Popup {
     id: popup
     objectName: "account-confirm"
     readonly property var actions: Shell.accountActions
-    readonly property int rev: Shell.textRevision
-    function t(key) { return key === "" ? "" : Shell.text(key, popup.rev) }
     parent: T.Overlay.overlay
     width: parent ? parent.width : 440
     height: parent ? parent.height : 300
@@ -42,7 +40,7 @@ B.Popup {
     TarnDialog {
         objectName: "account-confirm-dialog"
         anchors.fill: parent
-        title: popup.t(popup.actions.confirmTitleKey)
+        title: Texts.t(popup.actions.confirmTitleKey)
         content: Component {
             TarnLabel {
                 objectName: "account-confirm-message"
@@ -56,13 +54,13 @@ B.Popup {
                 id: cancelButton
                 objectName: "account-confirm-cancel"
                 variant: "ghost"
-                label: popup.t("app.accounts.cancel")
+                label: Texts.t("app.accounts.cancel")
                 onClicked: popup.actions.cancel()
             },
             TarnButton {
                 objectName: "account-confirm-ok"
                 variant: "danger"
-                label: popup.t(popup.actions.confirmActionKey)
+                label: Texts.t(popup.actions.confirmActionKey)
                 enabled: !Shell.busy
                 onClicked: popup.actions.confirm()
             }

@@ -11,8 +11,7 @@ SimplePage {
     property var route
     readonly property var diag: Shell.newDiagnostics()
     property bool copiedShown: false
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
-    title: t("app.diagnostics.title")
+    title: Texts.t("app.diagnostics.title")
 
     Component.onCompleted: afterFirstFrame.restart()
     Timer {
@@ -29,7 +28,7 @@ SimplePage {
     TarnLabel {
         objectName: "diagnostics-summary"
         width: parent.width
-        text: page.t(page.diag.summaryKey)
+        text: Texts.t(page.diag.summaryKey)
         color: page.diag.summaryError ? TarnTokens.danger : TarnTokens.textSecondary
         wrapMode: Text.Wrap
     }
@@ -47,10 +46,10 @@ SimplePage {
                 required property string tone
                 objectName: row.rowKey
                 width: parent ? parent.width : 0
-                title: page.t(row.stepKey)
-                subtitle: row.messageKey !== "" ? page.t(row.messageKey) : ""
+                title: Texts.t(row.stepKey)
+                subtitle: row.messageKey !== "" ? Texts.t(row.messageKey) : ""
                 trailing: Component {
-                    TarnStatusPill { text: page.t(row.statusKey); tone: row.tone }
+                    TarnStatusPill { text: Texts.t(row.statusKey); tone: row.tone }
                 }
             }
         }
@@ -60,14 +59,14 @@ SimplePage {
         TarnButton {
             id: rerun
             objectName: "diagnostics-rerun"
-            label: page.t("app.diagnostics.rerun")
+            label: Texts.t("app.diagnostics.rerun")
             enabled: !page.diag.running
             onClicked: { page.copiedShown = false; page.diag.run() }
         }
         TarnButton {
             objectName: "diagnostics-copy"
             variant: "secondary"
-            label: page.t("app.diagnostics.copy")
+            label: Texts.t("app.diagnostics.copy")
             enabled: !page.diag.running
             onClicked: page.diag.copy()
         }
@@ -77,6 +76,6 @@ SimplePage {
         visible: page.copiedShown
         width: parent.width
         tone: "success"
-        message: page.t("app.diagnostics.copied")
+        message: Texts.t("app.diagnostics.copied")
     }
 }

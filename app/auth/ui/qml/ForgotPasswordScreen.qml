@@ -12,8 +12,7 @@ SimplePage {
     objectName: "forgot-screen"
     property var route
     readonly property var form: stateHost.state
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
-    title: t("app.forgot.title")
+    title: Texts.t("app.forgot.title")
 
     // Each step starts with the keyboard on its first control.
     function focusStep() {
@@ -36,7 +35,7 @@ SimplePage {
         visible: page.form.errorKey !== ""
         width: parent.width
         tone: "danger"
-        message: page.form.errorKey !== "" ? page.t(page.form.errorKey) : ""
+        message: page.form.errorKey !== "" ? Texts.t(page.form.errorKey) : ""
     }
 
     // Ask: the e-mail the code goes to.
@@ -47,14 +46,14 @@ SimplePage {
         spacing: 16
         TarnLabel {
             width: parent.width
-            text: page.t("app.forgot.lead")
+            text: Texts.t("app.forgot.lead")
             maximumLineCount: 4
         }
         TarnTextField {
             id: email
             width: parent.width
             inputKey: "forgot-email"
-            label: page.t("app.forgot.login")
+            label: Texts.t("app.forgot.login")
             text: page.form.email
             enabled: !page.form.ssoRequired
             onEdited: (value) => page.form.email = value
@@ -65,21 +64,21 @@ SimplePage {
             visible: page.form.ssoRequired
             width: parent.width
             tone: "info"
-            message: page.t("app.forgot.sso_required")
+            message: Texts.t("app.forgot.sso_required")
         }
         TarnButton {
             id: ssoButton
             objectName: "forgot-sso"
             visible: page.form.ssoRequired
             expand: true
-            label: page.t("app.auth.sso")
+            label: Texts.t("app.auth.sso")
             onClicked: page.form.startSso()
         }
         TarnButton {
             objectName: "forgot-send"
             visible: !page.form.ssoRequired
             expand: true
-            label: page.t("app.forgot.send")
+            label: Texts.t("app.forgot.send")
             loading: page.form.busy
             enabled: page.form.canSend
             onClicked: page.form.send()
@@ -95,14 +94,14 @@ SimplePage {
         TarnLabel {
             objectName: "forgot-code-hint"
             width: parent.width
-            text: page.t("app.forgot.code_hint", { "length": page.form.codeLength, "minutes": page.form.expiryMinutes })
+            text: Texts.t("app.forgot.code_hint", { "length": page.form.codeLength, "minutes": page.form.expiryMinutes })
             maximumLineCount: 4
         }
         TarnTextField {
             id: code
             width: parent.width
             inputKey: "forgot-code"
-            label: page.t("app.forgot.code")
+            label: Texts.t("app.forgot.code")
             tabularFigures: true
             maxLength: page.form.codeLength
             text: page.form.code
@@ -113,7 +112,7 @@ SimplePage {
             id: newPassword
             width: parent.width
             inputKey: "forgot-new-password"
-            label: page.t("app.forgot.new_password")
+            label: Texts.t("app.forgot.new_password")
             obscure: true
             text: page.form.newPassword
             onEdited: (value) => page.form.newPassword = value
@@ -123,17 +122,17 @@ SimplePage {
             id: repeat
             width: parent.width
             inputKey: "forgot-repeat-password"
-            label: page.t("app.forgot.repeat_password")
+            label: Texts.t("app.forgot.repeat_password")
             obscure: true
             text: page.form.repeatPassword
-            error: page.form.mismatchKey !== "" ? page.t(page.form.mismatchKey) : ""
+            error: page.form.mismatchKey !== "" ? Texts.t(page.form.mismatchKey) : ""
             onEdited: (value) => page.form.repeatPassword = value
             onSubmitted: if (page.form.canConfirm) page.form.confirm()
         }
         TarnButton {
             objectName: "forgot-set-password"
             expand: true
-            label: page.t("app.forgot.set_password")
+            label: Texts.t("app.forgot.set_password")
             loading: page.form.busy
             enabled: page.form.canConfirm
             onClicked: page.form.confirm()
@@ -143,7 +142,7 @@ SimplePage {
             anchors.horizontalCenter: parent.horizontalCenter
             variant: "ghost"
             size: "small"
-            label: page.t("app.forgot.start_again")
+            label: Texts.t("app.forgot.start_again")
             enabled: !page.form.busy
             onClicked: page.form.restart()
         }
@@ -154,14 +153,14 @@ SimplePage {
         visible: page.form.step === "sent" || page.form.step === "admin" || page.form.step === "done"
         width: parent.width
         tone: page.form.step === "done" ? "success" : "info"
-        message: visible ? page.t("app.forgot." + page.form.step) : ""
+        message: visible ? Texts.t("app.forgot." + page.form.step) : ""
     }
     TarnButton {
         id: back
         objectName: "forgot-back"
         expand: true
         variant: page.form.step === "done" ? "primary" : "secondary"
-        label: page.t("app.forgot.back")
+        label: Texts.t("app.forgot.back")
         onClicked: page.back()
     }
 }

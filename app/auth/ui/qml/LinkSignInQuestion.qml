@@ -10,7 +10,6 @@ FocusScope {
     objectName: "link-signin-question"
     property var model
     property int rev: 0
-    function t(key) { return Shell.text(key, question.rev) }
 
     implicitHeight: column.implicitHeight
     onVisibleChanged: if (visible) cancelButton.forceActiveFocus()
@@ -45,13 +44,13 @@ FocusScope {
                 id: cancelButton
                 objectName: "link-signin-cancel"
                 variant: "secondary"
-                label: question.t("app.linksignin.cancel")
+                label: Texts.t("app.linksignin.cancel")
                 onClicked: question.model.cancel()
             }
             TarnButton {
                 id: confirmButton
                 objectName: "link-signin-confirm"
-                label: question.t("app.linksignin.confirm")
+                label: Texts.t("app.linksignin.confirm")
                 onClicked: question.model.confirm()
             }
         }

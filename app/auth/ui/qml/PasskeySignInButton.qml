@@ -9,14 +9,13 @@ Column {
     visible: passkey.form.passkeyOffered
     property var form
     property int rev: 0
-    function t(key) { return Shell.text(key, passkey.rev) }
     spacing: 8
 
     TarnButton {
         objectName: "signin-passkey"
         expand: true
         variant: "secondary"
-        label: passkey.t("app.stepup.passkey_sign_in")
+        label: Texts.t("app.stepup.passkey_sign_in")
         loading: passkey.form.passkeyBusy
         enabled: !passkey.form.passkeyBusy && passkey.form.passkeyState !== "disabled"
         onClicked: passkey.form.signInWithPasskey()
@@ -26,7 +25,7 @@ Column {
         visible: passkey.form.passkeyState !== "none"
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
-        text: passkey.t(passkey.form.passkeyTextKey)
+        text: Texts.t(passkey.form.passkeyTextKey)
         textStyle: "caption"
         wrapMode: Text.Wrap
         color: passkey.form.passkeyState === "failed" ? TarnTokens.danger : TarnTokens.textSecondary

@@ -9,8 +9,6 @@ Item {
     property var route
     implicitWidth: 900
     implicitHeight: 640
-    readonly property int rev: Shell.textRevision
-    function t(key) { return Shell.text(key, page.rev) }
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
     Column {
@@ -18,8 +16,8 @@ Item {
         x: (page.width - width) / 2
         y: 64
         spacing: 16
-        TarnLabel { width: parent.width; text: page.t("app.recovery.title"); textStyle: "title" }
-        TarnLabel { width: parent.width; text: page.t("app.recovery.lead"); maximumLineCount: 4; color: TarnTokens.textSecondary }
+        TarnLabel { width: parent.width; text: Texts.t("app.recovery.title"); textStyle: "title" }
+        TarnLabel { width: parent.width; text: Texts.t("app.recovery.lead"); maximumLineCount: 4; color: TarnTokens.textSecondary }
         TarnCard {
             width: parent.width
             Column {
@@ -41,7 +39,7 @@ Item {
         TarnButton {
             objectName: "recovery-done"
             expand: true
-            label: page.t("app.recovery.done")
+            label: Texts.t("app.recovery.done")
             onClicked: Shell.recovery.done()
         }
     }

@@ -8,14 +8,13 @@ Column {
     objectName: "signin-footer"
     property var form
     property int rev: 0
-    function t(key) { return Shell.text(key, footer.rev) }
     spacing: 12
 
     TarnLabel {
         objectName: "signin-other-ways"
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
-        text: footer.t("app.auth.other_ways")
+        text: Texts.t("app.auth.other_ways")
         textStyle: "caption"
         color: TarnTokens.textSecondary
     }

@@ -16,7 +16,6 @@ Item {
     implicitHeight: 640
     readonly property var state: Shell.signIn
     readonly property int rev: Shell.textRevision
-    function t(key) { return Shell.text(key, screen.rev) }
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
 
@@ -49,7 +48,7 @@ Item {
             objectName: "link-signin-title"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: screen.t(links.confirmationShown ? "app.linksignin.confirm_title" : "app.linksignin.title")
+            text: Texts.t(links.confirmationShown ? "app.linksignin.confirm_title" : "app.linksignin.title")
             textStyle: "title"
             wrapMode: Text.Wrap
         }
@@ -92,17 +91,17 @@ Item {
                 objectName: "signin-title"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: screen.t("app.auth.sign_in")
+                text: Texts.t("app.auth.sign_in")
                 textStyle: "title"
             }
             TarnTextField {
                 id: server
                 width: parent.width
                 inputKey: "signin-server"
-                label: screen.t("app.auth.server")
-                hint: screen.t("app.auth.server_hint")
+                label: Texts.t("app.auth.server")
+                hint: Texts.t("app.auth.server_hint")
                 text: screen.state.server
-                error: screen.state.serverErrorKey !== "" ? screen.t(screen.state.serverErrorKey) : ""
+                error: screen.state.serverErrorKey !== "" ? Texts.t(screen.state.serverErrorKey) : ""
                 onEdited: (value) => screen.state.server = value
                 onSubmitted: {
                     screen.state.serverFocusLost()
@@ -121,7 +120,7 @@ Item {
                 spacing: 8
                 TarnLabel {
                     width: parent.width
-                    text: screen.t("app.cred_and.servers_title")
+                    text: Texts.t("app.cred_and.servers_title")
                     textStyle: "labelSmall"
                     color: TarnTokens.textSecondary
                 }
@@ -149,7 +148,7 @@ Item {
                 id: email
                 width: parent.width
                 inputKey: "signin-email"
-                label: screen.t("app.auth.email")
+                label: Texts.t("app.auth.email")
                 text: screen.state.email
                 onEdited: (value) => screen.state.email = value
                 // Return goes on to the password, or signs in when nothing is missing.
@@ -162,7 +161,7 @@ Item {
                 id: password
                 width: parent.width
                 inputKey: "signin-password"
-                label: screen.t("app.auth.password")
+                label: Texts.t("app.auth.password")
                 obscure: true
                 text: screen.state.password
                 onEdited: (value) => screen.state.password = value
@@ -172,7 +171,7 @@ Item {
                 visible: screen.state.codeFieldShown
                 width: parent.width
                 inputKey: "signin-code"
-                label: screen.t("app.auth.code")
+                label: Texts.t("app.auth.code")
                 tabularFigures: true
                 maxLength: 12
                 text: screen.state.code
@@ -182,7 +181,7 @@ Item {
             TarnButton {
                 objectName: "signin-submit"
                 expand: true
-                label: screen.state.busy ? screen.t("app.auth.signing_in") : screen.t("app.auth.sign_in")
+                label: screen.state.busy ? Texts.t("app.auth.signing_in") : Texts.t("app.auth.sign_in")
                 loading: screen.state.busy
                 enabled: screen.state.canSubmit
                 onClicked: screen.state.submit()
@@ -191,7 +190,7 @@ Item {
                 objectName: "signin-duo"
                 visible: screen.state.duoOffered
                 expand: true
-                label: screen.t("app.auth.duo_continue")
+                label: Texts.t("app.auth.duo_continue")
                 enabled: !screen.state.busy && screen.state.password !== ""
                 onClicked: screen.state.startDuo()
             }
@@ -200,7 +199,7 @@ Item {
                 visible: screen.state.duoWaiting
                 width: parent.width
                 tone: "info"
-                message: screen.t("app.auth.duo_waiting")
+                message: Texts.t("app.auth.duo_waiting")
             }
             TarnButton {
                 objectName: "duo-cancel"
@@ -208,7 +207,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 variant: "ghost"
                 size: "small"
-                label: screen.t("app.auth.sso_cancel")
+                label: Texts.t("app.auth.sso_cancel")
                 onClicked: screen.state.cancelDuo()
             }
             TarnButton {
@@ -216,7 +215,7 @@ Item {
                 visible: Shell.addingAccount
                 expand: true
                 variant: "secondary"
-                label: screen.t("app.accounts.add_cancel")
+                label: Texts.t("app.accounts.add_cancel")
                 onClicked: Shell.cancelAddAccount()
             }
             SignInFooter {
@@ -241,7 +240,7 @@ Item {
                         objectName: "signin-forgot"
                         variant: "ghost"
                         size: "small"
-                        label: screen.t("app.auth.forgot_password")
+                        label: Texts.t("app.auth.forgot_password")
                         onClicked: Shell.push("/forgot-password")
                     }
                     TarnButton {
@@ -249,7 +248,7 @@ Item {
                         objectName: "signin-onboarding-code"
                         variant: "ghost"
                         size: "small"
-                        label: screen.t("app.auth.onboarding_code")
+                        label: Texts.t("app.auth.onboarding_code")
                         onClicked: Shell.push("/onboarding/code")
                     }
                     TarnButton {
@@ -257,7 +256,7 @@ Item {
                         objectName: "signin-scan-code"
                         variant: "ghost"
                         size: "small"
-                        label: screen.t("app.auth.scan_code")
+                        label: Texts.t("app.auth.scan_code")
                         onClicked: Shell.push("/onboarding/scan")
                     }
                 }
@@ -267,7 +266,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 variant: "ghost"
                 size: "small"
-                label: screen.t("app.diagnostics.button")
+                label: Texts.t("app.diagnostics.button")
                 onClicked: Shell.push("/onboarding/diagnostics")
             }
             TarnButton {
@@ -275,7 +274,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 variant: "ghost"
                 size: "small"
-                label: screen.t("app.shell.about")
+                label: Texts.t("app.shell.about")
                 onClicked: Shell.push("/about")
             }
         }
@@ -293,8 +292,8 @@ Item {
                 visible: links.failureShown
                 width: parent.width
                 tone: "danger"
-                title: screen.t("app.linksignin.failed_title")
-                message: links.failureTextKey !== "" ? screen.t(links.failureTextKey) : ""
+                title: Texts.t("app.linksignin.failed_title")
+                message: links.failureTextKey !== "" ? Texts.t(links.failureTextKey) : ""
                 action: Component {
                     TarnButton {
                         objectName: "link-signin-dismiss"
@@ -310,7 +309,7 @@ Item {
                 visible: screen.state.errorKey !== ""
                 width: parent.width
                 tone: "danger"
-                message: screen.state.errorKey !== "" ? screen.t(screen.state.errorKey) : ""
+                message: screen.state.errorKey !== "" ? Texts.t(screen.state.errorKey) : ""
             }
         }
     }

@@ -11,7 +11,6 @@ Column {
     objectName: "signin-sso-panel"
     property var form
     property int rev: 0
-    function t(key) { return Shell.text(key, panel.rev) }
     spacing: 8
 
     TarnNotice {
@@ -19,7 +18,7 @@ Column {
         visible: panel.form.ssoRequired
         width: parent.width
         tone: "info"
-        message: panel.t("app.auth.error.sso_required")
+        message: Texts.t("app.auth.error.sso_required")
     }
     Repeater {
         model: panel.form.ssoProviders
@@ -40,7 +39,7 @@ Column {
         visible: !panel.form.ssoWaiting && !panel.form.ssoNoBrowser && panel.form.ssoProviders.count === 0
         expand: true
         variant: "secondary"
-        label: panel.t("app.auth.sso")
+        label: Texts.t("app.auth.sso")
         enabled: !panel.form.busy && panel.form.server.trim() !== ""
         onClicked: panel.form.startSso()
     }
@@ -49,21 +48,21 @@ Column {
         visible: panel.form.ssoWaiting
         width: parent.width
         tone: "info"
-        message: panel.t("app.auth.sso_waiting")
+        message: Texts.t("app.auth.sso_waiting")
     }
     TarnNotice {
         objectName: "sso-no-browser"
         visible: panel.form.ssoNoBrowser
         width: parent.width
         tone: "warning"
-        message: panel.t("app.auth.sso_no_browser")
+        message: Texts.t("app.auth.sso_no_browser")
     }
     TarnButton {
         objectName: "sso-copy-address"
         visible: panel.form.ssoNoBrowser
         expand: true
         variant: "secondary"
-        label: panel.form.ssoAddressCopied ? panel.t("app.auth.sso_address_copied") : panel.t("app.auth.sso_copy_address")
+        label: panel.form.ssoAddressCopied ? Texts.t("app.auth.sso_address_copied") : Texts.t("app.auth.sso_copy_address")
         onClicked: panel.form.copySsoAddress()
     }
     TarnButton {
@@ -72,7 +71,7 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         variant: "ghost"
         size: "small"
-        label: panel.t("app.auth.sso_cancel")
+        label: Texts.t("app.auth.sso_cancel")
         onClicked: panel.form.cancelSso()
     }
     TarnNotice {
@@ -80,6 +79,6 @@ Column {
         visible: panel.form.ssoFailed
         width: parent.width
         tone: "danger"
-        message: panel.t("app.auth.sso_failed")
+        message: Texts.t("app.auth.sso_failed")
     }
 }

@@ -8,7 +8,6 @@ FocusScope {
     id: dialog
     objectName: "stepup-dialog"
     property var model
-    function t(key) { return Shell.text(key, Shell.textRevision) }
     function confirm() { if (dialog.model.canSubmit) dialog.model.submit() }
 
     Component.onDestruction: if (dialog.model) dialog.model.end()
@@ -38,7 +37,7 @@ FocusScope {
         radius: 20
         color: TarnTokens.surfaceElevated
         Accessible.role: Accessible.Dialog
-        Accessible.name: dialog.t("app.stepup.title")
+        Accessible.name: Texts.t("app.stepup.title")
         Column {
             id: column
             x: 20
@@ -47,13 +46,13 @@ FocusScope {
             spacing: 12
             TarnLabel {
                 width: parent.width
-                text: dialog.t("app.stepup.title")
+                text: Texts.t("app.stepup.title")
                 textStyle: "title"
                 maximumLineCount: 3
             }
             TarnLabel {
                 width: parent.width
-                text: dialog.model.noWayHere ? dialog.t("app.stepup.passkey_sign_in_unavailable") : dialog.t("app.stepup.message")
+                text: dialog.model.noWayHere ? Texts.t("app.stepup.passkey_sign_in_unavailable") : Texts.t("app.stepup.message")
                 textStyle: "body"
                 maximumLineCount: 4
             }
@@ -62,14 +61,14 @@ FocusScope {
                 visible: dialog.model.errorKey !== ""
                 width: parent.width
                 tone: "danger"
-                message: dialog.model.errorKey !== "" ? dialog.t(dialog.model.errorKey) : ""
+                message: dialog.model.errorKey !== "" ? Texts.t(dialog.model.errorKey) : ""
             }
             TarnTextField {
                 id: password
                 visible: dialog.model.passwordFieldShown
                 width: parent.width
                 inputKey: "stepup-password"
-                label: dialog.t("app.stepup.password")
+                label: Texts.t("app.stepup.password")
                 obscure: true
                 enabled: !dialog.model.busy
                 text: dialog.model.password
@@ -81,7 +80,7 @@ FocusScope {
                 visible: dialog.model.codeFieldShown
                 width: parent.width
                 inputKey: "stepup-code"
-                label: dialog.t("app.stepup.code")
+                label: Texts.t("app.stepup.code")
                 tabularFigures: true
                 maxLength: 10
                 enabled: !dialog.model.busy
@@ -101,13 +100,13 @@ FocusScope {
                         id: cancelButton
                         objectName: "stepup-cancel"
                         variant: "secondary"
-                        label: dialog.t("app.stepup.cancel")
+                        label: Texts.t("app.stepup.cancel")
                         onClicked: dialog.model.cancel()
                     }
                     TarnButton {
                         objectName: "stepup-confirm"
                         visible: !dialog.model.noWayHere
-                        label: dialog.t("app.stepup.confirm")
+                        label: Texts.t("app.stepup.confirm")
                         loading: dialog.model.busy
                         enabled: dialog.model.canSubmit
                         onClicked: dialog.confirm()

@@ -8,8 +8,7 @@ SimplePage {
     objectName: "audio-devices-page"
     property var route
     readonly property var devices: stateHost.state
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
-    title: page.t("app.settings.audio.title")
+    title: Texts.t("app.settings.audio.title")
 
     ScreenStateHost { id: stateHost; screen: "AudioDevicesSection" }
 
@@ -19,7 +18,7 @@ SimplePage {
         TarnListTile {
             objectName: "settings-audio-input"
             width: parent ? parent.width : 0
-            title: page.t("app.settings.audio.input")
+            title: Texts.t("app.settings.audio.input")
             subtitle: page.devices ? page.devices.inputSubtitle : ""
             chevron: true
             tappable: true
@@ -40,7 +39,7 @@ SimplePage {
             visible: page.devices ? page.devices.micTestRunning : false
             width: parent ? parent.width : 0
             height: visible ? 40 : 0
-            Accessible.name: page.t("app.settings.audio.mic_level")
+            Accessible.name: Texts.t("app.settings.audio.mic_level")
             Rectangle {
                 x: 16; anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 32; height: 6; radius: 3
@@ -55,7 +54,7 @@ SimplePage {
         TarnListTile {
             objectName: "settings-audio-speaker"
             width: parent ? parent.width : 0
-            title: page.t("app.settings.audio.speaker")
+            title: Texts.t("app.settings.audio.speaker")
             subtitle: page.devices ? page.devices.speakerSubtitle : ""
             chevron: true
             tappable: true
@@ -65,7 +64,7 @@ SimplePage {
         TarnListTile {
             objectName: "settings-audio-camera"
             width: parent ? parent.width : 0
-            title: page.t("app.settings.audio.camera")
+            title: Texts.t("app.settings.audio.camera")
             subtitle: page.devices ? page.devices.cameraSubtitle : ""
             chevron: true
             tappable: true
@@ -105,7 +104,7 @@ SimplePage {
         TarnListTile {
             objectName: "settings-audio-chooser-close"
             width: parent ? parent.width : 0
-            title: page.t("app.settings.audio.close")
+            title: Texts.t("app.settings.audio.close")
             tappable: true
             onTapped: page.devices.closeChooser()
         }

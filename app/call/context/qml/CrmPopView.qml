@@ -7,8 +7,6 @@ Column {
     id: pop
     objectName: "crm-pop"
     property CallerContextState context: null
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, pop.rev, args || {}) }
     visible: context !== null && context.crmShown
     height: visible ? implicitHeight : 0
     topPadding: 4
@@ -31,8 +29,8 @@ Column {
         elide: Text.ElideRight
         textStyle: "caption"
         color: TarnTokens.textSecondary
-        text: pop.context === null ? "" : pop.t("app.crm_pop.from", {
-            source: pop.context.crmSourceKey !== "" ? pop.t(pop.context.crmSourceKey) : pop.context.crmSource })
+        text: pop.context === null ? "" : Texts.t("app.crm_pop.from", {
+            source: pop.context.crmSourceKey !== "" ? Texts.t(pop.context.crmSourceKey) : pop.context.crmSource })
     }
     TarnButton {
         objectName: "crm-pop-open"
@@ -40,7 +38,7 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         variant: "ghost"
         size: "small"
-        label: pop.t("app.crm_pop.open")
+        label: Texts.t("app.crm_pop.open")
         onClicked: Shell.openExternalLink(pop.context.crmButtonUrl)
     }
 }

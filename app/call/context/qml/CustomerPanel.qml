@@ -7,8 +7,6 @@ Column {
     id: panel
     objectName: "customer-panel"
     property CallerContextState context: null
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, panel.rev, args || {}) }
     visible: context !== null && context.customerShown
     height: visible ? implicitHeight : 0
     topPadding: 4
@@ -19,7 +17,7 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         textStyle: "label"
         color: TarnTokens.textPrimary
-        text: panel.t("app.customer.panel_title")
+        text: Texts.t("app.customer.panel_title")
     }
     TarnLabel {
         objectName: "customer-panel-memory"
@@ -42,7 +40,7 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         textStyle: "caption"
         color: TarnTokens.dangerText
-        text: panel.t("app.customer.mood_negative")
+        text: Texts.t("app.customer.mood_negative")
     }
     TarnLabel {
         objectName: "customer-panel-open"
@@ -56,7 +54,7 @@ Column {
         lineHeight: 1.0
         textStyle: "caption"
         color: TarnTokens.textSecondary
-        text: panel.context === null ? "" : panel.t("app.customer.open_items") + ": " + panel.context.customerOpenItemsLine
+        text: panel.context === null ? "" : Texts.t("app.customer.open_items") + ": " + panel.context.customerOpenItemsLine
     }
     TarnLabel {
         objectName: "customer-panel-last"
@@ -69,8 +67,8 @@ Column {
         text: {
             if (panel.context === null) return ""
             const labels = panel.context.customerLastContacts.map(c =>
-                panel.t(c.isCall ? "app.customer.call" : "app.customer.message") + " " + c.date)
-            return panel.t("app.customer.last_contacts") + ": " + labels.join(", ")
+                Texts.t(c.isCall ? "app.customer.call" : "app.customer.message") + " " + c.date)
+            return Texts.t("app.customer.last_contacts") + ": " + labels.join(", ")
         }
     }
 }

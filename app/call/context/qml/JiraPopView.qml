@@ -7,8 +7,6 @@ Column {
     id: pop
     objectName: "jira-pop"
     property CallerContextState context: null
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, pop.rev, args || {}) }
     visible: context !== null && context.jiraShown
     height: visible ? implicitHeight : 0
     topPadding: 4
@@ -21,7 +19,7 @@ Column {
         elide: Text.ElideRight
         textStyle: "label"
         color: TarnTokens.textPrimary
-        text: pop.context === null ? "" : pop.t("app.jira_pop.title") + ": " + pop.context.jiraCustomer
+        text: pop.context === null ? "" : Texts.t("app.jira_pop.title") + ": " + pop.context.jiraCustomer
     }
     Repeater {
         model: pop.context === null ? [] : pop.context.jiraOrganizations
@@ -33,7 +31,7 @@ Column {
             elide: Text.ElideRight
             textStyle: "caption"
             color: TarnTokens.textSecondary
-            text: pop.t("app.jira_pop.organization", { name: modelData })
+            text: Texts.t("app.jira_pop.organization", { name: modelData })
         }
     }
     TarnLabel {
@@ -43,8 +41,8 @@ Column {
         textStyle: "caption"
         color: TarnTokens.textSecondary
         text: pop.context === null ? "" : pop.context.jiraIssueCount === 0
-              ? pop.t("app.jira_pop.no_requests")
-              : pop.t("app.jira_pop.open", { count: pop.context.jiraIssueCount })
+              ? Texts.t("app.jira_pop.no_requests")
+              : Texts.t("app.jira_pop.open", { count: pop.context.jiraIssueCount })
     }
     Repeater {
         model: pop.context === null ? [] : pop.context.jiraIssues
@@ -63,8 +61,8 @@ Column {
             color: TarnTokens.textPrimary
             text: {
                 const parts = [modelData.key, modelData.summary]
-                if (modelData.priority !== "") parts.push(pop.t("app.jira_pop.priority", { priority: modelData.priority }))
-                if (modelData.slaKey !== "") parts.push(pop.t(modelData.slaKey))
+                if (modelData.priority !== "") parts.push(Texts.t("app.jira_pop.priority", { priority: modelData.priority }))
+                if (modelData.slaKey !== "") parts.push(Texts.t(modelData.slaKey))
                 return parts.join(" · ")
             }
         }

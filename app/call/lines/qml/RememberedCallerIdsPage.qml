@@ -8,8 +8,7 @@ SimplePage {
     id: page
     objectName: "remembered-caller-ids-page"
     property var route
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
-    title: t("app.clipref.title")
+    title: Texts.t("app.clipref.title")
 
     CallerIdViewModel { id: cli }
     Component.onCompleted: cli.start()
@@ -18,13 +17,13 @@ SimplePage {
         objectName: "clipref-forget-all"
         visible: cli.remembered.length > 0
         variant: "ghost"
-        label: page.t("app.clipref.forget_all")
+        label: Texts.t("app.clipref.forget_all")
         onClicked: cli.forgetAll()
     }
     TarnSection {
         width: parent.width
         visible: cli.remembered.length > 0
-        header: page.t("app.clipref.hint")
+        header: Texts.t("app.clipref.hint")
         Repeater {
             model: cli.remembered
             delegate: Item {
@@ -46,7 +45,7 @@ SimplePage {
                     anchors.rightMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
                     icon: TarnIcons.close
-                    tooltip: page.t("app.clipref.forget", { number: row.modelData.digits })
+                    tooltip: Texts.t("app.clipref.forget", { number: row.modelData.digits })
                     onClicked: cli.forget(row.modelData.digits)
                 }
             }
@@ -56,7 +55,7 @@ SimplePage {
         objectName: "clipref-empty"
         visible: cli.remembered.length === 0
         width: parent.width
-        title: page.t("app.clipref.empty")
-        message: page.t("app.clipref.hint")
+        title: Texts.t("app.clipref.empty")
+        message: Texts.t("app.clipref.hint")
     }
 }

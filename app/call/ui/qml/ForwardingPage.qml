@@ -12,8 +12,7 @@ SimplePage {
     property var route
     readonly property string otherAccount: page.route && page.route.query ? page.route.query.account || "" : ""
     objectName: "forwarding-page"
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
-    title: page.t("app.panels.forwarding")
+    title: Texts.t("app.panels.forwarding")
     function toast(message) {
         for (let p = Object(page.parent); p; p = p.parent)
             if (typeof p.showToast === "function") return p.showToast(message, {})
@@ -21,7 +20,7 @@ SimplePage {
 
     ForwardingEditorViewModel {
         id: fwd
-        onNotice: (key) => page.toast(page.t(key))
+        onNotice: (key) => page.toast(Texts.t(key))
     }
     Component.onCompleted: if (page.otherAccount === "") fwd.start()
 
@@ -37,7 +36,7 @@ SimplePage {
         objectName: "fwd-preview-other-account"
         visible: page.otherAccount !== ""
         width: parent ? parent.width : 0
-        text: page.t("app.fwdpreview.other_account")
+        text: Texts.t("app.fwdpreview.other_account")
         color: TarnTokens.textSecondary
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
@@ -54,9 +53,9 @@ SimplePage {
         visible: page.otherAccount === "" && fwd.loadFailed
         width: parent ? parent.width : 0
         height: 200
-        message: page.t("app.panels.load_failed")
+        message: Texts.t("app.panels.load_failed")
         canRetry: true
-        retryLabel: page.t("app.hub.retry")
+        retryLabel: Texts.t("app.hub.retry")
         onRetry: fwd.retry()
     }
 
@@ -65,7 +64,7 @@ SimplePage {
         objectName: "fwd-statuses"
         visible: fwd.ready
         width: parent ? parent.width : 0
-        header: page.t("app.fwd.status")
+        header: Texts.t("app.fwd.status")
         Flow {
             x: 16
             width: parent ? parent.width - 32 : 0
@@ -88,36 +87,36 @@ SimplePage {
         objectName: "fwd-form"
         visible: fwd.ready
         width: parent ? parent.width : 0
-        title: page.t("app.fwd.ringing")
+        title: Texts.t("app.fwd.ringing")
         TarnTextField {
             width: parent ? parent.width : 0
             inputKey: "fwd-name"
-            label: page.t("app.fwd.name")
+            label: Texts.t("app.fwd.name")
             text: fwd.name
-            error: fwd.nameError !== "" ? page.t(fwd.nameError) : ""
+            error: fwd.nameError !== "" ? Texts.t(fwd.nameError) : ""
             onEdited: (text) => fwd.setText("name", text)
         }
         TarnTextField {
             width: parent ? parent.width : 0
             inputKey: "fwd-ring-timeout"
-            label: page.t("app.fwd.ring_timeout")
-            help: page.t("app.fwd.ring_timeout_hint")
+            label: Texts.t("app.fwd.ring_timeout")
+            help: Texts.t("app.fwd.ring_timeout_hint")
             tabularFigures: true
             text: fwd.ringTimeout
-            error: fwd.ringTimeoutError !== "" ? page.t(fwd.ringTimeoutError) : ""
+            error: fwd.ringTimeoutError !== "" ? Texts.t(fwd.ringTimeoutError) : ""
             onEdited: (text) => fwd.setText("ringTimeout", text)
         }
         TarnSwitchRow {
             objectName: "fwd-multiple"
             width: parent ? parent.width : 0
-            title: page.t("app.fwd.accept_multiple")
+            title: Texts.t("app.fwd.accept_multiple")
             value: fwd.acceptMultipleCalls
             onChanged: (value) => fwd.setFlag("acceptMultipleCalls", value)
         }
         TarnSwitchRow {
             objectName: "fwd-ring-mobile"
             width: parent ? parent.width : 0
-            title: page.t("app.fwd.also_ring_mobile")
+            title: Texts.t("app.fwd.also_ring_mobile")
             subtitle: fwd.mobileNumber
             value: fwd.alsoRingMobile
             onChanged: (value) => fwd.setFlag("alsoRingMobile", value)
@@ -126,7 +125,7 @@ SimplePage {
             objectName: "fwd-mobile-confirm"
             visible: fwd.alsoRingMobile
             width: parent ? parent.width : 0
-            title: page.t("app.fwd.mobile_confirm")
+            title: Texts.t("app.fwd.mobile_confirm")
             value: fwd.mobileConfirm
             onChanged: (value) => fwd.setFlag("mobileConfirm", value)
         }
@@ -134,10 +133,10 @@ SimplePage {
             visible: fwd.alsoRingMobile
             width: parent ? parent.width : 0
             inputKey: "fwd-mobile-delay"
-            label: page.t("app.fwd.mobile_delay")
+            label: Texts.t("app.fwd.mobile_delay")
             tabularFigures: true
             text: fwd.mobileDelay
-            error: fwd.mobileDelayError !== "" ? page.t(fwd.mobileDelayError) : ""
+            error: fwd.mobileDelayError !== "" ? Texts.t(fwd.mobileDelayError) : ""
             onEdited: (text) => fwd.setText("mobileDelay", text)
         }
     }
@@ -151,7 +150,7 @@ SimplePage {
             visible: fwd.ready
             objectName: "fwd-rules-" + modelData
             width: parent ? parent.width : 0
-            header: page.t("app.fwd.caller." + modelData)
+            header: Texts.t("app.fwd.caller." + modelData)
             Repeater {
                 model: fwd.ruleKeysOf(callerSection.modelData)
                 Column {
@@ -166,7 +165,7 @@ SimplePage {
                     spacing: 8
                     TarnLabel {
                         x: 16
-                        text: page.t("app.fwd.when." + ruleRow.rule.condition)
+                        text: Texts.t("app.fwd.when." + ruleRow.rule.condition)
                     }
                     Flow {
                         x: 16
@@ -178,7 +177,7 @@ SimplePage {
                                 required property string modelData
                                 objectName: "fwd-kind-" + ruleRow.modelData + "-" + (modelData || "none")
                                 dense: true
-                                label: page.t("app.fwd.target." + (modelData || "none"))
+                                label: Texts.t("app.fwd.target." + (modelData || "none"))
                                 selected: ruleRow.rule.kind === modelData
                                 onTapped: fwd.setRuleKind(ruleRow.modelData, modelData)
                             }
@@ -189,10 +188,10 @@ SimplePage {
                         visible: ruleRow.rule.takesNumber
                         width: parent.width - 32
                         inputKey: "fwd-number-" + ruleRow.modelData
-                        label: page.t("app.fwd.number")
+                        label: Texts.t("app.fwd.number")
                         tabularFigures: true
                         text: ruleRow.rule.number
-                        error: ruleRow.rule.error !== "" ? page.t(ruleRow.rule.error) : ""
+                        error: ruleRow.rule.error !== "" ? Texts.t(ruleRow.rule.error) : ""
                         onEdited: (text) => fwd.setRuleNumber(ruleRow.modelData, text)
                     }
                 }
@@ -204,14 +203,14 @@ SimplePage {
         spacing: 8
         TarnButton {
             objectName: "fwd-save"
-            label: page.t("app.fwd.save")
+            label: Texts.t("app.fwd.save")
             enabled: fwd.dirty && !fwd.saving
             onClicked: fwd.save()
         }
         TarnButton {
             objectName: "fwd-discard"
             variant: "ghost"
-            label: page.t("app.fwd.discard")
+            label: Texts.t("app.fwd.discard")
             enabled: fwd.dirty && !fwd.saving
             onClicked: fwd.discard()
         }
@@ -222,11 +221,11 @@ SimplePage {
         objectName: "fwdsched"
         visible: fwd.ready
         width: parent ? parent.width : 0
-        header: page.t("app.fwdsched.title")
+        header: Texts.t("app.fwdsched.title")
         TarnSwitchRow {
             objectName: "fwdsched-enabled"
             width: parent ? parent.width : 0
-            title: page.t("app.fwdsched.enabled")
+            title: Texts.t("app.fwdsched.enabled")
             value: fwd.officeEnabled
             onChanged: (value) => fwd.setOfficeEnabled(value)
         }
@@ -235,7 +234,7 @@ SimplePage {
             topPadding: 12
             bottomPadding: 12
             spacing: 8
-            TarnLabel { x: 16; text: page.t("app.fwdsched.schedule") }
+            TarnLabel { x: 16; text: Texts.t("app.fwdsched.schedule") }
             Flow {
                 x: 16
                 width: parent.width - 32
@@ -246,7 +245,7 @@ SimplePage {
                         required property var modelData
                         objectName: "fwdsched-schedule-" + (modelData.id || "none")
                         dense: true
-                        label: modelData.id !== "" ? modelData.name : page.t("app.fwdsched.none")
+                        label: modelData.id !== "" ? modelData.name : Texts.t("app.fwdsched.none")
                         selected: fwd.scheduleId === modelData.id
                         onTapped: fwd.setSchedule(modelData.id)
                     }
@@ -264,7 +263,7 @@ SimplePage {
                 topPadding: 12
                 bottomPadding: 12
                 spacing: 8
-                TarnLabel { x: 16; text: page.t("app.fwdsched.state." + officeRow.modelData) }
+                TarnLabel { x: 16; text: Texts.t("app.fwdsched.state." + officeRow.modelData) }
                 Flow {
                     x: 16
                     width: parent.width - 32
@@ -275,7 +274,7 @@ SimplePage {
                             required property var modelData
                             objectName: "fwdsched-" + officeRow.modelData + "-" + (modelData.id || "none")
                             dense: true
-                            label: modelData.id !== "" ? modelData.name : page.t("app.fwdsched.none")
+                            label: modelData.id !== "" ? modelData.name : Texts.t("app.fwdsched.none")
                             selected: officeRow.chosen === modelData.id
                             onTapped: fwd.setOfficeStatus(officeRow.modelData, modelData.id)
                         }
@@ -290,7 +289,7 @@ SimplePage {
                 objectName: "fwdsched-save"
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
-                label: page.t("app.fwdsched.save")
+                label: Texts.t("app.fwdsched.save")
                 enabled: fwd.officeDirty && !fwd.officeSaving
                 onClicked: fwd.saveOffice()
             }

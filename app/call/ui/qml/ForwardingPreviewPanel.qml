@@ -9,8 +9,6 @@ Column {
     objectName: "fwd-preview"
     property string statusId: ""
     property bool hasUnsavedChanges: false
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, panel.rev, args || {}) }
     spacing: 12
 
     ForwardingPreviewState { id: preview; statusId: panel.statusId }
@@ -18,7 +16,7 @@ Column {
 
     TarnSection {
         width: panel.width
-        header: panel.t("app.fwdpreview.title")
+        header: Texts.t("app.fwdpreview.title")
         Item {
             width: parent ? parent.width : 0
             height: chips.height + 24
@@ -31,7 +29,7 @@ Column {
                     TarnChip {
                         required property string modelData
                         objectName: "fwd-preview-" + modelData
-                        label: panel.t("app.fwdpreview.caller." + modelData)
+                        label: Texts.t("app.fwdpreview.caller." + modelData)
                         selected: preview.caller === modelData
                         onTapped: preview.setCaller(modelData)
                     }
@@ -41,14 +39,14 @@ Column {
         TarnSwitchRow {
             objectName: "fwd-preview-offline"
             width: parent ? parent.width : 0
-            title: panel.t("app.fwdpreview.assume.offline")
+            title: Texts.t("app.fwdpreview.assume.offline")
             value: preview.offline
             onChanged: (value) => preview.setOffline(value)
         }
         TarnSwitchRow {
             objectName: "fwd-preview-in-call"
             width: parent ? parent.width : 0
-            title: panel.t("app.fwdpreview.assume.in_call")
+            title: Texts.t("app.fwdpreview.assume.in_call")
             value: preview.inCall
             onChanged: (value) => preview.setInCall(value)
         }
@@ -58,7 +56,7 @@ Column {
         objectName: "fwd-preview-unsaved"
         visible: panel.hasUnsavedChanges
         x: 16; width: panel.width - 32
-        text: panel.t("app.fwdpreview.unsaved")
+        text: Texts.t("app.fwdpreview.unsaved")
         color: TarnTokens.textSecondary
     }
 
@@ -72,7 +70,7 @@ Column {
         objectName: "fwd-preview-failed"
         visible: preview.failed
         x: 16; width: panel.width - 32
-        text: panel.t("app.fwdpreview.failed")
+        text: Texts.t("app.fwdpreview.failed")
         color: TarnTokens.dangerText
     }
 
@@ -116,7 +114,7 @@ Column {
     TarnLabel {
         objectName: "fwd-preview-hint"
         x: 16; width: panel.width - 32
-        text: panel.t("app.fwdpreview.hint")
+        text: Texts.t("app.fwdpreview.hint")
         wrapMode: Text.Wrap
         textStyle: "caption"
         color: TarnTokens.textTertiary

@@ -14,8 +14,6 @@ Rectangle {
     radius: 16
     color: TarnTokens.surfaceElevated
     implicitHeight: column.implicitHeight + 32
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, sheet.rev, args || {}) }
     Keys.onEscapePressed: sheet.cancelled()
 
     AddMembersState { id: picker }
@@ -26,13 +24,13 @@ Rectangle {
         x: 16; y: 16
         width: parent.width - 32
         spacing: 8
-        TarnLabel { text: sheet.t("app.chat_extras.add_members"); textStyle: "title" }
+        TarnLabel { text: Texts.t("app.chat_extras.add_members"); textStyle: "title" }
         TarnNotice {
             objectName: "chat-add-failed"
             visible: picker.loadFailed
             width: parent.width
             tone: "danger"
-            message: sheet.t("app.chat.err.generic")
+            message: Texts.t("app.chat.err.generic")
         }
         TarnSpinner {
             visible: !picker.loaded && !picker.loadFailed
@@ -41,7 +39,7 @@ Rectangle {
         TarnLabel {
             objectName: "chat-add-none"
             visible: picker.loaded && picker.candidateCount === 0
-            text: sheet.t("app.chat_extras.add_members_none")
+            text: Texts.t("app.chat_extras.add_members_none")
             color: TarnTokens.textSecondary
         }
         ListView {
@@ -73,13 +71,13 @@ Rectangle {
             TarnButton {
                 objectName: "chat-add-cancel"
                 variant: "ghost"
-                label: sheet.t("app.chat.cancel")
+                label: Texts.t("app.chat.cancel")
                 onClicked: sheet.cancelled()
             }
             TarnButton {
                 objectName: "chat-add-go"
                 enabled: picker.picked.length > 0
-                label: sheet.t("app.chat_extras.add")
+                label: Texts.t("app.chat_extras.add")
                 onClicked: sheet.done(picker.picked)
             }
         }

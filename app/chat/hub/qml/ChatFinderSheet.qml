@@ -13,8 +13,6 @@ Rectangle {
     radius: 16
     color: TarnTokens.surfaceElevated
     implicitHeight: column.implicitHeight + 32
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, sheet.rev, args || {}) }
     function pick(messageId) {
         sheet.choose(finder.hit(messageId))
     }
@@ -55,7 +53,7 @@ Rectangle {
                 width: parent.width - go.width - 8
                 inputKey: "chat-search-text"
                 maxLength: 200
-                hint: sheet.roomId !== "" ? sheet.t("app.msg3a.search_room_hint") : sheet.t("app.chat_extras.search_hint")
+                hint: sheet.roomId !== "" ? Texts.t("app.msg3a.search_room_hint") : Texts.t("app.chat_extras.search_hint")
                 onEdited: (text) => finder.setText(text)
                 onSubmitted: (text) => finder.searchNow(text)
             }
@@ -64,7 +62,7 @@ Rectangle {
                 objectName: "chat-search-go"
                 anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.search
-                tooltip: sheet.t("app.chat_extras.search_go")
+                tooltip: Texts.t("app.chat_extras.search_go")
                 enabled: !finder.busy
                 onClicked: finder.searchNow(field.text)
             }
@@ -79,7 +77,7 @@ Rectangle {
                 delegate: TarnChip {
                     required property string modelData
                     objectName: "chat-collab-" + modelData
-                    label: sheet.t("app.chat_collab.list_" + modelData)
+                    label: Texts.t("app.chat_collab.list_" + modelData)
                     onTapped: {
                         Shell.push("/chat-lists/" + modelData)
                         sheet.cancelled()
@@ -95,13 +93,13 @@ Rectangle {
         TarnLabel {
             objectName: "chat-search-none"
             visible: !finder.busy && !finder.failed && finder.searched && finder.hitCount === 0
-            text: sheet.t("app.chat_extras.search_none")
+            text: Texts.t("app.chat_extras.search_none")
             color: TarnTokens.textSecondary
         }
         TarnLabel {
             objectName: "chat-search-failed"
             visible: !finder.busy && finder.failed
-            text: sheet.t("app.chat.err.generic")
+            text: Texts.t("app.chat.err.generic")
             color: TarnTokens.danger
         }
         ListView {
@@ -121,7 +119,7 @@ Rectangle {
             delegate: FinderHitRow {
                 width: hits.width
                 showRoom: sheet.roomId === ""
-                roomText: roomLabelKey !== "" ? sheet.t(roomLabelKey) : roomLabel
+                roomText: roomLabelKey !== "" ? Texts.t(roomLabelKey) : roomLabel
                 current: ListView.isCurrentItem && hits.activeFocus
                 onTapped: sheet.pick(messageId)
             }

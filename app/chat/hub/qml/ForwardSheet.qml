@@ -17,11 +17,9 @@ Rectangle {
     radius: 16
     color: TarnTokens.surfaceElevated
     implicitHeight: column.implicitHeight + 32
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, sheet.rev, args || {}) }
     Keys.onEscapePressed: sheet.cancelled()
 
-    ForwardState { id: st; untitled: sheet.t("app.chat.title"); onFinished: (ok, key) => sheet.done(ok, key) }
+    ForwardState { id: st; untitled: Texts.t("app.chat.title"); onFinished: (ok, key) => sheet.done(ok, key) }
     Component.onCompleted: st.start()
 
     Column {
@@ -29,17 +27,17 @@ Rectangle {
         x: 16; y: 16
         width: parent.width - 32
         spacing: 8
-        TarnLabel { text: sheet.t("app.chat_collab.forward_title"); textStyle: "title" }
+        TarnLabel { text: Texts.t("app.chat_collab.forward_title"); textStyle: "title" }
         TarnLabel {
             objectName: "chat-forward-skipped"
             visible: sheet.skipped > 0
-            text: sheet.t("app.chat_collab.forward_skipped", { "count": sheet.skipped })
+            text: Texts.t("app.chat_collab.forward_skipped", { "count": sheet.skipped })
             color: TarnTokens.textSecondary
         }
         TarnSearchInput {
             width: parent.width
             fieldKey: "chat-forward-search"
-            hint: sheet.t("app.chat_collab.forward_search")
+            hint: Texts.t("app.chat_collab.forward_search")
             onChanged: (text) => st.query = text
         }
         ListView {
@@ -75,7 +73,7 @@ Rectangle {
         }
         TarnLabel {
             visible: st.limitReached
-            text: sheet.t("app.chat_collab.forward_max", { "count": 10 })
+            text: Texts.t("app.chat_collab.forward_max", { "count": 10 })
             color: TarnTokens.textSecondary
         }
         TarnButton {
@@ -83,13 +81,13 @@ Rectangle {
             width: parent.width
             enabled: st.count > 0 && !sheet.nothingToForward
             loading: st.busy
-            label: sheet.t("app.chat_collab.forward_send", { "count": st.count })
+            label: Texts.t("app.chat_collab.forward_send", { "count": st.count })
             onClicked: st.forward(sheet.messageIds, sheet.roomId)
         }
         TarnButton {
             width: parent.width
             variant: "ghost"
-            label: sheet.t("app.chat.cancel")
+            label: Texts.t("app.chat.cancel")
             onClicked: sheet.cancelled()
         }
     }

@@ -13,8 +13,6 @@ Rectangle {
     property string selectedKey: ""
     signal openRoom(string roomId, string title)
     signal newConversation()
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, root.rev, args || {}) }
     readonly property var chipFilters: {
         const f = ["all", "unread"]
         if (root.hub.showCustomers) f.push("customers")
@@ -27,7 +25,7 @@ Rectangle {
                        "customers": "app.messages.filter.customers", "texts": "app.messages.filter.texts",
                        "team": "app.messages.filter.team", "groups": "app.chat_groups.filter_groups",
                        "direct": "app.chat_groups.filter_direct" }
-        return root.t(keys[f])
+        return Texts.t(keys[f])
     }
     readonly property var menuItems: {
         const items = []
@@ -37,14 +35,14 @@ Rectangle {
                          key: "messages-filter-menu-" + f })
         if (root.hub.chatAvailable) {
             items.push({ divider: true })
-            items.push({ value: "searchChats", label: root.t("app.chat_extras.search"), key: "chat-search" })
-            items.push({ value: "browse", label: root.t("app.chat_x.browse"), key: "chat-browse" })
-            items.push({ value: "blocked", label: root.t("app.chat_adm.menu_blocks"), key: "chat-blocks" })
-            items.push({ value: "archived", label: root.t("app.messages_head.menu_archived"), key: "messages-menu-archived" })
-            items.push({ value: "settings", label: root.t("app.messages_head.menu_settings"), key: "messages-menu-settings" })
-            items.push({ value: "markRead", label: root.t("app.messages_head.menu_mark_read"), key: "messages-menu-mark-read" })
+            items.push({ value: "searchChats", label: Texts.t("app.chat_extras.search"), key: "chat-search" })
+            items.push({ value: "browse", label: Texts.t("app.chat_x.browse"), key: "chat-browse" })
+            items.push({ value: "blocked", label: Texts.t("app.chat_adm.menu_blocks"), key: "chat-blocks" })
+            items.push({ value: "archived", label: Texts.t("app.messages_head.menu_archived"), key: "messages-menu-archived" })
+            items.push({ value: "settings", label: Texts.t("app.messages_head.menu_settings"), key: "messages-menu-settings" })
+            items.push({ value: "markRead", label: Texts.t("app.messages_head.menu_mark_read"), key: "messages-menu-mark-read" })
             if (root.hub.showArchives)
-                items.push({ value: "archives", label: root.t("app.chat_adm.menu_archives"), key: "chat-archives" })
+                items.push({ value: "archives", label: Texts.t("app.chat_adm.menu_archives"), key: "chat-archives" })
         }
         return items
     }
@@ -94,9 +92,9 @@ Rectangle {
                 id: search
                 width: parent.width - newButton.width - 4
                 anchors.verticalCenter: parent.verticalCenter
-                hint: root.t("app.messages.search")
+                hint: Texts.t("app.messages.search")
                 fieldKey: "messages-search"
-                clearTooltip: root.t("app.messages.search_clear")
+                clearTooltip: Texts.t("app.messages.search_clear")
                 Component.onCompleted: text = root.hub.query
                 onChanged: (text) => root.hub.query = text
                 Keys.onDownPressed: root.enterList()
@@ -107,7 +105,7 @@ Rectangle {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.plus
-                tooltip: root.t("app.chat.new")
+                tooltip: Texts.t("app.chat.new")
                 onClicked: root.newConversation()
             }
         }
@@ -141,7 +139,7 @@ Rectangle {
                 objectName: "messages-menu"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                tooltip: root.t("app.messages_head.menu")
+                tooltip: Texts.t("app.messages_head.menu")
                 items: root.menuItems
                 onChosen: (value) => root.runMenu(value)
             }
@@ -155,7 +153,7 @@ Rectangle {
                 objectName: "messages-unavailable-" + modelData.source
                 width: head.width
                 tone: "warning"
-                message: root.t(modelData.key)
+                message: Texts.t(modelData.key)
                 // The notice's action sits under its text, inside the banner.
                 readonly property string actionKind: modelData.action || ""
                 height: implicitHeight + (actionKind !== "" ? noticeAction.height + 4 : 0)
@@ -167,7 +165,7 @@ Rectangle {
                     objectName: notice.actionKind === "retry" ? "messages-retry-" + notice.modelData.source : "messages-sign-in-team"
                     variant: "secondary"
                     size: "small"
-                    label: notice.actionKind === "retry" ? root.t("app.hub.retry") : root.t("app.session.sign_in")
+                    label: notice.actionKind === "retry" ? Texts.t("app.hub.retry") : Texts.t("app.session.sign_in")
                     onClicked: {
                         if (notice.actionKind === "retry") root.hub.retry(notice.modelData.source)
                         else Shell.signOut()
@@ -180,7 +178,7 @@ Rectangle {
             visible: root.hub.effectiveFilter === "texts" && root.hub.textsNote
             width: parent.width
             wrapMode: Text.WordWrap
-            text: root.t("app.messages.texts_note")
+            text: Texts.t("app.messages.texts_note")
             color: TarnTokens.textSecondary
         }
     }
@@ -191,15 +189,15 @@ Rectangle {
         height: 7 * 64
         rowCount: 7
         visible: root.hub.loading && !root.hub.allFailed
-        semanticsLabel: root.t("app.polish.loading")
+        semanticsLabel: Texts.t("app.polish.loading")
     }
     TarnErrorPanel {
         objectName: "messages-error"
         anchors { top: head.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         visible: root.hub.allFailed
-        message: root.t("app.polish.failed_messages")
+        message: Texts.t("app.polish.failed_messages")
         canRetry: true
-        retryLabel: root.t("app.hub.retry")
+        retryLabel: Texts.t("app.hub.retry")
         retryKey: "messages-error-retry"
         onRetry: root.hub.refresh()
     }
@@ -208,7 +206,7 @@ Rectangle {
         anchors { top: head.bottom; topMargin: 24; left: parent.left; right: parent.right }
         visible: !root.hub.loading && !root.hub.allFailed && root.hub.listedCount === 0 && !root.hub.hitsShown
         icon: TarnIcons.message
-        title: root.t(root.hub.emptyKey)
+        title: Texts.t(root.hub.emptyKey)
     }
 
     ListView {
@@ -236,7 +234,7 @@ Rectangle {
             variant: "secondary"
             size: "small"
             loading: root.hub.loadingOlder
-            label: root.t("app.messages.older")
+            label: Texts.t("app.messages.older")
             onClicked: root.hub.loadOlder()
         }
         // The messages found for the search, below the chats (and the "older" button).
@@ -253,7 +251,7 @@ Rectangle {
             readonly property real inner: width - 32
             Item { width: 1; height: root.hub.count > 0 ? 12 : 0 }
             TarnLabel {
-                text: root.t("app.chat_find.section_messages")
+                text: Texts.t("app.chat_find.section_messages")
                 textStyle: "labelSmall"
                 color: TarnTokens.textSecondary
             }
@@ -265,14 +263,14 @@ Rectangle {
             TarnLabel {
                 objectName: "messages-hits-failed"
                 visible: !root.hub.hits.busy && root.hub.hits.failed
-                text: root.t("app.chat_find.failed")
+                text: Texts.t("app.chat_find.failed")
                 color: TarnTokens.danger
             }
             Repeater {
                 model: root.hub.hits.busy || root.hub.hits.failed ? null : root.hub.hits.rows
                 delegate: FinderHitRow {
                     width: hitsSection.inner
-                    roomText: roomLabelKey !== "" ? root.t(roomLabelKey) : roomLabel
+                    roomText: roomLabelKey !== "" ? Texts.t(roomLabelKey) : roomLabel
                     onTapped: root.openHit(messageId)
                 }
             }
@@ -285,7 +283,7 @@ Rectangle {
                 visible: root.hub.hits.hasMore && !root.hub.hits.busy && !root.hub.hits.loadingMore
                 variant: "ghost"
                 size: "small"
-                label: root.t("app.chat_find.more")
+                label: Texts.t("app.chat_find.more")
                 onClicked: root.hub.hits.loadMore()
             }
         }

@@ -132,7 +132,7 @@ Item {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.more
-            tooltip: row.pane ? row.pane.t("app.chat_x.room_menu") : ""
+            tooltip: row.pane ? Texts.t("app.chat_x.room_menu") : ""
             onClicked: row.pane.hub.openRoomSheet("menu", row.itemId)
         }
         Row {

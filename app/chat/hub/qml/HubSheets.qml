@@ -11,8 +11,6 @@ Item {
     readonly property string kind: hub ? hub.sheet : ""
     signal roomReady(string roomId)
     visible: kind !== ""
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, sheets.rev, args || {}) }
     function close() { hub.sheet = "" }
 
     Rectangle {
@@ -83,7 +81,7 @@ Item {
                 x: 16; y: 16
                 width: parent.width - 32
                 spacing: 4
-                TarnLabel { text: sheets.t("app.messages.compose.title"); textStyle: "title" }
+                TarnLabel { text: Texts.t("app.messages.compose.title"); textStyle: "title" }
                 Item {
                     objectName: "messages-new-text-opacity"
                     width: parent.width
@@ -93,8 +91,8 @@ Item {
                         id: textRow
                         objectName: "messages-new-text"
                         width: parent.width
-                        title: sheets.t("app.messages.compose.text")
-                        subtitle: sheets.hub.textsAvailable ? sheets.t("app.messages.compose.text_hint") : sheets.t("app.messages.texts_note")
+                        title: Texts.t("app.messages.compose.text")
+                        subtitle: sheets.hub.textsAvailable ? Texts.t("app.messages.compose.text_hint") : Texts.t("app.messages.texts_note")
                         tappable: sheets.hub.textsAvailable
                         onTapped: if (sheets.hub.textsAvailable) sheets.close()
                     }
@@ -102,8 +100,8 @@ Item {
                 TarnListTile {
                     objectName: "messages-new-chat"
                     width: parent.width
-                    title: sheets.t("app.messages.compose.chat")
-                    subtitle: sheets.t("app.messages.compose.chat_hint")
+                    title: Texts.t("app.messages.compose.chat")
+                    subtitle: Texts.t("app.messages.compose.chat_hint")
                     tappable: true
                     onTapped: sheets.hub.sheet = "new"
                 }
@@ -132,7 +130,7 @@ Item {
                         required property var modelData
                         objectName: modelData.key
                         width: menuColumn.width
-                        title: sheets.t(modelData.labelKey)
+                        title: Texts.t(modelData.labelKey)
                         destructive: modelData.destructive
                         tappable: true
                         onTapped: {
@@ -190,14 +188,14 @@ Item {
                 x: 16; y: 16
                 width: parent.width - 32
                 spacing: 4
-                TarnLabel { text: sheets.t("app.chat_x.mute_title"); textStyle: "title" }
+                TarnLabel { text: Texts.t("app.chat_x.mute_title"); textStyle: "title" }
                 Repeater {
                     model: [["8h", "app.chat_x.mute_8h"], ["1w", "app.chat_x.mute_1w"], ["always", "app.chat_x.mute_always"]]
                     delegate: TarnListTile {
                         required property var modelData
                         objectName: "chat-mute-" + modelData[0]
                         width: muteColumn.width
-                        title: sheets.t(modelData[1])
+                        title: Texts.t(modelData[1])
                         tappable: true
                         onTapped: mute.choose(modelData[0])
                     }
@@ -205,7 +203,7 @@ Item {
                 TarnListTile {
                     objectName: "chat-mute-until"
                     width: muteColumn.width
-                    title: sheets.t("app.chat_x.mute_until")
+                    title: Texts.t("app.chat_x.mute_until")
                     tappable: true
                     onTapped: mute.pickingUntil = true
                 }
@@ -253,13 +251,13 @@ Item {
                         TarnButton {
                             variant: "ghost"
                             size: "small"
-                            label: sheets.t("app.chat.cancel")
+                            label: Texts.t("app.chat.cancel")
                             onClicked: mute.pickingUntil = false
                         }
                         TarnButton {
                             objectName: "chat-mute-until-set"
                             size: "small"
-                            label: sheets.t("app.chat_x.mute_until_set")
+                            label: Texts.t("app.chat_x.mute_until_set")
                             onClicked: mute.chooseUntil()
                         }
                     }
@@ -267,7 +265,7 @@ Item {
                 TarnSwitchRow {
                     objectName: "chat-mute-mentions"
                     width: parent.width
-                    title: sheets.t("app.chat_x.mute_mentions")
+                    title: Texts.t("app.chat_x.mute_mentions")
                     value: mute.mentions
                     onChanged: (value) => mute.mentions = value
                 }
@@ -275,7 +273,7 @@ Item {
                     objectName: "chat-unmute"
                     visible: mute.start.muted === true
                     width: parent.width
-                    title: sheets.t("app.chat_x.unmute")
+                    title: Texts.t("app.chat_x.unmute")
                     tappable: true
                     onTapped: mute.choose("")
                 }
@@ -301,8 +299,8 @@ Item {
                 x: 16; y: 16
                 width: parent.width - 32
                 spacing: 12
-                TarnLabel { text: sheets.t(confirmSheet.texts[0]); textStyle: "title" }
-                TarnLabel { width: parent.width; wrapMode: Text.WordWrap; text: sheets.t(confirmSheet.texts[1]) }
+                TarnLabel { text: Texts.t(confirmSheet.texts[0]); textStyle: "title" }
+                TarnLabel { width: parent.width; wrapMode: Text.WordWrap; text: Texts.t(confirmSheet.texts[1]) }
                 Row {
                     anchors.right: parent.right
                     spacing: 8
@@ -310,14 +308,14 @@ Item {
                         objectName: "chat-confirm-no"
                         variant: "ghost"
                         size: "small"
-                        label: sheets.t("app.chat.cancel")
+                        label: Texts.t("app.chat.cancel")
                         onClicked: sheets.close()
                     }
                     TarnButton {
                         objectName: "chat-confirm-yes"
                         variant: "ghost"
                         size: "small"
-                        label: sheets.t(confirmSheet.texts[2])
+                        label: Texts.t(confirmSheet.texts[2])
                         onClicked: {
                             const room = sheets.hub.sheetRoomId
                             const action = confirmSheet.action

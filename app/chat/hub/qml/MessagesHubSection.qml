@@ -11,19 +11,18 @@ Item {
     property var home: null
     property var tab: ({})
     readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, section.rev, args || {}) }
 
     MessagesHubState {
         id: hubState
         offline: Shell.netState === "offline"
-        onMarkReadDone: (key) => section.toast(section.t(key))
-        onRoomActionDone: (roomId, outcome, key) => { if (key !== "") section.toast(section.t(key)) }
+        onMarkReadDone: (key) => section.toast(Texts.t(key))
+        onRoomActionDone: (roomId, outcome, key) => { if (key !== "") section.toast(Texts.t(key)) }
     }
-    onRevChanged: hubState.setTextSource(section.t)
+    onRevChanged: hubState.setTextSource(Texts.t)
     // Started here, so the room and sheet kept from before the home screen was laid out anew
     // are known.
     Component.onCompleted: {
-        hubState.setTextSource(section.t)
+        hubState.setTextSource(Texts.t)
         hubState.start()
         if (hubState.openRoomId !== "" && split.scope) split.scope.openDetail("chat:" + hubState.openRoomId, roomPane)
     }
@@ -51,8 +50,8 @@ Item {
         listWidth: 360
         list: hubList
         emptyIcon: TarnIcons.message
-        emptyTitle: section.t("app.ux.select_conversation")
-        emptyHint: section.t("app.ux.select_conversation_hint")
+        emptyTitle: Texts.t("app.ux.select_conversation")
+        emptyHint: Texts.t("app.ux.select_conversation_hint")
     }
     Component {
         id: hubList
@@ -87,7 +86,7 @@ Item {
                     objectName: "messages-room-details"
                     anchors.horizontalCenter: parent.horizontalCenter
                     variant: "secondary"
-                    label: section.t("app.chat_x.manage")
+                    label: Texts.t("app.chat_x.manage")
                     onClicked: Shell.push("/chat/" + encodeURIComponent(hubState.openRoomId) + "/details")
                 }
             }

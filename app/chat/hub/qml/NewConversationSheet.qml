@@ -12,8 +12,6 @@ Rectangle {
     implicitHeight: column.implicitHeight + 32
     signal cancelled()
     signal done(string roomId)
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, sheet.rev, args || {}) }
     Keys.onEscapePressed: sheet.cancelled()
 
     NewConversationState { id: st; onFinished: (roomId) => sheet.done(roomId) }
@@ -31,12 +29,12 @@ Rectangle {
                 visible: st.step === 1
                 enabled: !st.busy
                 icon: TarnIcons.chevronLeft
-                tooltip: sheet.t("app.chat_members.back")
+                tooltip: Texts.t("app.chat_members.back")
                 onClicked: st.back()
             }
             TarnLabel {
                 anchors.verticalCenter: parent.verticalCenter
-                text: sheet.t(st.step === 1 ? "app.chat_members.details" : "app.chat.new")
+                text: Texts.t(st.step === 1 ? "app.chat_members.details" : "app.chat.new")
                 textStyle: "title"
             }
         }
@@ -50,8 +48,8 @@ Rectangle {
                 objectName: "chat-kind"
                 width: parent.width
                 options: st.groupOffered
-                         ? [{ value: "direct", label: sheet.t("app.chat.kind_direct") }, { value: "group", label: sheet.t("app.chat.kind_group") }]
-                         : [{ value: "direct", label: sheet.t("app.chat.kind_direct") }]
+                         ? [{ value: "direct", label: Texts.t("app.chat.kind_direct") }, { value: "group", label: Texts.t("app.chat.kind_group") }]
+                         : [{ value: "direct", label: Texts.t("app.chat.kind_direct") }]
                 selected: st.isGroup ? "group" : "direct"
                 onChanged: (value) => st.isGroup = value === "group"
             }
@@ -59,19 +57,19 @@ Rectangle {
                 objectName: "chat-create-denied"
                 visible: !st.groupOffered
                 width: parent.width
-                message: sheet.t("app.chat_x.create_denied")
+                message: Texts.t("app.chat_x.create_denied")
             }
             TarnSearchInput {
                 width: parent.width
                 fieldKey: "chat-people-search"
-                hint: sheet.t("app.chat_members.search")
-                clearTooltip: sheet.t("app.chat.cancel")
+                hint: Texts.t("app.chat_members.search")
+                clearTooltip: Texts.t("app.chat.cancel")
                 onChanged: (text) => st.query = text
             }
             TarnLabel {
                 objectName: "chat-picked-none"
                 visible: st.isGroup && st.picked.length === 0
-                text: sheet.t("app.chat_members.picked_none")
+                text: Texts.t("app.chat_members.picked_none")
                 color: TarnTokens.textSecondary
             }
             Flow {
@@ -85,7 +83,7 @@ Rectangle {
                         objectName: "chat-picked-" + modelData.userId
                         label: modelData.name
                         selected: true
-                        Accessible.name: sheet.t("app.chat_members.remove_picked", { "name": modelData.name })
+                        Accessible.name: Texts.t("app.chat_members.remove_picked", { "name": modelData.name })
                         onChanged: st.togglePerson(modelData.userId)
                     }
                 }
@@ -94,13 +92,13 @@ Rectangle {
                 visible: st.loadFailed
                 width: parent.width
                 tone: "danger"
-                message: sheet.t("app.chat_members.load_failed")
+                message: Texts.t("app.chat_members.load_failed")
             }
             TarnSpinner { visible: !st.peopleLoaded && !st.loadFailed }
             TarnLabel {
                 objectName: "chat-people-none"
                 visible: st.peopleLoaded && people.count === 0
-                text: sheet.t(st.peopleCount === 0 ? "app.chat.no_people" : "app.chat_members.no_match")
+                text: Texts.t(st.peopleCount === 0 ? "app.chat.no_people" : "app.chat_members.no_match")
                 color: TarnTokens.textSecondary
             }
             ListView {
@@ -153,21 +151,21 @@ Rectangle {
                 objectName: "chat-group-name"
                 inputKey: "chat-group-name-input"
                 width: parent.width
-                label: sheet.t("app.chat.group_name")
+                label: Texts.t("app.chat.group_name")
                 maxLength: 100
                 text: st.name
                 onEdited: (text) => st.name = text
             }
             TarnLabel {
                 objectName: "chat-new-member-count"
-                text: sheet.t("app.chat_members.members_count", { "count": st.picked.length })
+                text: Texts.t("app.chat_members.members_count", { "count": st.picked.length })
                 color: TarnTokens.textSecondary
             }
             TarnListTile {
                 objectName: "chat-new-advanced"
                 width: parent.width
-                title: sheet.t("app.chat_members.advanced")
-                subtitle: st.advancedOpen ? "" : sheet.t("app.chat_members.advanced_hint")
+                title: Texts.t("app.chat_members.advanced")
+                subtitle: st.advancedOpen ? "" : Texts.t("app.chat_members.advanced_hint")
                 tappable: true
                 chevron: true
                 onTapped: st.toggleAdvanced()
@@ -180,7 +178,7 @@ Rectangle {
                     objectName: "chat-new-description"
                     inputKey: "chat-new-description-input"
                     width: parent.width
-                    label: sheet.t("app.chat_x.description")
+                    label: Texts.t("app.chat_x.description")
                     maxLines: 3
                     maxLength: 500
                     text: st.description
@@ -189,14 +187,14 @@ Rectangle {
                 TarnSegmented {
                     objectName: "chat-new-type"
                     width: parent.width
-                    options: [{ value: "everyone", label: sheet.t("app.chat_x.post_everyone") }, { value: "admins", label: sheet.t("app.chat_x.post_admins") }]
+                    options: [{ value: "everyone", label: Texts.t("app.chat_x.post_everyone") }, { value: "admins", label: Texts.t("app.chat_x.post_admins") }]
                     selected: st.postChoice
                     onChanged: (value) => st.postChoice = value
                 }
                 TarnSegmented {
                     objectName: "chat-new-visibility"
                     width: parent.width
-                    options: [{ value: "invited", label: sheet.t("app.chat_x.join_invited") }, { value: "ask", label: sheet.t("app.chat_x.join_ask") }, { value: "company", label: sheet.t("app.chat_x.join_company") }]
+                    options: [{ value: "invited", label: Texts.t("app.chat_x.join_invited") }, { value: "ask", label: Texts.t("app.chat_x.join_ask") }, { value: "company", label: Texts.t("app.chat_x.join_company") }]
                     selected: st.joinChoice
                     onChanged: (value) => st.joinChoice = value
                 }
@@ -204,7 +202,7 @@ Rectangle {
                     visible: st.joinChoice !== "invited"
                     width: parent.width
                     wrapMode: Text.WordWrap
-                    text: sheet.t("app.chat_x.members_optional")
+                    text: Texts.t("app.chat_x.members_optional")
                     color: TarnTokens.textSecondary
                 }
             }
@@ -215,7 +213,7 @@ Rectangle {
             visible: st.attempted && !st.valid
             width: parent.width
             wrapMode: Text.WordWrap
-            text: sheet.t("app.chat.err.group")
+            text: Texts.t("app.chat.err.group")
             color: TarnTokens.danger
         }
         TarnLabel {
@@ -224,7 +222,7 @@ Rectangle {
             width: parent.width
             wrapMode: Text.WordWrap
             textFormat: Text.PlainText
-            text: st.errorKey === "" ? "" : sheet.t(st.errorKey) + (st.errorDetail !== "" ? " " + st.errorDetail : "")
+            text: st.errorKey === "" ? "" : Texts.t(st.errorKey) + (st.errorDetail !== "" ? " " + st.errorDetail : "")
             color: TarnTokens.danger
         }
         Row {
@@ -233,20 +231,20 @@ Rectangle {
             TarnButton {
                 objectName: "chat-new-cancel"
                 variant: "ghost"
-                label: sheet.t("app.chat.cancel")
+                label: Texts.t("app.chat.cancel")
                 onClicked: sheet.cancelled()
             }
             TarnButton {
                 objectName: "chat-next"
                 visible: st.isGroup && st.step === 0
-                label: sheet.t("app.chat_members.next")
+                label: Texts.t("app.chat_members.next")
                 onClicked: st.next()
             }
             TarnButton {
                 objectName: "chat-start"
                 visible: st.isGroup && st.step === 1
                 loading: st.busy
-                label: sheet.t("app.chat.start")
+                label: Texts.t("app.chat.start")
                 onClicked: st.create()
             }
         }

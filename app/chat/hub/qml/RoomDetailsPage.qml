@@ -10,13 +10,12 @@ SimplePage {
     objectName: "chat-details-" + page.roomId
     property var route
     readonly property string roomId: page.route && page.route.params ? page.route.params.id || "" : ""
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
-    title: page.t("app.chat_x.manage")
+    title: Texts.t("app.chat_x.manage")
 
     RoomDetailsState {
         id: st
         roomId: page.roomId
-        onToast: (key) => page.toast(page.t(key))
+        onToast: (key) => page.toast(Texts.t(key))
     }
     Component.onCompleted: st.start()
     function toast(message) {
@@ -29,9 +28,9 @@ SimplePage {
     TarnErrorPanel {
         visible: st.loadFailed && !st.loaded
         width: parent.width
-        message: page.t("app.chat.err.generic")
+        message: Texts.t("app.chat.err.generic")
         canRetry: true
-        retryLabel: page.t("app.hub.retry")
+        retryLabel: Texts.t("app.hub.retry")
         retryKey: "chat-details-retry"
         onRetry: st.reload()
     }
@@ -39,12 +38,12 @@ SimplePage {
         objectName: "chat-manage-archived"
         visible: st.archived
         width: parent.width
-        message: page.t("app.chat_x.archived_hint")
+        message: Texts.t("app.chat_x.archived_hint")
     }
     TarnSection {
         visible: st.loaded && st.canEdit && !st.whatsNew
         width: parent.width
-        header: page.t("app.chat_x.details")
+        header: Texts.t("app.chat_x.details")
         Column {
             width: parent ? parent.width : 0
             spacing: 8
@@ -53,7 +52,7 @@ SimplePage {
                 objectName: "chat-manage-name"
                 inputKey: "chat-manage-name-input"
                 width: parent.width - 24
-                label: page.t("app.chat.group_name")
+                label: Texts.t("app.chat.group_name")
                 maxLength: 100
                 text: st.name
                 onEdited: (text) => st.name = text
@@ -62,7 +61,7 @@ SimplePage {
                 objectName: "chat-manage-description"
                 inputKey: "chat-manage-description-input"
                 width: parent.width - 24
-                label: page.t("app.chat_x.description")
+                label: Texts.t("app.chat_x.description")
                 maxLines: 4
                 maxLength: 500
                 text: st.description
@@ -72,9 +71,9 @@ SimplePage {
                 objectName: "chat-manage-visibility"
                 visible: !st.systemChannel
                 width: parent.width - 24
-                options: [{ value: "invited", label: page.t("app.chat_x.join_invited") },
-                          { value: "ask", label: page.t("app.chat_x.join_ask") },
-                          { value: "company", label: page.t("app.chat_x.join_company") }]
+                options: [{ value: "invited", label: Texts.t("app.chat_x.join_invited") },
+                          { value: "ask", label: Texts.t("app.chat_x.join_ask") },
+                          { value: "company", label: Texts.t("app.chat_x.join_company") }]
                 selected: st.joinChoice
                 onChanged: (value) => st.joinChoice = value
             }
@@ -83,7 +82,7 @@ SimplePage {
                 spacing: 8
                 TarnButton {
                     objectName: "chat-manage-save"
-                    label: page.t("app.chat_x.save")
+                    label: Texts.t("app.chat_x.save")
                     enabled: st.busy === ""
                     loading: st.busy === "save"
                     onClicked: st.save()
@@ -91,7 +90,7 @@ SimplePage {
                 TarnButton {
                     objectName: "chat-manage-avatar"
                     variant: "secondary"
-                    label: page.t(st.hasAvatar ? "app.chat_x.avatar_change" : "app.chat_x.avatar_add")
+                    label: Texts.t(st.hasAvatar ? "app.chat_x.avatar_change" : "app.chat_x.avatar_add")
                     enabled: st.busy === ""
                     loading: st.busy === "avatar"
                     onClicked: avatarPicker.active = true
@@ -100,7 +99,7 @@ SimplePage {
                     objectName: "chat-manage-avatar-remove"
                     visible: st.hasAvatar
                     variant: "ghost"
-                    label: page.t("app.chat_x.avatar_remove")
+                    label: Texts.t("app.chat_x.avatar_remove")
                     enabled: st.busy === ""
                     onClicked: st.removeAvatar()
                 }
@@ -109,7 +108,7 @@ SimplePage {
                 objectName: "chat-details-retention"
                 width: parent.width - 24
                 color: TarnTokens.textSecondary
-                text: st.retentionDays > 0 ? page.t("app.chat_ret.days", { "count": st.retentionDays }) : page.t("app.chat_ret.forever")
+                text: st.retentionDays > 0 ? Texts.t("app.chat_ret.days", { "count": st.retentionDays }) : Texts.t("app.chat_ret.forever")
             }
         }
     }
@@ -151,16 +150,16 @@ SimplePage {
         }
     }
 
-    RoomEncryptionSection { width: parent.width; roomId: page.roomId; onToast: (key) => page.toast(page.t(key)) }
+    RoomEncryptionSection { width: parent.width; roomId: page.roomId; onToast: (key) => page.toast(Texts.t(key)) }
 
     TarnSection {
         visible: st.loaded && st.showRequired
         width: parent.width
-        header: page.t("app.chat_x.required_hint")
+        header: Texts.t("app.chat_x.required_hint")
         TarnSwitchRow {
             objectName: "chat-manage-required"
             width: parent ? parent.width : 0
-            title: page.t("app.chat_x.required")
+            title: Texts.t("app.chat_x.required")
             value: st.required
             enabled: st.busy === ""
             onChanged: (value) => st.setRequired(value)
@@ -171,7 +170,7 @@ SimplePage {
         objectName: "chat-manage-requests"
         visible: st.loaded && st.requestCount > 0
         width: parent.width
-        header: page.t("app.chat_x.requests")
+        header: Texts.t("app.chat_x.requests")
         Column {
             width: parent ? parent.width : 0
             leftPadding: 12
@@ -209,7 +208,7 @@ SimplePage {
                             size: "small"
                             enabled: st.busy === ""
                             loading: st.busy === "req-" + req.userId
-                            label: page.t("app.chat_x.approve")
+                            label: Texts.t("app.chat_x.approve")
                             onClicked: st.decideJoinRequest(req.userId, true)
                         }
                         TarnButton {
@@ -217,7 +216,7 @@ SimplePage {
                             variant: "ghost"
                             size: "small"
                             enabled: st.busy === ""
-                            label: page.t("app.chat_x.decline")
+                            label: Texts.t("app.chat_x.decline")
                             onClicked: st.decideJoinRequest(req.userId, false)
                         }
                     }
@@ -248,12 +247,12 @@ SimplePage {
                 width: parent.width
                 textStyle: "title"
                 wrapMode: Text.WordWrap
-                text: page.t(confirmPopup.transfer ? "app.chat_x.transfer_title" : "app.chat_x.remove_title", { "name": confirmPopup.ask.name || "" })
+                text: Texts.t(confirmPopup.transfer ? "app.chat_x.transfer_title" : "app.chat_x.remove_title", { "name": confirmPopup.ask.name || "" })
             }
             TarnLabel {
                 width: parent.width
                 wrapMode: Text.WordWrap
-                text: page.t(confirmPopup.transfer ? "app.chat_x.transfer_body" : "app.chat_x.remove_body", { "name": confirmPopup.ask.name || "" })
+                text: Texts.t(confirmPopup.transfer ? "app.chat_x.transfer_body" : "app.chat_x.remove_body", { "name": confirmPopup.ask.name || "" })
             }
             Row {
                 anchors.right: parent.right
@@ -262,14 +261,14 @@ SimplePage {
                     objectName: "chat-manage-confirm-no"
                     variant: "ghost"
                     size: "small"
-                    label: page.t("app.chat.cancel")
+                    label: Texts.t("app.chat.cancel")
                     onClicked: confirmPopup.close()
                 }
                 TarnButton {
                     objectName: "chat-manage-confirm-yes"
                     variant: "ghost"
                     size: "small"
-                    label: page.t(confirmPopup.transfer ? "app.chat_x.transfer" : "app.chat_x.remove", { "name": confirmPopup.ask.name || "" })
+                    label: Texts.t(confirmPopup.transfer ? "app.chat_x.transfer" : "app.chat_x.remove", { "name": confirmPopup.ask.name || "" })
                     onClicked: {
                         const ask = confirmPopup.ask
                         confirmPopup.close()
@@ -284,7 +283,7 @@ SimplePage {
     TarnSection {
         visible: st.loaded
         width: parent.width
-        header: page.t("app.chat_x.members_count", { "count": st.memberCount })
+        header: Texts.t("app.chat_x.members_count", { "count": st.memberCount })
         Column {
             width: parent ? parent.width : 0
             leftPadding: 12
@@ -293,7 +292,7 @@ SimplePage {
                 objectName: "chat-details-invite"
                 visible: st.canEdit
                 width: parent.width - 24
-                title: page.t("app.chat_extras.add_members")
+                title: Texts.t("app.chat_extras.add_members")
                 tappable: st.busy === ""
                 onTapped: addPopup.open()
             }
@@ -313,10 +312,10 @@ SimplePage {
                     height: 56
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
-                        TarnLabel { text: m.name + (m.self ? " (" + page.t("app.chat.you") + ")" : ""); textFormat: Text.PlainText }
+                        TarnLabel { text: m.name + (m.self ? " (" + Texts.t("app.chat.you") + ")" : ""); textFormat: Text.PlainText }
                         TarnLabel {
                             objectName: "chat-member-role-" + m.userId
-                            text: page.t("app.chat_rich.role_" + m.role)
+                            text: Texts.t("app.chat_rich.role_" + m.role)
                             textStyle: "caption"
                             color: TarnTokens.textSecondary
                         }
@@ -332,7 +331,7 @@ SimplePage {
                             size: "small"
                             enabled: st.busy === ""
                             loading: st.busy === "role-" + m.userId
-                            label: page.t(m.role === "admin" ? "app.chat_rich.make_member" : "app.chat_rich.make_admin")
+                            label: Texts.t(m.role === "admin" ? "app.chat_rich.make_member" : "app.chat_rich.make_admin")
                             onClicked: st.toggleAdmin(m.userId)
                         }
                         TarnButton {
@@ -342,7 +341,7 @@ SimplePage {
                             size: "small"
                             enabled: st.busy === ""
                             loading: st.busy === "owner-" + m.userId
-                            label: page.t("app.chat_x.transfer", { "name": m.name })
+                            label: Texts.t("app.chat_x.transfer", { "name": m.name })
                             onClicked: confirmPopup.askFor("transfer", m.userId, m.name)
                         }
                         TarnIconButton {
@@ -351,7 +350,7 @@ SimplePage {
                             compact: true
                             enabled: st.busy === ""
                             icon: TarnIcons.trash
-                            tooltip: page.t("app.chat_x.remove_item", { "name": m.name })
+                            tooltip: Texts.t("app.chat_x.remove_item", { "name": m.name })
                             onClicked: confirmPopup.askFor("remove", m.userId, m.name)
                         }
                     }
@@ -363,7 +362,7 @@ SimplePage {
     TarnSection {
         visible: st.loaded && st.canEdit
         width: parent.width
-        header: page.t("app.chat_rich.webhooks")
+        header: Texts.t("app.chat_rich.webhooks")
         Column {
             id: hooks
             width: parent ? parent.width : 0
@@ -390,7 +389,7 @@ SimplePage {
                     TarnLabel {
                         width: revealColumn.width
                         textFormat: Text.PlainText
-                        text: (revealBox.shown.name || "") + " · " + page.t(revealBox.shown.isUrl ? "app.chat_rich.reveal_url" : "app.chat_rich.reveal_secret")
+                        text: (revealBox.shown.name || "") + " · " + Texts.t(revealBox.shown.isUrl ? "app.chat_rich.reveal_url" : "app.chat_rich.reveal_secret")
                     }
                     TextEdit {
                         objectName: "chat-webhook-secret"
@@ -403,7 +402,7 @@ SimplePage {
                         color: TarnTokens.textPrimary
                         text: revealBox.shown.value || ""
                     }
-                    TarnLabel { width: parent.width; wrapMode: Text.WordWrap; text: page.t("app.chat_rich.reveal_once"); color: TarnTokens.textSecondary }
+                    TarnLabel { width: parent.width; wrapMode: Text.WordWrap; text: Texts.t("app.chat_rich.reveal_once"); color: TarnTokens.textSecondary }
                     Row {
                         spacing: 8
                         TarnButton {
@@ -411,14 +410,14 @@ SimplePage {
                             objectName: "chat-webhook-copy"
                             size: "small"
                             property bool copied: false
-                            label: page.t(copied ? "app.chat_rich.copied" : "app.chat_rich.copy")
+                            label: Texts.t(copied ? "app.chat_rich.copied" : "app.chat_rich.copy")
                             onClicked: { st.copyReveal(); copied = true }
                         }
                         TarnButton {
                             objectName: "chat-webhook-done"
                             variant: "ghost"
                             size: "small"
-                            label: page.t("app.chat_rich.done")
+                            label: Texts.t("app.chat_rich.done")
                             onClicked: { copyButton.copied = false; st.clearReveal() }
                         }
                     }
@@ -426,13 +425,13 @@ SimplePage {
             }
             TarnLabel {
                 visible: st.webhooksFailed
-                text: page.t("app.chat.err.generic")
+                text: Texts.t("app.chat.err.generic")
                 color: TarnTokens.danger
             }
             TarnLabel {
                 objectName: "chat-webhooks-empty"
                 visible: st.webhooksLoaded && hookList.count === 0
-                text: page.t("app.chat_rich.no_webhooks")
+                text: Texts.t("app.chat_rich.no_webhooks")
                 color: TarnTokens.textSecondary
             }
             Repeater {
@@ -450,22 +449,22 @@ SimplePage {
                     TarnLabel {
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.PlainText
-                        text: hook.name + " · " + page.t("app.chat_rich." + hook.direction) + (hook.enabled ? "" : " · " + page.t("app.chat_rich.disabled"))
+                        text: hook.name + " · " + Texts.t("app.chat_rich." + hook.direction) + (hook.enabled ? "" : " · " + Texts.t("app.chat_rich.disabled"))
                     }
                     Row {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 4
-                        TarnButton { objectName: "chat-webhook-toggle-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: page.t(hook.enabled ? "app.chat_rich.disable" : "app.chat_rich.enable"); onClicked: st.toggleWebhook(hook.webhookId) }
-                        TarnButton { objectName: "chat-webhook-rotate-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: page.t("app.chat_rich.rotate"); onClicked: st.rotateWebhook(hook.webhookId) }
-                        TarnButton { objectName: "chat-webhook-revoke-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: page.t("app.chat_rich.revoke"); onClicked: st.deleteWebhook(hook.webhookId) }
+                        TarnButton { objectName: "chat-webhook-toggle-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: Texts.t(hook.enabled ? "app.chat_rich.disable" : "app.chat_rich.enable"); onClicked: st.toggleWebhook(hook.webhookId) }
+                        TarnButton { objectName: "chat-webhook-rotate-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: Texts.t("app.chat_rich.rotate"); onClicked: st.rotateWebhook(hook.webhookId) }
+                        TarnButton { objectName: "chat-webhook-revoke-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: Texts.t("app.chat_rich.revoke"); onClicked: st.deleteWebhook(hook.webhookId) }
                     }
                 }
             }
             TarnSegmented {
                 objectName: "chat-webhook-direction"
                 width: hooks.inner
-                options: [{ value: "incoming", label: page.t("app.chat_rich.incoming") }, { value: "outgoing", label: page.t("app.chat_rich.outgoing") }]
+                options: [{ value: "incoming", label: Texts.t("app.chat_rich.incoming") }, { value: "outgoing", label: Texts.t("app.chat_rich.outgoing") }]
                 selected: hooks.incoming ? "incoming" : "outgoing"
                 onChanged: (value) => hooks.incoming = value === "incoming"
             }
@@ -474,9 +473,9 @@ SimplePage {
                 objectName: "chat-webhook-name"
                 inputKey: "chat-webhook-name-input"
                 width: hooks.inner
-                label: page.t("app.chat_rich.name")
+                label: Texts.t("app.chat_rich.name")
                 maxLength: 100
-                error: hooks.attempted && text.trim() === "" ? page.t("app.chat_rich.name_required") : ""
+                error: hooks.attempted && text.trim() === "" ? Texts.t("app.chat_rich.name_required") : ""
                 onEdited: (value) => text = value
             }
             TarnTextField {
@@ -485,13 +484,13 @@ SimplePage {
                 inputKey: "chat-webhook-url-input"
                 visible: !hooks.incoming
                 width: hooks.inner
-                label: page.t("app.chat_rich.url")
+                label: Texts.t("app.chat_rich.url")
                 maxLength: 2048
                 onEdited: (value) => text = value
             }
             TarnButton {
                 objectName: "chat-webhook-new"
-                label: page.t("app.chat_rich.new_webhook")
+                label: Texts.t("app.chat_rich.new_webhook")
                 enabled: st.busy === ""
                 loading: st.busy === "create"
                 onClicked: {
@@ -509,13 +508,13 @@ SimplePage {
     TarnSection {
         visible: st.loaded && st.canEdit && !st.whatsNew
         width: parent.width
-        header: page.t("app.chat_x.archive_room_hint")
+        header: Texts.t("app.chat_x.archive_room_hint")
         TarnButton {
             objectName: "chat-manage-archive"
             variant: "secondary"
             enabled: st.busy === ""
             loading: st.busy === "archive"
-            label: page.t(st.archived ? "app.chat_x.restore_room" : "app.chat_x.archive_room")
+            label: Texts.t(st.archived ? "app.chat_x.restore_room" : "app.chat_x.archive_room")
             onClicked: st.setArchived(!st.archived)
         }
     }

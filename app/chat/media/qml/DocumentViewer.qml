@@ -13,8 +13,6 @@ Rectangle {
     property real sizeBytes: 0
     // Saved into Downloads whatever its kind ("open with"), not read in the app.
     property bool elsewhere: false
-    readonly property int rev: Shell.textRevision
-    function t(key: string, args): string { return Shell.text(key, page.rev, args || {}) }
     function close() { page.visible = false; page.destroy() }
     objectName: "convo-doc-viewer"
     anchors.fill: parent
@@ -39,7 +37,7 @@ Rectangle {
             objectName: "convo-doc-back"
             x: 8; anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.chevronLeft
-            tooltip: page.t("app.shell.back")
+            tooltip: Texts.t("app.shell.back")
             onClicked: page.close()
         }
         TarnLabel {
@@ -57,7 +55,7 @@ Rectangle {
             anchors.right: parent.right; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.more
-            tooltip: page.t("app.convo_doc.more")
+            tooltip: Texts.t("app.convo_doc.more")
             onClicked: {
                 const m = menuMaker.createObject(page.parent, { attachmentId: page.attachmentId, hideOpen: true, host: page.parent, restoreFocus: page }) as DocumentMenu
                 m.openWith.connect(() => st.openElsewhere(page.attachmentId, page.fileName, page.sizeBytes))
@@ -95,7 +93,7 @@ Rectangle {
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         color: st.state === "failed" ? TarnTokens.dangerText : TarnTokens.textSecondary
-        text: st.state === "saved" ? page.t("app.chat_media.saved") + "\n" + st.savedPath
-            : st.state === "failed" ? page.t("app.chat_extras.download_failed") : ""
+        text: st.state === "saved" ? Texts.t("app.chat_media.saved") + "\n" + st.savedPath
+            : st.state === "failed" ? Texts.t("app.chat_extras.download_failed") : ""
     }
 }

@@ -8,8 +8,6 @@ Rectangle {
     property real lat: 0
     property real lon: 0
     property string label: ""
-    readonly property int rev: Shell.textRevision
-    function t(key: string, args): string { return Shell.text(key, full.rev, args || {}) }
     function close() { full.visible = false; full.destroy() }
     objectName: "chat-location-full"
     anchors.fill: parent
@@ -29,7 +27,7 @@ Rectangle {
             objectName: "chat-location-full-back"
             x: 8; anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.chevronLeft
-            tooltip: full.t("app.shell.back")
+            tooltip: Texts.t("app.shell.back")
             onClicked: full.close()
         }
         TarnLabel {
@@ -38,7 +36,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
             textStyle: "headline"
-            text: full.label !== "" ? full.label : full.t("app.chat_x.location")
+            text: full.label !== "" ? full.label : Texts.t("app.chat_x.location")
         }
     }
     Rectangle {
@@ -68,14 +66,14 @@ Rectangle {
             objectName: "chat-location-full-directions"
             readonly property var links: linkMaker.directions(full.lat, full.lon)
             variant: "primary"
-            label: full.t("app.chatloc.directions")
+            label: Texts.t("app.chatloc.directions")
             onClicked: buttons.openFirst(links)
         }
         TarnButton {
             objectName: "chat-location-full-open"
             readonly property var links: linkMaker.placeLinks(full.lat, full.lon, full.label)
             variant: "secondary"
-            label: full.t("app.chat_x.open_in_maps")
+            label: Texts.t("app.chat_x.open_in_maps")
             onClicked: buttons.openFirst(links)
         }
     }

@@ -10,8 +10,6 @@ Column {
     required property real lat
     required property real lon
     property string label: ""
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, tile.rev, args || {}) }
     objectName: "chat-location-" + tile.messageId
     width: 260
     spacing: 6
@@ -38,7 +36,7 @@ Column {
             text: linkMaker.coordinates(tile.lat, tile.lon)
         }
         Accessible.role: Accessible.Button
-        Accessible.name: tile.t("app.convo_loc.open_full")
+        Accessible.name: Texts.t("app.convo_loc.open_full")
         Accessible.onPressAction: tile.openFull()
         TapHandler { objectName: "chat-location-map-tap"; onTapped: tile.openFull() }
     }
@@ -48,7 +46,7 @@ Column {
         maximumLineCount: 2
         wrapMode: Text.Wrap
         elide: Text.ElideRight
-        text: "📍 " + (tile.label !== "" ? tile.label : tile.t("app.chat_x.location"))
+        text: "📍 " + (tile.label !== "" ? tile.label : Texts.t("app.chat_x.location"))
     }
 
     // The full view, over the window, made when opened and gone when closed.

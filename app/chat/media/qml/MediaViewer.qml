@@ -9,8 +9,6 @@ Rectangle {
     id: viewer
     required property var viewerState
     readonly property var st: viewerState
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, viewer.rev, args || {}) }
 
     objectName: "chat-viewer"
     visible: st.open
@@ -41,7 +39,7 @@ Rectangle {
             x: 8; anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.close
             hasColour: true; colour: "white"
-            tooltip: viewer.t("app.chat_files.close")
+            tooltip: Texts.t("app.chat_files.close")
             onClicked: viewer.st.close()
         }
         TarnLabel {
@@ -50,14 +48,14 @@ Rectangle {
             visible: viewer.st.count >= 2
             color: "white"
             textStyle: "headline"
-            text: viewer.t("app.chat_x.media_of", {index: viewer.st.index + 1, count: viewer.st.count})
+            text: Texts.t("app.chat_x.media_of", {index: viewer.st.index + 1, count: viewer.st.count})
         }
         TarnIconButton {
             objectName: "chat-viewer-save"
             anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
             glyph: "⤓"
             hasColour: true; colour: "white"
-            tooltip: viewer.t("app.chat_x.media_save")
+            tooltip: Texts.t("app.chat_x.media_save")
             onClicked: viewer.st.save()
         }
     }
@@ -116,7 +114,7 @@ Rectangle {
                 anchors.centerIn: parent
                 visible: viewer.st.failed
                 color: "white"
-                text: viewer.t("app.chat_x.photo_no_preview")
+                text: Texts.t("app.chat_x.photo_no_preview")
             }
         }
 
@@ -131,7 +129,7 @@ Rectangle {
                 icon: TarnIcons.play
                 iconSize: 48
                 hasColour: true; colour: "white"
-                tooltip: viewer.t("app.chat_x.video_play", {name: viewer.st.fileName})
+                tooltip: Texts.t("app.chat_x.video_play", {name: viewer.st.fileName})
                 onClicked: viewer.st.playVideo()
             }
             TarnSpinner { anchors.centerIn: parent; visible: viewer.st.videoState === "loading" }
@@ -143,12 +141,12 @@ Rectangle {
                     objectName: "chat-viewer-video-unavailable"
                     anchors.horizontalCenter: parent.horizontalCenter
                     color: "white"
-                    text: viewer.t("app.chat_x.video_unavailable")
+                    text: Texts.t("app.chat_x.video_unavailable")
                 }
                 TarnButton {
                     objectName: "chat-viewer-video-open"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    label: viewer.t("app.chat_x.media_save")
+                    label: Texts.t("app.chat_x.media_save")
                     onClicked: viewer.st.save()
                 }
             }
@@ -173,7 +171,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     icon: viewer.st.videoPlaying ? TarnIcons.pause : TarnIcons.play
                     hasColour: true; colour: "white"
-                    tooltip: viewer.t(viewer.st.videoPlaying ? "app.chat_x.voice_pause" : "app.chat_x.voice_play")
+                    tooltip: Texts.t(viewer.st.videoPlaying ? "app.chat_x.voice_pause" : "app.chat_x.voice_play")
                     onClicked: viewer.st.togglePlay()
                 }
                 Rectangle {
@@ -236,7 +234,7 @@ Rectangle {
             visible: viewer.st.noticeKey !== ""
             color: "white"
             textStyle: "caption"
-            text: viewer.st.noticeKey !== "" ? viewer.t(viewer.st.noticeKey) : ""
+            text: viewer.st.noticeKey !== "" ? Texts.t(viewer.st.noticeKey) : ""
         }
     }
 }

@@ -11,8 +11,7 @@ SimplePage {
     objectName: "chat-shared-" + page.roomId
     property var route
     readonly property string roomId: page.route && page.route.params ? page.route.params.id || "" : ""
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
-    title: page.t("app.chat_collab.shared")
+    title: Texts.t("app.chat_collab.shared")
 
     SharedMediaState {
         id: st
@@ -26,25 +25,25 @@ SimplePage {
         width: parent.width
         height: 36
         selected: st.tab
-        options: [{key: "chat-shared-tab-media", value: 0, label: page.t("app.chat_collab.shared_media")},
-                  {key: "chat-shared-tab-files", value: 1, label: page.t("app.chat_collab.shared_files")},
-                  {key: "chat-shared-tab-voice", value: 2, label: page.t("app.chat_collab.shared_voice")},
-                  {key: "chat-shared-tab-links", value: 3, label: page.t("app.chat_collab.shared_links")}]
+        options: [{key: "chat-shared-tab-media", value: 0, label: Texts.t("app.chat_collab.shared_media")},
+                  {key: "chat-shared-tab-files", value: 1, label: Texts.t("app.chat_collab.shared_files")},
+                  {key: "chat-shared-tab-voice", value: 2, label: Texts.t("app.chat_collab.shared_voice")},
+                  {key: "chat-shared-tab-links", value: 3, label: Texts.t("app.chat_collab.shared_links")}]
         onChanged: (value) => st.tab = value
     }
     TarnSearchField {
         objectName: "chat-shared-search"
         inputKey: "chat-shared-search-input"
         width: parent.width
-        hint: page.t("app.chat_collab.shared_search")
+        hint: Texts.t("app.chat_collab.shared_search")
         onChanged: (text) => st.search = text
     }
     TarnErrorPanel {
         visible: st.error
         width: parent.width
-        message: page.t("app.chat.err.generic")
+        message: Texts.t("app.chat.err.generic")
         canRetry: true
-        retryLabel: page.t("app.convo.retry")
+        retryLabel: Texts.t("app.convo.retry")
         retryKey: "chat-shared-retry"
         onRetry: st.load(false)
     }
@@ -53,7 +52,7 @@ SimplePage {
         objectName: "chat-shared-empty"
         visible: st.empty && !st.error
         width: parent.width
-        title: page.t("app.chat_collab.shared_none")
+        title: Texts.t("app.chat_collab.shared_none")
     }
     Flow {
         objectName: "chat-shared-list"
@@ -83,7 +82,7 @@ SimplePage {
                 width: cell.kind === "media" ? cell.tile : parent.width
                 height: cell.kind === "media" ? cell.tile : cell.kind === "month" ? 32 : body.implicitHeight + 16
                 Accessible.role: cell.kind === "month" ? Accessible.Heading : Accessible.Button
-                Accessible.name: cell.kind === "month" ? cell.monthText : cell.titleKey !== "" ? page.t(cell.titleKey, {name: cell.title}) : cell.title
+                Accessible.name: cell.kind === "month" ? cell.monthText : cell.titleKey !== "" ? Texts.t(cell.titleKey, {name: cell.title}) : cell.title
 
                 TarnLabel {
                     visible: cell.kind === "month"
@@ -145,15 +144,15 @@ SimplePage {
                         maximumLineCount: 4
                         color: cell.kind === "links" ? TarnTokens.accent : TarnTokens.textPrimary
                         text: cell.kind === "links" ? cell.url
-                              : cell.kind === "voice" ? "🎤 " + (cell.duration !== "" ? cell.duration : page.t(cell.titleKey))
-                              : cell.titleKey !== "" ? page.t(cell.titleKey, {name: cell.title}) : cell.title
+                              : cell.kind === "voice" ? "🎤 " + (cell.duration !== "" ? cell.duration : Texts.t(cell.titleKey))
+                              : cell.titleKey !== "" ? Texts.t(cell.titleKey, {name: cell.title}) : cell.title
                     }
                     TarnLabel {
                         width: parent.width
                         elide: Text.ElideRight
                         textStyle: "caption"
                         color: TarnTokens.textSecondary
-                        text: (cell.typeKey !== "" ? page.t(cell.typeKey) + " · " : "") + cell.subtitle
+                        text: (cell.typeKey !== "" ? Texts.t(cell.typeKey) + " · " : "") + cell.subtitle
                     }
                 }
                 Item {
@@ -187,7 +186,7 @@ SimplePage {
         objectName: "chat-shared-more"
         visible: st.hasMore
         variant: "ghost"
-        label: page.t("app.chat.older")
+        label: Texts.t("app.chat.older")
         onClicked: st.load(true)
     }
     TarnLabel {
@@ -195,7 +194,7 @@ SimplePage {
         visible: st.noticeKey !== ""
         textStyle: "caption"
         color: TarnTokens.textSecondary
-        text: st.noticeKey !== "" ? page.t(st.noticeKey) : ""
+        text: st.noticeKey !== "" ? Texts.t(st.noticeKey) : ""
     }
 
     MediaViewer {

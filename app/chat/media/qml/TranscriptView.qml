@@ -8,8 +8,6 @@ Column {
     required property string mediaId
     property string initialText: ""
     property string initialStatus: ""
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, block.rev, args || {}) }
     spacing: 4
     visible: st.shown
 
@@ -29,7 +27,7 @@ Column {
         visible: st.state === "none" && st.available
         variant: "ghost"
         size: "small"
-        label: block.t("app.convo.transcribe")
+        label: Texts.t("app.convo.transcribe")
         onClicked: st.transcribe()
     }
     Row {
@@ -37,7 +35,7 @@ Column {
         visible: st.state === "pending"
         spacing: 6
         TarnSpinner { width: 14; height: 14; anchors.verticalCenter: parent.verticalCenter }
-        TarnLabel { textStyle: "caption"; color: TarnTokens.textSecondary; text: block.t("app.convo.transcribing") }
+        TarnLabel { textStyle: "caption"; color: TarnTokens.textSecondary; text: Texts.t("app.convo.transcribing") }
     }
     TarnLabel {
         objectName: "convo-transcript-" + block.mediaId
@@ -55,7 +53,7 @@ Column {
         visible: st.state === "done" && st.longText
         variant: "ghost"
         size: "small"
-        label: block.t(st.expanded ? "app.convo.read_less" : "app.convo.read_more")
+        label: Texts.t(st.expanded ? "app.convo.read_less" : "app.convo.read_more")
         onClicked: st.expanded = !st.expanded
     }
     Row {
@@ -66,14 +64,14 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             textStyle: "caption"
             color: TarnTokens.textSecondary
-            text: st.failureKey !== "" ? block.t(st.failureKey) : ""
+            text: st.failureKey !== "" ? Texts.t(st.failureKey) : ""
         }
         TarnButton {
             objectName: "convo-transcript-retry-" + block.mediaId
             visible: st.canRetry
             variant: "ghost"
             size: "small"
-            label: block.t("app.convo.retry")
+            label: Texts.t("app.convo.retry")
             onClicked: st.transcribe()
         }
     }

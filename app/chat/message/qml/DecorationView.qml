@@ -17,14 +17,13 @@ Column {
     signal retry()
     signal joinCall(string callId)
     property int rev: Shell.textRevision
-    function t(key: string, args): string { return Shell.text(key, slot.rev, args || {}) }
     function of(kind: string): var { return slot.deco.kind === kind ? slot.deco : ({}) }
 
     MessageTags {
         visible: slot.deco.kind === "tags"
         width: Math.min(implicitWidth, slot.maxWidth)
         deco: slot.of("tags")
-        tr: slot.t
+        tr: Texts.t
     }
     LinkPreviewCard {
         visible: slot.deco.kind === "preview"
@@ -49,7 +48,7 @@ Column {
         visible: slot.deco.kind === "tasks"
         width: Math.min(implicitWidth, slot.maxWidth)
         deco: slot.of("tasks")
-        tr: slot.t
+        tr: Texts.t
         onOpenTask: url => slot.openLink(url)
     }
     ThreadLine {
@@ -63,7 +62,7 @@ Column {
         visible: slot.deco.kind === "retry"
         objectName: visible ? "chat-retry-" + slot.messageId : ""
         variant: "ghost"; size: "small"
-        label: slot.t("app.convo.retry")
+        label: Texts.t("app.convo.retry")
         onClicked: slot.retry()
     }
 }

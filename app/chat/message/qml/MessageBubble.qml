@@ -65,7 +65,6 @@ Item {
     // The swipe's reply action (its more action opens the message's actions).
     signal replyTapped(string id)
 
-    function t(key, args) { return Shell.text(key, root.rev, args || {}) }
     // Mail links open in the mail program (or are refused) here; the room opens the others.
     function openLink(url: string) { if (!ChatBubbles.openMail(url)) root.linkTapped(url) }
     // A body of more than 14 lines shows 14 until Read more; kept while the row stays.
@@ -80,8 +79,8 @@ Item {
     readonly property var decorations: root.bubble.decorations || []
     readonly property bool hasCard: root.bubble.card !== undefined
     readonly property bool hasContact: root.bubble.contact !== undefined
-    readonly property string bodyText: root.bubble.noticeKey ? root.t(root.bubble.noticeKey)
-                                     : root.textKey !== "" ? root.t(root.textKey) : root.text
+    readonly property string bodyText: root.bubble.noticeKey ? Texts.t(root.bubble.noticeKey)
+                                     : root.textKey !== "" ? Texts.t(root.textKey) : root.text
     readonly property bool notice: root.textKey !== "" || (root.bubble.noticeKey || "") !== ""
 
     implicitHeight: bubbleBox.height
@@ -124,7 +123,7 @@ Item {
         opacity: root.swipeOffset > 0 ? 1 : 0
         visible: root.swipeLeading > 0
         icon: TarnIcons.message
-        label: root.t("app.chat.action.reply")
+        label: Texts.t("app.chat.action.reply")
         activeFocusOnTab: root.focusShown || root.swipeFocused
         onActiveFocusChanged: if (activeFocus) root.swipeOffset = root.swipeLeading
         onTriggered: { root.closeSwipe(); root.replyTapped(root.messageId) }
@@ -137,7 +136,7 @@ Item {
         opacity: root.swipeOffset < 0 ? 1 : 0
         visible: root.swipeTrailing > 0
         icon: TarnIcons.more
-        label: root.t("app.chat_x.more")
+        label: Texts.t("app.chat_x.more")
         activeFocusOnTab: root.focusShown || root.swipeFocused
         onActiveFocusChanged: if (activeFocus) root.swipeOffset = -root.swipeTrailing
         onTriggered: { root.closeSwipe(); root.actions(root.messageId) }
@@ -185,7 +184,7 @@ Item {
         border.width: root.focusShown ? 2 : (root.mine || root.bare ? 0 : 1)
         border.color: root.focusShown ? TarnTokens.focusRing : TarnTokens.border
         Accessible.role: Accessible.ListItem
-        Accessible.name: (root.mine ? root.t("app.chat.you") : root.bot ? root.bubble.botName : root.senderName) + ": " + root.bodyText
+        Accessible.name: (root.mine ? Texts.t("app.chat.you") : root.bot ? root.bubble.botName : root.senderName) + ": " + root.bodyText
 
         Column {
             id: inner
@@ -211,7 +210,7 @@ Item {
                     color: TarnTokens.textSecondary
                     text: root.bubble.botName || ""
                 }
-                TarnBadge { id: badge; anchors.verticalCenter: parent.verticalCenter; tone: "info"; label: root.t("app.chat_rich.bot") }
+                TarnBadge { id: badge; anchors.verticalCenter: parent.verticalCenter; tone: "info"; label: Texts.t("app.chat_rich.bot") }
             }
             Rectangle {
                 id: quote
@@ -235,7 +234,7 @@ Item {
                         elide: Text.ElideRight
                         maximumLineCount: 2
                         color: TarnTokens.textSecondary
-                        text: root.quoteKey !== "" ? root.t(root.quoteKey) : root.quoteText
+                        text: root.quoteKey !== "" ? Texts.t(root.quoteKey) : root.quoteText
                     }
                 }
                 TapHandler { onTapped: root.quoteTapped(root.quoteId) }
@@ -247,7 +246,7 @@ Item {
                 TarnIconButton {
                     objectName: "chat-voice-play-" + root.messageId
                     icon: root.playing ? TarnIcons.pause : TarnIcons.play
-                    tooltip: root.t("app.chat.voice_play")
+                    tooltip: Texts.t("app.chat.voice_play")
                     selected: root.playing
                     onClicked: root.playTapped(root.messageId)
                 }
@@ -313,7 +312,7 @@ Item {
                 visible: root.hasCard
                 width: parent.width
                 card: root.bubble.card || ({})
-                tr: root.t
+                tr: Texts.t
                 onOpenLink: url => root.openLink(url)
                 onOpenFile: (id, name) => root.fileTapped(id, name)
             }
@@ -375,7 +374,7 @@ Item {
                 objectName: "convo-read-more"
                 visible: bodyBox.visible && (bodyBox.collapsed || (root.bodyExpanded && body.lineCount > 14))
                 variant: "ghost"; size: "small"
-                label: root.bodyExpanded ? root.t("app.convo.read_less") : root.t("app.convo.read_more")
+                label: root.bodyExpanded ? Texts.t("app.convo.read_less") : Texts.t("app.convo.read_more")
                 onClicked: root.bodyExpanded = !root.bodyExpanded
             }
             DecorationList {
@@ -407,7 +406,7 @@ Item {
                 visible: root.bubble.outbox === true
                 textStyle: "caption"
                 color: TarnTokens.textTertiary
-                text: root.t("app.convo.outbox")
+                text: Texts.t("app.convo.outbox")
             }
             Row {
                 id: meta
@@ -417,7 +416,7 @@ Item {
                     visible: root.edited
                     textStyle: "caption"
                     color: TarnTokens.textTertiary
-                    text: root.t("app.chat.edited")
+                    text: Texts.t("app.chat.edited")
                 }
                 TarnLabel {
                     objectName: "chat-time-" + root.messageId
@@ -432,7 +431,7 @@ Item {
                     color: root.delivery === "failed" ? TarnTokens.dangerText
                          : root.delivery === "read" ? TarnTokens.accentText : TarnTokens.textTertiary
                     text: root.delivery === "pending" ? "🕓" : root.delivery === "sent" ? "✓"
-                        : root.delivery === "failed" ? "! " + root.t("app.chat.failed") : "✓✓"
+                        : root.delivery === "failed" ? "! " + Texts.t("app.chat.failed") : "✓✓"
                 }
             }
         }

@@ -17,7 +17,7 @@ Item {
         width: parent.width
         view: fixture.row.bubble || ({})
         messageId: fixture.row.messageId || ""
-        tr: bubble.t
+        tr: Texts.t
     }
     RetentionNotice {
         id: notice

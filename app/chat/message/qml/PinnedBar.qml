@@ -12,13 +12,12 @@ Rectangle {
     property int rev: 0
     signal open(string messageId)
     signal unpin(string messageId)
-    function t(key, args) { return Shell.text(key, bar.rev, args || {}) }
     readonly property bool shown: bar.view.shown === true
     readonly property int count: bar.view.count || 0
-    readonly property string senderText: bar.view.mine ? bar.t("app.chat.you") : (bar.view.sender || "")
+    readonly property string senderText: bar.view.mine ? Texts.t("app.chat.you") : (bar.view.sender || "")
     readonly property string label: !bar.shown ? ""
-        : bar.count === 1 ? bar.t("app.msg3a.pinned_one")
-        : bar.t("app.msg3a.pinned_of", { index: bar.view.index + 1, count: bar.count })
+        : bar.count === 1 ? Texts.t("app.msg3a.pinned_one")
+        : Texts.t("app.msg3a.pinned_of", { index: bar.view.index + 1, count: bar.count })
     visible: shown
     height: shown ? 42 + 8 : 0
     color: TarnTokens.surface
@@ -81,7 +80,7 @@ Rectangle {
         visible: bar.view.canUnpin === true
         anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
         icon: TarnIcons.close
-        tooltip: bar.t("app.msg3a.unpin")
+        tooltip: Texts.t("app.msg3a.unpin")
         onClicked: bar.unpin(bar.view.messageId)
     }
     Rectangle { y: parent.height - 0.5; width: parent.width; height: 0.5; color: TarnTokens.border }

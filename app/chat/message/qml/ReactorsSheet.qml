@@ -12,7 +12,6 @@ B.Popup {
     // The list to give the focus back to.
     property Item restoreFocus: null
     signal remove(string emoji)
-    function t(key, args) { return Shell.text(key, popup.rev, args || {}) }
     modal: true
     focus: true
     width: Math.min(560, (parent ? parent.width : 560) - 32)
@@ -32,7 +31,7 @@ B.Popup {
         anchors.fill: parent
         objectName: "chat-reactors"
         spacing: 8
-        TarnLabel { textStyle: "headline"; text: popup.t("app.chat_collab.who_reacted") }
+        TarnLabel { textStyle: "headline"; text: Texts.t("app.chat_collab.who_reacted") }
         Flickable {
             id: tabStrip
             width: parent.width
@@ -50,7 +49,7 @@ B.Popup {
                         required property var modelData
                         objectName: "chat-reactors-tab-" + modelData.key
                         variant: modelData.selected ? "primary" : "secondary"
-                        label: modelData.key === "all" ? popup.t("app.convo.reactions_all", { count: modelData.count })
+                        label: modelData.key === "all" ? Texts.t("app.convo.reactions_all", { count: modelData.count })
                                                        : modelData.emoji + " " + modelData.count
                         onClicked: popup.sheet.select(modelData.emoji)
                     }
@@ -85,13 +84,13 @@ B.Popup {
                         width: parent.width
                         elide: Text.ElideRight
                         textFormat: Text.PlainText
-                        text: reactor.modelData.mine ? popup.t("app.chat.you") : reactor.modelData.name
+                        text: reactor.modelData.mine ? Texts.t("app.chat.you") : reactor.modelData.name
                     }
                     TarnLabel {
                         visible: reactor.modelData.mine
                         textStyle: "caption"
                         color: TarnTokens.textSecondary
-                        text: popup.t("app.convo.reaction_tap_remove")
+                        text: Texts.t("app.convo.reaction_tap_remove")
                     }
                 }
                 TarnLabel {
@@ -119,7 +118,7 @@ B.Popup {
                     anchors.centerIn: parent
                     visible: reactorsFooter.kind === "retry"
                     variant: "secondary"
-                    label: popup.t("app.convo.retry")
+                    label: Texts.t("app.convo.retry")
                     onClicked: popup.sheet.loadSelection()
                 }
                 TarnButton {
@@ -127,14 +126,14 @@ B.Popup {
                     anchors.centerIn: parent
                     visible: reactorsFooter.kind === "more"
                     variant: "secondary"
-                    label: popup.t("app.msg3a.show_more")
+                    label: Texts.t("app.msg3a.show_more")
                     onClicked: popup.sheet.loadSelection()
                 }
                 TarnLabel {
                     anchors.centerIn: parent
                     visible: reactorsFooter.kind === "empty"
                     color: TarnTokens.textSecondary
-                    text: popup.t("app.chat_collab.no_reactions")
+                    text: Texts.t("app.chat_collab.no_reactions")
                 }
             }
         }

@@ -68,7 +68,6 @@ Item {
     signal callJoinTapped(string callId)
     signal replyTapped(string id)
 
-    function t(key, args) { return Shell.text(key, row.rev, args || {}) }
     readonly property bool runEnd: row.run === "single" || row.run === "last"
 
     objectName: "chat-row-" + row.messageId
@@ -106,7 +105,7 @@ Item {
                     anchors.centerIn: parent
                     textStyle: "caption"
                     color: TarnTokens.textSecondary
-                    text: row.dayKey !== "" ? row.t(row.dayKey) : row.dayText
+                    text: row.dayKey !== "" ? Texts.t(row.dayKey) : row.dayText
                 }
             }
         }
@@ -124,7 +123,7 @@ Item {
                     anchors.centerIn: parent
                     textStyle: "caption"
                     color: TarnTokens.accentText
-                    text: row.t("app.chat.unread")
+                    text: Texts.t("app.chat.unread")
                 }
             }
         }
@@ -135,7 +134,7 @@ Item {
             height: visible ? implicitHeight : 0
             view: row.bubble
             messageId: row.messageId
-            tr: row.t
+            tr: Texts.t
         }
         RetentionNotice {
             visible: row.bubble.kind === "retention"

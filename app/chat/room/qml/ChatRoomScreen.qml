@@ -18,7 +18,6 @@ Item {
     readonly property string threadRoot: page.route && page.route.params ? page.route.params.root || "" : ""
     readonly property int rev: Shell.textRevision
     readonly property bool canGoBack: Shell.router.canPop
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
     function back() { if (page.canGoBack) Shell.router.pop(); else Shell.go("/home") }
     objectName: "chat-room-screen"
 
@@ -42,7 +41,7 @@ Item {
             list.positionViewAtIndex(row, ListView.Center)
             list.currentIndex = row
         }
-        function onToastRequested(key, args) { page.toast(page.t(key, args)) }
+        function onToastRequested(key, args) { page.toast(Texts.t(key, args)) }
         function onComposerCleared() { composer.text = "" }
         function onReceiptsReady() { receiptsPopup.open() }
         function onCallTargetsReady() { callSheet.open() }
@@ -80,7 +79,7 @@ Item {
         id: galleryPicker
         objectName: "chat-gallery-picker"
         fileMode: FileDialog.OpenFiles
-        title: page.t("app.chat_x.photo_video")
+        title: Texts.t("app.chat_x.photo_video")
         nameFilters: attachMenu.galleryFilters
         onAccepted: room.attachFiles(galleryPicker.selectedFiles)
     }
@@ -112,7 +111,7 @@ Item {
                     objectName: "chat-attach-" + modelData.key
                     width: attachColumn.width
                     variant: "secondary"
-                    label: page.t(modelData.label)
+                    label: Texts.t(modelData.label)
                     onClicked: {
                         attachSheet.close()
                         if (modelData.key === "gallery") galleryPicker.open()
@@ -130,7 +129,7 @@ Item {
         id: picker
         objectName: "chat-file-picker"
         fileMode: FileDialog.OpenFiles
-        title: page.t("app.chat.attach")
+        title: Texts.t("app.chat.attach")
         onAccepted: room.attachFiles(picker.selectedFiles)
     }
 
@@ -146,7 +145,7 @@ Item {
             width: visible ? implicitWidth : 0
             x: 8; anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.chevronLeft
-            tooltip: page.t("app.shell.back")
+            tooltip: Texts.t("app.shell.back")
             onClicked: page.back()
         }
         TarnAvatar {
@@ -164,7 +163,7 @@ Item {
             anchors.right: parent.right; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.information
-            tooltip: page.t("app.chat_x.manage")
+            tooltip: Texts.t("app.chat_x.manage")
             enabled: page.roomId !== ""
             onClicked: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
         }
@@ -177,13 +176,13 @@ Item {
             width: visible ? 48 : 0
             anchors.right: detailsButton.left
             anchors.verticalCenter: parent.verticalCenter
-            tooltip: page.t("app.chat_collab.room_menu")
+            tooltip: Texts.t("app.chat_collab.room_menu")
             items: {
                 const out = []
                 if (roomMenu.narrow && page.roomId !== "")
-                    out.push({ value: "shared", label: page.t("app.chat_media.shared_open"), key: "chat-room-menu-shared" })
+                    out.push({ value: "shared", label: Texts.t("app.chat_media.shared_open"), key: "chat-room-menu-shared" })
                 if (room.mayChangeMentionRule)
-                    out.push({ value: "mention-rule", label: page.t("app.chat_collab.mention_rule"), key: "chat-room-menu-mention-rule" })
+                    out.push({ value: "mention-rule", label: Texts.t("app.chat_collab.mention_rule"), key: "chat-room-menu-mention-rule" })
                 return out
             }
             onChosen: (value) => {
@@ -199,7 +198,7 @@ Item {
             anchors.right: roomMenu.left
             anchors.verticalCenter: parent.verticalCenter
             glyph: "▦"
-            tooltip: page.t("app.chat_media.shared_open")
+            tooltip: Texts.t("app.chat_media.shared_open")
             enabled: page.roomId !== ""
             onClicked: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
         }
@@ -209,7 +208,7 @@ Item {
             anchors.right: sharedButton.left
             anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.search
-            tooltip: page.t("app.msg3a.search_room_hint")
+            tooltip: Texts.t("app.msg3a.search_room_hint")
             enabled: page.roomId !== "" && room.loaded
             onClicked: finderPopup.open()
         }
@@ -219,7 +218,7 @@ Item {
             anchors.right: searchButton.left
             anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.video
-            tooltip: page.t("app.chat.call_video")
+            tooltip: Texts.t("app.chat.call_video")
             enabled: room.loaded
             onClicked: room.startRoomCall(true)
         }
@@ -229,7 +228,7 @@ Item {
             anchors.right: videoButton.left
             anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.phone
-            tooltip: page.t("app.chat.call_voice")
+            tooltip: Texts.t("app.chat.call_voice")
             enabled: room.loaded
             onClicked: room.callMembers()
         }
@@ -242,7 +241,7 @@ Item {
                 width: parent.width
                 elide: Text.ElideRight
                 textStyle: "headline"
-                text: room.title !== "" ? room.title : page.t("app.chat.title")
+                text: room.title !== "" ? room.title : Texts.t("app.chat.title")
             }
             TarnLabel {
                 objectName: "chat-thread-subtitle"
@@ -251,7 +250,7 @@ Item {
                 elide: Text.ElideRight
                 textStyle: "caption"
                 color: TarnTokens.textSecondary
-                text: room.typingKey !== "" ? page.t(room.typingKey, { names: room.typingNames }) : room.subtitle
+                text: room.typingKey !== "" ? Texts.t(room.typingKey, { names: room.typingNames }) : room.subtitle
             }
         }
         Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
@@ -271,7 +270,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 elide: Text.ElideRight
                 color: TarnTokens.textSecondary
-                text: page.t("app.chat.call_unavailable")
+                text: Texts.t("app.chat.call_unavailable")
             }
         }
     }
@@ -299,7 +298,7 @@ Item {
         visible: room.noticeKey !== ""
         height: visible ? implicitHeight : 0
         tone: "warning"
-        message: room.noticeKey !== "" ? page.t(room.noticeKey) : ""
+        message: room.noticeKey !== "" ? Texts.t(room.noticeKey) : ""
         TapHandler { onTapped: room.clearNotice() }
     }
 
@@ -307,7 +306,7 @@ Item {
         objectName: "chat-load-error"
         anchors.centerIn: list
         visible: room.loadErrorKey !== ""
-        text: room.loadErrorKey !== "" ? page.t(room.loadErrorKey) : ""
+        text: room.loadErrorKey !== "" ? Texts.t(room.loadErrorKey) : ""
         color: TarnTokens.dangerText
     }
     TarnSpinner {
@@ -330,7 +329,7 @@ Item {
         cacheBuffer: 600
         boundsBehavior: Flickable.StopAtBounds
         Accessible.role: Accessible.List
-        Accessible.name: page.t("app.chat.messages")
+        Accessible.name: Texts.t("app.chat.messages")
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
         // Up goes back in time, which the bottom-up list lays out above.
         Keys.onUpPressed: if (currentIndex < count - 1) currentIndex++
@@ -439,7 +438,7 @@ Item {
             objectName: "chat-call-sheet"
             width: callSheet.availableWidth
             spacing: 4
-            TarnLabel { textStyle: "headline"; text: page.t("app.chat_call.title"); bottomPadding: 8 }
+            TarnLabel { textStyle: "headline"; text: Texts.t("app.chat_call.title"); bottomPadding: 8 }
             Repeater {
                 id: callRows
                 model: room.callTargets
@@ -448,7 +447,7 @@ Item {
                     objectName: modelData.key
                     width: callColumn.width
                     title: modelData.kind === "conference"
-                           ? page.t("app.chat_call.conference", { name: modelData.title, number: modelData.subtitle })
+                           ? Texts.t("app.chat_call.conference", { name: modelData.title, number: modelData.subtitle })
                            : modelData.title
                     subtitle: modelData.kind === "conference" ? "" : modelData.subtitle
                     tappable: true
@@ -590,7 +589,7 @@ Item {
             objectName: "chat-mention-rule"
             width: ruleSheet.availableWidth
             spacing: 4
-            TarnLabel { textStyle: "headline"; text: page.t("app.chat_collab.mention_rule"); bottomPadding: 8 }
+            TarnLabel { textStyle: "headline"; text: Texts.t("app.chat_collab.mention_rule"); bottomPadding: 8 }
             Repeater {
                 id: ruleRows
                 model: ["company", "everyone", "admins"]
@@ -599,7 +598,7 @@ Item {
                     required property string modelData
                     objectName: "chat-mention-rule-" + ruleRow.modelData
                     width: ruleColumn.width
-                    title: page.t("app.chat_collab.mention_rule_" + ruleRow.modelData)
+                    title: Texts.t("app.chat_collab.mention_rule_" + ruleRow.modelData)
                     tappable: true
                     leading: ruleMark
                     Component {
@@ -688,7 +687,7 @@ Item {
                     messageIds: forwardPopup.messageIds
                     roomId: page.roomId
                     onCancelled: forwardPopup.close()
-                    onDone: (ok, key) => { forwardPopup.close(); if (ok) room.closeSelection(); page.toast(page.t(key)) }
+                    onDone: (ok, key) => { forwardPopup.close(); if (ok) room.closeSelection(); page.toast(Texts.t(key)) }
                 }
             }
         }
@@ -739,14 +738,14 @@ Item {
                         required property string modelData
                         objectName: "chat-react-" + modelData
                         glyph: modelData
-                        tooltip: page.t("app.chat.action.react")
+                        tooltip: Texts.t("app.chat.action.react")
                         onClicked: { const id = sheet.messageId; sheet.close(); room.toggleReaction(id, modelData) }
                     }
                 }
                 TarnIconButton {
                     objectName: "chat-react-more"
                     icon: TarnIcons.plus
-                    tooltip: page.t("app.chat.action.more_reactions")
+                    tooltip: Texts.t("app.chat.action.more_reactions")
                     onClicked: { const id = sheet.messageId; sheet.close(); page.openEmoji(id) }
                 }
             }
@@ -763,7 +762,7 @@ Item {
                         objectName: "chat-action-" + modelData
                         width: sheetActions.paired ? (sheetColumn.width - 8) / 2 : sheetColumn.width
                         variant: modelData === "delete" || modelData === "remove" ? "danger" : "secondary"
-                        label: page.t("app.chat.action." + modelData)
+                        label: Texts.t("app.chat.action." + modelData)
                         onClicked: page.act(modelData, sheet.messageId)
                     }
                 }
@@ -784,7 +783,7 @@ Item {
             visible: room.sendErrorKey !== ""
             x: 16; width: parent.width - 32
             color: TarnTokens.dangerText
-            text: room.sendErrorKey !== "" ? page.t(room.sendErrorKey) : ""
+            text: room.sendErrorKey !== "" ? Texts.t(room.sendErrorKey) : ""
         }
         Rectangle {
             objectName: "chat-urgent-on"
@@ -801,7 +800,7 @@ Item {
                 x: 44; anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - x - urgentOff.width - 24
                 elide: Text.ElideRight
-                text: page.t("app.chat_collab.urgent_next")
+                text: Texts.t("app.chat_collab.urgent_next")
             }
             TarnButton {
                 id: urgentOff
@@ -809,7 +808,7 @@ Item {
                 anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
                 variant: "ghost"
                 size: "small"
-                label: page.t("app.chat_collab.urgent_off")
+                label: Texts.t("app.chat_collab.urgent_off")
                 onClicked: { room.toggleUrgent(); composer.forceActiveFocus() }
             }
         }
@@ -822,14 +821,14 @@ Item {
                 x: 16; anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 72
                 elide: Text.ElideRight
-                text: room.editId !== "" ? page.t("app.chat.editing")
-                    : page.t("app.chat.replying_to", { name: room.replyName }) + " — " + room.replyText
+                text: room.editId !== "" ? Texts.t("app.chat.editing")
+                    : Texts.t("app.chat.replying_to", { name: room.replyName }) + " — " + room.replyText
             }
             TarnIconButton {
                 objectName: "chat-reply-cancel"
                 anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.close
-                tooltip: page.t("app.chat.cancel")
+                tooltip: Texts.t("app.chat.cancel")
                 onClicked: { if (room.editId !== "") { room.cancelEdit(); composer.text = room.draftText() } else room.cancelReply() }
             }
         }
@@ -862,7 +861,7 @@ Item {
                 TarnIconButton {
                     objectName: "chat-voice-cancel"
                     icon: TarnIcons.close
-                    tooltip: page.t("app.chat_x.voice_cancel")
+                    tooltip: Texts.t("app.chat_x.voice_cancel")
                     onClicked: room.cancelVoice()
                 }
                 Rectangle {
@@ -901,7 +900,7 @@ Item {
                 anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.check
                 filled: true
-                tooltip: page.t("app.chat_x.voice_send")
+                tooltip: Texts.t("app.chat_x.voice_send")
                 onClicked: room.sendVoice()
             }
         }
@@ -923,7 +922,7 @@ Item {
                     objectName: "chat-select-cancel"
                     anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
                     icon: TarnIcons.close
-                    tooltip: page.t("app.chat.cancel")
+                    tooltip: Texts.t("app.chat.cancel")
                     onClicked: room.closeSelection()
                 }
             }
@@ -939,7 +938,7 @@ Item {
                         objectName: "chat-select-emoji-" + modelData
                         glyph: modelData
                         selected: room.selectionRevision >= 0 && room.selectedHasReaction(modelData)
-                        tooltip: page.t("app.chat.action.react")
+                        tooltip: Texts.t("app.chat.action.react")
                         onClicked: { const id = room.selectedInOrder()[0]; room.closeSelection(); room.toggleReaction(id, modelData) }
                     }
                 }
@@ -981,7 +980,7 @@ Item {
                 width: visible ? implicitWidth : 0
                 x: 8; anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.plus
-                tooltip: page.t("app.chat.attach")
+                tooltip: Texts.t("app.chat.attach")
                 loading: room.uploading
                 enabled: !room.uploading
                 onClicked: attachSheet.open()
@@ -992,13 +991,13 @@ Item {
                 x: attachButton.x + attachButton.width + 4; y: 8
                 width: parent.width - x - sendButton.width - micButton.width - emojiButton.width - 32
                 wrapMode: TextEdit.Wrap
-                placeholderText: page.t("app.chat.composer_hint")
+                placeholderText: Texts.t("app.chat.composer_hint")
                 color: TarnTokens.textPrimary
                 placeholderTextColor: TarnTokens.textTertiary
                 textFormat: TextEdit.PlainText
                 background: Rectangle { radius: 18; color: TarnTokens.fill; border.color: composer.activeFocus ? TarnTokens.focusRing : TarnTokens.border }
                 leftPadding: 14; rightPadding: 14; topPadding: 10; bottomPadding: 10
-                Accessible.name: page.t("app.chat.composer_hint")
+                Accessible.name: Texts.t("app.chat.composer_hint")
                 onTextChanged: { room.composerEdited(composer.text); room.saveDraft(composer.text) }
                 KeyNavigation.priority: KeyNavigation.BeforeItem
                 Keys.onTabPressed: emojiButton.forceActiveFocus()
@@ -1015,7 +1014,7 @@ Item {
                 anchors.right: micButton.left; anchors.rightMargin: 4
                 anchors.verticalCenter: parent.verticalCenter
                 glyph: "☺"
-                tooltip: page.t("app.chat.emoji")
+                tooltip: Texts.t("app.chat.emoji")
                 onClicked: page.openEmoji("")
             }
             VoiceRecordButton {
@@ -1034,7 +1033,7 @@ Item {
                 objectName: "chat-composer-send"
                 anchors.right: parent.right; anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
-                label: room.editId !== "" ? page.t("app.chat.save") : page.t("app.chat.send")
+                label: room.editId !== "" ? Texts.t("app.chat.save") : Texts.t("app.chat.send")
                 enabled: composer.text.trim() !== ""
                 onClicked: page.sendComposer()
             }
@@ -1046,7 +1045,7 @@ Item {
             bottomPadding: 6
             textStyle: "caption"
             color: TarnTokens.textSecondary
-            text: page.t("app.chat_x.e2e_attachments_off")
+            text: Texts.t("app.chat_x.e2e_attachments_off")
         }
         Item {
             objectName: "chat-read-only"
@@ -1055,7 +1054,7 @@ Item {
             TarnLabel {
                 anchors.centerIn: parent
                 color: TarnTokens.textSecondary
-                text: page.t(room.archived ? "app.chat.archived_hint" : "app.chat.read_only")
+                text: Texts.t(room.archived ? "app.chat.archived_hint" : "app.chat.read_only")
             }
         }
     }
@@ -1085,12 +1084,12 @@ Item {
         Item {
             id: threadHead
             width: parent.width; height: 48
-            TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; textStyle: "headline"; text: page.t("app.chat.thread") }
+            TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; textStyle: "headline"; text: Texts.t("app.chat.thread") }
             TarnIconButton {
                 objectName: "chat-thread-close"
                 anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.close
-                tooltip: page.t("app.chat.cancel")
+                tooltip: Texts.t("app.chat.cancel")
                 onClicked: room.closeThread()
             }
         }
@@ -1116,7 +1115,7 @@ Item {
                 objectName: "chat-thread-input"
                 x: 12; anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - threadSend.width - 36
-                placeholderText: page.t("app.chat.composer_hint")
+                placeholderText: Texts.t("app.chat.composer_hint")
                 color: TarnTokens.textPrimary
                 background: Rectangle { radius: 18; color: TarnTokens.fill; border.color: threadInput.activeFocus ? TarnTokens.focusRing : TarnTokens.border }
                 onAccepted: if (room.sendInThread(text)) text = ""
@@ -1125,7 +1124,7 @@ Item {
                 id: threadSend
                 objectName: "chat-thread-send"
                 anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
-                label: page.t("app.chat.send")
+                label: Texts.t("app.chat.send")
                 enabled: threadInput.text.trim() !== ""
                 onClicked: if (room.sendInThread(threadInput.text)) threadInput.text = ""
             }

@@ -7,15 +7,13 @@ Item {
     id: root
     objectName: "storage-page"
     property var route
-    readonly property int rev: Shell.textRevision
-    function t(key: string, args: var): string { return Shell.text(key, root.rev, args || {}) }
 
     readonly property CacheSettingsState caches: CacheSettingsState {}
     Component.onCompleted: root.caches.refresh()
 
     SimplePage {
         anchors.fill: parent
-        title: root.t("app.storage.title", {})
+        title: Texts.t("app.storage.title", {})
 
         Column {
             width: parent.width
@@ -24,19 +22,19 @@ Item {
                 width: parent.width
                 maximumLineCount: 8
                 color: TarnTokens.textSecondary
-                text: root.t("app.storage.hint", {})
+                text: Texts.t("app.storage.hint", {})
             }
             TarnLabel {
                 objectName: "storage-size"
                 width: parent.width
-                text: root.t("app.storage.size", { size: root.caches.sizeText })
+                text: Texts.t("app.storage.size", { size: root.caches.sizeText })
             }
             TarnButton {
                 objectName: "storage-clear"
                 width: parent.width
                 expand: true
                 variant: "secondary"
-                label: root.t("app.storage.clear", {})
+                label: Texts.t("app.storage.clear", {})
                 enabled: !root.caches.empty && !root.caches.clearing && !confirm.visible
                 onClicked: confirm.visible = true
             }
@@ -44,7 +42,7 @@ Item {
                 objectName: "storage-freed"
                 width: parent.width
                 visible: root.caches.cleared
-                text: root.t("app.storage.freed", { size: root.caches.freedText })
+                text: Texts.t("app.storage.freed", { size: root.caches.freedText })
             }
         }
     }
@@ -76,13 +74,13 @@ Item {
                     width: parent.width
                     textStyle: "title"
                     maximumLineCount: 8
-                    text: root.t("app.storage.confirm_title", {})
+                    text: Texts.t("app.storage.confirm_title", {})
                 }
                 TarnLabel {
                     objectName: "storage-confirm-body"
                     width: parent.width
                     maximumLineCount: 8
-                    text: root.t("app.storage.confirm_body", { size: root.caches.sizeText })
+                    text: Texts.t("app.storage.confirm_body", { size: root.caches.sizeText })
                 }
                 Row {
                     anchors.right: parent.right
@@ -91,12 +89,12 @@ Item {
                         id: cancelButton
                         objectName: "storage-confirm-cancel"
                         variant: "ghost"
-                        label: root.t("app.storage.cancel", {})
+                        label: Texts.t("app.storage.cancel", {})
                         onClicked: confirm.visible = false
                     }
                     TarnButton {
                         objectName: "storage-confirm-clear"
-                        label: root.t("app.storage.clear", {})
+                        label: Texts.t("app.storage.clear", {})
                         onClicked: {
                             confirm.visible = false
                             root.caches.clear()

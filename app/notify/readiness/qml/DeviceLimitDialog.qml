@@ -14,7 +14,6 @@ FocusScope {
     // Lucide's "smartphone" and "monitor".
     readonly property int handheldIcon: 0xE163
     readonly property int computerIcon: 0xE11D
-    function t(key, args) { return Shell.text(key, Shell.textRevision, args || {}) }
 
     visible: dialog.model !== null
     focus: visible
@@ -43,7 +42,7 @@ FocusScope {
         radius: 20
         color: TarnTokens.surfaceElevated
         Accessible.role: Accessible.Dialog
-        Accessible.name: dialog.t("app.devices.limit_title")
+        Accessible.name: Texts.t("app.devices.limit_title")
 
         Flickable {
             id: scroller
@@ -60,13 +59,13 @@ FocusScope {
                 spacing: 12
                 TarnLabel {
                     width: parent.width
-                    text: dialog.t("app.devices.limit_title")
+                    text: Texts.t("app.devices.limit_title")
                     textStyle: "title"
                     maximumLineCount: 3
                 }
                 TarnLabel {
                     width: parent.width
-                    text: dialog.t("app.devices.limit_body")
+                    text: Texts.t("app.devices.limit_body")
                     color: TarnTokens.textSecondary
                     wrapMode: Text.Wrap
                     maximumLineCount: 5
@@ -76,13 +75,13 @@ FocusScope {
                     visible: dialog.model !== null && !dialog.model.listAvailable
                     width: parent.width
                     tone: "danger"
-                    message: dialog.t("app.devices.load_failed")
+                    message: Texts.t("app.devices.load_failed")
                 }
                 TarnLabel {
                     objectName: "device-limit-none"
                     visible: dialog.model !== null && dialog.model.listAvailable && dialog.model.rows.length === 0
                     width: parent.width
-                    text: dialog.t("app.devices.none_to_remove")
+                    text: Texts.t("app.devices.none_to_remove")
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
                 }
@@ -115,7 +114,7 @@ FocusScope {
                         }
                         Column {
                             id: texts
-                            readonly property string subtitle: dialog.t("app.devices.added", { "date": row.modelData.added })
+                            readonly property string subtitle: Texts.t("app.devices.added", { "date": row.modelData.added })
                             x: leadingIcon.x + leadingIcon.width + 12
                             width: parent.width - x - 44
                             anchors.verticalCenter: parent.verticalCenter
@@ -161,7 +160,7 @@ FocusScope {
                     visible: dialog.model !== null && dialog.model.removeFailed
                     width: parent.width
                     tone: "danger"
-                    message: dialog.t("app.devices.remove_failed")
+                    message: Texts.t("app.devices.remove_failed")
                 }
                 // Room for the focus ring inside the scrolled area.
                 Item {
@@ -173,7 +172,7 @@ FocusScope {
                         anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
                         variant: "ghost"
                         size: "small"
-                        label: dialog.t("app.accounts.add_cancel")
+                        label: Texts.t("app.accounts.add_cancel")
                         onClicked: dialog.model.cancel()
                     }
                 }
