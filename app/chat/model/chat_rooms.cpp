@@ -233,9 +233,13 @@ void ChatRoomsNotifier::removeRoom(const QString& roomId) {
 void ChatRoomsNotifier::reload() {
   if (!available_) return;
   ++generation_;
-  ChatRoomsState start;
+  // The rows shown stay until the first page replaces them: a room put in before the list's
+  // first load (or during a reload) does not vanish while the page is on its way.
+  ChatRoomsState start = state();
   start.loading = true;
-  setState(start);
+  start.reloading = true;
+  start.error.reset();
+  setState(std::move(start));
   platform::detach(loadPage(std::nullopt, generation_, true), QStringLiteral("[chat] rooms"));
 }
 
@@ -274,6 +278,7 @@ QCoro::Task<void> ChatRoomsNotifier::loadPage(std::optional<QString> cursor, std
   if (generation != generation_) co_return;
   ChatRoomsState next = state();
   next.loading = false;
+  if (replace) next.reloading = false;
   if (failure) {
     next.error = failure;
   } else {
