@@ -69,12 +69,12 @@ Item {
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
 
-    // Files dropped anywhere on the room are sent to it.
-    DropArea {
-        objectName: "chat-drop"
+    // Files dropped anywhere on the room are sent to it (the zone lies over the room to outline it).
+    FileDropZone {
         anchors.fill: parent
+        z: 100
         enabled: room.loaded && room.mayPost && !room.encrypted
-        onDropped: (drop) => { if (drop.hasUrls) { room.attachFiles(drop.urls); drop.accept() } }
+        onFilesDropped: (urls) => room.attachFiles(urls)
     }
     FileDialog {
         id: galleryPicker
