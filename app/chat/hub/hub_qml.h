@@ -11,6 +11,7 @@
 #include "app/chat/hub/new_conversation_state.h"
 #include "app/chat/hub/room_details_state.h"
 #include "app/chat/hub/room_directory_sheet.h"
+#include "app/chat/hub/share_contact_sheet.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -91,6 +92,13 @@ class FileDropStateQml : public FileDropState {
   QML_NAMED_ELEMENT(FileDropState)
  public:
   explicit FileDropStateQml(QObject* parent = nullptr) : FileDropState(parent) {}
+};
+
+class ShareContactSheetStateQml : public ShareContactSheetState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ShareContactSheetState)
+ public:
+  explicit ShareContactSheetStateQml(QObject* parent = nullptr) : ShareContactSheetState(parent) {}
 };
 
 }  // namespace tarn::chat::hub

@@ -21,8 +21,7 @@ class DropZoneWindow : public tarn::test::SignInWindowTest {
     int n = 0;
     for (const QJsonValue& v : server.requests()) {
       const QJsonObject r = v.toObject();
-      if (r["method"].toString() == u"POST" && r["path"].toString() == u"/api/v1/chat/rooms/room-ops/attachments")
-        ++n;
+      if (r["method"].toString() == u"POST" && r["path"].toString() == u"/api/v1/chat/rooms/room-ops/attachments") ++n;
     }
     return n;
   }

@@ -247,7 +247,8 @@ TEST_F(EncryptedRoom, TheDetailsOfARoomWithoutItsGroupHereReadTheStatusAgainUnti
   ASSERT_TRUE(waitUntil([&] { return details.hasGroup(); }));
   EXPECT_FALSE(details.recheckArmed());  // it has the group: no more reads
   for (const QJsonValue& r : server.requests())
-    EXPECT_FALSE(r.toObject().value("path").toString().contains(kRoom)) << r.toObject().value("path").toString().toStdString();
+    EXPECT_FALSE(r.toObject().value("path").toString().contains(kRoom))
+        << r.toObject().value("path").toString().toStdString();
 }
 
 TEST_F(EncryptedRoom, TheRoomShowsTheTextsAndReadsAMessageOnceItsCommitIsIn) {
