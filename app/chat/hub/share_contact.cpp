@@ -3,9 +3,7 @@
 namespace tarn::chat::hub {
 
 namespace {
-std::optional<QString> unlessEmpty(const QString& s) {
-  return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
-}
+std::optional<QString> unlessEmpty(const QString& s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); }
 }  // namespace
 
 ChatCardContact colleagueContactCard(const contacts::DirectoryEntry& colleague) {
@@ -30,8 +28,8 @@ QList<contacts::DirectoryEntry> shareableColleagues(const QList<contacts::Direct
 }
 
 QString contactCardKey(const ChatCardContact& card) {
-  return QStringLiteral("contact|%1|%2|%3").arg(card.userId.value_or(QString()), card.phone.value_or(QString()),
-                                                card.name);
+  return QStringLiteral("contact|%1|%2|%3")
+      .arg(card.userId.value_or(QString()), card.phone.value_or(QString()), card.name);
 }
 
 }  // namespace tarn::chat::hub

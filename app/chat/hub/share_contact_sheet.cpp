@@ -23,10 +23,10 @@ ShareContactSheetState::ShareContactSheetState(QObject* parent)
     : ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<ShareContactRow>>(
           [](const ShareContactRow& r) { return r.userId; },
-          std::vector<platform::ListRole<ShareContactRow>>{platform::listRole("userId", &ShareContactRow::userId),
-                                                           platform::listRole("name", &ShareContactRow::name),
-                                                           platform::listRole("extension",
-                                                                              &ShareContactRow::extension)})) {}
+          std::vector<platform::ListRole<ShareContactRow>>{
+              platform::listRole("userId", &ShareContactRow::userId),
+              platform::listRole("name", &ShareContactRow::name),
+              platform::listRole("extension", &ShareContactRow::extension)})) {}
 
 ShareContactSheetState::~ShareContactSheetState() {
   lifetime_.end();

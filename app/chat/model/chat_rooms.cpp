@@ -263,7 +263,6 @@ QCoro::Task<void> ChatRoomsNotifier::loadPage(std::optional<QString> cursor, std
   try {
     QCoro::Task<ChatRoomPage> fetching = source_(std::move(cursor));
     page = co_await std::move(fetching);
-    page.rooms = withLocalChanges(uniqueRooms(page.rooms), since);
   } catch (const core::ApiFailure& f) {
     failure = f;
   } catch (const std::exception& e) {
@@ -273,7 +272,9 @@ QCoro::Task<void> ChatRoomsNotifier::loadPage(std::optional<QString> cursor, std
   } catch (...) {
     failure.emplace();
   }
+  // The notifier may be gone while the page was on its way: nothing of it is read before this.
   if (!alive) co_return;
+  if (!failure) page.rooms = withLocalChanges(uniqueRooms(page.rooms), since);
   readDone();
   if (generation != generation_) co_return;
   ChatRoomsState next = state();
@@ -315,12 +316,12 @@ QCoro::Task<void> ChatRoomsNotifier::runRefresh(std::uint64_t generation) {
   try {
     QCoro::Task<ChatRoomPage> fetching = source_(std::nullopt);
     page = co_await std::move(fetching);
-    page->rooms = withLocalChanges(uniqueRooms(page->rooms), since);
   } catch (const std::exception& e) {
     qCDebug(lcRooms) << "room list refresh failed:" << e.what();
   } catch (...) {
   }
   if (!alive) co_return;
+  if (page) page->rooms = withLocalChanges(uniqueRooms(page->rooms), since);
   readDone();
   refreshing_ = false;
   const bool again = std::exchange(refreshAgain_, false);

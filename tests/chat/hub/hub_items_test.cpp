@@ -1,8 +1,8 @@
 // The hub's merge, filters, sections and room texts.
 #include "app/chat/hub/hub_items.h"
 #include "app/chat/hub/hub_sources.h"
-#include "app/chat/model/chat_rooms.h"
 #include "app/chat/hub/messages_hub_state.h"
+#include "app/chat/model/chat_rooms.h"
 
 #include <QtCore/QJsonObject>
 

@@ -53,8 +53,7 @@ TEST(ShareContact, ACardCarriesTheColleaguesNameExtensionMobileAndId) {
 
 TEST(ShareContact, TheSignedInUserIsNotOfferedAndTheQueryMatchesNameOrExtension) {
   const QList<contacts::DirectoryEntry> all{colleague("u-demo", "Demo User", "200"),
-                                            colleague("u-ann", "Ann Lee", "201"),
-                                            colleague("u-bob", "Bob Roe", "312")};
+                                            colleague("u-ann", "Ann Lee", "201"), colleague("u-bob", "Bob Roe", "312")};
   const auto ids = [&](const QString& query) {
     QStringList out;
     for (const contacts::DirectoryEntry& e : shareableColleagues(all, QStringLiteral("u-demo"), query))

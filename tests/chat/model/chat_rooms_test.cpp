@@ -445,6 +445,31 @@ TEST_F(RoomList, TheRowsShownStayUntilTheFirstPageReplacesThem) {
   binding.cancel();
 }
 
+// A page that lands after the list's holder is gone (the account's container ended) reads
+// nothing of it (a sanitizer build shows the use after free otherwise).
+TEST_F(RoomList, APageThatLandsAfterTheListIsGoneTouchesNothingOfIt) {
+  for (const bool refresh : {false, true}) {
+    SCOPED_TRACE(refresh ? "a refresh" : "a first page");
+    {
+      platform::ProviderContainer gone(
+          {chatAvailableProvider.overrideWithValue(true),
+           chatRoomPageSourceProvider.overrideWithValue(server_.source()),
+           chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_)),
+           chatTimersProvider.overrideWithValue(ChatTimers{&clock_, &clock_})});
+      (void)gone.read(chatRoomsProvider);
+      clock_.advance(Millis(0));
+      if (refresh) {
+        server_.answer(rooms({"r1"}));
+        gone.readNotifier(chatRoomsProvider).refreshHead();
+      }
+      ASSERT_EQ(server_.pending.size(), 1u);
+      gone.readNotifier(chatRoomsProvider).upsert(room("r2"));  // a local change while it reads
+    }
+    server_.answer(rooms({"r1", "r2"}));
+    EXPECT_TRUE(server_.pending.empty());
+  }
+}
+
 TEST_F(RoomList, ADeletedOrLeftRoomGoesAtOnce) {
   loadWith({"r1", "r2", "r3"});
   event("chat.room_updated", {{"room_id", "r2"}, {"change", "deleted"}});
