@@ -13,6 +13,11 @@ TARN_FEATURE(chat_hub) {
       QStringLiteral("en"),
       {
           {QStringLiteral("app.nav.messages"), QStringLiteral("Messages")},
+          {QStringLiteral("app.chat_share.menu"), QStringLiteral("Share a contact")},
+          {QStringLiteral("app.chat_share.title"), QStringLiteral("Share a contact")},
+          {QStringLiteral("app.chat_share.search"), QStringLiteral("Search colleagues")},
+          {QStringLiteral("app.chat_share.load_failed"), QStringLiteral("The colleagues could not be loaded.")},
+          {QStringLiteral("app.chat_share.none"), QStringLiteral("No colleague matches.")},
           {QStringLiteral("app.chat.new"), QStringLiteral("New conversation")},
           {QStringLiteral("app.messages.search"), QStringLiteral("Search conversations")},
           {QStringLiteral("app.messages.search_clear"), QStringLiteral("Clear search")},

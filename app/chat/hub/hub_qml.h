@@ -4,12 +4,14 @@
 #include "app/chat/hub/blocked_users_state.h"
 #include "app/chat/hub/chat_archives_state.h"
 #include "app/chat/hub/chat_finder_state.h"
+#include "app/chat/hub/file_drop_zone.h"
 #include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/my_chat_settings_state.h"
 #include "app/chat/hub/new_conversation_state.h"
 #include "app/chat/hub/room_details_state.h"
 #include "app/chat/hub/room_directory_sheet.h"
+#include "app/chat/hub/share_contact_sheet.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -83,6 +85,20 @@ class ChatArchivesStateQml : public ChatArchivesState {
   QML_NAMED_ELEMENT(ChatArchivesState)
  public:
   explicit ChatArchivesStateQml(QObject* parent = nullptr) : ChatArchivesState(parent) {}
+};
+
+class FileDropStateQml : public FileDropState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(FileDropState)
+ public:
+  explicit FileDropStateQml(QObject* parent = nullptr) : FileDropState(parent) {}
+};
+
+class ShareContactSheetStateQml : public ShareContactSheetState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ShareContactSheetState)
+ public:
+  explicit ShareContactSheetStateQml(QObject* parent = nullptr) : ShareContactSheetState(parent) {}
 };
 
 }  // namespace tarn::chat::hub

@@ -34,7 +34,7 @@ HubSourceList roomSource(const ChatRoomsState& rooms) {
   HubSourceList list;
   list.rooms = rooms.rooms;
   list.hasMore = rooms.nextCursor.has_value();
-  list.loadingOlder = rooms.loading && rooms.loaded;
+  list.loadingOlder = rooms.loading && rooms.loaded && !rooms.reloading;
   list.loaded = rooms.loaded;
   list.failure = rooms.error;
   return list;

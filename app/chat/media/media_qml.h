@@ -68,7 +68,7 @@ class ChatLocationLinks : public QObject {
   }
 };
 
-// The composer's attach sheet: the items this host can carry out (photos and videos, files, a place),
+// The composer's attach sheet: the items this host can carry out (photos and videos, files, a place, a contact),
 // in the sheet's order, as {key, label}.
 class ChatAttachMenu : public QObject {
   Q_OBJECT
@@ -84,7 +84,7 @@ class ChatAttachMenu : public QObject {
     in.hasMessages = hasMessages;
     QVariantList out;
     for (const AttachItem& item : attachMenuItems(in))
-      if (item.key == u"gallery" || item.key == u"file" || item.key == u"location")
+      if (item.key == u"gallery" || item.key == u"file" || item.key == u"location" || item.key == u"contact")
         out.append(QVariantMap{{QStringLiteral("key"), item.key}, {QStringLiteral("label"), item.label}});
     return out;
   }

@@ -233,9 +233,13 @@ void ChatRoomsNotifier::removeRoom(const QString& roomId) {
 void ChatRoomsNotifier::reload() {
   if (!available_) return;
   ++generation_;
-  ChatRoomsState start;
+  // The rows shown stay until the first page replaces them: a room put in before the list's
+  // first load (or during a reload) does not vanish while the page is on its way.
+  ChatRoomsState start = state();
   start.loading = true;
-  setState(start);
+  start.reloading = true;
+  start.error.reset();
+  setState(std::move(start));
   platform::detach(loadPage(std::nullopt, generation_, true), QStringLiteral("[chat] rooms"));
 }
 
@@ -259,7 +263,6 @@ QCoro::Task<void> ChatRoomsNotifier::loadPage(std::optional<QString> cursor, std
   try {
     QCoro::Task<ChatRoomPage> fetching = source_(std::move(cursor));
     page = co_await std::move(fetching);
-    page.rooms = withLocalChanges(uniqueRooms(page.rooms), since);
   } catch (const core::ApiFailure& f) {
     failure = f;
   } catch (const std::exception& e) {
@@ -269,11 +272,14 @@ QCoro::Task<void> ChatRoomsNotifier::loadPage(std::optional<QString> cursor, std
   } catch (...) {
     failure.emplace();
   }
+  // The notifier may be gone while the page was on its way: nothing of it is read before this.
   if (!alive) co_return;
+  if (!failure) page.rooms = withLocalChanges(uniqueRooms(page.rooms), since);
   readDone();
   if (generation != generation_) co_return;
   ChatRoomsState next = state();
   next.loading = false;
+  if (replace) next.reloading = false;
   if (failure) {
     next.error = failure;
   } else {
@@ -310,12 +316,12 @@ QCoro::Task<void> ChatRoomsNotifier::runRefresh(std::uint64_t generation) {
   try {
     QCoro::Task<ChatRoomPage> fetching = source_(std::nullopt);
     page = co_await std::move(fetching);
-    page->rooms = withLocalChanges(uniqueRooms(page->rooms), since);
   } catch (const std::exception& e) {
     qCDebug(lcRooms) << "room list refresh failed:" << e.what();
   } catch (...) {
   }
   if (!alive) co_return;
+  if (page) page->rooms = withLocalChanges(uniqueRooms(page->rooms), since);
   readDone();
   refreshing_ = false;
   const bool again = std::exchange(refreshAgain_, false);

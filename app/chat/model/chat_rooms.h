@@ -38,6 +38,7 @@ struct ChatRoomsState {
   QList<ChatRoom> rooms;
   std::optional<QString> nextCursor;
   bool loading = false;
+  bool reloading = false;  // a first page is on its way to replace the rows shown
   bool loaded = false;
   std::optional<core::ApiFailure> error;
 
@@ -83,7 +84,7 @@ class ChatRoomsNotifier final : public platform::Notifier<ChatRoomsState> {
   void removeRoom(const QString& roomId);
   // Drops the room, keeping the order of the rest.
   void remove(const QString& roomId) { removeRoom(roomId); }
-  // Starts over: no rooms, loading, then the first page.
+  // Starts over with the first page, which replaces the rows shown once it lands.
   void reload();
   // The next page after the loaded ones, appended (nothing when there is no cursor or a load runs).
   void loadMore();

@@ -1,6 +1,8 @@
 // The hub's merge, filters, sections and room texts.
 #include "app/chat/hub/hub_items.h"
+#include "app/chat/hub/hub_sources.h"
 #include "app/chat/hub/messages_hub_state.h"
+#include "app/chat/model/chat_rooms.h"
 
 #include <QtCore/QJsonObject>
 
@@ -139,6 +141,18 @@ TEST(HubSourceStatus, FromFailureAndItems) {
   // Rows still listed keep the source ready.
   l.rooms = {room("r", "group", "")};
   EXPECT_EQ(sourceStatus(l), SourceStatus::ready);
+}
+
+// The room list's rows kept through a reload are not a page loading below them.
+TEST(HubSourceStatus, TheRoomsOfAReloadAreNotAnOlderPageLoading) {
+  ChatRoomsState s;
+  s.rooms = {room("r", "group", "")};
+  s.loaded = true;
+  s.loading = true;
+  EXPECT_TRUE(roomSource(s).loadingOlder);
+  s.reloading = true;
+  EXPECT_FALSE(roomSource(s).loadingOlder);
+  EXPECT_EQ(sourceStatus(roomSource(s)), SourceStatus::ready);
 }
 
 TEST(HubSections, ArchivedWinsOverPinnedAndPinnedSortsByPinTime) {

@@ -399,7 +399,7 @@ TEST_F(RoomList, AnOlderLoadsResultIsDropped) {
   ASSERT_EQ(server_.pending.size(), 2u);
   server_.answer(rooms({"old"}));
   EXPECT_TRUE(state().loading);
-  EXPECT_TRUE(state().rooms.isEmpty());
+  EXPECT_EQ(idsOf(state().rooms), QStringList{"r1"});
   server_.answer(rooms({"new"}));
   EXPECT_EQ(idsOf(state().rooms), QStringList{"new"});
   // A refresh that returns after a reload is dropped too.
@@ -408,6 +408,66 @@ TEST_F(RoomList, AnOlderLoadsResultIsDropped) {
   server_.answer(rooms({"stale"}));
   server_.answer(rooms({"fresh"}));
   EXPECT_EQ(idsOf(state().rooms), QStringList{"fresh"});
+}
+
+// The list never empties while a first page is on its way: a room put in before the first
+// load (a room turned on from its details page) and the rows of a reload stay until it lands.
+TEST_F(RoomList, TheRowsShownStayUntilTheFirstPageReplacesThem) {
+  ChatRoomListModel model;
+  platform::Subscription binding = model.bind(container_);
+  state();
+  rooms_().upsert(room("r2", QStringLiteral("Turned on here")));
+  clock_.advance(Millis(0));  // the first load starts
+  ASSERT_EQ(server_.requests, 1);
+  EXPECT_EQ(idsOf(state().rooms), QStringList{"r2"});
+  EXPECT_TRUE(state().loading);
+  EXPECT_EQ(model.size(), 1);
+  server_.answer(rooms({"r1", "r2"}));
+  EXPECT_EQ(idsOf(state().rooms), (QStringList{"r1", "r2"}));
+  EXPECT_FALSE(state().reloading);
+
+  rooms_().reload();
+  EXPECT_EQ(idsOf(state().rooms), (QStringList{"r1", "r2"}));
+  EXPECT_TRUE(state().loading);
+  EXPECT_TRUE(state().reloading);
+  EXPECT_EQ(model.size(), 2);
+  server_.fail(core::ApiFailure{});  // a failed reload keeps them, with its failure
+  EXPECT_EQ(idsOf(state().rooms), (QStringList{"r1", "r2"}));
+  EXPECT_TRUE(state().error.has_value());
+  EXPECT_FALSE(state().reloading);
+
+  rooms_().reload();
+  EXPECT_FALSE(state().error.has_value());
+  server_.answer(rooms({"r3"}));
+  EXPECT_EQ(idsOf(state().rooms), QStringList{"r3"});
+  EXPECT_EQ(model.size(), 1);
+  EXPECT_FALSE(state().loading);
+  binding.cancel();
+}
+
+// A page that lands after the list's holder is gone (the account's container ended) reads
+// nothing of it (a sanitizer build shows the use after free otherwise).
+TEST_F(RoomList, APageThatLandsAfterTheListIsGoneTouchesNothingOfIt) {
+  for (const bool refresh : {false, true}) {
+    SCOPED_TRACE(refresh ? "a refresh" : "a first page");
+    {
+      platform::ProviderContainer gone(
+          {chatAvailableProvider.overrideWithValue(true),
+           chatRoomPageSourceProvider.overrideWithValue(server_.source()),
+           chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_)),
+           chatTimersProvider.overrideWithValue(ChatTimers{&clock_, &clock_})});
+      (void)gone.read(chatRoomsProvider);
+      clock_.advance(Millis(0));
+      if (refresh) {
+        server_.answer(rooms({"r1"}));
+        gone.readNotifier(chatRoomsProvider).refreshHead();
+      }
+      ASSERT_EQ(server_.pending.size(), 1u);
+      gone.readNotifier(chatRoomsProvider).upsert(room("r2"));  // a local change while it reads
+    }
+    server_.answer(rooms({"r1", "r2"}));
+    EXPECT_TRUE(server_.pending.empty());
+  }
 }
 
 TEST_F(RoomList, ADeletedOrLeftRoomGoesAtOnce) {

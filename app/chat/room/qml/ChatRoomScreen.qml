@@ -25,6 +25,7 @@ Item {
     RoomCallBannerState { id: callState; screen: room; youText: Texts.t("app.chat.you") }
     RoomPresenceState { id: presence; screen: room }
     LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
+    ShareContactSheet { id: contactSheet; sheet: ShareContactSheetState { screen: room } }
     TaskDialog { id: taskDialog; host: page; dialog: TaskDialogState { screen: room } }
     VoiceHoldState { id: voiceHold; screen: room }
     Component.onCompleted: {
@@ -68,12 +69,12 @@ Item {
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
 
-    // Files dropped anywhere on the room are sent to it.
-    DropArea {
-        objectName: "chat-drop"
+    // Files dropped anywhere on the room are sent to it (the zone lies over the room to outline it).
+    FileDropZone {
         anchors.fill: parent
+        z: 100
         enabled: room.loaded && room.mayPost && !room.encrypted
-        onDropped: (drop) => { if (drop.hasUrls) { room.attachFiles(drop.urls); drop.accept() } }
+        onFilesDropped: (urls) => room.attachFiles(urls)
     }
     FileDialog {
         id: galleryPicker
@@ -119,6 +120,7 @@ Item {
                         else if (modelData.key === "poll") pollSheet.open()
                         else if (modelData.key === "later") page.openTimeSheet("later", "")
                         else if (modelData.key === "location") locationSheet.open()
+                        else if (modelData.key === "contact") contactSheet.open()
                         else if (modelData.key === "urgent") room.toggleUrgent()
                     }
                 }
@@ -531,7 +533,7 @@ Item {
     // The attach sheet's entries: photos and files, then the room's own (poll, send later).
     function attachItems() {
         const out = []
-        const media = attachMenu.items(false, room.groupLike, composer.text, room.count > 0)
+        const media = attachMenu.items(room.encrypted, room.groupLike, composer.text, room.count > 0)
         for (let i = 0; i < media.length; ++i) out.push(media[i])
         const extras = room.attachExtras(composer.text)
         for (let i = 0; i < extras.length; ++i) out.push(extras[i])

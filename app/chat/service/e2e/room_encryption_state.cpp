@@ -13,11 +13,15 @@ namespace tarn::chat {
 
 RoomEncryptionState::RoomEncryptionState(QObject* parent) : ViewModel(parent) {}
 
-RoomEncryptionState::~RoomEncryptionState() { lifetime_.end(); }
+RoomEncryptionState::~RoomEncryptionState() {
+  recheck_.cancel();
+  lifetime_.end();
+}
 
 void RoomEncryptionState::setRoomId(const QString& roomId) {
   if (roomId == roomId_) return;
   roomId_ = roomId;
+  recheck_.cancel();
   version_.reset();
   enabled_ = hasGroup_ = verified_ = false;
   emit changed();
@@ -64,7 +68,40 @@ QCoro::Task<void> RoomEncryptionState::load(bool refreshDevices) {
   if (!alive) co_return;
   loading_ = false;
   // The room changed while this one was read: read the one shown now.
-  if (roomId != roomId_ && !roomId_.isEmpty()) refresh();
+  if (roomId != roomId_ && !roomId_.isEmpty()) {
+    refresh();
+    co_return;
+  }
+  scheduleRecheck();
+}
+
+void RoomEncryptionState::scheduleRecheck() {
+  recheck_.cancel();
+  if (roomId_.isEmpty() || !enabled_ || hasGroup_) return;
+  platform::TimerService* timers = container().read(chatTimersProvider).timers;
+  recheck_ = timers->singleShot(kRecheckEvery, [this, alive = lifetime_.guard()] {
+    if (alive) platform::detach(recheck(), QStringLiteral("[e2e] room encryption"));
+  });
+}
+
+QCoro::Task<void> RoomEncryptionState::recheck() {
+  platform::AliveGuard alive = lifetime_.guard();
+  const QString roomId = roomId_;
+  if (loading_ || busy_) co_return;  // their own end schedules the next one
+  try {
+    QCoro::Task<std::shared_ptr<E2eSession>> opening = container().future(e2eSessionProvider);
+    const std::shared_ptr<E2eSession> session = co_await std::move(opening);
+    if (!alive || roomId != roomId_) co_return;
+    const E2eRoomStatus status = session->roomStatus(roomId);
+    if (status.hasGroup != hasGroup_ || status.verified != verified_) {
+      hasGroup_ = status.hasGroup;
+      verified_ = status.verified;
+      emit changed();
+    }
+  } catch (const std::exception& e) {
+    qDebug() << "[e2e] room encryption not read again:" << e.what();
+  }
+  if (alive && roomId == roomId_) scheduleRecheck();
 }
 
 void RoomEncryptionState::enable() {

@@ -11,12 +11,14 @@
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/e2e/e2e_session.h"
+#include "app/chat/service/e2e/room_encryption_state.h"
 #include "app/chat/service/e2e_envelope.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/async/clock.h"
+#include "app/platform/async/fake_clock.h"
 #include "app/platform/crypto/crypto.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -41,7 +43,8 @@ const QString kRoom = QStringLiteral("room-ops");
 // the end-to-end store) is handed in.
 struct AppDevice {
   AppDevice(test::DevServerProcess& server, const QString& user, const QString& deviceId,
-            std::shared_ptr<E2eStateStore> e2eStore, std::shared_ptr<core::MemoryKeyStore> keys)
+            std::shared_ptr<E2eStateStore> e2eStore, std::shared_ptr<core::MemoryKeyStore> keys,
+            std::vector<platform::Override> extra = {})
       : keys(std::move(keys)),
         store(this->keys),
         services(std::make_unique<core::AccountServices>(store)),
@@ -60,9 +63,11 @@ struct AppDevice {
     sip.password = types::SecretText(QStringLiteral("sip-secret"));
     runTask(call::saveSipDevice(services->accountStore(), sip));
     services->bumpAccountEpoch();
-    container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
-        core::accountServicesProvider.overrideWithValue(services.get()), chatAvailableProvider.overrideWithValue(true),
-        e2eStateStoreProvider.overrideWithValue(std::move(e2eStore))});
+    std::vector<platform::Override> overrides{core::accountServicesProvider.overrideWithValue(services.get()),
+                                              chatAvailableProvider.overrideWithValue(true),
+                                              e2eStateStoreProvider.overrideWithValue(std::move(e2eStore))};
+    for (platform::Override& o : extra) overrides.push_back(std::move(o));
+    container = std::make_unique<platform::ProviderContainer>(std::move(overrides));
     session = runTask(container->future(e2eSessionProvider));
     runTask(session->ensureDevice());
   }
@@ -142,8 +147,9 @@ struct Installation {
 
 class EncryptedRoom : public ::testing::Test {
  protected:
-  std::unique_ptr<AppDevice> start(const QString& user, const QString& deviceId, Installation& at) {
-    return std::make_unique<AppDevice>(server, user, deviceId, at.e2e, at.keys);
+  std::unique_ptr<AppDevice> start(const QString& user, const QString& deviceId, Installation& at,
+                                   std::vector<platform::Override> extra = {}) {
+    return std::make_unique<AppDevice>(server, user, deviceId, at.e2e, at.keys, std::move(extra));
   }
   int inboxSize(AppDevice& d) { return int(inbox(d).size()); }
   QList<E2eInboxItem> inbox(AppDevice& d) { return runTask(relayOf(d)->inbox(d.session->deviceId())); }
@@ -212,6 +218,37 @@ TEST_F(EncryptedRoom, DevicesOfTwoUsersTalkAddARemoveOneAndReadAgainAfterARestar
             (QStringList{"hello ann", "hi demo", "three of us", "bob here", "just us again", "welcome back"}));
   ann->send(QStringLiteral("still here"));
   EXPECT_EQ(demo->readAll().last(), QStringLiteral("still here"));
+}
+
+// A room's details shown on a device that has no group for the room yet read the device's
+// status again every 5 s, so the welcome the poll drains shows there without a visit to the
+// server.
+TEST_F(EncryptedRoom, TheDetailsOfARoomWithoutItsGroupHereReadTheStatusAgainUntilItComes) {
+  platform::FakeClock clock;
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop,
+                   {chatTimersProvider.overrideWithValue(ChatTimers{&clock, &clock})});
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+
+  RoomEncryptionState details;
+  details.setContainer(ann->container.get());
+  details.setRoomId(kRoom);
+  ASSERT_TRUE(waitUntil([&] { return details.enabled() && details.recheckArmed(); }));
+  EXPECT_FALSE(details.hasGroup());
+  clock.advance(RoomEncryptionState::kRecheckEvery);  // nothing new yet: armed again
+  ASSERT_TRUE(waitUntil([&] { return details.recheckArmed(); }));
+  EXPECT_FALSE(details.hasGroup());
+
+  runTask(ann->session->drainInbox());
+  ASSERT_TRUE(ann->session->groupOf(kRoom));
+  EXPECT_FALSE(details.hasGroup());  // until the next read
+  server.clearRequests();
+  clock.advance(RoomEncryptionState::kRecheckEvery);
+  ASSERT_TRUE(waitUntil([&] { return details.hasGroup(); }));
+  EXPECT_FALSE(details.recheckArmed());  // it has the group: no more reads
+  for (const QJsonValue& r : server.requests())
+    EXPECT_FALSE(r.toObject().value("path").toString().contains(kRoom))
+        << r.toObject().value("path").toString().toStdString();
 }
 
 TEST_F(EncryptedRoom, TheRoomShowsTheTextsAndReadsAMessageOnceItsCommitIsIn) {

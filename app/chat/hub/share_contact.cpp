@@ -1,0 +1,35 @@
+#include "app/chat/hub/share_contact.h"
+
+namespace tarn::chat::hub {
+
+namespace {
+std::optional<QString> unlessEmpty(const QString& s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); }
+}  // namespace
+
+ChatCardContact colleagueContactCard(const contacts::DirectoryEntry& colleague) {
+  ChatCardContact card;
+  card.name = colleague.name;
+  card.extension = unlessEmpty(colleague.extension);
+  card.phone = colleague.mobile ? unlessEmpty(*colleague.mobile) : std::nullopt;
+  card.userId = colleague.userId;
+  return card;
+}
+
+QList<contacts::DirectoryEntry> shareableColleagues(const QList<contacts::DirectoryEntry>& colleagues,
+                                                    const QString& excludedUserId, const QString& query) {
+  const QString q = query.trimmed().toLower();
+  QList<contacts::DirectoryEntry> out;
+  for (const contacts::DirectoryEntry& c : colleagues) {
+    if (c.userId == excludedUserId) continue;
+    if (!q.isEmpty() && !(c.name + u' ' + c.extension).toLower().contains(q)) continue;
+    out.append(c);
+  }
+  return out;
+}
+
+QString contactCardKey(const ChatCardContact& card) {
+  return QStringLiteral("contact|%1|%2|%3")
+      .arg(card.userId.value_or(QString()), card.phone.value_or(QString()), card.name);
+}
+
+}  // namespace tarn::chat::hub

@@ -1,0 +1,91 @@
+#pragma once
+// ShareContactSheetState: the sheet that shares a colleague into the room of `screen` (a
+// ChatRoomScreen) as a contact card. Colleagues come from the company directory, without the
+// signed-in user, filtered as the query is typed; picking one posts the card to the room and
+// merges the server's copy into it. This build has no device address book, so only colleagues
+// are offered. A card never goes into a room that is (or may be) end-to-end encrypted: it would
+// reach the server in the clear. A failure is a toast; the sheet stays open for another try.
+// Threading: event loop only.
+
+#include "app/chat/model/chat_message.h"
+#include "app/contacts/directory_records.h"
+#include "app/platform/async/alive.h"
+#include "app/platform/models/keyed_list_model.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace tarn::chat {
+class ChatRoomScreen;
+}
+
+namespace tarn::chat::hub {
+
+struct ShareContactRow {
+  QString userId;
+  QString name;
+  QString extension;
+  bool operator==(const ShareContactRow&) const = default;
+};
+
+class ShareContactSheetState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY changed)
+  Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
+  Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
+  Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+  Q_PROPERTY(bool failed READ failed NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  Q_PROPERTY(int count READ count NOTIFY changed)
+
+ public:
+  explicit ShareContactSheetState(QObject* parent = nullptr);
+  ~ShareContactSheetState() override;
+
+  QObject* screen() const;
+  void setScreen(QObject* screen);
+  QObject* rowsObject() { return rows_.get(); }
+  platform::KeyedListModel<ShareContactRow>& rowList() { return *rows_; }
+  QString query() const { return query_; }
+  void setQuery(const QString& query);
+  bool loaded() const { return loaded_; }
+  bool failed() const { return failed_; }
+  bool busy() const { return busy_; }
+  int count() const { return rows_->size(); }
+
+  // Starts following the directory and the signed-in user (once).
+  Q_INVOKABLE void start();
+  // A fresh sheet: no query.
+  Q_INVOKABLE void reset();
+  // Shares the colleague of the row as a card into the room.
+  Q_INVOKABLE void share(const QString& userId);
+
+ signals:
+  void changed();
+  void done();
+  void toast(const QString& key);
+
+ private:
+  void rebuild();
+  QCoro::Task<void> post(ChatCardContact card);
+
+  QPointer<ChatRoomScreen> screen_;
+  std::unique_ptr<platform::KeyedListModel<ShareContactRow>> rows_;
+  QList<contacts::DirectoryEntry> colleagues_;
+  QString myId_;
+  QString query_;
+  bool started_ = false;
+  bool loaded_ = false;
+  bool failed_ = false;
+  bool busy_ = false;
+  QString clientKey_;
+  QString clientId_;
+  platform::Lifetime lifetime_;
+};
+
+}  // namespace tarn::chat::hub
