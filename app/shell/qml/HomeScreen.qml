@@ -29,7 +29,9 @@ Item {
         anchors.fill: parent
         visible: screen.home !== null
         items: screen.home ? screen.home.tabEntries.map(tab => ({ key: "shell-tab-" + tab.id, label: Texts.t(tab.titleKey),
-                                                                   icon: TarnIcons[tab.icon] })) : []
+                                                                   icon: TarnIcons[tab.icon],
+                                                                   badgeCount: screen.home.badges[tab.id] || 0,
+                                                                   badgeKey: "shell-tab-badge-" + tab.id })) : []
         selectedIndex: screen.home ? screen.home.currentIndex : 0
         onSelect: (i) => screen.home.select(screen.home.tabs[i])
         body: Component {
