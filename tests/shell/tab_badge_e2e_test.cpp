@@ -59,13 +59,15 @@ TEST_F(TabBadgeEndToEnd, TheCallsTabCountsUnseenMissedCallsAndNewMessages) {
   missed.remoteNumber = QStringLiteral("+4930555111");
   missed.startedAt = QDateTime::currentDateTimeUtc().addSecs(-30);
   missed.endReason = tarn::recents::CallEndReason::noAnswer;
-  root->read(tarn::recents::localCallLogProvider)->recordEndedCall(missed, root->read(tarn::core::activeAccountIdProvider));
+  root->read(tarn::recents::localCallLogProvider)
+      ->recordEndedCall(missed, root->read(tarn::core::activeAccountIdProvider));
   ASSERT_TRUE(badgeIs(QStringLiteral("2"))) << badge().toStdString();
   click("shell-tab-keypad");
   ASSERT_TRUE(shown("dialer-number"));
   ASSERT_TRUE(tabTo(QStringLiteral("shell-tab-calls"), 40)) << focusName().toStdString();
   key(Qt::Key_Space);
-  ASSERT_TRUE(waitUntil([&] { return item("home-screen")->property("home").value<QObject*>()->property("currentTab") == "calls"; }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return item("home-screen")->property("home").value<QObject*>()->property("currentTab") == "calls"; }));
   ASSERT_TRUE(badgeIs(QStringLiteral("1"))) << badge().toStdString();
 
   // The new message heard from its menu: no count is left, and no badge.
