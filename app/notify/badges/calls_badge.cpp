@@ -68,7 +68,8 @@ QCoro::Task<int> countCallsBadge(std::shared_ptr<recents::CallHistoryRepository>
 }  // namespace
 
 const platform::FutureProvider<int> callsTabBadgeProvider(
-    QStringLiteral("callsTabBadgeProvider"), [](platform::Ref& ref) -> QCoro::Task<int> {
+    QStringLiteral("callsTabBadgeProvider"),
+    [](platform::Ref& ref) -> QCoro::Task<int> {
       ref.watch(core::accountEpochProvider);
       ref.watch(recents::recentsRefreshCounterProvider);
       ref.watch(recents::voicemailMovesProvider);
@@ -82,6 +83,7 @@ const platform::FutureProvider<int> callsTabBadgeProvider(
           log.get(), &recents::LocalCallLog::changed, [container] { container->invalidate(callsTabBadgeProvider); });
       ref.onDispose([followed] { QObject::disconnect(followed); });
       return countCallsBadge(std::move(repo), std::move(api), std::move(log), account);
-    });
+    },
+    platform::Retention::autoDispose);
 
 }  // namespace tarn::notify

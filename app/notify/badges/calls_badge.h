@@ -28,7 +28,7 @@ int unseenMissedCalls(const QList<recents::CallRecord>& serverMissed, const std:
 int ownNewVoicemails(const QList<recents::VoicemailBox>& boxes, const QString& userId);
 
 // Read again on each account change, each time the calls come into view, each change of the
-// device's call log and after a voice message moved.
+// device's call log and after a voice message moved; gone while nothing shows it.
 extern const platform::FutureProvider<int> callsTabBadgeProvider;
 
 }  // namespace tarn::notify
