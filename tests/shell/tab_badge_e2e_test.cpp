@@ -8,6 +8,7 @@
 #include "app/recents/recents_providers.h"
 
 #include <QtCore/QJsonObject>
+#include <QtGui/QAccessible>
 
 using tarn::test::waitUntil;
 
@@ -42,6 +43,14 @@ TEST_F(TabBadgeEndToEnd, TheCallsTabCountsUnseenMissedCallsAndNewMessages) {
   // box's new message does not count.
   ASSERT_TRUE(badgeIs(QStringLiteral("3"))) << badge().toStdString();
   screenshots(QStringLiteral("three"));
+  // The narrow window's bottom bar shows it too, and its tab says it.
+  window->resize(420, 860);
+  ASSERT_TRUE(waitUntil([&] { return item("tarn-tab-bar") != nullptr; }));
+  ASSERT_TRUE(badgeIs(QStringLiteral("3"))) << badge().toStdString();
+  QAccessibleInterface* calls = QAccessible::queryAccessibleInterface(item("shell-tab-calls"));
+  ASSERT_NE(calls, nullptr);
+  EXPECT_EQ(calls->text(QAccessible::Name), QStringLiteral("Calls, 3"));
+  window->resize(1440, 860);
 
   // Another device saw the missed calls: the calls coming into view read the count again.
   server.control("POST", QStringLiteral("state"), QJsonObject{{"calls.seen_at", "2026-12-01T12:00:00Z"}});
