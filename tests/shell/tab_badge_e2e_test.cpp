@@ -89,3 +89,31 @@ TEST_F(TabBadgeEndToEnd, TheCallsTabCountsUnseenMissedCallsAndNewMessages) {
   EXPECT_TRUE(gone("shell-tab-badge-calls"));
   screenshots(QStringLiteral("none"));
 }
+
+TEST_F(TabBadgeEndToEnd, WithoutTheServersHistoryTheMissedCallsOfThisDeviceCount) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(badgeIs(QStringLiteral("3"))) << badge().toStdString();
+  click("shell-tab-keypad");
+  ASSERT_TRUE(shown("dialer-number"));
+  window->resize(420, 860);  // the keypad alone: no list beside it reads the history
+  ASSERT_TRUE(waitUntil([&] { return item("tarn-tab-bar") != nullptr; }));
+  ASSERT_TRUE(badgeIs(QStringLiteral("3"))) << badge().toStdString();
+
+  // The next read of the history fails; a call missed here is counted from the device alone
+  // (with the server's history it would be 2 + 1, and the message: 4).
+  const int next = server.control("GET", QStringLiteral("state")).toObject().value("calls.requests").toInt() + 1;
+  server.control("POST", QStringLiteral("state"), QJsonObject{{"calls.fail_request", next}});
+  auto* root = tarn::platform::ViewModel::defaultContainer();
+  ASSERT_NE(root, nullptr);
+  tarn::recents::EndedCall missed;
+  missed.id = QStringLiteral("sip-missed-2");
+  missed.direction = tarn::recents::CallDirection::incoming;
+  missed.remoteNumber = QStringLiteral("+4930555222");
+  missed.startedAt = QDateTime::currentDateTimeUtc().addSecs(-30);
+  missed.endReason = tarn::recents::CallEndReason::noAnswer;
+  root->read(tarn::recents::localCallLogProvider)
+      ->recordEndedCall(missed, root->read(tarn::core::activeAccountIdProvider));
+  ASSERT_TRUE(badgeIs(QStringLiteral("2"))) << badge().toStdString();
+  EXPECT_EQ(server.control("GET", QStringLiteral("state")).toObject().value("calls.requests").toInt(), next);
+  screenshots(QStringLiteral("device-only"));
+}
