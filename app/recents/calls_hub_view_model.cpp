@@ -469,7 +469,9 @@ void CallsHubViewModel::voicemailToggle(const QString& rowKey) {
         } catch (const std::exception&) {
           co_return;
         }
-        if (self) self->loadVoicemail();
+        if (!self) co_return;
+        noteVoicemailMoved(self->container());
+        self->loadVoicemail();
       }(std::move(toggling), m, container().read(core::apiClientProvider), self),
       QStringLiteral("[recents] voicemail play"));
 }
@@ -544,6 +546,7 @@ bool CallsHubViewModel::voicemailAction(const QString& rowKey, const QString& va
         if (!self) co_return;
         if (!ok) emit self->notice(QStringLiteral("app.hub.load_failed"));
         if (ok && value == u"delete") emit self->notice(QStringLiteral("app.vm.deleted"));
+        if (ok) noteVoicemailMoved(self->container());
         self->loadVoicemail();
       }(api, m.id, value, self),
       QStringLiteral("[recents] voicemail action"));

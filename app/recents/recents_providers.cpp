@@ -39,6 +39,10 @@ const platform::Provider<std::shared_ptr<LocalCallLog>> localCallLogProvider(
           l->accountsChanged(previous ? std::optional<QStringList>(accountIds(*previous)) : std::nullopt,
                              accountIds(next));
       });
+      // Missed calls count as seen each time the calls come into view.
+      ref.listen(recentsRefreshCounterProvider, [weak](int) {
+        if (auto l = weak.lock()) l->markMissedSeen();
+      });
       platform::detach(log->loadStored(), QStringLiteral("[recents] device call log"));
       return log;
     });
@@ -80,6 +84,14 @@ const platform::StateProvider<types::CallsSegment> shownCallsSegmentProvider(
 
 const platform::StateProvider<int> recentsRefreshCounterProvider(QStringLiteral("recentsRefreshCounterProvider"),
                                                                  [](platform::Ref&) { return 0; });
+
+const platform::StateProvider<int> voicemailMovesProvider(QStringLiteral("voicemailMovesProvider"),
+                                                          [](platform::Ref&) { return 0; });
+
+void noteVoicemailMoved(platform::ProviderContainer& container) {
+  auto& moves = container.readNotifier(voicemailMovesProvider);
+  moves.setState(moves.state() + 1);
+}
 
 const platform::FutureProvider<std::optional<DialCodes>> dialCodesProvider(
     QStringLiteral("dialCodesProvider"), [](platform::Ref& ref) -> QCoro::Task<std::optional<DialCodes>> {

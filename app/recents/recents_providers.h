@@ -29,6 +29,8 @@
 //                             while loading
 //   recentsRefreshCounterProvider  bumped each time the calls tab comes into view; the calls
 //                             list reads the history again on each change
+//   voicemailMovesProvider    raised after a voice message moved to another folder or was
+//                             deleted (noteVoicemailMoved), so that counts of new messages read again
 //   shownCallsSegmentProvider the segment the calls list shows, so that a list built again for
 //                             another window width keeps it
 // The phone reports its ended calls to localCallLog (call::endedCallLogProvider) and places calls
@@ -56,6 +58,8 @@ extern const platform::Provider<std::shared_ptr<DialerInput>> dialerInputProvide
 extern const platform::Provider<std::shared_ptr<CallHistoryRepository>> callHistoryRepositoryProvider;
 extern const platform::StateProvider<types::CallsSegment> shownCallsSegmentProvider;
 extern const platform::StateProvider<int> recentsRefreshCounterProvider;
+extern const platform::StateProvider<int> voicemailMovesProvider;
+void noteVoicemailMoved(platform::ProviderContainer& container);
 extern const platform::FutureProvider<std::optional<DialCodes>> dialCodesProvider;
 extern const platform::FutureProvider<QString> callPullCodeProvider;
 extern const platform::FutureProvider<QString> voicemailLeaveCodeProvider;

@@ -594,7 +594,13 @@ bool AppShell::openInShell(const QString& location, const QString& pageUrl, cons
 void AppShell::requestTab(const QString& tab, const QString& filter) {
   const auto request = homeTabRequestFromQuery(tab, filter);
   if (!request) return;
-  tabRequests_->request(*request);
+  if (home_ && home_->isShown() && QUrl(router_->location()).path() == u"/home") {
+    tabRequests_->request(*request);
+    return;
+  }
+  // A home screen under other pages goes with them (go builds a new one, which takes the
+  // request as it starts): it must not take the request first.
+  tabRequests_->keepForNext(*request);
   router_->go(QStringLiteral("/home"));
 }
 

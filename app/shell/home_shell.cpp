@@ -32,6 +32,8 @@ void HomeTabRequestNotifier::request(HomeTabRequest request) {
   emit requested();
 }
 
+void HomeTabRequestNotifier::keepForNext(HomeTabRequest request) { state_ = NumberedTabRequest{request, ++next_}; }
+
 std::optional<HomeTabRequest> HomeTabRequestNotifier::take() {
   if (!state_ || state_->number <= taken_) return std::nullopt;
   taken_ = state_->number;
@@ -90,6 +92,7 @@ QCoro::Task<void> HomeShellState::start(std::optional<HomeTabRequest> routeReque
 }
 
 void HomeShellState::onStart() {
+  followBadges();
   auto request = givenRequest_ ? *givenRequest_ : requestFrom(configuration());
   platform::detach(run(std::move(request)), QStringLiteral("[shell] home shell start"));
 }
@@ -185,9 +188,41 @@ void HomeShellState::show(const QString& tab) {
   setKept(QStringLiteral("currentSection"), current_);
   setKept(QStringLiteral("openedSections"), QStringList(visited_.begin(), visited_.end()));
   if (changed) {
+    // The counters rise before the section is built, so that it starts on the raised value
+    // rather than loading once more for it.
+    shownAgain(tab);
     emit currentTabChanged();
     emit tabShown(tab);
   }
+}
+
+void HomeShellState::shownAgain(const QString& tab) {
+  const QList<const platform::StateProvider<int>*> counters = registry_.tabShownCounters(tab);
+  if (counters.isEmpty()) return;
+  platform::ProviderContainer& c = container();
+  for (const platform::StateProvider<int>* counter : counters) {
+    auto& holder = c.readNotifier(*counter);
+    holder.setState(holder.state() + 1);
+  }
+}
+
+void HomeShellState::followBadges() {
+  for (const HomeTab& t : tabs_) {
+    const platform::FutureProvider<int>* count = registry_.tabBadge(t.id);
+    if (!count) continue;
+    // While the count is read again the badge keeps the last one.
+    watch(*count, [this, tab = t.id](const platform::AsyncValue<int>& v) { setBadge(tab, v.valueOr(0)); });
+  }
+}
+
+void HomeShellState::setBadge(const QString& tab, int count) {
+  const int before = badges_.value(tab).toInt();
+  if (count == before) return;
+  if (count > 0)
+    badges_.insert(tab, count);
+  else
+    badges_.remove(tab);
+  emit badgesChanged();
 }
 
 void HomeShellState::select(const QString& tab) {
@@ -214,7 +249,10 @@ void HomeShellState::applyTabRequest(const HomeTabRequest& request) {
   }
   const bool same = request.tab == current_ && !visited_.isEmpty();
   show(request.tab);
-  if (same) emit tabShown(request.tab);
+  if (same) {
+    shownAgain(request.tab);
+    emit tabShown(request.tab);
+  }
 }
 
 void HomeShellState::followActions(ShellActionRequests& actions) {

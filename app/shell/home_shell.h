@@ -48,6 +48,8 @@ class HomeTabRequestNotifier : public QObject {
  public:
   using QObject::QObject;
   void request(HomeTabRequest request);
+  // Kept for the next home screen to start (one that is shown now does not take it).
+  void keepForNext(HomeTabRequest request);
   const std::optional<NumberedTabRequest>& state() const { return state_; }
   // The request when it is newer than the taken mark (which then rises to it); else none.
   std::optional<HomeTabRequest> take();
@@ -75,6 +77,8 @@ class HomeShellState : public platform::ScreenState {
   Q_PROPERTY(int filterRequests READ filterRequests NOTIFY filterHandedOn)
   Q_PROPERTY(QString pendingAction READ pendingActionName NOTIFY actionHandedOn)
   Q_PROPERTY(int actionRequests READ actionRequests NOTIFY actionHandedOn)
+  // Tab id -> the count its badge shows, for the tabs whose count is above 0.
+  Q_PROPERTY(QVariantMap badges READ badges NOTIFY badgesChanged)
   // The location of the page opened inside the current section ("" while the section shows).
   Q_PROPERTY(QString openedLocation READ openedLocation NOTIFY currentTabChanged)
 
@@ -120,6 +124,7 @@ class HomeShellState : public platform::ScreenState {
   Q_INVOKABLE void openPage(const QString& location, const QString& pageUrl, const QVariantMap& props = {});
   Q_INVOKABLE void closePage();
   QString openedLocation() const { return opened_ ? opened_->location : QString(); }
+  const QVariantMap& badges() const { return badges_; }
   // Performs every action posted from now on, once the shell has started.
   void followActions(ShellActionRequests& actions);
   // Shows the action's section and hands the action to it (a counter tells repeats apart);
@@ -134,6 +139,7 @@ class HomeShellState : public platform::ScreenState {
   // A section became visible, or was asked for again while visible (its lists refresh).
   void tabShown(const QString& tab);
   void ready();
+  void badgesChanged();
 
  protected:
   void onStart() override;
@@ -144,6 +150,9 @@ class HomeShellState : public platform::ScreenState {
   std::optional<HomeTabRequest> requestFrom(const QVariantMap& config) const;
   const HomeTab* find(const QString& id) const;
   void show(const QString& tab);
+  void shownAgain(const QString& tab);
+  void followBadges();
+  void setBadge(const QString& tab, int count);
 
   HomeTabRequestNotifier& requests_;
   LoadLastTab load_;
@@ -167,6 +176,7 @@ class HomeShellState : public platform::ScreenState {
     QVariantMap props;
   };
   std::optional<OpenedPage> opened_;
+  QVariantMap badges_;
 };
 
 }  // namespace tarn::shell

@@ -8,7 +8,8 @@
 //   GET    /api/v1/voicemail/messages/:id/transcript      {status, segments}; 404 when there is none
 //   GET    /api/v1/voicemail/messages/:id/audio           the stored audio bytes; 404 when there is none
 // The data is the fixture's "voicemail" ({mailboxes, messages: {mailbox id: [message]},
-// transcripts: {message id: transcript}}); folder moves and deletes are kept in the state.
+// transcripts: {message id: transcript}}); folder moves and deletes are kept in the state, and a
+// box's "new_messages" follows them.
 // Every route answers 401 without a valid bearer token; an unknown message 404.
 //
 // State (GET/POST /_control/state):
@@ -99,8 +100,22 @@ const ModuleRegistry::Add kVoicemail([](DevServer& server) {
       });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/voicemail/mailboxes"), [s](const Request& r) {
     if (s->bearerUser(r).isEmpty()) return unauthorized();
-    return Reply::json(QJsonObject{{QStringLiteral("items"), data(*s).value(QStringLiteral("mailboxes")).toArray()},
-                                   {QStringLiteral("next_cursor"), QJsonValue()}});
+    // A box whose messages the fixture lists counts its new ones after the moves and deletes.
+    const QJsonObject listed = data(*s).value(QStringLiteral("messages")).toObject();
+    QJsonArray boxes;
+    for (const QJsonValue& v : data(*s).value(QStringLiteral("mailboxes")).toArray()) {
+      QJsonObject box = v.toObject();
+      const QString id = box.value(QStringLiteral("id")).toString();
+      if (listed.contains(id)) {
+        const QList<QJsonObject> messages = messagesOf(*s, id);
+        box.insert(QStringLiteral("new_messages"),
+                   static_cast<int>(std::count_if(messages.begin(), messages.end(), [](const QJsonObject& m) {
+                     return m.value(QStringLiteral("folder")).toString() == u"new";
+                   })));
+      }
+      boxes.append(box);
+    }
+    return Reply::json(QJsonObject{{QStringLiteral("items"), boxes}, {QStringLiteral("next_cursor"), QJsonValue()}});
   });
   server.addHandler(
       QStringLiteral("GET"), QStringLiteral("/api/v1/voicemail/mailboxes/:id/messages"), [s](const Request& r) {

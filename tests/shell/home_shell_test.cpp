@@ -43,6 +43,17 @@ struct Store {
   }
 };
 
+// A tab's count as a feature gives it (from a value the test sets), and its shown counter.
+const tarn::platform::StateProvider<int> missedForTest(QStringLiteral("missedForTest"),
+                                                       [](tarn::platform::Ref&) { return 0; });
+QCoro::Task<int> countOf(int n) { co_return n; }
+const tarn::platform::FutureProvider<int> callsCountForTest(QStringLiteral("callsCountForTest"),
+                                                            [](tarn::platform::Ref& ref) {
+                                                              return countOf(ref.watch(missedForTest));
+                                                            });
+const tarn::platform::StateProvider<int> callsShownForTest(QStringLiteral("callsShownForTest"),
+                                                           [](tarn::platform::Ref&) { return 0; });
+
 }  // namespace
 
 TEST(HomeTabRequests, NumbersGrowSoARepeatedRequestIsTakenAgain) {
@@ -284,4 +295,39 @@ TEST(PageGrowTransition, GrowsFromARecentPressElseFromTheBottomCentre) {
   for (const Case& c : cases) EXPECT_EQ(pageGrowTransition(c.press, c.size, c.reduceMotion), c.expected) << c.what;
   EXPECT_EQ(pageGrowTransition(QPointF(750, 375), view, false).originIn(view), QPointF(750, 375));
   EXPECT_EQ(pageGrowTransition(std::nullopt, view, false).originIn(view), QPointF(500, 500));
+}
+
+TEST(HomeShell, ATabShowsItsCountAndRaisesItsCounterBeforeItsSectionIsBuilt) {
+  FeatureRegistry registry = tabs();
+  registry.addTabBadge(QStringLiteral("calls"), callsCountForTest);
+  registry.addTabShownCounter(QStringLiteral("calls"), callsShownForTest);
+  tarn::platform::ProviderContainer container;
+  HomeTabRequestNotifier requests;
+  Store store;
+  HomeShellState shell(requests, store.load(), store.save(), registry);
+  shell.setContainer(&container);
+  // What the section would read when it is built for the new tab.
+  QList<int> seenBySection;
+  QObject::connect(&shell, &HomeShellState::currentTabChanged,
+                   [&] { seenBySection.append(container.read(callsShownForTest)); });
+  tarn::test::runTask(shell.start(std::nullopt));
+  ASSERT_EQ(shell.currentTab(), QStringLiteral("calls"));
+  EXPECT_EQ(seenBySection, QList<int>{1});
+  EXPECT_TRUE(shell.badges().isEmpty());  // a count of 0 shows none
+
+  container.readNotifier(missedForTest).setState(4);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return shell.badges().value("calls").toInt() == 4; }));
+  EXPECT_EQ(shell.badges().size(), 1);
+
+  // Other tabs raise nothing; the tab shown again, or asked for again while shown, raises it.
+  shell.select(QStringLiteral("people"));
+  EXPECT_EQ(container.read(callsShownForTest), 1);
+  shell.select(QStringLiteral("calls"));
+  EXPECT_EQ(container.read(callsShownForTest), 2);
+  EXPECT_EQ(seenBySection.last(), 2);
+  shell.applyTabRequest({QStringLiteral("calls"), QStringLiteral("missed")});
+  EXPECT_EQ(container.read(callsShownForTest), 3);
+
+  container.readNotifier(missedForTest).setState(0);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return shell.badges().isEmpty(); }));
 }

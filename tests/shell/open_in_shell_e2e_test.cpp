@@ -63,3 +63,28 @@ TEST_F(OpenInShellEndToEnd, AwayFromTheHomeShellTheLocationIsPushed) {
   EXPECT_TRUE(shown("readiness-page"));
   EXPECT_EQ(openedPage(), nullptr);
 }
+
+TEST_F(OpenInShellEndToEnd, ATabAskedForFromAPageOverTheHomeScreenOrOnItIsTheOneShown) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  click("shell-tab-keypad");
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return currentTab() == "keypad"; }));
+  struct Case {
+    const char* over;  // the page pushed over the home screen first ("" for none)
+    const char* tab;
+    const char* filter;
+  };
+  for (const Case& c : {Case{"/about", "people", ""}, Case{"/settings/help", "calls", "missed"}, Case{"", "people", ""},
+                        Case{"", "keypad", ""}}) {
+    if (*c.over) {
+      ASSERT_TRUE(shell->push(QString::fromLatin1(c.over)));
+      ASSERT_TRUE(at(QString::fromLatin1(c.over)));
+    }
+    shell->requestTab(QString::fromLatin1(c.tab), QString::fromLatin1(c.filter));
+    ASSERT_TRUE(at("/home")) << c.over;
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return item("home-screen") && currentTab() == c.tab; }))
+        << c.over << " -> " << c.tab << ": " << currentTab().toStdString();
+    // It stays: nothing that comes later takes the home screen elsewhere.
+    tarn::test::spin(std::chrono::milliseconds(300));
+    EXPECT_EQ(currentTab(), c.tab) << c.over;
+  }
+}

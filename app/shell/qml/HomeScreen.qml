@@ -24,12 +24,30 @@ Item {
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
 
+    // One object per tab, made once: a count or a text that changes updates its tab in place,
+    // so the tabs are not built again (and the keyboard focus stays where it is).
+    Instantiator {
+        id: tabItems
+        model: screen.home ? screen.home.tabEntries : []
+        delegate: QtObject {
+            required property var modelData
+            readonly property string key: "shell-tab-" + modelData.id
+            readonly property string label: Texts.t(modelData.titleKey)
+            readonly property int icon: TarnIcons[modelData.icon]
+            readonly property int badgeCount: screen.home ? screen.home.badges[modelData.id] || 0 : 0
+            readonly property string badgeKey: "shell-tab-badge-" + modelData.id
+        }
+    }
+
     TarnNavScaffold {
         id: scaffold
         anchors.fill: parent
         visible: screen.home !== null
-        items: screen.home ? screen.home.tabEntries.map(tab => ({ key: "shell-tab-" + tab.id, label: Texts.t(tab.titleKey),
-                                                                   icon: TarnIcons[tab.icon] })) : []
+        items: {
+            const out = []
+            for (let i = 0; i < tabItems.count; ++i) out.push(tabItems.objectAt(i))
+            return out
+        }
         selectedIndex: screen.home ? screen.home.currentIndex : 0
         onSelect: (i) => screen.home.select(screen.home.tabs[i])
         body: Component {

@@ -59,6 +59,15 @@ void FeatureRegistry::addTexts(const QString& languageTag, const QHash<QString, 
   }
 }
 
+void FeatureRegistry::addTabBadge(const QString& tab, const platform::FutureProvider<int>& count) {
+  badges_.insert(tab, &count);
+}
+
+void FeatureRegistry::addTabShownCounter(const QString& tab, const platform::StateProvider<int>& counter) {
+  QList<const platform::StateProvider<int>*>& list = shownCounters_[tab];
+  if (!list.contains(&counter)) list.append(&counter);
+}
+
 std::vector<FeatureRoute> FeatureRegistry::reservedRoutes() const {
   std::vector<FeatureRoute> out;
   for (const FeatureRoute& r : reserved_) {

@@ -13,11 +13,19 @@
 // Threading: filled before the event loop starts; read on the event loop.
 
 #include <QtCore/QHash>
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <optional>
 #include <vector>
+
+namespace tarn::platform {
+template <typename T>
+class FutureProvider;
+template <typename T>
+class StateProvider;
+}  // namespace tarn::platform
 
 namespace tarn::shell {
 
@@ -68,6 +76,12 @@ class FeatureRegistry {
   // Texts a feature brings for keys the shipped catalogue does not have yet, by language tag
   // ("en" is the fallback for every language).
   void addTexts(const QString& languageTag, const QHash<QString, QString>& texts);
+  // The count a tab's badge shows (0 or less, or while it has no value: none). Another folder
+  // than the tab's own may give it; a later one replaces the earlier.
+  void addTabBadge(const QString& tab, const platform::FutureProvider<int>& count);
+  // A counter the shell raises by one each time the tab comes into view, before its section
+  // is built (so the section reads the raised value when it starts).
+  void addTabShownCounter(const QString& tab, const platform::StateProvider<int>& counter);
 
   // Routes in registration order, then the reserved paths no route has taken.
   const std::vector<FeatureRoute>& routes() const { return routes_; }
@@ -80,6 +94,10 @@ class FeatureRegistry {
   // The feature text of a key for a language ("de-CH" looks in "de-CH", "de", then "en").
   std::optional<QString> text(const QString& key, const QString& languageTag) const;
   QStringList textKeys() const;
+  const platform::FutureProvider<int>* tabBadge(const QString& tab) const { return badges_.value(tab); }
+  QList<const platform::StateProvider<int>*> tabShownCounters(const QString& tab) const {
+    return shownCounters_.value(tab);
+  }
   // "<language> <key>" for each key that two registrations gave different texts: which one shows
   // would depend on the order features happen to register in.
   QStringList textClashes() const { return clashes_; }
@@ -92,6 +110,8 @@ class FeatureRegistry {
   std::vector<SettingsEntry> settings_;
   QHash<QString, QHash<QString, QString>> texts_;  // language tag -> key -> text
   QStringList clashes_;
+  QHash<QString, const platform::FutureProvider<int>*> badges_;
+  QHash<QString, QList<const platform::StateProvider<int>*>> shownCounters_;
 };
 
 // Runs a registration function against the app's registry during static initialisation.
