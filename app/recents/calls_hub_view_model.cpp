@@ -1,6 +1,7 @@
 #include "calls_hub_view_model.h"
 
 #include "app/call/audio/audio_playback.h"
+#include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/contacts/favourites.h"
@@ -12,11 +13,13 @@
 #include "app/recents/company_names.h"
 #include "app/recents/dial_helpers.h"
 #include "app/recents/favourite_contacts.h"
+#include "app/recents/jira_issues.h"
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/voicemail_playback.h"
 #include "app/shell/app_shell.h"
 #include "app/types/enums/enum_traits.h"
+#include "app/types/state/permission_state.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QLocale>
@@ -53,6 +56,11 @@ CallsHubViewModel::CallsHubViewModel(QObject* parent)
               {"folder", [](const VoicemailRow& r) { return QVariant(r.message.folder); }},
               {"urgent", [](const VoicemailRow& r) { return QVariant(r.message.urgent); }}})) {
   blockForm_ = new CallBlockForm([this] { return container().read(core::apiClientProvider); }, this);
+  // A page that lists the blocks reads them again.
+  connect(blockForm_, &CallBlockForm::saved, this, [this] { container().invalidate(callBlocksProvider); });
+  dispositionForm_ = new DispositionForm([this] { return container().read(core::apiClientProvider); }, this);
+  connect(dispositionForm_, &DispositionForm::saved, this,
+          [this] { emit notice(QStringLiteral("app.agent.disposition_saved")); });
 }
 CallsHubViewModel::~CallsHubViewModel() = default;
 
@@ -92,6 +100,20 @@ void CallsHubViewModel::start(const QString& segment) {
   });
   watch(favouriteContactIdsProvider, [this](const QSet<QString>& ids) {
     favouriteContacts_ = ids;
+    emit changed();
+  });
+  // The company's task systems are read only for a user who may make Jira issues at all.
+  watch(types::permissionsProvider, [this](const types::PermissionState& p) {
+    const bool scope = p.hasCompanyWide(QStringLiteral("jira:issues"));
+    if (scope == jiraScope_) return;
+    jiraScope_ = scope;
+    if (jiraScope_ && !taskProvidersWatched_) {
+      taskProvidersWatched_ = true;
+      watch(chat::taskProvidersProvider, [this](const platform::AsyncValue<QList<QString>>& v) {
+        taskProviders_ = v.valueOr({});
+        emit changed();
+      });
+    }
     emit changed();
   });
   // Rows are named after the user's contacts once the phone book is read.
@@ -245,6 +267,8 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
   d.insert(QStringLiteral("contactRoute"), outside && route != contactRoutes_.cend() ? *route : QString());
   d.insert(QStringLiteral("canSaveContact"), outside && route != contactRoutes_.cend() && route->isEmpty());
   d.insert(QStringLiteral("canBlock"), !number.isEmpty() && r.direction != u"internal");
+  d.insert(QStringLiteral("canJira"), jiraIssuesAvailable(jiraScope_, taskProviders_) && !r.isLocal());
+  d.insert(QStringLiteral("canDisposition"), r.talkMs > 0 && r.queueWaitMs > 0);
   QVariantList related;
   for (const CallRecord& other : hub_->serverItems()) {
     if (related.size() >= 8) break;
@@ -397,6 +421,7 @@ QVariantMap CallsHubViewModel::voicemailDetailOf(const QString& rowKey) const {
   d.insert(QStringLiteral("subtitle"), row.subtitle);
   d.insert(QStringLiteral("number"), m.callerNumber.isEmpty() ? QString() : formatPhoneNumber(m.callerNumber));
   d.insert(QStringLiteral("canCallBack"), dialableTarget(m.callerNumber).has_value());
+  d.insert(QStringLiteral("canJira"), jiraIssuesAvailable(jiraScope_, taskProviders_));
   d.insert(QStringLiteral("duration"), formatTalkTime(m.durationMs));
   d.insert(QStringLiteral("choices"), choices);
   d.insert(QStringLiteral("transcriptAsked"), transcripts_.contains(m.id));
@@ -503,6 +528,12 @@ bool CallsHubViewModel::voicemailAction(const QString& rowKey, const QString& va
   if (value == u"call") {
     // The caller's number comes from the server: only one that passes the check is dialled.
     if (const std::optional<QString> n = dialableTarget(m.callerNumber)) dial(*n);
+    return false;
+  }
+  if (value == u"block") {
+    if (m.callerNumber.trimmed().isEmpty()) return false;
+    blockForm_->begin(quickBlockDraft(m.callerNumber, types::BlockSource::voicemail));
+    emit blockRequested();
     return false;
   }
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
@@ -659,6 +690,37 @@ void CallsHubViewModel::rowMenuChoose(const QString& rowKey, const QString& valu
     toggleFavourite(rowKey);
   else if (value == u"block")
     blockCaller(rowKey);
+}
+
+void CallsHubViewModel::createJiraIssue(const QString& rowKey) {
+  if (!jiraIssuesAvailable(jiraScope_, taskProviders_)) return;
+  QString source;
+  QString id;
+  if (const VoicemailMessage* m = messageOf(rowKey)) {
+    source = QStringLiteral("voicemail");
+    id = m->id;
+  } else if (const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt; r && !r->isLocal()) {
+    source = QStringLiteral("call");
+    id = r->id;
+  }
+  if (id.isEmpty()) return;
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QString source, QString id,
+         QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        QCoro::Task<JiraIssueResult> creating = api->group<JiraIssuesApi>().create(source, id);
+        const JiraIssueResult result = co_await std::move(creating);
+        if (self)
+          emit self->noticeWith(jiraIssueTextKey(result), QVariantMap{{QStringLiteral("key"), result.issueKey}});
+      }(container().read(core::apiClientProvider), source, id, self),
+      QStringLiteral("[recents] jira issue"));
+}
+
+void CallsHubViewModel::setDisposition(const QString& rowKey) {
+  const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
+  if (!r || r->talkMs <= 0 || r->queueWaitMs <= 0) return;
+  dispositionForm_->begin(r->id);
+  emit dispositionRequested();
 }
 
 void CallsHubViewModel::blockCaller(const QString& rowKey) {

@@ -71,6 +71,20 @@ Flickable {
                 onClicked: pane.hub.callBack(pane.rowKey, true)
             }
             TarnButton {
+                objectName: "call-detail-jira"
+                visible: pane.d.canJira === true
+                variant: "secondary"
+                label: pane.t("app.jira_issue.create")
+                onClicked: pane.hub.createJiraIssue(pane.rowKey)
+            }
+            TarnButton {
+                objectName: "call-detail-disposition"
+                visible: pane.d.canDisposition === true
+                variant: "secondary"
+                label: pane.t("app.agent.disposition_title")
+                onClicked: pane.hub.setDisposition(pane.rowKey)
+            }
+            TarnButton {
                 objectName: "call-detail-message"
                 visible: (pane.d.colleagueId || "") !== ""
                 variant: "secondary"

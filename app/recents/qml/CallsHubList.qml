@@ -73,14 +73,21 @@ Item {
     CallsHubViewModel {
         id: hub
         onNotice: (key) => hubList.toast(hubList.t(key))
+        onNoticeWith: (key, args) => hubList.toast(hubList.t(key, args))
         onRowMenu: (rowKey, choices, x, y) => rowMenu.show(rowKey, choices, x, y)
         onBlockRequested: blockSheet.open()
+        onDispositionRequested: dispositionSheet.open()
     }
     // Blocking a caller from a row's menu or its detail (filled in by the view model).
     CallBlockSheet {
         id: blockSheet
         form: hub.blockForm
         onBlocked: hubList.toast(Texts.t("app.blocklist.added"))
+    }
+    // The disposition of a queue call, from its detail (the toast comes from the view model).
+    DispositionSheet {
+        id: dispositionSheet
+        form: hub.dispositionForm
     }
     Component.onCompleted: hub.start(hubList.initialSegment)
     // On the calls tab: the history is read again when the app comes back to the front.

@@ -73,6 +73,13 @@ Flickable {
                 label: pane.d.playing === true ? pane.t("app.vm.pause") : pane.t("app.vm.play")
                 onClicked: pane.hub.voicemailToggle(pane.rowKey)
             }
+            TarnButton {
+                objectName: "vm-detail-jira"
+                visible: pane.d.canJira === true
+                variant: "secondary"
+                label: pane.t("app.jira_issue.create")
+                onClicked: pane.hub.createJiraIssue(pane.rowKey)
+            }
         }
         TarnSection {
             width: parent.width
@@ -126,6 +133,17 @@ Flickable {
                         : pane.d.transcript !== "" ? pane.d.transcript : pane.t("app.vm.no_transcript")
                 subtitleMaxLines: 12
                 onTapped: pane.hub.voicemailAction(pane.rowKey, "transcript")
+            }
+        }
+        TarnSection {
+            width: parent.width
+            visible: (pane.d.number || "") !== ""
+            TarnListTile {
+                objectName: "vm-detail-block"
+                width: parent ? parent.width : 0
+                tappable: true
+                title: pane.t("app.blocklist.block_number")
+                onTapped: pane.hub.voicemailAction(pane.rowKey, "block")
             }
         }
         Flow {
