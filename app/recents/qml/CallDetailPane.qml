@@ -52,9 +52,18 @@ Flickable {
             color: TarnTokens.textSecondary
             text: [pane.d.direction, pane.d.talkTime].filter(x => x).join(" · ")
         }
-        Row {
-            anchors.horizontalCenter: parent.horizontalCenter
+        // The actions on one centred line while they fit, else wrapped onto more lines.
+        Flow {
+            id: detailActions
+            width: parent.width
             spacing: 8
+            readonly property real lineWidth: {
+                let w = -spacing
+                for (let i = 0; i < children.length; ++i)
+                    if (children[i].visible) w += children[i].width + spacing
+                return w
+            }
+            leftPadding: Math.max(0, (width - lineWidth) / 2)
             TarnButton {
                 objectName: "call-detail-call"
                 visible: pane.d.canCallBack === true
