@@ -1,6 +1,9 @@
 #include "calls_hub_view_model.h"
 
+#include "app/auth/auth_providers.h"
+#include "app/auth/auth_state.h"
 #include "app/call/audio/audio_playback.h"
+#include "app/call/features/call_features_service.h"
 #include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
@@ -24,6 +27,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantList>
@@ -102,6 +106,24 @@ void CallsHubViewModel::start(const QString& segment) {
     favouriteContacts_ = ids;
     emit changed();
   });
+  // Parked calls are read for a signed-in user, and again at each refresh.
+  try {
+    watch(auth::authStateProvider, [this](const auth::AuthState& a) {
+      const bool user = auth::hasUserSession(a);
+      if (user == userSession_) return;
+      userSession_ = user;
+      if (user) {
+        loadParked();
+      } else if (!parked_.isEmpty()) {
+        ++parkedGeneration_;
+        parked_.clear();
+        unparkDials_.clear();
+        emit changed();
+      }
+    });
+  } catch (const std::exception&) {
+    userSession_ = false;  // a calls list without a sign-in state (a test's) has no parked calls
+  }
   // The company's task systems are read only for a user who may make Jira issues at all.
   watch(types::permissionsProvider, [this](const types::PermissionState& p) {
     const bool scope = p.hasCompanyWide(QStringLiteral("jira:issues"));
@@ -162,6 +184,47 @@ void CallsHubViewModel::setSegment(const QString& segment) {
 void CallsHubViewModel::refresh() {
   if (hub_) platform::detach(hub_->refresh(), QStringLiteral("[recents] history"));
   if (hub_ && hub_->segment() == CallsSegment::voicemail) loadVoicemail();
+  if (hub_) loadParked();
+}
+
+void CallsHubViewModel::loadParked() {
+  if (!userSession_) return;
+  const int generation = ++parkedGeneration_;
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, int generation, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        std::optional<call::ParkSlots> read;
+        try {
+          QCoro::Task<call::ParkSlots> reading = call::fetchParkSlots(api);
+          read = co_await std::move(reading);
+        } catch (const std::exception& e) {
+          qInfo().noquote() << "[recents] parked calls not read:" << e.what();
+        }
+        if (!self || generation != self->parkedGeneration_) co_return;
+        // A failed read shows no banner rather than an old one.
+        QVariantList parked;
+        QHash<int, QString> dials;
+        if (read)
+          for (const call::ParkSlot& slot : read->orbitSlots) {
+            if (slot.calls.isEmpty()) continue;
+            const int orbit = static_cast<int>(slot.orbit);
+            parked.append(
+                QVariantMap{{QStringLiteral("orbit"), orbit}, {QStringLiteral("parker"), slot.calls.first().parker}});
+            dials.insert(orbit, slot.unparkDial);
+          }
+        if (parked == self->parked_) co_return;
+        self->parked_ = parked;
+        self->unparkDials_ = dials;
+        emit self->changed();
+      }(container().read(core::apiClientProvider), generation, self),
+      QStringLiteral("[recents] parked calls"));
+}
+
+void CallsHubViewModel::pickUpParked(int orbit) {
+  const QString code = unparkDials_.value(orbit).trimmed();
+  // The code comes from the server: only digits, "*" and "#" are dialled.
+  static const QRegularExpression dialCode(QStringLiteral("^[0-9*#]{1,16}$"));
+  if (dialCode.match(code).hasMatch()) dial(code);
 }
 
 void CallsHubViewModel::loadMore() {

@@ -47,6 +47,8 @@ class CallsHubViewModel : public platform::ViewModel {
   // The sheet that blocks a row's caller (blockCaller fills it and asks to show it).
   Q_PROPERTY(tarn::recents::CallBlockForm* blockForm READ blockForm CONSTANT)
   Q_PROPERTY(tarn::recents::DispositionForm* dispositionForm READ dispositionForm CONSTANT)
+  // The occupied park orbits ([{orbit, parker}]), read with the history while a user is signed in.
+  Q_PROPERTY(QVariantList parked READ parked NOTIFY changed)
 
  public:
   explicit CallsHubViewModel(QObject* parent = nullptr);
@@ -118,10 +120,13 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE void blockCaller(const QString& rowKey);
   // A Jira issue for the call or voicemail of the row; the outcome comes as a notice.
   Q_INVOKABLE void createJiraIssue(const QString& rowKey);
+  // Picks up the call parked in this orbit by dialling the orbit's code.
+  Q_INVOKABLE void pickUpParked(int orbit);
   // The disposition sheet for a queue call that was talked (dispositionRequested opens it).
   Q_INVOKABLE void setDisposition(const QString& rowKey);
   CallBlockForm* blockForm() const { return blockForm_; }
   DispositionForm* dispositionForm() const { return dispositionForm_; }
+  QVariantList parked() const { return parked_; }
   // A call row's menu: an outside party's contact is looked up first, then rowMenu hands the
   // choices ({value, label, destructive, key}: call, message, open_contact, save, fav, block,
   // delete) to
@@ -154,6 +159,11 @@ class CallsHubViewModel : public platform::ViewModel {
   QSet<QString> favouriteContacts_;
   CallBlockForm* blockForm_ = nullptr;
   DispositionForm* dispositionForm_ = nullptr;
+  void loadParked();
+  QVariantList parked_;
+  QHash<int, QString> unparkDials_;
+  int parkedGeneration_ = 0;
+  bool userSession_ = false;
   bool jiraScope_ = false;
   bool taskProvidersWatched_ = false;
   QList<QString> taskProviders_;
