@@ -125,19 +125,23 @@ void CallsHubViewModel::start(const QString& segment) {
     userSession_ = false;  // a calls list without a sign-in state (a test's) has no parked calls
   }
   // The company's task systems are read only for a user who may make Jira issues at all.
-  watch(types::permissionsProvider, [this](const types::PermissionState& p) {
-    const bool scope = p.hasCompanyWide(QStringLiteral("jira:issues"));
-    if (scope == jiraScope_) return;
-    jiraScope_ = scope;
-    if (jiraScope_ && !taskProvidersWatched_) {
-      taskProvidersWatched_ = true;
-      watch(chat::taskProvidersProvider, [this](const platform::AsyncValue<QList<QString>>& v) {
-        taskProviders_ = v.valueOr({});
-        emit changed();
-      });
-    }
-    emit changed();
-  });
+  try {
+    watch(types::permissionsProvider, [this](const types::PermissionState& p) {
+      const bool scope = p.hasCompanyWide(QStringLiteral("jira:issues"));
+      if (scope == jiraScope_) return;
+      jiraScope_ = scope;
+      if (jiraScope_ && !taskProvidersWatched_) {
+        taskProvidersWatched_ = true;
+        watch(chat::taskProvidersProvider, [this](const platform::AsyncValue<QList<QString>>& v) {
+          taskProviders_ = v.valueOr({});
+          emit changed();
+        });
+      }
+      emit changed();
+    });
+  } catch (const std::exception&) {
+    jiraScope_ = false;  // a calls list without a sign-in state (a test's) offers no Jira issues
+  }
   // Rows are named after the user's contacts once the phone book is read.
   watch(callerNameIndexProvider, [this](const CallerNameIndex& index) {
     if (index.isEmpty() && !namedByBook_) return;
