@@ -7,6 +7,8 @@
 #include <QtCore/QDebug>
 #include <QtCore/QVariantMap>
 
+#include <algorithm>
+
 namespace tarn::recents {
 
 DispositionForm::DispositionForm(ApiSource api, QObject* parent) : QObject(parent), api_(std::move(api)) {}
@@ -51,6 +53,11 @@ QCoro::Task<void> DispositionForm::load(int generation) {
 
 void DispositionForm::toggle(const QString& code) {
   if (saving_ || loading_) return;
+  // Only a code of the server's list can be chosen.
+  const bool listed = std::any_of(codes_.cbegin(), codes_.cend(), [&](const QVariant& c) {
+    return c.toMap().value(QStringLiteral("code")).toString() == code;
+  });
+  if (!listed) return;
   selected_ = selected_ == code ? QString() : code;
   emit changed();
 }
