@@ -417,3 +417,15 @@ TEST_F(RecentsSettingsWindow, BlocklistPageSaysWhenItCannotBeRead) {
   EXPECT_EQ(item("blocklist-failed")->property("title").toString(), QStringLiteral("This needs a newer server."));
   EXPECT_TRUE(gone("blocklist-retry"));
 }
+
+TEST_F(RecentsSettingsWindow, BlocklistOfAnotherSavedAccountIsNotShownAsTheActiveOnes) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  server.clearRequests();
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/blocklist?account=a-other")));
+  ASSERT_TRUE(shown("blocklist-other-account"));
+  EXPECT_TRUE(gone("blocklist-add"));
+  EXPECT_TRUE(gone("blocklist"));
+  tarn::test::spin(std::chrono::milliseconds(200));
+  for (const QJsonValue& v : server.requests())
+    EXPECT_NE(v.toObject().value(QStringLiteral("path")).toString(), QStringLiteral("/api/v1/me/call-blocks"));
+}
