@@ -387,6 +387,15 @@ TEST_F(RecentsSettingsWindow, BlocklistRulesAreListedChangedAddedWithAnEndAndRem
   ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Block removed"); }));
   ASSERT_TRUE(gone("blocklist-s2"));
   EXPECT_FALSE(storedBlock(QStringLiteral("s2")).has_value());
+  // By keyboard: Tab from the row reaches its delete button.
+  QQuickItem* addedRow = item("blocklist-" + added.id);
+  ASSERT_NE(addedRow, nullptr);
+  addedRow->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("blocklist-" + added.id));
+  ASSERT_TRUE(tabTo(QStringLiteral("blocklist-remove-") + added.id, 3)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone("blocklist-" + added.id));
+  EXPECT_FALSE(storedBlock(added.id).has_value());
 }
 
 TEST_F(RecentsSettingsWindow, BlocklistPageSaysWhenItCannotBeRead) {
