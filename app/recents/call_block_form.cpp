@@ -4,6 +4,10 @@
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
+
+#include <algorithm>
 
 namespace tarn::recents {
 
@@ -15,10 +19,18 @@ CallBlockForm::~CallBlockForm() { *alive_ = false; }
 
 void CallBlockForm::begin(const CallBlockDraft& draft) {
   draft_ = draft;
+  existing_.reset();
+  picking_.clear();
   showErrors_ = false;
   saving_ = false;
   serverError_.clear();
   ++generation_;
+  emit changed();
+}
+
+void CallBlockForm::edit(const CallBlock& existing) {
+  begin(draftFromCallBlock(existing));
+  existing_ = existing;
   emit changed();
 }
 
@@ -33,14 +45,67 @@ QString CallBlockForm::response() const {
 
 QString CallBlockForm::errorKey() const {
   if (showErrors_) {
-    const QString invalid = validateCallBlockDraft(draft_, QDateTime::currentDateTime(), true);
+    const QString invalid = validateCallBlockDraft(draft_, QDateTime::currentDateTime(), isNew());
     if (!invalid.isEmpty()) return invalid;
   }
   return serverError_;
 }
 
+QString CallBlockForm::untilText() const {
+  if (!draft_.until) return {};
+  // Shown as the value holds it: a server's UTC expiry is not moved to local time here.
+  const QLocale locale;
+  // The hour and minute only: some locales' short time carries seconds.
+  static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+  const QString timeFormat = locale.timeFormat(QLocale::ShortFormat).remove(seconds);
+  return locale.toString(draft_.until->date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+         locale.toString(draft_.until->time(), timeFormat);
+}
+
+void CallBlockForm::clearUntil() {
+  if (!draft_.until) return;
+  draft_.until.reset();
+  emit changed();
+}
+
+void CallBlockForm::pickUntil() {
+  const QDate today = QDate::currentDate();
+  const QDate initial = draft_.until ? draft_.until->date() : today.addDays(1);
+  // An until already past starts the picker at today, the first day it offers.
+  pickDay_ = static_cast<int>(std::clamp<qint64>(today.daysTo(initial), 0, pickDayCount() - 1));
+  picking_ = QStringLiteral("date");
+  emit changed();
+}
+
+QString CallBlockForm::dayLabel(int day) const {
+  return QLocale().toString(QDate::currentDate().addDays(day), QLocale::ShortFormat);
+}
+
+void CallBlockForm::chooseDay(int day) {
+  if (picking_ != u"date") return;
+  pickDay_ = std::clamp(day, 0, pickDayCount() - 1);
+  const QTime from = draft_.until ? draft_.until->time() : QTime::currentTime();
+  pickTime_ = QTime(from.hour(), from.minute());
+  picking_ = QStringLiteral("time");
+  emit changed();
+}
+
+void CallBlockForm::chooseTime(int hour, int minute) {
+  if (picking_ != u"time") return;
+  draft_.until =
+      QDateTime(QDate::currentDate().addDays(pickDay_), QTime(std::clamp(hour, 0, 23), std::clamp(minute, 0, 59)));
+  picking_.clear();
+  emit changed();
+}
+
+void CallBlockForm::cancelPick() {
+  if (picking_.isEmpty()) return;
+  picking_.clear();
+  emit changed();
+}
+
 void CallBlockForm::setNumber(const QString& text) {
-  if (anonymous() || text == draft_.pattern) return;
+  if (anonymous() || !isNew() || text == draft_.pattern) return;
   draft_.pattern = text;
   emit changed();
 }
@@ -85,27 +150,29 @@ void CallBlockForm::save() {
   if (saving_) return;
   showErrors_ = true;
   const CallBlockDraft d = currentDraft();
-  if (!validateCallBlockDraft(d, QDateTime::currentDateTime(), true).isEmpty()) {
+  if (!validateCallBlockDraft(d, QDateTime::currentDateTime(), isNew()).isEmpty()) {
     emit changed();
     return;
   }
   saving_ = true;
   serverError_.clear();
   emit changed();
-  platform::detach(send(d), QStringLiteral("[recents] block a caller"));
+  platform::detach(send(d), QStringLiteral("[recents] save a call block"));
 }
 
 QCoro::Task<void> CallBlockForm::send(CallBlockDraft draft) {
   const std::shared_ptr<bool> alive = alive_;
   const int generation = generation_;
+  const std::optional<CallBlock> existing = existing_;
   const std::shared_ptr<core::ApiClient> api = api_ ? api_() : nullptr;
   QString error;
   if (!api) {
     error = QStringLiteral("app.blocklist.err_save");
   } else {
     try {
-      QCoro::Task<CallBlock> adding = api->group<CallBlocksApi>().add(std::move(draft));
-      (void)co_await std::move(adding);
+      QCoro::Task<CallBlock> saving = existing ? api->group<CallBlocksApi>().update(*existing, std::move(draft))
+                                               : api->group<CallBlocksApi>().add(std::move(draft));
+      (void)co_await std::move(saving);
     } catch (const CallBlockError& e) {
       qInfo().noquote() << "[recents] block not saved:" << e.status.value_or(0) << e.code.value_or(QString());
       error = e.outdated() ? QStringLiteral("app.pbxupdate.needed") : QStringLiteral("app.blocklist.err_save");
@@ -115,7 +182,7 @@ QCoro::Task<void> CallBlockForm::send(CallBlockDraft draft) {
   saving_ = false;
   serverError_ = error;
   emit changed();
-  if (error.isEmpty()) emit saved();
+  if (error.isEmpty()) emit saved(!existing);
 }
 
 }  // namespace tarn::recents

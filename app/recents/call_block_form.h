@@ -1,7 +1,9 @@
 #pragma once
-// The sheet that adds one caller to the user's own blocklist: filled in for the caller, sent only
-// when the user saves. Checks show from the first save on and follow each change after that; a
-// refusal keeps the sheet and its values, with the reason under the form.
+// The sheet that adds one rule to the user's own blocklist or changes one: filled in for the
+// caller (or from the rule), sent only when the user saves. Checks show from the first save on
+// and follow each change after that; a refusal keeps the sheet and its values, with the reason
+// under the form. The "until" is picked in two steps, a day then a time of day; leaving either
+// step keeps the until as it was.
 // Threading: event loop only.
 
 #include "app/recents/call_blocks.h"
@@ -9,9 +11,11 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QTime>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarn::core {
 class ApiClient;
@@ -22,8 +26,10 @@ namespace tarn::recents {
 class CallBlockForm : public QObject {
   Q_OBJECT
   QML_ELEMENT
-  QML_UNCREATABLE("given by the calls list")
+  QML_UNCREATABLE("given by the calls list and the blocklist page")
+  Q_PROPERTY(bool isNew READ isNew NOTIFY changed)
   Q_PROPERTY(bool anonymous READ anonymous NOTIFY changed)
+  Q_PROPERTY(bool prefix READ prefix NOTIFY changed)
   Q_PROPERTY(QString number READ number NOTIFY changed)
   Q_PROPERTY(QString note READ note NOTIFY changed)
   Q_PROPERTY(QString action READ action NOTIFY changed)
@@ -33,6 +39,14 @@ class CallBlockForm : public QObject {
   Q_PROPERTY(bool showsResponses READ showsResponses NOTIFY changed)
   Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
   Q_PROPERTY(bool saving READ saving NOTIFY changed)
+  // "" without an until, else its day and time of day in the locale's forms.
+  Q_PROPERTY(QString untilText READ untilText NOTIFY changed)
+  // The step of the until picker: "", "date" or "time"; its days count from today.
+  Q_PROPERTY(QString picking READ picking NOTIFY changed)
+  Q_PROPERTY(int pickDayCount READ pickDayCount CONSTANT)
+  Q_PROPERTY(int pickDay READ pickDay NOTIFY changed)
+  Q_PROPERTY(int pickHour READ pickHour NOTIFY changed)
+  Q_PROPERTY(int pickMinute READ pickMinute NOTIFY changed)
 
  public:
   using ApiSource = std::function<std::shared_ptr<core::ApiClient>()>;
@@ -41,10 +55,14 @@ class CallBlockForm : public QObject {
 
   // A new rule from this draft; whatever the form held before is dropped.
   void begin(const CallBlockDraft& draft);
+  // A change of this stored rule.
+  void edit(const CallBlock& existing);
   // The draft with the typed number and note, untrimmed.
   CallBlockDraft currentDraft() const;
 
+  bool isNew() const { return !existing_; }
   bool anonymous() const { return draft_.kind == types::BlockKind::anonymous; }
+  bool prefix() const { return draft_.kind == types::BlockKind::prefix; }
   QString number() const { return draft_.pattern; }
   QString note() const { return draft_.note; }
   QString action() const;
@@ -54,6 +72,12 @@ class CallBlockForm : public QObject {
   bool showsResponses() const { return draft_.action == types::BlockAction::block && draft_.calls; }
   QString errorKey() const;
   bool saving() const { return saving_; }
+  QString untilText() const;
+  QString picking() const { return picking_; }
+  int pickDayCount() const { return 3651; }  // today and ten years on
+  int pickDay() const { return pickDay_; }
+  int pickHour() const { return pickTime_.hour(); }
+  int pickMinute() const { return pickTime_.minute(); }
 
   Q_INVOKABLE void setNumber(const QString& text);
   Q_INVOKABLE void setNote(const QString& text);
@@ -62,17 +86,29 @@ class CallBlockForm : public QObject {
   Q_INVOKABLE void setSms(bool on);
   Q_INVOKABLE void setResponse(const QString& response);
   Q_INVOKABLE void save();
+  Q_INVOKABLE void clearUntil();
+  // The until picker: pickUntil starts at the until's day (tomorrow without one), chooseDay
+  // moves on to the time of day, chooseTime sets the until; cancelPick leaves it unchanged.
+  Q_INVOKABLE void pickUntil();
+  Q_INVOKABLE QString dayLabel(int day) const;
+  Q_INVOKABLE void chooseDay(int day);
+  Q_INVOKABLE void chooseTime(int hour, int minute);
+  Q_INVOKABLE void cancelPick();
 
  signals:
   void changed();
-  // The rule is stored: the sheet closes and says so.
-  void saved();
+  // The rule is stored: the sheet closes and says so (isNew: it was added, else changed).
+  void saved(bool isNew);
 
  private:
   QCoro::Task<void> send(CallBlockDraft draft);
 
   ApiSource api_;
   CallBlockDraft draft_;
+  std::optional<CallBlock> existing_;
+  QString picking_;
+  int pickDay_ = 1;
+  QTime pickTime_{0, 0};
   bool showErrors_ = false;
   bool saving_ = false;
   QString serverError_;

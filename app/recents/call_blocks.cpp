@@ -6,6 +6,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStringList>
 
 namespace tarn::recents {
 
@@ -124,6 +125,49 @@ CallBlock CallBlock::fromJson(const QJsonObject& o) {
   return b;
 }
 
+CallBlockDraft draftFromCallBlock(const CallBlock& block) {
+  CallBlockDraft d;
+  d.kind = block.kind;
+  d.pattern = block.pattern.value_or(QString());
+  d.action = block.action;
+  d.calls = block.calls;
+  d.sms = block.sms;
+  d.response = block.response;
+  d.note = block.note;
+  d.until = block.expiresAt;
+  d.source = BlockSource::manual;
+  return d;
+}
+
+QString callBlockTitle(const CallBlock& block, const BlockText& text) {
+  switch (block.kind) {
+    case BlockKind::anonymous:
+      return text(QStringLiteral("app.blocklist.kind_anonymous"), {});
+    case BlockKind::prefix:
+      return text(QStringLiteral("app.blocklist.prefix_of"),
+                  {{QStringLiteral("prefix"), block.pattern.value_or(QString())}});
+    case BlockKind::number:
+      break;
+  }
+  return block.pattern.value_or(QString());
+}
+
+QString callBlockSubtitle(const CallBlock& block, const BlockText& text,
+                          const std::function<QString(const QDateTime&)>& date) {
+  QStringList parts;
+  parts << text(QStringLiteral("app.blocklist.action_") + types::memberName(block.action), {});
+  parts << text(!block.calls ? QStringLiteral("app.blocklist.channels_sms")
+                : !block.sms ? QStringLiteral("app.blocklist.channels_calls")
+                             : QStringLiteral("app.blocklist.channels_both"),
+                {});
+  if (!block.active)
+    parts << text(QStringLiteral("app.blocklist.ended"), {});
+  else if (block.expiresAt)
+    parts << text(QStringLiteral("app.blocklist.until_text"), {{QStringLiteral("when"), date(*block.expiresAt)}});
+  if (!block.note.isEmpty()) parts << block.note;
+  return parts.join(QStringLiteral(" \u00B7 "));
+}
+
 CallBlockError::CallBlockError(std::optional<int> status, std::optional<QString> code, const std::string& what)
     : std::runtime_error(what), status(status), code(std::move(code)) {}
 
@@ -141,6 +185,16 @@ QJsonObject newCallBlockBody(const CallBlockDraft& d) {
   if (!anonymous) body.insert(QStringLiteral("pattern"), d.pattern.trimmed());
   if (d.until) body.insert(QStringLiteral("expires_at"), d.until->toUTC().toString(Qt::ISODate));
   return body;
+}
+
+QJsonObject changedCallBlockBody(const CallBlockDraft& d) {
+  return QJsonObject{
+      {QStringLiteral("action"), types::memberName(d.action)},
+      {QStringLiteral("calls"), d.calls},
+      {QStringLiteral("sms"), d.sms},
+      {QStringLiteral("response"), wireOf(d.response)},
+      {QStringLiteral("note"), d.note.trimmed()},
+      {QStringLiteral("expires_at"), d.until ? QJsonValue(d.until->toUTC().toString(Qt::ISODate)) : QJsonValue()}};
 }
 
 QCoro::Task<CallBlock> CallBlocksApi::add(CallBlockDraft draft) const {
@@ -169,6 +223,33 @@ QCoro::Task<QList<CallBlock>> CallBlocksApi::list() const {
   }(this, std::move(request));
   QCoro::Task<QList<CallBlock>> running = guarded(std::move(listing));
   co_return co_await std::move(running);
+}
+
+QCoro::Task<CallBlock> CallBlocksApi::update(CallBlock existing, CallBlockDraft draft) const {
+  const core::OptionalPairs headers{{QStringLiteral("If-Match"), QStringLiteral("\"v%1\"").arg(existing.version)}};
+  platform::RequestOptions request =
+      compose(QStringLiteral("PATCH"), core::ApiPath(QStringLiteral("me/call-blocks")).id(existing.id), {},
+              platform::RequestBody(changedCallBlockBody(draft)), headers);
+  QCoro::Task<CallBlock> changing = [](const CallBlocksApi* self,
+                                       platform::RequestOptions request) -> QCoro::Task<CallBlock> {
+    QCoro::Task<platform::Response> sending = self->send(std::move(request));
+    const platform::Response reply = co_await std::move(sending);
+    co_return CallBlock::fromJson(objectOf(reply));
+  }(this, std::move(request));
+  QCoro::Task<CallBlock> running = guarded(std::move(changing));
+  co_return co_await std::move(running);
+}
+
+QCoro::Task<void> CallBlocksApi::remove(QString id) const {
+  platform::RequestOptions request =
+      compose(QStringLiteral("DELETE"), core::ApiPath(QStringLiteral("me/call-blocks")).id(id));
+  QCoro::Task<bool> removing = [](const CallBlocksApi* self, platform::RequestOptions request) -> QCoro::Task<bool> {
+    QCoro::Task<platform::Response> sending = self->send(std::move(request));
+    co_await std::move(sending);
+    co_return true;
+  }(this, std::move(request));
+  QCoro::Task<bool> running = guarded(std::move(removing));
+  co_await std::move(running);
 }
 
 }  // namespace tarn::recents

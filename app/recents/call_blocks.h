@@ -11,9 +11,11 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -58,6 +60,16 @@ struct CallBlock {
   static CallBlock fromJson(const QJsonObject& o);
 };
 
+// A rule as the form edits it; kind and pattern stay the rule's, the source is "manual".
+CallBlockDraft draftFromCallBlock(const CallBlock& block);
+
+// The texts of a rule's row: `text` looks a key up with its named values, `date` formats an
+// expiry. The subtitle is the action, the channels, "ended" or the expiry, and the note.
+using BlockText = std::function<QString(const QString& key, const QVariantMap& args)>;
+QString callBlockTitle(const CallBlock& block, const BlockText& text);
+QString callBlockSubtitle(const CallBlock& block, const BlockText& text,
+                          const std::function<QString(const QDateTime&)>& date);
+
 class CallBlockError : public std::runtime_error {
  public:
   CallBlockError(std::optional<int> status, std::optional<QString> code, const std::string& what);
@@ -70,12 +82,17 @@ class CallBlockError : public std::runtime_error {
 // The body of a new rule: the pattern trimmed and left out for anonymous callers (whose SMS is
 // always off), the note trimmed, the expiry in UTC when there is one.
 QJsonObject newCallBlockBody(const CallBlockDraft& draft);
+// The body of a change: what the form may change, the expiry null when there is none.
+QJsonObject changedCallBlockBody(const CallBlockDraft& draft);
 
 class CallBlocksApi : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
   QCoro::Task<CallBlock> add(CallBlockDraft draft) const;
   QCoro::Task<QList<CallBlock>> list() const;
+  // Sent with the rule's version; a rule changed meanwhile is refused (412).
+  QCoro::Task<CallBlock> update(CallBlock existing, CallBlockDraft draft) const;
+  QCoro::Task<void> remove(QString id) const;
 };
 
 }  // namespace tarn::recents

@@ -1,6 +1,10 @@
 #include "calls_hub_view_model.h"
 
+#include "app/auth/auth_providers.h"
+#include "app/auth/auth_state.h"
 #include "app/call/audio/audio_playback.h"
+#include "app/call/features/call_features_service.h"
+#include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/contacts/favourites.h"
@@ -12,15 +16,18 @@
 #include "app/recents/company_names.h"
 #include "app/recents/dial_helpers.h"
 #include "app/recents/favourite_contacts.h"
+#include "app/recents/jira_issues.h"
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/voicemail_playback.h"
 #include "app/shell/app_shell.h"
 #include "app/types/enums/enum_traits.h"
+#include "app/types/state/permission_state.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantList>
@@ -53,6 +60,11 @@ CallsHubViewModel::CallsHubViewModel(QObject* parent)
               {"folder", [](const VoicemailRow& r) { return QVariant(r.message.folder); }},
               {"urgent", [](const VoicemailRow& r) { return QVariant(r.message.urgent); }}})) {
   blockForm_ = new CallBlockForm([this] { return container().read(core::apiClientProvider); }, this);
+  // A page that lists the blocks reads them again.
+  connect(blockForm_, &CallBlockForm::saved, this, [this] { container().invalidate(callBlocksProvider); });
+  dispositionForm_ = new DispositionForm([this] { return container().read(core::apiClientProvider); }, this);
+  connect(dispositionForm_, &DispositionForm::saved, this,
+          [this] { emit notice(QStringLiteral("app.agent.disposition_saved")); });
 }
 CallsHubViewModel::~CallsHubViewModel() = default;
 
@@ -94,6 +106,42 @@ void CallsHubViewModel::start(const QString& segment) {
     favouriteContacts_ = ids;
     emit changed();
   });
+  // Parked calls are read for a signed-in user, and again at each refresh.
+  try {
+    watch(auth::authStateProvider, [this](const auth::AuthState& a) {
+      const bool user = auth::hasUserSession(a);
+      if (user == userSession_) return;
+      userSession_ = user;
+      if (user) {
+        loadParked();
+      } else if (!parked_.isEmpty()) {
+        ++parkedGeneration_;
+        parked_.clear();
+        unparkDials_.clear();
+        emit changed();
+      }
+    });
+  } catch (const std::exception&) {
+    userSession_ = false;  // a calls list without a sign-in state (a test's) has no parked calls
+  }
+  // The company's task systems are read only for a user who may make Jira issues at all.
+  try {
+    watch(types::permissionsProvider, [this](const types::PermissionState& p) {
+      const bool scope = p.hasCompanyWide(QStringLiteral("jira:issues"));
+      if (scope == jiraScope_) return;
+      jiraScope_ = scope;
+      if (jiraScope_ && !taskProvidersWatched_) {
+        taskProvidersWatched_ = true;
+        watch(chat::taskProvidersProvider, [this](const platform::AsyncValue<QList<QString>>& v) {
+          taskProviders_ = v.valueOr({});
+          emit changed();
+        });
+      }
+      emit changed();
+    });
+  } catch (const std::exception&) {
+    jiraScope_ = false;  // a calls list without a sign-in state (a test's) offers no Jira issues
+  }
   // Rows are named after the user's contacts once the phone book is read.
   watch(callerNameIndexProvider, [this](const CallerNameIndex& index) {
     if (index.isEmpty() && !namedByBook_) return;
@@ -140,6 +188,47 @@ void CallsHubViewModel::setSegment(const QString& segment) {
 void CallsHubViewModel::refresh() {
   if (hub_) platform::detach(hub_->refresh(), QStringLiteral("[recents] history"));
   if (hub_ && hub_->segment() == CallsSegment::voicemail) loadVoicemail();
+  if (hub_) loadParked();
+}
+
+void CallsHubViewModel::loadParked() {
+  if (!userSession_) return;
+  const int generation = ++parkedGeneration_;
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, int generation, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        std::optional<call::ParkSlots> read;
+        try {
+          QCoro::Task<call::ParkSlots> reading = call::fetchParkSlots(api);
+          read = co_await std::move(reading);
+        } catch (const std::exception& e) {
+          qInfo().noquote() << "[recents] parked calls not read:" << e.what();
+        }
+        if (!self || generation != self->parkedGeneration_) co_return;
+        // A failed read shows no banner rather than an old one.
+        QVariantList parked;
+        QHash<int, QString> dials;
+        if (read)
+          for (const call::ParkSlot& slot : read->orbitSlots) {
+            if (slot.calls.isEmpty()) continue;
+            const int orbit = static_cast<int>(slot.orbit);
+            parked.append(
+                QVariantMap{{QStringLiteral("orbit"), orbit}, {QStringLiteral("parker"), slot.calls.first().parker}});
+            dials.insert(orbit, slot.unparkDial);
+          }
+        if (parked == self->parked_) co_return;
+        self->parked_ = parked;
+        self->unparkDials_ = dials;
+        emit self->changed();
+      }(container().read(core::apiClientProvider), generation, self),
+      QStringLiteral("[recents] parked calls"));
+}
+
+void CallsHubViewModel::pickUpParked(int orbit) {
+  const QString code = unparkDials_.value(orbit).trimmed();
+  // The code comes from the server: only digits, "*" and "#" are dialled.
+  static const QRegularExpression dialCode(QStringLiteral("^[0-9*#]{1,16}$"));
+  if (dialCode.match(code).hasMatch()) dial(code);
 }
 
 void CallsHubViewModel::loadMore() {
@@ -245,6 +334,8 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
   d.insert(QStringLiteral("contactRoute"), outside && route != contactRoutes_.cend() ? *route : QString());
   d.insert(QStringLiteral("canSaveContact"), outside && route != contactRoutes_.cend() && route->isEmpty());
   d.insert(QStringLiteral("canBlock"), !number.isEmpty() && r.direction != u"internal");
+  d.insert(QStringLiteral("canJira"), jiraIssuesAvailable(jiraScope_, taskProviders_) && !r.isLocal());
+  d.insert(QStringLiteral("canDisposition"), r.talkMs > 0 && r.queueWaitMs > 0);
   QVariantList related;
   for (const CallRecord& other : hub_->serverItems()) {
     if (related.size() >= 8) break;
@@ -397,6 +488,7 @@ QVariantMap CallsHubViewModel::voicemailDetailOf(const QString& rowKey) const {
   d.insert(QStringLiteral("subtitle"), row.subtitle);
   d.insert(QStringLiteral("number"), m.callerNumber.isEmpty() ? QString() : formatPhoneNumber(m.callerNumber));
   d.insert(QStringLiteral("canCallBack"), dialableTarget(m.callerNumber).has_value());
+  d.insert(QStringLiteral("canJira"), jiraIssuesAvailable(jiraScope_, taskProviders_));
   d.insert(QStringLiteral("duration"), formatTalkTime(m.durationMs));
   d.insert(QStringLiteral("choices"), choices);
   d.insert(QStringLiteral("transcriptAsked"), transcripts_.contains(m.id));
@@ -505,6 +597,12 @@ bool CallsHubViewModel::voicemailAction(const QString& rowKey, const QString& va
   if (value == u"call") {
     // The caller's number comes from the server: only one that passes the check is dialled.
     if (const std::optional<QString> n = dialableTarget(m.callerNumber)) dial(*n);
+    return false;
+  }
+  if (value == u"block") {
+    if (m.callerNumber.trimmed().isEmpty()) return false;
+    blockForm_->begin(quickBlockDraft(m.callerNumber, types::BlockSource::voicemail));
+    emit blockRequested();
     return false;
   }
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
@@ -662,6 +760,37 @@ void CallsHubViewModel::rowMenuChoose(const QString& rowKey, const QString& valu
     toggleFavourite(rowKey);
   else if (value == u"block")
     blockCaller(rowKey);
+}
+
+void CallsHubViewModel::createJiraIssue(const QString& rowKey) {
+  if (!jiraIssuesAvailable(jiraScope_, taskProviders_)) return;
+  QString source;
+  QString id;
+  if (const VoicemailMessage* m = messageOf(rowKey)) {
+    source = QStringLiteral("voicemail");
+    id = m->id;
+  } else if (const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt; r && !r->isLocal()) {
+    source = QStringLiteral("call");
+    id = r->id;
+  }
+  if (id.isEmpty()) return;
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QString source, QString id,
+         QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        QCoro::Task<JiraIssueResult> creating = api->group<JiraIssuesApi>().create(source, id);
+        const JiraIssueResult result = co_await std::move(creating);
+        if (self)
+          emit self->noticeWith(jiraIssueTextKey(result), QVariantMap{{QStringLiteral("key"), result.issueKey}});
+      }(container().read(core::apiClientProvider), source, id, self),
+      QStringLiteral("[recents] jira issue"));
+}
+
+void CallsHubViewModel::setDisposition(const QString& rowKey) {
+  const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
+  if (!r || r->talkMs <= 0 || r->queueWaitMs <= 0) return;
+  dispositionForm_->begin(r->id);
+  emit dispositionRequested();
 }
 
 void CallsHubViewModel::blockCaller(const QString& rowKey) {

@@ -8,6 +8,7 @@
 #include "app/recents/call_block_form.h"
 #include "app/recents/calls_hub.h"
 #include "app/recents/dial_helpers.h"
+#include "app/recents/disposition_form.h"
 #include "app/recents/voicemail.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -45,6 +46,9 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_PROPERTY(bool voicemailFailed READ voicemailFailed NOTIFY changed)
   // The sheet that blocks a row's caller (blockCaller fills it and asks to show it).
   Q_PROPERTY(tarn::recents::CallBlockForm* blockForm READ blockForm CONSTANT)
+  Q_PROPERTY(tarn::recents::DispositionForm* dispositionForm READ dispositionForm CONSTANT)
+  // The occupied park orbits ([{orbit, parker}]), read with the history while a user is signed in.
+  Q_PROPERTY(QVariantList parked READ parked NOTIFY changed)
 
  public:
   explicit CallsHubViewModel(QObject* parent = nullptr);
@@ -114,7 +118,15 @@ class CallsHubViewModel : public platform::ViewModel {
   // Fills the block sheet for the row's number (a rule for hidden numbers when it has no digit)
   // and asks the list to show it; nothing is blocked until the sheet is saved.
   Q_INVOKABLE void blockCaller(const QString& rowKey);
+  // A Jira issue for the call or voicemail of the row; the outcome comes as a notice.
+  Q_INVOKABLE void createJiraIssue(const QString& rowKey);
+  // Picks up the call parked in this orbit by dialling the orbit's code.
+  Q_INVOKABLE void pickUpParked(int orbit);
+  // The disposition sheet for a queue call that was talked (dispositionRequested opens it).
+  Q_INVOKABLE void setDisposition(const QString& rowKey);
   CallBlockForm* blockForm() const { return blockForm_; }
+  DispositionForm* dispositionForm() const { return dispositionForm_; }
+  QVariantList parked() const { return parked_; }
   // A call row's menu: an outside party's contact is looked up first, then rowMenu hands the
   // choices ({value, label, destructive, key}: call, message, open_contact, save, fav, block,
   // delete) to
@@ -130,8 +142,10 @@ class CallsHubViewModel : public platform::ViewModel {
   void changed();
   // A short result to show (a text key).
   void notice(const QString& key);
+  void noticeWith(const QString& key, const QVariantMap& args);
   void rowMenu(const QString& rowKey, const QVariantList& choices, qreal x, qreal y);
   void blockRequested();
+  void dispositionRequested();
   // The voicemail player moved, paused, ended or failed (several times a second while playing).
   void voicemailPlaybackChanged();
 
@@ -144,6 +158,15 @@ class CallsHubViewModel : public platform::ViewModel {
   QHash<QString, QString> contactIds_;  // number -> the id of its phone book contact
   QSet<QString> favouriteContacts_;
   CallBlockForm* blockForm_ = nullptr;
+  DispositionForm* dispositionForm_ = nullptr;
+  void loadParked();
+  QVariantList parked_;
+  QHash<int, QString> unparkDials_;
+  int parkedGeneration_ = 0;
+  bool userSession_ = false;
+  bool jiraScope_ = false;
+  bool taskProvidersWatched_ = false;
+  QList<QString> taskProviders_;
   QString outsideNumberOf(const QString& rowKey) const;
   QCoro::Task<void> findContactRoute(QString number);
   std::shared_ptr<LocalCallLog> log_;

@@ -167,6 +167,15 @@ const platform::FutureProvider<KeyMap> storedCallKeysProvider(QStringLiteral("st
                                                                 co_return co_await std::move(fetching);
                                                               });
 
+const platform::FutureProvider<QList<CallBlock>> callBlocksProvider(
+    QStringLiteral("callBlocksProvider"),
+    [](platform::Ref& ref) -> QCoro::Task<QList<CallBlock>> {
+      const std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
+      QCoro::Task<QList<CallBlock>> listing = api->group<CallBlocksApi>().list();
+      co_return co_await std::move(listing);
+    },
+    platform::Retention::autoDispose);
+
 namespace {
 QCoro::Task<KeyMap> loadCallKeys(platform::Ref& ref) {
   const bool user = auth::hasUserSession(ref.watch(auth::authStateProvider));

@@ -33,11 +33,14 @@
 //                             deleted (noteVoicemailMoved), so that counts of new messages read again
 //   shownCallsSegmentProvider the segment the calls list shows, so that a list built again for
 //                             another window width keeps it
+//   callBlocksProvider        the user's own call blocks, in the server's order (its errors are
+//                             CallBlockErrors); the blocklist page invalidates it after a change
 // The phone reports its ended calls to localCallLog (call::endedCallLogProvider) and places calls
 // through callPlacerProvider (call_placer.h).
 // Threading: event loop only.
 
 #include "app/platform/state/provider.h"
+#include "app/recents/call_blocks.h"
 #include "app/recents/call_keys.h"
 #include "app/recents/caller_names.h"
 #include "app/recents/desktop_extras.h"
@@ -67,6 +70,7 @@ extern const platform::FutureProvider<QString> testCallCodeProvider;
 extern const platform::FutureProvider<QList<DialColleague>> dialerColleaguesProvider;
 extern const platform::Provider<std::shared_ptr<DesktopExtras>> desktopExtrasProvider;
 extern const platform::FutureProvider<KeyMap> storedCallKeysProvider;
+extern const platform::FutureProvider<QList<CallBlock>> callBlocksProvider;
 extern const platform::FutureProvider<KeyMap> callKeyOpKeysProvider;
 extern const platform::FutureProvider<KeyMap> callKeyDtmfKeysProvider;
 extern const platform::Provider<EffectiveCallKeys> effectiveCallKeysProvider;

@@ -1,14 +1,17 @@
-// The call keys and starred pages with their entries in the settings.
+// The call keys, starred and blocklist pages with their entries in the settings.
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(recentsSettings) {
   r.addRoute({QStringLiteral("/settings/call-keys"), QStringLiteral("qrc:/Tarn/CallKeysScreen.qml"), false});
   r.addRoute({QStringLiteral("/settings/starred"), QStringLiteral("qrc:/Tarn/StarredPanel.qml"), false});
   r.addRoute({QStringLiteral("/settings/vip"), QStringLiteral("qrc:/Tarn/StarredPanel.qml"), false});
+  r.addRoute({QStringLiteral("/settings/blocklist"), QStringLiteral("qrc:/Tarn/CallBlocksScreen.qml"), false});
   r.addSetting({QStringLiteral("open-call-keys"), QStringLiteral("app.callkeys.title"),
                 QStringLiteral("/settings/call-keys"), 110});
   r.addSetting(
       {QStringLiteral("open-starred"), QStringLiteral("app.starred.title"), QStringLiteral("/settings/starred"), 112});
+  r.addSetting({QStringLiteral("open-blocklist"), QStringLiteral("app.blocklist.title"),
+                QStringLiteral("/settings/blocklist"), 113});
   r.addTexts(
       QStringLiteral("en"),
       {{QStringLiteral("app.callkeys.title"), QStringLiteral("Call keys")},
@@ -57,6 +60,25 @@ TARN_FEATURE(recentsSettings) {
        {QStringLiteral("app.starred.call"), QStringLiteral("Call {name}")},
        {QStringLiteral("app.starred.save_failed"), QStringLiteral("The change could not be saved.")},
        {QStringLiteral("app.starred.refresh"), QStringLiteral("Refresh")},
+       {QStringLiteral("app.blocklist.lead"),
+        QStringLiteral("Calls and text messages from these numbers do not reach you. Tap a rule to change it.")},
+       {QStringLiteral("app.blocklist.edit_title"), QStringLiteral("Change the block")},
+       {QStringLiteral("app.blocklist.empty_title"), QStringLiteral("No blocked numbers")},
+       {QStringLiteral("app.blocklist.empty"), QStringLiteral("Numbers you block show here.")},
+       {QStringLiteral("app.blocklist.err_load"), QStringLiteral("The blocked numbers could not be loaded.")},
+       {QStringLiteral("app.blocklist.prefix_of"), QStringLiteral("Numbers starting with {prefix}")},
+       {QStringLiteral("app.blocklist.prefix"), QStringLiteral("Prefix")},
+       {QStringLiteral("app.blocklist.channels_sms"), QStringLiteral("Text messages")},
+       {QStringLiteral("app.blocklist.channels_calls"), QStringLiteral("Calls")},
+       {QStringLiteral("app.blocklist.channels_both"), QStringLiteral("Calls and text messages")},
+       {QStringLiteral("app.blocklist.ended"), QStringLiteral("Ended")},
+       {QStringLiteral("app.blocklist.until_text"), QStringLiteral("Until {when}")},
+       {QStringLiteral("app.blocklist.remove"), QStringLiteral("Remove the block")},
+       {QStringLiteral("app.blocklist.removed"), QStringLiteral("Block removed")},
+       {QStringLiteral("app.blocklist.saved"), QStringLiteral("Block saved")},
+       {QStringLiteral("app.blocklist.other_account"),
+        QStringLiteral(
+            "Blocked numbers can be changed here only for the account in use. Switch to that account first.")},
        {QStringLiteral("app.panels.sign_in_needed"), QStringLiteral("Sign in with your user account to see this.")},
        {QStringLiteral("app.panels.load_failed"), QStringLiteral("This could not be loaded.")}});
 }

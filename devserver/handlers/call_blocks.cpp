@@ -5,9 +5,15 @@
 //          source, expires_at?} -> 201 the stored block (id "cb-<n>", version 1, active true).
 //          A kind, action, response or source the server does not know, a number or prefix
 //          rule without a pattern, or a rule that blocks neither calls nor SMS: 422.
+//   PATCH  /api/v1/me/call-blocks/:id   If-Match "v<version>"; {action, calls, sms, response,
+//          note, expires_at (null clears it)} -> the stored block, version + 1. Another version:
+//          412; no If-Match: 428; a body that blocks neither calls nor SMS or a wrong value: 422;
+//          kind, pattern or source in the body: 422 (they never change); unknown id: 404
 //   DELETE /api/v1/me/call-blocks/:id   204; unknown id: 404
 //
 // State (GET/POST /_control/state):
+//   "call_blocks.seed": [block]  stored as they are before the next request (rules the app cannot
+//          make itself: prefix rules, ended rules, rules of an old server without "version")
 //   "call_blocks.fail": n   the next n requests answer 500
 //   "call_blocks.gone": true  every request answers 404 without a code (a server without the list)
 #include "devserver/dev_server.h"
@@ -24,6 +30,14 @@ struct Blocks {
   QJsonArray items;
   int next = 1;
 };
+
+// Rules the state hands over replace the list once.
+void takeSeed(QVariantMap& st, Blocks& blocks) {
+  const auto seed = st.find(QStringLiteral("call_blocks.seed"));
+  if (seed == st.end()) return;
+  blocks.items = QJsonArray::fromVariantList(seed->toList());
+  st.erase(seed);
+}
 
 // A refusal the state asks for, or none.
 std::optional<Reply> injected(QVariantMap& st) {
@@ -47,10 +61,12 @@ const ModuleRegistry::Add kCallBlocks([](DevServer& server) {
   server.addResetHook([blocks] { *blocks = Blocks{}; });
   const QString base = QStringLiteral("/api/v1/me/call-blocks");
   server.addHandler(QStringLiteral("GET"), base, [s, blocks](const Request&) {
+    takeSeed(s->state(), *blocks);
     if (std::optional<Reply> refused = injected(s->state())) return *refused;
     return Reply::json(blocks->items);
   });
   server.addHandler(QStringLiteral("POST"), base, [s, blocks](const Request& r) {
+    takeSeed(s->state(), *blocks);
     if (std::optional<Reply> refused = injected(s->state())) return *refused;
     const QJsonObject b = r.json();
     const QJsonValue kind = b.value(QStringLiteral("kind"));
@@ -79,7 +95,42 @@ const ModuleRegistry::Add kCallBlocks([](DevServer& server) {
     blocks->items.append(stored);
     return Reply::json(stored, 201);
   });
+  server.addHandler(QStringLiteral("PATCH"), base + QStringLiteral("/:id"), [s, blocks](const Request& r) {
+    takeSeed(s->state(), *blocks);
+    if (std::optional<Reply> refused = injected(s->state())) return *refused;
+    const QString id = r.params.value(QStringLiteral("id"));
+    for (qsizetype i = 0; i < blocks->items.size(); ++i) {
+      QJsonObject stored = blocks->items.at(i).toObject();
+      if (stored.value(QStringLiteral("id")).toString() != id) continue;
+      const QByteArray match = r.header("If-Match");
+      if (match.isEmpty())
+        return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match needed"));
+      const int version = stored.value(QStringLiteral("version")).toInt(1);
+      if (match != QStringLiteral("\"v%1\"").arg(version).toLatin1())
+        return Reply::problem(412, QStringLiteral("VELK-VERSION-MISMATCH"), QStringLiteral("Changed meanwhile"));
+      const QJsonObject b = r.json();
+      const QJsonValue expires = b.value(QStringLiteral("expires_at"));
+      if (b.contains(QStringLiteral("kind")) || b.contains(QStringLiteral("pattern")) ||
+          b.contains(QStringLiteral("source")) || !oneOf(b.value(QStringLiteral("action")), {"block", "silence"}) ||
+          !oneOf(b.value(QStringLiteral("response")), {"rejected", "busy", "not_in_service"}) ||
+          !b.value(QStringLiteral("calls")).isBool() || !b.value(QStringLiteral("sms")).isBool() ||
+          (!b.value(QStringLiteral("calls")).toBool() && !b.value(QStringLiteral("sms")).toBool()) ||
+          !(expires.isNull() || expires.isString()))
+        return Reply::problem(422, QStringLiteral("VELK-CALL-BLOCK-INVALID"), QStringLiteral("Invalid block"));
+      for (const char* key : {"action", "calls", "sms", "response", "note"})
+        stored.insert(QLatin1StringView(key), b.value(QLatin1StringView(key)));
+      if (expires.isNull())
+        stored.remove(QStringLiteral("expires_at"));
+      else
+        stored.insert(QStringLiteral("expires_at"), expires);
+      stored.insert(QStringLiteral("version"), version + 1);
+      blocks->items.replace(i, stored);
+      return Reply::json(stored);
+    }
+    return Reply::problem(404, QStringLiteral("VELK-CALL-BLOCK-NOT-FOUND"), QStringLiteral("No such block"));
+  });
   server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/:id"), [s, blocks](const Request& r) {
+    takeSeed(s->state(), *blocks);
     if (std::optional<Reply> refused = injected(s->state())) return *refused;
     for (qsizetype i = 0; i < blocks->items.size(); ++i) {
       if (blocks->items.at(i).toObject().value(QStringLiteral("id")).toString() != r.params.value(QStringLiteral("id")))

@@ -1,5 +1,5 @@
-// The user's own call blocks: the one-tap draft, the form's checks, the body of a new rule and
-// the reading of a stored one.
+// The user's own call blocks: the one-tap draft, the form's checks, the bodies of a new rule and
+// of a change, the reading of a stored one and the texts of its row.
 #include "app/recents/call_blocks.h"
 
 #include <QtCore/QJsonDocument>
@@ -142,4 +142,66 @@ TEST(CallBlocks, AServerWithoutTheListIsOutdated) {
                {std::nullopt, std::nullopt, false}};
   for (const Case& c : cases)
     EXPECT_EQ(CallBlockError(c.status, c.code, "x").outdated(), c.outdated) << c.status.value_or(0);
+}
+
+TEST(CallBlocks, AStoredRuleBecomesADraftAndAChangeBody) {
+  const CallBlock stored = CallBlock::fromJson(objectOf(
+      R"({"id": "cb-7", "kind": "prefix", "pattern": "+44", "action": "silence", "calls": false, "sms": true,
+          "response": "busy", "note": " late ", "expires_at": "2027-05-01T10:00:00Z", "source": "contact",
+          "version": 3})"));
+  const CallBlockDraft d = draftFromCallBlock(stored);
+  EXPECT_EQ(d.kind, BlockKind::prefix);
+  EXPECT_EQ(d.pattern, QStringLiteral("+44"));
+  EXPECT_EQ(d.action, BlockAction::silence);
+  EXPECT_FALSE(d.calls);
+  EXPECT_TRUE(d.sms);
+  EXPECT_EQ(d.response, BlockResponse::busy);
+  EXPECT_EQ(d.until, stored.expiresAt);
+  EXPECT_EQ(d.source, BlockSource::manual);
+  // What a change sends: never kind, pattern or source; the note trimmed.
+  EXPECT_EQ(changedCallBlockBody(d), objectOf(R"({"action": "silence", "calls": false, "sms": true,
+      "response": "busy", "note": "late", "expires_at": "2027-05-01T10:00:00Z"})"));
+  // An until cleared goes out as null, so that the server drops it.
+  CallBlockDraft cleared = d;
+  cleared.until.reset();
+  const QJsonObject body = changedCallBlockBody(cleared);
+  ASSERT_TRUE(body.contains(QStringLiteral("expires_at")));
+  EXPECT_TRUE(body.value(QStringLiteral("expires_at")).isNull());
+  // An anonymous rule read without a pattern edits with an empty one.
+  EXPECT_TRUE(
+      draftFromCallBlock(CallBlock::fromJson(objectOf(R"({"id": "a", "kind": "anonymous"})"))).pattern.isEmpty());
+}
+
+TEST(CallBlocks, TheTextsOfARulesRow) {
+  const BlockText text = [](const QString& key, const QVariantMap& args) {
+    QString out = key;
+    for (auto it = args.begin(); it != args.end(); ++it) out += QLatin1Char('|') + it.value().toString();
+    return out;
+  };
+  const auto date = [](const QDateTime& t) { return t.toUTC().toString(QStringLiteral("yyyy-MM-dd")); };
+  struct Case {
+    const char* json;
+    const char* title;
+    const char* subtitle;
+  } cases[] = {
+      {R"({"id": "1", "pattern": "+15550100", "calls": true, "sms": true})", "+15550100",
+       "app.blocklist.action_block · app.blocklist.channels_both"},
+      {R"({"id": "2", "kind": "prefix", "pattern": "+44", "calls": true, "note": "spam"})",
+       "app.blocklist.prefix_of|+44", "app.blocklist.action_block · app.blocklist.channels_calls · spam"},
+      // Neither calls nor SMS (only a server makes one) reads as SMS.
+      {R"({"id": "3", "kind": "anonymous", "action": "silence", "calls": false})", "app.blocklist.kind_anonymous",
+       "app.blocklist.action_silence · app.blocklist.channels_sms"},
+      {R"({"id": "4", "pattern": "555", "expires_at": "2027-01-02T03:00:00Z"})", "555",
+       "app.blocklist.action_block · app.blocklist.channels_calls · app.blocklist.until_text|2027-01-02"},
+      // An ended rule says so and not until when.
+      {R"({"id": "5", "pattern": "555", "active": false, "expires_at": "2027-01-02T03:00:00Z"})", "555",
+       "app.blocklist.action_block · app.blocklist.channels_calls · app.blocklist.ended"},
+      {R"({"id": "6", "kind": "prefix"})", "app.blocklist.prefix_of|",
+       "app.blocklist.action_block · app.blocklist.channels_calls"},
+  };
+  for (const Case& c : cases) {
+    const CallBlock b = CallBlock::fromJson(objectOf(c.json));
+    EXPECT_EQ(callBlockTitle(b, text), QString::fromUtf8(c.title)) << c.json;
+    EXPECT_EQ(callBlockSubtitle(b, text, date), QString::fromUtf8(c.subtitle)) << c.json;
+  }
 }

@@ -9,12 +9,15 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/deferred.h"
+#include "app/recents/agent_dispositions.h"
+#include "app/recents/call_blocks.h"
 #include "app/recents/call_keys.h"
 #include "app/recents/calls_hub.h"
 #include "app/recents/company_names.h"
 #include "app/recents/favourite_contacts.h"
 #include "app/recents/favourite_summary.h"
 #include "app/recents/history_api.h"
+#include "app/recents/jira_issues.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/starred.h"
 #include "app/recents/tray_summary.h"
@@ -658,4 +661,115 @@ TEST_F(CallsHubServer, StarredContactsAreLookedForInTenPagesOfABook) {
   }
   EXPECT_EQ(companyPages, 1);  // three contacts: one page, none of them starred
   EXPECT_EQ(personalPages, kFavouriteBookPages);
+}
+
+TEST_F(CallsHubServer, CallBlocksAreChangedWithTheirVersionAndRemoved) {
+  CallBlocksApi& api = container.read(apiClientProvider)->group<CallBlocksApi>();
+  CallBlockDraft draft = quickBlockDraft(QStringLiteral("+1 555 0100"), tarn::types::BlockSource::history);
+  draft.until = QDateTime::currentDateTimeUtc().addDays(2);
+  const CallBlock added = runTask(api.add(draft));
+  EXPECT_EQ(added.version, 1);
+  ASSERT_TRUE(added.expiresAt.has_value());
+
+  // A change sends what the form may change and the rule's version; the end can be dropped.
+  CallBlockDraft change = draftFromCallBlock(added);
+  change.action = tarn::types::BlockAction::silence;
+  change.note = QStringLiteral("  evenings ");
+  change.until.reset();
+  const CallBlock changed = runTask(api.update(added, change));
+  EXPECT_EQ(changed.version, 2);
+  EXPECT_EQ(changed.action, tarn::types::BlockAction::silence);
+  EXPECT_EQ(changed.note, QStringLiteral("evenings"));
+  EXPECT_FALSE(changed.expiresAt.has_value());
+  EXPECT_EQ(changed.pattern, added.pattern);
+
+  // The rule as first read is stale now: the server refuses, and nothing changes.
+  try {
+    runTask(api.update(added, draftFromCallBlock(added)));
+    ADD_FAILURE() << "a stale version was taken";
+  } catch (const CallBlockError& e) {
+    EXPECT_EQ(e.status, 412);
+    EXPECT_EQ(e.code, QStringLiteral("VELK-VERSION-MISMATCH"));
+    EXPECT_FALSE(e.outdated());
+  }
+  EXPECT_EQ(runTask(api.list()), QList<CallBlock>{changed});
+
+  runTask(api.remove(added.id));
+  EXPECT_TRUE(runTask(api.list()).isEmpty());
+  try {
+    runTask(api.remove(added.id));
+    ADD_FAILURE() << "an unknown rule was removed";
+  } catch (const CallBlockError& e) {
+    EXPECT_EQ(e.status, 404);
+    EXPECT_FALSE(e.outdated());  // the route is there; the rule is not
+  }
+  // A server without the list: every call says so.
+  server.setState(QJsonObject{{QStringLiteral("call_blocks.gone"), true}});
+  try {
+    runTask(api.remove(QStringLiteral("cb-1")));
+    ADD_FAILURE();
+  } catch (const CallBlockError& e) {
+    EXPECT_TRUE(e.outdated());
+  }
+}
+
+TEST_F(CallsHubServer, DispositionsAreReadAndSetAndTheirRefusalsNamed) {
+  AgentDispositionsApi& api = container.read(apiClientProvider)->group<AgentDispositionsApi>();
+  const QList<Disposition> codes = runTask(api.codes());
+  ASSERT_EQ(codes.size(), 3);
+  EXPECT_EQ(codes[0].code, QStringLiteral("sale"));
+  EXPECT_TRUE(codes[1].label.isEmpty());
+  EXPECT_FALSE(codes[2].active);  // offered all the same
+
+  const CallDisposition set =
+      runTask(api.set(QStringLiteral("cdr-1001"), QStringLiteral("sale"), dispositionNote(QStringLiteral("  "))));
+  EXPECT_EQ(set.callId, QStringLiteral("cdr-1001"));
+  EXPECT_EQ(set.label, QStringLiteral("Sale"));
+  EXPECT_FALSE(set.note.has_value());
+  const QJsonObject written = server.control("GET", QStringLiteral("state"))
+                                  .toObject()
+                                  .value(QStringLiteral("agent.dispositions.set"))
+                                  .toObject()
+                                  .value(QStringLiteral("cdr-1001"))
+                                  .toObject();
+  EXPECT_EQ(written, (QJsonObject{{QStringLiteral("code"), QStringLiteral("sale")},
+                                  {QStringLiteral("note"), QJsonValue()},
+                                  {QStringLiteral("queue_id"), QJsonValue()}}));
+  EXPECT_EQ(dispositionNote(QStringLiteral(" call back Monday ")), QStringLiteral("call back Monday"));
+
+  const auto problemOf = [&](const char* code) {
+    try {
+      runTask(api.set(QStringLiteral("cdr-1001"), QString::fromUtf8(code), std::nullopt));
+    } catch (const DispositionError& e) {
+      return e.problem;
+    }
+    ADD_FAILURE() << code;
+    return DispositionError::Problem::failed;
+  };
+  server.setState(QJsonObject{{QStringLiteral("agent.dispositions.pending"), 1}});
+  EXPECT_EQ(problemOf("sale"), DispositionError::Problem::pending);
+  EXPECT_EQ(problemOf("no_such_code"), DispositionError::Problem::failed);  // 422
+  server.setState(QJsonObject{{QStringLiteral("agent.dispositions.fail"), 1}});
+  EXPECT_EQ(problemOf("sale"), DispositionError::Problem::failed);  // 500
+  // The codes' read passes its failure on as it is.
+  server.setState(QJsonObject{{QStringLiteral("agent.dispositions.fail"), 1}});
+  EXPECT_THROW(runTask(api.codes()), tarn::platform::HttpException);
+}
+
+TEST_F(CallsHubServer, JiraIssuesAreMadeOnceAndRefusalsRead) {
+  JiraIssuesApi& api = container.read(apiClientProvider)->group<JiraIssuesApi>();
+  EXPECT_EQ(runTask(api.create(QStringLiteral("call"), QStringLiteral("cdr-1001"))),
+            (JiraIssueResult{true, QStringLiteral("created"), QStringLiteral("SUP-101"), {}}));
+  EXPECT_EQ(runTask(api.create(QStringLiteral("call"), QStringLiteral("cdr-1001"))).outcome,
+            QStringLiteral("existing"));
+  EXPECT_EQ(runTask(api.create(QStringLiteral("voicemail"), QStringLiteral("vm-1"))).issueKey,
+            QStringLiteral("SUP-102"));
+  const auto reasonWhen = [&](const char* refuse) {
+    server.setState(QJsonObject{{QStringLiteral("jira.issues.refuse"), QString::fromUtf8(refuse)}});
+    return runTask(api.create(QStringLiteral("call"), QStringLiteral("cdr-1002"))).reason;
+  };
+  EXPECT_EQ(reasonWhen("not_connected"), QStringLiteral("not_connected"));
+  EXPECT_EQ(reasonWhen("not_found"), QStringLiteral("not_found"));
+  EXPECT_EQ(reasonWhen("forbidden"), QStringLiteral("forbidden"));
+  EXPECT_EQ(reasonWhen("error"), QStringLiteral("failed"));
 }

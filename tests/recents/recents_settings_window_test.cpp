@@ -1,12 +1,15 @@
-// The starred panel, the call keys page and the caller ID under the keypad in the whole app
-// against the stand-in server, by pointer and by keyboard: the desk keys and favourites with
-// presence lamps that follow the events socket, VIP marks written to the server, a call from a
-// row, a call key changed and reset, and the caller ID chosen for a typed number. The call
-// engine's side is a recording CallPlacer. Screenshots: tarn-recents-settings-*.png.
+// The starred panel, the call keys page, the blocklist page and the caller ID under the keypad
+// in the whole app against the stand-in server, by pointer and by keyboard: the desk keys and
+// favourites with presence lamps that follow the events socket, VIP marks written to the server,
+// a call from a row, a call key changed and reset, blocks listed, added with an end, changed and
+// removed, and the caller ID chosen for a typed number. The call engine's side is a recording
+// CallPlacer. Screenshots: tarn-recents-settings-*.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/call/lines/caller_id.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/platform/state/view_model.h"
+#include "app/recents/call_blocks.h"
 #include "app/recents/call_placer.h"
 #include "app/recents/recents_providers.h"
 
@@ -79,6 +82,20 @@ class RecentsSettingsWindow : public tarn::test::SignInWindowTest {
                                {QStringLiteral("data"), QJsonObject{{QStringLiteral("user_id"), userId},
                                                                     {QStringLiteral("status"), status},
                                                                     {QStringLiteral("on_call"), false}}}});
+  }
+
+  QList<tarn::recents::CallBlock> storedBlocks() {
+    auto* root = tarn::platform::ViewModel::defaultContainer();
+    return tarn::test::runTask(root->read(tarn::core::apiClientProvider)->group<tarn::recents::CallBlocksApi>().list());
+  }
+  std::optional<tarn::recents::CallBlock> storedBlock(const QString& id) {
+    for (const tarn::recents::CallBlock& b : storedBlocks())
+      if (b.id == id) return b;
+    return std::nullopt;
+  }
+  QString subtitleOf(const QString& name) {
+    QQuickItem* i = item(name);
+    return i ? i->property("subtitle").toString() : QString();
   }
 
   std::shared_ptr<RecordingPlacer> placer = std::make_shared<RecordingPlacer>();
@@ -252,4 +269,172 @@ TEST_F(RecentsSettingsWindow, TheCallsListReadsTheHistoryAgainWhenTheRecentsAreR
   click("shell-tab-keypad");
   click("shell-tab-calls");
   ASSERT_TRUE(waitUntil([&] { return historyReads() >= before + 2; })) << historyReads();
+}
+
+TEST_F(RecentsSettingsWindow, BlocklistRulesAreListedChangedAddedWithAnEndAndRemoved) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const QString later = QDateTime::currentDateTimeUtc().addDays(30).toString(Qt::ISODate);
+  server.setState(QJsonObject{{QStringLiteral("call_blocks.seed"),
+                               QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("s1")},
+                                                      {QStringLiteral("kind"), QStringLiteral("number")},
+                                                      {QStringLiteral("pattern"), QStringLiteral("+15550100")},
+                                                      {QStringLiteral("action"), QStringLiteral("block")},
+                                                      {QStringLiteral("calls"), true},
+                                                      {QStringLiteral("sms"), true},
+                                                      {QStringLiteral("response"), QStringLiteral("busy")},
+                                                      {QStringLiteral("note"), QStringLiteral("sales")},
+                                                      {QStringLiteral("expires_at"), later},
+                                                      {QStringLiteral("active"), true},
+                                                      {QStringLiteral("version"), 2}},
+                                          QJsonObject{{QStringLiteral("id"), QStringLiteral("s2")},
+                                                      {QStringLiteral("kind"), QStringLiteral("prefix")},
+                                                      {QStringLiteral("pattern"), QStringLiteral("+44")},
+                                                      {QStringLiteral("calls"), true},
+                                                      {QStringLiteral("active"), false},
+                                                      {QStringLiteral("version"), 1}},
+                                          // From an old server: no version, so it cannot be changed here.
+                                          QJsonObject{{QStringLiteral("id"), QStringLiteral("s3")},
+                                                      {QStringLiteral("kind"), QStringLiteral("anonymous")},
+                                                      {QStringLiteral("action"), QStringLiteral("silence")},
+                                                      {QStringLiteral("calls"), true}}}}});
+  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-blocklist"), QStringLiteral("/settings/blocklist")));
+  ASSERT_TRUE(shown("blocklist-s1"));
+  EXPECT_EQ(item("blocklist-s1")->property("title").toString(), QStringLiteral("+15550100"));
+  EXPECT_TRUE(subtitleOf("blocklist-s1").startsWith(QStringLiteral("Block · Calls and text messages · Until ")))
+      << subtitleOf("blocklist-s1").toStdString();
+  EXPECT_TRUE(subtitleOf("blocklist-s1").endsWith(QStringLiteral(" · sales")));
+  EXPECT_EQ(item("blocklist-s2")->property("title").toString(), QStringLiteral("Numbers starting with +44"));
+  EXPECT_EQ(subtitleOf("blocklist-s2"), QStringLiteral("Block · Calls · Ended"));
+  EXPECT_EQ(item("blocklist-s3")->property("title").toString(), QStringLiteral("Callers who hide their number"));
+  ASSERT_TRUE(shown("blocklist-outdated"));
+  EXPECT_EQ(noticeText("blocklist-outdated"), QStringLiteral("This needs a newer server."));
+  screenshots(QStringLiteral("blocklist"));
+
+  // A rule of the old server opens nothing.
+  click("blocklist-s3");
+  tarn::test::spin(std::chrono::milliseconds(200));
+  EXPECT_TRUE(gone("block-editor"));
+
+  // By pointer: a rule is changed (silenced, its end dropped); the number is shown, not edited.
+  click("blocklist-s1");
+  ASSERT_TRUE(shown("block-editor"));
+  EXPECT_EQ(textOf("block-number-shown"), QStringLiteral("+15550100"));
+  EXPECT_TRUE(gone("block-number"));
+  ASSERT_TRUE(shown("block-until-clear"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("blocklist-edit-%1-1440").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  click("block-action-silence");
+  ASSERT_TRUE(gone("block-response-busy"));
+  click("block-until-clear");
+  ASSERT_TRUE(gone("block-until-clear"));
+  EXPECT_EQ(subtitleOf("block-until"), QStringLiteral("Until I remove it"));
+  click("block-save");
+  ASSERT_TRUE(gone("block-editor"));
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Block saved"); }));
+  ASSERT_TRUE(waitUntil([&] {
+    const std::optional<tarn::recents::CallBlock> b = storedBlock(QStringLiteral("s1"));
+    return b && b->action == tarn::types::BlockAction::silence && b->version == 3 && !b->expiresAt &&
+           b->response == tarn::types::BlockResponse::busy;  // hidden, but still the rule's
+  }));
+  ASSERT_TRUE(waitUntil([&] {
+    return subtitleOf("blocklist-s1") == QStringLiteral("Silence · Calls and text messages · sales");
+  })) << subtitleOf("blocklist-s1").toStdString();
+
+  // By keyboard: a new number rule that ends in three days at the time the picker starts with.
+  QQuickItem* add = item("blocklist-add");
+  ASSERT_NE(add, nullptr);
+  add->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("blocklist-add"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("block-editor"));
+  EXPECT_EQ(item("block-editor")->property("title").toString(), QStringLiteral("Block a caller"));
+  ASSERT_TRUE(tabTo(QStringLiteral("block-number-input"), 20)) << focusName().toStdString();
+  typeKeys(QStringLiteral("+1 555 0199"));
+  ASSERT_TRUE(tabTo(QStringLiteral("block-until"), 20)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("block-until-day"));
+  ASSERT_TRUE(focused("block-until-day"));
+  EXPECT_TRUE(gone("block-note"));  // the picker takes the form's place
+  key(Qt::Key_Down);                // tomorrow is where it starts: two more days
+  key(Qt::Key_Down);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("block-until-hour"));
+  ASSERT_TRUE(focused("block-until-hour"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("block-until-clear"));
+  EXPECT_NE(subtitleOf("block-until"), QStringLiteral("Until I remove it"));
+  ASSERT_TRUE(tabTo(QStringLiteral("block-save"), 20)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone("block-editor"));
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Number blocked"); }));
+  ASSERT_TRUE(waitUntil([&] { return storedBlocks().size() == 4; }));
+  const tarn::recents::CallBlock added = storedBlocks().last();
+  EXPECT_EQ(added.pattern, QStringLiteral("+1 555 0199"));
+  ASSERT_TRUE(added.expiresAt.has_value());
+  EXPECT_EQ(QDate::currentDate().daysTo(added.expiresAt->toLocalTime().date()), 3);
+  ASSERT_TRUE(shown("blocklist-" + added.id));
+
+  // A removal that fails keeps the row and says so; the next one removes it.
+  server.setState(QJsonObject{{QStringLiteral("call_blocks.fail"), 1}});
+  click("blocklist-remove-s2");
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("The block could not be saved."); }));
+  EXPECT_TRUE(shown("blocklist-s2"));
+  click("blocklist-remove-s2");
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Block removed"); }));
+  ASSERT_TRUE(gone("blocklist-s2"));
+  EXPECT_FALSE(storedBlock(QStringLiteral("s2")).has_value());
+  // By keyboard: Tab from the row reaches its delete button.
+  QQuickItem* addedRow = item("blocklist-" + added.id);
+  ASSERT_NE(addedRow, nullptr);
+  addedRow->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("blocklist-" + added.id));
+  ASSERT_TRUE(tabTo(QStringLiteral("blocklist-remove-") + added.id, 3)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone("blocklist-" + added.id));
+  EXPECT_FALSE(storedBlock(added.id).has_value());
+}
+
+TEST_F(RecentsSettingsWindow, BlocklistPageSaysWhenItCannotBeRead) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  window->resize(420, 860);
+  server.setState(QJsonObject{{QStringLiteral("call_blocks.fail"), 1}});
+  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-blocklist"), QStringLiteral("/settings/blocklist")));
+  ASSERT_TRUE(shown("blocklist-failed"));
+  EXPECT_EQ(item("blocklist-failed")->property("title").toString(),
+            QStringLiteral("The blocked numbers could not be loaded."));
+  shotsHere(QStringLiteral("blocklist-failed"));
+  // Retry by keyboard: the empty list then shows, without the old-server notice.
+  QQuickItem* retry = item("blocklist-retry");
+  ASSERT_NE(retry, nullptr);
+  retry->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("blocklist-retry"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("blocklist-empty"));
+  EXPECT_TRUE(gone("blocklist-outdated"));
+  shotsHere(QStringLiteral("blocklist-empty"));
+
+  // A server without the list: the update notice, nothing to retry.
+  server.setState(QJsonObject{{QStringLiteral("call_blocks.gone"), true}});
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return location() != QStringLiteral("/settings/blocklist"); }));
+  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-blocklist"), QStringLiteral("/settings/blocklist")));
+  ASSERT_TRUE(shown("blocklist-failed"));
+  EXPECT_EQ(item("blocklist-failed")->property("title").toString(), QStringLiteral("This needs a newer server."));
+  EXPECT_TRUE(gone("blocklist-retry"));
+}
+
+TEST_F(RecentsSettingsWindow, BlocklistOfAnotherSavedAccountIsNotShownAsTheActiveOnes) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  server.clearRequests();
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/blocklist?account=a-other")));
+  ASSERT_TRUE(shown("blocklist-other-account"));
+  EXPECT_TRUE(gone("blocklist-add"));
+  EXPECT_TRUE(gone("blocklist"));
+  tarn::test::spin(std::chrono::milliseconds(200));
+  for (const QJsonValue& v : server.requests())
+    EXPECT_NE(v.toObject().value(QStringLiteral("path")).toString(), QStringLiteral("/api/v1/me/call-blocks"));
 }

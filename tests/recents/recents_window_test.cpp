@@ -913,3 +913,219 @@ TEST_F(RecentsWindow, AContactsCallIsStarredFromItsDetailAndItsMenu) {
   click("call-menu-fav");
   ASSERT_TRUE(waitUntil([&] { return starredContacts() == 0; }));
 }
+
+namespace {
+
+// A call of the history as the server keeps it; `queueWaitMs` above 0 makes it a queue call.
+QJsonObject historyCall(const QString& id, qint64 queueWaitMs) {
+  return QJsonObject{{QStringLiteral("id"), id},
+                     {QStringLiteral("answered_by"), QString()},
+                     {QStringLiteral("callee"), QStringLiteral("201")},
+                     {QStringLiteral("callee_e164"), QString()},
+                     {QStringLiteral("caller"), QStringLiteral("+4930123456")},
+                     {QStringLiteral("caller_e164"), QStringLiteral("+4930123456")},
+                     {QStringLiteral("caller_name"), QStringLiteral("Ines Moreau")},
+                     {QStringLiteral("did"), QString()},
+                     {QStringLiteral("direction"), QStringLiteral("inbound")},
+                     {QStringLiteral("disposition"), QStringLiteral("answered")},
+                     {QStringLiteral("hangup_by"), QStringLiteral("caller")},
+                     {QStringLiteral("hangup_reason"), QStringLiteral("normal")},
+                     {QStringLiteral("hold_ms"), 0},
+                     {QStringLiteral("leg_count"), 1},
+                     {QStringLiteral("one_way_audio"), false},
+                     {QStringLiteral("queue_wait_ms"), queueWaitMs},
+                     {QStringLiteral("ring_ms"), 4000},
+                     {QStringLiteral("sip_final_code"), 200},
+                     {QStringLiteral("start_time"), QStringLiteral("2026-12-01T09:15:00Z")},
+                     {QStringLiteral("tags"), QJsonArray()},
+                     {QStringLiteral("talk_ms"), 75000},
+                     {QStringLiteral("answer_time"), QStringLiteral("2026-12-01T09:15:00Z")}};
+}
+
+// The demo user may make Jira issues for the whole company.
+QJsonObject jiraProfile() {
+  return QJsonObject{
+      {QStringLiteral("permissions"), QJsonArray{QJsonObject{{QStringLiteral("key"), QStringLiteral("jira:issues")},
+                                                             {QStringLiteral("reach"), QStringLiteral("company")}}}}};
+}
+
+}  // namespace
+
+TEST_F(RecentsWindow, ACallGetsAJiraIssueAndAQueueCallItsDisposition) {
+  server.setState(QJsonObject{{QStringLiteral("me.profile.u-demo"), jiraProfile()},
+                              {QStringLiteral("calls.records"), QJsonArray{historyCall(QStringLiteral("cdr-q1"), 12000),
+                                                                           historyCall(QStringLiteral("cdr-d1"), 0)}}});
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; })) << rowCount();
+  // A call that did not come through a queue has no disposition.
+  click("call-info-cdr-d1");
+  ASSERT_TRUE(shown("call-detail-cdr-d1"));
+  ASSERT_TRUE(shown("call-detail-jira"));
+  EXPECT_TRUE(gone("call-detail-disposition"));
+
+  // Jira by pointer: a new issue, the same one again, then a company without Jira.
+  click("call-detail-jira");
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Jira issue SUP-101 created"); }))
+      << textOf("tarn-toast-message").toStdString();
+  click("call-detail-jira");
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Already in Jira as SUP-101"); }));
+  server.setState(QJsonObject{{QStringLiteral("jira.issues.refuse"), QStringLiteral("not_connected")}});
+  click("call-detail-jira");
+  ASSERT_TRUE(waitUntil(
+      [&] { return textOf("tarn-toast-message") == QStringLiteral("Jira is not connected for your company."); }));
+  const QJsonArray made =
+      server.control("GET", QStringLiteral("state")).toObject().value(QStringLiteral("jira.issues.made")).toArray();
+  ASSERT_EQ(made.size(), 1);
+  EXPECT_EQ(made[0].toObject().value(QStringLiteral("source")).toString(), QStringLiteral("call"));
+  EXPECT_EQ(made[0].toObject().value(QStringLiteral("id")).toString(), QStringLiteral("cdr-d1"));
+
+  // The queue call's disposition: the codes as chips; a second tap clears the choice.
+  click("call-info-cdr-q1");
+  ASSERT_TRUE(shown("call-detail-cdr-q1"));
+  click("call-detail-disposition");
+  ASSERT_TRUE(shown("disposition-code-sale"));
+  EXPECT_EQ(item("disposition-code-callback")->property("label").toString(), QStringLiteral("callback"));
+  EXPECT_TRUE(shown("disposition-code-no_interest"));  // inactive codes are offered too
+  EXPECT_FALSE(item("disposition-save")->isEnabled());
+  click("disposition-code-sale");
+  ASSERT_TRUE(waitUntil([&] { return item("disposition-save")->isEnabled(); }));
+  click("disposition-code-sale");
+  ASSERT_TRUE(waitUntil([&] { return !item("disposition-save")->isEnabled(); }));
+  click("disposition-code-sale");
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("disposition-%1-1440").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  // By keyboard: a note of blanks, Save; the server is not ready yet, so the sheet stays.
+  server.setState(QJsonObject{{QStringLiteral("agent.dispositions.pending"), 1}});
+  click("disposition-note-input");
+  ASSERT_TRUE(focused("disposition-note-input"));
+  typeKeys(QStringLiteral("   "));
+  ASSERT_TRUE(tabTo(QStringLiteral("disposition-save"), 12)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf("disposition-message") ==
+           QStringLiteral("The call is not wrapped up on the server yet. Try again in a moment.");
+  })) << textOf("disposition-message").toStdString();
+  EXPECT_TRUE(shown("disposition-picker"));
+  ASSERT_TRUE(tabTo(QStringLiteral("disposition-save"), 12)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone("disposition-picker"));
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Disposition saved"); }));
+  const QJsonObject set = server.control("GET", QStringLiteral("state"))
+                              .toObject()
+                              .value(QStringLiteral("agent.dispositions.set"))
+                              .toObject()
+                              .value(QStringLiteral("cdr-q1"))
+                              .toObject();
+  EXPECT_EQ(set, (QJsonObject{{QStringLiteral("code"), QStringLiteral("sale")},
+                              {QStringLiteral("note"), QJsonValue()},
+                              {QStringLiteral("queue_id"), QJsonValue()}}));
+
+  // Narrow: the sheet again, with a failed read of the codes; closing it says nothing.
+  window->resize(420, 860);
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; }));
+  server.setState(QJsonObject{{QStringLiteral("agent.dispositions.fail"), 1}});
+  click("call-info-cdr-q1");
+  ASSERT_TRUE(shown("call-detail-disposition"));
+  click("call-detail-disposition");
+  ASSERT_TRUE(shown("disposition-none"));
+  EXPECT_EQ(textOf("disposition-message"), QStringLiteral("The disposition could not be saved."));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("disposition-failed-%1-420").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("disposition-picker"));
+}
+
+TEST_F(RecentsWindow, AVoicemailsCallerIsBlockedAndTheMessageGetsAJiraIssue) {
+  server.setState(QJsonObject{{QStringLiteral("me.profile.u-demo"), jiraProfile()}});
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  click("calls-seg-voicemail");
+  ASSERT_TRUE(shown("calls-vm-vm-3"));
+  // A message without a number offers no block.
+  click("calls-vm-vm-3");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-3"));
+  EXPECT_TRUE(gone("vm-detail-block"));
+
+  click("calls-vm-vm-1");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
+  click("vm-detail-jira");
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Jira issue SUP-101 created"); }))
+      << textOf("tarn-toast-message").toStdString();
+  const QJsonObject issue = server.control("GET", QStringLiteral("state"))
+                                .toObject()
+                                .value(QStringLiteral("jira.issues.made"))
+                                .toArray()
+                                .at(0)
+                                .toObject();
+  EXPECT_EQ(issue.value(QStringLiteral("source")).toString(), QStringLiteral("voicemail"));
+  EXPECT_EQ(issue.value(QStringLiteral("id")).toString(), QStringLiteral("vm-1"));
+
+  // By keyboard: Return on the block row opens the sheet for the caller; Tab to Save.
+  QQuickItem* blockRow = item("vm-detail-block");
+  ASSERT_NE(blockRow, nullptr);
+  blockRow->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("vm-detail-block"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("block-editor"));
+  EXPECT_TRUE(textOf("block-number").contains(QStringLiteral("1632960123"))) << textOf("block-number").toStdString();
+  ASSERT_TRUE(tabTo(QStringLiteral("block-save"), 20)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone("block-editor"));
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Number blocked"); }));
+  auto* root = tarn::platform::ViewModel::defaultContainer();
+  const QList<tarn::recents::CallBlock> blocks =
+      tarn::test::runTask(root->read(tarn::core::apiClientProvider)->group<tarn::recents::CallBlocksApi>().list());
+  ASSERT_EQ(blocks.size(), 1);
+  EXPECT_EQ(blocks[0].pattern, QStringLiteral("+441632960123"));
+}
+
+TEST_F(RecentsWindow, AParkedCallIsPickedUpFromTheCallsList) {
+  server.control("POST", QStringLiteral("calls/park"),
+                 QJsonObject{{QStringLiteral("orbit"), 2}, {QStringLiteral("parker"), QStringLiteral("Anna")}});
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(shown("calls-parked"));
+  EXPECT_EQ(textOf("calls-parked-text"), QStringLiteral("1 parked call"));
+  screenshots(QStringLiteral("calls-parked"));
+  // Only the segment of all calls shows it.
+  click("calls-seg-missed");
+  ASSERT_TRUE(gone("calls-parked"));
+  click("calls-seg-all");
+  ASSERT_TRUE(shown("calls-parked"));
+
+  // By pointer: the sheet lists the orbit; a choice dials its code.
+  click("calls-parked-pick-up");
+  ASSERT_TRUE(shown("calls-parked-2"));
+  EXPECT_EQ(titleOf("calls-parked-2"), QStringLiteral("Anna"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("calls-parked-sheet-%1-1440").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  click("calls-parked-2");
+  ASSERT_TRUE(gone("calls-parked-sheet"));
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{QStringLiteral("*12")}; }))
+      << placer->dialled.join(u',').toStdString();
+
+  // By keyboard: Return on the button, Tab to the orbit, Return.
+  QQuickItem* pickUp = item("calls-parked-pick-up");
+  ASSERT_NE(pickUp, nullptr);
+  pickUp->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("calls-parked-pick-up"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("calls-parked-sheet"));
+  ASSERT_TRUE(tabTo(QStringLiteral("calls-parked-2"), 6)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone("calls-parked-sheet"));
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 2; }));
+  EXPECT_EQ(placer->dialled.last(), QStringLiteral("*12"));
+}

@@ -50,9 +50,18 @@ Flickable {
             color: TarnTokens.textSecondary
             text: [pane.d.direction, pane.d.talkTime].filter(x => x).join(" · ")
         }
-        Row {
-            anchors.horizontalCenter: parent.horizontalCenter
+        // The actions on one centred line while they fit, else wrapped onto more lines.
+        Flow {
+            id: detailActions
+            width: parent.width
             spacing: 8
+            readonly property real lineWidth: {
+                let w = -spacing
+                for (let i = 0; i < children.length; ++i)
+                    if (children[i].visible) w += children[i].width + spacing
+                return w
+            }
+            leftPadding: Math.max(0, (width - lineWidth) / 2)
             TarnButton {
                 objectName: "call-detail-call"
                 visible: pane.d.canCallBack === true
@@ -67,6 +76,20 @@ Flickable {
                 icon: TarnIcons.video
                 label: Texts.t("app.call.video.start")
                 onClicked: pane.hub.callBack(pane.rowKey, true)
+            }
+            TarnButton {
+                objectName: "call-detail-jira"
+                visible: pane.d.canJira === true
+                variant: "secondary"
+                label: Texts.t("app.jira_issue.create")
+                onClicked: pane.hub.createJiraIssue(pane.rowKey)
+            }
+            TarnButton {
+                objectName: "call-detail-disposition"
+                visible: pane.d.canDisposition === true
+                variant: "secondary"
+                label: Texts.t("app.agent.disposition_title")
+                onClicked: pane.hub.setDisposition(pane.rowKey)
             }
             TarnButton {
                 objectName: "call-detail-message"

@@ -71,14 +71,21 @@ Item {
     CallsHubViewModel {
         id: hub
         onNotice: (key) => hubList.toast(Texts.t(key))
+        onNoticeWith: (key, args) => hubList.toast(Texts.t(key, args))
         onRowMenu: (rowKey, choices, x, y) => rowMenu.show(rowKey, choices, x, y)
         onBlockRequested: blockSheet.open()
+        onDispositionRequested: dispositionSheet.open()
     }
     // Blocking a caller from a row's menu or its detail (filled in by the view model).
     CallBlockSheet {
         id: blockSheet
         form: hub.blockForm
         onBlocked: hubList.toast(Texts.t("app.blocklist.added"))
+    }
+    // The disposition of a queue call, from its detail (the toast comes from the view model).
+    DispositionSheet {
+        id: dispositionSheet
+        form: hub.dispositionForm
     }
     Component.onCompleted: hub.start(hubList.initialSegment)
     // On the calls tab: the history is read again when the app comes back to the front.
@@ -112,6 +119,93 @@ Item {
             inputKey: "calls-search-input"
             hint: Texts.t("app.polish.calls_search")
             onChanged: (text) => hub.searchText = text
+        }
+        // Calls waiting in park orbits; "Pick up" lists them.
+        Rectangle {
+            objectName: "calls-parked"
+            x: 12
+            width: parent.width - 24
+            height: visible ? 52 : 0
+            visible: hub.segment === "all" && hub.parked.length > 0
+            radius: 12
+            color: TarnTokens.surface
+            TarnIcon {
+                id: parkedIcon
+                x: 14
+                anchors.verticalCenter: parent.verticalCenter
+                code: TarnIcons.clock
+                size: 22
+                color: TarnTokens.textSecondary
+            }
+            TarnLabel {
+                objectName: "calls-parked-text"
+                anchors.left: parkedIcon.right
+                anchors.leftMargin: 10
+                anchors.right: pickUp.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                elide: Text.ElideRight
+                text: Texts.t("app.callslist.parked", { count: hub.parked.length })
+            }
+            TarnButton {
+                id: pickUp
+                objectName: "calls-parked-pick-up"
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                variant: "secondary"
+                size: "small"
+                label: Texts.t("app.callslist.pick_up")
+                onClicked: parkedSheet.open()
+            }
+        }
+    }
+    // The parked calls to pick up: a choice dials its orbit's code.
+    B.Popup {
+        id: parkedSheet
+        parent: T.Overlay.overlay
+        width: parent ? parent.width : 440
+        height: parent ? parent.height : 300
+        modal: true
+        focus: true
+        padding: 0
+        dim: false
+        closePolicy: B.Popup.CloseOnEscape | B.Popup.CloseOnPressOutside
+        background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+        onOpened: parkedCancel.forceActiveFocus()
+        contentItem: TarnDialog {
+            objectName: "calls-parked-sheet"
+            title: Texts.t("app.callslist.pick_up")
+            content: Component {
+                Column {
+                    Repeater {
+                        model: hub.parked
+                        TarnListTile {
+                            id: parkedRow
+                            required property var modelData
+                            objectName: "calls-parked-" + parkedRow.modelData.orbit
+                            width: parent ? parent.width : 0
+                            tappable: true
+                            title: parkedRow.modelData.parker !== "" ? parkedRow.modelData.parker : Texts.t("app.callslist.parked_call")
+                            subtitle: Texts.t("app.callslist.parked_orbit", { orbit: parkedRow.modelData.orbit })
+                            onTapped: {
+                                parkedSheet.close()
+                                hub.pickUpParked(parkedRow.modelData.orbit)
+                            }
+                        }
+                    }
+                }
+            }
+            actions: [
+                TarnButton {
+                    id: parkedCancel
+                    objectName: "calls-parked-cancel"
+                    variant: "ghost"
+                    size: "small"
+                    label: Texts.t("app.callkeys.cancel")
+                    onClicked: parkedSheet.close()
+                }
+            ]
         }
     }
 

@@ -71,6 +71,13 @@ Flickable {
                 label: pane.d.playing === true ? Texts.t("app.vm.pause") : Texts.t("app.vm.play")
                 onClicked: pane.hub.voicemailToggle(pane.rowKey)
             }
+            TarnButton {
+                objectName: "vm-detail-jira"
+                visible: pane.d.canJira === true
+                variant: "secondary"
+                label: Texts.t("app.jira_issue.create")
+                onClicked: pane.hub.createJiraIssue(pane.rowKey)
+            }
         }
         TarnSection {
             width: parent.width
@@ -124,6 +131,17 @@ Flickable {
                         : pane.d.transcript !== "" ? pane.d.transcript : Texts.t("app.vm.no_transcript")
                 subtitleMaxLines: 12
                 onTapped: pane.hub.voicemailAction(pane.rowKey, "transcript")
+            }
+        }
+        TarnSection {
+            width: parent.width
+            visible: (pane.d.number || "") !== ""
+            TarnListTile {
+                objectName: "vm-detail-block"
+                width: parent ? parent.width : 0
+                tappable: true
+                title: Texts.t("app.blocklist.block_number")
+                onTapped: pane.hub.voicemailAction(pane.rowKey, "block")
             }
         }
         Flow {

@@ -1,0 +1,130 @@
+#include "app/recents/call_blocks_view_model.h"
+
+#include "app/core/accounts/account_providers.h"
+#include "app/platform/async/detach.h"
+#include "app/recents/call_block_form.h"
+#include "app/recents/recents_providers.h"
+#include "app/shell/app_shell.h"
+
+#include <QtCore/QLocale>
+#include <QtCore/QPointer>
+
+namespace tarn::recents {
+
+using types::BlockAction;
+
+namespace {
+
+QString shellText(const QString& key, const QVariantMap& args) {
+  const shell::AppShell* app = shell::AppShell::instance();
+  return app ? app->text(key, 0, args) : key;
+}
+
+QString localDate(const QDateTime& t) { return QLocale().toString(t.toLocalTime().date(), QLocale::ShortFormat); }
+
+std::vector<platform::ListRole<CallBlockRow>> blockRoles() {
+  using R = CallBlockRow;
+  return {
+      {"ruleId", [](const R& r) { return QVariant(r.block.id); }},
+      {"ruleTitle", [](const R& r) { return QVariant(r.title); }},
+      {"ruleDetail", [](const R& r) { return QVariant(r.subtitle); }},
+      {"silence", [](const R& r) { return QVariant(r.block.action == BlockAction::silence); }},
+      {"active", [](const R& r) { return QVariant(r.block.active); }},
+      {"editable", [](const R& r) { return QVariant(!r.block.unversioned); }},
+  };
+}
+
+}  // namespace
+
+CallBlocksViewModel::CallBlocksViewModel(QObject* parent)
+    : ViewModel(parent),
+      rows_(std::make_unique<platform::KeyedListModel<CallBlockRow, QString>>(
+          [](const CallBlockRow& r) { return r.block.id; }, blockRoles())) {
+  form_ = new CallBlockForm([this] { return container().read(core::apiClientProvider); }, this);
+  connect(form_, &CallBlockForm::saved, this, [this](bool isNew) {
+    container().invalidate(callBlocksProvider);
+    emit notice(isNew ? QStringLiteral("app.blocklist.added") : QStringLiteral("app.blocklist.saved"));
+  });
+}
+
+CallBlocksViewModel::~CallBlocksViewModel() = default;
+
+QAbstractItemModel* CallBlocksViewModel::rows() const { return rows_.get(); }
+int CallBlocksViewModel::count() const { return rows_->size(); }
+
+QString CallBlocksViewModel::failureKey() const {
+  if (!state_.hasError() || state_.isLoading()) return {};
+  try {
+    std::rethrow_exception(state_.error());
+  } catch (const CallBlockError& e) {
+    if (e.outdated()) return QStringLiteral("app.pbxupdate.needed");
+  } catch (...) {
+  }
+  return QStringLiteral("app.blocklist.err_load");
+}
+
+bool CallBlocksViewModel::canRetry() const { return failureKey() == u"app.blocklist.err_load"; }
+
+bool CallBlocksViewModel::outdated() const {
+  for (int i = 0; i < rows_->size(); ++i)
+    if (rows_->at(i).block.unversioned) return true;
+  return false;
+}
+
+void CallBlocksViewModel::start() {
+  if (started_) return;
+  started_ = true;
+  watch(callBlocksProvider, [this](const platform::AsyncValue<QList<CallBlock>>& v) {
+    state_ = v;
+    rebuild();
+  });
+}
+
+void CallBlocksViewModel::rebuild() {
+  QList<CallBlockRow> rows;
+  if (!state_.hasError())
+    for (const CallBlock& b : state_.valueOr({}))
+      rows.append(CallBlockRow{b, callBlockTitle(b, shellText), callBlockSubtitle(b, shellText, localDate)});
+  rows_->setItems(rows);
+  emit changed();
+}
+
+void CallBlocksViewModel::retry() { container().invalidate(callBlocksProvider); }
+
+void CallBlocksViewModel::add() {
+  form_->begin(CallBlockDraft{});
+  emit sheetRequested();
+}
+
+void CallBlocksViewModel::edit(const QString& id) {
+  for (int i = 0; i < rows_->size(); ++i) {
+    const CallBlock& b = rows_->at(i).block;
+    if (b.id != id) continue;
+    if (b.unversioned) return;  // an old server cannot change a rule
+    form_->edit(b);
+    emit sheetRequested();
+    return;
+  }
+}
+
+void CallBlocksViewModel::remove(const QString& id) {
+  QPointer<CallBlocksViewModel> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QString id, platform::ProviderContainer* c,
+         QPointer<CallBlocksViewModel> self) -> QCoro::Task<void> {
+        bool removed = false;
+        try {
+          QCoro::Task<void> removing = api->group<CallBlocksApi>().remove(id);
+          co_await std::move(removing);
+          removed = true;
+        } catch (const std::exception&) {
+        }
+        if (removed) c->invalidate(callBlocksProvider);
+        if (self)
+          emit self->notice(removed ? QStringLiteral("app.blocklist.removed")
+                                    : QStringLiteral("app.blocklist.err_save"));
+      }(container().read(core::apiClientProvider), id, &container(), self),
+      QStringLiteral("[recents] remove a call block"));
+}
+
+}  // namespace tarn::recents

@@ -1,0 +1,148 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tarn
+
+// Route "/settings/blocklist": the user's own call blocks in the server's order. The add button
+// and a tap on a row open the block sheet; a row's delete button removes its rule at once.
+// Opened for another saved account ("?account=id") it says the page is only for the account in
+// use, rather than showing the wrong account's rules.
+SimplePage {
+    id: page
+    objectName: "blocklist-page"
+    property var route
+    readonly property string otherAccount: page.route && page.route.query ? page.route.query.account || "" : ""
+    title: Texts.t("app.blocklist.title")
+
+    CallBlocksViewModel {
+        id: blocks
+        onNotice: (key) => page.toast(Texts.t(key))
+        onSheetRequested: sheet.open()
+    }
+    Component.onCompleted: if (page.otherAccount === "") blocks.start()
+    function toast(message) {
+        for (let p = Object(page.parent); p; p = p.parent)
+            if (typeof p.showToast === "function") return p.showToast(message, {})
+    }
+
+    TarnIconButton {
+        objectName: "blocklist-add"
+        parent: page
+        x: page.width - width - 8
+        y: 6
+        visible: page.otherAccount === ""
+        icon: TarnIcons.plus
+        tooltip: Texts.t("app.blocklist.add_title")
+        onClicked: blocks.add()
+    }
+    TarnNotice {
+        objectName: "blocklist-other-account"
+        visible: page.otherAccount !== ""
+        width: parent.width
+        height: visible ? implicitHeight : 0
+        tone: "info"
+        message: Texts.t("app.blocklist.other_account")
+    }
+    TarnSkeletonList {
+        objectName: "blocklist-loading"
+        visible: page.otherAccount === "" && blocks.loading
+        width: parent.width
+        rowCount: 6
+        withAvatar: false
+        semanticsLabel: Texts.t("app.polish.loading")
+    }
+    TarnEmptyState {
+        objectName: "blocklist-failed"
+        visible: blocks.failureKey !== ""
+        width: parent.width
+        height: visible ? 240 : 0
+        icon: TarnIcons.error
+        title: blocks.failureKey !== "" ? Texts.t(blocks.failureKey) : ""
+        action: blocks.canRetry ? retryButton : null
+    }
+    Component {
+        id: retryButton
+        TarnButton {
+            objectName: "blocklist-retry"
+            variant: "secondary"
+            label: Texts.t("app.panels.retry")
+            onClicked: blocks.retry()
+        }
+    }
+    Column {
+        objectName: "blocklist"
+        width: parent.width
+        spacing: 12
+        visible: page.otherAccount === "" && !blocks.loading && blocks.failureKey === ""
+        TarnLabel {
+            objectName: "blocklist-lead"
+            width: parent.width
+            wrapMode: Text.Wrap
+            color: TarnTokens.textSecondary
+            text: Texts.t("app.blocklist.lead")
+        }
+        TarnNotice {
+            objectName: "blocklist-outdated"
+            visible: blocks.outdated
+            width: parent.width
+            height: visible ? implicitHeight : 0
+            tone: "info"
+            message: Texts.t("app.pbxupdate.needed")
+        }
+        TarnEmptyState {
+            objectName: "blocklist-empty"
+            visible: blocks.count === 0
+            width: parent.width
+            height: visible ? 220 : 0
+            icon: TarnIcons.phoneOff
+            title: Texts.t("app.blocklist.empty_title")
+            message: Texts.t("app.blocklist.empty")
+        }
+        TarnSection {
+            objectName: "blocklist-rules"
+            width: parent.width
+            visible: blocks.count > 0
+            Repeater {
+                model: blocks.rows
+                delegate: TarnListTile {
+                    id: row
+                    required property string ruleId
+                    required property string ruleTitle
+                    required property string ruleDetail
+                    required property bool silence
+                    required property bool active
+                    required property bool editable
+                    objectName: "blocklist-" + row.ruleId
+                    width: parent ? parent.width : 0
+                    tappable: row.editable
+                    title: row.ruleTitle
+                    subtitle: row.ruleDetail
+                    titleMaxLines: 1
+                    subtitleMaxLines: 2
+                    leading: Component {
+                        TarnIcon {
+                            code: row.silence ? TarnIcons.bell : TarnIcons.phoneOff
+                            size: 24
+                            color: row.active ? TarnTokens.textPrimary : TarnTokens.textTertiary
+                        }
+                    }
+                    // Room for the delete button, which lies over the row's tap area.
+                    trailing: Component { Item { implicitWidth: 40; implicitHeight: 40 } }
+                    onTapped: blocks.edit(row.ruleId)
+                    TarnIconButton {
+                        objectName: "blocklist-remove-" + row.ruleId
+                        anchors.right: parent.right
+                        anchors.rightMargin: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: TarnIcons.trash
+                        tooltip: Texts.t("app.blocklist.remove")
+                        onClicked: blocks.remove(row.ruleId)
+                    }
+                }
+            }
+        }
+    }
+    CallBlockSheet {
+        id: sheet
+        form: blocks.form
+    }
+}
