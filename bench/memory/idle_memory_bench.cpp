@@ -9,7 +9,7 @@
 //   TARN_BENCH_SMAPS=<file>, TARN_BENCH_CENSUS=1 with --app: the app's mappings at the sample,
 //                                     and its objects by class and its largest hidden parts;
 //                                     TARN_BENCH_HOLD_MS=<ms> keeps it running after the sample
-//                                     (for a heap profiler, or code_residency.py PID)
+//                                     (for heaptrack with heap_by_part.py, or code_residency.py)
 //   TARN_BENCH_BARE_SMAPS=<file>      the bare side's mappings, to set beside the app's
 //
 // Without DISPLAY, run it under xvfb-run; QT_QPA_PLATFORM=offscreen works too (both sides
