@@ -1,5 +1,6 @@
 // The bare side of the idle memory benchmark: a Qt Quick window with one text, settled for the
 // same time as the app, reading its own memory the same way. It links Qt alone.
+// TARN_BENCH_BARE_SMAPS=<file> keeps a copy of its mappings at the sample.
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
@@ -26,6 +27,11 @@ int main(int argc, char* argv[]) {
   QFile f(QStringLiteral("/proc/self/smaps_rollup"));
   if (!f.open(QIODevice::ReadOnly)) return 1;
   const QString text = QString::fromLatin1(f.readAll());
+  if (const QString smaps = qEnvironmentVariable("TARN_BENCH_BARE_SMAPS"); !smaps.isEmpty()) {
+    QFile in(QStringLiteral("/proc/self/smaps"));
+    QFile out(smaps);
+    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(in.readAll());
+  }
   const QRegularExpression rss(QStringLiteral("^Rss:\\s+(\\d+)"), QRegularExpression::MultilineOption);
   const QRegularExpression pss(QStringLiteral("^Pss:\\s+(\\d+)"), QRegularExpression::MultilineOption);
   std::printf("rss_kb=%ld pss_kb=%ld\n", rss.match(text).captured(1).toLong(), pss.match(text).captured(1).toLong());

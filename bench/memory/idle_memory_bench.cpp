@@ -7,7 +7,10 @@
 //   bench_idle_memory --app           the app's side; prints "rss_kb=N pss_kb=N"
 //   bench_bare_window                 the bare side (links Qt Quick alone), same output
 //   TARN_BENCH_SMAPS=<file>, TARN_BENCH_CENSUS=1 with --app: the app's mappings at the sample,
-//                                     and its objects by class and its largest hidden parts
+//                                     and its objects by class and its largest hidden parts;
+//                                     TARN_BENCH_HOLD_MS=<ms> keeps it running after the sample
+//                                     (for heaptrack with heap_by_part.py, or code_residency.py)
+//   TARN_BENCH_BARE_SMAPS=<file>      the bare side's mappings, to set beside the app's
 //
 // Without DISPLAY, run it under xvfb-run; QT_QPA_PLATFORM=offscreen works too (both sides
 // then render in software the same way).
@@ -207,6 +210,9 @@ int runApp() {
   const Sample sample = readSelf();
   diagnose(window);
   report(sample);
+  // A heap profiler attached to this side reads what is alive at the sample when the process
+  // is stopped during this pause.
+  if (const int holdMs = qEnvironmentVariableIntValue("TARN_BENCH_HOLD_MS"); holdMs > 0) idle(holdMs);
   server.kill();
   server.waitForFinished(2000);
   return 0;

@@ -5,6 +5,9 @@
 // folder and user name, so it neither meets a running instance nor a saved sign-in; run the
 // whole under dbus-run-session with an unlocked keyring (as scripts/run does) to include the
 // key store, else it runs memory-only.
+// TARN_STARTUP_WARM=1: each side keeps one home for all its runs and starts once unmeasured
+// first, so the runs meet the caches a first start leaves (compiled shaders, the font copy):
+// every start after the first one on a user's machine. Without it every run is a first start.
 // Example: xvfb-run -a dbus-run-session -- sh -c 'printf x | gnome-keyring-daemon --unlock
 //            --components=secrets >/dev/null; build/release/bin/bench_startup'
 #include <QtCore/QCoreApplication>
@@ -24,15 +27,17 @@ struct Times {
   std::optional<qint64> firstFrame, form;
 };
 
-// Runs one program until it printed what is waited for (or 20 s), then stops it.
-Times runOnce(const QString& program, const QStringList& arguments, bool waitForForm) {
+// Runs one program until it printed what is waited for (or 20 s), then stops it. `home` is a
+// folder kept across runs, or none for a fresh one.
+Times runOnce(const QString& program, const QStringList& arguments, bool waitForForm, const QString& home = {}) {
   QTemporaryDir dir;
-  QDir().mkpath(dir.filePath("home"));
+  const QString homePath = home.isEmpty() ? dir.filePath("home") : home;
+  QDir().mkpath(homePath);
   QDir().mkpath(dir.filePath("runtime"));
   QFile::setPermissions(dir.filePath("runtime"),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", dir.filePath("home"));
+  env.insert("HOME", homePath);
   env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
   env.insert("USER", QStringLiteral("tarn-bench-%1").arg(QCoreApplication::applicationPid()));
   for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) env.remove(var);
@@ -77,10 +82,18 @@ int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
   QTextStream out(stdout);
+  const bool warm = qEnvironmentVariableIntValue("TARN_STARTUP_WARM") == 1;
+  QTemporaryDir homes;
+  const QString bareHome = warm ? homes.filePath("bare") : QString();
+  const QString appHome = warm ? homes.filePath("app") : QString();
+  if (warm) {
+    runOnce(QStringLiteral(TARN_STARTUP_BARE), {}, false, bareHome);
+    runOnce(QStringLiteral(TARN_STARTUP_APP), {}, true, appHome);
+  }
   std::vector<qint64> bare, frame, form;
   for (int i = 0; i < runs; ++i) {
-    const Times b = runOnce(QStringLiteral(TARN_STARTUP_BARE), {}, false);
-    const Times a = runOnce(QStringLiteral(TARN_STARTUP_APP), {}, true);
+    const Times b = runOnce(QStringLiteral(TARN_STARTUP_BARE), {}, false, bareHome);
+    const Times a = runOnce(QStringLiteral(TARN_STARTUP_APP), {}, true, appHome);
     if (b.firstFrame) bare.push_back(*b.firstFrame);
     if (a.firstFrame) frame.push_back(*a.firstFrame);
     if (a.form) form.push_back(*a.form);
@@ -96,7 +109,8 @@ int main(int argc, char* argv[]) {
     out << "bench_startup: some runs showed no frame (is there a display?)" << Qt::endl;
     return 1;
   }
-  out << QStringLiteral(
+  out << (warm ? "warm starts, " : "first starts, ")
+      << QStringLiteral(
              "median: bare first frame %1 ms; TarnPhone first frame %2 ms (%3x), sign-in form %4 ms (%5x; goal 1.5x)")
              .arg(b)
              .arg(f)
