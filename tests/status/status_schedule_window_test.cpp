@@ -66,7 +66,17 @@ TEST_F(StatusScheduleWindow, TheLinkIsRemovedWithTheVersionReadByPointerAndKeybo
   ASSERT_NO_FATAL_FAILURE(openPage());
   ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("fwdsched-remove")));
   EXPECT_TRUE(selected(QStringLiteral("fwdsched-schedule-sch-main")));
-  ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("linked")));
+  // Each look with the page scrolled to the buttons (a resize moves them).
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    for (const int width : {420, 1440}) {
+      window->resize(width, 860);
+      ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("fwdsched-remove")));
+      screenshot(QStringLiteral("linked-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    }
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  window->resize(1440, 860);
 
   // By pointer: the removal names version 5; the page then offers no removal and no schedule.
   ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("fwdsched-remove")));

@@ -603,7 +603,8 @@ TEST_F(StatusWindow, ThePeopleFileIsSavedWhereChosenByKeyboardAndPointer) {
   QFile file(target);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
-  EXPECT_EQ(saved["rooms"]["room-town"]["t"].toString(), QStringLiteral("Town square"));
+  EXPECT_EQ(saved["rooms"]["room-ops"]["t"].toString(), QStringLiteral("Ops"));
+  EXPECT_FALSE(saved["rooms"].toObject().contains("room-dm-ann"));
   EXPECT_FALSE(saved["people"].toObject().isEmpty());
   ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("phonebook-colleagues-saved")));
   screenshots(QStringLiteral("people-saved"));
