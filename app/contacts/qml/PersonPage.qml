@@ -14,8 +14,18 @@ Rectangle {
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, page.rev, args || {}) }
     focus: true
-    Component.onCompleted: forceActiveFocus()
     Keys.onEscapePressed: page.closed()
+    function toast(message) {
+        for (let p = Object(page.parent); p; p = p.parent)
+            if (typeof p.showToast === "function") return p.showToast(message, {})
+    }
+
+    ColleagueActions {
+        id: actions
+        onNotice: (key) => page.toast(page.t(key))
+        onRoomOpened: (roomId) => Shell.push("/chat/" + encodeURIComponent(roomId))
+    }
+    Component.onCompleted: { actions.start(); forceActiveFocus() }
 
     TarnIconButton {
         objectName: "person-close"
@@ -60,13 +70,39 @@ Rectangle {
                 return s
             }
         }
-        TarnButton {
-            objectName: "person-star"
-            anchors.horizontalCenter: parent.horizontalCenter
-            variant: "secondary"
-            icon: TarnIcons.star
-            label: page.t(page.person.starred ? "app.nav.unfavourite" : "app.nav.favourite")
-            onClicked: page.state_.toggleStar(page.person.userId)
+        Flow {
+            id: primaryRow
+            width: parent.width
+            spacing: 8
+            readonly property string extension: page.person.extension || ""
+            TarnButton {
+                objectName: "team-detail-call"
+                visible: primaryRow.extension !== ""
+                icon: TarnIcons.phone
+                label: page.t("app.nav.call")
+                onClicked: actions.call(page.person.extension, false)
+            }
+            TarnButton {
+                objectName: "team-detail-message"
+                visible: actions.chatAvailable
+                variant: "secondary"
+                label: page.t("app.nav.message")
+                onClicked: actions.message(page.person.userId)
+            }
+            TarnButton {
+                objectName: "team-detail-video"
+                visible: primaryRow.extension !== ""
+                variant: "secondary"
+                label: page.t("app.call.video.start")
+                onClicked: actions.call(page.person.extension, true)
+            }
+            TarnButton {
+                objectName: "person-star"
+                variant: "secondary"
+                icon: TarnIcons.star
+                label: page.t(page.person.starred ? "app.nav.unfavourite" : "app.nav.favourite")
+                onClicked: page.state_.toggleStar(page.person.userId)
+            }
         }
         TarnSwitchRow {
             objectName: "contact-vip"
@@ -106,6 +142,24 @@ Rectangle {
                         TarnLabel { objectName: fact.modelData[0]; text: fact.modelData[2]; textFormat: Text.PlainText }
                     }
                 }
+            }
+        }
+        Column {
+            width: parent.width
+            visible: (page.person.extension || "") !== ""
+            TarnListTile {
+                objectName: "team-detail-voicemail"
+                width: parent.width
+                title: page.t("app.team.leave_voicemail_named", { name: page.person.name || "" })
+                tappable: true
+                onTapped: actions.leaveVoicemail(page.person.extension)
+            }
+            TarnListTile {
+                objectName: "team-detail-copy"
+                width: parent.width
+                title: page.t("app.history.copy_number")
+                tappable: true
+                onTapped: actions.copyNumber(page.person.extension)
             }
         }
     }

@@ -1,0 +1,110 @@
+#include "app/contacts/colleague_actions.h"
+
+#include "app/chat/model/chat_rooms.h"
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_client.h"
+#include "app/platform/async/detach.h"
+#include "app/recents/call_placer.h"
+#include "app/recents/call_record.h"
+#include "app/recents/dial_codes.h"
+#include "app/recents/history_api.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+namespace tarn::contacts {
+namespace {
+
+QCoro::Task<void> dialOn(std::shared_ptr<recents::CallPlacer> placer, QString number, bool video) {
+  QCoro::Task<void> dialling = placer->dial(std::move(number), video);
+  co_await std::move(dialling);
+}
+
+}  // namespace
+
+std::optional<QString> leaveVoicemailNumber(const QString& code, const QString& extension) {
+  static const QRegularExpression digits(QStringLiteral("^[0-9]{1,16}$"));
+  const QString ext = extension.trimmed();
+  if (!digits.match(ext).hasMatch()) return std::nullopt;
+  return code + u'*' + ext;
+}
+
+QCoro::Task<QString> voicemailLeaveCodeOf(std::shared_ptr<core::ApiClient> api) {
+  try {
+    recents::DialCodesApi codes(api->httpClient(), api->baseUrl());
+    QCoro::Task<recents::DialCodes> reading = codes.fetchDialCodes();
+    const recents::DialCodes read = co_await std::move(reading);
+    co_return recents::voicemailLeaveCode(read);
+  } catch (const std::exception&) {
+    co_return QString::fromLatin1(recents::kDefaultVoicemailLeaveCode);
+  }
+}
+
+ColleagueActions::ColleagueActions(QObject* parent) : ViewModel(parent) {}
+
+ColleagueActions::~ColleagueActions() { *alive_ = false; }
+
+void ColleagueActions::start() {
+  if (started_) return;
+  started_ = true;
+  watch(chat::chatAllowedProvider, [this](bool allowed) {
+    if (allowed == chatAvailable_) return;
+    chatAvailable_ = allowed;
+    emit changed();
+  });
+}
+
+void ColleagueActions::call(const QString& number, bool video) {
+  const std::optional<QString> target = recents::dialableTarget(number.trimmed());
+  if (!target) return;
+  platform::detach(dialOn(container().read(recents::callPlacerProvider), *target, video),
+                   QStringLiteral("[contacts] colleague call"));
+}
+
+void ColleagueActions::message(const QString& userId) {
+  if (userId.isEmpty() || !chatAvailable_) return;
+  platform::detach(openRoom(userId), QStringLiteral("[contacts] colleague chat"));
+}
+
+QCoro::Task<void> ColleagueActions::openRoom(QString userId) {
+  const std::shared_ptr<bool> alive = alive_;
+  QString roomId;
+  try {
+    std::shared_ptr<chat::ChatRoomsService> rooms = container().read(chat::roomServiceProvider);
+    QCoro::Task<chat::ChatRoomDetail> opening = rooms->openDirectRoom(userId);
+    roomId = (co_await std::move(opening)).room.id;
+  } catch (const std::exception&) {
+  }
+  if (!*alive) co_return;
+  if (roomId.isEmpty())
+    emit notice(QStringLiteral("app.team.message_failed"));
+  else
+    emit roomOpened(roomId);
+}
+
+void ColleagueActions::leaveVoicemail(const QString& extension) {
+  if (!leaveVoicemailNumber(QString(), extension)) return;
+  platform::detach(depositVoicemail(extension), QStringLiteral("[contacts] colleague voicemail"));
+}
+
+QCoro::Task<void> ColleagueActions::depositVoicemail(QString extension) {
+  const std::shared_ptr<bool> alive = alive_;
+  QCoro::Task<QString> reading = voicemailLeaveCodeOf(container().read(core::apiClientProvider));
+  const QString code = co_await std::move(reading);
+  if (!*alive) co_return;
+  const std::optional<QString> number = leaveVoicemailNumber(code, extension);
+  if (!number) co_return;
+  QCoro::Task<void> dialling = dialOn(container().read(recents::callPlacerProvider), *number, false);
+  co_await std::move(dialling);
+}
+
+void ColleagueActions::copyNumber(const QString& number) {
+  const QString text = number.trimmed();
+  if (text.isEmpty()) return;
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+  emit notice(QStringLiteral("app.history.number_copied"));
+}
+
+}  // namespace tarn::contacts
