@@ -1,6 +1,7 @@
 // The quick actions of a contact row (which entries, in which order) and a contact's star
 // against the stand-in server: saved with the list's version, changed elsewhere meanwhile, and
 // refused by the server (the contact stays as it was and the screen hears of the failure).
+#include "app/contacts/colleague_actions.h"
 #include "app/contacts/contact_quick_actions.h"
 #include "app/contacts/favourites.h"
 #include "tests/types/state/signed_in_session.h"
@@ -14,6 +15,26 @@ using namespace tarn::contacts;
 using test::waitUntil;
 
 namespace {
+
+TEST(ColleagueVoicemail, TheCodeThenTheExtensionOfOneToSixteenDigits) {
+  struct Case {
+    QString code, extension;
+    std::optional<QString> dialled;
+  };
+  const QList<Case> cases{
+      {"*7", "204", QStringLiteral("*7*204")},
+      {"*88", " 204 ", QStringLiteral("*88*204")},
+      {"*88", "1234567890123456", QStringLiteral("*88*1234567890123456")},
+      {"*88", "12345678901234567", std::nullopt},
+      {"*88", "20a", std::nullopt},
+      {"*88", "+204", std::nullopt},
+      {"*88", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension.toStdString());
+    EXPECT_EQ(leaveVoicemailNumber(c.code, c.extension), c.dialled);
+  }
+}
 
 TEST(ContactQuickActionRules, EntriesByBookPhoneAndStar) {
   struct Case {
