@@ -1,9 +1,9 @@
 #include "app/contacts/phonebook_tools.h"
 
+#include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/contacts/people_exports.h"
 #include "app/contacts/phonebook.h"
-#include "app/chat/service/chat_rooms_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/core/records/record_io.h"
@@ -341,8 +341,8 @@ QCoro::Task<void> PhonebookToolsState::savePeople(QString path) {
   colleaguesSaving_ = false;
   const bool anything = !colleagues.isEmpty() || (rooms && !rooms->isEmpty());
   if (rooms && anything &&
-      saveExportTo(path, QJsonDocument(buildPeopleJson(exportPeopleOf(colleagues), *rooms, {}))
-                             .toJson(QJsonDocument::Compact)))
+      saveExportTo(
+          path, QJsonDocument(buildPeopleJson(exportPeopleOf(colleagues), *rooms, {})).toJson(QJsonDocument::Compact)))
     colleaguesSavedTo_ = path;
   else
     colleaguesFailed_ = true;

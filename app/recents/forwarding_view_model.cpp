@@ -29,10 +29,14 @@ QString scheduleProblem(std::exception_ptr error) {
     std::rethrow_exception(error);
   } catch (const contacts::StatusError& e) {
     switch (e.kind) {
-      case contacts::StatusErrorKind::conflict: return QStringLiteral("app.fwd.save_conflict");
-      case contacts::StatusErrorKind::forbidden: return QStringLiteral("app.fwdsched.err.forbidden");
-      case contacts::StatusErrorKind::invalid: return QStringLiteral("app.fwdsched.err.invalid");
-      default: break;
+      case contacts::StatusErrorKind::conflict:
+        return QStringLiteral("app.fwd.save_conflict");
+      case contacts::StatusErrorKind::forbidden:
+        return QStringLiteral("app.fwdsched.err.forbidden");
+      case contacts::StatusErrorKind::invalid:
+        return QStringLiteral("app.fwdsched.err.invalid");
+      default:
+        break;
     }
   } catch (...) {
   }

@@ -101,9 +101,8 @@ QCoro::Task<void> StatusScheduleRepository::remove() {
 }
 
 const platform::Provider<std::shared_ptr<StatusScheduleRepository>> statusScheduleRepositoryProvider(
-    QStringLiteral("statusScheduleRepositoryProvider"), [](platform::Ref& ref) {
-      return std::make_shared<StatusScheduleRepository>(ref.watch(core::apiClientProvider));
-    });
+    QStringLiteral("statusScheduleRepositoryProvider"),
+    [](platform::Ref& ref) { return std::make_shared<StatusScheduleRepository>(ref.watch(core::apiClientProvider)); });
 
 const platform::FutureProvider<recents::OfficeStatusLink> statusScheduleProvider(
     QStringLiteral("statusScheduleProvider"), [](platform::Ref& ref) -> QCoro::Task<recents::OfficeStatusLink> {

@@ -21,10 +21,10 @@ const ModuleRegistry::Add kChatPolicy([](DevServer& server) {
     const QVariantMap& st = s->state();
     if (st.value(QStringLiteral("chat.policy.fail")).toBool())
       return Reply::problem(500, "VELK-INTERNAL", "Policy unavailable");
-    return Reply::json(QJsonObject{
-        {"channel_creators", "everyone"},
-        {"channel_creator_roles", QJsonArray{}},
-        {"delete_window_hours", st.value(QStringLiteral("chat.delete_window_hours"), 48).toLongLong()}});
+    return Reply::json(
+        QJsonObject{{"channel_creators", "everyone"},
+                    {"channel_creator_roles", QJsonArray{}},
+                    {"delete_window_hours", st.value(QStringLiteral("chat.delete_window_hours"), 48).toLongLong()}});
   });
 });
 

@@ -1,8 +1,8 @@
 // The quick actions of a contact row (which entries, in which order) and a contact's star
 // against the stand-in server: saved with the list's version, changed elsewhere meanwhile, and
 // refused by the server (the contact stays as it was and the screen hears of the failure).
-#include "app/contacts/colleague_actions.h"
 #include "app/contacts/contact_quick_actions.h"
+#include "app/contacts/colleague_actions.h"
 #include "app/contacts/favourites.h"
 #include "tests/types/state/signed_in_session.h"
 

@@ -1,12 +1,12 @@
 // The office-hours link's repository against the stand-in server, through the signed-in
 // account's client chain: the version sent as If-Match after each load, save and removal,
 // what a failure becomes, and the PUT body with its nulls.
+#include "app/status/status_schedule.h"
 #include "app/auth/session_store.h"
 #include "app/contacts/my_status.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/http/http_types.h"
-#include "app/status/status_schedule.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 

@@ -10,9 +10,13 @@ using tarn::test::waitUntil;
 namespace {
 
 QJsonObject linkAt(int version) {
-  return QJsonObject{{"enabled", true},          {"version", version},         {"schedule_id", "sch-main"},
-                     {"open_status_id", QJsonValue::Null}, {"closed_status_id", "st-away"},
-                     {"break_status_id", QJsonValue::Null}, {"holiday_status_id", QJsonValue::Null}};
+  return QJsonObject{{"enabled", true},
+                     {"version", version},
+                     {"schedule_id", "sch-main"},
+                     {"open_status_id", QJsonValue::Null},
+                     {"closed_status_id", "st-away"},
+                     {"break_status_id", QJsonValue::Null},
+                     {"holiday_status_id", QJsonValue::Null}};
 }
 
 class StatusScheduleWindow : public tarn::test::SignInWindowTest {

@@ -1,7 +1,6 @@
 #include "app/chat/room/chat_room_screen.h"
 
 #include "app/chat/message/attachment_thumbnails.h"
-#include "app/contacts/chat_hooks.h"
 #include "app/chat/message/message_bubble.h"
 #include "app/chat/message/message_text.h"
 #include "app/chat/message/reactors_sheet.h"
@@ -25,6 +24,7 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/message_actions.h"
 #include "app/chat/service/thread_state.h"
+#include "app/contacts/chat_hooks.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
