@@ -2,15 +2,18 @@
 
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
 #include "app/recents/call_placer.h"
 #include "app/recents/call_record.h"
 #include "app/recents/dial_codes.h"
+#include "app/recents/dial_helpers.h"
 #include "app/recents/history_api.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
@@ -23,6 +26,13 @@ QCoro::Task<void> dialOn(std::shared_ptr<recents::CallPlacer> placer, QString nu
 }
 
 }  // namespace
+
+QString newContactRoute(const QString& name, const QString& number) {
+  const auto [first, last] = recents::splitPersonName(name);
+  const auto encoded = [](const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
+  return QStringLiteral("/contacts/personal/new?first=%1&last=%2&phone=%3")
+      .arg(encoded(first), encoded(last), encoded(number));
+}
 
 std::optional<QString> leaveVoicemailNumber(const QString& code, const QString& extension) {
   static const QRegularExpression digits(QStringLiteral("^[0-9]{1,16}$"));
@@ -105,6 +115,30 @@ void ColleagueActions::copyNumber(const QString& number) {
   if (text.isEmpty()) return;
   if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
   emit notice(QStringLiteral("app.history.number_copied"));
+}
+
+void ColleagueActions::saveToContacts(const QString& name, const QString& number) {
+  if (number.trimmed().isEmpty()) return;
+  platform::detach(findOrAdd(name, number.trimmed()), QStringLiteral("[contacts] colleague to contacts"));
+}
+
+QCoro::Task<void> ColleagueActions::findOrAdd(QString name, QString number) {
+  const std::shared_ptr<bool> alive = alive_;
+  std::optional<BookContact> found;
+  try {
+    QCoro::Task<std::optional<BookContact>> finding =
+        findByNumber(container().read(core::apiClientProvider), ContactBook::personal, number);
+    found = co_await std::move(finding);
+  } catch (const std::exception&) {
+    // Not found as far as anyone can tell: a new contact is offered.
+  }
+  if (!*alive) co_return;
+  if (!found) {
+    emit routeRequested(newContactRoute(name, number));
+    co_return;
+  }
+  emit notice(QStringLiteral("app.contacts.already"));
+  emit routeRequested(QStringLiteral("/contacts/personal/") + QString::fromLatin1(QUrl::toPercentEncoding(found->id)));
 }
 
 }  // namespace tarn::contacts

@@ -19,6 +19,8 @@ class ApiClient;
 
 namespace tarn::contacts {
 
+// The route of the form for a new personal contact with these values.
+QString newContactRoute(const QString& name, const QString& number);
 // The voicemail-deposit code for an extension: none unless it is 1 to 16 digits.
 std::optional<QString> leaveVoicemailNumber(const QString& code, const QString& extension);
 // The server's voicemail-deposit code, "*88" when it cannot be read.
@@ -39,15 +41,20 @@ class ColleagueActions : public platform::ViewModel {
   Q_INVOKABLE void message(const QString& userId);
   Q_INVOKABLE void leaveVoicemail(const QString& extension);
   Q_INVOKABLE void copyNumber(const QString& number);
+  // The number in the personal contacts: the contact already there is opened (with a notice),
+  // else the form for a new one, filled with the name split at its first space and the number.
+  Q_INVOKABLE void saveToContacts(const QString& name, const QString& number);
 
  signals:
   void changed();
   void notice(const QString& textKey);
   void roomOpened(const QString& roomId);
+  void routeRequested(const QString& route);
 
  private:
   QCoro::Task<void> openRoom(QString userId);
   QCoro::Task<void> depositVoicemail(QString extension);
+  QCoro::Task<void> findOrAdd(QString name, QString number);
 
   bool chatAvailable_ = true;
   bool started_ = false;

@@ -46,6 +46,8 @@ TARN_FEATURE(contacts) {
           {QStringLiteral("app.presence.on_call"), QStringLiteral("On a call")},
           {QStringLiteral("app.nav.favourite"), QStringLiteral("Add to favourites")},
           {QStringLiteral("app.nav.call"), QStringLiteral("Call")},
+          {QStringLiteral("app.people.add_to_contacts"), QStringLiteral("Add to my contacts")},
+          {QStringLiteral("app.contacts.already"), QStringLiteral("This number is already in your contacts")},
           {QStringLiteral("app.people.vip.title"), QStringLiteral("VIP caller")},
           {QStringLiteral("app.people.vip.hint"), QStringLiteral("Calls from this number reach you as a VIP call.")},
           {QStringLiteral("app.team.leave_voicemail_named"), QStringLiteral("Leave {name} a voicemail")},

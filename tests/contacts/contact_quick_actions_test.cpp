@@ -4,6 +4,7 @@
 #include "app/contacts/contact_quick_actions.h"
 #include "app/contacts/colleague_actions.h"
 #include "app/contacts/favourites.h"
+#include "app/platform/router/router.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <QtTest/QSignalSpy>
@@ -34,6 +35,16 @@ TEST(ColleagueVoicemail, TheCodeThenTheExtensionOfOneToSixteenDigits) {
     SCOPED_TRACE(c.extension.toStdString());
     EXPECT_EQ(leaveVoicemailNumber(c.code, c.extension), c.dialled);
   }
+}
+
+TEST(ColleagueToContacts, TheNewContactsRouteCarriesTheSplitNameAndTheNumberIntact) {
+  const auto location = platform::Location::parse(
+      newContactRoute(QString::fromUtf8("In\u00e8s de la Moreau&Co"), QStringLiteral("+33 6 12")));
+  ASSERT_TRUE(location.has_value());
+  EXPECT_EQ(location->path, QStringLiteral("/contacts/personal/new"));
+  EXPECT_EQ(location->queryValue("first"), QString::fromUtf8("In\u00e8s"));
+  EXPECT_EQ(location->queryValue("last"), QStringLiteral("de la Moreau&Co"));
+  EXPECT_EQ(location->queryValue("phone"), QStringLiteral("+33 6 12"));
 }
 
 TEST(ContactQuickActionRules, EntriesByBookPhoneAndStar) {

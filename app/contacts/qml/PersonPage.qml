@@ -24,6 +24,7 @@ Rectangle {
         id: actions
         onNotice: (key) => page.toast(page.t(key))
         onRoomOpened: (roomId) => Shell.push("/chat/" + encodeURIComponent(roomId))
+        onRouteRequested: (route) => Shell.push(route)
     }
     Component.onCompleted: { actions.start(); forceActiveFocus() }
 
@@ -153,6 +154,13 @@ Rectangle {
                 title: page.t("app.team.leave_voicemail_named", { name: page.person.name || "" })
                 tappable: true
                 onTapped: actions.leaveVoicemail(page.person.extension)
+            }
+            TarnListTile {
+                objectName: "team-detail-add-contact"
+                width: parent.width
+                title: page.t("app.people.add_to_contacts")
+                tappable: true
+                onTapped: actions.saveToContacts(page.person.name || "", page.person.mobile || page.person.extension)
             }
             TarnListTile {
                 objectName: "team-detail-copy"

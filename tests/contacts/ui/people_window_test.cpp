@@ -150,6 +150,17 @@ TEST_F(PeopleWindow, TheColleaguePageCallsLeavesAVoicemailCopiesAndOpensTheChat)
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Number copied"; }));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("10012"));
 
+  // Not among the personal contacts yet: the form for a new one, filled from the colleague.
+  click(QStringLiteral("team-detail-add-contact"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-editor")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-phone-input")) == "10012"; }));
+  EXPECT_EQ(textOf(QStringLiteral("contact-first-input")), "Person");
+  EXPECT_EQ(textOf(QStringLiteral("contact-last-input")), "00013");
+  EXPECT_TRUE(location().startsWith("/contacts/personal/new")) << location().toStdString();
+  ASSERT_TRUE(shell->router().pop());
+  ASSERT_TRUE(gone(QStringLiteral("contact-editor")));
+  ASSERT_TRUE(shown(QStringLiteral("team-detail-call")));
+
   // By keyboard: Tab to the message action, Space opens the direct room with the colleague.
   item(QStringLiteral("team-detail-call"))->forceActiveFocus(Qt::TabFocusReason);
   ASSERT_TRUE(focused(QStringLiteral("team-detail-call")));
