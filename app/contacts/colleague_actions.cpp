@@ -8,9 +8,8 @@
 #include "app/platform/async/detach.h"
 #include "app/recents/call_placer.h"
 #include "app/recents/call_record.h"
-#include "app/recents/dial_codes.h"
 #include "app/recents/dial_helpers.h"
-#include "app/recents/history_api.h"
+#include "app/recents/recents_providers.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
@@ -39,17 +38,6 @@ std::optional<QString> leaveVoicemailNumber(const QString& code, const QString& 
   const QString ext = extension.trimmed();
   if (!digits.match(ext).hasMatch()) return std::nullopt;
   return code + u'*' + ext;
-}
-
-QCoro::Task<QString> voicemailLeaveCodeOf(std::shared_ptr<core::ApiClient> api) {
-  try {
-    recents::DialCodesApi codes(api->httpClient(), api->baseUrl());
-    QCoro::Task<recents::DialCodes> reading = codes.fetchDialCodes();
-    const recents::DialCodes read = co_await std::move(reading);
-    co_return recents::voicemailLeaveCode(read);
-  } catch (const std::exception&) {
-    co_return QString::fromLatin1(recents::kDefaultVoicemailLeaveCode);
-  }
 }
 
 ColleagueActions::ColleagueActions(QObject* parent) : ViewModel(parent) {}
@@ -101,7 +89,8 @@ void ColleagueActions::leaveVoicemail(const QString& extension) {
 
 QCoro::Task<void> ColleagueActions::depositVoicemail(QString extension) {
   const std::shared_ptr<bool> alive = alive_;
-  QCoro::Task<QString> reading = voicemailLeaveCodeOf(container().read(core::apiClientProvider));
+  // The code falls back to the built-in one on any failure.
+  QCoro::Task<QString> reading = container().future(recents::voicemailLeaveCodeProvider);
   const QString code = co_await std::move(reading);
   if (!*alive) co_return;
   const std::optional<QString> number = leaveVoicemailNumber(code, extension);

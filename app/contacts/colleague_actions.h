@@ -12,10 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
-
-namespace tarn::core {
-class ApiClient;
-}
+#include <optional>
 
 namespace tarn::contacts {
 
@@ -23,8 +20,6 @@ namespace tarn::contacts {
 QString newContactRoute(const QString& name, const QString& number);
 // The voicemail-deposit code for an extension: none unless it is 1 to 16 digits.
 std::optional<QString> leaveVoicemailNumber(const QString& code, const QString& extension);
-// The server's voicemail-deposit code, "*88" when it cannot be read.
-QCoro::Task<QString> voicemailLeaveCodeOf(std::shared_ptr<core::ApiClient> api);
 
 class ColleagueActions : public platform::ViewModel {
   Q_OBJECT
