@@ -86,6 +86,8 @@ bool isKnownStatusKind(const QString& kind) { return kKinds.contains(kind); }
 bool isKnownPresenceColour(const QString& colour) { return kColours.contains(colour); }
 bool isKnownClearAfter(const QString& value) { return kClearAfter.contains(value); }
 
+std::optional<QString> statusErrorCode(const platform::Response& response) { return codeOf(response); }
+
 StatusError::StatusError(StatusErrorKind k, std::optional<QString> c)
     : std::runtime_error(kindMessage(k)), kind(k), code(std::move(c)) {}
 

@@ -34,6 +34,9 @@
 namespace tarn::core {
 class ApiClient;
 }
+namespace tarn::platform {
+struct Response;
+}
 
 namespace tarn::contacts {
 
@@ -133,6 +136,8 @@ class StatusError : public std::runtime_error {
 template <typename T>
 QCoro::Task<T> guardStatusCall(std::function<QCoro::Task<T>()> action);
 [[noreturn]] void rethrowAsStatusError(std::exception_ptr error);
+// The failure's code a StatusError keeps: the body's "code" text, else its "error" text.
+std::optional<QString> statusErrorCode(const platform::Response& response);
 
 // The status in force: the temporary status's id when there is one, else the current id.
 QString inForceStatusId(const StatusState& state);

@@ -1,5 +1,6 @@
 #pragma once
 // The people screen's state as a QML type.
+#include "app/contacts/colleague_actions.h"
 #include "app/contacts/contact_quick_actions.h"
 #include "app/contacts/external_search.h"
 #include "app/contacts/people_screen_state.h"
@@ -28,6 +29,13 @@ class ContactQuickActionsQml : public ContactQuickActions {
   QML_NAMED_ELEMENT(ContactQuickActions)
  public:
   explicit ContactQuickActionsQml(QObject* parent = nullptr) : ContactQuickActions(parent) {}
+};
+
+class ColleagueActionsQml : public ColleagueActions {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ColleagueActions)
+ public:
+  explicit ColleagueActionsQml(QObject* parent = nullptr) : ColleagueActions(parent) {}
 };
 
 class PersonLinkQml : public PersonLink {

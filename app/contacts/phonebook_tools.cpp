@@ -1,5 +1,6 @@
 #include "app/contacts/phonebook_tools.h"
 
+#include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/contacts/people_exports.h"
 #include "app/contacts/phonebook.h"
@@ -287,6 +288,61 @@ QCoro::Task<void> PhonebookToolsState::saveColleagues(QString path) {
   const QByteArray bytes =
       QJsonDocument(buildRecipientsJson(exportPeopleOf(colleagues))).toJson(QJsonDocument::Compact);
   if (!colleagues.isEmpty() && saveExportTo(path, bytes))
+    colleaguesSavedTo_ = path;
+  else
+    colleaguesFailed_ = true;
+  emit changed();
+}
+
+namespace {
+
+// The rooms that are not direct chats and have a title, page by page as the server lists them,
+// until the people file's limit (a server that keeps giving pages stops at a bound).
+QCoro::Task<QList<std::pair<QString, QString>>> sharedRoomTitles(std::shared_ptr<chat::ChatRoomsService> rooms) {
+  constexpr int kPagesAtMost = 50;
+  QList<std::pair<QString, QString>> out;
+  std::optional<QString> cursor;
+  for (int page = 0; page < kPagesAtMost; ++page) {
+    QCoro::Task<chat::ChatRoomPage> fetching = rooms->fetchRoomsHead(cursor);
+    const chat::ChatRoomPage got = co_await std::move(fetching);
+    for (const chat::ChatRoom& room : got.rooms)
+      if (room.kind != u"direct" && !room.name.trimmed().isEmpty()) out.append({room.id, room.name});
+    if (out.size() >= kExportRoomsLimit || !got.nextCursor || got.nextCursor == cursor) break;
+    cursor = got.nextCursor;
+  }
+  co_return out;
+}
+
+}  // namespace
+
+void PhonebookToolsState::exportPeopleTo(const QUrl& file) {
+  if (colleaguesSaving_ || !file.isLocalFile()) return;
+  platform::detach(savePeople(file.toLocalFile()), QStringLiteral("[phonebook] people export"));
+}
+
+QCoro::Task<void> PhonebookToolsState::savePeople(QString path) {
+  const std::shared_ptr<bool> alive = alive_;
+  platform::ProviderContainer& c = container();
+  colleaguesSaving_ = true;
+  colleaguesFailed_ = false;
+  colleaguesSavedTo_.clear();
+  emit changed();
+  QCoro::Task<QList<DirectoryEntry>> loading = loadColleaguesOrEmpty(c);
+  const QList<DirectoryEntry> colleagues = co_await std::move(loading);
+  if (!*alive) co_return;
+  std::optional<QList<std::pair<QString, QString>>> rooms;
+  try {
+    QCoro::Task<QList<std::pair<QString, QString>>> reading = sharedRoomTitles(c.read(chat::roomServiceProvider));
+    rooms = co_await std::move(reading);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "[phonebook] people export: rooms not read:" << e.what();
+  }
+  if (!*alive) co_return;
+  colleaguesSaving_ = false;
+  const bool anything = !colleagues.isEmpty() || (rooms && !rooms->isEmpty());
+  if (rooms && anything &&
+      saveExportTo(
+          path, QJsonDocument(buildPeopleJson(exportPeopleOf(colleagues), *rooms, {})).toJson(QJsonDocument::Compact)))
     colleaguesSavedTo_ = path;
   else
     colleaguesFailed_ = true;

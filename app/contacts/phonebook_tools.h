@@ -179,6 +179,10 @@ class PhonebookToolsState : public platform::ViewModel {
   // The colleagues (loaded first when the list has none yet) written to the chosen file;
   // nothing is written when none could be read.
   Q_INVOKABLE void exportColleaguesTo(const QUrl& file);
+  // The colleagues' names and the titles of the rooms that are not direct chats, written to the
+  // chosen file as the people file (no picture files go with a single file); nothing is written
+  // when either could not be read.
+  Q_INVOKABLE void exportPeopleTo(const QUrl& file);
   Q_INVOKABLE void addFeed(const QString& name, const QString& vendor);
   Q_INVOKABLE void revokeFeed(const QString& id);
 
@@ -190,6 +194,7 @@ class PhonebookToolsState : public platform::ViewModel {
  private:
   QCoro::Task<void> loadFeeds();
   QCoro::Task<void> saveColleagues(QString path);
+  QCoro::Task<void> savePeople(QString path);
   QCoro::Task<void> runAction(std::function<QCoro::Task<void>(std::shared_ptr<core::ApiClient>)> action);
 
   std::unique_ptr<platform::KeyedListModel<FeedRow>> feeds_;

@@ -48,5 +48,9 @@ TARN_FEATURE(forwardingEditor) {
                  {QStringLiteral("app.fwdsched.state.holiday"), s("On a holiday")},
                  {QStringLiteral("app.fwdsched.save"), s("Save office hours")},
                  {QStringLiteral("app.fwdsched.saved"), s("Office hours saved")},
+                 {QStringLiteral("app.fwdsched.remove"), s("Stop following office hours")},
+                 {QStringLiteral("app.fwdsched.removed"), s("Your status no longer follows office hours")},
+                 {QStringLiteral("app.fwdsched.err.forbidden"), s("Your company does not let you change this.")},
+                 {QStringLiteral("app.fwdsched.err.invalid"), s("The server did not accept these choices.")},
              });
 }

@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
+#include "app/status/status_schedule.h"
 
 #include <QtCore/QVariantMap>
 
@@ -20,6 +21,26 @@ int statusOf(std::exception_ptr error) {
   } catch (...) {
     return 0;
   }
+}
+
+// The office-hours link's failure text, by the failure's kind.
+QString scheduleProblem(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const contacts::StatusError& e) {
+    switch (e.kind) {
+      case contacts::StatusErrorKind::conflict:
+        return QStringLiteral("app.fwd.save_conflict");
+      case contacts::StatusErrorKind::forbidden:
+        return QStringLiteral("app.fwdsched.err.forbidden");
+      case contacts::StatusErrorKind::invalid:
+        return QStringLiteral("app.fwdsched.err.invalid");
+      default:
+        break;
+    }
+  } catch (...) {
+  }
+  return QStringLiteral("app.fwd.save_failed");
 }
 
 }  // namespace
@@ -54,7 +75,9 @@ QCoro::Task<void> ForwardingEditorViewModel::load() {
     const std::shared_ptr<core::ApiClient> client = api();
     QCoro::Task<contacts::StatusState> reading = contacts::loadMyStatus(client);
     state = co_await std::move(reading);
-    QCoro::Task<OfficeStatusLink> linking = fetchOfficeStatusLink(client);
+    const std::shared_ptr<status::StatusScheduleRepository> links =
+        container().read(status::statusScheduleRepositoryProvider);
+    QCoro::Task<OfficeStatusLink> linking = links->load();
     link = co_await std::move(linking);
   } catch (const std::exception&) {
   }
@@ -288,12 +311,13 @@ void ForwardingEditorViewModel::saveOffice() {
 
 QCoro::Task<void> ForwardingEditorViewModel::saveOfficeNow() {
   const std::shared_ptr<bool> alive = alive_;
-  const int version = link_ && link_->schedule ? link_->schedule->version : 0;
-  const QJsonObject body = office_->body(version);
+  const status::OfficeHoursLink body = status::OfficeHoursLink::of(*office_);
+  const std::shared_ptr<status::StatusScheduleRepository> links =
+      container().read(status::statusScheduleRepositoryProvider);
   std::optional<OfficeStatusLink> saved;
   std::exception_ptr error;
   try {
-    QCoro::Task<OfficeStatusLink> saving = saveOfficeHoursLink(api(), body);
+    QCoro::Task<OfficeStatusLink> saving = links->save(body);
     saved = co_await std::move(saving);
   } catch (...) {
     error = std::current_exception();
@@ -301,16 +325,65 @@ QCoro::Task<void> ForwardingEditorViewModel::saveOfficeNow() {
   if (!*alive) co_return;
   officeSaving_ = false;
   if (saved && editor_) {
-    link_ = std::move(saved);
-    office_.emplace(*link_, editor_->state().statuses);
-    officeStart_ = office_;
-    emit listsChanged();
+    tookLink(std::move(*saved));
     emit notice(QStringLiteral("app.fwdsched.saved"));
   } else {
-    const int code = statusOf(error);
-    emit notice(code == 409 ? QStringLiteral("app.fwd.save_conflict") : QStringLiteral("app.fwd.save_failed"));
+    emit notice(scheduleProblem(error));
   }
   emit changed();
+}
+
+void ForwardingEditorViewModel::removeOffice() {
+  if (!officeLinked() || officeSaving_) return;
+  officeSaving_ = true;
+  emit changed();
+  platform::detach(removeOfficeNow(), QStringLiteral("[forwarding] office hours removal"));
+}
+
+QCoro::Task<void> ForwardingEditorViewModel::removeOfficeNow() {
+  const std::shared_ptr<bool> alive = alive_;
+  const std::shared_ptr<status::StatusScheduleRepository> links =
+      container().read(status::statusScheduleRepositoryProvider);
+  std::optional<OfficeStatusLink> after;
+  bool removed = false;
+  std::exception_ptr error;
+  try {
+    QCoro::Task<void> removing = links->remove();
+    co_await std::move(removing);
+    removed = true;
+    // The offered schedules come with the link, so read them again.
+    QCoro::Task<OfficeStatusLink> reading = links->load();
+    after = co_await std::move(reading);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!*alive) co_return;
+  officeSaving_ = false;
+  if (after && editor_) {
+    tookLink(std::move(*after));
+    emit notice(QStringLiteral("app.fwdsched.removed"));
+  } else if (removed && link_ && editor_) {
+    // Removed, but the read after it failed: nothing is linked any more.
+    OfficeStatusLink unlinked = *link_;
+    unlinked.schedule.reset();
+    tookLink(std::move(unlinked));
+    emit notice(QStringLiteral("app.fwdsched.removed"));
+  } else {
+    emit notice(scheduleProblem(error));
+  }
+  emit changed();
+}
+
+// The link in force changed: the editor starts again from it, and the status it may put in force
+// is read again.
+void ForwardingEditorViewModel::tookLink(OfficeStatusLink link) {
+  link_ = std::move(link);
+  office_.emplace(*link_, editor_->state().statuses);
+  officeStart_ = office_;
+  emit listsChanged();
+  container().invalidate(status::statusScheduleProvider);
+  platform::detach(container().readNotifier(contacts::myStatusProvider).reload(),
+                   QStringLiteral("[forwarding] status after office hours"));
 }
 
 }  // namespace tarn::recents

@@ -54,6 +54,7 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   Q_PROPERTY(QStringList officeStates READ officeStates CONSTANT)
   Q_PROPERTY(bool officeDirty READ officeDirty NOTIFY changed)
   Q_PROPERTY(bool officeSaving READ officeSaving NOTIFY changed)
+  Q_PROPERTY(bool officeLinked READ officeLinked NOTIFY changed)
 
  public:
   explicit ForwardingEditorViewModel(QObject* parent = nullptr);
@@ -89,6 +90,7 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   QStringList officeStates() const { return kOfficeStates; }
   bool officeDirty() const { return office_ && officeStart_ && !(*office_ == *officeStart_); }
   bool officeSaving() const { return officeSaving_; }
+  bool officeLinked() const { return link_ && link_->schedule.has_value(); }
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void retry();
@@ -107,6 +109,7 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   Q_INVOKABLE QString officeStatus(const QString& officeState) const;
   Q_INVOKABLE void setOfficeStatus(const QString& officeState, const QString& statusId);  // "" for none
   Q_INVOKABLE void saveOffice();
+  Q_INVOKABLE void removeOffice();
 
  signals:
   void changed();
@@ -119,6 +122,8 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   QCoro::Task<void> load();
   QCoro::Task<void> saveNow();
   QCoro::Task<void> saveOfficeNow();
+  QCoro::Task<void> removeOfficeNow();
+  void tookLink(OfficeStatusLink link);
   void took(contacts::StatusState state);
   QString shownProblem(const QString& field) const;
   std::shared_ptr<core::ApiClient> api() const;

@@ -2,7 +2,9 @@
 // against the stand-in server: saved with the list's version, changed elsewhere meanwhile, and
 // refused by the server (the contact stays as it was and the screen hears of the failure).
 #include "app/contacts/contact_quick_actions.h"
+#include "app/contacts/colleague_actions.h"
 #include "app/contacts/favourites.h"
+#include "app/platform/router/router.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <QtTest/QSignalSpy>
@@ -14,6 +16,36 @@ using namespace tarn::contacts;
 using test::waitUntil;
 
 namespace {
+
+TEST(ColleagueVoicemail, TheCodeThenTheExtensionOfOneToSixteenDigits) {
+  struct Case {
+    QString code, extension;
+    std::optional<QString> dialled;
+  };
+  const QList<Case> cases{
+      {"*7", "204", QStringLiteral("*7*204")},
+      {"*88", " 204 ", QStringLiteral("*88*204")},
+      {"*88", "1234567890123456", QStringLiteral("*88*1234567890123456")},
+      {"*88", "12345678901234567", std::nullopt},
+      {"*88", "20a", std::nullopt},
+      {"*88", "+204", std::nullopt},
+      {"*88", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension.toStdString());
+    EXPECT_EQ(leaveVoicemailNumber(c.code, c.extension), c.dialled);
+  }
+}
+
+TEST(ColleagueToContacts, TheNewContactsRouteCarriesTheSplitNameAndTheNumberIntact) {
+  const auto location = platform::Location::parse(
+      newContactRoute(QString::fromUtf8("In\u00e8s de la Moreau&Co"), QStringLiteral("+33 6 12")));
+  ASSERT_TRUE(location.has_value());
+  EXPECT_EQ(location->path, QStringLiteral("/contacts/personal/new"));
+  EXPECT_EQ(location->queryValue("first"), QString::fromUtf8("In\u00e8s"));
+  EXPECT_EQ(location->queryValue("last"), QStringLiteral("de la Moreau&Co"));
+  EXPECT_EQ(location->queryValue("phone"), QStringLiteral("+33 6 12"));
+}
 
 TEST(ContactQuickActionRules, EntriesByBookPhoneAndStar) {
   struct Case {

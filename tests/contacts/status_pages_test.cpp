@@ -623,6 +623,33 @@ TEST_F(StatusPages, TheColleagueListIsSavedWhereChosenAndNothingIsWrittenWhenItC
             QStringList{"colleagues.json"});
 }
 
+TEST_F(StatusPages, ThePeopleFileHasTheColleaguesAndTheRoomsThatAreNotDirectChats) {
+  PhonebookToolsState tools;
+  tools.setContainer(&container);
+  QTemporaryDir dir;
+  const QString target = dir.path() + "/people.json";
+  tools.exportPeopleTo(QUrl::fromLocalFile(target));
+  ASSERT_TRUE(waitUntil([&] { return !tools.colleaguesSaving() && !tools.colleaguesSavedTo().isEmpty(); }));
+  EXPECT_FALSE(tools.colleaguesFailed());
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+  EXPECT_EQ(saved["v"].toInt(), 1);
+  // No picture file goes with a single file.
+  EXPECT_EQ(saved["people"]["u-ines"].toObject(),
+            (QJsonObject{{"n", QString::fromUtf8("In\u00e8s Moreau")}, {"p", false}}));
+  EXPECT_EQ(saved["rooms"]["room-ops"].toObject(), (QJsonObject{{"t", "Ops"}, {"g", true}}));
+  EXPECT_FALSE(saved["rooms"].toObject().contains("room-dm-ann"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"people.json"});
+
+  // The rooms cannot be read: nothing is written.
+  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/chat/rooms"}, {"status", 500}, {"count", 10}});
+  const QString second = dir.path() + "/again.json";
+  tools.exportPeopleTo(QUrl::fromLocalFile(second));
+  ASSERT_TRUE(waitUntil([&] { return !tools.colleaguesSaving() && tools.colleaguesFailed(); }));
+  EXPECT_FALSE(QFile::exists(second));
+}
+
 TEST_F(StatusPages, TheTrayChoosesAStatusById) {
   // Before the status has loaded nothing is sent.
   EXPECT_FALSE(runTask(setStatusById(container, QStringLiteral("st-away"))));

@@ -24,6 +24,7 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/message_actions.h"
 #include "app/chat/service/thread_state.h"
+#include "app/contacts/chat_hooks.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
@@ -166,6 +167,21 @@ void ChatRoomScreen::start(const QString& roomId) {
   draftReply_.reset();
   emit started();
   platform::detach(open(roomId), QStringLiteral("chat room screen"));
+  platform::detach(loadDeleteWindow(), QStringLiteral("chat room delete window"));
+}
+
+QCoro::Task<void> ChatRoomScreen::loadDeleteWindow() {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  try {
+    QCoro::Task<int> loading = contacts::chatDeleteWindowHours(api);
+    const int hours = co_await std::move(loading);
+    if (!alive) co_return;
+    deleteWindowHours_ = hours;
+    emit selectionChanged();
+  } catch (const std::exception&) {
+    // The screen keeps the window it has.
+  }
 }
 
 QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
@@ -1418,6 +1434,7 @@ QList<ChatMessage> ChatRoomScreen::selectedMessages() const {
 
 QVariantList ChatRoomScreen::selectionBar() const {
   SelectionInputs in;
+  in.deleteWindowHours = deleteWindowHours_;
   in.selected = selectedMessages();
   in.myUserId = myUserId_;
   in.now = QDateTime::currentDateTime();

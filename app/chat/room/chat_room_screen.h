@@ -303,6 +303,7 @@ class ChatRoomScreen : public platform::ViewModel {
 
  private:
   QCoro::Task<void> open(QString roomId);
+  QCoro::Task<void> loadDeleteWindow();
   QCoro::Task<void> runJump(QString id, bool thread = false);
   QCoro::Task<void> runReaction(QString id, QString emoji, bool on);
   struct PendingUpload {
@@ -371,6 +372,7 @@ class ChatRoomScreen : public platform::ViewModel {
   bool archived_ = false;
   bool loadingOlder_ = false;
   bool ended_ = false;
+  int deleteWindowHours_ = 48;  // until the company's rule is read
   bool watchingJumps_ = false;
   int uploads_ = 0;
   QString startError_;

@@ -21,7 +21,16 @@ Item {
             id: editor
             onDone: page.back()
         }
-        Component.onCompleted: editor.open(page.book, page.contactId)
+        Component.onCompleted: {
+            editor.open(page.book, page.contactId)
+            // A new contact may come with values to start from (a colleague added to the contacts).
+            const q = page.route && page.route.query ? page.route.query : {}
+            if (page.contactId === "") {
+                if (q.first) editor.setField("firstName", q.first)
+                if (q.last) editor.setField("lastName", q.last)
+                if (q.phone) editor.setField("phone", q.phone)
+            }
+        }
 
         TarnLabel {
             objectName: "contact-book"

@@ -12,8 +12,19 @@ Rectangle {
     signal closed()
     readonly property var person: state_ ? state_.person : ({})
     focus: true
-    Component.onCompleted: forceActiveFocus()
     Keys.onEscapePressed: page.closed()
+    function toast(message) {
+        for (let p = Object(page.parent); p; p = p.parent)
+            if (typeof p.showToast === "function") return p.showToast(message, {})
+    }
+
+    ColleagueActions {
+        id: actions
+        onNotice: (key) => page.toast(Texts.t(key))
+        onRoomOpened: (roomId) => Shell.push("/chat/" + encodeURIComponent(roomId))
+        onRouteRequested: (route) => Shell.push(route)
+    }
+    Component.onCompleted: { actions.start(); forceActiveFocus() }
 
     TarnIconButton {
         objectName: "person-close"
@@ -58,13 +69,39 @@ Rectangle {
                 return s
             }
         }
-        TarnButton {
-            objectName: "person-star"
-            anchors.horizontalCenter: parent.horizontalCenter
-            variant: "secondary"
-            icon: TarnIcons.star
-            label: Texts.t(page.person.starred ? "app.nav.unfavourite" : "app.nav.favourite")
-            onClicked: page.state_.toggleStar(page.person.userId)
+        Flow {
+            id: primaryRow
+            width: parent.width
+            spacing: 8
+            readonly property string extension: page.person.extension || ""
+            TarnButton {
+                objectName: "team-detail-call"
+                visible: primaryRow.extension !== ""
+                icon: TarnIcons.phone
+                label: Texts.t("app.nav.call")
+                onClicked: actions.call(page.person.extension, false)
+            }
+            TarnButton {
+                objectName: "team-detail-message"
+                visible: actions.chatAvailable
+                variant: "secondary"
+                label: Texts.t("app.nav.message")
+                onClicked: actions.message(page.person.userId)
+            }
+            TarnButton {
+                objectName: "team-detail-video"
+                visible: primaryRow.extension !== ""
+                variant: "secondary"
+                label: Texts.t("app.call.video.start")
+                onClicked: actions.call(page.person.extension, true)
+            }
+            TarnButton {
+                objectName: "person-star"
+                variant: "secondary"
+                icon: TarnIcons.star
+                label: Texts.t(page.person.starred ? "app.nav.unfavourite" : "app.nav.favourite")
+                onClicked: page.state_.toggleStar(page.person.userId)
+            }
         }
         TarnSwitchRow {
             objectName: "contact-vip"
@@ -104,6 +141,31 @@ Rectangle {
                         TarnLabel { objectName: fact.modelData[0]; text: fact.modelData[2]; textFormat: Text.PlainText }
                     }
                 }
+            }
+        }
+        Column {
+            width: parent.width
+            visible: (page.person.extension || "") !== ""
+            TarnListTile {
+                objectName: "team-detail-voicemail"
+                width: parent.width
+                title: Texts.t("app.team.leave_voicemail_named", { name: page.person.name || "" })
+                tappable: true
+                onTapped: actions.leaveVoicemail(page.person.extension)
+            }
+            TarnListTile {
+                objectName: "team-detail-add-contact"
+                width: parent.width
+                title: Texts.t("app.people.add_to_contacts")
+                tappable: true
+                onTapped: actions.saveToContacts(page.person.name || "", page.person.mobile || page.person.extension)
+            }
+            TarnListTile {
+                objectName: "team-detail-copy"
+                width: parent.width
+                title: Texts.t("app.history.copy_number")
+                tappable: true
+                onTapped: actions.copyNumber(page.person.extension)
             }
         }
     }

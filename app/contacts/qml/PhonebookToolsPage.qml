@@ -43,6 +43,17 @@ Item {
     }
 
     FileDialog {
+        id: peopleDialog
+        objectName: "phonebook-people-dialog"
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "json"
+        nameFilters: ["JSON (*.json)"]
+        currentFile: "people.json"
+        title: Texts.t("app.phonebook_tools.people_export")
+        onAccepted: tools.exportPeopleTo(peopleDialog.selectedFile)
+    }
+
+    FileDialog {
         id: openDialog
         objectName: "phonebook-import-dialog"
         fileMode: FileDialog.OpenFile
@@ -179,6 +190,17 @@ Item {
                 enabled: !tools.colleaguesSaving
                 loading: tools.colleaguesSaving
                 onClicked: colleaguesDialog.open()
+            }
+            TarnLabel { width: parent.width; maximumLineCount: 8; color: TarnTokens.textSecondary; text: Texts.t("app.phonebook_tools.people_hint") }
+            TarnButton {
+                objectName: "phonebook-people-export"
+                width: parent.width
+                expand: true
+                variant: "secondary"
+                label: Texts.t("app.phonebook_tools.people_export")
+                enabled: !tools.colleaguesSaving
+                loading: tools.colleaguesSaving
+                onClicked: peopleDialog.open()
             }
             TarnLabel {
                 objectName: "phonebook-colleagues-saved"

@@ -6,12 +6,30 @@
 #include "app/contacts/favourites.h"
 #include "app/contacts/vip_callers.h"
 #include "app/platform/state/view_model.h"
+#include "app/recents/call_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 
 namespace {
 
 using tarn::test::visibleItem;
 using tarn::test::waitUntil;
+
+// The call engine's place: records what the page dials.
+class RecordingPlacer : public tarn::recents::CallPlacer {
+ public:
+  QStringList dialled;
+  bool ready() const override { return true; }
+  QStringList callIds() const override { return {}; }
+  bool hasActionError() const override { return false; }
+  QCoro::Task<void> dial(QString number, bool video) override {
+    dialled.append(number + (video ? " video" : ""));
+    co_return;
+  }
+  QCoro::Task<void> hangUp(QString) override { co_return; }
+};
 
 class PeopleWindow : public tarn::test::SignInWindowTest {
  protected:
@@ -103,3 +121,51 @@ TEST_F(PeopleWindow, SearchOpenAndStarByKeyboardAndPointer) {
 }
 
 }  // namespace
+
+// The colleague page's actions: call, video call, leave a voicemail with the server's code and
+// copy the extension by pointer, then the message action by keyboard opens the direct chat.
+TEST_F(PeopleWindow, TheColleaguePageCallsLeavesAVoicemailCopiesAndOpensTheChat) {
+  shotPrefix = QStringLiteral("people");
+  openPeople();
+  auto placer = std::make_shared<RecordingPlacer>();
+  container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
+  search(QStringLiteral("00013"));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "team-row-g-00002") == nullptr; }));
+  click(QStringLiteral("team-row-g-00013"));
+  ASSERT_TRUE(shown(QStringLiteral("person-page")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("person-extension")) == "10012"; }));
+  ASSERT_TRUE(shown(QStringLiteral("team-detail-message")));
+  screenshots(QStringLiteral("colleague-actions"));
+  window->resize(1440, 900);
+
+  click(QStringLiteral("team-detail-call"));
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 1; }));
+  click(QStringLiteral("team-detail-video"));
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 2; }));
+  // The stand-in's codes are prefix "*" and "88".
+  click(QStringLiteral("team-detail-voicemail"));
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 3; }));
+  EXPECT_EQ(placer->dialled, (QStringList{"10012", "10012 video", "*88*10012"}));
+  click(QStringLiteral("team-detail-copy"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Number copied"; }));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("10012"));
+
+  // Not among the personal contacts yet: the form for a new one, filled from the colleague.
+  click(QStringLiteral("team-detail-add-contact"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-editor")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-phone-input")) == "10012"; }));
+  EXPECT_EQ(textOf(QStringLiteral("contact-first-input")), "Person");
+  EXPECT_EQ(textOf(QStringLiteral("contact-last-input")), "00013");
+  EXPECT_TRUE(location().startsWith("/contacts/personal/new")) << location().toStdString();
+  ASSERT_TRUE(shell->router().pop());
+  ASSERT_TRUE(gone(QStringLiteral("contact-editor")));
+  ASSERT_TRUE(shown(QStringLiteral("team-detail-call")));
+
+  // By keyboard: Tab to the message action, Space opens the direct room with the colleague.
+  item(QStringLiteral("team-detail-call"))->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused(QStringLiteral("team-detail-call")));
+  ASSERT_TRUE(tabTo(QStringLiteral("team-detail-message"), 4)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return location().startsWith("/chat/room-dm-"); }, std::chrono::seconds(10)))
+      << location().toStdString();
+}

@@ -573,4 +573,41 @@ TEST_F(StatusWindow, APersonLinkOpensTheColleagueAndTheColleagueListIsSavedWhere
   ASSERT_TRUE(waitUntil([&] { return location() == "/contacts/personal/" + saved.id; }));
 }
 
+// The people file (colleague names and the group rooms' titles) is saved where chosen: the
+// dialog opened by keyboard, then by pointer with a file picked.
+TEST_F(StatusWindow, ThePeopleFileIsSavedWhereChosenByKeyboardAndPointer) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(420, 900);
+  ASSERT_NO_FATAL_FAILURE(
+      openSetting(QStringLiteral("open-phonebook-tools"), QStringLiteral("/settings/company-phonebook")));
+  ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("phonebook-people-export")));
+  QQuickItem* page = item(QStringLiteral("phonebook-tools"));
+  ASSERT_NE(page, nullptr);
+  QObject* dialog = page->findChild<QObject*>(QStringLiteral("phonebook-people-dialog"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(tabTo(QStringLiteral("phonebook-people-export"), 30)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }));
+  QMetaObject::invokeMethod(dialog, "close");
+  ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+  EXPECT_TRUE(gone(QStringLiteral("phonebook-colleagues-saved")));
+
+  QTemporaryDir dir;
+  const QString target = dir.path() + "/people.json";
+  click(QStringLiteral("phonebook-people-export"));
+  ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }));
+  dialog->setProperty("selectedFile", QUrl::fromLocalFile(target));
+  QMetaObject::invokeMethod(dialog, "accepted");
+  QMetaObject::invokeMethod(dialog, "close");
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("phonebook-colleagues-saved")).contains(target); }));
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+  EXPECT_EQ(saved["rooms"]["room-ops"]["t"].toString(), QStringLiteral("Ops"));
+  EXPECT_FALSE(saved["rooms"].toObject().contains("room-dm-ann"));
+  EXPECT_FALSE(saved["people"].toObject().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("phonebook-colleagues-saved")));
+  screenshots(QStringLiteral("people-saved"));
+}
+
 }  // namespace

@@ -282,16 +282,25 @@ SimplePage {
                 }
             }
         }
-        Item {
-            width: parent ? parent.width : 0
-            height: 64
+        Flow {
+            x: 16
+            width: parent ? parent.width - 32 : 0
+            topPadding: 12
+            bottomPadding: 12
+            spacing: 12
             TarnButton {
                 objectName: "fwdsched-save"
-                x: 16
-                anchors.verticalCenter: parent.verticalCenter
                 label: Texts.t("app.fwdsched.save")
                 enabled: fwd.officeDirty && !fwd.officeSaving
                 onClicked: fwd.saveOffice()
+            }
+            TarnButton {
+                objectName: "fwdsched-remove"
+                visible: fwd.officeLinked
+                variant: "ghost"
+                label: Texts.t("app.fwdsched.remove")
+                enabled: !fwd.officeSaving
+                onClicked: fwd.removeOffice()
             }
         }
     }

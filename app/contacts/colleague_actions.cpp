@@ -1,0 +1,133 @@
+#include "app/contacts/colleague_actions.h"
+
+#include "app/chat/model/chat_rooms.h"
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/contacts/phonebook.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_client.h"
+#include "app/platform/async/detach.h"
+#include "app/recents/call_placer.h"
+#include "app/recents/call_record.h"
+#include "app/recents/dial_helpers.h"
+#include "app/recents/recents_providers.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+namespace tarn::contacts {
+namespace {
+
+QCoro::Task<void> dialOn(std::shared_ptr<recents::CallPlacer> placer, QString number, bool video) {
+  QCoro::Task<void> dialling = placer->dial(std::move(number), video);
+  co_await std::move(dialling);
+}
+
+}  // namespace
+
+QString newContactRoute(const QString& name, const QString& number) {
+  const auto [first, last] = recents::splitPersonName(name);
+  const auto encoded = [](const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
+  return QStringLiteral("/contacts/personal/new?first=%1&last=%2&phone=%3")
+      .arg(encoded(first), encoded(last), encoded(number));
+}
+
+std::optional<QString> leaveVoicemailNumber(const QString& code, const QString& extension) {
+  static const QRegularExpression digits(QStringLiteral("^[0-9]{1,16}$"));
+  const QString ext = extension.trimmed();
+  if (!digits.match(ext).hasMatch()) return std::nullopt;
+  return code + u'*' + ext;
+}
+
+ColleagueActions::ColleagueActions(QObject* parent) : ViewModel(parent) {}
+
+ColleagueActions::~ColleagueActions() { *alive_ = false; }
+
+void ColleagueActions::start() {
+  if (started_) return;
+  started_ = true;
+  watch(chat::chatAllowedProvider, [this](bool allowed) {
+    if (allowed == chatAvailable_) return;
+    chatAvailable_ = allowed;
+    emit changed();
+  });
+}
+
+void ColleagueActions::call(const QString& number, bool video) {
+  const std::optional<QString> target = recents::dialableTarget(number.trimmed());
+  if (!target) return;
+  platform::detach(dialOn(container().read(recents::callPlacerProvider), *target, video),
+                   QStringLiteral("[contacts] colleague call"));
+}
+
+void ColleagueActions::message(const QString& userId) {
+  if (userId.isEmpty() || !chatAvailable_) return;
+  platform::detach(openRoom(userId), QStringLiteral("[contacts] colleague chat"));
+}
+
+QCoro::Task<void> ColleagueActions::openRoom(QString userId) {
+  const std::shared_ptr<bool> alive = alive_;
+  QString roomId;
+  try {
+    std::shared_ptr<chat::ChatRoomsService> rooms = container().read(chat::roomServiceProvider);
+    QCoro::Task<chat::ChatRoomDetail> opening = rooms->openDirectRoom(userId);
+    roomId = (co_await std::move(opening)).room.id;
+  } catch (const std::exception&) {
+  }
+  if (!*alive) co_return;
+  if (roomId.isEmpty())
+    emit notice(QStringLiteral("app.team.message_failed"));
+  else
+    emit roomOpened(roomId);
+}
+
+void ColleagueActions::leaveVoicemail(const QString& extension) {
+  if (!leaveVoicemailNumber(QString(), extension)) return;
+  platform::detach(depositVoicemail(extension), QStringLiteral("[contacts] colleague voicemail"));
+}
+
+QCoro::Task<void> ColleagueActions::depositVoicemail(QString extension) {
+  const std::shared_ptr<bool> alive = alive_;
+  // The code falls back to the built-in one on any failure.
+  QCoro::Task<QString> reading = container().future(recents::voicemailLeaveCodeProvider);
+  const QString code = co_await std::move(reading);
+  if (!*alive) co_return;
+  const std::optional<QString> number = leaveVoicemailNumber(code, extension);
+  if (!number) co_return;
+  QCoro::Task<void> dialling = dialOn(container().read(recents::callPlacerProvider), *number, false);
+  co_await std::move(dialling);
+}
+
+void ColleagueActions::copyNumber(const QString& number) {
+  const QString text = number.trimmed();
+  if (text.isEmpty()) return;
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+  emit notice(QStringLiteral("app.history.number_copied"));
+}
+
+void ColleagueActions::saveToContacts(const QString& name, const QString& number) {
+  if (number.trimmed().isEmpty()) return;
+  platform::detach(findOrAdd(name, number.trimmed()), QStringLiteral("[contacts] colleague to contacts"));
+}
+
+QCoro::Task<void> ColleagueActions::findOrAdd(QString name, QString number) {
+  const std::shared_ptr<bool> alive = alive_;
+  std::optional<BookContact> found;
+  try {
+    QCoro::Task<std::optional<BookContact>> finding =
+        findByNumber(container().read(core::apiClientProvider), ContactBook::personal, number);
+    found = co_await std::move(finding);
+  } catch (const std::exception&) {
+    // Not found as far as anyone can tell: a new contact is offered.
+  }
+  if (!*alive) co_return;
+  if (!found) {
+    emit routeRequested(newContactRoute(name, number));
+    co_return;
+  }
+  emit notice(QStringLiteral("app.contacts.already"));
+  emit routeRequested(QStringLiteral("/contacts/personal/") + QString::fromLatin1(QUrl::toPercentEncoding(found->id)));
+}
+
+}  // namespace tarn::contacts

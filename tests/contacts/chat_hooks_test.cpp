@@ -1,0 +1,50 @@
+// The chat screen's delete window as the stand-in server's policy gives it, and the fallback
+// when the policy cannot be asked.
+#include "app/contacts/chat_hooks.h"
+#include "app/auth/session_store.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_client.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarn::core;
+using tarn::contacts::chatDeleteWindowHours;
+using tarn::test::runTask;
+
+namespace {
+
+class ChatDeleteWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    services.setServerBaseUrl(server.baseUrl());
+    services.setActiveAccountId(QStringLiteral("a1"));
+    services.setAccountList(AccountList{
+        {SavedAccount{QStringLiteral("a1"), server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")});
+    auto reply = runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    runTask(tarn::auth::SessionStore::save(services.accountStore(), reply.tokens));
+  }
+  std::shared_ptr<ApiClient> api() { return container.read(apiClientProvider); }
+
+  tarn::test::DevServerProcess server;
+  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
+  SecureStore store{keys};
+  AccountServices services{store};
+  tarn::platform::ProviderContainer container{{accountServicesProvider.overrideWithValue(&services)}};
+};
+
+}  // namespace
+
+TEST_F(ChatDeleteWindow, ThePolicysHoursOrTheFallbackWhenItCannotBeAsked) {
+  EXPECT_EQ(runTask(chatDeleteWindowHours(api())), 48);
+  server.setState(QJsonObject{{QStringLiteral("chat.delete_window_hours"), 0}});
+  EXPECT_EQ(runTask(chatDeleteWindowHours(api())), 0);
+  server.setState(QJsonObject{{QStringLiteral("chat.delete_window_hours"), 6}});
+  EXPECT_EQ(runTask(chatDeleteWindowHours(api())), 6);
+  // The server refuses, or does not answer at all.
+  server.setState(QJsonObject{{QStringLiteral("chat.policy.fail"), true}});
+  EXPECT_EQ(runTask(chatDeleteWindowHours(api())), 48);
+  const auto nowhere = std::make_shared<ApiClient>(api()->httpClient(), QStringLiteral("http://127.0.0.1:9"));
+  EXPECT_EQ(runTask(chatDeleteWindowHours(nowhere)), 48);
+}

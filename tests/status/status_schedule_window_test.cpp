@@ -1,0 +1,143 @@
+// The office-hours link on the forwarding page in the whole app against the stand-in server:
+// saved and removed with the version last read, by pointer and by keyboard, and a link changed
+// elsewhere meanwhile refused with its text. Screenshots: tarn-status-schedule-*.png.
+#include "tests/auth/ui/sign_in_window_test.h"
+
+#include <QtCore/QJsonArray>
+
+using tarn::test::waitUntil;
+
+namespace {
+
+QJsonObject linkAt(int version) {
+  return QJsonObject{{"enabled", true},
+                     {"version", version},
+                     {"schedule_id", "sch-main"},
+                     {"open_status_id", QJsonValue::Null},
+                     {"closed_status_id", "st-away"},
+                     {"break_status_id", QJsonValue::Null},
+                     {"holiday_status_id", QJsonValue::Null}};
+}
+
+class StatusScheduleWindow : public tarn::test::SignInWindowTest {
+ protected:
+  void SetUp() override { shotPrefix = QStringLiteral("status-schedule"); }
+  void openPage() {
+    ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/forwarding")));
+    ASSERT_TRUE(at(QStringLiteral("/settings/forwarding")));
+    ASSERT_TRUE(shown(QStringLiteral("fwd-status-st-available")));
+    ASSERT_TRUE(shown(QStringLiteral("fwd-preview-line-0-0")));
+  }
+  void leavePage() {
+    ASSERT_TRUE(shell->router().pop());
+    ASSERT_TRUE(gone(QStringLiteral("forwarding-page")));
+  }
+  bool selected(const QString& name) {
+    QQuickItem* i = item(name);
+    return i && i->property("selected").toBool();
+  }
+  // Scrolls the page until the item is in the window, and waits for it to stay there.
+  void scrollTo(const QString& name) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    for (QQuickItem* p = target->parentItem(); p; p = p->parentItem())
+      if (p->property("contentY").isValid() && p->property("contentHeight").isValid()) {
+        const qreal y = target->mapToItem(p->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+        p->setProperty("contentY", std::max<qreal>(0, y - 100));
+        break;
+      }
+    ASSERT_TRUE(waitUntil([&] {
+      const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+      return at.y() > 0 && at.y() < window->height() && target->width() > 0;
+    }));
+  }
+  // The If-Match values of the calls to the link, in order, for one method.
+  QStringList tagsSent(const QString& method) {
+    QStringList out;
+    for (const QJsonValue& v : server.requests())
+      if (v["method"].toString() == method && v["path"].toString() == QStringLiteral("/api/v1/me/status/schedule"))
+        out.append(v["headers"]["if-match"].toString());
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(StatusScheduleWindow, TheLinkIsRemovedWithTheVersionReadByPointerAndKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  server.setState(QJsonObject{{QStringLiteral("schedule.link"), linkAt(5)}});
+  window->resize(1440, 860);
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("fwdsched-remove")));
+  EXPECT_TRUE(selected(QStringLiteral("fwdsched-schedule-sch-main")));
+  // Each look with the page scrolled to the buttons (a resize moves them).
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    for (const int width : {420, 1440}) {
+      window->resize(width, 860);
+      ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("fwdsched-remove")));
+      screenshot(QStringLiteral("linked-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    }
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  window->resize(1440, 860);
+
+  // By pointer: the removal names version 5; the page then offers no removal and no schedule.
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("fwdsched-remove")));
+  server.clearRequests();
+  click(QStringLiteral("fwdsched-remove"));
+  ASSERT_TRUE(gone(QStringLiteral("fwdsched-remove")));
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf(QStringLiteral("tarn-toast-message")) == QStringLiteral("Your status no longer follows office hours");
+  }));
+  ASSERT_TRUE(waitUntil([&] { return selected(QStringLiteral("fwdsched-schedule-none")); }));
+  EXPECT_EQ(tagsSent(QStringLiteral("DELETE")), QStringList{QStringLiteral("\"v5\"")});
+
+  // Linked again: the save after a removal names version 0, the server's new link is 1.
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("fwdsched-schedule-sch-support")));
+  click(QStringLiteral("fwdsched-schedule-sch-support"));
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("fwdsched-open-st-available")));
+  click(QStringLiteral("fwdsched-open-st-available"));
+  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("fwdsched-save"))->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("fwdsched-save")));
+  click(QStringLiteral("fwdsched-save"));
+  ASSERT_TRUE(shown(QStringLiteral("fwdsched-remove")));
+  EXPECT_EQ(tagsSent(QStringLiteral("PUT")), QStringList{QStringLiteral("\"v0\"")});
+
+  // By keyboard: Tab from the holiday choices reaches the removal, Space removes version 1.
+  ASSERT_TRUE(waitUntil([&] { return !item(QStringLiteral("fwdsched-save"))->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("fwdsched-holiday-none")));
+  item(QStringLiteral("fwdsched-holiday-none"))->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused(QStringLiteral("fwdsched-holiday-none")));
+  ASSERT_TRUE(tabTo(QStringLiteral("fwdsched-remove"), 12)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(gone(QStringLiteral("fwdsched-remove")));
+  EXPECT_EQ(tagsSent(QStringLiteral("DELETE")), (QStringList{QStringLiteral("\"v5\""), QStringLiteral("\"v1\"")}));
+}
+
+TEST_F(StatusScheduleWindow, ALinkChangedElsewhereIsNotOverwritten) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  server.setState(QJsonObject{{QStringLiteral("schedule.link"), linkAt(3)}});
+  window->resize(420, 860);
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("fwdsched-remove")));
+  // Another device changes the link after the page read it.
+  server.setState(QJsonObject{{QStringLiteral("schedule.link"), linkAt(4)}});
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("fwdsched-holiday-st-dnd")));
+  click(QStringLiteral("fwdsched-holiday-st-dnd"));
+  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("fwdsched-save"))->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("fwdsched-save")));
+  click(QStringLiteral("fwdsched-save"));
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf(QStringLiteral("tarn-toast-message")) ==
+           QStringLiteral("This was changed elsewhere meanwhile. Reopen the page and try again.");
+  }));
+  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("fwdsched-save"))->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("conflict")));
+  // The choice stays for another try; the server kept the other device's link.
+  EXPECT_TRUE(selected(QStringLiteral("fwdsched-holiday-st-dnd")));
+  ASSERT_NO_FATAL_FAILURE(leavePage());
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("fwdsched-holiday-none")));
+  EXPECT_TRUE(selected(QStringLiteral("fwdsched-holiday-none")));
+}
