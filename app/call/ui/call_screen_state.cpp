@@ -292,6 +292,7 @@ void CallScreenState::refresh() {
   for (auto it = identities_.begin(); it != identities_.end();) {
     const QString id = it.key();
     const bool live = std::any_of(calls_.cbegin(), calls_.cend(), [&](const CallInfo& c) { return c.id == id; });
+    if (!live) pictures_.remove(id);
     it = live ? std::next(it) : identities_.erase(it);
   }
   if (shown_) lookUpCaller(*shown_);
@@ -335,6 +336,7 @@ QCoro::Task<void> CallScreenState::runCallerLookup(QString callId, core::CallPar
   const bool live = std::any_of(calls_.cbegin(), calls_.cend(), [&](const CallInfo& c) { return c.id == callId; });
   if (!found || !live) co_return;
   identities_.insert(callId, *found);
+  if (found->avatar) pictures_.insert(callId, callerPictureSource(*found->avatar));
   if (shown_ && shown_->id == callId) bump();
 }
 
@@ -426,6 +428,11 @@ QString CallScreenState::numberLine() const {
   if (found != identities_.cend()) return found->subtitle.value_or(QString());
   if (!nameDiffersFromNumber(*shown_)) return {};
   return recents::formatPhoneNumber(shown_->remoteNumber);
+}
+
+QString CallScreenState::picture() const {
+  if (!shown_) return {};
+  return pictures_.value(shown_->id);
 }
 
 QString CallScreenState::initials() const {

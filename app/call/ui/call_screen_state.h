@@ -106,6 +106,7 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString partyTooltip READ partyTooltip NOTIFY changed)
   Q_PROPERTY(QString numberLine READ numberLine NOTIFY changed)
   Q_PROPERTY(QString initials READ initials NOTIFY changed)
+  Q_PROPERTY(QString picture READ picture NOTIFY changed)
   Q_PROPERTY(QString stateText READ stateText NOTIFY changed)
   Q_PROPERTY(bool remoteHold READ remoteHold NOTIFY changed)
   Q_PROPERTY(QString stateNumber READ stateNumber NOTIFY changed)
@@ -185,6 +186,8 @@ class CallScreenState : public platform::ScreenState {
   QString partyTooltip() const;
   QString numberLine() const;
   QString initials() const;
+  // The caller's stored picture as an image source, "" for none.
+  QString picture() const;
   QString stateText() const;
   bool remoteHold() const;
   QString stateNumber() const;
@@ -296,6 +299,7 @@ class CallScreenState : public platform::ScreenState {
   QList<CallInfo> calls_;
   // Who each call's far end is, looked up once per call in the books and the directory.
   QHash<QString, core::CallerIdentity> identities_;
+  QHash<QString, QString> pictures_;  // by call id, the image sources made once
   QSet<QString> lookingUp_;
   void lookUpCaller(const CallInfo& call);
   QCoro::Task<void> runCallerLookup(QString callId, core::CallParty party);

@@ -189,6 +189,7 @@ TEST_F(CallScreenStateTest, TheFarEndIsNamedFromTheCallerLookupOncePerCall) {
   EXPECT_EQ(screen.partyName(), QStringLiteral("Ada Lovelace"));
   EXPECT_EQ(screen.numberLine(), QStringLiteral("Acme · +49 30 123"));
   EXPECT_EQ(screen.initials(), QStringLiteral("AL"));
+  EXPECT_TRUE(screen.picture().isEmpty());
   // Each change of the call redraws it; the books are asked once.
   call.held = true;
   show({call});
@@ -199,6 +200,22 @@ TEST_F(CallScreenStateTest, TheFarEndIsNamedFromTheCallerLookupOncePerCall) {
   show({next});
   EXPECT_EQ(screen.partyName(), QStringLiteral("Bob"));
   EXPECT_EQ(lookedUp, (QStringList{QStringLiteral("+4930123"), QStringLiteral("1002")}));
+}
+
+TEST_F(CallScreenStateTest, TheCallersStoredPictureShowsForItsCallOnly) {
+  const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") + QByteArray("rest-of-picture");
+  books.insert(QStringLiteral("+4930123"), tarn::core::CallerIdentity{QStringLiteral("Ada Lovelace"), {}, png});
+  CallInfo call = activeCall();
+  call.remoteNumber = QStringLiteral("+4930123");
+  show({call});
+  EXPECT_EQ(screen.picture(), QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+  // Another call shown: its own (none), then the first again once it is back in front.
+  CallInfo other = activeCall();
+  other.id = QStringLiteral("call-2");
+  show({other});
+  EXPECT_TRUE(screen.picture().isEmpty());
+  show({call});
+  EXPECT_FALSE(screen.picture().isEmpty());
 }
 
 TEST_F(CallScreenStateTest, QualityChipAndMediaNoticesFollowTheStatistics) {

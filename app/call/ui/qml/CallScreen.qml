@@ -108,8 +108,10 @@ FocusScope {
                 Item { width: 1; height: 24 }
                 TarnAvatar {
                     anchors.horizontalCenter: parent.horizontalCenter
+                    objectName: "incoming-avatar"
                     size: 112
                     name: callState.initials
+                    image: callState.picture
                 }
                 Item { width: 1; height: 20 }
                 TarnLabel {

@@ -31,6 +31,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 size: 64
                 name: pane.screen ? pane.screen.initials : ""
+                image: pane.screen ? pane.screen.picture : ""
             }
             TarnLabel {
                 objectName: "call-side-name"
