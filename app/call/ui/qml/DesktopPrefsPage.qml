@@ -15,8 +15,9 @@ SimplePage {
     Component.onCompleted: {
         st.start()
         page.crmText = st.crmUrl
-        Qt.callLater(() => focusRow.forceActiveFocus())
+        focusLater.restart()
     }
+    Timer { id: focusLater; interval: 0; onTriggered: focusRow.forceActiveFocus() }
     Component.onDestruction: st.end()
 
     component Divider: Rectangle {
