@@ -11,7 +11,8 @@ TARN_FEATURE(desktopPrefs) {
        {QStringLiteral("app.desktop.extras.auto_answer"), QStringLiteral("Auto-answer incoming calls")},
        {QStringLiteral("app.desktop.extras.auto_answer_hint"),
         QStringLiteral("Answers at once when no other call is going.")},
-       {QStringLiteral("app.desktop.extras.intercom_auto_answer"), QStringLiteral("Answer intercom calls automatically")},
+       {QStringLiteral("app.desktop.extras.intercom_auto_answer"),
+        QStringLiteral("Answer intercom calls automatically")},
        {QStringLiteral("app.desktop.extras.intercom_auto_answer_hint"),
         QStringLiteral("An intercom call connects without a click, when no other call is going. Off: it rings like "
                        "any call.")},
@@ -22,7 +23,8 @@ TARN_FEATURE(desktopPrefs) {
        {QStringLiteral("app.desktop.extras.headset_hint"),
         QStringLiteral("The hook answers or ends a call, the mute button mutes.")},
        {QStringLiteral("app.desktop.extras.crm_url"), QStringLiteral("Open a link when a call is answered")},
-       {QStringLiteral("app.desktop.extras.crm_url_hint"), QStringLiteral("https://crm.example.com/search?phone={number}")},
+       {QStringLiteral("app.desktop.extras.crm_url_hint"),
+        QStringLiteral("https://crm.example.com/search?phone={number}")},
        {QStringLiteral("app.desktop.extras.crm_url_invalid"),
         QStringLiteral("Use an http or https link; {number} and {name} are filled in.")}});
 }

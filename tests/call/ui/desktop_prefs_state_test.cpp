@@ -97,7 +97,8 @@ TEST_F(DesktopPrefsStateTest, AnUnusableTemplateIsShownAsSuchAndNeverStored) {
   screen.saveCrmUrl(QStringLiteral("  https://crm.test/find?phone={number}  "));
   EXPECT_FALSE(screen.crmUrlInvalid());
   EXPECT_EQ(extras->prefs().externalUrl, QStringLiteral("https://crm.test/find?phone={number}"));
-  EXPECT_TRUE(stored.value(kDevice).contains(QStringLiteral(R"("externalUrl":"https://crm.test/find?phone={number}")")));
+  EXPECT_TRUE(
+      stored.value(kDevice).contains(QStringLiteral(R"("externalUrl":"https://crm.test/find?phone={number}")")));
 
   // Only spaces: no page at all.
   screen.saveCrmUrl(QStringLiteral("   "));
