@@ -214,6 +214,8 @@ void CallScreenState::onStart() {
   if (std::shared_ptr<AudioOutputSource> source = outputs()) {
     const QMetaObject::Connection c = connect(source.get(), &AudioOutputSource::changed, this, [this] { refresh(); });
     own(platform::ScreenResource::subscription, QStringLiteral("audioOutputs"), [c] { QObject::disconnect(c); });
+    // A headset plugged in since the last call is offered in this one.
+    source->refresh();
   }
   // Without a sign-in (a screen shown on its own) there are no server features or captions.
   {

@@ -86,7 +86,14 @@ class TestOutputs final : public AudioOutputSource {
   std::optional<QString> current = QStringLiteral("default");
   bool fail = false;
   QStringList chosen;
+  // What the system would list on the next read.
+  std::optional<QList<AudioOutputChoice>> plugged;
   QList<AudioOutputChoice> choices() const override { return listed; }
+  void refresh() override {
+    if (!plugged || *plugged == listed) return;
+    listed = *plugged;
+    emit changed();
+  }
   std::optional<QString> selectedId() const override { return current; }
   QCoro::Task<void> select(QString id) override {
     chosen << id;
@@ -485,6 +492,23 @@ TEST_F(CallScreenStateTest, OtherCallsAreListedWaitingFirst) {
 }  // namespace
 
 namespace {
+
+TEST_F(CallScreenStateTest, AnOutputPluggedInSinceTheLastCallIsOfferedByTheNextCallScreen) {
+  show({activeCall()});
+  EXPECT_FALSE(controlKeys().contains(QStringLiteral("call-audio")));
+  outputs->plugged = QList<AudioOutputChoice>{{QStringLiteral("default"), AudioRoute::speaker, QString()},
+                                              {QStringLiteral("hs-1"), AudioRoute::wired, QStringLiteral("Headset")}};
+  // Nothing reads the system until a call screen starts.
+  EXPECT_EQ(outputs->listed.size(), 1);
+  CallScreenState next;
+  next.setContainer(&container);
+  next.setTimers(&clock);
+  next.setClock(&clock);
+  next.start();
+  EXPECT_EQ(outputs->listed.size(), 2);
+  EXPECT_TRUE(controlKeys().contains(QStringLiteral("call-audio")));
+  next.end();
+}
 
 TEST_F(CallScreenStateTest, AudioOutputsOfferTheMenuAndReportAFailedSwitch) {
   // One output (the desktop's default): no audio control.
