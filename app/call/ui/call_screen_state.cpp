@@ -437,6 +437,11 @@ QString CallScreenState::picture() const {
   return pictures_.value(shown_->id);
 }
 
+QString CallScreenState::avatarName() const {
+  if (!shown_ || partyName() == recents::formatPhoneNumber(shown_->remoteNumber)) return {};
+  return partyName();
+}
+
 QString CallScreenState::initials() const {
   if (!shown_ || partyName() == recents::formatPhoneNumber(shown_->remoteNumber)) return {};
   QString out;

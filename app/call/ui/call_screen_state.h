@@ -106,6 +106,7 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString partyTooltip READ partyTooltip NOTIFY changed)
   Q_PROPERTY(QString numberLine READ numberLine NOTIFY changed)
   Q_PROPERTY(QString initials READ initials NOTIFY changed)
+  Q_PROPERTY(QString avatarName READ avatarName NOTIFY changed)
   Q_PROPERTY(QString picture READ picture NOTIFY changed)
   Q_PROPERTY(QString stateText READ stateText NOTIFY changed)
   Q_PROPERTY(bool remoteHold READ remoteHold NOTIFY changed)
@@ -186,6 +187,8 @@ class CallScreenState : public platform::ScreenState {
   QString partyTooltip() const;
   QString numberLine() const;
   QString initials() const;
+  // The name the avatar draws its initials from: the party's, "" when it is only the number.
+  QString avatarName() const;
   // The caller's stored picture as an image source, "" for none.
   QString picture() const;
   QString stateText() const;

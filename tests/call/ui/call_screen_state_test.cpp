@@ -196,6 +196,7 @@ TEST_F(CallScreenStateTest, TheFarEndIsNamedFromTheCallerLookupOncePerCall) {
   EXPECT_EQ(screen.partyName(), QStringLiteral("Ada Lovelace"));
   EXPECT_EQ(screen.numberLine(), QStringLiteral("Acme · +49 30 123"));
   EXPECT_EQ(screen.initials(), QStringLiteral("AL"));
+  EXPECT_EQ(screen.avatarName(), QStringLiteral("Ada Lovelace"));
   EXPECT_TRUE(screen.picture().isEmpty());
   // Each change of the call redraws it; the books are asked once.
   call.held = true;

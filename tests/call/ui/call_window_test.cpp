@@ -16,6 +16,8 @@
 // automatic answer on, a call is answered by itself and its caller's outside page opens.
 // The desktop options page, from the settings menu: switches by pointer and keyboard, the
 // outside page's link refused until it is an http(s) link; a call is then answered by itself.
+// A caller in the personal phonebook: the ringing panel names the company, the side pane the
+// company, the contact's other number and its notes.
 // A colleague's stored picture shows on the incoming-call panel and on the call screen.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-call-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/desktop_call_reactions.h"
@@ -24,6 +26,7 @@
 #include "app/call/setup/stored_sip_device.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/contacts/directory_index.h"
+#include "app/contacts/phonebook.h"
 #include "app/contacts/photo_cache.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
@@ -782,6 +785,49 @@ TEST_F(CallWindow, TheDesktopOptionsPageSavesItsSwitchesAndTheCallersPageLink) {
   peer.reply(tarn::call::test::EngineFixture::invite(leeId, offer, {}, lee));
   ASSERT_TRUE(acknowledge(leeId, lee)) << "not answered by itself";
   ASSERT_TRUE(callIs(CallState::active, 20s));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
+TEST_F(CallWindow, TheSidePaneShowsTheCallersContactWithItsCompanyOtherNumberAndNotes) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  tarn::contacts::ContactFormValues robin;
+  robin.firstName = QStringLiteral("Robin");
+  robin.lastName = QStringLiteral("Vale");
+  robin.company = QStringLiteral("Vale Joinery");
+  robin.phone = QStringLiteral("+41 79 555 12 12");
+  robin.mobile = QStringLiteral("+41 78 555 34 34");
+  robin.notes = QStringLiteral("Prefers calls before noon.");
+  const auto api = tarn::platform::ViewModel::defaultContainer()->read(tarn::core::apiClientProvider);
+  runTask(tarn::contacts::createContact(api, robin, tarn::contacts::ContactBook::personal), 10s);
+
+  window->resize(420, 900);
+  const QString from = QStringLiteral("<sip:+41795551212@pbx.demo.test>;tag=robintag");
+  const QString callId = QStringLiteral("in-robin@far");
+  ASSERT_TRUE(callIn(callId, from));
+  ASSERT_TRUE(shown(QStringLiteral("incoming-panel")));
+  // The company once: in the line under the name, so not again in the line below it.
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("call-party")) == QStringLiteral("Robin Vale"); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf(QStringLiteral("call-number")).startsWith(QStringLiteral("Vale Joinery"));
+  })) << textOf(QStringLiteral("call-number")).toStdString();
+  EXPECT_TRUE(gone(QStringLiteral("call-context"))) << textOf(QStringLiteral("call-context")).toStdString();
+  screenshots(QStringLiteral("incoming-contact"));
+  // Answered by keyboard; the wide window shows the pane.
+  ASSERT_TRUE(tabTo(QStringLiteral("call-answer"))) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(acknowledge(callId, from));
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  window->resize(1440, 900);
+  ASSERT_TRUE(shown(QStringLiteral("call-side-pane")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("call-side-notes")) == robin.notes; }));
+  EXPECT_EQ(textOf(QStringLiteral("call-side-name")), QStringLiteral("Robin Vale"));
+  EXPECT_EQ(textOf(QStringLiteral("call-side-subtitle")), QStringLiteral("Vale Joinery"));
+  ASSERT_TRUE(shown(QStringLiteral("call-side-mobile")));
+  EXPECT_EQ(item(QStringLiteral("call-side-mobile"))->property("title").toString(),
+            tarn::recents::formatPhoneNumber(robin.mobile));
+  screenshots(QStringLiteral("side-pane-contact"));
   click(QStringLiteral("call-hangup"));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
 }
