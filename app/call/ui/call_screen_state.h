@@ -18,6 +18,7 @@
 #include "app/call/ui/call_screen_rules.h"
 #include "app/call/ui/call_ui_texts.h"
 #include "app/call/ui/call_window_state.h"
+#include "app/call/ui/shown_callers.h"
 #include "app/core/identity/caller_identity.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/screens/screen_state.h"
@@ -301,11 +302,7 @@ class CallScreenState : public platform::ScreenState {
   std::optional<CallInfo> shown_;
   QList<CallInfo> calls_;
   // Who each call's far end is, looked up once per call in the books and the directory.
-  QHash<QString, core::CallerIdentity> identities_;
-  QHash<QString, QString> pictures_;  // by call id, the image sources made once
-  QSet<QString> lookingUp_;
-  void lookUpCaller(const CallInfo& call);
-  QCoro::Task<void> runCallerLookup(QString callId, core::CallParty party);
+  QHash<QString, ShownCaller> callers_;
   CallNoticeState notice_;
   std::optional<QString> parkResult_;
   std::optional<QString> pendingDial_;
@@ -358,7 +355,9 @@ class CallRouteFollower : public platform::ViewModel {
   // The minimised call's card: shown while the shown call is live and not held.
   Q_PROPERTY(bool overlayShown READ overlayShown NOTIFY changed)
   Q_PROPERTY(QString overlayName READ overlayName NOTIFY changed)
-  Q_PROPERTY(QString overlayInitials READ overlayInitials NOTIFY changed)
+  // The name the card's avatar draws its initials from ("" when it is only the number).
+  Q_PROPERTY(QString overlayAvatarName READ overlayAvatarName NOTIFY changed)
+  Q_PROPERTY(QString overlayPicture READ overlayPicture NOTIFY changed)
   Q_PROPERTY(QString overlayTimer READ overlayTimer NOTIFY ticked)
   // The far end's camera came on ("" when no prompt waits for the shown call).
   Q_PROPERTY(QString overlayVideoBadge READ overlayVideoBadge NOTIFY changed)
@@ -379,7 +378,8 @@ class CallRouteFollower : public platform::ViewModel {
   QString ongoingText() const;
   bool overlayShown() const { return overlayCall().has_value(); }
   QString overlayName() const;
-  QString overlayInitials() const;
+  QString overlayAvatarName() const;
+  QString overlayPicture() const;
   QString overlayTimer() const;
   QString overlayVideoBadge() const;
   QString hangUpLabel() const;

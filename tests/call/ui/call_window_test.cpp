@@ -881,7 +881,17 @@ TEST_F(CallWindow, TheCallersStoredPictureShowsWhileItRingsAndInTheCall) {
     ASSERT_TRUE(acknowledge(callId, ines));
     ASSERT_TRUE(callIs(CallState::active, 20s));
     ASSERT_TRUE(waitUntil([&] { return hasPicture(QStringLiteral("call-avatar")); })) << width;
-    if (width == 1440) screenshots(QStringLiteral("call-picture"));
+    if (width == 1440) {
+      screenshots(QStringLiteral("call-picture"));
+      // The minimised call's card: the same name and picture.
+      click(QStringLiteral("call-minimize"));
+      ASSERT_TRUE(at(QStringLiteral("/home")));
+      ASSERT_TRUE(waitUntil([&] { return hasPicture(QStringLiteral("call-overlay-avatar")); }));
+      EXPECT_EQ(textOf(QStringLiteral("call-ongoing-overlay-name")), QString::fromUtf8("In\u00e8s Moreau"));
+      screenshots(QStringLiteral("minimised-picture"));
+      click(QStringLiteral("call-ongoing-overlay-name"));
+      ASSERT_TRUE(at(QStringLiteral("/call")));
+    }
     click(QStringLiteral("call-hangup"));
     ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
   }
