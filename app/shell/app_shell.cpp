@@ -15,6 +15,7 @@
 #include "app/call/features/call_features_controller.h"
 #include "app/call/lines/account_lines_controller.h"
 #include "app/call/lines/other_account_calls.h"
+#include "app/call/lines/recipients_export.h"
 #include "app/call/phone/call_services.h"
 #include "app/call/phone/desktop_call_reactions.h"
 #include "app/call/phone/phone_call_placer.h"
@@ -424,6 +425,8 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   (void)container.read(call::callFeaturesControllerProvider);
   // What ends on the other accounts' lines is listed for the accounts screen.
   (void)container.read(call::otherAccountCallsProvider);
+  // The recipients file for the host's extensions (off on this host).
+  (void)container.read(call::recipientsExporterProvider);
   endedCallLogSubscription_ = container.listen(call::endedCallLogProvider, [](bool) {});
   // The tray shows the latest calls and the counts of missed calls and new voicemail.
   (void)container.read(recents::trayFeedProvider);

@@ -172,6 +172,14 @@ class DeviceAudioOutputs final : public AudioOutputSource {
     selected_ = device;
     emit changed();
   }
+  void refresh() override {
+    QList<MediaDevice> now = listMediaDevices().outputs;
+    if (now == speakers_) return;
+    speakers_ = std::move(now);
+    // The saved choice may be among the new ones.
+    platform::detach(loadChoice(), QStringLiteral("[call ui] audio output"));
+    emit changed();
+  }
 
  private:
   QCoro::Task<void> loadChoice() {

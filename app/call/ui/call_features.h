@@ -96,6 +96,8 @@ class AudioOutputSource : public QObject {
   virtual QList<AudioOutputChoice> choices() const = 0;
   virtual std::optional<QString> selectedId() const = 0;
   virtual QCoro::Task<void> select(QString id) = 0;
+  // Reads the outputs again (one plugged in since the last read); `changed` when they differ.
+  virtual void refresh() {}
 
  signals:
   void changed();

@@ -1,6 +1,7 @@
 #pragma once
 // The call screen's state and the call host's routing as QML types.
 #include "app/call/ui/call_screen_state.h"
+#include "app/call/ui/desktop_prefs_state.h"
 #include "app/shell/app_shell.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -27,6 +28,13 @@ class CallRouteFollowerQml : public CallRouteFollower {
   QML_NAMED_ELEMENT(CallRouteFollower)
  public:
   explicit CallRouteFollowerQml(QObject* parent = nullptr) : CallRouteFollower(parent) { useShellTexts(); }
+};
+
+class DesktopPrefsStateQml : public DesktopPrefsState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(DesktopPrefsState)
+ public:
+  explicit DesktopPrefsStateQml(QObject* parent = nullptr) : DesktopPrefsState(parent) {}
 };
 
 }  // namespace tarn::call::ui

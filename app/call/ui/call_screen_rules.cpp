@@ -164,6 +164,21 @@ QString callPartyTooltip(const CallInfo& call) {
   return name.isEmpty() ? number : name + QStringLiteral(" (") + number + u')';
 }
 
+QString callerPictureSource(const QByteArray& bytes) {
+  const char* type = nullptr;
+  if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+    type = "png";
+  else if (bytes.startsWith("\xff\xd8\xff"))
+    type = "jpeg";
+  else if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+    type = "gif";
+  else if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+    type = "webp";
+  if (!type) return {};
+  return QStringLiteral("data:image/") + QLatin1String(type) + QStringLiteral(";base64,") +
+         QString::fromLatin1(bytes.toBase64());
+}
+
 QString formatCallDuration(qint64 seconds) {
   seconds = std::max<qint64>(0, seconds);
   const qint64 h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;

@@ -7,6 +7,7 @@
 
 #include "app/call/media/call_info.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QSet>
@@ -40,6 +41,9 @@ QString actionErrorToastKey(const QString& error);
 QString callPartyName(const CallInfo& call);
 bool nameDiffersFromNumber(const CallInfo& call);
 QString callPartyTooltip(const CallInfo& call);
+// A stored picture as an image source ("data:image/…;base64,…"); "" for no bytes or bytes that
+// are none of PNG, JPEG, GIF or WebP (the initials stay).
+QString callerPictureSource(const QByteArray& bytes);
 // "m:ss" below one hour, else "h:mm:ss"; negative spans count as 0.
 QString formatCallDuration(qint64 seconds);
 

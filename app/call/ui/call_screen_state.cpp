@@ -214,12 +214,19 @@ void CallScreenState::onStart() {
   if (std::shared_ptr<AudioOutputSource> source = outputs()) {
     const QMetaObject::Connection c = connect(source.get(), &AudioOutputSource::changed, this, [this] { refresh(); });
     own(platform::ScreenResource::subscription, QStringLiteral("audioOutputs"), [c] { QObject::disconnect(c); });
+    // A headset plugged in since the last call is offered in this one.
+    source->refresh();
   }
   // Without a sign-in (a screen shown on its own) there are no server features or captions.
   {
     auto changes = std::make_shared<platform::Subscription>(features()->onChanged([this] { refresh(); }));
     own(platform::ScreenResource::subscription, QStringLiteral("callFeatures"), [changes] { changes->cancel(); });
   }
+  watch(shownCallersProvider, [this](const QHash<QString, ShownCaller>& callers) {
+    const bool redraw = shown_ && callers.value(shown_->id) != callers_.value(shown_->id);
+    callers_ = callers;
+    if (redraw) bump();
+  });
   watch(cameraPromptsProvider, [this](const CameraPrompts& p) {
     prompts_ = p;
     refresh();
@@ -289,12 +296,9 @@ void CallScreenState::refresh() {
   if (!isShown()) return;
   const std::optional<QString> focus = container().read(callFocusProvider);
   shown_ = chooseShownCall(calls_, focus);
-  for (auto it = identities_.begin(); it != identities_.end();) {
-    const QString id = it.key();
-    const bool live = std::any_of(calls_.cbegin(), calls_.cend(), [&](const CallInfo& c) { return c.id == id; });
-    it = live ? std::next(it) : identities_.erase(it);
-  }
-  if (shown_) lookUpCaller(*shown_);
+  ShownCallers& callers = container().readNotifier(shownCallersProvider);
+  callers.keepOnly(calls_);
+  if (shown_) callers.lookUp(*shown_);
   // A sheet of a call that is gone, or no longer connected where that matters, closes.
   if (!sheet_.isEmpty() && sheet_ != u"addKeypad") {
     bool keep = false;
@@ -313,29 +317,6 @@ void CallScreenState::refresh() {
   followMicLevel();
   bump();
   emit ticked();
-}
-
-void CallScreenState::lookUpCaller(const CallInfo& call) {
-  if (call.room || identities_.contains(call.id) || lookingUp_.contains(call.id)) return;
-  lookingUp_.insert(call.id);
-  platform::detach(runCallerLookup(call.id, core::CallParty{call.remoteNumber, call.remoteName.value_or(QString())}),
-                   QStringLiteral("[call ui] caller lookup"));
-}
-
-QCoro::Task<void> CallScreenState::runCallerLookup(QString callId, core::CallParty party) {
-  QPointer<CallScreenState> self(this);
-  const core::CallerIdentityLookup lookup = container().read(core::callerIdentityProvider);
-  std::optional<core::CallerIdentity> found;
-  if (lookup) {
-    QCoro::Task<std::optional<core::CallerIdentity>> looking = lookup(party);
-    found = co_await std::move(looking);
-  }
-  if (!self) co_return;
-  lookingUp_.remove(callId);
-  const bool live = std::any_of(calls_.cbegin(), calls_.cend(), [&](const CallInfo& c) { return c.id == callId; });
-  if (!found || !live) co_return;
-  identities_.insert(callId, *found);
-  if (shown_ && shown_->id == callId) bump();
 }
 
 void CallScreenState::rebuildRoster() {
@@ -415,17 +396,27 @@ QString CallScreenState::pendingNumber() const {
 QString CallScreenState::callStateName() const { return shown_ ? types::memberName(shown_->state) : QString(); }
 QString CallScreenState::partyName() const {
   if (!shown_) return {};
-  const auto found = identities_.constFind(shown_->id);
-  return found != identities_.cend() && !found->title.isEmpty() ? found->title : callPartyName(*shown_);
+  const auto found = callers_.constFind(shown_->id);
+  return found != callers_.cend() && !found->identity.title.isEmpty() ? found->identity.title : callPartyName(*shown_);
 }
 QString CallScreenState::partyTooltip() const { return shown_ ? callPartyTooltip(*shown_) : QString(); }
 
 QString CallScreenState::numberLine() const {
   if (!shown_) return {};
-  const auto found = identities_.constFind(shown_->id);
-  if (found != identities_.cend()) return found->subtitle.value_or(QString());
+  const auto found = callers_.constFind(shown_->id);
+  if (found != callers_.cend()) return found->identity.subtitle.value_or(QString());
   if (!nameDiffersFromNumber(*shown_)) return {};
   return recents::formatPhoneNumber(shown_->remoteNumber);
+}
+
+QString CallScreenState::picture() const {
+  if (!shown_) return {};
+  return callers_.value(shown_->id).picture;
+}
+
+QString CallScreenState::avatarName() const {
+  if (!shown_ || partyName() == recents::formatPhoneNumber(shown_->remoteNumber)) return {};
+  return partyName();
 }
 
 QString CallScreenState::initials() const {
@@ -1207,6 +1198,7 @@ void CallRouteFollower::start() {
   watch(phoneControllerProvider, [this](const PhoneState& s) { follow(s); });
   watch(callScreenMinimisedProvider, [this](bool) { apply(); });
   watch(cameraPromptsProvider, [this](const CameraPrompts&) { emit changed(); });
+  watch(shownCallersProvider, [this](const QHash<QString, ShownCaller>&) { emit changed(); });
   if (std::shared_ptr<recents::DialerInput> input = dialEntry(container()))
     connect(input.get(), &recents::DialerInput::changed, this, [this] {
       checkStart();
@@ -1251,19 +1243,24 @@ std::optional<CallInfo> CallRouteFollower::overlayCall() const {
 QString CallRouteFollower::overlayName() const {
   const std::optional<CallInfo> c = overlayCall();
   if (!c) return {};
+  const QString found =
+      const_cast<CallRouteFollower*>(this)->container().read(shownCallersProvider).value(c->id).identity.title;
+  if (!found.isEmpty()) return found;
   const QString name = callPartyName(*c);
   return name.isEmpty() ? recents::formatPhoneNumber(c->remoteNumber) : name;
 }
 
-QString CallRouteFollower::overlayInitials() const {
+QString CallRouteFollower::overlayAvatarName() const {
   const std::optional<CallInfo> c = overlayCall();
-  if (!c || !nameDiffersFromNumber(*c)) return {};
-  QString out;
-  for (const QString& part : callPartyName(*c).split(u' ', Qt::SkipEmptyParts)) {
-    if (out.size() == 2) break;
-    out += part.front().toUpper();
-  }
-  return out;
+  if (!c) return {};
+  const QString name = overlayName();
+  return name == recents::formatPhoneNumber(c->remoteNumber) ? QString() : name;
+}
+
+QString CallRouteFollower::overlayPicture() const {
+  const std::optional<CallInfo> c = overlayCall();
+  if (!c) return {};
+  return const_cast<CallRouteFollower*>(this)->container().read(shownCallersProvider).value(c->id).picture;
 }
 
 QString CallRouteFollower::overlayTimer() const {
@@ -1340,6 +1337,11 @@ void CallRouteFollower::follow(const PhoneState& s) {
   lastCount_ = static_cast<int>(s.calls.size());
   hadIncoming_ = incoming;
   error_ = s.error;
+  // The minimised call's card names its party as the call screen does.
+  ShownCallers& callers = container().readNotifier(shownCallersProvider);
+  callers.keepOnly(s.calls);
+  if (const std::optional<CallInfo> shown = chooseShownCall(s.calls, container().read(callFocusProvider)))
+    callers.lookUp(*shown);
   // What was there before this follower started is not told again.
   if (seen_ && s.lastEndedCall && !(lastEnded_ && *lastEnded_ == *s.lastEndedCall) &&
       endWorthTelling(*s.lastEndedCall)) {

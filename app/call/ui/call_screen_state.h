@@ -18,6 +18,7 @@
 #include "app/call/ui/call_screen_rules.h"
 #include "app/call/ui/call_ui_texts.h"
 #include "app/call/ui/call_window_state.h"
+#include "app/call/ui/shown_callers.h"
 #include "app/core/identity/caller_identity.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/screens/screen_state.h"
@@ -106,6 +107,8 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString partyTooltip READ partyTooltip NOTIFY changed)
   Q_PROPERTY(QString numberLine READ numberLine NOTIFY changed)
   Q_PROPERTY(QString initials READ initials NOTIFY changed)
+  Q_PROPERTY(QString avatarName READ avatarName NOTIFY changed)
+  Q_PROPERTY(QString picture READ picture NOTIFY changed)
   Q_PROPERTY(QString stateText READ stateText NOTIFY changed)
   Q_PROPERTY(bool remoteHold READ remoteHold NOTIFY changed)
   Q_PROPERTY(QString stateNumber READ stateNumber NOTIFY changed)
@@ -185,6 +188,10 @@ class CallScreenState : public platform::ScreenState {
   QString partyTooltip() const;
   QString numberLine() const;
   QString initials() const;
+  // The name the avatar draws its initials from: the party's, "" when it is only the number.
+  QString avatarName() const;
+  // The caller's stored picture as an image source, "" for none.
+  QString picture() const;
   QString stateText() const;
   bool remoteHold() const;
   QString stateNumber() const;
@@ -295,10 +302,7 @@ class CallScreenState : public platform::ScreenState {
   std::optional<CallInfo> shown_;
   QList<CallInfo> calls_;
   // Who each call's far end is, looked up once per call in the books and the directory.
-  QHash<QString, core::CallerIdentity> identities_;
-  QSet<QString> lookingUp_;
-  void lookUpCaller(const CallInfo& call);
-  QCoro::Task<void> runCallerLookup(QString callId, core::CallParty party);
+  QHash<QString, ShownCaller> callers_;
   CallNoticeState notice_;
   std::optional<QString> parkResult_;
   std::optional<QString> pendingDial_;
@@ -351,7 +355,9 @@ class CallRouteFollower : public platform::ViewModel {
   // The minimised call's card: shown while the shown call is live and not held.
   Q_PROPERTY(bool overlayShown READ overlayShown NOTIFY changed)
   Q_PROPERTY(QString overlayName READ overlayName NOTIFY changed)
-  Q_PROPERTY(QString overlayInitials READ overlayInitials NOTIFY changed)
+  // The name the card's avatar draws its initials from ("" when it is only the number).
+  Q_PROPERTY(QString overlayAvatarName READ overlayAvatarName NOTIFY changed)
+  Q_PROPERTY(QString overlayPicture READ overlayPicture NOTIFY changed)
   Q_PROPERTY(QString overlayTimer READ overlayTimer NOTIFY ticked)
   // The far end's camera came on ("" when no prompt waits for the shown call).
   Q_PROPERTY(QString overlayVideoBadge READ overlayVideoBadge NOTIFY changed)
@@ -372,7 +378,8 @@ class CallRouteFollower : public platform::ViewModel {
   QString ongoingText() const;
   bool overlayShown() const { return overlayCall().has_value(); }
   QString overlayName() const;
-  QString overlayInitials() const;
+  QString overlayAvatarName() const;
+  QString overlayPicture() const;
   QString overlayTimer() const;
   QString overlayVideoBadge() const;
   QString hangUpLabel() const;

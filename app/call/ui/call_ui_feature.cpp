@@ -112,6 +112,7 @@ TARN_FEATURE(callui) {
                  {QStringLiteral("app.handover.move_title"), s("Move call")},
                  {QStringLiteral("app.call_screen.side_number"), s("Number")},
                  {QStringLiteral("app.call_screen.side_recent"), s("Recent calls")},
+                 {QStringLiteral("app.call_screen.side_notes"), s("Notes")},
                  {QStringLiteral("app.call_screen.side_no_calls"), s("No earlier calls")},
                  {QStringLiteral("app.call_screen.called_today"), s("Called {count} times today")},
                  {QStringLiteral("app.handover.elsewhere"), s("You are in a call on {device}")},

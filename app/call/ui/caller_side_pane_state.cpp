@@ -47,19 +47,29 @@ void CallerSidePaneState::setNumber(const QString& v) {
   if (v == number_) return;
   number_ = v;
   calls_.clear();
+  contact_.reset();
   emit inputChanged();
   emit changed();
   platform::detach(load(), QStringLiteral("[call ui] calls with the party"));
+  platform::detach(loadContact(), QStringLiteral("[call ui] the party's contact"));
 }
 void CallerSidePaneState::setName(const QString& v) {
   if (v == name_) return;
   name_ = v;
   emit inputChanged();
+  emit changed();
 }
 void CallerSidePaneState::setSubtitle(const QString& v) {
   if (v == subtitle_) return;
   subtitle_ = v;
   emit inputChanged();
+  emit changed();
+}
+
+void CallerSidePaneState::setShownAbove(const QString& v) {
+  if (v == shownAbove_) return;
+  shownAbove_ = v;
+  emit changed();
 }
 
 QString CallerSidePaneState::shownNumber() const {
@@ -90,6 +100,48 @@ QCoro::Task<void> CallerSidePaneState::load() {
   emit changed();
 }
 
+QCoro::Task<void> CallerSidePaneState::loadContact() {
+  const int generation = generation_;
+  const QString number = number_;
+  if (digits(number).isEmpty()) co_return;
+  auto& c = container();
+  if (!auth::hasUserSession(c.read(auth::authStateProvider))) co_return;
+  std::shared_ptr<core::ApiClient> api = c.read(core::apiClientProvider);
+  if (!api) co_return;
+  const std::shared_ptr<bool> alive = alive_;
+  std::optional<contacts::BookContact> found;
+  const contacts::ContactBook books[] = {contacts::ContactBook::personal, contacts::ContactBook::company};
+  for (const contacts::ContactBook book : books) {
+    try {
+      QCoro::Task<std::optional<contacts::BookContact>> finding = contacts::findByNumber(api, book, number);
+      found = co_await std::move(finding);
+    } catch (const std::exception& e) {
+      qInfo().noquote() << "[call ui] phonebook not read for the party:" << e.what();
+    }
+    if (!*alive || generation != generation_) co_return;
+    if (found) break;
+  }
+  contact_ = found;
+  emit changed();
+}
+
+QString CallerSidePaneState::shownName() const {
+  const QString own = contact_ ? contact_->shownName() : QString();
+  return own.isEmpty() ? name_ : own;
+}
+
+QString CallerSidePaneState::shownSubtitle() const {
+  const QString company = contact_ ? contact_->company.trimmed() : QString();
+  return company.isEmpty() ? subtitle_.trimmed() : company;
+}
+
+QString CallerSidePaneState::otherNumber() const {
+  if (!contact_ || contact_->mobile.trimmed().isEmpty() || numbersMatch(contact_->mobile, number_)) return {};
+  return recents::formatPhoneNumber(contact_->mobile.trimmed());
+}
+
+QString CallerSidePaneState::notes() const { return contact_ ? contact_->notes.trimmed() : QString(); }
+
 QVariantList CallerSidePaneState::recentCalls() const {
   QVariantList out;
   const auto lookup = [this](const QString& key) { return text(key); };
@@ -105,7 +157,7 @@ QVariantList CallerSidePaneState::recentCalls() const {
 
 QString CallerSidePaneState::contextLine() const {
   QStringList parts;
-  if (!subtitle_.trimmed().isEmpty()) parts << subtitle_.trimmed();
+  if (const QString company = shownSubtitle(); !company.isEmpty() && !shownAbove_.contains(company)) parts << company;
   const int today = incomingToday(calls_, QDateTime::currentDateTime());
   if (today > 0) parts << text(QStringLiteral("app.call_screen.called_today"), {{QStringLiteral("count"), today + 1}});
   return parts.join(QStringLiteral(" \u00b7 "));

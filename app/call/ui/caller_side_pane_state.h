@@ -3,10 +3,12 @@
 // ringing call, as a QML object (set the number, the name shown for the call and whether it is
 // outgoing). It reads the first page of the user's call history once per number and keeps the
 // calls with this party, newest first: the pane lists five, the line counts today's incoming
-// ones (the ringing call too). The subtitle is the CRM's company for the number. Failures show
-// as missing information.
+// ones (the ringing call too). It also asks the personal, then the company phonebook for the
+// number's contact: its name, company, other mobile number and notes. The subtitle given is the
+// CRM's company, shown when the contact has none. Failures show as missing information.
 // Threading: event loop only.
 
+#include "app/contacts/phonebook.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_record.h"
 
@@ -31,8 +33,17 @@ class CallerSidePaneState : public platform::ViewModel {
   Q_PROPERTY(QString name READ name WRITE setName NOTIFY inputChanged)
   Q_PROPERTY(QString subtitle READ subtitle WRITE setSubtitle NOTIFY inputChanged)
   Q_PROPERTY(QString shownNumber READ shownNumber NOTIFY inputChanged)
+  // The contact's name, else the name given.
+  Q_PROPERTY(QString shownName READ shownName NOTIFY changed)
+  // The contact's company, else the subtitle given.
+  Q_PROPERTY(QString shownSubtitle READ shownSubtitle NOTIFY changed)
+  // The contact's mobile when it is another number than the call's, formatted; "" for none.
+  Q_PROPERTY(QString otherNumber READ otherNumber NOTIFY changed)
+  Q_PROPERTY(QString notes READ notes NOTIFY changed)
   Q_PROPERTY(QVariantList recentCalls READ recentCalls NOTIFY changed)
   Q_PROPERTY(QString contextLine READ contextLine NOTIFY changed)
+  // The line shown just above the context line: a company already in it is not repeated.
+  Q_PROPERTY(QString shownAbove READ shownAbove WRITE setShownAbove NOTIFY changed)
 
  public:
   explicit CallerSidePaneState(QObject* parent = nullptr);
@@ -45,18 +56,26 @@ class CallerSidePaneState : public platform::ViewModel {
   QString subtitle() const { return subtitle_; }
   void setSubtitle(const QString& v);
   QString shownNumber() const;
+  QString shownName() const;
+  QString shownSubtitle() const;
+  QString otherNumber() const;
+  QString notes() const;
+  QString shownAbove() const { return shownAbove_; }
+  void setShownAbove(const QString& v);
   QVariantList recentCalls() const;
   QString contextLine() const;
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& args = {}) const;
   QCoro::Task<void> load();
+  QCoro::Task<void> loadContact();
 
  signals:
   void inputChanged();
   void changed();
 
  private:
-  QString number_, name_, subtitle_;
+  QString number_, name_, subtitle_, shownAbove_;
   QList<recents::CallRecord> calls_;
+  std::optional<contacts::BookContact> contact_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int generation_ = 0;
 };

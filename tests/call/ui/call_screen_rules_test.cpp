@@ -40,6 +40,28 @@ TEST(CallScreenRules, ChoosesTheShownCall) {
   }
 }
 
+TEST(CallScreenRules, AStoredPictureBecomesAnImageSourceOfItsKind) {
+  const struct {
+    QByteArray bytes;
+    QString type;  // "" for no picture
+  } cases[] = {
+      {QByteArray::fromHex("89504e470d0a1a0a0000"), QStringLiteral("png")},
+      {QByteArray::fromHex("ffd8ffe000104a46"), QStringLiteral("jpeg")},
+      {QByteArray("GIF89a\x01\x00"), QStringLiteral("gif")},
+      {QByteArrayLiteral("RIFF\x10\x00\x00\x00WEBPVP8 "), QStringLiteral("webp")},
+      {QByteArrayLiteral("RIFF\x10\x00\x00\x00WAVE"), QString()},
+      {QByteArray("<svg onload=alert(1)>"), QString()},
+      {QByteArray(), QString()},
+  };
+  for (const auto& c : cases) {
+    const QString source = callerPictureSource(c.bytes);
+    if (c.type.isEmpty())
+      EXPECT_TRUE(source.isEmpty()) << c.bytes.toHex().toStdString();
+    else
+      EXPECT_EQ(source, QStringLiteral("data:image/%1;base64,%2").arg(c.type, QString::fromLatin1(c.bytes.toBase64())));
+  }
+}
+
 TEST(CallScreenRules, RoutesToTheCallAndBack) {
   struct Case {
     bool calls;

@@ -86,7 +86,14 @@ class TestOutputs final : public AudioOutputSource {
   std::optional<QString> current = QStringLiteral("default");
   bool fail = false;
   QStringList chosen;
+  // What the system would list on the next read.
+  std::optional<QList<AudioOutputChoice>> plugged;
   QList<AudioOutputChoice> choices() const override { return listed; }
+  void refresh() override {
+    if (!plugged || *plugged == listed) return;
+    listed = *plugged;
+    emit changed();
+  }
   std::optional<QString> selectedId() const override { return current; }
   QCoro::Task<void> select(QString id) override {
     chosen << id;
@@ -189,6 +196,8 @@ TEST_F(CallScreenStateTest, TheFarEndIsNamedFromTheCallerLookupOncePerCall) {
   EXPECT_EQ(screen.partyName(), QStringLiteral("Ada Lovelace"));
   EXPECT_EQ(screen.numberLine(), QStringLiteral("Acme · +49 30 123"));
   EXPECT_EQ(screen.initials(), QStringLiteral("AL"));
+  EXPECT_EQ(screen.avatarName(), QStringLiteral("Ada Lovelace"));
+  EXPECT_TRUE(screen.picture().isEmpty());
   // Each change of the call redraws it; the books are asked once.
   call.held = true;
   show({call});
@@ -199,6 +208,22 @@ TEST_F(CallScreenStateTest, TheFarEndIsNamedFromTheCallerLookupOncePerCall) {
   show({next});
   EXPECT_EQ(screen.partyName(), QStringLiteral("Bob"));
   EXPECT_EQ(lookedUp, (QStringList{QStringLiteral("+4930123"), QStringLiteral("1002")}));
+}
+
+TEST_F(CallScreenStateTest, TheCallersStoredPictureShowsForItsCallOnly) {
+  const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") + QByteArray("rest-of-picture");
+  books.insert(QStringLiteral("+4930123"), tarn::core::CallerIdentity{QStringLiteral("Ada Lovelace"), {}, png});
+  CallInfo call = activeCall();
+  call.remoteNumber = QStringLiteral("+4930123");
+  show({call});
+  EXPECT_EQ(screen.picture(), QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+  // Another call shown: its own (none), then the first again once it is back in front.
+  CallInfo other = activeCall();
+  other.id = QStringLiteral("call-2");
+  show({other});
+  EXPECT_TRUE(screen.picture().isEmpty());
+  show({call});
+  EXPECT_FALSE(screen.picture().isEmpty());
 }
 
 TEST_F(CallScreenStateTest, QualityChipAndMediaNoticesFollowTheStatistics) {
@@ -468,6 +493,23 @@ TEST_F(CallScreenStateTest, OtherCallsAreListedWaitingFirst) {
 }  // namespace
 
 namespace {
+
+TEST_F(CallScreenStateTest, AnOutputPluggedInSinceTheLastCallIsOfferedByTheNextCallScreen) {
+  show({activeCall()});
+  EXPECT_FALSE(controlKeys().contains(QStringLiteral("call-audio")));
+  outputs->plugged = QList<AudioOutputChoice>{{QStringLiteral("default"), AudioRoute::speaker, QString()},
+                                              {QStringLiteral("hs-1"), AudioRoute::wired, QStringLiteral("Headset")}};
+  // Nothing reads the system until a call screen starts.
+  EXPECT_EQ(outputs->listed.size(), 1);
+  CallScreenState next;
+  next.setContainer(&container);
+  next.setTimers(&clock);
+  next.setClock(&clock);
+  next.start();
+  EXPECT_EQ(outputs->listed.size(), 2);
+  EXPECT_TRUE(controlKeys().contains(QStringLiteral("call-audio")));
+  next.end();
+}
 
 TEST_F(CallScreenStateTest, AudioOutputsOfferTheMenuAndReportAFailedSwitch) {
   // One output (the desktop's default): no audio control.

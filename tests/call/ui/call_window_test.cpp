@@ -14,11 +14,20 @@
 // where a call goes now, under each assumption, and after a failed request.
 // One more follows the desktop's options: a ringing call brings the window forward; with
 // automatic answer on, a call is answered by itself and its caller's outside page opens.
+// The desktop options page, from the settings menu: switches by pointer and keyboard, the
+// outside page's link refused until it is an http(s) link; a call is then answered by itself.
+// A caller in the personal phonebook: the ringing panel names the company, the side pane the
+// company, the contact's other number and its notes.
+// A colleague's stored picture shows on the incoming-call panel and on the call screen.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-call-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/desktop_call_reactions.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/sip_setup_service.h"
 #include "app/call/setup/stored_sip_device.h"
+#include "app/contacts/colleague_directory.h"
+#include "app/contacts/directory_index.h"
+#include "app/contacts/phonebook.h"
+#include "app/contacts/photo_cache.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/platform/channels/channels.h"
@@ -30,7 +39,10 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/call/engine/engine_fixture.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QJsonArray>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 
 using namespace std::chrono_literals;
 using tarn::call::CallState;
@@ -720,6 +732,169 @@ TEST_F(CallWindow, TheDesktopOptionsBringTheWindowForwardAnswerByThemselvesAndOp
   click(QStringLiteral("call-hangup"));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
   EXPECT_EQ(asked.size(), 2) << "the window stays where it is for an answered call";
+}
+
+TEST_F(CallWindow, TheDesktopOptionsPageSavesItsSwitchesAndTheCallersPageLink) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  window->resize(1440, 900);
+  auto extras = tarn::platform::ViewModel::defaultContainer()->read(tarn::recents::desktopExtrasProvider);
+  const auto switchOn = [&](const QString& name) { return item(name) && item(name)->property("value").toBool(); };
+
+  click(QStringLiteral("shell-settings"));
+  ASSERT_TRUE(shown(QStringLiteral("shell-settings-open-desktop-options")));
+  click(QStringLiteral("shell-settings-open-desktop-options"));
+  ASSERT_TRUE(at(QStringLiteral("/settings/desktop")));
+  ASSERT_TRUE(shown(QStringLiteral("desktop-prefs-page")));
+  EXPECT_TRUE(switchOn(QStringLiteral("extras-focus")));
+  EXPECT_FALSE(switchOn(QStringLiteral("extras-auto-answer")));
+  screenshots(QStringLiteral("desktop-options"));
+
+  // By pointer: the window stays where it is for a ringing call.
+  click(QStringLiteral("extras-focus"));
+  ASSERT_TRUE(waitUntil([&] { return !switchOn(QStringLiteral("extras-focus")); }));
+  EXPECT_FALSE(extras->prefs().focusOnIncoming);
+  // By keyboard: automatic answer on.
+  ASSERT_TRUE(tabTo(QStringLiteral("extras-auto-answer"))) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return switchOn(QStringLiteral("extras-auto-answer")); }));
+  EXPECT_TRUE(extras->prefs().autoAnswer);
+
+  // The link: refused while it is not an http(s) link, saved once it is.
+  ASSERT_TRUE(tabTo(QStringLiteral("extras-crm-url-input"), 16)) << focusName().toStdString();
+  typeKeys(QStringLiteral("ftp://crm.example/"));
+  ASSERT_TRUE(
+      waitUntil([&] { return !item(QStringLiteral("extras-crm-url"))->property("error").toString().isEmpty(); }));
+  EXPECT_TRUE(extras->prefs().externalUrl.isEmpty());
+  screenshots(QStringLiteral("desktop-options-bad-link"));
+  for (int i = 0; i < 18; ++i) key(Qt::Key_Backspace);
+  typeKeys(QStringLiteral("https://crm.example/find?n={number}"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(
+      waitUntil([&] { return item(QStringLiteral("extras-crm-url"))->property("error").toString().isEmpty(); }));
+  EXPECT_EQ(extras->prefs().externalUrl, QStringLiteral("https://crm.example/find?n={number}"));
+  screenshots(QStringLiteral("desktop-options-link"));
+
+  // Back home, a ringing call is answered by itself.
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("desktop-prefs-page")));
+  const QString lee = QStringLiteral("\"Lee Ray\" <sip:1006@pbx.demo.test>;tag=leetag");
+  const QString leeId = QStringLiteral("in-opts@far");
+  farSessions.insert(leeId, runTask(farFactory.create({}), 10s));
+  const QString offer = runTask(farSessions.value(leeId)->createOffer(), 10s);
+  peer.reply(tarn::call::test::EngineFixture::invite(leeId, offer, {}, lee));
+  ASSERT_TRUE(acknowledge(leeId, lee)) << "not answered by itself";
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
+TEST_F(CallWindow, TheSidePaneShowsTheCallersContactWithItsCompanyOtherNumberAndNotes) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  tarn::contacts::ContactFormValues robin;
+  robin.firstName = QStringLiteral("Robin");
+  robin.lastName = QStringLiteral("Vale");
+  robin.company = QStringLiteral("Vale Joinery");
+  robin.phone = QStringLiteral("+41 79 555 12 12");
+  robin.mobile = QStringLiteral("+41 78 555 34 34");
+  robin.notes = QStringLiteral("Prefers calls before noon.");
+  const auto api = tarn::platform::ViewModel::defaultContainer()->read(tarn::core::apiClientProvider);
+  runTask(tarn::contacts::createContact(api, robin, tarn::contacts::ContactBook::personal), 10s);
+
+  window->resize(420, 900);
+  const QString from = QStringLiteral("<sip:+41795551212@pbx.demo.test>;tag=robintag");
+  const QString callId = QStringLiteral("in-robin@far");
+  ASSERT_TRUE(callIn(callId, from));
+  ASSERT_TRUE(shown(QStringLiteral("incoming-panel")));
+  // The company once: in the line under the name, so not again in the line below it.
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("call-party")) == QStringLiteral("Robin Vale"); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf(QStringLiteral("call-number")).startsWith(QStringLiteral("Vale Joinery"));
+  })) << textOf(QStringLiteral("call-number")).toStdString();
+  EXPECT_TRUE(gone(QStringLiteral("call-context"))) << textOf(QStringLiteral("call-context")).toStdString();
+  screenshots(QStringLiteral("incoming-contact"));
+  // Answered by keyboard; the wide window shows the pane.
+  ASSERT_TRUE(tabTo(QStringLiteral("call-answer"))) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(acknowledge(callId, from));
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  window->resize(1440, 900);
+  ASSERT_TRUE(shown(QStringLiteral("call-side-pane")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("call-side-notes")) == robin.notes; }));
+  EXPECT_EQ(textOf(QStringLiteral("call-side-name")), QStringLiteral("Robin Vale"));
+  EXPECT_EQ(textOf(QStringLiteral("call-side-subtitle")), QStringLiteral("Vale Joinery"));
+  ASSERT_TRUE(shown(QStringLiteral("call-side-mobile")));
+  EXPECT_EQ(item(QStringLiteral("call-side-mobile"))->property("title").toString(),
+            tarn::recents::formatPhoneNumber(robin.mobile));
+  screenshots(QStringLiteral("side-pane-contact"));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
+TEST_F(CallWindow, TheCallersStoredPictureShowsWhileItRingsAndInTheCall) {
+  // The account's pictures live in a folder of the test's own.
+  QTemporaryDir photos;
+  ASSERT_TRUE(photos.isValid());
+  const QString folder = photos.path();
+  const auto phoneParts = testOverrides;
+  testOverrides = [phoneParts, folder] {
+    std::vector<tarn::platform::Override> o = phoneParts();
+    o.push_back(tarn::contacts::photoFolderProvider.overrideWith([folder](tarn::platform::Ref&) { return folder; }));
+    return o;
+  };
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  tarn::platform::ProviderContainer& c = *tarn::platform::ViewModel::defaultContainer();
+  runTask(tarn::contacts::loadColleaguesOrEmpty(c), 10s);
+  ASSERT_TRUE(waitUntil([&] { return c.read(tarn::contacts::directoryIndexProvider).byNumber.contains("204"); }));
+  // Inès's picture (extension 204), as the people screen would have kept it.
+  QImage picture(96, 96, QImage::Format_RGB32);
+  picture.fill(QColor(0x2e, 0x7d, 0x32));
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&out, "PNG"));
+  ASSERT_TRUE(tarn::contacts::ProfilePhotoStore(folder).write(QStringLiteral("u-ines"), png, QStringLiteral("p1")));
+
+  const QString ines = QStringLiteral("<sip:204@pbx.demo.test>;tag=inestag");
+  const auto hasPicture = [&](const QString& name) {
+    QQuickItem* avatar = item(name);
+    return avatar && avatar->isVisible() && avatar->property("hasImage").toBool();
+  };
+  for (const int width : {420, 1440}) {
+    window->resize(width, 900);
+    const QString callId = QStringLiteral("in-pic-%1@far").arg(width);
+    ASSERT_TRUE(callIn(callId, ines));
+    ASSERT_TRUE(shown(QStringLiteral("incoming-panel")));
+    ASSERT_TRUE(waitUntil([&] { return hasPicture(QStringLiteral("incoming-avatar")); })) << width;
+    EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("call-party")).startsWith(QStringLiteral("In")); }));
+    if (width == 420) {
+      // Answered by pointer; the caller block keeps the picture.
+      screenshots(QStringLiteral("incoming-picture"));
+      click(QStringLiteral("call-answer"));
+    } else {
+      // Answered by keyboard.
+      ASSERT_TRUE(tabTo(QStringLiteral("call-answer"))) << focusName().toStdString();
+      key(Qt::Key_Return);
+    }
+    ASSERT_TRUE(acknowledge(callId, ines));
+    ASSERT_TRUE(callIs(CallState::active, 20s));
+    ASSERT_TRUE(waitUntil([&] { return hasPicture(QStringLiteral("call-avatar")); })) << width;
+    if (width == 1440) {
+      screenshots(QStringLiteral("call-picture"));
+      // The minimised call's card: the same name and picture.
+      click(QStringLiteral("call-minimize"));
+      ASSERT_TRUE(at(QStringLiteral("/home")));
+      ASSERT_TRUE(waitUntil([&] { return hasPicture(QStringLiteral("call-overlay-avatar")); }));
+      EXPECT_EQ(textOf(QStringLiteral("call-ongoing-overlay-name")), QString::fromUtf8("In\u00e8s Moreau"));
+      screenshots(QStringLiteral("minimised-picture"));
+      click(QStringLiteral("call-ongoing-overlay-name"));
+      ASSERT_TRUE(at(QStringLiteral("/call")));
+    }
+    click(QStringLiteral("call-hangup"));
+    ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+  }
 }
 
 TEST_F(CallWindow, TheForwardingPageExplainsWhereACallGoesUnderEachAssumption) {

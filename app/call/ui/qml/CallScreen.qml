@@ -108,8 +108,10 @@ FocusScope {
                 Item { width: 1; height: 24 }
                 TarnAvatar {
                     anchors.horizontalCenter: parent.horizontalCenter
+                    objectName: "incoming-avatar"
                     size: 112
-                    name: callState.initials
+                    name: callState.avatarName
+                    image: callState.picture
                 }
                 Item { width: 1; height: 20 }
                 TarnLabel {
@@ -136,7 +138,11 @@ FocusScope {
                 }
                 CallerCards { width: parent.width; screen: callState; compact: true }
                 // The caller's company and how often they called today.
-                CallerSidePaneState { id: ringContext; number: callState.incoming ? callState.remoteNumber : "" }
+                CallerSidePaneState {
+                    id: ringContext
+                    number: callState.incoming ? callState.remoteNumber : ""
+                    shownAbove: callState.numberLine
+                }
                 TarnLabel {
                     objectName: "call-context"
                     visible: text !== ""

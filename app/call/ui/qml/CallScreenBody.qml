@@ -103,10 +103,12 @@ Item {
             spacing: 0
             TarnAvatar {
                 id: avatar
+                objectName: "call-avatar"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: !(body.shortWindow && others.count > 0)
                 size: body.shortWindow ? 64 : 88
-                name: body.screen.initials
+                name: body.screen.avatarName
+                image: body.screen.picture
                 opacity: body.screen.reconnecting ? 0.45 : 1.0
                 Behavior on opacity { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 300 } }
                 // The far end's microphone is off.

@@ -2,8 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
-// Beside the call on a wide window: who the other party is, the number, and the recent calls
-// with that number.
+// Beside the call on a wide window: who the other party is, the numbers, the notes kept on the
+// party's contact, and the recent calls with that number.
 Rectangle {
     id: pane
     property var screen: null
@@ -30,12 +30,13 @@ Rectangle {
             TarnAvatar {
                 anchors.horizontalCenter: parent.horizontalCenter
                 size: 64
-                name: pane.screen ? pane.screen.initials : ""
+                name: pane.screen ? pane.screen.avatarName : ""
+                image: pane.screen ? pane.screen.picture : ""
             }
             TarnLabel {
                 objectName: "call-side-name"
                 width: parent.width
-                text: st.name
+                text: st.shownName
                 textFormat: Text.PlainText
                 textStyle: "title"
                 horizontalAlignment: Text.AlignHCenter
@@ -43,9 +44,10 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
             TarnLabel {
-                visible: st.subtitle !== ""
+                objectName: "call-side-subtitle"
+                visible: st.shownSubtitle !== ""
                 width: parent.width
-                text: st.subtitle
+                text: st.shownSubtitle
                 textFormat: Text.PlainText
                 color: TarnTokens.textSecondary
                 horizontalAlignment: Text.AlignHCenter
@@ -56,6 +58,30 @@ Rectangle {
                 width: parent.width
                 title: st.shownNumber
                 subtitle: st.text("app.call_screen.side_number")
+            }
+            TarnListTile {
+                objectName: "call-side-mobile"
+                visible: st.otherNumber !== ""
+                width: parent.width
+                title: st.otherNumber
+                subtitle: st.text("app.call_screen.side_number")
+            }
+            TarnLabel {
+                visible: st.notes !== ""
+                width: parent.width
+                topPadding: 8
+                text: st.text("app.call_screen.side_notes")
+                textStyle: "label"
+                color: TarnTokens.textSecondary
+            }
+            TarnLabel {
+                objectName: "call-side-notes"
+                visible: st.notes !== ""
+                x: 16
+                width: parent.width - 16
+                text: st.notes
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
             }
             TarnLabel {
                 width: parent.width

@@ -31,7 +31,9 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             y: 28
             size: 48
-            name: overlay.follower ? overlay.follower.overlayInitials : ""
+            objectName: "call-overlay-avatar"
+            name: overlay.follower ? overlay.follower.overlayAvatarName : ""
+            image: overlay.follower ? overlay.follower.overlayPicture : ""
         }
         Column {
             anchors.left: parent.left
