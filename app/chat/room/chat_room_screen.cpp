@@ -238,6 +238,7 @@ QString ChatRoomScreen::loadErrorKey() const {
 }
 
 QString ChatRoomScreen::sendErrorKey() const {
+  if (actionError_) return errorKeyOf(*actionError_);
   return state_ && state_->lastSendError() ? errorKeyOf(*state_->lastSendError()) : QString();
 }
 
@@ -411,8 +412,23 @@ void ChatRoomScreen::rebuild() {
   emit composerChanged();
 }
 
+void ChatRoomScreen::reopen() {
+  const QString id = roomId_;
+  if (id.isEmpty()) return;
+  end();
+  roomId_.clear();
+  rows_->setItems({});
+  start(id);
+}
+
+void ChatRoomScreen::showActionError(const ChatError& error) {
+  actionError_ = error;
+  emit changed();
+}
+
 bool ChatRoomScreen::send(const QString& text) {
   if (!state_ || !mayPost_) return false;
+  actionError_.reset();
   if (!editId_.isEmpty()) {
     const ChatMessage* target = messageById(editId_);
     if (!target || !isSendableText(text)) return false;

@@ -11,6 +11,7 @@
 // Threading: event loop only. Work still running when the screen ends finds the state
 // disposed (ChatRoomState) or this object gone (its lifetime guard) and changes nothing.
 
+#include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_room.h"
 #include "app/chat/room/room_rows.h"
 #include "app/chat/room/voice_recorder.h"
@@ -145,6 +146,12 @@ class ChatRoomScreen : public platform::ViewModel {
   VoiceRecorder& recorder() { return *recorder_; }
   const std::shared_ptr<ChatRoomState>& room() const { return state_; }
   const QStringList& heard() const { return heard_; }
+  const QString& myUserId() const { return myUserId_; }
+  // A room change the menu made was refused: shown on the send line until the next send.
+  void showActionError(const ChatError& error);
+  void showToast(const QString& key) { emit toastRequested(key, {}); }
+  // The room was cleared: its messages go and the first page loads again.
+  void reopen();
 
   // The screen is shown for a room: finds the user, then opens the room.
   Q_INVOKABLE void start(const QString& roomId);
@@ -414,6 +421,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QHash<QString, QString> picked_;   // user id -> display name
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over
   QList<PendingUpload> failedUploads_;
+  std::optional<ChatError> actionError_;
 };
 
 }  // namespace tarn::chat

@@ -28,6 +28,21 @@ Item {
     LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
     TaskDialog { id: taskDialog; host: page; dialog: TaskDialogState { screen: room } }
     VoiceHoldState { id: voiceHold; screen: room }
+    RoomMenuState {
+        id: menuState
+        screen: room
+        narrow: roomMenu.narrow
+        onOpenRequested: (location) => Shell.push(location)
+        // Beside the hub's list the room's pane stays until the list moves on.
+        onCloseRoom: if (!page.embedded) page.back()
+    }
+    function runMenu(value) {
+        if (value === "voiceCall") room.startRoomCall(false)
+        else if (value === "videoCall") room.startRoomCall(true)
+        else if (value === "shared") Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
+        else if (value === "mentionRule") ruleSheet.open()
+        else menuSheets.run(value)
+    }
     Component.onCompleted: {
         room.start(page.roomId)
         room.openThreadOnLoad(page.threadRoot)
@@ -52,7 +67,8 @@ Item {
     Shortcut {
         sequences: ["Esc"]
         onActivated: {
-            if (sheet.opened) sheet.close()
+            if (menuSheets.anyOpen) menuSheets.closeTop()
+            else if (sheet.opened) sheet.close()
             else if (receiptsPopup.opened) receiptsPopup.close()
             else if (callSheet.opened) callSheet.close()
             else if (deleteConfirm.opened) deleteConfirm.close()
@@ -178,18 +194,8 @@ Item {
             anchors.right: detailsButton.left
             anchors.verticalCenter: parent.verticalCenter
             tooltip: page.t("app.chat_collab.room_menu")
-            items: {
-                const out = []
-                if (roomMenu.narrow && page.roomId !== "")
-                    out.push({ value: "shared", label: page.t("app.chat_media.shared_open"), key: "chat-room-menu-shared" })
-                if (room.mayChangeMentionRule)
-                    out.push({ value: "mention-rule", label: page.t("app.chat_collab.mention_rule"), key: "chat-room-menu-mention-rule" })
-                return out
-            }
-            onChosen: (value) => {
-                if (value === "mention-rule") ruleSheet.open()
-                else if (value === "shared") Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
-            }
+            items: menuState.items.map(i => ({ value: i.value, label: Texts.t(i.labelKey), key: i.key, destructive: i.destructive }))
+            onChosen: (value) => page.runMenu(value)
         }
         TarnIconButton {
             id: sharedButton
@@ -233,25 +239,41 @@ Item {
             enabled: room.loaded
             onClicked: room.callMembers()
         }
-        Column {
+        // The title opens the peer's page in a direct room, else the room's page.
+        Item {
+            id: titleBlock
+            objectName: "chat-title-button"
             anchors.left: avatar.right; anchors.leftMargin: 10
             anchors.right: callButton.left; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            TarnLabel {
-                objectName: "chat-thread-title"
+            height: titleColumn.implicitHeight
+            activeFocusOnTab: room.loaded
+            Accessible.role: Accessible.Button
+            Accessible.name: titleLabel.text
+            Accessible.onPressAction: menuState.openTitle()
+            Keys.onPressed: (event) => { if (TarnFocus.activates(event.key)) { event.accepted = true; menuState.openTitle() } }
+            TapHandler { enabled: room.loaded; onTapped: menuState.openTitle() }
+            TarnFocusRing { radius: 8 }
+            Column {
+                id: titleColumn
                 width: parent.width
-                elide: Text.ElideRight
-                textStyle: "headline"
-                text: room.title !== "" ? room.title : page.t("app.chat.title")
-            }
-            TarnLabel {
-                objectName: "chat-thread-subtitle"
-                visible: text !== ""
-                width: parent.width
-                elide: Text.ElideRight
-                textStyle: "caption"
-                color: TarnTokens.textSecondary
-                text: room.typingKey !== "" ? page.t(room.typingKey, { names: room.typingNames }) : room.subtitle
+                TarnLabel {
+                    id: titleLabel
+                    objectName: "chat-thread-title"
+                    width: parent.width
+                    elide: Text.ElideRight
+                    textStyle: "headline"
+                    text: room.title !== "" ? room.title : page.t("app.chat.title")
+                }
+                TarnLabel {
+                    objectName: "chat-thread-subtitle"
+                    visible: text !== ""
+                    width: parent.width
+                    elide: Text.ElideRight
+                    textStyle: "caption"
+                    color: TarnTokens.textSecondary
+                    text: room.typingKey !== "" ? page.t(room.typingKey, { names: room.typingNames }) : room.subtitle
+                }
             }
         }
         Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
@@ -262,6 +284,18 @@ Item {
         id: callStrip
         anchors { top: header.bottom; left: parent.left; right: parent.right }
         RoomCallBanner { width: parent.width; state: callState }
+        Item {
+            visible: menuState.blocked
+            width: parent.width; height: visible ? 36 : 0
+            TarnLabel {
+                objectName: "chat-blocked-note"
+                x: 16; width: parent.width - 32
+                anchors.verticalCenter: parent.verticalCenter
+                elide: Text.ElideRight
+                color: TarnTokens.textSecondary
+                text: Texts.t("app.chat_ctl.blocked_note")
+            }
+        }
         Item {
             visible: room.callUnavailable
             width: parent.width; height: visible ? 36 : 0
@@ -627,6 +661,11 @@ Item {
                 }
             }
         }
+    }
+    RoomMenuSheets {
+        id: menuSheets
+        menu: menuState
+        restoreFocus: composer
     }
     PollCreateSheet {
         id: pollSheet
