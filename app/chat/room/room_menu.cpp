@@ -87,7 +87,10 @@ QString roomTitleTarget(const ChatRoom& room, bool peerIsColleague) {
 
 RoomMenuState::RoomMenuState(QObject* parent) : ViewModel(parent) {}
 
-RoomMenuState::~RoomMenuState() { lifetime_.end(); }
+RoomMenuState::~RoomMenuState() {
+  lifetime_.end();
+  releaseSubscriptions();
+}
 
 QObject* RoomMenuState::screen() const { return screen_.data(); }
 
@@ -99,6 +102,11 @@ void RoomMenuState::setScreen(QObject* screen) {
   disconnect(screenChanged_);
   screen_ = s;
   if (s) screenChanged_ = connect(s, &ChatRoomScreen::changed, this, &RoomMenuState::follow);
+  // The user's own marks (pinned, muted, archived) change in the room list.
+  if (s && !watchingList_) {
+    watchingList_ = true;
+    watch(chatRoomsProvider, [this](const ChatRoomsState&) { recompute(); });
+  }
   emit screenChanged();
   follow();
 }
@@ -106,7 +114,7 @@ void RoomMenuState::setScreen(QObject* screen) {
 void RoomMenuState::setNarrow(bool narrow) {
   if (narrow == narrow_) return;
   narrow_ = narrow;
-  emit changed();
+  recompute();
 }
 
 std::optional<ChatRoom> RoomMenuState::currentRoom() const {
@@ -139,10 +147,21 @@ void RoomMenuState::follow() {
     blocked_.reset();
     platform::detach(loadBlocked(*room->peerUserId), QStringLiteral("chat room blocked"));
   }
+  recompute();
+}
+
+void RoomMenuState::recompute() {
+  QVariantList items = menuItems();
+  QVariantList members = memberRows();
+  if (items != items_ || members != members_) {
+    items_ = std::move(items);
+    members_ = std::move(members);
+    emit itemsChanged();
+  }
   emit changed();
 }
 
-QVariantList RoomMenuState::items() const {
+QVariantList RoomMenuState::menuItems() const {
   const std::optional<ChatRoom> room = currentRoom();
   if (!room) return {};
   RoomMenuInputs in;
@@ -169,7 +188,7 @@ bool RoomMenuState::isOwner() const {
   return room && room->myRole == u"owner";
 }
 
-QVariantList RoomMenuState::members() const {
+QVariantList RoomMenuState::memberRows() const {
   ChatRoomScreen* s = roomScreen();
   const std::shared_ptr<ChatRoomState> state = s ? s->room() : nullptr;
   if (!state || !state->detail()) return {};
@@ -213,7 +232,7 @@ QCoro::Task<void> RoomMenuState::loadBlocked(QString peerId) {
     const QStringList ids = co_await std::move(reading);
     if (!alive) co_return;
     blocked_ = ids.contains(peerId);
-    emit changed();
+    recompute();
   } catch (const std::exception&) {
     // Not known: the menu offers no block entry.
   }
@@ -240,7 +259,7 @@ QCoro::Task<void> RoomMenuState::runBlock(QString peerId, bool block) {
     if (ChatRoomScreen* s = roomScreen()) s->showToast(QStringLiteral("app.chat_ctl.failed"));
   }
   busy_ = false;
-  emit changed();
+  recompute();
 }
 
 void RoomMenuState::removeMember(const QString& userId) {

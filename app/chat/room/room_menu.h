@@ -65,8 +65,9 @@ class RoomMenuState : public platform::ViewModel {
   Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY screenChanged)
   // The narrow header moves the shared media into the menu.
   Q_PROPERTY(bool narrow READ narrow WRITE setNarrow NOTIFY changed)
-  Q_PROPERTY(QVariantList items READ items NOTIFY changed)
-  Q_PROPERTY(QVariantList members READ members NOTIFY changed)
+  // Told only when they differ, so an open menu keeps its rows (and the keyboard).
+  Q_PROPERTY(QVariantList items READ items NOTIFY itemsChanged)
+  Q_PROPERTY(QVariantList members READ members NOTIFY itemsChanged)
   Q_PROPERTY(bool isOwner READ isOwner NOTIFY changed)
   Q_PROPERTY(QString roomName READ roomName NOTIFY changed)
   Q_PROPERTY(QString myUserId READ myUserId NOTIFY changed)
@@ -82,9 +83,9 @@ class RoomMenuState : public platform::ViewModel {
   void setScreen(QObject* screen);
   bool narrow() const { return narrow_; }
   void setNarrow(bool narrow);
-  QVariantList items() const;
+  QVariantList items() const { return items_; }
   // {userId, name, key, removable}
-  QVariantList members() const;
+  QVariantList members() const { return members_; }
   bool isOwner() const;
   QString roomName() const;
   QString myUserId() const;
@@ -110,6 +111,7 @@ class RoomMenuState : public platform::ViewModel {
  signals:
   void screenChanged();
   void changed();
+  void itemsChanged();
   // The route to push (the colleague's page or the room's page).
   void openRequested(const QString& location);
   // The room is gone: the screen closes.
@@ -119,6 +121,9 @@ class RoomMenuState : public platform::ViewModel {
   ChatRoomScreen* roomScreen() const;
   std::optional<ChatRoom> currentRoom() const;
   void follow();
+  void recompute();
+  QVariantList menuItems() const;
+  QVariantList memberRows() const;
   QCoro::Task<void> loadBlocked(QString peerId);
   QCoro::Task<void> runBlock(QString peerId, bool block);
   QCoro::Task<void> runRemove(QString userId);
@@ -137,6 +142,9 @@ class RoomMenuState : public platform::ViewModel {
   std::optional<bool> blocked_;
   QString blockedAskedFor_;
   bool busy_ = false;
+  bool watchingList_ = false;
+  QVariantList items_;
+  QVariantList members_;
 };
 
 }  // namespace tarn::chat

@@ -36,6 +36,14 @@ Item {
         // Beside the hub's list the room's pane stays until the list moves on.
         onCloseRoom: if (!page.embedded) page.back()
     }
+    function menuItems(entries) {
+        const out = []
+        for (let i = 0; i < entries.length; ++i) {
+            const e = entries[i]
+            out.push({ value: e.value, label: Texts.t(e.labelKey), key: e.key, destructive: e.destructive })
+        }
+        return out
+    }
     function runMenu(value) {
         if (value === "voiceCall") room.startRoomCall(false)
         else if (value === "videoCall") room.startRoomCall(true)
@@ -64,8 +72,10 @@ Item {
         function onDraftRestored(text) { if (composer.text === "") { composer.text = text; composer.cursorPosition = text.length } }
     }
 
+    // Only the room on top answers (a hidden room below another page would make Esc ambiguous).
     Shortcut {
         sequences: ["Esc"]
+        enabled: page.visible
         onActivated: {
             if (menuSheets.anyOpen) menuSheets.closeTop()
             else if (sheet.opened) sheet.close()
@@ -194,7 +204,7 @@ Item {
             anchors.right: detailsButton.left
             anchors.verticalCenter: parent.verticalCenter
             tooltip: page.t("app.chat_collab.room_menu")
-            items: menuState.items.map(i => ({ value: i.value, label: Texts.t(i.labelKey), key: i.key, destructive: i.destructive }))
+            items: page.menuItems(menuState.items)
             onChosen: (value) => page.runMenu(value)
         }
         TarnIconButton {

@@ -25,15 +25,14 @@ Flickable {
     clip: true
     boundsBehavior: Flickable.StopAtBounds
 
-    TextMetrics { id: wordMetrics; font: TarnText.labelSmall }
+    FontMetrics { id: wordMetrics; font: TarnText.labelSmall }
     // The widest word of all labels, laid out on one line in the small label style.
     readonly property real widestWord: {
         let widest = 0
         for (let i = 0; i < header.actions.length; ++i) {
             const words = String(header.actions[i].label).split(/\s+/)
             for (let j = 0; j < words.length; ++j) {
-                wordMetrics.text = words[j]
-                widest = Math.max(widest, wordMetrics.advanceWidth + 2)
+                widest = Math.max(widest, wordMetrics.advanceWidth(words[j]) + 2)
             }
         }
         return widest

@@ -23,7 +23,7 @@ Item {
         onOpenRequested: (location) => Shell.push(location)
         onToastRequested: (key) => page.toast(Texts.t(key))
     }
-    Shortcut { sequences: ["Esc"]; onActivated: page.back() }
+    Keys.onEscapePressed: page.back()
     Component.onCompleted: backButton.forceActiveFocus()
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
@@ -70,7 +70,15 @@ Item {
             { icon: TarnIcons.video, label: Texts.t("app.team.video"), key: "team-action-video", primary: false },
             { icon: TarnIcons.message, label: Texts.t("app.team.message"), key: "team-action-message", primary: false }
         ]
-        numbers: person.numbers.map(n => ({ number: n.number, label: Texts.t(n.labelKey), key: n.key, callKey: n.callKey }))
+        numbers: {
+            const out = []
+            const rows = person.numbers
+            for (let i = 0; i < rows.length; ++i) {
+                const n = rows[i]
+                out.push({ number: n.number, label: Texts.t(n.labelKey), key: n.key, callKey: n.callKey })
+            }
+            return out
+        }
         perRowButtons: true
         onActionTapped: (key) => {
             if (key === "team-action-call") person.call(false)
