@@ -1,7 +1,7 @@
 // The room menu's entries for the kinds of room and the user's part in them, the rename rule,
 // what the title opens, and the person page's action columns.
-#include "app/chat/room/profile_header.h"
 #include "app/chat/room/room_menu.h"
+#include "app/chat/room/profile_header.h"
 
 #include <QtCore/QStringList>
 
@@ -85,7 +85,8 @@ TEST(RoomScreenMenu, EntriesFollowTheRoomAndTheUsersPart) {
   marked.myArchivedAt = marked.myPinnedAt;
   marked.myMuted = true;
   const QStringList values = valuesOf(roomScreenMenu(marked, member, now));
-  EXPECT_TRUE(values.contains("unpin") && values.contains("unmute") && values.contains("unarchive")) << values.join(',').toStdString();
+  EXPECT_TRUE(values.contains("unpin") && values.contains("unmute") && values.contains("unarchive"))
+      << values.join(',').toStdString();
   EXPECT_FALSE(values.contains("pin") || values.contains("mute") || values.contains("archive"));
 }
 
@@ -114,17 +115,15 @@ TEST(ProfileActionGrid, ColumnsSpreadTheActionsEvenly) {
     int columns;
   };
   const QList<Case> cases{
-      {3, 360, 1, 40, 3},   // room for 4: one row of 3
-      {5, 360, 1, 40, 3},   // room for 4: 3 + 2
-      {7, 360, 1, 40, 4},   // 4 + 3
-      {4, 360, 1, 40, 4},
-      {3, 320, 2, 40, 2},   // tiles of 152
-      {3, 360, 3, 40, 2},   // the scale stops at 2
-      {3, 360, 0.5, 40, 3}, // and at 1
-      {3, 360, 1, 300, 1},  // one long word widens every tile
-      {9, 2000, 1, 40, 3},  // never more than 4 a row: 3 rows of 3
-      {1, 50, 1, 40, 1},
-      {0, 360, 1, 40, 1},
+      {3, 360, 1, 40, 3},                        // room for 4: one row of 3
+      {5, 360, 1, 40, 3},                        // room for 4: 3 + 2
+      {7, 360, 1, 40, 4},                        // 4 + 3
+      {4, 360, 1, 40, 4},   {3, 320, 2, 40, 2},  // tiles of 152
+      {3, 360, 3, 40, 2},                        // the scale stops at 2
+      {3, 360, 0.5, 40, 3},                      // and at 1
+      {3, 360, 1, 300, 1},                       // one long word widens every tile
+      {9, 2000, 1, 40, 3},                       // never more than 4 a row: 3 rows of 3
+      {1, 50, 1, 40, 1},    {0, 360, 1, 40, 1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(actionGridColumns(c.count, c.width, c.scale, c.widest), c.columns)

@@ -51,13 +51,15 @@ class RoomMenuWindow : public tarn::test::SignInWindowTest {
       ASSERT_TRUE(
           waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == title; }, std::chrono::seconds(15)));
     screen = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-      QQuickItem* page = visibleItem(window->contentItem(), QStringLiteral("chat-room-screen"));
-      if (!page) return false;
-      for (auto* s : page->findChildren<tarn::chat::ChatRoomScreen*>())
-        if (s->roomId() == id && s->room() && s->room()->detail()) screen = s;
-      return screen != nullptr;
-    }, std::chrono::seconds(15)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          QQuickItem* page = visibleItem(window->contentItem(), QStringLiteral("chat-room-screen"));
+          if (!page) return false;
+          for (auto* s : page->findChildren<tarn::chat::ChatRoomScreen*>())
+            if (s->roomId() == id && s->room() && s->room()->detail()) screen = s;
+          return screen != nullptr;
+        },
+        std::chrono::seconds(15)));
   }
   QList<QJsonObject> bodies(const QString& method, const QString& path) {
     QList<QJsonObject> out;
@@ -68,7 +70,9 @@ class RoomMenuWindow : public tarn::test::SignInWindowTest {
     }
     return out;
   }
-  bool asked(const QString& method, const QString& path) { return !bodies(method, path).isEmpty() || requested(method, path); }
+  bool asked(const QString& method, const QString& path) {
+    return !bodies(method, path).isEmpty() || requested(method, path);
+  }
   bool requested(const QString& method, const QString& path) {
     for (const QJsonValue& v : server.requests())
       if (v.toObject()["method"].toString() == method && v.toObject()["path"].toString() == path) return true;
@@ -112,15 +116,27 @@ TEST_F(RoomMenuWindow, MembersAddRenameAndMuteFromTheMenu) {
   ASSERT_NO_FATAL_FAILURE(openRoom(QStringLiteral("room-ops"), QStringLiteral("Ops")));
   const QString membersPath = QStringLiteral("/api/v1/chat/rooms/room-ops/members");
 
-  // The owner's menu.
-  click(QStringLiteral("chat-room-menu"));
-  ASSERT_TRUE(shown(QStringLiteral("chat-room-menu-members")));
-  for (const char* entry : {"chat-room-menu-add-members", "chat-room-menu-rename", "chat-room-menu-mute",
-                            "chat-room-menu-leave", "chat-room-menu-voice-call"})
-    EXPECT_TRUE(shown(QString::fromLatin1(entry))) << entry;
-  screenshots(QStringLiteral("room-menu"));
+  // The owner's menu in every look (opened anew at each width, where its button is); the
+  // narrow header moves the shared media into it.
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    for (const int width : {420, 1440}) {
+      window->resize(width, 860);
+      ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-room-menu"))->width() > 0; }));
+      click(QStringLiteral("chat-room-menu"));
+      ASSERT_TRUE(shown(QStringLiteral("chat-room-menu-members")));
+      for (const char* entry : {"chat-room-menu-add-members", "chat-room-menu-rename", "chat-room-menu-mute",
+                                "chat-room-menu-leave", "chat-room-menu-voice-call"})
+        EXPECT_TRUE(shown(QString::fromLatin1(entry))) << entry;
+      EXPECT_EQ(visibleItem(window->contentItem(), "chat-room-menu-shared") != nullptr, width == 420);
+      screenshot(QStringLiteral("room-menu-%1-%2").arg(dark ? "dark" : "light").arg(width));
+      click(QStringLiteral("chat-room-menu"));
+      ASSERT_TRUE(gone(QStringLiteral("chat-room-menu-members")));
+    }
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
   window->resize(1440, 900);
-  click(QStringLiteral("chat-room-menu-members"));
+  ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("chat-room-menu-members")));
 
   // Every member, the owner's remove buttons beside the others only.
   ASSERT_TRUE(shown(QStringLiteral("chat-members-sheet")));
@@ -185,8 +201,8 @@ TEST_F(RoomMenuWindow, MembersAddRenameAndMuteFromTheMenu) {
   click(QStringLiteral("chat-rename-save"));
   ASSERT_TRUE(waitUntil([&] { return bodies("PATCH", roomPath).size() == 1; }));
   EXPECT_EQ(bodies("PATCH", roomPath).first()["name"].toString(), "Ops night");
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ops night"; },
-                        std::chrono::seconds(10)));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ops night"; }, std::chrono::seconds(10)));
 
   // Mute for eight hours, by keyboard.
   ASSERT_NO_FATAL_FAILURE(chooseByKeyboard(QStringLiteral("chat-room-menu-mute")));
@@ -199,12 +215,14 @@ TEST_F(RoomMenuWindow, MembersAddRenameAndMuteFromTheMenu) {
   ASSERT_TRUE(waitUntil([&] { return bodies("PUT", roomPath + "/mute").size() == 1; }));
   EXPECT_EQ(bodies("PUT", roomPath + "/mute").first()["duration"].toString(), "8h");
   // The menu offers to unmute now.
-  ASSERT_TRUE(waitUntil([&] {
-    click(QStringLiteral("chat-room-menu"));
-    const bool offered = visibleItem(window->contentItem(), "chat-room-menu-unmute") != nullptr;
-    key(Qt::Key_Escape);
-    return offered;
-  }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        click(QStringLiteral("chat-room-menu"));
+        const bool offered = visibleItem(window->contentItem(), "chat-room-menu-unmute") != nullptr;
+        click(QStringLiteral("chat-room-menu"));
+        return offered;
+      },
+      std::chrono::seconds(10)));
 }
 
 TEST_F(RoomMenuWindow, BlockTheTitleAColleaguesPageAndDeleteTheChat) {
