@@ -198,7 +198,8 @@ class ChatRoomScreen : public platform::ViewModel {
   // before the batch. A file that fails stays in the room as a failed message of its own
   // ("local:<client id>") that retry sends again with the same id; files above 16 MiB are not
   // read.
-  Q_INVOKABLE void attachFiles(const QList<QUrl>& urls);
+  // The caption goes with the first file; `keepSource` sends pictures as they are.
+  Q_INVOKABLE void attachFiles(const QList<QUrl>& urls, const QString& caption = {}, bool keepSource = false);
   // A voice message: recording from the microphone, then sent (or dropped).
   Q_INVOKABLE void startVoice();
   Q_INVOKABLE void sendVoice();
@@ -318,9 +319,10 @@ class ChatRoomScreen : public platform::ViewModel {
     QByteArray bytes;
     bool image = false;
     QString caption;
+    bool keepSource = false;
     QDateTime createdAt;
   };
-  QCoro::Task<void> runUploads(QList<QUrl> urls);
+  QCoro::Task<void> runUploads(QList<QUrl> urls, QString caption, bool keepSource);
   QCoro::Task<void> runUpload(PendingUpload upload);
   QList<ChatMessage> failedUploadMessages() const;
   QCoro::Task<void> runVoiceUpload(VoiceClip clip);

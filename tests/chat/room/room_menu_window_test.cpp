@@ -10,8 +10,13 @@
 #include "app/recents/call_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include "app/chat/room/media_send.h"
+
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrlQuery>
+#include <QtGui/QImage>
 
 namespace {
 
@@ -299,6 +304,93 @@ TEST_F(RoomMenuWindow, BlockTheTitleAColleaguesPageAndDeleteTheChat) {
   EXPECT_TRUE(bodies("POST", clear).first()["delete_chat"].toBool());
   ASSERT_TRUE(waitUntil([&] { return location() != QStringLiteral("/chat/") + dm; }, std::chrono::seconds(10)));
   EXPECT_EQ(location(), "/team/u-ines");
+}
+
+// Pictures picked for a room are shown before they go: the strip shows each, a tap shows one
+// large, its badge or Delete removes it, the caption goes with the first, Esc drops the pick.
+TEST_F(RoomMenuWindow, PicturesArePreviewedBeforeTheyGo) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_NO_FATAL_FAILURE(openRoom(QStringLiteral("room-ops"), QStringLiteral("Ops")));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QList<QUrl> files;
+  const QList<QColor> colours{Qt::red, Qt::darkGreen, Qt::blue};
+  for (int i = 0; i < colours.size(); ++i) {
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(colours.at(i));
+    const QString path = dir.filePath(QStringLiteral("board-%1.png").arg(i));
+    ASSERT_TRUE(image.save(path));
+    files.append(QUrl::fromLocalFile(path));
+  }
+  QQuickItem* page = item(QStringLiteral("chat-room-screen"));
+  ASSERT_NE(page, nullptr);
+  auto* media = page->findChild<tarn::chat::MediaSendState*>();
+  QObject* sheet = page->findChild<QObject*>(QStringLiteral("chat-media-sheet"));
+  ASSERT_NE(media, nullptr);
+  ASSERT_NE(sheet, nullptr);
+  // As the gallery's pick hands them over.
+  const auto pick = [&] {
+    media->begin(files);
+    QMetaObject::invokeMethod(sheet, "open");
+    ASSERT_TRUE(shown(QStringLiteral("chat-media-strip")));
+  };
+  ASSERT_NO_FATAL_FAILURE(pick());
+  ASSERT_TRUE(shown(QStringLiteral("chat-media-item-2")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-media-counter")), "1 / 3");
+  EXPECT_TRUE(shown(QStringLiteral("chat-media-large")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-media-original")));
+  screenshots(QStringLiteral("media-send"));
+  window->resize(1440, 900);
+
+  // By pointer: show the third, remove it.
+  click(QStringLiteral("chat-media-item-2"));
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-media-counter")) == "3 / 3"; }));
+  click(QStringLiteral("chat-media-remove-2"));
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-media-counter")) == "2 / 2"; }));
+  EXPECT_TRUE(gone(QStringLiteral("chat-media-item-2")));
+  // By keyboard: the first tile, Delete.
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-media-item-0"), 20));
+  key(Qt::Key_Delete);
+  ASSERT_TRUE(gone(QStringLiteral("chat-media-item-1")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-media-counter")));
+  EXPECT_EQ(media->files(), QList<QUrl>{files.at(1)});
+
+  // A caption, then Send: the one picture goes with it.
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-media-caption"), 20));
+  typeKeys(QStringLiteral("Whiteboard"));
+  click(QStringLiteral("chat-media-send"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-media-strip")));
+  const QString attachments = QStringLiteral("/api/v1/chat/rooms/room-ops/attachments");
+  QStringList sent;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        sent.clear();
+        for (const QJsonValue& v : server.requests()) {
+          const QJsonObject r = v.toObject();
+          if (r["method"].toString() == "POST" && r["path"].toString() == attachments) {
+            const QUrlQuery q(r["query"].toString());
+            sent.append(q.queryItemValue("file_name") + "|" + q.queryItemValue("caption"));
+          }
+        }
+        return !sent.isEmpty();
+      },
+      std::chrono::seconds(15)));
+  ASSERT_EQ(sent.size(), 1) << sent.join(',').toStdString();
+  EXPECT_TRUE(sent.first().endsWith("|Whiteboard")) << sent.first().toStdString();
+  EXPECT_TRUE(sent.first().startsWith("board-1")) << sent.first().toStdString();
+
+  // Esc drops a pick: nothing more goes.
+  ASSERT_NO_FATAL_FAILURE(pick());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-media-strip")));
+  EXPECT_EQ(media->count(), 0);
+  EXPECT_TRUE(at(QStringLiteral("/chat/room-ops")));
+  tarn::test::spin(std::chrono::milliseconds(200));
+  int posts = 0;
+  for (const QJsonValue& v : server.requests())
+    if (v.toObject()["method"].toString() == "POST" && v.toObject()["path"].toString() == attachments) ++posts;
+  EXPECT_EQ(posts, 1);
 }
 
 }  // namespace

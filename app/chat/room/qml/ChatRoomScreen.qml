@@ -77,7 +77,8 @@ Item {
         sequences: ["Esc"]
         enabled: page.visible
         onActivated: {
-            if (menuSheets.anyOpen) menuSheets.closeTop()
+            if (mediaSheet.opened) mediaSheet.close()
+            else if (menuSheets.anyOpen) menuSheets.closeTop()
             else if (sheet.opened) sheet.close()
             else if (receiptsPopup.opened) receiptsPopup.close()
             else if (callSheet.opened) callSheet.close()
@@ -108,7 +109,11 @@ Item {
         fileMode: FileDialog.OpenFiles
         title: page.t("app.chat_x.photo_video")
         nameFilters: attachMenu.galleryFilters
-        onAccepted: room.attachFiles(galleryPicker.selectedFiles)
+        // Shown before they go; a pick made from the preview adds to it.
+        onAccepted: {
+            if (mediaSheet.opened) mediaPick.add(galleryPicker.selectedFiles)
+            else { mediaPick.begin(galleryPicker.selectedFiles); if (mediaPick.count > 0) mediaSheet.open() }
+        }
     }
     // The composer's attach sheet; the composer has the keyboard again when it closes.
     ChatAttachMenu { id: attachMenu }
@@ -671,6 +676,14 @@ Item {
                 }
             }
         }
+    }
+    MediaSendState { id: mediaPick }
+    MediaSendSheet {
+        id: mediaSheet
+        media: mediaPick
+        restoreFocus: composer
+        onAddMore: galleryPicker.open()
+        onSend: (files, caption, keepSource) => room.attachFiles(files, caption, keepSource)
     }
     RoomMenuSheets {
         id: menuSheets
