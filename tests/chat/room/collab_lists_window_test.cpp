@@ -133,8 +133,10 @@ TEST_F(CollabListsWindow, RemindersScheduledAndThreads) {
   ASSERT_NO_FATAL_FAILURE(openHub());
   const tarn::chat::Reminder reminder =
       runTask(collab()->remindMessage(kRoom, mid(3), QDateTime::currentDateTime().addDays(1), std::nullopt));
-  const tarn::chat::ScheduledMessage scheduled = runTask(collab()->scheduleMessage(
-      kRoom, QStringLiteral("Standup moved"), {}, std::nullopt, QDateTime::currentDateTime().addSecs(7200)));
+  // At noon tomorrow, so an hour earlier stays on that day whatever the clock says now.
+  const tarn::chat::ScheduledMessage scheduled =
+      runTask(collab()->scheduleMessage(kRoom, QStringLiteral("Standup moved"), {}, std::nullopt,
+                                        QDateTime(QDate::currentDate().addDays(1), QTime(12, 0))));
   runTask(collab()->setThreadFollow(kRoom, mid(7), true));
 
   // Reminders: a bell row; deleting asks the server and leaves the empty list.
