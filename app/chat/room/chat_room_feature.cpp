@@ -7,6 +7,8 @@ TARN_FEATURE(chat_room) {
   r.addRoute({QStringLiteral("/chat/:id/thread/:root"), QStringLiteral("qrc:/Tarn/ChatRoomScreen.qml"), false});
   // The user's own lists across the rooms: saved, mentions, threads, reminders, scheduled.
   r.addRoute({QStringLiteral("/chat-lists/:list"), QStringLiteral("qrc:/Tarn/CollabListPage.qml"), false});
+  // A colleague's page, opened from a direct room's title.
+  r.addRoute({QStringLiteral("/team/:userId"), QStringLiteral("qrc:/Tarn/TeamMemberPage.qml"), false});
   r.addTexts(
       QStringLiteral("en"),
       {
@@ -211,5 +213,29 @@ TARN_FEATURE(chat_room) {
            QStringLiteral("That task system is not available.")},
           {QStringLiteral("app.chat_collab.err_settings"), QStringLiteral("Those settings could not be saved.")},
           {QStringLiteral("app.chat_rich.not_allowed"), QStringLiteral("Only some members can post in this room.")},
+          {QStringLiteral("app.chat_x.block"), QStringLiteral("Block")},
+          {QStringLiteral("app.chat_x.unblock"), QStringLiteral("Unblock")},
+          {QStringLiteral("app.chat_ctl.blocked_note"), QStringLiteral("You blocked this person.")},
+          {QStringLiteral("app.chat_x.rename"), QStringLiteral("Rename")},
+          {QStringLiteral("app.chat_x.rename_title"), QStringLiteral("Rename the room")},
+          {QStringLiteral("app.chat_x.rename_hint"), QStringLiteral("Room name")},
+          {QStringLiteral("app.chat_files.members"), QStringLiteral("Members")},
+          {QStringLiteral("app.chat_files.remove"), QStringLiteral("Remove {name}")},
+          {QStringLiteral("app.chat_files.remove_title"), QStringLiteral("Remove {name} from the room?")},
+          {QStringLiteral("app.chat_files.cancel"), QStringLiteral("Cancel")},
+          {QStringLiteral("app.chat_files.remove_yes"), QStringLiteral("Remove")},
+          {QStringLiteral("app.chat_x.e2e_off_title"), QStringLiteral("Turn encryption off")},
+          {QStringLiteral("app.chat_x.e2e_off_body"),
+           QStringLiteral("An encrypted room stays encrypted: its encryption cannot be turned off from here.")},
+          {QStringLiteral("app.chat_x.e2e_off_ok"), QStringLiteral("OK")},
+          {QStringLiteral("app.chat_x.original"), QStringLiteral("Original quality")},
+          {QStringLiteral("app.chatsend.add_more"), QStringLiteral("Add more")},
+          {QStringLiteral("app.chatsend.remove_item"), QStringLiteral("Remove item {n}")},
+          {QStringLiteral("app.chatsend.caption_hint"), QStringLiteral("Add a caption")},
+          {QStringLiteral("app.chat_x.send_media"), QStringLiteral("Send {count}")},
+          {QStringLiteral("app.team.call"), QStringLiteral("Call")},
+          {QStringLiteral("app.team.video"), QStringLiteral("Video")},
+          {QStringLiteral("app.team.message"), QStringLiteral("Message")},
+          {QStringLiteral("app.team.not_found"), QStringLiteral("This person is not in the company directory.")},
       });
 }

@@ -254,6 +254,7 @@ QString ChatRoomScreen::loadErrorKey() const {
 }
 
 QString ChatRoomScreen::sendErrorKey() const {
+  if (actionError_) return errorKeyOf(*actionError_);
   return state_ && state_->lastSendError() ? errorKeyOf(*state_->lastSendError()) : QString();
 }
 
@@ -427,8 +428,23 @@ void ChatRoomScreen::rebuild() {
   emit composerChanged();
 }
 
+void ChatRoomScreen::reopen() {
+  const QString id = roomId_;
+  if (id.isEmpty()) return;
+  end();
+  roomId_.clear();
+  rows_->setItems({});
+  start(id);
+}
+
+void ChatRoomScreen::showActionError(const ChatError& error) {
+  actionError_ = error;
+  emit changed();
+}
+
 bool ChatRoomScreen::send(const QString& text) {
   if (!state_ || !mayPost_) return false;
+  actionError_.reset();
   if (!editId_.isEmpty()) {
     const ChatMessage* target = messageById(editId_);
     if (!target || !isSendableText(text)) return false;
@@ -758,7 +774,7 @@ QVariantMap ChatRoomScreen::pickMention(const QString& text, int caret, const QS
 
 bool ChatRoomScreen::encrypted() const { return state_ && state_->e2eEnabled() == true; }
 
-void ChatRoomScreen::attachFiles(const QList<QUrl>& urls) {
+void ChatRoomScreen::attachFiles(const QList<QUrl>& urls, const QString& caption, bool keepSource) {
   if (!state_ || !mayPost_ || urls.isEmpty()) return;
   // Uploads are not encrypted: none goes to a room whose messages are (or may be).
   if (state_->e2eEnabled() != false) {
@@ -766,10 +782,10 @@ void ChatRoomScreen::attachFiles(const QList<QUrl>& urls) {
     emit changed();
     return;
   }
-  platform::detach(runUploads(urls), QStringLiteral("chat attachments"));
+  platform::detach(runUploads(urls, caption.trimmed(), keepSource), QStringLiteral("chat attachments"));
 }
 
-QCoro::Task<void> ChatRoomScreen::runUploads(QList<QUrl> urls) {
+QCoro::Task<void> ChatRoomScreen::runUploads(QList<QUrl> urls, QString caption, bool keepSource) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatRoomState> s = state_;
   static const QStringList images = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
@@ -794,6 +810,8 @@ QCoro::Task<void> ChatRoomScreen::runUploads(QList<QUrl> urls) {
     u.bytes = file.read(kMaxAttachmentFileBytes);
     u.image = images.contains(fileExtension(u.fileName));
     u.createdAt = QDateTime::currentDateTime();
+    if (batch.isEmpty()) u.caption = caption;
+    u.keepSource = keepSource;
     batch.append(u);
   }
   ++uploads_;
@@ -815,11 +833,12 @@ QCoro::Task<void> ChatRoomScreen::runUpload(PendingUpload u) {
   upload.fileName = u.fileName;
   upload.bytes = u.bytes;
   upload.clientId = u.clientId;
+  if (!u.caption.isEmpty()) upload.caption = u.caption;
   bool sent = false;
   try {
     if (u.image) {
       upload.kind = QStringLiteral("image");
-      QCoro::Task<std::optional<PreparedImage>> preparing = prepareImageOnWorker(u.bytes, u.fileName, false);
+      QCoro::Task<std::optional<PreparedImage>> preparing = prepareImageOnWorker(u.bytes, u.fileName, u.keepSource);
       const std::optional<PreparedImage> prepared = co_await std::move(preparing);
       if (!alive || s->disposed()) co_return;
       if (prepared) {
@@ -834,7 +853,7 @@ QCoro::Task<void> ChatRoomScreen::runUpload(PendingUpload u) {
                                                   prepared ? prepared->thumbnail : QByteArray());
       co_await std::move(thumbnail);
     } else {
-      QCoro::Task<ChatMessage> sending = service->uploadFile(roomId_, u.fileName, u.bytes, std::nullopt, u.clientId);
+      QCoro::Task<ChatMessage> sending = service->uploadFile(roomId_, u.fileName, u.bytes, upload.caption, u.clientId);
       co_await std::move(sending);
     }
     sent = true;

@@ -11,6 +11,7 @@
 // Threading: event loop only. Work still running when the screen ends finds the state
 // disposed (ChatRoomState) or this object gone (its lifetime guard) and changes nothing.
 
+#include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_room.h"
 #include "app/chat/room/room_rows.h"
 #include "app/chat/room/voice_recorder.h"
@@ -145,6 +146,12 @@ class ChatRoomScreen : public platform::ViewModel {
   VoiceRecorder& recorder() { return *recorder_; }
   const std::shared_ptr<ChatRoomState>& room() const { return state_; }
   const QStringList& heard() const { return heard_; }
+  const QString& myUserId() const { return myUserId_; }
+  // A room change the menu made was refused: shown on the send line until the next send.
+  void showActionError(const ChatError& error);
+  void showToast(const QString& key) { emit toastRequested(key, {}); }
+  // The room was cleared: its messages go and the first page loads again.
+  void reopen();
 
   // The screen is shown for a room: finds the user, then opens the room.
   Q_INVOKABLE void start(const QString& roomId);
@@ -191,7 +198,8 @@ class ChatRoomScreen : public platform::ViewModel {
   // before the batch. A file that fails stays in the room as a failed message of its own
   // ("local:<client id>") that retry sends again with the same id; files above 16 MiB are not
   // read.
-  Q_INVOKABLE void attachFiles(const QList<QUrl>& urls);
+  // The caption goes with the first file; `keepSource` sends pictures as they are.
+  Q_INVOKABLE void attachFiles(const QList<QUrl>& urls, const QString& caption = {}, bool keepSource = false);
   // A voice message: recording from the microphone, then sent (or dropped).
   Q_INVOKABLE void startVoice();
   Q_INVOKABLE void sendVoice();
@@ -312,9 +320,10 @@ class ChatRoomScreen : public platform::ViewModel {
     QByteArray bytes;
     bool image = false;
     QString caption;
+    bool keepSource = false;
     QDateTime createdAt;
   };
-  QCoro::Task<void> runUploads(QList<QUrl> urls);
+  QCoro::Task<void> runUploads(QList<QUrl> urls, QString caption, bool keepSource);
   QCoro::Task<void> runUpload(PendingUpload upload);
   QList<ChatMessage> failedUploadMessages() const;
   QCoro::Task<void> runVoiceUpload(VoiceClip clip);
@@ -416,6 +425,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QHash<QString, QString> picked_;   // user id -> display name
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over
   QList<PendingUpload> failedUploads_;
+  std::optional<ChatError> actionError_;
 };
 
 }  // namespace tarn::chat

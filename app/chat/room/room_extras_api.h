@@ -1,7 +1,8 @@
 #pragma once
 // The few REST calls the room screen makes beside the room service: the signed-in user's id
-// and a message's reactions.
+// a message's reactions and the people the user blocked.
 //   me           GET    me                                               -> {user_id}
+//   blockedIds   GET    chat/blocks                                      -> {user_ids}
 //   setReaction  POST   chat/rooms/{room}/messages/{id}/reactions {emoji} -> {items}
 //                DELETE chat/rooms/{room}/messages/{id}/reactions?emoji
 // Failures pass through chat's write guard (ChatError).
@@ -11,6 +12,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -20,6 +22,7 @@ class RoomExtrasApi : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
   QCoro::Task<QString> myUserId() const;
+  QCoro::Task<QStringList> blockedIds() const;
   // The message's reactions after the change.
   QCoro::Task<QList<ChatReaction>> setReaction(QString roomId, QString messageId, QString emoji, bool on) const;
 };

@@ -20,6 +20,14 @@ Item {
     width: 48; height: 48
     // Opened from the keyboard, the first choice takes the focus; Esc closes and hands it back.
     property bool openedByKey: false
+    property Item firstChoice: null
+    // Moving the open menu over the window takes it out of the page's focus scope, which drops
+    // the focus its first choice took: the choice takes it again once the menu is in place.
+    Timer {
+        id: refocus
+        interval: 0
+        onTriggered: if (menu.open && menu.openedByKey && menu.firstChoice && !menu.firstChoice.activeFocus) menu.firstChoice.forceActiveFocus(Qt.TabFocusReason)
+    }
     function closeByKey() {
         open = false
         button.forceActiveFocus(Qt.OtherFocusReason)
@@ -74,7 +82,7 @@ Item {
                     width: list.width
                     objectName: !divider && choice.key !== undefined ? choice.key : ""
                     height: divider ? 8 : 44
-                    Component.onCompleted: if (menu.openedByKey && index === 0 && !divider) forceActiveFocus(Qt.TabFocusReason)
+                    Component.onCompleted: if (menu.openedByKey && index === 0 && !divider) { menu.firstChoice = entryItem; forceActiveFocus(Qt.TabFocusReason); refocus.start() }
                     Rectangle {
                         visible: entryItem.divider
                         y: 3.75

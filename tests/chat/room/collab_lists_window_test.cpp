@@ -133,8 +133,7 @@ TEST_F(CollabListsWindow, RemindersScheduledAndThreads) {
   ASSERT_NO_FATAL_FAILURE(openHub());
   const tarn::chat::Reminder reminder =
       runTask(collab()->remindMessage(kRoom, mid(3), QDateTime::currentDateTime().addDays(1), std::nullopt));
-  // Midday tomorrow: an hour earlier on the hour tumbler stays on the same day at any time of
-  // day the test runs (the tumbler wraps round at midnight).
+  // At noon tomorrow, so an hour earlier stays on that day whatever the clock says now.
   const tarn::chat::ScheduledMessage scheduled =
       runTask(collab()->scheduleMessage(kRoom, QStringLiteral("Standup moved"), {}, std::nullopt,
                                         QDateTime(QDate::currentDate().addDays(1), QTime(12, 0))));

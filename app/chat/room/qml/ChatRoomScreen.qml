@@ -28,6 +28,29 @@ Item {
     ShareContactSheet { id: contactSheet; sheet: ShareContactSheetState { screen: room } }
     TaskDialog { id: taskDialog; host: page; dialog: TaskDialogState { screen: room } }
     VoiceHoldState { id: voiceHold; screen: room }
+    RoomMenuState {
+        id: menuState
+        screen: room
+        narrow: roomMenu.narrow
+        onOpenRequested: (location) => Shell.push(location)
+        // Beside the hub's list the room's pane stays until the list moves on.
+        onCloseRoom: if (!page.embedded) page.back()
+    }
+    function menuItems(entries) {
+        const out = []
+        for (let i = 0; i < entries.length; ++i) {
+            const e = entries[i]
+            out.push({ value: e.value, label: Texts.t(e.labelKey), key: e.key, destructive: e.destructive })
+        }
+        return out
+    }
+    function runMenu(value) {
+        if (value === "voiceCall") room.startRoomCall(false)
+        else if (value === "videoCall") room.startRoomCall(true)
+        else if (value === "shared") Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
+        else if (value === "mentionRule") ruleSheet.open()
+        else menuSheets.run(value)
+    }
     Component.onCompleted: {
         room.start(page.roomId)
         room.openThreadOnLoad(page.threadRoot)
@@ -49,10 +72,14 @@ Item {
         function onDraftRestored(text) { if (composer.text === "") { composer.text = text; composer.cursorPosition = text.length } }
     }
 
+    // Only the room on top answers (a hidden room below another page would make Esc ambiguous).
     Shortcut {
         sequences: ["Esc"]
+        enabled: page.visible
         onActivated: {
-            if (sheet.opened) sheet.close()
+            if (mediaSheet.opened) mediaSheet.close()
+            else if (menuSheets.anyOpen) menuSheets.closeTop()
+            else if (sheet.opened) sheet.close()
             else if (receiptsPopup.opened) receiptsPopup.close()
             else if (callSheet.opened) callSheet.close()
             else if (deleteConfirm.opened) deleteConfirm.close()
@@ -82,7 +109,11 @@ Item {
         fileMode: FileDialog.OpenFiles
         title: Texts.t("app.chat_x.photo_video")
         nameFilters: attachMenu.galleryFilters
-        onAccepted: room.attachFiles(galleryPicker.selectedFiles)
+        // Shown before they go; a pick made from the preview adds to it.
+        onAccepted: {
+            if (mediaSheet.opened) mediaPick.add(galleryPicker.selectedFiles)
+            else { mediaPick.begin(galleryPicker.selectedFiles); if (mediaPick.count > 0) mediaSheet.open() }
+        }
     }
     // The composer's attach sheet; the composer has the keyboard again when it closes.
     ChatAttachMenu { id: attachMenu }
@@ -179,18 +210,8 @@ Item {
             anchors.right: detailsButton.left
             anchors.verticalCenter: parent.verticalCenter
             tooltip: Texts.t("app.chat_collab.room_menu")
-            items: {
-                const out = []
-                if (roomMenu.narrow && page.roomId !== "")
-                    out.push({ value: "shared", label: Texts.t("app.chat_media.shared_open"), key: "chat-room-menu-shared" })
-                if (room.mayChangeMentionRule)
-                    out.push({ value: "mention-rule", label: Texts.t("app.chat_collab.mention_rule"), key: "chat-room-menu-mention-rule" })
-                return out
-            }
-            onChosen: (value) => {
-                if (value === "mention-rule") ruleSheet.open()
-                else if (value === "shared") Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
-            }
+            items: page.menuItems(menuState.items)
+            onChosen: (value) => page.runMenu(value)
         }
         TarnIconButton {
             id: sharedButton
@@ -234,25 +255,41 @@ Item {
             enabled: room.loaded
             onClicked: room.callMembers()
         }
-        Column {
+        // The title opens the peer's page in a direct room, else the room's page.
+        Item {
+            id: titleBlock
+            objectName: "chat-title-button"
             anchors.left: avatar.right; anchors.leftMargin: 10
             anchors.right: callButton.left; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            TarnLabel {
-                objectName: "chat-thread-title"
+            height: titleColumn.implicitHeight
+            activeFocusOnTab: room.loaded
+            Accessible.role: Accessible.Button
+            Accessible.name: titleLabel.text
+            Accessible.onPressAction: menuState.openTitle()
+            Keys.onPressed: (event) => { if (TarnFocus.activates(event.key)) { event.accepted = true; menuState.openTitle() } }
+            TapHandler { enabled: room.loaded; onTapped: menuState.openTitle() }
+            TarnFocusRing { radius: 8 }
+            Column {
+                id: titleColumn
                 width: parent.width
-                elide: Text.ElideRight
-                textStyle: "headline"
-                text: room.title !== "" ? room.title : Texts.t("app.chat.title")
-            }
-            TarnLabel {
-                objectName: "chat-thread-subtitle"
-                visible: text !== ""
-                width: parent.width
-                elide: Text.ElideRight
-                textStyle: "caption"
-                color: TarnTokens.textSecondary
-                text: room.typingKey !== "" ? Texts.t(room.typingKey, { names: room.typingNames }) : room.subtitle
+                TarnLabel {
+                    id: titleLabel
+                    objectName: "chat-thread-title"
+                    width: parent.width
+                    elide: Text.ElideRight
+                    textStyle: "headline"
+                    text: room.title !== "" ? room.title : Texts.t("app.chat.title")
+                }
+                TarnLabel {
+                    objectName: "chat-thread-subtitle"
+                    visible: text !== ""
+                    width: parent.width
+                    elide: Text.ElideRight
+                    textStyle: "caption"
+                    color: TarnTokens.textSecondary
+                    text: room.typingKey !== "" ? Texts.t(room.typingKey, { names: room.typingNames }) : room.subtitle
+                }
             }
         }
         Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
@@ -263,6 +300,18 @@ Item {
         id: callStrip
         anchors { top: header.bottom; left: parent.left; right: parent.right }
         RoomCallBanner { width: parent.width; state: callState }
+        Item {
+            visible: menuState.blocked
+            width: parent.width; height: visible ? 36 : 0
+            TarnLabel {
+                objectName: "chat-blocked-note"
+                x: 16; width: parent.width - 32
+                anchors.verticalCenter: parent.verticalCenter
+                elide: Text.ElideRight
+                color: TarnTokens.textSecondary
+                text: Texts.t("app.chat_ctl.blocked_note")
+            }
+        }
         Item {
             visible: room.callUnavailable
             width: parent.width; height: visible ? 36 : 0
@@ -628,6 +677,19 @@ Item {
                 }
             }
         }
+    }
+    MediaSendState { id: mediaPick }
+    MediaSendSheet {
+        id: mediaSheet
+        media: mediaPick
+        restoreFocus: composer
+        onAddMore: galleryPicker.open()
+        onSend: (files, caption, keepSource) => room.attachFiles(files, caption, keepSource)
+    }
+    RoomMenuSheets {
+        id: menuSheets
+        menu: menuState
+        restoreFocus: composer
     }
     PollCreateSheet {
         id: pollSheet

@@ -1,0 +1,208 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic as B
+import Tarn
+
+// The photos and videos picked for the room before they go: the one chosen large, a strip of
+// all of them (a tap shows one, its badge removes it, the first tile adds more), a caption, the
+// "original" switch for pictures, then Send. Esc or Cancel drops the pick. Keyboard: Tab walks
+// the strip's tiles and badges, Left/Right move between tiles, Delete removes the focused one.
+B.Popup {
+    id: sheet
+    required property MediaSendState media
+    property Item restoreFocus: null
+    property bool keepSource: false
+    signal addMore()
+    signal send(var files, string caption, bool keepSource)
+    objectName: "chat-media-sheet"
+    modal: true
+    focus: true
+    padding: 0
+    parent: sheet.restoreFocus && sheet.restoreFocus.Window.window ? sheet.restoreFocus.Window.window.contentItem : null
+    width: parent ? parent.width : 400
+    height: parent ? parent.height : 600
+    closePolicy: B.Popup.CloseOnEscape
+    onOpened: { sheet.keepSource = false; caption.input.forceActiveFocus() }
+    onClosed: { sheet.media.clear(); captionText = ""; if (sheet.restoreFocus) sheet.restoreFocus.forceActiveFocus() }
+    property string captionText: ""
+    // Nothing left to send: the sheet goes.
+    Connections {
+        target: sheet.media
+        function onChanged() {
+            if (!sheet.opened) return
+            if (sheet.media.count === 0) sheet.close()
+            else refocus.start()
+        }
+    }
+    // The strip's tiles are built anew on each change: a focus lost with them goes to the item shown.
+    Timer {
+        id: refocus
+        interval: 0
+        onTriggered: {
+            if (!sheet.opened || sheet.activeFocus) return
+            const shown = tiles.itemAt(sheet.media.selected)
+            if (shown) shown.forceActiveFocus(Qt.TabFocusReason)
+            else addTile.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+    background: Rectangle { color: TarnTokens.background }
+
+    Item {
+        id: head
+        width: parent.width; height: 56
+        TarnButton {
+            id: cancelButton
+            objectName: "chat-media-cancel"
+            x: 8; anchors.verticalCenter: parent.verticalCenter
+            variant: "ghost"
+            label: Texts.t("app.chat.cancel")
+            onClicked: sheet.close()
+        }
+        TarnLabel {
+            objectName: "chat-media-counter"
+            visible: sheet.media.count > 1
+            anchors.left: cancelButton.right; anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            textStyle: "headline"
+            text: (sheet.media.selected + 1) + " / " + sheet.media.count
+        }
+        TarnSwitchRow {
+            objectName: "chat-media-original"
+            anchors.right: parent.right; anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(220, head.width - 200)
+            visible: !sheet.media.selectedIsVideo
+            title: Texts.t("app.chat_x.original")
+            value: sheet.keepSource
+            onChanged: (value) => sheet.keepSource = value
+        }
+    }
+    // The chosen item, fitted into the page.
+    Item {
+        anchors { top: head.bottom; bottom: strip.top; left: parent.left; right: parent.right; margins: 16 }
+        Image {
+            objectName: "chat-media-large"
+            visible: !sheet.media.selectedIsVideo && status !== Image.Error
+            anchors.fill: parent
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            source: sheet.media.selectedIsVideo ? "" : sheet.media.selectedUrl
+        }
+        Column {
+            anchors.centerIn: parent
+            visible: sheet.media.selectedIsVideo
+            spacing: 8
+            TarnIcon { anchors.horizontalCenter: parent.horizontalCenter; code: TarnIcons.video; size: 64; color: TarnTokens.textSecondary }
+            TarnLabel { anchors.horizontalCenter: parent.horizontalCenter; text: sheet.media.selectedName; color: TarnTokens.textSecondary }
+        }
+    }
+    Row {
+        id: strip
+        objectName: "chat-media-strip"
+        anchors { bottom: footer.top; left: parent.left; leftMargin: 16 }
+        height: 72
+        spacing: 8
+        Item {
+            id: addTile
+            objectName: "chat-media-add"
+            width: 56; height: 56
+            anchors.verticalCenter: parent.verticalCenter
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: Texts.t("app.chatsend.add_more")
+            Accessible.onPressAction: sheet.addMore()
+            Keys.onPressed: (event) => { if (TarnFocus.activates(event.key)) { event.accepted = true; sheet.addMore() } }
+            Rectangle { anchors.fill: parent; radius: 8; color: TarnTokens.fill }
+            TarnIcon { anchors.centerIn: parent; code: TarnIcons.plus; color: TarnTokens.textPrimary }
+            TapHandler { onTapped: sheet.addMore() }
+            TarnFocusRing { radius: 8 }
+        }
+        Repeater {
+            id: tiles
+            model: sheet.media.items
+            delegate: Item {
+                id: tile
+                required property var modelData
+                required property int index
+                objectName: tile.modelData.key
+                width: 56; height: 56
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: tile.modelData.name
+                Accessible.selected: sheet.media.selected === tile.index
+                Accessible.onPressAction: sheet.media.select(tile.index)
+                Keys.onPressed: (event) => {
+                    if (TarnFocus.activates(event.key)) sheet.media.select(tile.index)
+                    else if (event.key === Qt.Key_Delete || event.key === Qt.Key_Backspace) sheet.media.remove(tile.index)
+                    else if (event.key === Qt.Key_Left || event.key === Qt.Key_Right) TarnFocus.step(tile, strip, event.key === Qt.Key_Right)
+                    else return
+                    event.accepted = true
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 8
+                    color: TarnTokens.fill
+                    border.width: 2
+                    border.color: sheet.media.selected === tile.index ? TarnTokens.textPrimary : "transparent"
+                    Behavior on border.color { enabled: !TarnTheme.reduceMotion; ColorAnimation { duration: 150 } }
+                    clip: true
+                    Image {
+                        anchors.fill: parent
+                        anchors.margins: 2
+                        visible: !tile.modelData.video
+                        fillMode: Image.PreserveAspectCrop
+                        sourceSize.width: 160
+                        asynchronous: true
+                        source: tile.modelData.video ? "" : tile.modelData.url
+                    }
+                    TarnIcon { anchors.centerIn: parent; visible: tile.modelData.video; code: TarnIcons.video; color: TarnTokens.textSecondary }
+                }
+                TapHandler { onTapped: sheet.media.select(tile.index) }
+                TarnFocusRing { radius: 8 }
+                TarnIconButton {
+                    objectName: tile.modelData.removeKey
+                    x: parent.width - width / 2 - 4; y: -height / 2 + 4
+                    width: 24; height: 24
+                    compact: true
+                    iconSize: 14
+                    filled: true
+                    icon: TarnIcons.close
+                    tooltip: Texts.t("app.chatsend.remove_item", { n: tile.index + 1 })
+                    onClicked: sheet.media.remove(tile.index)
+                }
+            }
+        }
+    }
+    Item {
+        id: footer
+        anchors { bottom: parent.bottom; left: parent.left; right: parent.right }
+        height: caption.implicitHeight + 16
+        TarnTextField {
+            id: caption
+            objectName: "chat-media-caption-field"
+            inputKey: "chat-media-caption"
+            x: 16; y: 8
+            width: parent.width - sendButton.width - 48
+            label: Texts.t("app.chatsend.caption_hint")
+            text: sheet.captionText
+            onEdited: (value) => sheet.captionText = value
+            onSubmitted: sendButton.clicked()
+        }
+        TarnButton {
+            id: sendButton
+            objectName: "chat-media-send"
+            anchors.right: parent.right; anchors.rightMargin: 16
+            anchors.bottom: parent.bottom; anchors.bottomMargin: 12
+            enabled: sheet.media.count > 0
+            label: Texts.t("app.chat_x.send_media", { count: sheet.media.count })
+            onClicked: {
+                const files = sheet.media.files()
+                const text = sheet.captionText
+                const keep = sheet.keepSource
+                sheet.close()
+                sheet.send(files, text, keep)
+            }
+        }
+    }
+}

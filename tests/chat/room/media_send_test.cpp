@@ -1,0 +1,56 @@
+// The media send preview's items: which one is shown after a removal or an addition, and which
+// names are videos.
+#include "app/chat/room/media_send.h"
+
+#include <QtCore/QStringList>
+
+#include <gtest/gtest.h>
+
+namespace tarn::chat {
+namespace {
+
+TEST(MediaSend, TheShownItemAfterARemoval) {
+  struct Case {
+    int count, selected, removed, expected;
+  };
+  const QList<Case> cases{
+      {3, 2, 2, 1},  // the selected last one goes: the new last
+      {3, 0, 2, 0},  // another one goes: the same item
+      {3, 2, 0, 1},  // one before it goes: the same item, one place on
+      {3, 1, 1, 1},  // the selected middle one goes: the next takes its place
+      {1, 0, 0, 0},  // the only one goes: none left
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(selectionAfterRemove(c.count, c.selected, c.removed), c.expected)
+        << c.count << " " << c.selected << " " << c.removed;
+}
+
+TEST(MediaSend, AddingShowsTheFirstNewItemAndRemovingKeepsOneShown) {
+  MediaSendState media;
+  const auto file = [](const char* name) { return QUrl::fromLocalFile(QStringLiteral("/tmp/") + QLatin1String(name)); };
+  media.begin({file("a.jpg"), file("b.png"), QUrl(QStringLiteral("https://example.com/c.jpg"))});
+  EXPECT_EQ(media.count(), 2);  // only local files
+  EXPECT_EQ(media.selected(), 0);
+  media.add({file("c.mov"), file("d.JPG"), file("e.webp")});
+  EXPECT_EQ(media.count(), 5);
+  EXPECT_EQ(media.selected(), 2);
+  EXPECT_TRUE(media.selectedIsVideo());
+  media.select(4);
+  media.remove(4);
+  EXPECT_EQ(media.selected(), 3);
+  EXPECT_EQ(media.selectedName(), "d.JPG");
+  EXPECT_EQ(media.items().at(2).toMap().value("removeKey").toString(), "chat-media-remove-2");
+  for (int i = 0; i < 4; ++i) media.remove(0);
+  EXPECT_EQ(media.count(), 0);
+  EXPECT_EQ(media.selected(), 0);
+  media.remove(0);  // nothing left: nothing happens
+  EXPECT_EQ(media.count(), 0);
+}
+
+TEST(MediaSend, VideosByTheirNamesEnding) {
+  for (const char* name : {"a.mp4", "b.MOV", "c.m4v", "d.webm", "x.y.mp4"}) EXPECT_TRUE(isVideoFileName(name)) << name;
+  for (const char* name : {"a.jpg", "mp4", "b.mp4.png", "c.", "d.avi"}) EXPECT_FALSE(isVideoFileName(name)) << name;
+}
+
+}  // namespace
+}  // namespace tarn::chat

@@ -1,0 +1,396 @@
+// The room's menu and title in the whole app against the stand-in server: the members sheet
+// (a removal asked first, a cancelled one sends nothing), adding members, a rename, a mute by
+// keyboard; blocking a direct room's peer and back; deleting a chat, which closes its screen;
+// the title of a direct room whose peer the directory does not know opens the room's page,
+// and a colleague's page (from the route and from a direct room's title) calls and messages
+// them. Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-chatmenu-<step>-<look>-<width>.png.
+#include "app/chat/room/chat_room_screen.h"
+#include "app/chat/service/chat_room_state.h"
+#include "app/platform/state/view_model.h"
+#include "app/recents/call_placer.h"
+#include "tests/auth/ui/sign_in_window_test.h"
+
+#include "app/chat/room/media_send.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrlQuery>
+#include <QtGui/QImage>
+
+namespace {
+
+using tarn::test::visibleItem;
+using tarn::test::waitUntil;
+
+class Placer : public tarn::recents::CallPlacer {
+ public:
+  QStringList dialled;
+  QStringList videoDialled;
+  bool ready() const override { return true; }
+  QStringList callIds() const override { return {}; }
+  bool hasActionError() const override { return false; }
+  QCoro::Task<void> dial(QString number, bool video) override {
+    dialled.append(number);
+    if (video) videoDialled.append(number);
+    co_return;
+  }
+  QCoro::Task<void> hangUp(QString) override { co_return; }
+};
+
+class RoomMenuWindow : public tarn::test::SignInWindowTest {
+ protected:
+  void SetUp() override {
+    SignInWindowTest::SetUp();
+    shotPrefix = QStringLiteral("chatmenu");
+  }
+  tarn::platform::ProviderContainer& container() { return *tarn::platform::ViewModel::defaultContainer(); }
+  void openRoom(const QString& id, const QString& title) {
+    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + id));
+    ASSERT_NO_FATAL_FAILURE(roomShown(id, title));
+  }
+  // The room's screen on top, its detail read.
+  void roomShown(const QString& id, const QString& title) {
+    ASSERT_TRUE(at(QStringLiteral("/chat/") + id));
+    if (!title.isEmpty())
+      ASSERT_TRUE(
+          waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == title; }, std::chrono::seconds(15)));
+    screen = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          QQuickItem* page = visibleItem(window->contentItem(), QStringLiteral("chat-room-screen"));
+          if (!page) return false;
+          for (auto* s : page->findChildren<tarn::chat::ChatRoomScreen*>())
+            if (s->roomId() == id && s->room() && s->room()->detail()) screen = s;
+          return screen != nullptr;
+        },
+        std::chrono::seconds(15)));
+  }
+  QList<QJsonObject> bodies(const QString& method, const QString& path) {
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r["method"].toString() == method && r["path"].toString() == path)
+        out.append(QJsonDocument::fromJson(r["body_text"].toString().toUtf8()).object());
+    }
+    return out;
+  }
+  bool asked(const QString& method, const QString& path) {
+    return !bodies(method, path).isEmpty() || requested(method, path);
+  }
+  bool requested(const QString& method, const QString& path) {
+    for (const QJsonValue& v : server.requests())
+      if (v.toObject()["method"].toString() == method && v.toObject()["path"].toString() == path) return true;
+    return false;
+  }
+  bool hasMember(const QString& userId) {
+    if (!screen || !screen->room() || !screen->room()->detail()) return false;
+    for (const auto& m : screen->room()->detail()->members)
+      if (m.userId == userId) return true;
+    return false;
+  }
+  // The menu by pointer, then one of its entries.
+  void choose(const QString& entry) {
+    click(QStringLiteral("chat-room-menu"));
+    ASSERT_TRUE(shown(entry)) << entry.toStdString();
+    click(entry);
+  }
+  // The menu by keyboard: Tab to its button, Space, Down to the entry, Return.
+  void chooseByKeyboard(const QString& entry) {
+    for (int i = 0; i < 40 && !focusedInside(QStringLiteral("chat-room-menu")); ++i) key(Qt::Key_Tab);
+    ASSERT_TRUE(focusedInside(QStringLiteral("chat-room-menu"))) << focusName().toStdString();
+    key(Qt::Key_Space);
+    ASSERT_TRUE(shown(entry)) << entry.toStdString();
+    for (int i = 0; i < 30 && focusName() != entry; ++i) key(Qt::Key_Down);
+    ASSERT_EQ(focusName(), entry);
+    key(Qt::Key_Return);
+  }
+  bool focusedInside(const QString& name) {
+    QQuickItem* target = item(name);
+    for (QQuickItem* i = window->activeFocusItem(); i; i = i->parentItem())
+      if (i == target) return true;
+    return false;
+  }
+
+  tarn::chat::ChatRoomScreen* screen = nullptr;
+};
+
+TEST_F(RoomMenuWindow, MembersAddRenameAndMuteFromTheMenu) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_NO_FATAL_FAILURE(openRoom(QStringLiteral("room-ops"), QStringLiteral("Ops")));
+  const QString membersPath = QStringLiteral("/api/v1/chat/rooms/room-ops/members");
+
+  // The owner's menu in every look (opened anew at each width, where its button is); the
+  // narrow header moves the shared media into it.
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    for (const int width : {420, 1440}) {
+      window->resize(width, 860);
+      ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-room-menu"))->width() > 0; }));
+      click(QStringLiteral("chat-room-menu"));
+      ASSERT_TRUE(shown(QStringLiteral("chat-room-menu-members")));
+      for (const char* entry : {"chat-room-menu-add-members", "chat-room-menu-rename", "chat-room-menu-mute",
+                                "chat-room-menu-leave", "chat-room-menu-voice-call"})
+        EXPECT_TRUE(shown(QString::fromLatin1(entry))) << entry;
+      EXPECT_EQ(visibleItem(window->contentItem(), "chat-room-menu-shared") != nullptr, width == 420);
+      screenshot(QStringLiteral("room-menu-%1-%2").arg(dark ? "dark" : "light").arg(width));
+      click(QStringLiteral("chat-room-menu"));
+      ASSERT_TRUE(gone(QStringLiteral("chat-room-menu-members")));
+    }
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  window->resize(1440, 900);
+  ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("chat-room-menu-members")));
+
+  // Every member, the owner's remove buttons beside the others only.
+  ASSERT_TRUE(shown(QStringLiteral("chat-members-sheet")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-member-u-bob")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-member-u-demo")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-member-remove-u-ann")));
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-member-remove-u-demo"), nullptr);
+  screenshots(QStringLiteral("members"));
+  window->resize(1440, 900);
+
+  // A cancelled removal keeps the sheet and sends nothing.
+  click(QStringLiteral("chat-member-remove-u-bob"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-member-remove-dialog")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-member-remove-no")));
+  screenshots(QStringLiteral("remove-question"));
+  window->resize(1440, 900);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-member-remove-dialog")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-members-sheet")));
+  tarn::test::spin(std::chrono::milliseconds(150));
+  EXPECT_FALSE(requested("DELETE", membersPath + "/u-bob"));
+
+  // Agreed: the sheet closes, the member goes, the room is read again.
+  click(QStringLiteral("chat-member-remove-u-bob"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-member-remove-dialog")));
+  click(QStringLiteral("chat-member-remove-yes"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-members-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return requested("DELETE", membersPath + "/u-bob"); }));
+  ASSERT_TRUE(waitUntil([&] { return !hasMember(QStringLiteral("u-bob")); }, std::chrono::seconds(10)));
+
+  // Add a colleague by pointer.
+  ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("chat-room-menu-add-members")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-add-members")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-add-person-u-ines")));
+  click(QStringLiteral("chat-add-person-u-ines"));
+  screenshots(QStringLiteral("add-members"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-add-go"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-add-members")));
+  ASSERT_TRUE(waitUntil([&] { return bodies("POST", membersPath).size() == 1; }));
+  EXPECT_EQ(bodies("POST", membersPath).first()["user_ids"].toArray(), QJsonArray{"u-ines"});
+  ASSERT_TRUE(waitUntil([&] { return hasMember(QStringLiteral("u-ines")); }, std::chrono::seconds(10)));
+
+  // Rename: the same name with spaces sends nothing, a new one is sent trimmed.
+  const QString roomPath = QStringLiteral("/api/v1/chat/rooms/room-ops");
+  ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("chat-room-menu-rename")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-rename-dialog")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-rename-input")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-rename-input")), "Ops");
+  key(Qt::Key_End);
+  typeKeys(QStringLiteral("  "));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-rename-dialog")));
+  tarn::test::spin(std::chrono::milliseconds(150));
+  EXPECT_TRUE(bodies("PATCH", roomPath).isEmpty());
+  ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("chat-room-menu-rename")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-rename-input")));
+  key(Qt::Key_End);
+  typeKeys(QStringLiteral(" night "));
+  screenshots(QStringLiteral("rename"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-rename-save"));
+  ASSERT_TRUE(waitUntil([&] { return bodies("PATCH", roomPath).size() == 1; }));
+  EXPECT_EQ(bodies("PATCH", roomPath).first()["name"].toString(), "Ops night");
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ops night"; }, std::chrono::seconds(10)));
+
+  // Mute for eight hours, by keyboard.
+  ASSERT_NO_FATAL_FAILURE(chooseByKeyboard(QStringLiteral("chat-room-menu-mute")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-mute-sheet")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-room-mute-8h")));
+  screenshots(QStringLiteral("mute"));
+  window->resize(1440, 900);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-room-mute-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return bodies("PUT", roomPath + "/mute").size() == 1; }));
+  EXPECT_EQ(bodies("PUT", roomPath + "/mute").first()["duration"].toString(), "8h");
+  // The menu offers to unmute now.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        click(QStringLiteral("chat-room-menu"));
+        const bool offered = visibleItem(window->contentItem(), "chat-room-menu-unmute") != nullptr;
+        click(QStringLiteral("chat-room-menu"));
+        return offered;
+      },
+      std::chrono::seconds(10)));
+}
+
+TEST_F(RoomMenuWindow, BlockTheTitleAColleaguesPageAndDeleteTheChat) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  auto placer = std::make_shared<Placer>();
+  container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
+
+  // Block the peer by pointer, unblock by keyboard: PUT then DELETE, the note follows.
+  ASSERT_NO_FATAL_FAILURE(openRoom(QStringLiteral("room-dm-ann"), QStringLiteral("Ann")));
+  const QString block = QStringLiteral("/api/v1/chat/blocks/u-ann");
+  ASSERT_TRUE(waitUntil([&] { return requested("GET", "/api/v1/chat/blocks"); }));
+  ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("chat-room-menu-block")));
+  ASSERT_TRUE(waitUntil([&] { return requested("PUT", block); }));
+  ASSERT_TRUE(shown(QStringLiteral("chat-blocked-note")));
+  screenshots(QStringLiteral("blocked"));
+  window->resize(1440, 900);
+  ASSERT_NO_FATAL_FAILURE(chooseByKeyboard(QStringLiteral("chat-room-menu-unblock")));
+  ASSERT_TRUE(waitUntil([&] { return requested("DELETE", block); }));
+  ASSERT_TRUE(gone(QStringLiteral("chat-blocked-note")));
+
+  // Ann is not in the company directory: her title opens the room's page.
+  click(QStringLiteral("chat-title-button"));
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-dm-ann/details")));
+  shell->router().pop();
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-dm-ann")));
+
+  // A colleague's page: the bar names them, their numbers each with a call button.
+  ASSERT_TRUE(shell->push(QStringLiteral("/team/u-ines")));
+  ASSERT_TRUE(shown(QStringLiteral("team-detail-page-u-ines")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("team-title")) == QStringLiteral("Inès Moreau"); },
+                        std::chrono::seconds(10)));
+  EXPECT_EQ(textOf(QStringLiteral("team-name")), QStringLiteral("Inès Moreau"));
+  EXPECT_EQ(textOf(QStringLiteral("profile-subtitle")), "Support lead · Support");
+  ASSERT_TRUE(shown(QStringLiteral("team-number-0")));
+  EXPECT_TRUE(shown(QStringLiteral("team-call-1")));
+  screenshots(QStringLiteral("team-page"));
+  window->resize(1440, 900);
+  click(QStringLiteral("team-action-call"));
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"204"}; }));
+  ASSERT_TRUE(tabTo(QStringLiteral("team-action-video"), 20));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return placer->videoDialled == QStringList{"204"}; }));
+  ASSERT_TRUE(tabTo(QStringLiteral("team-call-1"), 20));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 3 && placer->dialled.last() == "+33612345678"; }));
+
+  // Message opens the direct room; its title comes back to the colleague.
+  click(QStringLiteral("team-action-message"));
+  ASSERT_TRUE(waitUntil([&] { return location().startsWith("/chat/") && location() != "/chat/room-dm-ann"; },
+                        std::chrono::seconds(10)));
+  const QString dm = location().mid(6);
+  ASSERT_NO_FATAL_FAILURE(roomShown(dm, QString()));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-title-button"), 30));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(at(QStringLiteral("/team/u-ines")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at(QStringLiteral("/chat/") + dm)) << location().toStdString() << " focus " << focusName().toStdString();
+
+  // Deleting the chat asks first, then its screen closes.
+  const QString clear = QStringLiteral("/api/v1/chat/rooms/") + dm + QStringLiteral("/clear");
+  ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("chat-room-menu-delete-chat")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-confirm")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-room-confirm-no")));
+  screenshots(QStringLiteral("delete-question"));
+  window->resize(1440, 900);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-room-confirm")));
+  tarn::test::spin(std::chrono::milliseconds(150));
+  EXPECT_TRUE(bodies("POST", clear).isEmpty());
+  ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("chat-room-menu-delete-chat")));
+  click(QStringLiteral("chat-room-confirm-yes"));
+  ASSERT_TRUE(waitUntil([&] { return bodies("POST", clear).size() == 1; }));
+  EXPECT_TRUE(bodies("POST", clear).first()["delete_chat"].toBool());
+  ASSERT_TRUE(waitUntil([&] { return location() != QStringLiteral("/chat/") + dm; }, std::chrono::seconds(10)));
+  EXPECT_EQ(location(), "/team/u-ines");
+}
+
+// Pictures picked for a room are shown before they go: the strip shows each, a tap shows one
+// large, its badge or Delete removes it, the caption goes with the first, Esc drops the pick.
+TEST_F(RoomMenuWindow, PicturesArePreviewedBeforeTheyGo) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_NO_FATAL_FAILURE(openRoom(QStringLiteral("room-ops"), QStringLiteral("Ops")));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QList<QUrl> files;
+  const QList<QColor> colours{Qt::red, Qt::darkGreen, Qt::blue};
+  for (int i = 0; i < colours.size(); ++i) {
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(colours.at(i));
+    const QString path = dir.filePath(QStringLiteral("board-%1.png").arg(i));
+    ASSERT_TRUE(image.save(path));
+    files.append(QUrl::fromLocalFile(path));
+  }
+  QQuickItem* page = item(QStringLiteral("chat-room-screen"));
+  ASSERT_NE(page, nullptr);
+  auto* media = page->findChild<tarn::chat::MediaSendState*>();
+  QObject* sheet = page->findChild<QObject*>(QStringLiteral("chat-media-sheet"));
+  ASSERT_NE(media, nullptr);
+  ASSERT_NE(sheet, nullptr);
+  // As the gallery's pick hands them over.
+  const auto pick = [&] {
+    media->begin(files);
+    QMetaObject::invokeMethod(sheet, "open");
+    ASSERT_TRUE(shown(QStringLiteral("chat-media-strip")));
+  };
+  ASSERT_NO_FATAL_FAILURE(pick());
+  ASSERT_TRUE(shown(QStringLiteral("chat-media-item-2")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-media-counter")), "1 / 3");
+  EXPECT_TRUE(shown(QStringLiteral("chat-media-large")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-media-original")));
+  screenshots(QStringLiteral("media-send"));
+  window->resize(1440, 900);
+
+  // By pointer: show the third, remove it.
+  click(QStringLiteral("chat-media-item-2"));
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-media-counter")) == "3 / 3"; }));
+  click(QStringLiteral("chat-media-remove-2"));
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-media-counter")) == "2 / 2"; }));
+  EXPECT_TRUE(gone(QStringLiteral("chat-media-item-2")));
+  // By keyboard: the first tile, Delete.
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-media-item-0"), 20));
+  key(Qt::Key_Delete);
+  ASSERT_TRUE(gone(QStringLiteral("chat-media-item-1")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-media-counter")));
+  EXPECT_EQ(media->files(), QList<QUrl>{files.at(1)});
+
+  // A caption, then Send: the one picture goes with it.
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-media-caption"), 20));
+  typeKeys(QStringLiteral("Whiteboard"));
+  click(QStringLiteral("chat-media-send"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-media-strip")));
+  const QString attachments = QStringLiteral("/api/v1/chat/rooms/room-ops/attachments");
+  QStringList sent;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        sent.clear();
+        for (const QJsonValue& v : server.requests()) {
+          const QJsonObject r = v.toObject();
+          if (r["method"].toString() == "POST" && r["path"].toString() == attachments) {
+            const QUrlQuery q(r["query"].toString());
+            sent.append(q.queryItemValue("file_name") + "|" + q.queryItemValue("caption"));
+          }
+        }
+        return !sent.isEmpty();
+      },
+      std::chrono::seconds(15)));
+  ASSERT_EQ(sent.size(), 1) << sent.join(',').toStdString();
+  EXPECT_TRUE(sent.first().endsWith("|Whiteboard")) << sent.first().toStdString();
+  EXPECT_TRUE(sent.first().startsWith("board-1")) << sent.first().toStdString();
+
+  // Esc drops a pick: nothing more goes.
+  ASSERT_NO_FATAL_FAILURE(pick());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-media-strip")));
+  EXPECT_EQ(media->count(), 0);
+  EXPECT_TRUE(at(QStringLiteral("/chat/room-ops")));
+  tarn::test::spin(std::chrono::milliseconds(200));
+  int posts = 0;
+  for (const QJsonValue& v : server.requests())
+    if (v.toObject()["method"].toString() == "POST" && v.toObject()["path"].toString() == attachments) ++posts;
+  EXPECT_EQ(posts, 1);
+}
+
+}  // namespace
