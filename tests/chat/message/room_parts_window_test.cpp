@@ -157,6 +157,14 @@ TEST_F(RoomPartsWindow, CallBannerViewersLineAndEncryptionNotice) {
       std::chrono::seconds(20)));
   EXPECT_TRUE(notice->property("text").toString().contains("encrypted"))
       << notice->property("text").toString().toStdString();
+  // This device was not added to the room's secure group: the line above the composer says the
+  // room waits for it (a group room has no peer to name).
+  ASSERT_TRUE(waitUntil([&] { return presence->waiting(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-e2e-waiting")); }, std::chrono::seconds(10)));
+  QQuickItem* waiting = item(QStringLiteral("chat-e2e-waiting"));
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_GT(waiting->height(), 0);
+  EXPECT_EQ(textOf(QStringLiteral("chat-e2e-waiting")), "Waiting to join the secure group");
   screenshots(QStringLiteral("encrypted"));
 }
 
