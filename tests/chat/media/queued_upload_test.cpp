@@ -75,7 +75,7 @@ class QueuedUpload : public ::testing::Test {
     return n;
   }
 
-  test::DevServerProcess server;
+  tarn::test::DevServerProcess server;
   QTemporaryDir dir;
   platform::FakeClock clock{QDateTime::currentDateTime()};
   std::shared_ptr<core::MemoryKeyStore> keys = std::make_shared<core::MemoryKeyStore>();
