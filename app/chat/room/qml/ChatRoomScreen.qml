@@ -27,6 +27,7 @@ Item {
     RoomPresenceState { id: presence; screen: room }
     LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
     TaskDialog { id: taskDialog; host: page; dialog: TaskDialogState { screen: room } }
+    RetentionSheet { id: retentionSheet; sheet: RoomRetentionState { id: retentionState; screen: room } }
     VoiceHoldState { id: voiceHold; screen: room }
     Component.onCompleted: {
         room.start(page.roomId)
@@ -288,8 +289,7 @@ Item {
         anchors { top: pinnedBar.bottom; left: parent.left; right: parent.right }
         view: room.retentionBanner
         rev: page.rev
-        // The room's retention is set on its details page.
-        onTapped: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
+        onTapped: retentionState.begin()
     }
 
     TarnNotice {
