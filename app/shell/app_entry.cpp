@@ -203,7 +203,8 @@ std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_
       platform::systemClock()));
   // A file queued while the server is away keeps its thumbnail with its outbox entry.
   overrides.push_back(chat::chatOutboxProvider.overrideWith([offline](platform::Ref&) {
-    return chat::OutboxSource([offline]() -> std::shared_ptr<core::Outbox> { return offline ? offline->outbox() : nullptr; });
+    return chat::OutboxSource(
+        [offline]() -> std::shared_ptr<core::Outbox> { return offline ? offline->outbox() : nullptr; });
   }));
   // The room list's poll also runs the device's end-to-end work.
   overrides.push_back(chat::chatPollUpkeepProvider.overrideWith(&chat::e2eTickUpkeep));

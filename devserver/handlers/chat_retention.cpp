@@ -55,7 +55,9 @@ void tellMembers(DevServer& s, const RoomData& room) {
                  members);
 }
 
-Reply noRoom() { return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room")); }
+Reply noRoom() {
+  return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
+}
 
 Reply put(DevServer& s, const Request& r) {
   RoomData* room = chatStore(s).find(r.params.value(QStringLiteral("room")));

@@ -106,7 +106,8 @@ TARN_FEATURE(chat_message) {
           {QStringLiteral("app.chat_ret.hold_title"), QStringLiteral("Legal hold")},
           {QStringLiteral("app.chat_ret.hold_body"),
            QStringLiteral("Messages in this room are kept while the hold lasts, whatever the period says.")},
-          {QStringLiteral("app.chat_ret.locked"), QStringLiteral("You cannot change how long this room keeps messages.")},
+          {QStringLiteral("app.chat_ret.locked"),
+           QStringLiteral("You cannot change how long this room keeps messages.")},
           {QStringLiteral("app.chat_ret.use_company"), QStringLiteral("Company policy")},
           {QStringLiteral("app.chat_ret.custom"), QStringLiteral("Custom")},
           {QStringLiteral("app.chat_ret.unit_days"), QStringLiteral("Days")},
@@ -120,6 +121,7 @@ TARN_FEATURE(chat_message) {
           {QStringLiteral("app.chat_ret.err_save"), QStringLiteral("The retention period could not be saved.")},
           {QStringLiteral("app.chat_ret.err_out_of_policy"),
            QStringLiteral("That period is outside what your company allows.")},
-          {QStringLiteral("app.chat_ret.err_locked"), QStringLiteral("You are not allowed to change this room's retention.")},
+          {QStringLiteral("app.chat_ret.err_locked"),
+           QStringLiteral("You are not allowed to change this room's retention.")},
       });
 }

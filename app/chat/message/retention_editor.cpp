@@ -25,11 +25,13 @@ QJsonValue orNull(std::optional<qint64> n) { return n ? QJsonValue(*n) : QJsonVa
 
 QCoro::Task<MessageRetention> MessageRetentionApi::fetch(QString roomId) const {
   const MessageRetentionApi* self = this;
-  QCoro::Task<MessageRetention> guarded = guardChatCall<MessageRetention>([self, roomId]() -> QCoro::Task<MessageRetention> {
-    QCoro::Task<platform::Response> sending = self->send(self->compose(QStringLiteral("GET"), retentionPath(roomId)));
-    const platform::Response reply = co_await std::move(sending);
-    co_return MessageRetention::fromJson(objectOf(reply));
-  });
+  QCoro::Task<MessageRetention> guarded =
+      guardChatCall<MessageRetention>([self, roomId]() -> QCoro::Task<MessageRetention> {
+        QCoro::Task<platform::Response> sending =
+            self->send(self->compose(QStringLiteral("GET"), retentionPath(roomId)));
+        const platform::Response reply = co_await std::move(sending);
+        co_return MessageRetention::fromJson(objectOf(reply));
+      });
   co_return co_await std::move(guarded);
 }
 

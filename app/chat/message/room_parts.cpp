@@ -211,6 +211,7 @@ void RoomPresenceState::follow() {
     feed_ = {};
     keys_ = {};
     hasGroup_.reset();
+    groupAsked_ = false;
     platform::AliveGuard alive = lifetime_.guard();
     if (std::shared_ptr<ChatEventFeed> feed = container().read(chatEventFeedProvider)) {
       feed_ = feed->open([this, alive](const ChatStreamItem& item) {
@@ -230,12 +231,14 @@ void RoomPresenceState::follow() {
   QStringList names;
   for (const QString& id : viewerIds_) names.append(displayNameOf(room->detail(), id));
   const bool encrypted = room->e2eEnabled().value_or(false);
-  if (encrypted && !hasGroup_ && !readingGroup_)
+  if (encrypted && !groupAsked_) {
+    groupAsked_ = true;
     platform::detach(readGroup(roomId_), QStringLiteral("chat room group"));
+  }
   const bool waiting = encrypted && hasGroup_ == false;
   const std::optional<ChatRoomDetail> detail = room->detail();
-  const QString waitingName = waiting ? memberNameOrEmpty(detail, detail ? detail->room.peerUserId : std::nullopt)
-                                      : QString();
+  const QString waitingName =
+      waiting ? memberNameOrEmpty(detail, detail ? detail->room.peerUserId : std::nullopt) : QString();
   if (names == viewers_ && encrypted == encrypted_ && waiting == waiting_ && waitingName == waitingName_) return;
   viewers_ = names;
   encrypted_ = encrypted;
@@ -246,18 +249,15 @@ void RoomPresenceState::follow() {
 
 QCoro::Task<void> RoomPresenceState::readGroup(QString roomId) {
   platform::AliveGuard alive = lifetime_.guard();
-  readingGroup_ = true;
   std::shared_ptr<E2eSession> session;
   try {
     QCoro::Task<std::shared_ptr<E2eSession>> opening = container().future(e2eSessionProvider);
     session = co_await std::move(opening);
   } catch (const std::exception& e) {
-    // Without a session nothing is said about the group; the next change of the room asks again.
+    // Without a session nothing is said about the group until the room is opened again.
     qDebug().noquote() << "[chat room] no end-to-end session:" << e.what();
   }
-  if (!alive) co_return;
-  readingGroup_ = false;
-  if (!session || roomId != roomId_) co_return;
+  if (!alive || !session || roomId != roomId_) co_return;
   std::weak_ptr<E2eSession> weak = session;
   // A welcome joined or a commit applied may give this device the room's group.
   keys_ = session->onRoomKeys([this, alive, weak](const QString& changed) {

@@ -137,7 +137,7 @@ class RoomPresenceState : public platform::ViewModel {
   bool running_ = false;
   // This device's hold on the room's group: none until the session answered for this room.
   std::optional<bool> hasGroup_;
-  bool readingGroup_ = false;
+  bool groupAsked_ = false;  // once for each room opened
   platform::Subscription keys_;
   bool waiting_ = false;
   QString waitingName_;

@@ -1024,9 +1024,9 @@ QCoro::Task<void> ChatRoomScreen::fetchPreview(ChatAttachment attachment) {
   platform::AliveGuard alive = lifetime_.guard();
   const QString attachmentId = attachment.id;
   // The attachment's thumbnail when it has one, else the picture itself.
-  QCoro::Task<QByteArray> downloading = tilePicture(container().read(chatMediaCacheProvider),
-                                                    container().read(core::apiClientProvider),
-                                                    container().read(roomServiceProvider), attachment);
+  QCoro::Task<QByteArray> downloading =
+      tilePicture(container().read(chatMediaCacheProvider), container().read(core::apiClientProvider),
+                  container().read(roomServiceProvider), attachment);
   const QByteArray bytes = co_await std::move(downloading);
   if (!alive) co_return;
   if (bytes.isEmpty()) {

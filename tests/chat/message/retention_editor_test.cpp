@@ -44,11 +44,8 @@ TEST(RetentionAmount, ALoadedPeriodOpensInYearsOnlyForWholeYears) {
     RetentionFields fields;
   };
   const Case cases[] = {
-      {730, {true, true, "2"}},
-      {365, {true, true, "1"}},
-      {400, {true, false, "400"}},
-      {30, {true, false, "30"}},
-      {std::nullopt, {false, false, ""}},
+      {730, {true, true, "2"}},  {365, {true, true, "1"}},           {400, {true, false, "400"}},
+      {30, {true, false, "30"}}, {std::nullopt, {false, false, ""}},
   };
   for (const Case& c : cases) {
     MessageRetention r;
