@@ -103,6 +103,8 @@ class RoomPresenceState : public platform::ViewModel {
   Q_PROPERTY(bool encrypted READ encrypted NOTIFY changed)
   Q_PROPERTY(bool waiting READ waiting NOTIFY changed)
   Q_PROPERTY(QString waitingName READ waitingName NOTIFY changed)
+  // The line's text key: a room without a named peer (a group) is not given an empty name.
+  Q_PROPERTY(QString waitingKey READ waitingKey NOTIFY changed)
 
  public:
   explicit RoomPresenceState(QObject* parent = nullptr);
@@ -114,6 +116,10 @@ class RoomPresenceState : public platform::ViewModel {
   bool encrypted() const { return encrypted_; }
   bool waiting() const { return waiting_; }
   QString waitingName() const { return waitingName_; }
+  QString waitingKey() const {
+    return waitingName_.isEmpty() ? QStringLiteral("app.chat_x.e2e_waiting_unnamed")
+                                  : QStringLiteral("app.chat_x.e2e_waiting");
+  }
 
  signals:
   void screenChanged();

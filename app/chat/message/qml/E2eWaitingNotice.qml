@@ -7,6 +7,7 @@ Rectangle {
     id: line
     property bool shown: false
     property string name: ""
+    property string textKey: ""
     readonly property string text: label.text
     objectName: "chat-e2e-waiting"
     visible: shown
@@ -29,9 +30,7 @@ Rectangle {
         wrapMode: Text.Wrap
         textStyle: "caption"
         color: TarnTokens.textSecondary
-        // A room without a named peer (a group) is not given an empty name.
-        text: line.name !== "" ? Texts.t("app.chat_x.e2e_waiting", { name: line.name })
-                               : Texts.t("app.chat_x.e2e_waiting_unnamed")
+        text: line.textKey !== "" ? Texts.t(line.textKey, { name: line.name }) : ""
     }
     Accessible.role: Accessible.StaticText
     Accessible.name: label.text

@@ -778,7 +778,7 @@ Item {
         spacing: 0
         ViewersLine { width: parent.width; names: presence.viewers }
         E2eProblemLine { width: parent.width; roomId: room.roomId }
-        E2eWaitingNotice { width: parent.width; shown: presence.waiting; name: presence.waitingName }
+        E2eWaitingNotice { width: parent.width; shown: presence.waiting; name: presence.waitingName; textKey: presence.waitingKey }
         Rectangle { width: parent.width; height: 1; color: TarnTokens.border }
         TarnLabel {
             objectName: "chat-send-error"
