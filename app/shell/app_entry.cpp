@@ -21,6 +21,7 @@
 #include "app/auth/auth_providers.h"
 #include "app/call/phone/phone_call_placer.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/chat/message/attachment_thumbnails.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/room/heard_voice.h"
 #include "app/chat/room/recent_emoji.h"
@@ -200,6 +201,11 @@ std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_
   overrides.push_back(chat::sealedRecentEmojiOverride(
       [offline]() -> std::shared_ptr<core::BlobStore> { return offline ? offline->blobStore() : nullptr; },
       platform::systemClock()));
+  // A file queued while the server is away keeps its thumbnail with its outbox entry.
+  overrides.push_back(chat::chatOutboxProvider.overrideWith([offline](platform::Ref&) {
+    return chat::OutboxSource(
+        [offline]() -> std::shared_ptr<core::Outbox> { return offline ? offline->outbox() : nullptr; });
+  }));
   // The room list's poll also runs the device's end-to-end work.
   overrides.push_back(chat::chatPollUpkeepProvider.overrideWith(&chat::e2eTickUpkeep));
   return overrides;

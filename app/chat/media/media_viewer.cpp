@@ -24,12 +24,6 @@
 
 namespace tarn::chat::media {
 
-const platform::Provider<std::shared_ptr<core::MediaCache>> chatMediaCacheProvider(
-    QStringLiteral("chatMediaCacheProvider"), [](platform::Ref& ref) {
-      ref.watch(core::apiClientProvider);  // a new cache for every account client
-      return std::make_shared<core::MediaCache>(QString(), QString(), core::MediaCache::Limits{});
-    });
-
 bool swipeCloses(double offset, double velocity) { return std::abs(offset) > 120 || std::abs(velocity) > 900; }
 
 double swipeOpacity(double offset) { return 1.0 - 0.6 * std::min(std::abs(offset) / 300.0, 1.0); }

@@ -11,6 +11,7 @@
 
 #include "app/chat/media/media_types.h"
 #include "app/chat/media/video_player.h"
+#include "app/chat/message/attachment_thumbnails.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/provider.h"
@@ -30,8 +31,7 @@ class MediaCache;
 
 namespace tarn::chat::media {
 
-// The account's media cache for chat views (in memory), made again with the account's client.
-extern const platform::Provider<std::shared_ptr<core::MediaCache>> chatMediaCacheProvider;
+using chat::chatMediaCacheProvider;
 
 // A vertical swipe closes the viewer beyond 120 px or faster than 900 px/s.
 bool swipeCloses(double offset, double velocity);

@@ -1,14 +1,40 @@
 #include "app/chat/message/attachment_thumbnails.h"
 
+#include "app/chat/model/message_list.h"
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_media.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/core/offline/media_cache.h"
+#include "app/core/offline/outbox.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QDebug>
 
 namespace tarn::chat {
+
+const platform::Provider<std::shared_ptr<core::MediaCache>> chatMediaCacheProvider(
+    QStringLiteral("chatMediaCacheProvider"), [](platform::Ref& ref) {
+      ref.watch(core::apiClientProvider);  // a new cache for every account client
+      return std::make_shared<core::MediaCache>(QString(), QString(), core::MediaCache::Limits{});
+    });
+
+namespace {
+
+// What the cache holds under the key, without asking anyone for it.
+std::optional<QByteArray> keptBytes(core::MediaCache& cache, const QString& key) {
+  if (cache.inMemory(key) || cache.hasEntry(key)) {
+    std::shared_ptr<core::MediaCacheEntry> entry =
+        cache.entryFor(key, [](platform::ProgressCallback) -> QCoro::Task<QByteArray> { co_return QByteArray(); });
+    if (entry->bytes() && !entry->bytes()->isEmpty()) return entry->bytes();
+  }
+  return cache.readDisk(key);
+}
+
+}  // namespace
+
+const platform::Provider<OutboxSource> chatOutboxProvider(QStringLiteral("chatOutboxProvider"),
+                                                          [](platform::Ref&) { return OutboxSource(); });
 
 QCoro::Task<QByteArray> AttachmentThumbnailsApi::fetch(QString attachmentId) const {
   platform::RequestOptions request =
@@ -34,6 +60,13 @@ QCoro::Task<void> AttachmentThumbnailsApi::upload(QString attachmentId, QByteArr
 QCoro::Task<QByteArray> tilePicture(std::shared_ptr<core::MediaCache> cache, std::shared_ptr<core::ApiClient> api,
                                     std::shared_ptr<ChatRoomsService> service, ChatAttachment attachment) {
   const QString id = attachment.id;
+  if (isPendingId(id)) {
+    // Nothing on the server yet: what the upload kept, if this account's cache still has it.
+    if (!cache) co_return QByteArray();
+    if (std::optional<QByteArray> thumb = keptBytes(*cache, chatThumbKey(id))) co_return *thumb;
+    if (playableKind(attachment) != u"image" || attachment.sizeBytes > kWholeTilePictureBytes) co_return QByteArray();
+    co_return keptBytes(*cache, chatFileKey(id)).value_or(QByteArray());
+  }
   if (attachment.hasThumbnail.value_or(false)) {
     core::MediaCacheEntry::Loader loader = [api, id](platform::ProgressCallback) {
       return api->group<AttachmentThumbnailsApi>().fetch(id);
@@ -80,6 +113,19 @@ QCoro::Task<void> sendThumbnail(std::shared_ptr<core::MediaCache> cache, std::sh
     co_return;
   }
   if (cache) cache->putBytes(chatThumbKey(id), thumbnail);
+}
+
+QCoro::Task<bool> keepQueuedUpload(std::shared_ptr<core::MediaCache> cache, std::shared_ptr<core::Outbox> outbox,
+                                   ChatMessage sent, QByteArray bytes, QByteArray thumbnail) {
+  if (!isPendingId(sent.id) || !sent.attachment) co_return false;
+  const QString id = sent.attachment->id;
+  if (cache) {
+    if (!bytes.isEmpty()) cache->putBytes(chatFileKey(id), bytes);
+    if (!thumbnail.isEmpty()) cache->putBytes(chatThumbKey(id), thumbnail);
+  }
+  if (!outbox || thumbnail.isEmpty()) co_return false;
+  QCoro::Task<bool> attaching = outbox->attachThumbnail(sent.id, thumbnail);
+  co_return co_await std::move(attaching);
 }
 
 }  // namespace tarn::chat

@@ -8,6 +8,7 @@
 #include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/service/e2e/e2e_session.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/recents/call_placer.h"
@@ -25,6 +26,14 @@ QString displayNameOf(const std::optional<ChatRoomDetail>& detail, const QString
     for (const ChatMember& m : detail->members)
       if (m.userId == user && !m.displayName.trimmed().isEmpty()) return m.displayName.trimmed();
   return user;
+}
+
+// The member's shown name; empty when the member is not known.
+QString memberNameOrEmpty(const std::optional<ChatRoomDetail>& detail, const std::optional<QString>& user) {
+  if (!detail || !user || user->isEmpty()) return {};
+  for (const ChatMember& m : detail->members)
+    if (m.userId == *user) return m.displayName.trimmed();
+  return {};
 }
 
 }  // namespace
@@ -200,6 +209,9 @@ void RoomPresenceState::follow() {
     roomId_ = room->roomId();
     viewerIds_.clear();
     feed_ = {};
+    keys_ = {};
+    hasGroup_.reset();
+    groupAsked_ = false;
     platform::AliveGuard alive = lifetime_.guard();
     if (std::shared_ptr<ChatEventFeed> feed = container().read(chatEventFeedProvider)) {
       feed_ = feed->open([this, alive](const ChatStreamItem& item) {
@@ -219,10 +231,43 @@ void RoomPresenceState::follow() {
   QStringList names;
   for (const QString& id : viewerIds_) names.append(displayNameOf(room->detail(), id));
   const bool encrypted = room->e2eEnabled().value_or(false);
-  if (names == viewers_ && encrypted == encrypted_) return;
+  if (encrypted && !groupAsked_) {
+    groupAsked_ = true;
+    platform::detach(readGroup(roomId_), QStringLiteral("chat room group"));
+  }
+  const bool waiting = encrypted && hasGroup_ == false;
+  const std::optional<ChatRoomDetail> detail = room->detail();
+  const QString waitingName =
+      waiting ? memberNameOrEmpty(detail, detail ? detail->room.peerUserId : std::nullopt) : QString();
+  if (names == viewers_ && encrypted == encrypted_ && waiting == waiting_ && waitingName == waitingName_) return;
   viewers_ = names;
   encrypted_ = encrypted;
+  waiting_ = waiting;
+  waitingName_ = waitingName;
   emit changed();
+}
+
+QCoro::Task<void> RoomPresenceState::readGroup(QString roomId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<E2eSession> session;
+  try {
+    QCoro::Task<std::shared_ptr<E2eSession>> opening = container().future(e2eSessionProvider);
+    session = co_await std::move(opening);
+  } catch (const std::exception& e) {
+    // Without a session nothing is said about the group until the room is opened again.
+    qDebug().noquote() << "[chat room] no end-to-end session:" << e.what();
+  }
+  if (!alive || !session || roomId != roomId_) co_return;
+  std::weak_ptr<E2eSession> weak = session;
+  // A welcome joined or a commit applied may give this device the room's group.
+  keys_ = session->onRoomKeys([this, alive, weak](const QString& changed) {
+    const std::shared_ptr<E2eSession> s = weak.lock();
+    if (!alive || !s || changed != roomId_) return;
+    hasGroup_ = s->roomStatus(roomId_).hasGroup;
+    follow();
+  });
+  hasGroup_ = session->roomStatus(roomId).hasGroup;
+  follow();
 }
 
 void RoomPresenceState::announce() {

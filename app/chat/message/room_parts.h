@@ -7,7 +7,9 @@
 //   phone. A failure becomes a `toast` with its text key.
 // - RoomPresenceState: this user is announced as viewing the room when it opens and every 15 s
 //   (and on each "presence" change); `viewers` names the others viewing it. `encrypted` says
-//   the room is end-to-end encrypted (the notice at the top of its messages).
+//   the room is end-to-end encrypted (the notice at the top of its messages); `waiting` that it is
+//   and this device does not hold the room's group yet (the line above the composer, naming
+//   `waitingName`, the room's peer), until a welcome or commit gives it the room's keys.
 // Threading: event loop only. Work still running when the object goes changes nothing.
 
 #include "app/chat/message/room_call.h"
@@ -99,6 +101,10 @@ class RoomPresenceState : public platform::ViewModel {
   Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY screenChanged)
   Q_PROPERTY(QStringList viewers READ viewers NOTIFY changed)
   Q_PROPERTY(bool encrypted READ encrypted NOTIFY changed)
+  Q_PROPERTY(bool waiting READ waiting NOTIFY changed)
+  Q_PROPERTY(QString waitingName READ waitingName NOTIFY changed)
+  // The line's text key: a room without a named peer (a group) is not given an empty name.
+  Q_PROPERTY(QString waitingKey READ waitingKey NOTIFY changed)
 
  public:
   explicit RoomPresenceState(QObject* parent = nullptr);
@@ -108,6 +114,12 @@ class RoomPresenceState : public platform::ViewModel {
   void setScreen(QObject* screen);
   QStringList viewers() const { return viewers_; }
   bool encrypted() const { return encrypted_; }
+  bool waiting() const { return waiting_; }
+  QString waitingName() const { return waitingName_; }
+  QString waitingKey() const {
+    return waitingName_.isEmpty() ? QStringLiteral("app.chat_x.e2e_waiting_unnamed")
+                                  : QStringLiteral("app.chat_x.e2e_waiting");
+  }
 
  signals:
   void screenChanged();
@@ -117,6 +129,7 @@ class RoomPresenceState : public platform::ViewModel {
   void follow();
   void announce();
   QCoro::Task<void> runAnnounce(QString roomId);
+  QCoro::Task<void> readGroup(QString roomId);
 
   QPointer<ChatRoomScreen> screen_;
   QMetaObject::Connection screenLink_;
@@ -128,6 +141,12 @@ class RoomPresenceState : public platform::ViewModel {
   QStringList viewers_;
   bool encrypted_ = false;
   bool running_ = false;
+  // This device's hold on the room's group: none until the session answered for this room.
+  std::optional<bool> hasGroup_;
+  bool groupAsked_ = false;  // once for each room opened
+  platform::Subscription keys_;
+  bool waiting_ = false;
+  QString waitingName_;
   platform::Lifetime lifetime_;
 };
 

@@ -834,6 +834,9 @@ QCoro::Task<void> ChatRoomScreen::runUpload(PendingUpload u) {
   upload.bytes = u.bytes;
   upload.clientId = u.clientId;
   if (!u.caption.isEmpty()) upload.caption = u.caption;
+  std::shared_ptr<core::MediaCache> cache = container().read(chatMediaCacheProvider);
+  ChatMessage copy;
+  QByteArray thumb;
   bool sent = false;
   try {
     if (u.image) {
@@ -848,13 +851,20 @@ QCoro::Task<void> ChatRoomScreen::runUpload(PendingUpload u) {
         upload.height = prepared->height;
       }
       QCoro::Task<ChatMessage> sending = service->uploadAttachment(roomId_, upload);
-      const ChatMessage copy = co_await std::move(sending);
-      QCoro::Task<void> thumbnail = sendThumbnail(nullptr, container().read(core::apiClientProvider), copy,
-                                                  prepared ? prepared->thumbnail : QByteArray());
+      copy = co_await std::move(sending);
+      thumb = prepared ? prepared->thumbnail : QByteArray();
+      QCoro::Task<void> thumbnail = sendThumbnail(cache, container().read(core::apiClientProvider), copy, thumb);
       co_await std::move(thumbnail);
     } else {
       QCoro::Task<ChatMessage> sending = service->uploadFile(roomId_, u.fileName, u.bytes, upload.caption, u.clientId);
-      co_await std::move(sending);
+      copy = co_await std::move(sending);
+    }
+    // Queued while the server is away: shown from what was sent until the outbox delivers it.
+    if (isPendingId(copy.id)) {
+      const OutboxSource outbox = container().read(chatOutboxProvider);
+      QCoro::Task<bool> keeping = keepQueuedUpload(cache, outbox ? outbox() : nullptr, copy, upload.bytes, thumb);
+      co_await std::move(keeping);
+      if (alive && !s->disposed()) s->upsertMessage(copy);
     }
     sent = true;
   } catch (const ChatError& e) {
@@ -1049,8 +1059,9 @@ QCoro::Task<void> ChatRoomScreen::fetchPreview(ChatAttachment attachment) {
   platform::AliveGuard alive = lifetime_.guard();
   const QString attachmentId = attachment.id;
   // The attachment's thumbnail when it has one, else the picture itself.
-  QCoro::Task<QByteArray> downloading = tilePicture(nullptr, container().read(core::apiClientProvider),
-                                                    container().read(roomServiceProvider), attachment);
+  QCoro::Task<QByteArray> downloading =
+      tilePicture(container().read(chatMediaCacheProvider), container().read(core::apiClientProvider),
+                  container().read(roomServiceProvider), attachment);
   const QByteArray bytes = co_await std::move(downloading);
   if (!alive) co_return;
   if (bytes.isEmpty()) {

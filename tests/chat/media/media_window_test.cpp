@@ -9,6 +9,10 @@
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/offline/net_state.h"
+#include "app/core/offline/offline_services.h"
+#include "app/core/offline/outbox.h"
+#include "app/platform/async/detach.h"
 #include "app/platform/media/video_frame_source.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
@@ -16,7 +20,9 @@
 #include "tests/chat/room/pulse_null_sink.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QImage>
 
 namespace {
 
@@ -327,6 +333,74 @@ TEST_F(MediaWindow, HoldTheMicrophoneToRecordSlideToCancelOrLock) {
   tarn::test::spin(std::chrono::milliseconds(500));
   EXPECT_EQ(voiceMessages(), before + 2);
   pulse.stopTone();
+}
+
+}  // namespace
+
+namespace {
+
+// A picture dropped while the server is away: its pending row shows the picture's thumbnail at
+// once from what the upload kept, never asking the server. (The harness keeps no outbox files on
+// disk, so the thumbnail kept with the entry and its replay are tested against the stand-in
+// server in QueuedUpload.)
+TEST_F(MediaWindow, APictureSentWhileTheServerIsAwayShowsItsThumbnailAtOnce) {
+  shotPrefix = QStringLiteral("chatmedia");
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
+  auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
+  ASSERT_NE(screen, nullptr);
+
+  // Away: a failed read makes the app probe until it says so.
+  server.setAvailable(false);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        if (shell->netState().state() != tarn::types::NetState::online) return true;
+        tarn::platform::detach(screen->room()->loadDetail(), QStringLiteral("test read"));
+        return false;
+      },
+      std::chrono::seconds(30)));
+
+  QTemporaryDir dir;
+  QFile f(dir.filePath(QStringLiteral("quay.png")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(tarn::chat::test::pngPicture(1280, 960));
+  f.close();
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(f.fileName())});
+  const QPoint centre = item(QStringLiteral("chat-message-list"))->mapToScene(QPointF(300, 300)).toPoint();
+  server.clearRequests();
+  QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &enter);
+  QDropEvent drop(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &drop);
+
+  // The stand-in message of the queued upload shows the picture's thumbnail.
+  QString pendingId;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (const tarn::chat::RoomRow& r : screen->rows().items())
+          if (r.id.startsWith(u"pending:") && r.imageSource.startsWith(u"data:image/jpeg;base64,")) pendingId = r.id;
+        return !pendingId.isEmpty();
+      },
+      std::chrono::seconds(20)));
+  const QString attachmentId = screen->rows().at(screen->rowOf(pendingId)).attachmentId;
+  ASSERT_TRUE(shown(QStringLiteral("chat-media-") + attachmentId));
+  const QByteArray shownBytes =
+      QByteArray::fromBase64(screen->rows().at(screen->rowOf(pendingId)).imageSource.section(u',', 1).toLatin1());
+  QImage small;
+  ASSERT_TRUE(small.loadFromData(shownBytes, "JPEG"));
+  EXPECT_EQ(std::max(small.width(), small.height()), 320);  // the thumbnail, not the photo
+  screenshots(QStringLiteral("queued-picture"));
+
+  // The upload waits in the outbox; nothing about the stand-in was asked of the server.
+  const QList<tarn::core::OutboxEntry> entries = shell->offline().outbox()->entries();
+  EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                          [&](const tarn::core::OutboxEntry& e) { return e.placeholder == pendingId; }));
+  for (const QJsonValue& v : server.requests())
+    EXPECT_FALSE(v.toObject()["path"].toString().contains(u"pending")) << v.toObject()["path"].toString().toStdString();
+  server.setAvailable(true);
 }
 
 }  // namespace

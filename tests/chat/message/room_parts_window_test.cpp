@@ -1,9 +1,10 @@
 // The parts around a room's messages in the whole app, in a real window against the stand-in
 // server: the banner of a call a member started (its length running on, who is in it, Join by
 // pointer and Leave by keyboard, Join on the call's card, End), the line naming the others who
-// have the room open, the notice of an end-to-end encrypted room, the place sheet and the task
-// dialog.
+// have the room open, the notice of an end-to-end encrypted room and the line while this device
+// waits for its secure group, the place sheet, the task dialog and the retention sheet.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-roomparts-<step>-<look>-<width>.png.
+#include "app/chat/message/retention_editor.h"
 #include "app/chat/message/room_parts.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/room/chat_room_screen.h"
@@ -157,6 +158,14 @@ TEST_F(RoomPartsWindow, CallBannerViewersLineAndEncryptionNotice) {
       std::chrono::seconds(20)));
   EXPECT_TRUE(notice->property("text").toString().contains("encrypted"))
       << notice->property("text").toString().toStdString();
+  // This device was not added to the room's secure group: the line above the composer says the
+  // room waits for it (a group room has no peer to name).
+  ASSERT_TRUE(waitUntil([&] { return presence->waiting(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-e2e-waiting")); }, std::chrono::seconds(10)));
+  QQuickItem* waiting = item(QStringLiteral("chat-e2e-waiting"));
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_GT(waiting->height(), 0);
+  EXPECT_EQ(textOf(QStringLiteral("chat-e2e-waiting")), "Waiting to join the secure group");
   screenshots(QStringLiteral("encrypted"));
 }
 
@@ -382,6 +391,103 @@ TEST_F(RoomPartsWindow, ATaskFromAMessageByPointerAndKeyboard) {
       std::chrono::seconds(10)));
   EXPECT_FALSE(shown(QStringLiteral("chat-task-dialog")));
   EXPECT_EQ(taskPosts().size(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The room's retention sheet from its banner: the room's own period opens in years; an amount
+// out of bounds is refused without a request; a period in days and the company's policy are
+// saved (both keys each time, the other null) and the banner follows; a room on legal hold shows
+// the hold and no editor. By pointer, and by keyboard (Enter in the amount saves, Tab and Space
+// reach Save, Escape closes).
+TEST_F(RoomPartsWindow, TheRetentionSheetFromTheBannerByPointerAndKeyboard) {
+  shotPrefix = QStringLiteral("roomretention");
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/retention"), QJsonObject{{"days", 730}});
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString path = QStringLiteral("/api/v1/chat/rooms/room-ops/message-retention");
+  const auto puts = [&] {
+    QList<QJsonObject> out;
+    for (const QJsonValue& r : server.requests())
+      if (r.toObject().value("method").toString() == "PUT" && r.toObject().value("path").toString() == path)
+        out.append(QJsonDocument::fromJson(r.toObject().value("body_text").toString().toUtf8()).object());
+    return out;
+  };
+  const auto openSheet = [&](const QString& banner) {
+    // The banner grows into place: aim once it has its height.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          QQuickItem* b = item(banner);
+          return b && b->isVisible() && b->height() >= 30;
+        },
+        std::chrono::seconds(10)));
+    click(banner);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-retention-current")); }, std::chrono::seconds(10)));
+  };
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-retention-period")).contains("2 years"); },
+                        std::chrono::seconds(10)))
+      << textOf(QStringLiteral("chat-retention-period")).toStdString();
+
+  // Pointer: the room's two years open in years; eleven years are refused, nothing is sent.
+  ASSERT_NO_FATAL_FAILURE(openSheet(QStringLiteral("chat-retention-period")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-retention-current")), "Messages in this room are kept for 2 years");
+  EXPECT_EQ(textOf(QStringLiteral("chat-retention-source")), "Set for this room");
+  EXPECT_EQ(textOf(QStringLiteral("chat-retention-amount")), "2");
+  EXPECT_FALSE(shown(QStringLiteral("chat-retention-hold-banner")));
+  screenshots(QStringLiteral("years"));
+  click(QStringLiteral("chat-retention-amount"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys(QStringLiteral("11"));
+  click(QStringLiteral("chat-retention-save"));
+  auto* sheet = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::RoomRetentionState*>();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return sheet->rangeError(); }));
+  EXPECT_TRUE(puts().isEmpty());
+  screenshots(QStringLiteral("refused"));
+
+  // Keyboard: days, 45, Enter saves; the sheet closes and the banner says 45 days.
+  click(QStringLiteral("chat-retention-unit-days"));
+  ASSERT_TRUE(waitUntil([&] { return !sheet->years() && !sheet->rangeError(); }));
+  click(QStringLiteral("chat-retention-amount"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys(QStringLiteral("45"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-retention-sheet")); }, std::chrono::seconds(10)));
+  ASSERT_EQ(puts().size(), 1);
+  EXPECT_EQ(puts()[0], (QJsonObject{{"retention_days", 45}, {"retention_years", QJsonValue::Null}}));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-retention-period")).contains("45 days"); },
+                        std::chrono::seconds(10)))
+      << textOf(QStringLiteral("chat-retention-period")).toStdString();
+
+  // The company's policy: both keys null; the room no longer has a period of its own to show.
+  ASSERT_NO_FATAL_FAILURE(openSheet(QStringLiteral("chat-retention-period")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-retention-amount")), "45");
+  click(QStringLiteral("chat-retention-mode-company"));
+  ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-retention-amount")); }));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-retention-save"), 20));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-retention-sheet")); }, std::chrono::seconds(10)));
+  ASSERT_EQ(puts().size(), 2);
+  EXPECT_EQ(puts()[1], (QJsonObject{{"retention_days", QJsonValue::Null}, {"retention_years", QJsonValue::Null}}));
+  ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-retention-period")); }, std::chrono::seconds(10)));
+
+  // Legal hold: the banner says so; the sheet shows the hold and that nothing can change.
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/legal-hold"), QJsonObject{{"on", true}});
+  ASSERT_NO_FATAL_FAILURE(tell(QStringLiteral("chat.room_updated"), QStringLiteral("settings")));
+  ASSERT_NO_FATAL_FAILURE(openSheet(QStringLiteral("chat-retention-hold")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-retention-hold-banner")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-retention-locked")));
+  EXPECT_FALSE(shown(QStringLiteral("chat-retention-mode")));
+  EXPECT_FALSE(shown(QStringLiteral("chat-retention-save")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-retention-source")), "Your company's policy");
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-retention-sheet")); }));
+  ASSERT_NO_FATAL_FAILURE(openSheet(QStringLiteral("chat-retention-hold")));
+  screenshots(QStringLiteral("hold"));
+  click(QStringLiteral("chat-retention-cancel"));
+  ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-retention-sheet")); }));
+  EXPECT_EQ(puts().size(), 2);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ Rectangle {
     signal tapped()
     readonly property bool hold: banner.view.kind === "hold"
     readonly property bool shown: hold || banner.view.kind === "period"
+    readonly property string text: line.text
     objectName: hold ? "chat-retention-hold" : "chat-retention-period"
     visible: shown
     height: shown ? Math.max(16, line.implicitHeight) + 16 : 0

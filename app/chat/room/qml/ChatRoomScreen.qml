@@ -27,6 +27,7 @@ Item {
     LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
     ShareContactSheet { id: contactSheet; sheet: ShareContactSheetState { screen: room } }
     TaskDialog { id: taskDialog; host: page; dialog: TaskDialogState { screen: room } }
+    RetentionSheet { id: retentionSheet; sheet: RoomRetentionState { id: retentionState; screen: room } }
     VoiceHoldState { id: voiceHold; screen: room }
     RoomMenuState {
         id: menuState
@@ -338,8 +339,7 @@ Item {
         anchors { top: pinnedBar.bottom; left: parent.left; right: parent.right }
         view: room.retentionBanner
         rev: page.rev
-        // The room's retention is set on its details page.
-        onTapped: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
+        onTapped: retentionState.begin()
     }
 
     TarnNotice {
@@ -841,6 +841,7 @@ Item {
         spacing: 0
         ViewersLine { width: parent.width; names: presence.viewers }
         E2eProblemLine { width: parent.width; roomId: room.roomId }
+        E2eWaitingNotice { width: parent.width; shown: presence.waiting; name: presence.waitingName; textKey: presence.waitingKey }
         Rectangle { width: parent.width; height: 1; color: TarnTokens.border }
         TarnLabel {
             objectName: "chat-send-error"

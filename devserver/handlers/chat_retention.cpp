@@ -1,0 +1,124 @@
+// How long a stand-in chat room keeps its messages (members only):
+//   GET /api/v1/chat/rooms/:room/message-retention -> {effective_days, max_days, min_days,
+//       may_change, on_hold, retention_days, source}: the room's own period ("room") or the
+//       company's 365 days ("company"); bounds 30..3650 days; owners and admins may change it
+//       unless the room is under legal hold.
+//   PUT the same path, If-Match required (428), {retention_days, retention_years} (at most one
+//       set; both null follow the company): 403 "VELK-CHAT-NOT-ROOM-ADMIN" for others, 409
+//       "VELK-CHAT-RETENTION-LOCKED" under hold, 422 "VELK-CHAT-RETENTION-OUT-OF-POLICY" out of
+//       bounds, 422 "VELK-CHAT-RETENTION-INVALID" for both set or a non-number. The room's
+//       retention_days follows; chat.room_updated "settings" goes to its members.
+// Control: POST /_control/chat/rooms/:room/legal-hold {on} sets the room's legal_hold; POST
+// /_control/chat/rooms/:room/retention {days} its own period (null: the company's).
+#include "devserver/dev_server.h"
+#include "devserver/handlers/chat_store.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+
+namespace tarn::devserver {
+namespace {
+
+constexpr qint64 kCompanyDays = 365;
+constexpr qint64 kMinDays = 30;
+constexpr qint64 kMaxDays = 3650;
+
+QString userOf(DevServer& s, const Request& r) {
+  const QString user = s.bearerUser(r);
+  return user.isEmpty() ? QStringLiteral("u-demo") : user;
+}
+
+bool mayChange(const RoomData& room, const QString& user) {
+  const std::optional<QJsonObject> member = memberOf(room, user);
+  const QString role = member ? member->value(QStringLiteral("role")).toString() : QString();
+  return (role == u"owner" || role == u"admin") && !room.room.value(QStringLiteral("legal_hold")).toBool();
+}
+
+QJsonObject retentionOf(const RoomData& room, const QString& user) {
+  const QJsonValue own = room.room.value(QStringLiteral("retention_days"));
+  const bool custom = own.isDouble();
+  return {{QStringLiteral("effective_days"), custom ? own.toInteger() : kCompanyDays},
+          {QStringLiteral("max_days"), kMaxDays},
+          {QStringLiteral("min_days"), kMinDays},
+          {QStringLiteral("may_change"), mayChange(room, user)},
+          {QStringLiteral("on_hold"), room.room.value(QStringLiteral("legal_hold")).toBool()},
+          {QStringLiteral("retention_days"), custom ? own : QJsonValue(QJsonValue::Null)},
+          {QStringLiteral("source"), custom ? QStringLiteral("room") : QStringLiteral("company")}};
+}
+
+void tellMembers(DevServer& s, const RoomData& room) {
+  QStringList members;
+  for (const QJsonValue& m : room.members) members.append(m.toObject().value(QStringLiteral("user_id")).toString());
+  s.publishEvent(QStringLiteral("chat.room_updated"),
+                 QJsonObject{{QStringLiteral("room_id"), room.room.value(QStringLiteral("id"))},
+                             {QStringLiteral("change"), QStringLiteral("settings")}},
+                 members);
+}
+
+Reply noRoom() {
+  return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
+}
+
+Reply put(DevServer& s, const Request& r) {
+  RoomData* room = chatStore(s).find(r.params.value(QStringLiteral("room")));
+  const QString user = userOf(s, r);
+  if (!room || !isRoomMember(*room, user)) return noRoom();
+  if (r.header("if-match").isEmpty())
+    return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match required"));
+  if (room->room.value(QStringLiteral("legal_hold")).toBool())
+    return Reply::problem(409, QStringLiteral("VELK-CHAT-RETENTION-LOCKED"), QStringLiteral("The room is on hold"));
+  if (!mayChange(*room, user))
+    return Reply::problem(403, QStringLiteral("VELK-CHAT-NOT-ROOM-ADMIN"), QStringLiteral("Owners and admins only"));
+  const QJsonObject body = r.json();
+  const QJsonValue days = body.value(QStringLiteral("retention_days"));
+  const QJsonValue years = body.value(QStringLiteral("retention_years"));
+  auto invalid = [] {
+    return Reply::problem(422, QStringLiteral("VELK-CHAT-RETENTION-INVALID"), QStringLiteral("retention"));
+  };
+  if ((!days.isNull() && !days.isDouble()) || (!years.isNull() && !years.isDouble()) ||
+      (days.isDouble() && years.isDouble()))
+    return invalid();
+  QJsonValue next = QJsonValue::Null;
+  if (days.isDouble() || years.isDouble()) {
+    const qint64 n = days.isDouble() ? days.toInteger() : years.toInteger() * 365;
+    if (n < kMinDays || n > kMaxDays)
+      return Reply::problem(422, QStringLiteral("VELK-CHAT-RETENTION-OUT-OF-POLICY"), QStringLiteral("Out of policy"));
+    next = n;
+  }
+  room->room.insert(QStringLiteral("retention_days"), next);
+  room->room.insert(QStringLiteral("version"), room->room.value(QStringLiteral("version")).toInteger() + 1);
+  tellMembers(s, *room);
+  return Reply::json(retentionOf(*room, user));
+}
+
+const ModuleRegistry::Add kChatRetention([](DevServer& server) {
+  DevServer* s = &server;
+  const QString path = QStringLiteral("/api/v1/chat/rooms/:room/message-retention");
+  server.addHandler(QStringLiteral("GET"), path, [s](const Request& r) {
+    RoomData* room = chatStore(*s).find(r.params.value(QStringLiteral("room")));
+    const QString user = userOf(*s, r);
+    if (!room || !isRoomMember(*room, user)) return noRoom();
+    return Reply::json(retentionOf(*room, user));
+  });
+  server.addHandler(QStringLiteral("PUT"), path, [s](const Request& r) { return put(*s, r); });
+  server.addControlHandler(
+      QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/legal-hold"), [s](const Request& r) {
+        RoomData* room = chatStore(*s).find(r.params.value(QStringLiteral("room")));
+        if (!room) return noRoom();
+        room->room.insert(QStringLiteral("legal_hold"), r.json().value(QStringLiteral("on")).toBool());
+        tellMembers(*s, *room);
+        return Reply::json(room->room);
+      });
+  server.addControlHandler(
+      QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/retention"), [s](const Request& r) {
+        RoomData* room = chatStore(*s).find(r.params.value(QStringLiteral("room")));
+        if (!room) return noRoom();
+        const QJsonValue days = r.json().value(QStringLiteral("days"));
+        room->room.insert(QStringLiteral("retention_days"), days.isDouble() ? days : QJsonValue(QJsonValue::Null));
+        tellMembers(*s, *room);
+        return Reply::json(room->room);
+      });
+});
+
+}  // namespace
+}  // namespace tarn::devserver
