@@ -266,7 +266,13 @@ void RoomMenuState::removeMember(const QString& userId) {
   ChatRoomScreen* s = roomScreen();
   if (!s || !s->room() || !isOwner() || userId.isEmpty() || userId == s->myUserId() || !memberIds().contains(userId))
     return;
-  platform::detach(runRemove(userId), QStringLiteral("chat member removal"));
+  const std::shared_ptr<core::ApiClient> client = container().read(core::apiClientProvider);
+  ChatApi* api = &client->group<ChatApi>();
+  const QString roomId = s->room()->roomId();
+  platform::detach(runRoomChange([client, api, roomId, userId] {
+                     return guardChatCall<void>([api, roomId, userId] { return api->removeMember(roomId, userId); });
+                   }),
+                   QStringLiteral("chat member removal"));
 }
 
 QCoro::Task<void> RoomMenuState::reloadRoom(std::shared_ptr<ChatRoomState> state) {
@@ -277,18 +283,14 @@ QCoro::Task<void> RoomMenuState::reloadRoom(std::shared_ptr<ChatRoomState> state
   co_await std::move(loading);
 }
 
-QCoro::Task<void> RoomMenuState::runRemove(QString userId) {
+QCoro::Task<void> RoomMenuState::runRoomChange(std::function<QCoro::Task<void>()> send) {
   platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<ChatRoomState> state = roomScreen()->room();
-  const std::shared_ptr<core::ApiClient> client = container().read(core::apiClientProvider);
-  ChatApi* api = &client->group<ChatApi>();
-  const QString roomId = state->roomId();
   busy_ = true;
   emit changed();
   try {
-    QCoro::Task<void> removing =
-        guardChatCall<void>([api, roomId, userId] { return api->removeMember(roomId, userId); });
-    co_await std::move(removing);
+    QCoro::Task<void> sending = send();
+    co_await std::move(sending);
     if (!alive) co_return;
     QCoro::Task<void> reloading = reloadRoom(state);
     co_await std::move(reloading);
@@ -304,28 +306,13 @@ QCoro::Task<void> RoomMenuState::runRemove(QString userId) {
 void RoomMenuState::addMembers(const QStringList& userIds) {
   ChatRoomScreen* s = roomScreen();
   if (!s || !s->room() || userIds.isEmpty()) return;
-  platform::detach(runAdd(userIds), QStringLiteral("chat members added"));
-}
-
-QCoro::Task<void> RoomMenuState::runAdd(QStringList userIds) {
-  platform::AliveGuard alive = lifetime_.guard();
-  const std::shared_ptr<ChatRoomState> state = roomScreen()->room();
   const std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
-  busy_ = true;
-  emit changed();
-  try {
-    QCoro::Task<ChatRoomDetail> adding = rooms->addRoomMembers(state->roomId(), userIds);
-    co_await std::move(adding);
-    if (!alive) co_return;
-    QCoro::Task<void> reloading = reloadRoom(state);
-    co_await std::move(reloading);
-  } catch (const ChatError& e) {
-    if (!alive) co_return;
-    if (ChatRoomScreen* s = roomScreen()) s->showActionError(e);
-  }
-  if (!alive) co_return;
-  busy_ = false;
-  emit changed();
+  const QString roomId = s->room()->roomId();
+  platform::detach(runRoomChange([rooms, roomId, userIds]() -> QCoro::Task<void> {
+                     QCoro::Task<ChatRoomDetail> adding = rooms->addRoomMembers(roomId, userIds);
+                     co_await std::move(adding);
+                   }),
+                   QStringLiteral("chat members added"));
 }
 
 bool RoomMenuState::rename(const QString& name) {
@@ -334,29 +321,14 @@ bool RoomMenuState::rename(const QString& name) {
   if (!s || !s->room() || !room) return false;
   const std::optional<QString> next = renamedRoomName(name, room->name);
   if (!next) return false;
-  platform::detach(runRename(*next), QStringLiteral("chat room rename"));
-  return true;
-}
-
-QCoro::Task<void> RoomMenuState::runRename(QString name) {
-  platform::AliveGuard alive = lifetime_.guard();
-  const std::shared_ptr<ChatRoomState> state = roomScreen()->room();
   const std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
-  busy_ = true;
-  emit changed();
-  try {
-    QCoro::Task<ChatRoomDetail> renaming = rooms->renameRoom(state->roomId(), name);
-    co_await std::move(renaming);
-    if (!alive) co_return;
-    QCoro::Task<void> reloading = reloadRoom(state);
-    co_await std::move(reloading);
-  } catch (const ChatError& e) {
-    if (!alive) co_return;
-    if (ChatRoomScreen* s = roomScreen()) s->showActionError(e);
-  }
-  if (!alive) co_return;
-  busy_ = false;
-  emit changed();
+  const QString roomId = s->room()->roomId();
+  platform::detach(runRoomChange([rooms, roomId, name = *next]() -> QCoro::Task<void> {
+                     QCoro::Task<ChatRoomDetail> renaming = rooms->renameRoom(roomId, name);
+                     co_await std::move(renaming);
+                   }),
+                   QStringLiteral("chat room rename"));
+  return true;
 }
 
 void RoomMenuState::perform(const QString& action) {

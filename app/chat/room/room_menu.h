@@ -27,6 +27,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace tarn::chat {
@@ -126,9 +127,9 @@ class RoomMenuState : public platform::ViewModel {
   QVariantList memberRows() const;
   QCoro::Task<void> loadBlocked(QString peerId);
   QCoro::Task<void> runBlock(QString peerId, bool block);
-  QCoro::Task<void> runRemove(QString userId);
-  QCoro::Task<void> runAdd(QStringList userIds);
-  QCoro::Task<void> runRename(QString name);
+  // A member change or rename: `send` asks the server, then the room is read again; a refusal
+  // shows on the room's send line.
+  QCoro::Task<void> runRoomChange(std::function<QCoro::Task<void>()> send);
   QCoro::Task<void> runPerform(ChatRoom room, QString action);
   QCoro::Task<void> runMute(ChatRoom room, QString choice);
   QCoro::Task<void> runOpenTitle(ChatRoom room);
