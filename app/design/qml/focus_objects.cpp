@@ -32,18 +32,31 @@ bool TarnFocusQml::step(QQuickItem* from, QQuickItem* group, bool forward) const
 
 TarnItemsQml* TarnItemsQml::create(QQmlEngine*, QJSEngine*) { return new TarnItemsQml; }
 
+namespace {
+// The next object up: an item's parent item, a popup's item it opened over, else the owner.
+QObject* upFrom(QObject* o) {
+  if (auto* item = qobject_cast<QQuickItem*>(o)) return item->parentItem();
+  if (auto* over = o->property("parent").value<QQuickItem*>()) return over;
+  return o->parent();
+}
+}  // namespace
+
 QObject* TarnItemsQml::nearestWith(QObject* from, const QString& flag) const {
   const QByteArray name = flag.toUtf8();
-  for (QObject* o = from; o;) {
+  for (QObject* o = from; o; o = upFrom(o))
     if (o->property(name.constData()).toBool()) return o;
-    if (auto* item = qobject_cast<QQuickItem*>(o))
-      o = item->parentItem();
-    else if (auto* over = o->property("parent").value<QQuickItem*>())
-      o = over;
-    else
-      o = o->parent();
-  }
   return nullptr;
+}
+
+bool TarnItemsQml::showToast(QObject* from, const QString& message, const QVariantMap& options) const {
+  for (QObject* o = from; o; o = upFrom(o)) {
+    const QMetaObject* m = o->metaObject();
+    if (m->indexOfMethod("showToast(QVariant,QVariant)") < 0) continue;
+    QVariant shown;
+    return QMetaObject::invokeMethod(o, "showToast", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, message),
+                                     Q_ARG(QVariant, options));
+  }
+  return false;
 }
 
 }  // namespace tarn::design

@@ -38,6 +38,9 @@ class TarnItemsQml : public QObject {
   // The nearest of `from` and its parents whose property `flag` is true (a popup's parent is
   // the item it opened over); null when none is.
   Q_INVOKABLE QObject* nearestWith(QObject* from, const QString& flag) const;
+  // Shows a toast on the nearest of `from` and its parents that shows toasts (the root overlay
+  // host); false when none is above `from`.
+  Q_INVOKABLE bool showToast(QObject* from, const QString& message, const QVariantMap& options = {}) const;
 };
 
 }  // namespace tarn::design

@@ -20,8 +20,7 @@ SimplePage {
     }
     Component.onCompleted: if (page.otherAccount === "") blocks.start()
     function toast(message) {
-        for (let p = Object(page.parent); p; p = p.parent)
-            if (typeof p.showToast === "function") return p.showToast(message, {})
+        TarnItems.showToast(page.parent, message, {})
     }
 
     TarnIconButton {

@@ -18,8 +18,7 @@ SimplePage {
     }
     Component.onCompleted: keys.start()
     function toast(message) {
-        for (let p = Object(page.parent); p; p = p.parent)
-            if (typeof p.showToast === "function") return p.showToast(message, {})
+        TarnItems.showToast(page.parent, message, {})
     }
     function rowTitle(row) { return row.digit !== "" ? Texts.t(row.titleKey, { digit: row.digit }) : Texts.t(row.titleKey) }
 

@@ -64,8 +64,7 @@ Item {
     }
     property alias hubState: hub
     function toast(message, options) {
-        for (let p = Object(hubList.parent); p; p = p.parent)
-            if (typeof p.showToast === "function") return p.showToast(message, options || {})
+        TarnItems.showToast(hubList.parent, message, options || {})
     }
 
     CallsHubViewModel {

@@ -11,8 +11,7 @@ Item {
     property alias padState: pad
     // Short results go to the root overlay's toast.
     function toast(message) {
-        for (let p = Object(dialPad.parent); p; p = p.parent)
-            if (typeof p.showToast === "function") return p.showToast(message, { "kind": "error" })
+        TarnItems.showToast(dialPad.parent, message, { "kind": "error" })
     }
 
     DialPadViewModel { id: pad }

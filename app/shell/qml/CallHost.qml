@@ -14,9 +14,7 @@ Item {
         id: follower
         Component.onCompleted: follower.start()
         onToast: (key, message) => {
-            let p = layer.parent
-            while (p && typeof p.showToast !== "function") p = p.parent
-            if (p) p.showToast(message, { "kind": key === "call-ended-notice" ? "info" : "error" })
+            TarnItems.showToast(layer.parent, message, { "kind": key === "call-ended-notice" ? "info" : "error" })
         }
     }
     Item { id: holder; anchors.fill: parent }

@@ -29,13 +29,7 @@ FocusScope {
         return f instanceof TextInput || f instanceof TextEdit
     }
     function toast(message) {
-        for (let p = page.parent; p; p = p.parent) {
-            const host = p as RootOverlayHost
-            if (host) {
-                host.showToast(message, {})
-                return
-            }
-        }
+        TarnItems.showToast(page.parent, message, {})
     }
     Keys.onPressed: (e) => {
         if (callState.handleKey(e.text, e.key, e.modifiers, page.inTextField())) e.accepted = true

@@ -14,8 +14,7 @@ SimplePage {
     objectName: "forwarding-page"
     title: Texts.t("app.panels.forwarding")
     function toast(message) {
-        for (let p = Object(page.parent); p; p = p.parent)
-            if (typeof p.showToast === "function") return p.showToast(message, {})
+        TarnItems.showToast(page.parent, message, {})
     }
 
     ForwardingEditorViewModel {

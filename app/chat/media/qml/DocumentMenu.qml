@@ -37,9 +37,7 @@ Rectangle {
     DocumentMenuState {
         id: st
         onToast: (key) => {
-            let p = menu.host
-            while (p && !(p as RootOverlayHost)) p = p.parent
-            if (p) (p as RootOverlayHost).showToast(Texts.t(key), {})
+            TarnItems.showToast(menu.host, Texts.t(key), {})
             if (!menu.visible) menu.destroy()
         }
     }

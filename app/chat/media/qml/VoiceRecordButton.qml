@@ -34,9 +34,7 @@ Item {
     Connections {
         target: button.hold
         function onToast(key: string) {
-            let p = button.parent
-            while (p && !(p as RootOverlayHost)) p = p.parent
-            if (p) (p as RootOverlayHost).showToast(Texts.t(key), {})
+            TarnItems.showToast(button.parent, Texts.t(key), {})
         }
     }
     TarnFocusRing { radius: width / 2 }

@@ -25,9 +25,7 @@ B.Popup {
         target: popup.sheet
         function onDone() { popup.close() }
         function onToast(key: string) {
-            let p = popup.parent
-            while (p && !(p as RootOverlayHost)) p = p.parent
-            if (p) (p as RootOverlayHost).showToast(Texts.t(key), {})
+            TarnItems.showToast(popup.parent, Texts.t(key), {})
         }
     }
     TarnDialog {

@@ -16,9 +16,7 @@ Rectangle {
     Accessible.name: banner.shown ? title.text : ""
 
     function showToast(key: string) {
-        let p = banner.parent
-        while (p && !(p as RootOverlayHost)) p = p.parent
-        if (p) (p as RootOverlayHost).showToast(Texts.t(key), {})
+        TarnItems.showToast(banner.parent, Texts.t(key), {})
     }
     Connections {
         target: banner.state

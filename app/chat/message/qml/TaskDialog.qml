@@ -30,9 +30,7 @@ B.Popup {
         function onOpened() { popup.open() }
         function onDone() { popup.close() }
         function onToast(key: string) {
-            let p = popup.host
-            while (p && !(p as RootOverlayHost)) p = p.parent
-            if (p) (p as RootOverlayHost).showToast(Texts.t(key), {})
+            TarnItems.showToast(popup.host, Texts.t(key), {})
         }
     }
     TarnDialog {

@@ -697,9 +697,7 @@ Item {
         restoreFocus: composer
     }
     function toast(message) {
-        let p = page.parent
-        while (p && !(p as RootOverlayHost)) p = p.parent
-        if (p) (p as RootOverlayHost).showToast(message, {})
+        TarnItems.showToast(page.parent, message, {})
     }
     TextEdit { id: clip; visible: false }
 

@@ -24,9 +24,7 @@ SimplePage {
     Component.onDestruction: st.end()
 
     function toast(message) {
-        let p = page.parent
-        while (p && !(p as RootOverlayHost)) p = p.parent
-        if (p) (p as RootOverlayHost).showToast(message, {})
+        TarnItems.showToast(page.parent, message, {})
     }
     function textOf(part) {
         return part.key !== undefined ? Texts.t(part.key, part.args) : (part.text || "")

@@ -12,9 +12,7 @@ Item {
     objectName: "team-detail-page-" + page.userId
     function back() { if (Shell.router.canPop) Shell.router.pop(); else Shell.go("/home") }
     function toast(message) {
-        let p = page.parent
-        while (p && !(p as RootOverlayHost)) p = p.parent
-        if (p) (p as RootOverlayHost).showToast(message, {})
+        TarnItems.showToast(page.parent, message, {})
     }
 
     TeamMemberState {

@@ -18,9 +18,7 @@ SimplePage {
     }
     Component.onCompleted: st.start()
     function toast(message: string) {
-        let p = page.parent
-        while (p && !(p as RootOverlayHost)) p = p.parent
-        if (p) (p as RootOverlayHost).showToast(message, {})
+        TarnItems.showToast(page.parent, message, {})
     }
 
     TarnSkeletonList { visible: st.phase === "loading"; width: parent.width; rowCount: 6 }
