@@ -3,6 +3,8 @@ import Tarn
 
 // The one list row: leading view, title / subtitle / third line / chips, trailing view,
 // optional chevron. `enabled: false` with no tap makes it inert; set `tappable` for taps.
+// A button in the trailing view is its own: pressed by pointer, and the next Tab stop after
+// the row.
 Item {
     id: tile
     property string title: ""
@@ -103,6 +105,16 @@ Item {
             topPadding: 2
         }
     }
+    // Below the trailing part, so a control placed there takes its own clicks; a part that
+    // handles no pointer lets the tap through to the row.
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        enabled: tile.tappable
+        hoverEnabled: tile.tappable
+        onClicked: tile.tapped()
+        onPressAndHold: tile.longPressed()
+    }
     TarnPartSlot {
         id: trail
         active: tile.trailing !== null
@@ -122,12 +134,4 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
     }
     TarnFocusRing { objectName: "tarn-list-tile-focus"; offset: -2; radius: 8 }
-    MouseArea {
-        id: area
-        anchors.fill: parent
-        enabled: tile.tappable
-        hoverEnabled: tile.tappable
-        onClicked: tile.tapped()
-        onPressAndHold: tile.longPressed()
-    }
 }

@@ -124,18 +124,15 @@ SimplePage {
                             color: row.active ? TarnTokens.textPrimary : TarnTokens.textTertiary
                         }
                     }
-                    // Room for the delete button, which lies over the row's tap area.
-                    trailing: Component { Item { implicitWidth: 40; implicitHeight: 40 } }
-                    onTapped: blocks.edit(row.ruleId)
-                    TarnIconButton {
-                        objectName: "blocklist-remove-" + row.ruleId
-                        anchors.right: parent.right
-                        anchors.rightMargin: 16
-                        anchors.verticalCenter: parent.verticalCenter
-                        icon: TarnIcons.trash
-                        tooltip: Texts.t("app.blocklist.remove")
-                        onClicked: blocks.remove(row.ruleId)
+                    trailing: Component {
+                        TarnIconButton {
+                            objectName: "blocklist-remove-" + row.ruleId
+                            icon: TarnIcons.trash
+                            tooltip: Texts.t("app.blocklist.remove")
+                            onClicked: blocks.remove(row.ruleId)
+                        }
                     }
+                    onTapped: blocks.edit(row.ruleId)
                 }
             }
         }

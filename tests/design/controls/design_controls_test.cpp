@@ -534,6 +534,27 @@ TEST_F(Controls, BadgeAndAvatar) {
   EXPECT_EQ(child(a, "tarn-avatar-initials")->property("text").toString(), "AL");
 }
 
+// A tab's badge pops in when its count changes, not when it is first shown; with reduced
+// motion it stands at once.
+TEST_F(Controls, NavBadgePopsInOnAChangedCount) {
+  QQuickItem* nav = make(R"(TarnNavBadge { count: 3; badgeKey: "b" })");
+  ASSERT_TRUE(nav);
+  window->show();
+  auto* badge = child<QQuickItem>(nav, "b");
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(badge->scale(), 1.0);
+  nav->setProperty("count", 4);
+  EXPECT_EQ(badge->scale(), 0.5);
+  EXPECT_EQ(badge->property("text").toString(), "4");
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return badge->scale() == 1.0; }, std::chrono::seconds(5)));
+  TarnThemeQml::instance().setReduceMotion(true);
+  nav->setProperty("count", 120);
+  EXPECT_EQ(badge->scale(), 1.0);
+  EXPECT_EQ(badge->property("text").toString(), "99+");
+  nav->setProperty("count", 0);
+  EXPECT_FALSE(badge->isVisible());
+}
+
 TEST_F(Controls, APainterMadeHiddenPaintsOnceShown) {
   QQuickItem* box = make(R"(Item {
     width: 64; height: 64

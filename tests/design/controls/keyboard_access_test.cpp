@@ -344,6 +344,49 @@ TEST_F(Keyboard, ChipsAndRowsMoveWithinTheirGroup) {
   EXPECT_EQ(focused(), "after");
 }
 
+// A button in a tappable row's trailing view is its own: a click on it presses the button, not
+// the row, while a click beside it still opens the row; Tab reaches it right after the row.
+TEST_F(Keyboard, TrailingButtonOfARowTakesItsOwnClicksAndTheNextTab) {
+  // The button reaches the root through the row: inside the part, `top` is the item's own anchor.
+  ASSERT_TRUE(make(R"(Column {
+      TarnListTile { id: row; objectName: "row"; width: 400; title: "Ann"; tappable: true
+        signal removed()
+        onTapped: { top.value = "row"; top.hits++ }
+        onRemoved: { top.value = "delete"; top.hits++ }
+        trailing: Component { TarnIconButton { objectName: "row-delete"; tooltip: "Delete"; onClicked: row.removed() } } }
+      TarnButton { objectName: "after"; label: "After" } })"));
+  ASSERT_TRUE(tarn::test::waitUntil([&] {
+    QQuickItem* b = find("row-delete");
+    return b && b->isVisible() && b->width() > 0 && find("row")->height() > 0;
+  }));
+  QQuickItem* row = find("row");
+  QQuickItem* button = find("row-delete");
+  const auto clickAt = [&](QQuickItem* on, QPointF at) {
+    tarn::test::spin(std::chrono::milliseconds(40));  // positioners place items in the next polish
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, on->mapToScene(at).toPoint());
+  };
+  clickAt(button, QPointF(button->width() / 2, button->height() / 2));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return hits() == 1; }));
+  EXPECT_EQ(root->property("value").toString(), "delete");
+  clickAt(row, QPointF(40, row->height() / 2));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return hits() == 2; }));
+  EXPECT_EQ(root->property("value").toString(), "row");
+
+  window->contentItem()->forceActiveFocus();
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focused(), "row");
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focused(), "row-delete");
+  EXPECT_TRUE(ringShown(button));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return hits() == 3; }));
+  EXPECT_EQ(root->property("value").toString(), "delete");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focused(), "after");
+  key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focused(), "row-delete");
+}
+
 // The menu opened from the keyboard puts the focus on its first choice; the arrows walk the
 // choices, Return chooses and Esc closes, both handing the focus back to the button.
 TEST_F(Keyboard, MenuByKeyboard) {
