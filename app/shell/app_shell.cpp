@@ -54,6 +54,8 @@
 #include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
+#include "app/recents/desktop_extras.h"
+#include "app/recents/recents_providers.h"
 #include "app/recents/tray_feed.h"
 #include "app/shell/adaptive_sheet.h"
 #include "app/shell/desktop_facilities.h"
@@ -396,7 +398,14 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
       platform::ChannelHub::instance());
   headsetCallsSubscription_ =
       container.listen(call::phoneControllerProvider, [this](const call::PhoneState&) { headset_->callsChanged(); });
-  platform::detach(headset_->start(), QStringLiteral("[desktop] headset"));
+  // The desktop options' headset switch starts and stops it.
+  if (const std::shared_ptr<recents::DesktopExtras> extras = container.read(recents::desktopExtrasProvider)) {
+    recents::DesktopExtras* options = extras.get();
+    connect(options, &recents::DesktopExtras::changed, this, [this, options] {
+      if (headset_) headset_->follow(options->prefs().headset);
+    });
+    headset_->follow(options->prefs().headset);
+  }
   // Back from being away, the line registers again when it needs to.
   phoneResume_ = std::make_unique<PhoneResume>(PhoneResume::Parts{
       &platform::systemClock(), [&container] { return phoneResumeFacts(container); },

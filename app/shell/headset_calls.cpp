@@ -53,6 +53,8 @@ HeadsetCalls::HeadsetCalls(Parts parts, platform::ChannelHub& hub) : parts_(std:
 HeadsetCalls::~HeadsetCalls() { hub_.setAppMethodHandler(QString::fromLatin1(kHeadsetChannelName), {}); }
 
 QCoro::Task<bool> HeadsetCalls::start() {
+  const platform::AliveGuard alive = alive_.guard();
+  wanted_ = true;
   try {
     QCoro::Task<QVariant> asking = hub_.invoke(QString::fromLatin1(kHeadsetChannelName), QStringLiteral("start"));
     const QVariant started = co_await std::move(asking);
@@ -64,12 +66,52 @@ QCoro::Task<bool> HeadsetCalls::start() {
     qInfo().noquote() << "[desktop] headset not started:" << platform::describeError(std::current_exception());
     co_return false;
   }
+  if (!alive) co_return false;
+  started_ = true;
   toldActive_.reset();
   callsChanged();
   co_return true;
 }
 
+QCoro::Task<void> HeadsetCalls::stop() {
+  wanted_ = false;
+  started_ = false;
+  toldActive_.reset();
+  try {
+    QCoro::Task<QVariant> asking = hub_.invoke(QString::fromLatin1(kHeadsetChannelName), QStringLiteral("stop"));
+    co_await std::move(asking);
+  } catch (...) {
+    qInfo().noquote() << "[desktop] headset not stopped:" << platform::describeError(std::current_exception());
+  }
+}
+
+void HeadsetCalls::follow(bool on) {
+  // Any option of the page changes; only a flipped switch counts.
+  if (on == wanted_) return;
+  wanted_ = on;
+  if (!following_) platform::detach(applySwitch(), QStringLiteral("[desktop] headset switch"));
+}
+
+QCoro::Task<void> HeadsetCalls::applySwitch() {
+  const platform::AliveGuard alive = alive_.guard();
+  following_ = true;
+  while (started_ != wanted_) {
+    if (wanted_) {
+      QCoro::Task<bool> starting = start();
+      const bool ok = co_await std::move(starting);
+      if (!alive) co_return;
+      if (!ok) break;
+    } else {
+      QCoro::Task<void> stopping = stop();
+      co_await std::move(stopping);
+      if (!alive) co_return;
+    }
+  }
+  following_ = false;
+}
+
 void HeadsetCalls::callsChanged() {
+  if (!started_) return;
   const bool active = !parts_.calls().isEmpty();
   if (toldActive_ == active) return;
   toldActive_ = active;
@@ -86,6 +128,7 @@ void HeadsetCalls::callsChanged() {
 }
 
 QCoro::Task<void> HeadsetCalls::press(QString button) {
+  if (!started_) co_return;
   const std::optional<HeadsetAction> action = headsetActionFor(button, parts_.calls());
   if (!action) co_return;
   try {

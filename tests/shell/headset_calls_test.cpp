@@ -4,6 +4,8 @@
 #include "app/shell/headset_calls.h"
 #include "tests/support/qt_test_support.h"
 
+#include <QCoro/QCoroTimer>
+
 #include <gtest/gtest.h>
 
 using namespace tarn;
@@ -88,6 +90,79 @@ TEST(HeadsetCalls, StartsTellsTheCallStateOnChangeAndTakesTheHostsButtons) {
   headset.callsChanged();
   ASSERT_TRUE(test::waitUntil([&] { return host.size() == 4; }));
   EXPECT_EQ(host.last(), "callActive false");
+}
+
+TEST(HeadsetCalls, TheSwitchStartsAndStopsItAndWhileStoppedNothingIsSaidOrDone) {
+  platform::ChannelHub hub;
+  QStringList host;
+  bool mediaKeys = true;
+  bool slowStart = false;
+  hub.setMethodHandler(kHeadsetChannelName, [&](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+    host.append(method + (args.isValid() ? QStringLiteral(" ") + args.toString() : QString()));
+    if (method == u"start" && slowStart) co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_return method == u"start" ? QVariant(mediaKeys) : QVariant();
+  });
+  QList<CallInfo> calls;
+  QList<HeadsetAction> done;
+  HeadsetCalls headset({[&] { return calls; },
+                        [&](HeadsetAction a) -> QCoro::Task<void> {
+                          done.append(a);
+                          co_return;
+                        }},
+                       hub);
+  const auto press = [&] {
+    runTask(hub.invokeApp(kHeadsetChannelName, QStringLiteral("button"), QStringLiteral("hook")));
+  };
+  // Off from the start: the host hears nothing, its buttons do nothing.
+  headset.follow(false);
+  calls = {callOf("ring", CallDirection::incoming, CallState::incoming)};
+  headset.callsChanged();
+  press();
+  EXPECT_TRUE(host.isEmpty());
+  EXPECT_TRUE(done.isEmpty());
+
+  headset.follow(true);
+  ASSERT_TRUE(test::waitUntil([&] { return host.size() == 2; }));
+  EXPECT_EQ(host, (QStringList{"start", "callActive true"}));
+  EXPECT_TRUE(headset.started());
+  headset.follow(true);  // another option of the page changed: nothing new
+  press();
+  EXPECT_EQ(done, (QList<HeadsetAction>{{Kind::answer, "ring"}}));
+
+  headset.follow(false);
+  ASSERT_TRUE(test::waitUntil([&] { return !headset.started() && host.size() == 3; }));
+  EXPECT_EQ(host.last(), "stop");
+  calls.clear();
+  headset.callsChanged();
+  calls = {callOf("ring", CallDirection::incoming, CallState::incoming)};
+  press();
+  EXPECT_EQ(done.size(), 1);
+
+  // Switched off while the start is still under way: the stop follows once it is done.
+  slowStart = true;
+  headset.follow(true);
+  headset.follow(false);
+  ASSERT_TRUE(test::waitUntil([&] { return host.size() == 6; }));
+  EXPECT_EQ(host.mid(3), (QStringList{"start", "callActive true", "stop"}));
+  EXPECT_FALSE(headset.started());
+  // And on, off and on again: it ends started.
+  headset.follow(true);
+  headset.follow(false);
+  headset.follow(true);
+  ASSERT_TRUE(test::waitUntil([&] { return headset.started(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return host.size() == 8; }));
+  EXPECT_EQ(host.mid(6), (QStringList{"start", "callActive true"}));
+
+  // A desktop without media keys is asked once per switch-on, not at every change of the page.
+  headset.follow(false);
+  ASSERT_TRUE(test::waitUntil([&] { return !headset.started() && host.size() == 9; }));
+  mediaKeys = false;
+  headset.follow(true);
+  headset.follow(true);
+  ASSERT_TRUE(test::waitUntil([&] { return host.size() == 10; }));
+  test::spin(std::chrono::milliseconds(20));
+  EXPECT_EQ(host.mid(9), QStringList{"start"});
+  EXPECT_FALSE(headset.started());
 }
 
 TEST(HeadsetCalls, AHostWithoutTheChannelOrWithoutMediaKeysIsNoFailure) {

@@ -26,8 +26,11 @@
 #include "app/platform/channels/channels.h"
 #include "app/platform/http/http_client.h"
 #include "app/platform/state/view_model.h"
+#include "app/recents/desktop_extras.h"
+#include "app/recents/recents_providers.h"
 #include "app/shell/accessibility_host.h"
 #include "app/shell/app_lock_view.h"
+#include "app/shell/headset_calls.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/registry/feature_registry.h"
@@ -1073,6 +1076,40 @@ TEST_F(ShellEndToEnd, TheHostsAccessibilityAnswersReachTheTheme) {
   EXPECT_TRUE(waitUntil([&] { return theme.reduceTransparency(); }));
   EXPECT_FALSE(theme.nativeGlass());
   EXPECT_EQ(theme.glassStyleName(), before);
+}
+
+// The desktop options' headset switch starts and stops the headset's buttons in the running app.
+TEST_F(ShellEndToEnd, TheHeadsetSwitchStartsAndStopsTheHeadsetButtons) {
+  auto& hub = tarn::platform::ChannelHub::instance();
+  const QString channel = QString::fromLatin1(tarn::shell::kHeadsetChannelName);
+  struct Restore {
+    tarn::platform::ChannelHub& hub;
+    QString channel;
+    ~Restore() { hub.setMethodHandler(channel, {}); }
+  } restore{hub, channel};
+  QStringList host;
+  hub.setMethodHandler(channel, [&host](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+    host.append(method);
+    co_return QVariant(method == u"start");
+  });
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  ASSERT_TRUE(waitUntil([&] { return host.contains("start"); }));
+  const std::shared_ptr<tarn::recents::DesktopExtras> extras =
+      tarn::platform::ViewModel::defaultContainer()->read(tarn::recents::desktopExtrasProvider);
+  ASSERT_NE(extras, nullptr);
+  tarn::recents::DesktopPrefs prefs = extras->prefs();
+  prefs.headset = false;
+  tarn::test::runTask(extras->save(prefs));
+  ASSERT_TRUE(waitUntil([&] { return host.endsWith("stop"); })) << host.join(", ").toStdString();
+  const qsizetype stopped = host.size();
+  prefs.hotkeys = !prefs.hotkeys;  // another option: the headset stays off
+  tarn::test::runTask(extras->save(prefs));
+  prefs.headset = true;
+  tarn::test::runTask(extras->save(prefs));
+  ASSERT_TRUE(waitUntil([&] { return host.size() > stopped && host.mid(stopped).contains("start"); }))
+      << host.join(", ").toStdString();
+  EXPECT_EQ(host.mid(stopped).first(), "start") << host.join(", ").toStdString();
 }
 
 // The features of the running app learn that they run on the desktop; a container without the

@@ -128,8 +128,9 @@ void SignInScreenState::showKnownServers() {
 void SignInScreenState::pickServer(const QString& url) {
   const std::optional<QString> normalised = core::normalizeServerUrl(url);
   if (!normalised) return;
-  setServer(core::serverHostPort(*normalised));
+  // The scheme first, so that the check of the new text already uses it.
   chosenScheme_ = QUrl(*normalised).scheme().toLower();
+  setServer(core::serverHostPort(*normalised));
   serverErrorShown_ = false;
   serverErrorKey_.clear();
   emit serverChanged();
@@ -195,10 +196,10 @@ ForgotPasswordScreenState* SignInScreenState::newForgotPassword() {
 
 void SignInScreenState::resetServerFromCurrent() {
   const QString current = services_.serverBaseUrl();
+  chosenScheme_.reset();
   writingServer_ = true;
   setServer(core::serverHostPort(current));
   writingServer_ = false;
-  chosenScheme_.reset();
   serverErrorShown_ = false;
   serverErrorKey_.clear();
   emit serverChanged();
@@ -226,6 +227,30 @@ void SignInScreenState::setServer(const QString& text) {
   setKept(QStringLiteral("server"), server_);
   emit serverChanged();
   emit formChanged();
+  scheduleServerCheck();
+}
+
+void SignInScreenState::setServerFocused(bool focused) {
+  if (focused == serverFocused_) return;
+  serverFocused_ = focused;
+  emit serverFocusedChanged();
+}
+
+namespace {
+const QString kServerCheckSlot = QStringLiteral("serverCheck");
+}
+
+void SignInScreenState::scheduleServerCheck() {
+  cancelTimer(kServerCheckSlot);
+  if (serverFocused_)
+    armOnce(kServerCheckSlot, kServerCheckDelay, [this] { checkServerAddress(); });
+  else
+    checkServerAddress();
+}
+
+void SignInScreenState::checkServerAddress() {
+  cancelTimer(kServerCheckSlot);
+  if (isShown()) refreshSignInOptions();
 }
 
 void SignInScreenState::setEmail(const QString& text) {
@@ -260,6 +285,8 @@ bool SignInScreenState::canSubmit() const {
 }
 
 void SignInScreenState::serverFocusLost() {
+  // Leaving checks at once: a check still waiting for the pause is not needed any more.
+  cancelTimer(kServerCheckSlot);
   const core::ServerAddress address = core::validateServerAddress(server_);
   if (address.host && *address.host != server_) {
     if (address.scheme) chosenScheme_ = address.scheme;

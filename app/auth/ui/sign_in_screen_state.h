@@ -59,6 +59,8 @@ QString authFailureKey(types::AuthFailureKind kind);
 class SignInScreenState : public platform::ScreenState {
   Q_OBJECT
   Q_PROPERTY(QString server READ server WRITE setServer NOTIFY serverChanged)
+  // Whether the server field has the keyboard focus: typed text is checked after a pause then.
+  Q_PROPERTY(bool serverFocused READ serverFocused WRITE setServerFocused NOTIFY serverFocusedChanged)
   Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY formChanged)
   Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY formChanged)
   Q_PROPERTY(QString code READ code WRITE setCode NOTIFY formChanged)
@@ -94,7 +96,12 @@ class SignInScreenState : public platform::ScreenState {
   ~SignInScreenState() override;
 
   QString server() const { return server_; }
+  // Every change is checked (the server's sign-in ways asked for): while the field has focus
+  // kServerCheckDelay after the last change, otherwise at once; only while the screen is shown.
   void setServer(const QString& text);
+  bool serverFocused() const { return serverFocused_; }
+  void setServerFocused(bool focused);
+  static constexpr platform::Millis kServerCheckDelay{700};
   QString email() const { return email_; }
   void setEmail(const QString& text);
   QString password() const { return password_; }
@@ -182,6 +189,7 @@ class SignInScreenState : public platform::ScreenState {
 
  signals:
   void serverChanged();
+  void serverFocusedChanged();
   void formChanged();
   void errorChanged();
   void busyChanged();
@@ -201,6 +209,8 @@ class SignInScreenState : public platform::ScreenState {
   void updatePasskeyOffer();
   void showKnownServers();
   void onAuthStateChanged();
+  void scheduleServerCheck();
+  void checkServerAddress();
   // Asks the server for a browser sign-in; a refusal becomes the form's error.
   QCoro::Task<bool> runBrowserStart(std::function<QCoro::Task<bool>()> start, QString what);
 
@@ -212,6 +222,7 @@ class SignInScreenState : public platform::ScreenState {
   QString code_;
   std::optional<QString> chosenScheme_;
   bool writingServer_ = false;
+  bool serverFocused_ = false;
   bool serverErrorShown_ = false;
   QString serverErrorKey_;
   QString errorKey_;

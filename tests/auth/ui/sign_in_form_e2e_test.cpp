@@ -1,7 +1,8 @@
 // The sign-in form of the whole app against the stand-in server, in a real window, driven as a
 // user would: by keyboard alone (Tab moves between fields, Return goes on or signs in), with
 // banners that leave every control where it was, the passkey button only where the host has
-// passkeys, single sign-on without a browser, and the password echo's caret.
+// passkeys, single sign-on without a browser, the password echo's caret, and the typed server
+// checked after a pause in typing.
 // Screenshots go to /tmp, or TARN_SCREENSHOT_DIR (tarn-form-*.png).
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
@@ -9,6 +10,7 @@
 #include <QtGui/QGuiApplication>
 
 #include "app/auth/ui/sign_in_screen_state.h"
+#include "app/platform/async/fake_clock.h"
 #include "app/platform/channels/channels.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
@@ -203,4 +205,55 @@ TEST_F(SignInFormEndToEnd, ThePasswordCaretSitsRightAfterTheLastBullet) {
   const double caret = input->property("cursorRectangle").toRectF().x();
   EXPECT_NEAR(caret - textStart, metrics.horizontalAdvance(shown), 1.0);
   screenshot(QStringLiteral("password"));
+}
+
+// Typing in the focused server field asks the typed server for its sign-in ways once, after a
+// pause; leaving the field asks at once, as does a server filled in while the field has no focus.
+TEST_F(SignInFormEndToEnd, TheTypedServerIsCheckedAfterAPauseAndAtOnceOnLeaving) {
+  start();
+  tarn::auth::SignInScreenState& form = shell->signInState();
+  tarn::platform::FakeClock clock;
+  form.setTimers(&clock);
+  QStringList asked;
+  form.setOptionsProbe([&](QString url) -> QCoro::Task<tarn::auth::SignInOptions> {
+    asked.append(url);
+    co_return tarn::auth::SignInOptions{};
+  });
+  ASSERT_TRUE(focused("signin-server"));
+  ASSERT_TRUE(waitUntil([&] { return form.serverFocused(); }));
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys(QStringLiteral("pbx.a"));
+  ASSERT_TRUE(waitUntil([&] { return textOf("signin-server") == "pbx.a"; }));
+  EXPECT_TRUE(asked.isEmpty());
+  clock.advance(tarn::auth::SignInScreenState::kServerCheckDelay - std::chrono::milliseconds(1));
+  EXPECT_TRUE(asked.isEmpty());
+  clock.advance(std::chrono::milliseconds(1));
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked.last().endsWith("//pbx.a")) << asked.last().toStdString();
+
+  // Typing again, then Tab before the pause ends: checked as the field loses the keyboard.
+  typeKeys(QStringLiteral("b"));
+  EXPECT_EQ(asked.size(), 1);
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(focused("signin-email"));
+  ASSERT_TRUE(waitUntil([&] { return !form.serverFocused() && asked.size() == 2; }));
+  EXPECT_TRUE(asked.last().endsWith("//pbx.ab")) << asked.last().toStdString();
+  EXPECT_EQ(clock.pendingTimers(), 0);
+
+  // Filled in while the field has no focus: at once.
+  form.setServer(QStringLiteral("pbx.c"));
+  ASSERT_EQ(asked.size(), 3);
+  EXPECT_TRUE(asked.last().endsWith("//pbx.c")) << asked.last().toStdString();
+
+  // A press in the field gives it the keyboard again, and the pause applies again.
+  click("signin-server");
+  ASSERT_TRUE(focused("signin-server"));
+  ASSERT_TRUE(waitUntil([&] { return form.serverFocused(); }));
+  typeKeys(QStringLiteral("d"));
+  EXPECT_EQ(asked.size(), 3);
+  clock.advance(tarn::auth::SignInScreenState::kServerCheckDelay);
+  ASSERT_EQ(asked.size(), 4);
+  EXPECT_TRUE(asked.last().endsWith("//pbx.cd")) << asked.last().toStdString();
+  EXPECT_EQ(clock.pendingTimers(), 0);
+  form.setTimers(nullptr);
 }

@@ -10,6 +10,7 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/platform/async/fake_clock.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -269,4 +270,69 @@ TEST_F(SignInStateTest, TheFormIsTheSignInScreensStateAndItsEndWipesTheSecrets) 
   EXPECT_EQ(fresh.kept(QStringLiteral("email")).toString(), "");
   EXPECT_EQ(fresh.server(), "pbx.example.com");  // the server stays for the next sign-in
   EXPECT_FALSE(fresh.isShown());
+}
+
+// The typed server is asked for its sign-in ways after a pause in typing while the field has
+// focus, at once otherwise, and only while the screen is shown.
+TEST(SignInServerCheck, WaitsForAPauseWhileFocusedAndChecksAtOnceOtherwise) {
+  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
+  SecureStore store{keys};
+  AccountServices services{store};
+  AuthController auth{services};
+  SignInScreenState screen{auth, services};
+  tarn::platform::FakeClock clock;
+  screen.setTimers(&clock);
+  QStringList asked;
+  screen.setOptionsProbe([&](QString url) -> QCoro::Task<SignInOptions> {
+    asked.append(url);
+    co_return SignInOptions{};
+  });
+  using std::chrono::milliseconds;
+  const milliseconds pause = SignInScreenState::kServerCheckDelay;
+  ASSERT_EQ(pause, milliseconds(700));
+
+  // Not shown yet: nothing is asked, however the text changes.
+  screen.setServer("early.example.com");
+  EXPECT_TRUE(asked.isEmpty());
+  screen.start();
+
+  // Five quick keys in the focused field: one check, a pause after the last.
+  screen.setServerFocused(true);
+  screen.setServer("");
+  for (const char* text : {"p", "pb", "pbx", "pbx.", "pbx.a"}) {
+    screen.setServer(text);
+    clock.advance(milliseconds(100));
+  }
+  clock.advance(pause - milliseconds(101));
+  EXPECT_TRUE(asked.isEmpty());
+  clock.advance(milliseconds(1));
+  EXPECT_EQ(asked, QStringList{"https://pbx.a"});
+  clock.advance(pause * 2);
+  EXPECT_EQ(asked.size(), 1);
+
+  // Leaving the field checks at once and drops the waiting check.
+  screen.setServer("pbx.b");
+  screen.setServerFocused(false);
+  screen.serverFocusLost();
+  EXPECT_EQ(asked.last(), "https://pbx.b");
+  clock.advance(pause);
+  EXPECT_EQ(asked.size(), 2);
+  EXPECT_EQ(clock.pendingTimers(), 0);
+
+  // Pasted while the field has no focus: at once; the same address is not asked again.
+  screen.setServer("pbx.c");
+  EXPECT_EQ(asked.last(), "https://pbx.c");
+  screen.pickServer("https://pbx.c");
+  EXPECT_EQ(asked.size(), 3);
+  // A picked server is checked with its own scheme.
+  screen.pickServer("http://127.0.0.1:8080");
+  EXPECT_EQ(asked.last(), "http://127.0.0.1:8080");
+  EXPECT_EQ(asked.size(), 4);
+
+  // A check still waiting when the screen ends never runs.
+  screen.setServerFocused(true);
+  screen.setServer("pbx.e");
+  screen.end();
+  clock.advance(pause);
+  EXPECT_EQ(asked.size(), 4);
 }

@@ -103,13 +103,17 @@ Item {
                 text: screen.state.server
                 error: screen.state.serverErrorKey !== "" ? Texts.t(screen.state.serverErrorKey) : ""
                 onEdited: (value) => screen.state.server = value
+                Component.onDestruction: screen.state.serverFocused = false
                 onSubmitted: {
                     screen.state.serverFocusLost()
                     if (screen.state.serverErrorKey === "") email.input.forceActiveFocus()
                 }
                 Connections {
                     target: server.input
-                    function onActiveFocusChanged() { if (!server.input.activeFocus) screen.state.serverFocusLost() }
+                    function onActiveFocusChanged() {
+                        screen.state.serverFocused = server.input.activeFocus
+                        if (!server.input.activeFocus) screen.state.serverFocusLost()
+                    }
                 }
             }
             // The servers signed in to before: one press fills the field.
