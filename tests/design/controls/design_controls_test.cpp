@@ -1,6 +1,7 @@
 // The shared controls loaded from the Tarn module: what they show by state, found by object
 // name, plus a screenshot comparison of a few key controls against committed references
 // (TARN_UPDATE_REFERENCES=1 rewrites them).
+#include "app/design/qml/focus_objects.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/design/qml/rules_object.h"
 #include "app/design/qml/theme_objects.h"
@@ -391,6 +392,25 @@ TEST_F(Controls, ToastTakesTheSlotWidthAndCentresItsRow) {
   auto* m = child<QQuickItem>(wide, "tarn-toast-message");
   const QPointF centre = m->mapToItem(child<QQuickItem>(wide, "tarn-toast"), QPointF(0, m->height() / 2));
   EXPECT_NEAR(centre.y(), 24, 0.5);
+}
+
+// A toast asked for deep inside the app (and from a popup over it) reaches the root overlay;
+// an item outside any overlay shows nothing and says so.
+TEST_F(Controls, AToastFromInsideTheAppReachesTheRootOverlay) {
+  QQuickItem* root = make(R"(RootOverlayHost {
+    width: 400; height: 300
+    Item { Item { objectName: "deep"; width: 10; height: 10 } } })");
+  ASSERT_TRUE(root);
+  QQuickItem* loose = make(R"(Item { Item { objectName: "loose" } })");
+  ASSERT_TRUE(loose);
+  TarnItemsQml* items = TarnItemsQml::create(nullptr, nullptr);
+  EXPECT_TRUE(items->showToast(child(root, "deep"), "Saved", {}));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return root->property("currentToast").value<QObject*>() != nullptr; }));
+  EXPECT_EQ(root->property("currentToast").value<QObject*>()->property("message").toString(), "Saved");
+  EXPECT_EQ(items->nearestWith(child(root, "deep"), "tarnOverlayHost"), root);
+  EXPECT_FALSE(items->showToast(child(loose, "loose"), "Lost", {}));
+  EXPECT_EQ(items->nearestWith(child(loose, "loose"), "tarnOverlayHost"), nullptr);
+  delete items;
 }
 
 TEST_F(Controls, NoticeCloseButtonLinesUpWithTheIcon) {
