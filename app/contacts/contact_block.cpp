@@ -7,8 +7,7 @@ namespace tarn::contacts {
 
 ContactBlockState::ContactBlockState(QObject* parent) : ViewModel(parent) {
   form_ = new recents::CallBlockForm([this] { return container().read(core::apiClientProvider); }, this);
-  connect(form_, &recents::CallBlockForm::saved, this,
-          [this] { container().invalidate(recents::callBlocksProvider); });
+  connect(form_, &recents::CallBlockForm::saved, this, [this] { container().invalidate(recents::callBlocksProvider); });
 }
 
 ContactBlockState::~ContactBlockState() = default;

@@ -2,7 +2,6 @@
 
 #include "app/contacts/app_repository.h"
 #include "app/platform/async/detach.h"
-#include "app/types/state/me_profile_state.h"
 
 #include <QtCore/QDebug>
 
@@ -158,12 +157,6 @@ void PeopleScreenState::start() {
                                            : QStringLiteral("away");
     emit changed();
   });
-  watch(types::meProfileProvider, [this](const std::optional<core::MeProfile>& me) {
-    const QString id = me ? me->userId : QString();
-    if (id == meId_) return;
-    meId_ = id;
-    emit personChanged();
-  });
   watch(profilePhotoCacheProvider, [this](const QHash<QString, CachedPhoto>& photos) {
     photos_ = photos;
     rebuild();
@@ -212,7 +205,6 @@ QVariantMap PeopleScreenState::person() const {
     std::optional<QString> vipNumber = recents::normaliseVipNumber(e.mobile.value_or(QString()));
     if (!vipNumber) vipNumber = recents::normaliseVipNumber(e.extension);
     return QVariantMap{{QStringLiteral("userId"), e.userId},
-                       {QStringLiteral("isMe"), !meId_.isEmpty() && e.userId == meId_},
                        {QStringLiteral("name"), e.name},
                        {QStringLiteral("jobTitle"), e.jobTitle},
                        {QStringLiteral("department"), e.department},

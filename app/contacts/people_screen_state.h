@@ -143,7 +143,6 @@ class PeopleScreenState : public platform::ViewModel {
   FavouritesState favourites_;
   QHash<QString, CachedPhoto> photos_;
   QString myPresence_;
-  QString meId_;  // the signed-in user, whose page has no actions
   VipCallersState vip_;
 };
 

@@ -12,7 +12,7 @@ Rectangle {
     property bool embedded: true
     signal closed()
     readonly property var person: state_ ? state_.person : ({})
-    readonly property bool isMe: page.person.isMe === true
+    readonly property bool isMe: actions.meId !== "" && page.person.userId === actions.meId
     focus: true
     Keys.onEscapePressed: page.closed()
     function toast(message) {
