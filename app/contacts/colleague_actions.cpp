@@ -10,6 +10,7 @@
 #include "app/recents/call_record.h"
 #include "app/recents/dial_helpers.h"
 #include "app/recents/recents_providers.h"
+#include "app/types/state/me_profile_state.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
@@ -50,6 +51,12 @@ void ColleagueActions::start() {
   watch(chat::chatAllowedProvider, [this](bool allowed) {
     if (allowed == chatAvailable_) return;
     chatAvailable_ = allowed;
+    emit changed();
+  });
+  watch(types::meProfileProvider, [this](const std::optional<core::MeProfile>& me) {
+    const QString id = me ? me->userId : QString();
+    if (id == meId_) return;
+    meId_ = id;
     emit changed();
   });
 }

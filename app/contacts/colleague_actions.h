@@ -24,12 +24,15 @@ std::optional<QString> leaveVoicemailNumber(const QString& code, const QString& 
 class ColleagueActions : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(bool chatAvailable READ chatAvailable NOTIFY changed)
+  // The signed-in user ("" until the profile is read): their own page has no actions.
+  Q_PROPERTY(QString meId READ meId NOTIFY changed)
 
  public:
   explicit ColleagueActions(QObject* parent = nullptr);
   ~ColleagueActions() override;
 
   bool chatAvailable() const { return chatAvailable_; }
+  QString meId() const { return meId_; }
   Q_INVOKABLE void start();
   // Dials the number (checked first); `video` asks for a video call.
   Q_INVOKABLE void call(const QString& number, bool video);
@@ -52,6 +55,7 @@ class ColleagueActions : public platform::ViewModel {
   QCoro::Task<void> findOrAdd(QString name, QString number);
 
   bool chatAvailable_ = true;
+  QString meId_;
   bool started_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

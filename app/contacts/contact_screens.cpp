@@ -175,6 +175,12 @@ void ContactEditorState::setField(const QString& name, const QString& value) {
   emit changed();
 }
 
+QString ContactEditorState::primaryNumber() const {
+  if (!contact_) return {};
+  const QString phone = contact_->phone.trimmed();
+  return phone.isEmpty() ? contact_->mobile.trimmed() : phone;
+}
+
 ContactFormValues ContactEditorState::values() const {
   return ContactFormValues{phone_, firstName_, lastName_, company_, mobile_, email_, notes_};
 }
@@ -233,7 +239,7 @@ QCoro::Task<void> ContactEditorState::write(bool deleting) {
   if (!problem) c->readNotifier(personalContactsProvider).bump();
   if (!*alive) co_return;
   if (!problem) {
-    emit done();
+    emit done(deleting ? QStringLiteral("app.contacts.deleted") : QStringLiteral("app.contacts.saved"));
     co_return;
   }
   saving_ = false;

@@ -98,6 +98,8 @@ class ContactEditorState : public platform::ViewModel {
   Q_PROPERTY(QString phoneError READ phoneError NOTIFY changed)
   Q_PROPERTY(QString mobileError READ mobileError NOTIFY changed)
   Q_PROPERTY(QString problemKey READ problemKey NOTIFY changed)
+  // The stored contact's phone, else its mobile; "" for a new contact or one without a number.
+  Q_PROPERTY(QString primaryNumber READ primaryNumber NOTIFY changed)
 
  public:
   explicit ContactEditorState(QObject* parent = nullptr);
@@ -120,12 +122,13 @@ class ContactEditorState : public platform::ViewModel {
   QString phoneError() const;
   QString mobileError() const;
   QString problemKey() const { return problem_ ? contactProblemText(*problem_) : QString(); }
+  QString primaryNumber() const;
   ContactFormValues values() const;
 
  signals:
   void changed();
-  // Saved or deleted; the page leaves.
-  void done();
+  // Saved or deleted; the page says so with this text and leaves.
+  void done(const QString& noticeKey);
 
  private:
   QCoro::Task<void> load(ContactBook book, QString id);

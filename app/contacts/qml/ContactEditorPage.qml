@@ -3,10 +3,15 @@ import QtQuick
 import Tarn
 
 // Routes "/contacts/:book/new" and "/contacts/:book/:id": the contact form. A contact is saved
-// in the book it belongs to; errors show after the first save attempt.
+// in the book it belongs to; errors show after the first save attempt. A stored contact with a
+// number has a more menu in the bar that blocks that number.
 Item {
     id: root
     property var route
+    function toast(message) {
+        for (let p = Object(root.parent); p; p = p.parent)
+            if (typeof p.showToast === "function") return p.showToast(message, {})
+    }
     // The save button stays in the bottom bar while the form scrolls.
     SimplePage {
         id: page
@@ -19,7 +24,10 @@ Item {
 
         ContactEditorState {
             id: editor
-            onDone: page.back()
+            onDone: (noticeKey) => {
+                root.toast(Texts.t(noticeKey))
+                page.back()
+            }
         }
         Component.onCompleted: {
             editor.open(page.book, page.contactId)
@@ -129,6 +137,23 @@ Item {
             enabled: !editor.saving && !editor.loading
             onClicked: editor.remove()
         }
+    }
+    TarnMoreButton {
+        objectName: "contact-more"
+        anchors { right: parent.right; rightMargin: 8; top: parent.top; topMargin: 8 }
+        visible: editor.primaryNumber !== ""
+        tooltip: Texts.t("app.ux.more_actions")
+        title: editor.firstName + (editor.lastName !== "" ? " " + editor.lastName : "")
+        actions: [{
+            label: Texts.t("app.blocklist.block_number"), destructive: true, key: "contact-block",
+            run: function () { if (blocking.begin(editor.primaryNumber)) blockSheet.open() }
+        }]
+    }
+    ContactBlockState { id: blocking }
+    CallBlockSheet {
+        id: blockSheet
+        form: blocking.form
+        onBlocked: root.toast(Texts.t("app.blocklist.added"))
     }
     Rectangle {
         id: bar

@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
-// A colleague's page: name, presence and note, job, department and numbers, and the star.
+// A colleague's page: name, presence and note, job, department and numbers (each with a call
+// button), and the star. The user's own page says "(me)" and only offers to copy the extension.
 Rectangle {
     id: page
     objectName: "person-page"
@@ -11,6 +12,7 @@ Rectangle {
     property bool embedded: true
     signal closed()
     readonly property var person: state_ ? state_.person : ({})
+    readonly property bool isMe: actions.meId !== "" && page.person.userId === actions.meId
     focus: true
     Keys.onEscapePressed: page.closed()
     function toast(message) {
@@ -52,7 +54,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             textFormat: Text.PlainText
             textStyle: "title"
-            text: page.person.name || ""
+            text: (page.person.name || "") + (page.isMe ? " (" + Texts.t("app.team.me") + ")" : "")
         }
         TarnLabel {
             objectName: "person-presence"
@@ -72,6 +74,7 @@ Rectangle {
         Flow {
             id: primaryRow
             width: parent.width
+            visible: !page.isMe
             spacing: 8
             readonly property string extension: page.person.extension || ""
             TarnButton {
@@ -106,7 +109,7 @@ Rectangle {
         TarnSwitchRow {
             objectName: "contact-vip"
             width: parent.width
-            visible: (page.person.vipNumber || "") !== ""
+            visible: !page.isMe && (page.person.vipNumber || "") !== ""
             title: Texts.t("app.people.vip.title")
             subtitle: Texts.t("app.people.vip.hint")
             value: page.person.vip === true
@@ -127,18 +130,32 @@ Rectangle {
                 spacing: 6
                 Repeater {
                     model: [
-                        ["person-job", "app.people.job_title", page.person.jobTitle || ""],
-                        ["person-department", "app.people.department", page.person.department || ""],
-                        ["person-extension", "app.people.extension", page.person.extension || ""],
-                        ["person-mobile", "app.people.mobile", page.person.mobile || ""]
+                        ["person-job", "app.people.job_title", page.person.jobTitle || "", false],
+                        ["person-department", "app.people.department", page.person.department || "", false],
+                        ["person-extension", "app.people.extension", page.person.extension || "", true],
+                        ["person-mobile", "app.people.mobile", page.person.mobile || "", true]
                     ]
                     delegate: Row {
                         id: fact
                         required property var modelData
                         visible: fact.modelData[2] !== ""
                         spacing: 8
-                        TarnLabel { width: 120; text: Texts.t(fact.modelData[1]); color: TarnTokens.textSecondary; textFormat: Text.PlainText }
-                        TarnLabel { objectName: fact.modelData[0]; text: fact.modelData[2]; textFormat: Text.PlainText }
+                        TarnLabel { width: 120; anchors.verticalCenter: parent.verticalCenter; text: Texts.t(fact.modelData[1]); color: TarnTokens.textSecondary; textFormat: Text.PlainText }
+                        TarnLabel {
+                            objectName: fact.modelData[0]
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: fact.modelData[2]
+                            textFormat: Text.PlainText
+                        }
+                        // Numbers are dialled from their row, except on the user's own page.
+                        TarnIconButton {
+                            objectName: fact.modelData[0] + "-call"
+                            visible: fact.modelData[3] && !page.isMe
+                            anchors.verticalCenter: parent.verticalCenter
+                            icon: TarnIcons.phone
+                            tooltip: Texts.t("app.nav.call")
+                            onClicked: actions.call(fact.modelData[2], false)
+                        }
                     }
                 }
             }
@@ -148,6 +165,7 @@ Rectangle {
             visible: (page.person.extension || "") !== ""
             TarnListTile {
                 objectName: "team-detail-voicemail"
+                visible: !page.isMe
                 width: parent.width
                 title: Texts.t("app.team.leave_voicemail_named", { name: page.person.name || "" })
                 tappable: true
@@ -155,6 +173,7 @@ Rectangle {
             }
             TarnListTile {
                 objectName: "team-detail-add-contact"
+                visible: !page.isMe
                 width: parent.width
                 title: Texts.t("app.people.add_to_contacts")
                 tappable: true

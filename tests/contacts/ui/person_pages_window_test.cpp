@@ -1,0 +1,216 @@
+// The user's own page and a colleague's numbers dialled from their rows, then a colleague saved
+// to the personal contacts and that contact's number blocked from its page, in the whole app
+// against the stand-in server (its demo directory). Screenshots (TARN_SCREENSHOT_DIR, else
+// /tmp): tarn-person-<step>-<light|dark>-<width>.png.
+#include "app/contacts/phonebook.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_client.h"
+#include "app/platform/state/view_model.h"
+#include "app/recents/call_blocks.h"
+#include "app/recents/call_placer.h"
+#include "app/recents/recents_providers.h"
+#include "app/types/state/me_profile_state.h"
+#include "tests/auth/ui/sign_in_window_test.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+namespace {
+
+using tarn::test::visibleItem;
+using tarn::test::waitUntil;
+
+class DialRecorder : public tarn::recents::CallPlacer {
+ public:
+  QStringList dialled;
+  bool ready() const override { return true; }
+  QStringList callIds() const override { return {}; }
+  bool hasActionError() const override { return false; }
+  QCoro::Task<void> dial(QString number, bool video) override {
+    dialled.append(number + (video ? " video" : ""));
+    co_return;
+  }
+  QCoro::Task<void> hangUp(QString) override { co_return; }
+};
+
+class PersonPagesWindow : public tarn::test::SignInWindowTest {
+ protected:
+  void SetUp() override { shotPrefix = QStringLiteral("person"); }
+  tarn::platform::ProviderContainer& container() { return *tarn::platform::ViewModel::defaultContainer(); }
+  void openPeople() {
+    start();
+    clickAndType(QStringLiteral("signin-email"), QStringLiteral("demo@example.com"));
+    clickAndType(QStringLiteral("signin-password"), QStringLiteral("demo"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
+    window->resize(1440, 900);
+    click(QStringLiteral("shell-tab-people"));
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "team-row-u-ines") != nullptr; },
+                          std::chrono::seconds(30)));
+    // The page knows who is signed in before it is opened.
+    ASSERT_TRUE(waitUntil([&] {
+      const auto me = container().read(tarn::types::meProfileProvider);
+      return me && me->userId == "u-demo";
+    }));
+  }
+  void search(const QString& text) {
+    QQuickItem* field = item(QStringLiteral("contacts-search"));
+    ASSERT_NE(field, nullptr);
+    field->setProperty("text", QString());
+    click(QStringLiteral("contacts-search"));
+    ASSERT_TRUE(focused(QStringLiteral("contacts-search")));
+    typeKeys(text);
+  }
+  // The item is shown and has stopped moving (a sheet slides in before it takes a click).
+  bool settled(const QString& name) {
+    QPointF last(-1e9, -1e9);
+    return waitUntil([&] {
+      QQuickItem* i = visibleItem(window->contentItem(), name);
+      if (!i || i->width() <= 0) return false;
+      const QPointF at = i->mapToScene(QPointF(0, 0));
+      const bool still = at == last;
+      last = at;
+      if (still) return true;
+      tarn::test::spin(std::chrono::milliseconds(50));
+      return false;
+    });
+  }
+  // The POST bodies the server was sent for new call blocks.
+  QList<QJsonObject> blockRequests() {
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r.value("method").toString() == "POST" && r.value("path").toString() == "/api/v1/me/call-blocks")
+        out.append(QJsonDocument::fromJson(r.value("body_text").toString().toUtf8()).object());
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+// The own page by pointer: "(me)" after the name, no call, message, star, voicemail, add or VIP,
+// no call buttons on the numbers, only the copy. A colleague opened by keyboard has a call
+// button on each number row, run by pointer and by keyboard.
+TEST_F(PersonPagesWindow, TheOwnPageOnlyCopiesAndAColleaguesNumbersAreDialledFromTheirRows) {
+  ASSERT_NO_FATAL_FAILURE(openPeople());
+  auto placer = std::make_shared<DialRecorder>();
+  container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
+
+  ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("Demo")));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "team-row-u-ines") == nullptr; }));
+  click(QStringLiteral("team-row-u-demo"));
+  ASSERT_TRUE(shown(QStringLiteral("person-page")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("person-name")) == "Demo User (me)"; }))
+      << textOf(QStringLiteral("person-name")).toStdString();
+  ASSERT_TRUE(shown(QStringLiteral("team-detail-copy")));
+  EXPECT_TRUE(shown(QStringLiteral("person-extension")));
+  for (const char* name : {"team-detail-call", "team-detail-message", "team-detail-video", "person-star",
+                           "team-detail-voicemail", "team-detail-add-contact", "contact-vip", "person-extension-call"})
+    EXPECT_TRUE(gone(QString::fromLatin1(name))) << name;
+  screenshots(QStringLiteral("me"));
+  click(QStringLiteral("team-detail-copy"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Number copied"; }));
+  EXPECT_TRUE(placer->dialled.isEmpty());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("person-page")));
+
+  // Keyboard: search, Down into the list, Enter opens the colleague.
+  ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("Moreau")));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "team-row-u-demo") == nullptr; }));
+  ASSERT_TRUE(shown(QStringLiteral("team-row-u-ines")));
+  key(Qt::Key_Down);
+  QQuickItem* list = item(QStringLiteral("people-list"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); })) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("person-name")).startsWith("In"); }));
+  EXPECT_FALSE(textOf(QStringLiteral("person-name")).contains("(me)"));
+  ASSERT_TRUE(shown(QStringLiteral("person-extension-call")));
+  ASSERT_TRUE(shown(QStringLiteral("person-mobile-call")));
+  ASSERT_TRUE(shown(QStringLiteral("team-detail-add-contact")));
+  screenshots(QStringLiteral("numbers"));
+
+  click(QStringLiteral("person-mobile-call"));
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 1; }));
+  item(QStringLiteral("person-extension-call"))->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused(QStringLiteral("person-extension-call")));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 2; }));
+  EXPECT_EQ(placer->dialled, (QStringList{"+33612345678", "204"}));
+}
+
+// A colleague added to the contacts from their page: the form is saved and says so. The saved
+// contact's page blocks its number from the more menu, by pointer (stored with the contact as
+// the source) and by keyboard (the sheet opens and is left without sending).
+TEST_F(PersonPagesWindow, AColleagueSavedToTheContactsIsBlockedFromTheContactsPage) {
+  ASSERT_NO_FATAL_FAILURE(openPeople());
+  ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("Berg")));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "team-row-u-ines") == nullptr; }));
+  click(QStringLiteral("team-row-u-anna"));
+  ASSERT_TRUE(shown(QStringLiteral("team-detail-add-contact")));
+  click(QStringLiteral("team-detail-add-contact"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-editor")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-phone-input")) == "+4917012345"; }));
+  // A new contact has nothing to block yet.
+  EXPECT_TRUE(gone(QStringLiteral("contact-more")));
+  click(QStringLiteral("contact-save-button"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Contact saved"; }))
+      << textOf(QStringLiteral("tarn-toast-message")).toStdString();
+  ASSERT_TRUE(gone(QStringLiteral("contact-editor")));
+
+  std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
+  const std::optional<tarn::contacts::BookContact> saved = tarn::test::runTask(
+      tarn::contacts::findByNumber(api, tarn::contacts::ContactBook::personal, QStringLiteral("+4917012345")));
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->firstName, "Anna");
+  EXPECT_EQ(saved->lastName, "Berg");
+
+  // Pointer: the more menu's block fills the blocklist's sheet for the number; Save stores it.
+  ASSERT_TRUE(shell->go(QStringLiteral("/contacts/personal/") + saved->id));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-first-input")) == "Anna"; }));
+  ASSERT_TRUE(shown(QStringLiteral("contact-more")));
+  screenshots(QStringLiteral("contact"));
+  click(QStringLiteral("contact-more"));
+  ASSERT_TRUE(settled(QStringLiteral("contact-block")));
+  screenshots(QStringLiteral("contact-more"));
+  // Opened again at the window's size: the changes of size leave the sheet sliding.
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("tarn-action-sheet")));
+  click(QStringLiteral("contact-more"));
+  ASSERT_TRUE(settled(QStringLiteral("contact-block")));
+  click(QStringLiteral("contact-block"));
+  ASSERT_TRUE(gone(QStringLiteral("tarn-action-sheet")));
+  ASSERT_TRUE(settled(QStringLiteral("block-save")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("block-number")).contains("+4917012345"); }))
+      << textOf(QStringLiteral("block-number")).toStdString();
+  EXPECT_TRUE(blockRequests().isEmpty());
+  screenshots(QStringLiteral("contact-block"));
+  ASSERT_TRUE(settled(QStringLiteral("block-save")));
+  click(QStringLiteral("block-save"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Number blocked"; }))
+      << textOf(QStringLiteral("tarn-toast-message")).toStdString();
+  ASSERT_TRUE(gone(QStringLiteral("block-editor")));
+  const QList<QJsonObject> sent = blockRequests();
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0].value("pattern").toString(), "+4917012345");
+  EXPECT_EQ(sent[0].value("source").toString(), "contact");
+  EXPECT_EQ(sent[0].value("kind").toString(), "number");
+  // The contact's page stays, its form untouched.
+  EXPECT_EQ(textOf(QStringLiteral("contact-first-input")), "Anna");
+
+  // Keyboard: the more button opens the menu, Return chooses block, Escape leaves the sheet.
+  item(QStringLiteral("contact-more"))->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused(QStringLiteral("contact-more")));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(settled(QStringLiteral("contact-block")));
+  ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("contact-block")); })) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("block-editor")));
+  ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("block-cancel")); })) << focusName().toStdString();
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("block-editor")));
+  EXPECT_EQ(blockRequests().size(), 1);
+  EXPECT_TRUE(shown(QStringLiteral("contact-editor")));
+}
