@@ -26,8 +26,7 @@ Item {
         onStarResult: (textKey, name, failed) => root.toast(Texts.t(textKey, { name: name }), failed)
     }
     function toast(message, failed) {
-        for (let p = Object(root.parent); p; p = p.parent)
-            if (typeof p.showToast === "function") return p.showToast(message, { kind: failed ? "error" : "info" })
+        TarnItems.showToast(root.parent, message, { kind: failed ? "error" : "info" })
     }
     function openContact(book, contactId) { Shell.push("/contacts/" + book + "/" + encodeURIComponent(contactId)) }
     function openQuick(book, contactId, name, phone) {

@@ -9,8 +9,7 @@ Item {
     id: root
     property var route
     function toast(message) {
-        for (let p = Object(root.parent); p; p = p.parent)
-            if (typeof p.showToast === "function") return p.showToast(message, {})
+        TarnItems.showToast(root.parent, message, {})
     }
     // The save button stays in the bottom bar while the form scrolls.
     SimplePage {

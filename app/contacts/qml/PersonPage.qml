@@ -16,8 +16,7 @@ Rectangle {
     focus: true
     Keys.onEscapePressed: page.closed()
     function toast(message) {
-        for (let p = Object(page.parent); p; p = p.parent)
-            if (typeof p.showToast === "function") return p.showToast(message, {})
+        TarnItems.showToast(page.parent, message, {})
     }
 
     ColleagueActions {
