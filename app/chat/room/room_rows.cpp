@@ -48,7 +48,8 @@ std::pair<QString, QString> shownText(const ChatMessage& m, const RoomRowInputs&
 }  // namespace
 
 QList<KeyChangeNotice> keyChangeNotices(const QList<E2eChange>& changes, const std::optional<ChatTime>& after,
-                                        const std::optional<ChatTime>& upTo, const std::optional<ChatRoomDetail>& detail) {
+                                        const std::optional<ChatTime>& upTo,
+                                        const std::optional<ChatRoomDetail>& detail) {
   QList<KeyChangeNotice> out;
   for (const E2eChange& c : changes) {
     if ((after && !(*after < c.at)) || (upTo && *upTo < c.at)) continue;
@@ -265,11 +266,12 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
       // Above the oldest loaded row only when nothing older is left to load, so that a change
       // is neither lost nor shown twice once older pages arrive.
       if (previous || !in.hasOlder)
-        row.keyNotices = keyChangeNoticeViews(keyChangeNotices(
-            in.keyChanges, previous ? std::optional<ChatTime>(previous->createdAt) : std::nullopt, m.createdAt,
-            in.detail));
+        row.keyNotices = keyChangeNoticeViews(
+            keyChangeNotices(in.keyChanges, previous ? std::optional<ChatTime>(previous->createdAt) : std::nullopt,
+                             m.createdAt, in.detail));
       if (!next)
-        row.keyNoticesAfter = keyChangeNoticeViews(keyChangeNotices(in.keyChanges, m.createdAt, std::nullopt, in.detail));
+        row.keyNoticesAfter =
+            keyChangeNoticeViews(keyChangeNotices(in.keyChanges, m.createdAt, std::nullopt, in.detail));
     }
     bubbleContext.runStarts = !withPrevious;
     bubbleContext.sendFailed = in.failedIds.contains(m.id);

@@ -54,7 +54,8 @@ struct KeyChangeNotice {
 };
 // The changes with after < at <= upTo (a missing bound does not limit), in the list's order.
 QList<KeyChangeNotice> keyChangeNotices(const QList<E2eChange>& changes, const std::optional<ChatTime>& after,
-                                        const std::optional<ChatTime>& upTo, const std::optional<ChatRoomDetail>& detail);
+                                        const std::optional<ChatTime>& upTo,
+                                        const std::optional<ChatRoomDetail>& detail);
 // The notices as the list's rows read them: [{key, name}].
 QVariantList keyChangeNoticeViews(const QList<KeyChangeNotice>& notices);
 
@@ -131,9 +132,9 @@ struct RoomRowInputs {
   QDate today;
   QDateTime now;  // polls and calls are judged at this time (invalid: the current time)
   bool inThread = false;
-  bool e2e = false;                // the room is end-to-end encrypted
-  QList<E2eChange> keyChanges;     // the room's key changes, newest first
-  bool hasOlder = false;           // older pages are not loaded: no notices above the oldest row
+  bool e2e = false;             // the room is end-to-end encrypted
+  QList<E2eChange> keyChanges;  // the room's key changes, newest first
+  bool hasOlder = false;        // older pages are not loaded: no notices above the oldest row
   RowStamps* stamps = nullptr;  // may be null
 };
 

@@ -2,8 +2,8 @@
 // filters that fall back while their source is hidden, and the kept choices of a new instance;
 // the room shown beside the list once the user no longer has it.
 #include "app/chat/hub/messages_hub_state.h"
-#include "app/chat/model/chat_events.h"
 #include "app/chat/hub/room_list_actions.h"
+#include "app/chat/model/chat_events.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/http/http_client.h"
@@ -248,8 +248,8 @@ TEST(HubState, OpenRoomGoneClosesItsPane) {
   EXPECT_EQ(hub.openRoomId(), "r1");
 
   // Left here, deleted elsewhere or by a room event: every way out goes through the list.
-  rooms.onChatEvent(ChatStreamItem::event(
-      QStringLiteral("chat.room_updated"), QJsonObject{{"room_id", "r1"}, {"change", "deleted"}}));
+  rooms.onChatEvent(ChatStreamItem::event(QStringLiteral("chat.room_updated"),
+                                          QJsonObject{{"room_id", "r1"}, {"change", "deleted"}}));
   ASSERT_EQ(gone.count(), 1);
   EXPECT_EQ(gone.first().first().toString(), "r1");
   EXPECT_EQ(hub.openRoomId(), "");

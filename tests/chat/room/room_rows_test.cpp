@@ -339,7 +339,10 @@ TEST(RoomRows, KeyChangeNoticeKeysAndBounds) {
   const QList<Case> cases{
       {"whole milliseconds", "2026-03-01T10:07:00.123456Z", {}, {}, {"chat-e2e-key-changed-1772359620123"}},
       {"before the epoch rounds down", "1969-12-31T23:59:59.9995Z", {}, {}, {"chat-e2e-key-changed--1"}},
-      {"at the upper bound", "2026-03-01T10:07:00Z", "2026-03-01T10:00:00Z", "2026-03-01T10:07:00Z",
+      {"at the upper bound",
+       "2026-03-01T10:07:00Z",
+       "2026-03-01T10:00:00Z",
+       "2026-03-01T10:07:00Z",
        {"chat-e2e-key-changed-1772359620000"}},
       {"at the lower bound", "2026-03-01T10:07:00Z", "2026-03-01T10:07:00Z", {}, {}},
       {"past the upper bound", "2026-03-01T10:07:00.000001Z", {}, "2026-03-01T10:07:00Z", {}},
