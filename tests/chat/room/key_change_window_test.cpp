@@ -35,7 +35,8 @@ class KeyChangeWindow : public tarn::test::SignInWindowTest {
     tarn::test::SignInWindowTest::SetUp();
     testOverrides = [this] {
       return std::vector<tarn::platform::Override>{
-          tarn::chat::e2eStateStoreProvider.overrideWithValue(std::static_pointer_cast<tarn::chat::E2eStateStore>(store)),
+          tarn::chat::e2eStateStoreProvider.overrideWithValue(
+              std::static_pointer_cast<tarn::chat::E2eStateStore>(store)),
           tarn::chat::e2eDeviceIdProvider.overrideWithValue(QStringLiteral("dev-window"))};
     };
   }
@@ -50,7 +51,8 @@ TEST_F(KeyChangeWindow, KeyChangesStandBetweenTheMessagesAndOpenTheEncryption) {
   server.control("POST", QStringLiteral("chat/rooms/room-ops/e2e"), QJsonObject{{"enabled", true}});
   QDateTime m2;
   const QJsonObject page =
-      QJsonDocument::fromJson(server.plain("GET", QStringLiteral("/api/v1/chat/rooms/room-ops/messages")).body).object();
+      QJsonDocument::fromJson(server.plain("GET", QStringLiteral("/api/v1/chat/rooms/room-ops/messages")).body)
+          .object();
   for (const QJsonValue& v : page.value("items").toArray())
     if (v.toObject().value("id").toString() == u"room-ops.m2")
       m2 = QDateTime::fromString(v.toObject().value("created_at").toString(), Qt::ISODateWithMs);
@@ -80,8 +82,8 @@ TEST_F(KeyChangeWindow, KeyChangesStandBetweenTheMessagesAndOpenTheEncryption) {
 
   // Above the oldest message (the whole history is here), above m2 at its own time, and below
   // the newest for a change after it.
-  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), keyOf(m2)) != nullptr; },
-                        std::chrono::seconds(20)));
+  ASSERT_TRUE(
+      waitUntil([&] { return visibleItem(window->contentItem(), keyOf(m2)) != nullptr; }, std::chrono::seconds(20)));
   QQuickItem* atM2 = item(keyOf(m2));
   QQuickItem* first = item(keyOf(beforeAll));
   QQuickItem* last = item(keyOf(later));
