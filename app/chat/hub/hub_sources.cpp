@@ -40,4 +40,20 @@ HubSourceList roomSource(const ChatRoomsState& rooms) {
   return list;
 }
 
+ListedRooms listedRooms(const ChatRoomsState& rooms) {
+  ListedRooms p;
+  p.reloading = rooms.reloading;
+  for (const ChatRoom& r : rooms.rooms) p.ids.insert(r.id);
+  return p;
+}
+
+QStringList roomsGone(const ListedRooms& before, const ListedRooms& after) {
+  if (before.reloading && !after.reloading) return {};
+  QStringList gone;
+  for (const QString& id : before.ids)
+    if (!after.ids.contains(id)) gone.append(id);
+  gone.sort();
+  return gone;
+}
+
 }  // namespace tarn::chat::hub

@@ -151,6 +151,15 @@ void MessagesHubState::start() {
           rooms_ = s;
           rebuild();
         });
+  watch(platform::select(chatRoomsProvider, [](const ChatRoomsState& s) { return listedRooms(s); }),
+        [this](const ListedRooms& now) {
+          const QStringList gone = roomsGone(roomIds_, now);
+          roomIds_ = now;
+          const QString open = memory_.openRoomId;
+          if (open.isEmpty() || !gone.contains(open)) return;
+          setOpenRoom(QString(), QString());
+          emit openRoomGone(open);
+        });
   watch(hubSmsListProvider, [this](const HubSourceList& s) {
     sms_ = s;
     rebuild();

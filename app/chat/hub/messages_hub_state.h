@@ -180,6 +180,8 @@ class MessagesHubState : public platform::ViewModel {
   void memoryChanged();
   // A room-list action ended: its outcome's name, and a text key to toast ("" for none).
   void roomActionDone(const QString& roomId, const QString& outcome, const QString& textKey);
+  // The room shown beside the list is no longer the user's (left, deleted): its pane closes.
+  void openRoomGone(const QString& roomId);
 
  private:
   MessageFilter effective() const;
@@ -208,6 +210,7 @@ class MessagesHubState : public platform::ViewModel {
   HubSourceList sms_;
   HubSourceList inbox_;
   HubSourceList rooms_;
+  ListedRooms roomIds_;
   std::optional<bool> smsNumbers_;
   QHash<QString, QString> colleagueNames_;
   QJSValue lookup_;

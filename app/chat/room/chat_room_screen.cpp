@@ -22,6 +22,7 @@
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/message_actions.h"
 #include "app/chat/service/thread_state.h"
 #include "app/contacts/chat_hooks.h"
@@ -68,6 +69,8 @@ platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
                                                 listRole("edited", &RoomRow::edited),
                                                 listRole("deleted", &RoomRow::deleted),
                                                 listRole("encrypted", &RoomRow::encrypted),
+                                                listRole("keyNotices", &RoomRow::keyNotices),
+                                                listRole("keyNoticesAfter", &RoomRow::keyNoticesAfter),
                                                 listRole("quoteId", &RoomRow::quoteId),
                                                 listRole("quoteName", &RoomRow::quoteName),
                                                 listRole("quoteText", &RoomRow::quoteText),
@@ -235,6 +238,9 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
 void ChatRoomScreen::end() {
   ended_ = true;
   typingFeed_.cancel();
+  roomKeys_.cancel();
+  keyChangesAsked_ = false;
+  keyChanges_.clear();
   pollActions_.reset();
   selected_.clear();
   callUnavailable_ = false;
@@ -401,6 +407,13 @@ void ChatRoomScreen::rebuild() {
   }
   in.previews = previews_;
   in.stamps = &stamps_;
+  in.e2e = state_->e2eEnabled() == true;
+  in.hasOlder = state_->hasOlder();
+  if (in.e2e && !keyChangesAsked_) {
+    keyChangesAsked_ = true;
+    platform::detach(readKeyChanges(roomId_), QStringLiteral("chat room key changes"));
+  }
+  in.keyChanges = keyChanges_;
   const QList<RoomRow> rows = buildRoomRows(in);
   try {
     // Newest first: the list grows at row 0 with new messages and at its end with history,
@@ -409,7 +422,12 @@ void ChatRoomScreen::rebuild() {
     if (!threadId_.isEmpty()) {
       QList<RoomRow> thread;
       for (const RoomRow& r : rows)
-        if (r.id == threadId_ || r.quoteId == threadId_) thread.append(r);
+        if (r.id == threadId_ || r.quoteId == threadId_) {
+          thread.append(r);
+          // Key changes are placed between the room's messages, not a thread's.
+          thread.last().keyNotices.clear();
+          thread.last().keyNoticesAfter.clear();
+        }
       threadRows_->setItems(thread);
     }
   } catch (const platform::ListModelError& e) {
@@ -1053,6 +1071,39 @@ QCoro::Task<void> ChatRoomScreen::runPlay(QString id, QString attachmentId) {
   const HeardVoicePersistence persistence = container().read(heardVoicePersistenceProvider);
   QCoro::Task<void> saving = persistence.save(heard_);
   co_await std::move(saving);
+}
+
+QCoro::Task<void> ChatRoomScreen::readKeyChanges(QString roomId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<E2eSession> session;
+  try {
+    QCoro::Task<std::shared_ptr<E2eSession>> opening = container().future(e2eSessionProvider);
+    session = co_await std::move(opening);
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "[chat room] no end-to-end session:" << e.what();
+  }
+  if (!alive || !session || roomId != roomId_) co_return;
+  std::weak_ptr<E2eSession> weak = session;
+  auto take = [this, weak, roomId] {
+    const std::shared_ptr<E2eSession> s = weak.lock();
+    if (!s || roomId != roomId_) return;
+    QList<E2eChange> changes = s->roomStatus(roomId).changes;
+    if (changes == keyChanges_) return;
+    keyChanges_ = std::move(changes);
+    scheduleRebuild();
+  };
+  roomKeys_ = session->onRoomKeys([alive, take, roomId](const QString& changed) {
+    if (alive && changed == roomId) take();
+  });
+  take();
+  // The server's device list may hold keys this device has not seen yet.
+  try {
+    QCoro::Task<E2eRoomStatus> refreshing = session->refreshRoom(roomId);
+    co_await std::move(refreshing);
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "[chat room] the room's keys were not refreshed:" << e.what();
+  }
+  if (alive) take();
 }
 
 QCoro::Task<void> ChatRoomScreen::fetchPreview(ChatAttachment attachment) {

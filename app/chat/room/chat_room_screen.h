@@ -330,6 +330,9 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runPlay(QString id, QString attachmentId);
   QCoro::Task<void> loadHeard();
   QCoro::Task<void> fetchPreview(ChatAttachment attachment);
+  // The room's key changes from this device's encryption session, read once its group is
+  // refreshed and again whenever its keys change.
+  QCoro::Task<void> readKeyChanges(QString roomId);
   QCoro::Task<void> fetchLinkPreviewImage(QString previewId);
   QCoro::Task<void> runPollAction(ChatMessage message, int optionIndex);
   QCoro::Task<void> runPin(QString id, bool pinned);
@@ -367,6 +370,9 @@ class ChatRoomScreen : public platform::ViewModel {
   QHash<QString, qint64> typing_;  // user id -> expiry (ms since epoch)
   qint64 lastTypingPing_ = 0;
   platform::Subscription typingFeed_;
+  platform::Subscription roomKeys_;
+  bool keyChangesAsked_ = false;
+  QList<E2eChange> keyChanges_;  // newest first
   std::shared_ptr<ChatRoomState> state_;
   platform::Lifetime lifetime_;
   QTimer highlightTimer_;

@@ -47,6 +47,31 @@ std::pair<QString, QString> shownText(const ChatMessage& m, const RoomRowInputs&
 
 }  // namespace
 
+QList<KeyChangeNotice> keyChangeNotices(const QList<E2eChange>& changes, const std::optional<ChatTime>& after,
+                                        const std::optional<ChatTime>& upTo,
+                                        const std::optional<ChatRoomDetail>& detail) {
+  QList<KeyChangeNotice> out;
+  for (const E2eChange& c : changes) {
+    if ((after && !(*after < c.at)) || (upTo && *upTo < c.at)) continue;
+    const qint64 micros = c.at.micros();
+    const qint64 millis = micros / 1000 - (micros % 1000 < 0 ? 1 : 0);
+    QString name;
+    if (detail) {
+      for (const ChatMember& member : detail->members)
+        if (member.userId == c.user) name = member.displayName;
+    }
+    out.append({QStringLiteral("chat-e2e-key-changed-%1").arg(millis), name});
+  }
+  return out;
+}
+
+QVariantList keyChangeNoticeViews(const QList<KeyChangeNotice>& notices) {
+  QVariantList out;
+  for (const KeyChangeNotice& n : notices)
+    out.append(QVariantMap{{QStringLiteral("key"), n.key}, {QStringLiteral("name"), n.name}});
+  return out;
+}
+
 QString deliveryName(Delivery d) {
   switch (d) {
     case Delivery::none:
@@ -237,6 +262,17 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
       }
     }
     row.highlighted = !in.highlightId.isEmpty() && m.id == in.highlightId;
+    if (in.e2e && !in.keyChanges.isEmpty()) {
+      // Above the oldest loaded row only when nothing older is left to load, so that a change
+      // is neither lost nor shown twice once older pages arrive.
+      if (previous || !in.hasOlder)
+        row.keyNotices = keyChangeNoticeViews(
+            keyChangeNotices(in.keyChanges, previous ? std::optional<ChatTime>(previous->createdAt) : std::nullopt,
+                             m.createdAt, in.detail));
+      if (!next)
+        row.keyNoticesAfter =
+            keyChangeNoticeViews(keyChangeNotices(in.keyChanges, m.createdAt, std::nullopt, in.detail));
+    }
     bubbleContext.runStarts = !withPrevious;
     bubbleContext.sendFailed = in.failedIds.contains(m.id);
     bubbleContext.replyCount = row.replyCount;

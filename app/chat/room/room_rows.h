@@ -2,11 +2,13 @@
 // The rows of the room's message list, built from the loaded and pending messages: author
 // runs, day separators on local calendar days, the unread divider, delivery ticks and reply
 // quotes. Encrypted messages show their plaintext only when this device has it; otherwise the
-// row carries the encrypted placeholder, never the ciphertext.
+// row carries the encrypted placeholder, never the ciphertext. In an encrypted room a member's
+// key change shows as a notice at its place in time between the messages.
 // Pure functions: no state, no clock of their own (callers pass "today").
 
 #include "app/chat/model/chat_message.h"
 #include "app/chat/model/chat_room.h"
+#include "app/chat/model/e2e_store.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QHash>
@@ -14,6 +16,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
 #include <functional>
@@ -41,6 +44,20 @@ DayLabel dayLabel(QDate day, QDate today);
 // Same sender, not a system or member line, and written within 5 minutes of each other.
 bool sameAuthorRun(const ChatMessage& a, const ChatMessage& b);
 BubbleRun bubbleRunOf(bool sameAsPrevious, bool sameAsNext);
+
+// A notice that a member's device key changed: its key ("chat-e2e-key-changed-" and the change's
+// time in whole milliseconds) and the member's name in the room ("" when unknown).
+struct KeyChangeNotice {
+  QString key;
+  QString name;
+  bool operator==(const KeyChangeNotice&) const = default;
+};
+// The changes with after < at <= upTo (a missing bound does not limit), in the list's order.
+QList<KeyChangeNotice> keyChangeNotices(const QList<E2eChange>& changes, const std::optional<ChatTime>& after,
+                                        const std::optional<ChatTime>& upTo,
+                                        const std::optional<ChatRoomDetail>& detail);
+// The notices as the list's rows read them: [{key, name}].
+QVariantList keyChangeNoticeViews(const QList<KeyChangeNotice>& notices);
 
 struct RoomRow {
   QString key;  // stable across the pending id's replacement by the server's id
@@ -82,6 +99,8 @@ struct RoomRow {
   double lon = 0;
   QString locationLabel;
   bool highlighted = false;
+  QVariantList keyNotices;       // key changes since the older neighbour, above the bubble
+  QVariantList keyNoticesAfter;  // the newest row: key changes since it, below the bubble
   // What the bubble shows beyond the roles above (messageBubbleView); empty for plain text.
   QVariantMap bubble;
   bool operator==(const RoomRow&) const = default;
@@ -113,6 +132,9 @@ struct RoomRowInputs {
   QDate today;
   QDateTime now;  // polls and calls are judged at this time (invalid: the current time)
   bool inThread = false;
+  bool e2e = false;             // the room is end-to-end encrypted
+  QList<E2eChange> keyChanges;  // the room's key changes, newest first
+  bool hasOlder = false;        // older pages are not loaded: no notices above the oldest row
   RowStamps* stamps = nullptr;  // may be null
 };
 

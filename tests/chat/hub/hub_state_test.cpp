@@ -1,11 +1,16 @@
 // The hub's state over sources that fail: notices per source, the all-failed view, the
-// filters that fall back while their source is hidden, and the kept choices of a new instance.
+// filters that fall back while their source is hidden, and the kept choices of a new instance;
+// the room shown beside the list once the user no longer has it.
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/room_list_actions.h"
+#include "app/chat/model/chat_events.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/http/http_client.h"
 #include "tests/support/qt_test_support.h"
+
+#include <QtCore/QJsonObject>
+#include <QtTest/QSignalSpy>
 
 #include <QCoro/QCoroTimer>
 
@@ -163,4 +168,90 @@ TEST(HubState, ArchivesOnlyWithTheSettingsPermissionAndTheMenuPages) {
   EXPECT_EQ(MessagesHubState::menuRoute("settings"), "/settings/chat");
   EXPECT_EQ(MessagesHubState::menuRoute("archives"), "/chat-admin/archives");
   EXPECT_EQ(MessagesHubState::menuRoute("browse"), "");
+}
+
+namespace {
+
+ChatRoom listedRoom(const QString& id) {
+  return ChatRoom::fromJson(QJsonObject{{"id", id},
+                                        {"kind", "group"},
+                                        {"name", "Room " + id},
+                                        {"room_type", "group"},
+                                        {"activity_at", "2026-01-01T00:00:00Z"},
+                                        {"created_at", "2025-01-01T00:00:00Z"},
+                                        {"can_manage", false},
+                                        {"can_post", true},
+                                        {"legal_hold", false},
+                                        {"member_count", 2},
+                                        {"last_seq", 5},
+                                        {"my_last_read_seq", 5},
+                                        {"unread", 0},
+                                        {"my_muted", false},
+                                        {"my_role", "member"},
+                                        {"version", 1}});
+}
+
+QCoro::Task<ChatRoomPage> pageOf(QStringList ids) {
+  co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+  ChatRoomPage page;
+  for (const QString& id : ids) page.rooms.append(listedRoom(id));
+  co_return page;
+}
+
+}  // namespace
+
+TEST(HubState, RoomsGoneFromTheList) {
+  struct GoneCase {
+    const char* name;
+    ListedRooms before;
+    ListedRooms after;
+    QStringList gone;
+  };
+  const QList<GoneCase> cases{
+      {"taken out", {{"a", "b", "c"}, false}, {{"b"}, false}, {"a", "c"}},
+      {"put in", {{"a"}, false}, {{"a", "b"}, false}, {}},
+      {"taken out while a reload runs", {{"a", "b"}, true}, {{"b"}, true}, {"a"}},
+      {"a reload's first page lands", {{"a", "b"}, true}, {{"b"}, false}, {}},
+      {"signed out", {{"a"}, false}, {{}, false}, {"a"}},
+      {"nothing before", {{}, false}, {{"a"}, false}, {}},
+  };
+  for (const GoneCase& c : cases) EXPECT_EQ(roomsGone(c.before, c.after), c.gone) << c.name;
+}
+
+// The room shown beside the list closes once the user no longer has it, and only then.
+TEST(HubState, OpenRoomGoneClosesItsPane) {
+  int loads = 0;
+  platform::ProviderContainer container(
+      {noServer(), localFeed(), chatAvailableProvider.overrideWithValue(true),
+       hubSettingsWriteProvider.overrideWithValue(false),
+       chatRoomPageSourceProvider.overrideWithValue(ChatRoomPageSource([&loads](std::optional<QString>) {
+         // The second first page lacks r3 (it moved to a later page).
+         return pageOf(++loads == 1 ? QStringList{"r1", "r2", "r3"} : QStringList{"r1", "r2"});
+       }))});
+  MessagesHubState hub;
+  hub.setContainer(&container);
+  hub.start();
+  ASSERT_TRUE(waitUntil([&] { return container.read(chatRoomsProvider).rooms.size() == 3; }));
+  QSignalSpy gone(&hub, &MessagesHubState::openRoomGone);
+  auto& rooms = container.readNotifier(chatRoomsProvider);
+
+  hub.setOpenRoom("r3", "Room r3");
+  rooms.reload();
+  ASSERT_TRUE(waitUntil([&] { return !container.read(chatRoomsProvider).reloading; }));
+  EXPECT_EQ(container.read(chatRoomsProvider).indexOf("r3"), -1);
+  EXPECT_EQ(gone.count(), 0);
+  EXPECT_EQ(hub.openRoomId(), "r3");
+
+  hub.setOpenRoom("r1", "Room r1");
+  rooms.removeRoom("r2");
+  EXPECT_EQ(gone.count(), 0);
+  EXPECT_EQ(hub.openRoomId(), "r1");
+
+  // Left here, deleted elsewhere or by a room event: every way out goes through the list.
+  rooms.onChatEvent(ChatStreamItem::event(QStringLiteral("chat.room_updated"),
+                                          QJsonObject{{"room_id", "r1"}, {"change", "deleted"}}));
+  ASSERT_EQ(gone.count(), 1);
+  EXPECT_EQ(gone.first().first().toString(), "r1");
+  EXPECT_EQ(hub.openRoomId(), "");
+  EXPECT_EQ(hub.openRoomTitle(), "");
 }

@@ -1,5 +1,6 @@
 // The rows of the room's list: local calendar days (a DST change included), the unread
-// divider, author runs, delivery ticks, quotes and the encrypted placeholder.
+// divider, author runs, delivery ticks, quotes, the encrypted placeholder and the notices of
+// members' key changes between the messages.
 #include "app/chat/room/room_rows.h"
 
 #include "app/chat/model/message_list.h"
@@ -261,6 +262,101 @@ TEST(RoomRows, BubblesCarryTheirDecorations) {
   EXPECT_EQ(rows[3].bubble.value("kind"), "member");
   EXPECT_EQ(rows[3].bubble.value("plain"), "Ann joined");
   EXPECT_EQ(decorationKinds(rows[4]), QStringList{"retry"});
+}
+
+E2eChange keyChange(const QString& at, const QString& user) { return {*ChatTime::parse(at), user}; }
+
+// The names of a row's key-change notices, each with its key's time ("name@millis").
+QStringList noticesOf(const QVariantList& views) {
+  QStringList out;
+  for (const QVariant& v : views) {
+    const QVariantMap m = v.toMap();
+    out.append(m.value("name").toString() + "@" + m.value("key").toString().remove("chat-e2e-key-changed-"));
+  }
+  return out;
+}
+
+TEST(RoomRows, KeyChangeNoticesStandBetweenTheMessagesAtTheirTime) {
+  auto ms = [](const char* at) { return QString::number(ChatTime::parse(QString::fromLatin1(at))->micros() / 1000); };
+  RoomRowInputs in;
+  in.messages = {message("m1", 1, "ann", "2026-03-01T10:00:00Z"), message("m2", 2, "me", "2026-03-01T10:05:00Z"),
+                 message("m3", 3, "ann", "2026-03-01T10:10:00Z")};
+  in.myUserId = QStringLiteral("me");
+  ChatRoomDetail detail;
+  detail.room.id = QStringLiteral("r");
+  detail.members = {member("me", "Me", 3), member("ann", "Ann", 3), member("bob", "Bob", 3)};
+  in.detail = detail;
+  in.today = QDate(2026, 3, 1);
+  // Newest first, as the session keeps them; "zed" is no member (any more).
+  in.keyChanges = {keyChange("2026-03-01T10:12:00Z", "bob"), keyChange("2026-03-01T10:10:00Z", "ann"),
+                   keyChange("2026-03-01T10:07:00Z", "zed"), keyChange("2026-03-01T10:05:00Z", "ann"),
+                   keyChange("2026-03-01T09:00:00Z", "bob")};
+  struct Case {
+    const char* name;
+    bool e2e;
+    bool hasOlder;
+    QList<QStringList> above;  // per row, oldest first
+    QStringList after;         // below the newest row
+  };
+  const QList<Case> cases{
+      {"whole history",
+       true,
+       false,
+       {{"Bob@" + ms("2026-03-01T09:00:00Z")},
+        {"Ann@" + ms("2026-03-01T10:05:00Z")},
+        {"Ann@" + ms("2026-03-01T10:10:00Z"), "@" + ms("2026-03-01T10:07:00Z")}},
+       {"Bob@" + ms("2026-03-01T10:12:00Z")}},
+      // Older pages may still hold the oldest row's neighbour: nothing above that row yet.
+      {"older pages not loaded",
+       true,
+       true,
+       {{},
+        {"Ann@" + ms("2026-03-01T10:05:00Z")},
+        {"Ann@" + ms("2026-03-01T10:10:00Z"), "@" + ms("2026-03-01T10:07:00Z")}},
+       {"Bob@" + ms("2026-03-01T10:12:00Z")}},
+      {"not encrypted", false, false, {{}, {}, {}}, {}},
+  };
+  for (const Case& c : cases) {
+    in.e2e = c.e2e;
+    in.hasOlder = c.hasOlder;
+    const QList<RoomRow> rows = buildRoomRows(in);
+    ASSERT_EQ(rows.size(), 3) << c.name;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(noticesOf(rows[i].keyNotices), c.above[i]) << c.name << " row " << i;
+      EXPECT_EQ(noticesOf(rows[i].keyNoticesAfter), i + 1 == rows.size() ? c.after : QStringList()) << c.name;
+    }
+  }
+}
+
+TEST(RoomRows, KeyChangeNoticeKeysAndBounds) {
+  struct Case {
+    const char* name;
+    const char* at;
+    std::optional<QString> after;
+    std::optional<QString> upTo;
+    QStringList keys;
+  };
+  const QList<Case> cases{
+      {"whole milliseconds", "2026-03-01T10:07:00.123456Z", {}, {}, {"chat-e2e-key-changed-1772359620123"}},
+      {"before the epoch rounds down", "1969-12-31T23:59:59.9995Z", {}, {}, {"chat-e2e-key-changed--1"}},
+      {"at the upper bound",
+       "2026-03-01T10:07:00Z",
+       "2026-03-01T10:00:00Z",
+       "2026-03-01T10:07:00Z",
+       {"chat-e2e-key-changed-1772359620000"}},
+      {"at the lower bound", "2026-03-01T10:07:00Z", "2026-03-01T10:07:00Z", {}, {}},
+      {"past the upper bound", "2026-03-01T10:07:00.000001Z", {}, "2026-03-01T10:07:00Z", {}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ChatTime> after = c.after ? ChatTime::parse(*c.after) : std::nullopt;
+    const std::optional<ChatTime> upTo = c.upTo ? ChatTime::parse(*c.upTo) : std::nullopt;
+    QStringList keys;
+    for (const KeyChangeNotice& n : keyChangeNotices({keyChange(c.at, "ann")}, after, upTo, std::nullopt)) {
+      keys.append(n.key);
+      EXPECT_EQ(n.name, "") << c.name;  // no room detail: no name
+    }
+    EXPECT_EQ(keys, c.keys) << c.name;
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ Item {
         offline: Shell.netState === "offline"
         onMarkReadDone: (key) => section.toast(Texts.t(key))
         onRoomActionDone: (roomId, outcome, key) => { if (key !== "") section.toast(Texts.t(key)) }
+        onOpenRoomGone: (roomId) => { if (split.scope && split.scope.selectedId === "chat:" + roomId) split.scope.closeDetail() }
     }
     onRevChanged: hubState.setTextSource(Texts.t)
     // Started here, so the room and sheet kept from before the home screen was laid out anew

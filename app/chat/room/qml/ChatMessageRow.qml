@@ -4,7 +4,8 @@ import Tarn
 
 // One row of the room's list: the day separator and the unread divider above it when they
 // fall here, then the message's bubble (MessageBubble), or the member or retention line that
-// stands in for it. All decisions come from the row's roles.
+// stands in for it; in an encrypted room, the members' key changes since the older row above
+// it (and, on the newest row, those since it below). All decisions come from the row's roles.
 Item {
     id: row
     required property int index
@@ -45,6 +46,10 @@ Item {
     required property real lon
     required property string locationLabel
     required property var bubble
+    required property var keyNotices
+    required property var keyNoticesAfter
+    // A key-change notice was tapped: the room's encryption information.
+    signal keyNoticeTapped()
     property bool playing: false
     signal playTapped(string id)
     property bool groupLike: true
@@ -107,6 +112,18 @@ Item {
                     color: TarnTokens.textSecondary
                     text: row.dayKey !== "" ? Texts.t(row.dayKey) : row.dayText
                 }
+            }
+        }
+        Repeater {
+            model: row.keyNotices
+            delegate: E2eNotice {
+                required property var modelData
+                objectName: modelData.key
+                width: column.width
+                warning: true
+                tappable: true
+                text: Texts.t("app.chat_x.e2e_key_changed", { "name": modelData.name })
+                onTapped: row.keyNoticeTapped()
             }
         }
         Item {
@@ -195,6 +212,18 @@ Item {
             onMediaTapped: id => row.mediaTapped(id)
             onCallJoinTapped: callId => row.callJoinTapped(callId)
             onReplyTapped: id => row.replyTapped(id)
+        }
+        Repeater {
+            model: row.keyNoticesAfter
+            delegate: E2eNotice {
+                required property var modelData
+                objectName: modelData.key
+                width: column.width
+                warning: true
+                tappable: true
+                text: Texts.t("app.chat_x.e2e_key_changed", { "name": modelData.name })
+                onTapped: row.keyNoticeTapped()
+            }
         }
     }
 }

@@ -428,6 +428,7 @@ Item {
             onMediaTapped: (id) => viewerState.openFromRoom(room, id)
             onCallJoinTapped: (callId) => callState.join(callId)
             onReplyTapped: (id) => { room.reply(id); composer.forceActiveFocus() }
+            onKeyNoticeTapped: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
         }
         // An encrypted room says so above its first message.
         E2eNotice { id: e2eNotice; parent: list.contentItem; objectName: "chat-e2e-notice"; width: list.width; y: list.originY - height; visible: presence.encrypted && !room.hasOlder; text: Texts.t("app.chat_x.e2e_notice") }

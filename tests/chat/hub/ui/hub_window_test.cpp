@@ -590,4 +590,44 @@ TEST_F(HubWindow, ChatArchivesFromTheMenu) {
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
 }
 
+// A room shown beside the list closes at once when the user deletes it: from its row's menu by
+// pointer, then from the room's own menu by keyboard.
+TEST_F(HubWindow, ADeletedRoomClosesItsSidePane) {
+  shotPrefix = QStringLiteral("hub");
+  openSmallHub();
+  click(QStringLiteral("row-team-room-ops"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
+  screenshots(QStringLiteral("pane-open"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
+  click(QStringLiteral("chat-row-menu-room-ops"));
+  click(QStringLiteral("chat-room-deleteChat"));
+  click(QStringLiteral("chat-confirm-yes"));
+  ASSERT_TRUE(waitUntil([&] { return !visible("chat-room-screen"); }, std::chrono::seconds(10)));
+  EXPECT_EQ(requestsTo("POST", QStringLiteral("/api/v1/chat/rooms/room-ops/clear")).size(), 1);
+  screenshots(QStringLiteral("pane-closed"));
+
+  // By keyboard from the room's own menu in the pane: its delete and the confirmation.
+  click(QStringLiteral("row-team-room-dm-ann"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
+  QQuickItem* menu = item(QStringLiteral("chat-room-menu"));
+  ASSERT_NE(menu, nullptr);
+  const auto inMenu = [&] {
+    for (QQuickItem* i = window->activeFocusItem(); i; i = i->parentItem())
+      if (i == menu) return true;
+    return false;
+  };
+  for (int i = 0; i < 60 && !inMenu(); ++i) key(Qt::Key_Tab);
+  ASSERT_TRUE(inMenu()) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-menu-delete-chat")));
+  for (int i = 0; i < 30 && focusName() != "chat-room-menu-delete-chat"; ++i) key(Qt::Key_Down);
+  ASSERT_EQ(focusName(), "chat-room-menu-delete-chat");
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-confirm")));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-room-confirm-yes"), 10));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return !visible("chat-room-screen"); }, std::chrono::seconds(10)));
+  EXPECT_EQ(requestsTo("POST", QStringLiteral("/api/v1/chat/rooms/room-dm-ann/clear")).size(), 1);
+}
+
 }  // namespace
