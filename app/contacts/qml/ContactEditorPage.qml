@@ -154,11 +154,12 @@ Item {
         form: blocking.form
         onBlocked: root.toast(Texts.t("app.blocklist.added"))
     }
-    Rectangle {
+    // Reported as a bottom bar, so that a toast stands above the save button, not over it.
+    BottomBarReporter {
         id: bar
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         height: 80
-        color: TarnTokens.background
+        Rectangle { anchors.fill: parent; color: TarnTokens.background }
         Rectangle { width: parent.width; height: 1; color: TarnTokens.border }
         TarnButton {
             objectName: "contact-save-button"

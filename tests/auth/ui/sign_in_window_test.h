@@ -3,6 +3,7 @@
 // stand-in server: visible items found by object name, keys and clicks, focus, and screenshots
 // in every look (light and dark, 420 and 1440 wide), named tarn-<shotPrefix>-*.png in /tmp or
 // TARN_SCREENSHOT_DIR.
+#include <QtCore/QPointer>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
@@ -96,6 +97,9 @@ class SignInWindowTest : public ::testing::Test {
     return found;
   }
   bool shown(const QString& name) { return item(name) != nullptr; }
+  // Shown at this moment; `shown` waits for the control to come, so a check that a control is
+  // absent asks this one.
+  bool showsNow(const QString& name) { return visibleItem(window->contentItem(), name) != nullptr; }
   bool gone(const QString& name) {
     return tarn::test::waitUntil([&] { return visibleItem(window->contentItem(), name) == nullptr; });
   }
@@ -135,12 +139,24 @@ class SignInWindowTest : public ::testing::Test {
     tarn::test::spin(std::chrono::milliseconds(20));
   }
   void click(const QString& name) {
-    QQuickItem* target = item(name);
-    ASSERT_NE(target, nullptr) << name.toStdString();
-    // Positioners place items in the next polish: let a frame pass before aiming.
+    QPointer<QQuickItem> target = item(name);
+    ASSERT_FALSE(target.isNull()) << name.toStdString();
+    // Positioners place items in the next polish, and after a resize a page may still move (or
+    // build the control anew) for a while on a busy machine: aim once the centre stays put.
     tarn::test::spin(std::chrono::milliseconds(40));
-    QTest::mouseClick(window, Qt::LeftButton, {},
-                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    const auto centre = [&] { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)); };
+    QPointF aim;
+    for (int i = 0; i < 60; ++i) {
+      if (!target) target = item(name);
+      if (!target) break;
+      const QPointF before = centre();
+      tarn::test::spin(std::chrono::milliseconds(25));
+      if (!target) continue;
+      aim = centre();
+      if (aim == before) break;
+    }
+    ASSERT_FALSE(target.isNull()) << name.toStdString();
+    QTest::mouseClick(window, Qt::LeftButton, {}, aim.toPoint());
     tarn::test::spin(std::chrono::milliseconds(20));
   }
   void clickAndType(const QString& name, const QString& text) {

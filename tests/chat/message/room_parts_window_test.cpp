@@ -87,7 +87,7 @@ TEST_F(RoomPartsWindow, CallBannerViewersLineAndEncryptionNotice) {
   // Bob has the room open too; the line names him (not this user).
   ASSERT_TRUE(
       waitUntil([&] { return textOf(QStringLiteral("chat-viewers")) == "Also here: Bob"; }, std::chrono::seconds(10)));
-  EXPECT_FALSE(shown(QStringLiteral("chat-call-banner")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-call-banner")));
 
   // Ann starts a call in the room.
   const QString callId =
@@ -101,7 +101,7 @@ TEST_F(RoomPartsWindow, CallBannerViewersLineAndEncryptionNotice) {
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-call-banner")); }, std::chrono::seconds(10)));
   EXPECT_EQ(textOf(QStringLiteral("chat-call-banner-names")), "Ann");
   EXPECT_TRUE(shown(QStringLiteral("chat-call-join")));
-  EXPECT_FALSE(shown(QStringLiteral("chat-call-leave")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-call-leave")));
   EXPECT_TRUE(shown(QStringLiteral("chat-call-end")));  // the room's owner may end it
   ASSERT_TRUE(shown(QStringLiteral("chat-call-card-") + callId));
   // The length runs on with no word from the server.
@@ -118,7 +118,7 @@ TEST_F(RoomPartsWindow, CallBannerViewersLineAndEncryptionNotice) {
   EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/chat/calls/") + callId + "/join"), 1);
   EXPECT_EQ(phone->dialled, QStringList{"8000"});
   EXPECT_EQ(textOf(QStringLiteral("chat-call-banner-names")), "Ann, you");
-  EXPECT_FALSE(shown(QStringLiteral("chat-call-join")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-call-join")));
 
   // Leave by keyboard.
   ASSERT_TRUE(tabTo(QStringLiteral("chat-call-leave"), 40));
@@ -139,7 +139,7 @@ TEST_F(RoomPartsWindow, CallBannerViewersLineAndEncryptionNotice) {
   EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/chat/calls/") + callId + "/end"), 1);
 
   // The room is end-to-end encrypted: the notice sits above its oldest message.
-  EXPECT_FALSE(shown(QStringLiteral("chat-e2e-notice")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-e2e-notice")));
   server.control("POST", QStringLiteral("chat/rooms/room-ops/e2e"), QJsonObject{{"enabled", true}});
   ASSERT_NO_FATAL_FAILURE(tell(QStringLiteral("chat.room_updated"), QStringLiteral("settings")));
   auto* presence = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::RoomPresenceState*>();
@@ -206,7 +206,7 @@ TEST_F(RoomPartsWindow, SwipeAMessageForReplyOrMoreByPointerAndKeyboard) {
   // A tap on the open bubble closes it and opens nothing.
   click(QStringLiteral("chat-swipe-close"));
   EXPECT_TRUE(waitUntil([&] { return offset() == 0; }));
-  EXPECT_FALSE(shown(QStringLiteral("chat-reply-banner")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-reply-banner")));
   // Open again and tap Reply: the row closes and the composer answers the message.
   drag(60, 12);
   ASSERT_TRUE(waitUntil([&] { return offset() == 76; }));
@@ -389,7 +389,7 @@ TEST_F(RoomPartsWindow, ATaskFromAMessageByPointerAndKeyboard) {
                textOf(QStringLiteral("tarn-toast-message")) != "Task created";
       },
       std::chrono::seconds(10)));
-  EXPECT_FALSE(shown(QStringLiteral("chat-task-dialog")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-task-dialog")));
   EXPECT_EQ(taskPosts().size(), 2);
 }
 
@@ -434,7 +434,7 @@ TEST_F(RoomPartsWindow, TheRetentionSheetFromTheBannerByPointerAndKeyboard) {
   EXPECT_EQ(textOf(QStringLiteral("chat-retention-current")), "Messages in this room are kept for 2 years");
   EXPECT_EQ(textOf(QStringLiteral("chat-retention-source")), "Set for this room");
   EXPECT_EQ(textOf(QStringLiteral("chat-retention-amount")), "2");
-  EXPECT_FALSE(shown(QStringLiteral("chat-retention-hold-banner")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-retention-hold-banner")));
   screenshots(QStringLiteral("years"));
   click(QStringLiteral("chat-retention-amount"));
   key(Qt::Key_A, Qt::ControlModifier);
@@ -478,8 +478,8 @@ TEST_F(RoomPartsWindow, TheRetentionSheetFromTheBannerByPointerAndKeyboard) {
   ASSERT_NO_FATAL_FAILURE(openSheet(QStringLiteral("chat-retention-hold")));
   EXPECT_TRUE(shown(QStringLiteral("chat-retention-hold-banner")));
   EXPECT_TRUE(shown(QStringLiteral("chat-retention-locked")));
-  EXPECT_FALSE(shown(QStringLiteral("chat-retention-mode")));
-  EXPECT_FALSE(shown(QStringLiteral("chat-retention-save")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-retention-mode")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-retention-save")));
   EXPECT_EQ(textOf(QStringLiteral("chat-retention-source")), "Your company's policy");
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-retention-sheet")); }));

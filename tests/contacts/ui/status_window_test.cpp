@@ -347,6 +347,8 @@ TEST_F(StatusWindow, PhonebookAndTheContactEditor) {
   ASSERT_TRUE(shown(QStringLiteral("contact-personal-me-1")));
   click(QStringLiteral("contact-add"));
   ASSERT_TRUE(at(QStringLiteral("/contacts/personal/new")));
+  // The last save's toast is still up: it stands above the form's bottom bar, not over Save.
+  EXPECT_TRUE(showsNow(QStringLiteral("tarn-toast")));
   click(QStringLiteral("contact-save-button"));
   ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("contact-phone"))->property("error").toString() != ""; }));
   screenshots(QStringLiteral("contact-new-errors"));
