@@ -3,7 +3,6 @@
 // stand-in server: visible items found by object name, keys and clicks, focus, and screenshots
 // in every look (light and dark, 420 and 1440 wide), named tarn-<shotPrefix>-*.png in /tmp or
 // TARN_SCREENSHOT_DIR.
-#include <QtCore/QPointer>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
@@ -139,24 +138,12 @@ class SignInWindowTest : public ::testing::Test {
     tarn::test::spin(std::chrono::milliseconds(20));
   }
   void click(const QString& name) {
-    QPointer<QQuickItem> target = item(name);
-    ASSERT_FALSE(target.isNull()) << name.toStdString();
-    // Positioners place items in the next polish, and after a resize a page may still move (or
-    // build the control anew) for a while on a busy machine: aim once the centre stays put.
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    // Positioners place items in the next polish: let a frame pass before aiming.
     tarn::test::spin(std::chrono::milliseconds(40));
-    const auto centre = [&] { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)); };
-    QPointF aim;
-    for (int i = 0; i < 60; ++i) {
-      if (!target) target = item(name);
-      if (!target) break;
-      const QPointF before = centre();
-      tarn::test::spin(std::chrono::milliseconds(25));
-      if (!target) continue;
-      aim = centre();
-      if (aim == before) break;
-    }
-    ASSERT_FALSE(target.isNull()) << name.toStdString();
-    QTest::mouseClick(window, Qt::LeftButton, {}, aim.toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     tarn::test::spin(std::chrono::milliseconds(20));
   }
   void clickAndType(const QString& name, const QString& text) {
