@@ -1,4 +1,5 @@
 #include "app/shell/headset_calls.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/platform/async/detach.h"
 
@@ -121,7 +122,7 @@ void HeadsetCalls::callsChanged() {
           hub.invoke(QString::fromLatin1(kHeadsetChannelName), QStringLiteral("callActive"), QVariant(on));
       co_await std::move(telling);
     } catch (...) {
-      // Without the channel the desktop simply does not route the button here.
+      platform::noteHandledFailure("shell", "Without the channel the desktop simply does not route the button here.");
     }
   };
   platform::detach(tell(hub_, active), QStringLiteral("[desktop] headset call state"));
