@@ -41,7 +41,7 @@ TEST(ThemeRules, TheChosenModeWinsAndSystemFollowsTheDesktop) {
     bool systemDark;
     bool dark;
   } cases[] = {
-      {ThemeMode::light, false, false}, {ThemeMode::light, true, false}, {ThemeMode::dark, false, true},
+      {ThemeMode::light, false, false}, {ThemeMode::light, true, false},   {ThemeMode::dark, false, true},
       {ThemeMode::dark, true, true},    {ThemeMode::system, false, false}, {ThemeMode::system, true, true},
   };
   for (const Case& c : cases)
