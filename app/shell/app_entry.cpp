@@ -28,6 +28,7 @@
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/sealed_drafts.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/theme_follow.h"
 #include "app/core/crash/crash_reporting.h"
 #include "app/core/offline/offline_services.h"
 #include "app/core/support/flavor.h"
@@ -233,6 +234,7 @@ struct RunContainer : QObject {
   std::shared_ptr<notify::MacosPushWake> pushWake;
   platform::ProviderContainer container;
   std::unique_ptr<notify::DesktopPushRegistrar> pushRegistrar;
+  std::unique_ptr<core::ThemeFollower> themeFollower;  // listens to the container: ends before it
   ~RunContainer() override {
     pushRegistrar.reset();
     if (platform::ViewModel::defaultContainer() == &container) platform::ViewModel::setDefaultContainer(nullptr);
@@ -386,6 +388,11 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
       },
       platform::ChannelHub::instance(), &engine);
   accessibility->start();
+  // Light or dark: the user's theme mode, else the desktop's wish, for as long as the view.
+  auto* systemColours = new core::SystemColourScheme(run);
+  systemColours->start();
+  run->themeFollower = std::make_unique<core::ThemeFollower>(
+      run->container, *systemColours, [](bool dark) { design::TarnThemeQml::instance().setDark(dark); });
   serveEventsUntilReady(glDriver, *rootTypes);
   rootTypes.reset();
   engine.load(mainUrl);
