@@ -43,7 +43,6 @@ struct AccountLinesState {
   bool operator==(const AccountLinesState&) const = default;
 };
 
-
 class AccountLinesController final : public platform::Notifier<AccountLinesState> {
  public:
   static constexpr platform::Millis kRetry{30000};

@@ -46,7 +46,8 @@ bool turnExpiringSoon(const QList<IceServerConfig>& servers, const QDateTime& no
   return expiry && now.msecsTo(*expiry) < 30000;
 }
 
-std::optional<std::chrono::milliseconds> credentialRefreshDelay(const QList<IceServerConfig>& servers, const QDateTime& now) {
+std::optional<std::chrono::milliseconds> credentialRefreshDelay(const QList<IceServerConfig>& servers,
+                                                                const QDateTime& now) {
   const std::optional<QDateTime> expiry = earliestTurnExpiry(servers);
   if (!expiry) return std::nullopt;
   constexpr qint64 kLongest = 7LL * 24 * 3600 * 1000;

@@ -47,6 +47,7 @@ bool turnExpiringSoon(const QList<IceServerConfig>& servers, const QDateTime& no
 // When to refresh TURN credentials: 80 % of the remaining time or a minute before expiry,
 // whichever is sooner, never under 30 s and never over 7 days (the name comes from the server);
 // none without a credential that carries an expiry.
-std::optional<std::chrono::milliseconds> credentialRefreshDelay(const QList<IceServerConfig>& servers, const QDateTime& now);
+std::optional<std::chrono::milliseconds> credentialRefreshDelay(const QList<IceServerConfig>& servers,
+                                                                const QDateTime& now);
 
 }  // namespace tarn::call

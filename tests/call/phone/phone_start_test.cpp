@@ -25,8 +25,8 @@ namespace {
 struct PhoneRig {
   tarn::test::DevServerProcess server{{QStringLiteral(TARN_SOURCE_DIR "/tests/call/setup/fixtures")}};
   tarn::sip::test::LoopbackSipPeer registrar;
-  QList<int> refusals;  // how the next REGISTERs are answered: refusals first
-  bool silent = false;  // REGISTERs get no answer
+  QList<int> refusals;         // how the next REGISTERs are answered: refusals first
+  bool silent = false;         // REGISTERs get no answer
   QList<QDateTime> setupUses;  // when the phone asked for its set-up service (each start and refresh)
   tarn::core::SecureStore store{std::make_shared<tarn::core::MemoryKeyStore>()};
   tarn::core::AccountServices services{store};
