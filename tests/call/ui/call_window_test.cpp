@@ -296,6 +296,7 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
       << noticeText(QStringLiteral("call-notice")).toStdString();
   EXPECT_FALSE(showsNow(QStringLiteral("tarn-toast")));
   screenshot(QStringLiteral("notice-light-1440"));
+  screenshots(QStringLiteral("add-missed"));
   // Then the typed number, who declines; nobody joined, so the call that waited comes back.
   ASSERT_TRUE(waitUntil([&] { return invites.back().requestUri().startsWith(QStringLiteral("sip:1004@")); }, 15s));
   peer.reply(replyTo(invites.back(), 603, QStringLiteral("Decline")));
