@@ -127,6 +127,18 @@ void CallsHubViewModel::start(const QString& segment) {
   // The company's task systems are read only for a user who may make Jira issues at all.
   try {
     watch(types::permissionsProvider, [this](const types::PermissionState& p) {
+      const bool selfRead = p.has(QStringLiteral("self:read"));
+      if (selfRead != selfRead_) {
+        selfRead_ = selfRead;
+        if (selfRead_ && !agentUnreadWatched_) {
+          agentUnreadWatched_ = true;
+          watch(agentMessagesUnreadProvider, [this](const std::optional<int>& n) {
+            agentUnread_ = n.value_or(0);
+            emit changed();
+          });
+        }
+        emit changed();
+      }
       const bool scope = p.hasCompanyWide(QStringLiteral("jira:issues"));
       if (scope == jiraScope_) return;
       jiraScope_ = scope;

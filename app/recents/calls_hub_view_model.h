@@ -49,6 +49,10 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_PROPERTY(tarn::recents::DispositionForm* dispositionForm READ dispositionForm CONSTANT)
   // The occupied park orbits ([{orbit, parker}]), read with the history while a user is signed in.
   Q_PROPERTY(QVariantList parked READ parked NOTIFY changed)
+  // The voicemail segment's row to the messages AI agents took (only with "self:read"), and how
+  // many of them are unread (0 while not known).
+  Q_PROPERTY(bool agentMessagesShown READ agentMessagesShown NOTIFY changed)
+  Q_PROPERTY(int agentMessagesUnread READ agentMessagesUnread NOTIFY changed)
 
  public:
   explicit CallsHubViewModel(QObject* parent = nullptr);
@@ -127,6 +131,8 @@ class CallsHubViewModel : public platform::ViewModel {
   CallBlockForm* blockForm() const { return blockForm_; }
   DispositionForm* dispositionForm() const { return dispositionForm_; }
   QVariantList parked() const { return parked_; }
+  bool agentMessagesShown() const { return selfRead_; }
+  int agentMessagesUnread() const { return agentUnread_; }
   // A call row's menu: an outside party's contact is looked up first, then rowMenu hands the
   // choices ({value, label, destructive, key}: call, message, open_contact, save, fav, block,
   // delete) to
@@ -165,6 +171,9 @@ class CallsHubViewModel : public platform::ViewModel {
   int parkedGeneration_ = 0;
   bool userSession_ = false;
   bool jiraScope_ = false;
+  bool selfRead_ = false;
+  bool agentUnreadWatched_ = false;
+  int agentUnread_ = 0;
   bool taskProvidersWatched_ = false;
   QList<QString> taskProviders_;
   QString outsideNumberOf(const QString& rowKey) const;

@@ -1129,3 +1129,124 @@ TEST_F(RecentsWindow, AParkedCallIsPickedUpFromTheCallsList) {
   ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 2; }));
   EXPECT_EQ(placer->dialled.last(), QStringLiteral("*12"));
 }
+
+namespace {
+
+QJsonObject takenMessage(const QString& id, const QString& caller, const QJsonValue& readAt) {
+  return QJsonObject{{QStringLiteral("id"), id},
+                     {QStringLiteral("call_id"), QStringLiteral("call-") + id},
+                     {QStringLiteral("message"), QStringLiteral("Please call back about the invoice")},
+                     {QStringLiteral("created_at"), QStringLiteral("2026-12-01T09:15:00Z")},
+                     {QStringLiteral("caller_name"), caller},
+                     {QStringLiteral("caller_number"), QStringLiteral("+15550142")},
+                     {QStringLiteral("callback_number"), QStringLiteral("+15550199")},
+                     {QStringLiteral("read_at"), readAt}};
+}
+
+QJsonObject selfReadProfile() {
+  return QJsonObject{
+      {QStringLiteral("permissions"), QJsonArray{QJsonObject{{QStringLiteral("key"), QStringLiteral("self:read")},
+                                                             {QStringLiteral("reach"), QStringLiteral("company")}}}}};
+}
+
+}  // namespace
+
+TEST_F(RecentsWindow, TheVoicemailSegmentLeadsToTheMessagesAgentsTookWhichAreMarkedReadByPointerAndKeyboard) {
+  server.setState(QJsonObject{{QStringLiteral("me.profile.u-demo"), selfReadProfile()},
+                              {QStringLiteral("ai.messages"),
+                               QJsonArray{takenMessage(QStringLiteral("m1"), QStringLiteral("Rita Moss"), QJsonValue()),
+                                          takenMessage(QStringLiteral("m2"), QString(), QJsonValue()),
+                                          takenMessage(QStringLiteral("m3"), QStringLiteral("Ola Berg"),
+                                                       QStringLiteral("2026-12-01T10:00:00Z"))}}});
+  signIn();
+  click("shell-tab-calls");
+  click("calls-seg-voicemail");
+  ASSERT_TRUE(shown("calls-agent-messages"));
+  ASSERT_TRUE(waitUntil([&] { return item("calls-agent-messages")->property("subtitle").toString() == u"2 unread"; }))
+      << item("calls-agent-messages")->property("subtitle").toString().toStdString();
+  // Only the voicemail segment has the row.
+  click("calls-seg-all");
+  ASSERT_TRUE(gone("calls-agent-messages"));
+  click("calls-seg-voicemail");
+  ASSERT_TRUE(shown("calls-agent-messages"));
+  screenshots(QStringLiteral("calls-agent-messages-row"));
+
+  click("calls-agent-messages");
+  ASSERT_TRUE(at(QStringLiteral("/settings/agent-messages"))) << location().toStdString();
+  ASSERT_TRUE(shown("agent-message-m1"));
+  EXPECT_EQ(titleOf("agent-message-m1"), QStringLiteral("Rita Moss  \u2022"));
+  EXPECT_EQ(titleOf("agent-message-m2"), QStringLiteral("+15550142  \u2022"));
+  EXPECT_EQ(titleOf("agent-message-m3"), QStringLiteral("Ola Berg"));
+  EXPECT_TRUE(item("agent-message-m1")
+                  ->property("subtitle")
+                  .toString()
+                  .startsWith(QStringLiteral("Please call back about the invoice\nCall back on +15550199\n")));
+  screenshots(QStringLiteral("agent-messages"));
+
+  const auto marked = [&] {
+    QStringList out;
+    for (const QJsonValue& v : server.control("GET", QStringLiteral("state"))
+                                   .toObject()
+                                   .value(QStringLiteral("ai.messages.marked"))
+                                   .toArray())
+      out.append(v.toString());
+    return out;
+  };
+  // By pointer: an unread message is marked read and shows so; a read one does nothing.
+  click("agent-message-m1");
+  ASSERT_TRUE(waitUntil([&] { return titleOf("agent-message-m1") == u"Rita Moss"; }))
+      << titleOf("agent-message-m1").toStdString();
+  click("agent-message-m3");
+  // By keyboard: Return on the focused row.
+  QQuickItem* second = item("agent-message-m2");
+  ASSERT_NE(second, nullptr);
+  second->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("agent-message-m2"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return titleOf("agent-message-m2") == u"+15550142"; }));
+  EXPECT_EQ(marked(), (QStringList{QStringLiteral("m1"), QStringLiteral("m2")}));
+
+  // The count was read again: back on the calls list the row has no count left.
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return location() != u"/settings/agent-messages"; }));
+  ASSERT_TRUE(shown("calls-agent-messages"));
+  ASSERT_TRUE(waitUntil([&] { return item("calls-agent-messages")->property("subtitle").toString().isEmpty(); }));
+
+  // A list that cannot be read says so; Retry by keyboard reads it again.
+  window->resize(420, 860);
+  server.setState(QJsonObject{{QStringLiteral("ai.messages.fail"), 1},
+                              {QStringLiteral("ai.messages"),
+                               QJsonArray{takenMessage(QStringLiteral("m4"), QStringLiteral("Kim"), QJsonValue())}}});
+  click("calls-agent-messages");
+  ASSERT_TRUE(at(QStringLiteral("/settings/agent-messages")));
+  ASSERT_TRUE(shown("agent-messages-failed"));
+  EXPECT_EQ(item("agent-messages-failed")->property("title").toString(),
+            QStringLiteral("The messages could not be loaded."));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("agent-messages-failed-%1-420").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  QQuickItem* retry = item("agent-messages-retry");
+  ASSERT_NE(retry, nullptr);
+  retry->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("agent-messages-retry"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("agent-message-m4"));
+
+  // A message the server will not mark stays unread, with a toast.
+  server.setState(QJsonObject{{QStringLiteral("ai.messages.refuse_read"), true}});
+  click("agent-message-m4");
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf("tarn-toast-message") == QStringLiteral("The message could not be marked as read.");
+  })) << textOf("tarn-toast-message").toStdString();
+  EXPECT_EQ(titleOf("agent-message-m4"), QStringLiteral("Kim  \u2022"));
+}
+
+TEST_F(RecentsWindow, WithoutTheRightToReadItsOwnTheVoicemailSegmentHasNoAgentMessagesRow) {
+  signIn();
+  click("shell-tab-calls");
+  click("calls-seg-voicemail");
+  ASSERT_TRUE(shown("calls-vm-list"));
+  EXPECT_FALSE(showsNow("calls-agent-messages"));
+}

@@ -158,6 +158,24 @@ Item {
                 onClicked: parkedSheet.open()
             }
         }
+        // The messages AI agents took for the user, for a user who may read their own.
+        TarnListTile {
+            objectName: "calls-agent-messages"
+            width: parent.width
+            visible: hub.segment === "voicemail" && hub.agentMessagesShown
+            height: visible ? implicitHeight : 0
+            tappable: true
+            title: Texts.t("app.agentmsg.title")
+            subtitle: hub.agentMessagesUnread >= 1 ? Texts.t("app.agentmsg.unread", { count: hub.agentMessagesUnread }) : ""
+            leading: Component {
+                TarnIcon {
+                    code: TarnIcons.message
+                    size: 24
+                    color: TarnTokens.textSecondary
+                }
+            }
+            onTapped: Shell.push("/settings/agent-messages")
+        }
     }
     // The parked calls to pick up: a choice dials its orbit's code.
     B.Popup {
