@@ -348,6 +348,11 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
   d.insert(QStringLiteral("canBlock"), !number.isEmpty() && r.direction != u"internal");
   d.insert(QStringLiteral("canJira"), jiraIssuesAvailable(jiraScope_, taskProviders_) && !r.isLocal());
   d.insert(QStringLiteral("canDisposition"), r.talkMs > 0 && r.queueWaitMs > 0);
+  const std::optional<ScreenedCall> screening =
+      screenableRecord(rowKey) ? screenings_.value(r.id) : std::optional<ScreenedCall>();
+  d.insert(QStringLiteral("screeningId"), screening ? screening->id : QString());
+  d.insert(QStringLiteral("screeningDetail"),
+           screening ? screenedLinkSubtitle(*screening, [](const QString& key) { return textOf(key); }) : QString());
   QVariantList related;
   for (const CallRecord& other : hub_->serverItems()) {
     if (related.size() >= 8) break;
@@ -894,6 +899,42 @@ void CallsHubViewModel::toggleFavourite(const QString& rowKey) {
         if (self && !saved) emit self->notice(QStringLiteral("app.contacts.err.generic"));
       }(&container().readNotifier(contacts::favouritesProvider), contactId, self),
       QStringLiteral("[recents] star the contact"));
+}
+
+}  // namespace tarn::recents
+
+namespace tarn::recents {
+
+std::optional<CallRecord> CallsHubViewModel::screenableRecord(const QString& rowKey) const {
+  if (!hub_) return std::nullopt;
+  std::optional<CallRecord> r = hub_->recordOf(rowKey);
+  // The assistant screens calls that reach the user; a device's own record has no server id.
+  if (!r || r->isLocal() || r->direction == u"outbound") return std::nullopt;
+  return r;
+}
+
+void CallsHubViewModel::lookUpScreening(const QString& rowKey) {
+  const std::optional<CallRecord> r = screenableRecord(rowKey);
+  if (!r || !userSession_ || screenings_.contains(r->id)) return;
+  screenings_.insert(r->id, std::nullopt);  // asked once; a failure keeps the link hidden
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QString callId, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<ScreenedCall>> finding = screenedCallOfCall(std::move(api), callId);
+        const std::optional<ScreenedCall> found = co_await std::move(finding);
+        if (!self || !found) co_return;
+        self->screenings_.insert(callId, found);
+        emit self->changed();
+      }(container().read(core::apiClientProvider), r->id, self),
+      QStringLiteral("[recents] screened call"));
+}
+
+void CallsHubViewModel::openScreening(const QString& rowKey) {
+  const std::optional<CallRecord> r = screenableRecord(rowKey);
+  if (!r) return;
+  const std::optional<ScreenedCall> screening = screenings_.value(r->id);
+  const QString route = screening ? screenedCallRoute(screening->id) : QString();
+  if (shell::AppShell* app = shell::AppShell::instance(); app && !route.isEmpty()) app->router().push(route);
 }
 
 }  // namespace tarn::recents

@@ -9,6 +9,7 @@
 #include "app/recents/calls_hub.h"
 #include "app/recents/dial_helpers.h"
 #include "app/recents/disposition_form.h"
+#include "app/recents/screened_calls.h"
 #include "app/recents/voicemail.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -119,6 +120,10 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE void openContact(const QString& rowKey);
   Q_INVOKABLE void saveContact(const QString& rowKey);
   Q_INVOKABLE void toggleFavourite(const QString& rowKey);
+  // Whether the assistant screened an incoming call of the server's history: asked once per call
+  // when its detail shows; the detail then links to the screening (screeningId, screeningDetail).
+  Q_INVOKABLE void lookUpScreening(const QString& rowKey);
+  Q_INVOKABLE void openScreening(const QString& rowKey);
   // Fills the block sheet for the row's number (a rule for hidden numbers when it has no digit)
   // and asks the list to show it; nothing is blocked until the sheet is saved.
   Q_INVOKABLE void blockCaller(const QString& rowKey);
@@ -162,6 +167,9 @@ class CallsHubViewModel : public platform::ViewModel {
   // By number: the contact's route ("" when the books have none); absent until looked up.
   QHash<QString, QString> contactRoutes_;
   QHash<QString, QString> contactIds_;  // number -> the id of its phone book contact
+  // By call id: the assistant's screening of it (none: not screened, or not known yet).
+  QHash<QString, std::optional<ScreenedCall>> screenings_;
+  std::optional<CallRecord> screenableRecord(const QString& rowKey) const;
   QSet<QString> favouriteContacts_;
   CallBlockForm* blockForm_ = nullptr;
   DispositionForm* dispositionForm_ = nullptr;

@@ -20,6 +20,7 @@
 #include "app/recents/history_api.h"
 #include "app/recents/jira_issues.h"
 #include "app/recents/recents_providers.h"
+#include "app/recents/screened_calls.h"
 #include "app/recents/starred.h"
 #include "app/recents/tray_summary.h"
 #include "app/recents/vip_callers.h"
@@ -839,4 +840,40 @@ TEST_F(CallsHubServer, TheUnreadAgentMessagesCountKeepsItsValueWhenItCannotBeRea
                              {QStringLiteral("status"), 503}});
   runTask(refreshAgentMessagesUnread(container));
   EXPECT_EQ(container.read(agentMessagesUnreadProvider), std::optional<int>(2));
+}
+
+TEST_F(CallsHubServer, ACallsScreeningIsAskedForByItsIdAndIsNoneWhenItCannotBeRead) {
+  const auto screened = [](const QString& id, const QString& callId) {
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("call_id"), callId},
+                       {QStringLiteral("peer"), QStringLiteral("+15550142")},
+                       {QStringLiteral("peer_name"), QString()},
+                       {QStringLiteral("matched_contact"), QString()},
+                       {QStringLiteral("intent"), QStringLiteral("delivery")},
+                       {QStringLiteral("summary"), QStringLiteral("Parcel")},
+                       {QStringLiteral("action_taken"), QStringLiteral("take_message")},
+                       {QStringLiteral("connected"), false},
+                       {QStringLiteral("duration_secs"), 30},
+                       {QStringLiteral("started_at"), QStringLiteral("2026-12-01T09:15:00Z")},
+                       {QStringLiteral("is_read"), true},
+                       {QStringLiteral("feedback"), QJsonValue()}};
+  };
+  server.setState(QJsonObject{
+      {QStringLiteral("assistant.sessions"), QJsonArray{screened(QStringLiteral("s1"), QStringLiteral("cdr-1")),
+                                                        screened(QStringLiteral("s2"), QStringLiteral("cdr-2"))}}});
+  const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+  const std::optional<ScreenedCall> found = runTask(screenedCallOfCall(api, QStringLiteral("cdr-2")));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->id, QStringLiteral("s2"));
+  const QUrlQuery asked(server.requests().last().toObject().value(QStringLiteral("query")).toString());
+  EXPECT_EQ(asked.queryItemValue(QStringLiteral("call_id")), QStringLiteral("cdr-2"));
+  EXPECT_EQ(asked.queryItemValue(QStringLiteral("limit")), QStringLiteral("1"));
+  EXPECT_FALSE(asked.hasQueryItem(QStringLiteral("unread")));
+
+  EXPECT_EQ(runTask(screenedCallOfCall(api, QStringLiteral("cdr-9"))), std::nullopt);
+  server.clearRequests();
+  EXPECT_EQ(runTask(screenedCallOfCall(api, QString())), std::nullopt);
+  EXPECT_TRUE(server.requests().isEmpty());
+  server.setState(QJsonObject{{QStringLiteral("assistant.sessions.fail"), true}});
+  EXPECT_EQ(runTask(screenedCallOfCall(api, QStringLiteral("cdr-1"))), std::nullopt);
 }

@@ -1250,3 +1250,64 @@ TEST_F(RecentsWindow, WithoutTheRightToReadItsOwnTheVoicemailSegmentHasNoAgentMe
   ASSERT_TRUE(shown("calls-vm-list"));
   EXPECT_FALSE(showsNow("calls-agent-messages"));
 }
+
+TEST_F(RecentsWindow, AScreenedCallsDetailLinksToItsScreeningByPointerAndKeyboard) {
+  QJsonObject outbound = historyCall(QStringLiteral("cdr-o1"), 0);
+  outbound.insert(QStringLiteral("direction"), QStringLiteral("outbound"));
+  outbound.insert(QStringLiteral("start_time"), QStringLiteral("2026-11-30T08:00:00Z"));
+  const auto screening = [](const QString& id, const QString& callId) {
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("call_id"), callId},
+                       {QStringLiteral("peer"), QStringLiteral("+4930123456")},
+                       {QStringLiteral("peer_name"), QStringLiteral("Ines Moreau")},
+                       {QStringLiteral("matched_contact"), QString()},
+                       {QStringLiteral("intent"), QStringLiteral("delivery")},
+                       {QStringLiteral("summary"), QStringLiteral("A parcel needs a signature.")},
+                       {QStringLiteral("action_taken"), QStringLiteral("take_message")},
+                       {QStringLiteral("connected"), false},
+                       {QStringLiteral("duration_secs"), 41},
+                       {QStringLiteral("started_at"), QStringLiteral("2026-12-01T09:15:00Z")},
+                       {QStringLiteral("is_read"), true},
+                       {QStringLiteral("feedback"), QJsonValue()}};
+  };
+  server.setState(
+      QJsonObject{{QStringLiteral("calls.records"), QJsonArray{historyCall(QStringLiteral("cdr-s1"), 0), outbound}},
+                  // The outbound call has a screening too: the detail never asks for an outbound call's.
+                  {QStringLiteral("assistant.sessions"),
+                   QJsonArray{screening(QStringLiteral("scr 1"), QStringLiteral("cdr-s1")),
+                              screening(QStringLiteral("scr-2"), QStringLiteral("cdr-o1"))}}});
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; })) << rowCount();
+  click("call-info-cdr-s1");
+  ASSERT_TRUE(shown("screened-link-cdr-s1"));
+  EXPECT_EQ(titleOf("screened-link-cdr-s1"), QStringLiteral("Screened by your assistant"));
+  EXPECT_EQ(item("screened-link-cdr-s1")->property("subtitle").toString(),
+            QStringLiteral("Delivery \u00b7 A parcel needs a signature."));
+  screenshots(QStringLiteral("call-detail-screened"));
+
+  click("call-info-cdr-o1");
+  ASSERT_TRUE(shown("call-detail-cdr-o1"));
+  EXPECT_FALSE(showsNow("screened-link-cdr-o1"));
+  for (const QJsonValue& v : server.requests()) {
+    const QJsonObject r = v.toObject();
+    if (r.value(QStringLiteral("path")).toString() == u"/api/v1/me/assistant/sessions")
+      EXPECT_FALSE(r.value(QStringLiteral("query")).toString().contains(QStringLiteral("cdr-o1")));
+  }
+
+  // By pointer: the screening's page, its id as one segment.
+  click("call-info-cdr-s1");
+  click("screened-link-cdr-s1");
+  ASSERT_TRUE(at(QStringLiteral("/assistant/screened/scr%201"))) << location().toStdString();
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return location() != u"/assistant/screened/scr%201"; }));
+
+  // By keyboard: Return on the focused link.
+  click("call-info-cdr-s1");
+  QQuickItem* link = item("screened-link-cdr-s1");
+  ASSERT_NE(link, nullptr);
+  link->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("screened-link-cdr-s1"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(at(QStringLiteral("/assistant/screened/scr%201"))) << location().toStdString();
+}
