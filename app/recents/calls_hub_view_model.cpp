@@ -515,6 +515,11 @@ QVariantMap CallsHubViewModel::voicemailDetailOf(const QString& rowKey) const {
   d.insert(QStringLiteral("position"), held ? playback_->positionMs() : 0);
   d.insert(QStringLiteral("playDuration"), held && playback_->durationMs() ? *playback_->durationMs() : m.durationMs);
   d.insert(QStringLiteral("playError"), playErrorId_ == m.id ? playError_ : QString());
+  const std::optional<ScreenedCall> screening =
+      transcripts_.contains(m.id) && m.callId ? screenings_.value(*m.callId) : std::optional<ScreenedCall>();
+  d.insert(QStringLiteral("screeningId"), screening ? screening->id : QString());
+  d.insert(QStringLiteral("screeningDetail"),
+           screening ? screenedLinkSubtitle(*screening, [](const QString& key) { return textOf(key); }) : QString());
   return d;
 }
 
@@ -640,6 +645,8 @@ bool CallsHubViewModel::voicemailAction(const QString& rowKey, const QString& va
           emit self->changed();
         }(api, m.id, self),
         QStringLiteral("[recents] voicemail transcript"));
+    // The transcript shows with the assistant's screening of the message's call.
+    if (m.callId) askScreening(*m.callId);
     return false;
   }
   if (value != u"old" && value != u"new" && value != u"saved" && value != u"delete") return false;
@@ -914,9 +921,12 @@ std::optional<CallRecord> CallsHubViewModel::screenableRecord(const QString& row
 }
 
 void CallsHubViewModel::lookUpScreening(const QString& rowKey) {
-  const std::optional<CallRecord> r = screenableRecord(rowKey);
-  if (!r || !userSession_ || screenings_.contains(r->id)) return;
-  screenings_.insert(r->id, std::nullopt);  // asked once; a failure keeps the link hidden
+  if (const std::optional<CallRecord> r = screenableRecord(rowKey)) askScreening(r->id);
+}
+
+void CallsHubViewModel::askScreening(const QString& callId) {
+  if (callId.isEmpty() || !userSession_ || screenings_.contains(callId)) return;
+  screenings_.insert(callId, std::nullopt);  // asked once; a failure keeps the link hidden
   QPointer<CallsHubViewModel> self(this);
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QString callId, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
@@ -925,14 +935,17 @@ void CallsHubViewModel::lookUpScreening(const QString& rowKey) {
         if (!self || !found) co_return;
         self->screenings_.insert(callId, found);
         emit self->changed();
-      }(container().read(core::apiClientProvider), r->id, self),
+      }(container().read(core::apiClientProvider), callId, self),
       QStringLiteral("[recents] screened call"));
 }
 
 void CallsHubViewModel::openScreening(const QString& rowKey) {
-  const std::optional<CallRecord> r = screenableRecord(rowKey);
-  if (!r) return;
-  const std::optional<ScreenedCall> screening = screenings_.value(r->id);
+  QString callId;
+  if (const std::optional<CallRecord> r = screenableRecord(rowKey))
+    callId = r->id;
+  else if (const VoicemailMessage* m = messageOf(rowKey); m && m->callId)
+    callId = *m->callId;
+  const std::optional<ScreenedCall> screening = callId.isEmpty() ? std::nullopt : screenings_.value(callId);
   const QString route = screening ? screenedCallRoute(screening->id) : QString();
   if (shell::AppShell* app = shell::AppShell::instance(); app && !route.isEmpty()) app->router().push(route);
 }

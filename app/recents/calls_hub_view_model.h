@@ -121,7 +121,8 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE void saveContact(const QString& rowKey);
   Q_INVOKABLE void toggleFavourite(const QString& rowKey);
   // Whether the assistant screened an incoming call of the server's history: asked once per call
-  // when its detail shows; the detail then links to the screening (screeningId, screeningDetail).
+  // when its detail shows (for a voice message, with its transcript); the detail then links to
+  // the screening (screeningId, screeningDetail).
   Q_INVOKABLE void lookUpScreening(const QString& rowKey);
   Q_INVOKABLE void openScreening(const QString& rowKey);
   // Fills the block sheet for the row's number (a rule for hidden numbers when it has no digit)
@@ -170,6 +171,7 @@ class CallsHubViewModel : public platform::ViewModel {
   // By call id: the assistant's screening of it (none: not screened, or not known yet).
   QHash<QString, std::optional<ScreenedCall>> screenings_;
   std::optional<CallRecord> screenableRecord(const QString& rowKey) const;
+  void askScreening(const QString& callId);
   QSet<QString> favouriteContacts_;
   CallBlockForm* blockForm_ = nullptr;
   DispositionForm* dispositionForm_ = nullptr;

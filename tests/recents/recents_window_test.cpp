@@ -1275,7 +1275,8 @@ TEST_F(RecentsWindow, AScreenedCallsDetailLinksToItsScreeningByPointerAndKeyboar
                   // The outbound call has a screening too: the detail never asks for an outbound call's.
                   {QStringLiteral("assistant.sessions"),
                    QJsonArray{screening(QStringLiteral("scr 1"), QStringLiteral("cdr-s1")),
-                              screening(QStringLiteral("scr-2"), QStringLiteral("cdr-o1"))}}});
+                              screening(QStringLiteral("scr-2"), QStringLiteral("cdr-o1")),
+                              screening(QStringLiteral("scr-3"), QStringLiteral("cdr-1002"))}}});
   signIn();
   click("shell-tab-calls");
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; })) << rowCount();
@@ -1310,4 +1311,21 @@ TEST_F(RecentsWindow, AScreenedCallsDetailLinksToItsScreeningByPointerAndKeyboar
   ASSERT_TRUE(focused("screened-link-cdr-s1"));
   key(Qt::Key_Return);
   ASSERT_TRUE(at(QStringLiteral("/assistant/screened/scr%201"))) << location().toStdString();
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return location() != u"/assistant/screened/scr%201"; }));
+
+  // A voice message's transcript comes with the screening of the message's call.
+  click("calls-seg-voicemail");
+  click("calls-vm-vm-1");
+  click("calls-vm-detail-transcript-vm-1");
+  ASSERT_TRUE(shown("screened-link-vm-1"));
+  EXPECT_EQ(item("screened-link-vm-1")->property("subtitle").toString(),
+            QStringLiteral("Delivery \u00b7 A parcel needs a signature."));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("voicemail-screened-%1-1440").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  click("screened-link-vm-1");
+  ASSERT_TRUE(at(QStringLiteral("/assistant/screened/scr-3"))) << location().toStdString();
 }
