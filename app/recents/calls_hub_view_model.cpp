@@ -281,6 +281,11 @@ QString textOf(const QString& key) {
   return app ? app->text(key) : key;
 }
 
+QString textWith(const QString& key, const QVariantMap& args) {
+  const shell::AppShell* app = shell::AppShell::instance();
+  return app ? app->text(key, 0, args) : key;
+}
+
 QString whenOf(const CallRecord& r) {
   const QDateTime local = r.startTime.toLocalTime();
   const QDate today = QDate::currentDate();
@@ -460,11 +465,46 @@ void CallsHubViewModel::showVoicemailRows() {
   const CallerNameIndex& names = names_;
   const NameLookup books = [&names](const QString& number) { return lookupNameByNumber(names, number); };
   QList<VoicemailRow> rows;
-  for (const VoicemailMessage& m : vmMessages_)
+  for (const VoicemailMessage& m : vmMessages_) {
+    QString detail = receivedText(m);
+    if (const std::optional<QString> snippet = snippets_.value(m.id))
+      detail += QStringLiteral(" \u00B7 ") +
+                textWith(QStringLiteral("app.callslist.snippet"), {{QStringLiteral("text"), *snippet}});
     rows.append({QStringLiteral("vm:") + m.id, m,
-                 voicemailCallerName(m, colleagueOf, textOf(QStringLiteral("app.history.unknown")), books),
-                 receivedText(m)});
+                 voicemailCallerName(m, colleagueOf, textOf(QStringLiteral("app.history.unknown")), books), detail});
+  }
   vm_->setItems(std::move(rows));
+  askSnippets();
+}
+
+void CallsHubViewModel::askSnippets() {
+  QStringList ids;
+  for (const VoicemailMessage& m : vmMessages_)
+    if (!snippets_.contains(m.id)) {
+      snippets_.insert(m.id, std::nullopt);
+      ids.append(m.id);
+    }
+  if (ids.isEmpty()) return;
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QStringList ids, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        for (const QString& id : ids) {
+          std::optional<VoicemailTranscript> t;
+          try {
+            QCoro::Task<std::optional<VoicemailTranscript>> fetching = api->group<VoicemailApi>().fetchTranscript(id);
+            t = co_await std::move(fetching);
+          } catch (const std::exception&) {
+            // No line for this message; the row shows without it.
+          }
+          if (!self) co_return;
+          if (!t || t->status != u"done") continue;
+          const std::optional<QString> snippet = voicemailSnippet(t->texts);
+          if (!snippet) continue;
+          self->snippets_.insert(id, snippet);
+          self->showVoicemailRows();
+        }
+      }(container().read(core::apiClientProvider), ids, self),
+      QStringLiteral("[recents] voicemail snippets"));
 }
 
 void CallsHubViewModel::requestCompanyNames() {

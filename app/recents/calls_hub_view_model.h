@@ -216,6 +216,10 @@ class CallsHubViewModel : public platform::ViewModel {
   // Hands the numbers no colleague and no book names to the company book's lookup.
   void requestCompanyNames();
   QHash<QString, QStringList> transcripts_;  // message id -> texts (empty: none yet)
+  // Message id -> its transcript's short line for the row (none: no finished transcript); a
+  // message is asked for once while it is listed.
+  QHash<QString, std::optional<QString>> snippets_;
+  void askSnippets();
   VoicemailPlayback& playback();
   std::unique_ptr<VoicemailPlayback> playback_;
   QString playErrorId_;

@@ -305,7 +305,15 @@ TEST_F(RecentsWindow, VoicemailRowsAndTheirPane) {
   EXPECT_TRUE(shown("calls-vm-vm-3"));
   EXPECT_TRUE(gone("calls-vm-vm-s1"));
   EXPECT_EQ(item("calls-vm-vm-1")->property("title").toString(), QStringLiteral("Oliver Grant"));
-  EXPECT_TRUE(item("calls-vm-vm-1")->property("subtitle").toString().endsWith(QStringLiteral("Urgent")));
+  // The finished transcript's line follows the message's urgency.
+  ASSERT_TRUE(waitUntil([&] {
+    return item("calls-vm-vm-1")
+        ->property("subtitle")
+        .toString()
+        .endsWith(QString::fromUtf8(" · Urgent · “Hello, this is Oliver. Please call me back about the order.”"));
+  })) << item("calls-vm-vm-1")->property("subtitle").toString().toStdString();
+  // A message without a transcript has no line.
+  EXPECT_FALSE(item("calls-vm-vm-3")->property("subtitle").toString().contains(u'\u201C'));
   EXPECT_EQ(item("calls-vm-vm-2")->property("title").toString(), QString::fromUtf8("Inès Moreau"));
   EXPECT_EQ(item("calls-vm-vm-3")->property("title").toString(), QStringLiteral("Unknown"));
 
