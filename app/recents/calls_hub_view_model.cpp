@@ -583,7 +583,11 @@ VoicemailPlayback& CallsHubViewModel::playback() {
   return *playback_;
 }
 
-void CallsHubViewModel::voicemailToggle(const QString& rowKey) {
+QString CallsHubViewModel::playingMessageId() const {
+  return playback_ && playback_->playing() ? playback_->messageId() : QString();
+}
+
+void CallsHubViewModel::voicemailToggle(const QString& rowKey, bool fromRow) {
   const VoicemailMessage* found = messageOf(rowKey);
   if (!found) return;
   const VoicemailMessage m = *found;
@@ -595,7 +599,7 @@ void CallsHubViewModel::voicemailToggle(const QString& rowKey) {
   QCoro::Task<bool> toggling = playback().toggle(m.id);
   platform::detach(
       [](QCoro::Task<bool> toggling, VoicemailMessage m, std::shared_ptr<core::ApiClient> api,
-         QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+         QPointer<CallsHubViewModel> self, bool fromRow) -> QCoro::Task<void> {
         bool started = false;
         std::exception_ptr error;
         try {
@@ -613,6 +617,7 @@ void CallsHubViewModel::voicemailToggle(const QString& rowKey) {
           self->playError_ =
               call::playbackErrorText(text, error).value_or(textOf(QStringLiteral("app.vm.play_failed")));
           emit self->voicemailPlaybackChanged();
+          if (fromRow) emit self->voicemailPlayFailed(self->playError_);
           co_return;
         }
         if (!started || m.folder != u"new") co_return;
@@ -626,7 +631,7 @@ void CallsHubViewModel::voicemailToggle(const QString& rowKey) {
         if (!self) co_return;
         noteVoicemailMoved(self->container());
         self->loadVoicemail();
-      }(std::move(toggling), m, container().read(core::apiClientProvider), self),
+      }(std::move(toggling), m, container().read(core::apiClientProvider), self, fromRow),
       QStringLiteral("[recents] voicemail play"));
 }
 

@@ -45,6 +45,8 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_PROPERTY(int voicemailCount READ voicemailCount NOTIFY changed)
   Q_PROPERTY(bool voicemailLoaded READ voicemailLoaded NOTIFY changed)
   Q_PROPERTY(bool voicemailFailed READ voicemailFailed NOTIFY changed)
+  // The message the player plays at this moment ("" while none plays).
+  Q_PROPERTY(QString playingMessageId READ playingMessageId NOTIFY voicemailPlaybackChanged)
   // The sheet that blocks a row's caller (blockCaller fills it and asks to show it).
   Q_PROPERTY(tarn::recents::CallBlockForm* blockForm READ blockForm CONSTANT)
   Q_PROPERTY(tarn::recents::DispositionForm* dispositionForm READ dispositionForm CONSTANT)
@@ -75,6 +77,7 @@ class CallsHubViewModel : public platform::ViewModel {
   int voicemailCount() const;
   bool voicemailLoaded() const { return vmLoaded_; }
   bool voicemailFailed() const { return vmFailed_; }
+  QString playingMessageId() const;
 
   // Starts the list on a segment ("all", "missed", "voicemail"; "" for all).
   Q_INVOKABLE void start(const QString& segment = {});
@@ -106,7 +109,8 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE void loadVoicemail();
   // Plays, pauses or resumes the row's message; a message in "new" that starts is moved to "old".
   // A failure shows as the pane's playError.
-  Q_INVOKABLE void voicemailToggle(const QString& rowKey);
+  // From a row (`fromRow`), a failure also comes as voicemailPlayFailed, to show as a toast.
+  Q_INVOKABLE void voicemailToggle(const QString& rowKey, bool fromRow = false);
   // Seeks the row's message, only while the player holds it.
   Q_INVOKABLE void voicemailSeek(const QString& rowKey, qint64 ms);
   // The row's message leaves the screen: its playback stops (another message's goes on).
@@ -160,6 +164,7 @@ class CallsHubViewModel : public platform::ViewModel {
   void dispositionRequested();
   // The voicemail player moved, paused, ended or failed (several times a second while playing).
   void voicemailPlaybackChanged();
+  void voicemailPlayFailed(const QString& text);
 
  private:
   std::unique_ptr<CallsHub> hub_;

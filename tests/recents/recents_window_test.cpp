@@ -479,6 +479,49 @@ TEST_F(RecentsWindow, VoicemailPanePlaysPausesSeeksAndShowsWhatCannotBePlayed) {
   tarn::design::TarnThemeQml::instance().setDark(false);
 }
 
+TEST_F(RecentsWindow, AVoicemailRowPlaysAndPausesItsMessageByPointerAndKeyboard) {
+  tarn::test::PulseNullSink pulse;
+  ASSERT_TRUE(pulse.ready());
+  server.setState(
+      QJsonObject{{QStringLiteral("vm.audio"),
+                   QJsonObject{{QStringLiteral("vm-2"), QString::fromLatin1(stereoToneWav(8000).toBase64())},
+                               {QStringLiteral("vm-3"), QStringLiteral("PGh0bWw+")}}}});
+  signIn();
+  click("shell-tab-calls");
+  click("calls-seg-voicemail");
+  ASSERT_TRUE(shown("calls-vm-play-vm-2"));
+  // A new message stands out.
+  EXPECT_EQ(item("calls-vm-vm-1")->property("titleStyle").toString(), QStringLiteral("headline"));
+  EXPECT_EQ(item("calls-vm-vm-2")->property("titleStyle").toString(), QStringLiteral("bodyLarge"));
+  const auto tooltipOf = [&](const QString& name) { return item(name)->property("tooltip").toString(); };
+  EXPECT_EQ(tooltipOf("calls-vm-play-vm-2"), QStringLiteral("Play"));
+
+  // By pointer: the button plays and pauses the message; the row's detail does not open.
+  click("calls-vm-play-vm-2");
+  ASSERT_TRUE(waitUntil([&] { return tooltipOf("calls-vm-play-vm-2") == u"Pause"; }, std::chrono::seconds(10)));
+  EXPECT_FALSE(showsNow("calls-vm-detail-vm-2"));
+  screenshots(QStringLiteral("voicemail-row-playing"));
+  click("calls-vm-play-vm-2");
+  ASSERT_TRUE(waitUntil([&] { return tooltipOf("calls-vm-play-vm-2") == u"Play"; }));
+
+  // By keyboard: Return on the focused button resumes, again pauses.
+  QQuickItem* play = item("calls-vm-play-vm-2");
+  ASSERT_NE(play, nullptr);
+  play->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("calls-vm-play-vm-2"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return tooltipOf("calls-vm-play-vm-2") == u"Pause"; }, std::chrono::seconds(10)));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return tooltipOf("calls-vm-play-vm-2") == u"Play"; }));
+
+  // What is not a recording says so in a toast.
+  click("calls-vm-play-vm-3");
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf("tarn-toast-message") == QStringLiteral("This file is not a sound recording.");
+  })) << textOf("tarn-toast-message").toStdString();
+  EXPECT_EQ(tooltipOf("calls-vm-play-vm-3"), QStringLiteral("Play"));
+}
+
 TEST_F(RecentsWindow, CallDetailOfAColleagueMessagesAndStars) {
   signIn();
   click("shell-tab-calls");
