@@ -8,6 +8,7 @@
 #include "app/shell/app_shell.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 
 namespace tarn::recents {
 
@@ -62,14 +63,14 @@ void AgentMessagesViewModel::follow(bool deviceOnly) {
 
 void AgentMessagesViewModel::rebuild() {
   QList<AgentMessageRow> rows;
+  QSet<QString> seen;
   if (!failed())
-    for (const AgentMessage& m : state_.valueOr({}))
+    for (const AgentMessage& m : state_.valueOr({})) {
+      if (seen.contains(m.id)) continue;  // a repeated id shows once, where it first came
+      seen.insert(m.id);
       rows.append(AgentMessageRow{m.id, agentMessageRowView(m, shellText)});
-  try {
-    rows_->setItems(rows);
-  } catch (const std::exception&) {
-    rows_->setItems({});  // two messages under one id: the list is not shown rather than half shown
-  }
+    }
+  rows_->setItems(rows);
   emit changed();
 }
 
