@@ -4,6 +4,7 @@
 #include "app/contacts/contact_quick_actions.h"
 #include "app/contacts/external_search.h"
 #include "app/contacts/people_screen_state.h"
+#include "app/contacts/person_activity.h"
 #include "app/contacts/person_link.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -43,6 +44,13 @@ class PersonLinkQml : public PersonLink {
   QML_NAMED_ELEMENT(PersonLink)
  public:
   explicit PersonLinkQml(QObject* parent = nullptr) : PersonLink(parent) {}
+};
+
+class PersonActivityQml : public PersonActivity {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(PersonActivity)
+ public:
+  explicit PersonActivityQml(QObject* parent = nullptr) : PersonActivity(parent) {}
 };
 
 }  // namespace tarn::contacts

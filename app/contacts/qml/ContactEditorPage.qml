@@ -126,6 +126,11 @@ Item {
                 onEdited: (v) => editor.setField("notes", v)
             }
         }
+        PersonActivitySections {
+            width: parent.width
+            visible: !editor.isNew
+            numbers: editor.storedNumbers
+        }
         TarnButton {
             objectName: "contact-delete"
             width: parent.width
