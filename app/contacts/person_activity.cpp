@@ -184,7 +184,7 @@ RecentCallRow recentCallRow(const recents::CallRecord& record, const QDateTime& 
   }
   row.time = core::formatTime(start, localeTag).value_or(start.time().toString(QStringLiteral("HH:mm")));
   const bool missed = record.isMissed();
-  row.directionKey = missed                              ? QStringLiteral("app.history.missed")
+  row.directionKey = missed                            ? QStringLiteral("app.history.missed")
                      : record.direction == u"outbound" ? QStringLiteral("app.history.out")
                      : record.direction == u"internal" ? QStringLiteral("app.history.internal")
                                                        : QStringLiteral("app.history.in");

@@ -56,10 +56,9 @@ TEST(PersonActivityRules, TheKeyKeepsTheNumbersThatAreNotBlankAndTheCallsKeepThe
             "204,+336");
   EXPECT_EQ(recentCallsKey({QString(), QStringLiteral(" ")}), "");
 
-  const QList<CallRecord> page{
-      record("c1", "inbound", "+33612345678", "201"), record("c2", "outbound", "201", "+15555550100"),
-      record("c3", "internal", "201", "204"), record("c4", "inbound", "204", "201"),
-      record("c5", "outbound", "201", "0033612345678")};
+  const QList<CallRecord> page{record("c1", "inbound", "+33612345678", "201"),
+                               record("c2", "outbound", "201", "+15555550100"), record("c3", "internal", "201", "204"),
+                               record("c4", "inbound", "204", "201"), record("c5", "outbound", "201", "0033612345678")};
   QStringList ids;
   for (const CallRecord& r :
        callsWithNumbers(page, {QStringLiteral("204"), QStringLiteral("+33 6 12 34 56 78")}, QStringLiteral("201")))
@@ -85,8 +84,7 @@ TEST(PersonActivityRules, ARowNamesItsDayDirectionTalkTimeAndIcon) {
        "app.history.missed", "", "missed"},
       {record("c", "inbound", "+4930123456", "201", "no_answer", 0, "blocked_by_user"), 3, "", "app.history.in", "",
        "incoming"},
-      {record("d", "outbound", "201", "+15555550100", "answered", 61000), 9, "", "app.history.out", "1:01",
-       "outgoing"},
+      {record("d", "outbound", "201", "+15555550100", "answered", 61000), 9, "", "app.history.out", "1:01", "outgoing"},
       {record("e", "internal", "201", "204", "answered", 499), 0, "app.screens.recents.today", "app.history.internal",
        "0:00", "internal"},
   };

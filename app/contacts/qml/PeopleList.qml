@@ -76,6 +76,14 @@ Rectangle {
             selected: root.state_.segment
             onChanged: (value) => root.state_.segment = value
         }
+        FavouritesRow {
+            id: favouritesRow
+            width: parent.width
+            visible: root.team && root.state_.query.trim() === "" && favouritesRow.count > 0
+            onColleagueOpened: (userId) => root.open(userId)
+            onContactOpened: (book, contactId) => Shell.push("/contacts/" + book + "/" + encodeURIComponent(contactId))
+            onLeaveForward: root.enterList()
+        }
         TarnNotice {
             objectName: "team-live-off"
             width: parent.width

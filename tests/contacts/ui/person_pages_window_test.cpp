@@ -4,6 +4,7 @@
 // /tmp): tarn-person-<step>-<light|dark>-<width>.png.
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/contacts/favourites.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
@@ -321,4 +322,54 @@ TEST_F(PersonPagesWindow, TheRecentCallsAndTheLastMessageOfAColleagueAndAContact
   EXPECT_EQ(item(QStringLiteral("person-recent-cdr-1005"))->property("subtitle").toString(), "Incoming");
   EXPECT_FALSE(showsNow(QStringLiteral("person-recent-messages")));
   ASSERT_NO_FATAL_FAILURE(screenshotsAt(QStringLiteral("contact-recent"), QStringLiteral("person-recent-calls")));
+}
+
+// The favourites above the colleague list: a starred colleague's tile opens their page by
+// pointer and by keyboard (Tab, Right, Return), a starred contact's tile its page; the
+// row steps aside while a search is typed.
+TEST_F(PersonPagesWindow, TheFavouritesRowOpensAStarredColleagueAndAStarredContact) {
+  ASSERT_NO_FATAL_FAILURE(openPeople());
+  EXPECT_FALSE(showsNow(QStringLiteral("people-favourites-row")));
+  ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("Moreau")));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "team-row-u-demo") == nullptr; }));
+  click(QStringLiteral("team-row-u-ines"));
+  ASSERT_TRUE(shown(QStringLiteral("person-star")));
+  click(QStringLiteral("person-star"));
+  ASSERT_TRUE(waitUntil(
+      [&] { return container().read(tarn::contacts::favouritesProvider).isColleague(QStringLiteral("u-ines")); }));
+  // Hidden while searching.
+  EXPECT_FALSE(showsNow(QStringLiteral("favourite-tile-colleague-u-ines")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("person-page")));
+
+  // A starred contact too.
+  std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
+  const tarn::contacts::BookContact rita = tarn::test::runTask(tarn::contacts::createContact(
+      api,
+      tarn::contacts::ContactFormValues{QStringLiteral("+4917099999"), QStringLiteral("Rita"), QStringLiteral("Roth")},
+      tarn::contacts::ContactBook::personal));
+  ASSERT_TRUE(tarn::test::runTask(container().readNotifier(tarn::contacts::favouritesProvider).toggleContact(rita.id)));
+
+  click(QStringLiteral("tarn-search-clear"));
+  ASSERT_TRUE(shown(QStringLiteral("favourite-tile-colleague-u-ines")));
+  ASSERT_TRUE(shown(QStringLiteral("favourite-tile-contact-") + rita.id));
+  screenshots(QStringLiteral("favourites"));
+
+  // Pointer: the colleague's tile opens their page.
+  click(QStringLiteral("favourite-tile-colleague-u-ines"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("person-name")).startsWith("In"); }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("person-page")));
+
+  // Keyboard: Tab from the search reaches the first tile, Right the next, Return opens it.
+  click(QStringLiteral("contacts-search"));
+  ASSERT_TRUE(focused(QStringLiteral("contacts-search")));
+  ASSERT_TRUE(tabTo(QStringLiteral("favourite-tile-colleague-u-ines"), 4)) << focusName().toStdString();
+  key(Qt::Key_Right);
+  ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("favourite-tile-contact-") + rita.id); }))
+      << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("contact-editor")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-first-input")) == "Rita"; }));
+  EXPECT_EQ(location(), "/contacts/personal/" + rita.id);
 }
