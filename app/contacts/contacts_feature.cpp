@@ -58,6 +58,7 @@ TARN_FEATURE(contacts) {
           {QStringLiteral("app.team.message_failed"), QStringLiteral("The chat could not be opened.")},
           {QStringLiteral("app.person.no_recent_calls"), QStringLiteral("No recent calls")},
           {QStringLiteral("app.people.seg.favourites"), QStringLiteral("Favourites")},
+          {QStringLiteral("app.people.message"), QStringLiteral("Message {name}")},
           {QStringLiteral("app.people.recent_messages"), QStringLiteral("Recent messages")},
           {QStringLiteral("app.people.no_messages"), QStringLiteral("No messages yet")},
           {QStringLiteral("app.screens.recents.today"), QStringLiteral("Today")},

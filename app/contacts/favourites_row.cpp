@@ -19,8 +19,7 @@ QStringList contactNumbers(const BookContact& contact) {
 }
 
 QList<FavouriteTile> favouriteTiles(const QList<DirectoryEntry>& directory, const DirectoryPresenceState& presence,
-                                    const FavouritesState& favourites,
-                                    const QHash<QString, BookContact>& contacts) {
+                                    const FavouritesState& favourites, const QHash<QString, BookContact>& contacts) {
   QHash<QString, const DirectoryEntry*> byId;
   for (const DirectoryEntry& e : directory) byId.insert(e.userId, &e);
   QList<FavouriteTile> out;
@@ -115,17 +114,16 @@ void FavouritesRowState::followContacts() {
   }
   for (const QString& id : wanted) {
     if (contactWatches_.count(id)) continue;
-    contactWatches_.emplace(
-        id, container().listen(
-                contactByIdProvider(id),
-                [this, id](const platform::AsyncValue<std::optional<BookContact>>& v) {
-                  if (v.hasValue() && v.value())
-                    contacts_.insert(id, *v.value());
-                  else
-                    contacts_.remove(id);
-                  rebuild();
-                },
-                platform::ListenOptions{true}));
+    contactWatches_.emplace(id, container().listen(
+                                    contactByIdProvider(id),
+                                    [this, id](const platform::AsyncValue<std::optional<BookContact>>& v) {
+                                      if (v.hasValue() && v.value())
+                                        contacts_.insert(id, *v.value());
+                                      else
+                                        contacts_.remove(id);
+                                      rebuild();
+                                    },
+                                    platform::ListenOptions{true}));
   }
 }
 

@@ -42,8 +42,7 @@ struct FavouriteTile {
 // The tiles for these inputs: colleagues without an extension, and contacts not read yet or
 // without a number, have none.
 QList<FavouriteTile> favouriteTiles(const QList<DirectoryEntry>& directory, const DirectoryPresenceState& presence,
-                                    const FavouritesState& favourites,
-                                    const QHash<QString, BookContact>& contacts);
+                                    const FavouritesState& favourites, const QHash<QString, BookContact>& contacts);
 
 extern const platform::Family<QString, platform::FutureProvider<std::optional<BookContact>>> contactByIdProvider;
 

@@ -373,3 +373,48 @@ TEST_F(PersonPagesWindow, TheFavouritesRowOpensAStarredColleagueAndAStarredConta
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-first-input")) == "Rita"; }));
   EXPECT_EQ(location(), "/contacts/personal/" + rita.id);
 }
+
+// A colleague's row calls and messages them from its buttons; its quick actions (the menu key)
+// call, open and star them. The user's own row has neither.
+TEST_F(PersonPagesWindow, AColleaguesRowCallsMessagesAndOffersItsQuickActions) {
+  ASSERT_NO_FATAL_FAILURE(openPeople());
+  auto placer = std::make_shared<DialRecorder>();
+  container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
+  ASSERT_TRUE(shown(QStringLiteral("team-call-u-ines")));
+  ASSERT_TRUE(shown(QStringLiteral("team-message-u-ines")));
+  EXPECT_FALSE(showsNow(QStringLiteral("team-call-u-demo")));
+  EXPECT_FALSE(showsNow(QStringLiteral("team-message-u-demo")));
+  screenshots(QStringLiteral("rows"));
+
+  click(QStringLiteral("team-call-u-ines"));
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"204"}; }));
+
+  // Keyboard: into the list, the menu key opens the row's quick actions.
+  ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("Moreau")));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "team-row-u-demo") == nullptr; }));
+  key(Qt::Key_Down);
+  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("people-list"))->hasActiveFocus(); }))
+      << focusName().toStdString();
+  key(Qt::Key_Menu);
+  ASSERT_TRUE(shown(QStringLiteral("team-quick-call-u-ines")));
+  ASSERT_TRUE(shown(QStringLiteral("team-quick-message-u-ines")));
+  ASSERT_TRUE(shown(QStringLiteral("team-quick-open-u-ines")));
+  ASSERT_TRUE(shown(QStringLiteral("team-quick-fav-u-ines")));
+  screenshot(QStringLiteral("row-quick-light-1440"));
+  click(QStringLiteral("team-quick-fav-u-ines"));
+  ASSERT_TRUE(waitUntil(
+      [&] { return container().read(tarn::contacts::favouritesProvider).isColleague(QStringLiteral("u-ines")); }));
+  ASSERT_TRUE(gone(QStringLiteral("tarn-action-sheet")));
+  // Shift+F10 too; Escape leaves the sheet without acting.
+  item(QStringLiteral("people-list"))->forceActiveFocus(Qt::TabFocusReason);
+  key(Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_TRUE(shown(QStringLiteral("team-quick-call-u-ines")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("tarn-action-sheet")));
+  EXPECT_EQ(placer->dialled, QStringList{"204"});
+
+  // Pointer: the message button opens the direct chat.
+  click(QStringLiteral("team-message-u-ines"));
+  ASSERT_TRUE(waitUntil([&] { return location().startsWith("/chat/room-dm-"); }, std::chrono::seconds(10)))
+      << location().toStdString();
+}
