@@ -22,13 +22,11 @@ Rectangle {
     // The quick actions of a colleague's row (long press, right click, or the menu key).
     function colleagueMenu(c) {
         if (!c.userId || c.userId === actions.meId) return
-        const items = [
-            { value: "call", label: Texts.t("app.people.call", { name: c.name }), icon: TarnIcons.phone, key: "team-quick-call-" + c.userId },
-            { value: "open", label: Texts.t("app.people.open_person", { name: c.name }), icon: TarnIcons.people, key: "team-quick-open-" + c.userId },
-            { value: "favourite", label: Texts.t(c.starred ? "app.nav.unfavourite" : "app.nav.favourite"), icon: TarnIcons.star, key: "team-quick-fav-" + c.userId }
-        ]
-        if (actions.chatAvailable)
-            items.splice(1, 0, { value: "message", label: Texts.t("app.people.message", { name: c.name }), icon: TarnIcons.message, key: "team-quick-message-" + c.userId })
+        const call = { value: "call", label: Texts.t("app.people.call", { name: c.name }), icon: TarnIcons.phone, key: "team-quick-call-" + c.userId }
+        const message = { value: "message", label: Texts.t("app.people.message", { name: c.name }), icon: TarnIcons.message, key: "team-quick-message-" + c.userId }
+        const open = { value: "open", label: Texts.t("app.people.open_person", { name: c.name }), icon: TarnIcons.people, key: "team-quick-open-" + c.userId }
+        const star = { value: "favourite", label: Texts.t(c.starred ? "app.nav.unfavourite" : "app.nav.favourite"), icon: TarnIcons.star, key: "team-quick-fav-" + c.userId }
+        const items = actions.chatAvailable ? [call, message, open, star] : [call, open, star]
         Shell.sheets.showAdaptiveSheet({ title: c.name, items: items }, function (chosen) {
             if (chosen === "call") actions.call(c.extension, false)
             else if (chosen === "message") actions.message(c.userId)
