@@ -322,6 +322,21 @@ TEST_F(PersonPagesWindow, TheRecentCallsAndTheLastMessageOfAColleagueAndAContact
   EXPECT_EQ(item(QStringLiteral("person-recent-cdr-1005"))->property("subtitle").toString(), "Incoming");
   EXPECT_FALSE(showsNow(QStringLiteral("person-recent-messages")));
   ASSERT_NO_FATAL_FAILURE(screenshotsAt(QStringLiteral("contact-recent"), QStringLiteral("person-recent-calls")));
+
+  // The contact is called by pointer and starred by keyboard from its page.
+  auto placer = std::make_shared<DialRecorder>();
+  container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("contact-primary-call")));
+  click(QStringLiteral("contact-primary-call"));
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+4917099999"}; }));
+  QQuickItem* star = item(QStringLiteral("contact-fav"));
+  ASSERT_NE(star, nullptr);
+  EXPECT_EQ(star->property("label").toString(), "Add to favourites");
+  star->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused(QStringLiteral("contact-fav")));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return container().read(tarn::contacts::favouritesProvider).isContact(saved.id); }));
+  ASSERT_TRUE(waitUntil([&] { return star->property("label").toString() == "Remove from favourites"; }));
 }
 
 // The favourites above the colleague list: a starred colleague's tile opens their page by
