@@ -30,7 +30,7 @@
 #include "app/recents/recents_providers.h"
 #include "app/shell/accessibility_host.h"
 #include "app/shell/app_lock_view.h"
-#include "app/shell/headset_calls.h"
+#include "app/call/session/headset_calls.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/registry/feature_registry.h"
@@ -1081,7 +1081,7 @@ TEST_F(ShellEndToEnd, TheHostsAccessibilityAnswersReachTheTheme) {
 // The desktop options' headset switch starts and stops the headset's buttons in the running app.
 TEST_F(ShellEndToEnd, TheHeadsetSwitchStartsAndStopsTheHeadsetButtons) {
   auto& hub = tarn::platform::ChannelHub::instance();
-  const QString channel = QString::fromLatin1(tarn::shell::kHeadsetChannelName);
+  const QString channel = QString::fromLatin1(tarn::call::kHeadsetChannelName);
   struct Restore {
     tarn::platform::ChannelHub& hub;
     QString channel;

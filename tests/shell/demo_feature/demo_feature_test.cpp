@@ -4,11 +4,14 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/platform/router/router.h"
+#include "app/platform/screens/app_lifecycle.h"
+#include "app/platform/state/view_model.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/registry/feature_registry.h"
 #include "app/shell/routes.h"
 #include "tests/shell/demo_feature/demo_api.h"
+#include "tests/shell/demo_feature/demo_session.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -97,6 +100,49 @@ TEST(DemoFeatureRegistration, ItsRouteTabAndTextsReachTheShellsTables) {
   // Not part of the sign-in family: signed out it leads to the sign-in.
   EXPECT_EQ(tarn::shell::shellRedirect({tarn::auth::AuthSignedOut{}}, *tarn::platform::Location::parse("/demo")),
             "/login");
+}
+
+TEST(DemoFeatureRegistration, ItsSessionPartStartsBetweenTheLinkQueueAndThePhone) {
+  QStringList ids;
+  for (const auto& part : tarn::shell::FeatureRegistry::instance().sessionParts()) ids.append(part.id);
+  ASSERT_TRUE(ids.contains("demo")) << ids.join(' ').toStdString();
+  EXPECT_LT(ids.indexOf("admin.onboarding-links"), ids.indexOf("demo"));
+  EXPECT_LT(ids.indexOf("demo"), ids.indexOf("call"));
+}
+
+// The running app makes the part with its container, puts in the part's overrides, tells it
+// of the sign-in, the lifecycle and the sign-out, and destroys it with the shell.
+TEST_F(DemoFeature, ItsSessionPartIsToldOfTheSignInAndTheSignOut) {
+  QStringList& log = tarn::demo::demoSessionLog();
+  log.clear();
+  startSignedIn();
+  const QString account = shell->accountServices().activeAccountId().value_or(QString());
+  ASSERT_FALSE(account.isEmpty());
+  ASSERT_TRUE(waitUntil([&] { return log.contains("signedIn " + account); })) << log.join(", ").toStdString();
+  EXPECT_EQ(log.first(), "made");
+  EXPECT_EQ(log.count("made"), 1);
+  EXPECT_EQ(log.count("signedIn " + account), 1);
+  EXPECT_EQ(tarn::platform::ViewModel::defaultContainer()->read(tarn::demo::demoNoteProvider), "from the demo part");
+
+  auto& lifecycle = tarn::platform::AppLifecycleHub::instance();
+  const auto before = lifecycle.current();
+  const auto away = before == tarn::platform::AppLifecycle::paused ? tarn::platform::AppLifecycle::hidden
+                                                                   : tarn::platform::AppLifecycle::paused;
+  lifecycle.post(away);
+  lifecycle.post(before);
+  EXPECT_TRUE(log.contains("lifecycle " + QString::number(static_cast<int>(away))));
+  EXPECT_TRUE(log.contains("lifecycle " + QString::number(static_cast<int>(before))));
+
+  shell->signOut();
+  ASSERT_TRUE(waitUntil([&] { return log.contains("signedOut"); }, std::chrono::seconds(15)))
+      << log.join(", ").toStdString();
+  ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
+  EXPECT_EQ(log.count("signedOut"), 1);
+  EXPECT_FALSE(log.contains("destroyed"));
+  EXPECT_EQ(log.count("signedIn " + account), 1);
+
+  engine.reset();
+  EXPECT_EQ(log.last(), "destroyed");
 }
 
 TEST_F(DemoFeature, TheShellShowsItsTabAndRoutesToItsPage) {
