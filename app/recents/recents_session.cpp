@@ -24,9 +24,11 @@ TARN_FEATURE(recentsSession) {
   // The dialer takes the dial links the app is handed.
   r.setDialLinks([](const QString& text) { return recents::parseDialUri(text).has_value(); });
   // After the phone's part (order 30): the feed lists what the phone's call log holds.
-  r.addSessionPart({QStringLiteral("recents.tray-feed"), 40, {},
-                    [](platform::ProviderContainer& container,
-                       const shell::RunServices&) -> std::unique_ptr<shell::SessionPart> {
-                      return std::make_unique<recents::TrayFeedSession>(container);
-                    }});
+  r.addSessionPart(
+      {QStringLiteral("recents.tray-feed"),
+       40,
+       {},
+       [](platform::ProviderContainer& container, const shell::RunServices&) -> std::unique_ptr<shell::SessionPart> {
+         return std::make_unique<recents::TrayFeedSession>(container);
+       }});
 }

@@ -62,7 +62,6 @@
 
 namespace tarn::shell {
 
-
 namespace {
 
 AppShell* gInstance = nullptr;
@@ -354,19 +353,16 @@ std::vector<platform::Promise<void>> AppShell::startupWaits() const {
 void AppShell::tellSession() {
   const auth::AuthState& state = auth_->state();
   if (!auth::hasUserSession(state)) {
-    // A switch passes through a signed-out state on its way to the other account.
-    if (const auto* out = std::get_if<auth::AuthSignedOut>(&state); out && out->switching) {
-      switching_ = true;
-      return;
-    }
-    switching_ = false;
+    // A switch passes through a signed-out state on its way to the other account: the parts
+    // hear of the switch when it lands, or of the end if it lands signed out.
+    if (const auto* out = std::get_if<auth::AuthSignedOut>(&state); out && out->switching) return;
     if (!std::exchange(sessionAccount_, std::nullopt)) return;
     for (const auto& part : sessionParts_) part->signedOut();
     return;
   }
   const QString account = services_->activeAccountId().value_or(QString());
   if (sessionAccount_ == account) return;
-  const bool switched = sessionAccount_.has_value() || std::exchange(switching_, false);
+  const bool switched = sessionAccount_.has_value();
   sessionAccount_ = account;
   for (const auto& part : sessionParts_) {
     if (switched)
@@ -398,11 +394,13 @@ void AppShell::attachContainer(platform::ProviderContainer& container, const Run
   updateForeground_ = platform::AppLifecycleHub::instance().observe([&container](platform::AppLifecycle state) {
     if (state == platform::AppLifecycle::resumed) container.readNotifier(core::updateCheckProvider).foregrounded();
   });
+  // The features' services for the run, in their registered order (session_part.h).
+  startSessionParts(container, run);
+  // The other signed-in accounts' activity, counted for the accounts whose lines the phone's
+  // part names.
   otherActivitySubscription_ =
       container.listen(core::otherAccountsActivityProvider,
                        [this](const core::AccountActivities&) { emit otherAccountsActivityChanged(); });
-  // The features' services for the run, in their registered order (session_part.h).
-  startSessionParts(container, run);
   // The texts from now on come with the server's layers, languages, revision and profile.
   l10n_ = std::make_unique<core::RootL10nState>(core::l10nAssetStore(),
                                                 core::serverTextsFetcher(container.read(core::i18nApiProvider)));

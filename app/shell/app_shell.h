@@ -354,11 +354,10 @@ class AppShell : public QObject {
   int textRevision_ = 0;
   bool busy_ = false;
   bool onboardingDue_ = false;
-  // The features' session parts in start order, the account of the session they were last
-  // told of, and whether a switch to another account is under way.
+  // The features' session parts in start order, and the account of the session they were
+  // last told of (none: signed out).
   std::vector<std::unique_ptr<SessionPart>> sessionParts_;
   std::optional<QString> sessionAccount_;
-  bool switching_ = false;
   platform::Subscription lifecycleSubscription_;
 };
 

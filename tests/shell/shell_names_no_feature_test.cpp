@@ -64,8 +64,9 @@ TEST(ShellNamesNoFeature, TheScanFindsAFeatureIncludeAndPassesTheBase) {
   QDir(dir.path()).mkpath("nested");
   QFile file(dir.path() + "/nested/wiring.cpp");
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("#include \"app/platform/state/provider.h\"\n#include \"app/auth/auth_state.h\"\n"
-             "  #include <app/call/phone/phone_controller.h>\n// #include \"app/chat/x.h\" is not read as one\n");
+  file.write(
+      "#include \"app/platform/state/provider.h\"\n#include \"app/auth/auth_state.h\"\n"
+      "  #include <app/call/phone/phone_controller.h>\n// #include \"app/chat/x.h\" is not read as one\n");
   file.close();
   const QStringList found = featureIncludes(dir.path(), featureFolders());
   ASSERT_EQ(found.size(), 1) << found.join('\n').toStdString();

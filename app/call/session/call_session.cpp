@@ -93,9 +93,9 @@ class CallSession final : public shell::SessionPart {
       headset_->follow(options->prefs().headset);
     }
     // Back from being away, the line registers again when it needs to.
-    resume_ = std::make_unique<PhoneResume>(PhoneResume::Parts{
-        &platform::systemClock(), [&container] { return phoneResumeFacts(container); },
-        [&container] { return registerOnReturn(container.readNotifier(phoneControllerProvider)); }});
+    resume_ = std::make_unique<PhoneResume>(
+        PhoneResume::Parts{&platform::systemClock(), [&container] { return phoneResumeFacts(container); },
+                           [&container] { return registerOnReturn(container.readNotifier(phoneControllerProvider)); }});
     // The call tones and the ringtone follow the phone from now on.
     (void)container.read(callToneServiceProvider);
     // So do the outgoing-call cues, the screen wake lock during video and the call-log refresh.

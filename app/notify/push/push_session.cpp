@@ -32,7 +32,9 @@ TARN_FEATURE(pushSession) {
   // Last: the registrar starts once every other service of the run stands.
   r.addSessionPart(
       {QStringLiteral("notify.desktop-push"), 90,
-       [](const shell::RunServices&) { return notify::desktopPushOverrides(std::make_shared<notify::MacosPushWake>()); },
+       [](const shell::RunServices&) {
+         return notify::desktopPushOverrides(std::make_shared<notify::MacosPushWake>());
+       },
        [](platform::ProviderContainer& container, const shell::RunServices&) -> std::unique_ptr<shell::SessionPart> {
          // The run's push service, when the overrides above put it in (a test may replace it).
          auto push = std::dynamic_pointer_cast<notify::MacosPushWake>(container.read(notify::pushServiceProvider));

@@ -50,9 +50,11 @@ class SessionPart {
   virtual ~SessionPart() = default;
   // A user session began on `accountId`: restored at start, or a new sign-in.
   virtual void signedIn(const QString& accountId) { (void)accountId; }
-  // The session moved to another saved account.
+  // The session moved to another saved account (the switch's passing signed-out state is not
+  // told).
   virtual void accountSwitched(const QString& accountId) { (void)accountId; }
-  // The user session ended (signed out, the account removed or its device revoked).
+  // The user session ended: signed out, the account removed or its device revoked, or the
+  // sign-in form shown to add an account (the new account's sign-in is then a signedIn).
   virtual void signedOut() {}
   // The app came back to the foreground (resumed) or went away.
   virtual void lifecycleChanged(platform::AppLifecycle state) { (void)state; }

@@ -8,11 +8,11 @@
 
 namespace {
 
+using tarn::call::PhoneResume;
+using tarn::call::PhoneResumeFacts;
 using tarn::platform::AppLifecycle;
 using tarn::platform::FakeClock;
 using tarn::platform::Millis;
-using tarn::call::PhoneResume;
-using tarn::call::PhoneResumeFacts;
 
 struct Phone {
   std::optional<PhoneResumeFacts> facts = PhoneResumeFacts{true, false};

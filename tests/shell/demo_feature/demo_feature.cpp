@@ -49,13 +49,12 @@ TARN_FEATURE(demo) {
                                     {QStringLiteral("app.demo.open"), QStringLiteral("Open the {product} demo")}});
   r.addTexts(QStringLiteral("de"), {{QStringLiteral("app.demo.tab"), QStringLiteral("Vorführung")}});
   // Its services for the run: between the link queue (20) and the phone (30).
-  r.addSessionPart({QStringLiteral("demo"), 25,
-                    [](const tarn::shell::RunServices& run) {
-                      const QString note = run.accounts ? QStringLiteral("from the demo part") : QStringLiteral("bare");
-                      return std::vector<tarn::platform::Override>{tarn::demo::demoNoteProvider.overrideWithValue(note)};
-                    },
-                    [](tarn::platform::ProviderContainer&,
-                       const tarn::shell::RunServices&) -> std::unique_ptr<tarn::shell::SessionPart> {
-                      return std::make_unique<tarn::demo::DemoSession>();
-                    }});
+  r.addSessionPart(
+      {QStringLiteral("demo"), 25,
+       [](const tarn::shell::RunServices& run) {
+         const QString note = run.accounts ? QStringLiteral("from the demo part") : QStringLiteral("bare");
+         return std::vector<tarn::platform::Override>{tarn::demo::demoNoteProvider.overrideWithValue(note)};
+       },
+       [](tarn::platform::ProviderContainer&, const tarn::shell::RunServices&)
+           -> std::unique_ptr<tarn::shell::SessionPart> { return std::make_unique<tarn::demo::DemoSession>(); }});
 }

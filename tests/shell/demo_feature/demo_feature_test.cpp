@@ -1,6 +1,7 @@
 // A feature that lives in one folder: its registration (demo_feature.cpp) gives the app a home
 // tab, a route and texts; the running app, signed in to the stand-in server, shows the tab with
 // its section, routes to its page, and the feature's REST call runs on the account's client.
+#include "app/auth/auth_controller.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/platform/router/router.h"
@@ -76,7 +77,8 @@ class DemoFeature : public ::testing::Test {
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
   }
 
-  tarn::test::DevServerProcess server;
+  // With a second user to add as another account.
+  tarn::test::DevServerProcess server{{QStringLiteral(TARN_SOURCE_DIR "/tests/core/realtime/fixtures")}};
   std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
   QQuickWindow* window = nullptr;
   tarn::shell::AppShell* shell = nullptr;
@@ -143,6 +145,30 @@ TEST_F(DemoFeature, ItsSessionPartIsToldOfTheSignInAndTheSignOut) {
 
   engine.reset();
   EXPECT_EQ(log.last(), "destroyed");
+}
+
+// Adding an account ends the session until the new one signs in; going back to the first
+// account is a switch.
+TEST_F(DemoFeature, ItsSessionPartIsToldOfAnAddedAccountAndASwitchBack) {
+  QStringList& log = tarn::demo::demoSessionLog();
+  log.clear();
+  startSignedIn();
+  const QString first = shell->accountServices().activeAccountId().value_or(QString());
+  ASSERT_TRUE(waitUntil([&] { return log.contains("signedIn " + first); }));
+  log.clear();
+  ASSERT_TRUE(tarn::test::runTask(shell->auth().startAddAccount()));
+  tarn::test::runTask(
+      shell->auth().signInWithPassword(server.baseUrl(), QStringLiteral("kim@example.com"), QStringLiteral("kim")));
+  const QString second = shell->accountServices().activeAccountId().value_or(QString());
+  ASSERT_NE(second, first);
+  ASSERT_TRUE(waitUntil([&] { return log.contains("signedIn " + second); })) << log.join(", ").toStdString();
+  EXPECT_EQ(log, (QStringList{"signedOut", "signedIn " + second}));
+
+  log.clear();
+  shell->switchAccount(first);
+  ASSERT_TRUE(waitUntil([&] { return log.contains("accountSwitched " + first); }, std::chrono::seconds(15)))
+      << log.join(", ").toStdString();
+  EXPECT_EQ(log, QStringList{"accountSwitched " + first});
 }
 
 TEST_F(DemoFeature, TheShellShowsItsTabAndRoutesToItsPage) {
