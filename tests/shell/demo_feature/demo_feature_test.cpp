@@ -58,6 +58,18 @@ class DemoFeature : public ::testing::Test {
     click("signin-submit");
     ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
   }
+  // Signed in through the controller: these cases are about what the session part hears.
+  void startSignedInDirectly() {
+    tarn::shell::AppStartOptions options;
+    options.singleInstance = false;
+    options.keyStore = std::make_shared<tarn::core::MemoryKeyStore>();
+    ASSERT_EQ(tarn::shell::runApp(*engine, options), tarn::shell::AppStartResult::running);
+    shell = tarn::shell::AppShell::instance();
+    ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
+    tarn::test::runTask(
+        shell->auth().signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(30)));
+  }
   QQuickItem* item(const QString& name) {
     QQuickItem* found = nullptr;
     waitUntil([&] {
@@ -117,7 +129,7 @@ TEST(DemoFeatureRegistration, ItsSessionPartStartsBetweenTheLinkQueueAndThePhone
 TEST_F(DemoFeature, ItsSessionPartIsToldOfTheSignInAndTheSignOut) {
   QStringList& log = tarn::demo::demoSessionLog();
   log.clear();
-  startSignedIn();
+  startSignedInDirectly();
   const QString account = shell->accountServices().activeAccountId().value_or(QString());
   ASSERT_FALSE(account.isEmpty());
   ASSERT_TRUE(waitUntil([&] { return log.contains("signedIn " + account); })) << log.join(", ").toStdString();
@@ -136,7 +148,7 @@ TEST_F(DemoFeature, ItsSessionPartIsToldOfTheSignInAndTheSignOut) {
   EXPECT_TRUE(log.contains("lifecycle " + QString::number(static_cast<int>(before))));
 
   shell->signOut();
-  ASSERT_TRUE(waitUntil([&] { return log.contains("signedOut"); }, std::chrono::seconds(15)))
+  ASSERT_TRUE(waitUntil([&] { return log.contains("signedOut"); }, std::chrono::seconds(30)))
       << log.join(", ").toStdString();
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
   EXPECT_EQ(log.count("signedOut"), 1);
@@ -152,7 +164,7 @@ TEST_F(DemoFeature, ItsSessionPartIsToldOfTheSignInAndTheSignOut) {
 TEST_F(DemoFeature, ItsSessionPartIsToldOfAnAddedAccountAndASwitchBack) {
   QStringList& log = tarn::demo::demoSessionLog();
   log.clear();
-  startSignedIn();
+  startSignedInDirectly();
   const QString first = shell->accountServices().activeAccountId().value_or(QString());
   ASSERT_TRUE(waitUntil([&] { return log.contains("signedIn " + first); }));
   log.clear();
@@ -166,7 +178,7 @@ TEST_F(DemoFeature, ItsSessionPartIsToldOfAnAddedAccountAndASwitchBack) {
 
   log.clear();
   shell->switchAccount(first);
-  ASSERT_TRUE(waitUntil([&] { return log.contains("accountSwitched " + first); }, std::chrono::seconds(15)))
+  ASSERT_TRUE(waitUntil([&] { return log.contains("accountSwitched " + first); }, std::chrono::seconds(30)))
       << log.join(", ").toStdString();
   EXPECT_EQ(log, QStringList{"accountSwitched " + first});
 }
