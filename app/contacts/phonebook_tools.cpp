@@ -1,4 +1,5 @@
 #include "app/contacts/phonebook_tools.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
@@ -424,6 +425,7 @@ void PhonebookToolsState::addFeed(const QString& name, const QString& vendor) {
           QCoro::Task<QString> creating = createFeed(api, name, vendor);
           path = co_await std::move(creating);
         } catch (...) {
+          platform::noteHandledFailure("contacts", "the feed could not be created; the page says so");
         }
         if (!*alive) co_return;
         self->feedSaving_ = false;

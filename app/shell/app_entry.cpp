@@ -17,6 +17,7 @@
 
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/theme_follow.h"
 #include "app/core/crash/crash_reporting.h"
 #include "app/core/support/flavor.h"
 #include "app/design/qml/theme_objects.h"
@@ -158,6 +159,7 @@ struct RunContainer : QObject {
   }
   std::shared_ptr<void> keep;
   platform::ProviderContainer container;
+  std::unique_ptr<core::ThemeFollower> themeFollower;  // listens to the container: ends before it
   ~RunContainer() override {
     if (platform::ViewModel::defaultContainer() == &container) platform::ViewModel::setDefaultContainer(nullptr);
   }
@@ -306,6 +308,11 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
       },
       platform::ChannelHub::instance(), &engine);
   accessibility->start();
+  // Light or dark: the user's theme mode, else the desktop's wish, for as long as the view.
+  auto* systemColours = new core::SystemColourScheme(run);
+  systemColours->start();
+  run->themeFollower = std::make_unique<core::ThemeFollower>(
+      run->container, *systemColours, [](bool dark) { design::TarnThemeQml::instance().setDark(dark); });
   serveEventsUntilReady(glDriver, *rootTypes);
   rootTypes.reset();
   engine.load(mainUrl);

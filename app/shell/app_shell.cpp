@@ -1,4 +1,5 @@
 #include "app/shell/app_shell.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <algorithm>
 
@@ -798,16 +799,17 @@ void AppShell::setPermissionOnboardingDue(bool due) {
 
 void AppShell::endPermissionOnboarding() {
   onboardingDue_ = false;
-  platform::detach(keepWhile(core_,
-                             [](core::SecureStore* store) -> QCoro::Task<void> {
-                               try {
-                                 co_await store->write(QStringLiteral("velk.onboarding.wizard_done"),
-                                                       QStringLiteral("1"));
-                               } catch (...) {
-                                 // The flag only spares a later run the page; the user goes on regardless.
-                               }
-                             }(store_)),
-                   QStringLiteral("[shell] storing the onboarding flag"));
+  platform::detach(
+      keepWhile(core_,
+                [](core::SecureStore* store) -> QCoro::Task<void> {
+                  try {
+                    co_await store->write(QStringLiteral("velk.onboarding.wizard_done"), QStringLiteral("1"));
+                  } catch (...) {
+                    platform::noteHandledFailure(
+                        "shell", "The flag only spares a later run the page; the user goes on regardless.");
+                  }
+                }(store_)),
+      QStringLiteral("[shell] storing the onboarding flag"));
   router_->go(QStringLiteral("/home"));
 }
 

@@ -1,4 +1,5 @@
 #include "app/call/phone/phone_controller.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/call/phone/call_quality_settings.h"
 
@@ -528,6 +529,7 @@ void PhoneController::stopForQuit() {
       auto stopping = engine->stopAll();
       co_await std::move(stopping);
     } catch (...) {
+      platform::noteHandledFailure("call.phone", "the lines did not stop cleanly; the app goes on closing");
     }
     w->done = true;
     w->loop.quit();

@@ -1,5 +1,7 @@
 #include "app/call/session/headset_calls.h"
 
+#include "app/platform/async/handled_failure.h"
+
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
@@ -121,7 +123,7 @@ void HeadsetCalls::callsChanged() {
           hub.invoke(QString::fromLatin1(kHeadsetChannelName), QStringLiteral("callActive"), QVariant(on));
       co_await std::move(telling);
     } catch (...) {
-      // Without the channel the desktop simply does not route the button here.
+      platform::noteHandledFailure("shell", "Without the channel the desktop simply does not route the button here.");
     }
   };
   platform::detach(tell(hub_, active), QStringLiteral("[desktop] headset call state"));
