@@ -1,11 +1,12 @@
-#include "app/shell/headset_calls.h"
+#include "app/call/session/headset_calls.h"
+
 #include "app/platform/async/handled_failure.h"
 
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
 
-namespace tarn::shell {
+namespace tarn::call {
 
 using call::CallInfo;
 using types::CallDirection;
@@ -140,4 +141,4 @@ QCoro::Task<void> HeadsetCalls::press(QString button) {
   }
 }
 
-}  // namespace tarn::shell
+}  // namespace tarn::call
