@@ -4,6 +4,7 @@
 #include "app/chat/hub/blocked_users_state.h"
 #include "app/chat/hub/chat_archives_state.h"
 #include "app/chat/hub/chat_finder_state.h"
+#include "app/chat/hub/drive_picker.h"
 #include "app/chat/hub/file_drop_zone.h"
 #include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/messages_hub_state.h"
@@ -99,6 +100,13 @@ class ShareContactSheetStateQml : public ShareContactSheetState {
   QML_NAMED_ELEMENT(ShareContactSheetState)
  public:
   explicit ShareContactSheetStateQml(QObject* parent = nullptr) : ShareContactSheetState(parent) {}
+};
+
+class DriveFilePickerStateQml : public DriveFilePickerState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(DriveFilePickerState)
+ public:
+  explicit DriveFilePickerStateQml(QObject* parent = nullptr) : DriveFilePickerState(parent) {}
 };
 
 }  // namespace tarn::chat::hub

@@ -696,6 +696,52 @@ TEST_F(ChatActionsOnServer, RoomAdministrationReachesTheOtherDevice) {
   }
 }
 
+// The user's Drive searched through the server: all files for a blank text, a name matched
+// ignoring case, a pasted link finding its one file; an unlinked account fails with the
+// connect problem.
+TEST_F(ChatActionsOnServer, DriveFilesSearchedByNameOrLink) {
+  const std::shared_ptr<GoogleChatService> google = phone->container->read(googleChatServiceProvider);
+  const auto ids = [&](const QString& query) {
+    QStringList out;
+    for (const DriveFile& f : runTask(google->driveFiles(query))) out.append(f.id);
+    return out;
+  };
+  EXPECT_EQ(ids(QString()), (QStringList{"f-plan", "f-budget", "f-deck", "f-scan", "f-notes"}));
+  EXPECT_EQ(ids(QStringLiteral("  BUDGET ")), QStringList{"f-budget"});
+  EXPECT_EQ(ids(QStringLiteral("https://drive.google.com/file/d/f-deck/view?usp=sharing")), QStringList{"f-deck"});
+  const QList<DriveFile> one = runTask(google->driveFiles(QStringLiteral("plan")));
+  ASSERT_EQ(one.size(), 1);
+  EXPECT_EQ(one[0].domain, QStringLiteral("example.com"));
+  EXPECT_EQ(one[0].kind, QStringLiteral("document"));
+  // The query goes out trimmed, and not at all when blank.
+  server.clearRequests();
+  (void)ids(QStringLiteral(" plan "));
+  (void)ids(QStringLiteral("   "));
+  QStringList queries;
+  for (const QJsonValue& r : server.requests())
+    if (r.toObject().value("path").toString() == u"/api/v1/chat/google/drive/files")
+      queries.append(r.toObject().value("query").toString());
+  EXPECT_EQ(queries, (QStringList{"q=plan", ""}));
+
+  // An item without its keys is skipped; the rest of the reply is kept.
+  server.setState(QJsonObject{{"google.drive_files", QJsonArray{QJsonObject{{"id", "broken"}},
+                                                                QJsonObject{{"access", "anyone"},
+                                                                            {"id", "f-ok"},
+                                                                            {"kind", "pdf"},
+                                                                            {"link", "https://drive.google.com/x"},
+                                                                            {"mime_type", "application/pdf"},
+                                                                            {"name", "Fine"}}}}});
+  EXPECT_EQ(ids(QString()), QStringList{"f-ok"});
+
+  server.setState(QJsonObject{{"google.status", QJsonObject{{"available", true}, {"connected", false}}}});
+  try {
+    (void)runTask(google->driveFiles(QString()));
+    ADD_FAILURE() << "an unlinked account searched its Drive";
+  } catch (const core::GoogleIntegrationError& e) {
+    EXPECT_EQ(e.problem, core::GoogleProblem::connect);
+  }
+}
+
 TEST_F(ChatActionsOnServer, GoogleSignInAddressAndMessageEmail) {
   const std::shared_ptr<GoogleChatService> google = phone->container->read(googleChatServiceProvider);
   const GoogleIntegrationStatus status = runTask(google->status());

@@ -25,7 +25,8 @@ Item {
     RoomCallBannerState { id: callState; screen: room; youText: Texts.t("app.chat.you") }
     RoomPresenceState { id: presence; screen: room }
     LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
-    ShareContactSheet { id: contactSheet; sheet: ShareContactSheetState { screen: room } }
+    ShareContactSheet { id: contactSheet; host: page; sheet: ShareContactSheetState { screen: room } }
+    DriveFileSheet { id: driveSheet; sheet: DriveFilePickerState { id: driveState; screen: room } }
     TaskDialog { id: taskDialog; host: page; dialog: TaskDialogState { screen: room } }
     RetentionSheet { id: retentionSheet; sheet: RoomRetentionState { id: retentionState; screen: room } }
     VoiceHoldState { id: voiceHold; screen: room }
@@ -153,6 +154,7 @@ Item {
                         else if (modelData.key === "later") page.openTimeSheet("later", "")
                         else if (modelData.key === "location") locationSheet.open()
                         else if (modelData.key === "contact") contactSheet.open()
+                        else if (modelData.key === "drive") driveSheet.open()
                         else if (modelData.key === "urgent") room.toggleUrgent()
                     }
                 }
@@ -583,7 +585,7 @@ Item {
     // The attach sheet's entries: photos and files, then the room's own (poll, send later).
     function attachItems() {
         const out = []
-        const media = attachMenu.items(room.encrypted, room.groupLike, composer.text, room.count > 0)
+        const media = attachMenu.items(room.encrypted, room.groupLike, composer.text, room.count > 0, driveState.offered)
         for (let i = 0; i < media.length; ++i) out.push(media[i])
         const extras = room.attachExtras(composer.text)
         for (let i = 0; i < extras.length; ++i) out.push(extras[i])

@@ -1,0 +1,131 @@
+// A file of the user's Google Drive shared into a room in the whole app, in a real window
+// against the stand-in server: from the composer's attach sheet, searched and picked by pointer,
+// a pasted Drive link picked at once and sent by keyboard, and the connect hint in place of
+// the search while the Google account is not linked. Screenshots (TARN_SCREENSHOT_DIR, else
+// /tmp): tarn-drive-<step>-<light|dark>-<width>.png.
+#include "app/chat/room/chat_room_screen.h"
+#include "app/chat/service/chat_room_state.h"
+#include "tests/auth/ui/sign_in_window_test.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+
+namespace {
+
+using tarn::test::waitUntil;
+
+class DriveWindow : public tarn::test::SignInWindowTest {
+ protected:
+  // The cards the app posted to the room, oldest first.
+  QList<QJsonObject> cardsSent() {
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r["method"].toString() != u"POST" || r["path"].toString() != u"/api/v1/chat/rooms/room-ops/messages")
+        continue;
+      const QJsonObject body = QJsonDocument::fromJson(r["body_text"].toString().toUtf8()).object();
+      if (body["card"].isObject()) out.append(body["card"].toObject());
+    }
+    return out;
+  }
+  int searches() {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      n += v.toObject()["path"].toString() == u"/api/v1/chat/google/drive/files";
+    return n;
+  }
+  void openRoom() {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    window->resize(1440, 900);
+    ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-ops")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          QQuickItem* page = item(QStringLiteral("chat-room-screen"));
+          auto* screen = page ? page->findChild<tarn::chat::ChatRoomScreen*>() : nullptr;
+          return screen && screen->loaded() && screen->mayPost() && screen->room() &&
+                 screen->room()->e2eEnabled() == false;
+        },
+        std::chrono::seconds(20)));
+  }
+};
+
+TEST_F(DriveWindow, AFileIsSearchedPickedAndSentByPointerAndAPastedLinkByKeyboard) {
+  shotPrefix = QStringLiteral("drive");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  server.clearRequests();
+
+  // By pointer: the attach sheet's Drive entry opens the picker with the first search's files.
+  click(QStringLiteral("chat-attach"));
+  click(QStringLiteral("chat-attach-drive"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-drive-sheet")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-drive-file-f-plan")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-drive-file-f-notes")));
+  EXPECT_FALSE(item(QStringLiteral("chat-drive-send"))->isEnabled());
+  screenshots(QStringLiteral("files"));
+  clickAndType(QStringLiteral("chat-drive-search"), QStringLiteral("budget"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-drive-file-f-plan")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-drive-file-f-budget")));
+  // One search for the typed word, after the typing stopped.
+  EXPECT_EQ(searches(), 2);
+  click(QStringLiteral("chat-drive-file-f-budget"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-drive-access")) ==
+                                     "Only the people it is shared with can open it."; }));
+  screenshots(QStringLiteral("picked"));
+  clickAndType(QStringLiteral("chat-drive-search"), QStringLiteral("zzz"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-drive-none")));
+  EXPECT_FALSE(item(QStringLiteral("chat-drive-send"))->isEnabled());
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys(QStringLiteral("budget"));
+  click(QStringLiteral("chat-drive-file-f-budget"));
+  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-drive-send"))->isEnabled(); }));
+  click(QStringLiteral("chat-drive-send"));
+  ASSERT_TRUE(waitUntil([&] { return cardsSent().size() == 1; }, std::chrono::seconds(10)));
+  const QJsonObject budget = cardsSent().at(0);
+  EXPECT_EQ(budget["title"].toString(), "Budget 2027");
+  EXPECT_EQ(budget["title_url"].toString(), "https://drive.google.com/file/d/f-budget/view");
+  EXPECT_EQ(budget["fields"].toArray().at(0).toObject()["value"].toString(), "Spreadsheet");
+  EXPECT_EQ(budget["buttons"].toArray().at(0).toObject()["label"].toString(), "Open in Drive");
+  ASSERT_TRUE(gone(QStringLiteral("chat-drive-sheet")));
+
+  // By keyboard: to the attach control, its Drive entry, a pasted link that selects its file,
+  // Tab to Send, Space.
+  click(QStringLiteral("chat-composer-input"));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-attach"), 20));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-menu")));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-attach-drive"), 20));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(shown(QStringLiteral("chat-drive-sheet")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-drive-search")));
+  typeKeys(QStringLiteral("https://drive.google.com/file/d/f-deck/view?usp=sharing"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-drive-access")) ==
+                                     "Anyone with the link can open it."; }));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-drive-send"), 20));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return cardsSent().size() == 2; }, std::chrono::seconds(10)));
+  EXPECT_EQ(cardsSent().at(1)["title"].toString(), "Quarterly review");
+  ASSERT_TRUE(gone(QStringLiteral("chat-drive-sheet")));
+}
+
+TEST_F(DriveWindow, AnAccountNotLinkedSeesTheConnectHintInsteadOfTheSearch) {
+  shotPrefix = QStringLiteral("drive");
+  server.setState(QJsonObject{{"google.status", QJsonObject{{"available", true},
+                                                            {"connected", false},
+                                                            {"drive", true},
+                                                            {"gmail", true},
+                                                            {"install_id", "inst-google"},
+                                                            {"needs_reconnect", false}}}});
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  click(QStringLiteral("chat-attach"));
+  click(QStringLiteral("chat-attach-drive"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-drive-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-drive-connect-hint")) ==
+                                     "Connect your Google account to use Drive here."; }));
+  EXPECT_FALSE(item(QStringLiteral("chat-drive-send"))->isEnabled());
+  screenshots(QStringLiteral("connect"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-drive-sheet")));
+  EXPECT_TRUE(cardsSent().isEmpty());
+}
+
+}  // namespace
