@@ -18,11 +18,10 @@
 namespace tarn::chat::hub {
 
 QString driveKindKey(const QString& kind) {
-  static const QStringList known{QStringLiteral("document"), QStringLiteral("spreadsheet"),
-                                 QStringLiteral("presentation"), QStringLiteral("form"),
-                                 QStringLiteral("folder"), QStringLiteral("pdf"),
-                                 QStringLiteral("image"), QStringLiteral("video"),
-                                 QStringLiteral("audio")};
+  static const QStringList known{
+      QStringLiteral("document"), QStringLiteral("spreadsheet"), QStringLiteral("presentation"),
+      QStringLiteral("form"),     QStringLiteral("folder"),      QStringLiteral("pdf"),
+      QStringLiteral("image"),    QStringLiteral("video"),       QStringLiteral("audio")};
   return QStringLiteral("app.chat_google.kind_") + (known.contains(kind) ? kind : QStringLiteral("file"));
 }
 
@@ -118,9 +117,7 @@ void DriveFilePickerState::setScreen(QObject* screen) {
         Qt::QueuedConnection);
 }
 
-QString DriveFilePickerState::connectHintKey() const {
-  return status_ ? googleConnectHintKey(*status_) : QString();
-}
+QString DriveFilePickerState::connectHintKey() const { return status_ ? googleConnectHintKey(*status_) : QString(); }
 
 void DriveFilePickerState::setQuery(const QString& query) {
   if (query == query_) return;

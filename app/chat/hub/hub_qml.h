@@ -5,6 +5,7 @@
 #include "app/chat/hub/chat_archives_state.h"
 #include "app/chat/hub/chat_finder_state.h"
 #include "app/chat/hub/drive_picker.h"
+#include "app/chat/hub/email_sheet.h"
 #include "app/chat/hub/file_drop_zone.h"
 #include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/messages_hub_state.h"
@@ -107,6 +108,13 @@ class DriveFilePickerStateQml : public DriveFilePickerState {
   QML_NAMED_ELEMENT(DriveFilePickerState)
  public:
   explicit DriveFilePickerStateQml(QObject* parent = nullptr) : DriveFilePickerState(parent) {}
+};
+
+class EmailSheetStateQml : public EmailSheetState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(EmailSheetState)
+ public:
+  explicit EmailSheetStateQml(QObject* parent = nullptr) : EmailSheetState(parent) {}
 };
 
 }  // namespace tarn::chat::hub

@@ -49,6 +49,11 @@ B.Popup {
                     text: popup.sheet ? popup.sheet.query : ""
                     onEdited: (text) => popup.sheet.query = text
                     Component.onCompleted: search.input.forceActiveFocus()
+                    // Each opening starts here (the form is built once, at the first).
+                    Connections {
+                        target: popup
+                        function onOpened() { search.input.forceActiveFocus() }
+                    }
                 }
                 TarnLabel {
                     objectName: "chat-drive-connect-hint"

@@ -27,6 +27,7 @@ Item {
     LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
     ShareContactSheet { id: contactSheet; host: page; sheet: ShareContactSheetState { screen: room } }
     DriveFileSheet { id: driveSheet; sheet: DriveFilePickerState { id: driveState; screen: room } }
+    EmailMessageSheet { id: emailSheet; host: page; sheet: EmailSheetState { id: emailState; screen: room } }
     TaskDialog { id: taskDialog; host: page; dialog: TaskDialogState { screen: room } }
     RetentionSheet { id: retentionSheet; sheet: RoomRetentionState { id: retentionState; screen: room } }
     VoiceHoldState { id: voiceHold; screen: room }
@@ -437,7 +438,7 @@ Item {
     }
 
     function openActions(id) {
-        const actions = room.actionsFor(id)
+        const actions = emailState.withEmail(room.actionsFor(id), id)
         if (actions.length === 0) return
         sheet.messageId = id
         sheet.actions = actions
@@ -460,6 +461,7 @@ Item {
         else if (action === "star" || action === "unstar") room.setStarred(id, action === "star")
         else if (action === "select") room.startSelection(id)
         else if (action === "seen") room.showReceipts(id)
+        else if (action === "email") emailSheet.begin(id)
     }
     // A button of the selection bar.
     function selectAct(button) {

@@ -1,8 +1,9 @@
-// A file of the user's Google Drive shared into a room in the whole app, in a real window
-// against the stand-in server: from the composer's attach sheet, searched and picked by pointer,
-// a pasted Drive link picked at once and sent by keyboard, and the connect hint in place of
-// the search while the Google account is not linked. Screenshots (TARN_SCREENSHOT_DIR, else
-// /tmp): tarn-drive-<step>-<light|dark>-<width>.png.
+// The room's two Google sheets in the whole app, in a real window against the stand-in server.
+// The Drive picker from the composer's attach sheet: searched and picked by pointer, a pasted
+// Drive link picked at once and sent by keyboard, the connect hint in place of the search while
+// the Google account is not linked. The e-mail sheet from a message's sheet: addresses checked
+// as typed, sent by pointer with its toast, reached and left by keyboard. Screenshots
+// (TARN_SCREENSHOT_DIR, else /tmp): tarn-drive-* and tarn-email-<step>-<light|dark>-<width>.png.
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "tests/auth/ui/sign_in_window_test.h"
@@ -33,6 +34,15 @@ class DriveWindow : public tarn::test::SignInWindowTest {
     for (const QJsonValue& v : server.requests())
       n += v.toObject()["path"].toString() == u"/api/v1/chat/google/drive/files";
     return n;
+  }
+  QList<QJsonObject> mails() {
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r["method"].toString() == u"POST" && r["path"].toString().endsWith(u"/email"))
+        out.append(QJsonDocument::fromJson(r["body_text"].toString().toUtf8()).object());
+    }
+    return out;
   }
   void openRoom() {
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
@@ -68,8 +78,8 @@ TEST_F(DriveWindow, AFileIsSearchedPickedAndSentByPointerAndAPastedLinkByKeyboar
   // One search for the typed word, after the typing stopped.
   EXPECT_EQ(searches(), 2);
   click(QStringLiteral("chat-drive-file-f-budget"));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-drive-access")) ==
-                                     "Only the people it is shared with can open it."; }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return textOf(QStringLiteral("chat-drive-access")) == "Only the people it is shared with can open it."; }));
   screenshots(QStringLiteral("picked"));
   clickAndType(QStringLiteral("chat-drive-search"), QStringLiteral("zzz"));
   ASSERT_TRUE(shown(QStringLiteral("chat-drive-none")));
@@ -98,8 +108,8 @@ TEST_F(DriveWindow, AFileIsSearchedPickedAndSentByPointerAndAPastedLinkByKeyboar
   ASSERT_TRUE(shown(QStringLiteral("chat-drive-sheet")));
   ASSERT_TRUE(focused(QStringLiteral("chat-drive-search")));
   typeKeys(QStringLiteral("https://drive.google.com/file/d/f-deck/view?usp=sharing"));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-drive-access")) ==
-                                     "Anyone with the link can open it."; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("chat-drive-access")) == "Anyone with the link can open it."; }));
   ASSERT_TRUE(tabTo(QStringLiteral("chat-drive-send"), 20));
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return cardsSent().size() == 2; }, std::chrono::seconds(10)));
@@ -119,13 +129,70 @@ TEST_F(DriveWindow, AnAccountNotLinkedSeesTheConnectHintInsteadOfTheSearch) {
   click(QStringLiteral("chat-attach"));
   click(QStringLiteral("chat-attach-drive"));
   ASSERT_TRUE(shown(QStringLiteral("chat-drive-sheet")));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-drive-connect-hint")) ==
-                                     "Connect your Google account to use Drive here."; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf(QStringLiteral("chat-drive-connect-hint")) == "Connect your Google account to use Drive here.";
+  }));
   EXPECT_FALSE(item(QStringLiteral("chat-drive-send"))->isEnabled());
   screenshots(QStringLiteral("connect"));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("chat-drive-sheet")));
   EXPECT_TRUE(cardsSent().isEmpty());
+}
+
+TEST_F(DriveWindow, AMessageIsEMailedFromItsSheetByPointerAndTheFormByKeyboard) {
+  shotPrefix = QStringLiteral("email");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  server.clearRequests();
+  const QString bubble = QStringLiteral("chat-bubble-room-ops.m40");
+  QQuickItem* target = item(bubble);
+  ASSERT_NE(target, nullptr);
+  tarn::test::spin(std::chrono::milliseconds(40));
+  QTest::mouseClick(window, Qt::RightButton, {},
+                    target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+  ASSERT_TRUE(shown(QStringLiteral("chat-action-sheet")));
+  click(QStringLiteral("chat-action-email"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-email-sheet")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-email-to")));
+  typeKeys(QStringLiteral("ann@example.com; bob@example.com"));
+  // No subject yet: Send waits.
+  EXPECT_FALSE(item(QStringLiteral("chat-email-send"))->isEnabled());
+  clickAndType(QStringLiteral("chat-email-subject"), QStringLiteral(" Pager "));
+  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-email-send"))->isEnabled(); }));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-email-thread")));
+  screenshots(QStringLiteral("form"));
+  click(QStringLiteral("chat-email-send"));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Sent by e-mail to 2 recipients."; },
+                std::chrono::seconds(10)))
+      << textOf(QStringLiteral("tarn-toast-message")).toStdString();
+  ASSERT_TRUE(gone(QStringLiteral("chat-email-sheet")));
+  ASSERT_EQ(mails().size(), 1);
+  EXPECT_EQ(mails().at(0), (QJsonObject{{"to", QJsonArray{"ann@example.com", "bob@example.com"}},
+                                        {"cc", QJsonArray{}},
+                                        {"subject", "Pager"},
+                                        {"note", QJsonValue::Null},
+                                        {"thread", false}}));
+
+  // By keyboard: into the list, Return on the last message, Tab to E-mail, Space; an address
+  // without a dot in its domain keeps Send off; Escape closes with nothing sent.
+  QQuickItem* list = item(QStringLiteral("chat-message-list"));
+  ASSERT_NE(list, nullptr);
+  list->forceActiveFocus();
+  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus() && list->property("currentIndex").toInt() >= 0; }));
+  for (int i = 0; i < 100 && list->property("currentIndex").toInt() > 0; ++i) key(Qt::Key_Down);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-action-sheet")));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-action-email"), 30));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(shown(QStringLiteral("chat-email-sheet")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-email-to")));
+  typeKeys(QStringLiteral("ann@example"));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-email-subject"), 6));
+  typeKeys(QStringLiteral("Pager"));
+  EXPECT_FALSE(item(QStringLiteral("chat-email-send"))->isEnabled());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-email-sheet")));
+  EXPECT_EQ(mails().size(), 1);
 }
 
 }  // namespace
