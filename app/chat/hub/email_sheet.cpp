@@ -12,8 +12,7 @@
 namespace tarn::chat::hub {
 
 bool isEmailAddress(const QString& address) {
-  static const QRegularExpression form(
-      QStringLiteral("^[^\\s@<>,;\"()]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$"));
+  static const QRegularExpression form(QStringLiteral("^[^\\s@<>,;\"()]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$"));
   return form.match(address).hasMatch();
 }
 
@@ -66,7 +65,9 @@ void EmailSheetState::setScreen(QObject* screen) {
         Qt::QueuedConnection);
 }
 
-bool EmailSheetState::inThread() const { return message_ && (message_->thread.has_value() || message_->replyCount > 0); }
+bool EmailSheetState::inThread() const {
+  return message_ && (message_->thread.has_value() || message_->replyCount > 0);
+}
 
 void EmailSheetState::setThread(bool on) {
   if (on == thread_) return;

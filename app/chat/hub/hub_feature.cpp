@@ -14,6 +14,11 @@ TARN_FEATURE(chat_hub) {
       {
           {QStringLiteral("app.nav.messages"), QStringLiteral("Messages")},
           {QStringLiteral("app.chat_share.menu"), QStringLiteral("Share a contact")},
+          {QStringLiteral("app.chat.action.ai-draft"), QStringLiteral("Draft a reply with AI")},
+          {QStringLiteral("app.chat.action.translate"), QStringLiteral("Translate")},
+          {QStringLiteral("app.chat_collab.ai_draft"), QStringLiteral("Draft with AI")},
+          {QStringLiteral("app.chat_collab.ai_use_draft"), QStringLiteral("Use this draft")},
+          {QStringLiteral("app.chat_collab.ai_translation"), QStringLiteral("Translation")},
           {QStringLiteral("app.chat.action.email"), QStringLiteral("E-mail")},
           {QStringLiteral("app.chat_google.email_title"), QStringLiteral("E-mail this message")},
           {QStringLiteral("app.chat_google.email_to"), QStringLiteral("To")},

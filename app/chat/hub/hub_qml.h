@@ -2,6 +2,7 @@
 // The hub's state objects as QML types.
 #include "app/chat/hub/add_members_state.h"
 #include "app/chat/hub/blocked_users_state.h"
+#include "app/chat/hub/chat_ai_state.h"
 #include "app/chat/hub/chat_archives_state.h"
 #include "app/chat/hub/chat_finder_state.h"
 #include "app/chat/hub/drive_picker.h"
@@ -115,6 +116,13 @@ class EmailSheetStateQml : public EmailSheetState {
   QML_NAMED_ELEMENT(EmailSheetState)
  public:
   explicit EmailSheetStateQml(QObject* parent = nullptr) : EmailSheetState(parent) {}
+};
+
+class ChatAiStateQml : public ChatAiState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ChatAiState)
+ public:
+  explicit ChatAiStateQml(QObject* parent = nullptr) : ChatAiState(parent) {}
 };
 
 }  // namespace tarn::chat::hub

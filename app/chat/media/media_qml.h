@@ -78,18 +78,19 @@ class ChatAttachMenu : public QObject {
  public:
   explicit ChatAttachMenu(QObject* parent = nullptr) : QObject(parent) {}
   Q_INVOKABLE QVariantList items(bool encrypted, bool group, const QString& composerText, bool hasMessages,
-                                 bool driveOffered = false) const {
+                                 bool driveOffered = false, bool aiOff = true) const {
     AttachMenuInputs in;
     in.encrypted = encrypted;
     // A Drive card carries the file's name and link in the clear.
     in.driveAvailable = driveOffered && !encrypted;
+    in.aiDraftsOff = aiOff;
     in.group = group;
     in.sendableText = !composerText.trimmed().isEmpty() && composerText.toUtf8().size() <= 65536;
     in.hasMessages = hasMessages;
     QVariantList out;
     for (const AttachItem& item : attachMenuItems(in))
       if (item.key == u"gallery" || item.key == u"file" || item.key == u"drive" || item.key == u"location" ||
-          item.key == u"contact")
+          item.key == u"contact" || item.key == u"ai-draft")
         out.append(QVariantMap{{QStringLiteral("key"), item.key}, {QStringLiteral("label"), item.label}});
     return out;
   }
