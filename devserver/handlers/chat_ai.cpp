@@ -53,14 +53,14 @@ const ModuleRegistry::Add kChatAi([](DevServer& server) {
     if (!room) return refused;
     const QJsonObject body = r.json();
     const QString about = body.value(QStringLiteral("message_id")).toString();
-    const QJsonObject* message = about.isEmpty() ? (room->messages.isEmpty() ? nullptr : &room->messages.last())
-                                                 : messageIn(*room, about);
+    const QJsonObject* message =
+        about.isEmpty() ? (room->messages.isEmpty() ? nullptr : &room->messages.last()) : messageIn(*room, about);
     if (!about.isEmpty() && !message)
       return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such message"));
     const QString said = message ? message->value(QStringLiteral("body")).toString() : QString();
-    return Reply::json(aiText(QStringLiteral("Thanks, noted: %1 (%2)")
-                                  .arg(said, body.value(QStringLiteral("language")).toString()),
-                              int(room->messages.size())));
+    return Reply::json(
+        aiText(QStringLiteral("Thanks, noted: %1 (%2)").arg(said, body.value(QStringLiteral("language")).toString()),
+               int(room->messages.size())));
   });
   server.addHandler(
       QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/messages/:message/ai/translate"),

@@ -74,11 +74,12 @@ QCoro::Task<void> ChatAiState::run(bool drafting, QString messageId) {
   try {
     std::optional<QString> about;
     if (!messageId.isEmpty()) about = messageId;
-    QCoro::Task<AiText> asking = drafting ? draftReply(api, roomId, language, about)
-                                          : translateMessage(api, roomId, messageId, language);
+    QCoro::Task<AiText> asking =
+        drafting ? draftReply(api, roomId, language, about) : translateMessage(api, roomId, messageId, language);
     text = co_await std::move(asking);
   } catch (const ChatError& e) {
-    if (e.code.value_or(QString()) == u"VELK-CHAT-AI-OFF" && alive) container().readNotifier(chatAiOffProvider).setStateIfChanged(true);
+    if (e.code.value_or(QString()) == u"VELK-CHAT-AI-OFF" && alive)
+      container().readNotifier(chatAiOffProvider).setStateIfChanged(true);
     failure = chatActionErrorKey(e);
   } catch (const std::exception& e) {
     qWarning().noquote() << "[chat AI] the server's AI did not answer:" << e.what();

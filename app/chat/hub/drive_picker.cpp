@@ -181,7 +181,14 @@ void DriveFilePickerState::search() {
   platform::detach(runSearch(session_, query_), QStringLiteral("chat Drive search"));
 }
 
-QCoro::Task<void> DriveFilePickerState::readStatus(int session) {
+void DriveFilePickerState::recheck() {
+  if (session_ == 0) return;
+  stillNotConnected_ = false;
+  emit changed();
+  platform::detach(readStatus(session_, true), QStringLiteral("chat Google check"));
+}
+
+QCoro::Task<void> DriveFilePickerState::readStatus(int session, bool checking) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<GoogleChatService> google = container().read(googleChatServiceProvider);
   std::optional<GoogleIntegrationStatus> status;
@@ -192,9 +199,12 @@ QCoro::Task<void> DriveFilePickerState::readStatus(int session) {
     // Not read: the picker stays undecided and the search decides.
     qWarning().noquote() << "[chat google] the Google link was not read:" << e.what();
   }
-  if (!alive || session != session_ || !status) co_return;
-  status_ = status;
+  if (!alive || session != session_) co_return;
+  if (checking) stillNotConnected_ = !status || !status->connected || status->needsReconnect;
+  if (status) status_ = status;
   emit changed();
+  // Linked meanwhile: the first search runs now.
+  if (checking && linkState() == u"usable") search();
 }
 
 QCoro::Task<void> DriveFilePickerState::runSearch(int session, QString text) {

@@ -66,6 +66,8 @@ class DriveFilePickerState : public platform::ViewModel {
   Q_PROPERTY(QString linkState READ linkState NOTIFY changed)
   Q_PROPERTY(bool offered READ offered NOTIFY changed)
   Q_PROPERTY(QString connectHintKey READ connectHintKey NOTIFY changed)
+  Q_PROPERTY(QString installId READ installId NOTIFY changed)
+  Q_PROPERTY(bool stillNotConnected READ stillNotConnected NOTIFY changed)
   Q_PROPERTY(QString problemKey READ problemKey NOTIFY changed)
   Q_PROPERTY(bool noneFound READ noneFound NOTIFY changed)
   Q_PROPERTY(QString selectedId READ selectedId NOTIFY changed)
@@ -89,6 +91,11 @@ class DriveFilePickerState : public platform::ViewModel {
   // The server has the Google integration with Drive: the attach sheet offers the picker.
   bool offered() const { return status_ && status_->available && status_->drive; }
   QString connectHintKey() const;
+  QString installId() const { return status_ ? status_->installId.value_or(QString()) : QString(); }
+  // A check after Connect found the link still not usable.
+  bool stillNotConnected() const { return stillNotConnected_; }
+  // Reads the Google link again (after the user linked the account in the browser).
+  Q_INVOKABLE void recheck();
   QString problemKey() const { return problemKey_; }
   bool noneFound() const { return searched_ && files_.isEmpty(); }
   QString selectedId() const { return selected_ ? selected_->id : QString(); }
@@ -114,7 +121,7 @@ class DriveFilePickerState : public platform::ViewModel {
  private:
   void rebuild();
   void search();
-  QCoro::Task<void> readStatus(int session);
+  QCoro::Task<void> readStatus(int session, bool checking = false);
   QCoro::Task<void> runSearch(int session, QString text);
   QCoro::Task<void> post(int session, DriveFile file, DriveCardTexts texts);
 
@@ -131,6 +138,7 @@ class DriveFilePickerState : public platform::ViewModel {
   int sessions_ = 0;
   bool searched_ = false;
   bool sending_ = false;
+  bool stillNotConnected_ = false;
   platform::Lifetime lifetime_;
 };
 

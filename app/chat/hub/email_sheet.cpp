@@ -125,7 +125,14 @@ void EmailSheetState::send() {
                    QStringLiteral("chat message e-mail"));
 }
 
-QCoro::Task<void> EmailSheetState::readStatus(int session) {
+void EmailSheetState::recheck() {
+  if (session_ == 0) return;
+  stillNotConnected_ = false;
+  emit changed();
+  platform::detach(readStatus(session_, true), QStringLiteral("chat Google check"));
+}
+
+QCoro::Task<void> EmailSheetState::readStatus(int session, bool checking) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<GoogleChatService> google = container().read(googleChatServiceProvider);
   std::optional<GoogleIntegrationStatus> status;
@@ -135,8 +142,9 @@ QCoro::Task<void> EmailSheetState::readStatus(int session) {
   } catch (const std::exception& e) {
     qWarning().noquote() << "[chat google] the Google link was not read:" << e.what();
   }
-  if (!alive || session != session_ || !status) co_return;
-  status_ = status;
+  if (!alive || session != session_) co_return;
+  if (checking) stillNotConnected_ = !status || !status->connected || status->needsReconnect;
+  if (status) status_ = status;
   emit changed();
 }
 

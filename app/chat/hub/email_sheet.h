@@ -46,6 +46,8 @@ class EmailSheetState : public platform::ViewModel {
   Q_PROPERTY(bool thread READ thread WRITE setThread NOTIFY changed)
   Q_PROPERTY(QString linkState READ linkState NOTIFY changed)
   Q_PROPERTY(QString connectHintKey READ connectHintKey NOTIFY changed)
+  Q_PROPERTY(QString installId READ installId NOTIFY changed)
+  Q_PROPERTY(bool stillNotConnected READ stillNotConnected NOTIFY changed)
   Q_PROPERTY(QString problemKey READ problemKey NOTIFY changed)
   Q_PROPERTY(bool sending READ sending NOTIFY changed)
   Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
@@ -69,6 +71,11 @@ class EmailSheetState : public platform::ViewModel {
   void setThread(bool on);
   QString linkState() const { return gmailLinkState(status_); }
   QString connectHintKey() const;
+  QString installId() const { return status_ ? status_->installId.value_or(QString()) : QString(); }
+  // A check after Connect found the link still not usable.
+  bool stillNotConnected() const { return stillNotConnected_; }
+  // Reads the Google link again (after the user linked the account in the browser).
+  Q_INVOKABLE void recheck();
   QString problemKey() const { return problemKey_; }
   bool sending() const { return sending_; }
   bool canSend() const {
@@ -89,7 +96,7 @@ class EmailSheetState : public platform::ViewModel {
 
  private:
   void set(QString& field, const QString& v);
-  QCoro::Task<void> readStatus(int session);
+  QCoro::Task<void> readStatus(int session, bool checking = false);
   QCoro::Task<void> post(int session, ChatMessage message, MessageEmail email);
 
   QPointer<ChatRoomScreen> screen_;
@@ -98,6 +105,7 @@ class EmailSheetState : public platform::ViewModel {
   QString to_, cc_, subject_, note_, problemKey_;
   bool thread_ = false;
   bool sending_ = false;
+  bool stillNotConnected_ = false;
   int session_ = 0;  // one per opening; 0 while closed
   int sessions_ = 0;
   platform::Lifetime lifetime_;

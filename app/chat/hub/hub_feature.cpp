@@ -14,6 +14,11 @@ TARN_FEATURE(chat_hub) {
       {
           {QStringLiteral("app.nav.messages"), QStringLiteral("Messages")},
           {QStringLiteral("app.chat_share.menu"), QStringLiteral("Share a contact")},
+          {QStringLiteral("app.google_connect.connect"), QStringLiteral("Connect Google")},
+          {QStringLiteral("app.google_connect.check"), QStringLiteral("Check again")},
+          {QStringLiteral("app.google_connect.opened"), QStringLiteral("Finish in your browser, then check again.")},
+          {QStringLiteral("app.google_connect.still_not_connected"),
+           QStringLiteral("Your Google account is still not connected.")},
           {QStringLiteral("app.chat.action.ai-draft"), QStringLiteral("Draft a reply with AI")},
           {QStringLiteral("app.chat.action.translate"), QStringLiteral("Translate")},
           {QStringLiteral("app.chat_collab.ai_draft"), QStringLiteral("Draft with AI")},

@@ -9,6 +9,7 @@
 #include "app/chat/hub/email_sheet.h"
 #include "app/chat/hub/file_drop_zone.h"
 #include "app/chat/hub/forward_state.h"
+#include "app/chat/hub/google_connect.h"
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/my_chat_settings_state.h"
 #include "app/chat/hub/new_conversation_state.h"
@@ -123,6 +124,13 @@ class ChatAiStateQml : public ChatAiState {
   QML_NAMED_ELEMENT(ChatAiState)
  public:
   explicit ChatAiStateQml(QObject* parent = nullptr) : ChatAiState(parent) {}
+};
+
+class GoogleConnectStateQml : public GoogleConnectState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(GoogleConnectState)
+ public:
+  explicit GoogleConnectStateQml(QObject* parent = nullptr) : GoogleConnectState(parent) {}
 };
 
 }  // namespace tarn::chat::hub

@@ -43,8 +43,8 @@ QCoro::Task<AiText> draftReply(std::shared_ptr<core::ApiClient> api, QString roo
   const QJsonObject body{{QStringLiteral("instruction"), QJsonValue::Null},
                          {QStringLiteral("language"), language},
                          {QStringLiteral("message_id"), messageId ? QJsonValue(*messageId) : QJsonValue::Null}};
-  const core::ApiPath path = core::ApiPath(QStringLiteral("chat/rooms")).id(roomId).seg(QStringLiteral("ai")).seg(
-      QStringLiteral("draft"));
+  const core::ApiPath path =
+      core::ApiPath(QStringLiteral("chat/rooms")).id(roomId).seg(QStringLiteral("ai")).seg(QStringLiteral("draft"));
   QCoro::Task<AiText> posting = postForText(std::move(api), path, body);
   co_return co_await std::move(posting);
 }

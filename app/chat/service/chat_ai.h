@@ -17,10 +17,10 @@
 
 namespace tarn::chat {
 
-#define TARN_AI_TEXT(F)                     \
-  F(bool, aiGenerated, "ai_generated")      \
-  F(qint64, messageCount, "message_count")  \
-  F(QString, model, "model")                \
+#define TARN_AI_TEXT(F)                    \
+  F(bool, aiGenerated, "ai_generated")     \
+  F(qint64, messageCount, "message_count") \
+  F(QString, model, "model")               \
   F(QString, text, "text")
 struct AiText {
   TARN_RECORD(AiText, TARN_AI_TEXT)

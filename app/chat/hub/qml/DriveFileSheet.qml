@@ -55,12 +55,14 @@ B.Popup {
                         function onOpened() { search.input.forceActiveFocus() }
                     }
                 }
-                TarnLabel {
-                    objectName: "chat-drive-connect-hint"
+                GoogleConnectPanel {
+                    objectName: "chat-drive-connect"
                     visible: !popup.searchShown && popup.sheet !== null
                     width: form.width
-                    wrapMode: Text.Wrap
-                    text: popup.sheet && popup.sheet.connectHintKey !== "" ? Texts.t(popup.sheet.connectHintKey) : ""
+                    hintKey: popup.sheet ? popup.sheet.connectHintKey : ""
+                    installId: popup.sheet ? popup.sheet.installId : ""
+                    stillNotConnected: popup.sheet !== null && popup.sheet.stillNotConnected
+                    onCheck: popup.sheet.recheck()
                 }
                 TarnLabel {
                     objectName: "chat-drive-none"

@@ -106,12 +106,14 @@ B.Popup {
                     color: TarnTokens.textSecondary
                     text: Texts.t("app.chat_google.email_from")
                 }
-                TarnLabel {
-                    objectName: "chat-email-connect-hint"
+                GoogleConnectPanel {
+                    objectName: "chat-email-connect"
                     visible: !popup.formShown && popup.sheet !== null
                     width: form.width
-                    wrapMode: Text.Wrap
-                    text: popup.sheet && popup.sheet.connectHintKey !== "" ? Texts.t(popup.sheet.connectHintKey) : ""
+                    hintKey: popup.sheet ? popup.sheet.connectHintKey : ""
+                    installId: popup.sheet ? popup.sheet.installId : ""
+                    stillNotConnected: popup.sheet !== null && popup.sheet.stillNotConnected
+                    onCheck: popup.sheet.recheck()
                 }
                 TarnLabel {
                     objectName: "chat-email-problem"

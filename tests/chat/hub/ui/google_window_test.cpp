@@ -1,22 +1,31 @@
-// The room's Google sheets and AI aids in the whole app, in a real window against the stand-in server.
-// The Drive picker from the composer's attach sheet: searched and picked by pointer, a pasted
-// Drive link picked at once and sent by keyboard, the connect hint in place of the search while
-// the Google account is not linked. The e-mail sheet from a message's sheet: addresses checked
-// as typed, sent by pointer with its toast, reached and left by keyboard. Screenshots
-// The server's AI: a reply drafted from the attach sheet and used in the composer, a message
-// translated from its sheet by keyboard, and the AI entries gone once the server says its AI
-// is off. Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-drive-*, tarn-email-* and
-// tarn-ai-<step>-<light|dark>-<width>.png.
+// The room's Google sheets and AI aids in the whole app, in a real window against the
+// stand-in server. The Drive picker from the composer's attach sheet: searched and picked by
+// pointer, a pasted Drive link picked at once and sent by keyboard, and, while the Google
+// account is not linked, the connect hint with Connect and Check again in place of the search.
+// The e-mail sheet from a message's sheet: addresses checked as typed, sent by pointer with its
+// toast, reached and left by keyboard. The server's AI: a reply drafted from the attach sheet
+// and used in the composer, a message translated from its sheet by keyboard, and the AI entries
+// gone once the server says its AI is off. Screenshots (TARN_SCREENSHOT_DIR, else /tmp):
+// tarn-drive-*, tarn-email-* and tarn-ai-<step>-<light|dark>-<width>.png.
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtGui/QDesktopServices>
 
 namespace {
 
 using tarn::test::waitUntil;
+
+// Takes the links the app opens in the browser.
+class LinkCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> links;
+  Q_INVOKABLE void open(const QUrl& url) { links.append(url); }
+};
 
 class DriveWindow : public tarn::test::SignInWindowTest {
  protected:
@@ -120,7 +129,7 @@ TEST_F(DriveWindow, AFileIsSearchedPickedAndSentByPointerAndAPastedLinkByKeyboar
   ASSERT_TRUE(gone(QStringLiteral("chat-drive-sheet")));
 }
 
-TEST_F(DriveWindow, AnAccountNotLinkedSeesTheConnectHintInsteadOfTheSearch) {
+TEST_F(DriveWindow, AnAccountNotLinkedConnectsFromTheHintInsteadOfTheSearch) {
   shotPrefix = QStringLiteral("drive");
   server.setState(QJsonObject{{"google.status", QJsonObject{{"available", true},
                                                             {"connected", false},
@@ -137,6 +146,27 @@ TEST_F(DriveWindow, AnAccountNotLinkedSeesTheConnectHintInsteadOfTheSearch) {
   }));
   EXPECT_FALSE(item(QStringLiteral("chat-drive-send"))->isEnabled());
   screenshots(QStringLiteral("connect"));
+
+  // Connect opens the provider's sign-in page; a check before the link is made says so, one
+  // after it brings the search and its files.
+  LinkCatcher browser;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+  click(QStringLiteral("chat-google-connect"));
+  ASSERT_TRUE(waitUntil([&] { return browser.links.size() == 1; }));
+  EXPECT_EQ(browser.links.at(0).host(), "accounts.google.com");
+  ASSERT_TRUE(shown(QStringLiteral("chat-google-opened")));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  click(QStringLiteral("chat-google-check"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-google-still-not-connected")));
+  server.setState(QJsonObject{{"google.status", QJsonObject{{"available", true},
+                                                            {"connected", true},
+                                                            {"drive", true},
+                                                            {"gmail", true},
+                                                            {"install_id", "inst-google"},
+                                                            {"needs_reconnect", false}}}});
+  click(QStringLiteral("chat-google-check"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-drive-file-f-plan")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-drive-connect-hint")));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("chat-drive-sheet")));
   EXPECT_TRUE(cardsSent().isEmpty());
@@ -284,3 +314,5 @@ TEST_F(AiWindow, ADraftGoesIntoTheComposerATranslationIsShownAndTheAiOffHidesBot
 }
 
 }  // namespace
+
+#include "google_window_test.moc"
