@@ -29,17 +29,19 @@ void ChatAiState::setScreen(QObject* screen) {
   // Followed once the object is in place in its scope (its container is found through its parents).
   if (s)
     QMetaObject::invokeMethod(
-        this, [this] { watch(chatAiOffProvider, [this](bool) { emit changed(); }); }, Qt::QueuedConnection);
+        this,
+        [this] {
+          watch(chatAiOffProvider, [this](bool off) {
+            aiOff_ = off;
+            emit changed();
+          });
+        },
+        Qt::QueuedConnection);
 }
 
 bool ChatAiState::offered() const {
   const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
-  if (!room || room->e2eEnabled().value_or(true)) return false;
-  try {
-    return !const_cast<ChatAiState*>(this)->container().read(chatAiOffProvider);
-  } catch (const platform::ProviderError&) {
-    return false;
-  }
+  return room && !room->e2eEnabled().value_or(true) && !aiOff_;
 }
 
 QStringList ChatAiState::withAi(const QStringList& actions, const QString& messageId) const {

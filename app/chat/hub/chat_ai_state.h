@@ -57,6 +57,7 @@ class ChatAiState : public platform::ViewModel {
 
   QPointer<ChatRoomScreen> screen_;
   QLocale locale_;
+  bool aiOff_ = true;  // until the account's flag is read
   bool busy_ = false;
   platform::Lifetime lifetime_;
 };
