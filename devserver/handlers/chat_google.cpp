@@ -5,6 +5,10 @@
 //   POST /api/v1/integrations/installs/:install/oauth/me/start  {authorization_url, expires_in}:
 //        state "google.authorization_url" when set, else the provider's sign-in page; an
 //        install other than the status's 404 "VELK-INT-GOOGLE-NOT-SET-UP"
+//   GET  /api/v1/chat/google/drive/files?q=  {items: [DriveFile]}: state "google.drive_files"
+//        (an array) when set, else five sample files; "q" matches a name (ignoring case) or,
+//        when it is a link, the file whose link it starts with; not linked 409
+//        "VELK-INT-GOOGLE-NOT-CONNECTED"
 //   POST /api/v1/chat/rooms/:room/messages/:message/email {to, cc, subject, note, thread}
 //        -> {messages: 1, recipients}; no address, or one without "@", 422
 //        "VELK-INT-GOOGLE-MAIL-INVALID"; an encrypted message 422 (its text is not here)
@@ -27,6 +31,28 @@ QJsonObject statusOf(DevServer& s) {
                      {QStringLiteral("needs_reconnect"), false}};
 }
 
+QJsonObject driveFile(const char* id, const char* name, const char* kind, const char* access) {
+  return QJsonObject{{QStringLiteral("id"), QLatin1String(id)},
+                     {QStringLiteral("name"), QLatin1String(name)},
+                     {QStringLiteral("kind"), QLatin1String(kind)},
+                     {QStringLiteral("access"), QLatin1String(access)},
+                     {QStringLiteral("domain"), QStringLiteral("example.com")},
+                     {QStringLiteral("link"), QStringLiteral("https://drive.google.com/file/d/%1/view").arg(id)},
+                     {QStringLiteral("mime_type"), QStringLiteral("application/octet-stream")},
+                     {QStringLiteral("modified_at"), QStringLiteral("2026-11-02T09:30:00Z")},
+                     {QStringLiteral("owner"), QStringLiteral("demo@example.com")}};
+}
+
+QJsonArray driveFilesOf(DevServer& s) {
+  const QVariant set = s.state().value(QStringLiteral("google.drive_files"));
+  if (set.isValid()) return QJsonArray::fromVariantList(set.toList());
+  return QJsonArray{driveFile("f-plan", "Rollout plan", "document", "domain"),
+                    driveFile("f-budget", "Budget 2027", "spreadsheet", "people"),
+                    driveFile("f-deck", "Quarterly review", "presentation", "anyone"),
+                    driveFile("f-scan", "Signed contract", "pdf", "private"),
+                    driveFile("f-notes", "Meeting notes archive", "zip", "secret")};
+}
+
 Reply mailInvalid() {
   return Reply::problem(422, QStringLiteral("VELK-INT-GOOGLE-MAIL-INVALID"), QStringLiteral("bad address"));
 }
@@ -35,6 +61,22 @@ const ModuleRegistry::Add kChatGoogle([](DevServer& server) {
   DevServer* s = &server;
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/google"),
                     [s](const Request&) { return Reply::json(statusOf(*s)); });
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/google/drive/files"), [s](const Request& r) {
+    const QJsonObject status = statusOf(*s);
+    if (!status.value(QStringLiteral("connected")).toBool())
+      return Reply::problem(409, QStringLiteral("VELK-INT-GOOGLE-NOT-CONNECTED"), QStringLiteral("Not linked"));
+    const QString q = r.queryValue(QStringLiteral("q")).trimmed();
+    const bool link = q.startsWith(QLatin1String("https://"));
+    QJsonArray items;
+    for (const QJsonValue& v : driveFilesOf(*s)) {
+      const QJsonObject f = v.toObject();
+      const bool hit =
+          q.isEmpty() || (link ? q.startsWith(f.value(QStringLiteral("link")).toString())
+                               : f.value(QStringLiteral("name")).toString().contains(q, Qt::CaseInsensitive));
+      if (hit) items.append(f);
+    }
+    return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
+  });
   server.addHandler(
       QStringLiteral("POST"), QStringLiteral("/api/v1/integrations/installs/:install/oauth/me/start"),
       [s](const Request& r) {

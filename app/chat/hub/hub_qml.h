@@ -2,10 +2,14 @@
 // The hub's state objects as QML types.
 #include "app/chat/hub/add_members_state.h"
 #include "app/chat/hub/blocked_users_state.h"
+#include "app/chat/hub/chat_ai_state.h"
 #include "app/chat/hub/chat_archives_state.h"
 #include "app/chat/hub/chat_finder_state.h"
+#include "app/chat/hub/drive_picker.h"
+#include "app/chat/hub/email_sheet.h"
 #include "app/chat/hub/file_drop_zone.h"
 #include "app/chat/hub/forward_state.h"
+#include "app/chat/hub/google_connect.h"
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/my_chat_settings_state.h"
 #include "app/chat/hub/new_conversation_state.h"
@@ -99,6 +103,34 @@ class ShareContactSheetStateQml : public ShareContactSheetState {
   QML_NAMED_ELEMENT(ShareContactSheetState)
  public:
   explicit ShareContactSheetStateQml(QObject* parent = nullptr) : ShareContactSheetState(parent) {}
+};
+
+class DriveFilePickerStateQml : public DriveFilePickerState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(DriveFilePickerState)
+ public:
+  explicit DriveFilePickerStateQml(QObject* parent = nullptr) : DriveFilePickerState(parent) {}
+};
+
+class EmailSheetStateQml : public EmailSheetState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(EmailSheetState)
+ public:
+  explicit EmailSheetStateQml(QObject* parent = nullptr) : EmailSheetState(parent) {}
+};
+
+class ChatAiStateQml : public ChatAiState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ChatAiState)
+ public:
+  explicit ChatAiStateQml(QObject* parent = nullptr) : ChatAiState(parent) {}
+};
+
+class GoogleConnectStateQml : public GoogleConnectState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(GoogleConnectState)
+ public:
+  explicit GoogleConnectStateQml(QObject* parent = nullptr) : GoogleConnectState(parent) {}
 };
 
 }  // namespace tarn::chat::hub

@@ -1,10 +1,9 @@
 #include "app/chat/hub/new_conversation_state.h"
 
+#include "app/chat/hub/colleagues_except_me.h"
 #include "app/chat/service/chat_guards.h"
-#include "app/contacts/colleague_directory.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
-#include "app/types/state/me_profile_state.h"
 
 namespace tarn::chat::hub {
 
@@ -59,14 +58,10 @@ NewConversationState::~NewConversationState() {
 void NewConversationState::start() {
   if (started_) return;
   started_ = true;
-  watch(types::meProfileProvider, [this](const std::optional<core::MeProfile>& me) {
-    myId_ = me ? me->userId : QString();
-    rebuild();
-  });
-  watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& s) {
-    people_ = s.entries;
-    loaded_ = !s.loading || !s.entries.isEmpty();
-    loadFailed_ = s.entries.isEmpty() && !s.error.isEmpty();
+  followColleaguesExceptMe(*this, [this](const ColleaguesExceptMe& c) {
+    people_ = c.people;
+    loaded_ = c.loaded;
+    loadFailed_ = c.failed;
     rebuild();
   });
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
@@ -92,7 +87,6 @@ void NewConversationState::start() {
 void NewConversationState::rebuild() {
   QList<PersonPick> rows;
   for (const contacts::DirectoryEntry& e : filterPeople(people_, query_)) {
-    if (e.userId == myId_) continue;
     rows.append({e.userId, e.name, e.extension, picked_.contains(e.userId)});
   }
   try {

@@ -123,7 +123,6 @@ class NewConversationState : public platform::ViewModel {
   JoinChoice join_ = JoinChoice::invited;
   QStringList picked_;
   QList<contacts::DirectoryEntry> people_;
-  QString myId_;
   bool loaded_ = false;
   bool loadFailed_ = false;
   bool busy_ = false;

@@ -16,11 +16,10 @@ ChatCardContact colleagueContactCard(const contacts::DirectoryEntry& colleague) 
 }
 
 QList<contacts::DirectoryEntry> shareableColleagues(const QList<contacts::DirectoryEntry>& colleagues,
-                                                    const QString& excludedUserId, const QString& query) {
+                                                    const QString& query) {
   const QString q = query.trimmed().toLower();
   QList<contacts::DirectoryEntry> out;
   for (const contacts::DirectoryEntry& c : colleagues) {
-    if (c.userId == excludedUserId) continue;
     if (!q.isEmpty() && !(c.name + u' ' + c.extension).toLower().contains(q)) continue;
     out.append(c);
   }

@@ -13,10 +13,10 @@ namespace tarn::chat::hub {
 
 // Name, extension and mobile of the colleague (none when empty), the colleague's id, no e-mail.
 ChatCardContact colleagueContactCard(const contacts::DirectoryEntry& colleague);
-// The colleagues without `excludedUserId`, in their order, whose "name extension" contains the
-// trimmed query, ignoring case (a blank query keeps them all).
+// The colleagues, in their order, whose "name extension" contains the trimmed query, ignoring
+// case (a blank query keeps them all).
 QList<contacts::DirectoryEntry> shareableColleagues(const QList<contacts::DirectoryEntry>& colleagues,
-                                                    const QString& excludedUserId, const QString& query);
+                                                    const QString& query);
 // "contact|<user id>|<phone>|<name>", a missing id or phone read as empty.
 QString contactCardKey(const ChatCardContact& card);
 

@@ -1,5 +1,6 @@
 #include "app/chat/hub/share_contact_sheet.h"
 
+#include "app/chat/hub/colleagues_except_me.h"
 #include "app/chat/hub/share_contact.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
@@ -8,11 +9,9 @@
 #include "app/chat/service/chat_api.h"
 #include "app/chat/service/chat_guards.h"
 #include "app/chat/service/chat_room_state.h"
-#include "app/contacts/colleague_directory.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
-#include "app/types/state/me_profile_state.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonObject>
@@ -51,14 +50,10 @@ void ShareContactSheetState::setQuery(const QString& query) {
 void ShareContactSheetState::start() {
   if (started_) return;
   started_ = true;
-  watch(types::meProfileProvider, [this](const std::optional<core::MeProfile>& me) {
-    myId_ = me ? me->userId : QString();
-    rebuild();
-  });
-  watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& s) {
-    colleagues_ = s.entries;
-    loaded_ = !s.loading || !s.entries.isEmpty();
-    failed_ = s.entries.isEmpty() && !s.error.isEmpty();
+  followColleaguesExceptMe(*this, [this](const ColleaguesExceptMe& c) {
+    colleagues_ = c.people;
+    loaded_ = c.loaded;
+    failed_ = c.failed;
     rebuild();
   });
 }
@@ -71,7 +66,7 @@ void ShareContactSheetState::reset() {
 
 void ShareContactSheetState::rebuild() {
   QList<ShareContactRow> rows;
-  for (const contacts::DirectoryEntry& c : shareableColleagues(colleagues_, myId_, query_))
+  for (const contacts::DirectoryEntry& c : shareableColleagues(colleagues_, query_))
     rows.append({c.userId, c.name, c.extension});
   try {
     rows_->setItems(rows);

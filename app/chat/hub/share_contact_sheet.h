@@ -77,7 +77,6 @@ class ShareContactSheetState : public platform::ViewModel {
   QPointer<ChatRoomScreen> screen_;
   std::unique_ptr<platform::KeyedListModel<ShareContactRow>> rows_;
   QList<contacts::DirectoryEntry> colleagues_;
-  QString myId_;
   QString query_;
   bool started_ = false;
   bool loaded_ = false;

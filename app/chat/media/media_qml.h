@@ -68,7 +68,8 @@ class ChatLocationLinks : public QObject {
   }
 };
 
-// The composer's attach sheet: the items this host can carry out (photos and videos, files, a place, a contact),
+// The composer's attach sheet: the items this host can carry out (photos and videos, files, a Drive file, a place,
+// a contact),
 // in the sheet's order, as {key, label}.
 class ChatAttachMenu : public QObject {
   Q_OBJECT
@@ -76,15 +77,20 @@ class ChatAttachMenu : public QObject {
   Q_PROPERTY(QStringList galleryFilters READ galleryFilters CONSTANT)
  public:
   explicit ChatAttachMenu(QObject* parent = nullptr) : QObject(parent) {}
-  Q_INVOKABLE QVariantList items(bool encrypted, bool group, const QString& composerText, bool hasMessages) const {
+  Q_INVOKABLE QVariantList items(bool encrypted, bool group, const QString& composerText, bool hasMessages,
+                                 bool driveOffered = false, bool aiOff = true) const {
     AttachMenuInputs in;
     in.encrypted = encrypted;
+    // A Drive card carries the file's name and link in the clear.
+    in.driveAvailable = driveOffered && !encrypted;
+    in.aiDraftsOff = aiOff;
     in.group = group;
     in.sendableText = !composerText.trimmed().isEmpty() && composerText.toUtf8().size() <= 65536;
     in.hasMessages = hasMessages;
     QVariantList out;
     for (const AttachItem& item : attachMenuItems(in))
-      if (item.key == u"gallery" || item.key == u"file" || item.key == u"location" || item.key == u"contact")
+      if (item.key == u"gallery" || item.key == u"file" || item.key == u"drive" || item.key == u"location" ||
+          item.key == u"contact" || item.key == u"ai-draft")
         out.append(QVariantMap{{QStringLiteral("key"), item.key}, {QStringLiteral("label"), item.label}});
     return out;
   }

@@ -4,20 +4,23 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
 #include <QtCore/QRegularExpression>
 
 namespace tarn::chat {
 
 TARN_CHAT_RECORD_DEFINE(GoogleIntegrationStatus)
+TARN_CHAT_RECORD_DEFINE(DriveFile)
 
 namespace {
 
 class GoogleGroup : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
-  QCoro::Task<QJsonObject> call(QString method, core::ApiPath path, platform::RequestBody body = {}) const {
-    platform::RequestOptions request = compose(method, path, {}, std::move(body));
+  QCoro::Task<QJsonObject> call(QString method, core::ApiPath path, platform::RequestBody body = {},
+                                core::OptionalPairs query = {}) const {
+    platform::RequestOptions request = compose(method, path, query, std::move(body));
     QCoro::Task<platform::Response> sending = send(std::move(request));
     const platform::Response reply = co_await std::move(sending);
     co_return objectOf(reply);
@@ -69,6 +72,26 @@ QCoro::Task<QUrl> GoogleChatService::authorizationUrl(QString installId) {
   const QUrl url(reply.value(QLatin1String("authorization_url")).toString(), QUrl::StrictMode);
   if (!isGoogleSignInUrl(url)) throw core::GoogleIntegrationError(core::GoogleProblem::generic);
   co_return url;
+}
+
+QCoro::Task<QList<DriveFile>> GoogleChatService::driveFiles(QString query) {
+  GoogleGroup* g = &api_->group<GoogleGroup>();
+  const QString q = query.trimmed();
+  core::OptionalPairs params;
+  if (!q.isEmpty()) params.append({QStringLiteral("q"), q});
+  QCoro::Task<QJsonObject> guarded = core::runGoogleApiCall<QJsonObject>([g, params] {
+    return g->call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/google/drive/files")), {}, params);
+  });
+  const QJsonObject reply = co_await std::move(guarded);
+  QList<DriveFile> out;
+  for (const QJsonValue& item : reply.value(QLatin1String("items")).toArray()) {
+    try {
+      out.append(DriveFile::fromJson(item.toObject()));
+    } catch (const std::exception& e) {
+      qWarning().noquote() << "[chat google] a Drive item was skipped:" << e.what();
+    }
+  }
+  co_return out;
 }
 
 QCoro::Task<qint64> GoogleChatService::emailMessage(ChatMessage message, MessageEmail email) {

@@ -31,6 +31,22 @@ struct GoogleIntegrationStatus {
   TARN_RECORD_JSON(GoogleIntegrationStatus)
 };
 
+// One file of the user's Drive as the server's search finds it.
+#define TARN_DRIVE_FILE(F)                             \
+  F(QString, access, "access")                         \
+  F(std::optional<QString>, domain, "domain")          \
+  F(QString, id, "id")                                 \
+  F(QString, kind, "kind")                             \
+  F(QString, link, "link")                             \
+  F(QString, mimeType, "mime_type")                    \
+  F(std::optional<QString>, modifiedAt, "modified_at") \
+  F(QString, name, "name")                             \
+  F(std::optional<QString>, owner, "owner")
+struct DriveFile {
+  TARN_RECORD(DriveFile, TARN_DRIVE_FILE)
+  TARN_RECORD_JSON(DriveFile)
+};
+
 // The sign-in pages are opened only on these hosts, exactly (no look-alike under another
 // domain), over https on the default port and without user information.
 bool isGoogleSignInUrl(const QUrl& url);
@@ -57,6 +73,9 @@ class GoogleChatService {
   QCoro::Task<GoogleIntegrationStatus> status();
   // Throws GoogleIntegrationError(generic) for an address that fails isGoogleSignInUrl.
   QCoro::Task<QUrl> authorizationUrl(QString installId);
+  // The user's Drive files matching the trimmed query (all of the server's first page when it
+  // is blank), in the server's order. An item that is not a file record is skipped and logged.
+  QCoro::Task<QList<DriveFile>> driveFiles(QString query);
   // The number of recipients. An encrypted or deleted message is refused (generic) unsent.
   QCoro::Task<qint64> emailMessage(ChatMessage message, MessageEmail email);
 

@@ -1,6 +1,8 @@
 // A colleague as a contact card: the card's fields, the colleagues offered for a query, and the
 // key that keeps one card's client id.
 #include "app/chat/hub/share_contact.h"
+#include "app/chat/hub/colleagues_except_me.h"
+#include "app/contacts/colleague_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +56,13 @@ TEST(ShareContact, ACardCarriesTheColleaguesNameExtensionMobileAndId) {
 TEST(ShareContact, TheSignedInUserIsNotOfferedAndTheQueryMatchesNameOrExtension) {
   const QList<contacts::DirectoryEntry> all{colleague("u-demo", "Demo User", "200"),
                                             colleague("u-ann", "Ann Lee", "201"), colleague("u-bob", "Bob Roe", "312")};
+  contacts::ColleagueDirectoryState directory;
+  directory.loading = false;
+  directory.entries = all;
+  const QList<contacts::DirectoryEntry> offered = colleaguesExcept(directory, QStringLiteral("u-demo")).people;
   const auto ids = [&](const QString& query) {
     QStringList out;
-    for (const contacts::DirectoryEntry& e : shareableColleagues(all, QStringLiteral("u-demo"), query))
-      out.append(e.userId);
+    for (const contacts::DirectoryEntry& e : shareableColleagues(offered, query)) out.append(e.userId);
     return out;
   };
   EXPECT_EQ(ids(""), (QStringList{"u-ann", "u-bob"}));
@@ -67,4 +72,40 @@ TEST(ShareContact, TheSignedInUserIsNotOfferedAndTheQueryMatchesNameOrExtension)
   EXPECT_EQ(ids("31"), QStringList{"u-bob"});
   EXPECT_EQ(ids("demo"), QStringList{});
   EXPECT_EQ(ids("zed"), QStringList{});
+}
+
+// Whether a picker has its list: a list that came counts even while a reload runs, and only a
+// load that failed with nothing to show is a failure.
+TEST(ColleaguesExceptMe, LoadedAndFailedFollowTheDirectory) {
+  struct Case {
+    const char* what;
+    bool loading;
+    bool hasEntries;
+    const char* error;
+    bool loaded;
+    bool failed;
+  };
+  const Case cases[] = {
+      {"first load running", true, false, "", false, false},
+      {"reload running over a list", true, true, "", true, false},
+      {"loaded empty", false, false, "", true, false},
+      {"first load failed", false, false, "offline", true, true},
+      {"reload failed over a list", false, true, "offline", true, false},
+  };
+  for (const Case& c : cases) {
+    contacts::ColleagueDirectoryState directory;
+    directory.loading = c.loading;
+    directory.error = QString::fromLatin1(c.error);
+    if (c.hasEntries) directory.entries = {colleague("u-ann", "Ann Lee", "201")};
+    const ColleaguesExceptMe got = colleaguesExcept(directory, QStringLiteral("u-demo"));
+    EXPECT_EQ(got.loaded, c.loaded) << c.what;
+    EXPECT_EQ(got.failed, c.failed) << c.what;
+    EXPECT_EQ(got.people.size(), c.hasEntries ? 1 : 0) << c.what;
+  }
+  // Only the signed-in user is left out, and a user not yet known leaves out nobody.
+  contacts::ColleagueDirectoryState directory;
+  directory.loading = false;
+  directory.entries = {colleague("u-demo", "Demo User", "200"), colleague("u-ann", "Ann Lee", "201")};
+  EXPECT_EQ(colleaguesExcept(directory, QStringLiteral("u-demo")).people.size(), 1);
+  EXPECT_EQ(colleaguesExcept(directory, QString()).people.size(), 2);
 }

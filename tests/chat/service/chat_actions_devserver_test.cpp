@@ -1,6 +1,8 @@
 // Actions on messages and rooms against the stand-in server, with two signed-in sessions of the
 // same user (two devices): each action's request as the server logged it, its effect on the
 // acting session's lists, and what the other session shows after the server's realtime update.
+#include "app/chat/model/chat_error_keys.h"
+#include "app/chat/service/chat_ai.h"
 #include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_room_state.h"
@@ -693,6 +695,80 @@ TEST_F(ChatActionsOnServer, RoomAdministrationReachesTheOtherDevice) {
   } catch (const ChatError& e) {
     EXPECT_EQ(e.code, QStringLiteral("VELK-CHAT-NOT-ADMIN"));
     EXPECT_EQ(e.kind, ChatErrorKind::forbidden);
+  }
+}
+
+// The user's Drive searched through the server: all files for a blank text, a name matched
+// ignoring case, a pasted link finding its one file; an unlinked account fails with the
+// connect problem.
+TEST_F(ChatActionsOnServer, DriveFilesSearchedByNameOrLink) {
+  const std::shared_ptr<GoogleChatService> google = phone->container->read(googleChatServiceProvider);
+  const auto ids = [&](const QString& query) {
+    QStringList out;
+    for (const DriveFile& f : runTask(google->driveFiles(query))) out.append(f.id);
+    return out;
+  };
+  EXPECT_EQ(ids(QString()), (QStringList{"f-plan", "f-budget", "f-deck", "f-scan", "f-notes"}));
+  EXPECT_EQ(ids(QStringLiteral("  BUDGET ")), QStringList{"f-budget"});
+  EXPECT_EQ(ids(QStringLiteral("https://drive.google.com/file/d/f-deck/view?usp=sharing")), QStringList{"f-deck"});
+  const QList<DriveFile> one = runTask(google->driveFiles(QStringLiteral("plan")));
+  ASSERT_EQ(one.size(), 1);
+  EXPECT_EQ(one[0].domain, QStringLiteral("example.com"));
+  EXPECT_EQ(one[0].kind, QStringLiteral("document"));
+  // The query goes out trimmed, and not at all when blank.
+  server.clearRequests();
+  (void)ids(QStringLiteral(" plan "));
+  (void)ids(QStringLiteral("   "));
+  QStringList queries;
+  for (const QJsonValue& r : server.requests())
+    if (r.toObject().value("path").toString() == u"/api/v1/chat/google/drive/files")
+      queries.append(r.toObject().value("query").toString());
+  EXPECT_EQ(queries, (QStringList{"q=plan", ""}));
+
+  // An item without its keys is skipped; the rest of the reply is kept.
+  server.setState(QJsonObject{{"google.drive_files", QJsonArray{QJsonObject{{"id", "broken"}},
+                                                                QJsonObject{{"access", "anyone"},
+                                                                            {"id", "f-ok"},
+                                                                            {"kind", "pdf"},
+                                                                            {"link", "https://drive.google.com/x"},
+                                                                            {"mime_type", "application/pdf"},
+                                                                            {"name", "Fine"}}}}});
+  EXPECT_EQ(ids(QString()), QStringList{"f-ok"});
+
+  server.setState(QJsonObject{{"google.status", QJsonObject{{"available", true}, {"connected", false}}}});
+  try {
+    (void)runTask(google->driveFiles(QString()));
+    ADD_FAILURE() << "an unlinked account searched its Drive";
+  } catch (const core::GoogleIntegrationError& e) {
+    EXPECT_EQ(e.problem, core::GoogleProblem::connect);
+  }
+}
+
+// The server's AI: a draft about one message or the room, a translation, and the refusal of an
+// AI that is off, read as its code.
+TEST_F(ChatActionsOnServer, AiDraftAndTranslationAndTheAiOff) {
+  const std::shared_ptr<core::ApiClient> api = phone->container->read(core::apiClientProvider);
+  server.clearRequests();
+  const AiText draft = runTask(draftReply(api, QStringLiteral("room-ops"), QStringLiteral("de-AT"), kLast));
+  EXPECT_TRUE(draft.aiGenerated);
+  EXPECT_EQ(draft.text, QStringLiteral("Thanks, noted: Pager is quiet (de-AT)"));
+  EXPECT_EQ(bodyOf(loggedWrites(server, QStringLiteral("POST")).last()),
+            (QJsonObject{{"instruction", QJsonValue::Null}, {"language", "de-AT"}, {"message_id", kLast}}));
+  (void)runTask(draftReply(api, QStringLiteral("room-ops"), QStringLiteral("en"), std::nullopt));
+  EXPECT_TRUE(bodyOf(loggedWrites(server, QStringLiteral("POST")).last())["message_id"].isNull());
+
+  const AiText translated = runTask(translateMessage(api, QStringLiteral("room-ops"), kLast, QStringLiteral("fr")));
+  EXPECT_EQ(translated.text, QStringLiteral("[fr] Pager is quiet"));
+  EXPECT_EQ(bodyOf(loggedWrites(server, QStringLiteral("POST")).last()), (QJsonObject{{"to", "fr"}}));
+  EXPECT_EQ(chatLanguageTag(QLocale(QLocale::German, QLocale::Austria)), QStringLiteral("de-AT"));
+
+  server.setState(QJsonObject{{"chat.ai_off", true}});
+  try {
+    (void)runTask(translateMessage(api, QStringLiteral("room-ops"), kLast, QStringLiteral("fr")));
+    ADD_FAILURE() << "an AI that is off translated";
+  } catch (const ChatError& e) {
+    EXPECT_EQ(e.code, QStringLiteral("VELK-CHAT-AI-OFF"));
+    EXPECT_EQ(chatActionErrorKey(e), QStringLiteral("app.chat_collab.err_ai_off"));
   }
 }
 

@@ -28,11 +28,7 @@ Item {
         if (hubState.openRoomId !== "" && split.scope) split.scope.openDetail("chat:" + hubState.openRoomId, roomPane)
     }
 
-    function toast(message) {
-        let p = section.parent
-        while (p && !(p as RootOverlayHost)) p = p.parent
-        if (p) (p as RootOverlayHost).showToast(message, {})
-    }
+    function toast(message) { TarnItems.showToast(section, message, {}) }
     function openRoom(roomId, title) {
         if (roomId === "") return
         if (split.wide) {

@@ -18,11 +18,7 @@ SimplePage {
         onToast: (key) => page.toast(Texts.t(key))
     }
     Component.onCompleted: st.start()
-    function toast(message) {
-        let p = page.parent
-        while (p && !(p as RootOverlayHost)) p = p.parent
-        if (p) (p as RootOverlayHost).showToast(message, {})
-    }
+    function toast(message) { TarnItems.showToast(page, message, {}) }
 
     TarnSpinner { visible: !st.loaded && !st.loadFailed; anchors.horizontalCenter: parent.horizontalCenter }
     TarnErrorPanel {

@@ -16,11 +16,7 @@ Rectangle {
     function subtitleOf(pieces) {
         return pieces.map(p => p.key !== undefined ? Texts.t(p.key, p.args) : p.text).join(" · ")
     }
-    function toast(message) {
-        let p = sheet.parent
-        while (p && !(p instanceof RootOverlayHost)) p = p.parent
-        if (p) (p as RootOverlayHost).showToast(message, {})
-    }
+    function toast(message) { TarnItems.showToast(sheet, message, {}) }
     Keys.onEscapePressed: {
         if (directory.askingNote) directory.cancelNote()
         else sheet.cancelled()

@@ -12,6 +12,9 @@ B.Popup {
     id: popup
     objectName: "chat-share-contact-popup"
     property ShareContactSheetState sheet: null
+    // An item inside the window's overlay host, which shows the toasts (the popup itself sits
+    // in the window's overlay, outside that host).
+    property Item host: null
     parent: T.Overlay.overlay
     width: parent ? parent.width : 440
     height: parent ? parent.height : 600
@@ -26,9 +29,7 @@ B.Popup {
         target: popup.sheet
         function onDone() { popup.close() }
         function onToast(key: string) {
-            let p = popup.parent
-            while (p && !(p as RootOverlayHost)) p = p.parent
-            if (p) (p as RootOverlayHost).showToast(Texts.t(key), {})
+            TarnItems.showToast(popup.host, Texts.t(key), {})
         }
     }
     TarnDialog {

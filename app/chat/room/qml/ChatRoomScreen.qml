@@ -25,7 +25,20 @@ Item {
     RoomCallBannerState { id: callState; screen: room; youText: Texts.t("app.chat.you") }
     RoomPresenceState { id: presence; screen: room }
     LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
-    ShareContactSheet { id: contactSheet; sheet: ShareContactSheetState { screen: room } }
+    ShareContactSheet { id: contactSheet; host: page; sheet: ShareContactSheetState { screen: room } }
+    DriveFileSheet { id: driveSheet; sheet: DriveFilePickerState { id: driveState; screen: room } }
+    EmailMessageSheet { id: emailSheet; host: page; sheet: EmailSheetState { id: emailState; screen: room } }
+    ChatAiState { id: aiState; screen: room }
+    AiResultDialog {
+        id: aiDialog
+        host: page
+        ai: aiState
+        onUsed: (text, messageId) => {
+            composer.text = text
+            if (messageId !== "" && room.mayPost) room.reply(messageId)
+            composer.forceActiveFocus()
+        }
+    }
     TaskDialog { id: taskDialog; host: page; dialog: TaskDialogState { screen: room } }
     RetentionSheet { id: retentionSheet; sheet: RoomRetentionState { id: retentionState; screen: room } }
     VoiceHoldState { id: voiceHold; screen: room }
@@ -153,6 +166,8 @@ Item {
                         else if (modelData.key === "later") page.openTimeSheet("later", "")
                         else if (modelData.key === "location") locationSheet.open()
                         else if (modelData.key === "contact") contactSheet.open()
+                        else if (modelData.key === "drive") driveSheet.open()
+                        else if (modelData.key === "ai-draft") aiState.draft("")
                         else if (modelData.key === "urgent") room.toggleUrgent()
                     }
                 }
@@ -435,7 +450,7 @@ Item {
     }
 
     function openActions(id) {
-        const actions = room.actionsFor(id)
+        const actions = aiState.withAi(emailState.withEmail(room.actionsFor(id), id), id)
         if (actions.length === 0) return
         sheet.messageId = id
         sheet.actions = actions
@@ -458,6 +473,9 @@ Item {
         else if (action === "star" || action === "unstar") room.setStarred(id, action === "star")
         else if (action === "select") room.startSelection(id)
         else if (action === "seen") room.showReceipts(id)
+        else if (action === "email") emailSheet.begin(id)
+        else if (action === "ai-draft") aiState.draft(id)
+        else if (action === "translate") aiState.translate(id)
     }
     // A button of the selection bar.
     function selectAct(button) {
@@ -583,7 +601,8 @@ Item {
     // The attach sheet's entries: photos and files, then the room's own (poll, send later).
     function attachItems() {
         const out = []
-        const media = attachMenu.items(room.encrypted, room.groupLike, composer.text, room.count > 0)
+        const media = attachMenu.items(room.encrypted, room.groupLike, composer.text, room.count > 0, driveState.offered,
+                                         !aiState.offered)
         for (let i = 0; i < media.length; ++i) out.push(media[i])
         const extras = room.attachExtras(composer.text)
         for (let i = 0; i < extras.length; ++i) out.push(extras[i])

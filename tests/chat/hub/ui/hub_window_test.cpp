@@ -8,6 +8,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 
 namespace {
@@ -69,6 +70,31 @@ class HubWindow : public tarn::test::SignInWindowTest {
       n += r.toObject().value("method").toString() == "POST" &&
            r.toObject().value("path").toString() == "/api/v1/chat/rooms";
     return n;
+  }
+  // Clicks the named control once it is laid out and has stayed in one place inside the window
+  // for a few frames: after the screenshots' resizes a page may be built anew or still move on a
+  // busy machine, and a click aimed at where the control was meets nothing.
+  void clickWhenSteady(const QString& name) {
+    const auto centre = [](QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)); };
+    QPointer<QQuickItem> target;
+    QPointF aim;
+    int steady = 0;
+    for (int i = 0; i < 500 && steady < 3; ++i) {
+      tarn::test::spin(std::chrono::milliseconds(30));
+      QQuickItem* now = visibleItem(window->contentItem(), name);
+      if (!now || now->width() <= 0 || now->height() <= 0 || !now->isEnabled()) {
+        steady = 0;
+        continue;
+      }
+      const QPointF here = centre(now);
+      const bool inside = QRectF(0, 0, window->width(), window->height()).contains(here);
+      steady = (now == target && here == aim && inside) ? steady + 1 : 0;
+      target = now;
+      aim = here;
+    }
+    const bool settled = steady >= 3;
+    ASSERT_TRUE(settled) << name.toStdString();
+    clickAt(aim);
   }
   // Clicks the segment `index` of `count` of a segmented control.
   void clickSegment(const QString& name, int index, int count) {
@@ -199,7 +225,7 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
                         std::chrono::seconds(15)));
   ASSERT_TRUE(shown(QStringLiteral("chat-webhook-wh-1")));
   screenshots(QStringLiteral("details"));
-  click(QStringLiteral("chat-webhook-done"));
+  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-webhook-done")));
   ASSERT_TRUE(gone(QStringLiteral("chat-webhook-reveal")));
   // Adding members: the user and people without an extension are not offered; the two ticked
   // join the room in the order they were ticked.

@@ -1,6 +1,6 @@
 // A colleague shared into a room as a contact card in the whole app, in a real window against
 // the stand-in server: from the composer's attach sheet, searched, picked by pointer and by
-// keyboard; the signed-in user is not offered and Escape sends nothing. Screenshots
+// keyboard; the signed-in user is not offered, Escape sends nothing and a refusal shows as a toast. Screenshots
 // (TARN_SCREENSHOT_DIR, else /tmp): tarn-sharecontact-<step>-<light|dark>-<width>.png.
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
@@ -92,6 +92,18 @@ TEST_F(ShareContactWindow, AColleagueIsSharedFromTheAttachSheetByPointerAndKeybo
   ASSERT_TRUE(waitUntil([&] { return cardsSent().size() == 2; }, std::chrono::seconds(10)));
   EXPECT_EQ(cardsSent().at(1)["user_id"].toString(), "u-ines");
   ASSERT_TRUE(gone(QStringLiteral("chat-share-contact")));
+
+  // A card the server refuses: the reason shows as a toast over the room.
+  server.control("POST", "faults",
+                 QJsonObject{{"method", "POST"}, {"path", "/api/v1/chat/rooms/room-ops/messages"}, {"status", 403}});
+  click(QStringLiteral("chat-attach"));
+  click(QStringLiteral("chat-attach-contact"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-share-user-u-anna")));
+  click(QStringLiteral("chat-share-user-u-anna"));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "You are not allowed to do that."; },
+                std::chrono::seconds(10)))
+      << textOf(QStringLiteral("tarn-toast-message")).toStdString();
 }
 
 }  // namespace

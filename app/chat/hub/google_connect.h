@@ -1,0 +1,49 @@
+#pragma once
+// The connect panel of the Google sheets: Connect asks the server for the sign-in page of the
+// user's Google link (opened only on the provider's own sign-in host over https) and opens it
+// in the browser; the sheet's "Check again" then reads the link anew.
+// Threading: event loop only.
+
+#include "app/platform/async/alive.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+namespace tarn::chat::hub {
+
+class GoogleConnectState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QString installId READ installId WRITE setInstallId NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  Q_PROPERTY(bool opened READ opened NOTIFY changed)
+  Q_PROPERTY(QString problemKey READ problemKey NOTIFY changed)
+
+ public:
+  explicit GoogleConnectState(QObject* parent = nullptr);
+  ~GoogleConnectState() override;
+
+  QString installId() const { return installId_; }
+  void setInstallId(const QString& id);
+  bool busy() const { return busy_; }
+  bool opened() const { return opened_; }
+  QString problemKey() const { return problemKey_; }
+
+  // Opens the sign-in page of the install (not while busy, nor without an install).
+  Q_INVOKABLE void connectAccount();
+
+ signals:
+  void changed();
+
+ private:
+  QCoro::Task<void> run(QString installId);
+
+  QString installId_;
+  QString problemKey_;
+  bool busy_ = false;
+  bool opened_ = false;
+  platform::Lifetime lifetime_;
+};
+
+}  // namespace tarn::chat::hub
