@@ -97,6 +97,9 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QVariantList callTargets READ callTargets NOTIFY callChanged)
   // The read-receipt sheet's rows: [{userId, name, line}].
   Q_PROPERTY(QVariantList receipts READ receipts NOTIFY receiptsChanged)
+  // An encrypted room without messages lists its key changes here, oldest first ([{key, name,
+  // textKey}]); with messages they stand between them.
+  Q_PROPERTY(QVariantList emptyKeyNotices READ emptyKeyNotices NOTIFY changed)
   // The retention banner: {kind ("", "hold", "period"), key, count}.
   Q_PROPERTY(QVariantMap retentionBanner READ retentionBanner NOTIFY changed)
 
@@ -141,6 +144,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QString playingId() const;
   QVariantMap pinnedBar() const { return pinnedBar_; }
   QVariantMap retentionBanner() const { return retentionBanner_; }
+  QVariantList emptyKeyNotices() const { return emptyKeyNotices_; }
   // The room's pinned messages as this screen keeps them, newest pin first.
   const QStringList& pins() const { return pins_; }
   VoiceRecorder& recorder() { return *recorder_; }
@@ -334,6 +338,7 @@ class ChatRoomScreen : public platform::ViewModel {
   // refreshed and again whenever its keys change.
   QCoro::Task<void> readKeyChanges(QString roomId);
   QCoro::Task<void> fetchLinkPreviewImage(QString previewId);
+  QCoro::Task<void> fetchStickerImage(QString stickerId);
   QCoro::Task<void> runPollAction(ChatMessage message, int optionIndex);
   QCoro::Task<void> runPin(QString id, bool pinned);
   QCoro::Task<void> runSendLater(QString text, QDateTime at, std::optional<QString> parentId, QList<QString> mentions);
@@ -373,6 +378,7 @@ class ChatRoomScreen : public platform::ViewModel {
   platform::Subscription roomKeys_;
   bool keyChangesAsked_ = false;
   QList<E2eChange> keyChanges_;  // newest first
+  QVariantList emptyKeyNotices_;
   std::shared_ptr<ChatRoomState> state_;
   platform::Lifetime lifetime_;
   QTimer highlightTimer_;

@@ -300,6 +300,12 @@ Item {
                 height: visible ? implicitHeight : 0
                 onOpen: root.mediaTapped(root.messageId)
             }
+            GifBubble {
+                visible: root.bubble.gif !== undefined
+                view: root.bubble.gif || ({})
+                width: visible ? implicitWidth : 0
+                height: visible ? implicitHeight : 0
+            }
             DocumentTile {
                 visible: root.bubble.document !== undefined
                 view: root.bubble.document || ({})

@@ -29,6 +29,29 @@ Item {
     TaskDialog { id: taskDialog; host: page; dialog: TaskDialogState { screen: room } }
     RetentionSheet { id: retentionSheet; sheet: RoomRetentionState { id: retentionState; screen: room } }
     VoiceHoldState { id: voiceHold; screen: room }
+    // The composer's tray of GIFs and stickers (under the composer while open).
+    StickerPanelState { id: stickerState; screen: room; reduceMotion: TarnTheme.reduceMotion }
+    property bool trayOpen: false
+    // The server's AI assists: a draft reply, a summary, a translation.
+    RoomAiState { id: aiState; screen: room }
+    AiResultSheet {
+        id: aiSheet
+        ai: aiState
+        restoreFocus: composer
+        onUsed: (text) => { if (text !== "") { composer.text = text; composer.cursorPosition = text.length } }
+    }
+    Connections {
+        target: aiState
+        function onResultReady() { aiSheet.open() }
+        function onToast(key) { page.toast(Texts.t(key)) }
+    }
+    function toggleTray() {
+        if (page.trayOpen) { page.closeTray(); composer.forceActiveFocus(); return }
+        page.trayOpen = true
+        stickerState.open()
+        stickerTray.focusFirst()
+    }
+    function closeTray() { if (!page.trayOpen) return; page.trayOpen = false; stickerState.close() }
     RoomMenuState {
         id: menuState
         screen: room
@@ -50,6 +73,7 @@ Item {
         else if (value === "videoCall") room.startRoomCall(true)
         else if (value === "shared") Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
         else if (value === "mentionRule") ruleSheet.open()
+        else if (value === "summary") aiState.summarize()
         else menuSheets.run(value)
     }
     Component.onCompleted: {
@@ -78,7 +102,9 @@ Item {
         sequences: ["Esc"]
         enabled: page.visible
         onActivated: {
-            if (mediaSheet.opened) mediaSheet.close()
+            if (aiSheet.opened) aiSheet.close()
+            else if (page.trayOpen) { page.closeTray(); composer.forceActiveFocus() }
+            else if (mediaSheet.opened) mediaSheet.close()
             else if (menuSheets.anyOpen) menuSheets.closeTop()
             else if (sheet.opened) sheet.close()
             else if (receiptsPopup.opened) receiptsPopup.close()
@@ -154,6 +180,7 @@ Item {
                         else if (modelData.key === "location") locationSheet.open()
                         else if (modelData.key === "contact") contactSheet.open()
                         else if (modelData.key === "urgent") room.toggleUrgent()
+                        else if (modelData.key === "ai-draft") aiState.draft("")
                     }
                 }
             }
@@ -364,6 +391,24 @@ Item {
         anchors.centerIn: list
         visible: room.loading
     }
+    // An encrypted room without messages: its key changes at the list's foot.
+    Column {
+        objectName: "chat-empty-key-changes"
+        anchors { left: list.left; right: list.right; bottom: list.bottom }
+        visible: room.emptyKeyNotices.length > 0
+        Repeater {
+            model: room.emptyKeyNotices
+            delegate: E2eNotice {
+                required property var modelData
+                objectName: modelData.key
+                width: list.width
+                warning: true
+                tappable: true
+                text: Texts.t(modelData.textKey, { "name": modelData.name })
+                onTapped: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
+            }
+        }
+    }
 
     ListView {
         id: list
@@ -435,7 +480,7 @@ Item {
     }
 
     function openActions(id) {
-        const actions = room.actionsFor(id)
+        const actions = aiState.messageActions(room.actionsFor(id))
         if (actions.length === 0) return
         sheet.messageId = id
         sheet.actions = actions
@@ -458,6 +503,8 @@ Item {
         else if (action === "star" || action === "unstar") room.setStarred(id, action === "star")
         else if (action === "select") room.startSelection(id)
         else if (action === "seen") room.showReceipts(id)
+        else if (action === "translate") aiState.translate(id)
+        else if (action === "ai-draft") aiState.draft(id)
     }
     // A button of the selection bar.
     function selectAct(button) {
@@ -587,6 +634,8 @@ Item {
         for (let i = 0; i < media.length; ++i) out.push(media[i])
         const extras = room.attachExtras(composer.text)
         for (let i = 0; i < extras.length; ++i) out.push(extras[i])
+        const ai = aiState.attachItems()
+        for (let i = 0; i < ai.length; ++i) out.push(ai[i])
         return out
     }
     // The emoji picker for the composer ("") or for a reaction to a message.
@@ -1053,7 +1102,7 @@ Item {
                 id: composer
                 objectName: "chat-composer-input"
                 x: attachButton.x + attachButton.width + 4; y: 8
-                width: parent.width - x - sendButton.width - micButton.width - emojiButton.width - 32
+                width: parent.width - x - sendButton.width - micButton.width - emojiButton.width - trayButton.width - 36
                 wrapMode: TextEdit.Wrap
                 placeholderText: Texts.t("app.chat.composer_hint")
                 color: TarnTokens.textPrimary
@@ -1063,14 +1112,30 @@ Item {
                 leftPadding: 14; rightPadding: 14; topPadding: 10; bottomPadding: 10
                 Accessible.name: Texts.t("app.chat.composer_hint")
                 onTextChanged: { room.composerEdited(composer.text); room.saveDraft(composer.text) }
+                // Writing again closes the tray.
+                onActiveFocusChanged: if (composer.activeFocus) page.closeTray()
                 KeyNavigation.priority: KeyNavigation.BeforeItem
-                Keys.onTabPressed: emojiButton.forceActiveFocus()
+                Keys.onTabPressed: (trayButton.visible ? trayButton : emojiButton).forceActiveFocus()
                 Keys.onReturnPressed: (event) => {
                     if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
                     if (mentions.count > 0) { page.pickMention(mentions.itemAt(0).modelData.userId); return }
                     page.sendComposer()
                 }
                 Keys.onEnterPressed: page.sendComposer()
+            }
+            TarnIconButton {
+                id: trayButton
+                objectName: "chat-sticker-toggle"
+                // GIFs and stickers would reach the server in the clear.
+                visible: !room.encrypted && room.editId === "" && !room.recordingVoice
+                width: visible ? implicitWidth : 0
+                anchors.right: emojiButton.left; anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                glyph: "GIF"
+                selected: page.trayOpen
+                loading: stickerState.busy
+                tooltip: Texts.t("app.msg3g.tray")
+                onClicked: page.toggleTray()
             }
             TarnIconButton {
                 id: emojiButton
@@ -1101,6 +1166,14 @@ Item {
                 enabled: composer.text.trim() !== ""
                 onClicked: page.sendComposer()
             }
+        }
+        StickerPanel {
+            id: stickerTray
+            panel: stickerState
+            visible: page.trayOpen && room.loaded && room.mayPost && !room.selecting && !room.encrypted
+            width: parent.width
+            // 300 px, at least 220, and no more than half the room where that is 220 or more.
+            height: visible ? (page.height / 2 >= 220 ? Math.min(300, page.height / 2) : 220) : 0
         }
         TarnLabel {
             objectName: "chat-e2e-attachments-off"
