@@ -8,6 +8,8 @@
 //           pagination {offset, count, total_count}}; 60 items each, "search" keeps the titles
 //           containing q; a wrong key 403; state "gifs.requests" counts the pages asked
 //   GET /_gifs/media/:file  a small GIF (".gif") or PNG (".png")
+//   GET /_gifs/onsent?id&ts  an item's send report ("analytics"."onsent"."url"); state
+//                            "gifs.onsent" lists the ids reported
 #include "devserver/dev_server.h"
 
 #include <QtCore/QJsonArray>
@@ -38,6 +40,9 @@ QJsonObject item(const QString& base, const QString& kind, int n) {
   };
   return QJsonObject{
       {QStringLiteral("id"), id},
+      {QStringLiteral("analytics"),
+       QJsonObject{{QStringLiteral("onsent"),
+                    QJsonObject{{QStringLiteral("url"), base + QStringLiteral("/_gifs/onsent?id=") + id}}}}},
       {QStringLiteral("title"), QStringLiteral(" ") + title + QStringLiteral(" ")},
       {QStringLiteral("images"),
        QJsonObject{{QStringLiteral("fixed_width"), image(id + QStringLiteral(".gif"), 200, 150)},
@@ -78,6 +83,14 @@ const ModuleRegistry::Add kChatGifs([](DevServer& server) {
                     {QStringLiteral("pagination"), QJsonObject{{QStringLiteral("offset"), offset},
                                                                {QStringLiteral("count"), int(data.size())},
                                                                {QStringLiteral("total_count"), int(all.size())}}}});
+  });
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/_gifs/onsent"), [s](const Request& r) {
+    if (r.queryValue(QStringLiteral("ts")).isEmpty()) return Reply::problem(400, {}, QStringLiteral("ts"));
+    QVariantMap& st = s->state();
+    QStringList sent = st.value(QStringLiteral("gifs.onsent")).toStringList();
+    sent.append(r.queryValue(QStringLiteral("id")));
+    st.insert(QStringLiteral("gifs.onsent"), sent);
+    return Reply::json(QJsonObject{});
   });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/_gifs/media/:file"), [](const Request& r) {
     const QString file = r.params.value(QStringLiteral("file"));

@@ -5,6 +5,7 @@
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/l10n/localizer.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
@@ -76,7 +77,7 @@ QCoro::Task<void> RoomAiState::run(Kind kind, QString messageId) {
   if (roomId.isEmpty()) co_return;
   platform::ProviderContainer* c = &container();
   std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
-  const QString language = captionLanguageTag(QLocale().name());
+  const QString language = captionLanguageTag(core::currentLocaleTag().value_or(QLocale().name()));
   busy_ = true;
   emit changed();
   std::optional<AiText> got;

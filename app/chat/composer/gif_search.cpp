@@ -4,10 +4,12 @@
 #include "app/core/http/api_path.h"
 #include "app/platform/http/http_client.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QUrl>
+#include <QtCore/QUrlQuery>
 
 #include <chrono>
 
@@ -175,6 +177,18 @@ QCoro::Task<GifPage> GifSearchClient::fetch(GifKind kind, QString query, int off
   QCoro::Task<platform::Response> sending = http->fetch(std::move(request));
   const platform::Response reply = co_await std::move(sending);
   co_return parseGifSearchReply(reply.data, kind == GifKind::stickers);
+}
+
+QCoro::Task<void> GifSearchClient::report(QUrl url) {
+  QUrlQuery query(url);
+  query.removeAllQueryItems(QStringLiteral("ts"));
+  query.addQueryItem(QStringLiteral("ts"), QString::number(QDateTime::currentMSecsSinceEpoch()));
+  url.setQuery(query);
+  platform::RequestOptions request = http_->newRequest(QStringLiteral("GET"), url.toString(QUrl::FullyEncoded));
+  request.responseType = platform::ResponseType::bytes;
+  std::shared_ptr<platform::HttpClient> http = http_;
+  QCoro::Task<platform::Response> sending = http->fetch(std::move(request));
+  co_await std::move(sending);
 }
 
 }  // namespace tarn::chat

@@ -15,6 +15,7 @@
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -83,6 +84,8 @@ class GifSearchClient {
   ~GifSearchClient();
   // Throws HttpException on a transport failure or a refused status.
   QCoro::Task<GifPage> fetch(GifKind kind, QString query, int offset);
+  // A send reported to the provider: GET of its report address with "ts" (ms since the epoch).
+  QCoro::Task<void> report(QUrl url);
   const GifProviderSettings& settings() const { return settings_; }
 
  private:

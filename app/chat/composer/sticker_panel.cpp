@@ -4,6 +4,7 @@
 #include "app/chat/composer/sticker_maker.h"
 #include "app/chat/message/gif_view.h"
 #include "app/chat/model/chat_error.h"
+#include "app/chat/model/chat_rooms.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/sticker_favourites.h"
 #include "app/chat/service/chat_api.h"
@@ -417,17 +418,33 @@ std::optional<ChatGif> StickerPanelState::gifOfCell(const QString& cellKey, bool
 void StickerPanelState::pickGif(const QString& id) {
   for (const GifItem& item : items_) {
     if (item.id != id) continue;
-    platform::detach(send(toChatGif(item)), QStringLiteral("gif send"));
+    platform::detach(send(toChatGif(item), item.onsentUrl), QStringLiteral("gif send"));
     return;
   }
 }
 
 void StickerPanelState::pickSticker(const QString& cellKey) {
   if (const std::optional<ChatGif> gif = gifOfCell(cellKey))
-    platform::detach(send(*gif), QStringLiteral("sticker send"));
+    platform::detach(send(*gif, std::nullopt), QStringLiteral("sticker send"));
 }
 
-QCoro::Task<void> StickerPanelState::send(ChatGif gif) {
+QCoro::Task<void> StickerPanelState::reportSent(QString url) {
+  // The provider counts its sends; nothing waits for it and a failure changes nothing.
+  QUrl report(url, QUrl::StrictMode);
+  const bool loopback = report.host() == u"127.0.0.1" || report.host() == u"localhost";
+  if (!client_ || !report.isValid() || !report.userInfo().isEmpty() ||
+      (report.scheme() != u"https" && !(loopback && report.scheme() == u"http")))
+    co_return;
+  std::shared_ptr<GifSearchClient> client = client_;
+  try {
+    QCoro::Task<void> reporting = client->report(report);
+    co_await std::move(reporting);
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "[gifs] the send was not reported:" << e.what();
+  }
+}
+
+QCoro::Task<void> StickerPanelState::send(ChatGif gif, std::optional<QString> onsentUrl) {
   platform::AliveGuard alive = lifetime_.guard();
   QPointer<ChatRoomScreen> screen = screen_;
   const std::shared_ptr<ChatRoomState> room = screen ? screen->room() : nullptr;
@@ -436,8 +453,11 @@ QCoro::Task<void> StickerPanelState::send(ChatGif gif) {
   if (room->e2eEnabled().value_or(true)) co_return;
   platform::ProviderContainer* c = &container();
   std::shared_ptr<core::ApiClient> client = c->read(core::apiClientProvider);
+  // One client id per GIF until it is sent, so a retry cannot post it twice.
+  const QString idKey = QStringLiteral("gif|") + gif.provider + u'|' + gif.id;
+  if (!clientIds_.contains(idKey)) clientIds_.insert(idKey, platform::newClientId());
   SendMessageRequest request;
-  request.clientId = platform::newClientId();
+  request.clientId = clientIds_.value(idKey);
   request.gif = stickerBody(gif);
   const QString answered = screen->replyId();
   if (!answered.isEmpty()) request.parentId = answered;
@@ -467,9 +487,12 @@ QCoro::Task<void> StickerPanelState::send(ChatGif gif) {
   busy_ = false;
   emit changed();
   if (!sent) co_return;
+  clientIds_.remove(idKey);
+  if (onsentUrl) platform::detach(reportSent(*onsentUrl), QStringLiteral("gif send report"));
   noteStickerSent(*c, sent->gif.value_or(gif));
   if (!room->disposed()) room->upsertMessage(*sent);
   if (screen && !answered.isEmpty() && screen->replyId() == answered) screen->cancelReply();
+  c->readNotifier(chatRoomsProvider).refreshHead();
 }
 
 void StickerPanelState::holdGif(const QString& id) {

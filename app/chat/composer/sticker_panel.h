@@ -147,7 +147,8 @@ class StickerPanelState : public platform::ViewModel {
  private:
   QCoro::Task<void> readSettings();
   QCoro::Task<void> loadPage(int generation, GifKind kind, QString query, int offset);
-  QCoro::Task<void> send(ChatGif gif);
+  QCoro::Task<void> send(ChatGif gif, std::optional<QString> onsentUrl);
+  QCoro::Task<void> reportSent(QString url);
   QCoro::Task<void> toggleFavourite(ChatGif gif);
   QCoro::Task<void> deleteOwn(MySticker sticker);
   QCoro::Task<void> make(QUrl file);
@@ -187,6 +188,7 @@ class StickerPanelState : public platform::ViewModel {
   bool loading_ = false;
   bool failed_ = false;
   int generation_ = 0;
+  QHash<QString, QString> clientIds_;      // "gif|" + provider + "|" + id -> its client id
   QHash<QString, QString> stickerImages_;  // server sticker id -> data URL, "" loading, "failed"
   platform::Subscription collectionWatch_;
   bool watchingCollection_ = false;

@@ -83,6 +83,8 @@ TEST_F(TrayWindow, GifsAndStickersAreSearchedSentAndShownInTheirBubbles) {
   ASSERT_TRUE(shown(QStringLiteral("chat-gif-g-6")));
   EXPECT_EQ(lastSentGif().value("provider").toString(), "giphy");
   EXPECT_EQ(lastSentGif().value("url").toString(), server.baseUrl() + "/_gifs/media/g-6.gif");
+  // The provider is told of the send.
+  EXPECT_TRUE(waitUntil([&] { return server.state().value("gifs.onsent").toArray() == QJsonArray{"g-6"}; }));
   QQuickItem* bubble = item(QStringLiteral("chat-gif-g-6"));
   ASSERT_NE(bubble, nullptr);
   EXPECT_DOUBLE_EQ(bubble->width(), 240);
@@ -105,7 +107,13 @@ TEST_F(TrayWindow, GifsAndStickersAreSearchedSentAndShownInTheirBubbles) {
   ASSERT_TRUE(shown(QStringLiteral("gif-item-s-1")));
   EXPECT_TRUE(shown(QStringLiteral("sticker-section-giphy")));
   screenshots(QStringLiteral("stickers"));
-  ASSERT_TRUE(tabTo(QStringLiteral("gif-grid"), 8));
+  // Past the section chips into the grid: its current cell holds the keyboard.
+  QStringList walked;
+  for (int i = 0; i < 8 && !focusName().startsWith("gif-item-"); ++i) {
+    key(Qt::Key_Tab);
+    walked.append(focusName());
+  }
+  ASSERT_EQ(focusName(), "gif-item-s-1") << walked.join(", ").toStdString();
   key(Qt::Key_Return);
   ASSERT_TRUE(shown(QStringLiteral("chat-gif-s-1")));
   EXPECT_TRUE(lastSentGif().value("sticker").toBool());

@@ -24,6 +24,8 @@ B.Popup {
         width: result.availableWidth
         spacing: 12
         TarnLabel { objectName: "chat-ai-title"; textStyle: "headline"; text: result.ai.titleKey !== "" ? Texts.t(result.ai.titleKey) : "" }
+        // The text is the assistant's.
+        TagChip { objectName: "chat-ai-label"; text: Texts.t("app.chat_collab.ai_label"); icon: TarnIcons.information }
         Flickable {
             width: parent.width
             height: Math.min(460, answer.implicitHeight)

@@ -24,6 +24,13 @@ Rectangle {
         else if (gifGrid.visible) gifGrid.forceActiveFocus(Qt.TabFocusReason)
         else stickerGrid.forceActiveFocus(Qt.TabFocusReason)
     }
+    // The search field's own input takes the keyboard.
+    function focusSearch() {
+        for (let i = 0; i < searchField.children.length; ++i) {
+            const child = searchField.children[i]
+            if (child.objectName === "gif-search") { child.forceActiveFocus(); return }
+        }
+    }
     function ownMenu(cellKey: string, favouriteKey: string) {
         Shell.sheets.showAdaptiveSheet({
             title: Texts.t("app.msg3g.section_mine"),
@@ -62,7 +69,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.search
                 tooltip: Texts.t("app.msg3g.search")
-                onClicked: { tray.panel.startSearch(); searchField.forceActiveFocus() }
+                onClicked: { tray.panel.startSearch(); tray.focusSearch() }
             }
             TarnSegmented {
                 objectName: "sticker-tabs"
