@@ -21,7 +21,8 @@ namespace {
 const QString kKey = QStringLiteral("stand-in-gif-key");
 constexpr int kItems = 60;
 
-QByteArray tinyGif() { return QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw=="); }
+// A small blue picture (4 x 3), so that cells and bubbles show something.
+QByteArray tinyGif() { return QByteArray::fromBase64("R0lGODlhBAADAIAAADuC9v///ywAAAAABAADAAACA4SPVgA7"); }
 QByteArray tinyPng() {
   return QByteArray::fromBase64(
       "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");

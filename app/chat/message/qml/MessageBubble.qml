@@ -175,7 +175,8 @@ Item {
                                                  root.hasLocation || root.bubble.live !== undefined ? 260 : 0,
                                                  decorationColumn.implicitWidth,
                                                  root.bubble.media !== undefined ? Math.min(260, root.maxBubble - 24) : 0,
-                                                 root.bubble.document !== undefined ? Math.min(300, root.maxBubble - 24) : 0) + 24)
+                                                 root.bubble.document !== undefined ? Math.min(300, root.maxBubble - 24) : 0,
+                                                 root.bubble.gif !== undefined ? root.bubble.gif.width : 0) + 24)
         height: inner.implicitHeight + 16
         radius: 16
         color: root.bare ? "transparent"
