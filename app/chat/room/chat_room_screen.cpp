@@ -424,6 +424,7 @@ void ChatRoomScreen::rebuild() {
   }
   in.keyChanges = keyChanges_;
   const QList<RoomRow> rows = buildRoomRows(in);
+  countNewBelow();
   // Without messages the changes have nothing to stand between: listed on their own.
   emptyKeyNotices_.clear();
   if (in.e2e && rows.isEmpty() && !in.hasOlder && state_->loaded()) {
@@ -1141,6 +1142,32 @@ QCoro::Task<void> ChatRoomScreen::fetchPreview(ChatAttachment attachment) {
       bytes.startsWith("\x89PNG") ? QByteArrayLiteral("image/png") : QByteArrayLiteral("image/jpeg");
   previews_.insert(attachmentId, QString::fromLatin1("data:" + type + ";base64," + bytes.toBase64()));
   scheduleRebuild();
+}
+
+void ChatRoomScreen::setAwayFromLatest(bool away) {
+  if (away == awayFromLatest_) return;
+  awayFromLatest_ = away;
+  countNewBelow();
+  emit latestChanged();
+}
+
+void ChatRoomScreen::countNewBelow() {
+  qint64 newest = 0;
+  if (state_)
+    for (const ChatMessage& m : state_->messages()) newest = std::max(newest, m.seq);
+  int below = 0;
+  // At the newest end everything loaded has been seen.
+  if (!awayFromLatest_ || !state_) {
+    newestSeenSeq_ = std::max(newestSeenSeq_, newest);
+  } else {
+    for (const ChatMessage& m : state_->messages()) {
+      const bool mine = !m.bot && !myUserId_.isEmpty() && m.senderUserId == myUserId_;
+      if (m.seq > newestSeenSeq_ && !mine && !isLocalId(m.id)) ++below;
+    }
+  }
+  if (below == newBelow_) return;
+  newBelow_ = below;
+  emit latestChanged();
 }
 
 QCoro::Task<void> ChatRoomScreen::fetchStickerImage(QString stickerId) {

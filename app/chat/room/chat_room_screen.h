@@ -100,6 +100,10 @@ class ChatRoomScreen : public platform::ViewModel {
   // An encrypted room without messages lists its key changes here, oldest first ([{key, name,
   // textKey}]); with messages they stand between them.
   Q_PROPERTY(QVariantList emptyKeyNotices READ emptyKeyNotices NOTIFY changed)
+  // The list is scrolled more than 320 px away from the newest message (told by the view), and
+  // how many messages of others arrived below what was seen since.
+  Q_PROPERTY(bool awayFromLatest READ awayFromLatest WRITE setAwayFromLatest NOTIFY latestChanged)
+  Q_PROPERTY(int newBelow READ newBelow NOTIFY latestChanged)
   // The retention banner: {kind ("", "hold", "period"), key, count}.
   Q_PROPERTY(QVariantMap retentionBanner READ retentionBanner NOTIFY changed)
 
@@ -145,6 +149,9 @@ class ChatRoomScreen : public platform::ViewModel {
   QVariantMap pinnedBar() const { return pinnedBar_; }
   QVariantMap retentionBanner() const { return retentionBanner_; }
   QVariantList emptyKeyNotices() const { return emptyKeyNotices_; }
+  bool awayFromLatest() const { return awayFromLatest_; }
+  void setAwayFromLatest(bool away);
+  int newBelow() const { return newBelow_; }
   // The room's pinned messages as this screen keeps them, newest pin first.
   const QStringList& pins() const { return pins_; }
   VoiceRecorder& recorder() { return *recorder_; }
@@ -312,6 +319,7 @@ class ChatRoomScreen : public platform::ViewModel {
   void receiptsReady();
   void callChanged();
   void callTargetsReady();
+  void latestChanged();
 
  private:
   QCoro::Task<void> open(QString roomId);
@@ -379,6 +387,10 @@ class ChatRoomScreen : public platform::ViewModel {
   bool keyChangesAsked_ = false;
   QList<E2eChange> keyChanges_;  // newest first
   QVariantList emptyKeyNotices_;
+  bool awayFromLatest_ = false;
+  qint64 newestSeenSeq_ = 0;
+  int newBelow_ = 0;
+  void countNewBelow();
   std::shared_ptr<ChatRoomState> state_;
   platform::Lifetime lifetime_;
   QTimer highlightTimer_;

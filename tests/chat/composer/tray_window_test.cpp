@@ -203,4 +203,39 @@ TEST_F(TrayWindow, AiDraftTranslationAndSummaryUntilTheServerTurnsThemOff) {
   screenshots(QStringLiteral("off"));
 }
 
+// Not a tray part, but met in the same room: scrolled up, the room offers the way back to the
+// newest message and counts what others posted meanwhile.
+TEST_F(TrayWindow, ScrolledUpTheRoomCountsNewMessagesBelowAndGoesBackToTheLatest) {
+  shotPrefix = QStringLiteral("latest");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  EXPECT_FALSE(showsNow(QStringLiteral("convo-scroll-down")));
+  QQuickItem* list = item(QStringLiteral("chat-message-list"));
+  ASSERT_NE(list, nullptr);
+  QMetaObject::invokeMethod(list, "positionViewAtEnd");  // the oldest loaded message
+  ASSERT_TRUE(shown(QStringLiteral("convo-scroll-down")));
+  EXPECT_FALSE(showsNow(QStringLiteral("convo-scroll-down-count")));
+
+  // Ann writes meanwhile: counted below.
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/messages"),
+                 QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Anyone there?"}});
+  // The chat topic tells the room.
+  server.control("POST", QStringLiteral("events/publish"),
+                 QJsonObject{{"type", "chat.message_created"}, {"data", QJsonObject{{"room_id", kRoom}}}});
+  ASSERT_TRUE(waitUntil([&] { return screen->newBelow() == 1; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(shown(QStringLiteral("convo-scroll-down-count")));
+  EXPECT_EQ(textOf(QStringLiteral("convo-scroll-down-count-text")), "1");
+  screenshots(QStringLiteral("away"));
+
+  // By pointer: back at the newest message, the button and its count go.
+  click(QStringLiteral("convo-scroll-down"));
+  ASSERT_TRUE(gone(QStringLiteral("convo-scroll-down")));
+  EXPECT_EQ(screen->newBelow(), 0);
+  // By keyboard: up again, then the button by Tab and Return.
+  QMetaObject::invokeMethod(list, "positionViewAtEnd");
+  ASSERT_TRUE(shown(QStringLiteral("convo-scroll-down")));
+  ASSERT_TRUE(tabTo(QStringLiteral("convo-scroll-down"), 40));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("convo-scroll-down")));
+}
+
 }  // namespace

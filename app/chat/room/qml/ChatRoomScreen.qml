@@ -391,9 +391,44 @@ Item {
         anchors.centerIn: list
         visible: room.loading
     }
+    // Back to the newest message, with the count of those that arrived below.
+    Item {
+        id: latestButton
+        // Over the list, which is declared after it.
+        z: 5
+        anchors { right: list.right; bottom: list.bottom; rightMargin: 16; bottomMargin: 12 }
+        width: 48; height: 56
+        scale: room.awayFromLatest ? 1 : 0
+        visible: scale > 0
+        Behavior on scale { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 120 } }
+        TarnIconButton {
+            objectName: "convo-scroll-down"
+            anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom }
+            icon: TarnIcons.chevronDown
+            filled: true
+            tooltip: room.newBelow > 0 ? Texts.t("app.convo.scroll_down_unread", { count: room.newBelow }) : Texts.t("app.convo.scroll_down")
+            onClicked: list.scrollToLatest()
+        }
+        Rectangle {
+            objectName: "convo-scroll-down-count"
+            visible: room.newBelow > 0
+            anchors { right: parent.right; top: parent.top; rightMargin: -2; topMargin: -2 }
+            height: 20; width: Math.max(20, countText.implicitWidth + 10); radius: 10
+            color: TarnTokens.accent
+            TarnLabel {
+                id: countText
+                objectName: "convo-scroll-down-count-text"
+                anchors.centerIn: parent
+                textStyle: "caption"
+                color: TarnTokens.onAccent
+                text: room.newBelow < 100 ? String(room.newBelow) : "99+"
+            }
+        }
+    }
     // An encrypted room without messages: its key changes at the list's foot.
     Column {
         objectName: "chat-empty-key-changes"
+        z: 5
         anchors { left: list.left; right: list.right; bottom: list.bottom }
         visible: room.emptyKeyNotices.length > 0
         Repeater {
@@ -442,7 +477,20 @@ Item {
         }
         onCurrentIndexChanged: if (currentIndex >= count - 3 && room.hasOlder) room.loadOlder()
         onAtYBeginningChanged: if (atYBeginning && room.hasOlder) room.loadOlder()
-        onContentYChanged: if (room.hasOlder && !room.loadingOlder && contentY - originY < 400) room.loadOlder()
+        onContentYChanged: {
+            if (room.hasOlder && !room.loadingOlder && contentY - originY < 400) room.loadOlder()
+            room.awayFromLatest = list.fromLatest > 320
+        }
+        // How far the view is from the newest message (the list's bottom end).
+        readonly property real fromLatest: list.originY + list.contentHeight - list.contentY - list.height
+        // Rows above are laid out lazily, so the end is found again once the glide stops.
+        NumberAnimation { id: toLatest; target: list; property: "contentY"; duration: 320; easing.type: Easing.Bezier; easing.bezierCurve: [0.2, 0, 0.2, 1, 1, 1]; onFinished: list.positionViewAtBeginning() }
+        function scrollToLatest() {
+            toLatest.stop()
+            if (TarnTheme.reduceMotion || list.fromLatest > 4000) { list.positionViewAtBeginning(); return }
+            toLatest.to = list.originY + list.contentHeight - list.height
+            toLatest.start()
+        }
         // Older messages load above the oldest row shown.
         topMargin: (room.loadingOlder ? 40 : 0) + (e2eNotice.visible ? e2eNotice.height : 0)
         TarnSpinner {
