@@ -43,13 +43,19 @@ void RoomAiState::follow() {
 
 bool RoomAiState::offered() const { return !off_ && screen_ && screen_->loaded() && !screen_->encrypted(); }
 
+bool RoomAiState::refusedHere() {
+  // A menu built before the server turned them off may still offer them: say so.
+  if (off_) emit toast(QStringLiteral("app.chat_collab.err_ai_off"));
+  return !offered() || busy_;
+}
+
 void RoomAiState::draft(const QString& messageId) {
-  if (!offered() || busy_) return;
+  if (refusedHere()) return;
   platform::detach(run(Kind::draft, messageId), QStringLiteral("chat ai draft"));
 }
 
 void RoomAiState::summarize() {
-  if (!offered() || busy_) return;
+  if (refusedHere()) return;
   platform::detach(run(Kind::summary, {}), QStringLiteral("chat ai summary"));
 }
 
@@ -67,7 +73,7 @@ QStringList RoomAiState::messageActions(const QStringList& actions) const {
 }
 
 void RoomAiState::translate(const QString& messageId) {
-  if (!offered() || busy_ || messageId.isEmpty()) return;
+  if (messageId.isEmpty() || refusedHere()) return;
   platform::detach(run(Kind::translation, messageId), QStringLiteral("chat ai translation"));
 }
 

@@ -70,6 +70,8 @@ class RoomAiState : public platform::ViewModel {
   enum class Kind { draft, summary, translation };
   QCoro::Task<void> run(Kind kind, QString messageId);
   void follow();
+  // True when the assist cannot run now (off, not offered, or one running).
+  bool refusedHere();
 
   QPointer<chat::ChatRoomScreen> screen_;
   platform::Lifetime lifetime_;
