@@ -50,7 +50,7 @@
 //
 // Control: POST /_control/chat/rooms/:room/messages {sender_user_id, body, parent_id?} files
 // another member's message; POST /_control/chat/rooms/:room/history {count} makes the room's
-// history anew (10 minutes apart, ending now; the last 3 unread).
+// history anew (10 minutes apart, ending now; the last 3 unread; 0 empties the room).
 //          POST /_control/chat/e2e/remove_device {device} -> {removed}: the device is gone from
 // the relay (404 when unknown).
 //          POST /_control/chat/e2e/device {device, user, key_package_base64} -> {device}: a
@@ -551,7 +551,7 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
       QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/history"),
       inRoom([](RoomData& room, const Request& r) {
         const qint64 count = r.json().value(QStringLiteral("count")).toInteger();
-        if (count < 1 || count > 100000) return badRequest(QStringLiteral("bad count"));
+        if (count < 0 || count > 100000) return badRequest(QStringLiteral("bad count"));
         const QString roomId = room.room.value(QStringLiteral("id")).toString();
         const QDateTime end = QDateTime::currentDateTimeUtc();
         room.messages.clear();

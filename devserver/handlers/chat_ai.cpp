@@ -1,42 +1,29 @@
-// The stand-in server's chat AI.
+// The stand-in server's AI assists in a room. State "chat.ai_off" true answers every one with
+// 403 VELK-CHAT-AI-OFF.
 //
-//   POST /api/v1/chat/rooms/:room/ai/draft  {instruction, language, message_id} -> AiText: a
-//        reply naming the message's text (or the room's last one) and the language
-//   POST /api/v1/chat/rooms/:room/messages/:message/ai/translate {to} -> AiText: the message's
-//        text marked with the language
-//   Either answers 403 "VELK-CHAT-AI-OFF" while state "chat.ai_off" is true, 404 for an unknown
-//   room or message, 403 for a non-member and 422 for an encrypted message (its text is not
-//   here).
-#include "devserver/dev_server.h"
+//   POST /api/v1/chat/rooms/:room/ai/draft  {instruction: null, language, message_id: text|null}
+//        -> {ai_generated, message_count, model, text}; a body without those keys 422
+//   POST /api/v1/chat/rooms/:room/ai/summary {language, thread_id: text|null} -> the same kind
+//   POST /api/v1/chat/rooms/:room/messages/:id/ai/translate {to} -> the same kind; unknown 404
 #include "devserver/handlers/chat_store.h"
 
 namespace tarn::devserver {
 namespace {
 
-QJsonObject aiText(const QString& text, int messages) {
-  return QJsonObject{{QStringLiteral("ai_generated"), true},
-                     {QStringLiteral("message_count"), messages},
-                     {QStringLiteral("model"), QStringLiteral("stand-in")},
-                     {QStringLiteral("text"), text}};
+Reply aiText(const QString& text, int count) {
+  return Reply::json(QJsonObject{{QStringLiteral("ai_generated"), true},
+                                 {QStringLiteral("message_count"), count},
+                                 {QStringLiteral("model"), QStringLiteral("stand-in")},
+                                 {QStringLiteral("text"), text}});
 }
 
-// The room the request names when the caller may use its AI, else the refusal in `refused`.
-RoomData* usableRoom(DevServer& s, const Request& r, Reply& refused) {
-  if (s.state().value(QStringLiteral("chat.ai_off")).toBool()) {
-    refused = Reply::problem(403, QStringLiteral("VELK-CHAT-AI-OFF"), QStringLiteral("AI is off"));
-    return nullptr;
-  }
-  const QString user = s.bearerUser(r).isEmpty() ? QStringLiteral("u-demo") : s.bearerUser(r);
-  RoomData* room = chatStore(s).find(r.params.value(QStringLiteral("room")));
-  if (!room) {
-    refused = Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
-    return nullptr;
-  }
-  if (!isRoomMember(*room, user)) {
-    refused = Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"));
-    return nullptr;
-  }
-  return room;
+std::optional<Reply> refused(DevServer* s, const Request& r, const QStringList& keys) {
+  if (s->state().value(QStringLiteral("chat.ai_off")).toBool())
+    return Reply::problem(403, QStringLiteral("VELK-CHAT-AI-OFF"), QStringLiteral("AI is off"));
+  const QJsonObject body = r.json();
+  for (const QString& key : keys)
+    if (!body.contains(key)) return Reply::problem(422, QStringLiteral("VELK-VALIDATION"), key);
+  return std::nullopt;
 }
 
 const QJsonObject* messageIn(const RoomData& room, const QString& id) {
@@ -48,35 +35,40 @@ const QJsonObject* messageIn(const RoomData& room, const QString& id) {
 const ModuleRegistry::Add kChatAi([](DevServer& server) {
   DevServer* s = &server;
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/ai/draft"), [s](const Request& r) {
-    Reply refused;
-    RoomData* room = usableRoom(*s, r, refused);
-    if (!room) return refused;
-    const QJsonObject body = r.json();
-    const QString about = body.value(QStringLiteral("message_id")).toString();
-    const QJsonObject* message =
-        about.isEmpty() ? (room->messages.isEmpty() ? nullptr : &room->messages.last()) : messageIn(*room, about);
-    if (!about.isEmpty() && !message)
-      return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such message"));
-    const QString said = message ? message->value(QStringLiteral("body")).toString() : QString();
-    return Reply::json(
-        aiText(QStringLiteral("Thanks, noted: %1 (%2)").arg(said, body.value(QStringLiteral("language")).toString()),
-               int(room->messages.size())));
+    if (auto no =
+            refused(s, r, {QStringLiteral("instruction"), QStringLiteral("language"), QStringLiteral("message_id")}))
+      return *no;
+    RoomData* room = chatStore(*s).find(r.params.value(QStringLiteral("room")));
+    if (!room) return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"));
+    const QJsonValue about = r.json().value(QStringLiteral("message_id"));
+    if (about.isString()) {
+      const QJsonObject* m = messageIn(*room, about.toString());
+      if (!m) return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"));
+      return aiText(QStringLiteral("Thanks, I will look into \"%1\" today.")
+                        .arg(m->value(QStringLiteral("body")).toString().left(40)),
+                    1);
+    }
+    return aiText(QStringLiteral("Thanks everyone, I will follow up today."), int(room->messages.size()));
   });
-  server.addHandler(
-      QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/messages/:message/ai/translate"),
-      [s](const Request& r) {
-        Reply refused;
-        RoomData* room = usableRoom(*s, r, refused);
-        if (!room) return refused;
-        const QJsonObject* message = messageIn(*room, r.params.value(QStringLiteral("message")));
-        if (!message)
-          return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such message"));
-        if (message->value(QStringLiteral("encrypted")).toBool())
-          return Reply::problem(422, QStringLiteral("VELK-CHAT-AI-ENCRYPTED"), QStringLiteral("Encrypted"));
-        return Reply::json(aiText(QStringLiteral("[%1] %2").arg(r.json().value(QStringLiteral("to")).toString(),
-                                                                message->value(QStringLiteral("body")).toString()),
-                                  1));
-      });
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/ai/summary"),
+                    [s](const Request& r) {
+                      if (auto no = refused(s, r, {QStringLiteral("language"), QStringLiteral("thread_id")}))
+                        return *no;
+                      RoomData* room = chatStore(*s).find(r.params.value(QStringLiteral("room")));
+                      if (!room) return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"));
+                      const int n = int(room->messages.size());
+                      return aiText(QStringLiteral("%1 messages, mostly about the next release.").arg(n), n);
+                    });
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/messages/:id/ai/translate"),
+                    [s](const Request& r) {
+                      if (auto no = refused(s, r, {QStringLiteral("to")})) return *no;
+                      RoomData* room = chatStore(*s).find(r.params.value(QStringLiteral("room")));
+                      const QJsonObject* m = room ? messageIn(*room, r.params.value(QStringLiteral("id"))) : nullptr;
+                      if (!m) return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"));
+                      return aiText(QStringLiteral("[%1] %2").arg(r.json().value(QStringLiteral("to")).toString(),
+                                                                  m->value(QStringLiteral("body")).toString()),
+                                    1);
+                    });
 });
 
 }  // namespace

@@ -7,6 +7,9 @@
 //          100, beyond them 409 VELK-CHAT-STICKERS-FULL; a gif without provider or id 422
 //   DELETE /api/v1/chat/stickers/favourites/:id  If-Match "v<version>" (none 428, stale 412);
 //          204, an unknown id 404
+//   POST   /api/v1/chat/stickers/mine  PNG bytes (application/octet-stream) -> 201 {id, gif, version};
+//          not a PNG 415, over 512 KiB 413, beyond 50 own stickers 409 VELK-CHAT-STICKERS-FULL
+//   DELETE /api/v1/chat/stickers/mine/:id  If-Match "v<version>" (none 428, stale 412); 204, unknown 404
 #include "devserver/dev_server.h"
 
 #include <QtCore/QDateTime>
@@ -19,6 +22,8 @@ namespace tarn::devserver {
 namespace {
 
 constexpr int kMaxFavourites = 100;
+constexpr int kMaxMine = 50;
+constexpr qsizetype kMaxStickerBytes = 524288;
 
 struct Collection {
   QList<QJsonObject> favourites;
@@ -83,6 +88,50 @@ const ModuleRegistry::Add kChatStickers([](DevServer& server) {
                             {QStringLiteral("favourite_at"), isoNow()}};
     c.favourites.prepend(entry);
     return Reply::json(entry, 201);
+  });
+  server.addHandler(QStringLiteral("POST"), base + QStringLiteral("mine"), [store, userOf](const Request& r) {
+    if (!r.body.startsWith("\x89PNG\r\n\x1a\n"))
+      return Reply::problem(415, QStringLiteral("VELK-VALIDATION"), QStringLiteral("a PNG picture"));
+    if (r.body.size() > kMaxStickerBytes)
+      return Reply::problem(413, QStringLiteral("VELK-CHAT-STICKER-TOO-LARGE"), QStringLiteral("at most 512 KiB"));
+    // The picture's size from its header (big-endian width and height after "IHDR").
+    auto be32 = [&](int at) {
+      const auto* b = reinterpret_cast<const unsigned char*>(r.body.constData());
+      return r.body.size() >= at + 4 ? int(b[at]) << 24 | int(b[at + 1]) << 16 | int(b[at + 2]) << 8 | int(b[at + 3])
+                                     : 0;
+    };
+    QMutexLocker locked(&store->lock);
+    Collection& c = store->byUser[userOf(r)];
+    if (c.mine.size() >= kMaxMine)
+      return Reply::problem(409, QStringLiteral("VELK-CHAT-STICKERS-FULL"), QStringLiteral("Too many stickers"));
+    const QString id = QStringLiteral("st-mine-%1").arg(++store->next);
+    const QJsonObject entry{{QStringLiteral("id"), id},
+                            {QStringLiteral("gif"), QJsonObject{{QStringLiteral("id"), id},
+                                                                {QStringLiteral("provider"), QStringLiteral("velk")},
+                                                                {QStringLiteral("url"), QString()},
+                                                                {QStringLiteral("width"), be32(16)},
+                                                                {QStringLiteral("height"), be32(20)},
+                                                                {QStringLiteral("sticker"), true}}},
+                            {QStringLiteral("version"), 1}};
+    c.mine.append(entry);
+    return Reply::json(entry, 201);
+  });
+  server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("mine/:id"), [store, userOf](const Request& r) {
+    const QByteArray ifMatch = r.header("if-match");
+    if (ifMatch.isEmpty()) return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"));
+    const QString id = r.params.value(QStringLiteral("id"));
+    QMutexLocker locked(&store->lock);
+    Collection& c = store->byUser[userOf(r)];
+    for (qsizetype i = 0; i < c.mine.size(); ++i) {
+      if (c.mine.at(i).value(QStringLiteral("id")).toString() != id) continue;
+      const QByteArray tag =
+          "\"v" + QByteArray::number(c.mine.at(i).value(QStringLiteral("version")).toInteger()) + '"';
+      if (ifMatch != tag)
+        return Reply::problem(412, QStringLiteral("VELK-PRECONDITION-FAILED"), QStringLiteral("stale version"));
+      c.mine.removeAt(i);
+      return noContent();
+    }
+    return Reply::problem(404, QStringLiteral("VELK-CHAT-STICKER-NOT-FOUND"), QStringLiteral("No such sticker"));
   });
   server.addHandler(
       QStringLiteral("DELETE"), base + QStringLiteral("favourites/:id"), [store, userOf](const Request& r) {

@@ -2,7 +2,6 @@
 // The hub's state objects as QML types.
 #include "app/chat/hub/add_members_state.h"
 #include "app/chat/hub/blocked_users_state.h"
-#include "app/chat/hub/chat_ai_state.h"
 #include "app/chat/hub/chat_archives_state.h"
 #include "app/chat/hub/chat_finder_state.h"
 #include "app/chat/hub/drive_picker.h"
@@ -119,12 +118,6 @@ class EmailSheetStateQml : public EmailSheetState {
   explicit EmailSheetStateQml(QObject* parent = nullptr) : EmailSheetState(parent) {}
 };
 
-class ChatAiStateQml : public ChatAiState {
-  Q_OBJECT
-  QML_NAMED_ELEMENT(ChatAiState)
- public:
-  explicit ChatAiStateQml(QObject* parent = nullptr) : ChatAiState(parent) {}
-};
 
 class GoogleConnectStateQml : public GoogleConnectState {
   Q_OBJECT

@@ -13,6 +13,7 @@ TARN_FEATURE(chat_message) {
            QStringLiteral("This message cannot be decrypted on this device")},
           {QStringLiteral("app.chat_x.e2e_notice"), QStringLiteral("Messages in this room are end-to-end encrypted")},
           {QStringLiteral("app.chat_x.e2e_key_changed"), QStringLiteral("{name}'s security key changed")},
+          {QStringLiteral("app.chat_x.e2e_key_changed_unnamed"), QStringLiteral("A member's security key changed")},
           {QStringLiteral("app.chat_x.e2e_waiting"), QStringLiteral("Waiting for {name} to join the secure group")},
           {QStringLiteral("app.chat_x.e2e_waiting_unnamed"), QStringLiteral("Waiting to join the secure group")},
           {QStringLiteral("app.chat_collab.forwarded"), QStringLiteral("Forwarded")},

@@ -1,6 +1,7 @@
 #include "app/chat/message/message_bubble.h"
 
 #include "app/chat/message/body_text.h"
+#include "app/chat/message/gif_view.h"
 #include "app/chat/message/markdown.h"
 #include "app/chat/message/message_text.h"
 #include "app/chat/model/message_list.h"
@@ -297,6 +298,7 @@ QVariantMap messageBubbleView(const ChatMessage& m, const BubbleContext& c) {
   const bool extra = view.contains(QStringLiteral("card")) || view.contains(QStringLiteral("contact"));
   if (!deleted && m.gif && m.gif->sticker.value_or(false) && !m.bot && !extra)
     view.insert(QStringLiteral("bare"), true);
+  if (!deleted && m.gif && !extra) view.insert(QStringLiteral("gif"), gifView(*m.gif, c.gifHosts, c.images));
   if (!deleted && m.liveLocation && !extra)
     view.insert(QStringLiteral("live"), m.liveLocation->toJson().toVariantMap());
   if (!deleted && (extra || m.location || m.liveLocation || m.gif || m.poll))

@@ -35,6 +35,8 @@ struct BubbleContext {
   std::optional<qint64> replyCount;  // replies known here beyond the server's count
   // Attachment or preview id -> a data URL of its picture, "" while it loads, "failed".
   QHash<QString, QString> images;
+  // Hosts the outside GIF provider's pictures may come from.
+  QSet<QString> gifHosts;
   QDateTime now;
   QString locale = QStringLiteral("en");
 };

@@ -13,6 +13,8 @@ TARN_FEATURE(chat_room) {
       QStringLiteral("en"),
       {
           {QStringLiteral("app.chat.title"), QStringLiteral("Chat")},
+          {QStringLiteral("app.convo.scroll_down"), QStringLiteral("Go to the latest message")},
+          {QStringLiteral("app.convo.scroll_down_unread"), QStringLiteral("{count} new messages below")},
           {QStringLiteral("app.chat.today"), QStringLiteral("Today")},
           {QStringLiteral("app.chat.yesterday"), QStringLiteral("Yesterday")},
           {QStringLiteral("app.chat.encrypted"), QStringLiteral("Encrypted message")},

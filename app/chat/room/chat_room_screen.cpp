@@ -1,6 +1,7 @@
 #include "app/chat/room/chat_room_screen.h"
 
 #include "app/chat/message/attachment_thumbnails.h"
+#include "app/chat/message/gif_view.h"
 #include "app/chat/message/message_bubble.h"
 #include "app/chat/message/message_text.h"
 #include "app/chat/message/reactors_sheet.h"
@@ -398,6 +399,13 @@ void ChatRoomScreen::rebuild() {
         platform::detach(fetchPreview(picture), QStringLiteral("chat card picture"));
       }
     }
+    if (m.gif && m.gif->provider == u"velk") {
+      const QString key = stickerImageKey(m.gif->id);
+      if (!previews_.contains(key)) {
+        previews_.insert(key, QString());
+        platform::detach(fetchStickerImage(m.gif->id), QStringLiteral("chat sticker picture"));
+      }
+    }
     if (m.linkPreview && m.linkPreview->hasImage) {
       const QString key = QStringLiteral("lp:") + m.linkPreview->id;
       if (previews_.contains(key)) continue;
@@ -406,6 +414,7 @@ void ChatRoomScreen::rebuild() {
     }
   }
   in.previews = previews_;
+  in.gifHosts = gifPictureHosts(container().read(gifApiBaseProvider));
   in.stamps = &stamps_;
   in.e2e = state_->e2eEnabled() == true;
   in.hasOlder = state_->hasOlder();
@@ -415,6 +424,13 @@ void ChatRoomScreen::rebuild() {
   }
   in.keyChanges = keyChanges_;
   const QList<RoomRow> rows = buildRoomRows(in);
+  countNewBelow();
+  // Without messages the changes have nothing to stand between: listed on their own.
+  emptyKeyNotices_.clear();
+  if (in.e2e && rows.isEmpty() && !in.hasOlder && state_->loaded()) {
+    const QList<E2eChange> oldestFirst(keyChanges_.crbegin(), keyChanges_.crend());
+    emptyKeyNotices_ = keyChangeNoticeViews(keyChangeNotices(oldestFirst, std::nullopt, std::nullopt, in.detail));
+  }
   try {
     // Newest first: the list grows at row 0 with new messages and at its end with history,
     // and the view lays it out from the bottom.
@@ -1125,6 +1141,49 @@ QCoro::Task<void> ChatRoomScreen::fetchPreview(ChatAttachment attachment) {
   const QByteArray type =
       bytes.startsWith("\x89PNG") ? QByteArrayLiteral("image/png") : QByteArrayLiteral("image/jpeg");
   previews_.insert(attachmentId, QString::fromLatin1("data:" + type + ";base64," + bytes.toBase64()));
+  scheduleRebuild();
+}
+
+void ChatRoomScreen::setAwayFromLatest(bool away) {
+  if (away == awayFromLatest_) return;
+  awayFromLatest_ = away;
+  countNewBelow();
+  emit latestChanged();
+}
+
+void ChatRoomScreen::countNewBelow() {
+  qint64 newest = 0;
+  if (state_)
+    for (const ChatMessage& m : state_->messages()) newest = std::max(newest, m.seq);
+  int below = 0;
+  // At the newest end everything loaded has been seen.
+  if (!awayFromLatest_ || !state_) {
+    newestSeenSeq_ = std::max(newestSeenSeq_, newest);
+  } else {
+    for (const ChatMessage& m : state_->messages()) {
+      const bool mine = !m.bot && !myUserId_.isEmpty() && m.senderUserId == myUserId_;
+      if (m.seq > newestSeenSeq_ && !mine && !isLocalId(m.id)) ++below;
+    }
+  }
+  if (below == newBelow_) return;
+  newBelow_ = below;
+  emit latestChanged();
+}
+
+QCoro::Task<void> ChatRoomScreen::fetchStickerImage(QString stickerId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatImagesService> service = container().read(chatImagesServiceProvider);
+  std::optional<QByteArray> bytes;
+  try {
+    QCoro::Task<std::optional<QByteArray>> downloading = service->stickerImage(stickerId);
+    bytes = co_await std::move(downloading);
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "[chat room] a sticker picture was not read:" << e.what();
+  }
+  if (!alive) co_return;
+  const QString key = stickerImageKey(stickerId);
+  const QString url = bytes ? imageDataUrl(*bytes) : QString();
+  previews_.insert(key, url.isEmpty() ? QStringLiteral("failed") : url);
   scheduleRebuild();
 }
 

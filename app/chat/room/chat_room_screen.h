@@ -97,6 +97,13 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QVariantList callTargets READ callTargets NOTIFY callChanged)
   // The read-receipt sheet's rows: [{userId, name, line}].
   Q_PROPERTY(QVariantList receipts READ receipts NOTIFY receiptsChanged)
+  // An encrypted room without messages lists its key changes here, oldest first ([{key, name,
+  // textKey}]); with messages they stand between them.
+  Q_PROPERTY(QVariantList emptyKeyNotices READ emptyKeyNotices NOTIFY changed)
+  // The list is scrolled more than 320 px away from the newest message (told by the view), and
+  // how many messages of others arrived below what was seen since.
+  Q_PROPERTY(bool awayFromLatest READ awayFromLatest WRITE setAwayFromLatest NOTIFY latestChanged)
+  Q_PROPERTY(int newBelow READ newBelow NOTIFY latestChanged)
   // The retention banner: {kind ("", "hold", "period"), key, count}.
   Q_PROPERTY(QVariantMap retentionBanner READ retentionBanner NOTIFY changed)
 
@@ -141,6 +148,10 @@ class ChatRoomScreen : public platform::ViewModel {
   QString playingId() const;
   QVariantMap pinnedBar() const { return pinnedBar_; }
   QVariantMap retentionBanner() const { return retentionBanner_; }
+  QVariantList emptyKeyNotices() const { return emptyKeyNotices_; }
+  bool awayFromLatest() const { return awayFromLatest_; }
+  void setAwayFromLatest(bool away);
+  int newBelow() const { return newBelow_; }
   // The room's pinned messages as this screen keeps them, newest pin first.
   const QStringList& pins() const { return pins_; }
   VoiceRecorder& recorder() { return *recorder_; }
@@ -308,6 +319,7 @@ class ChatRoomScreen : public platform::ViewModel {
   void receiptsReady();
   void callChanged();
   void callTargetsReady();
+  void latestChanged();
 
  private:
   QCoro::Task<void> open(QString roomId);
@@ -334,6 +346,7 @@ class ChatRoomScreen : public platform::ViewModel {
   // refreshed and again whenever its keys change.
   QCoro::Task<void> readKeyChanges(QString roomId);
   QCoro::Task<void> fetchLinkPreviewImage(QString previewId);
+  QCoro::Task<void> fetchStickerImage(QString stickerId);
   QCoro::Task<void> runPollAction(ChatMessage message, int optionIndex);
   QCoro::Task<void> runPin(QString id, bool pinned);
   QCoro::Task<void> runSendLater(QString text, QDateTime at, std::optional<QString> parentId, QList<QString> mentions);
@@ -373,6 +386,11 @@ class ChatRoomScreen : public platform::ViewModel {
   platform::Subscription roomKeys_;
   bool keyChangesAsked_ = false;
   QList<E2eChange> keyChanges_;  // newest first
+  QVariantList emptyKeyNotices_;
+  bool awayFromLatest_ = false;
+  qint64 newestSeenSeq_ = 0;
+  int newBelow_ = 0;
+  void countNewBelow();
   std::shared_ptr<ChatRoomState> state_;
   platform::Lifetime lifetime_;
   QTimer highlightTimer_;

@@ -1,5 +1,6 @@
 #include "app/chat/room/room_menu.h"
 
+#include "app/ai/room/room_ai.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
@@ -54,6 +55,7 @@ QList<RoomMenuItem> roomScreenMenu(const ChatRoom& room, const RoomMenuInputs& i
   addItem(out, "voiceCall", "app.chat.call_voice");
   addItem(out, "videoCall", "app.chat.call_video");
   if (in.narrow) addItem(out, "shared", "app.chat_media.shared_open");
+  if (in.summaryOffered && !in.e2eOn) addItem(out, "summary", "app.chat_collab.ai_summary");
   if (group && in.canManage) addItem(out, "mentionRule", "app.chat_collab.mention_rule");
   if (direct && room.peerUserId && in.blocked)
     addItem(out, *in.blocked ? "unblock" : "block", *in.blocked ? "app.chat_x.unblock" : "app.chat_x.block");
@@ -170,6 +172,7 @@ QVariantList RoomMenuState::menuItems() const {
   in.canManage = room->kind == u"group" && (in.isOwner || room->myRole == u"admin" || room->canManage);
   in.narrow = narrow_;
   in.e2eOn = room->e2eEnabled.value_or(false);
+  in.summaryOffered = !const_cast<RoomMenuState*>(this)->container().read(ai::chatAiOffProvider);
   QVariantList out;
   for (const RoomMenuItem& i : roomScreenMenu(*room, in, QDateTime::currentDateTimeUtc()))
     out.append(QVariantMap{{QStringLiteral("value"), i.value},

@@ -42,6 +42,7 @@ struct RoomMenuInputs {
   bool canManage = false;       // owner, admin or "can_manage" of a group room
   bool narrow = false;          // the header has no room for the shared-media button
   bool e2eOn = false;
+  bool summaryOffered = false;  // the server's AI assists are on (and the room not encrypted)
 };
 
 struct RoomMenuItem {

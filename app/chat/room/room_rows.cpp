@@ -68,7 +68,11 @@ QList<KeyChangeNotice> keyChangeNotices(const QList<E2eChange>& changes, const s
 QVariantList keyChangeNoticeViews(const QList<KeyChangeNotice>& notices) {
   QVariantList out;
   for (const KeyChangeNotice& n : notices)
-    out.append(QVariantMap{{QStringLiteral("key"), n.key}, {QStringLiteral("name"), n.name}});
+    out.append(
+        QVariantMap{{QStringLiteral("key"), n.key},
+                    {QStringLiteral("name"), n.name},
+                    {QStringLiteral("textKey"), n.name.isEmpty() ? QStringLiteral("app.chat_x.e2e_key_changed_unnamed")
+                                                                 : QStringLiteral("app.chat_x.e2e_key_changed")}});
   return out;
 }
 
@@ -171,6 +175,7 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
   BubbleContext bubbleContext;
   bubbleContext.myUserId = in.myUserId;
   bubbleContext.images = in.previews;
+  bubbleContext.gifHosts = in.gifHosts;
   bubbleContext.inThread = in.inThread;
   bubbleContext.now = in.now.isValid() ? in.now : QDateTime::currentDateTimeUtc();
   for (const ChatMember& member : members) bubbleContext.memberNames.insert(member.userId, member.displayName);

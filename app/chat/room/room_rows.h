@@ -56,7 +56,8 @@ struct KeyChangeNotice {
 QList<KeyChangeNotice> keyChangeNotices(const QList<E2eChange>& changes, const std::optional<ChatTime>& after,
                                         const std::optional<ChatTime>& upTo,
                                         const std::optional<ChatRoomDetail>& detail);
-// The notices as the list's rows read them: [{key, name}].
+// The notices as the list's rows read them: [{key, name, textKey}] (a member whose name is not
+// known gets a text of its own).
 QVariantList keyChangeNoticeViews(const QList<KeyChangeNotice>& notices);
 
 struct RoomRow {
@@ -129,6 +130,7 @@ struct RoomRowInputs {
   QString highlightId;
   QSet<QString> heard;               // voice messages played
   QHash<QString, QString> previews;  // attachment id -> data URL of its picture
+  QSet<QString> gifHosts;            // where the outside GIF provider's pictures may come from
   QDate today;
   QDateTime now;  // polls and calls are judged at this time (invalid: the current time)
   bool inThread = false;

@@ -40,8 +40,22 @@ class KeyChangeWindow : public tarn::test::SignInWindowTest {
           tarn::chat::e2eDeviceIdProvider.overrideWithValue(QStringLiteral("dev-window"))};
     };
   }
+  // This device's state, as a session saved it, with the changes it recorded for the room.
+  void saveChanges(const QJsonArray& changes) {
+    tarn::test::runTask(tarn::chat::ensureBridge());
+    const tarn::chat::MlsDevice device = tarn::chat::MlsDevice::create("dev-window");
+    const QByteArray state = tarn::test::runTask(device.exportState());
+    tarn::test::runTask(store->saveState(QJsonObject{{"v", 1},
+                                                     {"device_id", "dev-window"},
+                                                     {"mls", QString::fromLatin1(tarn::platform::base64Encode(state))},
+                                                     {"changes", QJsonObject{{kRoom, changes}}}}));
+  }
   std::shared_ptr<tarn::chat::MemoryE2eStateStore> store = std::make_shared<tarn::chat::MemoryE2eStateStore>();
 };
+
+QJsonObject change(const QDateTime& at, const char* user) {
+  return QJsonObject{{"at", at.toString(Qt::ISODateWithMs)}, {"user", user}};
+}
 
 TEST_F(KeyChangeWindow, KeyChangesStandBetweenTheMessagesAndOpenTheEncryption) {
   shotPrefix = QStringLiteral("keychange");
@@ -60,19 +74,8 @@ TEST_F(KeyChangeWindow, KeyChangesStandBetweenTheMessagesAndOpenTheEncryption) {
   const QDateTime beforeAll = now.addSecs(-3600);
   const QDateTime later = now.addSecs(600);
 
-  // This device's state, as a session saved it, with the changes it recorded (oldest first).
-  tarn::test::runTask(tarn::chat::ensureBridge());
-  const tarn::chat::MlsDevice device = tarn::chat::MlsDevice::create("dev-window");
-  const QByteArray state = tarn::test::runTask(device.exportState());
-  auto change = [](const QDateTime& at, const char* user) {
-    return QJsonObject{{"at", at.toString(Qt::ISODateWithMs)}, {"user", user}};
-  };
-  tarn::test::runTask(store->saveState(QJsonObject{
-      {"v", 1},
-      {"device_id", "dev-window"},
-      {"mls", QString::fromLatin1(tarn::platform::base64Encode(state))},
-      {"changes",
-       QJsonObject{{kRoom, QJsonArray{change(beforeAll, "u-ann"), change(m2, "u-ann"), change(later, "u-gone")}}}}}));
+  // The changes this device recorded, oldest first.
+  saveChanges(QJsonArray{change(beforeAll, "u-ann"), change(m2, "u-ann"), change(later, "u-gone")});
 
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
@@ -100,12 +103,39 @@ TEST_F(KeyChangeWindow, KeyChangesStandBetweenTheMessagesAndOpenTheEncryption) {
            last->mapToScene(QPointF()).y() > m3Bubble->mapToScene(QPointF()).y();
   }));
   EXPECT_EQ(atM2->property("text").toString(), "Ann's security key changed");
-  // Someone no longer in the room: no name.
-  EXPECT_EQ(last->property("text").toString(), "'s security key changed");
+  // Someone no longer in the room: no name, a text of its own.
+  EXPECT_EQ(last->property("text").toString(), "A member's security key changed");
   screenshots(QStringLiteral("notices"));
 
   // A tap opens the room's details, where its encryption is.
   click(keyOf(m2));
+  EXPECT_TRUE(at(QStringLiteral("/chat/") + kRoom + QStringLiteral("/details")));
+}
+
+TEST_F(KeyChangeWindow, AnEmptyEncryptedRoomListsItsKeyChanges) {
+  shotPrefix = QStringLiteral("keychange");
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/history"), QJsonObject{{"count", 0}});
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/e2e"), QJsonObject{{"enabled", true}});
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QDateTime first = now.addSecs(-7200);
+  const QDateTime second = now.addSecs(-60);
+  saveChanges(QJsonArray{change(first, "u-ann"), change(second, "u-gone")});
+
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), keyOf(second)) != nullptr; },
+                        std::chrono::seconds(20)));
+  QQuickItem* older = item(keyOf(first));
+  QQuickItem* newer = item(keyOf(second));
+  ASSERT_TRUE(older && newer);
+  EXPECT_TRUE(waitUntil([&] { return older->mapToScene(QPointF()).y() < newer->mapToScene(QPointF()).y(); }));
+  EXPECT_EQ(older->property("text").toString(), "Ann's security key changed");
+  EXPECT_EQ(newer->property("text").toString(), "A member's security key changed");
+  screenshots(QStringLiteral("empty-room"));
+  // By keyboard too: a notice is a Tab stop that opens the room's details.
+  ASSERT_TRUE(tabTo(keyOf(first), 30));
+  key(Qt::Key_Return);
   EXPECT_TRUE(at(QStringLiteral("/chat/") + kRoom + QStringLiteral("/details")));
 }
 

@@ -44,6 +44,10 @@ TEST(RoomScreenMenu, EntriesFollowTheRoomAndTheUsersPart) {
   RoomMenuInputs notBlockedEncrypted;
   notBlockedEncrypted.blocked = false;
   notBlockedEncrypted.e2eOn = true;
+  RoomMenuInputs withAi = member;
+  withAi.summaryOffered = true;
+  RoomMenuInputs encryptedWithAi = notBlockedEncrypted;
+  encryptedWithAi.summaryOffered = true;
   const QStringList listActions{"pin", "mute", "archive", "clear", "deleteChat"};
   const QList<Case> cases{
       {"group owner", roomOf("group", "owner"), owner,
@@ -61,6 +65,11 @@ TEST(RoomScreenMenu, EntriesFollowTheRoomAndTheUsersPart) {
       // Without a peer there is nobody to block.
       {"direct without a peer", roomOf("direct", "member"), notBlockedEncrypted,
        QStringList{"voiceCall", "videoCall", "e2eOff"} + listActions},
+      // The AI summary while the assists are on, never for an encrypted room.
+      {"group member, AI on", roomOf("group", "member"), withAi,
+       QStringList{"voiceCall", "videoCall", "summary", "members"} + listActions + QStringList{"leave"}},
+      {"direct, encrypted, AI on", roomOf("direct", "member", QStringLiteral("u2")), encryptedWithAi,
+       QStringList{"voiceCall", "videoCall", "block", "e2eOff"} + listActions},
   };
   for (const Case& c : cases) EXPECT_EQ(valuesOf(roomScreenMenu(c.room, c.in, now)), c.expected) << c.name;
 

@@ -357,6 +357,11 @@ TEST(RoomRows, KeyChangeNoticeKeysAndBounds) {
     }
     EXPECT_EQ(keys, c.keys) << c.name;
   }
+  // A member whose name is not known reads with a text of its own.
+  const QVariantList views = keyChangeNoticeViews({{"k1", "Ann"}, {"k2", ""}});
+  ASSERT_EQ(views.size(), 2);
+  EXPECT_EQ(views.at(0).toMap().value("textKey"), "app.chat_x.e2e_key_changed");
+  EXPECT_EQ(views.at(1).toMap().value("textKey"), "app.chat_x.e2e_key_changed_unnamed");
 }
 
 }  // namespace

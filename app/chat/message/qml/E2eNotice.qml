@@ -2,13 +2,17 @@ import QtQuick
 import Tarn
 
 // A centred notice card in an encrypted room's messages: the room is end-to-end encrypted, or a
-// member's security key changed (warning). It reacts to taps only when `tappable`.
+// member's security key changed (warning). It reacts to taps, and is a Tab stop that Return or
+// Space activates, only when `tappable`.
 Item {
     id: notice
     property string text: ""
     property bool warning: false
     property bool tappable: false
     signal tapped()
+    activeFocusOnTab: notice.tappable
+    Keys.onPressed: (e) => { if (notice.tappable && TarnFocus.activates(e.key)) { e.accepted = true; notice.tapped() } }
+    Accessible.onPressAction: if (notice.tappable) notice.tapped()
     implicitHeight: box.height + 16
     implicitWidth: 420
     Rectangle {
@@ -40,6 +44,7 @@ Item {
             }
         }
         TapHandler { enabled: notice.tappable; onTapped: notice.tapped() }
+        TarnFocusRing { target: notice; radius: 16 }
         Accessible.role: notice.tappable ? Accessible.Button : Accessible.StaticText
         Accessible.name: notice.text
     }

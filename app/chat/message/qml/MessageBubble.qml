@@ -175,7 +175,8 @@ Item {
                                                  root.hasLocation || root.bubble.live !== undefined ? 260 : 0,
                                                  decorationColumn.implicitWidth,
                                                  root.bubble.media !== undefined ? Math.min(260, root.maxBubble - 24) : 0,
-                                                 root.bubble.document !== undefined ? Math.min(300, root.maxBubble - 24) : 0) + 24)
+                                                 root.bubble.document !== undefined ? Math.min(300, root.maxBubble - 24) : 0,
+                                                 root.bubble.gif !== undefined ? root.bubble.gif.width : 0) + 24)
         height: inner.implicitHeight + 16
         radius: 16
         color: root.bare ? "transparent"
@@ -299,6 +300,12 @@ Item {
                 width: implicitWidth
                 height: visible ? implicitHeight : 0
                 onOpen: root.mediaTapped(root.messageId)
+            }
+            GifBubble {
+                visible: root.bubble.gif !== undefined
+                view: root.bubble.gif || ({})
+                width: visible ? implicitWidth : 0
+                height: visible ? implicitHeight : 0
             }
             DocumentTile {
                 visible: root.bubble.document !== undefined

@@ -122,7 +122,7 @@ Item {
                 width: column.width
                 warning: true
                 tappable: true
-                text: Texts.t("app.chat_x.e2e_key_changed", { "name": modelData.name })
+                text: Texts.t(modelData.textKey, { "name": modelData.name })
                 onTapped: row.keyNoticeTapped()
             }
         }
@@ -221,7 +221,7 @@ Item {
                 width: column.width
                 warning: true
                 tappable: true
-                text: Texts.t("app.chat_x.e2e_key_changed", { "name": modelData.name })
+                text: Texts.t(modelData.textKey, { "name": modelData.name })
                 onTapped: row.keyNoticeTapped()
             }
         }

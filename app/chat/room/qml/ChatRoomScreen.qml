@@ -28,20 +28,32 @@ Item {
     ShareContactSheet { id: contactSheet; host: page; sheet: ShareContactSheetState { screen: room } }
     DriveFileSheet { id: driveSheet; sheet: DriveFilePickerState { id: driveState; screen: room } }
     EmailMessageSheet { id: emailSheet; host: page; sheet: EmailSheetState { id: emailState; screen: room } }
-    ChatAiState { id: aiState; screen: room }
-    AiResultDialog {
-        id: aiDialog
-        host: page
-        ai: aiState
-        onUsed: (text, messageId) => {
-            composer.text = text
-            if (messageId !== "" && room.mayPost) room.reply(messageId)
-            composer.forceActiveFocus()
-        }
-    }
     TaskDialog { id: taskDialog; host: page; dialog: TaskDialogState { screen: room } }
     RetentionSheet { id: retentionSheet; sheet: RoomRetentionState { id: retentionState; screen: room } }
     VoiceHoldState { id: voiceHold; screen: room }
+    // The composer's tray of GIFs and stickers (under the composer while open).
+    StickerPanelState { id: stickerState; screen: room; reduceMotion: TarnTheme.reduceMotion }
+    property bool trayOpen: false
+    // The server's AI assists: a draft reply, a summary, a translation.
+    RoomAiState { id: aiState; screen: room }
+    AiResultSheet {
+        id: aiSheet
+        ai: aiState
+        restoreFocus: composer
+        onUsed: (text) => { if (text !== "") { composer.text = text; composer.cursorPosition = text.length } }
+    }
+    Connections {
+        target: aiState
+        function onResultReady() { aiSheet.open() }
+        function onToast(key) { page.toast(Texts.t(key)) }
+    }
+    function toggleTray() {
+        if (page.trayOpen) { page.closeTray(); composer.forceActiveFocus(); return }
+        page.trayOpen = true
+        stickerState.open()
+        stickerTray.focusFirst()
+    }
+    function closeTray() { if (!page.trayOpen) return; page.trayOpen = false; stickerState.close() }
     RoomMenuState {
         id: menuState
         screen: room
@@ -63,6 +75,7 @@ Item {
         else if (value === "videoCall") room.startRoomCall(true)
         else if (value === "shared") Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
         else if (value === "mentionRule") ruleSheet.open()
+        else if (value === "summary") aiState.summarize()
         else menuSheets.run(value)
     }
     Component.onCompleted: {
@@ -91,7 +104,9 @@ Item {
         sequences: ["Esc"]
         enabled: page.visible
         onActivated: {
-            if (mediaSheet.opened) mediaSheet.close()
+            if (aiSheet.opened) aiSheet.close()
+            else if (page.trayOpen) { page.closeTray(); composer.forceActiveFocus() }
+            else if (mediaSheet.opened) mediaSheet.close()
             else if (menuSheets.anyOpen) menuSheets.closeTop()
             else if (sheet.opened) sheet.close()
             else if (receiptsPopup.opened) receiptsPopup.close()
@@ -167,8 +182,8 @@ Item {
                         else if (modelData.key === "location") locationSheet.open()
                         else if (modelData.key === "contact") contactSheet.open()
                         else if (modelData.key === "drive") driveSheet.open()
-                        else if (modelData.key === "ai-draft") aiState.draft("")
                         else if (modelData.key === "urgent") room.toggleUrgent()
+                        else if (modelData.key === "ai-draft") aiState.draft("")
                     }
                 }
             }
@@ -379,6 +394,59 @@ Item {
         anchors.centerIn: list
         visible: room.loading
     }
+    // Back to the newest message, with the count of those that arrived below.
+    Item {
+        id: latestButton
+        // Over the list, which is declared after it.
+        z: 5
+        anchors { right: list.right; bottom: list.bottom; rightMargin: 16; bottomMargin: 12 }
+        width: 48; height: 56
+        scale: room.awayFromLatest ? 1 : 0
+        visible: scale > 0
+        Behavior on scale { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 120 } }
+        TarnIconButton {
+            objectName: "convo-scroll-down"
+            anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom }
+            icon: TarnIcons.chevronDown
+            filled: true
+            tooltip: room.newBelow > 0 ? Texts.t("app.convo.scroll_down_unread", { count: room.newBelow }) : Texts.t("app.convo.scroll_down")
+            onClicked: list.scrollToLatest()
+        }
+        Rectangle {
+            objectName: "convo-scroll-down-count"
+            visible: room.newBelow > 0
+            anchors { right: parent.right; top: parent.top; rightMargin: -2; topMargin: -2 }
+            height: 20; width: Math.max(20, countText.implicitWidth + 10); radius: 10
+            color: TarnTokens.accent
+            TarnLabel {
+                id: countText
+                objectName: "convo-scroll-down-count-text"
+                anchors.centerIn: parent
+                textStyle: "caption"
+                color: TarnTokens.onAccent
+                text: room.newBelow < 100 ? String(room.newBelow) : "99+"
+            }
+        }
+    }
+    // An encrypted room without messages: its key changes at the list's foot.
+    Column {
+        objectName: "chat-empty-key-changes"
+        z: 5
+        anchors { left: list.left; right: list.right; bottom: list.bottom }
+        visible: room.emptyKeyNotices.length > 0
+        Repeater {
+            model: room.emptyKeyNotices
+            delegate: E2eNotice {
+                required property var modelData
+                objectName: modelData.key
+                width: list.width
+                warning: true
+                tappable: true
+                text: Texts.t(modelData.textKey, { "name": modelData.name })
+                onTapped: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
+            }
+        }
+    }
 
     ListView {
         id: list
@@ -412,7 +480,20 @@ Item {
         }
         onCurrentIndexChanged: if (currentIndex >= count - 3 && room.hasOlder) room.loadOlder()
         onAtYBeginningChanged: if (atYBeginning && room.hasOlder) room.loadOlder()
-        onContentYChanged: if (room.hasOlder && !room.loadingOlder && contentY - originY < 400) room.loadOlder()
+        onContentYChanged: {
+            if (room.hasOlder && !room.loadingOlder && contentY - originY < 400) room.loadOlder()
+            room.awayFromLatest = list.fromLatest > 320
+        }
+        // How far the view is from the newest message (the list's bottom end).
+        readonly property real fromLatest: list.originY + list.contentHeight - list.contentY - list.height
+        // Rows above are laid out lazily, so the end is found again once the glide stops.
+        NumberAnimation { id: toLatest; target: list; property: "contentY"; duration: 320; easing.type: Easing.Bezier; easing.bezierCurve: [0.2, 0, 0.2, 1, 1, 1]; onFinished: list.positionViewAtBeginning() }
+        function scrollToLatest() {
+            toLatest.stop()
+            if (TarnTheme.reduceMotion || list.fromLatest > 4000) { list.positionViewAtBeginning(); return }
+            toLatest.to = list.originY + list.contentHeight - list.height
+            toLatest.start()
+        }
         // Older messages load above the oldest row shown.
         topMargin: (room.loadingOlder ? 40 : 0) + (e2eNotice.visible ? e2eNotice.height : 0)
         TarnSpinner {
@@ -450,7 +531,7 @@ Item {
     }
 
     function openActions(id) {
-        const actions = aiState.withAi(emailState.withEmail(room.actionsFor(id), id), id)
+        const actions = aiState.messageActions(emailState.withEmail(room.actionsFor(id), id))
         if (actions.length === 0) return
         sheet.messageId = id
         sheet.actions = actions
@@ -474,8 +555,8 @@ Item {
         else if (action === "select") room.startSelection(id)
         else if (action === "seen") room.showReceipts(id)
         else if (action === "email") emailSheet.begin(id)
-        else if (action === "ai-draft") aiState.draft(id)
         else if (action === "translate") aiState.translate(id)
+        else if (action === "ai-draft") aiState.draft(id)
     }
     // A button of the selection bar.
     function selectAct(button) {
@@ -601,11 +682,12 @@ Item {
     // The attach sheet's entries: photos and files, then the room's own (poll, send later).
     function attachItems() {
         const out = []
-        const media = attachMenu.items(room.encrypted, room.groupLike, composer.text, room.count > 0, driveState.offered,
-                                         !aiState.offered)
+        const media = attachMenu.items(room.encrypted, room.groupLike, composer.text, room.count > 0, driveState.offered)
         for (let i = 0; i < media.length; ++i) out.push(media[i])
         const extras = room.attachExtras(composer.text)
         for (let i = 0; i < extras.length; ++i) out.push(extras[i])
+        const ai = aiState.attachItems()
+        for (let i = 0; i < ai.length; ++i) out.push(ai[i])
         return out
     }
     // The emoji picker for the composer ("") or for a reaction to a message.
@@ -1072,7 +1154,7 @@ Item {
                 id: composer
                 objectName: "chat-composer-input"
                 x: attachButton.x + attachButton.width + 4; y: 8
-                width: parent.width - x - sendButton.width - micButton.width - emojiButton.width - 32
+                width: parent.width - x - sendButton.width - micButton.width - emojiButton.width - trayButton.width - 36
                 wrapMode: TextEdit.Wrap
                 placeholderText: Texts.t("app.chat.composer_hint")
                 color: TarnTokens.textPrimary
@@ -1082,14 +1164,30 @@ Item {
                 leftPadding: 14; rightPadding: 14; topPadding: 10; bottomPadding: 10
                 Accessible.name: Texts.t("app.chat.composer_hint")
                 onTextChanged: { room.composerEdited(composer.text); room.saveDraft(composer.text) }
+                // Writing again closes the tray.
+                onActiveFocusChanged: if (composer.activeFocus) page.closeTray()
                 KeyNavigation.priority: KeyNavigation.BeforeItem
-                Keys.onTabPressed: emojiButton.forceActiveFocus()
+                Keys.onTabPressed: (trayButton.visible ? trayButton : emojiButton).forceActiveFocus()
                 Keys.onReturnPressed: (event) => {
                     if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
                     if (mentions.count > 0) { page.pickMention(mentions.itemAt(0).modelData.userId); return }
                     page.sendComposer()
                 }
                 Keys.onEnterPressed: page.sendComposer()
+            }
+            TarnIconButton {
+                id: trayButton
+                objectName: "chat-sticker-toggle"
+                // GIFs and stickers would reach the server in the clear.
+                visible: !room.encrypted && room.editId === "" && !room.recordingVoice
+                width: visible ? implicitWidth : 0
+                anchors.right: emojiButton.left; anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                glyph: "GIF"
+                selected: page.trayOpen
+                loading: stickerState.busy
+                tooltip: Texts.t("app.msg3g.tray")
+                onClicked: page.toggleTray()
             }
             TarnIconButton {
                 id: emojiButton
@@ -1120,6 +1218,14 @@ Item {
                 enabled: composer.text.trim() !== ""
                 onClicked: page.sendComposer()
             }
+        }
+        StickerPanel {
+            id: stickerTray
+            panel: stickerState
+            visible: page.trayOpen && room.loaded && room.mayPost && !room.selecting && !room.encrypted
+            width: parent.width
+            // 300 px, at least 220, and no more than half the room where that is 220 or more.
+            height: visible ? (page.height / 2 >= 220 ? Math.min(300, page.height / 2) : 220) : 0
         }
         TarnLabel {
             objectName: "chat-e2e-attachments-off"

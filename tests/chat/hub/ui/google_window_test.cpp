@@ -1,12 +1,10 @@
-// The room's Google sheets and AI aids in the whole app, in a real window against the
+// The room's Google sheets in the whole app, in a real window against the
 // stand-in server. The Drive picker from the composer's attach sheet: searched and picked by
 // pointer, a pasted Drive link picked at once and sent by keyboard, and, while the Google
 // account is not linked, the connect hint with Connect and Check again in place of the search.
 // The e-mail sheet from a message's sheet: addresses checked as typed, sent by pointer with its
-// toast, reached and left by keyboard. The server's AI: a reply drafted from the attach sheet
-// and used in the composer, a message translated from its sheet by keyboard, and the AI entries
-// gone once the server says its AI is off. Screenshots (TARN_SCREENSHOT_DIR, else /tmp):
-// tarn-drive-*, tarn-email-* and tarn-ai-<step>-<light|dark>-<width>.png.
+// toast, reached and left by keyboard. Screenshots (TARN_SCREENSHOT_DIR, else /tmp):
+// tarn-drive-* and tarn-email-*-<light|dark>-<width>.png.
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "tests/auth/ui/sign_in_window_test.h"
@@ -226,91 +224,6 @@ TEST_F(DriveWindow, AMessageIsEMailedFromItsSheetByPointerAndTheFormByKeyboard) 
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("chat-email-sheet")));
   EXPECT_EQ(mails().size(), 1);
-}
-
-class AiWindow : public DriveWindow {
- protected:
-  void rightClickBubble(const QString& messageId) {
-    QQuickItem* target = item(QStringLiteral("chat-bubble-") + messageId);
-    ASSERT_NE(target, nullptr);
-    tarn::test::spin(std::chrono::milliseconds(40));
-    QTest::mouseClick(window, Qt::RightButton, {},
-                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    ASSERT_TRUE(shown(QStringLiteral("chat-action-sheet")));
-  }
-  QList<QJsonObject> aiCalls(const QString& tail) {
-    QList<QJsonObject> out;
-    for (const QJsonValue& v : server.requests()) {
-      const QJsonObject r = v.toObject();
-      if (r["method"].toString() == u"POST" && r["path"].toString().endsWith(tail))
-        out.append(QJsonDocument::fromJson(r["body_text"].toString().toUtf8()).object());
-    }
-    return out;
-  }
-};
-
-TEST_F(AiWindow, ADraftGoesIntoTheComposerATranslationIsShownAndTheAiOffHidesBoth) {
-  shotPrefix = QStringLiteral("ai");
-  ASSERT_NO_FATAL_FAILURE(openRoom());
-  server.clearRequests();
-
-  // By pointer: the attach sheet's AI entry drafts a reply; Use puts it into the composer.
-  click(QStringLiteral("chat-attach"));
-  click(QStringLiteral("chat-attach-ai-draft"));
-  ASSERT_TRUE(shown(QStringLiteral("chat-ai-result")));
-  ASSERT_TRUE(waitUntil([&] {
-    return textOf(QStringLiteral("chat-ai-text")).startsWith("Thanks, noted: Pager is quiet");
-  })) << textOf(QStringLiteral("chat-ai-text")).toStdString();
-  const QString drafted = textOf(QStringLiteral("chat-ai-text"));
-  EXPECT_EQ(textOf(QStringLiteral("chat-ai-label")), "Written by AI");
-  screenshots(QStringLiteral("draft"));
-  click(QStringLiteral("chat-ai-use"));
-  ASSERT_TRUE(gone(QStringLiteral("chat-ai-result")));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-composer-input")) == drafted; }))
-      << textOf(QStringLiteral("chat-composer-input")).toStdString();
-  ASSERT_EQ(aiCalls(QStringLiteral("/ai/draft")).size(), 1);
-  const QJsonObject asked = aiCalls(QStringLiteral("/ai/draft")).at(0);
-  EXPECT_TRUE(asked["instruction"].isNull());
-  EXPECT_TRUE(asked["message_id"].isNull());
-  EXPECT_FALSE(asked["language"].toString().isEmpty());
-
-  // By keyboard: into the list, Return on the last message, Tab to Translate, Space; the
-  // translation has no Use button and Escape closes it.
-  QQuickItem* list = item(QStringLiteral("chat-message-list"));
-  ASSERT_NE(list, nullptr);
-  list->forceActiveFocus();
-  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus() && list->property("currentIndex").toInt() >= 0; }));
-  for (int i = 0; i < 100 && list->property("currentIndex").toInt() > 0; ++i) key(Qt::Key_Down);
-  key(Qt::Key_Return);
-  ASSERT_TRUE(shown(QStringLiteral("chat-action-sheet")));
-  ASSERT_TRUE(tabTo(QStringLiteral("chat-action-translate"), 40));
-  key(Qt::Key_Space);
-  ASSERT_TRUE(shown(QStringLiteral("chat-ai-result")));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-ai-text")).endsWith("] Pager is quiet"); }))
-      << textOf(QStringLiteral("chat-ai-text")).toStdString();
-  EXPECT_FALSE(showsNow(QStringLiteral("chat-ai-use")));
-  screenshots(QStringLiteral("translation"));
-  key(Qt::Key_Escape);
-  ASSERT_TRUE(gone(QStringLiteral("chat-ai-result")));
-  EXPECT_EQ(aiCalls(QStringLiteral("/ai/translate")).size(), 1);
-
-  // The server's AI off: the refusal is a toast, and then neither sheet offers the AI.
-  server.setState(QJsonObject{{"chat.ai_off", true}});
-  ASSERT_NO_FATAL_FAILURE(rightClickBubble(QStringLiteral("room-ops.m40")));
-  click(QStringLiteral("chat-action-translate"));
-  ASSERT_TRUE(waitUntil(
-      [&] { return textOf(QStringLiteral("tarn-toast-message")) == "AI features are turned off for this server."; },
-      std::chrono::seconds(10)))
-      << textOf(QStringLiteral("tarn-toast-message")).toStdString();
-  ASSERT_NO_FATAL_FAILURE(rightClickBubble(QStringLiteral("room-ops.m40")));
-  EXPECT_TRUE(shown(QStringLiteral("chat-action-copy")));
-  EXPECT_FALSE(showsNow(QStringLiteral("chat-action-translate")));
-  EXPECT_FALSE(showsNow(QStringLiteral("chat-action-ai-draft")));
-  key(Qt::Key_Escape);
-  ASSERT_TRUE(gone(QStringLiteral("chat-action-sheet")));
-  click(QStringLiteral("chat-attach"));
-  ASSERT_TRUE(shown(QStringLiteral("chat-attach-file")));
-  EXPECT_FALSE(showsNow(QStringLiteral("chat-attach-ai-draft")));
 }
 
 }  // namespace

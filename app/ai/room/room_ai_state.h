@@ -1,0 +1,88 @@
+#pragma once
+// RoomAiState: the room screen's server AI assists. A draft reply (for the room, or answering a
+// message) fills the composer when the user takes it; a summary of the room and a message's
+// translation are read in the result sheet. Offered only while the assists are on and the room
+// is known not to be encrypted. A refusal is a toast; "VELK-CHAT-AI-OFF" also turns them off.
+// Threading: event loop only; an answer that lands after the screen is gone changes nothing.
+
+#include "app/platform/async/alive.h"
+#include "app/platform/async/subscription.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantList>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace tarn::chat {
+class ChatRoomScreen;
+}
+
+namespace tarn::ai {
+
+struct AiText;
+
+class RoomAiState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY changed)
+  Q_PROPERTY(bool offered READ offered NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  // The result sheet: its title key, the text, the action's label key ("" without one).
+  Q_PROPERTY(QString titleKey READ titleKey NOTIFY changed)
+  Q_PROPERTY(QString text READ text NOTIFY changed)
+  Q_PROPERTY(QString actionKey READ actionKey NOTIFY changed)
+
+ public:
+  explicit RoomAiState(QObject* parent = nullptr);
+  ~RoomAiState() override;
+
+  QObject* screen() const;
+  void setScreen(QObject* screen);
+  bool offered() const;
+  bool busy() const { return busy_; }
+  QString titleKey() const { return titleKey_; }
+  QString text() const { return text_; }
+  QString actionKey() const { return actionKey_; }
+
+  // A draft reply; answering `messageId` when one is given.
+  Q_INVOKABLE void draft(const QString& messageId = {});
+  Q_INVOKABLE void summarize();
+  Q_INVOKABLE void translate(const QString& messageId);
+  // The draft is taken: its text for the composer; the message it answers becomes the reply
+  // target while the user may post.
+  Q_INVOKABLE QString useResult();
+  // The attach sheet's AI entries ([{key, label}]) and a message's actions with the AI ones
+  // added: a translation and a draft reply for a plain message whose text may leave (one that
+  // is not encrypted: the room offers "forward" and "copy" for it).
+  Q_INVOKABLE QVariantList attachItems() const;
+  Q_INVOKABLE QStringList messageActions(const QStringList& actions) const;
+
+ signals:
+  void changed();
+  void resultReady();
+  void toast(const QString& key);
+
+ private:
+  enum class Kind { draft, summary, translation };
+  QCoro::Task<void> run(Kind kind, QString messageId);
+  void follow();
+  // True when the assist cannot run now (off, not offered, or one running).
+  bool refusedHere();
+
+  QPointer<chat::ChatRoomScreen> screen_;
+  platform::Lifetime lifetime_;
+  platform::Subscription offWatch_;
+  bool following_ = false;
+  bool off_ = false;
+  bool busy_ = false;
+  QString titleKey_;
+  QString text_;
+  QString actionKey_;
+  QString answers_;  // the message a draft was made for
+};
+
+}  // namespace tarn::ai

@@ -1,0 +1,119 @@
+#include "app/chat/message/gif_view.h"
+
+#include "app/core/support/flavor.h"
+
+#include <QtCore/QUrl>
+
+namespace tarn::chat {
+
+namespace {
+
+bool loopbackHost(const QString& host) { return host == u"127.0.0.1" || host == u"localhost" || host == u"::1"; }
+
+}  // namespace
+
+QString defaultGifApiBase() {
+  const QString set = qEnvironmentVariable("TARN_GIF_API_BASE").trimmed();
+  if (!set.isEmpty()) return set;
+  if (core::appFlavor() == types::AppFlavor::dev)
+    return core::defaultServerBaseUrl(types::AppFlavor::dev) + QStringLiteral("/_gifs/v1");
+  return QStringLiteral("https://api.giphy.com/v1");
+}
+
+const platform::StateProvider<QString> gifApiBaseProvider(QStringLiteral("gifApiBaseProvider"),
+                                                          [](platform::Ref&) { return defaultGifApiBase(); });
+
+QSet<QString> gifPictureHosts(const QString& apiBase) {
+  QSet<QString> hosts;
+  const QString host = QUrl(apiBase).host().toLower();
+  if (host.isEmpty()) return hosts;
+  hosts.insert(host);
+  if (host == u"api.giphy.com")
+    for (const char* media : {"i.giphy.com", "media.giphy.com", "media0.giphy.com", "media1.giphy.com",
+                              "media2.giphy.com", "media3.giphy.com", "media4.giphy.com"})
+      hosts.insert(QString::fromLatin1(media));
+  return hosts;
+}
+
+QSizeF gifBubbleSize(const ChatGif& gif) {
+  const bool sticker = gif.sticker.value_or(false);
+  const double base = sticker ? 160 : 240;
+  const double maxHeight = sticker ? 160 : 260;
+  const double ratio = gif.width >= 1 && gif.height >= 1 ? double(gif.width) / double(gif.height) : 1.0;
+  double width = base;
+  double height = width / ratio;
+  if (height > maxHeight) {
+    height = maxHeight;
+    width = maxHeight * ratio;
+  }
+  return {width, height};
+}
+
+std::optional<QString> gifPictureUrl(const QString& text, const QSet<QString>& hosts) {
+  const QUrl url(text, QUrl::StrictMode);
+  if (!url.isValid() || !url.userInfo().isEmpty()) return std::nullopt;
+  const QString host = url.host().toLower();
+  if (!hosts.contains(host)) return std::nullopt;
+  if (loopbackHost(host)) {
+    if (url.scheme() != u"http" && url.scheme() != u"https") return std::nullopt;
+  } else if (url.scheme() != u"https" || (url.port() != -1 && url.port() != 443)) {
+    return std::nullopt;
+  }
+  return url.toString(QUrl::FullyEncoded);
+}
+
+QString imageDataUrl(const QByteArray& bytes) {
+  QByteArray type;
+  if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+    type = "image/png";
+  else if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+    type = "image/gif";
+  else if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+    type = "image/webp";
+  else if (bytes.startsWith("\xff\xd8\xff"))
+    type = "image/jpeg";
+  else
+    return {};
+  return QString::fromLatin1("data:" + type + ";base64," + bytes.toBase64());
+}
+
+QString stickerImageKey(const QString& stickerId) { return QStringLiteral("st:") + stickerId; }
+
+QVariantMap gifView(const ChatGif& gif, const QSet<QString>& hosts, const QHash<QString, QString>& images) {
+  const bool sticker = gif.sticker.value_or(false);
+  const QSizeF size = gifBubbleSize(gif);
+  QVariantMap view{{QStringLiteral("key"), QStringLiteral("chat-gif-") + gif.id},
+                   {QStringLiteral("playKey"), QStringLiteral("chat-gif-play-") + gif.id},
+                   {QStringLiteral("id"), gif.id},
+                   {QStringLiteral("width"), size.width()},
+                   {QStringLiteral("height"), size.height()},
+                   {QStringLiteral("sticker"), sticker},
+                   {QStringLiteral("labelKey"), sticker ? QStringLiteral("app.msg3g.semantics_sticker")
+                                                        : QStringLiteral("app.msg3g.semantics_gif")},
+                   {QStringLiteral("title"), gif.title.value_or(QString())}};
+  QString source;
+  QString still;
+  bool unavailable = false;
+  bool loading = false;
+  if (gif.provider == u"velk") {
+    const QString picture = images.value(stickerImageKey(gif.id));
+    loading = !images.contains(stickerImageKey(gif.id)) || picture.isEmpty();
+    if (picture == u"failed") {
+      loading = false;
+      unavailable = true;
+    } else if (!picture.isEmpty()) {
+      source = picture;
+    }
+  } else {
+    source = gifPictureUrl(gif.url, hosts).value_or(QString());
+    if (gif.stillUrl) still = gifPictureUrl(*gif.stillUrl, hosts).value_or(QString());
+    unavailable = source.isEmpty();
+  }
+  view.insert(QStringLiteral("source"), source);
+  view.insert(QStringLiteral("still"), still);
+  view.insert(QStringLiteral("unavailable"), unavailable);
+  view.insert(QStringLiteral("loading"), loading);
+  return view;
+}
+
+}  // namespace tarn::chat

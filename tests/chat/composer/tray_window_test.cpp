@@ -1,0 +1,241 @@
+// The composer's GIF and sticker tray and the room's AI assists in the whole app, in a real
+// window against the stand-in server and its stand-in GIF provider: GIFs searched and sent by
+// pointer, a provider sticker sent by keyboard and listed as recent, an own sticker made from
+// a photo and sent, each shown in its bubble; a draft reply taken into the composer, a message
+// translated, the room summarised, and the assists gone once the server turns them off.
+// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-tray-<step>-<look>-<width>.png.
+#include "app/ai/room/room_ai.h"
+#include "app/chat/composer/sticker_panel.h"
+#include "app/chat/message/gif_view.h"
+#include "app/chat/room/chat_room_screen.h"
+#include "app/chat/service/chat_room_state.h"
+#include "app/platform/state/view_model.h"
+#include "tests/auth/ui/sign_in_window_test.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+
+namespace {
+
+using tarn::test::visibleItem;
+using tarn::test::waitUntil;
+
+const QString kRoom = QStringLiteral("room-ops");
+
+class TrayWindow : public tarn::test::SignInWindowTest {
+ protected:
+  void openRoom() {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    window->resize(1440, 900);
+    tarn::platform::ViewModel::defaultContainer()
+        ->readNotifier(tarn::chat::gifApiBaseProvider)
+        .setState(server.baseUrl() + "/_gifs/v1");
+    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-room-screen")) != nullptr; }));
+    page = item(QStringLiteral("chat-room-screen"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          screen = page->findChild<tarn::chat::ChatRoomScreen*>();
+          return screen && screen->loaded();
+        },
+        std::chrono::seconds(20)));
+    panel = page->findChild<tarn::chat::StickerPanelState*>();
+    ASSERT_NE(panel, nullptr);
+  }
+  // The gif of the room's newest message as the server keeps it.
+  QJsonObject lastSentGif() {
+    QJsonObject gif;
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r.value("method").toString() != "POST" ||
+          r.value("path").toString() != "/api/v1/chat/rooms/room-ops/messages")
+        continue;
+      gif = QJsonDocument::fromJson(r.value("body_text").toString().toUtf8()).object().value("gif").toObject();
+    }
+    return gif;
+  }
+  QQuickItem* page = nullptr;
+  tarn::chat::ChatRoomScreen* screen = nullptr;
+  tarn::chat::StickerPanelState* panel = nullptr;
+};
+
+TEST_F(TrayWindow, GifsAndStickersAreSearchedSentAndShownInTheirBubbles) {
+  shotPrefix = QStringLiteral("tray");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+
+  // By pointer: the tray opens on the provider's trending GIFs.
+  click(QStringLiteral("chat-sticker-toggle"));
+  ASSERT_TRUE(shown(QStringLiteral("sticker-panel")));
+  ASSERT_TRUE(shown(QStringLiteral("gif-item-g-1")));
+  EXPECT_TRUE(shown(QStringLiteral("gif-powered")));
+  EXPECT_FALSE(showsNow(QStringLiteral("sticker-sections")));
+  screenshots(QStringLiteral("gifs"));
+
+  click(QStringLiteral("sticker-search"));
+  ASSERT_TRUE(focused(QStringLiteral("gif-search")));
+  typeKeys(QStringLiteral("cat"));
+  ASSERT_TRUE(waitUntil([&] { return panel->query() == "cat" && showsNow(QStringLiteral("gif-item-g-6")); }));
+  ASSERT_TRUE(gone(QStringLiteral("gif-item-g-1")));
+  screenshots(QStringLiteral("search"));
+  click(QStringLiteral("gif-item-g-6"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-gif-g-6")));
+  EXPECT_EQ(lastSentGif().value("provider").toString(), "giphy");
+  EXPECT_EQ(lastSentGif().value("url").toString(), server.baseUrl() + "/_gifs/media/g-6.gif");
+  // The provider is told of the send.
+  EXPECT_TRUE(waitUntil([&] { return server.state().value("gifs.onsent").toArray() == QJsonArray{"g-6"}; }));
+  QQuickItem* bubble = item(QStringLiteral("chat-gif-g-6"));
+  ASSERT_NE(bubble, nullptr);
+  EXPECT_DOUBLE_EQ(bubble->width(), 240);
+  EXPECT_DOUBLE_EQ(bubble->height(), 180);
+  screenshots(QStringLiteral("gif-sent"));
+
+  // Writing again closes the tray.
+  click(QStringLiteral("chat-composer-input"));
+  ASSERT_TRUE(gone(QStringLiteral("sticker-panel")));
+
+  // By keyboard: the toggle, the stickers tab, the provider's stickers, Return sends the first.
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-sticker-toggle"), 3));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(shown(QStringLiteral("sticker-panel")));
+  ASSERT_TRUE(focused(QStringLiteral("sticker-search")));
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(focused(QStringLiteral("sticker-tab-gifs")));
+  key(Qt::Key_Right);
+  ASSERT_TRUE(waitUntil([&] { return panel->tab() == "stickers" && panel->section() == "giphy"; }));
+  ASSERT_TRUE(shown(QStringLiteral("gif-item-s-1")));
+  EXPECT_TRUE(shown(QStringLiteral("sticker-section-giphy")));
+  screenshots(QStringLiteral("stickers"));
+  // Past the section chips into the grid: its current cell holds the keyboard.
+  QStringList walked;
+  for (int i = 0; i < 8 && !focusName().startsWith("gif-item-"); ++i) {
+    key(Qt::Key_Tab);
+    walked.append(focusName());
+  }
+  ASSERT_EQ(focusName(), "gif-item-s-1") << walked.join(", ").toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-gif-s-1")));
+  EXPECT_TRUE(lastSentGif().value("sticker").toBool());
+  // Sent, it is the first of the recent stickers.
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("sticker-panel")));
+  click(QStringLiteral("chat-sticker-toggle"));
+  ASSERT_TRUE(shown(QStringLiteral("sticker-panel")));
+  ASSERT_TRUE(waitUntil([&] { return panel->tab() == "stickers"; }));
+  click(QStringLiteral("sticker-section-recent"));
+  ASSERT_TRUE(shown(QStringLiteral("sticker-item-giphy-s-1")));
+
+  // An own sticker made from a photo (the create tile's picker hands the file over), then sent.
+  click(QStringLiteral("sticker-section-mine"));
+  ASSERT_TRUE(shown(QStringLiteral("sticker-create")));
+  QTemporaryDir dir;
+  QImage photo(1200, 800, QImage::Format_RGB32);
+  photo.fill(QColor(30, 120, 200));
+  const QString file = dir.filePath("photo.jpg");
+  ASSERT_TRUE(photo.save(file, "JPG"));
+  panel->createSticker({QUrl::fromLocalFile(file)});
+  ASSERT_TRUE(waitUntil([&] { return panel->stickers().size() == 2; }, std::chrono::seconds(15)));
+  const QString own = panel->stickers().at(1).key;
+  ASSERT_TRUE(own.startsWith("sticker-item-velk-st-mine-")) << own.toStdString();
+  ASSERT_TRUE(waitUntil([&] { return panel->stickers().at(1).source.startsWith("data:image/png"); }));
+  screenshots(QStringLiteral("mine"));
+  click(own);
+  const QString ownId = own.mid(QStringLiteral("sticker-item-velk-").size());
+  ASSERT_TRUE(shown(QStringLiteral("chat-gif-") + ownId));
+  EXPECT_EQ(lastSentGif().value("provider").toString(), "velk");
+  ASSERT_TRUE(waitUntil([&] { return !showsNow(QStringLiteral("chat-gif-") + ownId + "-unavailable"); }));
+  QQuickItem* sticker = item(QStringLiteral("chat-gif-") + ownId);
+  ASSERT_NE(sticker, nullptr);
+  EXPECT_DOUBLE_EQ(sticker->width(), 160);
+  screenshots(QStringLiteral("sticker-sent"));
+}
+
+TEST_F(TrayWindow, AiDraftTranslationAndSummaryUntilTheServerTurnsThemOff) {
+  shotPrefix = QStringLiteral("ai");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+
+  // A draft for the room, by pointer, taken into the composer.
+  click(QStringLiteral("chat-attach"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-ai-draft")));
+  click(QStringLiteral("chat-attach-ai-draft"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-ai-result")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-ai-text")), "Thanks everyone, I will follow up today.");
+  screenshots(QStringLiteral("draft"));
+  click(QStringLiteral("chat-ai-use"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-ai-result")));
+  ASSERT_TRUE(waitUntil(
+      [&] { return textOf(QStringLiteral("chat-composer-input")) == "Thanks everyone, I will follow up today."; }));
+
+  // A message translated, by keyboard from its action sheet.
+  QString messageId;
+  for (const tarn::chat::ChatMessage& m : screen->room()->messages())
+    if (!m.body.isEmpty() && !m.encrypted.value_or(false) && !m.isDeleted() && !m.systemKind) messageId = m.id;
+  ASSERT_FALSE(messageId.isEmpty());
+  QMetaObject::invokeMethod(page, "openActions", Q_ARG(QVariant, messageId));
+  ASSERT_TRUE(shown(QStringLiteral("chat-action-translate")));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-action-translate"), 30));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-ai-result")));
+  EXPECT_TRUE(textOf(QStringLiteral("chat-ai-text")).startsWith("[en] ")) << textOf("chat-ai-text").toStdString();
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-ai-use")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-ai-close")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-ai-result")));
+
+  // The room's summary from its menu's choice.
+  QMetaObject::invokeMethod(page, "runMenu", Q_ARG(QVariant, QStringLiteral("summary")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-ai-result")));
+  EXPECT_TRUE(textOf(QStringLiteral("chat-ai-text")).endsWith("mostly about the next release."));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-ai-result")));
+
+  // The server turns the assists off: the refused draft turns them off here too.
+  server.setState(QJsonObject{{"chat.ai_off", true}});
+  click(QStringLiteral("chat-attach"));
+  click(QStringLiteral("chat-attach-ai-draft"));
+  ASSERT_TRUE(
+      waitUntil([&] { return tarn::platform::ViewModel::defaultContainer()->read(tarn::ai::chatAiOffProvider); }));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-ai-result")));
+  click(QStringLiteral("chat-attach"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-file")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-attach-ai-draft")));
+  screenshots(QStringLiteral("off"));
+}
+
+// Not a tray part, but met in the same room: scrolled up, the room offers the way back to the
+// newest message and counts what others posted meanwhile.
+TEST_F(TrayWindow, ScrolledUpTheRoomCountsNewMessagesBelowAndGoesBackToTheLatest) {
+  shotPrefix = QStringLiteral("latest");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  EXPECT_FALSE(showsNow(QStringLiteral("convo-scroll-down")));
+  QQuickItem* list = item(QStringLiteral("chat-message-list"));
+  ASSERT_NE(list, nullptr);
+  QMetaObject::invokeMethod(list, "positionViewAtEnd");  // the oldest loaded message
+  ASSERT_TRUE(shown(QStringLiteral("convo-scroll-down")));
+  EXPECT_FALSE(showsNow(QStringLiteral("convo-scroll-down-count")));
+
+  // Ann writes meanwhile: counted below.
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/messages"),
+                 QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Anyone there?"}});
+  // The chat topic tells the room.
+  server.control("POST", QStringLiteral("events/publish"),
+                 QJsonObject{{"type", "chat.message_created"}, {"data", QJsonObject{{"room_id", kRoom}}}});
+  ASSERT_TRUE(waitUntil([&] { return screen->newBelow() == 1; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(shown(QStringLiteral("convo-scroll-down-count")));
+  EXPECT_EQ(textOf(QStringLiteral("convo-scroll-down-count-text")), "1");
+  screenshots(QStringLiteral("away"));
+
+  // By pointer: back at the newest message, the button and its count go.
+  click(QStringLiteral("convo-scroll-down"));
+  ASSERT_TRUE(gone(QStringLiteral("convo-scroll-down")));
+  EXPECT_EQ(screen->newBelow(), 0);
+  // By keyboard: up again, then the button by Tab and Return.
+  QMetaObject::invokeMethod(list, "positionViewAtEnd");
+  ASSERT_TRUE(shown(QStringLiteral("convo-scroll-down")));
+  ASSERT_TRUE(tabTo(QStringLiteral("convo-scroll-down"), 40));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("convo-scroll-down")));
+}
+
+}  // namespace
