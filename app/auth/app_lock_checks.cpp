@@ -1,4 +1,5 @@
 #include "app/auth/app_lock_checks.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/auth/auth_exception.h"
 #include "app/core/http/api_path.h"
@@ -60,6 +61,7 @@ QCoro::Task<PasswordCheck> checkAccountPassword(AuthApi api, QString login, QStr
     try {
       co_await a.logout(std::move(refresh));
     } catch (...) {
+      platform::noteHandledFailure("auth", "the old session is left for the server to expire");
     }
   };
   platform::detach(logout(api, reply->tokens.refreshToken.reveal()), QStringLiteral("[app-lock] logout"));

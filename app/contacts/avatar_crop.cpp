@@ -2,6 +2,8 @@
 
 #include "app/contacts/me_header.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
 #include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 
@@ -32,6 +34,15 @@ double cropSquareSide(double width, double height) {
   return std::max(240.0, std::min({420.0, width - 32, height - 160}));
 }
 
+QImage readCropPicture(const QString& path) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  const QSize size = reader.size();
+  if (size.isValid() && std::max(size.width(), size.height()) > 2048)
+    reader.setScaledSize(size.scaled(2048, 2048, Qt::KeepAspectRatio));
+  return reader.read();
+}
+
 AvatarCropState::AvatarCropState(QObject* parent) : QObject(parent) {}
 
 void AvatarCropState::setSide(double side) {
@@ -47,23 +58,42 @@ CropPlacement AvatarCropState::placement() const { return cropPlacement(picture_
 
 void AvatarCropState::open(const QUrl& file) {
   source_ = file;
-  QImage picked;
-  if (file.isLocalFile()) {
-    QImageReader reader(file.toLocalFile());
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && std::max(size.width(), size.height()) > 2048)
-      reader.setScaledSize(size.scaled(2048, 2048, Qt::KeepAspectRatio));
-    picked = reader.read();
+  const quint64 pick = ++opening_;
+  picture_ = QImage();
+  failed_ = false;
+  if (!file.isLocalFile()) {
+    openImage(QImage());
+    return;
   }
-  openImage(picked);
+  loading_ = true;
+  emit changed();
+  // A large photo takes long to decode; the screen keeps drawing meanwhile.
+  const QPointer<AvatarCropState> self(this);
+  QThreadPool::globalInstance()->start([self, pick, path = file.toLocalFile()] {
+    const QImage picture = readCropPicture(path);
+    if (QObject* target = self.data())
+      QMetaObject::invokeMethod(
+          target,
+          [self, pick, picture] {
+            if (self && pick == self->opening_) self->openImage(picture);
+          },
+          Qt::QueuedConnection);
+  });
 }
 
 void AvatarCropState::openImage(const QImage& picture) {
+  loading_ = false;
   picture_ = picture;
   failed_ = picture.isNull();
   zoom_ = 1;
   panX_ = panY_ = 0;
+  emit changed();
+}
+
+void AvatarCropState::close() {
+  ++opening_;
+  picture_ = QImage();
+  loading_ = false;
   emit changed();
 }
 

@@ -181,6 +181,11 @@ QString ContactEditorState::primaryNumber() const {
   return phone.isEmpty() ? contact_->mobile.trimmed() : phone;
 }
 
+QStringList ContactEditorState::storedNumbers() const {
+  if (!contact_) return {};
+  return {contact_->phone, contact_->mobile};
+}
+
 ContactFormValues ContactEditorState::values() const {
   return ContactFormValues{phone_, firstName_, lastName_, company_, mobile_, email_, notes_};
 }

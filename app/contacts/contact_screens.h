@@ -13,6 +13,7 @@
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <memory>
 
@@ -100,6 +101,8 @@ class ContactEditorState : public platform::ViewModel {
   Q_PROPERTY(QString problemKey READ problemKey NOTIFY changed)
   // The stored contact's phone, else its mobile; "" for a new contact or one without a number.
   Q_PROPERTY(QString primaryNumber READ primaryNumber NOTIFY changed)
+  // The stored contact's phone and mobile (as saved, not as being edited).
+  Q_PROPERTY(QStringList storedNumbers READ storedNumbers NOTIFY changed)
 
  public:
   explicit ContactEditorState(QObject* parent = nullptr);
@@ -123,6 +126,7 @@ class ContactEditorState : public platform::ViewModel {
   QString mobileError() const;
   QString problemKey() const { return problem_ ? contactProblemText(*problem_) : QString(); }
   QString primaryNumber() const;
+  QStringList storedNumbers() const;
   ContactFormValues values() const;
 
  signals:

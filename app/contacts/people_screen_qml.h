@@ -3,7 +3,9 @@
 #include "app/contacts/colleague_actions.h"
 #include "app/contacts/contact_quick_actions.h"
 #include "app/contacts/external_search.h"
+#include "app/contacts/favourites_row.h"
 #include "app/contacts/people_screen_state.h"
+#include "app/contacts/person_activity.h"
 #include "app/contacts/person_link.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -43,6 +45,20 @@ class PersonLinkQml : public PersonLink {
   QML_NAMED_ELEMENT(PersonLink)
  public:
   explicit PersonLinkQml(QObject* parent = nullptr) : PersonLink(parent) {}
+};
+
+class FavouritesRowStateQml : public FavouritesRowState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(FavouritesRowState)
+ public:
+  explicit FavouritesRowStateQml(QObject* parent = nullptr) : FavouritesRowState(parent) {}
+};
+
+class PersonActivityQml : public PersonActivity {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(PersonActivity)
+ public:
+  explicit PersonActivityQml(QObject* parent = nullptr) : PersonActivity(parent) {}
 };
 
 }  // namespace tarn::contacts

@@ -270,4 +270,13 @@ QString PeopleScreenState::userIdAt(int row) const {
   return row >= 0 && row < rows_->size() ? rows_->at(row).userId : QString();
 }
 
+QVariantMap PeopleScreenState::colleagueAt(int row) const {
+  if (row < 0 || row >= rows_->size()) return {};
+  const PersonRow& r = rows_->at(row);
+  return QVariantMap{{QStringLiteral("userId"), r.userId},
+                     {QStringLiteral("name"), r.name},
+                     {QStringLiteral("extension"), r.extension},
+                     {QStringLiteral("starred"), r.starred}};
+}
+
 }  // namespace tarn::contacts

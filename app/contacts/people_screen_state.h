@@ -117,6 +117,8 @@ class PeopleScreenState : public platform::ViewModel {
   Q_INVOKABLE void reload();
   // The key of the row at `row` ("" outside the list), for keyboard opening.
   Q_INVOKABLE QString userIdAt(int row) const;
+  // The row's userId, name, extension and starred ({} outside the list), for its quick actions.
+  Q_INVOKABLE QVariantMap colleagueAt(int row) const;
   // The opened person's number (mobile, else extension) in or out of the VIP callers.
   Q_INVOKABLE void toggleVip();
   // A row or page showing this person wants the photo.

@@ -1,4 +1,5 @@
 #include "app/contacts/phonebook_tools.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
@@ -271,27 +272,14 @@ void PhonebookToolsState::exportTo(const QUrl& file) {
 
 void PhonebookToolsState::exportColleaguesTo(const QUrl& file) {
   if (colleaguesSaving_ || !file.isLocalFile()) return;
-  platform::detach(saveColleagues(file.toLocalFile()), QStringLiteral("[phonebook] colleague export"));
-}
-
-QCoro::Task<void> PhonebookToolsState::saveColleagues(QString path) {
-  const std::shared_ptr<bool> alive = alive_;
-  platform::ProviderContainer& c = container();
-  colleaguesSaving_ = true;
-  colleaguesFailed_ = false;
-  colleaguesSavedTo_.clear();
-  emit changed();
-  QCoro::Task<QList<DirectoryEntry>> loading = loadColleaguesOrEmpty(c);
-  const QList<DirectoryEntry> colleagues = co_await std::move(loading);
-  if (!*alive) co_return;
-  colleaguesSaving_ = false;
-  const QByteArray bytes =
-      QJsonDocument(buildRecipientsJson(exportPeopleOf(colleagues))).toJson(QJsonDocument::Compact);
-  if (!colleagues.isEmpty() && saveExportTo(path, bytes))
-    colleaguesSavedTo_ = path;
-  else
-    colleaguesFailed_ = true;
-  emit changed();
+  platform::detach(
+      saveExport(
+          file.toLocalFile(),
+          [](platform::ProviderContainer&, QList<DirectoryEntry> colleagues) -> QCoro::Task<std::optional<QByteArray>> {
+            if (colleagues.isEmpty()) co_return std::nullopt;
+            co_return QJsonDocument(buildRecipientsJson(exportPeopleOf(colleagues))).toJson(QJsonDocument::Compact);
+          }),
+      QStringLiteral("[phonebook] colleague export"));
 }
 
 namespace {
@@ -317,10 +305,25 @@ QCoro::Task<QList<std::pair<QString, QString>>> sharedRoomTitles(std::shared_ptr
 
 void PhonebookToolsState::exportPeopleTo(const QUrl& file) {
   if (colleaguesSaving_ || !file.isLocalFile()) return;
-  platform::detach(savePeople(file.toLocalFile()), QStringLiteral("[phonebook] people export"));
+  platform::detach(saveExport(file.toLocalFile(),
+                              [](platform::ProviderContainer& c,
+                                 QList<DirectoryEntry> colleagues) -> QCoro::Task<std::optional<QByteArray>> {
+                                std::optional<QList<std::pair<QString, QString>>> rooms;
+                                try {
+                                  QCoro::Task<QList<std::pair<QString, QString>>> reading =
+                                      sharedRoomTitles(c.read(chat::roomServiceProvider));
+                                  rooms = co_await std::move(reading);
+                                } catch (const std::exception& e) {
+                                  qWarning().noquote() << "[phonebook] people export: rooms not read:" << e.what();
+                                }
+                                if (!rooms || (colleagues.isEmpty() && rooms->isEmpty())) co_return std::nullopt;
+                                co_return QJsonDocument(buildPeopleJson(exportPeopleOf(colleagues), *rooms, {}))
+                                    .toJson(QJsonDocument::Compact);
+                              }),
+                   QStringLiteral("[phonebook] people export"));
 }
 
-QCoro::Task<void> PhonebookToolsState::savePeople(QString path) {
+QCoro::Task<void> PhonebookToolsState::saveExport(QString path, ExportBytes bytesOf) {
   const std::shared_ptr<bool> alive = alive_;
   platform::ProviderContainer& c = container();
   colleaguesSaving_ = true;
@@ -330,19 +333,11 @@ QCoro::Task<void> PhonebookToolsState::savePeople(QString path) {
   QCoro::Task<QList<DirectoryEntry>> loading = loadColleaguesOrEmpty(c);
   const QList<DirectoryEntry> colleagues = co_await std::move(loading);
   if (!*alive) co_return;
-  std::optional<QList<std::pair<QString, QString>>> rooms;
-  try {
-    QCoro::Task<QList<std::pair<QString, QString>>> reading = sharedRoomTitles(c.read(chat::roomServiceProvider));
-    rooms = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[phonebook] people export: rooms not read:" << e.what();
-  }
+  QCoro::Task<std::optional<QByteArray>> making = bytesOf(c, colleagues);
+  const std::optional<QByteArray> bytes = co_await std::move(making);
   if (!*alive) co_return;
   colleaguesSaving_ = false;
-  const bool anything = !colleagues.isEmpty() || (rooms && !rooms->isEmpty());
-  if (rooms && anything &&
-      saveExportTo(
-          path, QJsonDocument(buildPeopleJson(exportPeopleOf(colleagues), *rooms, {})).toJson(QJsonDocument::Compact)))
+  if (bytes && saveExportTo(path, *bytes))
     colleaguesSavedTo_ = path;
   else
     colleaguesFailed_ = true;
@@ -424,6 +419,7 @@ void PhonebookToolsState::addFeed(const QString& name, const QString& vendor) {
           QCoro::Task<QString> creating = createFeed(api, name, vendor);
           path = co_await std::move(creating);
         } catch (...) {
+          platform::noteHandledFailure("contacts", "the feed could not be created; the page says so");
         }
         if (!*alive) co_return;
         self->feedSaving_ = false;

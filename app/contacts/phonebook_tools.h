@@ -11,8 +11,10 @@
 // HTTP failures become PhonebookToolError (400/422 invalid, 401/403 forbidden, 409 busy, else
 // generic). Threading: event loop only.
 
+#include "app/contacts/directory_records.h"
 #include "app/core/records/record.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include "app/platform/models/keyed_list_model.h"
@@ -24,6 +26,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -193,8 +196,12 @@ class PhonebookToolsState : public platform::ViewModel {
 
  private:
   QCoro::Task<void> loadFeeds();
-  QCoro::Task<void> saveColleagues(QString path);
-  QCoro::Task<void> savePeople(QString path);
+  // The bytes of a file made of the colleagues; none: nothing is written.
+  using ExportBytes =
+      std::function<QCoro::Task<std::optional<QByteArray>>(platform::ProviderContainer&, QList<DirectoryEntry>)>;
+  // The colleague list's and the people file's one road: the colleagues (loaded first when the
+  // list has none yet), the file made of them, written where the user chose.
+  QCoro::Task<void> saveExport(QString path, ExportBytes bytesOf);
   QCoro::Task<void> runAction(std::function<QCoro::Task<void>(std::shared_ptr<core::ApiClient>)> action);
 
   std::unique_ptr<platform::KeyedListModel<FeedRow>> feeds_;

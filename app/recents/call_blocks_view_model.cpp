@@ -1,4 +1,5 @@
 #include "app/recents/call_blocks_view_model.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
@@ -54,12 +55,8 @@ int CallBlocksViewModel::count() const { return rows_->size(); }
 
 QString CallBlocksViewModel::failureKey() const {
   if (!state_.hasError() || state_.isLoading()) return {};
-  try {
-    std::rethrow_exception(state_.error());
-  } catch (const CallBlockError& e) {
-    if (e.outdated()) return QStringLiteral("app.pbxupdate.needed");
-  } catch (...) {
-  }
+  const auto* e = platform::errorAs<CallBlockError>(state_.error());
+  if (e && e->outdated()) return QStringLiteral("app.pbxupdate.needed");
   return QStringLiteral("app.blocklist.err_load");
 }
 

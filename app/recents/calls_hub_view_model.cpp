@@ -127,6 +127,18 @@ void CallsHubViewModel::start(const QString& segment) {
   // The company's task systems are read only for a user who may make Jira issues at all.
   try {
     watch(types::permissionsProvider, [this](const types::PermissionState& p) {
+      const bool selfRead = p.has(QStringLiteral("self:read"));
+      if (selfRead != selfRead_) {
+        selfRead_ = selfRead;
+        if (selfRead_ && !agentUnreadWatched_) {
+          agentUnreadWatched_ = true;
+          watch(agentMessagesUnreadProvider, [this](const std::optional<int>& n) {
+            agentUnread_ = n.value_or(0);
+            emit changed();
+          });
+        }
+        emit changed();
+      }
       const bool scope = p.hasCompanyWide(QStringLiteral("jira:issues"));
       if (scope == jiraScope_) return;
       jiraScope_ = scope;
@@ -269,6 +281,11 @@ QString textOf(const QString& key) {
   return app ? app->text(key) : key;
 }
 
+QString textWith(const QString& key, const QVariantMap& args) {
+  const shell::AppShell* app = shell::AppShell::instance();
+  return app ? app->text(key, 0, args) : key;
+}
+
 QString whenOf(const CallRecord& r) {
   const QDateTime local = r.startTime.toLocalTime();
   const QDate today = QDate::currentDate();
@@ -336,6 +353,11 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
   d.insert(QStringLiteral("canBlock"), !number.isEmpty() && r.direction != u"internal");
   d.insert(QStringLiteral("canJira"), jiraIssuesAvailable(jiraScope_, taskProviders_) && !r.isLocal());
   d.insert(QStringLiteral("canDisposition"), r.talkMs > 0 && r.queueWaitMs > 0);
+  const std::optional<ScreenedCall> screening =
+      screenableRecord(rowKey) ? screenings_.value(r.id) : std::optional<ScreenedCall>();
+  d.insert(QStringLiteral("screeningId"), screening ? screening->id : QString());
+  d.insert(QStringLiteral("screeningDetail"),
+           screening ? screenedLinkSubtitle(*screening, [](const QString& key) { return textOf(key); }) : QString());
   QVariantList related;
   for (const CallRecord& other : hub_->serverItems()) {
     if (related.size() >= 8) break;
@@ -443,11 +465,46 @@ void CallsHubViewModel::showVoicemailRows() {
   const CallerNameIndex& names = names_;
   const NameLookup books = [&names](const QString& number) { return lookupNameByNumber(names, number); };
   QList<VoicemailRow> rows;
-  for (const VoicemailMessage& m : vmMessages_)
+  for (const VoicemailMessage& m : vmMessages_) {
+    QString detail = receivedText(m);
+    if (const std::optional<QString> snippet = snippets_.value(m.id))
+      detail += QStringLiteral(" \u00B7 ") +
+                textWith(QStringLiteral("app.callslist.snippet"), {{QStringLiteral("text"), *snippet}});
     rows.append({QStringLiteral("vm:") + m.id, m,
-                 voicemailCallerName(m, colleagueOf, textOf(QStringLiteral("app.history.unknown")), books),
-                 receivedText(m)});
+                 voicemailCallerName(m, colleagueOf, textOf(QStringLiteral("app.history.unknown")), books), detail});
+  }
   vm_->setItems(std::move(rows));
+  askSnippets();
+}
+
+void CallsHubViewModel::askSnippets() {
+  QStringList ids;
+  for (const VoicemailMessage& m : vmMessages_)
+    if (!snippets_.contains(m.id)) {
+      snippets_.insert(m.id, std::nullopt);
+      ids.append(m.id);
+    }
+  if (ids.isEmpty()) return;
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QStringList ids, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        for (const QString& id : ids) {
+          std::optional<VoicemailTranscript> t;
+          try {
+            QCoro::Task<std::optional<VoicemailTranscript>> fetching = api->group<VoicemailApi>().fetchTranscript(id);
+            t = co_await std::move(fetching);
+          } catch (const std::exception&) {
+            // No line for this message; the row shows without it.
+          }
+          if (!self) co_return;
+          if (!t || t->status != u"done") continue;
+          const std::optional<QString> snippet = voicemailSnippet(t->texts);
+          if (!snippet) continue;
+          self->snippets_.insert(id, snippet);
+          self->showVoicemailRows();
+        }
+      }(container().read(core::apiClientProvider), ids, self),
+      QStringLiteral("[recents] voicemail snippets"));
 }
 
 void CallsHubViewModel::requestCompanyNames() {
@@ -498,6 +555,11 @@ QVariantMap CallsHubViewModel::voicemailDetailOf(const QString& rowKey) const {
   d.insert(QStringLiteral("position"), held ? playback_->positionMs() : 0);
   d.insert(QStringLiteral("playDuration"), held && playback_->durationMs() ? *playback_->durationMs() : m.durationMs);
   d.insert(QStringLiteral("playError"), playErrorId_ == m.id ? playError_ : QString());
+  const std::optional<ScreenedCall> screening =
+      transcripts_.contains(m.id) && m.callId ? screenings_.value(*m.callId) : std::optional<ScreenedCall>();
+  d.insert(QStringLiteral("screeningId"), screening ? screening->id : QString());
+  d.insert(QStringLiteral("screeningDetail"),
+           screening ? screenedLinkSubtitle(*screening, [](const QString& key) { return textOf(key); }) : QString());
   return d;
 }
 
@@ -521,7 +583,11 @@ VoicemailPlayback& CallsHubViewModel::playback() {
   return *playback_;
 }
 
-void CallsHubViewModel::voicemailToggle(const QString& rowKey) {
+QString CallsHubViewModel::playingMessageId() const {
+  return playback_ && playback_->playing() ? playback_->messageId() : QString();
+}
+
+void CallsHubViewModel::voicemailToggle(const QString& rowKey, bool fromRow) {
   const VoicemailMessage* found = messageOf(rowKey);
   if (!found) return;
   const VoicemailMessage m = *found;
@@ -533,7 +599,7 @@ void CallsHubViewModel::voicemailToggle(const QString& rowKey) {
   QCoro::Task<bool> toggling = playback().toggle(m.id);
   platform::detach(
       [](QCoro::Task<bool> toggling, VoicemailMessage m, std::shared_ptr<core::ApiClient> api,
-         QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+         QPointer<CallsHubViewModel> self, bool fromRow) -> QCoro::Task<void> {
         bool started = false;
         std::exception_ptr error;
         try {
@@ -551,6 +617,7 @@ void CallsHubViewModel::voicemailToggle(const QString& rowKey) {
           self->playError_ =
               call::playbackErrorText(text, error).value_or(textOf(QStringLiteral("app.vm.play_failed")));
           emit self->voicemailPlaybackChanged();
+          if (fromRow) emit self->voicemailPlayFailed(self->playError_);
           co_return;
         }
         if (!started || m.folder != u"new") co_return;
@@ -564,7 +631,7 @@ void CallsHubViewModel::voicemailToggle(const QString& rowKey) {
         if (!self) co_return;
         noteVoicemailMoved(self->container());
         self->loadVoicemail();
-      }(std::move(toggling), m, container().read(core::apiClientProvider), self),
+      }(std::move(toggling), m, container().read(core::apiClientProvider), self, fromRow),
       QStringLiteral("[recents] voicemail play"));
 }
 
@@ -623,6 +690,8 @@ bool CallsHubViewModel::voicemailAction(const QString& rowKey, const QString& va
           emit self->changed();
         }(api, m.id, self),
         QStringLiteral("[recents] voicemail transcript"));
+    // The transcript shows with the assistant's screening of the message's call.
+    if (m.callId) askScreening(*m.callId);
     return false;
   }
   if (value != u"old" && value != u"new" && value != u"saved" && value != u"delete") return false;
@@ -882,6 +951,48 @@ void CallsHubViewModel::toggleFavourite(const QString& rowKey) {
         if (self && !saved) emit self->notice(QStringLiteral("app.contacts.err.generic"));
       }(&container().readNotifier(contacts::favouritesProvider), contactId, self),
       QStringLiteral("[recents] star the contact"));
+}
+
+}  // namespace tarn::recents
+
+namespace tarn::recents {
+
+std::optional<CallRecord> CallsHubViewModel::screenableRecord(const QString& rowKey) const {
+  if (!hub_) return std::nullopt;
+  std::optional<CallRecord> r = hub_->recordOf(rowKey);
+  // The assistant screens calls that reach the user; a device's own record has no server id.
+  if (!r || r->isLocal() || r->direction == u"outbound") return std::nullopt;
+  return r;
+}
+
+void CallsHubViewModel::lookUpScreening(const QString& rowKey) {
+  if (const std::optional<CallRecord> r = screenableRecord(rowKey)) askScreening(r->id);
+}
+
+void CallsHubViewModel::askScreening(const QString& callId) {
+  if (callId.isEmpty() || !userSession_ || screenings_.contains(callId)) return;
+  screenings_.insert(callId, std::nullopt);  // asked once; a failure keeps the link hidden
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QString callId, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<ScreenedCall>> finding = screenedCallOfCall(std::move(api), callId);
+        const std::optional<ScreenedCall> found = co_await std::move(finding);
+        if (!self || !found) co_return;
+        self->screenings_.insert(callId, found);
+        emit self->changed();
+      }(container().read(core::apiClientProvider), callId, self),
+      QStringLiteral("[recents] screened call"));
+}
+
+void CallsHubViewModel::openScreening(const QString& rowKey) {
+  QString callId;
+  if (const std::optional<CallRecord> r = screenableRecord(rowKey))
+    callId = r->id;
+  else if (const VoicemailMessage* m = messageOf(rowKey); m && m->callId)
+    callId = *m->callId;
+  const std::optional<ScreenedCall> screening = callId.isEmpty() ? std::nullopt : screenings_.value(callId);
+  const QString route = screening ? screenedCallRoute(screening->id) : QString();
+  if (shell::AppShell* app = shell::AppShell::instance(); app && !route.isEmpty()) app->router().push(route);
 }
 
 }  // namespace tarn::recents

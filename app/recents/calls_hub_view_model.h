@@ -9,6 +9,7 @@
 #include "app/recents/calls_hub.h"
 #include "app/recents/dial_helpers.h"
 #include "app/recents/disposition_form.h"
+#include "app/recents/screened_calls.h"
 #include "app/recents/voicemail.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -44,11 +45,17 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_PROPERTY(int voicemailCount READ voicemailCount NOTIFY changed)
   Q_PROPERTY(bool voicemailLoaded READ voicemailLoaded NOTIFY changed)
   Q_PROPERTY(bool voicemailFailed READ voicemailFailed NOTIFY changed)
+  // The message the player plays at this moment ("" while none plays).
+  Q_PROPERTY(QString playingMessageId READ playingMessageId NOTIFY voicemailPlaybackChanged)
   // The sheet that blocks a row's caller (blockCaller fills it and asks to show it).
   Q_PROPERTY(tarn::recents::CallBlockForm* blockForm READ blockForm CONSTANT)
   Q_PROPERTY(tarn::recents::DispositionForm* dispositionForm READ dispositionForm CONSTANT)
   // The occupied park orbits ([{orbit, parker}]), read with the history while a user is signed in.
   Q_PROPERTY(QVariantList parked READ parked NOTIFY changed)
+  // The voicemail segment's row to the messages AI agents took (only with "self:read"), and how
+  // many of them are unread (0 while not known).
+  Q_PROPERTY(bool agentMessagesShown READ agentMessagesShown NOTIFY changed)
+  Q_PROPERTY(int agentMessagesUnread READ agentMessagesUnread NOTIFY changed)
 
  public:
   explicit CallsHubViewModel(QObject* parent = nullptr);
@@ -70,6 +77,7 @@ class CallsHubViewModel : public platform::ViewModel {
   int voicemailCount() const;
   bool voicemailLoaded() const { return vmLoaded_; }
   bool voicemailFailed() const { return vmFailed_; }
+  QString playingMessageId() const;
 
   // Starts the list on a segment ("all", "missed", "voicemail"; "" for all).
   Q_INVOKABLE void start(const QString& segment = {});
@@ -101,7 +109,8 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE void loadVoicemail();
   // Plays, pauses or resumes the row's message; a message in "new" that starts is moved to "old".
   // A failure shows as the pane's playError.
-  Q_INVOKABLE void voicemailToggle(const QString& rowKey);
+  // From a row (`fromRow`), a failure also comes as voicemailPlayFailed, to show as a toast.
+  Q_INVOKABLE void voicemailToggle(const QString& rowKey, bool fromRow = false);
   // Seeks the row's message, only while the player holds it.
   Q_INVOKABLE void voicemailSeek(const QString& rowKey, qint64 ms);
   // The row's message leaves the screen: its playback stops (another message's goes on).
@@ -115,6 +124,11 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE void openContact(const QString& rowKey);
   Q_INVOKABLE void saveContact(const QString& rowKey);
   Q_INVOKABLE void toggleFavourite(const QString& rowKey);
+  // Whether the assistant screened an incoming call of the server's history: asked once per call
+  // when its detail shows (for a voice message, with its transcript); the detail then links to
+  // the screening (screeningId, screeningDetail).
+  Q_INVOKABLE void lookUpScreening(const QString& rowKey);
+  Q_INVOKABLE void openScreening(const QString& rowKey);
   // Fills the block sheet for the row's number (a rule for hidden numbers when it has no digit)
   // and asks the list to show it; nothing is blocked until the sheet is saved.
   Q_INVOKABLE void blockCaller(const QString& rowKey);
@@ -127,6 +141,8 @@ class CallsHubViewModel : public platform::ViewModel {
   CallBlockForm* blockForm() const { return blockForm_; }
   DispositionForm* dispositionForm() const { return dispositionForm_; }
   QVariantList parked() const { return parked_; }
+  bool agentMessagesShown() const { return selfRead_; }
+  int agentMessagesUnread() const { return agentUnread_; }
   // A call row's menu: an outside party's contact is looked up first, then rowMenu hands the
   // choices ({value, label, destructive, key}: call, message, open_contact, save, fav, block,
   // delete) to
@@ -148,6 +164,7 @@ class CallsHubViewModel : public platform::ViewModel {
   void dispositionRequested();
   // The voicemail player moved, paused, ended or failed (several times a second while playing).
   void voicemailPlaybackChanged();
+  void voicemailPlayFailed(const QString& text);
 
  private:
   std::unique_ptr<CallsHub> hub_;
@@ -156,6 +173,10 @@ class CallsHubViewModel : public platform::ViewModel {
   // By number: the contact's route ("" when the books have none); absent until looked up.
   QHash<QString, QString> contactRoutes_;
   QHash<QString, QString> contactIds_;  // number -> the id of its phone book contact
+  // By call id: the assistant's screening of it (none: not screened, or not known yet).
+  QHash<QString, std::optional<ScreenedCall>> screenings_;
+  std::optional<CallRecord> screenableRecord(const QString& rowKey) const;
+  void askScreening(const QString& callId);
   QSet<QString> favouriteContacts_;
   CallBlockForm* blockForm_ = nullptr;
   DispositionForm* dispositionForm_ = nullptr;
@@ -165,6 +186,9 @@ class CallsHubViewModel : public platform::ViewModel {
   int parkedGeneration_ = 0;
   bool userSession_ = false;
   bool jiraScope_ = false;
+  bool selfRead_ = false;
+  bool agentUnreadWatched_ = false;
+  int agentUnread_ = 0;
   bool taskProvidersWatched_ = false;
   QList<QString> taskProviders_;
   QString outsideNumberOf(const QString& rowKey) const;
@@ -197,6 +221,10 @@ class CallsHubViewModel : public platform::ViewModel {
   // Hands the numbers no colleague and no book names to the company book's lookup.
   void requestCompanyNames();
   QHash<QString, QStringList> transcripts_;  // message id -> texts (empty: none yet)
+  // Message id -> its transcript's short line for the row (none: no finished transcript); a
+  // message is asked for once while it is listed.
+  QHash<QString, std::optional<QString>> snippets_;
+  void askSnippets();
   VoicemailPlayback& playback();
   std::unique_ptr<VoicemailPlayback> playback_;
   QString playErrorId_;

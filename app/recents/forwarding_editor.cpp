@@ -278,18 +278,4 @@ QJsonObject OfficeHoursLinkEditor::body(int version) const {
   return out;
 }
 
-QCoro::Task<OfficeStatusLink> fetchOfficeStatusLink(std::shared_ptr<core::ApiClient> api) {
-  QCoro::Task<QJsonObject> sending =
-      sendTo(api, QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/status/schedule")));
-  const QJsonObject reply = co_await std::move(sending);
-  co_return OfficeStatusLink::fromJson(reply);
-}
-
-QCoro::Task<OfficeStatusLink> saveOfficeHoursLink(std::shared_ptr<core::ApiClient> api, QJsonObject body) {
-  QCoro::Task<QJsonObject> sending = sendTo(
-      api, QStringLiteral("PUT"), core::ApiPath(QStringLiteral("me/status/schedule")), platform::RequestBody(body));
-  const QJsonObject reply = co_await std::move(sending);
-  co_return OfficeStatusLink::fromJson(reply);
-}
-
 }  // namespace tarn::recents

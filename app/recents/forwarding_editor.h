@@ -171,7 +171,4 @@ class OfficeHoursLinkEditor {
   QJsonObject body(int version) const;
 };
 
-QCoro::Task<OfficeStatusLink> fetchOfficeStatusLink(std::shared_ptr<core::ApiClient> api);
-QCoro::Task<OfficeStatusLink> saveOfficeHoursLink(std::shared_ptr<core::ApiClient> api, QJsonObject body);
-
 }  // namespace tarn::recents

@@ -1,4 +1,5 @@
 #include "app/recents/forwarding_view_model.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
@@ -25,10 +26,8 @@ int statusOf(std::exception_ptr error) {
 
 // The office-hours link's failure text, by the failure's kind.
 QString scheduleProblem(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const contacts::StatusError& e) {
-    switch (e.kind) {
+  if (const auto* e = platform::errorAs<contacts::StatusError>(error)) {
+    switch (e->kind) {
       case contacts::StatusErrorKind::conflict:
         return QStringLiteral("app.fwd.save_conflict");
       case contacts::StatusErrorKind::forbidden:
@@ -38,7 +37,6 @@ QString scheduleProblem(std::exception_ptr error) {
       default:
         break;
     }
-  } catch (...) {
   }
   return QStringLiteral("app.fwd.save_failed");
 }

@@ -7,6 +7,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/saved_accounts.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/channels/channels.h"
 #include "app/recents/company_names.h"
 
 #include <algorithm>
@@ -172,6 +173,58 @@ const platform::FutureProvider<QList<CallBlock>> callBlocksProvider(
     [](platform::Ref& ref) -> QCoro::Task<QList<CallBlock>> {
       const std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
       QCoro::Task<QList<CallBlock>> listing = api->group<CallBlocksApi>().list();
+      co_return co_await std::move(listing);
+    },
+    platform::Retention::autoDispose);
+
+const platform::StateProvider<std::optional<int>> agentMessagesUnreadProvider(
+    QStringLiteral("agentMessagesUnreadProvider"), [](platform::Ref& ref) -> std::optional<int> {
+      // Another account's count never shows: a new account starts without one.
+      ref.watch(core::accountEpochProvider);
+      platform::ProviderContainer* c = &ref.container();
+      try {
+        ref.listen(auth::authStateProvider,
+                   [c](const auth::AuthState* previous, const auth::AuthState& next) {
+                     if (auth::hasUserSession(next) && (!previous || !auth::hasUserSession(*previous)))
+                       platform::detach(refreshAgentMessagesUnread(*c),
+                                        QStringLiteral("[recents] unread agent messages"));
+                   },
+                   {.fireImmediately = true});
+      } catch (const std::exception&) {
+        // Without a sign-in state (a test's container) nothing reads the count on its own.
+      }
+      return std::nullopt;
+    });
+
+QCoro::Task<void> refreshAgentMessagesUnread(platform::ProviderContainer& container) {
+  platform::ProviderContainer* c = &container;
+  const int epoch = c->read(core::accountEpochProvider);
+  std::optional<int> count;
+  try {
+    const std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
+    QCoro::Task<int> reading = api->group<AiApi>().unreadCount();
+    count = co_await std::move(reading);
+  } catch (const std::exception&) {
+    co_return;  // the count stays as it was
+  }
+  // An answer for an account that is no longer the active one is dropped.
+  if (c->read(core::accountEpochProvider) != epoch) co_return;
+  c->readNotifier(agentMessagesUnreadProvider).setState(count);
+  try {
+    const QVariantMap args{{QStringLiteral("count"), *count}};
+    const platform::MethodChannel notifications(QStringLiteral("velk/notifications"));
+    QCoro::Task<QVariant> badge = notifications.invoke(QStringLiteral("setBadge"), args);
+    co_await std::move(badge);
+  } catch (const std::exception&) {
+    // No badge on this host (the desktop's has none); the count is kept all the same.
+  }
+}
+
+const platform::FutureProvider<QList<AgentMessage>> agentMessagesProvider(
+    QStringLiteral("agentMessagesProvider"),
+    [](platform::Ref& ref) -> QCoro::Task<QList<AgentMessage>> {
+      const std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
+      QCoro::Task<QList<AgentMessage>> listing = api->group<AiApi>().listMine();
       co_return co_await std::move(listing);
     },
     platform::Retention::autoDispose);

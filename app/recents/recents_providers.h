@@ -35,11 +35,16 @@
 //                             another window width keeps it
 //   callBlocksProvider        the user's own call blocks, in the server's order (its errors are
 //                             CallBlockErrors); the blocklist page invalidates it after a change
+//   agentMessagesUnreadProvider  the number of messages AI agents took for the user that are
+//                             unread; none until read once, which a user session's start does
+//                             (refreshAgentMessagesUnread reads it again; failures keep it)
+//   agentMessagesProvider     the first page of those messages (the page invalidates it)
 // The phone reports its ended calls to localCallLog (call::endedCallLogProvider) and places calls
 // through callPlacerProvider (call_placer.h).
 // Threading: event loop only.
 
 #include "app/platform/state/provider.h"
+#include "app/recents/agent_messages.h"
 #include "app/recents/call_blocks.h"
 #include "app/recents/call_keys.h"
 #include "app/recents/caller_names.h"
@@ -71,6 +76,9 @@ extern const platform::FutureProvider<QList<DialColleague>> dialerColleaguesProv
 extern const platform::Provider<std::shared_ptr<DesktopExtras>> desktopExtrasProvider;
 extern const platform::FutureProvider<KeyMap> storedCallKeysProvider;
 extern const platform::FutureProvider<QList<CallBlock>> callBlocksProvider;
+extern const platform::StateProvider<std::optional<int>> agentMessagesUnreadProvider;
+QCoro::Task<void> refreshAgentMessagesUnread(platform::ProviderContainer& container);
+extern const platform::FutureProvider<QList<AgentMessage>> agentMessagesProvider;
 extern const platform::FutureProvider<KeyMap> callKeyOpKeysProvider;
 extern const platform::FutureProvider<KeyMap> callKeyDtmfKeysProvider;
 extern const platform::Provider<EffectiveCallKeys> effectiveCallKeysProvider;

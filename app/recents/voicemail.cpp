@@ -132,6 +132,19 @@ QCoro::Task<std::optional<VoicemailTranscript>> VoicemailApi::fetchTranscript(QS
   co_return t;
 }
 
+std::optional<QString> voicemailSnippet(const QStringList& texts) {
+  QStringList kept;
+  for (const QString& t : texts)
+    if (const QString trimmed = t.trimmed(); !trimmed.isEmpty()) kept.append(trimmed);
+  const QString joined = kept.join(u' ').simplified();
+  if (joined.isEmpty()) return std::nullopt;
+  constexpr int kLength = 70;
+  if (joined.size() <= kLength) return joined;
+  QString cut = joined.left(kLength);
+  if (const qsizetype space = cut.lastIndexOf(u' '); space > 35) cut.truncate(space);
+  return cut.trimmed() + QStringLiteral("\u2026");
+}
+
 QCoro::Task<QList<VoicemailMessage>> fetchOwnVoicemail(std::shared_ptr<core::ApiClient> api) {
   const VoicemailApi& vm = api->group<VoicemailApi>();
   QCoro::Task<QList<VoicemailBox>> listing = vm.listMailboxes();

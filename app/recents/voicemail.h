@@ -62,6 +62,11 @@ class VoicemailApi : public core::RestGroup {
   QCoro::Task<std::optional<VoicemailTranscript>> fetchTranscript(QString messageId) const;
 };
 
+// A transcript's texts as one short line for a message's row: trimmed, blanks dropped, joined
+// and every run of white space one space; at most 70 characters, else cut (at the last space
+// when it lies beyond the 35th character) with "…". None when nothing is left.
+std::optional<QString> voicemailSnippet(const QStringList& texts);
+
 // The messages of the user's own (not shared) mailboxes, newest first.
 QCoro::Task<QList<VoicemailMessage>> fetchOwnVoicemail(std::shared_ptr<core::ApiClient> api);
 

@@ -15,24 +15,12 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
-#include <QCoro/QCoroTimer>
-
-#include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_providers.h"
-#include "app/call/phone/phone_call_placer.h"
-#include "app/call/phone/phone_controller.h"
-#include "app/chat/message/attachment_thumbnails.h"
-#include "app/chat/model/chat_rooms.h"
-#include "app/chat/room/heard_voice.h"
-#include "app/chat/room/recent_emoji.h"
-#include "app/chat/service/e2e/e2e_session.h"
-#include "app/chat/service/sealed_drafts.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/theme_follow.h"
 #include "app/core/crash/crash_reporting.h"
-#include "app/core/offline/offline_services.h"
 #include "app/core/support/flavor.h"
 #include "app/design/qml/theme_objects.h"
-#include "app/notify/push/desktop_push.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/promise.h"
@@ -43,11 +31,11 @@
 #include "app/platform/state/view_model.h"
 #include "app/shell/accessibility_host.h"
 #include "app/shell/app_shell.h"
-#include "app/shell/caller_identity_sources.h"
 #include "app/shell/dock_policy.h"
 #include "app/shell/gl_warmup.h"
 #include "app/shell/links.h"
 #include "app/shell/registry/host_providers.h"
+#include "app/shell/registry/session_part.h"
 #include "app/shell/single_instance.h"
 
 #include <memory>
@@ -75,18 +63,20 @@ void showMainWindow(QQmlApplicationEngine& engine) {
   }
 }
 
-// Waits on the event loop until the link queue has read the launch link, at most 2 s.
-void waitForLaunchLink(platform::Promise<void> read) {
-  if (read.isSettled()) return;
+// Waits on the event loop until what the features wait for before the window (the link
+// queue reading the launch link) is done, at most 2 s in all.
+void waitBeforeWindow(std::vector<platform::Promise<void>> waits) {
+  std::erase_if(waits, [](const platform::Promise<void>& w) { return w.isSettled(); });
+  if (waits.empty()) return;
   QEventLoop loop;
   QTimer limit;
   limit.setSingleShot(true);
   QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-  auto quitWhenRead = [](platform::Promise<void> done, QPointer<QEventLoop> waiting) -> QCoro::Task<void> {
-    co_await done;
+  auto quitWhenDone = [](std::vector<platform::Promise<void>> all, QPointer<QEventLoop> waiting) -> QCoro::Task<void> {
+    for (platform::Promise<void>& done : all) co_await done;
     if (waiting) waiting->quit();
   };
-  platform::detach(quitWhenRead(read, &loop), QStringLiteral("[link] launch link wait"));
+  platform::detach(quitWhenDone(std::move(waits), &loop), QStringLiteral("[start] waits before the window"));
   limit.start(2000);
   loop.exec();
 }
@@ -144,82 +134,20 @@ void serveEventsUntilReady(GlDriverWarmup& driver, const QQmlComponent& root) {
   driver.wait();
 }
 
-QCoro::Task<std::optional<QUrl>> answerLaunchLink(std::optional<QUrl> link) {
-  // The queue asks while it is being built and takes an answer only once it stands: answer on
-  // the next turn of the event loop.
-  QCoro::Task<void> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
-  co_await std::move(turn);
-  co_return link;
-}
-
-// The links of the run for every reader in the container: the sign-in or onboarding link the
-// app was launched with, and those the links stream carries while the app runs.
-void addLinkOverrides(std::vector<platform::Override>& overrides, LinkHub& hub, std::optional<QUrl> launchLink) {
-  if (launchLink && !admin::isOnboardingOrSignInLink(*launchLink)) launchLink.reset();
-  overrides.push_back(admin::initialLinkGetterProvider.overrideWithValue(
-      admin::LaunchLinkGetter([launchLink] { return answerLaunchLink(launchLink); })));
-  const QPointer<LinkHub> stream(&hub);
-  overrides.push_back(admin::incomingLinksProvider.overrideWithValue(
-      admin::LinkSource([stream](admin::LinkListener listener) -> std::function<void()> {
-        if (!stream) return [] {};
-        const QMetaObject::Connection c =
-            QObject::connect(stream.data(), &LinkHub::appLink, stream.data(), [listener](const QUrl& link) {
-              if (admin::isOnboardingOrSignInLink(link)) listener(link);
-            });
-        return [c] { QObject::disconnect(c); };
-      })));
-}
-
-std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_ptr<notify::MacosPushWake>& push,
-                                             std::optional<QUrl> launchLink) {
+std::vector<platform::Override> runOverrides(AppShell& shell, const RunServices& run) {
   std::vector<platform::Override> overrides{core::accountServicesProvider.overrideWithValue(&shell.accountServices()),
                                             auth::authControllerProvider.overrideWithValue(&shell.auth()),
                                             isDesktopProvider.overrideWithValue(true)};
-  addLinkOverrides(overrides, shell.links(), std::move(launchLink));
-  overrides.push_back(callerIdentityOverride());
-  for (platform::Override& o : notify::desktopPushOverrides(push)) overrides.push_back(std::move(o));
-  overrides.push_back(call::phoneControllerPartsProvider.overrideWith(
-      [keep = shell.keepAlive()](platform::Ref& ref) { return call::phoneControllerParts(ref, keep); }));
-  // The dial pad and the recents place their calls through the phone, unless a placer was
-  // installed in its stead.
-  overrides.push_back(
-      recents::callPlacerProvider.overrideWith([](platform::Ref& ref) -> std::shared_ptr<recents::CallPlacer> {
-        if (std::shared_ptr<recents::CallPlacer> installed = ref.watch(recents::installedCallPlacerProvider))
-          return installed;
-        return ref.watch(call::phoneCallPlacerProvider);
-      }));
-  // Drafts hold decrypted text: they are kept only in the account's sealed store.
-  QPointer<core::OfflineServices> offline(&shell.offline());
-  overrides.push_back(chat::sealedDraftsOverride(
-      [offline]() -> std::shared_ptr<core::BlobStore> { return offline ? offline->blobStore() : nullptr; },
-      platform::systemClock()));
-  // Which voice messages were heard, per account, beside the drafts.
-  overrides.push_back(chat::sealedHeardVoiceOverride(
-      [offline]() -> std::shared_ptr<core::BlobStore> { return offline ? offline->blobStore() : nullptr; },
-      platform::systemClock()));
-  // And the emoji picked last.
-  overrides.push_back(chat::sealedRecentEmojiOverride(
-      [offline]() -> std::shared_ptr<core::BlobStore> { return offline ? offline->blobStore() : nullptr; },
-      platform::systemClock()));
-  // A file queued while the server is away keeps its thumbnail with its outbox entry.
-  overrides.push_back(chat::chatOutboxProvider.overrideWith([offline](platform::Ref&) {
-    return chat::OutboxSource(
-        [offline]() -> std::shared_ptr<core::Outbox> { return offline ? offline->outbox() : nullptr; });
-  }));
-  // The room list's poll also runs the device's end-to-end work.
-  overrides.push_back(chat::chatPollUpkeepProvider.overrideWith(&chat::e2eTickUpkeep));
+  // What the features put in for the run (their session parts' overrides).
+  for (platform::Override& o : featureOverrides(run)) overrides.push_back(std::move(o));
   return overrides;
 }
 
 // The state container of the run, with the overrides of the desktop entry point. It keeps the
-// shell's services alive for as long as its holders may reach them, and owns the desktop push
-// service and its registrar.
+// shell's services alive for as long as its holders may reach them.
 struct RunContainer : QObject {
-  RunContainer(AppShell& shell, std::optional<QUrl> launchLink, const AppStartOptions& options, QObject* parent)
-      : QObject(parent),
-        keep(shell.keepAlive()),
-        pushWake(std::make_shared<notify::MacosPushWake>()),
-        container(withTestOverrides(runOverrides(shell, pushWake, std::move(launchLink)), options)) {}
+  RunContainer(AppShell& shell, const RunServices& run, const AppStartOptions& options, QObject* parent)
+      : QObject(parent), keep(shell.keepAlive()), container(withTestOverrides(runOverrides(shell, run), options)) {}
   static std::vector<platform::Override> withTestOverrides(std::vector<platform::Override> overrides,
                                                            const AppStartOptions& options) {
     if (!options.testOverrides) return overrides;
@@ -230,11 +158,9 @@ struct RunContainer : QObject {
     return overrides;
   }
   std::shared_ptr<void> keep;
-  std::shared_ptr<notify::MacosPushWake> pushWake;
   platform::ProviderContainer container;
-  std::unique_ptr<notify::DesktopPushRegistrar> pushRegistrar;
+  std::unique_ptr<core::ThemeFollower> themeFollower;  // listens to the container: ends before it
   ~RunContainer() override {
-    pushRegistrar.reset();
     if (platform::ViewModel::defaultContainer() == &container) platform::ViewModel::setDefaultContainer(nullptr);
   }
 };
@@ -307,7 +233,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   }
 
   // The root's types compile on the engine's loader thread from here on (the engine keeps them
-  // for the load in step 8), while the services below are set up and the event loop answers
+  // for the load in step 7), while the services below are set up and the event loop answers
   // the key store.
   prepareEngine(engine);
   const QUrl mainUrl(QStringLiteral("qrc:/Tarn/Shell/Main.qml"));
@@ -322,21 +248,17 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   auto* shell = new AppShell(std::move(shellOptions), &engine);
   QGuiApplication::setApplicationDisplayName(shell->windowTitle());
   const std::optional<QUrl> launchLink = launch.initialLink ? parseLink(*launch.initialLink) : std::nullopt;
-  auto* run = new RunContainer(*shell, launchLink, options, &engine);
+  // The features' session parts start with the container (the desktop push registrar among
+  // them, started and not awaited).
+  const RunServices services = shell->runServices(launchLink);
+  auto* run = new RunContainer(*shell, services, options, &engine);
   platform::ViewModel::setDefaultContainer(&run->container);
-  shell->attachContainer(run->container);
+  shell->attachContainer(run->container, services);
   QObject::connect(shell, &AppShell::textsChanged, shell,
                    [shell] { QGuiApplication::setApplicationDisplayName(shell->windowTitle()); });
   QObject::connect(&shell->links(), &LinkHub::showWindowRequested, &engine, [&engine] { showMainWindow(engine); });
 
-  // 4. Desktop push, started and not awaited. No call engine runs on this build yet, so an
-  // accepted token has no registration to renew; the engine reads it through the push
-  // parameter source when it registers.
-  run->pushRegistrar =
-      std::make_unique<notify::DesktopPushRegistrar>(run->pushWake, notify::DesktopPushRegistrar::Reregister{});
-  platform::detach(run->pushRegistrar->bootstrap(), QStringLiteral("[push] desktop push"));
-
-  // 5. The launch link joins the queues (a sign-in or onboarding link is the container's launch
+  // 4. The launch link joins the queues (a sign-in or onboarding link is the container's launch
   // link); start-up waits for it at most 2 s.
   if (launch.initialLink) {
     if (launchLink && isAppLink(*launchLink))
@@ -344,15 +266,15 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
     else
       shell->links().handleIncoming(*launch.initialLink);
   }
-  waitForLaunchLink(run->container.readNotifier(admin::pendingOnboardingLinksProvider).launchLinkRead());
+  waitBeforeWindow(shell->startupWaits());
 
-  // 6. The crash reporter and the error hooks: every error is logged; it reaches the reporter
+  // 5. The crash reporter and the error hooks: every error is logged; it reaches the reporter
   // only while the user is opted in, and the default configuration reports nowhere.
   const QPointer<RunContainer> runGuard(run);
   core::installErrorHooks([runGuard] { return runGuard && runGuard->container.read(core::crashOptInProvider); },
                           run->container.read(core::crashReporterConfigProvider), &engine);
 
-  // 7. The services that run for the whole app: whether the system started it at login, the
+  // 6. The services that run for the whole app: whether the system started it at login, the
   // crash opt-in, then the sign-in state.
   run->container.readNotifier(launchedAtLoginProvider).setState(launch.autostart);
   if (!launch.autostart) platform::detach(readLaunchedAtLogin(runGuard), QStringLiteral("[start] login item"));
@@ -376,7 +298,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   QObject::connect(&shell->router(), &platform::Router::locationChanged, trim, qOverload<>(&QTimer::start));
   trim->start();
 
-  // 8. The root view, with the host's accessibility answers for the glass style, kept current
+  // 7. The root view, with the host's accessibility answers for the glass style, kept current
   // for as long as the view.
   auto* accessibility = new AccessibilityHost(
       [](bool reduceTransparency, bool nativeGlass) {
@@ -386,6 +308,11 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
       },
       platform::ChannelHub::instance(), &engine);
   accessibility->start();
+  // Light or dark: the user's theme mode, else the desktop's wish, for as long as the view.
+  auto* systemColours = new core::SystemColourScheme(run);
+  systemColours->start();
+  run->themeFollower = std::make_unique<core::ThemeFollower>(
+      run->container, *systemColours, [](bool dark) { design::TarnThemeQml::instance().setDark(dark); });
   serveEventsUntilReady(glDriver, *rootTypes);
   rootTypes.reset();
   engine.load(mainUrl);

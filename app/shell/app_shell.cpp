@@ -1,8 +1,8 @@
 #include "app/shell/app_shell.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <algorithm>
 
-#include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/recovery_codes.h"
 #include "app/auth/ui/account_actions.h"
@@ -11,22 +11,6 @@
 #include "app/auth/ui/forgot_password_screen_state.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/auth/ui/step_up_prompter.h"
-#include "app/call/audio/call_tones.h"
-#include "app/call/features/call_features_controller.h"
-#include "app/call/lines/account_lines_controller.h"
-#include "app/call/lines/other_account_calls.h"
-#include "app/call/lines/recipients_export.h"
-#include "app/call/phone/call_services.h"
-#include "app/call/phone/desktop_call_reactions.h"
-#include "app/call/phone/phone_call_placer.h"
-#include "app/call/phone/phone_controller.h"
-#include "app/call/phone/phone_wake.h"
-#include "app/call/setup/account_context.h"
-#include "app/call/setup/sip_profile.h"
-#include "app/call/setup/sip_setup_failure.h"
-#include "app/call/setup/stored_sip_device.h"
-#include "app/contacts/colleague_presence.h"
-#include "app/contacts/status_tray.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/offline_folder.h"
@@ -54,18 +38,14 @@
 #include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
-#include "app/recents/desktop_extras.h"
-#include "app/recents/recents_providers.h"
-#include "app/recents/tray_feed.h"
 #include "app/shell/adaptive_sheet.h"
 #include "app/shell/desktop_facilities.h"
-#include "app/shell/headset_calls.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/page_transition.h"
 #include "app/shell/permissions_panel.h"
-#include "app/shell/phone_resume.h"
 #include "app/shell/registry/feature_registry.h"
+#include "app/shell/registry/session_part.h"
 #include "app/shell/routes.h"
 #include "app/shell/shell_actions.h"
 #include "app/types/state/call_presence.h"
@@ -82,48 +62,6 @@
 #include <QtQuick/QQuickItem>
 
 namespace tarn::shell {
-
-namespace {
-
-std::optional<PhoneResumeFacts> phoneResumeFacts(platform::ProviderContainer& container) {
-  call::PhoneController& phone = container.readNotifier(call::phoneControllerProvider);
-  const call::PhoneState& state = phone.state();
-  if (!phone.engine() || state.phase != call::PhoneSetup::ready) return std::nullopt;
-  PhoneResumeFacts facts;
-  facts.registered = state.registration.state == call::RegistrationState::registered;
-  facts.callInProgress = std::any_of(state.calls.cbegin(), state.calls.cend(), call::isCallLive);
-  return facts;
-}
-
-QCoro::Task<void> registerOnReturn(call::PhoneController& phone) {
-  QCoro::Task<void> registering = phone.reRegister(phone.generation());
-  co_await std::move(registering);
-  QCoro::Task<void> refreshing = phone.refreshIfExpiring();
-  co_await std::move(refreshing);
-}
-
-QCoro::Task<void> actOnCall(call::PhoneController& phone, HeadsetAction action) {
-  switch (action.kind) {
-    case HeadsetAction::Kind::answer: {
-      QCoro::Task<void> answering = phone.answer(action.callId);
-      co_await std::move(answering);
-      break;
-    }
-    case HeadsetAction::Kind::hangUp: {
-      QCoro::Task<void> ending = phone.hangUp(action.callId);
-      co_await std::move(ending);
-      break;
-    }
-    case HeadsetAction::Kind::mute:
-    case HeadsetAction::Kind::unmute: {
-      QCoro::Task<void> muting = phone.setMuted(action.callId, action.kind == HeadsetAction::Kind::mute);
-      co_await std::move(muting);
-      break;
-    }
-  }
-}
-
-}  // namespace
 
 namespace {
 
@@ -157,6 +95,13 @@ struct AppShell::Core {
 namespace {
 
 QCoro::Task<void> keepWhile(std::shared_ptr<void> keep, QCoro::Task<void> task) { co_await std::move(task); }
+
+QCoro::Task<void> runAccountRemovals(core::AccountServices* services, QString accountId) {
+  for (const AccountRemoval& removal : FeatureRegistry::instance().accountRemovals()) {
+    QCoro::Task<void> removing = removal(*services, accountId);
+    co_await std::move(removing);
+  }
+}
 
 QCoro::Task<std::optional<QString>> readValue(std::shared_ptr<void> keep, core::SecureStore* store, QString key) {
   co_return co_await store->read(key);
@@ -217,9 +162,8 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   core_->recovery = std::make_unique<auth::RecoveryCodesHolder>();
   auth::AuthController::Hooks hooks;
   hooks.setRecoveryCodes = [r = core_->recovery.get()](QStringList codes) { r->setCodes(std::move(codes)); };
-  hooks.unregisterSipDevice = [s = core_->services.get()](QString id) {
-    return call::unregisterAccountSipDevice(*s, std::move(id));
-  };
+  // What the features undo on the account's server (its SIP device), in their order.
+  hooks.unregisterSipDevice = [s = core_->services.get()](QString id) { return runAccountRemovals(s, std::move(id)); };
   core_->auth = std::make_unique<auth::AuthController>(*core_->services, std::move(hooks));
   core_->auth->setOfflineRoot(core::defaultOfflineRoot());
   core_->auth->setMediaCacheRoot(core::defaultMediaCacheRoot());
@@ -298,19 +242,14 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
 }
 
 AppShell::~AppShell() {
-  headsetCallsSubscription_ = {};
-  headset_.reset();
-  phoneResumeSubscription_ = {};
-  phoneResume_.reset();
+  stopSessionParts();
   // The container may go before the sign-in objects that tasks keep alive.
   recoverySubscription_ = {};
   permissionsSubscription_ = {};
-  presenceFeedSubscription_ = {};
   updateSubscription_ = {};
   callLiveSubscription_ = {};
   updateForeground_ = {};
   otherActivitySubscription_ = {};
-  lineIdsSubscription_ = {};
   codesContainer_ = nullptr;
   auth_->setProviderContainer(nullptr);
   links_->closeStream();
@@ -360,10 +299,81 @@ QCoro::Task<void> AppShell::start() {
   router_->refresh();
 }
 
-void AppShell::attachContainer(platform::ProviderContainer& container) {
-  // Sign-in and onboarding links go to the container's link handler from now on; an accepted
-  // invitation opens the sign-in form on its e-mail path.
-  linkContainer_ = &container;
+RunServices AppShell::runServices(std::optional<QUrl> launchLink) const {
+  RunServices run;
+  run.accounts = services_;
+  run.offline = offline_.get();
+  run.auth = auth_;
+  run.signIn = signIn_;
+  run.keepAlive = core_;
+  run.launchLink = std::move(launchLink);
+  const QPointer<LinkHub> hub(links_.get());
+  run.listenAppLinks = [hub](std::function<void(const QUrl&)> listener) -> std::function<void()> {
+    if (!hub) return [] {};
+    const QMetaObject::Connection c = QObject::connect(hub.data(), &LinkHub::appLink, hub.data(), listener);
+    return [c] { QObject::disconnect(c); };
+  };
+  return run;
+}
+
+std::vector<platform::Override> featureOverrides(const RunServices& run) {
+  std::vector<platform::Override> overrides;
+  for (const SessionPartEntry& entry : FeatureRegistry::instance().sessionParts()) {
+    if (!entry.overrides) continue;
+    for (platform::Override& o : entry.overrides(run)) overrides.push_back(std::move(o));
+  }
+  return overrides;
+}
+
+void AppShell::startSessionParts(platform::ProviderContainer& container, const RunServices& run) {
+  for (const SessionPartEntry& entry : FeatureRegistry::instance().sessionParts()) {
+    if (!entry.make) continue;
+    if (std::unique_ptr<SessionPart> part = entry.make(container, run)) sessionParts_.push_back(std::move(part));
+  }
+  // A session restored before the container came is told now.
+  if (sessionAccount_)
+    for (const auto& part : sessionParts_) part->signedIn(*sessionAccount_);
+  lifecycleSubscription_ = platform::AppLifecycleHub::instance().observe([this](platform::AppLifecycle state) {
+    for (const auto& part : sessionParts_) part->lifecycleChanged(state);
+  });
+}
+
+void AppShell::stopSessionParts() {
+  lifecycleSubscription_ = {};
+  // Later parts may use what earlier ones started: they go first.
+  while (!sessionParts_.empty()) sessionParts_.pop_back();
+}
+
+std::vector<platform::Promise<void>> AppShell::startupWaits() const {
+  std::vector<platform::Promise<void>> waits;
+  for (const auto& part : sessionParts_)
+    if (std::optional<platform::Promise<void>> wait = part->startupWait()) waits.push_back(std::move(*wait));
+  return waits;
+}
+
+void AppShell::tellSession() {
+  const auth::AuthState& state = auth_->state();
+  if (!auth::hasUserSession(state)) {
+    // A switch passes through a signed-out state on its way to the other account: the parts
+    // hear of the switch when it lands, or of the end if it lands signed out.
+    if (const auto* out = std::get_if<auth::AuthSignedOut>(&state); out && out->switching) return;
+    if (!std::exchange(sessionAccount_, std::nullopt)) return;
+    for (const auto& part : sessionParts_) part->signedOut();
+    return;
+  }
+  const QString account = services_->activeAccountId().value_or(QString());
+  if (sessionAccount_ == account) return;
+  const bool switched = sessionAccount_.has_value();
+  sessionAccount_ = account;
+  for (const auto& part : sessionParts_) {
+    if (switched)
+      part->accountSwitched(account);
+    else
+      part->signedIn(account);
+  }
+}
+
+void AppShell::attachContainer(platform::ProviderContainer& container, const RunServices& run) {
   stepUp_->setContainer(&container);
   // A sign-in's recovery codes go to the container's provider; the recovery-codes page follows
   // it, and keeping them clears it.
@@ -378,7 +388,6 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
       codesContainer_->readNotifier(auth::recoveryCodesProvider).setCodes({});
   });
   permissionsSubscription_ = container.listen(types::permissionsProvider, [](const types::PermissionState&) {});
-  presenceFeedSubscription_ = container.listen(contacts::presenceFeedProvider, [](bool) {});
   updateSubscription_ =
       container.listen(core::updateCheckProvider, [this](const core::UpdateCheckState&) { followUpdateGate(); });
   callLiveSubscription_ = container.listen(types::anyCallLiveProvider, [this](bool) { followUpdateGate(); });
@@ -386,69 +395,13 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   updateForeground_ = platform::AppLifecycleHub::instance().observe([&container](platform::AppLifecycle state) {
     if (state == platform::AppLifecycle::resumed) container.readNotifier(core::updateCheckProvider).foregrounded();
   });
-  (void)container.read(admin::onboardingLinkHandlerProvider);
-  // The phone follows the sign-in state from now on: a signed-in account gets its line.
-  (void)container.read(call::phoneControllerProvider);
-  // The headset's button and the media keys answer, end and mute its calls.
-  headset_ = std::make_unique<HeadsetCalls>(
-      HeadsetCalls::Parts{[&container] { return container.read(call::phoneControllerProvider).calls; },
-                          [&container](HeadsetAction action) {
-                            return actOnCall(container.readNotifier(call::phoneControllerProvider), action);
-                          }},
-      platform::ChannelHub::instance());
-  headsetCallsSubscription_ =
-      container.listen(call::phoneControllerProvider, [this](const call::PhoneState&) { headset_->callsChanged(); });
-  // The desktop options' headset switch starts and stops it.
-  if (const std::shared_ptr<recents::DesktopExtras> extras = container.read(recents::desktopExtrasProvider)) {
-    recents::DesktopExtras* options = extras.get();
-    connect(options, &recents::DesktopExtras::changed, this, [this, options] {
-      if (headset_) headset_->follow(options->prefs().headset);
-    });
-    headset_->follow(options->prefs().headset);
-  }
-  // Back from being away, the line registers again when it needs to.
-  phoneResume_ = std::make_unique<PhoneResume>(PhoneResume::Parts{
-      &platform::systemClock(), [&container] { return phoneResumeFacts(container); },
-      [&container] { return registerOnReturn(container.readNotifier(call::phoneControllerProvider)); }});
-  phoneResumeSubscription_ = platform::AppLifecycleHub::instance().observe(
-      [this](platform::AppLifecycle state) { phoneResume_->lifecycleChanged(state); });
-  // The call tones and the ringtone follow the phone from now on.
-  (void)container.read(call::callToneServiceProvider);
-  // So do the outgoing-call cues, the screen wake lock during video and the call-log refresh.
-  call::startCallServices(container);
-  // The desktop's options act on the calls: automatic answer, the window forward, the CRM page.
-  (void)container.read(call::desktopCallReactionsProvider);
-  // Every other signed-in account gets a line of its own beside it, and those accounts' new
-  // voicemails and messages are counted over their own sockets.
-  lineIdsSubscription_ = container.listen(
-      call::accountLinesControllerProvider,
-      [&container](const call::AccountLinesState& lines) {
-        const QStringList ids = lines.lines.keys();
-        container.readNotifier(core::lineAccountIdsProvider).set(QSet<QString>(ids.begin(), ids.end()));
-      },
-      platform::ListenOptions{true});
+  // The features' services for the run, in their registered order (session_part.h).
+  startSessionParts(container, run);
+  // The other signed-in accounts' activity, counted for the accounts whose lines the phone's
+  // part names.
   otherActivitySubscription_ =
       container.listen(core::otherAccountsActivityProvider,
                        [this](const core::AccountActivities&) { emit otherAccountsActivityChanged(); });
-  // Recording states and conferences follow the live calls from here on.
-  (void)container.read(call::callFeaturesControllerProvider);
-  // What ends on the other accounts' lines is listed for the accounts screen.
-  (void)container.read(call::otherAccountCallsProvider);
-  // The recipients file for the host's extensions (off on this host).
-  (void)container.read(call::recipientsExporterProvider);
-  endedCallLogSubscription_ = container.listen(call::endedCallLogProvider, [](bool) {});
-  // The tray shows the latest calls and the counts of missed calls and new voicemail.
-  (void)container.read(recents::trayFeedProvider);
-  // ... and the user's status to choose from.
-  (void)container.read(contacts::statusTrayProvider);
-  phoneWakeSubscription_ = container.listen(call::phoneWakeProvider, [](bool) {});
-  invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {
-    if (!applied) return;
-    signIn_->applyInvitation();
-    QMetaObject::invokeMethod(
-        this, [&container] { container.readNotifier(admin::invitationAppliedProvider).setStateIfChanged(false); },
-        Qt::QueuedConnection);
-  });
   // The texts from now on come with the server's layers, languages, revision and profile.
   l10n_ = std::make_unique<core::RootL10nState>(core::l10nAssetStore(),
                                                 core::serverTextsFetcher(container.read(core::i18nApiProvider)));
@@ -725,6 +678,7 @@ void AppShell::onAuthChanged() {
   if (session && !hadUserSession_) net_->startProbe();
   if (!session) net_->reset();
   hadUserSession_ = session;
+  tellSession();
   if (session) {
     const QStringList waiting = std::exchange(pendingNavigation_, {});
     for (const QString& location : waiting) router_->push(location);
@@ -793,32 +747,6 @@ QCoro::Task<QString> fetchServerVersion(std::shared_ptr<void> keep, std::shared_
   throw *failure;
 }
 
-QCoro::Task<std::optional<auth::DiagStoredDevice>> loadDiagDevice(std::shared_ptr<void> keep,
-                                                                  core::AccountStore store) {
-  const std::optional<call::StoredSipDevice> d = co_await call::loadSipDevice(store);
-  if (!d) co_return std::nullopt;
-  co_return auth::DiagStoredDevice{d->deviceId, d->owner, d->sipUsername, d->wssUrl.value_or(QString())};
-}
-
-QCoro::Task<auth::DiagProfile> fetchDiagProfile(std::shared_ptr<void> keep, std::shared_ptr<platform::HttpClient> http,
-                                                QString base) {
-  core::ApiClient api(std::move(http), std::move(base));
-  std::optional<call::SipSetupFailure> failure;
-  QJsonObject json;
-  try {
-    json = co_await api.group<core::MyDevicesApi>().getSipProfile();
-  } catch (const platform::HttpException& e) {
-    failure = call::toSipSetupFailure(e);
-  }
-  if (failure) throw auth::DiagFailure(auth::phoneSetupErrorText(failure->kind), types::memberName(failure->kind));
-  const call::SipProfile profile = call::SipProfile::fromJson(json);
-  auth::DiagProfile out;
-  for (const call::SipProfileDevice& d : profile.devices)
-    out.devices.append({d.id, d.revokedAt.has_value(), d.hasCredentials, d.sipUsername});
-  out.wssUrl = profile.server.wssUrl;
-  co_return out;
-}
-
 }  // namespace
 
 QObject* AppShell::newDiagnostics() {
@@ -838,11 +766,10 @@ QObject* AppShell::newDiagnostics() {
     in.fetchServerVersion = [core, client = services->mainClients().main, url = in.serverAddress.value_or(QString())] {
       return fetchServerVersion(core, client, url);
     };
-    in.loadDevice = [core, store = services->accountStore()] { return loadDiagDevice(core, store); };
-    core::ApiClient api = services->apiClient();
-    in.fetchSipProfile = [core, http = api.httpClient(), base = api.baseUrl()] {
-      return fetchDiagProfile(core, http, base);
-    };
+    // Without a feature that keeps a SIP device, there is none and no profile to read.
+    in.loadDevice = []() -> QCoro::Task<std::optional<auth::DiagStoredDevice>> { co_return std::nullopt; };
+    in.fetchSipProfile = []() -> QCoro::Task<auth::DiagProfile> { co_return auth::DiagProfile{}; };
+    for (const DiagnosisSource& source : FeatureRegistry::instance().diagnosisSources()) source(in, *services, core);
     // No phone line runs in this build yet: the line counts as not registered.
     in.phone = [] { return auth::DiagPhone{}; };
     return in;
@@ -872,16 +799,17 @@ void AppShell::setPermissionOnboardingDue(bool due) {
 
 void AppShell::endPermissionOnboarding() {
   onboardingDue_ = false;
-  platform::detach(keepWhile(core_,
-                             [](core::SecureStore* store) -> QCoro::Task<void> {
-                               try {
-                                 co_await store->write(QStringLiteral("velk.onboarding.wizard_done"),
-                                                       QStringLiteral("1"));
-                               } catch (...) {
-                                 // The flag only spares a later run the page; the user goes on regardless.
-                               }
-                             }(store_)),
-                   QStringLiteral("[shell] storing the onboarding flag"));
+  platform::detach(
+      keepWhile(core_,
+                [](core::SecureStore* store) -> QCoro::Task<void> {
+                  try {
+                    co_await store->write(QStringLiteral("velk.onboarding.wizard_done"), QStringLiteral("1"));
+                  } catch (...) {
+                    platform::noteHandledFailure(
+                        "shell", "The flag only spares a later run the page; the user goes on regardless.");
+                  }
+                }(store_)),
+      QStringLiteral("[shell] storing the onboarding flag"));
   router_->go(QStringLiteral("/home"));
 }
 

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QQmlEngine;
 class QJSEngine;
@@ -43,13 +44,16 @@ struct RootTextsInputs;
 class SecureStore;
 }  // namespace tarn::core
 namespace tarn::platform {
+class Override;
 class ProviderContainer;
 class Router;
+template <typename T>
+class Promise;
 }  // namespace tarn::platform
 namespace tarn::shell {
 class AdaptiveSheets;
-class HeadsetCalls;
-class PhoneResume;
+class SessionPart;
+struct RunServices;
 }  // namespace tarn::shell
 namespace tarn::auth {
 class AccountActions;
@@ -179,8 +183,14 @@ class AppShell : public QObject {
   // bus, so the entry point calls this once the window is up). Later calls do nothing.
   void watchConnectivity();
 
-  // Follows the run's state container: the server's branding sets the product name.
-  void attachContainer(platform::ProviderContainer& container);
+  // What the shell hands the features' session parts for this run (session_part.h).
+  RunServices runServices(std::optional<QUrl> launchLink) const;
+  // Follows the run's state container: the server's branding sets the product name; then
+  // starts the features' session parts, which the shell tells of each session change and
+  // lifecycle change and destroys (in reverse order) before it goes.
+  void attachContainer(platform::ProviderContainer& container, const RunServices& run);
+  // What the session parts ask the start-up to wait for before the window shows.
+  std::vector<platform::Promise<void>> startupWaits() const;
   const std::optional<ServerBranding>& branding() const { return branding_; }
   // One build of the root view: the product-name override follows the branding (titles and
   // {product} texts follow it).
@@ -279,6 +289,10 @@ class AppShell : public QObject {
 
  private:
   void onAuthChanged();
+  void startSessionParts(platform::ProviderContainer& container, const RunServices& run);
+  void stopSessionParts();
+  // Tells the session parts of a session that began, moved to another account or ended.
+  void tellSession();
   void refreshAccounts();
   QCoro::Task<void> loadTexts();
   // The texts follow the container's inputs (server texts, languages, revision, profile).
@@ -313,10 +327,6 @@ class AppShell : public QObject {
   std::shared_ptr<core::OfflineServices> offline_;  // the account services keep it too
   core::OutboxStatus* outboxStatus_ = nullptr;      // a child
   std::unique_ptr<auth::AccountActions> accountActions_;
-  std::unique_ptr<HeadsetCalls> headset_;
-  platform::Subscription headsetCallsSubscription_;
-  std::unique_ptr<PhoneResume> phoneResume_;
-  platform::Subscription phoneResumeSubscription_;
   platform::ProviderContainer* codesContainer_ = nullptr;
   platform::Subscription recoverySubscription_;
   QString storeNotice_;
@@ -329,20 +339,14 @@ class AppShell : public QObject {
   platform::Subscription textInputsSubscription_;
   QString loadedTexts_;  // textsKey of the newest load
   int textLoads_ = 0;
-  platform::ProviderContainer* linkContainer_ = nullptr;
-  platform::Subscription invitationSubscription_;
   // Kept observed while the container lives: the permission state (with its "config" stream
   // while signed in) and the update check with the call state for the gate.
   platform::Subscription permissionsSubscription_;
-  platform::Subscription presenceFeedSubscription_;
-  platform::Subscription endedCallLogSubscription_;
-  platform::Subscription phoneWakeSubscription_;
   platform::Subscription updateSubscription_;
   platform::Subscription callLiveSubscription_;
   void followUpdateGate();
   bool mandatoryUpdate_ = false;
   platform::Subscription updateForeground_;
-  platform::Subscription lineIdsSubscription_;
   platform::Subscription otherActivitySubscription_;
   QString updateVersion_;
   QString updateUrl_;
@@ -350,6 +354,14 @@ class AppShell : public QObject {
   int textRevision_ = 0;
   bool busy_ = false;
   bool onboardingDue_ = false;
+  // The features' session parts in start order, and the account of the session they were
+  // last told of (none: signed out).
+  std::vector<std::unique_ptr<SessionPart>> sessionParts_;
+  std::optional<QString> sessionAccount_;
+  platform::Subscription lifecycleSubscription_;
 };
+
+// The features' overrides of the run's state container, in the session parts' order.
+std::vector<platform::Override> featureOverrides(const RunServices& run);
 
 }  // namespace tarn::shell

@@ -1,5 +1,6 @@
 #include "app/shell/home_shell.h"
 
+#include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
@@ -93,6 +94,14 @@ QCoro::Task<void> HomeShellState::start(std::optional<HomeTabRequest> routeReque
 
 void HomeShellState::onStart() {
   followBadges();
+  // Back in front while a section shows: it comes into view again, so its counters rise after
+  // the next frame (the calls tab reads the history again and marks what it shows as seen).
+  observeLifecycle(QStringLiteral("back-in-front"), [this](platform::AppLifecycle state) {
+    if (state != platform::AppLifecycle::resumed) return;
+    platform::afterNextFrame([self = QPointer<HomeShellState>(this)] {
+      if (self && self->isShown() && self->started_ && !self->opened_) self->shownAgain(self->current_);
+    });
+  });
   auto request = givenRequest_ ? *givenRequest_ : requestFrom(configuration());
   platform::detach(run(std::move(request)), QStringLiteral("[shell] home shell start"));
 }

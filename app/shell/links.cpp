@@ -1,6 +1,5 @@
 #include "app/shell/links.h"
 
-#include "app/recents/dial_text.h"
 #include "app/shell/registry/feature_registry.h"
 
 #include <QtCore/QDebug>
@@ -81,7 +80,7 @@ std::optional<QString> navigationLocation(const QUrl& link) {
 bool qualifiesAsInitialLink(const QString& argument) {
   const auto link = parseLink(argument);
   if (!link) return false;
-  return isAppLink(*link) || recents::parseDialUri(argument).has_value();
+  return isAppLink(*link) || FeatureRegistry::instance().dialsLink(argument);
 }
 
 std::optional<QUrl> externalLinkTarget(const QString& text, QString* refusal) {
@@ -121,7 +120,7 @@ void LinkHub::handleIncoming(const QString& text) {
     emit appLink(*link);
     return;
   }
-  if (!recents::parseDialUri(text.trimmed())) {
+  if (!FeatureRegistry::instance().dialsLink(text.trimmed())) {
     qInfo().noquote() << "[link] ignored: unknown link scheme" << link->scheme().toLower();
     return;
   }

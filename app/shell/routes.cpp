@@ -28,8 +28,8 @@ std::vector<FeatureRoute> shellRoutes() {
 constexpr const char* kNotYetBuilt[] = {
     "/share", "/hotdesk",
     "/settings", "/settings/sessions",
-    "/settings/google", "/settings/blocklist", "/settings/esims",
-    "/settings/follow-ups", "/settings/agent-messages", "/settings/flow-notifications",
+    "/settings/google", "/settings/esims",
+    "/settings/follow-ups", "/settings/flow-notifications",
     "/settings/meetings",
     "/agent", "/supervisor", "/admin", "/ptt", "/ptt/:id",
     "/assistant", "/assistant/screened", "/assistant/screened/:id", "/assistant/customise",

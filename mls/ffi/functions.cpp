@@ -276,6 +276,9 @@ void refuseRequest(const FunctionEntry* fn, uint8_t* buffer, int32_t capacity, i
     try {
       pool.release(WireReader(buffer, 8).handleNumber());
     } catch (...) {
+      // A handle that cannot be read or released is the caller's fault; the block is freed below
+      // all the same and the refusal is the answer. Nothing may escape across the C boundary,
+      // and this library has no log to write to.
     }
   }
   freeBlock(buffer, capacity);

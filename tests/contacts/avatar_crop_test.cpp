@@ -2,6 +2,10 @@
 // and the 512 px photo made of the square (white where the picture does not reach).
 #include "app/contacts/avatar_crop.h"
 #include "app/contacts/me_header.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 
 #include <QtGui/QColor>
 #include <QtGui/QImage>
@@ -10,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarn::contacts;
+using tarn::test::waitUntil;
 
 namespace {
 
@@ -70,13 +75,61 @@ TEST(AvatarCropRules, TheSquareBecomesThePhoto) {
   EXPECT_LE(jpeg.size(), kMaxAvatarBytes);
   const QImage sent = QImage::fromData(jpeg, "JPEG");
   EXPECT_EQ(sent.size(), QSize(512, 512));
+}
 
-  // A file that is not a picture: nothing to crop, and the screen says so.
-  AvatarCropState bad;
-  bad.open(QUrl::fromLocalFile(QStringLiteral("/nonexistent/picture.png")));
-  EXPECT_FALSE(bad.ready());
-  EXPECT_TRUE(bad.failed());
-  EXPECT_TRUE(bad.take().isEmpty());
+// A picked file is decoded away from the event loop: the screen is loading until the picture
+// comes back; a file that holds no picture ends failed, a later pick wins over an earlier one,
+// and a screen closed meanwhile keeps nothing of the late picture.
+TEST(AvatarCropRules, APickedFileIsDecodedOffTheEventLoop) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString wide = dir.filePath(QStringLiteral("wide.png")), tall = dir.filePath(QStringLiteral("tall.png"));
+  ASSERT_TRUE(halves().save(wide));
+  ASSERT_TRUE(halves().transformed(QTransform().rotate(90)).save(tall));
+  const QString notPicture = dir.filePath(QStringLiteral("notes.png"));
+  {
+    QFile f(notPicture);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+  }
+  EXPECT_EQ(readCropPicture(wide).size(), QSize(900, 600));
+  EXPECT_TRUE(readCropPicture(notPicture).isNull());
+
+  AvatarCropState crop;
+  crop.open(QUrl::fromLocalFile(wide));
+  EXPECT_TRUE(crop.loading());
+  EXPECT_FALSE(crop.ready());
+  EXPECT_FALSE(crop.failed());
+  ASSERT_TRUE(waitUntil([&] { return crop.ready(); }));
+  EXPECT_FALSE(crop.loading());
+  EXPECT_EQ(crop.source(), QUrl::fromLocalFile(wide));
+
+  // Two picks in a row: the second's picture is the one kept.
+  crop.open(QUrl::fromLocalFile(wide));
+  crop.open(QUrl::fromLocalFile(tall));
+  ASSERT_TRUE(waitUntil([&] { return crop.ready(); }));
+  crop.setSide(300);
+  EXPECT_EQ(crop.placement(), (CropPlacement{0, -75, 300, 450}));
+  tarn::test::spin(std::chrono::milliseconds(200));
+  EXPECT_EQ(crop.placement(), (CropPlacement{0, -75, 300, 450}));
+
+  // Closed while decoding: nothing comes back into the closed screen.
+  crop.open(QUrl::fromLocalFile(wide));
+  crop.close();
+  EXPECT_FALSE(crop.loading());
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_FALSE(crop.ready());
+  EXPECT_FALSE(crop.failed());
+
+  // A file that is not a picture, or none at all: nothing to crop, and the screen says so.
+  for (const QString& path : {notPicture, QStringLiteral("/nonexistent/picture.png")}) {
+    AvatarCropState bad;
+    bad.open(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(waitUntil([&] { return bad.failed(); })) << path.toStdString();
+    EXPECT_FALSE(bad.ready());
+    EXPECT_FALSE(bad.loading());
+    EXPECT_TRUE(bad.take().isEmpty());
+  }
 }
 
 }  // namespace

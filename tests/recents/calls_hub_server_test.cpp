@@ -10,6 +10,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/deferred.h"
 #include "app/recents/agent_dispositions.h"
+#include "app/recents/agent_messages.h"
 #include "app/recents/call_blocks.h"
 #include "app/recents/call_keys.h"
 #include "app/recents/calls_hub.h"
@@ -19,6 +20,7 @@
 #include "app/recents/history_api.h"
 #include "app/recents/jira_issues.h"
 #include "app/recents/recents_providers.h"
+#include "app/recents/screened_calls.h"
 #include "app/recents/starred.h"
 #include "app/recents/tray_summary.h"
 #include "app/recents/vip_callers.h"
@@ -772,4 +774,106 @@ TEST_F(CallsHubServer, JiraIssuesAreMadeOnceAndRefusalsRead) {
   EXPECT_EQ(reasonWhen("not_found"), QStringLiteral("not_found"));
   EXPECT_EQ(reasonWhen("forbidden"), QStringLiteral("forbidden"));
   EXPECT_EQ(reasonWhen("error"), QStringLiteral("failed"));
+}
+
+namespace {
+QJsonObject agentMessage(const QString& id, const QJsonValue& readAt) {
+  return QJsonObject{{QStringLiteral("id"), id},
+                     {QStringLiteral("call_id"), QStringLiteral("call-") + id},
+                     {QStringLiteral("message"), QStringLiteral("Please call back about the invoice")},
+                     {QStringLiteral("created_at"), QStringLiteral("2026-12-01T09:15:00Z")},
+                     {QStringLiteral("caller_name"), QStringLiteral("Rita Moss")},
+                     {QStringLiteral("caller_number"), QStringLiteral("+15550142")},
+                     {QStringLiteral("callback_number"), QJsonValue()},
+                     {QStringLiteral("read_at"), readAt}};
+}
+}  // namespace
+
+TEST_F(CallsHubServer, AgentMessagesAreListedCountedAndMarkedRead) {
+  QJsonArray seeded;
+  for (int i = 0; i < 52; ++i)
+    seeded.append(agentMessage(QStringLiteral("m%1").arg(i),
+                               i == 1 ? QJsonValue(QStringLiteral("2026-12-01T10:00:00Z")) : QJsonValue()));
+  server.setState(QJsonObject{{QStringLiteral("ai.messages"), seeded}});
+  AiApi& api = container.read(apiClientProvider)->group<AiApi>();
+
+  // One page of 50 at most, asked for with the limit alone.
+  const QList<AgentMessage> first = runTask(api.listMine());
+  ASSERT_EQ(first.size(), 50);
+  EXPECT_EQ(first[0].id, QStringLiteral("m0"));
+  EXPECT_TRUE(first[0].unread());
+  EXPECT_FALSE(first[1].unread());
+  EXPECT_EQ(first[0].createdAt, QDateTime(QDate(2026, 12, 1), QTime(9, 15), Qt::UTC));
+  const QJsonObject listed = server.requests().last().toObject();
+  EXPECT_EQ(listed.value(QStringLiteral("path")).toString(), QStringLiteral("/api/v1/ai/messages/mine"));
+  EXPECT_EQ(listed.value(QStringLiteral("query")).toString(), QStringLiteral("limit=50"));
+
+  EXPECT_EQ(runTask(api.unreadCount()), 51);
+  runTask(api.markRead(QStringLiteral("m0")));
+  EXPECT_EQ(runTask(api.unreadCount()), 50);
+  EXPECT_FALSE(runTask(api.listMine())[0].unread());
+  EXPECT_THROW(runTask(api.markRead(QStringLiteral("nobody"))), tarn::platform::HttpException);
+
+  // One item that does not read fails the whole list.
+  QJsonObject broken = agentMessage(QStringLiteral("b1"), QJsonValue());
+  broken.remove(QStringLiteral("message"));
+  server.setState(
+      QJsonObject{{QStringLiteral("ai.messages"), QJsonArray{agentMessage(QStringLiteral("ok"), {}), broken}}});
+  EXPECT_THROW(runTask(api.listMine()), DecodeError);
+  QJsonObject badRead = agentMessage(QStringLiteral("b2"), QJsonValue(3));
+  server.setState(QJsonObject{{QStringLiteral("ai.messages"), QJsonArray{badRead}}});
+  EXPECT_THROW(runTask(api.listMine()), DecodeError);
+}
+
+TEST_F(CallsHubServer, TheUnreadAgentMessagesCountKeepsItsValueWhenItCannotBeRead) {
+  server.setState(QJsonObject{{QStringLiteral("ai.messages"), QJsonArray{agentMessage(QStringLiteral("m1"), {}),
+                                                                         agentMessage(QStringLiteral("m2"), {})}}});
+  // None until read; then the server's count.
+  EXPECT_EQ(container.read(agentMessagesUnreadProvider), std::nullopt);
+  runTask(refreshAgentMessagesUnread(container));
+  EXPECT_EQ(container.read(agentMessagesUnreadProvider), std::optional<int>(2));
+  // A server that cannot answer leaves the count as it was.
+  server.setState(QJsonObject{{QStringLiteral("ai.messages"), QJsonArray{}}});
+  server.control("POST", QStringLiteral("faults"),
+                 QJsonObject{{QStringLiteral("method"), QStringLiteral("GET")},
+                             {QStringLiteral("path"), QStringLiteral("/api/v1/ai/messages/mine/unread")},
+                             {QStringLiteral("status"), 503}});
+  runTask(refreshAgentMessagesUnread(container));
+  EXPECT_EQ(container.read(agentMessagesUnreadProvider), std::optional<int>(2));
+}
+
+TEST_F(CallsHubServer, ACallsScreeningIsAskedForByItsIdAndIsNoneWhenItCannotBeRead) {
+  const auto screened = [](const QString& id, const QString& callId) {
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("call_id"), callId},
+                       {QStringLiteral("peer"), QStringLiteral("+15550142")},
+                       {QStringLiteral("peer_name"), QString()},
+                       {QStringLiteral("matched_contact"), QString()},
+                       {QStringLiteral("intent"), QStringLiteral("delivery")},
+                       {QStringLiteral("summary"), QStringLiteral("Parcel")},
+                       {QStringLiteral("action_taken"), QStringLiteral("take_message")},
+                       {QStringLiteral("connected"), false},
+                       {QStringLiteral("duration_secs"), 30},
+                       {QStringLiteral("started_at"), QStringLiteral("2026-12-01T09:15:00Z")},
+                       {QStringLiteral("is_read"), true},
+                       {QStringLiteral("feedback"), QJsonValue()}};
+  };
+  server.setState(QJsonObject{
+      {QStringLiteral("assistant.sessions"), QJsonArray{screened(QStringLiteral("s1"), QStringLiteral("cdr-1")),
+                                                        screened(QStringLiteral("s2"), QStringLiteral("cdr-2"))}}});
+  const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+  const std::optional<ScreenedCall> found = runTask(screenedCallOfCall(api, QStringLiteral("cdr-2")));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->id, QStringLiteral("s2"));
+  const QUrlQuery asked(server.requests().last().toObject().value(QStringLiteral("query")).toString());
+  EXPECT_EQ(asked.queryItemValue(QStringLiteral("call_id")), QStringLiteral("cdr-2"));
+  EXPECT_EQ(asked.queryItemValue(QStringLiteral("limit")), QStringLiteral("1"));
+  EXPECT_FALSE(asked.hasQueryItem(QStringLiteral("unread")));
+
+  EXPECT_EQ(runTask(screenedCallOfCall(api, QStringLiteral("cdr-9"))), std::nullopt);
+  server.clearRequests();
+  EXPECT_EQ(runTask(screenedCallOfCall(api, QString())), std::nullopt);
+  EXPECT_TRUE(server.requests().isEmpty());
+  server.setState(QJsonObject{{QStringLiteral("assistant.sessions.fail"), true}});
+  EXPECT_EQ(runTask(screenedCallOfCall(api, QStringLiteral("cdr-1"))), std::nullopt);
 }

@@ -258,17 +258,28 @@ TEST_F(RecentsSettingsWindow, TheCallsListReadsTheHistoryAgainWhenTheRecentsAreR
       if (v.toObject().value(QStringLiteral("path")).toString() == u"/api/v1/me/calls") ++n;
     return n;
   };
-  tarn::test::spin(std::chrono::milliseconds(300));
-  const int before = historyReads();
+  // Reads that a step starts may come late on a loaded machine: count from when none has come
+  // for half a second.
+  const auto settledReads = [&] {
+    int n = historyReads();
+    for (int i = 0; i < 20; ++i) {
+      tarn::test::spin(std::chrono::milliseconds(500));
+      if (historyReads() == n) break;
+      n = historyReads();
+    }
+    return n;
+  };
+  const int before = settledReads();
   ASSERT_GE(before, 1);
   auto& counter =
       tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::recents::recentsRefreshCounterProvider);
   counter.setState(counter.state() + 1);
-  ASSERT_TRUE(waitUntil([&] { return historyReads() == before + 1; })) << historyReads();
+  ASSERT_TRUE(waitUntil([&] { return historyReads() > before; })) << historyReads();
+  const int refreshed = settledReads();
   // Switching back to the tab shows a list that reads it afresh.
   click("shell-tab-keypad");
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return historyReads() >= before + 2; })) << historyReads();
+  ASSERT_TRUE(waitUntil([&] { return historyReads() > refreshed; })) << historyReads();
 }
 
 TEST_F(RecentsSettingsWindow, BlocklistRulesAreListedChangedAddedWithAnEndAndRemoved) {

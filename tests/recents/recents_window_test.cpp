@@ -305,7 +305,15 @@ TEST_F(RecentsWindow, VoicemailRowsAndTheirPane) {
   EXPECT_TRUE(shown("calls-vm-vm-3"));
   EXPECT_TRUE(gone("calls-vm-vm-s1"));
   EXPECT_EQ(item("calls-vm-vm-1")->property("title").toString(), QStringLiteral("Oliver Grant"));
-  EXPECT_TRUE(item("calls-vm-vm-1")->property("subtitle").toString().endsWith(QStringLiteral("Urgent")));
+  // The finished transcript's line follows the message's urgency.
+  ASSERT_TRUE(waitUntil([&] {
+    return item("calls-vm-vm-1")
+        ->property("subtitle")
+        .toString()
+        .endsWith(QString::fromUtf8(" · Urgent · “Hello, this is Oliver. Please call me back about the order.”"));
+  })) << item("calls-vm-vm-1")->property("subtitle").toString().toStdString();
+  // A message without a transcript has no line.
+  EXPECT_FALSE(item("calls-vm-vm-3")->property("subtitle").toString().contains(u'\u201C'));
   EXPECT_EQ(item("calls-vm-vm-2")->property("title").toString(), QString::fromUtf8("Inès Moreau"));
   EXPECT_EQ(item("calls-vm-vm-3")->property("title").toString(), QStringLiteral("Unknown"));
 
@@ -469,6 +477,49 @@ TEST_F(RecentsWindow, VoicemailPanePlaysPausesSeeksAndShowsWhatCannotBePlayed) {
     screenshot(QStringLiteral("voicemail-play-error-%1-1440").arg(dark ? "dark" : "light"));
   }
   tarn::design::TarnThemeQml::instance().setDark(false);
+}
+
+TEST_F(RecentsWindow, AVoicemailRowPlaysAndPausesItsMessageByPointerAndKeyboard) {
+  tarn::test::PulseNullSink pulse;
+  ASSERT_TRUE(pulse.ready());
+  server.setState(
+      QJsonObject{{QStringLiteral("vm.audio"),
+                   QJsonObject{{QStringLiteral("vm-2"), QString::fromLatin1(stereoToneWav(8000).toBase64())},
+                               {QStringLiteral("vm-3"), QStringLiteral("PGh0bWw+")}}}});
+  signIn();
+  click("shell-tab-calls");
+  click("calls-seg-voicemail");
+  ASSERT_TRUE(shown("calls-vm-play-vm-2"));
+  // A new message stands out.
+  EXPECT_EQ(item("calls-vm-vm-1")->property("titleStyle").toString(), QStringLiteral("headline"));
+  EXPECT_EQ(item("calls-vm-vm-2")->property("titleStyle").toString(), QStringLiteral("bodyLarge"));
+  const auto tooltipOf = [&](const QString& name) { return item(name)->property("tooltip").toString(); };
+  EXPECT_EQ(tooltipOf("calls-vm-play-vm-2"), QStringLiteral("Play"));
+
+  // By pointer: the button plays and pauses the message; the row's detail does not open.
+  click("calls-vm-play-vm-2");
+  ASSERT_TRUE(waitUntil([&] { return tooltipOf("calls-vm-play-vm-2") == u"Pause"; }, std::chrono::seconds(10)));
+  EXPECT_FALSE(showsNow("calls-vm-detail-vm-2"));
+  screenshots(QStringLiteral("voicemail-row-playing"));
+  click("calls-vm-play-vm-2");
+  ASSERT_TRUE(waitUntil([&] { return tooltipOf("calls-vm-play-vm-2") == u"Play"; }));
+
+  // By keyboard: Return on the focused button resumes, again pauses.
+  QQuickItem* play = item("calls-vm-play-vm-2");
+  ASSERT_NE(play, nullptr);
+  play->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("calls-vm-play-vm-2"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return tooltipOf("calls-vm-play-vm-2") == u"Pause"; }, std::chrono::seconds(10)));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return tooltipOf("calls-vm-play-vm-2") == u"Play"; }));
+
+  // What is not a recording says so in a toast.
+  click("calls-vm-play-vm-3");
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf("tarn-toast-message") == QStringLiteral("This file is not a sound recording.");
+  })) << textOf("tarn-toast-message").toStdString();
+  EXPECT_EQ(tooltipOf("calls-vm-play-vm-3"), QStringLiteral("Play"));
 }
 
 TEST_F(RecentsWindow, CallDetailOfAColleagueMessagesAndStars) {
@@ -1128,4 +1179,204 @@ TEST_F(RecentsWindow, AParkedCallIsPickedUpFromTheCallsList) {
   ASSERT_TRUE(gone("calls-parked-sheet"));
   ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 2; }));
   EXPECT_EQ(placer->dialled.last(), QStringLiteral("*12"));
+}
+
+namespace {
+
+QJsonObject takenMessage(const QString& id, const QString& caller, const QJsonValue& readAt) {
+  return QJsonObject{{QStringLiteral("id"), id},
+                     {QStringLiteral("call_id"), QStringLiteral("call-") + id},
+                     {QStringLiteral("message"), QStringLiteral("Please call back about the invoice")},
+                     {QStringLiteral("created_at"), QStringLiteral("2026-12-01T09:15:00Z")},
+                     {QStringLiteral("caller_name"), caller},
+                     {QStringLiteral("caller_number"), QStringLiteral("+15550142")},
+                     {QStringLiteral("callback_number"), QStringLiteral("+15550199")},
+                     {QStringLiteral("read_at"), readAt}};
+}
+
+QJsonObject selfReadProfile() {
+  return QJsonObject{
+      {QStringLiteral("permissions"), QJsonArray{QJsonObject{{QStringLiteral("key"), QStringLiteral("self:read")},
+                                                             {QStringLiteral("reach"), QStringLiteral("company")}}}}};
+}
+
+}  // namespace
+
+TEST_F(RecentsWindow, TheVoicemailSegmentLeadsToTheMessagesAgentsTookWhichAreMarkedReadByPointerAndKeyboard) {
+  server.setState(QJsonObject{{QStringLiteral("me.profile.u-demo"), selfReadProfile()},
+                              {QStringLiteral("ai.messages"),
+                               QJsonArray{takenMessage(QStringLiteral("m1"), QStringLiteral("Rita Moss"), QJsonValue()),
+                                          takenMessage(QStringLiteral("m2"), QString(), QJsonValue()),
+                                          takenMessage(QStringLiteral("m3"), QStringLiteral("Ola Berg"),
+                                                       QStringLiteral("2026-12-01T10:00:00Z"))}}});
+  signIn();
+  click("shell-tab-calls");
+  click("calls-seg-voicemail");
+  ASSERT_TRUE(shown("calls-agent-messages"));
+  ASSERT_TRUE(waitUntil([&] { return item("calls-agent-messages")->property("subtitle").toString() == u"2 unread"; }))
+      << item("calls-agent-messages")->property("subtitle").toString().toStdString();
+  // Only the voicemail segment has the row.
+  click("calls-seg-all");
+  ASSERT_TRUE(gone("calls-agent-messages"));
+  click("calls-seg-voicemail");
+  ASSERT_TRUE(shown("calls-agent-messages"));
+  screenshots(QStringLiteral("calls-agent-messages-row"));
+
+  click("calls-agent-messages");
+  ASSERT_TRUE(at(QStringLiteral("/settings/agent-messages"))) << location().toStdString();
+  ASSERT_TRUE(shown("agent-message-m1"));
+  EXPECT_EQ(titleOf("agent-message-m1"), QStringLiteral("Rita Moss  \u2022"));
+  EXPECT_EQ(titleOf("agent-message-m2"), QStringLiteral("+15550142  \u2022"));
+  EXPECT_EQ(titleOf("agent-message-m3"), QStringLiteral("Ola Berg"));
+  EXPECT_TRUE(item("agent-message-m1")
+                  ->property("subtitle")
+                  .toString()
+                  .startsWith(QStringLiteral("Please call back about the invoice\nCall back on +15550199\n")));
+  screenshots(QStringLiteral("agent-messages"));
+
+  const auto marked = [&] {
+    QStringList out;
+    for (const QJsonValue& v : server.control("GET", QStringLiteral("state"))
+                                   .toObject()
+                                   .value(QStringLiteral("ai.messages.marked"))
+                                   .toArray())
+      out.append(v.toString());
+    return out;
+  };
+  // By pointer: an unread message is marked read and shows so; a read one does nothing.
+  click("agent-message-m1");
+  ASSERT_TRUE(waitUntil([&] { return titleOf("agent-message-m1") == u"Rita Moss"; }))
+      << titleOf("agent-message-m1").toStdString();
+  click("agent-message-m3");
+  // By keyboard: Return on the focused row.
+  QQuickItem* second = item("agent-message-m2");
+  ASSERT_NE(second, nullptr);
+  second->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("agent-message-m2"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return titleOf("agent-message-m2") == u"+15550142"; }));
+  EXPECT_EQ(marked(), (QStringList{QStringLiteral("m1"), QStringLiteral("m2")}));
+
+  // The count was read again: back on the calls list the row has no count left.
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return location() != u"/settings/agent-messages"; }));
+  ASSERT_TRUE(shown("calls-agent-messages"));
+  ASSERT_TRUE(waitUntil([&] { return item("calls-agent-messages")->property("subtitle").toString().isEmpty(); }));
+
+  // A list that cannot be read says so; Retry by keyboard reads it again.
+  window->resize(420, 860);
+  server.setState(QJsonObject{{QStringLiteral("ai.messages.fail"), 1},
+                              {QStringLiteral("ai.messages"),
+                               QJsonArray{takenMessage(QStringLiteral("m4"), QStringLiteral("Kim"), QJsonValue())}}});
+  click("calls-agent-messages");
+  ASSERT_TRUE(at(QStringLiteral("/settings/agent-messages")));
+  ASSERT_TRUE(shown("agent-messages-failed"));
+  EXPECT_EQ(item("agent-messages-failed")->property("title").toString(),
+            QStringLiteral("The messages could not be loaded."));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("agent-messages-failed-%1-420").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  QQuickItem* retry = item("agent-messages-retry");
+  ASSERT_NE(retry, nullptr);
+  retry->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("agent-messages-retry"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("agent-message-m4"));
+
+  // A message the server will not mark stays unread, with a toast.
+  server.setState(QJsonObject{{QStringLiteral("ai.messages.refuse_read"), true}});
+  click("agent-message-m4");
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf("tarn-toast-message") == QStringLiteral("The message could not be marked as read.");
+  })) << textOf("tarn-toast-message").toStdString();
+  EXPECT_EQ(titleOf("agent-message-m4"), QStringLiteral("Kim  \u2022"));
+}
+
+TEST_F(RecentsWindow, WithoutTheRightToReadItsOwnTheVoicemailSegmentHasNoAgentMessagesRow) {
+  signIn();
+  click("shell-tab-calls");
+  click("calls-seg-voicemail");
+  ASSERT_TRUE(shown("calls-vm-list"));
+  EXPECT_FALSE(showsNow("calls-agent-messages"));
+}
+
+TEST_F(RecentsWindow, AScreenedCallsDetailLinksToItsScreeningByPointerAndKeyboard) {
+  QJsonObject outbound = historyCall(QStringLiteral("cdr-o1"), 0);
+  outbound.insert(QStringLiteral("direction"), QStringLiteral("outbound"));
+  outbound.insert(QStringLiteral("start_time"), QStringLiteral("2026-11-30T08:00:00Z"));
+  const auto screening = [](const QString& id, const QString& callId) {
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("call_id"), callId},
+                       {QStringLiteral("peer"), QStringLiteral("+4930123456")},
+                       {QStringLiteral("peer_name"), QStringLiteral("Ines Moreau")},
+                       {QStringLiteral("matched_contact"), QString()},
+                       {QStringLiteral("intent"), QStringLiteral("delivery")},
+                       {QStringLiteral("summary"), QStringLiteral("A parcel needs a signature.")},
+                       {QStringLiteral("action_taken"), QStringLiteral("take_message")},
+                       {QStringLiteral("connected"), false},
+                       {QStringLiteral("duration_secs"), 41},
+                       {QStringLiteral("started_at"), QStringLiteral("2026-12-01T09:15:00Z")},
+                       {QStringLiteral("is_read"), true},
+                       {QStringLiteral("feedback"), QJsonValue()}};
+  };
+  server.setState(
+      QJsonObject{{QStringLiteral("calls.records"), QJsonArray{historyCall(QStringLiteral("cdr-s1"), 0), outbound}},
+                  // The outbound call has a screening too: the detail never asks for an outbound call's.
+                  {QStringLiteral("assistant.sessions"),
+                   QJsonArray{screening(QStringLiteral("scr 1"), QStringLiteral("cdr-s1")),
+                              screening(QStringLiteral("scr-2"), QStringLiteral("cdr-o1")),
+                              screening(QStringLiteral("scr-3"), QStringLiteral("cdr-1002"))}}});
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; })) << rowCount();
+  click("call-info-cdr-s1");
+  ASSERT_TRUE(shown("screened-link-cdr-s1"));
+  EXPECT_EQ(titleOf("screened-link-cdr-s1"), QStringLiteral("Screened by your assistant"));
+  EXPECT_EQ(item("screened-link-cdr-s1")->property("subtitle").toString(),
+            QStringLiteral("Delivery \u00b7 A parcel needs a signature."));
+  screenshots(QStringLiteral("call-detail-screened"));
+
+  click("call-info-cdr-o1");
+  ASSERT_TRUE(shown("call-detail-cdr-o1"));
+  EXPECT_FALSE(showsNow("screened-link-cdr-o1"));
+  for (const QJsonValue& v : server.requests()) {
+    const QJsonObject r = v.toObject();
+    if (r.value(QStringLiteral("path")).toString() == u"/api/v1/me/assistant/sessions")
+      EXPECT_FALSE(r.value(QStringLiteral("query")).toString().contains(QStringLiteral("cdr-o1")));
+  }
+
+  // By pointer: the screening's page, its id as one segment.
+  click("call-info-cdr-s1");
+  click("screened-link-cdr-s1");
+  ASSERT_TRUE(at(QStringLiteral("/assistant/screened/scr%201"))) << location().toStdString();
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return location() != u"/assistant/screened/scr%201"; }));
+
+  // By keyboard: Return on the focused link.
+  click("call-info-cdr-s1");
+  QQuickItem* link = item("screened-link-cdr-s1");
+  ASSERT_NE(link, nullptr);
+  link->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("screened-link-cdr-s1"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(at(QStringLiteral("/assistant/screened/scr%201"))) << location().toStdString();
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return location() != u"/assistant/screened/scr%201"; }));
+
+  // A voice message's transcript comes with the screening of the message's call.
+  click("calls-seg-voicemail");
+  click("calls-vm-vm-1");
+  click("calls-vm-detail-transcript-vm-1");
+  ASSERT_TRUE(shown("screened-link-vm-1"));
+  EXPECT_EQ(item("screened-link-vm-1")->property("subtitle").toString(),
+            QStringLiteral("Delivery \u00b7 A parcel needs a signature."));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("voicemail-screened-%1-1440").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  click("screened-link-vm-1");
+  ASSERT_TRUE(at(QStringLiteral("/assistant/screened/scr-3"))) << location().toStdString();
 }

@@ -80,3 +80,23 @@ TEST(VoicemailMessages, CallerNameAndMenu) {
   EXPECT_TRUE(keys.last().destructive);
   EXPECT_EQ(keys.last().key, QStringLiteral("calls-vm-delete-x"));
 }
+
+TEST(VoicemailMessages, ATranscriptBecomesOneShortLineForItsRow) {
+  EXPECT_EQ(voicemailSnippet(
+                {QStringLiteral("  Hello,  this\tis Oliver. "), QStringLiteral(""), QStringLiteral("Call\nme back.")}),
+            std::optional<QString>(QStringLiteral("Hello, this is Oliver. Call me back.")));
+  EXPECT_EQ(voicemailSnippet({QStringLiteral("  "), QString()}), std::nullopt);
+  EXPECT_EQ(voicemailSnippet({}), std::nullopt);
+  // 70 characters stay whole; 71 are cut at the last space when it lies beyond index 35.
+  const QString seventy = QString(30, u'a') + u' ' + QString(39, u'b');
+  ASSERT_EQ(seventy.size(), 70);
+  EXPECT_EQ(voicemailSnippet({seventy}), std::optional<QString>(seventy));
+  const QString late = QString(40, u'a') + u' ' + QString(30, u'b');
+  EXPECT_EQ(voicemailSnippet({late}), std::optional<QString>(QString(40, u'a') + QStringLiteral("\u2026")));
+  // A space at index 35 or before is not a place to cut: the first 70 characters stay.
+  const QString early = QString(35, u'a') + u' ' + QString(40, u'b');
+  EXPECT_EQ(voicemailSnippet({early}),
+            std::optional<QString>(QString(35, u'a') + u' ' + QString(34, u'b') + QStringLiteral("\u2026")));
+  const QString unbroken(80, u'x');
+  EXPECT_EQ(voicemailSnippet({unbroken}), std::optional<QString>(QString(70, u'x') + QStringLiteral("\u2026")));
+}

@@ -36,6 +36,20 @@ TEST(FeatureRegistry, TabsAndSettingsComeByOrderThenIdAndALaterEntryReplacesAnEa
   ASSERT_NE(r.findAction("go"), nullptr);
   EXPECT_EQ(r.findAction("go")->tab, "c");
   EXPECT_EQ(r.findAction("stay"), nullptr);
+
+  r.addSessionPart({"late", 30, {}, {}});
+  r.addSessionPart({"early", 10, {}, {}});
+  r.addSessionPart({"late", 5, {}, {}});
+  r.addSessionPart({"also-early", 10, {}, {}});
+  EXPECT_EQ(ids(r.sessionParts()), (QStringList{"late", "also-early", "early"}));
+}
+
+TEST(FeatureRegistry, DialLinksAreTheRegisteredDialersToTake) {
+  FeatureRegistry r;
+  EXPECT_FALSE(r.dialsLink("tel:1"));
+  r.setDialLinks([](const QString& text) { return text.startsWith("tel:"); });
+  EXPECT_TRUE(r.dialsLink("tel:1"));
+  EXPECT_FALSE(r.dialsLink("mailto:a@b"));
 }
 
 TEST(FeatureRegistry, AReservedPlaceStaysReservedUntilARouteTakesItsPath) {

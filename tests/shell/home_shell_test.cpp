@@ -297,6 +297,41 @@ TEST(PageGrowTransition, GrowsFromARecentPressElseFromTheBottomCentre) {
   EXPECT_EQ(pageGrowTransition(std::nullopt, view, false).originIn(view), QPointF(500, 500));
 }
 
+TEST(HomeShell, BackInFrontTheShownTabRaisesItsCounterAgain) {
+  FeatureRegistry registry = tabs();
+  registry.addTabShownCounter(QStringLiteral("calls"), callsShownForTest);
+  tarn::platform::ProviderContainer container;
+  HomeTabRequestNotifier requests;
+  Store store;
+  HomeShellState shell(requests, store.load(), store.save(), registry);
+  shell.setContainer(&container);
+  tarn::test::runTask(shell.start(std::nullopt));
+  ASSERT_EQ(shell.currentTab(), QStringLiteral("calls"));
+  const int atStart = container.read(callsShownForTest);
+  const auto awayAndBack = [&] {
+    tarn::platform::AppLifecycleHub::instance().post(tarn::platform::AppLifecycle::hidden);
+    tarn::platform::AppLifecycleHub::instance().post(tarn::platform::AppLifecycle::resumed);
+    tarn::test::spin(std::chrono::milliseconds(20));
+  };
+  awayAndBack();
+  EXPECT_EQ(container.read(callsShownForTest), atStart + 1);
+  // Away and back on another tab, or under a page opened in the section: nothing rises.
+  shell.select(QStringLiteral("people"));
+  awayAndBack();
+  EXPECT_EQ(container.read(callsShownForTest), atStart + 1);
+  shell.select(QStringLiteral("calls"));
+  shell.openPage(QStringLiteral("/about"), QStringLiteral("qrc:/Tarn/Shell/AboutPage.qml"), {});
+  const int underPage = container.read(callsShownForTest);
+  awayAndBack();
+  EXPECT_EQ(container.read(callsShownForTest), underPage);
+  // Once the screen ended, a return raises nothing either.
+  shell.closePage();
+  const int ended = container.read(callsShownForTest);
+  shell.end();
+  awayAndBack();
+  EXPECT_EQ(container.read(callsShownForTest), ended);
+}
+
 TEST(HomeShell, ATabShowsItsCountAndRaisesItsCounterBeforeItsSectionIsBuilt) {
   FeatureRegistry registry = tabs();
   registry.addTabBadge(QStringLiteral("calls"), callsCountForTest);

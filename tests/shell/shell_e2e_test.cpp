@@ -15,6 +15,7 @@
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/call/session/headset_calls.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/update_check.h"
@@ -30,7 +31,6 @@
 #include "app/recents/recents_providers.h"
 #include "app/shell/accessibility_host.h"
 #include "app/shell/app_lock_view.h"
-#include "app/shell/headset_calls.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/registry/feature_registry.h"
@@ -1081,7 +1081,7 @@ TEST_F(ShellEndToEnd, TheHostsAccessibilityAnswersReachTheTheme) {
 // The desktop options' headset switch starts and stops the headset's buttons in the running app.
 TEST_F(ShellEndToEnd, TheHeadsetSwitchStartsAndStopsTheHeadsetButtons) {
   auto& hub = tarn::platform::ChannelHub::instance();
-  const QString channel = QString::fromLatin1(tarn::shell::kHeadsetChannelName);
+  const QString channel = QString::fromLatin1(tarn::call::kHeadsetChannelName);
   struct Restore {
     tarn::platform::ChannelHub& hub;
     QString channel;

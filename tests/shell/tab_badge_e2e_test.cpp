@@ -1,9 +1,11 @@
 // The calls tab's badge in the running app against the stand-in server: unseen missed calls and
 // new messages of the user's own mailbox; read again when the calls come into view (by pointer
-// and by keyboard), when a call ends on this device and after a message was heard.
+// and by keyboard), when the window comes back in front, when a call ends on this device and
+// after a message was heard.
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/core/accounts/account_providers.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/recents_providers.h"
 
@@ -116,4 +118,16 @@ TEST_F(TabBadgeEndToEnd, WithoutTheServersHistoryTheMissedCallsOfThisDeviceCount
   ASSERT_TRUE(badgeIs(QStringLiteral("2"))) << badge().toStdString();
   EXPECT_EQ(server.control("GET", QStringLiteral("state")).toObject().value("calls.requests").toInt(), next);
   screenshots(QStringLiteral("device-only"));
+}
+
+TEST_F(TabBadgeEndToEnd, BackInFrontTheShownCallsTabReadsItsCountAgain) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  ASSERT_TRUE(badgeIs(QStringLiteral("3"))) << badge().toStdString();
+  // Another device saw the missed calls while this window was away; coming back shows it.
+  server.control("POST", QStringLiteral("state"), QJsonObject{{"calls.seen_at", "2026-12-01T12:00:00Z"}});
+  tarn::platform::AppLifecycleHub::instance().post(tarn::platform::AppLifecycle::hidden);
+  tarn::platform::AppLifecycleHub::instance().post(tarn::platform::AppLifecycle::resumed);
+  ASSERT_TRUE(badgeIs(QStringLiteral("1"))) << badge().toStdString();
+  screenshots(QStringLiteral("back-in-front"));
 }

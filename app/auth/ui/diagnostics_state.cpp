@@ -1,4 +1,5 @@
 #include "app/auth/ui/diagnostics_state.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/platform/async/detach.h"
 
@@ -83,7 +84,7 @@ QCoro::Task<void> DiagnosticsState::runCheck() {
     QCoro::Task<void> check = connectionDiagnosis(std::move(inputs), std::move(report), std::move(skipFrom));
     co_await std::move(check);
   } catch (...) {
-    // The rows reported so far stay; the run ends.
+    platform::noteHandledFailure("auth.ui", "The rows reported so far stay; the run ends.");
   }
   if (*alive) publish({false, *results});
 }

@@ -1,4 +1,5 @@
 #include "app/call/audio/audio_playback.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/platform/async/promise.h"
 
@@ -208,10 +209,8 @@ QCoro::Task<PreparedAudio> prepareAudioForPlayback(QByteArray bytes) {
 }
 
 std::optional<QString> playbackErrorText(const PlaybackText& text, std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const PlaybackException& e) {
-    switch (e.kind()) {
+  if (const auto* e = platform::errorAs<PlaybackException>(error)) {
+    switch (e->kind()) {
       case PlaybackProblem::notAudio:
         return text(QStringLiteral("app.playback.err_not_audio"), {});
       case PlaybackProblem::empty:
@@ -220,11 +219,10 @@ std::optional<QString> playbackErrorText(const PlaybackText& text, std::exceptio
         return text(QStringLiteral("app.playback.err_truncated"), {});
       case PlaybackProblem::codec:
         return text(QStringLiteral("app.playback.err_codec"),
-                    {{QStringLiteral("format"), e.detail().value_or(QStringLiteral("?"))}});
+                    {{QStringLiteral("format"), e->detail().value_or(QStringLiteral("?"))}});
       case PlaybackProblem::player:
         return text(QStringLiteral("app.playback.err_player"), {});
     }
-  } catch (...) {
   }
   return std::nullopt;
 }

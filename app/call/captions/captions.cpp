@@ -1,4 +1,5 @@
 #include "app/call/captions/captions.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/auth/auth_providers.h"
 #include "app/auth/auth_state.h"
@@ -46,12 +47,8 @@ bool requiredFlag(const QJsonObject& o, const char* key) {
 
 // The status of a failed reply; none when no reply arrived.
 std::optional<int> statusOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const platform::HttpException& e) {
-    if (e.response) return e.response->statusCode;
-  } catch (...) {
-  }
+  const auto* e = platform::errorAs<platform::HttpException>(error);
+  if (e && e->response) return e->response->statusCode;
   return std::nullopt;
 }
 

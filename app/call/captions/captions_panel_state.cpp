@@ -1,4 +1,5 @@
 #include "app/call/captions/captions_panel_state.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/call/phone/phone_controller.h"
 #include "app/call/ui/call_ui_texts.h"
@@ -37,13 +38,8 @@ std::unique_ptr<platform::KeyedListModel<CaptionRow>> rowModel() {
 }
 
 bool isNotFound(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const platform::HttpException& h) {
-    return h.response && h.response->statusCode == 404;
-  } catch (...) {
-  }
-  return false;
+  const auto* h = platform::errorAs<platform::HttpException>(e);
+  return h && h->response && h->response->statusCode == 404;
 }
 
 QString deviceTag() { return core::currentLocaleTag().value_or(QLocale().name()); }

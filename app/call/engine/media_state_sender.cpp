@@ -1,4 +1,5 @@
 #include "app/call/engine/media_state_sender.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/platform/async/detach.h"
 
@@ -84,6 +85,7 @@ QCoro::Task<void> MediaStateSender::step() {
     auto sending = send_(encodeMediaState(sent));
     outcome = co_await std::move(sending);
   } catch (...) {
+    platform::noteHandledFailure("call.engine", "media state not sent; counted as a passing failure");
   }
   if (!*alive) co_return;
   inFlight_ = false;

@@ -1,4 +1,5 @@
 #include "app/call/engine/sip_call.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/call/engine/call_errors.h"
 #include "app/call/engine/webrtc_sip_engine.h"
@@ -214,7 +215,7 @@ QCoro::Task<void> SipCall::enableCameraEarly() {
     co_await std::move(on);
     info_ = info_.copyWith(changeOf([&](CallInfoChange& c) { c.video = true; }));
   } catch (...) {
-    // the call goes on without video
+    platform::noteHandledFailure("call.engine", "the call goes on without video");
   }
 }
 
@@ -293,6 +294,7 @@ QCoro::Task<void> SipCall::answer(bool video) {
       auto created = engine_.mediaFactory().create(engine_.iceServers());
       opened = co_await std::move(created);
     } catch (...) {
+      platform::noteHandledFailure("call.engine", "no media session for the answer; the call is not answered");
     }
     if (!opened) {
       answering_ = false;
@@ -408,6 +410,7 @@ QCoro::Task<std::optional<QString>> SipCall::answerReoffer(const QString& offerR
     auto made = media_->answerOffer(offer);
     answer = co_await std::move(made);
   } catch (...) {
+    platform::noteHandledFailure("call.engine", "no answer to the offer; the call keeps its media as it was");
   }
   if (!answer) {
     if (!closed_) {
@@ -433,6 +436,7 @@ QCoro::Task<std::optional<QString>> SipCall::offerForReinvite() {
     auto made = media_->createOffer(info_.held);
     offer = co_await std::move(made);
   } catch (...) {
+    platform::noteHandledFailure("call.engine", "no offer could be made");
   }
   const std::optional<QString> result = offer;
   co_return result;
@@ -627,6 +631,7 @@ QCoro::Task<void> SipCall::sampleQuality() {
     auto reading = media_->stats();
     read = co_await std::move(reading);
   } catch (...) {
+    platform::noteHandledFailure("call.engine", "call statistics not read; the sample is skipped");
   }
   sampling_ = false;
   if (closed_ || !read) co_return;
@@ -666,6 +671,7 @@ QCoro::Task<void> SipCall::healthTick() {
     auto reading = media_->stats();
     read = co_await std::move(reading);
   } catch (...) {
+    platform::noteHandledFailure("call.engine", "call statistics not read; the health check waits for the next tick");
   }
   healthRunning_ = false;
   if (closed_ || !read) co_return;
@@ -747,6 +753,7 @@ QCoro::Task<void> SipCall::requestKeyFrame() {
         dialog_->sendInfo(QString::fromLatin1(kMediaControlXmlType), QString::fromLatin1(kKeyFrameRequestBody));
     co_await std::move(sending);
   } catch (...) {
+    platform::noteHandledFailure("call.engine", "key frame request not sent");
   }
 }
 
@@ -838,6 +845,7 @@ QCoro::Task<void> SipCall::serialMediaOp(QString key, std::function<QCoro::Task<
       const platform::Promise<void> before = *previous;
       co_await before;
     } catch (...) {
+      platform::noteHandledFailure("call.engine", "the previous media change failed; this one runs anyway");
     }
   }
   std::exception_ptr error;
@@ -905,6 +913,7 @@ QCoro::Task<void> SipCall::cameraChange(bool on) {
       auto undo = media_->setVideo(!on);
       co_await std::move(undo);
     } catch (...) {
+      platform::noteHandledFailure("call.engine", "video could not be put back after a refused change");
     }
     throw SipEngineException(SipEngineErrorKind::videoFailed);
   }
@@ -951,6 +960,7 @@ QCoro::Task<void> SipCall::shareChange(bool on, std::optional<QString> sourceId)
       auto undo = media_->setScreenShare(!on, std::nullopt);
       co_await std::move(undo);
     } catch (...) {
+      platform::noteHandledFailure("call.engine", "screen share could not be put back after a refused change");
     }
   }
   throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("screen share not negotiated"));

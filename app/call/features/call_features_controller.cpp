@@ -10,27 +10,90 @@
 
 #include <QtCore/QMetaObject>
 
+#include <algorithm>
+
 namespace tarn::call {
 
 namespace {
 bool isActiveOrHeld(const CallInfo& c) { return c.state == CallState::active || c.state == CallState::held; }
 }  // namespace
 
-CallFeaturesController::~CallFeaturesController() { recordingPoll_.cancel(); }
+void ParticipantCalls::remember(const QString& callId) {
+  participantCallIds.removeAll(callId);
+  participantCallIds << callId;
+  while (participantCallIds.size() > kKept) participantCallIds.removeFirst();
+}
+
+bool ParticipantCalls::claims(const CallInfo& call) const {
+  if (participantCallIds.contains(call.id)) return true;
+  return callsBeforeDial && call.direction == CallDirection::outgoing && !callsBeforeDial->contains(call.id);
+}
+
+const platform::Provider<std::shared_ptr<ParticipantCalls>> participantCallsProvider(
+    QStringLiteral("participantCalls"), [](platform::Ref&) { return std::make_shared<ParticipantCalls>(); });
+
+AddFailure addFailureOf(const std::optional<CallInfo>& ended) {
+  if (!ended) return AddFailure::other;
+  switch (ended->sipCode.value_or(0)) {
+    case 408:
+    case 487:
+      return AddFailure::noAnswer;
+    case 410:
+    case 480:
+    case 503:
+      return AddFailure::unreachable;
+    case 486:
+    case 600:
+      return AddFailure::busy;
+    case 603:
+      return AddFailure::declined;
+    default:
+      break;
+  }
+  if (!ended->endReason) return AddFailure::other;
+  switch (*ended->endReason) {
+    case CallEndReason::busy:
+      return AddFailure::busy;
+    case CallEndReason::declined:
+    case CallEndReason::rejected:
+      return AddFailure::declined;
+    case CallEndReason::noAnswer:
+      return AddFailure::noAnswer;
+    case CallEndReason::notFound:
+      return AddFailure::notFound;
+    case CallEndReason::forbidden:
+      return AddFailure::forbidden;
+    case CallEndReason::serverUnreachable:
+      return AddFailure::unreachable;
+    default:
+      return AddFailure::other;
+  }
+}
+
+CallFeaturesController::~CallFeaturesController() {
+  recordingPoll_.cancel();
+  dialWatchdog_.cancel();
+  resumeWatchdog_.cancel();
+  if (parts_.participants) {
+    parts_.participants->heldForAdd.clear();
+    parts_.participants->callsBeforeDial.reset();
+  }
+}
 
 CallFeaturesState CallFeaturesController::build(platform::Ref& ref) {
   if (!partsGiven_) parts_ = callFeaturesParts(ref.container());
   if (!parts_.timers) parts_.timers = &platform::systemTimers();
+  if (!parts_.participants) parts_.participants = std::make_shared<ParticipantCalls>();
   if (!partsGiven_) {
     const platform::AliveGuard alive = this->alive();
+    // Followed a turn later, on the phone's state at that time: a list handed over with the
+    // change would be older than what the controller's own steps have seen meanwhile.
     ref.listen(phoneControllerProvider, [this, alive](const PhoneState* previous, const PhoneState& next) {
       if (previous && previous->calls == next.calls) return;
-      const QList<CallInfo> calls = next.calls;
-      const std::optional<CallInfo> ended = next.lastEndedCall;
       QMetaObject::invokeMethod(
           QCoreApplication::instance(),
-          [this, alive, calls, ended] {
-            if (alive) onCalls(calls, ended);
+          [this, alive] {
+            if (alive) onCalls(calls(), parts_.lastEnded ? parts_.lastEnded() : std::nullopt);
           },
           Qt::QueuedConnection);
     });
@@ -185,7 +248,7 @@ QCoro::Task<void> CallFeaturesController::mergeCalls() {
     for (const CallInfo& c : calls())
       if (isActiveOrHeld(c)) ids << c.id;
     QList<QString> members, others;
-    for (const QString& id : state().conferenceCallIds)
+    for (const QString& id : conferenceMembers())
       if (ids.contains(id)) members << id;
     for (const QString& id : ids)
       if (!members.contains(id)) others << id;
@@ -203,7 +266,11 @@ QCoro::Task<void> CallFeaturesController::mergeCalls() {
       throw CallFeatureException(CallFeature::conference, true);
     }
     for (const QString& c : others) {
-      auto adding = service->addToConference(members.first(), c, std::nullopt);
+      const std::optional<CallInfo> host = callById(members.first());
+      const std::optional<QString> room = host && host->room && !host->room->roomId.isEmpty()
+                                              ? std::optional<QString>(host->room->roomId)
+                                              : std::nullopt;
+      auto adding = service->addToConference(members.first(), c, room);
       co_await std::move(adding);
       if (!alive) co_return;
       members << c;
@@ -353,6 +420,190 @@ void CallFeaturesController::onCalls(const QList<CallInfo>& list, const std::opt
     });
   }
   runRecordingPoll();
+  watchParticipant(list, lastEnded);
+  watchResume(list);
+}
+
+QList<QString> CallFeaturesController::conferenceMembers() const {
+  const QList<CallInfo> list = calls();
+  QList<QString> members;
+  for (const QString& id : state().conferenceCallIds)
+    for (const CallInfo& c : list)
+      if (c.id == id && isActiveOrHeld(c)) members << id;
+  // A call the server's mixer already reports a roster for is in a conference too.
+  for (const CallInfo& c : list)
+    if (c.room && isActiveOrHeld(c) && !members.contains(c.id)) members << c.id;
+  return members;
+}
+
+QCoro::Task<void> CallFeaturesController::addParticipants(QList<QPair<QString, QString>> namesAndNumbers) {
+  queue_ += namesAndNumbers;
+  auto dialling = dialNextParticipant();
+  co_await std::move(dialling);
+}
+
+QCoro::Task<void> CallFeaturesController::dialNextParticipant() {
+  if (attemptRunning() || queue_.isEmpty()) co_return;
+  const platform::AliveGuard alive = this->alive();
+  const QPair<QString, QString> next = queue_.takeFirst();
+  participantLabel_ = next.first.trimmed().isEmpty() ? next.second : next.first;
+  QSet<QString> before;
+  mergeTargets_.clear();
+  const QList<QString> carried = std::exchange(carriedTargets_, {});
+  for (const CallInfo& c : calls()) {
+    before.insert(c.id);
+    // The calls an earlier participant's dial put on hold stay the ones to come back to.
+    if (c.state == CallState::active || (c.state == CallState::held && carried.contains(c.id))) mergeTargets_ << c.id;
+  }
+  callsBeforeDial_ = before;
+  update([](CallFeaturesState& s) { s.focusCallId.reset(); });
+  clearNotice();
+  parts_.participants->callsBeforeDial = before;
+  const QList<QString> members = conferenceMembers();
+  if (members.isEmpty()) {
+    auto holding = holdOtherCalls(std::nullopt);
+    co_await std::move(holding);
+    if (!alive) co_return;
+  } else {
+    for (const QString& id : mergeTargets_)
+      if (members.contains(id)) parts_.participants->heldForAdd.insert(id);
+  }
+  try {
+    auto dialling = parts_.dial(next.second);
+    co_await std::move(dialling);
+  } catch (const std::exception& e) {
+    qInfo("call features: a participant's dial failed: %s", e.what());
+  }
+  if (!alive) co_return;
+  // A dial that never shows up as a call ends the attempt.
+  if (callsBeforeDial_) {
+    dialWatchdog_ = parts_.timers->singleShot(kParticipantWait, [this, alive] {
+      if (!alive || !callsBeforeDial_) return;
+      callsBeforeDial_.reset();
+      parts_.participants->callsBeforeDial.reset();
+      platform::detach(endAttempt(std::nullopt), QStringLiteral("participant not dialled"));
+    });
+  }
+  // The dial may have waited for the far end's answer: the call is told apart here, and what
+  // became of it is read from the phone's report of the call list.
+  watchParticipant(calls(), std::nullopt, false);
+}
+
+void CallFeaturesController::watchParticipant(const QList<CallInfo>& list, const std::optional<CallInfo>& lastEnded,
+                                              bool mayEnd) {
+  if (!attemptRunning() && queue_.isEmpty()) return;
+  if (std::none_of(list.begin(), list.end(), [](const CallInfo& c) { return isCallLive(c); })) {
+    queue_.clear();
+    carriedTargets_.clear();
+    pendingParticipant_.reset();
+    callsBeforeDial_.reset();
+    dialWatchdog_.cancel();
+    parts_.participants->heldForAdd.clear();
+    parts_.participants->callsBeforeDial.reset();
+    return;
+  }
+  if (!pendingParticipant_) {
+    if (!callsBeforeDial_) return;
+    const auto added = std::find_if(list.begin(), list.end(), [&](const CallInfo& c) {
+      return c.direction == CallDirection::outgoing && !callsBeforeDial_->contains(c.id);
+    });
+    if (added == list.end()) return;
+    dialWatchdog_.cancel();
+    callsBeforeDial_.reset();
+    pendingParticipant_ = added->id;
+    parts_.participants->callsBeforeDial.reset();
+    parts_.participants->remember(added->id);
+  }
+  const auto pending =
+      std::find_if(list.begin(), list.end(), [&](const CallInfo& c) { return c.id == *pendingParticipant_; });
+  if (pending != list.end() && pending->state != CallState::ended) {
+    if (pending->state != CallState::active) return;
+    pendingParticipant_.reset();
+    mergeTargets_.clear();
+    platform::detach(mergeParticipant(), QStringLiteral("participant merge"));
+    return;
+  }
+  // Gone from the list: the phone's next report names how it ended.
+  if (pending == list.end() && !mayEnd) return;
+  const QString id = *std::exchange(pendingParticipant_, std::nullopt);
+  std::optional<CallInfo> ended;
+  const std::optional<CallInfo> latest = parts_.lastEnded ? parts_.lastEnded() : std::nullopt;
+  if (pending != list.end())
+    ended = *pending;
+  else if (lastEnded && lastEnded->id == id)
+    ended = lastEnded;
+  else if (latest && latest->id == id)
+    ended = latest;
+  platform::detach(endAttempt(ended), QStringLiteral("participant missed"));
+}
+
+QCoro::Task<void> CallFeaturesController::mergeParticipant() {
+  const platform::AliveGuard alive = this->alive();
+  auto merging = mergeCalls();
+  co_await std::move(merging);
+  if (!alive) co_return;
+  releaseHeldForAdd();
+  auto next = dialNextParticipant();
+  co_await std::move(next);
+}
+
+void CallFeaturesController::releaseHeldForAdd() {
+  if (!attemptRunning()) parts_.participants->heldForAdd.clear();
+}
+
+QCoro::Task<void> CallFeaturesController::endAttempt(std::optional<CallInfo> ended) {
+  const platform::AliveGuard alive = this->alive();
+  const AddFailure reason = addFailureOf(ended);
+  const QString label = participantLabel_;
+  update([&](CallFeaturesState& s) {
+    s.notice = InCallNotice::participantMissed;
+    s.noticeDetail = label;
+    s.noticeCode.reset();
+    s.addFailure = reason;
+  });
+  const QList<QString> targets = std::exchange(mergeTargets_, {});
+  resumeCallId_.reset();
+  resumeWatchdog_.cancel();
+  if (const QList<QString> members = conferenceMembers(); !members.isEmpty()) {
+    auto finishing = finishMerge(members);
+    co_await std::move(finishing);
+    if (!alive) co_return;
+    resumeCallId_ = members.first();
+  } else if (!queue_.isEmpty()) {
+    carriedTargets_ = targets;
+  } else {
+    for (const QString& id : targets) {
+      const std::optional<CallInfo> c = callById(id);
+      if (!c || !isActiveOrHeld(*c)) continue;
+      resumeCallId_ = id;
+      break;
+    }
+  }
+  if (resumeCallId_) {
+    resumeWatchdog_ = parts_.timers->singleShot(kResumeWait, [this, alive] {
+      if (!alive) return;
+      resumeCallId_.reset();
+      releaseHeldForAdd();
+    });
+    watchResume(calls());
+  } else {
+    releaseHeldForAdd();
+  }
+  auto next = dialNextParticipant();
+  co_await std::move(next);
+}
+
+void CallFeaturesController::watchResume(const QList<CallInfo>& list) {
+  if (!resumeCallId_ || attemptRunning()) return;
+  const auto call = std::find_if(list.begin(), list.end(), [&](const CallInfo& c) { return c.id == *resumeCallId_; });
+  if (call == list.end() || call->state == CallState::ended) {
+    resumeCallId_.reset();
+    return;
+  }
+  if (call->state != CallState::held) return;
+  const QString id = *std::exchange(resumeCallId_, std::nullopt);
+  update([&](CallFeaturesState& s) { s.focusCallId = id; });
+  platform::detach(parts_.setHold(id, false), QStringLiteral("resume after adding"));
 }
 
 void CallFeaturesController::runRecordingPoll() {
@@ -408,6 +659,7 @@ CallFeaturesController::Parts callFeaturesParts(platform::ProviderContainer& rea
   CallFeaturesController::Parts parts;
   const auto phone = [container]() -> PhoneController& { return container->readNotifier(phoneControllerProvider); };
   parts.calls = [phone] { return phone().state().calls; };
+  parts.lastEnded = [phone] { return phone().state().lastEndedCall; };
   parts.setHold = [phone](QString id, bool hold) { return phone().setHold(std::move(id), hold); };
   parts.hangUp = [phone](QString id) { return phone().hangUp(std::move(id)); };
   parts.answer = [phone](QString id) { return phone().answer(std::move(id)); };
@@ -425,6 +677,7 @@ CallFeaturesController::Parts callFeaturesParts(platform::ProviderContainer& rea
     return auth::hasUserSession(container->read(auth::authStateProvider));
   };
   parts.linesWithServerFeatures = [container] { return container->read(accountLinesControllerProvider).online; };
+  parts.participants = container->read(participantCallsProvider);
   return parts;
 }
 

@@ -3,7 +3,8 @@
 // which calls record (polled every 10 s) and which recordings are paused, which calls are merged
 // into a server conference, the last park code, the call to keep in front, and the one notice a
 // failed feature leaves. It follows the phone's call list, acts through CallFeaturesService and
-// the phone controller, and never throws to a screen.
+// the phone controller, and never throws to a screen. People added to a call are dialled one
+// after the other; each who answers is merged into the call, each who does not leaves a notice.
 //
 // Threading: event loop only.
 
@@ -14,6 +15,7 @@
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QList>
+#include <QtCore/QPair>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
@@ -42,13 +44,32 @@ struct CallFeaturesState {
   bool operator==(const CallFeaturesState&) const = default;
 };
 
+// The calls dialled to add people to a call. The call-ended notice reads it (a participant who
+// did not join has the controller's notice instead); it changes in place, without notification.
+struct ParticipantCalls {
+  static constexpr int kKept = 16;
+  QSet<QString> heldForAdd;                      // calls put aside to be merged with the participant
+  std::optional<QSet<QString>> callsBeforeDial;  // the calls there were when the participant was dialled
+  QList<QString> participantCallIds;             // oldest first
+  void remember(const QString& callId);
+  // A participant's call, or an outgoing call not yet told apart from one.
+  bool claims(const CallInfo& call) const;
+};
+extern const platform::Provider<std::shared_ptr<ParticipantCalls>> participantCallsProvider;
+
+// Why a participant's call did not join: its final SIP code first, else its end reason.
+AddFailure addFailureOf(const std::optional<CallInfo>& ended);
+
 class CallFeaturesController final : public platform::Notifier<CallFeaturesState> {
  public:
   static constexpr platform::Millis kRecordingPoll{10000};
+  static constexpr platform::Millis kParticipantWait{5000};  // for the dialled call to appear
+  static constexpr platform::Millis kResumeWait{5000};
 
   // The phone's side: its live calls and the call actions (the app's run through PhoneController).
   struct Parts {
     std::function<QList<CallInfo>()> calls;
+    std::function<std::optional<CallInfo>()> lastEnded;  // the phone's latest ended call
     std::function<QCoro::Task<void>(QString callId, bool hold)> setHold;
     std::function<QCoro::Task<void>(QString callId)> hangUp;
     std::function<QCoro::Task<void>(QString callId)> answer;
@@ -59,6 +80,7 @@ class CallFeaturesController final : public platform::Notifier<CallFeaturesState
     std::function<bool()> activeHasServerFeatures;
     std::function<QSet<QString>()> linesWithServerFeatures;
     platform::TimerService* timers = nullptr;
+    std::shared_ptr<ParticipantCalls> participants;  // its own when none
   };
 
   CallFeaturesController() = default;
@@ -78,6 +100,8 @@ class CallFeaturesController final : public platform::Notifier<CallFeaturesState
   QCoro::Task<bool> startVideoConference(QString callId);
   QCoro::Task<bool> endVideoConference(QString callId);
   QCoro::Task<void> mergeCalls();
+  // Queues the (name, number) pairs and dials the next; completes once that dial was placed.
+  QCoro::Task<void> addParticipants(QList<QPair<QString, QString>> namesAndNumbers);
   QCoro::Task<void> park(QString callId, int orbit);
   QCoro::Task<void> unparkOrbit(int orbit);
   QCoro::Task<void> unpark(QString code);
@@ -99,11 +123,29 @@ class CallFeaturesController final : public platform::Notifier<CallFeaturesState
   QCoro::Task<void> finishMerge(QList<QString> members);
   void update(const std::function<void(CallFeaturesState&)>& change);
   void runRecordingPoll();
+  QList<QString> conferenceMembers() const;
+  bool attemptRunning() const { return callsBeforeDial_.has_value() || pendingParticipant_.has_value(); }
+  QCoro::Task<void> dialNextParticipant();
+  void watchParticipant(const QList<CallInfo>& list, const std::optional<CallInfo>& lastEnded, bool mayEnd = true);
+  QCoro::Task<void> mergeParticipant();
+  QCoro::Task<void> endAttempt(std::optional<CallInfo> ended);
+  void watchResume(const QList<CallInfo>& list);
+  void releaseHeldForAdd();
 
   Parts parts_;
   bool partsGiven_ = false;
   QSet<QString> polled_;
   platform::Timer recordingPoll_;
+  // The participant being added and the ones still to come.
+  QList<QPair<QString, QString>> queue_;
+  std::optional<QString> pendingParticipant_;
+  std::optional<QSet<QString>> callsBeforeDial_;
+  platform::Timer dialWatchdog_;
+  QString participantLabel_;
+  QList<QString> mergeTargets_;
+  QList<QString> carriedTargets_;  // the held targets of a participant who did not join, for the next
+  std::optional<QString> resumeCallId_;
+  platform::Timer resumeWatchdog_;
 };
 
 CallFeaturesController::Parts callFeaturesParts(platform::ProviderContainer& container);

@@ -20,14 +20,6 @@ void cancelTimer(std::map<QString, platform::Timer>& timers, const QString& id) 
 }
 }  // namespace
 
-std::optional<platform::Millis> credentialRefreshDelay(const QList<IceServerConfig>& servers, const QDateTime& now) {
-  const std::optional<QDateTime> expiry = earliestTurnExpiry(servers);
-  if (!expiry) return std::nullopt;
-  const qint64 remaining = now.msecsTo(*expiry);
-  const qint64 d = std::min(remaining * 4 / 5, remaining - 60000);
-  return platform::Millis(std::max<qint64>(d, 30000));
-}
-
 AccountLinesController::~AccountLinesController() {
   for (const auto& c : std::as_const(subscriptions_)) QObject::disconnect(c);
   QObject::disconnect(&context_, nullptr, nullptr, nullptr);

@@ -43,10 +43,6 @@ struct AccountLinesState {
   bool operator==(const AccountLinesState&) const = default;
 };
 
-// When to refresh TURN credentials: 80 % of the remaining time or a minute before expiry,
-// whichever is sooner, never under 30 s; none without a credential that carries an expiry.
-std::optional<platform::Millis> credentialRefreshDelay(const QList<IceServerConfig>& servers, const QDateTime& now);
-
 class AccountLinesController final : public platform::Notifier<AccountLinesState> {
  public:
   static constexpr platform::Millis kRetry{30000};

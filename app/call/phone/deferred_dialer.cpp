@@ -1,4 +1,5 @@
 #include "app/call/phone/deferred_dialer.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/call/phone/phone_controller.h"
 
@@ -62,7 +63,7 @@ void playKeypadTone(const KeypadTonePlayer& player, bool keyTonesOn, const QStri
   try {
     player(pair->first, pair->second, durationMs);
   } catch (...) {
-    // a key press goes on without its tone
+    platform::noteHandledFailure("call.phone", "a key press goes on without its tone");
   }
 }
 

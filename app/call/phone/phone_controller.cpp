@@ -1,4 +1,5 @@
 #include "app/call/phone/phone_controller.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/call/phone/call_quality_settings.h"
 
@@ -368,6 +369,7 @@ QCoro::Task<void> PhoneController::start(bool provisionedOnly, bool forceNewDevi
     co_return;
   }
   iceServers_ = config.iceServers;
+  scheduleCredentialRefresh(generation);
   update(changeOf([&](PhoneStateChange& c) { c.phase = PhoneSetup::ready; }));
   if (parts_.rememberExtension) parts_.rememberExtension(config.user);
   if (!provisionedOnly) platform::detach(applyQualityThresholds(generation), QStringLiteral("phone quality limits"));
@@ -459,11 +461,16 @@ QCoro::Task<void> PhoneController::refreshIfExpiring() {
 QCoro::Task<void> PhoneController::refreshOnce(quint64 generation) {
   const platform::AliveGuard alive = this->alive();
   std::optional<QList<IceServerConfig>> servers;
+  bool setupFailed = false;
+  std::exception_ptr other;
   try {
     const SipSetupService service = parts_.setupService();
     auto fetching = service.fetchIceServers();
     servers = co_await std::move(fetching);
   } catch (const SipSetupFailure&) {
+    setupFailed = true;
+  } catch (...) {
+    other = std::current_exception();
   }
   if (!alive) co_return;
   platform::Promise<void> done = refreshing_.value_or(platform::Promise<void>());
@@ -472,17 +479,27 @@ QCoro::Task<void> PhoneController::refreshOnce(quint64 generation) {
     if (servers) {
       iceServers_ = *servers;
       if (engine_) engine_->setIceServers(*servers);
+      scheduleCredentialRefresh(generation);
       platform::detach(applyQualityThresholds(generation), QStringLiteral("phone quality limits"));
-    } else {
-      refreshRetry_ = timers_->singleShot(kRefreshRetry, [this, alive, generation] {
-        if (alive && generation == generation_ && !refreshing_) {
-          refreshing_ = platform::Promise<void>();
-          platform::detach(refreshOnce(generation), QStringLiteral("turn refresh retry"));
-        }
-      });
+    } else if (setupFailed) {
+      scheduleCredentialRefresh(generation, kRefreshRetry);  // the old servers stay meanwhile
     }
   }
   done.resolve();
+  if (other) std::rethrow_exception(other);
+}
+
+void PhoneController::scheduleCredentialRefresh(quint64 generation, std::optional<platform::Millis> delay) {
+  credentialRefreshTimer_.cancel();
+  if (provisionedOnly_) return;  // without the user's tokens nothing can be asked again
+  if (!delay) delay = credentialRefreshDelay(iceServers_, clock_->now());
+  if (!delay || generation != generation_) return;
+  const platform::AliveGuard alive = this->alive();
+  credentialRefreshTimer_ = timers_->singleShot(*delay, [this, alive, generation] {
+    if (!alive || generation != generation_ || refreshing_) return;  // a refresh under way arms the next
+    refreshing_ = platform::Promise<void>();
+    platform::detach(refreshOnce(generation), QStringLiteral("turn refresh"));
+  });
 }
 
 QCoro::Task<void> PhoneController::stop() {
@@ -493,7 +510,7 @@ QCoro::Task<void> PhoneController::stop() {
   provisionedOnly_ = false;
   iceServers_.clear();
   retryTimer_.cancel();
-  refreshRetry_.cancel();
+  credentialRefreshTimer_.cancel();
   reprovisionTimer_.cancel();
   watchdog_.cancel();
   if (engine_) {
@@ -528,6 +545,7 @@ void PhoneController::stopForQuit() {
       auto stopping = engine->stopAll();
       co_await std::move(stopping);
     } catch (...) {
+      platform::noteHandledFailure("call.phone", "the lines did not stop cleanly; the app goes on closing");
     }
     w->done = true;
     w->loop.quit();

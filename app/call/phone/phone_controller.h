@@ -131,6 +131,8 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   void onSetupFailure(quint64 generation, const SipSetupFailure& failure, bool provisionedOnly, bool forceNewDevice);
   QCoro::Task<void> deviceRevoked(quint64 generation);
   QCoro::Task<void> refreshOnce(quint64 generation);
+  // Arms the refresh before the TURN credentials run out (or after `delay`), for this start.
+  void scheduleCredentialRefresh(quint64 generation, std::optional<platform::Millis> delay = std::nullopt);
   QCoro::Task<void> applyQualityThresholds(quint64 generation);
   void onRegistration(const RegistrationStatus& status);
   void scheduleReprovision(RegistrationError error);
@@ -150,7 +152,7 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   QList<IceServerConfig> iceServers_;
   platform::Timer retryTimer_;
   std::optional<platform::Promise<void>> refreshing_;
-  platform::Timer refreshRetry_;
+  platform::Timer credentialRefreshTimer_;
   int reprovisionAttempts_ = 0;
   platform::Timer reprovisionTimer_;
   platform::Timer watchdog_;

@@ -4,6 +4,8 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <algorithm>
+
 namespace tarn::call {
 
 QString SipAccountConfig::toString() const {
@@ -42,6 +44,16 @@ std::optional<QDateTime> earliestTurnExpiry(const QList<IceServerConfig>& server
 bool turnExpiringSoon(const QList<IceServerConfig>& servers, const QDateTime& now) {
   const std::optional<QDateTime> expiry = earliestTurnExpiry(servers);
   return expiry && now.msecsTo(*expiry) < 30000;
+}
+
+std::optional<std::chrono::milliseconds> credentialRefreshDelay(const QList<IceServerConfig>& servers,
+                                                                const QDateTime& now) {
+  const std::optional<QDateTime> expiry = earliestTurnExpiry(servers);
+  if (!expiry) return std::nullopt;
+  constexpr qint64 kLongest = 7LL * 24 * 3600 * 1000;
+  const qint64 remaining = now.msecsTo(*expiry);
+  const qint64 d = std::min(remaining * 4 / 5, remaining - 60000);
+  return std::chrono::milliseconds(std::clamp<qint64>(d, 30000, kLongest));
 }
 
 }  // namespace tarn::call

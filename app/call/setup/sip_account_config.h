@@ -12,6 +12,7 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include <chrono>
 #include <optional>
 
 namespace tarn::call {
@@ -43,5 +44,10 @@ std::optional<QDateTime> earliestTurnExpiry(const QList<IceServerConfig>& server
 // True when the earliest TURN expiry lies less than 30 s after `now` (or before it); false
 // without one. The one rule for "refresh the credentials before the next use".
 bool turnExpiringSoon(const QList<IceServerConfig>& servers, const QDateTime& now);
+// When to refresh TURN credentials: 80 % of the remaining time or a minute before expiry,
+// whichever is sooner, never under 30 s and never over 7 days (the name comes from the server);
+// none without a credential that carries an expiry.
+std::optional<std::chrono::milliseconds> credentialRefreshDelay(const QList<IceServerConfig>& servers,
+                                                                const QDateTime& now);
 
 }  // namespace tarn::call

@@ -9,6 +9,7 @@
 #include "app/call/media/audio_settings.h"
 #include "app/call/media/media_session.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/call/ui/call_screen_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/http/api_client.h"
@@ -80,8 +81,12 @@ class ControllerCallFeatures final : public CallFeatureActions {
     co_await std::move(running);
     throwNoticeOf(c);
   }
+  // The people are dialled one after the other long after the sheet closed: what becomes of
+  // each reaches the call screen's notice from the controller.
   QCoro::Task<void> addParticipants(QList<QPair<QString, QString>> namesAndNumbers) override {
-    QCoro::Task<void> running = phone_->addParticipants(std::move(namesAndNumbers));
+    followNotices();
+    CallFeaturesController& c = controller();
+    QCoro::Task<void> running = c.addParticipants(std::move(namesAndNumbers));
     co_await std::move(running);
   }
   QCoro::Task<void> dialFurther(QString number) override {
@@ -134,9 +139,29 @@ class ControllerCallFeatures final : public CallFeatureActions {
 
  private:
   CallFeaturesController& controller() const { return container_->readNotifier(callFeaturesControllerProvider); }
+  void followNotices() {
+    if (notices_) return;
+    platform::ProviderContainer* c = container_;
+    auto last = std::make_shared<CallNoticeState>();
+    notices_ = c->listen(callFeaturesControllerProvider, [c, last](const CallFeaturesState& s) {
+      if (!s.notice) {
+        *last = {};
+        return;
+      }
+      // The same members in both enumerations.
+      const CallNoticeState n{
+          static_cast<InCallNotice>(static_cast<int>(*s.notice)), s.noticeDetail, s.noticeCode,
+          s.addFailure ? std::optional<ui::AddFailure>(static_cast<ui::AddFailure>(static_cast<int>(*s.addFailure)))
+                       : std::nullopt};
+      if (n == *last) return;
+      *last = n;
+      c->readNotifier(callNoticeProvider).setStateIfChanged(n);
+    });
+  }
   platform::ProviderContainer* container_;
   std::shared_ptr<CallFeatureActions> phone_;
   platform::Subscription thisDevice_;
+  std::optional<platform::Subscription> notices_;
 };
 
 class DeviceAudioOutputs final : public AudioOutputSource {

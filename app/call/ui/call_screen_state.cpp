@@ -4,6 +4,7 @@
 
 #include "app/call/audio/call_tones.h"
 #include "app/call/captions/captions.h"
+#include "app/call/features/call_features_controller.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/core/accounts/account_providers.h"
@@ -1344,7 +1345,7 @@ void CallRouteFollower::follow(const PhoneState& s) {
     callers.lookUp(*shown);
   // What was there before this follower started is not told again.
   if (seen_ && s.lastEndedCall && !(lastEnded_ && *lastEnded_ == *s.lastEndedCall) &&
-      endWorthTelling(*s.lastEndedCall)) {
+      endWorthTelling(*s.lastEndedCall) && !addedCallEndedQuietly(s)) {
     const CallInfo& ended = *s.lastEndedCall;
     const QString key = rejectReasonTextKey(ended.rejectReason).value_or(endedCallTextKey(ended.endReason));
     emit toast(QStringLiteral("call-ended-notice"),
@@ -1369,6 +1370,18 @@ void CallRouteFollower::follow(const PhoneState& s) {
                                  callWindowStateFor(*windowCall, {}, [](const QString& key) { return appText(key); }))
                            : std::nullopt);
   apply();
+}
+
+// A call dialled to add someone to a call that goes on: the call screen's notice says why that
+// person did not join, so the ended call is not told again.
+bool CallRouteFollower::addedCallEndedQuietly(const PhoneState& s) {
+  const CallInfo& ended = *s.lastEndedCall;
+  if (rejectReasonTextKey(ended.rejectReason)) return false;
+  const bool othersLive =
+      std::any_of(s.calls.begin(), s.calls.end(), [&](const CallInfo& c) { return c.id != ended.id && isCallLive(c); });
+  if (!othersLive) return false;
+  const std::shared_ptr<ParticipantCalls> added = container().read(participantCallsProvider);
+  return added && added->claims(ended);
 }
 
 void CallRouteFollower::checkStart() {

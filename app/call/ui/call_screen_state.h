@@ -407,6 +407,7 @@ class CallRouteFollower : public platform::ViewModel {
   std::optional<CallInfo> overlayCall() const;
   platform::Timer ticker_;
   void checkStart();
+  bool addedCallEndedQuietly(const PhoneState& s);
   bool started_ = false;
   bool seen_ = false;
   int lastCount_ = 0;

@@ -1,4 +1,5 @@
 #include "app/chat/hub/room_directory_sheet.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/chat/model/chat_error_keys.h"
 #include "app/platform/async/detach.h"
@@ -83,13 +84,10 @@ DirectoryRowView directoryRowView(const DirectoryRoom& room, bool pending, Direc
 
 DirectoryErrorText directoryErrorText(const std::exception_ptr& error, bool english) {
   if (!error) return {};
-  try {
-    std::rethrow_exception(error);
-  } catch (const ChatError& e) {
-    if (e.outdated) return {QStringLiteral("app.pbxupdate.needed"), {}};
-    const bool append = english && e.detail && !e.detail->isEmpty();
-    return {QStringLiteral("app.chat_groups.err_browse"), append ? *e.detail : QString()};
-  } catch (...) {
+  if (const auto* e = platform::errorAs<ChatError>(error)) {
+    if (e->outdated) return {QStringLiteral("app.pbxupdate.needed"), {}};
+    const bool append = english && e->detail && !e->detail->isEmpty();
+    return {QStringLiteral("app.chat_groups.err_browse"), append ? *e->detail : QString()};
   }
   return {QStringLiteral("app.chat_groups.err_browse"), {}};
 }

@@ -1,4 +1,5 @@
 #include "app/chat/model/chat_rooms.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
@@ -319,6 +320,7 @@ QCoro::Task<void> ChatRoomsNotifier::runRefresh(std::uint64_t generation) {
   } catch (const std::exception& e) {
     qCDebug(lcRooms) << "room list refresh failed:" << e.what();
   } catch (...) {
+    platform::noteHandledFailure("chat.model", "room list refresh failed; the rows shown stay");
   }
   if (!alive) co_return;
   if (page) page->rooms = withLocalChanges(uniqueRooms(page->rooms), since);

@@ -1,4 +1,5 @@
 #include "app/chat/model/draft_store.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
@@ -121,6 +122,7 @@ QCoro::Task<void> DraftStore::load() {
   } catch (const std::exception& e) {
     qCWarning(lcDrafts) << "stored drafts not read:" << e.what();
   } catch (...) {
+    platform::noteHandledFailure("chat.model", "stored drafts not read; the room starts without them");
   }
   if (!alive) co_return;
   adoptStored(stored);

@@ -1,4 +1,5 @@
 #include "app/chat/service/chat_room_state.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
@@ -361,7 +362,7 @@ QCoro::Task<void> ChatRoomState::loadOlder() {
     merge(page.items);
     hasOlder_ = page.hasMore;
   } catch (...) {
-    // Shown nowhere: the entry stays and the user may ask again.
+    platform::noteHandledFailure("chat.service", "Shown nowhere: the entry stays and the user may ask again.");
   }
   if (disposed_) co_return;
   loading_ = false;
@@ -417,7 +418,7 @@ QCoro::Task<void> ChatRoomState::fetchNewerOnce() {
       }
     }
   } catch (...) {
-    // The next event or tick catches up again.
+    platform::noteHandledFailure("chat.service", "The next event or tick catches up again.");
   }
 }
 
@@ -441,6 +442,7 @@ QCoro::Task<void> ChatRoomState::resync() {
     QCoro::Task<void> marking = markRead();
     co_await std::move(marking);
   } catch (...) {
+    platform::noteHandledFailure("chat.service", "catching up after a gap failed; the next event or tick tries again");
   }
 }
 
@@ -476,6 +478,7 @@ QCoro::Task<void> ChatRoomState::markDeliveredUpTo(qint64 seq) {
     QCoro::Task<void> marking = deps_.calls.markDelivered(roomId_, seq);
     co_await std::move(marking);
   } catch (...) {
+    platform::noteHandledFailure("chat.service", "delivered mark not sent; it is not repeated for this message");
   }
 }
 
@@ -489,6 +492,7 @@ QCoro::Task<void> ChatRoomState::loadDetail() {
     detail_ = std::move(detail);
     changed();
   } catch (...) {
+    platform::noteHandledFailure("chat.service", "room detail not read; the room shows without it");
   }
 }
 

@@ -1,4 +1,5 @@
 #include "app/chat/service/thread_state.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_room_state.h"
@@ -104,7 +105,7 @@ QCoro::Task<void> ThreadState::load(bool markRead) {
       QCoro::Task<ChatThreadState> marking = collab->markThreadRead(roomId_, rootId_);
       (void)co_await std::move(marking);
     } catch (...) {
-      // The next load marks again.
+      platform::noteHandledFailure("chat.service", "The next load marks again.");
     }
   }
 }

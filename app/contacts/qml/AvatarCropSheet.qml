@@ -21,6 +21,7 @@ B.Popup {
     closePolicy: B.Popup.CloseOnEscape
     background: Rectangle { color: TarnTokens.background }
     onOpened: frame.forceActiveFocus()
+    onClosed: crop.close()
     contentItem: sheet.frame
 
     function openFor(file) {

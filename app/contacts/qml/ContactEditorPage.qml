@@ -25,6 +25,13 @@ Item {
         readonly property string contactId: route && route.params ? decodeURIComponent(route.params.id || "") : ""
         title: Texts.t(editor.isNew ? "app.contacts.new_title" : "app.contacts.edit_title")
 
+        // The contact as stored (its id once read; "" for a new one).
+        readonly property string storedId: editor.isNew ? "" : page.contactId
+        ColleagueActions { id: dialling }
+        ContactQuickActions {
+            id: starring
+            onStarResult: (textKey, name, failed) => root.toast(Texts.t(textKey, { name: name.trim() }))
+        }
         ContactEditorState {
             id: editor
             onDone: (noticeKey) => {
@@ -33,6 +40,7 @@ Item {
             }
         }
         Component.onCompleted: {
+            starring.start()
             editor.open(page.book, page.contactId)
             // A new contact may come with values to start from (a colleague added to the contacts).
             const q = page.route && page.route.query ? page.route.query : {}
@@ -48,6 +56,34 @@ Item {
             width: parent.width
             color: TarnTokens.textSecondary
             text: Texts.t("app.contacts.book." + editor.book)
+        }
+        // A stored contact is called, video-called and starred from here.
+        Flow {
+            width: parent.width
+            visible: !editor.isNew
+            spacing: 8
+            TarnButton {
+                objectName: "contact-primary-call"
+                visible: editor.primaryNumber !== ""
+                icon: TarnIcons.phone
+                label: Texts.t("app.nav.call")
+                onClicked: dialling.call(editor.primaryNumber, false)
+            }
+            TarnButton {
+                objectName: "contact-video"
+                visible: editor.primaryNumber !== ""
+                variant: "secondary"
+                label: Texts.t("app.call.video.start")
+                onClicked: dialling.call(editor.primaryNumber, true)
+            }
+            TarnButton {
+                objectName: "contact-fav"
+                readonly property bool starred: starring.revision >= 0 && starring.isStarred(page.storedId)
+                variant: "secondary"
+                icon: TarnIcons.star
+                label: Texts.t(starred ? "app.nav.unfavourite" : "app.nav.favourite")
+                onClicked: starring.toggleStar(page.storedId, editor.firstName + " " + editor.lastName)
+            }
         }
         TarnLabel {
             objectName: "contact-problem"
@@ -129,6 +165,11 @@ Item {
                 text: editor.notes
                 onEdited: (v) => editor.setField("notes", v)
             }
+        }
+        PersonActivitySections {
+            width: parent.width
+            visible: !editor.isNew
+            numbers: editor.storedNumbers
         }
         TarnButton {
             objectName: "contact-delete"

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Contacts
 import Tarn.Design
 import Tarn.Shell
 
@@ -13,6 +14,28 @@ Rectangle {
     property string selectedId: ""
     signal open(string userId)
     readonly property bool team: state_.segment === "team"
+    // A colleague's calls and chat from their row.
+    ColleagueActions {
+        id: actions
+        onNotice: (key) => TarnItems.showToast(root.parent, Texts.t(key), {})
+        onRoomOpened: (roomId) => Shell.push("/chat/" + encodeURIComponent(roomId))
+        Component.onCompleted: actions.start()
+    }
+    // The quick actions of a colleague's row (long press, right click, or the menu key).
+    function colleagueMenu(c) {
+        if (!c.userId || c.userId === actions.meId) return
+        const call = { value: "call", label: Texts.t("app.people.call", { name: c.name }), icon: TarnIcons.phone, key: "team-quick-call-" + c.userId }
+        const message = { value: "message", label: Texts.t("app.people.message", { name: c.name }), icon: TarnIcons.message, key: "team-quick-message-" + c.userId }
+        const open = { value: "open", label: Texts.t("app.people.open_person", { name: c.name }), icon: TarnIcons.people, key: "team-quick-open-" + c.userId }
+        const star = { value: "favourite", label: Texts.t(c.starred ? "app.nav.unfavourite" : "app.nav.favourite"), icon: TarnIcons.star, key: "team-quick-fav-" + c.userId }
+        const items = actions.chatAvailable ? [call, message, open, star] : [call, open, star]
+        Shell.sheets.showAdaptiveSheet({ title: c.name, items: items }, function (chosen) {
+            if (chosen === "call") actions.call(c.extension, false)
+            else if (chosen === "message") actions.message(c.userId)
+            else if (chosen === "open") root.open(c.userId)
+            else if (chosen === "favourite") root.state_.toggleStar(c.userId)
+        })
+    }
     function enterList() {
         if (list.count === 0) return
         list.forceActiveFocus()
@@ -76,6 +99,14 @@ Rectangle {
             ]
             selected: root.state_.segment
             onChanged: (value) => root.state_.segment = value
+        }
+        FavouritesRow {
+            id: favouritesRow
+            width: parent.width
+            visible: root.team && root.state_.query.trim() === "" && favouritesRow.count > 0
+            onColleagueOpened: (userId) => root.open(userId)
+            onContactOpened: (book, contactId) => Shell.push("/contacts/" + book + "/" + encodeURIComponent(contactId))
+            onLeaveForward: root.enterList()
         }
         TarnNotice {
             objectName: "team-live-off"
@@ -152,6 +183,12 @@ Rectangle {
         Keys.onReturnPressed: root.open(root.state_.userIdAt(list.currentIndex))
         Keys.onEnterPressed: root.open(root.state_.userIdAt(list.currentIndex))
         Keys.onSpacePressed: root.state_.toggleStar(root.state_.userIdAt(list.currentIndex))
+        Keys.onPressed: (e) => {
+            if (e.key === Qt.Key_Menu || (e.key === Qt.Key_F10 && (e.modifiers & Qt.ShiftModifier))) {
+                e.accepted = true
+                root.colleagueMenu(root.state_.colleagueAt(list.currentIndex))
+            }
+        }
         onActiveFocusChanged: if (list.activeFocus && list.currentIndex < 0 && list.count > 0) list.currentIndex = 0
         // Below the rows, scrolling with them (a footer of a bound file is never built in Qt 6.4).
         bottomMargin: peopleFooter.height
@@ -183,6 +220,7 @@ Rectangle {
             width: list.width
             height: heading.height + 64
             readonly property bool current: ListView.isCurrentItem && list.activeFocus
+            readonly property bool mine: actions.meId !== "" && row.userId === actions.meId
             // The group's heading sits on its first row, so it follows each change of presence.
             Item {
                 id: heading
@@ -214,7 +252,14 @@ Rectangle {
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: { list.currentIndex = row.index; list.forceActiveFocus(); root.open(row.userId) }
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onClicked: (m) => {
+                    list.currentIndex = row.index
+                    list.forceActiveFocus()
+                    if (m.button === Qt.RightButton) root.colleagueMenu(root.state_.colleagueAt(row.index))
+                    else root.open(row.userId)
+                }
+                onPressAndHold: root.colleagueMenu(root.state_.colleagueAt(row.index))
             }
             TarnAvatar {
                 objectName: "team-avatar-" + row.userId
@@ -227,7 +272,7 @@ Rectangle {
             }
             Column {
                 x: 68
-                width: body.width - 68 - 56
+                width: body.width - 68 - (row.mine ? 56 : 144)
                 anchors.verticalCenter: parent.verticalCenter
                 TarnLabel {
                     objectName: "team-name-" + row.userId
@@ -251,6 +296,29 @@ Rectangle {
                         if (row.note !== "") parts.push(row.note)
                         return parts.join(" · ")
                     }
+                }
+            }
+            Row {
+                anchors.right: parent.right
+                anchors.rightMargin: 56
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !row.mine
+                spacing: 0
+                TarnIconButton {
+                    objectName: "team-message-" + row.userId
+                    visible: actions.chatAvailable
+                    icon: TarnIcons.message
+                    tooltip: Texts.t("app.people.message", { name: row.name })
+                    onClicked: actions.message(row.userId)
+                }
+                TarnIconButton {
+                    objectName: "team-call-" + row.userId
+                    visible: row.extension !== ""
+                    icon: TarnIcons.phone
+                    hasColour: true
+                    colour: TarnTokens.success
+                    tooltip: Texts.t("app.people.call", { name: row.name })
+                    onClicked: actions.call(row.extension, false)
                 }
             }
             TarnIconButton {

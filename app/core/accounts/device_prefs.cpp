@@ -1,4 +1,5 @@
 #include "app/core/accounts/device_prefs.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/deferred.h"
@@ -28,6 +29,8 @@ void persist(SecureStore* store, QString key, QString value) {
           QCoro::Task<void> writing = s->write(std::move(k), std::optional<QString>(std::move(v)));
           co_await std::move(writing);
         } catch (...) {
+          platform::noteHandledFailure("core.accounts",
+                                       "device preference not stored; the value holds until the app ends");
         }
       }(store, std::move(key), std::move(value)),
       QStringLiteral("device preference write"));
@@ -160,7 +163,7 @@ QCoro::Task<QHash<QString, QString>> PrefsSync::readAll() {
       if (kSynced.contains(it.key()) && it.value().typeId() == QMetaType::QString)
         out.insert(it.key(), it.value().toString());
   } catch (...) {
-    // No handler (this desktop host) or a host failure: nothing synced.
+    platform::noteHandledFailure("core.accounts", "No handler (this desktop host) or a host failure: nothing synced.");
   }
   co_return out;
 }
@@ -172,6 +175,7 @@ QCoro::Task<void> PrefsSync::write(QString key, QString wireText) {
         QStringLiteral("write"), QVariantMap{{QStringLiteral("key"), key}, {QStringLiteral("value"), wireText}});
     co_await std::move(writing);
   } catch (...) {
+    platform::noteHandledFailure("core.accounts", "device preference not handed to the host");
   }
 }
 

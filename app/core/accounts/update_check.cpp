@@ -1,4 +1,5 @@
 #include "app/core/accounts/update_check.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
@@ -96,7 +97,8 @@ QCoro::Task<void> saveUpdateState(SecureStore* store, UpdateState state) {
     QCoro::Task<void> writing = store->write(QString::fromLatin1(kUpdateStateKey), updateStateText(state));
     co_await std::move(writing);
   } catch (...) {
-    // Only costs an earlier store question or a snooze; the check goes on.
+    platform::noteHandledFailure("core.accounts",
+                                 "Only costs an earlier store question or a snooze; the check goes on.");
   }
 }
 
@@ -124,6 +126,7 @@ QCoro::Task<UpdateCheckOutcome> AppUpdateCheck::run(bool rerun, bool force) {
     try {
       co_await current;
     } catch (...) {
+      platform::noteHandledFailure("core.accounts", "the running check failed; a new one starts");
     }
     if (!alive) co_return UpdateCheckOutcome::failed;
     if (running_) {  // another waiter started the next run first: share it

@@ -1,4 +1,5 @@
 #include "app/core/identity/caller_identity.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/platform/async/timeout.h"
 
@@ -22,6 +23,7 @@ QCoro::Task<std::optional<T>> bounded(QCoro::Task<std::optional<T>> task, platfo
   try {
     co_return co_await std::move(limited);
   } catch (...) {
+    platform::noteHandledFailure("core.identity", "a caller source failed or did not answer in time");
   }
   co_return std::nullopt;
 }
@@ -65,6 +67,7 @@ QCoro::Task<CallerIdentity> lookupCallerIdentity(CallerIdentitySources sources, 
         QCoro::Task<std::optional<BookMatch>> limited = bounded(std::move(asking), timers);
         found = co_await std::move(limited);
       } catch (...) {
+        platform::noteHandledFailure("core.identity", "the phone book lookup failed; the caller shows without it");
       }
       if (found) {
         facts.book = std::move(found);
@@ -83,6 +86,7 @@ QCoro::Task<CallerIdentity> lookupCallerIdentity(CallerIdentitySources sources, 
         QCoro::Task<std::optional<QByteArray>> limited = bounded(std::move(reading), timers);
         bytes = co_await std::move(limited);
       } catch (...) {
+        platform::noteHandledFailure("core.identity", "the colleague picture was not read; initials show");
       }
       if (bytes) facts.avatar = *bytes;
     }

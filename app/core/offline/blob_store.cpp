@@ -1,4 +1,5 @@
 #include "app/core/offline/blob_store.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/core/accounts/offline_folder.h"
 #include "app/core/accounts/secure_store.h"
@@ -289,6 +290,7 @@ QCoro::Task<void> FileBlobStore::put(QString key, BlobEntry entry) {
       });
     }
   } catch (...) {
+    platform::noteHandledFailure("core.offline", "an entry was not written; the older one stays");
   }
 }
 
@@ -388,6 +390,7 @@ QCoro::Task<void> EncryptionStateStore::putRecord(QString name, QJsonValue value
     const QByteArray sealed = co_await std::move(sealTask);
     if (writeFileAtomically(*dir + u'/' + name + QStringLiteral(".bin"), sealed)) ++writes_;
   } catch (...) {
+    platform::noteHandledFailure("core.offline", "the index was not written; the entries stay");
   }
 }
 

@@ -1,4 +1,5 @@
 #include "app/core/offline/cache_settings.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/core/offline/media_cache.h"
 
@@ -27,7 +28,7 @@ QCoro::Task<void> clearAndCount(QPointer<CacheSettingsState> state, qint64 befor
     auto task = CacheClearRegistry::instance().clearAll();
     co_await std::move(task);
   } catch (...) {
-    // What was cleared is counted all the same.
+    platform::noteHandledFailure("core.offline", "What was cleared is counted all the same.");
   }
   if (state) done(before);
 }

@@ -1,4 +1,5 @@
 #include "app/core/offline/offline_cache.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/auth/auth_exception.h"
 #include "app/core/http/api_path.h"
@@ -290,6 +291,7 @@ QCoro::Task<ResponseAction> OfflineInterceptor::handleReply(Response reply) {
       appendQueuedMessages(reply);
     }
   } catch (...) {
+    platform::noteHandledFailure("core.offline", "the reply was not noted for offline reading; it goes on as it came");
   }
   co_return ResponseAction::next(std::move(reply));
 }
@@ -361,6 +363,7 @@ QCoro::Task<void> OfflineInterceptor::storeOfflineReply(platform::RequestOptions
     auto task = store->put(key, entry);
     co_await std::move(task);
   } catch (...) {
+    platform::noteHandledFailure("core.offline", "the reply was not kept for offline reading");
   }
 }
 
@@ -442,6 +445,7 @@ QCoro::Task<void> OfflineInterceptor::patchCachedMessageLists(platform::RequestO
       co_await std::move(putTask);
     }
   } catch (...) {
+    platform::noteHandledFailure("core.offline", "a changed message was not written into the kept pages");
   }
 }
 

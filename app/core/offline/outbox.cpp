@@ -1,4 +1,5 @@
 #include "app/core/offline/outbox.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/core/offline/blob_store.h"
 #include "app/platform/async/clock.h"
@@ -517,7 +518,7 @@ QCoro::Task<void> Outbox::uploadThumbnail(OutboxEntry entry, QJsonValue data,
     auto task = client->fetch(o);
     (void)co_await std::move(task);
   } catch (...) {
-    // The file counts as sent without its thumbnail.
+    platform::noteHandledFailure("core.offline", "The file counts as sent without its thumbnail.");
   }
 }
 

@@ -1,4 +1,5 @@
 #include "app/core/realtime/event_hub.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/platform/async/backoff.h"
 #include "app/platform/async/cancel.h"
@@ -243,7 +244,8 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
         }
       }
     } catch (...) {
-      // Refused, TLS, handshake or socket failures end the attempt; only the marker tells.
+      platform::noteHandledFailure(
+          "core.realtime", "Refused, TLS, handshake or socket failures end the attempt; only the marker tells.");
     }
     // After a stop, the stop's own close has the socket.
     closeSocket(r, !r->cancel.isCancelled());

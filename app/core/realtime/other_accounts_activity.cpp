@@ -1,4 +1,5 @@
 #include "app/core/realtime/other_accounts_activity.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/realtime/event_hub.h"
@@ -110,7 +111,7 @@ QCoro::Task<void> OtherAccountsActivityNotifier::reconcile(QString accountId, in
     next[accountId].newVoicemails = *server;
     setState(std::move(next));
   } catch (...) {
-    // The counted events stand; the next connection asks again.
+    platform::noteHandledFailure("core.realtime", "The counted events stand; the next connection asks again.");
   }
 }
 

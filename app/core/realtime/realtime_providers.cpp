@@ -1,4 +1,5 @@
 #include "app/core/realtime/realtime_providers.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/auth/session_store.h"
 #include "app/core/accounts/account_providers.h"
@@ -15,7 +16,8 @@ QCoro::Task<std::optional<QString>> realtimeAccessToken(std::shared_ptr<ApiClien
       QCoro::Task<void> touching = api->group<MeApi>().touchMe(cancel);
       co_await std::move(touching);
     } catch (...) {
-      // Only there to refresh an expired token; the stored session answers below.
+      platform::noteHandledFailure("core.realtime",
+                                   "Only there to refresh an expired token; the stored session answers below.");
     }
   }
   if (cancel.isCancelled()) co_return std::nullopt;

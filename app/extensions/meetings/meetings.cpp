@@ -1,4 +1,5 @@
 #include "app/extensions/meetings/meetings.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
@@ -66,12 +67,8 @@ QCoro::Task<MeetingsOverview> loadMeetingsOverview(std::shared_ptr<core::ApiClie
   std::exception_ptr failure;
   bool outdated = false;
   auto note = [&](const std::exception_ptr& e) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const platform::HttpException& http) {
-      outdated = outdated || core::isServerOutdated(http);
-    } catch (...) {
-    }
+    if (const auto* http = platform::errorAs<platform::HttpException>(e))
+      outdated = outdated || core::isServerOutdated(*http);
     if (!failure) failure = e;
   };
   try {

@@ -18,7 +18,10 @@ Flickable {
     readonly property var d: { pane.hubRevision; return hub && rowKey !== "" ? hub.detailOf(rowKey) : ({}) }
     signal copied()
     // The party's contact is looked up when the call shows and after the books change.
-    onDChanged: if (pane.hub && pane.rowKey !== "") pane.hub.lookUpContact(pane.rowKey)
+    onDChanged: if (pane.hub && pane.rowKey !== "") {
+        pane.hub.lookUpContact(pane.rowKey)
+        pane.hub.lookUpScreening(pane.rowKey)
+    }
     contentHeight: column.height + 48
     clip: true
     boundsBehavior: Flickable.StopAtBounds
@@ -157,6 +160,27 @@ Flickable {
                 width: parent.width
                 title: [pane.d.direction, pane.d.outcome].filter(x => x).join(" · ")
                 subtitle: [pane.d.when, pane.d.talkTime].filter(x => x).join(" · ")
+            }
+        }
+        // The assistant's screening of the call, when it screened it.
+        TarnSection {
+            width: parent.width
+            visible: (pane.d.screeningId || "") !== ""
+            TarnListTile {
+                objectName: "screened-link-" + pane.rowKey.replace(/^call:/, "")
+                width: parent.width
+                tappable: true
+                chevron: true
+                title: Texts.t("app.screening.link_title")
+                subtitle: pane.d.screeningDetail || ""
+                leading: Component {
+                    TarnIcon {
+                        code: TarnIcons.person
+                        size: 24
+                        color: TarnTokens.accent
+                    }
+                }
+                onTapped: pane.hub.openScreening(pane.rowKey)
             }
         }
         TarnSection {

@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Design
 import Tarn.Recents
+import Tarn.Shell
 
 // The calls tab's list: segments, the search field (toggled by the shell's search action),
 // the merged history grouped by day, older pages on demand, and the loading, error, empty and
@@ -75,6 +76,7 @@ Item {
         onRowMenu: (rowKey, choices, x, y) => rowMenu.show(rowKey, choices, x, y)
         onBlockRequested: blockSheet.open()
         onDispositionRequested: dispositionSheet.open()
+        onVoicemailPlayFailed: (text) => hubList.toast(text)
     }
     // Blocking a caller from a row's menu or its detail (filled in by the view model).
     CallBlockSheet {
@@ -158,6 +160,24 @@ Item {
                 label: Texts.t("app.callslist.pick_up")
                 onClicked: parkedSheet.open()
             }
+        }
+        // The messages AI agents took for the user, for a user who may read their own.
+        TarnListTile {
+            objectName: "calls-agent-messages"
+            width: parent.width
+            visible: hub.segment === "voicemail" && hub.agentMessagesShown
+            height: visible ? implicitHeight : 0
+            tappable: true
+            title: Texts.t("app.agentmsg.title")
+            subtitle: hub.agentMessagesUnread >= 1 ? Texts.t("app.agentmsg.unread", { count: hub.agentMessagesUnread }) : ""
+            leading: Component {
+                TarnIcon {
+                    code: TarnIcons.message
+                    size: 24
+                    color: TarnTokens.textSecondary
+                }
+            }
+            onTapped: Shell.push("/settings/agent-messages")
         }
     }
     // The parked calls to pick up: a choice dials its orbit's code.
@@ -262,10 +282,14 @@ Item {
             delegate: VoicemailRow {
                 id: vmRow
                 objectName: "calls-vm-" + vmRow.messageId
+                readonly property bool playing: hub.playingMessageId === vmRow.messageId
                 width: ListView.view.width
                 tappable: true
                 title: vmRow.caller
+                titleStyle: vmRow.folder === "new" ? "headline" : "bodyLarge"
                 subtitle: vmRow.detail
+                // Room for the play button, which lies above the row's tap area.
+                leading: Component { Item { width: 44; height: 44 } }
                 onTapped: hubList.openDetail(vmRow.rowKey)
                 // A right click: the message's menu (left clicks go on to the tile).
                 MouseArea {
@@ -275,6 +299,15 @@ Item {
                         const at = vmRow.mapToItem(hubList, mouse.x, mouse.y)
                         rowMenu.show(vmRow.rowKey, hub.voicemailDetailOf(vmRow.rowKey).choices || [], at.x, at.y)
                     }
+                }
+                TarnIconButton {
+                    objectName: "calls-vm-play-" + vmRow.messageId
+                    x: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: vmRow.playing ? TarnIcons.pause : TarnIcons.play
+                    selected: vmRow.playing
+                    tooltip: Texts.t(vmRow.playing ? "app.vm.pause" : "app.vm.play")
+                    onClicked: hub.voicemailToggle(vmRow.rowKey, true)
                 }
             }
         }

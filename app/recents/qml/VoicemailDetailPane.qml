@@ -132,6 +132,17 @@ Flickable {
                 subtitleMaxLines: 12
                 onTapped: pane.hub.voicemailAction(pane.rowKey, "transcript")
             }
+            // With the transcript: the assistant's screening of the message's call.
+            TarnListTile {
+                objectName: "screened-link-" + (pane.d.id || "")
+                width: parent ? parent.width : 0
+                visible: (pane.d.screeningId || "") !== ""
+                tappable: true
+                chevron: true
+                title: Texts.t("app.screening.link_title")
+                subtitle: pane.d.screeningDetail || ""
+                onTapped: pane.hub.openScreening(pane.rowKey)
+            }
         }
         TarnSection {
             width: parent.width

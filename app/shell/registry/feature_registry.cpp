@@ -1,5 +1,8 @@
 #include "app/shell/registry/feature_registry.h"
 
+#include "app/platform/state/provider.h"
+#include "app/shell/registry/session_part.h"
+
 #include <algorithm>
 
 namespace tarn::shell {
@@ -114,5 +117,17 @@ QStringList FeatureRegistry::textKeys() const {
   keys.sort();
   return keys;
 }
+
+void FeatureRegistry::addSessionPart(SessionPartEntry part) {
+  replaceOrAppend(sessionParts_, std::move(part), [](const SessionPartEntry& e) { return e.id; });
+}
+
+std::vector<SessionPartEntry> FeatureRegistry::sessionParts() const { return byOrder(sessionParts_); }
+
+void FeatureRegistry::addAccountRemoval(AccountRemoval removal) { removals_.push_back(std::move(removal)); }
+
+void FeatureRegistry::addDiagnosisSource(DiagnosisSource source) { diagnosisSources_.push_back(std::move(source)); }
+
+void FeatureRegistry::setDialLinks(std::function<bool(const QString&)> dials) { dials_ = std::move(dials); }
 
 }  // namespace tarn::shell

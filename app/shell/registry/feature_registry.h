@@ -8,7 +8,8 @@
 //   }
 //
 // App takes every feature library whole, so the registrars run before main(). The shell reads
-// the registry when it builds its router and home screen; nothing in the shell names a feature.
+// the registry when it builds its router and home screen, and starts the features' session
+// parts (r.addSessionPart) once it has its state container; nothing in the shell names a feature.
 // Tests may fill a registry of their own (or the global one) through the same calls.
 // Threading: filled before the event loop starts; read on the event loop.
 
@@ -17,6 +18,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,7 +28,19 @@ template <typename T>
 class FutureProvider;
 template <typename T>
 class StateProvider;
+class Override;
+class ProviderContainer;
 }  // namespace tarn::platform
+namespace tarn::core {
+class AccountServices;
+}  // namespace tarn::core
+namespace tarn::auth {
+struct DiagnosisInputs;
+}  // namespace tarn::auth
+namespace QCoro {
+template <typename T>
+class Task;
+}  // namespace QCoro
 
 namespace tarn::shell {
 
@@ -61,6 +76,27 @@ struct SettingsEntry {
   int order = 0;
 };
 
+class SessionPart;
+struct RunServices;
+
+// A feature's services for the run (session_part.h). `overrides` (optional) replaces providers
+// of the run's container before it is built; `make` (optional) starts the feature's part once
+// the container exists. Parts start by order (lower first), then id.
+struct SessionPartEntry {
+  QString id;
+  int order = 0;
+  std::function<std::vector<platform::Override>(const RunServices&)> overrides;
+  std::function<std::unique_ptr<SessionPart>(platform::ProviderContainer&, const RunServices&)> make;
+};
+
+// What a feature undoes on an account's server when the account is removed here (the SIP
+// device registered for this installation), over the shell's account services.
+using AccountRemoval = std::function<QCoro::Task<void>(core::AccountServices&, QString accountId)>;
+// What a feature adds to the diagnostics page's inputs: its own reads of the active account.
+// `keep` keeps the account services alive while the reads run.
+using DiagnosisSource =
+    std::function<void(auth::DiagnosisInputs&, core::AccountServices&, const std::shared_ptr<void>& keep)>;
+
 class FeatureRegistry {
  public:
   // The registry the app's features fill.
@@ -82,6 +118,15 @@ class FeatureRegistry {
   // A counter the shell raises by one each time the tab comes into view, before its section
   // is built (so the section reads the raised value when it starts).
   void addTabShownCounter(const QString& tab, const platform::StateProvider<int>& counter);
+  // A feature's services for the run (see SessionPartEntry).
+  void addSessionPart(SessionPartEntry part);
+  // Run in registration order, each awaited, before an account's keys go.
+  void addAccountRemoval(AccountRemoval removal);
+  // Applied in registration order to each diagnosis the page runs.
+  void addDiagnosisSource(DiagnosisSource source);
+  // Which outside links the dialer dials (tel:, sip: …): the shell keeps such a link for it until
+  // it takes it, and takes one as a launch argument. A later registration replaces the earlier.
+  void setDialLinks(std::function<bool(const QString& text)> dials);
 
   // Routes in registration order, then the reserved paths no route has taken.
   const std::vector<FeatureRoute>& routes() const { return routes_; }
@@ -101,6 +146,12 @@ class FeatureRegistry {
   // "<language> <key>" for each key that two registrations gave different texts: which one shows
   // would depend on the order features happen to register in.
   QStringList textClashes() const { return clashes_; }
+  // The session parts by order, then id.
+  std::vector<SessionPartEntry> sessionParts() const;
+  const std::vector<AccountRemoval>& accountRemovals() const { return removals_; }
+  const std::vector<DiagnosisSource>& diagnosisSources() const { return diagnosisSources_; }
+  // False while no feature dials links.
+  bool dialsLink(const QString& text) const { return dials_ && dials_(text); }
 
  private:
   std::vector<FeatureRoute> routes_;
@@ -108,6 +159,10 @@ class FeatureRegistry {
   std::vector<HomeTab> tabs_;
   std::vector<ShellActionEntry> actions_;
   std::vector<SettingsEntry> settings_;
+  std::vector<SessionPartEntry> sessionParts_;
+  std::vector<AccountRemoval> removals_;
+  std::vector<DiagnosisSource> diagnosisSources_;
+  std::function<bool(const QString&)> dials_;
   QHash<QString, QHash<QString, QString>> texts_;  // language tag -> key -> text
   QStringList clashes_;
   QHash<QString, const platform::FutureProvider<int>*> badges_;

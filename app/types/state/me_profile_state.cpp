@@ -1,4 +1,5 @@
 #include "app/types/state/me_profile_state.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
@@ -41,7 +42,7 @@ QCoro::Task<void> MeProfileNotifier::refresh() {
     if (!notifier || !build || !generation_.isCurrent(g)) co_return;
     setStateIfChanged(std::move(profile));
   } catch (...) {
-    // Offline, refused or not a profile: the profile stays.
+    platform::noteHandledFailure("types.state", "Offline, refused or not a profile: the profile stays.");
   }
 }
 

@@ -1,4 +1,5 @@
 #include "app/types/state/office_status.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/rest_groups.h"
@@ -38,7 +39,7 @@ QCoro::Task<void> OfficeStatusNotifier::refresh() {
     setStateIfChanged(status.offline ? std::optional<OfficeOffline>(OfficeOffline{true, status.ringMobile})
                                      : std::nullopt);
   } catch (...) {
-    // The state stays until a load succeeds.
+    platform::noteHandledFailure("types.state", "The state stays until a load succeeds.");
   }
 }
 

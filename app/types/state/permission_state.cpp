@@ -1,4 +1,5 @@
 #include "app/types/state/permission_state.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
@@ -87,7 +88,8 @@ QCoro::Task<void> PermissionsNotifier::refresh() {
     if (!notifier || !build || !generation_.isCurrent(g)) co_return;
     setStateIfChanged(std::move(next));
   } catch (...) {
-    // Offline, refused or not a profile: the state stays; the next marker or event retries.
+    platform::noteHandledFailure(
+        "types.state", "Offline, refused or not a profile: the state stays; the next marker or event retries.");
   }
 }
 

@@ -1,7 +1,8 @@
 // The call features controller over real calls: three far ends call the primary line of a
 // multi-line engine on Kamailio, and merging them runs the conference and the add through the
 // stand-in server (refused first by an injected fault), then holds and resumes the calls on the
-// SIP side; the host hanging up ends the other members.
+// SIP side; the host hanging up ends the other members. People added to a call are dialled in
+// turn: who answers is merged in, who declines is named in the notice.
 #include "app/auth/auth_controller.h"
 #include "app/call/engine/multi_line_sip_engine.h"
 #include "app/call/features/call_features_controller.h"
@@ -36,7 +37,10 @@ class ConferenceOnKamailio : public ::testing::Test {
     auto local = std::make_shared<LocalCallFeatures>([this] { return &lines; }, nullptr);
     service = std::make_shared<ServerCallFeatures>(local, container.read(apiClientProvider), nullptr);
 
-    QObject::connect(&lines, &MultiLineSipEngine::callUpdated, [this](const CallInfo& info) { seen.add(info); });
+    QObject::connect(&lines, &MultiLineSipEngine::callUpdated, [this](const CallInfo& info) {
+      seen.add(info);
+      if (info.state == CallState::ended) lastEnded = info;
+    });
     lines.setPrimaryAccountId(QStringLiteral("acct-1"));
     runTask(lines.start(accountOf(proxy, QStringLiteral("1001"))), 15s);
     ASSERT_TRUE(waitUntil([&] { return lines.registration().state == RegistrationState::registered; }, 10s));
@@ -55,6 +59,8 @@ class ConferenceOnKamailio : public ::testing::Test {
     parts.activeAccountId = [] { return QStringLiteral("acct-1"); };
     parts.activeHasServerFeatures = [] { return true; };
     parts.linesWithServerFeatures = [] { return QSet<QString>{}; };
+    parts.participants = participants;
+    parts.lastEnded = [this] { return lastEnded; };
     provider = std::make_unique<tarn::platform::NotifierProvider<CallFeaturesController>>(
         QStringLiteral("testFeatures"), [parts] { return std::make_unique<CallFeaturesController>(parts); });
     (void)container.read(*provider);
@@ -64,6 +70,12 @@ class ConferenceOnKamailio : public ::testing::Test {
     runTask(lines.stopAll(), 10s);
   }
   CallFeaturesController& features() { return container.readNotifier(*provider); }
+  // The controller follows the call list as the app's does: a turn after each change.
+  void followCalls() {
+    QObject::connect(
+        &lines, &MultiLineSipEngine::callUpdated, &follower,
+        [this](const CallInfo&) { features().onCalls(lines.currentCalls(), lastEnded); }, Qt::QueuedConnection);
+  }
   CallFeaturesState state() { return container.read(*provider); }
   CallState stateOf(const QString& id) { return seen.latest.value(id).state; }
 
@@ -92,6 +104,9 @@ class ConferenceOnKamailio : public ::testing::Test {
   FarEnd far3{proxy, QStringLiteral("2003")};
   Seen seen;
   std::unique_ptr<tarn::platform::NotifierProvider<CallFeaturesController>> provider;
+  std::shared_ptr<ParticipantCalls> participants = std::make_shared<ParticipantCalls>();
+  QObject follower;
+  std::optional<CallInfo> lastEnded;
 };
 
 TEST_F(ConferenceOnKamailio, MergingThreeCallsJoinsThemOnTheServerAndLeavesTheHostInFront) {
@@ -140,6 +155,57 @@ TEST_F(ConferenceOnKamailio, MergingThreeCallsJoinsThemOnTheServerAndLeavesTheHo
   EXPECT_TRUE(waitUntil([&] { return lines.currentCalls().isEmpty(); }, 10s));
   features().onCalls({}, seen.latest.value(c));
   EXPECT_EQ(state(), CallFeaturesState{});
+}
+
+TEST_F(ConferenceOnKamailio, PeopleAddedToACallAreDialledInTurnWhoAnswersIsMergedAndWhoDeclinesIsNamed) {
+  followCalls();
+  const QString a = answeredCallFrom(far1, QStringLiteral("srv-1"));
+  ASSERT_FALSE(a.isEmpty());
+
+  runTask(
+      features().addParticipants({{QStringLiteral("Bo"), QStringLiteral("2002")}, {QString(), QStringLiteral("2003")}}),
+      20s);
+  // The call in progress waits on hold while the first person is dialled.
+  ASSERT_TRUE(seen.reaches(a, CallState::held, 15s));
+  const QString b = far2.seen.waitForCall();
+  ASSERT_FALSE(b.isEmpty());
+  ASSERT_TRUE(far2.seen.reaches(b, CallState::incoming));
+  EXPECT_TRUE(participants->participantCallIds.contains(b));
+  EXPECT_TRUE(participants->claims(seen.latest.value(b)));
+  EXPECT_FALSE(participants->claims(seen.latest.value(a)));
+  // No one else is dialled while the first one rings.
+  EXPECT_TRUE(far3.seen.order.isEmpty());
+  server.control("POST", QStringLiteral("calls/live"), {{"sip_call_id", b}, {"call_id", "srv-2"}});
+  runTask(far2.engine.answer(b), 15s);
+
+  // Answered: merged on the server, the call that waited is resumed in front, the new one held.
+  ASSERT_TRUE(waitUntil([&] { return state().conferenceCallIds == (QList<QString>{a, b}); }, 30s));
+  EXPECT_TRUE(seen.reaches(a, CallState::active, 15s));
+  EXPECT_TRUE(seen.reaches(b, CallState::held, 15s));
+  const QJsonObject conferences = server.state().value("calls.conferences").toObject();
+  ASSERT_EQ(conferences.size(), 1);
+  EXPECT_EQ(conferences.begin().value().toArray(), (QJsonArray{"srv-1", "srv-2"}));
+
+  // Then the second, named by the number; the conference stays up while it rings.
+  const QString c = far3.seen.waitForCall();
+  ASSERT_FALSE(c.isEmpty());
+  ASSERT_TRUE(far3.seen.reaches(c, CallState::incoming));
+  EXPECT_EQ(seen.latest.value(a).state, CallState::active);
+  runTask(far3.engine.reject(c, true), 10s);
+  ASSERT_TRUE(seen.reaches(c, CallState::ended));
+  ASSERT_TRUE(waitUntil([&] { return state().notice.has_value(); }, 10s));
+  EXPECT_EQ(state().notice, InCallNotice::participantMissed);
+  EXPECT_EQ(state().noticeDetail, QStringLiteral("2003"));
+  EXPECT_EQ(state().addFailure, AddFailure::declined);
+  EXPECT_TRUE(participants->claims(seen.latest.value(c)));
+  EXPECT_EQ(state().conferenceCallIds, (QList<QString>{a, b}));
+  EXPECT_TRUE(waitUntil([&] { return state().focusCallId == a; }, 10s));
+  EXPECT_EQ(seen.latest.value(a).state, CallState::active);
+  // The calls put aside for the add are let go once the host is seen back.
+  EXPECT_TRUE(waitUntil([&] { return participants->heldForAdd.isEmpty(); }, 10s));
+  auto* session = far1.engine.mediaSession(a);
+  ASSERT_NE(session, nullptr);
+  EXPECT_TRUE(tarn::test::hears(*session, kToneLines));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // taking a call here by the server's pull code only, park orbits and dial codes, door phones,
 // and recording downloads that carry the token only to the account's own server.
 #include "app/auth/auth_controller.h"
+#include "app/call/features/call_features_controller.h"
 #include "app/call/features/call_features_service.h"
 #include "app/call/features/call_handover.h"
 #include "app/call/features/door_phones.h"
@@ -79,6 +80,55 @@ class CallFeaturesServerTest : public ::testing::Test {
   std::unique_ptr<AuthController> controller;
   std::shared_ptr<ApiClient> api;
 };
+
+TEST(ParticipantMisses, TheReasonComesFromTheFinalCodeThenTheEndReason) {
+  struct Case {
+    std::optional<int> code;
+    std::optional<CallEndReason> reason;
+    AddFailure want;
+  };
+  const Case cases[] = {
+      {487, CallEndReason::cancelled, AddFailure::noAnswer},
+      {408, std::nullopt, AddFailure::noAnswer},
+      {480, CallEndReason::failed, AddFailure::unreachable},
+      {503, std::nullopt, AddFailure::unreachable},
+      {486, CallEndReason::failed, AddFailure::busy},
+      {600, std::nullopt, AddFailure::busy},
+      {603, CallEndReason::busy, AddFailure::declined},
+      {404, CallEndReason::notFound, AddFailure::notFound},
+      {std::nullopt, CallEndReason::busy, AddFailure::busy},
+      {std::nullopt, CallEndReason::rejected, AddFailure::declined},
+      {std::nullopt, CallEndReason::forbidden, AddFailure::forbidden},
+      {std::nullopt, CallEndReason::serverUnreachable, AddFailure::unreachable},
+      {std::nullopt, CallEndReason::remoteHangup, AddFailure::other},
+      {std::nullopt, std::nullopt, AddFailure::other},
+  };
+  for (const Case& c : cases) {
+    CallInfo ended;
+    ended.state = CallState::ended;
+    ended.sipCode = c.code;
+    ended.endReason = c.reason;
+    EXPECT_EQ(addFailureOf(ended), c.want) << c.code.value_or(0);
+  }
+  EXPECT_EQ(addFailureOf(std::nullopt), AddFailure::other);
+}
+
+TEST(ParticipantMisses, TheNoticeClaimsParticipantsAndCallsNotYetToldApartButNotOthers) {
+  ParticipantCalls added;
+  CallInfo before{.id = QStringLiteral("before"), .direction = CallDirection::outgoing};
+  CallInfo dialled{.id = QStringLiteral("new"), .direction = CallDirection::outgoing};
+  CallInfo incoming{.id = QStringLiteral("in"), .direction = CallDirection::incoming};
+  EXPECT_FALSE(added.claims(dialled));
+  added.callsBeforeDial = QSet<QString>{QStringLiteral("before")};
+  EXPECT_TRUE(added.claims(dialled));
+  EXPECT_FALSE(added.claims(before));
+  EXPECT_FALSE(added.claims(incoming));
+  added.callsBeforeDial.reset();
+  for (int i = 0; i < 17; ++i) added.remember(QStringLiteral("p%1").arg(i));
+  EXPECT_EQ(added.participantCallIds.size(), ParticipantCalls::kKept);
+  EXPECT_FALSE(added.claims(CallInfo{.id = QStringLiteral("p0")}));
+  EXPECT_TRUE(added.claims(CallInfo{.id = QStringLiteral("p16")}));
+}
 
 }  // namespace
 

@@ -152,6 +152,7 @@ TEST_F(AccountLinesTest, CredentialRefreshDelays) {
       {"200 s: a minute before", turn(200), tarn::platform::Millis(140'000)},
       {"70 s: never under 30 s", turn(70), tarn::platform::Millis(30'000)},
       {"expired", turn(-10), tarn::platform::Millis(30'000)},
+      {"a year: a week at most", turn(365 * 86400), tarn::platform::Millis(604'800'000)},
       {"no TURN expiry",
        {IceServerConfig{{QStringLiteral("stun:stun.example.test")}, std::nullopt, std::nullopt}},
        std::nullopt},

@@ -25,8 +25,9 @@ namespace {
 struct PhoneRig {
   tarn::test::DevServerProcess server{{QStringLiteral(TARN_SOURCE_DIR "/tests/call/setup/fixtures")}};
   tarn::sip::test::LoopbackSipPeer registrar;
-  QList<int> refusals;  // how the next REGISTERs are answered: refusals first
-  bool silent = false;  // REGISTERs get no answer
+  QList<int> refusals;         // how the next REGISTERs are answered: refusals first
+  bool silent = false;         // REGISTERs get no answer
+  QList<QDateTime> setupUses;  // when the phone asked for its set-up service (each start and refresh)
   tarn::core::SecureStore store{std::make_shared<tarn::core::MemoryKeyStore>()};
   tarn::core::AccountServices services{store};
   std::unique_ptr<AuthController> auth;
@@ -57,6 +58,7 @@ struct PhoneRig {
     parts.media = std::make_shared<MediaSessionFactory>(nullptr, tarn::test::toneSource(440), &clock, &clock);
     parts.rememberExtension = [this](const QString& extension) { extensionRecorder (*container)(extension); };
     parts.setupService = [this] {
+      setupUses << clock.now();
       SipSetupService::Parts p = SipSetupService::create(*container).parts();
       p.overrides.webSocketUrl = registrar.url();  // what a development build may point at
       return SipSetupService(p);
@@ -165,6 +167,47 @@ TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
 // Why the line is down, as the line-problem card shows it, and how it comes back: credentials
 // refused twice in a row, a registrar that never answers (with and without a network), the
 // card's retry, and a change of network that makes the line register again.
+TEST(PhoneStart, TheTurnCredentialsAreRefreshedBeforeTheyRunOut) {
+  PhoneRig rig;
+  rig.clock.setNow(QDateTime::currentDateTimeUtc());
+  rig.server.setState({{QStringLiteral("sip_setup.turn_ttl_secs"), 200}});
+  rig.signIn();
+  ASSERT_TRUE(waitUntil([&] { return rig.phone().phase == PhoneSetup::ready; }, 10s));
+  PhoneController& controller = rig.controller();
+  const std::optional<QDateTime> first = earliestTurnExpiry(controller.iceServers());
+  ASSERT_TRUE(first);
+
+  // Valid for 200 s: asked again a minute before they run out, not sooner.
+  rig.server.setState({{QStringLiteral("sip_setup.turn_ttl_secs"), 86400}});
+  const qsizetype uses = rig.setupUses.size();
+  const qint64 due = rig.clock.now().msecsTo(*first) - 60000;
+  rig.clock.advance(std::chrono::milliseconds(due - 1000));
+  EXPECT_EQ(rig.setupUses.size(), uses);
+  rig.clock.advance(1000ms);
+  ASSERT_EQ(rig.setupUses.size(), uses + 1);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto now = earliestTurnExpiry(controller.iceServers());
+        return now && *now > *first;
+      },
+      10s));
+  EXPECT_EQ(controller.engine()->iceServers(), controller.iceServers());
+
+  // The new ones hold for a day: the next refresh comes at 80 % of it.
+  const qint64 next = rig.clock.now().msecsTo(*earliestTurnExpiry(controller.iceServers())) * 4 / 5;
+  rig.clock.advance(std::chrono::milliseconds(next - 1000));
+  EXPECT_EQ(rig.setupUses.size(), uses + 1);
+  rig.clock.advance(1000ms);
+  EXPECT_EQ(rig.setupUses.size(), uses + 2);
+
+  // Signed out, nothing is refreshed any more.
+  runTask(rig.auth->signOutLocally(std::nullopt), 20s);
+  ASSERT_TRUE(waitUntil([&] { return rig.phone().phase == PhoneSetup::idle; }, 10s));
+  const qsizetype afterSignOut = rig.setupUses.size();
+  rig.clock.advance(std::chrono::hours(48));
+  EXPECT_EQ(rig.setupUses.size(), afterSignOut);
+}
+
 TEST(PhoneStart, TheLineSaysWhyItIsDownAndComesBack) {
   PhoneRig rig;
   const auto phone = [&] { return rig.phone(); };

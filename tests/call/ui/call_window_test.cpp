@@ -266,8 +266,7 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   click(QStringLiteral("dtmf-close"));
   ASSERT_TRUE(gone(QStringLiteral("dtmf-sheet")));
 
-  // The add-call sheet: a typed number ticked and handed on; this server offers no adding of
-  // participants yet, which the call notice says.
+  // The add-call sheet: a colleague and a typed number ticked and added, one after the other.
   click(QStringLiteral("call-add"));
   ASSERT_TRUE(shown(QStringLiteral("add-sheet")));
   ASSERT_TRUE(focused(QStringLiteral("add-search")));
@@ -287,8 +286,25 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   screenshots(QStringLiteral("add"));
   click(QStringLiteral("add-go"));
   ASSERT_TRUE(gone(QStringLiteral("add-sheet")));
-  EXPECT_EQ(noticeText(QStringLiteral("call-notice")), QStringLiteral("Not available on this server yet"));
+  // The call waits on hold while Anna is dialled; she is busy, which the call notice says, and
+  // no ended-call toast tells it again.
+  ASSERT_TRUE(waitUntil([&] { return callOf(outgoingId) && callOf(outgoingId)->state == CallState::held; }, 15s));
+  ASSERT_TRUE(waitUntil([&] { return invites.back().requestUri().startsWith(QStringLiteral("sip:230@")); }, 15s));
+  peer.reply(replyTo(invites.back(), 486, QStringLiteral("Busy Here")));
+  ASSERT_TRUE(
+      waitUntil([&] { return noticeText(QStringLiteral("call-notice")) == QStringLiteral("Anna Berg is busy"); }, 15s))
+      << noticeText(QStringLiteral("call-notice")).toStdString();
+  EXPECT_FALSE(showsNow(QStringLiteral("tarn-toast")));
   screenshot(QStringLiteral("notice-light-1440"));
+  screenshots(QStringLiteral("add-missed"));
+  // Then the typed number, who declines; nobody joined, so the call that waited comes back.
+  ASSERT_TRUE(waitUntil([&] { return invites.back().requestUri().startsWith(QStringLiteral("sip:1004@")); }, 15s));
+  peer.reply(replyTo(invites.back(), 603, QStringLiteral("Decline")));
+  ASSERT_TRUE(waitUntil(
+      [&] { return noticeText(QStringLiteral("call-notice")) == QStringLiteral("1004 declined the call"); }, 15s))
+      << noticeText(QStringLiteral("call-notice")).toStdString();
+  EXPECT_FALSE(showsNow(QStringLiteral("tarn-toast")));
+  ASSERT_TRUE(callIs(CallState::active));
 
   // Blind transfer through the more menu's transfer sheet: a REFER to the typed number.
   click(QStringLiteral("call-more"));

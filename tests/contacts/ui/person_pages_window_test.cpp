@@ -2,6 +2,9 @@
 // to the personal contacts and that contact's number blocked from its page, in the whole app
 // against the stand-in server (its demo directory). Screenshots (TARN_SCREENSHOT_DIR, else
 // /tmp): tarn-person-<step>-<light|dark>-<width>.png.
+#include "app/chat/model/chat_rooms.h"
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/contacts/favourites.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
@@ -15,6 +18,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,6 +80,52 @@ class PersonPagesWindow : public tarn::test::SignInWindowTest {
       tarn::test::spin(std::chrono::milliseconds(50));
       return false;
     });
+  }
+  // A message of the user's own into a room, through the account's client.
+  QCoro::Task<void> postMessage(QString roomId, QString text) {
+    std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
+    tarn::core::RestGroup group(api->httpClient(), api->baseUrl());
+    tarn::platform::RequestOptions request =
+        group.compose(QStringLiteral("POST"),
+                      tarn::core::ApiPath(QStringLiteral("chat/rooms")).id(roomId).seg(QStringLiteral("messages")), {},
+                      tarn::platform::RequestBody::json(QJsonObject{{"body", text}, {"client_id", "c-person-page-1"}}));
+    QCoro::Task<tarn::platform::Response> sending = group.send(std::move(request));
+    (void)co_await std::move(sending);
+  }
+  // The item scrolled into view in the page that scrolls it (a row below the window takes no
+  // click, and a screenshot would not show it).
+  void scrollTo(const QString& name) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr);
+    QQuickItem* flick = target->parentItem();
+    while (flick && !flick->inherits("QQuickFlickable")) flick = flick->parentItem();
+    ASSERT_NE(flick, nullptr);
+    auto* content = flick->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(content, nullptr);
+    const qreal end = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+    const qreal want = std::clamp<qreal>(target->mapToItem(content, QPointF(0, 0)).y() - 24, 0, end);
+    flick->setProperty("contentY", want);
+    ASSERT_TRUE(waitUntil([&] { return qFuzzyCompare(flick->property("contentY").toReal() + 1, want + 1); }));
+  }
+  // Every look of the step, the page scrolled to the item in each (a new width builds it anew).
+  void screenshotsAt(const QString& step, const QString& name) {
+    const QSize before = window->size();
+    for (const bool dark : {false, true}) {
+      tarn::design::TarnThemeQml::instance().setDark(dark);
+      for (const int width : {420, 1440}) {
+        window->resize(width, 860);
+        tarn::test::spin(std::chrono::milliseconds(200));
+        ASSERT_NO_FATAL_FAILURE(scrollTo(name));
+        screenshot(QStringLiteral("%1-%2-%3").arg(step, dark ? "dark" : "light").arg(width));
+      }
+    }
+    tarn::design::TarnThemeQml::instance().setDark(false);
+    window->resize(before);
+    tarn::test::spin(std::chrono::milliseconds(100));
+  }
+  QString titleOf(const QString& name) {
+    QQuickItem* i = visibleItem(window->contentItem(), name);
+    return i ? i->property("title").toString() : QString();
   }
   // The POST bodies the server was sent for new call blocks.
   QList<QJsonObject> blockRequests() {
@@ -213,4 +264,172 @@ TEST_F(PersonPagesWindow, AColleagueSavedToTheContactsIsBlockedFromTheContactsPa
   ASSERT_TRUE(gone(QStringLiteral("block-editor")));
   EXPECT_EQ(blockRequests().size(), 1);
   EXPECT_TRUE(shown(QStringLiteral("contact-editor")));
+}
+
+// A colleague's page ends with the calls with their numbers and the last message of the direct
+// chat, which opens the chat by keyboard and by pointer; a saved contact's page lists its calls.
+TEST_F(PersonPagesWindow, TheRecentCallsAndTheLastMessageOfAColleagueAndAContact) {
+  ASSERT_NO_FATAL_FAILURE(openPeople());
+  ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("Moreau")));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "team-row-u-demo") == nullptr; }));
+  click(QStringLiteral("team-row-u-ines"));
+  // The demo history has one call with Ines's extension: an internal one of 9 s.
+  ASSERT_TRUE(shown(QStringLiteral("person-recent-calls")));
+  ASSERT_TRUE(shown(QStringLiteral("person-recent-cdr-1004")));
+  EXPECT_FALSE(showsNow(QStringLiteral("person-recent-none")));
+  QQuickItem* call = item(QStringLiteral("person-recent-cdr-1004"));
+  EXPECT_EQ(call->property("subtitle").toString(), "Internal · 0:09");
+  EXPECT_TRUE(titleOf(QStringLiteral("person-recent-cdr-1004")).contains(", "));
+  EXPECT_TRUE(shown(QStringLiteral("person-recent-icon-internal")));
+  ASSERT_TRUE(shown(QStringLiteral("person-messages-none")));
+  EXPECT_EQ(titleOf(QStringLiteral("person-messages-none")), "No messages yet");
+
+  // A message in the direct chat shows once the room list has it.
+  std::shared_ptr<tarn::chat::ChatRoomsService> rooms = container().read(tarn::chat::roomServiceProvider);
+  const tarn::chat::ChatRoomDetail direct = tarn::test::runTask(rooms->openDirectRoom(QStringLiteral("u-ines")));
+  tarn::test::runTask(postMessage(direct.room.id, QStringLiteral("See you at the stand-up")));
+  container().readNotifier(tarn::chat::chatRoomsProvider).reload();
+  ASSERT_TRUE(waitUntil([&] { return titleOf(QStringLiteral("person-messages-last")) == "See you at the stand-up"; }))
+      << titleOf(QStringLiteral("person-messages-none")).toStdString();
+  EXPECT_FALSE(item(QStringLiteral("person-messages-last"))->property("subtitle").toString().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(screenshotsAt(QStringLiteral("recent"), QStringLiteral("person-recent-calls")));
+
+  // Keyboard: Space on the row opens the chat.
+  QQuickItem* last = item(QStringLiteral("person-messages-last"));
+  last->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused(QStringLiteral("person-messages-last")));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return location() == "/chat/" + direct.room.id; }, std::chrono::seconds(10)))
+      << location().toStdString() << " " << focusName().toStdString();
+  ASSERT_TRUE(shell->router().pop());
+  // Pointer: the people screen shows the colleague again; scrolled down, a click opens the chat.
+  ASSERT_TRUE(shown(QStringLiteral("person-messages-last")));
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("person-recent-calls")));
+  click(QStringLiteral("person-messages-last"));
+  ASSERT_TRUE(waitUntil([&] { return location() == "/chat/" + direct.room.id; }, std::chrono::seconds(10)))
+      << location().toStdString();
+
+  // A contact's page: its numbers' calls, here none.
+  std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
+  const tarn::contacts::BookContact saved = tarn::test::runTask(tarn::contacts::createContact(
+      api,
+      tarn::contacts::ContactFormValues{QStringLiteral("+4917099999"), QStringLiteral("Rita"), QStringLiteral("Roth")},
+      tarn::contacts::ContactBook::personal));
+  ASSERT_TRUE(shell->go(QStringLiteral("/contacts/personal/") + saved.id));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-first-input")) == "Rita"; }));
+  // The history has a rejected call from the number: an incoming one without talk time.
+  ASSERT_TRUE(shown(QStringLiteral("person-recent-cdr-1005")));
+  EXPECT_EQ(item(QStringLiteral("person-recent-cdr-1005"))->property("subtitle").toString(), "Incoming");
+  EXPECT_FALSE(showsNow(QStringLiteral("person-recent-messages")));
+  ASSERT_NO_FATAL_FAILURE(screenshotsAt(QStringLiteral("contact-recent"), QStringLiteral("person-recent-calls")));
+
+  // The contact is called by pointer and starred by keyboard from its page.
+  auto placer = std::make_shared<DialRecorder>();
+  container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("contact-primary-call")));
+  click(QStringLiteral("contact-primary-call"));
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+4917099999"}; }));
+  QQuickItem* star = item(QStringLiteral("contact-fav"));
+  ASSERT_NE(star, nullptr);
+  EXPECT_EQ(star->property("label").toString(), "Add to favourites");
+  star->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused(QStringLiteral("contact-fav")));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return container().read(tarn::contacts::favouritesProvider).isContact(saved.id); }));
+  ASSERT_TRUE(waitUntil([&] { return star->property("label").toString() == "Remove from favourites"; }));
+}
+
+// The favourites above the colleague list: a starred colleague's tile opens their page by
+// pointer and by keyboard (Tab, Right, Return), a starred contact's tile its page; the
+// row steps aside while a search is typed.
+TEST_F(PersonPagesWindow, TheFavouritesRowOpensAStarredColleagueAndAStarredContact) {
+  ASSERT_NO_FATAL_FAILURE(openPeople());
+  EXPECT_FALSE(showsNow(QStringLiteral("people-favourites-row")));
+  ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("Moreau")));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "team-row-u-demo") == nullptr; }));
+  click(QStringLiteral("team-row-u-ines"));
+  ASSERT_TRUE(shown(QStringLiteral("person-star")));
+  click(QStringLiteral("person-star"));
+  ASSERT_TRUE(waitUntil(
+      [&] { return container().read(tarn::contacts::favouritesProvider).isColleague(QStringLiteral("u-ines")); }));
+  // Hidden while searching.
+  EXPECT_FALSE(showsNow(QStringLiteral("favourite-tile-colleague-u-ines")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("person-page")));
+
+  // A starred contact too.
+  std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
+  const tarn::contacts::BookContact rita = tarn::test::runTask(tarn::contacts::createContact(
+      api,
+      tarn::contacts::ContactFormValues{QStringLiteral("+4917099999"), QStringLiteral("Rita"), QStringLiteral("Roth")},
+      tarn::contacts::ContactBook::personal));
+  ASSERT_TRUE(tarn::test::runTask(container().readNotifier(tarn::contacts::favouritesProvider).toggleContact(rita.id)));
+
+  click(QStringLiteral("tarn-search-clear"));
+  ASSERT_TRUE(shown(QStringLiteral("favourite-tile-colleague-u-ines")));
+  ASSERT_TRUE(shown(QStringLiteral("favourite-tile-contact-") + rita.id));
+  screenshots(QStringLiteral("favourites"));
+
+  // Pointer: the colleague's tile opens their page.
+  click(QStringLiteral("favourite-tile-colleague-u-ines"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("person-name")).startsWith("In"); }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("person-page")));
+
+  // Keyboard: Tab from the search reaches the first tile, Right the next, Return opens it.
+  click(QStringLiteral("contacts-search"));
+  ASSERT_TRUE(focused(QStringLiteral("contacts-search")));
+  ASSERT_TRUE(tabTo(QStringLiteral("favourite-tile-colleague-u-ines"), 4)) << focusName().toStdString();
+  key(Qt::Key_Right);
+  ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("favourite-tile-contact-") + rita.id); }))
+      << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("contact-editor")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-first-input")) == "Rita"; }));
+  EXPECT_EQ(location(), "/contacts/personal/" + rita.id);
+}
+
+// A colleague's row calls and messages them from its buttons; its quick actions (the menu key)
+// call, open and star them. The user's own row has neither.
+TEST_F(PersonPagesWindow, AColleaguesRowCallsMessagesAndOffersItsQuickActions) {
+  ASSERT_NO_FATAL_FAILURE(openPeople());
+  auto placer = std::make_shared<DialRecorder>();
+  container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
+  ASSERT_TRUE(shown(QStringLiteral("team-call-u-ines")));
+  ASSERT_TRUE(shown(QStringLiteral("team-message-u-ines")));
+  EXPECT_FALSE(showsNow(QStringLiteral("team-call-u-demo")));
+  EXPECT_FALSE(showsNow(QStringLiteral("team-message-u-demo")));
+  screenshots(QStringLiteral("rows"));
+
+  click(QStringLiteral("team-call-u-ines"));
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"204"}; }));
+
+  // Keyboard: into the list, the menu key opens the row's quick actions.
+  ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("Moreau")));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "team-row-u-demo") == nullptr; }));
+  key(Qt::Key_Down);
+  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("people-list"))->hasActiveFocus(); }))
+      << focusName().toStdString();
+  key(Qt::Key_Menu);
+  ASSERT_TRUE(shown(QStringLiteral("team-quick-call-u-ines")));
+  ASSERT_TRUE(shown(QStringLiteral("team-quick-message-u-ines")));
+  ASSERT_TRUE(shown(QStringLiteral("team-quick-open-u-ines")));
+  ASSERT_TRUE(shown(QStringLiteral("team-quick-fav-u-ines")));
+  screenshot(QStringLiteral("row-quick-light-1440"));
+  click(QStringLiteral("team-quick-fav-u-ines"));
+  ASSERT_TRUE(waitUntil(
+      [&] { return container().read(tarn::contacts::favouritesProvider).isColleague(QStringLiteral("u-ines")); }));
+  ASSERT_TRUE(gone(QStringLiteral("tarn-action-sheet")));
+  // Shift+F10 too; Escape leaves the sheet without acting.
+  item(QStringLiteral("people-list"))->forceActiveFocus(Qt::TabFocusReason);
+  key(Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_TRUE(shown(QStringLiteral("team-quick-call-u-ines")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("tarn-action-sheet")));
+  EXPECT_EQ(placer->dialled, QStringList{"204"});
+
+  // Pointer: the message button opens the direct chat.
+  click(QStringLiteral("team-message-u-ines"));
+  ASSERT_TRUE(waitUntil([&] { return location().startsWith("/chat/room-dm-"); }, std::chrono::seconds(10)))
+      << location().toStdString();
 }

@@ -347,10 +347,18 @@ TEST_F(StatusWindow, PhonebookAndTheContactEditor) {
   ASSERT_TRUE(shown(QStringLiteral("contact-personal-me-1")));
   click(QStringLiteral("contact-add"));
   ASSERT_TRUE(at(QStringLiteral("/contacts/personal/new")));
-  // The last save's toast is still up: it stands above the form's bottom bar, not over Save.
+  // The last save's toast is still up: it stands above the form's bottom bar, not over Save
+  // (it moves there once the new page's bar is known, a frame after the page is built).
   EXPECT_TRUE(showsNow(QStringLiteral("tarn-toast")));
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* toast = visibleItem(window->contentItem(), "tarn-toast");
+    QQuickItem* save = visibleItem(window->contentItem(), "contact-save-button");
+    return save &&
+           (!toast || toast->mapToScene(QPointF(0, toast->height())).y() <= save->mapToScene(QPointF(0, 0)).y());
+  }));
   click(QStringLiteral("contact-save-button"));
-  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("contact-phone"))->property("error").toString() != ""; }));
+  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("contact-phone"))->property("error").toString() != ""; }))
+      << "focus " << focusName().toStdString() << ", at " << location().toStdString();
   screenshots(QStringLiteral("contact-new-errors"));
   replaceText(QStringLiteral("contact-first-input"), QStringLiteral("Ola"));
   replaceText(QStringLiteral("contact-phone-input"), QStringLiteral("+41 79 000 50 50"));

@@ -1,4 +1,5 @@
 #include "app/core/accounts/ui/readiness_inputs.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/auth/auth_exception.h"
 #include "app/platform/http/http_types.h"
@@ -136,7 +137,7 @@ ReadinessApiFailure toReadinessApiFailure(std::exception_ptr failure) {
     if (status < 500) return {ReadinessApiError::server, {}};
     return {ReadinessApiError::unreachable, {}};
   } catch (...) {
-    // Anything else never reached the relay.
+    platform::noteHandledFailure("core.accounts.ui", "Anything else never reached the relay.");
   }
   return {ReadinessApiError::unreachable, {}};
 }

@@ -1,18 +1,18 @@
 // The line registers again on the return from being away only when it needs to: not
 // registered, or no call and away more than 20 s; never twice within 3 s, and not while the
 // phone has no ready line.
-#include "app/shell/phone_resume.h"
+#include "app/call/session/phone_resume.h"
 #include "app/platform/async/fake_clock.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using tarn::call::PhoneResume;
+using tarn::call::PhoneResumeFacts;
 using tarn::platform::AppLifecycle;
 using tarn::platform::FakeClock;
 using tarn::platform::Millis;
-using tarn::shell::PhoneResume;
-using tarn::shell::PhoneResumeFacts;
 
 struct Phone {
   std::optional<PhoneResumeFacts> facts = PhoneResumeFacts{true, false};

@@ -1,8 +1,8 @@
-#include "app/shell/phone_resume.h"
+#include "app/call/session/phone_resume.h"
 
 #include "app/platform/async/detach.h"
 
-namespace tarn::shell {
+namespace tarn::call {
 
 PhoneResume::PhoneResume(Parts parts) : parts_(std::move(parts)) {}
 
@@ -31,4 +31,4 @@ bool PhoneResume::lifecycleChanged(platform::AppLifecycle state) {
   return true;
 }
 
-}  // namespace tarn::shell
+}  // namespace tarn::call

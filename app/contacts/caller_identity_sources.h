@@ -7,11 +7,11 @@
 #include "app/core/identity/caller_identity.h"
 #include "app/platform/state/provider.h"
 
-namespace tarn::shell {
+namespace tarn::contacts {
 
 core::CallerIdentityLookup appCallerIdentity(platform::Ref& ref);
 
 // Replaces the party-only lookup with appCallerIdentity.
 platform::Override callerIdentityOverride();
 
-}  // namespace tarn::shell
+}  // namespace tarn::contacts

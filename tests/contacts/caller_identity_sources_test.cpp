@@ -1,6 +1,6 @@
 // The app's caller lookup against the stand-in server: a colleague by the user part of a SIP
 // address with the stored photo, a saved contact of either phonebook, and a number known nowhere.
-#include "app/shell/caller_identity_sources.h"
+#include "app/contacts/caller_identity_sources.h"
 #include "app/contacts/directory_index.h"
 #include "app/contacts/photo_cache.h"
 #include "tests/types/state/signed_in_session.h"
@@ -34,7 +34,7 @@ class AppCallerLookup : public ::testing::Test {
 
   QTemporaryDir photos;
   test::SignedInSession session{
-      {shell::callerIdentityOverride(), contacts::photoFolderProvider.overrideWithValue(photos.path())}};
+      {contacts::callerIdentityOverride(), contacts::photoFolderProvider.overrideWithValue(photos.path())}};
 };
 
 }  // namespace

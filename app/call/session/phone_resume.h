@@ -16,7 +16,7 @@
 #include <functional>
 #include <optional>
 
-namespace tarn::shell {
+namespace tarn::call {
 
 // What the phone is like at the moment of the return.
 struct PhoneResumeFacts {
@@ -47,4 +47,4 @@ class PhoneResume {
   std::optional<QDateTime> lastAttempt_;
 };
 
-}  // namespace tarn::shell
+}  // namespace tarn::call

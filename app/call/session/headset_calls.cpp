@@ -1,10 +1,12 @@
-#include "app/shell/headset_calls.h"
+#include "app/call/session/headset_calls.h"
+
+#include "app/platform/async/handled_failure.h"
 
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
 
-namespace tarn::shell {
+namespace tarn::call {
 
 using call::CallInfo;
 using types::CallDirection;
@@ -121,7 +123,7 @@ void HeadsetCalls::callsChanged() {
           hub.invoke(QString::fromLatin1(kHeadsetChannelName), QStringLiteral("callActive"), QVariant(on));
       co_await std::move(telling);
     } catch (...) {
-      // Without the channel the desktop simply does not route the button here.
+      platform::noteHandledFailure("shell", "Without the channel the desktop simply does not route the button here.");
     }
   };
   platform::detach(tell(hub_, active), QStringLiteral("[desktop] headset call state"));
@@ -139,4 +141,4 @@ QCoro::Task<void> HeadsetCalls::press(QString button) {
   }
 }
 
-}  // namespace tarn::shell
+}  // namespace tarn::call

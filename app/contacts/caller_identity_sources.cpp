@@ -1,4 +1,4 @@
-#include "app/shell/caller_identity_sources.h"
+#include "app/contacts/caller_identity_sources.h"
 
 #include "app/contacts/directory_index.h"
 #include "app/contacts/phonebook.h"
@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace tarn::shell {
+namespace tarn::contacts {
 
 namespace {
 
@@ -57,4 +57,4 @@ core::CallerIdentityLookup appCallerIdentity(platform::Ref& ref) {
 
 platform::Override callerIdentityOverride() { return core::callerIdentityProvider.overrideWith(appCallerIdentity); }
 
-}  // namespace tarn::shell
+}  // namespace tarn::contacts

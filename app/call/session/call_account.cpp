@@ -1,0 +1,63 @@
+// The phone's share of the account's life outside the run's container: removing an account
+// here revokes its SIP device on its server, and the diagnostics page reads the device kept
+// here and the account's SIP profile.
+#include "app/auth/ui/connection_diagnosis.h"
+#include "app/call/setup/account_context.h"
+#include "app/call/setup/sip_profile.h"
+#include "app/call/setup/sip_setup_failure.h"
+#include "app/call/setup/stored_sip_device.h"
+#include "app/core/accounts/account_services.h"
+#include "app/core/http/my_devices_api.h"
+#include "app/platform/http/interceptor.h"
+#include "app/shell/registry/feature_registry.h"
+
+#include <QtCore/QJsonObject>
+
+namespace tarn::call {
+
+namespace {
+
+QCoro::Task<std::optional<auth::DiagStoredDevice>> loadDiagDevice(std::shared_ptr<void> keep,
+                                                                  core::AccountStore store) {
+  QCoro::Task<std::optional<StoredSipDevice>> loading = loadSipDevice(store);
+  const std::optional<StoredSipDevice> d = co_await std::move(loading);
+  if (!d) co_return std::nullopt;
+  co_return auth::DiagStoredDevice{d->deviceId, d->owner, d->sipUsername, d->wssUrl.value_or(QString())};
+}
+
+QCoro::Task<auth::DiagProfile> fetchDiagProfile(std::shared_ptr<void> keep, std::shared_ptr<platform::HttpClient> http,
+                                                QString base) {
+  core::ApiClient api(std::move(http), std::move(base));
+  std::optional<SipSetupFailure> failure;
+  QJsonObject json;
+  try {
+    QCoro::Task<QJsonObject> fetching = api.group<core::MyDevicesApi>().getSipProfile();
+    json = co_await std::move(fetching);
+  } catch (const platform::HttpException& e) {
+    failure = toSipSetupFailure(e);
+  }
+  if (failure) throw auth::DiagFailure(auth::phoneSetupErrorText(failure->kind), types::memberName(failure->kind));
+  const SipProfile profile = SipProfile::fromJson(json);
+  auth::DiagProfile out;
+  for (const SipProfileDevice& d : profile.devices)
+    out.devices.append({d.id, d.revokedAt.has_value(), d.hasCredentials, d.sipUsername});
+  out.wssUrl = profile.server.wssUrl;
+  co_return out;
+}
+
+void addDiagnosis(auth::DiagnosisInputs& in, core::AccountServices& services, const std::shared_ptr<void>& keep) {
+  in.loadDevice = [keep, store = services.accountStore()] { return loadDiagDevice(keep, store); };
+  core::ApiClient api = services.apiClient();
+  in.fetchSipProfile = [keep, http = api.httpClient(), base = api.baseUrl()] {
+    return fetchDiagProfile(keep, http, base);
+  };
+}
+
+}  // namespace
+
+}  // namespace tarn::call
+
+TARN_FEATURE(callAccount) {
+  r.addAccountRemoval(&tarn::call::unregisterAccountSipDevice);
+  r.addDiagnosisSource(&tarn::call::addDiagnosis);
+}

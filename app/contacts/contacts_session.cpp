@@ -1,0 +1,52 @@
+// The people's services for the run: the caller lookup over the phonebooks and the directory,
+// the colleagues' presence while a user session lasts, and the user's statuses in the tray.
+#include "app/contacts/caller_identity_sources.h"
+#include "app/contacts/colleague_presence.h"
+#include "app/contacts/status_tray.h"
+#include "app/platform/async/subscription.h"
+#include "app/platform/state/provider.h"
+#include "app/shell/registry/feature_registry.h"
+#include "app/shell/registry/session_part.h"
+
+namespace tarn::contacts {
+
+namespace {
+
+class ContactsSession final : public shell::SessionPart {
+ public:
+  explicit ContactsSession(platform::ProviderContainer& container)
+      : presenceFeed_(container.listen(presenceFeedProvider, [](bool) {})) {}
+
+ private:
+  // Kept read: the feed opens its stream while a user session lasts.
+  platform::Subscription presenceFeed_;
+};
+
+class StatusTraySession final : public shell::SessionPart {
+ public:
+  explicit StatusTraySession(platform::ProviderContainer& container) { (void)container.read(statusTrayProvider); }
+};
+
+}  // namespace
+
+}  // namespace tarn::contacts
+
+TARN_FEATURE(contactsSession) {
+  using namespace tarn;
+  // The presence feed first (before the phone's part, order 30), as the shell kept it read
+  // before any other service.
+  r.addSessionPart(
+      {QStringLiteral("contacts.presence"), 10,
+       [](const shell::RunServices&) { return std::vector<platform::Override>{contacts::callerIdentityOverride()}; },
+       [](platform::ProviderContainer& container, const shell::RunServices&) -> std::unique_ptr<shell::SessionPart> {
+         return std::make_unique<contacts::ContactsSession>(container);
+       }});
+  // The statuses to choose from in the tray, after the tray's calls (order 40).
+  r.addSessionPart(
+      {QStringLiteral("contacts.status-tray"),
+       50,
+       {},
+       [](platform::ProviderContainer& container, const shell::RunServices&) -> std::unique_ptr<shell::SessionPart> {
+         return std::make_unique<contacts::StatusTraySession>(container);
+       }});
+}

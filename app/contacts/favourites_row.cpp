@@ -1,0 +1,135 @@
+#include "app/contacts/favourites_row.h"
+
+#include "app/auth/auth_providers.h"
+#include "app/auth/auth_state.h"
+#include "app/contacts/people_screen_state.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_client.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QSet>
+
+namespace tarn::contacts {
+
+QStringList contactNumbers(const BookContact& contact) {
+  QStringList out;
+  if (!contact.phone.trimmed().isEmpty()) out.append(contact.phone);
+  if (!contact.mobile.trimmed().isEmpty()) out.append(contact.mobile);
+  return out;
+}
+
+QList<FavouriteTile> favouriteTiles(const QList<DirectoryEntry>& directory, const DirectoryPresenceState& presence,
+                                    const FavouritesState& favourites, const QHash<QString, BookContact>& contacts) {
+  QHash<QString, const DirectoryEntry*> byId;
+  for (const DirectoryEntry& e : directory) byId.insert(e.userId, &e);
+  QList<FavouriteTile> out;
+  QSet<QString> seen;
+  const auto add = [&](FavouriteTile tile) {
+    // A repeated id in the list gives one tile (the row is keyed by it).
+    if (seen.contains(tile.tileKey)) return;
+    seen.insert(tile.tileKey);
+    out.append(std::move(tile));
+  };
+  for (const QString& id : favourites.colleagues) {
+    const DirectoryEntry* e = byId.value(id);
+    if (!e || e->extension.trimmed().isEmpty()) continue;
+    const auto p = presence.presence.constFind(id);
+    add({QStringLiteral("colleague-") + id, QStringLiteral("colleague"), id, e->name, e->extension,
+         presenceDot(p == presence.presence.constEnd() ? nullptr : &*p), QString()});
+  }
+  for (const FavouriteItem& item : favourites.contacts) {
+    const auto c = contacts.constFind(item.id);
+    if (c == contacts.constEnd()) continue;
+    const QStringList numbers = contactNumbers(*c);
+    if (numbers.isEmpty()) continue;
+    add({QStringLiteral("contact-") + item.id, QStringLiteral("contact"), item.id, c->shownName(), numbers.first(),
+         QString(), bookName(c->book)});
+  }
+  return out;
+}
+
+const platform::Family<QString, platform::FutureProvider<std::optional<BookContact>>> contactByIdProvider(
+    QStringLiteral("contactByIdProvider"),
+    [](const QString& id) {
+      return [id](platform::Ref& ref) -> QCoro::Task<std::optional<BookContact>> {
+        const bool userSession = ref.watch(platform::select(
+            auth::authStateProvider, [](const auth::AuthState& s) { return auth::hasUserSession(s); }));
+        if (!userSession || id.isEmpty()) co_return std::nullopt;
+        std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
+        if (!api) co_return std::nullopt;
+        for (const ContactBook book : {ContactBook::company, ContactBook::personal}) {
+          try {
+            QCoro::Task<std::optional<BookContact>> reading = getContact(api, book, id);
+            std::optional<BookContact> found = co_await std::move(reading);
+            if (found) co_return found;
+          } catch (const std::exception& e) {
+            qDebug().noquote() << "[contacts] starred contact not in" << bookName(book) << "book:" << e.what();
+          }
+        }
+        co_return std::nullopt;
+      };
+    },
+    platform::Retention::autoDispose);
+
+FavouritesRowState::FavouritesRowState(QObject* parent)
+    : platform::ViewModel(parent),
+      tiles_(std::make_unique<platform::KeyedListModel<FavouriteTile>>(
+          [](const FavouriteTile& t) { return t.tileKey; },
+          std::vector<platform::ListRole<FavouriteTile>>{
+              platform::listRole("tileKey", &FavouriteTile::tileKey), platform::listRole("kind", &FavouriteTile::kind),
+              platform::listRole("itemId", &FavouriteTile::id), platform::listRole("label", &FavouriteTile::label),
+              platform::listRole("number", &FavouriteTile::number), platform::listRole("dot", &FavouriteTile::dot),
+              platform::listRole("book", &FavouriteTile::book)})) {}
+
+FavouritesRowState::~FavouritesRowState() = default;
+
+void FavouritesRowState::start() {
+  if (started_) return;
+  started_ = true;
+  watch(colleagueDirectoryProvider, [this](const ColleagueDirectoryState& s) {
+    directory_ = s.entries;
+    rebuild();
+  });
+  watch(directoryPresenceProvider, [this](const DirectoryPresenceState& s) {
+    presence_ = s;
+    rebuild();
+  });
+  watch(favouritesProvider, [this](const FavouritesState& s) {
+    favourites_ = s;
+    followContacts();
+    rebuild();
+  });
+}
+
+void FavouritesRowState::followContacts() {
+  QSet<QString> wanted;
+  for (const FavouriteItem& item : favourites_.contacts) wanted.insert(item.id);
+  for (auto it = contactWatches_.begin(); it != contactWatches_.end();) {
+    if (wanted.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    contacts_.remove(it->first);
+    it = contactWatches_.erase(it);
+  }
+  for (const QString& id : wanted) {
+    if (contactWatches_.count(id)) continue;
+    contactWatches_.emplace(id, container().listen(
+                                    contactByIdProvider(id),
+                                    [this, id](const platform::AsyncValue<std::optional<BookContact>>& v) {
+                                      if (v.hasValue() && v.value())
+                                        contacts_.insert(id, *v.value());
+                                      else
+                                        contacts_.remove(id);
+                                      rebuild();
+                                    },
+                                    platform::ListenOptions{true}));
+  }
+}
+
+void FavouritesRowState::rebuild() {
+  tiles_->setItems(favouriteTiles(directory_, presence_, favourites_, contacts_));
+  emit changed();
+}
+
+}  // namespace tarn::contacts

@@ -1,0 +1,79 @@
+#pragma once
+// The favourites row at the top of the colleague list: a tile per favourite colleague with an
+// extension (their presence mark; a tap opens them) and per starred contact with a number (a tap
+// opens the contact), in the favourites' order.
+//
+// contactByIdProvider(id): the company phonebook's contact with the id, else the personal
+// book's, else none (never fails). Auto-disposed when no row watches it.
+// Threading: event loop only.
+
+#include "app/contacts/colleague_directory.h"
+#include "app/contacts/colleague_presence.h"
+#include "app/contacts/favourites.h"
+#include "app/contacts/phonebook.h"
+#include "app/platform/models/keyed_list_model.h"
+#include "app/platform/state/provider.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace tarn::contacts {
+
+// A contact's numbers that are not blank: its phone, then its mobile, as stored.
+QStringList contactNumbers(const BookContact& contact);
+
+struct FavouriteTile {
+  QString tileKey;  // "colleague-" or "contact-" followed by the id
+  QString kind;     // "colleague" or "contact"
+  QString id;
+  QString label;
+  QString number;
+  QString dot;   // the colleague's presence mark; "" for a contact
+  QString book;  // the contact's book name; "" for a colleague
+  bool operator==(const FavouriteTile&) const = default;
+};
+
+// The tiles for these inputs: colleagues without an extension, and contacts not read yet or
+// without a number, have none.
+QList<FavouriteTile> favouriteTiles(const QList<DirectoryEntry>& directory, const DirectoryPresenceState& presence,
+                                    const FavouritesState& favourites, const QHash<QString, BookContact>& contacts);
+
+extern const platform::Family<QString, platform::FutureProvider<std::optional<BookContact>>> contactByIdProvider;
+
+class FavouritesRowState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QObject* tiles READ tilesObject CONSTANT)
+  Q_PROPERTY(int count READ count NOTIFY changed)
+
+ public:
+  explicit FavouritesRowState(QObject* parent = nullptr);
+  ~FavouritesRowState() override;
+
+  QObject* tilesObject() { return tiles_.get(); }
+  platform::KeyedListModel<FavouriteTile>& tiles() { return *tiles_; }
+  int count() const { return tiles_->size(); }
+  Q_INVOKABLE void start();
+
+ signals:
+  void changed();
+
+ private:
+  void followContacts();
+  void rebuild();
+
+  bool started_ = false;
+  QList<DirectoryEntry> directory_;
+  DirectoryPresenceState presence_;
+  FavouritesState favourites_;
+  QHash<QString, BookContact> contacts_;
+  std::map<QString, platform::Subscription> contactWatches_;
+  std::unique_ptr<platform::KeyedListModel<FavouriteTile>> tiles_;
+};
+
+}  // namespace tarn::contacts

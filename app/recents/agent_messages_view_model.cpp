@@ -1,0 +1,108 @@
+#include "app/recents/agent_messages_view_model.h"
+
+#include "app/auth/auth_providers.h"
+#include "app/auth/auth_state.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/platform/async/detach.h"
+#include "app/recents/recents_providers.h"
+#include "app/shell/app_shell.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+
+namespace tarn::recents {
+
+namespace {
+
+QString shellText(const QString& key, const QVariantMap& args) {
+  const shell::AppShell* app = shell::AppShell::instance();
+  return app ? app->text(key, 0, args) : key;
+}
+
+std::vector<platform::ListRole<AgentMessageRow>> messageRoles() {
+  using R = AgentMessageRow;
+  return {
+      {"messageId", [](const R& r) { return QVariant(r.id); }},
+      {"messageTitle", [](const R& r) { return QVariant(r.view.title); }},
+      {"messageDetail", [](const R& r) { return QVariant(r.view.subtitle); }},
+      {"unread", [](const R& r) { return QVariant(r.view.unread); }},
+  };
+}
+
+}  // namespace
+
+AgentMessagesViewModel::AgentMessagesViewModel(QObject* parent)
+    : ViewModel(parent),
+      rows_(std::make_unique<platform::KeyedListModel<AgentMessageRow, QString>>(
+          [](const AgentMessageRow& r) { return r.id; }, messageRoles())) {}
+
+AgentMessagesViewModel::~AgentMessagesViewModel() = default;
+
+QAbstractItemModel* AgentMessagesViewModel::rows() const { return rows_.get(); }
+int AgentMessagesViewModel::count() const { return rows_->size(); }
+
+void AgentMessagesViewModel::start() {
+  if (started_) return;
+  started_ = true;
+  watch(auth::authStateProvider, [this](const auth::AuthState& a) { follow(auth::isProvisionedOnly(a)); });
+}
+
+void AgentMessagesViewModel::follow(bool deviceOnly) {
+  deviceOnly_ = deviceOnly;
+  // The list is asked for once the sign-in is a full one.
+  if (!deviceOnly_ && !listWatched_) {
+    listWatched_ = true;
+    watch(agentMessagesProvider, [this](const platform::AsyncValue<QList<AgentMessage>>& v) {
+      state_ = v;
+      rebuild();
+    });
+    return;
+  }
+  rebuild();
+}
+
+void AgentMessagesViewModel::rebuild() {
+  QList<AgentMessageRow> rows;
+  QSet<QString> seen;
+  if (!failed())
+    for (const AgentMessage& m : state_.valueOr({})) {
+      if (seen.contains(m.id)) continue;  // a repeated id shows once, where it first came
+      seen.insert(m.id);
+      rows.append(AgentMessageRow{m.id, agentMessageRowView(m, shellText)});
+    }
+  rows_->setItems(rows);
+  emit changed();
+}
+
+void AgentMessagesViewModel::retry() {
+  if (canRetry()) container().invalidate(agentMessagesProvider);
+}
+
+void AgentMessagesViewModel::markRead(const QString& id) {
+  bool unread = false;
+  for (int i = 0; i < rows_->size(); ++i)
+    if (rows_->at(i).id == id) unread = rows_->at(i).view.unread;
+  if (!unread) return;
+  QPointer<AgentMessagesViewModel> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QString id, platform::ProviderContainer* c,
+         QPointer<AgentMessagesViewModel> self) -> QCoro::Task<void> {
+        bool marked = false;
+        try {
+          QCoro::Task<void> marking = api->group<AiApi>().markRead(id);
+          co_await std::move(marking);
+          marked = true;
+        } catch (const std::exception&) {
+        }
+        if (!marked) {
+          if (self) emit self->notice(QStringLiteral("app.agentmsg.mark_failed"));
+          co_return;
+        }
+        c->invalidate(agentMessagesProvider);
+        QCoro::Task<void> counting = refreshAgentMessagesUnread(*c);
+        co_await std::move(counting);
+      }(container().read(core::apiClientProvider), id, &container(), self),
+      QStringLiteral("[recents] mark an agent message read"));
+}
+
+}  // namespace tarn::recents

@@ -1,0 +1,61 @@
+// The favourites row's tiles: favourite colleagues with an extension and starred contacts with
+// a number, in the favourites' order, each once.
+#include "app/contacts/favourites_row.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarn::contacts;
+
+namespace {
+
+DirectoryEntry colleague(const QString& id, const QString& name, const QString& extension) {
+  DirectoryEntry e;
+  e.userId = id;
+  e.name = name;
+  e.extension = extension;
+  return e;
+}
+
+BookContact contact(const QString& id, const QString& name, const QString& phone, const QString& mobile) {
+  BookContact c;
+  c.book = ContactBook::company;
+  c.id = id;
+  c.displayName = name;
+  c.phone = phone;
+  c.mobile = mobile;
+  return c;
+}
+
+TEST(FavouritesRowRules, ColleaguesWithAnExtensionThenContactsWithANumber) {
+  const QList<DirectoryEntry> directory{colleague("u-ines", "Ines", "204"), colleague("u-lobby", "Lobby", " "),
+                                        colleague("u-bram", "Bram", "212")};
+  DirectoryPresenceState presence;
+  DirectoryPresence available;
+  available.status = PresenceStatus::available;
+  presence.presence.insert("u-bram", available);
+  FavouritesState favourites;
+  favourites.colleagues = {"u-bram", "u-lobby", "u-gone", "u-ines", "u-bram"};
+  favourites.contacts = {{"c-mobile", "contact"}, {"c-none", "contact"}, {"c-unread", "contact"}};
+  const QHash<QString, BookContact> contacts{{"c-mobile", contact("c-mobile", "Rita", "  ", "+4917099999")},
+                                             {"c-none", contact("c-none", "Nobody", "", "")}};
+
+  const QList<FavouriteTile> tiles = favouriteTiles(directory, presence, favourites, contacts);
+  QStringList keys;
+  for (const FavouriteTile& t : tiles) keys << t.tileKey;
+  // No extension, not in the directory, no number, not read yet: no tile; a repeat: one.
+  EXPECT_EQ(keys, (QStringList{"colleague-u-bram", "colleague-u-ines", "contact-c-mobile"}));
+  EXPECT_EQ(tiles[0].dot, "available");
+  EXPECT_EQ(tiles[1].dot, "offline");  // no presence known
+  EXPECT_EQ(tiles[1].number, "204");
+  // A contact with a blank phone and a mobile dials the mobile.
+  EXPECT_EQ(tiles[2].label, "Rita");
+  EXPECT_EQ(tiles[2].number, "+4917099999");
+  EXPECT_EQ(tiles[2].book, "company");
+  EXPECT_EQ(tiles[2].dot, "");
+
+  EXPECT_TRUE(favouriteTiles(directory, presence, FavouritesState{}, contacts).isEmpty());
+  EXPECT_EQ(contactNumbers(contact("c", "C", "+49 30", " 0170 ")), (QStringList{"+49 30", " 0170 "}));
+  EXPECT_TRUE(contactNumbers(contact("c", "C", " ", "")).isEmpty());
+}
+
+}  // namespace
