@@ -1,6 +1,6 @@
 # Build helpers shared by every folder. Each subsystem folder declares its code with
-# tarn_add_library(); screens and QML-visible C++ types go into the one QML module of App
-# through tarn_add_qml(); tests are declared with tarn_add_test().
+# tarn_add_library(); screens and QML-visible C++ types go into the QML module of their feature
+# (Tarn.<Folder>) through tarn_add_qml(); tests are declared with tarn_add_test().
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
@@ -93,21 +93,34 @@ function(tarn_add_library)
 endfunction()
 
 # tarn_add_qml([QML files...] [SOURCES cpp/h...] [RESOURCES files...])
-# Adds screens, controls and QML-visible C++ types to App's QML module "Tarn".
-# QML files are placed flat at the module root, so each component name is unique.
+# Adds screens, controls and QML-visible C++ types to the QML module of the folder's top-level
+# folder under app/: app/call/ui -> "Tarn.Call" (app/CMakeLists.txt makes one static library per
+# module and takes it whole into App). QML files are placed flat at the module's root
+# (qrc:/Tarn/Call/CallScreen.qml), so each component name is unique within the module;
+# scripts/qml-imports keeps names unique across modules too and sets each file's imports.
+# Resources (icons, fonts) stay in App's umbrella module "Tarn", at qrc:/Tarn/<name>.
 function(tarn_add_qml)
   cmake_parse_arguments(A "" "" "QML;SOURCES;RESOURCES" ${ARGN})
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/app" "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(rel MATCHES "^\\.\\." OR rel STREQUAL "")
+    message(FATAL_ERROR "tarn_add_qml() is for folders under app/ (called in ${CMAKE_CURRENT_SOURCE_DIR})")
+  endif()
+  string(REGEX REPLACE "/.*" "" feature "${rel}")
+  get_property(features GLOBAL PROPERTY TARN_QML_FEATURES)
+  if(NOT feature IN_LIST features)
+    set_property(GLOBAL APPEND PROPERTY TARN_QML_FEATURES "${feature}")
+  endif()
   foreach(f IN LISTS A_QML)
     get_filename_component(abs "${f}" ABSOLUTE)
-    set_property(GLOBAL APPEND PROPERTY TARN_QML_FILES "${abs}")
+    set_property(GLOBAL APPEND PROPERTY TARN_QML_FILES_${feature} "${abs}")
   endforeach()
   foreach(f IN LISTS A_SOURCES)
     get_filename_component(abs "${f}" ABSOLUTE)
-    set_property(GLOBAL APPEND PROPERTY TARN_QML_SOURCES "${abs}")
+    set_property(GLOBAL APPEND PROPERTY TARN_QML_SOURCES_${feature} "${abs}")
   endforeach()
   if(A_SOURCES)
-    # App's type registration includes QML-visible headers by bare name.
-    set_property(DIRECTORY ${PROJECT_SOURCE_DIR}/app APPEND PROPERTY INCLUDE_DIRECTORIES ${CMAKE_CURRENT_SOURCE_DIR})
+    # The module's type registration includes QML-visible headers by bare name.
+    set_property(GLOBAL APPEND PROPERTY TARN_QML_INCLUDES_${feature} "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   foreach(f IN LISTS A_RESOURCES)
     get_filename_component(abs "${f}" ABSOLUTE)

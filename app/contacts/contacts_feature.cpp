@@ -6,14 +6,16 @@ TARN_FEATURE(contacts) {
             QStringLiteral("app.shell.tab.people"),
             QStringLiteral("people"),
             30,
-            QStringLiteral("qrc:/Tarn/PeopleHomeSection.qml"),
+            QStringLiteral("qrc:/Tarn/Contacts/PeopleHomeSection.qml"),
             {}});
   r.addAction({QStringLiteral("newContact"), QStringLiteral("people")});
   // A new contact of a book, then one contact of a book (the first matching route wins).
-  r.addRoute({QStringLiteral("/contacts/:book/new"), QStringLiteral("qrc:/Tarn/ContactEditorPage.qml"), false});
-  r.addRoute({QStringLiteral("/contacts/:book/:id"), QStringLiteral("qrc:/Tarn/ContactEditorPage.qml"), false});
   r.addRoute(
-      {QStringLiteral("/settings/company-phonebook"), QStringLiteral("qrc:/Tarn/PhonebookToolsPage.qml"), false});
+      {QStringLiteral("/contacts/:book/new"), QStringLiteral("qrc:/Tarn/Contacts/ContactEditorPage.qml"), false});
+  r.addRoute(
+      {QStringLiteral("/contacts/:book/:id"), QStringLiteral("qrc:/Tarn/Contacts/ContactEditorPage.qml"), false});
+  r.addRoute({QStringLiteral("/settings/company-phonebook"),
+              QStringLiteral("qrc:/Tarn/Contacts/PhonebookToolsPage.qml"), false});
   r.addSetting({QStringLiteral("open-phonebook-tools"), QStringLiteral("app.phonebook_tools.title"),
                 QStringLiteral("/settings/company-phonebook"), 123});
   r.addTexts(

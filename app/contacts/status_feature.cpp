@@ -3,10 +3,11 @@
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(myStatus) {
-  r.addRoute({QStringLiteral("/settings/my-status"), QStringLiteral("qrc:/Tarn/MyStatusPage.qml"), false});
+  r.addRoute({QStringLiteral("/settings/my-status"), QStringLiteral("qrc:/Tarn/Contacts/MyStatusPage.qml"), false});
+  r.addRoute({QStringLiteral("/settings/presence-privacy"),
+              QStringLiteral("qrc:/Tarn/Contacts/PresencePrivacyPage.qml"), false});
   r.addRoute(
-      {QStringLiteral("/settings/presence-privacy"), QStringLiteral("qrc:/Tarn/PresencePrivacyPage.qml"), false});
-  r.addRoute({QStringLiteral("/settings/executive"), QStringLiteral("qrc:/Tarn/ExecutiveLinksPage.qml"), false});
+      {QStringLiteral("/settings/executive"), QStringLiteral("qrc:/Tarn/Contacts/ExecutiveLinksPage.qml"), false});
   r.addSetting({QStringLiteral("open-my-status"), QStringLiteral("app.team.my_status"),
                 QStringLiteral("/settings/my-status"), 120});
   r.addSetting({QStringLiteral("open-presence-privacy"), QStringLiteral("app.panels.privacy"),

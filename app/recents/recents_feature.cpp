@@ -15,12 +15,12 @@ QStringList callsSegments() {
 
 TARN_FEATURE(recents) {
   r.addTab({QStringLiteral("calls"), QStringLiteral("app.shell.tab.calls"), QStringLiteral("history"), 10,
-            QStringLiteral("qrc:/Tarn/CallsHomeSection.qml"), callsSegments()});
+            QStringLiteral("qrc:/Tarn/Recents/CallsHomeSection.qml"), callsSegments()});
   r.addTab({QStringLiteral("keypad"),
             QStringLiteral("app.shell.tab.keypad"),
             QStringLiteral("keypad"),
             40,
-            QStringLiteral("qrc:/Tarn/KeypadHomeSection.qml"),
+            QStringLiteral("qrc:/Tarn/Recents/KeypadHomeSection.qml"),
             {}});
   r.addAction({QStringLiteral("callsSearch"), QStringLiteral("calls")});
   r.addTexts(

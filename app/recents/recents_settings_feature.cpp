@@ -2,11 +2,12 @@
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(recentsSettings) {
-  r.addRoute({QStringLiteral("/settings/call-keys"), QStringLiteral("qrc:/Tarn/CallKeysScreen.qml"), false});
-  r.addRoute({QStringLiteral("/settings/starred"), QStringLiteral("qrc:/Tarn/StarredPanel.qml"), false});
-  r.addRoute({QStringLiteral("/settings/vip"), QStringLiteral("qrc:/Tarn/StarredPanel.qml"), false});
-  r.addRoute({QStringLiteral("/settings/blocklist"), QStringLiteral("qrc:/Tarn/CallBlocksScreen.qml"), false});
-  r.addRoute({QStringLiteral("/settings/agent-messages"), QStringLiteral("qrc:/Tarn/AgentMessagesScreen.qml"), false});
+  r.addRoute({QStringLiteral("/settings/call-keys"), QStringLiteral("qrc:/Tarn/Recents/CallKeysScreen.qml"), false});
+  r.addRoute({QStringLiteral("/settings/starred"), QStringLiteral("qrc:/Tarn/Recents/StarredPanel.qml"), false});
+  r.addRoute({QStringLiteral("/settings/vip"), QStringLiteral("qrc:/Tarn/Recents/StarredPanel.qml"), false});
+  r.addRoute({QStringLiteral("/settings/blocklist"), QStringLiteral("qrc:/Tarn/Recents/CallBlocksScreen.qml"), false});
+  r.addRoute(
+      {QStringLiteral("/settings/agent-messages"), QStringLiteral("qrc:/Tarn/Recents/AgentMessagesScreen.qml"), false});
   r.addSetting({QStringLiteral("open-call-keys"), QStringLiteral("app.callkeys.title"),
                 QStringLiteral("/settings/call-keys"), 110});
   r.addSetting(

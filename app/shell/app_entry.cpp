@@ -236,7 +236,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   // for the load in step 7), while the services below are set up and the event loop answers
   // the key store.
   prepareEngine(engine);
-  const QUrl mainUrl(QStringLiteral("qrc:/Tarn/Main.qml"));
+  const QUrl mainUrl(QStringLiteral("qrc:/Tarn/Shell/Main.qml"));
   auto rootTypes = std::make_unique<QQmlComponent>(&engine, mainUrl, QQmlComponent::Asynchronous);
 
   // 3. The shell, the window title, the overrides and the container.

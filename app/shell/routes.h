@@ -17,7 +17,7 @@
 
 namespace tarn::shell {
 
-inline constexpr const char* kPageBase = "qrc:/Tarn/";
+inline constexpr const char* kPageBase = "qrc:/Tarn/Shell/";
 
 class FeatureRegistry;
 

@@ -320,7 +320,7 @@ TEST(HomeShell, BackInFrontTheShownTabRaisesItsCounterAgain) {
   awayAndBack();
   EXPECT_EQ(container.read(callsShownForTest), atStart + 1);
   shell.select(QStringLiteral("calls"));
-  shell.openPage(QStringLiteral("/about"), QStringLiteral("qrc:/Tarn/AboutPage.qml"), {});
+  shell.openPage(QStringLiteral("/about"), QStringLiteral("qrc:/Tarn/Shell/AboutPage.qml"), {});
   const int underPage = container.read(callsShownForTest);
   awayAndBack();
   EXPECT_EQ(container.read(callsShownForTest), underPage);

@@ -29,7 +29,8 @@ TEST_F(OpenInShellEndToEnd, OnTheHomeShellThePageTakesTheSectionsPlaceUntilItsTa
   QQuickItem* section = item("shell-section-" + tab);
   ASSERT_NE(section, nullptr);
 
-  EXPECT_TRUE(shell->openInShell(QStringLiteral("/demo/opened"), QStringLiteral("qrc:/Tarn/HomeSectionUnavailable.qml"),
+  EXPECT_TRUE(shell->openInShell(QStringLiteral("/demo/opened"),
+                                 QStringLiteral("qrc:/Tarn/Shell/HomeSectionUnavailable.qml"),
                                  {{QStringLiteral("what"), QStringLiteral("demo")}}));
   ASSERT_TRUE(tarn::test::waitUntil([&] { return openedPage() != nullptr; }));
   EXPECT_TRUE(at("/home"));
@@ -58,7 +59,8 @@ TEST_F(OpenInShellEndToEnd, AwayFromTheHomeShellTheLocationIsPushed) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   ASSERT_TRUE(shell->push(QStringLiteral("/settings/help")));
   ASSERT_TRUE(at("/settings/help"));
-  EXPECT_TRUE(shell->openInShell(QStringLiteral("/readiness"), QStringLiteral("qrc:/Tarn/HomeSectionUnavailable.qml")));
+  EXPECT_TRUE(
+      shell->openInShell(QStringLiteral("/readiness"), QStringLiteral("qrc:/Tarn/Shell/HomeSectionUnavailable.qml")));
   ASSERT_TRUE(at("/readiness"));
   EXPECT_TRUE(shown("readiness-page"));
   EXPECT_EQ(openedPage(), nullptr);

@@ -3,12 +3,12 @@
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(auth) {
-  r.addRoute({QStringLiteral("/login"), QStringLiteral("qrc:/Tarn/SignInScreen.qml"), true});
-  r.addRoute({QStringLiteral("/forgot-password"), QStringLiteral("qrc:/Tarn/ForgotPasswordScreen.qml"), true});
-  r.addRoute({QStringLiteral("/onboarding/code"), QStringLiteral("qrc:/Tarn/OnboardingCodeScreen.qml"), true});
-  r.addRoute({QStringLiteral("/onboarding/scan"), QStringLiteral("qrc:/Tarn/QrScanScreen.qml"), true});
-  r.addRoute({QStringLiteral("/recovery"), QStringLiteral("qrc:/Tarn/RecoveryCodesPage.qml"), false});
-  r.addRoute({QStringLiteral("/onboarding/diagnostics"), QStringLiteral("qrc:/Tarn/DiagnosticsPage.qml"), true});
+  r.addRoute({QStringLiteral("/login"), QStringLiteral("qrc:/Tarn/Auth/SignInScreen.qml"), true});
+  r.addRoute({QStringLiteral("/forgot-password"), QStringLiteral("qrc:/Tarn/Auth/ForgotPasswordScreen.qml"), true});
+  r.addRoute({QStringLiteral("/onboarding/code"), QStringLiteral("qrc:/Tarn/Auth/OnboardingCodeScreen.qml"), true});
+  r.addRoute({QStringLiteral("/onboarding/scan"), QStringLiteral("qrc:/Tarn/Auth/QrScanScreen.qml"), true});
+  r.addRoute({QStringLiteral("/recovery"), QStringLiteral("qrc:/Tarn/Auth/RecoveryCodesPage.qml"), false});
+  r.addRoute({QStringLiteral("/onboarding/diagnostics"), QStringLiteral("qrc:/Tarn/Auth/DiagnosticsPage.qml"), true});
   r.addSetting({QStringLiteral("open-diagnostics"), QStringLiteral("app.diagnostics.button"),
                 QStringLiteral("/onboarding/diagnostics"), 100});
 }

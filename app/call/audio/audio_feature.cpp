@@ -30,7 +30,7 @@ tarn::platform::ScreenState* makeAudioDevicesState() {
 TARN_SCREEN_STATE(AudioDevicesSection) { return makeAudioDevicesState(); }
 
 TARN_FEATURE(audioDevices) {
-  r.addRoute({QStringLiteral("/settings/audio"), QStringLiteral("qrc:/Tarn/AudioDevicesPage.qml"), false});
+  r.addRoute({QStringLiteral("/settings/audio"), QStringLiteral("qrc:/Tarn/Call/AudioDevicesPage.qml"), false});
   r.addSetting({QStringLiteral("audio-devices"), QStringLiteral("app.settings.audio.title"),
                 QStringLiteral("/settings/audio"), 20});
   r.addTexts(QStringLiteral("en"),

@@ -2,7 +2,8 @@
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(callLines) {
-  r.addRoute({QStringLiteral("/settings/caller-ids"), QStringLiteral("qrc:/Tarn/RememberedCallerIdsPage.qml"), false});
+  r.addRoute(
+      {QStringLiteral("/settings/caller-ids"), QStringLiteral("qrc:/Tarn/Call/RememberedCallerIdsPage.qml"), false});
   r.addSetting({QStringLiteral("open-caller-ids"), QStringLiteral("app.clipref.title"),
                 QStringLiteral("/settings/caller-ids"), 60});
   r.addTexts(QStringLiteral("en"), {{QStringLiteral("app.clipref.title"), QStringLiteral("Caller ID per number")},

@@ -3,7 +3,7 @@
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(callui) {
-  r.addRoute({QStringLiteral("/call"), QStringLiteral("qrc:/Tarn/CallScreen.qml"), false});
+  r.addRoute({QStringLiteral("/call"), QStringLiteral("qrc:/Tarn/Call/CallScreen.qml"), false});
   const auto s = [](const char* text) { return QString::fromUtf8(text); };
   r.addTexts(QStringLiteral("en"),
              {

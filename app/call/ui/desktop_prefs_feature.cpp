@@ -2,7 +2,7 @@
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(desktopPrefs) {
-  r.addRoute({QStringLiteral("/settings/desktop"), QStringLiteral("qrc:/Tarn/DesktopPrefsPage.qml"), false});
+  r.addRoute({QStringLiteral("/settings/desktop"), QStringLiteral("qrc:/Tarn/Call/DesktopPrefsPage.qml"), false});
   r.addSetting({QStringLiteral("open-desktop-options"), QStringLiteral("app.desktop.extras.hotkeys"),
                 QStringLiteral("/settings/desktop"), 114});
   r.addTexts(

@@ -3,7 +3,7 @@
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(fwdpreview) {
-  r.addRoute({QStringLiteral("/settings/forwarding"), QStringLiteral("qrc:/Tarn/ForwardingPage.qml"), false});
+  r.addRoute({QStringLiteral("/settings/forwarding"), QStringLiteral("qrc:/Tarn/Call/ForwardingPage.qml"), false});
   const auto s = [](const char* text) { return QString::fromUtf8(text); };
   r.addTexts(
       QStringLiteral("en"),

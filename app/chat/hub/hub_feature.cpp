@@ -5,10 +5,10 @@
 TARN_FEATURE(chat_hub) {
   r.reserveRoute(QStringLiteral("/chat/:id"));
   // The chat administration's pages and the user's chat settings, opened from the hub's menu.
-  r.addRoute({QStringLiteral("/chat-admin/blocked"), QStringLiteral("qrc:/Tarn/BlockedUsersPage.qml")});
-  r.addRoute({QStringLiteral("/chat-admin/archives"), QStringLiteral("qrc:/Tarn/ChatArchivesPage.qml")});
-  r.addRoute({QStringLiteral("/settings/chat"), QStringLiteral("qrc:/Tarn/MyChatSettingsPage.qml")});
-  r.addRoute({QStringLiteral("/chat/:id/details"), QStringLiteral("qrc:/Tarn/RoomDetailsPage.qml")});
+  r.addRoute({QStringLiteral("/chat-admin/blocked"), QStringLiteral("qrc:/Tarn/Chat/BlockedUsersPage.qml")});
+  r.addRoute({QStringLiteral("/chat-admin/archives"), QStringLiteral("qrc:/Tarn/Chat/ChatArchivesPage.qml")});
+  r.addRoute({QStringLiteral("/settings/chat"), QStringLiteral("qrc:/Tarn/Chat/MyChatSettingsPage.qml")});
+  r.addRoute({QStringLiteral("/chat/:id/details"), QStringLiteral("qrc:/Tarn/Chat/RoomDetailsPage.qml")});
   r.addTexts(
       QStringLiteral("en"),
       {

@@ -2,7 +2,7 @@
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(chat_media) {
-  r.addRoute({QStringLiteral("/chat/:id/shared"), QStringLiteral("qrc:/Tarn/SharedMediaScreen.qml"), false});
+  r.addRoute({QStringLiteral("/chat/:id/shared"), QStringLiteral("qrc:/Tarn/Chat/SharedMediaScreen.qml"), false});
   r.addTexts(QStringLiteral("en"),
              {
                  {QStringLiteral("app.chat_files.close"), QStringLiteral("Close")},

@@ -6,7 +6,7 @@ TARN_FEATURE(chat) {
             QStringLiteral("app.shell.tab.messages"),
             QStringLiteral("message"),
             20,
-            QStringLiteral("qrc:/Tarn/MessagesHubSection.qml"),
+            QStringLiteral("qrc:/Tarn/Chat/MessagesHubSection.qml"),
             {}});
   r.addAction({QStringLiteral("newMessage"), QStringLiteral("messages")});
   // The room's line about this device's end-to-end trouble.

@@ -2,13 +2,13 @@
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(chat_room) {
-  r.addRoute({QStringLiteral("/chat/:id"), QStringLiteral("qrc:/Tarn/ChatRoomScreen.qml"), false});
+  r.addRoute({QStringLiteral("/chat/:id"), QStringLiteral("qrc:/Tarn/Chat/ChatRoomScreen.qml"), false});
   // The room with one thread open (from the threads list).
-  r.addRoute({QStringLiteral("/chat/:id/thread/:root"), QStringLiteral("qrc:/Tarn/ChatRoomScreen.qml"), false});
+  r.addRoute({QStringLiteral("/chat/:id/thread/:root"), QStringLiteral("qrc:/Tarn/Chat/ChatRoomScreen.qml"), false});
   // The user's own lists across the rooms: saved, mentions, threads, reminders, scheduled.
-  r.addRoute({QStringLiteral("/chat-lists/:list"), QStringLiteral("qrc:/Tarn/CollabListPage.qml"), false});
+  r.addRoute({QStringLiteral("/chat-lists/:list"), QStringLiteral("qrc:/Tarn/Chat/CollabListPage.qml"), false});
   // A colleague's page, opened from a direct room's title.
-  r.addRoute({QStringLiteral("/team/:userId"), QStringLiteral("qrc:/Tarn/TeamMemberPage.qml"), false});
+  r.addRoute({QStringLiteral("/team/:userId"), QStringLiteral("qrc:/Tarn/Chat/TeamMemberPage.qml"), false});
   r.addTexts(
       QStringLiteral("en"),
       {

@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
-import Tarn
+import Tarn.Contacts
+import Tarn.Design
 
 // The crop screen of a new own photo, over the whole window: the picture under a square that
 // the user drags (or moves with the arrows) and zooms (wheel, + and -, 0 back to the start);

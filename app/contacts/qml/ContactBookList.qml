@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Contacts
+import Tarn.Design
+import Tarn.Shell
 
 // The contacts of one book (company phonebook or my contacts) that match the people search:
 // a row per contact opens it in its own book; the add button creates one in this book.

@@ -1,6 +1,10 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Contacts
+import Tarn.Design
+import Tarn.Platform
+import Tarn.Recents
+import Tarn.Shell
 
 // Routes "/contacts/:book/new" and "/contacts/:book/:id": the contact form. A contact is saved
 // in the book it belongs to; errors show after the first save attempt. A stored contact with a

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Contacts
+import Tarn.Design
+import Tarn.Shell
 
 // Route "/settings/executive": the user's call screening and assistants, and the executives the
 // user assists with the do-not-disturb switch where the user may change their status.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Contacts
+import Tarn.Design
 
 // What the company's connected integrations found for the people search: a row per hit (with
 // its call button when it has a number), a line per integration that failed, and a line when

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Contacts
+import Tarn.Design
 
 // The favourites above the colleague list: a tile per favourite colleague (with their presence
 // mark) and per starred contact, scrolling sideways. A tap, Return or Space opens the person;

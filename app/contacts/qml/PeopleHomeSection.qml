@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Contacts
+import Tarn.Design
+import Tarn.Shell
 
 // Home tab "people": the colleague list beside the person opened from it (a page over the list
 // when the window is too narrow for both).

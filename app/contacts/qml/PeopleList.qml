@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Contacts
+import Tarn.Design
+import Tarn.Shell
 
 // The colleague list of the people tab: search, notices, and one row per colleague with the
 // presence mark and a star. Up and Down move through the rows, Enter opens the person.

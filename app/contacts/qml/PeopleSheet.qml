@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
-import Tarn
+import Tarn.Design
 
 // A modal sheet over the window for the people and status pages: a title, a scrolling column
 // of content and a close button. Escape closes it; the focus goes to its first control.

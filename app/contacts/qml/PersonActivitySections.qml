@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Contacts
+import Tarn.Design
 
 // The end of a person page: the recent calls with the person's numbers and, for a colleague,
 // the last message of the direct chat (a tap opens the chat).

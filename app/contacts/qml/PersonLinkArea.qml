@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Contacts
+import Tarn.Design
+import Tarn.Shell
 
 // A row's picture and name as a link to the person behind it: a click, Return or Space opens
 // the colleague (on the people tab) or the saved contact with the row's number; when there is

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Contacts
+import Tarn.Design
+import Tarn.Shell
 
 // A colleague's page: name, presence and note, job, department and numbers (each with a call
 // button), and the star. The user's own page says "(me)" and only offers to copy the extension.

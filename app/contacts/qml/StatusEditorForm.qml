@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The status editor's form: text, emoji with quick picks, the presence colour, the clear-after
 // offered first, the error line, save and (for an existing status) delete.

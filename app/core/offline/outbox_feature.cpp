@@ -2,7 +2,7 @@
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(outbox) {
-  r.addRoute({QStringLiteral("/settings/storage"), QStringLiteral("qrc:/Tarn/CacheSettingsPage.qml"), false});
+  r.addRoute({QStringLiteral("/settings/storage"), QStringLiteral("qrc:/Tarn/Core/CacheSettingsPage.qml"), false});
   r.addSetting(
       {QStringLiteral("open-storage"), QStringLiteral("app.storage.title"), QStringLiteral("/settings/storage"), 130});
   r.addTexts(QStringLiteral("en"),

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Play/pause, seek slider and time read-out of voicemail and recording playback.
 Item {

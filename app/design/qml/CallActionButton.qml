@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The large circular call button. `enabled: false` stands for "no action".
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Keeps every page alive and cross-fades (150 ms) from the previous index to the new one.
 Item {

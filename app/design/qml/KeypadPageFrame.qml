@@ -1,5 +1,4 @@
 import QtQuick
-import Tarn
 
 // The keypad page in the compact layout: laid out as if there were no bottom inset, with the
 // inset added as real space below it.

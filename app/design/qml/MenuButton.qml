@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // An icon button that opens a menu of choices ({value, label, icon, selected, destructive,
 // key}) and dividers ({divider: true}); choosing calls `selectedValue`.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The banner that slides in from the top for messages and missed calls while in front.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The movable picture-in-picture tile: rests in a corner, follows a drag within its bounds
 // and snaps to the nearest corner on release (180 ms glide).

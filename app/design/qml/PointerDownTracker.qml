@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Sees every pointer-down in its area, lets it go on, and records where and when it was.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // An avatar whose ring pulses while a call rings.
 Item {

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
 
 // The outermost overlay: holds the app and, above every page, sheet and dialog, the one
 // toast and the notice banner. showToast replaces the previous toast.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A check row; a tap anywhere reports the negated value.
 Item {

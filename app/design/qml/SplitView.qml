@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The list/detail layout: the list alone below the breakpoint (no scope), else list and
 // detail side by side. Rows reach the state through `scope` (null when narrow).

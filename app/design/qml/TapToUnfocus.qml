@@ -1,5 +1,4 @@
 import QtQuick
-import Tarn
 
 // A tap that no control takes removes the keyboard focus from the focused field.
 FocusScope {

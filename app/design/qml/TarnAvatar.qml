@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A person as a picture, initials on a colour picked from the name, or a person icon, with an
 // optional presence ring around it.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A counter or label pill. Set `count` (a number) or `label`; a count below 1 shows nothing.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The brand mark, plain in theme colours or boxed on its own dark square.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The text button. `enabled: false` stands for "no action"; a loading button keeps its colours
 // and ignores taps.

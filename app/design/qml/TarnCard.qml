@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The plain rounded card: surface, 0.5 border, radius 16, inner margins (16 by default).
 Rectangle {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The filter chip. `enabled: false` stands for "no tap action".
 Item {

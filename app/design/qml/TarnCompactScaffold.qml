@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Platform
 
 // The compact frame of the liquid style: the page fills the window and the floating tab bar
 // hovers over its bottom edge, collapsing while the user scrolls down. The body reads the

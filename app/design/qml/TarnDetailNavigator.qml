@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
 
 // A page stack of its own for one detail pane: pushes stay in the pane, back pops there.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A dial-pad key: the digit over its letters, scaled into the box whose diagonal is the
 // inner diameter.

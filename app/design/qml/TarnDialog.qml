@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The confirmation and input dialog: title, content and a row of actions that stack (last on
 // top) when they do not fit. Shown by its caller over a scrim.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The centred icon, title, message and action shown when a list or page has nothing to show.
 Item {

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
 
 // The error state of a screen: an empty state with the alert icon and the message as its
 // title, and a secondary retry button only when both a label and an action exist (`canRetry`

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A header that opens and closes a block of content (200 ms, linear). Draws with the fallback
 // light tokens when the theme has none.

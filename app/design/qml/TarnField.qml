@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A label above any input; the input carries the label as its accessible name.
 Column {

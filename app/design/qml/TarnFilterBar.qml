@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // One filter chip per option ({value, label, key}); one line that scrolls sideways, or
 // wrapped lines at large text.

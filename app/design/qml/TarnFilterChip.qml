@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A pill-shaped toggle; a tap reports the opposite of `selected`.
 Rectangle {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The floating tab bar of the liquid style; shrinks to a 48 circle while collapsed.
 Item {

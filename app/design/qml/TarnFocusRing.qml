@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The keyboard focus ring of every shared control: drawn round its parent while `target` (the
 // parent unless told otherwise) has the active focus; `offset` sets it that far outside.

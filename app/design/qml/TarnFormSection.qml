@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A titled group of fields: title, 12, fields 16 apart, footer 8 below, then 24 of space.
 Column {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Glass behind a circular control, only inside a glass toolbar.
 Item {

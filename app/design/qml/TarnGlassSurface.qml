@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The surface bars, rails, floating buttons and dial keys are drawn on.
 Item {

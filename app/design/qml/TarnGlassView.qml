@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Where the host's native glass view sits: 12 beyond the child on every side. This build's
 // host draws no native glass, so the view itself paints nothing; it carries the creation

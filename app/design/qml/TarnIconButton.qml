@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The circular icon button: a 40 circle (44 in a glass toolbar) centred in a 48 box; `compact`
 // takes 8 px off both (close and clear buttons). `enabled: false` stands for "no action".

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A 36 x 36 tinted tile holding an icon, coloured by a status tone ("" = neutral).
 Rectangle {

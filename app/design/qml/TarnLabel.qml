@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Text in a TarnText style. Plain text unless told otherwise: it may show outside text.
 Text {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The one list row: leading view, title / subtitle / third line / chips, trailing view,
 // optional chevron. `enabled: false` with no tap makes it inert; set `tappable` for taps.

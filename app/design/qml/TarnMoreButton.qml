@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Shell
 
 // The more button: disabled with no actions, otherwise opens the action sheet with them, the
 // destructive ones after the others. Each action is {label, icon, destructive, key, run}; the

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // An icon with its corner count badge (navBadge): "99+" from 100 on in tabs, plain in the rail.
 // A changed count pops the badge in (150 ms); with reduced motion it is shown at once.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Platform
 
 // The main window's navigation frame: bottom tab bar when compact (floating in the liquid
 // style), a navigation rail from the medium width class on.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The inline banner that tells the user something in a tone.
 Rectangle {

@@ -1,5 +1,4 @@
 import QtQuick
-import Tarn
 
 // Pull to refresh: releasing a pull past the trigger emits `refresh` and shows the indicator
 // (40 below the top) until `done()` is called. With `fill`, a short child still scrolls.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The header of a list: optional caption, the search input with a trailing button, and a
 // bottom view (usually a filter bar).

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The pill-shaped search field of list headers, with a clear button while it holds text.
 Rectangle {

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Rows grouped in a rounded card with inset dividers, an optional header and footer.
 Column {

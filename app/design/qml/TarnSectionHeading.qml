@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The heading above a group of rows, with an optional trailing text sharing the row 3 : 2.
 Item {

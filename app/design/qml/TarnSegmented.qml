@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Equal segments on a rounded track with a sliding thumb under the selected one.
 // options: [{key, value, label, count}]

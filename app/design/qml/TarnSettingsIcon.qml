@@ -1,5 +1,4 @@
 import QtQuick
-import Tarn
 
 // The leading tile of settings rows: a white icon on the tile colour.
 Rectangle {

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Animated placeholder rows, announced once with `semanticsLabel`.
 Item {

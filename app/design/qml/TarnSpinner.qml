@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The platform-styled spinner: a circular progress indicator of stroke 2 in `colour`.
 // Most spinners sit hidden in buttons and lists; the canvas exists only while one is shown.

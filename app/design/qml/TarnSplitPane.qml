@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Side view in a box of `sideWidth`, a 0.5 hairline, then the detail taking the rest.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Tiles in rows of equal columns: 4 from 840 wide, 3 from 560, else 2; 8 apart.
 Item {

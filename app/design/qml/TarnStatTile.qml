@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A number tile of wallboards: label over a large tabular value, coloured by a status tone.
 Rectangle {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A state label in a status tone: dot and text on the tone's background.
 Rectangle {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // One line of the shell's status strip, coloured by severity (danger, warning, info).
 Item {

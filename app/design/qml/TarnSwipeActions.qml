@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Quick actions revealed by a horizontal swipe; a release past 0.3 of the width triggers the
 // action and the row slides back. Actions: {icon, label, colour}.

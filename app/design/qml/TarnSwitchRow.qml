@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
 import QtQuick.Controls.Basic as B
+import Tarn.Design
 
 // A row with a switch; a tap anywhere reports the opposite value. `enabled: false` = no action.
 TarnListTile {

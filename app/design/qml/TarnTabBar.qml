@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The compact tab bar: flat on a glass surface (64 high tonal, 50 otherwise), or the floating
 // bar in the liquid style. items: [{icon, label, badgeCount, key, badgeKey}]

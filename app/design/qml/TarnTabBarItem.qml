@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // One tab: icon (with its badge) over the label; a pill behind the icon in the tonal style.
 Item {

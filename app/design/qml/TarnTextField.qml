@@ -1,6 +1,6 @@
 import QtQuick
-import Tarn
 import QtQuick.Controls.Basic as B
+import Tarn.Design
 
 // A labelled text input with hint, help and error texts. One-line and obscured fields are a
 // text line (Tab moves on, Return submits, the password echo keeps the caret on its bullets);

@@ -1,5 +1,4 @@
 import QtQuick
-import Tarn
 
 // The marker a page header places around its action row; controls inside look it up.
 Item {

@@ -1,6 +1,6 @@
 pragma Singleton
 import QtQml
-import Tarn
+import Tarn.Shell
 
 // The one text lookup of every screen: `Texts.t("app.some.key")` or, with arguments,
 // `Texts.t("app.some.key", {name: person.name})`. It reads the catalogue's revision, so every

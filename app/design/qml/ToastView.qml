@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Platform
 
 // One toast: a dark pill near the bottom edge that leaves by itself, can carry one action and
 // can be swiped or flung away. Placed over the whole window by the root overlay.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A small hover tooltip under its parent.
 Rectangle {

@@ -2,7 +2,7 @@
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(meetings) {
-  r.addRoute({QStringLiteral("/settings/meetings"), QStringLiteral("qrc:/Tarn/MeetingsPage.qml"), false});
+  r.addRoute({QStringLiteral("/settings/meetings"), QStringLiteral("qrc:/Tarn/Extensions/MeetingsPage.qml"), false});
   r.addSetting({QStringLiteral("open-meetings"), QStringLiteral("app.meetings.title"),
                 QStringLiteral("/settings/meetings"), 130});
   r.addTexts(QStringLiteral("en"),

@@ -6,7 +6,7 @@
 TARN_SCREEN_STATE(ReadinessScreen) { return new tarn::notify::ReadinessScreenState(); }
 
 TARN_FEATURE(readiness) {
-  r.addRoute({QStringLiteral("/readiness"), QStringLiteral("qrc:/Tarn/ReadinessPage.qml"), false});
+  r.addRoute({QStringLiteral("/readiness"), QStringLiteral("qrc:/Tarn/Notify/ReadinessPage.qml"), false});
   r.addTexts(
       QStringLiteral("en"),
       {

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Recents
+import Tarn.Shell
 
 // Route "/settings/agent-messages": the messages AI agents took for the user on calls, in the
 // server's order. A tap on an unread one marks it read; a read one does nothing.

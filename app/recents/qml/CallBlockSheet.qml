@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
-import Tarn
+import Tarn.Design
+import Tarn.Recents
 
 // The sheet that adds a rule to the blocklist or changes one, over a scrim: the number (or
 // "callers without a number"), block or silence, calls and text messages, what a blocked caller

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Recents
+import Tarn.Shell
 
 // Route "/settings/blocklist": the user's own call blocks in the server's order. The add button
 // and a tap on a row open the block sheet; a row's delete button removes its rule at once.

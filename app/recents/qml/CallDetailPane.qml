@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // One call of the history beside the list: the party with call back and copy, this call, its
 // summary and quality, and the other recent calls with the same party.

@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
-import Tarn
+import Tarn.Call
+import Tarn.Design
 
 // Under the keypad: the caller ID the typed number goes out under ("Number hidden" while
 // withheld); a press opens the sheet of offered numbers, remembering for this number and

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Call
+import Tarn.Design
+import Tarn.Shell
 
 // Home tab "calls": the calls hub (360 wide) beside the call picked in it, under the banner of a
 // call of the user's that runs on another device.

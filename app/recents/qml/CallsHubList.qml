@@ -2,7 +2,9 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
-import Tarn
+import Tarn.Design
+import Tarn.Recents
+import Tarn.Shell
 
 // The calls tab's list: segments, the search field (toggled by the shell's search action),
 // the merged history grouped by day, older pages on demand, and the loading, error, empty and

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // One call of the calls hub: avatar, the party (red when missed), the meta line, the time
 // and a bin that hides the call on this device; the first call of a day carries the day above it.

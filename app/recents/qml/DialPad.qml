@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Recents
 
 // The dial pad: the grouped number field (typing, paste, Return), the paste offer, the twelve
 // keys (always appending at the end; a long press on 0 gives "+"), the call button (or redial)

@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
-import Tarn
+import Tarn.Design
+import Tarn.Recents
 
 // The disposition of a queue call, over a scrim: the server's codes as chips (a second tap on
 // the chosen one clears it), a note and Save. Closing the sheet saves nothing.

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Recents
+import Tarn.Shell
 
 // Home tab "keypad": with room for both, the keypad (400 wide) beside the recents; else the
 // keypad alone.

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // One voicemail message beside the list (or as a page when narrow): the caller with call back,
 // when it came, the number, its length, the transcript once asked for, and the message's actions

@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // Route "/about": the product with its own icon, version and flavour, and the way to the
 // open-source notices. The server's branding names the window and heads the sign-in, not this.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // Shows the action sheet that Shell.sheets has open (none most of the time) above the app: a
 // scrim and, from the bottom, the optional title and message and one row per entry. A row

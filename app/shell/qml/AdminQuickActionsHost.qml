@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Platform
 
 // A layer of the root chain; its state is declared here, and the admin console publishes
 // its quick actions to the system from it.

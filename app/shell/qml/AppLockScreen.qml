@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // The lock screen over the whole window: the account's password (and its authentication code
 // when the server asks for one) unlocks. It takes the pointer and the keyboard from everything

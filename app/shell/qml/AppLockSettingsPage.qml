@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // Route "/settings/app-lock": the app lock on or off, and how long the app may be away before
 // it locks. While the server's policy requires the lock the switch shows on and cannot be

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Outermost layer of the root chain: the app's content with the toast and notice overlay above it.
 RootOverlayHost {

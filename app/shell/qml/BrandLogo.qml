@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // The logo at the top of the sign-in screen: the server's logo 56 high when its branding has one
 // (decoded from the bytes, else loaded from its address), otherwise — and whenever the image

@@ -1,5 +1,7 @@
 import QtQuick
-import Tarn
+import Tarn.Call
+import Tarn.Design
+import Tarn.Platform
 
 // A layer of the root chain: follows whether the app is in the background for the call
 // notices, keeps the user on the call screen while calls exist or a dial waits (and home when

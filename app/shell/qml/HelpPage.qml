@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // Help: the app's version, the way to the connection diagnostics and to the open-source
 // notices, in one section.

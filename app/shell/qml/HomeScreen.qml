@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Platform
 
 // Route "/home": the main navigation shell. Its state object ("HomeShell") lives as long as
 // this page; the route's tab request is its configuration. The tabs and their sections are those the features registered;

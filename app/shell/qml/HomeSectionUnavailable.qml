@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // A home section whose feature brings no screen yet: the tab's icon and title over the
 // "not available" message. `tab` is the tab's entry ({id, titleKey, icon, section}).

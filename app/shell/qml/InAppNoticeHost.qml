@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Platform
 
 // A layer of the root chain; its state keeps its bursts and counter, and notifications
 // show their in-app notices for new messages and missed calls from it.

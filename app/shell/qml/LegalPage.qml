@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // Route "/settings/licences": the open-source notices of the libraries this build ships with.
 SimplePage {

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Window
-import Tarn
+import Tarn.Auth
+import Tarn.Design
+import Tarn.Shell
 
 Window {
     id: window

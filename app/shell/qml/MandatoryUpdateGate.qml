@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // A layer of the root chain: its content, and over all of it the mandatory-update screen while
 // the server demands a newer version and no call is live.

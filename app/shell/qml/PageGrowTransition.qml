@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // The router's page transition: every page the router view newly shows grows (and fades in)
 // out of the spot of the last press when it was recent, else out of the bottom centre; pages

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A panel's failure: the error panel with the message and, when the panel can retry, the
 // shared retry button. `retry` is asked for only while `canRetry` holds.

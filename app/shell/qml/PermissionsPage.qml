@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Platform
 
 // Route "/onboarding/permissions": what this desktop answers for each permission the app
 // uses, and the way on. A signed-in user is kept here while the onboarding is due; Continue

@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // Routes whose screens are not part of this build: an empty state with the way back.
 SimplePage {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Platform
 
 // The innermost layer of the root chain, around the router page.
 Item {

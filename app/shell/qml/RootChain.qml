@@ -1,5 +1,7 @@
 import QtQuick
-import Tarn
+import Tarn.Auth
+import Tarn.Design
+import Tarn.Platform
 
 // The root view's page builder: the ten layers around the router's current page, outermost
 // first. The same for every route.

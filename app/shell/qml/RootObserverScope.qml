@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Platform
 
 // A layer of the root chain: registered with the app's lifecycle for the layers inside.
 Item {

@@ -2,7 +2,9 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQml.Models
 import QtQuick.Controls.Basic as B
-import Tarn
+import Tarn.Auth
+import Tarn.Design
+import Tarn.Shell
 
 // The strip that heads the shell's sections: the section title, the signed-in account with
 // the other saved accounts to switch to, and the about and sign-out actions. What does not

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // Page scaffold: a bar with a back action and the title, then a scrolling column at most
 // 640 wide, centred at the top. Esc and Alt+Left go back as the back button does, while the

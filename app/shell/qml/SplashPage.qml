@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Route "/": shown while the stored session is being checked.
 Item {

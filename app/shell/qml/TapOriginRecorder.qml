@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Records where and when the last pointer press was, for the page transition's origin.
 PointerDownTracker {

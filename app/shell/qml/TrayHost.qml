@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Platform
 
 // A layer of the root chain; its state keeps its flag, and desktop integration keeps the
 // tray's status line in step with the phone from it.

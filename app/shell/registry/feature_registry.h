@@ -44,7 +44,7 @@ class Task;
 
 namespace tarn::shell {
 
-// A location and the QML page that shows it (a full URL, e.g. "qrc:/Tarn/SignInScreen.qml").
+// A location and the QML page that shows it (a full URL, e.g. "qrc:/Tarn/Auth/SignInScreen.qml").
 struct FeatureRoute {
   QString path;
   QString page;

@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // The update card the strip's update item opens: what is offered, its notes, Later and Update.
 // Update opens the offer's page through the link check; the sheet closes once nothing is offered.

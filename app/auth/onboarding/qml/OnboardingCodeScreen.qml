@@ -1,5 +1,7 @@
 import QtQuick
-import Tarn
+import Tarn.Auth
+import Tarn.Design
+import Tarn.Shell
 
 // Route "/onboarding/code": the server and the onboarding code (or a pasted link), and the
 // button that signs in with them. The state is the page's own view-model; this file only

@@ -1,5 +1,7 @@
 import QtQuick
-import Tarn
+import Tarn.Auth
+import Tarn.Design
+import Tarn.Shell
 
 // Route "/onboarding/scan": reads an onboarding QR code from a picture. There is no camera
 // scanner in this build, so the page says so and takes an image file instead: chosen in the

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Dialogs
-import Tarn
+import Tarn.Shell
 
 // The file picker of the scan page, limited to pictures. The page loads it only when the user
 // asks for it (it opens as it is loaded), so the page works (with its path field) even where the dialogs module is missing.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // What stands in the way of a scan: the camera's state, or what was wrong with the last
 // picture; then the way on to typing the code instead.

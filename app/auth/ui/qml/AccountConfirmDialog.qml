@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // The question the account actions ask before removing an account or signing out of all of
 // them: open while one waits. Escape and Cancel answer no; the focus starts on Cancel so that

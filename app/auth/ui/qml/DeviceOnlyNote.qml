@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // Shown while the device is signed in for calls only: signing in opens the sign-in form.
 TarnNotice {

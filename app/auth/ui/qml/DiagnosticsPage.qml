@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // Route "/onboarding/diagnostics": the connection check, one row per step as it is reported,
 // the line that sums it up, and the actions to run it again and to copy the report. Reachable

@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // The question a sign-in link from outside asks before it signs in: the server it signs in to,
 // and "sign in" or "cancel". It takes the keyboard focus when shown, on "cancel": a key pressed

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Passkey sign-in, offered only where the host says passkeys exist; a press that finds none
 // answers with the "unavailable" text and the button stays off.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // Route "/recovery": the recovery codes a sign-in handed out, shown once.
 Item {

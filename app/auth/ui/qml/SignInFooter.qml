@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The part of the sign-in screen between the sign-in buttons and the forgot-password link:
 // the other ways to sign in (single sign-on, passkey).

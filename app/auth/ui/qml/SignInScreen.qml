@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Admin
+import Tarn.Design
+import Tarn.Shell
 
 // Route "/login": server, e-mail and password, and the authentication code when the server
 // asks for one; Duo, single sign-on and passkeys; the progress of a sign-in or onboarding link

@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // Signs out of every saved account, after the confirmation that AccountConfirmDialog shows.
 TarnButton {

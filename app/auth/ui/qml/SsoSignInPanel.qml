@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // Single sign-on: the button that opens the server's sign-in in the browser (one per provider
 // when the server lists them, with a note when it requires single sign-on), then the wait for

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The step-up dialog: "confirm it's you" with the password and, while the state says so, the
 // one-time code. A press outside does nothing; Esc and "cancel" close it without a result.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Shell
 
 // Shows the step-up dialog that Shell.stepUp has open (none most of the time) above the app,
 // and its toasts on the root overlay.

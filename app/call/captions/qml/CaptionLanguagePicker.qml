@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The caption language sheet: the use-server switch where both sources are offered, the
 // automatic entry where the server captions, then every supported language.

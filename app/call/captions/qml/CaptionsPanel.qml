@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Call
+import Tarn.Design
 
 // The live captions of one call: the phase chip, source, language, text size, menu and stop or
 // close; the notices; the problem with its retry; the lines, newest first, in speaker groups.

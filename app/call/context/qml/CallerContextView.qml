@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Call
+import Tarn.Shell
 
 // What the server's integrations know about the other party, under the caller's name: the CRM
 // screen pop, the issue-tracker pop and the customer panel. Empty (no size) while the lookups

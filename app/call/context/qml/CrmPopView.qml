@@ -1,5 +1,7 @@
 import QtQuick
-import Tarn
+import Tarn.Call
+import Tarn.Design
+import Tarn.Shell
 
 // The CRM's contact for the caller: name and company, where the record comes from, and a button
 // that opens it in the CRM.

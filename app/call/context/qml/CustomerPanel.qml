@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Call
+import Tarn.Design
 
 // What the server remembers of the customer behind the number: a summary, the mood of the last
 // contact, what is still open and when they last got in touch.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Call
+import Tarn.Design
 
 // The issue tracker's customer for the caller: organizations and up to three open requests.
 Column {

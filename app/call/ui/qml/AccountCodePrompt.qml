@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Asks for the code a refused call needs (project or authorisation code); Call dials the
 // number again with it, Cancel or Esc closes. Shown over every page by the call host.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A further call by number, or a parked call picked up by its code: the calls in progress go on
 // hold, then the number is dialled (while the line is ready).

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Add to the call: colleagues, or the contacts of the phone books, and a typed number to tick
 // (with what is ticked already on top), the keypad

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
 
 // Where the call's audio plays: one row per output, the current one checked.
 CallSheet {

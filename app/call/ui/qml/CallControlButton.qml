@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // One circular call control with its caption: the "on" look, a busy ring while a change runs,
 // and a reason (tooltip, and a toast on tap) instead of an action when it cannot be used.

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
 
 // The less frequent actions on a connected call; choosing one closes the menu first.
 CallSheet {

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Call
+import Tarn.Design
+import Tarn.Shell
 
 // The call screen at "/call": the incoming-call panel for a call that rings here, else the
 // body of the shown call (other calls, caller block, state line with timer and quality chip,

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The body of the shown call: the recording banner, the other calls, the caller block with its
 // state line, timer, quality chip and media notices, the door phone, the camera prompt, the call

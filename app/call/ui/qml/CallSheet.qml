@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The frame of an in-call sheet: a scrim over the call screen and a panel from the bottom, at
 // most 560 wide and `maxHeightShare` of the window high. Esc or a tap on the scrim closes it;

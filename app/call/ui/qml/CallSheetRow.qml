@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // One row of an in-call sheet's list: icon, title and subtitle, the check mark or "on" badge of
 // a selected entry; the whole row is one press target carrying the entry's key.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Under the caller's name: what the company's systems know of the caller, the verification
 // badge of an incoming caller and the note the AI agent attached to a call it hands over (4

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Call
+import Tarn.Design
 
 // Beside the call on a wide window: who the other party is, the numbers, the notes kept on the
 // party's contact, and the recent calls with that number.

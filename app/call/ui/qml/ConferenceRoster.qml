@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Who else is in the shown call's conference room: a row per member with its avatar (badged
 // while its microphone is off), its name and, at the end, "on hold" or a muted microphone. At

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Call
+import Tarn.Design
+import Tarn.Shell
 
 // Route "/settings/desktop": how the app behaves on this computer for calls, and the link of
 // the caller's outside page opened when a call is answered. Every decision is the state's.

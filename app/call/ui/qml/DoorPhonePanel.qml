@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Call
+import Tarn.Design
 
 // The door phone of the call: its camera picture (refreshed every second) and the door opener
 // with the outcome below. Nothing while the call is not with one of the user's door phones.

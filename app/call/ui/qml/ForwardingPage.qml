@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Recents
+import Tarn.Shell
 
 // Route "/settings/forwarding": the explanation of where a call goes now, then the user's
 // statuses with the form of the one picked (name, ring time-out, several calls, the mobile, and

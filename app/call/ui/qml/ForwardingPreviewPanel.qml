@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Call
+import Tarn.Design
 
 // The call-flow explanation for one status: who calls and the user's situation are picked with
 // the chips and switches, and the server's explanation shows below them as short sentences.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Call
+import Tarn.Design
 
 // A slim bar over the calls: a call of the user runs on another device; take it here.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The in-call keypad: every key goes out at once as its own tone; the keys sent so far show
 // above the pad. Typed digits, * and # send too while the sheet has the keyboard.

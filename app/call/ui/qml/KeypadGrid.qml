@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The twelve-key telephone pad. Key sizes come from the space it gets and the window height
 // (the screen state's rule); it reports taps and long presses and sends nothing itself.

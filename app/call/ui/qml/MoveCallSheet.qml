@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Moving the call to another of the user's devices: one row per device, the last move's note.
 CallSheet {

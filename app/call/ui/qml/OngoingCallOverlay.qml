@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The minimised call as a small card in the bottom-right corner above every page: the party's
 // avatar, name and call time, a hang-up button, and a badge while the far end's camera prompt

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A call besides the shown one: a call waiting (decline, hold and answer, end and answer) or
 // another call (its state or hold time, and switch).

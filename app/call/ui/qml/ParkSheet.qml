@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Park: the orbits the call can go on, each with the code that parks it there.
 CallSheet {

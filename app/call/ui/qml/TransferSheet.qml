@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Transfer: a number typed for a blind transfer, or another connected call to join this one to.
 CallSheet {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Tarn
+import Tarn.Call
+import Tarn.Design
 
 // The call screen's video pane: the call's video with the badges and the controls in the top
 // right corner (switch camera, share the screen, full screen), clipped to a rounded box.

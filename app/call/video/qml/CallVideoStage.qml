@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
 
 // The video of one call: the one-to-one stage or the grid, with the paused overlay. Used by
 // the call screen's pane and by the fullscreen view.

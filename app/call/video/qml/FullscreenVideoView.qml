@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Tarn
+import Tarn.Call
+import Tarn.Design
 
 // The call's video over the whole window: the stage, a button to leave, the sharing badge and
 // a bar of video controls. Closes itself when the call ends or carries no video any more.

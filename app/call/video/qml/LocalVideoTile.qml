@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The user's own picture: on black, rounded, with an accent border while the user speaks.
 Rectangle {

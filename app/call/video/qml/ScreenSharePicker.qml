@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Tarn
+import Tarn.Design
 
 // The chooser of the screen or window to share, while the state asks for a choice.
 Popup {

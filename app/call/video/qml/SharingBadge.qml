@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Who shares a screen, as a pill over the video.
 Rectangle {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The badge row at the bottom left of a participant tile; nothing when it has nothing to say.
 Rectangle {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // One call's video: the remote picture large (or the own one, when asked and it has frames)
 // and the other in the movable corner tile, shown only while it has frames.

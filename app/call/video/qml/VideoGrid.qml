@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Platform
 
 // The remote participants: one tile, an even grid or a spotlight with a strip, as the state
 // placed them in this area; the own picture as the movable preview.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Over a remote picture that stopped moving.
 Rectangle {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Shown on a tile without picture: the avatar and name, and whether video is starting or the
 // camera is off.

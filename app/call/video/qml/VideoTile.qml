@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // One participant of the grid, placed where the state says; a tap pins or unpins it.
 Rectangle {

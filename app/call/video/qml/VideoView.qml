@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Platform
 
 // One video stream: the renderer once it shows frames, else the placeholder. Reports when it
 // starts or stops showing video, after the frame that changed it.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // Picks colleagues to add to a room: done(ids) with the ticked ones in the order they were
 // ticked, cancelled() without. The page that opened it adds them.

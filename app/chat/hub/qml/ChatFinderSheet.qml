@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
+import Tarn.Shell
 
 // The chat finder: messages found on the server, in every room (from the hub's menu) or in one
 // room (from the room screen). chosen(...) carries the picked hit; cancelled() a close without.

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // One listed room of the directory: icon, title, subtitle and its one action button.
 Item {

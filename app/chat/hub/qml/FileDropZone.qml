@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // Files dragged from the desktop onto the view below: laid over it, the zone outlines the view
 // while files are over it and hands the readable ones of a drop to filesDropped (folders and

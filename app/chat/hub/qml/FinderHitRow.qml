@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // One message found: the room (when the search spans rooms), two lines of the snippet with
 // the matches marked, and the time on the right.

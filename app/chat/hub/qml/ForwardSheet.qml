@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // The forward sheet the room screen opens over itself: up to ten chats and colleagues, then
 // the selected messages go to all of them. done(ok, textKey) when the forward ended;

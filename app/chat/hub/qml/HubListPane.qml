@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // The list pane of the messages hub: search, filter chips with the menu, the sources' notices,
 // and the rows (archived block, pinned section, the rest). Up and Down move through the rows,

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // One row of the hub's list: the archived toggle, a section heading, a gap, or a conversation
 // (avatar, title, meta line, preview line and the room's badges).

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
-import Tarn
+import Tarn.Design
 
 // The hub's sheets over a scrim, at most 560 wide: the compose choice (text or chat), then the
 // new conversation. roomReady carries the room a new conversation opened.

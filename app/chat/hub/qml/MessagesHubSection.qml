@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
+import Tarn.Shell
 
 // Home tab "messages": the hub's list beside the open conversation (the conversation over the
 // list, as its own page, when the window is too narrow for both), and the sheets of a new

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // A direct conversation with one colleague (a tap on the colleague starts it), or a group room:
 // people first, then the name, the description and the room's rules.

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Dialogs
-import Tarn
 
 // The picture picker of the room details page. The page loads it only when the user asks for
 // it, so the page works where the dialogs module is missing.

@@ -1,7 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
-import Tarn
+import Tarn.Chat
+import Tarn.Design
+import Tarn.Shell
 
 // Route "/chat/:id/details": a room's name, description and picture, its members and their
 // roles, its webhooks and archiving. Managers edit; everyone else reads the member list.
@@ -111,7 +113,7 @@ SimplePage {
     Loader {
         id: avatarPicker
         active: false
-        source: "qrc:/Tarn/RoomAvatarPicker.qml"
+        source: "qrc:/Tarn/Chat/RoomAvatarPicker.qml"
         onLoaded: {
             const picker = avatarPicker.item as RoomAvatarPicker
             picker.picked.connect((file) => st.uploadAvatar(file))

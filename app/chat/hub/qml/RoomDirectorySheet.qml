@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // The company's listed rooms: join an open room, ask to join one that takes requests, withdraw
 // a request, or open a room already joined. chosen(roomId) closes on a room; cancelled() without.

@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // Shares a colleague into the room as a contact card: a search over the company directory and
 // the matching colleagues; picking one (pointer, or Return on the row) sends the card and

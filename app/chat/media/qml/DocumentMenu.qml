@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // A document's More menu over the window: open in the app (unless hidden), open with, and save
 // to Google Drive while the account's Google link has Drive. A choice, a tap beside it or

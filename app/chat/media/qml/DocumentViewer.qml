@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as B
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // A message's file opened over the window: a text document read in the app (selectable), or
 // the line that says where another file was saved, or why it could not be fetched. Esc or

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // A message's live location: the last position on a plain map box (the server offers no map
 // tiles), or a waiting box before the first; how long the sharing still runs, or that it has

@@ -1,5 +1,7 @@
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
+import Tarn.Shell
 
 // A shared place over the whole window: its label, the coordinates, Directions and Open in
 // Maps (through the app's link check). Esc or Back closes it and it is destroyed.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // A shared place in a message: a plain map box with its pin (the server offers no map tiles)
 // and the place's label; a tap opens the full view with the coordinates, Directions and Open

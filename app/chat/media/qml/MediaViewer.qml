@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Platform
 
 // The full-screen viewer of a room's photos and videos over a MediaViewerState: close, the
 // position among the items, Save; the photo (zoomable with the wheel up to 6×) or the video

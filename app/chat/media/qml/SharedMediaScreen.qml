@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
+import Tarn.Shell
 
 // Route "/chat/:id/shared": what was shared in a room, in four tabs (photos and videos by month,
 // files, voice messages, links) with a search field. A photo or video opens the viewer over

@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // The transcript block under a voice message: Transcribe, "transcribing", the text (six lines
 // until Read more), or why there is none, with Retry where a retry can help.

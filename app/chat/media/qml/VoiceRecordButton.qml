@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // The microphone of the composer: hold to record, slide up to lock, slide towards the leading
 // edge to cancel, lift to send. While a held recording runs the button grows (48 to 68 px,

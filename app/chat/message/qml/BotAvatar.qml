@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A bot's round mark: the first character of its name, or a person icon for a bot without one.
 Rectangle {

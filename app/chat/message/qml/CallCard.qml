@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // A call started from the room: running or ended, its length, and Join while it runs.
 Rectangle {

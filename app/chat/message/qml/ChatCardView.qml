@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A bot's or webhook's card: accent bar, title (a link when it has an accepted one), text and
 // field values in the card Markdown (rendered rich text that was escaped piece by piece), images

@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // A shared contact: avatar, name, numbers and e-mail, with Call and Message.
 Column {

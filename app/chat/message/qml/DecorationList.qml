@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
 
 // The decorations under a message's body, in the order the bubble's map lists them.
 Column {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // One decoration under a message's body, by its kind: only the matching view shows (each gets
 // its map only when it is the one). Taps go to the bubble.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // A file of a message that is not played inline: its kind, name and "size · EXT" line on a
 // card. A tap opens it (DocumentViewer, over the window); More or a long press open its

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A centred notice card in an encrypted room's messages: the room is end-to-end encrypted, or a
 // member's security key changed (warning). It reacts to taps, and is a Tab stop that Return or

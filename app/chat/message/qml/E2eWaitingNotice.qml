@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Above the composer of an encrypted room while this device is not in the room's secure group
 // yet: whom the room waits for. Takes no space otherwise.

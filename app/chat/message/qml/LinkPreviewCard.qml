@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The linked page's site, title, description and image; a tap opens the link.
 Item {

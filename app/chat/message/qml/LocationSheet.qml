@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // The place to send, without a map: latitude, longitude and an optional name, the coordinates
 // read back; Send posts it to the room, Cancel or Escape close the sheet with nothing sent.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // A photo or video of a message: the fetched picture covering its box, or a placeholder of
 // the picture's shape; videos carry a play mark (in place of a film mark, which it would

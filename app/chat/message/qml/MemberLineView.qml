@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Someone added, removed, joined or left: a centred line instead of a bubble.
 Item {

@@ -1,5 +1,7 @@
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
+import Tarn.Shell
 
 // The bubble of one message: avatar (others' in group rooms, a bot's mark), sender, bot
 // header, reply quote, voice note, picture, card or shared contact, attachment line, body, the

@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // A message given as JSON, shown as the room shows it (for the gallery and tests): its row
 // and bubble come from the room's own builder.

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The forwarded, urgent and saved chips under a message.
 Row {

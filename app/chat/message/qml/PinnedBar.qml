@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The room's pinned messages, one at a time: a tap opens the one shown, the marks show where
 // it sits among them.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // A poll under its message: question, kind, one row per option with its share, state and the
 // who-voted and close buttons. Taps are reported; the room votes and closes.

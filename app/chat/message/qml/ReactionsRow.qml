@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The reaction chips of a message ("emoji count" each); the user's own are highlighted. A tap
 // toggles one; a long press or a right click asks who reacted with it.

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
-import Tarn
+import Tarn.Design
 
 // Who reacted to a message, one tab per emoji; the user's own row takes the reaction back.
 B.Popup {

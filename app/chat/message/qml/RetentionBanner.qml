@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // Under the pinned bar: the room is on legal hold, or keeps its messages for its own period.
 // A tap opens the room's retention settings.

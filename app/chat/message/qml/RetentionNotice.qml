@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A change of how long the room keeps its messages, drawn in the list instead of a bubble.
 Item {

@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // The room's message-retention sheet: the period in force, its source, a legal hold, and for
 // those who may change it the company's policy or a custom period. Escape or Cancel close it;

@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // Above a room's messages while it has a running call: how long it runs, who is in it, and Join
 // or Leave, and End for the one who may end it. Taps go to the banner's state; a failure is

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // One action behind a swiped row: 76 px wide, as tall as the row, in the accent (or danger)
 // colour with its icon and label. A Tab stop and a button of its own; Space or Return, a tap

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A small rounded chip of an icon and a text; a strong chip is in the danger colours.
 Rectangle {

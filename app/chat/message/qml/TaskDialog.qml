@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // A task from a message: the provider (one choice), the title proposed from the message and,
 // for the CRM, a contact number. Create hands the task to the server and closes; Cancel or

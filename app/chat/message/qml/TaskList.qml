@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Tasks made from the message in outside systems; one with a page opens it.
 Column {

@@ -1,5 +1,6 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // Replies in a thread under their root: how many, how many are new, whether I follow it.
 Item {

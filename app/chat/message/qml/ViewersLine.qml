@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Under a room's messages: the others who have the room open. Takes no space without them.
 Item {

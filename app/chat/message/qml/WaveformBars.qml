@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The bars of a voice note's waveform (0..255 each), in the accent colour while it plays.
 Row {

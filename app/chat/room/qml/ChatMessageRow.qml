@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // One row of the room's list: the day separator and the unread divider above it when they
 // fall here, then the message's bubble (MessageBubble), or the member or retention line that

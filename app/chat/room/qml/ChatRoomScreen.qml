@@ -2,7 +2,9 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Dialogs
-import Tarn
+import Tarn.Chat
+import Tarn.Design
+import Tarn.Shell
 
 // Route "/chat/:id" (and "/chat/:id/thread/:root" with that thread open): one chat room. The header (back, title, members), the message list
 // (newest at the bottom, history paged in as the list nears its top), the composer with its

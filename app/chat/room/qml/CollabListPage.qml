@@ -1,7 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
-import Tarn
+import Tarn.Chat
+import Tarn.Design
+import Tarn.Shell
 
 // Route "/chat-lists/:list": one of the user's own lists across the rooms (saved, mentions,
 // threads, reminders, scheduled). A row opens its room (at the message), its thread, or for a

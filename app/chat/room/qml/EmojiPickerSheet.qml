@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // The emoji picker: the recent section and the catalogue's groups under a tab bar that jumps
 // to a group, or the hits of a keyword search. A pick closes the sheet with the emoji.

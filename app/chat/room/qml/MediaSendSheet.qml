@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // The photos and videos picked for the room before they go: the one chosen large, a strip of
 // all of them (a tap shows one, its badge removes it, the first tile adds more), a caption, the

@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // The poll form: a question, two to ten options, several answers or one, anonymous or not,
 // and when it closes (none: the poll stays open until closed by hand).

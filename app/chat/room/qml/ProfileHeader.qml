@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // The body of a page about one person: the avatar at 96 px, the name ("?" when there is none),
 // a subtitle, a grid of round actions ({icon, label, key, primary}; `actionTapped(key)`) spread

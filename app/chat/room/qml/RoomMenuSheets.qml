@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // The sheets and questions of the room menu: members (the owner removes others after a
 // question), add members, rename, mute, the question before clearing, deleting or leaving,

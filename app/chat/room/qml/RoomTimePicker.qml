@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // A day, an hour and a minute on three tumblers, starting at a given moment (or an hour from
 // now); Set reports the moment in ms. Left and Right move between the tumblers, Return on the

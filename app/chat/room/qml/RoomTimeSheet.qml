@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // The time sheet of the room: "later" (send the composer's text later: three presets or a
 // picked time) or "remind" (a reminder of a message: in 20 minutes, in an hour, tomorrow

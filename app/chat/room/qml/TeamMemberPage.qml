@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
+import Tarn.Shell
 
 // Route "/team/:userId": a colleague's page, opened from a direct room's title. The bar names
 // the person; the body is the person header with Call, Video and Message and their numbers.

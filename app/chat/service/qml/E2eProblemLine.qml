@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // Above a room's composer: end-to-end trouble of this device. Takes no space without any.
 Rectangle {

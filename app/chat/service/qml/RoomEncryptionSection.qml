@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // On a room's details: whether its messages are end-to-end encrypted and, when not, turning it
 // on after a confirmation. Tells the page what to show as a toast by its text key.

@@ -47,8 +47,9 @@ tarn::platform::ScreenState* makeAccountsState() {
 TARN_SCREEN_STATE(AccountsSection) { return makeAccountsState(); }
 
 TARN_FEATURE(accounts) {
-  r.addRoute({QStringLiteral("/settings/accounts"), QStringLiteral("qrc:/Tarn/AccountsPage.qml"), false});
-  r.addRoute({QStringLiteral("/settings/accounts/:id"), QStringLiteral("qrc:/Tarn/AccountSettingsPage.qml"), false});
+  r.addRoute({QStringLiteral("/settings/accounts"), QStringLiteral("qrc:/Tarn/Core/AccountsPage.qml"), false});
+  r.addRoute(
+      {QStringLiteral("/settings/accounts/:id"), QStringLiteral("qrc:/Tarn/Core/AccountSettingsPage.qml"), false});
   // The account's forwarding and blocklist pages belong to the settings; until they exist
   // these places show the placeholder page.
   r.reserveRoute(QStringLiteral("/settings/forwarding"));

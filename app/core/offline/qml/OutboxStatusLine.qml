@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The line under a write that waits in the outbox: "waiting" (not interactive) or "not sent"
 // (one button that retries). The text comes from the caller.

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Extensions
+import Tarn.Shell
 
 // Route "/settings/meetings": the user's upcoming video meetings with Join and Copy link, and
 // Meet now while the company has a meeting service.

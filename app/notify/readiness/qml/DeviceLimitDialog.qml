@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The account has as many phone devices as it may: the user's other devices, oldest first, a
 // tap on one removes it (the dialog then closes and the phone is set up again). "Cancel" and

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Platform
+import Tarn.Shell
 
 // Route "/readiness": why this computer might not ring. The phone line's card while the line
 // has a problem (with its last error, server, transport and last attempt, and the retry), the

@@ -1,5 +1,4 @@
 import QtQuick
-import Tarn
 
 // The status area's twin of AsyncLoadView: the same forms over the same kind of state.
 AsyncLoadView {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Platform
 
 // A bottom bar (composer, navigation rail, card footer) that tells the toast overlay where it
 // is, so that toasts float above it.

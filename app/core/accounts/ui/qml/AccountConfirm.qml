@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
-import Tarn
+import Tarn.Design
+import Tarn.Shell
 
 // The question before an account operation: title, message, Cancel (quiet, answers no, has
 // the focus first) and the operation's own button (danger, answers yes). Escape or a click

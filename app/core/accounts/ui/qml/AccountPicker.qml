@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
-import Tarn
+import Tarn.Design
 
 // The sheet that picks the account to work from: one row per account, the current one
 // marked, unread counts as badges. A row closes the sheet and switches, unless it is the

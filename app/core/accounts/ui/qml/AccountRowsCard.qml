@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A titled card of account rows: the rows are the card's children, stacked with dividers.
 Column {

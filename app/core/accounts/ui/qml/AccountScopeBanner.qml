@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // Which account a settings page shows, when more than one is saved.
 TarnLabel {

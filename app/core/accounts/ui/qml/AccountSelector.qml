@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // From which account the user works: the name and subtitle, with two or more accounts a
 // control that opens the account picker (disabled during a call), else a plain label.

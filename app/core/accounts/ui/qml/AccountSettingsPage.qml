@@ -1,5 +1,7 @@
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Platform
+import Tarn.Shell
 
 // Route "/settings/accounts/:id": one saved account — its call settings (forwarding and
 // blocklist, and voicemail for the active account), making it the default and removing it.

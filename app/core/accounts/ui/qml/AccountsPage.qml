@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
+import Tarn.Platform
+import Tarn.Shell
 
 // Route "/settings/accounts": the saved accounts (each opens its settings page), adding one,
 // the calls of the other accounts and signing out of all of them. The selector at the top

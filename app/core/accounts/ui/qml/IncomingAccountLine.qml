@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // On an incoming call: the account it is for, when more than one is saved.
 TarnLabel {

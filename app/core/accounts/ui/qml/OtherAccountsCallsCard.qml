@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // The calls that rang on the other saved accounts (the newest five), each with a call back
 // from that account's line. Nothing when there are none.
