@@ -118,7 +118,6 @@ class EmailSheetStateQml : public EmailSheetState {
   explicit EmailSheetStateQml(QObject* parent = nullptr) : EmailSheetState(parent) {}
 };
 
-
 class GoogleConnectStateQml : public GoogleConnectState {
   Q_OBJECT
   QML_NAMED_ELEMENT(GoogleConnectState)

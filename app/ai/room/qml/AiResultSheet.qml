@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic as B
-import Tarn
+import Tarn.Ai
+import Tarn.Chat
+import Tarn.Design
 
 // The answer of a server AI assist: its title, the text (scrolled beyond 460 px), Close and,
 // for a draft, the button that takes it. `used` tells the room the draft was taken.

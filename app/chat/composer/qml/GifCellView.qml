@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // One cell of the tray's grids: a GIF or sticker picture (contain for stickers, cover for GIFs),
 // a placeholder while a page loads, the create tile of the own stickers, or an image-off mark

@@ -1,7 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Dialogs
-import Tarn
+import Tarn.Chat
+import Tarn.Design
+import Tarn.Shell
 
 // The composer's tray: GIFs of the outside provider and the user's sticker sections. The top row
 // searches (with a provider) and switches the tabs; the chips pick a section; a cell sends its

@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // The room's Drive picker: a search of the user's Google Drive through the server, the files
 // found, and Send, which posts the chosen one into the room as a card and closes the picker.

@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // E-mails one message (or its thread) through the user's Gmail: To, Cc, Subject, a note, the
 // thread switch for a message in a thread, and Send. While the Google link is known to be

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn
+import Tarn.Chat
+import Tarn.Design
 
 // In place of a Google sheet's form while the user's Google link is not usable: why, Connect
 // (opens the provider's sign-in page in the browser) and Check again (reads the link anew).

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn
+import Tarn.Design
 
 // A GIF or sticker of a message, in the box its map gives. With reduced motion a GIF that has
 // a still frame shows it under a dimmed layer and a play badge; played, the animation shows

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Dialogs
+import Tarn.Ai
 import Tarn.Chat
 import Tarn.Design
 import Tarn.Shell
