@@ -1,5 +1,6 @@
 #include "app/chat/hub/drive_picker.h"
 
+#include "app/chat/hub/google_connect.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_rooms.h"
@@ -190,17 +191,11 @@ void DriveFilePickerState::recheck() {
 
 QCoro::Task<void> DriveFilePickerState::readStatus(int session, bool checking) {
   platform::AliveGuard alive = lifetime_.guard();
-  std::shared_ptr<GoogleChatService> google = container().read(googleChatServiceProvider);
-  std::optional<GoogleIntegrationStatus> status;
-  try {
-    QCoro::Task<GoogleIntegrationStatus> reading = google->status();
-    status = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    // Not read: the picker stays undecided and the search decides.
-    qWarning().noquote() << "[chat google] the Google link was not read:" << e.what();
-  }
+  QCoro::Task<std::optional<GoogleIntegrationStatus>> reading =
+      readGoogleLink(container().read(googleChatServiceProvider));
+  const std::optional<GoogleIntegrationStatus> status = co_await std::move(reading);
   if (!alive || session != session_) co_return;
-  if (checking) stillNotConnected_ = !status || !status->connected || status->needsReconnect;
+  if (checking) stillNotConnected_ = stillNotLinked(status);
   if (status) status_ = status;
   emit changed();
   // Linked meanwhile: the first search runs now.

@@ -1,6 +1,7 @@
 #include "app/chat/hub/email_sheet.h"
 
 #include "app/chat/hub/drive_picker.h"
+#include "app/chat/hub/google_connect.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/http/api_failure.h"
@@ -134,16 +135,11 @@ void EmailSheetState::recheck() {
 
 QCoro::Task<void> EmailSheetState::readStatus(int session, bool checking) {
   platform::AliveGuard alive = lifetime_.guard();
-  std::shared_ptr<GoogleChatService> google = container().read(googleChatServiceProvider);
-  std::optional<GoogleIntegrationStatus> status;
-  try {
-    QCoro::Task<GoogleIntegrationStatus> reading = google->status();
-    status = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[chat google] the Google link was not read:" << e.what();
-  }
+  QCoro::Task<std::optional<GoogleIntegrationStatus>> reading =
+      readGoogleLink(container().read(googleChatServiceProvider));
+  const std::optional<GoogleIntegrationStatus> status = co_await std::move(reading);
   if (!alive || session != session_) co_return;
-  if (checking) stillNotConnected_ = !status || !status->connected || status->needsReconnect;
+  if (checking) stillNotConnected_ = stillNotLinked(status);
   if (status) status_ = status;
   emit changed();
 }

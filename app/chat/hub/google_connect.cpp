@@ -10,6 +10,20 @@
 
 namespace tarn::chat::hub {
 
+QCoro::Task<std::optional<GoogleIntegrationStatus>> readGoogleLink(std::shared_ptr<GoogleChatService> google) {
+  try {
+    QCoro::Task<GoogleIntegrationStatus> reading = google->status();
+    co_return co_await std::move(reading);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "[chat google] the Google link was not read:" << e.what();
+  }
+  co_return std::nullopt;
+}
+
+bool stillNotLinked(const std::optional<GoogleIntegrationStatus>& status) {
+  return !status || !status->connected || status->needsReconnect;
+}
+
 GoogleConnectState::GoogleConnectState(QObject* parent) : ViewModel(parent) {}
 
 GoogleConnectState::~GoogleConnectState() { lifetime_.end(); }

@@ -4,6 +4,7 @@
 // in the browser; the sheet's "Check again" then reads the link anew.
 // Threading: event loop only.
 
+#include "app/chat/service/google_chat_service.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/state/view_model.h"
 
@@ -11,7 +12,16 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
+#include <optional>
+
 namespace tarn::chat::hub {
+
+// The account's Google link as the sheets read it: none when it cannot be read (logged; the
+// sheet stays undecided and its own call decides).
+QCoro::Task<std::optional<GoogleIntegrationStatus>> readGoogleLink(std::shared_ptr<GoogleChatService> google);
+// After "Check again": the link is still not usable.
+bool stillNotLinked(const std::optional<GoogleIntegrationStatus>& status);
 
 class GoogleConnectState : public platform::ViewModel {
   Q_OBJECT
