@@ -211,8 +211,15 @@ TEST_F(TrayWindow, ScrolledUpTheRoomCountsNewMessagesBelowAndGoesBackToTheLatest
   EXPECT_FALSE(showsNow(QStringLiteral("convo-scroll-down")));
   QQuickItem* list = item(QStringLiteral("chat-message-list"));
   ASSERT_NE(list, nullptr);
-  QMetaObject::invokeMethod(list, "positionViewAtEnd");  // the oldest loaded message
-  ASSERT_TRUE(shown(QStringLiteral("convo-scroll-down")));
+  // To the oldest loaded message; again until the rows have come (a loaded machine lays them out
+  // late, and positioning before then moves nothing).
+  const auto scrollUp = [&] {
+    return waitUntil([&] {
+      QMetaObject::invokeMethod(list, "positionViewAtEnd");
+      return showsNow(QStringLiteral("convo-scroll-down"));
+    });
+  };
+  ASSERT_TRUE(scrollUp());
   EXPECT_FALSE(showsNow(QStringLiteral("convo-scroll-down-count")));
 
   // Ann writes meanwhile: counted below.
@@ -231,8 +238,7 @@ TEST_F(TrayWindow, ScrolledUpTheRoomCountsNewMessagesBelowAndGoesBackToTheLatest
   ASSERT_TRUE(gone(QStringLiteral("convo-scroll-down")));
   EXPECT_EQ(screen->newBelow(), 0);
   // By keyboard: up again, then the button by Tab and Return.
-  QMetaObject::invokeMethod(list, "positionViewAtEnd");
-  ASSERT_TRUE(shown(QStringLiteral("convo-scroll-down")));
+  ASSERT_TRUE(scrollUp());
   ASSERT_TRUE(tabTo(QStringLiteral("convo-scroll-down"), 40));
   key(Qt::Key_Return);
   ASSERT_TRUE(gone(QStringLiteral("convo-scroll-down")));
