@@ -4,6 +4,7 @@
 #include "app/contacts/colleague_presence.h"
 #include "app/contacts/directory_index.h"
 #include "app/core/http/api_failure.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/promise.h"
 
@@ -71,7 +72,7 @@ QCoro::Task<bool> ColleagueDirectoryNotifier::load() {
       ref().readNotifier(directoryIndexProvider).replace(DirectoryIndex::fromEntries(loaded.entries));
       next.entries = std::move(loaded.entries);
       next.complete = loaded.complete;
-      next.loadedAt = QDateTime::currentDateTimeUtc();
+      next.loadedAt = platform::systemClock().now().toUTC();
     }
     setState(std::move(next));
   } while (again_);

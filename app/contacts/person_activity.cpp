@@ -280,7 +280,7 @@ void PersonActivity::followCalls() {
 
 void PersonActivity::showCalls() {
   QList<RecentCallRow> rows;
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = core::nowFor(*this);
   const QString tag = appLocaleTag();
   for (const recents::CallRecord& r : records_) {
     if (rows.size() >= limit_) break;

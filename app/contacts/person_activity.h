@@ -17,6 +17,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include "app/platform/async/clock.h"
 
 #include <functional>
 #include <memory>
@@ -43,7 +44,7 @@ QString intlLocaleOf(const QString& tag, const std::function<bool(const QString&
 QString formatRelativeDayWith(const QDateTime& moment, const QDateTime& now, const QString& localeTag,
                               const std::function<QString(const QDateTime&)>& timeOf);
 // The same in the app's locale, with its clock style.
-QString formatRelativeDay(const QDateTime& moment, const QDateTime& now = QDateTime::currentDateTime());
+QString formatRelativeDay(const QDateTime& moment, const QDateTime& now = platform::systemClock().now());
 
 // One row of the recent calls: the day is a text key ("" for an older day, then dayText holds
 // the locale's date), the direction a text key; kind picks the icon: "outgoing", "internal",

@@ -20,6 +20,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include "app/platform/async/clock.h"
 
 #include <QCoro/QCoroTask>
 
@@ -78,7 +79,7 @@ class ProfilePhotoCache final : public platform::Notifier<QHash<QString, CachedP
   QCoro::Task<void> forceRefresh(QString userId) { return refresh(std::move(userId), true); }
   // Everyone in the state, four requests at a time; a call while one runs runs once more after it.
   QCoro::Task<void> refreshAll();
-  std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+  std::function<QDateTime()> now = [] { return platform::systemClock().now().toUTC(); };
 
  private:
   QCoro::Task<void> loadStored(QString userId);

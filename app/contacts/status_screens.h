@@ -14,6 +14,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
+#include "app/platform/async/clock.h"
 
 #include <memory>
 
@@ -101,7 +102,7 @@ class MyStatusPanelState : public platform::ViewModel {
   Q_INVOKABLE void reload();
 
   // The clock the apply steps use (tests set it).
-  std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+  std::function<QDateTime()> now = [] { return platform::systemClock().now(); };
 
  signals:
   void changed();

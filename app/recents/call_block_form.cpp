@@ -1,5 +1,6 @@
 #include "app/recents/call_block_form.h"
 
+#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/types/enums/enum_traits.h"
 
@@ -45,7 +46,7 @@ QString CallBlockForm::response() const {
 
 QString CallBlockForm::errorKey() const {
   if (showErrors_) {
-    const QString invalid = validateCallBlockDraft(draft_, QDateTime::currentDateTime(), isNew());
+    const QString invalid = validateCallBlockDraft(draft_, platform::systemClock().now(), isNew());
     if (!invalid.isEmpty()) return invalid;
   }
   return serverError_;
@@ -69,7 +70,7 @@ void CallBlockForm::clearUntil() {
 }
 
 void CallBlockForm::pickUntil() {
-  const QDate today = QDate::currentDate();
+  const QDate today = platform::systemClock().now().date();
   const QDate initial = draft_.until ? draft_.until->date() : today.addDays(1);
   // An until already past starts the picker at today, the first day it offers.
   pickDay_ = static_cast<int>(std::clamp<qint64>(today.daysTo(initial), 0, pickDayCount() - 1));
@@ -78,13 +79,13 @@ void CallBlockForm::pickUntil() {
 }
 
 QString CallBlockForm::dayLabel(int day) const {
-  return QLocale().toString(QDate::currentDate().addDays(day), QLocale::ShortFormat);
+  return QLocale().toString(platform::systemClock().now().date().addDays(day), QLocale::ShortFormat);
 }
 
 void CallBlockForm::chooseDay(int day) {
   if (picking_ != u"date") return;
   pickDay_ = std::clamp(day, 0, pickDayCount() - 1);
-  const QTime from = draft_.until ? draft_.until->time() : QTime::currentTime();
+  const QTime from = draft_.until ? draft_.until->time() : platform::systemClock().now().time();
   pickTime_ = QTime(from.hour(), from.minute());
   picking_ = QStringLiteral("time");
   emit changed();
@@ -92,8 +93,8 @@ void CallBlockForm::chooseDay(int day) {
 
 void CallBlockForm::chooseTime(int hour, int minute) {
   if (picking_ != u"time") return;
-  draft_.until =
-      QDateTime(QDate::currentDate().addDays(pickDay_), QTime(std::clamp(hour, 0, 23), std::clamp(minute, 0, 59)));
+  draft_.until = QDateTime(platform::systemClock().now().date().addDays(pickDay_),
+                           QTime(std::clamp(hour, 0, 23), std::clamp(minute, 0, 59)));
   picking_.clear();
   emit changed();
 }
@@ -150,7 +151,7 @@ void CallBlockForm::save() {
   if (saving_) return;
   showErrors_ = true;
   const CallBlockDraft d = currentDraft();
-  if (!validateCallBlockDraft(d, QDateTime::currentDateTime(), isNew()).isEmpty()) {
+  if (!validateCallBlockDraft(d, platform::systemClock().now(), isNew()).isEmpty()) {
     emit changed();
     return;
   }

@@ -10,6 +10,8 @@
 #include "app/contacts/favourites.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
 #include "app/recents/call_placer.h"
@@ -288,7 +290,7 @@ QString textWith(const QString& key, const QVariantMap& args) {
 
 QString whenOf(const CallRecord& r) {
   const QDateTime local = r.startTime.toLocalTime();
-  const QDate today = QDate::currentDate();
+  const QDate today = platform::systemClock().now().date();
   const qint64 days = local.date().daysTo(today);
   const QString day = days < 1    ? textOf(QStringLiteral("app.history.today"))
                       : days == 1 ? textOf(QStringLiteral("app.history.yesterday"))
@@ -386,7 +388,7 @@ bool CallsHubViewModel::copyNumber(const QString& rowKey) const {
 
 QString CallsHubViewModel::dayLabel(const QString& isoDate) const {
   const QDate day = QDate::fromString(isoDate, Qt::ISODate);
-  const QDate today = QDate::currentDate();
+  const QDate today = core::nowFor(*this).date();
   const shell::AppShell* app = shell::AppShell::instance();
   const auto text = [app](const char* key) {
     return app ? app->text(QString::fromLatin1(key)) : QString::fromLatin1(key);
@@ -413,7 +415,7 @@ int CallsHubViewModel::voicemailCount() const { return vm_->size(); }
 namespace {
 QString receivedText(const VoicemailMessage& m) {
   const QDateTime local = m.receivedAt.toLocalTime();
-  const QString date = local.date().year() == QDate::currentDate().year()
+  const QString date = local.date().year() == platform::systemClock().now().date().year()
                            ? QLocale().toString(local.date(), QStringLiteral("d MMM"))
                            : QLocale().toString(local.date(), QLocale::ShortFormat);
   QString text = date + u' ' + local.time().toString(QStringLiteral("HH:mm"));

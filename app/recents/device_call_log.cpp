@@ -1,5 +1,6 @@
 #include "app/recents/device_call_log.h"
 
+#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/types/enums/enum_traits.h"
 
@@ -243,7 +244,7 @@ QString writeHiddenCalls(const QStringList& ids) {
 LocalCallLog::LocalCallLog(TextStore store, std::function<QDateTime()> clock, QObject* parent)
     : QObject(parent),
       store_(std::move(store)),
-      clock_(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); }) {}
+      clock_(clock ? std::move(clock) : [] { return platform::systemClock().now(); }) {}
 
 void LocalCallLog::setRecords(QList<LocalCallRecord> records, bool persist) {
   if (records == records_) return;

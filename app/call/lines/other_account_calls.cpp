@@ -4,6 +4,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QJsonArray>
@@ -81,7 +82,8 @@ QList<OtherAccountCall> OtherAccountCallList::build(platform::Ref& ref) {
         [this, alive, ended] {
           if (!alive || !container_) return;
           core::AccountServices* services = container_->read(core::accountServicesProvider);
-          onEndedCall(ended, services ? services->activeAccountId() : std::nullopt, QDateTime::currentDateTimeUtc());
+          onEndedCall(ended, services ? services->activeAccountId() : std::nullopt,
+                      platform::systemClock().now().toUTC());
         },
         Qt::QueuedConnection);
   });

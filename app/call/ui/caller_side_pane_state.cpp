@@ -5,6 +5,7 @@
 #include "app/call/ui/call_ui_texts.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/recents/calls_hub.h"
 #include "app/recents/history_api.h"
@@ -158,7 +159,7 @@ QVariantList CallerSidePaneState::recentCalls() const {
 QString CallerSidePaneState::contextLine() const {
   QStringList parts;
   if (const QString company = shownSubtitle(); !company.isEmpty() && !shownAbove_.contains(company)) parts << company;
-  const int today = incomingToday(calls_, QDateTime::currentDateTime());
+  const int today = incomingToday(calls_, core::nowFor(*this));
   if (today > 0) parts << text(QStringLiteral("app.call_screen.called_today"), {{QStringLiteral("count"), today + 1}});
   return parts.join(QStringLiteral(" \u00b7 "));
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_path.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/http/http_client.h"
 
 #include <QtCore/QDateTime>
@@ -182,7 +183,7 @@ QCoro::Task<GifPage> GifSearchClient::fetch(GifKind kind, QString query, int off
 QCoro::Task<void> GifSearchClient::report(QUrl url) {
   QUrlQuery query(url);
   query.removeAllQueryItems(QStringLiteral("ts"));
-  query.addQueryItem(QStringLiteral("ts"), QString::number(QDateTime::currentMSecsSinceEpoch()));
+  query.addQueryItem(QStringLiteral("ts"), QString::number(platform::systemClock().now().toMSecsSinceEpoch()));
   url.setQuery(query);
   platform::RequestOptions request = http_->newRequest(QStringLiteral("GET"), url.toString(QUrl::FullyEncoded));
   request.responseType = platform::ResponseType::bytes;

@@ -7,6 +7,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/core/http/api_path.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/async/clock.h"
 
 namespace tarn::chat {
 
@@ -90,7 +91,7 @@ void noteStickerSent(platform::ProviderContainer& container, const ChatGif& gif)
   if (!gif.sticker.value_or(false)) return;
   StickersNotifier& stickers = container.readNotifier(stickersProvider);
   StickersState s = stickers.state();
-  s.recent = recentAfterSending(s.recent, gif, QDateTime::currentDateTimeUtc());
+  s.recent = recentAfterSending(s.recent, gif, platform::systemClock().now().toUTC());
   stickers.setState(s);
 }
 

@@ -5,6 +5,7 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/core/http/api_failure.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QLocale>
@@ -30,7 +31,7 @@ QString fromCodePoints(const QList<uint>& cps, qsizetype from, qsizetype to) {
 // "14:05" today, the day and month this year, else with the year.
 QString timeLabel(const QDateTime& at) {
   const QDateTime local = at.toLocalTime();
-  const QDate today = QDate::currentDate();
+  const QDate today = platform::systemClock().now().date();
   if (local.date() == today) return local.toString(QStringLiteral("HH:mm"));
   if (local.date().year() == today.year()) return QLocale::c().toString(local.date(), QStringLiteral("d MMM"));
   return QLocale::c().toString(local.date(), QStringLiteral("d MMM yyyy"));

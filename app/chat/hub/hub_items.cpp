@@ -1,6 +1,7 @@
 #include "app/chat/hub/hub_items.h"
 
 #include <QtCore/QRegularExpression>
+#include "app/platform/async/clock.h"
 
 #include <algorithm>
 #include <numeric>
@@ -27,7 +28,7 @@ constexpr const char* kFilterNames[] = {"all", "unread", "texts", "customers", "
 
 bool mutedNow(const ChatRoom& room) {
   if (!room.myMuted) return false;
-  return !room.myMutedUntil || room.myMutedUntil->dateTime() > QDateTime::currentDateTimeUtc();
+  return !room.myMutedUntil || room.myMutedUntil->dateTime() > platform::systemClock().now().toUTC();
 }
 }  // namespace
 

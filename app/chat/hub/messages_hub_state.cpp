@@ -5,7 +5,9 @@
 #include "app/chat/model/pending_jump.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/shell/registry/feature_registry.h"
 
@@ -24,7 +26,7 @@ const QString kRoomRoute = QStringLiteral("/chat/:id");
 // "14:05" today, the day and month this year, else with the year.
 QString dayLabel(const QDateTime& at) {
   const QDateTime local = at.toLocalTime();
-  const QDate today = QDate::currentDate();
+  const QDate today = platform::systemClock().now().date();
   if (local.date() == today) return local.toString(QStringLiteral("HH:mm"));
   if (local.date().year() == today.year()) return QLocale::c().toString(local.date(), QStringLiteral("d MMM"));
   return QLocale::c().toString(local.date(), QStringLiteral("d MMM yyyy"));
@@ -233,7 +235,7 @@ QVariantList MessagesHubState::roomMenu(const QString& roomId, int) const {
   const ChatRoom* room = roomById(roomId);
   if (!room) return {};
   QVariantList out;
-  for (const RoomMenuEntry& e : roomRowMenu(*room, QDateTime::currentDateTimeUtc()))
+  for (const RoomMenuEntry& e : roomRowMenu(*room, core::nowFor(*this).toUTC()))
     out.append(QVariantMap{{QStringLiteral("value"), memberName(e.action)},
                            {QStringLiteral("labelKey"), e.labelKey},
                            {QStringLiteral("key"), e.key},
@@ -244,7 +246,7 @@ QVariantList MessagesHubState::roomMenu(const QString& roomId, int) const {
 QVariantMap MessagesHubState::muteState() const {
   const ChatRoom* room = roomById(memory_.sheetRoomId);
   if (!room) return {};
-  return {{QStringLiteral("muted"), roomMutedAt(*room, QDateTime::currentDateTimeUtc())},
+  return {{QStringLiteral("muted"), roomMutedAt(*room, core::nowFor(*this).toUTC())},
           {QStringLiteral("mentionsNotify"), room->myMentionsNotify.value_or(true)}};
 }
 

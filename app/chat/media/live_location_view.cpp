@@ -18,7 +18,7 @@ LiveLocationState::~LiveLocationState() { lifetime_.end(); }
 
 QDateTime LiveLocationState::now() {
   platform::Clock* clock = container().read(core::clockProvider);
-  return clock ? clock->now() : QDateTime::currentDateTimeUtc();
+  return clock ? clock->now() : platform::systemClock().now().toUTC();
 }
 
 QVariantMap LiveLocationState::share() const { return share_ ? share_->toJson().toVariantMap() : QVariantMap(); }

@@ -1,6 +1,7 @@
 #include "app/chat/message/chat_bubbles_qml.h"
 
 #include "app/chat/message/message_text.h"
+#include "app/platform/async/clock.h"
 
 #include "app/chat/message/body_text.h"
 #include "app/chat/room/room_rows.h"
@@ -44,7 +45,7 @@ QVariantMap ChatBubblesQml::fixture(const QVariantMap& message, const QVariantMa
   const QString plain = context.value(QStringLiteral("plaintext")).toString();
   if (!plain.isEmpty()) in.plaintext = [plain](const QString&) { return std::optional<QString>(plain); };
   in.now = QDateTime::fromString(context.value(QStringLiteral("now")).toString(), Qt::ISODate);
-  in.today = in.now.isValid() ? in.now.toLocalTime().date() : QDate::currentDate();
+  in.today = in.now.isValid() ? in.now.toLocalTime().date() : platform::systemClock().now().date();
   const QList<RoomRow> rows = buildRoomRows(in);
   const RoomRow& r = rows.first();
   return QVariantMap{{QStringLiteral("messageId"), r.id},

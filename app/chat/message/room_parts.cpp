@@ -10,6 +10,7 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/recents/call_placer.h"
 
@@ -98,7 +99,7 @@ void RoomCallBannerState::follow() {
 void RoomCallBannerState::recompute() {
   const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
   const std::optional<ChatRoomDetail> detail = room ? room->detail() : std::nullopt;
-  const CallBannerView next = callBannerView(call_, myUserId_, detail, QDateTime::currentDateTimeUtc(), youText_);
+  const CallBannerView next = callBannerView(call_, myUserId_, detail, core::nowFor(*this).toUTC(), youText_);
   if (next.shown && !tick_.isActive()) tick_.start();
   if (!next.shown) tick_.stop();
   if (next == view_) return;

@@ -28,6 +28,7 @@
 #include "app/chat/service/thread_state.h"
 #include "app/contacts/chat_hooks.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
@@ -218,7 +219,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
       if (item.text("room_id") != roomId_ || item.text("change") != QStringLiteral("typing")) return;
       const std::optional<QString> actor = item.text("actor_user_id");
       if (!actor || *actor == myUserId_) return;
-      typing_.insert(*actor, QDateTime::currentMSecsSinceEpoch() + 5000);
+      typing_.insert(*actor, core::nowFor(*this).toMSecsSinceEpoch() + 5000);
       typingExpiry_.start();
       rebuild();
     });
@@ -375,7 +376,7 @@ void ChatRoomScreen::rebuild() {
   };
   in.keys = rowKeys_;
   in.highlightId = highlightId_;
-  in.today = QDate::currentDate();
+  in.today = core::nowFor(*this).date();
   in.heard = QSet<QString>(heard_.cbegin(), heard_.cend());
   // Pictures are fetched once each, when their row is first built.
   for (const ChatMessage& m : in.messages) {
@@ -843,7 +844,7 @@ QCoro::Task<void> ChatRoomScreen::runUploads(QList<QUrl> urls, QString caption, 
     u.fileName = QFileInfo(file).fileName();
     u.bytes = file.read(kMaxAttachmentFileBytes);
     u.image = images.contains(fileExtension(u.fileName));
-    u.createdAt = QDateTime::currentDateTime();
+    u.createdAt = core::nowFor(*this);
     if (batch.isEmpty()) u.caption = caption;
     u.keepSource = keepSource;
     batch.append(u);
@@ -947,7 +948,7 @@ QList<ChatMessage> ChatRoomScreen::failedUploadMessages() const {
 }
 
 QStringList ChatRoomScreen::typers() const {
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const qint64 now = core::nowFor(*this).toMSecsSinceEpoch();
   QStringList names;
   for (auto it = typing_.constBegin(); it != typing_.constEnd(); ++it) {
     if (it.value() <= now) continue;
@@ -964,7 +965,7 @@ QStringList ChatRoomScreen::typers() const {
 
 void ChatRoomScreen::composerEdited(const QString& text) {
   if (!state_ || text.trimmed().isEmpty()) return;
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const qint64 now = core::nowFor(*this).toMSecsSinceEpoch();
   if (now - lastTypingPing_ < 3000) return;
   lastTypingPing_ = now;
   std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
@@ -1026,7 +1027,7 @@ QCoro::Task<void> ChatRoomScreen::runVoiceUpload(VoiceClip clip) {
   if (!s) co_return;
   std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
   AttachmentUpload upload;
-  upload.fileName = QStringLiteral("voice-%1.m4a").arg(QDateTime::currentMSecsSinceEpoch());
+  upload.fileName = QStringLiteral("voice-%1.m4a").arg(core::nowFor(*this).toMSecsSinceEpoch());
   upload.bytes = clip.bytes;
   upload.kind = QStringLiteral("voice");
   upload.durationMs = clip.durationMs;
@@ -1379,7 +1380,7 @@ QVariantList ChatRoomScreen::attachExtras(const QString& composerText) const {
 
 QVariantList ChatRoomScreen::laterPresets() const {
   QVariantList out;
-  for (const LaterPreset& p : sendLaterPresets(QDateTime::currentDateTime()))
+  for (const LaterPreset& p : sendLaterPresets(core::nowFor(*this)))
     out.append(QVariantMap{{QStringLiteral("key"), p.key},
                            {QStringLiteral("rowKey"), p.rowKey},
                            {QStringLiteral("subtitle"), collabTime(p.at)},
@@ -1387,13 +1388,13 @@ QVariantList ChatRoomScreen::laterPresets() const {
   return out;
 }
 
-bool ChatRoomScreen::isAhead(double at) const { return qint64(at) > QDateTime::currentMSecsSinceEpoch(); }
+bool ChatRoomScreen::isAhead(double at) const { return qint64(at) > core::nowFor(*this).toMSecsSinceEpoch(); }
 
 void ChatRoomScreen::sendLater(const QString& text, double at) {
   if (!state_ || !mayPost_) return;
   const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(at));
   // A custom time already gone by the time the picker closed sends nothing.
-  if (when <= QDateTime::currentDateTime()) return;
+  if (when <= core::nowFor(*this)) return;
   std::optional<QString> parent;
   if (messageById(replyId_)) parent = replyId_;
   platform::detach(runSendLater(text, when, parent, mentionIdsIn(text)), QStringLiteral("chat send later"));
@@ -1436,8 +1437,7 @@ void ChatRoomScreen::remind(const QString& id, const QString& choice, double at)
 QCoro::Task<void> ChatRoomScreen::runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked) {
   platform::AliveGuard alive = lifetime_.guard();
   // A custom time not ahead of now when the picker closed sends nothing.
-  const std::optional<ReminderTime> when =
-      reminderTime(types::RemindChoice(choice), QDateTime::currentDateTime(), picked);
+  const std::optional<ReminderTime> when = reminderTime(types::RemindChoice(choice), core::nowFor(*this), picked);
   if (!when) co_return;
   MessageActions actions = MessageActions::forRoom(container(), state_);
   QCoro::Task<ActionNotice> setting = actions.remindMessage(std::move(message), *when);
@@ -1478,7 +1478,7 @@ QString ChatRoomScreen::createPoll(const QString& question, const QStringList& o
   std::optional<QDateTime> closes;
   if (closesAt > 0) {
     closes = QDateTime::fromMSecsSinceEpoch(qint64(closesAt));
-    if (*closes <= QDateTime::currentDateTime()) return QStringLiteral("app.chat_collab.poll_closes_past");
+    if (*closes <= core::nowFor(*this)) return QStringLiteral("app.chat_collab.poll_closes_past");
   }
   platform::detach(runCreatePoll(draft.question, draft.options, multiple, anonymous, closes),
                    QStringLiteral("chat poll"));
@@ -1577,7 +1577,7 @@ QVariantList ChatRoomScreen::selectionBar() const {
   in.deleteWindowHours = deleteWindowHours_;
   in.selected = selectedMessages();
   in.myUserId = myUserId_;
-  in.now = QDateTime::currentDateTime();
+  in.now = core::nowFor(*this);
   in.mayPost = mayPost_;
   in.detailKnown = state_ && state_->detail();
   in.hold = in.detailKnown && state_->detail()->room.legalHold;

@@ -7,6 +7,8 @@
 #include "app/chat/room/room_collab.h"
 #include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QLocale>
@@ -227,7 +229,7 @@ QCoro::Task<void> CollabListState::runSave(QString id, std::optional<QString> bo
 void CollabListState::rebuild() {
   QList<CollabRow> rows;
   if (list_ && loaded_) {
-    const QDate today = QDate::currentDate();
+    const QDate today = core::nowFor(*this).date();
     switch (*list_) {
       case CollabList::saved:
       case CollabList::mentions:
@@ -257,21 +259,21 @@ void CollabListState::rebuild() {
 
 QStringList RoomClock::pickDays() const {
   QStringList out;
-  const QDate today = QDate::currentDate();
+  const QDate today = platform::systemClock().now().date();
   const QLocale locale;
   for (int i = 0; i <= kSchedulePickDays; ++i) out.append(locale.toString(today.addDays(i), QLocale::ShortFormat));
   return out;
 }
 
 double RoomClock::pickedTime(int day, int hour, int minute) const {
-  const QDate date = QDate::currentDate().addDays(std::clamp(day, 0, kSchedulePickDays));
+  const QDate date = platform::systemClock().now().date().addDays(std::clamp(day, 0, kSchedulePickDays));
   return double(QDateTime(date, QTime(std::clamp(hour, 0, 23), std::clamp(minute, 0, 59))).toMSecsSinceEpoch());
 }
 
 QVariant RoomClock::partsOf(double at) const {
   const QDateTime when =
-      at > 0 ? QDateTime::fromMSecsSinceEpoch(qint64(at)) : QDateTime::currentDateTime().addSecs(3600);
-  const qint64 day = std::clamp<qint64>(QDate::currentDate().daysTo(when.date()), 0, kSchedulePickDays);
+      at > 0 ? QDateTime::fromMSecsSinceEpoch(qint64(at)) : platform::systemClock().now().addSecs(3600);
+  const qint64 day = std::clamp<qint64>(platform::systemClock().now().date().daysTo(when.date()), 0, kSchedulePickDays);
   return QVariantMap{{QStringLiteral("day"), int(day)},
                      {QStringLiteral("hour"), when.time().hour()},
                      {QStringLiteral("minute"), when.time().minute()}};

@@ -13,6 +13,7 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/types/enums/enum_traits.h"
 
@@ -174,7 +175,7 @@ QVariantList RoomMenuState::menuItems() const {
   in.e2eOn = room->e2eEnabled.value_or(false);
   in.summaryOffered = !const_cast<RoomMenuState*>(this)->container().read(ai::chatAiOffProvider);
   QVariantList out;
-  for (const RoomMenuItem& i : roomScreenMenu(*room, in, QDateTime::currentDateTimeUtc()))
+  for (const RoomMenuItem& i : roomScreenMenu(*room, in, core::nowFor(*this).toUTC()))
     out.append(QVariantMap{{QStringLiteral("value"), i.value},
                            {QStringLiteral("labelKey"), i.labelKey},
                            {QStringLiteral("key"), i.key},

@@ -3,6 +3,7 @@
 #include "app/chat/message/message_bubble.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/service/message_actions.h"
+#include "app/platform/async/clock.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
@@ -177,7 +178,7 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
   bubbleContext.images = in.previews;
   bubbleContext.gifHosts = in.gifHosts;
   bubbleContext.inThread = in.inThread;
-  bubbleContext.now = in.now.isValid() ? in.now : QDateTime::currentDateTimeUtc();
+  bubbleContext.now = in.now.isValid() ? in.now : platform::systemClock().now().toUTC();
   for (const ChatMember& member : members) bubbleContext.memberNames.insert(member.userId, member.displayName);
   if (in.detail) {
     bubbleContext.showAvatar = in.detail->room.roomType == u"group";

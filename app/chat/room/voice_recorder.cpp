@@ -1,5 +1,6 @@
 #include "app/chat/room/voice_recorder.h"
 
+#include "app/platform/async/clock.h"
 #include "app/platform/media/gst_relay.h"
 
 #include <QtCore/QDateTime>
@@ -102,7 +103,7 @@ bool VoiceRecorder::start(const QString& source) {
     error_ = QStringLiteral("app.chat_x.voice_unavailable");
     return false;
   }
-  path_ = dir_->filePath(QStringLiteral("voice-%1.m4a").arg(QDateTime::currentMSecsSinceEpoch()));
+  path_ = dir_->filePath(QStringLiteral("voice-%1.m4a").arg(platform::systemClock().now().toMSecsSinceEpoch()));
   const QString description = QStringLiteral(
                                   "%1 ! audioconvert ! audioresample ! audio/x-raw,channels=1,rate=24000 ! "
                                   "level interval=100000000 post-messages=true ! opusenc bitrate=32000 ! mp4mux ! "

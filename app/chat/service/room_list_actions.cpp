@@ -2,6 +2,7 @@
 
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/state/provider.h"
 
 namespace tarn::chat {
@@ -54,7 +55,7 @@ RoomListActions::Deps RoomListActions::depsFrom(platform::ProviderContainer& con
   deps.upsertRoom = [c](const ChatRoom& room) { c->readNotifier(chatRoomsProvider).upsert(room); };
   deps.removeRoom = [c](const QString& roomId) { c->readNotifier(chatRoomsProvider).removeRoom(roomId); };
   deps.refreshHead = [c] { c->readNotifier(chatRoomsProvider).refreshHead(); };
-  deps.now = [] { return QDateTime::currentDateTime(); };
+  deps.now = [] { return platform::systemClock().now(); };
   deps.confirm = std::move(confirm);
   deps.askMute = std::move(askMute);
   return deps;
@@ -150,7 +151,7 @@ QCoro::Task<RoomOutcome> RoomListActions::run(ChatRoom room, RoomAction action, 
 
 QCoro::Task<RoomActionResult> RoomListActions::mute(ChatRoom room) {
   RoomActionResult result;
-  const QDateTime now = deps_.now ? deps_.now() : QDateTime::currentDateTime();
+  const QDateTime now = deps_.now ? deps_.now() : platform::systemClock().now();
   if (!deps_.askMute) co_return result;
   QCoro::Task<std::optional<MuteSheetResult>> asking = deps_.askMute(room, now);
   const std::optional<MuteSheetResult> choice = co_await std::move(asking);

@@ -2,6 +2,7 @@
 #include "app/platform/async/handled_failure.h"
 
 #include "app/core/accounts/account_providers.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
 
@@ -220,7 +221,7 @@ const platform::Provider<std::shared_ptr<PrefsSync>> prefsSyncProvider(
       PrefsSync::Hooks hooks;
       hooks.setTheme = [container](ThemeMode m) { container->readNotifier(themeModeProvider).setThemeMode(m); };
       hooks.setKeypadTones = [container](bool on) { container->readNotifier(keypadTonesProvider).setKeypadTones(on); };
-      hooks.now = [] { return QDateTime::currentDateTimeUtc(); };
+      hooks.now = [] { return platform::systemClock().now().toUTC(); };
       auto sync = std::make_shared<PrefsSync>(std::move(hooks), platform::ChannelHub::instance());
       std::weak_ptr<PrefsSync> weak = sync;
       ref.listen(themeModeProvider, [weak](const ThemeMode& m) {

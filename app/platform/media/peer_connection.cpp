@@ -1,5 +1,6 @@
 #include "app/platform/media/peer_connection.h"
 
+#include "app/platform/async/clock.h"
 #include "app/platform/media/gst_relay.h"
 #include "app/platform/media/video_frame_source.h"
 
@@ -1445,7 +1446,7 @@ QCoro::Task<StatsReport> PeerConnection::getStats() {
 
 StatsReport PeerConnection::synthesiseStats(StatsReport report) const {
   // A report is stamped with the wall-clock time it was taken (epoch ms, as WebRTC stats are).
-  const double now = double(QDateTime::currentMSecsSinceEpoch());
+  const double now = double(platform::systemClock().now().toMSecsSinceEpoch());
   // Kinds: webrtcbin names the codec of each RTP entry; the codec's caps tell its media.
   QHash<QString, QString> codecKind;
   for (auto& e : report) {

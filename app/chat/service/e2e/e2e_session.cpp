@@ -330,7 +330,7 @@ QCoro::Task<void> E2eSession::republishKeyPackage() {
 
 QCoro::Task<void> E2eSession::tick() {
   auto self = shared_from_this();
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const qint64 now = platform::systemClock().now().toMSecsSinceEpoch();
   QCoro::Task<void> restoring = restore();
   co_await std::move(restoring);
   if (saveError_) {
@@ -678,7 +678,7 @@ void E2eSession::recordPeers(const QString& roomId, const QList<PeerDevice>& dev
       if (stored.value(d.deviceId) != next.value(d.deviceId)) changed.append(d.userId);
     }
     if (!changed.isEmpty()) {
-      const ChatTime when = at.value_or(ChatTime::fromDateTime(QDateTime::currentDateTime()));
+      const ChatTime when = at.value_or(ChatTime::fromDateTime(platform::systemClock().now()));
       for (const QString& user : changed) changes_[roomId].append(E2eChange{when, user});
       verified_.remove(roomId);
     }
@@ -925,7 +925,7 @@ QCoro::Task<ChatRoom> E2eSession::enableRoom(QString roomId, std::optional<QStri
   if (pending.welcome)
     for (const QString& id : targets) welcomes.append(E2eWelcome{id, b64(*pending.welcome)});
   rooms_.insert(roomId, group);
-  recordPeers(roomId, devices, ChatTime::fromDateTime(QDateTime::currentDateTimeUtc()));
+  recordPeers(roomId, devices, ChatTime::fromDateTime(platform::systemClock().now().toUTC()));
   QCoro::Task<bool> saving = save();
   co_await std::move(saving);
   QCoro::Task<ChatRoom> enabling = relay_->enable(roomId, deviceId_, ifMatch, welcomes);
