@@ -26,6 +26,8 @@
 #include "app/types/enums/enum_traits.h"
 #include "app/types/state/permission_state.h"
 
+#include <algorithm>
+
 #include <QtCore/QDate>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
@@ -57,8 +59,12 @@ CallsHubViewModel::CallsHubViewModel(QObject* parent)
           std::vector<platform::ListRole<VoicemailRow>>{
               {"rowKey", [](const VoicemailRow& r) { return QVariant(r.key); }},
               {"messageId", [](const VoicemailRow& r) { return QVariant(r.message.id); }},
-              {"caller", [](const VoicemailRow& r) { return QVariant(r.title); }},
+              {"caller", [](const VoicemailRow& r) { return QVariant(r.caller); }},
+              {"title", [](const VoicemailRow& r) { return QVariant(r.title); }},
               {"detail", [](const VoicemailRow& r) { return QVariant(r.subtitle); }},
+              {"timeText", [](const VoicemailRow& r) { return QVariant(r.timeText); }},
+              {"day", [](const VoicemailRow& r) { return QVariant(r.day); }},
+              {"firstOfDay", [](const VoicemailRow& r) { return QVariant(r.firstOfDay); }},
               {"folder", [](const VoicemailRow& r) { return QVariant(r.message.folder); }},
               {"urgent", [](const VoicemailRow& r) { return QVariant(r.message.urgent); }}})) {
   blockForm_ = new CallBlockForm([this] { return container().read(core::apiClientProvider); }, this);
@@ -201,7 +207,8 @@ void CallsHubViewModel::setSegment(const QString& segment) {
 
 void CallsHubViewModel::refresh() {
   if (hub_) platform::detach(hub_->refresh(), QStringLiteral("[recents] history"));
-  if (hub_ && hub_->segment() == CallsSegment::voicemail) loadVoicemail();
+  // The voicemail is read in every segment: its segment shows how many messages are new.
+  if (hub_) loadVoicemail();
   if (hub_) loadParked();
 }
 
@@ -259,6 +266,13 @@ void CallsHubViewModel::toggleSearch() {
 
 bool CallsHubViewModel::callBack(const QString& rowKey, bool video) {
   if (!hub_) return false;
+  if (rowKey.startsWith(u"vm:")) {
+    // A message's caller from the server: only a number that passes the check is dialled.
+    const VoicemailMessage* m = messageOf(rowKey);
+    const std::optional<QString> target = m ? dialableTarget(m->callerNumber) : std::nullopt;
+    if (target) dial(*target);
+    return target.has_value();
+  }
   const std::optional<CallRecord> record = hub_->recordOf(rowKey);
   const std::optional<QString> number = record ? callBackNumber(*record, hub_->myExtension()) : std::nullopt;
   if (!number) return false;  // a recorded number that fails the check is never dialled
@@ -412,15 +426,18 @@ void CallsHubViewModel::undoHide(const QString& rowKey) {
 QAbstractItemModel* CallsHubViewModel::voicemail() const { return vm_.get(); }
 int CallsHubViewModel::voicemailCount() const { return vm_->size(); }
 
+int CallsHubViewModel::voicemailNewCount() const {
+  return static_cast<int>(std::count_if(vmMessages_.cbegin(), vmMessages_.cend(),
+                                        [](const VoicemailMessage& m) { return m.folder == u"new"; }));
+}
+
 namespace {
-QString receivedText(const VoicemailMessage& m) {
-  const QDateTime local = m.receivedAt.toLocalTime();
-  const QString date = local.date().year() == platform::systemClock().now().date().year()
-                           ? QLocale().toString(local.date(), QStringLiteral("d MMM"))
-                           : QLocale().toString(local.date(), QLocale::ShortFormat);
-  QString text = date + u' ' + local.time().toString(QStringLiteral("HH:mm"));
-  if (m.urgent) text += QStringLiteral(" \u00B7 ") + textOf(QStringLiteral("app.vm.urgent"));
-  return text;
+// The row's line: length, urgency, then the transcript's first words when there are any.
+QString voicemailMeta(const VoicemailMessage& m, const std::optional<QString>& snippet) {
+  QStringList parts{formatTalkTime(m.durationMs)};
+  if (m.urgent) parts << textOf(QStringLiteral("app.vm.urgent"));
+  if (snippet) parts << textWith(QStringLiteral("app.callslist.snippet"), {{QStringLiteral("text"), *snippet}});
+  return parts.join(QStringLiteral(" \u00B7 "));
 }
 }  // namespace
 
@@ -468,12 +485,17 @@ void CallsHubViewModel::showVoicemailRows() {
   const NameLookup books = [&names](const QString& number) { return lookupNameByNumber(names, number); };
   QList<VoicemailRow> rows;
   for (const VoicemailMessage& m : vmMessages_) {
-    QString detail = receivedText(m);
-    if (const std::optional<QString> snippet = snippets_.value(m.id))
-      detail += QStringLiteral(" \u00B7 ") +
-                textWith(QStringLiteral("app.callslist.snippet"), {{QStringLiteral("text"), *snippet}});
-    rows.append({QStringLiteral("vm:") + m.id, m,
-                 voicemailCallerName(m, colleagueOf, textOf(QStringLiteral("app.history.unknown")), books), detail});
+    const QString sender = voicemailCallerName(m, colleagueOf, textOf(QStringLiteral("app.history.unknown")), books);
+    const QDateTime local = m.receivedAt.toLocalTime();
+    VoicemailRow row{QStringLiteral("vm:") + m.id,
+                     m,
+                     sender,
+                     textWith(QStringLiteral("app.callslist.vm_from"), {{QStringLiteral("name"), sender}}),
+                     voicemailMeta(m, snippets_.value(m.id)),
+                     local.time().toString(QStringLiteral("HH:mm")),
+                     local.date().toString(Qt::ISODate)};
+    row.firstOfDay = rows.isEmpty() || rows.back().day != row.day;
+    rows.append(std::move(row));
   }
   vm_->setItems(std::move(rows));
   askSnippets();
@@ -543,7 +565,7 @@ QVariantMap CallsHubViewModel::voicemailDetailOf(const QString& rowKey) const {
                                {QStringLiteral("key"), ch.key}});
   QVariantMap d;
   d.insert(QStringLiteral("id"), m.id);
-  d.insert(QStringLiteral("title"), row.title);
+  d.insert(QStringLiteral("title"), row.caller);
   d.insert(QStringLiteral("subtitle"), row.subtitle);
   d.insert(QStringLiteral("number"), m.callerNumber.isEmpty() ? QString() : formatPhoneNumber(m.callerNumber));
   d.insert(QStringLiteral("canCallBack"), dialableTarget(m.callerNumber).has_value());

@@ -43,6 +43,8 @@ class CallsHubViewModel : public platform::ViewModel {
   // The voicemail segment: the messages of the user's own mailboxes, newest first.
   Q_PROPERTY(QAbstractItemModel* voicemail READ voicemail CONSTANT)
   Q_PROPERTY(int voicemailCount READ voicemailCount NOTIFY changed)
+  // The messages still in "new": the voicemail segment's badge (0: none).
+  Q_PROPERTY(int voicemailNewCount READ voicemailNewCount NOTIFY changed)
   Q_PROPERTY(bool voicemailLoaded READ voicemailLoaded NOTIFY changed)
   Q_PROPERTY(bool voicemailFailed READ voicemailFailed NOTIFY changed)
   // The message the player plays at this moment ("" while none plays).
@@ -75,6 +77,7 @@ class CallsHubViewModel : public platform::ViewModel {
   QString dialError() const { return dialError_; }
   QAbstractItemModel* voicemail() const;
   int voicemailCount() const;
+  int voicemailNewCount() const;
   bool voicemailLoaded() const { return vmLoaded_; }
   bool voicemailFailed() const { return vmFailed_; }
   QString playingMessageId() const;
@@ -205,8 +208,12 @@ class CallsHubViewModel : public platform::ViewModel {
   struct VoicemailRow {
     QString key;
     VoicemailMessage message;
+    QString caller;
     QString title;
     QString subtitle;
+    QString timeText;
+    QString day;  // ISO date of the local received day
+    bool firstOfDay = false;
     bool operator==(const VoicemailRow&) const = default;
   };
 

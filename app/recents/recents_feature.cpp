@@ -122,6 +122,8 @@ TARN_FEATURE(recents) {
        {QStringLiteral("app.blocklist.result_blocked"), QStringLiteral("Blocked")},
        {QStringLiteral("app.screening.link_title"), QStringLiteral("Screened by your assistant")},
        {QStringLiteral("app.callslist.snippet"), QStringLiteral("\u201C{text}\u201D")},
+       {QStringLiteral("app.callslist.vm_from"), QStringLiteral("Voicemail from {name}")},
+       {QStringLiteral("app.callslist.vm_details"), QStringLiteral("Message details")},
        {QStringLiteral("app.assistant.intent_abusive"), QStringLiteral("Abusive caller")},
        {QStringLiteral("app.assistant.intent_appointment"), QStringLiteral("Appointment")},
        {QStringLiteral("app.assistant.intent_bank_or_financial"), QStringLiteral("Bank or finance")},

@@ -304,7 +304,7 @@ TEST_F(RecentsWindow, VoicemailRowsAndTheirPane) {
   ASSERT_TRUE(shown("calls-vm-vm-1"));
   EXPECT_TRUE(shown("calls-vm-vm-3"));
   EXPECT_TRUE(gone("calls-vm-vm-s1"));
-  EXPECT_EQ(item("calls-vm-vm-1")->property("title").toString(), QStringLiteral("Oliver Grant"));
+  EXPECT_EQ(item("calls-vm-vm-1")->property("title").toString(), QStringLiteral("Voicemail from Oliver Grant"));
   // The finished transcript's line follows the message's urgency.
   ASSERT_TRUE(waitUntil([&] {
     return item("calls-vm-vm-1")
@@ -314,10 +314,10 @@ TEST_F(RecentsWindow, VoicemailRowsAndTheirPane) {
   })) << item("calls-vm-vm-1")->property("subtitle").toString().toStdString();
   // A message without a transcript has no line.
   EXPECT_FALSE(item("calls-vm-vm-3")->property("subtitle").toString().contains(u'\u201C'));
-  EXPECT_EQ(item("calls-vm-vm-2")->property("title").toString(), QString::fromUtf8("Inès Moreau"));
-  EXPECT_EQ(item("calls-vm-vm-3")->property("title").toString(), QStringLiteral("Unknown"));
+  EXPECT_EQ(item("calls-vm-vm-2")->property("title").toString(), QString::fromUtf8("Voicemail from Inès Moreau"));
+  EXPECT_EQ(item("calls-vm-vm-3")->property("title").toString(), QStringLiteral("Voicemail from Unknown"));
 
-  click("calls-vm-vm-1");
+  click("calls-vm-info-vm-1");
   ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
   EXPECT_EQ(textOf("calls-vm-detail-title"), QStringLiteral("Oliver Grant"));
   click("calls-vm-detail-transcript-vm-1");
@@ -360,7 +360,7 @@ TEST_F(RecentsWindow, VoicemailRowsAndTheirPane) {
   EXPECT_TRUE(gone("calls-vm-detail-call"));
   click("call-detail-back");
   ASSERT_TRUE(gone("calls-vm-detail-vm-3"));
-  click("calls-vm-vm-1");
+  click("calls-vm-info-vm-1");
   ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
   for (const bool dark : {false, true}) {
     tarn::design::TarnThemeQml::instance().setDark(dark);
@@ -405,7 +405,7 @@ TEST_F(RecentsWindow, VoicemailPanePlaysPausesSeeksAndShowsWhatCannotBePlayed) {
   click("shell-tab-calls");
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
   click("calls-seg-voicemail");
-  click("calls-vm-vm-1");
+  click("calls-vm-info-vm-1");
   ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
   QQuickItem* bar = item("calls-vm-detail-scrub-vm-1");
   ASSERT_NE(bar, nullptr);
@@ -459,7 +459,7 @@ TEST_F(RecentsWindow, VoicemailPanePlaysPausesSeeksAndShowsWhatCannotBePlayed) {
   ASSERT_TRUE(waitUntil([&] { return bar->property("playing").toBool(); }));
   click("calls-vm-vm-3");
   ASSERT_TRUE(shown("calls-vm-detail-vm-3"));
-  click("calls-vm-vm-1");
+  click("calls-vm-info-vm-1");
   ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
   QQuickItem* again = item("calls-vm-detail-scrub-vm-1");
   ASSERT_NE(again, nullptr);
@@ -520,6 +520,104 @@ TEST_F(RecentsWindow, AVoicemailRowPlaysAndPausesItsMessageByPointerAndKeyboard)
     return textOf("tarn-toast-message") == QStringLiteral("This file is not a sound recording.");
   })) << textOf("tarn-toast-message").toStdString();
   EXPECT_EQ(tooltipOf("calls-vm-play-vm-3"), QStringLiteral("Play"));
+}
+
+// The voicemail segment counts the new messages without losing the keyboard's place when the
+// count changes; a message's tap calls its caller back (its detail opens when there is no number),
+// its info button opens it; the same by keyboard.
+TEST_F(RecentsWindow, TheVoicemailSegmentCountsNewMessagesAndARowCallsBackOrOpensByPointerAndKeyboard) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  // The count shown after the segment's label ("" when none).
+  const auto badge = [&] {
+    QQuickItem* segment = item("calls-seg-voicemail");
+    if (!segment) return QStringLiteral("?");
+    std::function<QString(QQuickItem*)> find = [&](QQuickItem* in) {
+      const QString text = in->property("text").toString();
+      if (in->isVisible() && text.startsWith(QStringLiteral("  "))) return text.trimmed();
+      for (QQuickItem* c : in->childItems())
+        if (const QString found = find(c); !found.isEmpty()) return found;
+      return QString();
+    };
+    return find(segment);
+  };
+  // Read in the segment "all" already: one message is new.
+  ASSERT_TRUE(waitUntil([&] { return badge() == u"1"; })) << badge().toStdString();
+  QQuickItem* all = item("calls-seg-all");
+  ASSERT_NE(all, nullptr);
+  all->forceActiveFocus(Qt::TabFocusReason);
+  key(Qt::Key_Right);
+  key(Qt::Key_Right);
+  ASSERT_TRUE(focused("calls-seg-voicemail"));
+  ASSERT_TRUE(shown("calls-vm-vm-1"));
+  screenshots(QStringLiteral("voicemail-rows"));
+  // Heard elsewhere: at the next refresh the count goes, the segment keeps the keyboard.
+  server.setState(
+      QJsonObject{{QStringLiteral("vm.folders"), QJsonObject{{QStringLiteral("vm-1"), QStringLiteral("old")}}}});
+  auto& counter =
+      tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::recents::recentsRefreshCounterProvider);
+  counter.setState(counter.state() + 1);
+  ASSERT_TRUE(waitUntil([&] { return badge().isEmpty(); })) << badge().toStdString();
+  EXPECT_TRUE(focused("calls-seg-voicemail"));
+  key(Qt::Key_Left);
+  EXPECT_TRUE(focused("calls-seg-missed"));
+  EXPECT_TRUE(gone("calls-vm-list"));
+  key(Qt::Key_Right);
+  ASSERT_TRUE(shown("calls-vm-vm-1"));
+
+  // The row names the caller, the day stands above the day's first message, the time at the end.
+  EXPECT_EQ(titleOf("calls-vm-vm-1"), QStringLiteral("Voicemail from Oliver Grant"));
+  EXPECT_EQ(titleOf("calls-vm-vm-3"), QStringLiteral("Voicemail from Unknown"));
+  EXPECT_TRUE(item("calls-vm-vm-1")->property("subtitle").toString().startsWith(QString::fromUtf8("0:42 · Urgent")))
+      << item("calls-vm-vm-1")->property("subtitle").toString().toStdString();
+  EXPECT_TRUE(shown("calls-vm-day-vm-1"));
+  EXPECT_TRUE(shown("calls-vm-day-vm-2"));
+  EXPECT_EQ(textOf("calls-vm-time-vm-1"),
+            QDateTime::fromString(QStringLiteral("2026-12-01T08:41:00Z"), Qt::ISODate).toLocalTime().toString("HH:mm"));
+  EXPECT_EQ(item("calls-vm-info-vm-1")->property("tooltip").toString(), QStringLiteral("Message details"));
+
+  // By pointer: a tap calls back and opens nothing; without a number the detail opens.
+  click("calls-vm-vm-1");
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+441632960123"}; }))
+      << placer->dialled.join(',').toStdString();
+  EXPECT_FALSE(showsNow("calls-vm-detail-vm-1"));
+  click("calls-vm-vm-3");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-3"));
+  EXPECT_EQ(placer->dialled.size(), 1);
+  click("calls-vm-info-vm-1");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
+  EXPECT_EQ(placer->dialled.size(), 1);
+
+  // By keyboard: Return on a row calls back; Return on its info button opens it.
+  QQuickItem* list = item("calls-vm-list");
+  ASSERT_NE(list, nullptr);
+  list->forceActiveFocus(Qt::TabFocusReason);
+  list->setProperty("currentIndex", 0);
+  key(Qt::Key_Down);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 2; }));
+  EXPECT_EQ(placer->dialled.last(), QStringLiteral("204"));
+  QQuickItem* info = item("calls-vm-info-vm-2");
+  ASSERT_NE(info, nullptr);
+  info->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("calls-vm-info-vm-2"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("calls-vm-detail-vm-2"));
+  EXPECT_EQ(placer->dialled.size(), 2);
+
+  // Narrow: the detail is a page named for a message.
+  window->resize(420, 860);
+  tarn::test::spin(std::chrono::milliseconds(450));
+  ASSERT_TRUE(shown("calls-vm-info-vm-1"));
+  click("calls-vm-info-vm-1");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
+  EXPECT_TRUE(shown("call-detail-back"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("voicemail-page-%1-420").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
 }
 
 TEST_F(RecentsWindow, CallDetailOfAColleagueMessagesAndStars) {
@@ -1105,7 +1203,7 @@ TEST_F(RecentsWindow, AVoicemailsCallerIsBlockedAndTheMessageGetsAJiraIssue) {
   ASSERT_TRUE(shown("calls-vm-detail-vm-3"));
   EXPECT_TRUE(gone("vm-detail-block"));
 
-  click("calls-vm-vm-1");
+  click("calls-vm-info-vm-1");
   ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
   click("vm-detail-jira");
   ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Jira issue SUP-101 created"); }))
@@ -1367,7 +1465,7 @@ TEST_F(RecentsWindow, AScreenedCallsDetailLinksToItsScreeningByPointerAndKeyboar
 
   // A voice message's transcript comes with the screening of the message's call.
   click("calls-seg-voicemail");
-  click("calls-vm-vm-1");
+  click("calls-vm-info-vm-1");
   click("calls-vm-detail-transcript-vm-1");
   ASSERT_TRUE(shown("screened-link-vm-1"));
   EXPECT_EQ(item("screened-link-vm-1")->property("subtitle").toString(),

@@ -3,7 +3,9 @@ import QtQuick
 import Tarn.Design
 
 // Equal segments on a rounded track with a sliding thumb under the selected one.
-// options: [{key, value, label, count}]
+// options: [{key, value, label, count}]. The segments are made once per number of options: a
+// new label or count (a badge arriving) updates them in place, so a press under way and the
+// keyboard focus survive it.
 Rectangle {
     id: seg
     property var options: []
@@ -43,11 +45,11 @@ Rectangle {
         Accessible.role: Accessible.Grouping
         Repeater {
             id: segments
-            model: seg.options
+            model: seg.options.length
             Item {
                 id: segment
-                required property var modelData
                 required property int index
+                readonly property var modelData: seg.options[index] || ({})
                 objectName: modelData.key !== undefined ? modelData.key : ""
                 width: seg.segmentWidth
                 height: seg.height - 4
@@ -81,7 +83,7 @@ Rectangle {
                     }
                     TarnLabel {
                         id: segCount
-                        visible: segment.modelData.count !== undefined && segment.modelData.count !== ""
+                        visible: segment.modelData.count !== undefined && segment.modelData.count !== null && segment.modelData.count !== ""
                         text: visible ? "  " + segment.modelData.count : ""
                         textStyle: "badgeNumber"
                         maxScale: 1.3

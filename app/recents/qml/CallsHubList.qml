@@ -8,8 +8,9 @@ import Tarn.Shell
 
 // The calls tab's list: segments, the search field (toggled by the shell's search action),
 // the merged history grouped by day, older pages on demand, and the loading, error, empty and
-// device-only states. A row's tap calls back (only numbers that pass the check); its bin asks
-// first, then hides it on this device with an undo toast.
+// device-only states. A row's tap calls back (only numbers that pass the check); a call's bin
+// asks first, then hides it on this device with an undo toast. The voicemail segment counts the
+// new messages.
 Item {
     id: hubList
     objectName: "calls-hub"
@@ -24,12 +25,9 @@ Item {
             if (hubList.home.pendingAction === "callsSearch") hub.toggleSearch()
         }
     }
-    component VoicemailRow: TarnListTile {
-        required property string rowKey
-        required property string messageId
-        required property string caller
-        required property string detail
-        required property string folder
+    // A message's tap calls its caller back; without a number to call, its detail opens.
+    function activateVoicemail(key) {
+        if (!hub.callBack(key)) hubList.openDetail(key)
     }
     property string openKey: ""
     readonly property string firstKey: hub.count > 0 ? hub.firstRowKey() : ""
@@ -110,7 +108,8 @@ Item {
             selected: hub.segment
             options: [{ key: "calls-seg-all", value: "all", label: Texts.t("app.callslist.all") },
                       { key: "calls-seg-missed", value: "missed", label: Texts.t("app.callslist.missed") },
-                      { key: "calls-seg-voicemail", value: "voicemail", label: Texts.t("app.hub.tab.voicemail") }]
+                      { key: "calls-seg-voicemail", value: "voicemail", label: Texts.t("app.hub.tab.voicemail"),
+                        count: hub.voicemailNewCount >= 1 ? hub.voicemailNewCount : undefined }]
             onChanged: (value) => hub.setSegment(value)
         }
         TarnSearchField {
@@ -278,36 +277,27 @@ Item {
             activeFocusOnTab: true
             keyNavigationEnabled: true
             boundsBehavior: Flickable.StopAtBounds
-            Keys.onReturnPressed: if (currentItem) hubList.openDetail((currentItem as VoicemailRow).rowKey)
-            delegate: VoicemailRow {
+            // Return calls back like a tap; the menu key (or Shift+F10) opens the message's menu.
+            Keys.onReturnPressed: if (currentItem) hubList.activateVoicemail((currentItem as VoicemailHubRow).rowKey)
+            Keys.onPressed: (e) => {
+                if (!vmRows.currentItem || !(e.key === Qt.Key_Menu || (e.key === Qt.Key_F10 && (e.modifiers & Qt.ShiftModifier))))
+                    return
+                e.accepted = true
+                const row = vmRows.currentItem as VoicemailHubRow
+                const at = row.mapToItem(hubList, 56, row.height)
+                rowMenu.show(row.rowKey, hub.voicemailDetailOf(row.rowKey).choices || [], at.x, at.y)
+            }
+            delegate: VoicemailHubRow {
                 id: vmRow
-                objectName: "calls-vm-" + vmRow.messageId
-                readonly property bool playing: hub.playingMessageId === vmRow.messageId
                 width: ListView.view.width
-                tappable: true
-                title: vmRow.caller
-                titleStyle: vmRow.folder === "new" ? "headline" : "bodyLarge"
-                subtitle: vmRow.detail
-                // Room for the play button, which lies above the row's tap area.
-                leading: Component { Item { width: 44; height: 44 } }
-                onTapped: hubList.openDetail(vmRow.rowKey)
-                // A right click: the message's menu (left clicks go on to the tile).
-                MouseArea {
-                    anchors.fill: parent
-                    acceptedButtons: Qt.RightButton
-                    onClicked: (mouse) => {
-                        const at = vmRow.mapToItem(hubList, mouse.x, mouse.y)
-                        rowMenu.show(vmRow.rowKey, hub.voicemailDetailOf(vmRow.rowKey).choices || [], at.x, at.y)
-                    }
-                }
-                TarnIconButton {
-                    objectName: "calls-vm-play-" + vmRow.messageId
-                    x: 16
-                    anchors.verticalCenter: parent.verticalCenter
-                    icon: vmRow.playing ? TarnIcons.pause : TarnIcons.play
-                    selected: vmRow.playing
-                    tooltip: Texts.t(vmRow.playing ? "app.vm.pause" : "app.vm.play")
-                    onClicked: hub.voicemailToggle(vmRow.rowKey, true)
+                heading: vmRow.firstOfDay ? hub.dayLabel(vmRow.day) : ""
+                playing: hub.playingMessageId === vmRow.messageId
+                onTapped: hubList.activateVoicemail(vmRow.rowKey)
+                onInfoRequested: hubList.openDetail(vmRow.rowKey)
+                onPlayRequested: hub.voicemailToggle(vmRow.rowKey, true)
+                onMenuRequested: (x, y) => {
+                    const at = vmRow.mapToItem(hubList, x, y)
+                    rowMenu.show(vmRow.rowKey, hub.voicemailDetailOf(vmRow.rowKey).choices || [], at.x, at.y)
                 }
             }
         }
@@ -559,7 +549,7 @@ Item {
                 }
                 TarnLabel {
                     anchors.centerIn: parent
-                    text: Texts.t("app.history.details")
+                    text: Texts.t(hubList.narrowKey.startsWith("vm:") ? "app.callslist.vm_details" : "app.history.details")
                     textStyle: "headline"
                 }
                 Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }

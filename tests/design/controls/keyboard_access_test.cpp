@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace tarn::design;
@@ -307,6 +308,58 @@ TEST_F(Keyboard, SegmentedIsOneStopAndTheArrowsPick) {
   EXPECT_EQ(focused(), "after");  // the other segments are no Tab stops
   key(Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(focused(), "sc");
+}
+
+// A count that arrives later (a badge) updates its segment in place: the focused segment keeps
+// the focus, and a press begun before the count still ends in a choice.
+TEST_F(Keyboard, ASegmentsCountArrivesWithoutTakingTheFocusOrAPress) {
+  ASSERT_TRUE(make(R"(Column {
+      property var badge
+      TarnSegmented { objectName: "seg"; selected: "a"; onChanged: (v) => { top.value = v; selected = v }
+        options: [{ key: "sa", value: "a", label: "All" }, { key: "sb", value: "b", label: "Missed" },
+                  { key: "sc", value: "c", label: "Voicemail", count: parent.badge }] } })"));
+  QQuickItem* column = root->childItems().value(0);
+  ASSERT_NE(column, nullptr);
+  const auto countShown = [&](const QString& text) {
+    QQuickItem* segment = find("sc");
+    if (!segment) return false;
+    std::function<bool(QQuickItem*)> has = [&](QQuickItem* in) {
+      if (in->isVisible() && in->property("text").toString() == text) return true;
+      for (QQuickItem* c : in->childItems())
+        if (has(c)) return true;
+      return false;
+    };
+    return has(segment);
+  };
+  EXPECT_FALSE(countShown(QStringLiteral("  3")));
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focused(), "sa");
+  key(Qt::Key_Right);
+  ASSERT_EQ(focused(), "sb");
+  QQuickItem* before = window->activeFocusItem();
+  column->setProperty("badge", 3);
+  tarn::test::spin(std::chrono::milliseconds(20));
+  EXPECT_TRUE(countShown(QStringLiteral("  3")));
+  EXPECT_EQ(window->activeFocusItem(), before);
+  EXPECT_EQ(focused(), "sb");
+  key(Qt::Key_Right);
+  EXPECT_EQ(root->property("value").toString(), "c");
+
+  // Pressed on "All", the count changes, then the release: the choice is made.
+  QQuickItem* all = find("sa");
+  ASSERT_NE(all, nullptr);
+  const QPoint at = all->mapToScene(QPointF(all->width() / 2, all->height() / 2)).toPoint();
+  QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
+  column->setProperty("badge", 4);
+  tarn::test::spin(std::chrono::milliseconds(20));
+  QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at);
+  tarn::test::spin(std::chrono::milliseconds(20));
+  EXPECT_EQ(root->property("value").toString(), "a");
+  EXPECT_TRUE(countShown(QStringLiteral("  4")));
+  // No count: the badge goes.
+  column->setProperty("badge", QVariant());
+  tarn::test::spin(std::chrono::milliseconds(20));
+  EXPECT_FALSE(countShown(QStringLiteral("  4")));
 }
 
 // Chips move left and right within their bar, rows up and down within their list; the arrows
