@@ -257,11 +257,21 @@ void CallsHubViewModel::loadMore() {
 }
 
 void CallsHubViewModel::setSearchText(const QString& text) {
-  if (hub_) hub_->setSearchText(text);
+  if (!hub_) return;
+  hub_->setSearchText(text);
+  if (vmLoaded_ && !vmFailed_) {
+    showVoicemailRows();
+    emit changed();
+  }
 }
 
 void CallsHubViewModel::toggleSearch() {
-  if (hub_) hub_->setSearchVisible(!hub_->searchVisible());
+  if (!hub_) return;
+  hub_->setSearchVisible(!hub_->searchVisible());
+  if (vmLoaded_ && !vmFailed_) {
+    showVoicemailRows();
+    emit changed();
+  }
 }
 
 bool CallsHubViewModel::callBack(const QString& rowKey, bool video) {
@@ -483,9 +493,14 @@ void CallsHubViewModel::showVoicemailRows() {
   };
   const CallerNameIndex& names = names_;
   const NameLookup books = [&names](const QString& number) { return lookupNameByNumber(names, number); };
+  // The search, while shown, narrows the messages as it narrows the calls.
+  const QString query = hub_ && hub_->searchVisible() ? hub_->searchText().trimmed().toLower() : QString();
   QList<VoicemailRow> rows;
   for (const VoicemailMessage& m : vmMessages_) {
     const QString sender = voicemailCallerName(m, colleagueOf, textOf(QStringLiteral("app.history.unknown")), books);
+    if (!query.isEmpty() &&
+        !(sender + u' ' + m.callerNumber + u' ' + formatPhoneNumber(m.callerNumber)).toLower().contains(query))
+      continue;
     const QDateTime local = m.receivedAt.toLocalTime();
     VoicemailRow row{QStringLiteral("vm:") + m.id,
                      m,

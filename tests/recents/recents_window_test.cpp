@@ -566,6 +566,21 @@ TEST_F(RecentsWindow, TheVoicemailSegmentCountsNewMessagesAndARowCallsBackOrOpen
   key(Qt::Key_Right);
   ASSERT_TRUE(shown("calls-vm-vm-1"));
 
+  // The search narrows the messages by caller and number.
+  shell->postShellAction(QStringLiteral("callsSearch"));
+  ASSERT_TRUE(shown("calls-search"));
+  click("calls-search-input");
+  typeKeys(QStringLiteral("204"));
+  ASSERT_TRUE(waitUntil([&] { return gone("calls-vm-vm-1"); }));
+  EXPECT_TRUE(shown("calls-vm-vm-2"));
+  typeKeys(QStringLiteral("9"));
+  ASSERT_TRUE(shown("calls-vm-empty"));
+  EXPECT_EQ(titleOf("calls-vm-empty"), QStringLiteral("No calls match \u201C2049\u201D"));
+  shell->postShellAction(QStringLiteral("callsSearch"));
+  ASSERT_TRUE(gone("calls-search"));
+  ASSERT_TRUE(shown("calls-vm-vm-1"));
+  EXPECT_TRUE(shown("calls-vm-vm-3"));
+
   // The row names the caller, the day stands above the day's first message, the time at the end.
   EXPECT_EQ(titleOf("calls-vm-vm-1"), QStringLiteral("Voicemail from Oliver Grant"));
   EXPECT_EQ(titleOf("calls-vm-vm-3"), QStringLiteral("Voicemail from Unknown"));

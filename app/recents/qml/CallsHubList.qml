@@ -256,14 +256,16 @@ Item {
             semanticsLabel: Texts.t("app.polish.loading")
         }
         TarnEmptyState {
+            id: emptyState
             objectName: body.voicemail ? "calls-vm-empty" : "calls-empty"
             anchors.fill: parent
             visible: body.voicemail ? hub.voicemailLoaded && hub.voicemailCount === 0
                                     : !body.failed && body.ready && hub.count === 0
-            icon: body.voicemail ? TarnIcons.voicemail : hub.searchVisible && hub.searchText.trim() !== "" ? TarnIcons.search
-                                                                                                          : TarnIcons.history
-            title: body.voicemail ? (hub.voicemailFailed ? Texts.t("app.hub.load_failed") : Texts.t("app.callslist.voicemail_empty"))
-                 : hub.searchVisible && hub.searchText.trim() !== "" ? Texts.t("app.polish.calls_search_empty", { query: hub.searchText.trim() })
+            readonly property bool searching: hub.searchVisible && hub.searchText.trim() !== ""
+            icon: emptyState.searching ? TarnIcons.search : body.voicemail ? TarnIcons.voicemail : TarnIcons.history
+            title: body.voicemail && hub.voicemailFailed ? Texts.t("app.hub.load_failed")
+                 : emptyState.searching ? Texts.t("app.polish.calls_search_empty", { query: hub.searchText.trim() })
+                 : body.voicemail ? Texts.t("app.callslist.voicemail_empty")
                  : hub.segment === "missed" ? Texts.t("app.callslist.empty_missed") : Texts.t("app.history.empty")
         }
 
