@@ -209,6 +209,7 @@ TARN_FEATURE(recents) {
        {QStringLiteral("app.blocklist.edit_title"), QStringLiteral("Change the block")},
        {QStringLiteral("app.blocklist.prefix"), QStringLiteral("Prefix")},
        {QStringLiteral("app.polish.failed_calls"), QStringLiteral("The call history could not be loaded.")},
+       {QStringLiteral("app.polish.failed_voicemail"), QStringLiteral("Your voicemail could not be loaded.")},
        {QStringLiteral("app.polish.calls_search"), QStringLiteral("Search calls")},
        {QStringLiteral("app.polish.calls_search_empty"), QStringLiteral("No calls match \u201C{query}\u201D")},
        {QStringLiteral("app.polish.loading"), QStringLiteral("Loading")}});

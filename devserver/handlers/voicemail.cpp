@@ -15,6 +15,7 @@
 // State (GET/POST /_control/state):
 //   "vm.folders":  {message id: folder} moves made
 //   "vm.deleted":  list of deleted message ids
+//   "vm.unavailable": true: the mailbox list answers 503
 //   "vm.audio":    {message id: base64 of the audio} (else the fixture's "audio" of the same form,
 //                  else a 440 Hz tone of the message's length, at most 60 s, as 8 kHz 16-bit WAV)
 #include "devserver/dev_server.h"
@@ -100,6 +101,8 @@ const ModuleRegistry::Add kVoicemail([](DevServer& server) {
       });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/voicemail/mailboxes"), [s](const Request& r) {
     if (s->bearerUser(r).isEmpty()) return unauthorized();
+    if (s->state().value(QStringLiteral("vm.unavailable")).toBool())
+      return Reply::problem(503, QStringLiteral("VELK-UNAVAILABLE"), QStringLiteral("Voicemail is unavailable"));
     // A box whose messages the fixture lists counts its new ones after the moves and deletes.
     const QJsonObject listed = data(*s).value(QStringLiteral("messages")).toObject();
     QJsonArray boxes;

@@ -635,6 +635,37 @@ TEST_F(RecentsWindow, TheVoicemailSegmentCountsNewMessagesAndARowCallsBackOrOpen
   tarn::design::TarnThemeQml::instance().setDark(false);
 }
 
+// Voicemail that cannot be read: the segment says so with a retry (the calls stay); the retry
+// reads it again, by keyboard while it still fails, by pointer once it is back.
+TEST_F(RecentsWindow, VoicemailThatCannotBeReadShowsItsFailureAndARetry) {
+  server.setState(QJsonObject{{QStringLiteral("vm.unavailable"), true}});
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  EXPECT_TRUE(gone("calls-error-panel"));
+  click("calls-seg-voicemail");
+  ASSERT_TRUE(shown("calls-error-panel"));
+  EXPECT_EQ(titleOf("calls-error-panel"), QStringLiteral("Your voicemail could not be loaded."));
+  EXPECT_TRUE(gone("calls-vm-empty"));
+  screenshots(QStringLiteral("voicemail-failed"));
+  QQuickItem* retry = item("calls-error-retry");
+  ASSERT_NE(retry, nullptr);
+  retry->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("calls-error-retry"));
+  key(Qt::Key_Return);
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_TRUE(shown("calls-error-panel"));
+  // The calls' segment is not touched by the messages' failure.
+  click("calls-seg-all");
+  EXPECT_TRUE(gone("calls-error-panel"));
+  ASSERT_TRUE(shown("calls-list"));
+  click("calls-seg-voicemail");
+  server.setState(QJsonObject{{QStringLiteral("vm.unavailable"), false}});
+  click("calls-error-retry");
+  ASSERT_TRUE(shown("calls-vm-vm-1"));
+  EXPECT_TRUE(gone("calls-error-panel"));
+}
+
 TEST_F(RecentsWindow, CallDetailOfAColleagueMessagesAndStars) {
   signIn();
   click("shell-tab-calls");

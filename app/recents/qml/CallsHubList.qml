@@ -236,14 +236,19 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         readonly property bool voicemail: hub.segment === "voicemail"
-        readonly property bool failed: hub.errorKey !== "" && hub.count === 0 && !hub.localOnly && !voicemail
-        readonly property bool ready: voicemail || hub.loaded || hub.localOnly
+        // Only the shown segment's source decides: the calls' failure never hides messages, nor
+        // the other way round.
+        readonly property bool failed: voicemail ? hub.voicemailFailed && hub.voicemailCount === 0
+                                                 : hub.errorKey !== "" && hub.count === 0 && !hub.localOnly
+        readonly property bool ready: voicemail ? hub.voicemailLoaded : hub.loaded || hub.localOnly
 
         TarnErrorPanel {
             objectName: "calls-error"
             anchors.fill: parent
             visible: body.failed
-            message: Texts.t("app.polish.failed_calls")
+            message: Texts.t(body.voicemail ? "app.polish.failed_voicemail" : "app.polish.failed_calls")
+            panelKey: "calls-error-panel"
+            retryKey: "calls-error-retry"
             canRetry: true
             retryLabel: Texts.t("app.hub.retry")
             onRetry: hub.refresh()
@@ -259,12 +264,11 @@ Item {
             id: emptyState
             objectName: body.voicemail ? "calls-vm-empty" : "calls-empty"
             anchors.fill: parent
-            visible: body.voicemail ? hub.voicemailLoaded && hub.voicemailCount === 0
+            visible: body.voicemail ? hub.voicemailLoaded && !body.failed && hub.voicemailCount === 0
                                     : !body.failed && body.ready && hub.count === 0
             readonly property bool searching: hub.searchVisible && hub.searchText.trim() !== ""
             icon: emptyState.searching ? TarnIcons.search : body.voicemail ? TarnIcons.voicemail : TarnIcons.history
-            title: body.voicemail && hub.voicemailFailed ? Texts.t("app.hub.load_failed")
-                 : emptyState.searching ? Texts.t("app.polish.calls_search_empty", { query: hub.searchText.trim() })
+            title: emptyState.searching ? Texts.t("app.polish.calls_search_empty", { query: hub.searchText.trim() })
                  : body.voicemail ? Texts.t("app.callslist.voicemail_empty")
                  : hub.segment === "missed" ? Texts.t("app.callslist.empty_missed") : Texts.t("app.history.empty")
         }
