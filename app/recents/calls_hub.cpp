@@ -32,6 +32,7 @@ HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QStr
   row.day = local.date().toString(Qt::ISODate);
   row.local = record.isLocal();
   row.canCallBack = callBackNumber(record, myExtension).has_value();
+  row.summary = record.summary.value_or(QString()).trimmed();
   row.start = record.startTime;
   return row;
 }
@@ -71,7 +72,8 @@ std::vector<platform::ListRole<HubRow>> hubRoles() {
           listRole("day", &HubRow::day),
           listRole("firstOfDay", &HubRow::firstOfDay),
           listRole("local", &HubRow::local),
-          listRole("canCallBack", &HubRow::canCallBack)};
+          listRole("canCallBack", &HubRow::canCallBack),
+          listRole("summary", &HubRow::summary)};
 }
 }  // namespace
 

@@ -42,6 +42,7 @@ struct HubRow {
   bool firstOfDay = false;  // the first shown row of its day carries the day's heading
   bool local = false;       // from the device log, not (yet) on the server
   bool canCallBack = false;
+  QString summary;  // the assistant's summary of the call ("" when none)
   QDateTime start;
   bool operator==(const HubRow&) const = default;
 };

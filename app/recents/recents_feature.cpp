@@ -122,6 +122,7 @@ TARN_FEATURE(recents) {
        {QStringLiteral("app.blocklist.result_blocked"), QStringLiteral("Blocked")},
        {QStringLiteral("app.screening.link_title"), QStringLiteral("Screened by your assistant")},
        {QStringLiteral("app.callslist.snippet"), QStringLiteral("\u201C{text}\u201D")},
+       {QStringLiteral("app.callslist.assistant"), QStringLiteral("Assistant: {text}")},
        {QStringLiteral("app.callslist.vm_from"), QStringLiteral("Voicemail from {name}")},
        {QStringLiteral("app.callslist.vm_details"), QStringLiteral("Message details")},
        {QStringLiteral("app.assistant.intent_abusive"), QStringLiteral("Abusive caller")},

@@ -252,6 +252,15 @@ TEST_F(RecentsWindow, CallDetailBesideTheList) {
   // Wide: the newest call is offered as the detail until the user picks one.
   ASSERT_TRUE(shown("call-detail-cdr-1001"));
   EXPECT_EQ(textOf("call-detail-title"), QString::fromUtf8("Inès Moreau"));
+  // The assistant's summary of a call stands under its row's meta line; a call without one has none.
+  EXPECT_EQ(
+      textOf("call-summary-cdr-1001"),
+      QString::fromUtf8("Assistant: Inès asked for the updated support contract; a copy goes out by e-mail today."));
+  EXPECT_TRUE(gone("call-summary-cdr-1003"));
+  // The avatar opens the detail too, and calls no one.
+  click("call-person-cdr-1004");
+  ASSERT_TRUE(shown("call-detail-cdr-1004"));
+  EXPECT_TRUE(placer->dialled.isEmpty());
   click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-cdr-1003"));
   EXPECT_EQ(textOf("call-detail-title"), QStringLiteral("+1 555 555 0100"));

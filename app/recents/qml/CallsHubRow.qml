@@ -21,6 +21,8 @@ Item {
     required property bool canCallBack
     required property string day
     required property bool firstOfDay
+    // The assistant's summary of the call, shown in a bubble under the meta line ("" when none).
+    required property string summary
     // The day's text, shown above the first call of the day.
     property string heading: ""
     property bool selected: false
@@ -47,7 +49,7 @@ Item {
         id: call
         y: row.heading !== "" ? 32 : 0
         width: row.width
-        height: 64
+        height: Math.max(64, texts.implicitHeight + 16)
 
         Rectangle {
             anchors.fill: parent
@@ -70,8 +72,16 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             size: 40
             name: row.label === row.shownNumber ? "" : row.label
+            // The avatar opens the call's detail.
+            MouseArea {
+                objectName: "call-person-" + row.recordId
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: row.infoRequested()
+            }
         }
         Column {
+            id: texts
             anchors.left: avatar.right
             anchors.leftMargin: 12
             anchors.right: time.left
@@ -97,6 +107,28 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: row.kind === "missed" ? TarnTokens.dangerText : TarnTokens.textSecondary
+            }
+            Rectangle {
+                objectName: "calls-summary-bubble"
+                visible: row.summary !== ""
+                width: parent.width
+                height: visible ? summaryText.implicitHeight + 12 : 0
+                radius: 12
+                color: TarnTokens.surface
+                TarnLabel {
+                    id: summaryText
+                    objectName: "call-summary-" + row.recordId
+                    x: 10
+                    y: 6
+                    width: parent.width - 20
+                    text: row.summary !== "" ? Shell.text("app.callslist.assistant", Shell.textRevision, { "text": row.summary }) : ""
+                    textFormat: Text.PlainText
+                    textStyle: "caption"
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    color: TarnTokens.textSecondary
+                }
             }
         }
         TarnLabel {
