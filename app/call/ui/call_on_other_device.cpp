@@ -28,9 +28,8 @@ const platform::Provider<bool> callElsewhereProvider(QStringLiteral("callElsewhe
         const auto it = s.presence.constFind(me);
         return it != s.presence.constEnd() && it->onCall;
       }));
-  return onCall && ref.watch(platform::select(phoneControllerProvider, [](const PhoneState& s) {
-    return s.calls.isEmpty();
-  }));
+  return onCall &&
+         ref.watch(platform::select(phoneControllerProvider, [](const PhoneState& s) { return s.calls.isEmpty(); }));
 });
 
 std::optional<LiveCallOnDevice> CallOnOtherDeviceController::build(platform::Ref& ref) {
