@@ -1,7 +1,7 @@
 // Changes of shared voicemail boxes: which event frames count, and the stream on the account's
 // socket against the stand-in server, across a dropped socket.
-#include "app/core/realtime/realtime_providers.h"
 #include "app/core/realtime/shared_voicemail_stream.h"
+#include "app/core/realtime/realtime_providers.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <QtCore/QJsonDocument>
@@ -10,8 +10,8 @@
 
 using namespace tarn;
 using namespace tarn::core;
-using types::SharedChangeKind;
 using test::waitUntil;
+using types::SharedChangeKind;
 
 namespace {
 
@@ -26,11 +26,14 @@ TEST(SharedVoicemailStream, WhichFramesAreChanges) {
     const char* data;
     std::optional<SharedVoicemailChange> change;
   } cases[] = {
-      {"voicemail.shared_changed", R"({"extension_id":"201","message_id":"m1","change":"claimed","claimed_by_user_id":"u-2"})",
+      {"voicemail.shared_changed",
+       R"({"extension_id":"201","message_id":"m1","change":"claimed","claimed_by_user_id":"u-2"})",
        SharedVoicemailChange{"201", "m1", SharedChangeKind::claimed, QStringLiteral("u-2")}},
-      {"voicemail.shared_changed", R"({"extension_id":"201","message_id":"m1","change":"released","claimed_by_user_id":null})",
+      {"voicemail.shared_changed",
+       R"({"extension_id":"201","message_id":"m1","change":"released","claimed_by_user_id":null})",
        SharedVoicemailChange{"201", "m1", SharedChangeKind::released, std::nullopt}},
-      {"voicemail.shared_changed", R"({"extension_id":"201","message_id":"m2","change":"deleted","claimed_by_user_id":7})",
+      {"voicemail.shared_changed",
+       R"({"extension_id":"201","message_id":"m2","change":"deleted","claimed_by_user_id":7})",
        SharedVoicemailChange{"201", "m2", SharedChangeKind::deleted, std::nullopt}},
       {"voicemail.shared_changed", R"({"extension_id":"201","message_id":"m1","change":"stolen"})", std::nullopt},
       {"voicemail.shared_changed", R"({"extension_id":"201","message_id":"m1","change":"Claimed"})", std::nullopt},
@@ -50,14 +53,13 @@ TEST(SharedVoicemailStream, FollowsTheServerAcrossADroppedSocket) {
   session.signIn();
   std::shared_ptr<EventHub> hub = c.read(eventHubProvider);
   QStringList seen;  // markers and changes, in order
-  platform::Subscription stream =
-      openSharedVoicemailStream(*hub, [&](const StreamItem<SharedVoicemailChange>& item) {
-        if (std::holds_alternative<StreamConnected>(item)) seen << QStringLiteral("connected");
-        if (std::holds_alternative<StreamDisconnected>(item)) seen << QStringLiteral("disconnected");
-        if (const auto* change = std::get_if<SharedVoicemailChange>(&item))
-          seen << change->messageId + u':' + types::memberName(change->change) + u':' +
-                      change->claimedByUserId.value_or(QString());
-      });
+  platform::Subscription stream = openSharedVoicemailStream(*hub, [&](const StreamItem<SharedVoicemailChange>& item) {
+    if (std::holds_alternative<StreamConnected>(item)) seen << QStringLiteral("connected");
+    if (std::holds_alternative<StreamDisconnected>(item)) seen << QStringLiteral("disconnected");
+    if (const auto* change = std::get_if<SharedVoicemailChange>(&item))
+      seen << change->messageId + u':' + types::memberName(change->change) + u':' +
+                  change->claimedByUserId.value_or(QString());
+  });
   ASSERT_TRUE(waitUntil([&] { return seen == QStringList{"connected"}; }));
   const QJsonArray sockets = session.sockets();
   ASSERT_EQ(sockets.size(), 1);
@@ -80,8 +82,8 @@ TEST(SharedVoicemailStream, FollowsTheServerAcrossADroppedSocket) {
   ASSERT_TRUE(waitUntil([&] { return seen.size() == 5; })) << seen.join(",").toStdString();
   change("m2", "deleted", nullptr);
   ASSERT_TRUE(waitUntil([&] { return seen.size() == 6; })) << seen.join(",").toStdString();
-  EXPECT_EQ(seen, (QStringList{"connected", "m1:claimed:u-2", "m1:released:", "disconnected", "connected",
-                               "m2:deleted:"}));
+  EXPECT_EQ(seen,
+            (QStringList{"connected", "m1:claimed:u-2", "m1:released:", "disconnected", "connected", "m2:deleted:"}));
   stream.cancel();
   ASSERT_TRUE(waitUntil([&] { return session.sockets().isEmpty(); }));
 }
