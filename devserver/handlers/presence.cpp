@@ -3,7 +3,9 @@
 //   GET /api/v1/presence   {"items": [entry], "truncated": bool}
 //       One entry per directory person (the fixture's or the generated ones of
 //       "directory.generated"): the status cycles available, away, do_not_disturb, lunch,
-//       business_trip, offline by position; every fifth available person is on a call.
+//       business_trip, offline by position; every fifth available person is on a call, except
+//       the signed-in user, who is on a call exactly while the stand-in holds a live call of
+//       theirs (POST /_control/calls/live).
 //
 // State (GET/POST /_control/state):
 //   "presence.overrides":  {user id: entry fields} laid over the generated entries
@@ -34,7 +36,7 @@ QJsonObject entryFor(const QString& userId, int index) {
 
 const ModuleRegistry::Add kPresence([](DevServer& server) {
   DevServer* s = &server;
-  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/presence"), [s](const Request&) {
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/presence"), [s](const Request& r) {
     QVariantMap& st = s->state();
     st.insert(QStringLiteral("presence.requests"), st.value(QStringLiteral("presence.requests")).toInt() + 1);
     if (st.value(QStringLiteral("presence.fail")).toBool())
@@ -51,9 +53,12 @@ const ModuleRegistry::Add kPresence([](DevServer& server) {
     const bool truncated = st.value(QStringLiteral("presence.truncated")).toBool();
     const qsizetype count = truncated ? ids.size() / 2 : ids.size();
     const QVariantMap overrides = st.value(QStringLiteral("presence.overrides")).toMap();
+    const QString me = s->bearerUser(r);
+    const bool meOnCall = !st.value(QStringLiteral("calls.live")).toList().isEmpty();
     QJsonArray items;
     for (qsizetype i = 0; i < count; ++i) {
       QJsonObject e = entryFor(ids.at(i), int(i));
+      if (!me.isEmpty() && ids.at(i) == me) e.insert(QStringLiteral("on_call"), meOnCall);
       const QJsonObject extra = QJsonObject::fromVariantMap(overrides.value(ids.at(i)).toMap());
       for (auto it = extra.begin(); it != extra.end(); ++it) e.insert(it.key(), it.value());
       items.append(e);

@@ -7,6 +7,7 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/call/phone/deferred_dialer.h"
+#include "app/call/phone/phone_controller.h"
 #include "app/contacts/favourites.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
@@ -722,6 +723,59 @@ TEST_F(RecentsWindow, TheDialPadTakesOverACallFromAnotherDevice) {
   ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"*84"}; }))
       << placer->dialled.join(",").toStdString();
   EXPECT_TRUE(display().isEmpty());
+}
+
+TEST_F(RecentsWindow, TheCallsTabOffersACallTheUserHasOnAnotherDeviceByPointerAndKeyboard) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  server.control("POST", QStringLiteral("calls/live"),
+                 QJsonObject{{"sip_call_id", "x-8"},
+                             {"call_id", "srv-x8"},
+                             {"device_id", "dev-desk"},
+                             {"device_name", "Desk phone"},
+                             {"other_number", "+4930123"}});
+  // Until the user's presence says on a call, nothing is offered.
+  EXPECT_FALSE(showsNow("handover-banner"));
+  const auto ownPresence = [&](bool onCall) {
+    server.control(
+        "POST", QStringLiteral("events/publish"),
+        QJsonObject{{"type", "presence.changed"},
+                    {"data", QJsonObject{{"user_id", "u-demo"}, {"status", "available"}, {"on_call", onCall}}}});
+  };
+  ownPresence(true);
+  ASSERT_TRUE(shown("handover-banner"));
+  screenshots(QStringLiteral("handover-banner"));
+
+  // Take it here dials the server's pull code on this device's phone; by pointer, then by
+  // keyboard once the banner is back (it goes while this device has a call).
+  auto* root = tarn::platform::ViewModel::defaultContainer();
+  QSet<QString> pulls;
+  tarn::platform::Subscription phoneWatch =
+      root->listen(tarn::call::phoneControllerProvider, [&](const tarn::call::PhoneState& p) {
+        for (const tarn::call::CallInfo& c : p.calls)
+          if (c.remoteNumber == u"*84") pulls.insert(c.id);
+      });
+  const auto noCallHere = [&] {
+    for (const tarn::call::CallInfo& c : root->read(tarn::call::phoneControllerProvider).calls)
+      tarn::test::runTask(root->readNotifier(tarn::call::phoneControllerProvider).hangUp(c.id));
+    return waitUntil([&] { return root->read(tarn::call::phoneControllerProvider).calls.isEmpty(); });
+  };
+  click("handover-take-here");
+  ASSERT_TRUE(waitUntil([&] { return pulls.size() == 1; }));
+  ASSERT_TRUE(noCallHere());
+  ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; })) << location().toStdString();
+  click("shell-tab-calls");
+  ASSERT_TRUE(shown("handover-banner"));
+  ASSERT_TRUE(tabTo(QStringLiteral("handover-take-here"), 40)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return pulls.size() == 2; }));
+  ASSERT_TRUE(noCallHere());
+  ASSERT_TRUE(shown("handover-banner"));
+
+  // The call elsewhere ended: the offer goes.
+  ownPresence(false);
+  EXPECT_TRUE(gone("handover-banner"));
 }
 
 TEST_F(RecentsWindow, ACallIsNamedAfterThePersonalContactOfItsNumber) {

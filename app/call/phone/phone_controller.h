@@ -168,6 +168,8 @@ class PhoneController final : public platform::Notifier<PhoneState> {
 PhoneController::Parts phoneControllerParts(platform::Ref& ref, std::shared_ptr<void> keepAlive = {});
 extern const platform::Provider<PhoneController::Parts> phoneControllerPartsProvider;
 extern const platform::NotifierProvider<PhoneController> phoneControllerProvider;
+// Whether some call of the phone is not ended (the mandatory-update gate waits for it).
+extern const platform::Provider<bool> phoneCallLiveProvider;
 
 // Stores an extension on the active saved account of the container's account services, when it
 // differs from the one stored.

@@ -23,6 +23,7 @@
 #include "app/recents/recents_providers.h"
 #include "app/shell/registry/feature_registry.h"
 #include "app/shell/registry/session_part.h"
+#include "app/types/state/call_presence.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QSet>
@@ -160,6 +161,9 @@ TARN_FEATURE(callSession) {
                  return installed;
                return ref.watch(call::phoneCallPlacerProvider);
              }));
+         // The mandatory-update gate waits while a call of the phone runs.
+         overrides.push_back(types::anyCallLiveProvider.overrideWith(
+             [](platform::Ref& ref) { return ref.watch(call::phoneCallLiveProvider); }));
          return overrides;
        },
        [](platform::ProviderContainer& container, const shell::RunServices&) -> std::unique_ptr<shell::SessionPart> {

@@ -1,13 +1,10 @@
 #pragma once
 // HandoverBannerState: the bar that offers to take over a call the user has on another of their
-// devices, as a QML object. While shown it asks the server for the user's live calls at once and
-// every 20 s (a failed read keeps the last offer) and offers the first movable call on a known
-// device other than this one. "Take here" dials the server's call-pull code while this device
-// has no call; without the code nothing is dialled.
+// devices, as a QML object: it shows callOnOtherDeviceProvider once started. "Take here" dials
+// the server's call-pull code while this device has no call; without the code nothing is dialled.
 // Threading: event loop only.
 
 #include "app/call/features/call_feature_records.h"
-#include "app/platform/async/clock.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>
@@ -37,7 +34,6 @@ class HandoverBannerState : public platform::ViewModel {
   Q_PROPERTY(QString error READ error NOTIFY changed)
 
  public:
-  static constexpr platform::Millis kRefreshEvery{20000};
   explicit HandoverBannerState(QObject* parent = nullptr);
   ~HandoverBannerState() override;
 
@@ -49,7 +45,6 @@ class HandoverBannerState : public platform::ViewModel {
   Q_INVOKABLE void start();
   Q_INVOKABLE void takeHere();
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& args = {}) const;
-  QCoro::Task<void> refresh();
 
  signals:
   void changed();
@@ -58,8 +53,6 @@ class HandoverBannerState : public platform::ViewModel {
   std::optional<LiveCallOnDevice> offer_;
   QString error_;
   bool started_ = false;
-  bool refreshing_ = false;
-  platform::Timer timer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

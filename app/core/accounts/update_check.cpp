@@ -20,6 +20,9 @@ namespace tarn::core {
 #define TARN_BUILD_VERSION "0.0.0"
 #endif
 
+const platform::Provider<bool> updateChecksEnabledProvider(QStringLiteral("updateChecksEnabledProvider"),
+                                                           [](platform::Ref&) { return true; });
+
 const platform::Provider<QString> appVersionProvider(QStringLiteral("appVersionProvider"),
                                                      [](platform::Ref&) { return QStringLiteral(TARN_BUILD_VERSION); });
 
@@ -108,6 +111,8 @@ constexpr platform::Millis kForegroundQuiet{30000};
 }  // namespace
 
 UpdateCheckState AppUpdateCheck::build(platform::Ref& ref) {
+  enabled_ = ref.read(updateChecksEnabledProvider);
+  if (!enabled_) return {};
   const platform::AliveGuard alive = this->alive();
   ref.listen(auth::authStateProvider, [this, alive](const auth::AuthState* previous, const auth::AuthState& next) {
     // On the next turn: the holders that depend on the sign-in state have followed it by then.
@@ -119,6 +124,7 @@ UpdateCheckState AppUpdateCheck::build(platform::Ref& ref) {
 }
 
 QCoro::Task<UpdateCheckOutcome> AppUpdateCheck::run(bool rerun, bool force) {
+  if (!enabled_) co_return UpdateCheckOutcome::notStoreBuild;
   const platform::AliveGuard alive = this->alive();
   if (running_) {
     platform::Promise<UpdateCheckOutcome> current = *running_;
@@ -228,6 +234,7 @@ std::optional<QUrl> AppUpdateCheck::updateLink() const {
 }
 
 void AppUpdateCheck::foregrounded() {
+  if (!enabled_) return;
   const platform::Millis now = ref().read(clockProvider)->monotonic();
   if (lastStart_ && now - *lastStart_ < kForegroundQuiet) return;
   platform::detach(run(), QStringLiteral("update check"));

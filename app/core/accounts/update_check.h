@@ -11,6 +11,7 @@
 //   storeLookupProvider     a function asking the store for its release (store builds only;
 //                           throws when the store cannot be asked)
 //   updateStateStoreProvider the secure store that holds "velk.update_state"
+//   updateChecksEnabledProvider true; false leaves the check idle: no run, no rerun, no state
 //   updateCheckProvider     UpdateCheckState; a run at creation, a rerun at every sign-in, a run
 //                           at each return to the front unless one started under 30 s before
 // run(rerun, force): a run in progress is shared unless rerun or force is given, which wait for
@@ -57,8 +58,10 @@ class AppUpdateCheck final : public platform::Notifier<UpdateCheckState> {
   QCoro::Task<UpdateCheckOutcome> once(bool force);
   std::optional<platform::Promise<UpdateCheckOutcome>> running_;
   std::optional<platform::Millis> lastStart_;
+  bool enabled_ = true;
 };
 
+extern const platform::Provider<bool> updateChecksEnabledProvider;
 extern const platform::Provider<QString> appVersionProvider;
 extern const platform::Provider<ServerVersionsFetch> serverVersionsProvider;
 extern const platform::Provider<InstallSource> installSourceProvider;

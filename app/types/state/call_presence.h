@@ -1,6 +1,6 @@
 #pragma once
 // Whether some call of the phone state is not ended (what the mandatory-update gate waits for).
-// A stand-in that answers false until the call engine's phone holder provides the value.
+// False by itself; the call feature puts the phone's own answer in its place for the run.
 
 #include "app/platform/state/provider.h"
 

@@ -196,13 +196,16 @@ TEST(PhoneCallPlacer, FollowsThePhoneAndPlacesItsCalls) {
   ASSERT_TRUE(waitUntil([&] { return f.state().registration.state == RegistrationState::registered; }));
 
   f.answerInvites = false;
+  EXPECT_FALSE(f.container->read(phoneCallLiveProvider));
   runTask(placer()->dial(QStringLiteral("203"), false), 10s);
   ASSERT_TRUE(waitUntil([&] { return placer()->callIds().size() == 1; }));
   EXPECT_EQ(placer()->callIds(), QStringList{f.state().calls.first().id});
   EXPECT_FALSE(placer()->hasActionError());
+  EXPECT_TRUE(f.container->read(phoneCallLiveProvider));  // a ringing call holds the update gate back
   runTask(placer()->hangUp(placer()->callIds().first()), 10s);
   ASSERT_TRUE(waitUntil([&] { return placer()->callIds().isEmpty(); }));
   EXPECT_EQ(f.state().lastEndedCall->endReason, CallEndReason::cancelled);
+  EXPECT_FALSE(f.container->read(phoneCallLiveProvider));
 
   runTask(placer()->dial(QStringLiteral("two words"), false));
   EXPECT_TRUE(placer()->hasActionError());

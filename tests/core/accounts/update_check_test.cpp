@@ -173,6 +173,26 @@ TEST(UpdateCheck, ReturningToTheFrontChecksUnlessARunStartedUnderThirtySecondsBe
   EXPECT_FALSE(c.read(updateCheckProvider).checking);
 }
 
+TEST(UpdateCheck, SwitchedOffItNeverAsksNorOffers) {
+  test::SignedInSession session{{appVersionProvider.overrideWithValue(QStringLiteral("2.3.0")),
+                                 updateChecksEnabledProvider.overrideWithValue(false)}};
+  auto& c = *session.container;
+  platform::Subscription watch = c.listen(updateCheckProvider, [](const UpdateCheckState&) {});
+  auto& check = c.readNotifier(updateCheckProvider);
+  session.setProfile(QJsonObject{{"app_min_version", "9.0.0"}});
+  session.signIn();
+  test::spin();
+  const int before = session.server.state().value("auth.me_count").toInt();
+  EXPECT_EQ(runTask(check.run(false, true)), UpdateCheckOutcome::notStoreBuild);
+  session.clock.advance(platform::Millis(60000));
+  check.foregrounded();
+  EXPECT_FALSE(c.read(updateCheckProvider).checking);
+  test::spin();
+  EXPECT_EQ(c.read(updateCheckProvider), UpdateCheckState{});
+  EXPECT_EQ(session.server.state().value("auth.me_count").toInt(), before);
+  EXPECT_FALSE(storedState(session).lastCheck);
+}
+
 TEST(UpdateState, StoredFormAndDamagedValues) {
   UpdateState state;
   state.lastCheck = QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00.250Z"), Qt::ISODateWithMs);

@@ -1,0 +1,42 @@
+// The whole app against the stand-in server: a required update that the server announces while
+// a call of this device runs leaves the call on screen, and covers the app once the call ended.
+#include "tests/auth/ui/sign_in_window_test.h"
+
+#include "app/call/phone/phone_controller.h"
+#include "app/core/accounts/update_check.h"
+#include "app/platform/state/view_model.h"
+
+using tarn::test::runTask;
+using tarn::test::waitUntil;
+
+namespace {
+
+class UpdateGateWindow : public tarn::test::SignInWindowTest {
+ protected:
+  void SetUp() override { shotPrefix = QStringLiteral("update-gate"); }
+};
+
+}  // namespace
+
+TEST_F(UpdateGateWindow, ARequiredUpdateWaitsForTheRunningCallToEnd) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  auto* root = tarn::platform::ViewModel::defaultContainer();
+  auto& phone = root->readNotifier(tarn::call::phoneControllerProvider);
+  const auto calls = [&] { return root->read(tarn::call::phoneControllerProvider).calls; };
+  runTask(phone.dial(QStringLiteral("203")));
+  ASSERT_TRUE(waitUntil([&] { return calls().size() == 1; }));
+
+  server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"app_min_version", "999.0"}}}});
+  runTask(root->readNotifier(tarn::core::updateCheckProvider).run(false, true));
+  ASSERT_TRUE(root->read(tarn::core::updateCheckProvider).hasMandatoryOffer());
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_FALSE(shell->mandatoryUpdate());
+  EXPECT_FALSE(showsNow(QStringLiteral("mandatory-update-screen")));
+  ASSERT_EQ(calls().size(), 1);  // the call was live all along
+
+  runTask(phone.hangUp(calls().first().id));
+  ASSERT_TRUE(waitUntil([&] { return calls().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return shell->mandatoryUpdate(); }));
+  ASSERT_TRUE(shown(QStringLiteral("mandatory-update-screen")));
+  screenshots(QStringLiteral("after-the-call"));
+}
