@@ -33,10 +33,11 @@ Item {
     Timer { id: exitTimer; interval: 200; onTriggered: banner.dismissedFinally() }
     Timer { id: stayTimer; interval: banner.duration; running: banner.duration > 0 && banner.shown; onTriggered: banner.dismiss() }
     // Shows another notice of the same kind in place: no new entrance, the stay starts again.
-    function update(newTitle, newBody) {
+    function update(newTitle, newBody, newAvatarName) {
         if (!shown) return false
         title = newTitle
         body = newBody
+        avatarName = newAvatarName
         if (duration > 0) stayTimer.restart()
         return true
     }

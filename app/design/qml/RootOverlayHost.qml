@@ -36,7 +36,7 @@ Item {
     // A notice with the key of the one shown updates it in place (its tap stays the first one's).
     function showNotice(title, body, options) {
         const o = options || {}
-        if (currentNotice && o.key && currentNotice.noticeKey === o.key && currentNotice.update(title, body || ""))
+        if (currentNotice && o.key && currentNotice.noticeKey === o.key && currentNotice.update(title, body || "", o.avatarName || ""))
             return currentNotice
         if (currentNotice) currentNotice.destroy()
         const n = noticeComp.createObject(overlay, { "width": overlay.width, "title": title, "body": body || "",

@@ -56,21 +56,40 @@ void InAppNoticeHostState::onEnd() {
   authListener_.cancel();
   callListener_.cancel();
   chatEvents_.reset();
+  meListener_.reset();
+  myId_.resolve(QString());
   bursts_.clear();
 }
 
 void InAppNoticeHostState::syncChatSubscription() {
   const bool active = isShown() && inFront() && signedIn_;
   if (active && !chatEvents_) {
+    myId_ = {};
+    knownId_.clear();
+    meListener_ = container().listen(
+        types::meProfileProvider, [this](const std::optional<core::MeProfile>* , const std::optional<core::MeProfile>& me) {
+          if (me) knowMyId(me->userId);
+        });
+    if (const std::optional<core::MeProfile> me = container().read(types::meProfileProvider)) knowMyId(me->userId);
     lastChat_ = container().read(chat::chatEventsProvider);
     chatEvents_ = container().listen(chat::chatEventsProvider,
                                      [this](const chat::ChatEventsState& next) { onChatEvents(next); });
     emit followingChanged();
   } else if (!active && chatEvents_) {
     chatEvents_.reset();
+    meListener_.reset();
+    myId_.resolve(QString());
     bursts_.clear();
     emit followingChanged();
   }
+}
+
+void InAppNoticeHostState::knowMyId(const QString& id) {
+  if (id.isEmpty()) return;
+  // Another account's profile: later steps wait on the new id.
+  if (myId_.isSettled() && knownId_ != id) myId_ = {};
+  knownId_ = id;
+  myId_.resolve(id);
 }
 
 void InAppNoticeHostState::onChatEvents(const chat::ChatEventsState& next) {
@@ -91,11 +110,11 @@ QCoro::Task<void> InAppNoticeHostState::chatStep(QString roomId, QString eventSe
     bursts_.remove(key);
     co_return;
   }
-  platform::ProviderContainer& c = container();
-  const std::optional<core::MeProfile> me = c.read(types::meProfileProvider);
+  platform::Promise<QString> knowing = myId_;
+  const QString myId = co_await knowing;
   // The user's own message from another device tells nothing new.
-  if (!me || me->userId.isEmpty() || me->userId == eventSender) co_return;
-  const std::shared_ptr<chat::ChatRoomsService> rooms = c.read(chat::roomServiceProvider);
+  if (!shown || myId.isEmpty() || myId == eventSender) co_return;
+  const std::shared_ptr<chat::ChatRoomsService> rooms = container().read(chat::roomServiceProvider);
   if (!rooms) co_return;
   std::optional<chat::ChatRoomDetail> detail;
   std::optional<chat::ChatMessagePage> page;

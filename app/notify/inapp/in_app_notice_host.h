@@ -9,6 +9,7 @@
 #include "app/call/media/call_info.h"
 #include "app/chat/model/chat_events.h"
 #include "app/notify/inapp/in_app_notices.h"
+#include "app/platform/async/promise.h"
 #include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/screens/screen_state.h"
 
@@ -50,6 +51,7 @@ class InAppNoticeHostState : public platform::ScreenState {
  private:
   bool inFront() const { return lifecycle_ == platform::AppLifecycle::resumed; }
   void syncChatSubscription();
+  void knowMyId(const QString& id);
   void onChatEvents(const chat::ChatEventsState& next);
   void onCallEnded(const std::optional<call::CallInfo>& previous, const std::optional<call::CallInfo>& next);
   QCoro::Task<void> chatStep(QString roomId, QString eventSender);
@@ -58,6 +60,10 @@ class InAppNoticeHostState : public platform::ScreenState {
   platform::AppLifecycle lifecycle_ = platform::AppLifecycle::resumed;
   bool signedIn_ = false;
   std::optional<platform::Subscription> chatEvents_;
+  // The signed-in user's id while following: settled once the profile has it ("" at the end).
+  platform::Promise<QString> myId_;
+  QString knownId_;
+  std::optional<platform::Subscription> meListener_;
   chat::ChatEventsState lastChat_;
   QMap<QString, NoticeBurst> bursts_;
   NoticeBurst missed_;
