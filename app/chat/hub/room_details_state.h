@@ -167,6 +167,8 @@ class RoomDetailsState : public platform::ViewModel {
   Q_INVOKABLE void setRequired(bool required);
   Q_INVOKABLE void decideJoinRequest(const QString& userId, bool approve);
   // False when the fields are not valid (nothing sent).
+  // Whether an outgoing webhook may deliver to this address (the form's error text follows it).
+  Q_INVOKABLE bool webhookUrlUsable(const QString& url) const { return isHttpsUrl(url.trimmed()); }
   Q_INVOKABLE bool createWebhook(bool incoming, const QString& name, const QString& url, const QString& botName);
   Q_INVOKABLE void rotateWebhook(const QString& webhookId);
   Q_INVOKABLE void toggleWebhook(const QString& webhookId);
