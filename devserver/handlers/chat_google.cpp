@@ -91,17 +91,17 @@ const ModuleRegistry::Add kChatGoogle([](DevServer& server) {
         return Reply::json(
             QJsonObject{{QStringLiteral("authorization_url"), url}, {QStringLiteral("expires_in"), 600}});
       });
-  server.addHandler(QStringLiteral("DELETE"), QStringLiteral("/api/v1/integrations/installs/:install/oauth/me"),
-                    [s](const Request& r) {
-                      QJsonObject status = statusOf(*s);
-                      if (r.params.value(QStringLiteral("install")) != status.value(QStringLiteral("install_id")).toString())
-                        return Reply::problem(404, QStringLiteral("VELK-INT-GOOGLE-NOT-SET-UP"),
-                                              QStringLiteral("No such install"));
-                      status.insert(QStringLiteral("connected"), false);
-                      status.insert(QStringLiteral("needs_reconnect"), false);
-                      s->state().insert(QStringLiteral("google.status"), status.toVariantMap());
-                      return Reply::json(QJsonObject{});
-                    });
+  server.addHandler(
+      QStringLiteral("DELETE"), QStringLiteral("/api/v1/integrations/installs/:install/oauth/me"),
+      [s](const Request& r) {
+        QJsonObject status = statusOf(*s);
+        if (r.params.value(QStringLiteral("install")) != status.value(QStringLiteral("install_id")).toString())
+          return Reply::problem(404, QStringLiteral("VELK-INT-GOOGLE-NOT-SET-UP"), QStringLiteral("No such install"));
+        status.insert(QStringLiteral("connected"), false);
+        status.insert(QStringLiteral("needs_reconnect"), false);
+        s->state().insert(QStringLiteral("google.status"), status.toVariantMap());
+        return Reply::json(QJsonObject{});
+      });
   server.addHandler(
       QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/messages/:message/email"),
       [s](const Request& r) {

@@ -76,7 +76,8 @@ GoogleAccountState::GoogleAccountState(QObject* parent) : ViewModel(parent) {}
 GoogleAccountState::~GoogleAccountState() { lifetime_.end(); }
 
 QString GoogleAccountState::phase() const {
-  if (!status_) return reading_ ? QStringLiteral("loading") : readFailed_ ? QStringLiteral("failed") : QStringLiteral("loading");
+  if (!status_)
+    return reading_ ? QStringLiteral("loading") : readFailed_ ? QStringLiteral("failed") : QStringLiteral("loading");
   return stillNotLinked(status_) || !status_->available ? QStringLiteral("unusable") : QStringLiteral("usable");
 }
 

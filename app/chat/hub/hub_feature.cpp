@@ -53,7 +53,8 @@ TARN_FEATURE(chat_hub) {
           {QStringLiteral("app.google_connect.disconnect"), QStringLiteral("Disconnect")},
           {QStringLiteral("app.google_connect.disconnect_title"), QStringLiteral("Disconnect Google?")},
           {QStringLiteral("app.google_connect.disconnect_body"),
-           QStringLiteral("Chat can no longer search your Drive or send e-mail through Gmail until you connect again.")},
+           QStringLiteral(
+               "Chat can no longer search your Drive or send e-mail through Gmail until you connect again.")},
           {QStringLiteral("app.accounts.add_cancel"), QStringLiteral("Cancel")},
           {QStringLiteral("app.google_connect.not_connected"),
            QStringLiteral("Connect your Google account to use Drive here.")},

@@ -61,7 +61,10 @@ QCoro::Task<GoogleIntegrationStatus> GoogleChatService::status() {
 
 namespace {
 core::ApiPath userLinkPath(const QString& installId) {
-  return core::ApiPath(QStringLiteral("integrations/installs")).id(installId).seg(QStringLiteral("oauth")).seg(QStringLiteral("me"));
+  return core::ApiPath(QStringLiteral("integrations/installs"))
+      .id(installId)
+      .seg(QStringLiteral("oauth"))
+      .seg(QStringLiteral("me"));
 }
 }  // namespace
 

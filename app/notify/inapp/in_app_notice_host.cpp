@@ -17,8 +17,8 @@ namespace tarn::notify {
 
 const platform::Provider<std::optional<call::CallInfo>> lastEndedCallProvider(
     QStringLiteral("lastEndedCallProvider"), [](platform::Ref& ref) {
-      return ref.watch(platform::select(call::phoneControllerProvider,
-                                        [](const call::PhoneState& s) { return s.lastEndedCall; }));
+      return ref.watch(
+          platform::select(call::phoneControllerProvider, [](const call::PhoneState& s) { return s.lastEndedCall; }));
     });
 
 InAppNoticeHostState::InAppNoticeHostState(platform::AppLifecycleHub* hub, QObject* parent)
@@ -66,14 +66,14 @@ void InAppNoticeHostState::syncChatSubscription() {
   if (active && !chatEvents_) {
     myId_ = {};
     knownId_.clear();
-    meListener_ = container().listen(
-        types::meProfileProvider, [this](const std::optional<core::MeProfile>* , const std::optional<core::MeProfile>& me) {
-          if (me) knowMyId(me->userId);
-        });
+    meListener_ = container().listen(types::meProfileProvider, [this](const std::optional<core::MeProfile>*,
+                                                                      const std::optional<core::MeProfile>& me) {
+      if (me) knowMyId(me->userId);
+    });
     if (const std::optional<core::MeProfile> me = container().read(types::meProfileProvider)) knowMyId(me->userId);
     lastChat_ = container().read(chat::chatEventsProvider);
-    chatEvents_ = container().listen(chat::chatEventsProvider,
-                                     [this](const chat::ChatEventsState& next) { onChatEvents(next); });
+    chatEvents_ =
+        container().listen(chat::chatEventsProvider, [this](const chat::ChatEventsState& next) { onChatEvents(next); });
     emit followingChanged();
   } else if (!active && chatEvents_) {
     chatEvents_.reset();

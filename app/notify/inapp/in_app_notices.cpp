@@ -48,8 +48,8 @@ std::optional<NoticeText> inAppMessagePreview(const chat::ChatMessage& m) {
   return NoticeText::ofKey(QStringLiteral("app.inapp.attachment"));
 }
 
-InAppNotice chatNotice(const chat::ChatRoomDetail& detail, const chat::ChatMessage& message,
-                       const QString& eventSender, const NoticeText& preview, int count) {
+InAppNotice chatNotice(const chat::ChatRoomDetail& detail, const chat::ChatMessage& message, const QString& eventSender,
+                       const NoticeText& preview, int count) {
   const chat::ChatRoom& room = detail.room;
   auto memberName = [&](const QString& userId) -> QString {
     if (userId.isEmpty()) return {};
@@ -61,7 +61,8 @@ InAppNotice chatNotice(const chat::ChatRoomDetail& detail, const chat::ChatMessa
   QString senderText = memberName(message.senderUserId.value_or(QString()));
   if (senderText.isEmpty()) senderText = memberName(eventSender);
   if (senderText.isEmpty()) senderText = room.name.trimmed();
-  sender = senderText.isEmpty() ? NoticeText::ofKey(QStringLiteral("app.inapp.someone")) : NoticeText::literal(senderText);
+  sender =
+      senderText.isEmpty() ? NoticeText::ofKey(QStringLiteral("app.inapp.someone")) : NoticeText::literal(senderText);
 
   const bool group = !room.isDirect();
   const NoticeText roomLabel = room.name.trimmed().isEmpty() ? sender : NoticeText::literal(room.name.trimmed());
@@ -70,14 +71,16 @@ InAppNotice chatNotice(const chat::ChatRoomDetail& detail, const chat::ChatMessa
   n.key = chat::chatRoomKey(room.id);
   n.roomId = room.id;
   if (count > 1)
-    n.title = NoticeText::ofKey(group ? QStringLiteral("app.inapp.burst_group") : QStringLiteral("app.inapp.burst_direct"),
-                                {{QStringLiteral("count"), count},
-                                 {QStringLiteral("name"), sender.toVariant()},
-                                 {QStringLiteral("room"), roomLabel.toVariant()}});
+    n.title =
+        NoticeText::ofKey(group ? QStringLiteral("app.inapp.burst_group") : QStringLiteral("app.inapp.burst_direct"),
+                          {{QStringLiteral("count"), count},
+                           {QStringLiteral("name"), sender.toVariant()},
+                           {QStringLiteral("room"), roomLabel.toVariant()}});
   else
     n.title = group ? roomLabel : sender;
-  n.body = group ? NoticeText::ofKey(QStringLiteral("app.inapp.group_line"),
-                                     {{QStringLiteral("name"), sender.toVariant()}, {QStringLiteral("text"), preview.toVariant()}})
+  n.body = group ? NoticeText::ofKey(
+                       QStringLiteral("app.inapp.group_line"),
+                       {{QStringLiteral("name"), sender.toVariant()}, {QStringLiteral("text"), preview.toVariant()}})
                  : preview;
   n.avatar = group ? roomLabel : sender;
   return n;

@@ -33,7 +33,7 @@ struct InAppNotice {
   NoticeText title;
   NoticeText body;
   NoticeText avatar;  // the name the avatar's initials and colour come from
-  QString roomId;  // chat notices only
+  QString roomId;     // chat notices only
   QVariantMap toVariant() const;
 };
 
@@ -54,8 +54,8 @@ int countMissedCall(NoticeBurst& burst, const QDateTime& now);
 std::optional<NoticeText> inAppMessagePreview(const chat::ChatMessage& message);
 
 // The notice of the `count`th message of a burst in the room.
-InAppNotice chatNotice(const chat::ChatRoomDetail& detail, const chat::ChatMessage& message,
-                       const QString& eventSender, const NoticeText& preview, int count);
+InAppNotice chatNotice(const chat::ChatRoomDetail& detail, const chat::ChatMessage& message, const QString& eventSender,
+                       const NoticeText& preview, int count);
 
 bool isMissedIncoming(const call::CallInfo& call);
 InAppNotice missedCallNotice(const call::CallInfo& call, int count);

@@ -30,11 +30,22 @@ ChatMessage message(const QString& body, const QJsonObject& extra = {}) {
 }
 
 ChatRoomDetail room(const QString& kind, const QString& name, const QJsonObject& extra = {}) {
-  QJsonObject r{{"id", "r1"},         {"kind", kind},          {"name", name},       {"room_type", "discussion"},
-                {"activity_at", "2026-01-01T00:00:00Z"},       {"created_at", "2025-01-01T00:00:00Z"},
-                {"can_manage", false}, {"can_post", true},      {"legal_hold", false}, {"member_count", 2},
-                {"last_seq", 5},       {"my_last_read_seq", 5}, {"unread", 0},        {"my_muted", false},
-                {"my_role", "member"}, {"version", 1}};
+  QJsonObject r{{"id", "r1"},
+                {"kind", kind},
+                {"name", name},
+                {"room_type", "discussion"},
+                {"activity_at", "2026-01-01T00:00:00Z"},
+                {"created_at", "2025-01-01T00:00:00Z"},
+                {"can_manage", false},
+                {"can_post", true},
+                {"legal_hold", false},
+                {"member_count", 2},
+                {"last_seq", 5},
+                {"my_last_read_seq", 5},
+                {"unread", 0},
+                {"my_muted", false},
+                {"my_role", "member"},
+                {"version", 1}};
   for (auto it = extra.begin(); it != extra.end(); ++it) r.insert(it.key(), it.value());
   const QJsonArray members{QJsonObject{{"user_id", "u-ann"},
                                        {"display_name", "Ann Lee"},
@@ -49,15 +60,17 @@ QString shown(const NoticeText& t) {
   QStringList parts{t.key};
   for (auto it = t.args.begin(); it != t.args.end(); ++it) {
     const QVariantMap inner = it.value().toMap();
-    const QString v = inner.isEmpty() ? it.value().toString()
-                                      : (inner.contains("key") ? inner.value("key").toString() : inner.value("text").toString());
+    const QString v = inner.isEmpty()
+                          ? it.value().toString()
+                          : (inner.contains("key") ? inner.value("key").toString() : inner.value("text").toString());
     parts << it.key() + "=" + v;
   }
   return parts.join(u' ');
 }
 
 TEST(InAppPreview, ByKindOfMessage) {
-  const QJsonObject file{{"id", "a1"}, {"file_name", "plan.pdf"}, {"content_type", "application/pdf"}, {"size_bytes", 10}};
+  const QJsonObject file{
+      {"id", "a1"}, {"file_name", "plan.pdf"}, {"content_type", "application/pdf"}, {"size_bytes", 10}};
   const QJsonObject noName{{"id", "a2"}, {"file_name", ""}, {"content_type", "image/png"}, {"size_bytes", 10}};
   struct Case {
     const char* what;
@@ -92,8 +105,8 @@ TEST(InAppChatNotice, TitlesBodiesAndAvatarsOfDirectAndGroupRooms) {
     QString title, body, avatar;
   } cases[] = {
       {"direct, one", room("direct", ""), "u-ann", 1, "Ann Lee", "Hi", "Ann Lee"},
-      {"direct, three", room("direct", ""), "u-ann", 3, "app.inapp.burst_direct count=3 name=Ann Lee room=Ann Lee", "Hi",
-       "Ann Lee"},
+      {"direct, three", room("direct", ""), "u-ann", 3, "app.inapp.burst_direct count=3 name=Ann Lee room=Ann Lee",
+       "Hi", "Ann Lee"},
       {"group, one", room("group", "Ops"), "u-ann", 1, "Ops", "app.inapp.group_line name=Ann Lee text=Hi", "Ops"},
       {"group, two", room("group", "Ops"), "u-ann", 2, "app.inapp.burst_group count=2 name=Ann Lee room=Ops",
        "app.inapp.group_line name=Ann Lee text=Hi", "Ops"},

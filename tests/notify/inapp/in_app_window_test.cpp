@@ -111,7 +111,8 @@ TEST_F(InAppNoticeWindow, NewMessagesAndAMissedCallShowTheirCardsWhichOpenTheRoo
   ASSERT_NE(card, nullptr);
   card->forceActiveFocus(Qt::TabFocusReason);
   key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return location().startsWith(QStringLiteral("/home")); }, 15s)) << location().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return location().startsWith(QStringLiteral("/home")); }, 15s))
+      << location().toStdString();
   ASSERT_TRUE(gone(QStringLiteral("tarn-notice")));
   EXPECT_EQ(item("root-in-app-notice-host")->property("state").value<QObject*>()->property("missedCount").toInt(), 0);
 }

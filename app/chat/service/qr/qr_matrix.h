@@ -9,8 +9,8 @@
 namespace tarn::chat {
 
 struct QrMatrix {
-  int size = 0;         // modules per side, without the quiet zone
-  QByteArray modules;   // size * size, row by row: 1 dark, 0 light
+  int size = 0;        // modules per side, without the quiet zone
+  QByteArray modules;  // size * size, row by row: 1 dark, 0 light
   bool dark(int x, int y) const { return modules.at(y * size + x) != 0; }
 };
 

@@ -286,8 +286,9 @@ TEST_F(HubWindow, AnOutgoingWebhookNeedsHttpsAndIsRevokedOnlyAfterTheQuestion) {
   EXPECT_FALSE(visible("chat-webhook-bot"));
   clickAndType(QStringLiteral("chat-webhook-url-input"), QStringLiteral("http://ci.example.com/hook"));
   click(QStringLiteral("chat-webhook-new"));
-  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-webhook-url"))->property("error").toString() ==
-                                     "Enter an https:// address."; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return item(QStringLiteral("chat-webhook-url"))->property("error").toString() == "Enter an https:// address.";
+  }));
   EXPECT_TRUE(requestsTo("POST", "/api/v1/chat/rooms/room-ops/webhooks").isEmpty());
   screenshots(QStringLiteral("webhook-url-invalid"));
   click(QStringLiteral("chat-webhook-url-input"));

@@ -1,7 +1,7 @@
 // The safety number's QR picture: what the view paints reads back as the code it was given.
+#include "app/chat/service/qr/qr_code_view.h"
 #include "app/auth/onboarding/qr_image.h"
 #include "app/chat/service/e2e/safety_number.h"
-#include "app/chat/service/qr/qr_code_view.h"
 
 #include <gtest/gtest.h>
 
