@@ -1,5 +1,6 @@
 // The notices' texts, previews, bursts and quiet rooms.
 #include "app/notify/inapp/in_app_notices.h"
+#include "tests/chat/hub/room_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,23 +31,9 @@ ChatMessage message(const QString& body, const QJsonObject& extra = {}) {
 }
 
 ChatRoomDetail room(const QString& kind, const QString& name, const QJsonObject& extra = {}) {
-  QJsonObject r{{"id", "r1"},
-                {"kind", kind},
-                {"name", name},
-                {"room_type", "discussion"},
-                {"activity_at", "2026-01-01T00:00:00Z"},
-                {"created_at", "2025-01-01T00:00:00Z"},
-                {"can_manage", false},
-                {"can_post", true},
-                {"legal_hold", false},
-                {"member_count", 2},
-                {"last_seq", 5},
-                {"my_last_read_seq", 5},
-                {"unread", 0},
-                {"my_muted", false},
-                {"my_role", "member"},
-                {"version", 1}};
-  for (auto it = extra.begin(); it != extra.end(); ++it) r.insert(it.key(), it.value());
+  QJsonObject fields{{"kind", kind}, {"name", name}};
+  for (auto it = extra.begin(); it != extra.end(); ++it) fields.insert(it.key(), it.value());
+  const QJsonObject r = tarn::chat::test::roomRecord(fields).toJson();
   const QJsonArray members{QJsonObject{{"user_id", "u-ann"},
                                        {"display_name", "Ann Lee"},
                                        {"joined_at", "2025-01-01T00:00:00Z"},
