@@ -65,6 +65,17 @@ SimplePage {
                 text: st.description
                 onEdited: (text) => st.description = text
             }
+            // Who may post: changed at once (not part of Save).
+            TarnSegmented {
+                objectName: "chat-settings-type"
+                visible: !st.systemChannel
+                width: parent.width - 24
+                enabled: st.busy === ""
+                options: [{ value: "everyone", label: Texts.t("app.chat_x.post_everyone") },
+                          { value: "admins", label: Texts.t("app.chat_x.post_admins") }]
+                selected: st.postChoice
+                onChanged: (value) => st.choosePost(value)
+            }
             TarnSegmented {
                 objectName: "chat-manage-visibility"
                 visible: !st.systemChannel

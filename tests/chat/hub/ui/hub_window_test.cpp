@@ -269,13 +269,22 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
 // Find in chats from the hub's menu: the hit names its room; picked, the room opens beside the
 // list (wide) or on its own page (narrow) and scrolls to the message. The menu's popup stays
 // inside the window at both widths.
-// An outgoing webhook needs an https address; a revocation asks first, and only a yes sends it.
-TEST_F(HubWindow, AnOutgoingWebhookNeedsHttpsAndIsRevokedOnlyAfterTheQuestion) {
+// Who may post changes at once; an outgoing webhook needs an https address; a revocation asks
+// first, and only a yes sends it.
+TEST_F(HubWindow, WhoMayPostAndAWebhookThatNeedsHttpsAndIsRevokedOnlyAfterTheQuestion) {
   ASSERT_NO_FATAL_FAILURE(openSmallHub());
   click(QStringLiteral("row-team-room-ops"));
   click(QStringLiteral("chat-room-details"));
   ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
   window->resize(1440, 1300);
+  // Only admins post from now on: the room's type goes to the server at once.
+  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-manage-name-input")));
+  clickSegment(QStringLiteral("chat-settings-type"), 1, 2);
+  ASSERT_TRUE(waitUntil([&] { return requestsTo("PUT", "/api/v1/chat/rooms/room-ops/type").size() == 1; }));
+  EXPECT_EQ(bodyOf(requestsTo("PUT", "/api/v1/chat/rooms/room-ops/type").first()).value("room_type").toString(),
+            "announcement");
+  ASSERT_TRUE(waitUntil(
+      [&] { return item(QStringLiteral("chat-settings-type"))->property("selected").toString() == "admins"; }));
   ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-webhook-name-input")));
   typeKeys(QStringLiteral("Deploys"));
   ASSERT_TRUE(shown(QStringLiteral("chat-webhook-bot")));
