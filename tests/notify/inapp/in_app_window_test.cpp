@@ -1,7 +1,7 @@
 // The in-window notices of the whole app, signed in at the stand-in server: a new message in a
 // room that is not on screen drops a card in at the top (a second one updates it), a tap opens
 // the room; a message in the open room, the user's own and a muted room's give none; a missed
-// call gives its card, opened by keyboard on the missed calls.
+// call gives its card, opened by keyboard on the missed calls. Signed out, nothing is followed.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-notice-<step>-<light|dark>-<width>.png.
 #include "app/notify/inapp/in_app_notice_host.h"
 #include "tests/auth/ui/sign_in_window_test.h"
@@ -114,7 +114,14 @@ TEST_F(InAppNoticeWindow, NewMessagesAndAMissedCallShowTheirCardsWhichOpenTheRoo
   ASSERT_TRUE(waitUntil([&] { return location().startsWith(QStringLiteral("/home")); }, 15s))
       << location().toStdString();
   ASSERT_TRUE(gone(QStringLiteral("tarn-notice")));
-  EXPECT_EQ(item("root-in-app-notice-host")->property("state").value<QObject*>()->property("missedCount").toInt(), 0);
+  QObject* host = item("root-in-app-notice-host")->property("state").value<QObject*>();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->property("missedCount").toInt(), 0);
+
+  // Signed out, the chat events are no longer followed.
+  EXPECT_TRUE(host->property("following").toBool());
+  shell->signOut();
+  ASSERT_TRUE(waitUntil([&] { return !host->property("following").toBool(); }, 15s));
 }
 
 }  // namespace
