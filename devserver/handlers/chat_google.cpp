@@ -5,6 +5,8 @@
 //   POST /api/v1/integrations/installs/:install/oauth/me/start  {authorization_url, expires_in}:
 //        state "google.authorization_url" when set, else the provider's sign-in page; an
 //        install other than the status's 404 "VELK-INT-GOOGLE-NOT-SET-UP"
+//   DELETE /api/v1/integrations/installs/:install/oauth/me  ends the user's link: the status
+//        reads not connected from then on (state "google.status"); another install 404
 //   GET  /api/v1/chat/google/drive/files?q=  {items: [DriveFile]}: state "google.drive_files"
 //        (an array) when set, else five sample files; "q" matches a name (ignoring case) or,
 //        when it is a link, the file whose link it starts with; not linked 409
@@ -88,6 +90,17 @@ const ModuleRegistry::Add kChatGoogle([](DevServer& server) {
                                 .toString();
         return Reply::json(
             QJsonObject{{QStringLiteral("authorization_url"), url}, {QStringLiteral("expires_in"), 600}});
+      });
+  server.addHandler(
+      QStringLiteral("DELETE"), QStringLiteral("/api/v1/integrations/installs/:install/oauth/me"),
+      [s](const Request& r) {
+        QJsonObject status = statusOf(*s);
+        if (r.params.value(QStringLiteral("install")) != status.value(QStringLiteral("install_id")).toString())
+          return Reply::problem(404, QStringLiteral("VELK-INT-GOOGLE-NOT-SET-UP"), QStringLiteral("No such install"));
+        status.insert(QStringLiteral("connected"), false);
+        status.insert(QStringLiteral("needs_reconnect"), false);
+        s->state().insert(QStringLiteral("google.status"), status.toVariantMap());
+        return Reply::json(QJsonObject{});
       });
   server.addHandler(
       QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/messages/:message/email"),

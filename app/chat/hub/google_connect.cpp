@@ -4,6 +4,7 @@
 #include "app/chat/service/google_chat_service.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QDebug>
 #include <QtGui/QDesktopServices>
@@ -68,6 +69,76 @@ QCoro::Task<void> GoogleConnectState::run(QString installId) {
   }
   problemKey_ = opened_ ? QString() : failure;
   emit changed();
+}
+
+GoogleAccountState::GoogleAccountState(QObject* parent) : ViewModel(parent) {}
+
+GoogleAccountState::~GoogleAccountState() { lifetime_.end(); }
+
+QString GoogleAccountState::phase() const {
+  if (!status_)
+    return reading_ ? QStringLiteral("loading") : readFailed_ ? QStringLiteral("failed") : QStringLiteral("loading");
+  return stillNotLinked(status_) || !status_->available ? QStringLiteral("unusable") : QStringLiteral("usable");
+}
+
+QString GoogleAccountState::connectHintKey() const { return status_ ? googleConnectHintKey(*status_) : QString(); }
+
+void GoogleAccountState::reload() {
+  if (reading_) return;
+  platform::detach(read(false), QStringLiteral("chat Google account"));
+}
+
+void GoogleAccountState::checkAgain() {
+  if (reading_) return;
+  stillNotConnected_ = false;
+  emit changed();
+  platform::detach(read(true), QStringLiteral("chat Google account"));
+}
+
+QCoro::Task<void> GoogleAccountState::read(bool checking) {
+  platform::AliveGuard alive = lifetime_.guard();
+  reading_ = true;
+  readFailed_ = false;
+  emit changed();
+  QCoro::Task<std::optional<GoogleIntegrationStatus>> reading =
+      readGoogleLink(container().read(googleChatServiceProvider));
+  const std::optional<GoogleIntegrationStatus> status = co_await std::move(reading);
+  if (!alive) co_return;
+  reading_ = false;
+  readFailed_ = !status;
+  // A failed read keeps what was known.
+  if (status) status_ = status;
+  if (checking) stillNotConnected_ = stillNotLinked(status);
+  emit changed();
+}
+
+void GoogleAccountState::disconnectAccount() {
+  const QString id = installId();
+  if (busy_ || id.isEmpty()) return;
+  busy_ = true;
+  problemKey_.clear();
+  emit changed();
+  platform::detach(runDisconnect(id), QStringLiteral("chat Google disconnect"));
+}
+
+QCoro::Task<void> GoogleAccountState::runDisconnect(QString installId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<GoogleChatService> google = container().read(googleChatServiceProvider);
+  QString failure;
+  try {
+    QCoro::Task<void> ending = google->disconnect(installId);
+    co_await std::move(ending);
+  } catch (const core::GoogleIntegrationError&) {
+    platform::noteHandledFailure("chat google", "the link was not ended; its status is read again");
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "[chat google] the link was not ended:" << e.what();
+    failure = googleProblemKey(core::GoogleProblem::generic);
+  }
+  if (!alive) co_return;
+  busy_ = false;
+  problemKey_ = failure;
+  emit changed();
+  if (failure.isEmpty()) co_await read(false);
 }
 
 }  // namespace tarn::chat::hub

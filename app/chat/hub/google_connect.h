@@ -56,4 +56,48 @@ class GoogleConnectState : public platform::ViewModel {
   platform::Lifetime lifetime_;
 };
 
+// The Google account page ("/settings/google"): the link's status ("loading", "failed",
+// "unusable" or "usable"), Check again, and Disconnect (asked first by the page): the server
+// ends the user's link of the install, then the status is read again. A refusal of the
+// integration itself is not shown (the status read after it tells), other failures are.
+class GoogleAccountState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QString phase READ phase NOTIFY changed)
+  Q_PROPERTY(QString installId READ installId NOTIFY changed)
+  Q_PROPERTY(QString connectHintKey READ connectHintKey NOTIFY changed)
+  Q_PROPERTY(bool stillNotConnected READ stillNotConnected NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  Q_PROPERTY(QString problemKey READ problemKey NOTIFY changed)
+
+ public:
+  explicit GoogleAccountState(QObject* parent = nullptr);
+  ~GoogleAccountState() override;
+
+  QString phase() const;
+  QString installId() const { return status_ ? status_->installId.value_or(QString()) : QString(); }
+  QString connectHintKey() const;
+  bool stillNotConnected() const { return stillNotConnected_; }
+  bool busy() const { return busy_; }
+  QString problemKey() const { return problemKey_; }
+
+  Q_INVOKABLE void reload();
+  Q_INVOKABLE void checkAgain();
+  Q_INVOKABLE void disconnectAccount();
+
+ signals:
+  void changed();
+
+ private:
+  QCoro::Task<void> read(bool checking);
+  QCoro::Task<void> runDisconnect(QString installId);
+
+  std::optional<GoogleIntegrationStatus> status_;
+  bool reading_ = false;
+  bool readFailed_ = false;
+  bool stillNotConnected_ = false;
+  bool busy_ = false;
+  QString problemKey_;
+  platform::Lifetime lifetime_;
+};
+
 }  // namespace tarn::chat::hub

@@ -8,6 +8,9 @@ TARN_FEATURE(chat_hub) {
   r.addRoute({QStringLiteral("/chat-admin/blocked"), QStringLiteral("qrc:/Tarn/Chat/BlockedUsersPage.qml")});
   r.addRoute({QStringLiteral("/chat-admin/archives"), QStringLiteral("qrc:/Tarn/Chat/ChatArchivesPage.qml")});
   r.addRoute({QStringLiteral("/settings/chat"), QStringLiteral("qrc:/Tarn/Chat/MyChatSettingsPage.qml")});
+  r.addRoute({QStringLiteral("/settings/google"), QStringLiteral("qrc:/Tarn/Chat/GoogleAccountPage.qml")});
+  r.addSetting({QStringLiteral("open-google"), QStringLiteral("app.google_connect.title"),
+                QStringLiteral("/settings/google"), 140});
   r.addRoute({QStringLiteral("/chat/:id/details"), QStringLiteral("qrc:/Tarn/Chat/RoomDetailsPage.qml")});
   r.addTexts(
       QStringLiteral("en"),
@@ -45,6 +48,14 @@ TARN_FEATURE(chat_hub) {
           {QStringLiteral("app.chat_google.off"), QStringLiteral("Google is turned off for your company.")},
           {QStringLiteral("app.chat_google.email_invalid"), QStringLiteral("One of the addresses is not valid.")},
           {QStringLiteral("app.chat_google.failed"), QStringLiteral("Google did not answer. Try again.")},
+          {QStringLiteral("app.google_connect.title"), QStringLiteral("Google account")},
+          {QStringLiteral("app.google_connect.connected"), QStringLiteral("Your Google account is connected to chat.")},
+          {QStringLiteral("app.google_connect.disconnect"), QStringLiteral("Disconnect")},
+          {QStringLiteral("app.google_connect.disconnect_title"), QStringLiteral("Disconnect Google?")},
+          {QStringLiteral("app.google_connect.disconnect_body"),
+           QStringLiteral(
+               "Chat can no longer search your Drive or send e-mail through Gmail until you connect again.")},
+          {QStringLiteral("app.accounts.add_cancel"), QStringLiteral("Cancel")},
           {QStringLiteral("app.google_connect.not_connected"),
            QStringLiteral("Connect your Google account to use Drive here.")},
           {QStringLiteral("app.google_connect.reconnect"),
@@ -319,7 +330,13 @@ TARN_FEATURE(chat_hub) {
           {QStringLiteral("app.chat_rich.disabled"), QStringLiteral("off")},
           {QStringLiteral("app.chat_rich.enable"), QStringLiteral("Turn on")},
           {QStringLiteral("app.chat_rich.disable"), QStringLiteral("Turn off")},
-          {QStringLiteral("app.chat_rich.rotate"), QStringLiteral("New secret")},
+          {QStringLiteral("app.chat_rich.rotate_url"), QStringLiteral("New address")},
+          {QStringLiteral("app.chat_rich.rotate_secret"), QStringLiteral("New secret")},
+          {QStringLiteral("app.chat_rich.bot_name"), QStringLiteral("Bot name (optional)")},
+          {QStringLiteral("app.chat_rich.url_invalid"), QStringLiteral("Enter an https:// address.")},
+          {QStringLiteral("app.chat_rich.revoke_title"), QStringLiteral("Revoke {name}?")},
+          {QStringLiteral("app.chat_rich.revoke_body"),
+           QStringLiteral("The outside system can no longer use this webhook. This cannot be undone.")},
           {QStringLiteral("app.chat_rich.revoke"), QStringLiteral("Revoke")},
           {QStringLiteral("app.chat_rich.name"), QStringLiteral("Name")},
           {QStringLiteral("app.chat_rich.name_required"), QStringLiteral("Give the webhook a name.")},

@@ -125,4 +125,11 @@ class GoogleConnectStateQml : public GoogleConnectState {
   explicit GoogleConnectStateQml(QObject* parent = nullptr) : GoogleConnectState(parent) {}
 };
 
+class GoogleAccountStateQml : public GoogleAccountState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(GoogleAccountState)
+ public:
+  explicit GoogleAccountStateQml(QObject* parent = nullptr) : GoogleAccountState(parent) {}
+};
+
 }  // namespace tarn::chat::hub

@@ -461,6 +461,17 @@ void RoomDetailsState::setRequired(bool value) {
   });
 }
 
+void RoomDetailsState::choosePost(const QString& choice) {
+  if (!detail_ || !canEdit() || choice == postChoice()) return;
+  const QString type = choice == u"admins" ? QStringLiteral("announcement") : QStringLiteral("discussion");
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const QString id = roomId_;
+  run(QStringLiteral("type"), [api, id, type]() -> QCoro::Task<void> {
+    QCoro::Task<ChatRoomSummary> c = api->group<ChatApi>().setRoomType(id, type);
+    (void)co_await std::move(c);
+  });
+}
+
 void RoomDetailsState::decideJoinRequest(const QString& userId, bool approve) {
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   const QString id = roomId_;

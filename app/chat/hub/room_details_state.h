@@ -107,6 +107,8 @@ class RoomDetailsState : public platform::ViewModel {
   Q_PROPERTY(QObject* joinRequests READ joinRequestsObject CONSTANT)
   Q_PROPERTY(int requestCount READ requestCount NOTIFY changed)
   Q_PROPERTY(QString joinChoice READ joinChoice WRITE setJoinChoice NOTIFY changed)
+  // Who may post: "admins" in an announcement room, else "everyone".
+  Q_PROPERTY(QString postChoice READ postChoice NOTIFY changed)
   Q_PROPERTY(bool systemChannel READ systemChannel NOTIFY changed)
   Q_PROPERTY(bool whatsNew READ whatsNew NOTIFY changed)
   Q_PROPERTY(bool showRequired READ showRequired NOTIFY changed)
@@ -123,6 +125,9 @@ class RoomDetailsState : public platform::ViewModel {
   platform::KeyedListModel<MemberRow>& memberList() { return *members_; }
   platform::KeyedListModel<WebhookRow>& webhookList() { return *webhooks_; }
   bool loaded() const { return detail_.has_value(); }
+  QString postChoice() const {
+    return detail_ && detail_->room.roomType == u"announcement" ? QStringLiteral("admins") : QStringLiteral("everyone");
+  }
   bool loadFailed() const { return loadFailed_; }
   QString title() const { return detail_ ? detail_->room.name : QString(); }
   QString name() const { return name_; }
@@ -165,8 +170,12 @@ class RoomDetailsState : public platform::ViewModel {
   Q_INVOKABLE void uploadAvatar(const QUrl& file);
   Q_INVOKABLE void removeAvatar();
   Q_INVOKABLE void setRequired(bool required);
+  // Sends the room's new type, unless it is the one it has.
+  Q_INVOKABLE void choosePost(const QString& choice);
   Q_INVOKABLE void decideJoinRequest(const QString& userId, bool approve);
   // False when the fields are not valid (nothing sent).
+  // Whether an outgoing webhook may deliver to this address (the form's error text follows it).
+  Q_INVOKABLE bool webhookUrlUsable(const QString& url) const { return isHttpsUrl(url.trimmed()); }
   Q_INVOKABLE bool createWebhook(bool incoming, const QString& name, const QString& url, const QString& botName);
   Q_INVOKABLE void rotateWebhook(const QString& webhookId);
   Q_INVOKABLE void toggleWebhook(const QString& webhookId);

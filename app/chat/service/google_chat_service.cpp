@@ -59,19 +59,30 @@ QCoro::Task<GoogleIntegrationStatus> GoogleChatService::status() {
   co_return GoogleIntegrationStatus::fromJson(reply);
 }
 
+namespace {
+core::ApiPath userLinkPath(const QString& installId) {
+  return core::ApiPath(QStringLiteral("integrations/installs"))
+      .id(installId)
+      .seg(QStringLiteral("oauth"))
+      .seg(QStringLiteral("me"));
+}
+}  // namespace
+
 QCoro::Task<QUrl> GoogleChatService::authorizationUrl(QString installId) {
   GoogleGroup* g = &api_->group<GoogleGroup>();
-  QCoro::Task<QJsonObject> guarded = core::runGoogleApiCall<QJsonObject>([g, installId] {
-    return g->call(QStringLiteral("POST"), core::ApiPath(QStringLiteral("integrations/installs"))
-                                               .id(installId)
-                                               .seg(QStringLiteral("oauth"))
-                                               .seg(QStringLiteral("me"))
-                                               .seg(QStringLiteral("start")));
-  });
+  QCoro::Task<QJsonObject> guarded = core::runGoogleApiCall<QJsonObject>(
+      [g, installId] { return g->call(QStringLiteral("POST"), userLinkPath(installId).seg(QStringLiteral("start"))); });
   const QJsonObject reply = co_await std::move(guarded);
   const QUrl url(reply.value(QLatin1String("authorization_url")).toString(), QUrl::StrictMode);
   if (!isGoogleSignInUrl(url)) throw core::GoogleIntegrationError(core::GoogleProblem::generic);
   co_return url;
+}
+
+QCoro::Task<void> GoogleChatService::disconnect(QString installId) {
+  GoogleGroup* g = &api_->group<GoogleGroup>();
+  QCoro::Task<QJsonObject> guarded = core::runGoogleApiCall<QJsonObject>(
+      [g, installId] { return g->call(QStringLiteral("DELETE"), userLinkPath(installId)); });
+  co_await std::move(guarded);
 }
 
 QCoro::Task<QList<DriveFile>> GoogleChatService::driveFiles(QString query) {

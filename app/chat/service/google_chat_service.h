@@ -73,6 +73,8 @@ class GoogleChatService {
   QCoro::Task<GoogleIntegrationStatus> status();
   // Throws GoogleIntegrationError(generic) for an address that fails isGoogleSignInUrl.
   QCoro::Task<QUrl> authorizationUrl(QString installId);
+  // Ends the user's link of the install.
+  QCoro::Task<void> disconnect(QString installId);
   // The user's Drive files matching the trimmed query (all of the server's first page when it
   // is blank), in the server's order. An item that is not a file record is skipped and logged.
   QCoro::Task<QList<DriveFile>> driveFiles(QString query);

@@ -8,6 +8,12 @@ Item {
     property string title: ""
     property string body: ""
     property Component leading: null
+    // The avatar's name (initials and colour) when no other leading part is given.
+    property string avatarName: ""
+    // Which kind of notice this is ("chat:<room>", "calls:missed"), for updates in place.
+    property string noticeKey: ""
+    // Sends itself away after this many milliseconds; 0 stays until tapped or swiped.
+    property int duration: 0
     property real topInset: 0
     property real leftInset: 0
     property real rightInset: 0
@@ -25,6 +31,16 @@ Item {
         exitTimer.start()
     }
     Timer { id: exitTimer; interval: 200; onTriggered: banner.dismissedFinally() }
+    Timer { id: stayTimer; interval: banner.duration; running: banner.duration > 0 && banner.shown; onTriggered: banner.dismiss() }
+    // Shows another notice of the same kind in place: no new entrance, the stay starts again.
+    function update(newTitle, newBody, newAvatarName) {
+        if (!shown) return false
+        title = newTitle
+        body = newBody
+        avatarName = newAvatarName
+        if (duration > 0) stayTimer.restart()
+        return true
+    }
 
     Rectangle {
         id: card
@@ -56,8 +72,9 @@ Item {
             width: card.width - 24
             spacing: 12
             Loader { id: lead; active: banner.leading !== null; sourceComponent: banner.leading }
+            TarnAvatar { id: avatar; objectName: "tarn-notice-avatar"; visible: !lead.active && banner.avatarName !== ""; name: banner.avatarName; size: 40 }
             Column {
-                width: row.width - (lead.active ? lead.width + 12 : 0)
+                width: row.width - (lead.active ? lead.width + 12 : 0) - (avatar.visible ? avatar.width + 12 : 0)
                 TarnLabel { objectName: "tarn-notice-title"; width: parent.width; text: banner.title; textStyle: "label"; maximumLineCount: 2; wrapMode: Text.Wrap; Accessible.ignored: true }
                 TarnLabel { objectName: "tarn-notice-body"; visible: banner.body !== ""; width: parent.width; text: banner.body; textStyle: "body"; color: TarnTokens.textSecondary; Accessible.ignored: true }
             }

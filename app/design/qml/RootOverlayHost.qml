@@ -33,11 +33,16 @@ Item {
         currentToast = t
         return t
     }
+    // A notice with the key of the one shown updates it in place (its tap stays the first one's).
     function showNotice(title, body, options) {
         const o = options || {}
+        if (currentNotice && o.key && currentNotice.noticeKey === o.key && currentNotice.update(title, body || "", o.avatarName || ""))
+            return currentNotice
         if (currentNotice) currentNotice.destroy()
         const n = noticeComp.createObject(overlay, { "width": overlay.width, "title": title, "body": body || "",
-                                                     "topInset": host.topInset })
+                                                     "topInset": host.topInset, "noticeKey": o.key || "",
+                                                     "avatarName": o.avatarName || "", "duration": o.duration || 0 })
+        n.width = Qt.binding(() => overlay.width)
         if (o.onTap) n.tapped.connect(o.onTap)
         n.dismissedFinally.connect(() => { if (host.currentNotice === n) host.currentNotice = null; n.destroy() })
         currentNotice = n

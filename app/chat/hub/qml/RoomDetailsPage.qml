@@ -65,6 +65,17 @@ SimplePage {
                 text: st.description
                 onEdited: (text) => st.description = text
             }
+            // Who may post: changed at once (not part of Save).
+            TarnSegmented {
+                objectName: "chat-settings-type"
+                visible: !st.systemChannel
+                width: parent.width - 24
+                enabled: st.busy === ""
+                options: [{ value: "everyone", label: Texts.t("app.chat_x.post_everyone") },
+                          { value: "admins", label: Texts.t("app.chat_x.post_admins") }]
+                selected: st.postChoice
+                onChanged: (value) => st.choosePost(value)
+            }
             TarnSegmented {
                 objectName: "chat-manage-visibility"
                 visible: !st.systemChannel
@@ -223,7 +234,8 @@ SimplePage {
         }
     }
 
-    // The question before a transfer or a removal: {action, userId, name}.
+    // The question before a transfer, a removal or a webhook's revocation: {action, userId (the
+    // webhook's id for a revocation), name}.
     B.Popup {
         id: confirmPopup
         property var ask: ({})
@@ -236,6 +248,7 @@ SimplePage {
         padding: 16
         function askFor(action, userId, name) { confirmPopup.ask = { action: action, userId: userId, name: name }; confirmPopup.open() }
         readonly property bool transfer: confirmPopup.ask.action === "transfer"
+        readonly property bool revoke: confirmPopup.ask.action === "revoke"
         background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated }
         Column {
             objectName: "chat-manage-confirm"
@@ -245,32 +258,34 @@ SimplePage {
                 width: parent.width
                 textStyle: "title"
                 wrapMode: Text.WordWrap
-                text: Texts.t(confirmPopup.transfer ? "app.chat_x.transfer_title" : "app.chat_x.remove_title", { "name": confirmPopup.ask.name || "" })
+                text: Texts.t(confirmPopup.revoke ? "app.chat_rich.revoke_title" : confirmPopup.transfer ? "app.chat_x.transfer_title" : "app.chat_x.remove_title", { "name": confirmPopup.ask.name || "" })
             }
             TarnLabel {
                 width: parent.width
                 wrapMode: Text.WordWrap
-                text: Texts.t(confirmPopup.transfer ? "app.chat_x.transfer_body" : "app.chat_x.remove_body", { "name": confirmPopup.ask.name || "" })
+                maximumLineCount: 4
+                text: Texts.t(confirmPopup.revoke ? "app.chat_rich.revoke_body" : confirmPopup.transfer ? "app.chat_x.transfer_body" : "app.chat_x.remove_body", { "name": confirmPopup.ask.name || "" })
             }
             Row {
                 anchors.right: parent.right
                 spacing: 8
                 TarnButton {
-                    objectName: "chat-manage-confirm-no"
+                    objectName: confirmPopup.revoke ? "chat-webhook-revoke-no" : "chat-manage-confirm-no"
                     variant: "ghost"
                     size: "small"
                     label: Texts.t("app.chat.cancel")
                     onClicked: confirmPopup.close()
                 }
                 TarnButton {
-                    objectName: "chat-manage-confirm-yes"
-                    variant: "ghost"
+                    objectName: confirmPopup.revoke ? "chat-webhook-revoke-yes" : "chat-manage-confirm-yes"
+                    variant: confirmPopup.revoke ? "danger" : "ghost"
                     size: "small"
-                    label: Texts.t(confirmPopup.transfer ? "app.chat_x.transfer" : "app.chat_x.remove", { "name": confirmPopup.ask.name || "" })
+                    label: Texts.t(confirmPopup.revoke ? "app.chat_rich.revoke" : confirmPopup.transfer ? "app.chat_x.transfer" : "app.chat_x.remove", { "name": confirmPopup.ask.name || "" })
                     onClicked: {
                         const ask = confirmPopup.ask
                         confirmPopup.close()
                         if (ask.action === "transfer") st.transferOwner(ask.userId)
+                        else if (ask.action === "revoke") st.deleteWebhook(ask.userId)
                         else st.removeMember(ask.userId)
                     }
                 }
@@ -454,8 +469,8 @@ SimplePage {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 4
                         TarnButton { objectName: "chat-webhook-toggle-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: Texts.t(hook.enabled ? "app.chat_rich.disable" : "app.chat_rich.enable"); onClicked: st.toggleWebhook(hook.webhookId) }
-                        TarnButton { objectName: "chat-webhook-rotate-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: Texts.t("app.chat_rich.rotate"); onClicked: st.rotateWebhook(hook.webhookId) }
-                        TarnButton { objectName: "chat-webhook-revoke-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: Texts.t("app.chat_rich.revoke"); onClicked: st.deleteWebhook(hook.webhookId) }
+                        TarnButton { objectName: "chat-webhook-rotate-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: Texts.t(hook.direction === "incoming" ? "app.chat_rich.rotate_url" : "app.chat_rich.rotate_secret"); onClicked: st.rotateWebhook(hook.webhookId) }
+                        TarnButton { objectName: "chat-webhook-revoke-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: Texts.t("app.chat_rich.revoke"); onClicked: confirmPopup.askFor("revoke", hook.webhookId, hook.name) }
                     }
                 }
             }
@@ -484,6 +499,17 @@ SimplePage {
                 width: hooks.inner
                 label: Texts.t("app.chat_rich.url")
                 maxLength: 2048
+                error: hooks.attempted && !st.webhookUrlUsable(text) ? Texts.t("app.chat_rich.url_invalid") : ""
+                onEdited: (value) => text = value
+            }
+            TarnTextField {
+                id: hookBot
+                objectName: "chat-webhook-bot"
+                inputKey: "chat-webhook-bot-input"
+                visible: hooks.incoming
+                width: hooks.inner
+                label: Texts.t("app.chat_rich.bot_name")
+                maxLength: 80
                 onEdited: (value) => text = value
             }
             TarnButton {
@@ -493,10 +519,11 @@ SimplePage {
                 loading: st.busy === "create"
                 onClicked: {
                     hooks.attempted = true
-                    if (st.createWebhook(hooks.incoming, hookName.text, hookUrl.text, "")) {
+                    if (st.createWebhook(hooks.incoming, hookName.text, hookUrl.text, hookBot.text)) {
                         hooks.attempted = false
                         hookName.text = ""
                         hookUrl.text = ""
+                        hookBot.text = ""
                     }
                 }
             }

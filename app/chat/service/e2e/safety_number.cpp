@@ -22,9 +22,9 @@ QStringList safetyGroups(const QByteArray& number) {
   return out;
 }
 
-QString safetyCode(const QByteArray& number) {
-  return QStringLiteral("velk-e2e:1:") + safetyGroups(number).join(QString());
-}
+QString safetyCode(const QByteArray& number) { return safetyCodeOf(safetyGroups(number)); }
+
+QString safetyCodeOf(const QStringList& groups) { return QStringLiteral("velk-e2e:1:") + groups.join(QString()); }
 
 SafetyNumberState::SafetyNumberState(QObject* parent) : ViewModel(parent) {}
 

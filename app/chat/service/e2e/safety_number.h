@@ -21,6 +21,7 @@ namespace tarn::chat {
 QStringList safetyGroups(const QByteArray& number);
 // "velk-e2e:1:" and every group, without separators.
 QString safetyCode(const QByteArray& number);
+QString safetyCodeOf(const QStringList& groups);
 
 class SafetyNumberState : public platform::ViewModel {
   Q_OBJECT
@@ -31,6 +32,8 @@ class SafetyNumberState : public platform::ViewModel {
   Q_PROPERTY(QStringList groups READ groups NOTIFY changed)
   // What a screen reader says for the number: the groups joined by single spaces.
   Q_PROPERTY(QString spoken READ spoken NOTIFY changed)
+  // The code the QR picture carries (safetyCode of the number), or "" while none is known.
+  Q_PROPERTY(QString code READ code NOTIFY changed)
   // "", "verified" or "mismatch".
   Q_PROPERTY(QString verdict READ verdict NOTIFY changed)
 
@@ -45,6 +48,7 @@ class SafetyNumberState : public platform::ViewModel {
   QString peerName() const { return peerName_; }
   QStringList groups() const { return groups_; }
   QString spoken() const { return groups_.join(u' '); }
+  QString code() const { return groups_.isEmpty() ? QString() : safetyCodeOf(groups_); }
   QString verdict() const { return verdict_; }
 
   // Loads the number (once per room).

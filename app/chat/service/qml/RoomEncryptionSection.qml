@@ -146,6 +146,16 @@ Item {
                 color: TarnTokens.textSecondary
                 text: Texts.t("app.chat_x.e2e_safety_hint", { name: safety.peerName })
             }
+            QrCodeView {
+                objectName: "chat-e2e-safety-qr"
+                visible: safety.available && modules > 0
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 176
+                height: 176
+                text: safety.code
+                Accessible.role: Accessible.Graphic
+                Accessible.name: Texts.t("app.chat_x.e2e_safety_title", {})
+            }
             Flow {
                 objectName: "chat-e2e-safety-groups"
                 visible: safety.available

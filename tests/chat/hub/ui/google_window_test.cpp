@@ -226,6 +226,43 @@ TEST_F(DriveWindow, AMessageIsEMailedFromItsSheetByPointerAndTheFormByKeyboard) 
   EXPECT_EQ(mails().size(), 1);
 }
 
+// The Google account page from the settings menu: connected, Disconnect asks first; a cancel
+// keeps the link, a yes by keyboard ends it at the server and the page shows the connect panel.
+TEST_F(DriveWindow, TheAccountPageDisconnectsGoogleOnlyAfterTheQuestion) {
+  shotPrefix = QStringLiteral("google");
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  click(QStringLiteral("shell-settings"));
+  click(QStringLiteral("shell-settings-open-google"));
+  ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/settings/google"; }));
+  ASSERT_TRUE(shown(QStringLiteral("google-account-connected")));
+  screenshots(QStringLiteral("connected"));
+  const auto disconnects = [&] {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      n += v.toObject()["method"].toString() == u"DELETE" &&
+           v.toObject()["path"].toString() == u"/api/v1/integrations/installs/inst-google/oauth/me";
+    return n;
+  };
+  click(QStringLiteral("google-disconnect"));
+  ASSERT_TRUE(shown(QStringLiteral("google-disconnect-confirm")));
+  screenshots(QStringLiteral("question"));
+  click(QStringLiteral("google-disconnect-cancel"));
+  ASSERT_TRUE(gone(QStringLiteral("google-disconnect-confirm")));
+  EXPECT_EQ(disconnects(), 0);
+  click(QStringLiteral("google-disconnect"));
+  ASSERT_TRUE(focused(QStringLiteral("google-disconnect-cancel")));
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(focused(QStringLiteral("google-disconnect-confirm")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return disconnects() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("google-connect-hint")) != QString(); }))
+      << textOf(QStringLiteral("google-connect-hint")).toStdString();
+  EXPECT_FALSE(showsNow(QStringLiteral("google-account-connected")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-google-connect")));
+  screenshots(QStringLiteral("disconnected"));
+}
+
 }  // namespace
 
 #include "google_window_test.moc"

@@ -269,6 +269,62 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
 // Find in chats from the hub's menu: the hit names its room; picked, the room opens beside the
 // list (wide) or on its own page (narrow) and scrolls to the message. The menu's popup stays
 // inside the window at both widths.
+// Who may post changes at once; an outgoing webhook needs an https address; a revocation asks
+// first, and only a yes sends it.
+TEST_F(HubWindow, WhoMayPostAndAWebhookThatNeedsHttpsAndIsRevokedOnlyAfterTheQuestion) {
+  ASSERT_NO_FATAL_FAILURE(openSmallHub());
+  click(QStringLiteral("row-team-room-ops"));
+  click(QStringLiteral("chat-room-details"));
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
+  window->resize(1440, 1300);
+  // Only admins post from now on: the room's type goes to the server at once.
+  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-manage-name-input")));
+  clickSegment(QStringLiteral("chat-settings-type"), 1, 2);
+  ASSERT_TRUE(waitUntil([&] { return requestsTo("PUT", "/api/v1/chat/rooms/room-ops/type").size() == 1; }));
+  EXPECT_EQ(bodyOf(requestsTo("PUT", "/api/v1/chat/rooms/room-ops/type").first()).value("room_type").toString(),
+            "announcement");
+  ASSERT_TRUE(waitUntil(
+      [&] { return item(QStringLiteral("chat-settings-type"))->property("selected").toString() == "admins"; }));
+  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-webhook-name-input")));
+  typeKeys(QStringLiteral("Deploys"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-webhook-bot")));
+  // Back to the direction by keyboard, and on to outgoing.
+  key(Qt::Key_Backtab);
+  key(Qt::Key_Right);
+  ASSERT_TRUE(shown(QStringLiteral("chat-webhook-url")));
+  EXPECT_FALSE(visible("chat-webhook-bot"));
+  clickAndType(QStringLiteral("chat-webhook-url-input"), QStringLiteral("http://ci.example.com/hook"));
+  click(QStringLiteral("chat-webhook-new"));
+  ASSERT_TRUE(waitUntil([&] {
+    return item(QStringLiteral("chat-webhook-url"))->property("error").toString() == "Enter an https:// address.";
+  }));
+  EXPECT_TRUE(requestsTo("POST", "/api/v1/chat/rooms/room-ops/webhooks").isEmpty());
+  screenshots(QStringLiteral("webhook-url-invalid"));
+  click(QStringLiteral("chat-webhook-url-input"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys(QStringLiteral("https://ci.example.com/hook"));
+  click(QStringLiteral("chat-webhook-new"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-webhook-reveal")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-webhook-wh-1")));
+  EXPECT_EQ(item(QStringLiteral("chat-webhook-rotate-wh-1"))->property("label").toString(), "New secret");
+  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-webhook-done")));
+
+  // No keeps it; yes by keyboard revokes it.
+  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-webhook-revoke-wh-1")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-webhook-revoke-yes")));
+  screenshots(QStringLiteral("webhook-revoke"));
+  click(QStringLiteral("chat-webhook-revoke-no"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-webhook-revoke-yes")));
+  EXPECT_TRUE(requestsTo("DELETE", "/api/v1/chat/rooms/room-ops/webhooks/wh-1").isEmpty());
+  ASSERT_TRUE(shown(QStringLiteral("chat-webhook-wh-1")));
+  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-webhook-revoke-wh-1")));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-webhook-revoke-yes"), 6));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !requestsTo("DELETE", "/api/v1/chat/rooms/room-ops/webhooks/wh-1").isEmpty(); },
+                        std::chrono::seconds(15)));
+  ASSERT_TRUE(gone(QStringLiteral("chat-webhook-wh-1")));
+}
+
 TEST_F(HubWindow, FindInChatsOpensTheRoomAtTheMessage) {
   shotPrefix = QStringLiteral("hub");
   server.control("POST", "chat/rooms/room-ops/history", QJsonObject{{"count", 300}});

@@ -5,6 +5,7 @@
 // package, then on for the user's second device).
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-e2eproblem-<step>-<look>-<width>.png and
 // tarn-e2esection-<step>-<look>-<width>.png.
+#include "app/auth/onboarding/qr_image.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/e2e_store.h"
 #include "app/chat/room/chat_room_screen.h"
@@ -224,6 +225,17 @@ TEST_F(E2eProblemWindow, TheRoomsDetailsTurnEncryptionOnAfterAConfirmation) {
   for (QQuickItem* child : groups->childItems())
     if (!child->property("text").toString().isEmpty()) shownGroups.append(child->property("text").toString());
   EXPECT_EQ(shownGroups, expected);
+  // The QR picture on screen carries the same code.
+  QQuickItem* qr = item(QStringLiteral("chat-e2e-safety-qr"));
+  ASSERT_NE(qr, nullptr);
+  tarn::test::spin(std::chrono::milliseconds(300));
+  const QRectF qrRect = qr->mapRectToScene(QRectF(0, 0, qr->width(), qr->height()));
+  const qreal ratio = window->devicePixelRatio();
+  const QImage qrShot = window->grabWindow().copy(QRect(int(qrRect.x() * ratio), int(qrRect.y() * ratio),
+                                                        int(qrRect.width() * ratio), int(qrRect.height() * ratio)));
+  const tarn::auth::QrImageResult qrRead = tarn::auth::readQrImage(qrShot);
+  ASSERT_TRUE(qrRead.text.has_value());
+  EXPECT_EQ(*qrRead.text, tarn::chat::safetyCodeOf(expected));
   screenshots(QStringLiteral("safety"));
   click(QStringLiteral("chat-e2e-safety-match"));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-e2e-safety-verdict")) == "Verified"; }));
