@@ -208,6 +208,59 @@ TEST(PhoneStart, TheTurnCredentialsAreRefreshedBeforeTheyRunOut) {
   EXPECT_EQ(rig.setupUses.size(), afterSignOut);
 }
 
+// A refresh the server fails is tried again exactly 30 s later; meanwhile the old servers stay
+// with the engine, and a good answer then arms the regular timer again.
+TEST(PhoneStart, AFailedTurnRefreshIsTriedAgainThirtySecondsLater) {
+  PhoneRig rig;
+  rig.clock.setNow(QDateTime::currentDateTimeUtc());
+  rig.server.setState({{QStringLiteral("sip_setup.turn_ttl_secs"), 200}});
+  rig.signIn();
+  ASSERT_TRUE(waitUntil([&] { return rig.phone().phase == PhoneSetup::ready; }, 10s));
+  PhoneController& controller = rig.controller();
+  const QList<IceServerConfig> old = controller.iceServers();
+  const std::optional<QDateTime> first = earliestTurnExpiry(old);
+  ASSERT_TRUE(first);
+  const auto profileReads = [&] {
+    int n = 0;
+    for (const QJsonValue& v : rig.server.requests())
+      n += v[QStringLiteral("path")].toString() == QStringLiteral("/api/v1/me/sip-profile");
+    return n;
+  };
+
+  // Twice refused by the server: each failure waits its 30 s, the old servers stay in use.
+  rig.server.setState({{QStringLiteral("sip_setup.turn_ttl_secs"), 86400}});
+  rig.server.addFault(QJsonObject{{QStringLiteral("method"), QStringLiteral("GET")},
+                                  {QStringLiteral("path"), QStringLiteral("/api/v1/me/sip-profile")},
+                                  {QStringLiteral("mode"), QStringLiteral("fail")},
+                                  {QStringLiteral("status"), 503},
+                                  {QStringLiteral("count"), 2}});
+  const int reads = profileReads();
+  rig.clock.advance(std::chrono::milliseconds(rig.clock.now().msecsTo(*first) - 60000));
+  ASSERT_TRUE(waitUntil([&] { return profileReads() == reads + 1; }, 10s));
+  tarn::test::spin(200ms);
+  EXPECT_EQ(controller.iceServers(), old);
+  EXPECT_EQ(controller.engine()->iceServers(), old);
+  for (int failed = 1; failed <= 2; ++failed) {
+    rig.clock.advance(29999ms);
+    tarn::test::spin(200ms);
+    EXPECT_EQ(profileReads(), reads + failed) << failed;
+    rig.clock.advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return profileReads() == reads + failed + 1; }, 10s)) << failed;
+  }
+
+  // The third try is answered: the new servers reach the engine and the retries end.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto now = earliestTurnExpiry(controller.iceServers());
+        return now && *now > *first;
+      },
+      10s));
+  EXPECT_EQ(controller.engine()->iceServers(), controller.iceServers());
+  rig.clock.advance(30s);
+  tarn::test::spin(200ms);
+  EXPECT_EQ(profileReads(), reads + 3);
+}
+
 TEST(PhoneStart, TheLineSaysWhyItIsDownAndComesBack) {
   PhoneRig rig;
   const auto phone = [&] { return rig.phone(); };
