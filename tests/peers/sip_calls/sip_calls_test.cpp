@@ -245,3 +245,41 @@ TEST_F(SipCalls, LostAckEndsTheAnsweredCallWithBye) {
   EXPECT_EQ(call.log, (QStringList{"ended local local hangup"}));
   EXPECT_TRUE(sipp.succeeded()) << sippLog(sipp);
 }
+
+// A blind transfer to a third user agent: alice calls a SIPp transferee, REFERs it to bob, and
+// the transferee's twin calls bob through the proxy; alice hears of it in the NOTIFYs (100,
+// then 200) and hangs up her leg, bob ends the new call.
+TEST_F(SipCalls, BlindTransferTakesTheFarEndToAThirdAgent) {
+  Agent bob(proxy, QStringLiteral("bob"), clock);
+  ASSERT_TRUE(bob.registerNow());
+  const QString twin = QStringLiteral("127.0.0.1:%1").arg(tarn::test::freeTcpPort());
+  // The twin listens for the transferee's commands, so it starts first.
+  SippProcess target(QStringLiteral("uac_transfer_target.xml"), tarn::test::freeUdpPort(),
+                     QStringLiteral("127.0.0.1:%1").arg(proxy.udpPort()), {}, {QStringLiteral("-3pcc"), twin});
+  SippProcess transferee(QStringLiteral("uas_transferee.xml"), proxy.sippPort(), {}, {},
+                         {QStringLiteral("-3pcc"), twin});
+  ASSERT_TRUE(target.started() && transferee.started());
+
+  RecordingCall aliceCall, bobCall;
+  auto out = dial(QStringLiteral("sipp-xfer"), aliceCall);
+  ASSERT_TRUE(waitUntil([&] { return !aliceCall.log.isEmpty() && aliceCall.log.last().startsWith("answered"); }, 10s))
+      << aliceCall.log.join(u'|').toStdString() << sippLog(transferee);
+  QList<int> statuses;
+  QObject::connect(out.get(), &InviteSession::referStatus, [&](int s) { statuses << s; });
+
+  EXPECT_EQ(runTask(out->refer(QStringLiteral("bob")), 10s), 202);
+  auto in = bob.waitForIncoming();
+  ASSERT_TRUE(in) << sippLog(transferee) << sippLog(target);
+  in->setCall(&bobCall);
+  EXPECT_EQ(in->remoteUri(), "sip:sipp-xfer@example.test");
+  auto accepted = launch(in->accept(kAnswerB));
+  ASSERT_TRUE(waitUntil([&] { return *accepted; }, 10s)) << "the ACK did not reach bob" << sippLog(target);
+  ASSERT_TRUE(waitUntil([&] { return statuses == QList<int>{100, 200}; }, 10s))
+      << statuses.size() << sippLog(transferee);
+
+  runTask(out->hangUp(), 10s);
+  runTask(in->hangUp(), 10s);
+  EXPECT_TRUE(transferee.succeeded()) << sippLog(transferee);
+  EXPECT_TRUE(target.succeeded()) << sippLog(target);
+  EXPECT_EQ(aliceCall.log.last(), "ended local local hangup");
+}
