@@ -37,6 +37,7 @@
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
 #include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/call/audio/pulse_sinks.h"
 #include "tests/call/engine/engine_fixture.h"
 
 #include <QtCore/QBuffer>
@@ -129,7 +130,7 @@ class CallWindow : public tarn::test::SignInWindowTest {
       notify.addHeader(u"subscription-state", QStringLiteral("terminated;reason=noresource"));
       peer.reply(notify);
       // The transferee leaves the transferor once the new call stands.
-      peer.reply(farRequest(invites.front(), "BYE", 3));
+      if (byeAfterRefer) peer.reply(farRequest(invites.front(), "BYE", 3));
     } else if (method == u"BYE" || method == u"INFO" || method == u"CANCEL") {
       peer.reply(replyTo(m, 200, QStringLiteral("OK")));
     }
@@ -208,6 +209,7 @@ class CallWindow : public tarn::test::SignInWindowTest {
   std::vector<SipMessage> invites;
   std::optional<SipMessage> lastInvite;
   std::optional<SipMessage> refer;
+  bool byeAfterRefer = true;
 };
 
 TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAnsweredByKeyboard) {
@@ -503,6 +505,71 @@ TEST_F(CallWindow, TheAddSheetFindsContactsAndItsKeypadPicksUpAParkedCall) {
       << invites.back().requestUri().toStdString();
   peer.reply(replyTo(invites.back(), 486, QStringLiteral("Busy Here")));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.size() == 1; }, 15s));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
+// The audio output menu and the park sheet: with two speakers on the system (a private
+// PulseAudio with two null sinks) the menu lists them and a choice by pointer is kept for the
+// call; the park sheet, reached by keyboard through the more menu, parks the call on an orbit:
+// the far end gets the REFER to the orbit's code and the screen says where to pick it up.
+TEST_F(CallWindow, TheAudioOutputMenuAndTheParkSheetByPointerAndKeyboard) {
+  tarn::test::PulseSinks pulse;
+  ASSERT_TRUE(pulse.ready()) << pulse.why();
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  window->resize(420, 860);
+  runTask(phone().dial(QStringLiteral("1002")), 10s);
+  ASSERT_TRUE(at(QStringLiteral("/call")));
+  ASSERT_TRUE(waitUntil([&] { return !invites.empty(); }, 15s));
+  const QString first = *invites.front().header(u"call-id");
+  farSessions.insert(first, runTask(farFactory.create({}), 10s));
+  answerOffer(invites.front(), farSessions.value(first));
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+
+  // The speakers of the system, the default first; the second null sink chosen by pointer.
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("call-audio")); }, 10s));
+  click(QStringLiteral("call-audio"));
+  ASSERT_TRUE(shown(QStringLiteral("audio-output-sheet")));
+  QStringList routes;
+  QString two;
+  const std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
+    if (!i->isVisible()) return;
+    if (i->objectName().startsWith(u"route-")) {
+      routes << i->objectName();
+      if (i->property("label").toString() == u"Two") two = i->objectName();
+    }
+    for (QQuickItem* child : i->childItems()) collect(child);
+  };
+  collect(window->contentItem());
+  ASSERT_GE(routes.size(), 3) << routes.join(u',').toStdString();
+  ASSERT_FALSE(two.isEmpty()) << routes.join(u',').toStdString();
+  screenshots(QStringLiteral("audio-output"));
+  click(two);
+  ASSERT_TRUE(gone(QStringLiteral("audio-output-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("call-audio"))->property("label").toString() == u"Two"; }))
+      << item(QStringLiteral("call-audio"))->property("label").toString().toStdString();
+  EXPECT_EQ(onlyCall()->state, CallState::active);
+
+  // The more menu and the park sheet by keyboard; the far end keeps the call until we leave.
+  byeAfterRefer = false;
+  ASSERT_TRUE(tabTo(QStringLiteral("call-more"), 20)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("call-more-sheet")));
+  ASSERT_TRUE(tabTo(QStringLiteral("call-park"), 20)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("park-sheet")));
+  screenshots(QStringLiteral("park"));
+  ASSERT_TRUE(tabTo(QStringLiteral("park-slot-3"), 20)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("park-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return refer.has_value(); }, 10s));
+  const QString code = refer->header(u"refer-to").value_or(QString());
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("call-parked")); }, 10s));
+  const QString parked = textOf(QStringLiteral("call-parked"));
+  EXPECT_FALSE(parked.isEmpty());
+  EXPECT_TRUE(code.contains(parked.section(u' ', -1) + u'@')) << code.toStdString() << " / " << parked.toStdString();
+  screenshots(QStringLiteral("parked"));
   click(QStringLiteral("call-hangup"));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
 }
