@@ -194,6 +194,16 @@ class CallWindow : public tarn::test::SignInWindowTest {
     peer.reply(ack);
     return true;
   }
+  // The app calls `number` and the far end answers with its own media; the call's id.
+  void callAnswered(const QString& number, QString* callId) {
+    runTask(phone().dial(number), 10s);
+    ASSERT_TRUE(at(QStringLiteral("/call")));
+    ASSERT_TRUE(waitUntil([&] { return !invites.empty(); }, 15s));
+    *callId = *invites.front().header(u"call-id");
+    farSessions.insert(*callId, runTask(farFactory.create({}), 10s));
+    answerOffer(invites.front(), farSessions.value(*callId));
+    ASSERT_TRUE(callIs(CallState::active, 20s));
+  }
   std::optional<tarn::call::CallInfo> callOf(const QString& id) {
     for (const auto& c : phone().state().calls)
       if (c.id == id) return c;
@@ -461,13 +471,8 @@ TEST_F(CallWindow, TheAddSheetFindsContactsAndItsKeypadPicksUpAParkedCall) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
   window->resize(1440, 900);
-  runTask(phone().dial(QStringLiteral("1002")), 10s);
-  ASSERT_TRUE(at(QStringLiteral("/call")));
-  ASSERT_TRUE(waitUntil([&] { return !invites.empty(); }, 15s));
-  const QString first = *invites.front().header(u"call-id");
-  farSessions.insert(first, runTask(farFactory.create({}), 10s));
-  answerOffer(invites.front(), farSessions.value(first));
-  ASSERT_TRUE(callIs(CallState::active, 20s));
+  QString first;
+  ASSERT_NO_FATAL_FAILURE(callAnswered(QStringLiteral("1002"), &first));
 
   // The contacts tab: the personal and the company book together, by name.
   click(QStringLiteral("call-add"));
@@ -519,13 +524,8 @@ TEST_F(CallWindow, TheAudioOutputMenuAndTheParkSheetByPointerAndKeyboard) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
   window->resize(420, 860);
-  runTask(phone().dial(QStringLiteral("1002")), 10s);
-  ASSERT_TRUE(at(QStringLiteral("/call")));
-  ASSERT_TRUE(waitUntil([&] { return !invites.empty(); }, 15s));
-  const QString first = *invites.front().header(u"call-id");
-  farSessions.insert(first, runTask(farFactory.create({}), 10s));
-  answerOffer(invites.front(), farSessions.value(first));
-  ASSERT_TRUE(callIs(CallState::active, 20s));
+  QString first;
+  ASSERT_NO_FATAL_FAILURE(callAnswered(QStringLiteral("1002"), &first));
 
   // The speakers of the system, the default first; the second null sink chosen by pointer.
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("call-audio")); }, 10s));
