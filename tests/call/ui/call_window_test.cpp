@@ -39,6 +39,7 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/call/audio/pulse_sinks.h"
 #include "tests/call/engine/engine_fixture.h"
+#include "tests/call/lines/line_peers.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QJsonArray>
@@ -67,9 +68,10 @@ class CallWindow : public tarn::test::SignInWindowTest {
  protected:
   void SetUp() override {
     shotPrefix = QStringLiteral("call");
-    const QUrl line = peer.url();
-    testOverrides = [line] {
+    lineOverrides.webSocketUrl = peer.url();
+    testOverrides = [this] {
       std::vector<tarn::platform::Override> o;
+      const tarn::core::SipDevOverrides line = lineOverrides;
       o.push_back(tarn::call::phoneControllerPartsProvider.overrideWith([line](tarn::platform::Ref& ref) {
         tarn::call::PhoneController::Parts parts = tarn::call::phoneControllerParts(ref);
         parts.media = std::make_shared<tarn::call::MediaSessionFactory>(nullptr, tarn::test::toneSource(440));
@@ -78,7 +80,7 @@ class CallWindow : public tarn::test::SignInWindowTest {
         // as a development build's address override would send it.
         parts.setupService = [c, line] {
           tarn::call::SipSetupService::Parts p = tarn::call::SipSetupService::create(*c).parts();
-          p.overrides.webSocketUrl = line;
+          p.overrides = line;
           return tarn::call::SipSetupService(p);
         };
         return parts;
@@ -220,6 +222,8 @@ class CallWindow : public tarn::test::SignInWindowTest {
   std::optional<SipMessage> lastInvite;
   std::optional<SipMessage> refer;
   bool byeAfterRefer = true;
+  // Where the phone's line goes: the loopback peer unless a test sends it elsewhere.
+  tarn::core::SipDevOverrides lineOverrides;
 };
 
 TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAnsweredByKeyboard) {
@@ -572,6 +576,79 @@ TEST_F(CallWindow, TheAudioOutputMenuAndTheParkSheetByPointerAndKeyboard) {
   screenshots(QStringLiteral("parked"));
   click(QStringLiteral("call-hangup"));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
+// The same road through a real Kamailio over secure WebSocket with SHA-256 digest: the device
+// the stand-in server issues gets the proxy's password, and the far end is an engine of its own
+// registered as 1002. Typed on the keypad and called, answered there; mute, hold (the far end
+// sees itself held), the in-call keypad (the far end's media receives the telephone
+// events), hang up; then the far end calls and the ringing panel is answered by keyboard, and
+// the far end hangs up.
+TEST_F(CallWindow, OnKamailioAKeypadCallAndAnIncomingCallAnsweredByKeyboard) {
+  tarn::test::WssProxy proxy(QStringLiteral("SHA-256"));
+  ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
+  tarn::call::test::FarEnd far(proxy, QStringLiteral("1002"));
+  ASSERT_TRUE(far.start()) << proxy.log().right(3000).toStdString();
+  lineOverrides.webSocketUrl = proxy.wssUrl();
+  lineOverrides.extraTrustedCertificate = proxy.certificate();
+  server.setState({{QStringLiteral("sip_setup.device_password"), proxy.password()}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(
+      waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
+      << proxy.log().right(3000).toStdString();
+
+  window->resize(1440, 900);
+  click(QStringLiteral("shell-tab-keypad"));
+  pressKeypad(QStringLiteral("dialer-key-"), QStringLiteral("1002"));
+  click(QStringLiteral("dialer-call"));
+  ASSERT_TRUE(at(QStringLiteral("/call")));
+  const QString farId = far.seen.waitForCall();
+  ASSERT_FALSE(farId.isEmpty()) << proxy.log().right(3000).toStdString();
+  ASSERT_TRUE(far.seen.reaches(farId, CallState::incoming));
+  ASSERT_TRUE(callIs(CallState::ringing));
+  runTask(far.engine.answer(farId), 10s);
+  ASSERT_TRUE(far.seen.reaches(farId, CallState::active, 20s));
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  screenshots(QStringLiteral("kamailio-active"));
+
+  click(QStringLiteral("call-mute"));
+  ASSERT_TRUE(waitUntil([&] { return onlyCall() && onlyCall()->muted; }));
+  key(Qt::Key_M);
+  ASSERT_TRUE(waitUntil([&] { return onlyCall() && !onlyCall()->muted; }));
+  click(QStringLiteral("call-hold"));
+  ASSERT_TRUE(callIs(CallState::held));
+  ASSERT_TRUE(waitUntil([&] { return far.seen.latest[farId].remoteHeld; }, 10s));
+  screenshots(QStringLiteral("kamailio-held"));
+  click(QStringLiteral("call-hold"));
+  ASSERT_TRUE(callIs(CallState::active));
+  ASSERT_TRUE(waitUntil([&] { return !far.seen.latest[farId].remoteHeld; }, 10s));
+
+  gMediaWarnings.clear();
+  click(QStringLiteral("call-keypad"));
+  ASSERT_TRUE(shown(QStringLiteral("dtmf-sheet")));
+  pressKeypad(QStringLiteral("dtmf-"), QStringLiteral("4#"));
+  EXPECT_TRUE(waitUntil([&] { return gMediaWarnings.join(u'\n').contains(QStringLiteral("TELEPHONE-EVENT")); }, 10s))
+      << gMediaWarnings.join(u'\n').toStdString();
+  click(QStringLiteral("dtmf-close"));
+  ASSERT_TRUE(gone(QStringLiteral("dtmf-sheet")));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(far.seen.reaches(farId, CallState::ended, 10s));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+
+  // The far end calls; the panel answers by keyboard only with its own control.
+  const QString backId = runTask(far.engine.call(QStringLiteral("201")), 10s);
+  ASSERT_TRUE(waitUntil([&] { return onlyCall() && onlyCall()->state == CallState::incoming; }, 15s))
+      << proxy.log().right(3000).toStdString();
+  ASSERT_TRUE(at(QStringLiteral("/call")));
+  ASSERT_TRUE(shown(QStringLiteral("incoming-panel")));
+  screenshots(QStringLiteral("kamailio-incoming"));
+  ASSERT_TRUE(tabTo(QStringLiteral("call-answer"))) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  ASSERT_TRUE(far.seen.reaches(backId, CallState::active, 20s));
+  runTask(far.engine.hangUp(backId), 10s);
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+  ASSERT_TRUE(at(QStringLiteral("/home")));
 }
 
 TEST_F(CallWindow, ACallRefusedForWantOfAProjectCodeAsksForItAndDialsAgainWithIt) {
