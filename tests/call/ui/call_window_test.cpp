@@ -19,6 +19,9 @@
 // A caller in the personal phonebook: the ringing panel names the company, the side pane the
 // company, the contact's other number and its notes.
 // A colleague's stored picture shows on the incoming-call panel and on the call screen.
+// With two speakers on a private PulseAudio, the audio output menu moves the call to one; the
+// park sheet parks the call and the screen says where to pick it up.
+// One run goes through a real Kamailio over secure WebSocket to a far end with its own engine.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-call-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/desktop_call_reactions.h"
 #include "app/call/phone/phone_controller.h"
