@@ -21,7 +21,9 @@
 //   "sip_setup.drop_credentials": id     the device loses its credentials (has_credentials false)
 //   "sip_setup.forget_device": id        the device disappears from the server
 //   "sip_setup.add_devices": [{"user_id", "name", "created_at"}]  devices registered elsewhere
-// and kept: "sip_setup.device_limit" (a number) replaces the fixture's limit.
+// and kept: "sip_setup.device_limit" (a number) replaces the fixture's limit;
+// "sip_setup.device_password" (a text) is the password every device is issued from then on (a
+// test's SIP proxy knows it), else each gets a fresh one.
 #include "devserver/dev_server.h"
 
 #include <QtCore/QDateTime>
@@ -55,6 +57,11 @@ QString now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithM
 QString secret() {
   return QString::number(QRandomGenerator::system()->generate64(), 16) +
          QString::number(QRandomGenerator::system()->generate64(), 16);
+}
+
+QString devicePassword(DevServer& s) {
+  const QString fixed = s.state().value(QStringLiteral("sip_setup.device_password")).toString();
+  return fixed.isEmpty() ? secret() : fixed;
 }
 
 void bump(DevServer& s, const char* counter) {
@@ -229,7 +236,7 @@ const ModuleRegistry::Add kSipSetup([](DevServer& server) {
     d.name = name.toString();
     d.sipUsername =
         QStringLiteral("%1-%2").arg(user.value(QStringLiteral("extension_number")).toString()).arg(data->serial);
-    d.password = secret();
+    d.password = devicePassword(*s);
     d.transportPolicy = policy.toString();
     d.createdAt = now();
     data->devices.append(d);
@@ -245,7 +252,7 @@ const ModuleRegistry::Add kSipSetup([](DevServer& server) {
         if (!d) return notFound();
         if (!d->revokedAt.isEmpty())
           return Reply::problem(410, QStringLiteral("VELK-DEVICE-REVOKED"), QStringLiteral("The device was revoked"));
-        d->password = secret();
+        d->password = devicePassword(*s);
         d->hasCredentials = true;
         const Device renewed = *d;
         applyCommands(*s, *data);

@@ -82,6 +82,32 @@ struct PhoneRig {
             20s);
   }
   int registers() const { return int(registrar.requests(QStringLiteral("REGISTER")).size()); }
+  // Signed in on the present time with TURN credentials valid for `ttl` seconds; the earliest
+  // expiry of the phone's servers (none when the phone did not get ready).
+  std::optional<QDateTime> readyWithTurnFor(int ttl) {
+    clock.setNow(QDateTime::currentDateTimeUtc());
+    server.setState({{QStringLiteral("sip_setup.turn_ttl_secs"), ttl}});
+    signIn();
+    if (!waitUntil([&] { return phone().phase == PhoneSetup::ready; }, 10s)) return std::nullopt;
+    return earliestTurnExpiry(controller().iceServers());
+  }
+  // The phone got servers that expire after `expiry`, and handed them to its engine.
+  bool renewedAfter(const QDateTime& expiry) {
+    PhoneController& phone = controller();
+    return waitUntil(
+               [&] {
+                 const auto now = earliestTurnExpiry(phone.iceServers());
+                 return now && *now > expiry;
+               },
+               10s) &&
+           phone.engine()->iceServers() == phone.iceServers();
+  }
+  int profileReads() {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      n += v[QStringLiteral("path")].toString() == QStringLiteral("/api/v1/me/sip-profile");
+    return n;
+  }
 };
 
 TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
@@ -94,12 +120,7 @@ TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
   tarn::platform::FakeClock& clock = rig.clock;
   ProviderContainer& container = *rig.container;
   const auto phone = [&] { return rig.phone(); };
-  const auto profileReads = [&] {
-    int n = 0;
-    for (const QJsonValue& v : server.requests())
-      n += v[QStringLiteral("path")].toString() == QStringLiteral("/api/v1/me/sip-profile");
-    return n;
-  };
+  const auto profileReads = [&] { return rig.profileReads(); };
   server.setState({{QStringLiteral("sip_setup.turn_ttl_secs"), 20}});
   EXPECT_EQ(phone().phase, PhoneSetup::idle);
 
@@ -164,18 +185,11 @@ TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
   EXPECT_TRUE(removed);
 }
 
-// Why the line is down, as the line-problem card shows it, and how it comes back: credentials
-// refused twice in a row, a registrar that never answers (with and without a network), the
-// card's retry, and a change of network that makes the line register again.
 TEST(PhoneStart, TheTurnCredentialsAreRefreshedBeforeTheyRunOut) {
   PhoneRig rig;
-  rig.clock.setNow(QDateTime::currentDateTimeUtc());
-  rig.server.setState({{QStringLiteral("sip_setup.turn_ttl_secs"), 200}});
-  rig.signIn();
-  ASSERT_TRUE(waitUntil([&] { return rig.phone().phase == PhoneSetup::ready; }, 10s));
-  PhoneController& controller = rig.controller();
-  const std::optional<QDateTime> first = earliestTurnExpiry(controller.iceServers());
+  const std::optional<QDateTime> first = rig.readyWithTurnFor(200);
   ASSERT_TRUE(first);
+  PhoneController& controller = rig.controller();
 
   // Valid for 200 s: asked again a minute before they run out, not sooner.
   rig.server.setState({{QStringLiteral("sip_setup.turn_ttl_secs"), 86400}});
@@ -185,13 +199,7 @@ TEST(PhoneStart, TheTurnCredentialsAreRefreshedBeforeTheyRunOut) {
   EXPECT_EQ(rig.setupUses.size(), uses);
   rig.clock.advance(1000ms);
   ASSERT_EQ(rig.setupUses.size(), uses + 1);
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        const auto now = earliestTurnExpiry(controller.iceServers());
-        return now && *now > *first;
-      },
-      10s));
-  EXPECT_EQ(controller.engine()->iceServers(), controller.iceServers());
+  ASSERT_TRUE(rig.renewedAfter(*first));
 
   // The new ones hold for a day: the next refresh comes at 80 % of it.
   const qint64 next = rig.clock.now().msecsTo(*earliestTurnExpiry(controller.iceServers())) * 4 / 5;
@@ -208,6 +216,47 @@ TEST(PhoneStart, TheTurnCredentialsAreRefreshedBeforeTheyRunOut) {
   EXPECT_EQ(rig.setupUses.size(), afterSignOut);
 }
 
+// A refresh the server fails is tried again exactly 30 s later; meanwhile the old servers stay
+// with the engine, and a good answer then arms the regular timer again.
+TEST(PhoneStart, AFailedTurnRefreshIsTriedAgainThirtySecondsLater) {
+  PhoneRig rig;
+  const std::optional<QDateTime> first = rig.readyWithTurnFor(200);
+  ASSERT_TRUE(first);
+  PhoneController& controller = rig.controller();
+  const QList<IceServerConfig> old = controller.iceServers();
+  const auto profileReads = [&] { return rig.profileReads(); };
+
+  // Twice refused by the server: each failure waits its 30 s, the old servers stay in use.
+  rig.server.setState({{QStringLiteral("sip_setup.turn_ttl_secs"), 86400}});
+  rig.server.addFault(QJsonObject{{QStringLiteral("method"), QStringLiteral("GET")},
+                                  {QStringLiteral("path"), QStringLiteral("/api/v1/me/sip-profile")},
+                                  {QStringLiteral("mode"), QStringLiteral("fail")},
+                                  {QStringLiteral("status"), 503},
+                                  {QStringLiteral("count"), 2}});
+  const int reads = profileReads();
+  rig.clock.advance(std::chrono::milliseconds(rig.clock.now().msecsTo(*first) - 60000));
+  ASSERT_TRUE(waitUntil([&] { return profileReads() == reads + 1; }, 10s));
+  tarn::test::spin(200ms);
+  EXPECT_EQ(controller.iceServers(), old);
+  EXPECT_EQ(controller.engine()->iceServers(), old);
+  for (int failed = 1; failed <= 2; ++failed) {
+    rig.clock.advance(29999ms);
+    tarn::test::spin(200ms);
+    EXPECT_EQ(profileReads(), reads + failed) << failed;
+    rig.clock.advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return profileReads() == reads + failed + 1; }, 10s)) << failed;
+  }
+
+  // The third try is answered: the new servers reach the engine and the retries end.
+  ASSERT_TRUE(rig.renewedAfter(*first));
+  rig.clock.advance(30s);
+  tarn::test::spin(200ms);
+  EXPECT_EQ(profileReads(), reads + 3);
+}
+
+// Why the line is down, as the line-problem card shows it, and how it comes back: credentials
+// refused twice in a row, a registrar that never answers (with and without a network), the
+// card's retry, and a change of network that makes the line register again.
 TEST(PhoneStart, TheLineSaysWhyItIsDownAndComesBack) {
   PhoneRig rig;
   const auto phone = [&] { return rig.phone(); };

@@ -19,6 +19,9 @@
 // A caller in the personal phonebook: the ringing panel names the company, the side pane the
 // company, the contact's other number and its notes.
 // A colleague's stored picture shows on the incoming-call panel and on the call screen.
+// With two speakers on a private PulseAudio, the audio output menu moves the call to one; the
+// park sheet parks the call and the screen says where to pick it up.
+// One run goes through a real Kamailio over secure WebSocket to a far end with its own engine.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-call-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/desktop_call_reactions.h"
 #include "app/call/phone/phone_controller.h"
@@ -37,7 +40,9 @@
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
 #include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/call/audio/pulse_sinks.h"
 #include "tests/call/engine/engine_fixture.h"
+#include "tests/call/lines/line_peers.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QJsonArray>
@@ -66,9 +71,10 @@ class CallWindow : public tarn::test::SignInWindowTest {
  protected:
   void SetUp() override {
     shotPrefix = QStringLiteral("call");
-    const QUrl line = peer.url();
-    testOverrides = [line] {
+    lineOverrides.webSocketUrl = peer.url();
+    testOverrides = [this] {
       std::vector<tarn::platform::Override> o;
+      const tarn::core::SipDevOverrides line = lineOverrides;
       o.push_back(tarn::call::phoneControllerPartsProvider.overrideWith([line](tarn::platform::Ref& ref) {
         tarn::call::PhoneController::Parts parts = tarn::call::phoneControllerParts(ref);
         parts.media = std::make_shared<tarn::call::MediaSessionFactory>(nullptr, tarn::test::toneSource(440));
@@ -77,7 +83,7 @@ class CallWindow : public tarn::test::SignInWindowTest {
         // as a development build's address override would send it.
         parts.setupService = [c, line] {
           tarn::call::SipSetupService::Parts p = tarn::call::SipSetupService::create(*c).parts();
-          p.overrides.webSocketUrl = line;
+          p.overrides = line;
           return tarn::call::SipSetupService(p);
         };
         return parts;
@@ -129,7 +135,7 @@ class CallWindow : public tarn::test::SignInWindowTest {
       notify.addHeader(u"subscription-state", QStringLiteral("terminated;reason=noresource"));
       peer.reply(notify);
       // The transferee leaves the transferor once the new call stands.
-      peer.reply(farRequest(invites.front(), "BYE", 3));
+      if (byeAfterRefer) peer.reply(farRequest(invites.front(), "BYE", 3));
     } else if (method == u"BYE" || method == u"INFO" || method == u"CANCEL") {
       peer.reply(replyTo(m, 200, QStringLiteral("OK")));
     }
@@ -193,6 +199,16 @@ class CallWindow : public tarn::test::SignInWindowTest {
     peer.reply(ack);
     return true;
   }
+  // The app calls `number` and the far end answers with its own media; the call's id.
+  void callAnswered(const QString& number, QString* callId) {
+    runTask(phone().dial(number), 10s);
+    ASSERT_TRUE(at(QStringLiteral("/call")));
+    ASSERT_TRUE(waitUntil([&] { return !invites.empty(); }, 15s));
+    *callId = *invites.front().header(u"call-id");
+    farSessions.insert(*callId, runTask(farFactory.create({}), 10s));
+    answerOffer(invites.front(), farSessions.value(*callId));
+    ASSERT_TRUE(callIs(CallState::active, 20s));
+  }
   std::optional<tarn::call::CallInfo> callOf(const QString& id) {
     for (const auto& c : phone().state().calls)
       if (c.id == id) return c;
@@ -208,6 +224,9 @@ class CallWindow : public tarn::test::SignInWindowTest {
   std::vector<SipMessage> invites;
   std::optional<SipMessage> lastInvite;
   std::optional<SipMessage> refer;
+  bool byeAfterRefer = true;
+  // Where the phone's line goes: the loopback peer unless a test sends it elsewhere.
+  tarn::core::SipDevOverrides lineOverrides;
 };
 
 TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAnsweredByKeyboard) {
@@ -459,13 +478,8 @@ TEST_F(CallWindow, TheAddSheetFindsContactsAndItsKeypadPicksUpAParkedCall) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
   window->resize(1440, 900);
-  runTask(phone().dial(QStringLiteral("1002")), 10s);
-  ASSERT_TRUE(at(QStringLiteral("/call")));
-  ASSERT_TRUE(waitUntil([&] { return !invites.empty(); }, 15s));
-  const QString first = *invites.front().header(u"call-id");
-  farSessions.insert(first, runTask(farFactory.create({}), 10s));
-  answerOffer(invites.front(), farSessions.value(first));
-  ASSERT_TRUE(callIs(CallState::active, 20s));
+  QString first;
+  ASSERT_NO_FATAL_FAILURE(callAnswered(QStringLiteral("1002"), &first));
 
   // The contacts tab: the personal and the company book together, by name.
   click(QStringLiteral("call-add"));
@@ -505,6 +519,139 @@ TEST_F(CallWindow, TheAddSheetFindsContactsAndItsKeypadPicksUpAParkedCall) {
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.size() == 1; }, 15s));
   click(QStringLiteral("call-hangup"));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
+// The audio output menu and the park sheet: with two speakers on the system (a private
+// PulseAudio with two null sinks) the menu lists them and a choice by pointer is kept for the
+// call; the park sheet, reached by keyboard through the more menu, parks the call on an orbit:
+// the far end gets the REFER to the orbit's code and the screen says where to pick it up.
+TEST_F(CallWindow, TheAudioOutputMenuAndTheParkSheetByPointerAndKeyboard) {
+  tarn::test::PulseSinks pulse;
+  ASSERT_TRUE(pulse.ready()) << pulse.why();
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  window->resize(420, 860);
+  QString first;
+  ASSERT_NO_FATAL_FAILURE(callAnswered(QStringLiteral("1002"), &first));
+
+  // The speakers of the system, the default first; the second null sink chosen by pointer.
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("call-audio")); }, 10s));
+  click(QStringLiteral("call-audio"));
+  ASSERT_TRUE(shown(QStringLiteral("audio-output-sheet")));
+  QStringList routes;
+  QString two;
+  const std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
+    if (!i->isVisible()) return;
+    if (i->objectName().startsWith(u"route-")) {
+      routes << i->objectName();
+      if (i->property("label").toString() == u"Two") two = i->objectName();
+    }
+    for (QQuickItem* child : i->childItems()) collect(child);
+  };
+  collect(window->contentItem());
+  ASSERT_GE(routes.size(), 3) << routes.join(u',').toStdString();
+  ASSERT_FALSE(two.isEmpty()) << routes.join(u',').toStdString();
+  screenshots(QStringLiteral("audio-output"));
+  click(two);
+  ASSERT_TRUE(gone(QStringLiteral("audio-output-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("call-audio"))->property("label").toString() == u"Two"; }))
+      << item(QStringLiteral("call-audio"))->property("label").toString().toStdString();
+  EXPECT_EQ(onlyCall()->state, CallState::active);
+
+  // The more menu and the park sheet by keyboard; the far end keeps the call until we leave.
+  byeAfterRefer = false;
+  ASSERT_TRUE(tabTo(QStringLiteral("call-more"), 20)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("call-more-sheet")));
+  ASSERT_TRUE(tabTo(QStringLiteral("call-park"), 20)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("park-sheet")));
+  screenshots(QStringLiteral("park"));
+  ASSERT_TRUE(tabTo(QStringLiteral("park-slot-3"), 20)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("park-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return refer.has_value(); }, 10s));
+  const QString code = refer->header(u"refer-to").value_or(QString());
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("call-parked")); }, 10s));
+  const QString parked = textOf(QStringLiteral("call-parked"));
+  EXPECT_FALSE(parked.isEmpty());
+  EXPECT_TRUE(code.contains(parked.section(u' ', -1) + u'@')) << code.toStdString() << " / " << parked.toStdString();
+  screenshots(QStringLiteral("parked"));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
+// The same road through a real Kamailio over secure WebSocket with SHA-256 digest: the device
+// the stand-in server issues gets the proxy's password, and the far end is an engine of its own
+// registered as 1002. Typed on the keypad and called, answered there; mute, hold (the far end
+// sees itself held), the in-call keypad (the far end's media receives the telephone
+// events), hang up; then the far end calls and the ringing panel is answered by keyboard, and
+// the far end hangs up.
+TEST_F(CallWindow, OnKamailioAKeypadCallAndAnIncomingCallAnsweredByKeyboard) {
+  tarn::test::WssProxy proxy(QStringLiteral("SHA-256"));
+  ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
+  tarn::call::test::FarEnd far(proxy, QStringLiteral("1002"));
+  ASSERT_TRUE(far.start()) << proxy.log().right(3000).toStdString();
+  lineOverrides.webSocketUrl = proxy.wssUrl();
+  lineOverrides.extraTrustedCertificate = proxy.certificate();
+  server.setState({{QStringLiteral("sip_setup.device_password"), proxy.password()}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(
+      waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
+      << proxy.log().right(3000).toStdString();
+
+  window->resize(1440, 900);
+  click(QStringLiteral("shell-tab-keypad"));
+  pressKeypad(QStringLiteral("dialer-key-"), QStringLiteral("1002"));
+  click(QStringLiteral("dialer-call"));
+  ASSERT_TRUE(at(QStringLiteral("/call")));
+  const QString farId = far.seen.waitForCall();
+  ASSERT_FALSE(farId.isEmpty()) << proxy.log().right(3000).toStdString();
+  ASSERT_TRUE(far.seen.reaches(farId, CallState::incoming));
+  ASSERT_TRUE(callIs(CallState::ringing));
+  runTask(far.engine.answer(farId), 10s);
+  ASSERT_TRUE(far.seen.reaches(farId, CallState::active, 20s));
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  screenshots(QStringLiteral("kamailio-active"));
+
+  click(QStringLiteral("call-mute"));
+  ASSERT_TRUE(waitUntil([&] { return onlyCall() && onlyCall()->muted; }));
+  key(Qt::Key_M);
+  ASSERT_TRUE(waitUntil([&] { return onlyCall() && !onlyCall()->muted; }));
+  click(QStringLiteral("call-hold"));
+  ASSERT_TRUE(callIs(CallState::held));
+  ASSERT_TRUE(waitUntil([&] { return far.seen.latest[farId].remoteHeld; }, 10s));
+  screenshots(QStringLiteral("kamailio-held"));
+  click(QStringLiteral("call-hold"));
+  ASSERT_TRUE(callIs(CallState::active));
+  ASSERT_TRUE(waitUntil([&] { return !far.seen.latest[farId].remoteHeld; }, 10s));
+
+  gMediaWarnings.clear();
+  click(QStringLiteral("call-keypad"));
+  ASSERT_TRUE(shown(QStringLiteral("dtmf-sheet")));
+  pressKeypad(QStringLiteral("dtmf-"), QStringLiteral("4#"));
+  EXPECT_TRUE(waitUntil([&] { return gMediaWarnings.join(u'\n').contains(QStringLiteral("TELEPHONE-EVENT")); }, 10s))
+      << gMediaWarnings.join(u'\n').toStdString();
+  click(QStringLiteral("dtmf-close"));
+  ASSERT_TRUE(gone(QStringLiteral("dtmf-sheet")));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(far.seen.reaches(farId, CallState::ended, 10s));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+
+  // The far end calls; the panel answers by keyboard only with its own control.
+  const QString backId = runTask(far.engine.call(QStringLiteral("201")), 10s);
+  ASSERT_TRUE(waitUntil([&] { return onlyCall() && onlyCall()->state == CallState::incoming; }, 15s))
+      << proxy.log().right(3000).toStdString();
+  ASSERT_TRUE(at(QStringLiteral("/call")));
+  ASSERT_TRUE(shown(QStringLiteral("incoming-panel")));
+  screenshots(QStringLiteral("kamailio-incoming"));
+  ASSERT_TRUE(tabTo(QStringLiteral("call-answer"))) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  ASSERT_TRUE(far.seen.reaches(backId, CallState::active, 20s));
+  runTask(far.engine.hangUp(backId), 10s);
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+  ASSERT_TRUE(at(QStringLiteral("/home")));
 }
 
 TEST_F(CallWindow, ACallRefusedForWantOfAProjectCodeAsksForItAndDialsAgainWithIt) {

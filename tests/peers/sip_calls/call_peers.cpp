@@ -41,7 +41,8 @@ ProxyProcess::ProxyProcess(const QString& algorithm) {
 
 ProxyProcess::~ProxyProcess() = default;
 
-SippProcess::SippProcess(const QString& scenario, quint16 port, const QString& remote, const QString& service) {
+SippProcess::SippProcess(const QString& scenario, quint16 port, const QString& remote, const QString& service,
+                         const QStringList& extra) {
   process_.setProcessChannelMode(QProcess::MergedChannels);
   process_.setWorkingDirectory(dir_.path());
   QStringList args;
@@ -53,6 +54,7 @@ SippProcess::SippProcess(const QString& scenario, quint16 port, const QString& r
        << dir_.filePath(QStringLiteral("errors.log")) << QStringLiteral("-trace_msg") << QStringLiteral("-message_file")
        << dir_.filePath(QStringLiteral("messages.log"));
   if (!service.isEmpty()) args << QStringLiteral("-s") << service;
+  args << extra;
   process_.start(QStringLiteral("sipp"), args);
   started_ = process_.waitForStarted(5000);
   // SIPp binds its port right after start; a caller's peer must find it there.

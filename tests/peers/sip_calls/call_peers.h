@@ -41,7 +41,9 @@ class ProxyProcess {
 class SippProcess {
  public:
   // With a remote ("127.0.0.1:5060") SIPp is the caller; without it it waits for a call.
-  SippProcess(const QString& scenario, quint16 port, const QString& remote = {}, const QString& service = {});
+  // extra: more options (a twin's "-3pcc" address).
+  SippProcess(const QString& scenario, quint16 port, const QString& remote = {}, const QString& service = {},
+              const QStringList& extra = {});
   ~SippProcess();
   bool started() const { return started_; }
   // Waits for SIPp to end; true when it ended with every call successful.

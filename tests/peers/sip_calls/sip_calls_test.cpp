@@ -245,3 +245,76 @@ TEST_F(SipCalls, LostAckEndsTheAnsweredCallWithBye) {
   EXPECT_EQ(call.log, (QStringList{"ended local local hangup"}));
   EXPECT_TRUE(sipp.succeeded()) << sippLog(sipp);
 }
+
+// Transfers to a third user agent: alice calls a SIPp transferee and REFERs it to bob; the
+// transferee's twin calls bob through the proxy, and alice hears of it in the NOTIFYs (100, then
+// 200) and hangs up her leg. Blind, and attended: alice talked to bob first, and the call to bob
+// carries the Replaces that names alice's dialog with him.
+TEST_F(SipCalls, TransfersTakeTheFarEndToAThirdAgent) {
+  Agent bob(proxy, QStringLiteral("bob"), clock);
+  ASSERT_TRUE(bob.registerNow());
+  for (const bool attended : {false, true}) {
+    SCOPED_TRACE(attended ? "attended" : "blind");
+    const QString twin = QStringLiteral("127.0.0.1:%1").arg(tarn::test::freeTcpPort());
+    // The twin listens for the transferee's commands, so it starts first.
+    SippProcess target(
+        attended ? QStringLiteral("uac_transfer_target_replaces.xml") : QStringLiteral("uac_transfer_target.xml"),
+        tarn::test::freeUdpPort(), QStringLiteral("127.0.0.1:%1").arg(proxy.udpPort()), {},
+        {QStringLiteral("-3pcc"), twin});
+    SippProcess transferee(QStringLiteral("uas_transferee.xml"), proxy.sippPort(), {}, {},
+                           {QStringLiteral("-3pcc"), twin});
+    ASSERT_TRUE(target.started() && transferee.started());
+
+    // Attended: alice's call with bob comes first.
+    RecordingCall consultCall, bobConsulted;
+    std::shared_ptr<InviteSession> consult, consulted;
+    if (attended) {
+      consult = newOutgoingSession(*alice->ua, QStringLiteral("bob"));
+      consult->setCall(&consultCall);
+      auto calling = launch(consult->invite(kOfferA));
+      consulted = bob.waitForIncoming(bob.incoming.size() + 1);
+      ASSERT_TRUE(consulted);
+      consulted->setCall(&bobConsulted);
+      auto accepted = launch(consulted->accept(kAnswerB));
+      ASSERT_TRUE(waitUntil([&] { return *accepted && *calling; }, 10s));
+    }
+
+    RecordingCall aliceCall, bobCall;
+    auto out = dial(QStringLiteral("sipp-xfer"), aliceCall);
+    ASSERT_TRUE(waitUntil([&] { return !aliceCall.log.isEmpty() && aliceCall.log.last().startsWith("answered"); }, 10s))
+        << aliceCall.log.join(u'|').toStdString() << sippLog(transferee);
+    QList<int> statuses;
+    QObject::connect(out.get(), &InviteSession::referStatus, [&](int s) { statuses << s; });
+
+    const qsizetype before = bob.incoming.size();
+    EXPECT_EQ(runTask(out->refer(QStringLiteral("bob"), consult), 10s), 202);
+    auto in = bob.waitForIncoming(before + 1);
+    ASSERT_TRUE(in) << sippLog(transferee) << sippLog(target);
+    in->setCall(&bobCall);
+    EXPECT_EQ(in->remoteUri(), "sip:sipp-xfer@example.test");
+    const std::optional<QString> replaces = in->inviteRequest()->header(u"replaces");
+    if (attended) {
+      ASSERT_TRUE(replaces);
+      EXPECT_EQ(*replaces, consult->callId() + QStringLiteral(";to-tag=") + *consult->remoteTag() +
+                               QStringLiteral(";from-tag=") + consult->localTag());
+      EXPECT_EQ(consulted->callId(), consult->callId());
+    } else {
+      EXPECT_FALSE(replaces);
+    }
+    auto accepted = launch(in->accept(kAnswerB));
+    ASSERT_TRUE(waitUntil([&] { return *accepted; }, 10s)) << "the ACK did not reach bob" << sippLog(target);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          return statuses == QList<int>{100, 200};
+        },
+        10s))
+        << statuses.size() << sippLog(transferee);
+
+    runTask(out->hangUp(), 10s);
+    runTask(in->hangUp(), 10s);
+    if (consult) runTask(consult->hangUp(), 10s);
+    EXPECT_TRUE(transferee.succeeded()) << sippLog(transferee);
+    EXPECT_TRUE(target.succeeded()) << sippLog(target);
+    EXPECT_EQ(aliceCall.log.last(), "ended local local hangup");
+  }
+}
