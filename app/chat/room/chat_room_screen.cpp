@@ -40,6 +40,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLocale>
 
 #include <utility>
 
@@ -89,6 +90,7 @@ platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
                                                 listRole("heard", &RoomRow::heard),
                                                 listRole("imageSource", &RoomRow::imageSource),
                                                 listRole("bubble", &RoomRow::bubble),
+                                                listRole("album", &RoomRow::album),
                                                 listRole("transcript", &RoomRow::transcript),
                                                 listRole("transcriptStatus", &RoomRow::transcriptStatus),
                                                 listRole("hasLocation", &RoomRow::hasLocation),
@@ -141,6 +143,13 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
   connect(&typingExpiry_, &QTimer::timeout, this, [this] { rebuild(); });
   voiceTick_.setInterval(250);
   connect(&voiceTick_, &QTimer::timeout, this, &ChatRoomScreen::voiceChanged);
+  stickyHide_.setSingleShot(true);
+  stickyHide_.setInterval(1400);
+  connect(&stickyHide_, &QTimer::timeout, this, [this] {
+    if (!stickyDayShown_) return;
+    stickyDayShown_ = false;
+    emit stickyDayChanged();
+  });
   connect(recorder_.get(), &VoiceRecorder::levelsChanged, this, &ChatRoomScreen::voiceChanged);
   connect(player_.get(), &VoicePlayer::playingChanged, this, &ChatRoomScreen::voiceChanged);
   connect(player_.get(), &VoicePlayer::seeked, this, &ChatRoomScreen::voiceChanged);
@@ -243,6 +252,8 @@ void ChatRoomScreen::end() {
   roomKeys_.cancel();
   keyChangesAsked_ = false;
   keyChanges_.clear();
+  holdsGroup_.reset();
+  peerPresence_.reset();
   pollActions_.reset();
   selected_.clear();
   callUnavailable_ = false;
@@ -342,11 +353,15 @@ void ChatRoomScreen::rebuild() {
                : names.size() == 1 ? QStringLiteral("app.chat.typing_one")
                                    : QStringLiteral("app.chat.typing_many");
   typingNames_ = names.join(QStringLiteral(", "));
-  if (state_->detail() && groupLike_) {
-    QStringList names;
-    for (const ChatMember& m : state_->detail()->members)
-      if (m.userId != myUserId_) names.append(m.displayName);
-    subtitle_ = names.join(QStringLiteral(", "));
+  subtitleLine_.reset();
+  if (direct_) {
+    const QLocale locale;
+    subtitleLine_ = presenceLine(
+        peerPresence_, core::nowFor(*this),
+        [&locale](const QDateTime& t) { return locale.toString(t.date(), QLocale::ShortFormat); },
+        [&locale](const QDateTime& t) { return locale.toString(t.time(), QLocale::ShortFormat); });
+  } else if (room && room->kind == u"group" && state_->detail() && !state_->detail()->members.isEmpty()) {
+    subtitle_ = membersLine(state_->detail()->members, myUserId_, youText_, separatorText_);
   }
 
   RoomRowInputs in;
@@ -947,6 +962,44 @@ QList<ChatMessage> ChatRoomScreen::failedUploadMessages() const {
   return out;
 }
 
+void ChatRoomScreen::setYouText(const QString& text) {
+  if (text == youText_) return;
+  youText_ = text;
+  scheduleRebuild();
+}
+
+void ChatRoomScreen::setSeparatorText(const QString& text) {
+  if (text == separatorText_) return;
+  separatorText_ = text;
+  scheduleRebuild();
+}
+
+void ChatRoomScreen::followTopRows(int topRow, double topOffset, int nearRow, double nearOffset) {
+  const int count = rows_->size();
+  if (topRow < 0 || topRow >= count) return;
+  const RoomRow& top = rows_->at(topRow);
+  const DayLabel day{top.dayOfKey, top.dayOfText};
+  // A day's own separator right at the top edge says the day already.
+  auto separatorAtTop = [&](int row, double offset) {
+    if (row < 0 || row >= count) return false;
+    const RoomRow& r = rows_->at(row);
+    return (!r.dayKey.isEmpty() || !r.dayText.isEmpty()) && offset >= -36 && offset <= 44;
+  };
+  const bool shown = (!day.key.isEmpty() || !day.text.isEmpty()) && !separatorAtTop(topRow, topOffset) &&
+                     !separatorAtTop(nearRow, nearOffset);
+  stickyHide_.start();
+  if (day == stickyDay_ && shown == stickyDayShown_) return;
+  stickyDay_ = day;
+  stickyDayShown_ = shown;
+  emit stickyDayChanged();
+}
+
+void ChatRoomScreen::setPeerPresence(const std::optional<RoomPresenceView::Peer>& peer) {
+  if (peer == peerPresence_) return;
+  peerPresence_ = peer;
+  scheduleRebuild();
+}
+
 QStringList ChatRoomScreen::typers() const {
   const qint64 now = core::nowFor(*this).toMSecsSinceEpoch();
   QStringList names;
@@ -1104,15 +1157,17 @@ QCoro::Task<void> ChatRoomScreen::readKeyChanges(QString roomId) {
   auto take = [this, weak, roomId] {
     const std::shared_ptr<E2eSession> s = weak.lock();
     if (!s || roomId != roomId_) return;
-    QList<E2eChange> changes = s->roomStatus(roomId).changes;
-    if (changes == keyChanges_) return;
-    keyChanges_ = std::move(changes);
+    E2eRoomStatus status = s->roomStatus(roomId);
+    if (status.changes == keyChanges_ && status.hasGroup == holdsGroup_) return;
+    keyChanges_ = std::move(status.changes);
+    holdsGroup_ = status.hasGroup;
     scheduleRebuild();
   };
   roomKeys_ = session->onRoomKeys([alive, take, roomId](const QString& changed) {
     if (alive && changed == roomId) take();
   });
   take();
+  // A welcome joined or a commit applied may give this device the room's group (onRoomKeys).
   // The server's device list may hold keys this device has not seen yet.
   try {
     QCoro::Task<E2eRoomStatus> refreshing = session->refreshRoom(roomId);

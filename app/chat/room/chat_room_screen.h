@@ -13,6 +13,7 @@
 
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_room.h"
+#include "app/chat/room/room_header_lines.h"
 #include "app/chat/room/room_rows.h"
 #include "app/chat/room/voice_recorder.h"
 #include "app/platform/async/subscription.h"
@@ -46,7 +47,20 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QObject* threadRows READ threadRowsObject CONSTANT)
   Q_PROPERTY(int count READ count NOTIFY changed)
   Q_PROPERTY(QString title READ title NOTIFY changed)
+  // The line under the title when nobody types: a text key and its arguments (the peer's
+  // presence), else the text itself (the members).
   Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+  Q_PROPERTY(QString subtitleKey READ subtitleKey NOTIFY changed)
+  Q_PROPERTY(QVariantMap subtitleArgs READ subtitleArgs NOTIFY changed)
+  // How the members line names the user and what stands between two names (the screen's texts).
+  Q_PROPERTY(QString youText READ youText WRITE setYouText NOTIFY changed)
+  // The sticky day header over the list: the day of the row at the list's top edge, shown while
+  // the list scrolls (hidden 1.4 s after it stops, and while a day's own separator is right at
+  // the top).
+  Q_PROPERTY(QString stickyDayKey READ stickyDayKey NOTIFY stickyDayChanged)
+  Q_PROPERTY(QString stickyDayText READ stickyDayText NOTIFY stickyDayChanged)
+  Q_PROPERTY(bool stickyDayShown READ stickyDayShown NOTIFY stickyDayChanged)
+  Q_PROPERTY(QString separatorText READ separatorText WRITE setSeparatorText NOTIFY changed)
   Q_PROPERTY(bool groupLike READ groupLike NOTIFY changed)
   // Others typing (the line wins over the subtitle): its text key and the names for {names}.
   Q_PROPERTY(QString typingKey READ typingKey NOTIFY changed)
@@ -119,6 +133,20 @@ class ChatRoomScreen : public platform::ViewModel {
   const QString& roomId() const { return roomId_; }
   QString title() const { return title_; }
   QString subtitle() const { return subtitle_; }
+  QString subtitleKey() const { return subtitleLine_ ? subtitleLine_->key : QString(); }
+  QVariantMap subtitleArgs() const { return subtitleLine_ ? subtitleLine_->args : QVariantMap(); }
+  QString youText() const { return youText_; }
+  void setYouText(const QString& text);
+  QString separatorText() const { return separatorText_; }
+  void setSeparatorText(const QString& text);
+  QString stickyDayKey() const { return stickyDay_.key; }
+  QString stickyDayText() const { return stickyDay_.text; }
+  bool stickyDayShown() const { return stickyDayShown_; }
+  // After a scroll: the row at the list's top edge and the row 44 px below it (model rows, -1
+  // for none) with how far each one's top lies below the edge.
+  Q_INVOKABLE void followTopRows(int topRow, double topOffset, int nearRow, double nearOffset);
+  // The direct room's peer as the room's presence reply last gave it.
+  void setPeerPresence(const std::optional<RoomPresenceView::Peer>& peer);
   bool groupLike() const { return groupLike_; }
   QString typingKey() const { return typingKey_; }
   QString typingNames() const { return typingNames_; }
@@ -289,6 +317,9 @@ class ChatRoomScreen : public platform::ViewModel {
 
   bool direct() const { return direct_; }
   bool encrypted() const;
+  // Whether this device holds the encrypted room's group: none until the device's session
+  // answered for the room (asked once per opening, again when keys for it arrive).
+  std::optional<bool> holdsGroup() const { return holdsGroup_; }
   bool callUnavailable() const { return callUnavailable_; }
   QVariantList callTargets() const { return callTargets_; }
   // The header's voice button: a direct room dials the peer's extension; another room offers
@@ -304,6 +335,7 @@ class ChatRoomScreen : public platform::ViewModel {
   void started();
   void changed();
   void composerChanged();
+  void stickyDayChanged();
   void threadChanged();
   // The row to bring into view (the list's index of the message).
   void jumpReady(int row);
@@ -386,6 +418,7 @@ class ChatRoomScreen : public platform::ViewModel {
   platform::Subscription roomKeys_;
   bool keyChangesAsked_ = false;
   QList<E2eChange> keyChanges_;  // newest first
+  std::optional<bool> holdsGroup_;
   QVariantList emptyKeyNotices_;
   bool awayFromLatest_ = false;
   qint64 newestSeenSeq_ = 0;
@@ -398,6 +431,13 @@ class ChatRoomScreen : public platform::ViewModel {
   QString myUserId_;
   QString title_;
   QString subtitle_;
+  std::optional<HeaderLine> subtitleLine_;
+  DayLabel stickyDay_;
+  bool stickyDayShown_ = false;
+  QTimer stickyHide_;
+  std::optional<RoomPresenceView::Peer> peerPresence_;
+  QString youText_ = QStringLiteral("you");
+  QString separatorText_ = QStringLiteral(", ");
   QString typingKey_;
   QString typingNames_;
   bool groupLike_ = false;

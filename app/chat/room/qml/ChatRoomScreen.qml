@@ -24,7 +24,11 @@ Item {
     function back() { if (page.canGoBack) Shell.router.pop(); else Shell.go("/home") }
     objectName: "chat-room-screen"
 
-    ChatRoomScreenState { id: room }
+    ChatRoomScreenState {
+        id: room
+        youText: Texts.t("app.chat.you")
+        separatorText: Texts.t("app.chat_members.separator")
+    }
     RoomCallBannerState { id: callState; screen: room; youText: Texts.t("app.chat.you") }
     RoomPresenceState { id: presence; screen: room }
     LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
@@ -322,7 +326,8 @@ Item {
                     elide: Text.ElideRight
                     textStyle: "caption"
                     color: TarnTokens.textSecondary
-                    text: room.typingKey !== "" ? Texts.t(room.typingKey, { names: room.typingNames }) : room.subtitle
+                    text: room.typingKey !== "" ? Texts.t(room.typingKey, { names: room.typingNames })
+                          : room.subtitleKey !== "" ? Texts.t(room.subtitleKey, room.subtitleArgs) : room.subtitle
                 }
             }
         }
@@ -486,6 +491,15 @@ Item {
         onContentYChanged: {
             if (room.hasOlder && !room.loadingOlder && contentY - originY < 400) room.loadOlder()
             room.awayFromLatest = list.fromLatest > 320
+            list.followDays()
+        }
+        // The sticky day header reads the rows at the top edge and 44 px below it.
+        function followDays() {
+            const top = list.indexAt(list.width / 2, list.contentY)
+            const near = list.indexAt(list.width / 2, list.contentY + 44)
+            const a = list.itemAtIndex(top)
+            const b = list.itemAtIndex(near)
+            room.followTopRows(top, a ? a.y - list.contentY : 0, near, b ? b.y - list.contentY : 0)
         }
         // How far the view is from the newest message (the list's bottom end).
         readonly property real fromLatest: list.originY + list.contentHeight - list.contentY - list.height
@@ -531,6 +545,24 @@ Item {
         }
         // An encrypted room says so above its first message.
         E2eNotice { id: e2eNotice; parent: list.contentItem; objectName: "chat-e2e-notice"; width: list.width; y: list.originY - height; visible: presence.encrypted && !room.hasOlder; text: Texts.t("app.chat_x.e2e_notice") }
+    }
+    // The day of the messages at the list's top, while it scrolls.
+    Rectangle {
+        id: stickyDay
+        anchors { top: list.top; topMargin: 6; horizontalCenter: list.horizontalCenter }
+        width: stickyDayLabel.implicitWidth + 24; height: 24; radius: 12
+        color: TarnTokens.fill
+        opacity: room.stickyDayShown ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 200 } }
+        TarnLabel {
+            id: stickyDayLabel
+            objectName: "convo-sticky-day"
+            anchors.centerIn: parent
+            textStyle: "caption"
+            color: TarnTokens.textSecondary
+            text: room.stickyDayKey !== "" ? Texts.t(room.stickyDayKey) : room.stickyDayText
+        }
     }
 
     function openActions(id) {
