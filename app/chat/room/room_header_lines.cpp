@@ -20,9 +20,9 @@ std::optional<HeaderLine> presenceLine(const std::optional<RoomPresenceView::Pee
   if (day < today) {
     const qint64 apartMs = day.msecsTo(today);
     const bool yesterday = day == today.addSecs(-24 * 3600) || apartMs < 36LL * 3600 * 1000;
-    return HeaderLine{yesterday ? QStringLiteral("app.chat_wa.last_seen_yesterday")
-                                : QStringLiteral("app.chat_wa.last_seen_on"),
-                      args};
+    return HeaderLine{
+        yesterday ? QStringLiteral("app.chat_wa.last_seen_yesterday") : QStringLiteral("app.chat_wa.last_seen_on"),
+        args};
   }
   return HeaderLine{QStringLiteral("app.chat_wa.last_seen_today"), args};
 }

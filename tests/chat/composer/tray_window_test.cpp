@@ -190,6 +190,44 @@ TEST_F(TrayWindow, AiDraftTranslationAndSummaryUntilTheServerTurnsThemOff) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("chat-ai-result")));
 
+  // A thread's summary, from its panel once it has a reply: by pointer, then by keyboard.
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/messages"),
+                 QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Friday works"}, {"parent_id", messageId}});
+  server.control("POST", QStringLiteral("events/publish"),
+                 QJsonObject{{"type", "chat.message_created"}, {"data", QJsonObject{{"room_id", kRoom}}}});
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (const tarn::chat::ChatMessage& m : screen->room()->messages())
+          if (m.parentId == messageId) return true;
+        return false;
+      },
+      std::chrono::seconds(15)));
+  screen->openThread(messageId);
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-summarise")));
+  click(QStringLiteral("chat-thread-summarise"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-ai-result")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-ai-title")), "Thread summary");
+  EXPECT_EQ(textOf(QStringLiteral("chat-ai-text")), "A thread of 1 replies, agreeing on Friday.");
+  EXPECT_TRUE(waitUntil([&] {
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r["path"].toString() == "/api/v1/chat/rooms/room-ops/ai/summary" &&
+          QJsonDocument::fromJson(r["body_text"].toString().toUtf8()).object().value("thread_id").toString() ==
+              messageId)
+        return true;
+    }
+    return false;
+  }));
+  screenshots(QStringLiteral("thread-summary"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-ai-result")));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-thread-summarise"), 40)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-ai-result")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-ai-result")));
+  screen->closeThread();
+
   // The server turns the assists off: the refused draft turns them off here too.
   server.setState(QJsonObject{{"chat.ai_off", true}});
   click(QStringLiteral("chat-attach"));

@@ -67,7 +67,7 @@ ChatMember member(const QString& id, const QString& name) {
 
 TEST(HeaderLines, MembersAreTrimmedSortedCaseBlindWithYouLast) {
   const QList<ChatMember> members = {member("me", "Zed Me"), member("b", "bob"), member("a", " Ann"),
-                                     member("c", "Carla"), member("d", "  "), member("e", "Bea")};
+                                     member("c", "Carla"),   member("d", "  "),  member("e", "Bea")};
   EXPECT_EQ(membersLine(members, "me", "you", ", "), "Ann, Bea, bob, Carla, you");
   EXPECT_EQ(membersLine(members, "nobody", "you", " · "), "Ann · Bea · bob · Carla · Zed Me");
 }

@@ -1309,7 +1309,17 @@ Item {
             id: threadHead
             width: parent.width; height: 48
             TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; textStyle: "headline"; text: Texts.t("app.chat.thread") }
+            // The thread's AI summary, once it has a reply.
             TarnIconButton {
+                objectName: "chat-thread-summarise"
+                visible: aiState.offered && threadList.count > 1
+                anchors.right: threadClose.left; anchors.rightMargin: 4; anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.information
+                tooltip: Texts.t("app.chat_collab.ai_summary_thread")
+                onClicked: aiState.summarizeThread(room.threadId)
+            }
+            TarnIconButton {
+                id: threadClose
                 objectName: "chat-thread-close"
                 anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.close
