@@ -253,6 +253,8 @@ void ChatRoomScreen::end() {
   keyChangesAsked_ = false;
   keyChanges_.clear();
   holdsGroup_.reset();
+  if (thread_) thread_->dispose();
+  thread_.reset();
   peerPresence_.reset();
   pollActions_.reset();
   selected_.clear();
@@ -753,14 +755,41 @@ void ChatRoomScreen::openThread(const QString& id) {
   threadId_ = id;
   replyId_.clear();
   editId_.clear();
+  if (thread_) thread_->dispose();
+  thread_ = ThreadState::create(container(), roomId_, id);
+  QPointer<ChatRoomScreen> self = this;
+  thread_->setChanged([self] {
+    if (self) emit self->threadChanged();
+  });
+  thread_->open();
   rebuild();
   emit threadChanged();
 }
 
 void ChatRoomScreen::closeThread() {
+  if (thread_) thread_->dispose();
+  thread_.reset();
   threadId_.clear();
   threadRows_->setItems({});
   emit threadChanged();
+}
+
+bool ChatRoomScreen::threadFollowing() const { return thread_ && thread_->following(); }
+bool ChatRoomScreen::threadLoaded() const { return thread_ && thread_->loaded() && !thread_->failed(); }
+
+void ChatRoomScreen::toggleThreadFollow() {
+  if (!thread_ || !thread_->loaded()) return;
+  std::shared_ptr<ThreadState> thread = thread_;
+  QPointer<ChatRoomScreen> self = this;
+  platform::detach(
+      [](std::shared_ptr<ThreadState> t, QPointer<ChatRoomScreen> screen) -> QCoro::Task<void> {
+        const bool before = t->following();
+        QCoro::Task<void> toggling = t->toggleFollow();
+        co_await std::move(toggling);
+        // Unchanged with an error: the server refused.
+        if (screen && t->following() == before && t->error()) screen->showActionError(*t->error());
+      }(thread, self),
+      QStringLiteral("chat thread follow"));
 }
 
 QStringList ChatRoomScreen::actionsFor(const QString& id) const {

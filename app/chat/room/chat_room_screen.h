@@ -35,6 +35,8 @@
 
 namespace tarn::chat {
 
+class ThreadState;
+
 class ChatRoomState;
 class MessageActions;
 class ReactorsSheet;
@@ -83,6 +85,9 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString replyText READ replyText NOTIFY composerChanged)
   Q_PROPERTY(QString editId READ editId NOTIFY composerChanged)
   Q_PROPERTY(QString threadId READ threadId NOTIFY threadChanged)
+  // The open thread is followed by the user (its new replies are told); known once it loaded.
+  Q_PROPERTY(bool threadFollowing READ threadFollowing NOTIFY threadChanged)
+  Q_PROPERTY(bool threadLoaded READ threadLoaded NOTIFY threadChanged)
   Q_PROPERTY(QString highlightId READ highlightId NOTIFY changed)
   Q_PROPERTY(QString noticeKey READ noticeKey NOTIFY changed)
   Q_PROPERTY(bool uploading READ uploading NOTIFY changed)
@@ -166,6 +171,10 @@ class ChatRoomScreen : public platform::ViewModel {
   QString replyText() const;
   QString editId() const { return editId_; }
   QString threadId() const { return threadId_; }
+  bool threadFollowing() const;
+  bool threadLoaded() const;
+  // Follows the open thread, or stops following it, once the server agrees (a refusal: a toast).
+  Q_INVOKABLE void toggleThreadFollow();
   QString highlightId() const { return highlightId_; }
   QString noticeKey() const { return noticeKey_; }
   bool uploading() const { return uploads_ > 0; }
@@ -469,6 +478,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QVariantList receipts_;
   QString editId_;
   QString threadId_;
+  std::shared_ptr<ThreadState> thread_;  // the open thread's own reading (following, read mark)
   QString threadOnLoad_;
   QString highlightId_;
   QString noticeKey_;

@@ -226,6 +226,26 @@ TEST_F(TrayWindow, AiDraftTranslationAndSummaryUntilTheServerTurnsThemOff) {
   ASSERT_TRUE(shown(QStringLiteral("chat-ai-result")));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("chat-ai-result")));
+
+  // Not an assist, but in the same panel: following the thread, by pointer and by keyboard.
+  auto asked = [&](const QString& method) {
+    return waitUntil([&] {
+      for (const QJsonValue& v : server.requests())
+        if (v.toObject()["method"].toString() == method &&
+            v.toObject()["path"].toString() == "/api/v1/chat/rooms/room-ops/threads/" + messageId + "/follow")
+          return true;
+      return false;
+    });
+  };
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-follow")));
+  click(QStringLiteral("chat-thread-follow"));
+  EXPECT_TRUE(asked("PUT"));
+  EXPECT_TRUE(waitUntil([&] { return screen->threadFollowing(); }));
+  EXPECT_EQ(item(QStringLiteral("chat-thread-follow"))->property("label").toString(), "Unfollow");
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-thread-follow"), 40)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  EXPECT_TRUE(asked("DELETE"));
+  EXPECT_TRUE(waitUntil([&] { return !screen->threadFollowing(); }));
   screen->closeThread();
 
   // The server turns the assists off: the refused draft turns them off here too.

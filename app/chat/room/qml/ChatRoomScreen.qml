@@ -1309,8 +1309,19 @@ Item {
             id: threadHead
             width: parent.width; height: 48
             TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; textStyle: "headline"; text: Texts.t("app.chat.thread") }
+            TarnButton {
+                id: threadFollow
+                objectName: "chat-thread-follow"
+                visible: room.threadLoaded
+                anchors.right: threadSummarise.visible ? threadSummarise.left : threadClose.left
+                anchors.rightMargin: 4; anchors.verticalCenter: parent.verticalCenter
+                variant: "ghost"; size: "small"
+                label: Texts.t(room.threadFollowing ? "app.chat_collab.thread_unfollow" : "app.chat_collab.thread_follow")
+                onClicked: room.toggleThreadFollow()
+            }
             // The thread's AI summary, once it has a reply.
             TarnIconButton {
+                id: threadSummarise
                 objectName: "chat-thread-summarise"
                 visible: aiState.offered && threadList.count > 1
                 anchors.right: threadClose.left; anchors.rightMargin: 4; anchors.verticalCenter: parent.verticalCenter
