@@ -355,6 +355,12 @@ void ChatRoomScreen::rebuild() {
                : names.size() == 1 ? QStringLiteral("app.chat.typing_one")
                                    : QStringLiteral("app.chat.typing_many");
   typingNames_ = names.join(QStringLiteral(", "));
+  createdLine_.clear();
+  if (!state_->hasOlder())
+    if (const std::optional<HeaderLine> created = createdByLine(state_->detail(), myUserId_))
+      createdLine_ = {{QStringLiteral("kind"), QStringLiteral("member")},
+                      {QStringLiteral("text"),
+                       QVariantMap{{QStringLiteral("key"), created->key}, {QStringLiteral("args"), created->args}}}};
   subtitleLine_.reset();
   if (direct_) {
     const QLocale locale;

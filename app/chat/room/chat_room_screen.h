@@ -53,6 +53,9 @@ class ChatRoomScreen : public platform::ViewModel {
   // presence), else the text itself (the members).
   Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
   Q_PROPERTY(QString subtitleKey READ subtitleKey NOTIFY changed)
+  // The line above a group room's first message, once no older page is left: {text {key, args}}
+  // or empty.
+  Q_PROPERTY(QVariantMap createdLine READ createdLine NOTIFY changed)
   Q_PROPERTY(QVariantMap subtitleArgs READ subtitleArgs NOTIFY changed)
   // How the members line names the user and what stands between two names (the screen's texts).
   Q_PROPERTY(QString youText READ youText WRITE setYouText NOTIFY changed)
@@ -140,6 +143,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QString subtitle() const { return subtitle_; }
   QString subtitleKey() const { return subtitleLine_ ? subtitleLine_->key : QString(); }
   QVariantMap subtitleArgs() const { return subtitleLine_ ? subtitleLine_->args : QVariantMap(); }
+  QVariantMap createdLine() const { return createdLine_; }
   QString youText() const { return youText_; }
   void setYouText(const QString& text);
   QString separatorText() const { return separatorText_; }
@@ -441,6 +445,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QString title_;
   QString subtitle_;
   std::optional<HeaderLine> subtitleLine_;
+  QVariantMap createdLine_;
   DayLabel stickyDay_;
   bool stickyDayShown_ = false;
   QTimer stickyHide_;

@@ -27,6 +27,19 @@ std::optional<HeaderLine> presenceLine(const std::optional<RoomPresenceView::Pee
   return HeaderLine{QStringLiteral("app.chat_wa.last_seen_today"), args};
 }
 
+std::optional<HeaderLine> createdByLine(const std::optional<ChatRoomDetail>& detail, const QString& myUserId) {
+  if (!detail || detail->room.kind != u"group" || detail->room.systemChannel || !detail->room.createdBy)
+    return std::nullopt;
+  const QString creator = *detail->room.createdBy;
+  if (creator == myUserId) return HeaderLine{QStringLiteral("app.chat_members.created_by_you"), {}};
+  for (const ChatMember& m : detail->members) {
+    const QString name = m.displayName.trimmed();
+    if (m.userId == creator && !name.isEmpty())
+      return HeaderLine{QStringLiteral("app.chat_members.created"), {{QStringLiteral("actor"), name}}};
+  }
+  return HeaderLine{QStringLiteral("app.chat_members.created_unknown"), {}};
+}
+
 QString membersLine(const QList<ChatMember>& members, const QString& myUserId, const QString& you,
                     const QString& separator) {
   QStringList names;

@@ -27,6 +27,10 @@ using TimeFormat = std::function<QString(const QDateTime&)>;
 std::optional<HeaderLine> presenceLine(const std::optional<RoomPresenceView::Peer>& presence, const QDateTime& now,
                                        const TimeFormat& formatDate, const TimeFormat& formatTime);
 
+// The line that opens a group room's history: who created it ("you", a member's name, or an
+// unknown creator); none for other rooms, system channels and rooms without a creator.
+std::optional<HeaderLine> createdByLine(const std::optional<ChatRoomDetail>& detail, const QString& myUserId);
+
 // The other members' names trimmed (blank ones left out) in case-blind order, then `you` when
 // the user is a member, joined with the separator.
 QString membersLine(const QList<ChatMember>& members, const QString& myUserId, const QString& you,

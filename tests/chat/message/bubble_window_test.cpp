@@ -672,6 +672,35 @@ TEST_F(BubbleWindow, FivePhotosInAMinuteShowAsOneAlbumThatOpensTheGallery) {
   ASSERT_TRUE(gone(QStringLiteral("chat-viewer")));
 }
 
+// Read to its start, a group's history opens with who created it; the line follows the room.
+TEST_F(BubbleWindow, AGroupsHistoryOpensWithWhoCreatedIt) {
+  shotPrefix = QStringLiteral("bubbles");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-member-line-created")));
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/fields"), QJsonObject{{"created_by", "u-ann"}});
+  auto local = std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(
+      tarn::platform::ViewModel::defaultContainer()->read(tarn::chat::chatEventFeedProvider));
+  const QJsonObject change{{"room_id", kRoom}, {"change", "settings"}};
+  if (local)
+    local->push(tarn::chat::ChatStreamItem::event(QStringLiteral("chat.room_updated"), change));
+  else
+    server.control("POST", QStringLiteral("events/publish"),
+                   QJsonObject{{"type", "chat.room_updated"}, {"data", change}});
+  ASSERT_TRUE(shown(QStringLiteral("chat-member-line-created")));
+  // The list's very top, above the first message.
+  QQuickItem* list = item(QStringLiteral("chat-message-list"));
+  QMetaObject::invokeMethod(list, "positionViewAtEnd");
+  tarn::test::spin(std::chrono::milliseconds(100));
+  list->setProperty("contentY", list->property("originY").toReal() - list->property("topMargin").toReal());
+  QQuickItem* line = item(QStringLiteral("chat-member-line-created"));
+  EXPECT_TRUE(waitUntil([&] {
+    for (QQuickItem* child : line->childItems())
+      if (child->property("text").toString() == "Ann created this group") return true;
+    return false;
+  }));
+  screenshot(QStringLiteral("created-by"), std::chrono::milliseconds(1600));
+}
+
 }  // namespace
 
 #include "bubble_window_test.moc"

@@ -73,3 +73,33 @@ TEST(HeaderLines, MembersAreTrimmedSortedCaseBlindWithYouLast) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HeaderLines, TheCreatedByLineOpensAGroupsHistoryOnly) {
+  auto detail = [](const QString& kind, std::optional<QString> creator, bool systemChannel) {
+    ChatRoomDetail d;
+    d.room.kind = kind;
+    d.room.createdBy = std::move(creator);
+    if (systemChannel) d.room.systemChannel = QStringLiteral("general");
+    d.members = {member("me", "Me"), member("ann", "  Ann "), member("blank", " ")};
+    return std::optional<ChatRoomDetail>(d);
+  };
+  struct Case {
+    std::optional<ChatRoomDetail> room;
+    std::optional<HeaderLine> line;
+  };
+  const Case cases[] = {
+      {detail("group", "me", false), HeaderLine{"app.chat_members.created_by_you", {}}},
+      {detail("group", "ann", false), HeaderLine{"app.chat_members.created", {{"actor", "Ann"}}}},
+      {detail("group", "blank", false), HeaderLine{"app.chat_members.created_unknown", {}}},
+      {detail("group", "gone", false), HeaderLine{"app.chat_members.created_unknown", {}}},
+      {detail("group", "ann", true), std::nullopt},
+      {detail("group", std::nullopt, false), std::nullopt},
+      {detail("direct", "ann", false), std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(createdByLine(c.room, "me"), c.line);
+}
+
+}  // namespace

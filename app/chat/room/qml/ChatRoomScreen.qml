@@ -513,6 +513,7 @@ Item {
         }
         // Older messages load above the oldest row shown.
         topMargin: (room.loadingOlder ? 40 : 0) + (e2eNotice.visible ? e2eNotice.height : 0)
+                   + (createdLine.visible ? createdLine.height : 0)
         TarnSpinner {
             parent: list.contentItem
             x: (list.width - width) / 2
@@ -545,6 +546,18 @@ Item {
         }
         // An encrypted room says so above its first message.
         E2eNotice { id: e2eNotice; parent: list.contentItem; objectName: "chat-e2e-notice"; width: list.width; y: list.originY - height; visible: presence.encrypted && !room.hasOlder; text: Texts.t("app.chat_x.e2e_notice") }
+        // Who created the group, above everything else once the history is read to its start.
+        MemberLineView {
+            id: createdLine
+            parent: list.contentItem
+            visible: room.createdLine.text !== undefined
+            width: list.width
+            height: visible ? implicitHeight : 0
+            y: list.originY - height - (e2eNotice.visible ? e2eNotice.height : 0)
+            view: room.createdLine
+            messageId: "created"
+            tr: Texts.t
+        }
     }
     // The day of the messages at the list's top, while it scrolls.
     Rectangle {
