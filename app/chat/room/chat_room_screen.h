@@ -56,6 +56,7 @@ class ChatRoomScreen : public platform::ViewModel {
   // The line above a group room's first message, once no older page is left: {text {key, args}}
   // or empty.
   Q_PROPERTY(QVariantMap createdLine READ createdLine NOTIFY changed)
+  Q_PROPERTY(bool createdLineShown READ createdLineShown NOTIFY changed)
   Q_PROPERTY(QVariantMap subtitleArgs READ subtitleArgs NOTIFY changed)
   // How the members line names the user and what stands between two names (the screen's texts).
   Q_PROPERTY(QString youText READ youText WRITE setYouText NOTIFY changed)
@@ -144,6 +145,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QString subtitleKey() const { return subtitleLine_ ? subtitleLine_->key : QString(); }
   QVariantMap subtitleArgs() const { return subtitleLine_ ? subtitleLine_->args : QVariantMap(); }
   QVariantMap createdLine() const { return createdLine_; }
+  bool createdLineShown() const { return !createdLine_.isEmpty(); }
   QString youText() const { return youText_; }
   void setYouText(const QString& text);
   QString separatorText() const { return separatorText_; }

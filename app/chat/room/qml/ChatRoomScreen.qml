@@ -550,7 +550,7 @@ Item {
         MemberLineView {
             id: createdLine
             parent: list.contentItem
-            visible: room.createdLine.text !== undefined
+            visible: room.createdLineShown
             width: list.width
             height: visible ? implicitHeight : 0
             y: list.originY - height - (e2eNotice.visible ? e2eNotice.height : 0)
