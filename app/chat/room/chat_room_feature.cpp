@@ -66,6 +66,7 @@ TARN_FEATURE(chat_room) {
           {QStringLiteral("app.chat_wa.online"), QStringLiteral("online")},
           {QStringLiteral("app.chat_collab.thread_follow"), QStringLiteral("Follow")},
           {QStringLiteral("app.chat_collab.thread_unfollow"), QStringLiteral("Unfollow")},
+          {QStringLiteral("app.chat_collab.thread_also_in_room"), QStringLiteral("Also send to the room")},
           {QStringLiteral("app.chat_wa.last_seen_today"), QStringLiteral("last seen today at {time}")},
           {QStringLiteral("app.chat_wa.last_seen_yesterday"), QStringLiteral("last seen yesterday at {time}")},
           {QStringLiteral("app.chat_wa.last_seen_on"), QStringLiteral("last seen {date} at {time}")},

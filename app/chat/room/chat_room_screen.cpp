@@ -605,6 +605,27 @@ QCoro::Task<void> ChatRoomScreen::runSendUrgent(QString text, std::optional<QStr
 bool ChatRoomScreen::sendInThread(const QString& text) {
   const ChatMessage* root = messageById(threadId_);
   if (!state_ || !mayPost_ || !root) return false;
+  if (threadAlsoInRoom_ && threadAlsoOffered()) {
+    if (text.trimmed().isEmpty() || thread_->sending()) return false;
+    thread_->setAlsoInChat(true);
+    QPointer<ChatRoomScreen> self = this;
+    platform::detach(
+        [](std::shared_ptr<ThreadState> t, std::shared_ptr<ChatRoomState> room, QPointer<ChatRoomScreen> screen,
+           QString text) -> QCoro::Task<void> {
+          QCoro::Task<bool> sending = t->sendReply(text);
+          co_await std::move(sending);
+          if (!screen) co_return;
+          if (t->error()) {
+            screen->showActionError(*t->error());
+            emit screen->threadReplyFailed(text);
+            co_return;
+          }
+          // The reply stands in the room's conversation too.
+          if (!room->disposed()) platform::detach(room->fetchNewer(), QStringLiteral("chat room newer"));
+        }(thread_, state_, self, text),
+        QStringLiteral("chat thread reply"));
+    return true;
+  }
   const bool sent = state_->sendComposer(text, *root, mentionIdsIn(text));
   if (sent) picked_.clear();
   return sent;
@@ -775,12 +796,23 @@ void ChatRoomScreen::openThread(const QString& id) {
 void ChatRoomScreen::closeThread() {
   if (thread_) thread_->dispose();
   thread_.reset();
+  threadAlsoInRoom_ = false;
   threadId_.clear();
   threadRows_->setItems({});
   emit threadChanged();
 }
 
 bool ChatRoomScreen::threadFollowing() const { return thread_ && thread_->following(); }
+bool ChatRoomScreen::threadAlsoOffered() const {
+  return thread_ && thread_->loaded() && state_ && state_->e2eEnabled() == false && mayPost_;
+}
+
+void ChatRoomScreen::setThreadAlsoInRoom(bool on) {
+  if (on == threadAlsoInRoom_) return;
+  threadAlsoInRoom_ = on;
+  emit threadChanged();
+}
+
 bool ChatRoomScreen::threadLoaded() const { return thread_ && thread_->loaded() && !thread_->failed(); }
 
 void ChatRoomScreen::toggleThreadFollow() {

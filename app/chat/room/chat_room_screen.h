@@ -92,6 +92,10 @@ class ChatRoomScreen : public platform::ViewModel {
   // The open thread is followed by the user (its new replies are told); known once it loaded.
   Q_PROPERTY(bool threadFollowing READ threadFollowing NOTIFY threadChanged)
   Q_PROPERTY(bool threadLoaded READ threadLoaded NOTIFY threadChanged)
+  // A thread reply may go to the room's conversation too: offered once the room is known not to
+  // be encrypted (that road sends the text as it is).
+  Q_PROPERTY(bool threadAlsoOffered READ threadAlsoOffered NOTIFY threadChanged)
+  Q_PROPERTY(bool threadAlsoInRoom READ threadAlsoInRoom WRITE setThreadAlsoInRoom NOTIFY threadChanged)
   Q_PROPERTY(QString highlightId READ highlightId NOTIFY changed)
   Q_PROPERTY(QString noticeKey READ noticeKey NOTIFY changed)
   Q_PROPERTY(bool uploading READ uploading NOTIFY changed)
@@ -179,6 +183,9 @@ class ChatRoomScreen : public platform::ViewModel {
   QString threadId() const { return threadId_; }
   bool threadFollowing() const;
   bool threadLoaded() const;
+  bool threadAlsoOffered() const;
+  bool threadAlsoInRoom() const { return threadAlsoInRoom_; }
+  void setThreadAlsoInRoom(bool on);
   // Follows the open thread, or stops following it, once the server agrees (a refusal: a toast).
   Q_INVOKABLE void toggleThreadFollow();
   QString highlightId() const { return highlightId_; }
@@ -352,6 +359,8 @@ class ChatRoomScreen : public platform::ViewModel {
   void composerChanged();
   void stickyDayChanged();
   void threadChanged();
+  // A thread reply sent to the room too was refused: its text, for the thread's field again.
+  void threadReplyFailed(const QString& text);
   // The row to bring into view (the list's index of the message).
   void jumpReady(int row);
   void voiceChanged();
@@ -486,6 +495,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QString editId_;
   QString threadId_;
   std::shared_ptr<ThreadState> thread_;  // the open thread's own reading (following, read mark)
+  bool threadAlsoInRoom_ = false;
   QString threadOnLoad_;
   QString highlightId_;
   QString noticeKey_;

@@ -246,6 +246,30 @@ TEST_F(TrayWindow, AiDraftTranslationAndSummaryUntilTheServerTurnsThemOff) {
   key(Qt::Key_Return);
   EXPECT_TRUE(asked("DELETE"));
   EXPECT_TRUE(waitUntil([&] { return !screen->threadFollowing(); }));
+
+  // A reply sent to the room's conversation too, with the switch under the thread.
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-also")));
+  click(QStringLiteral("chat-thread-also"));
+  EXPECT_TRUE(waitUntil([&] { return screen->threadAlsoInRoom(); }));
+  click(QStringLiteral("chat-thread-input"));
+  typeKeys(QStringLiteral("For everyone"));
+  key(Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] {
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      const QJsonObject body = QJsonDocument::fromJson(r["body_text"].toString().toUtf8()).object();
+      if (r["method"].toString() == "POST" && r["path"].toString() == "/api/v1/chat/rooms/room-ops/messages" &&
+          body.value("body").toString() == "For everyone" && body.value("parent_id").toString() == messageId &&
+          body.value("also_send_to_chat").toBool())
+        return true;
+    }
+    return false;
+  }));
+  EXPECT_TRUE(waitUntil([&] {
+    for (const tarn::chat::ChatMessage& m : screen->room()->messages())
+      if (m.body == u"For everyone") return true;
+    return false;
+  }));
   screen->closeThread();
 
   // The server turns the assists off: the refused draft turns them off here too.

@@ -94,6 +94,8 @@ Item {
 
     Connections {
         target: room
+        // A reply also meant for the room was refused: its text comes back to the field.
+        function onThreadReplyFailed(text) { threadInput.text = text }
         function onJumpReady(row) {
             if (row < 0) return
             list.positionViewAtIndex(row, ListView.Center)
@@ -1355,6 +1357,7 @@ Item {
             id: threadList
             objectName: "chat-thread-list"
             anchors { top: threadHead.bottom; left: parent.left; right: parent.right; bottom: threadComposer.top }
+            anchors.bottomMargin: threadAlso.visible ? threadAlso.height : 0
             clip: true
             model: room.threadRows
             delegate: ChatMessageRow {
@@ -1363,6 +1366,15 @@ Item {
                 onActions: (id) => page.openActions(id)
                 onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
             }
+        }
+        TarnSwitchRow {
+            id: threadAlso
+            objectName: "chat-thread-also"
+            visible: room.threadAlsoOffered
+            anchors { left: parent.left; right: parent.right; bottom: threadComposer.top }
+            title: Texts.t("app.chat_collab.thread_also_in_room")
+            value: room.threadAlsoInRoom
+            onChanged: (value) => room.threadAlsoInRoom = value
         }
         Item {
             id: threadComposer
