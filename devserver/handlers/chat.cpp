@@ -19,7 +19,8 @@
 //          owners and admins -> the deleted message; chat.room_updated "messages_changed"
 //   POST   /api/v1/chat/rooms/:room/read | delivered        {seq} -> {last_read_seq} | {delivered_seq}
 //   POST   /api/v1/chat/rooms/:room/typing                  {sent: true}
-//   PUT    /api/v1/chat/rooms/:room/presence  {viewing: [user, state "chat.viewers"[room]...]}; DELETE: 204
+//   PUT    /api/v1/chat/rooms/:room/presence  {viewing: [user, state "chat.viewers"[room]...]}, a
+//          direct room's peer from state "chat.peer_presence"[peer] {online, last_seen_at}; DELETE: 204
 //   POST   /api/v1/chat/rooms/:room/attachments?file_name=&kind=&caption=&width=&height=
 //          &duration_ms=&waveform=&client_id=   raw bytes -> 201 with the message and its
 //          attachment; a client_id seen before answers 200 with that message; an empty body
@@ -641,7 +642,17 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
         const QString id = room.room.value(QStringLiteral("id")).toString();
         for (const QString& u : s->state().value(QStringLiteral("chat.viewers")).toMap().value(id).toStringList())
           viewing.append(u);
-        return Reply::json(QJsonObject{{QStringLiteral("viewing"), viewing}});
+        QJsonObject reply{{QStringLiteral("viewing"), viewing}};
+        // A direct room's peer: state "chat.peer_presence" {user id: {online, last_seen_at}}.
+        const QString peer = room.room.value(QStringLiteral("peer_user_id")).toString();
+        const QVariantMap seen = s->state().value(QStringLiteral("chat.peer_presence")).toMap();
+        if (room.room.value(QStringLiteral("kind")).toString() == u"direct" && seen.contains(peer)) {
+          QJsonObject p = QJsonObject::fromVariantMap(seen.value(peer).toMap());
+          p.insert(QStringLiteral("user_id"), peer);
+          if (!p.contains(QStringLiteral("online"))) p.insert(QStringLiteral("online"), false);
+          reply.insert(QStringLiteral("peer"), p);
+        }
+        return Reply::json(reply);
       }));
   server.addHandler(
       QStringLiteral("POST"), base + QStringLiteral("/:room/attachments"),

@@ -50,15 +50,21 @@ const ModuleRegistry::Add kChatAi([](DevServer& server) {
     }
     return aiText(QStringLiteral("Thanks everyone, I will follow up today."), int(room->messages.size()));
   });
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/ai/summary"),
-                    [s](const Request& r) {
-                      if (auto no = refused(s, r, {QStringLiteral("language"), QStringLiteral("thread_id")}))
-                        return *no;
-                      RoomData* room = chatStore(*s).find(r.params.value(QStringLiteral("room")));
-                      if (!room) return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"));
-                      const int n = int(room->messages.size());
-                      return aiText(QStringLiteral("%1 messages, mostly about the next release.").arg(n), n);
-                    });
+  server.addHandler(
+      QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/ai/summary"), [s](const Request& r) {
+        if (auto no = refused(s, r, {QStringLiteral("language"), QStringLiteral("thread_id")})) return *no;
+        RoomData* room = chatStore(*s).find(r.params.value(QStringLiteral("room")));
+        if (!room) return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"));
+        const QString thread = r.json().value(QStringLiteral("thread_id")).toString();
+        if (!thread.isEmpty()) {
+          int replies = 0;
+          for (const QJsonObject& m : room->messages)
+            if (m.value(QStringLiteral("parent_id")).toString() == thread) ++replies;
+          return aiText(QStringLiteral("A thread of %1 replies, agreeing on Friday.").arg(replies), replies + 1);
+        }
+        const int n = int(room->messages.size());
+        return aiText(QStringLiteral("%1 messages, mostly about the next release.").arg(n), n);
+      });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/messages/:id/ai/translate"),
                     [s](const Request& r) {
                       if (auto no = refused(s, r, {QStringLiteral("to")})) return *no;

@@ -7,6 +7,7 @@ TARN_FEATURE(ai_room) {
                  {QStringLiteral("app.chat_collab.ai_draft"), QStringLiteral("Draft a reply with AI")},
                  {QStringLiteral("app.chat_collab.ai_use_draft"), QStringLiteral("Use this draft")},
                  {QStringLiteral("app.chat_collab.ai_summary_unread"), QStringLiteral("Summary of the conversation")},
+                 {QStringLiteral("app.chat_collab.ai_summary_thread"), QStringLiteral("Thread summary")},
                  {QStringLiteral("app.chat_collab.ai_translation"), QStringLiteral("Translation")},
                  {QStringLiteral("app.chat_collab.ai_summary"), QStringLiteral("Summarise with AI")},
                  {QStringLiteral("app.chat.action.translate"), QStringLiteral("Translate")},

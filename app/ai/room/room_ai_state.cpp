@@ -14,31 +14,19 @@
 
 namespace tarn::ai {
 
-RoomAiState::RoomAiState(QObject* parent) : ViewModel(parent) {}
+RoomAiState::RoomAiState(QObject* parent) : RoomScreenPart(Follow::everyChange, parent) {}
 
-RoomAiState::~RoomAiState() = default;
-
-QObject* RoomAiState::screen() const { return screen_.data(); }
-
-void RoomAiState::setScreen(QObject* screen) {
-  auto* s = qobject_cast<chat::ChatRoomScreen*>(screen);
-  if (s == screen_) return;
-  if (screen_) disconnect(screen_, nullptr, this, nullptr);
-  screen_ = s;
-  if (screen_) connect(screen_, &chat::ChatRoomScreen::changed, this, &RoomAiState::changed);
-  follow();
-  emit changed();
-}
-
-void RoomAiState::follow() {
-  if (following_) return;
-  following_ = true;
-  platform::ProviderContainer& c = container();
-  off_ = c.read(chatAiOffProvider);
-  offWatch_ = c.listen(chatAiOffProvider, [this](const bool& off) {
-    off_ = off;
-    emit changed();
-  });
+void RoomAiState::followScreen() {
+  if (!following_) {
+    following_ = true;
+    platform::ProviderContainer& c = container();
+    off_ = c.read(chatAiOffProvider);
+    offWatch_ = c.listen(chatAiOffProvider, [this](const bool& off) {
+      off_ = off;
+      emit changed();
+    });
+  }
+  RoomScreenPart::followScreen();
 }
 
 bool RoomAiState::offered() const { return !off_ && screen_ && screen_->loaded() && !screen_->encrypted(); }
@@ -57,6 +45,11 @@ void RoomAiState::draft(const QString& messageId) {
 void RoomAiState::summarize() {
   if (refusedHere()) return;
   platform::detach(run(Kind::summary, {}), QStringLiteral("chat ai summary"));
+}
+
+void RoomAiState::summarizeThread(const QString& rootId) {
+  if (rootId.isEmpty() || refusedHere()) return;
+  platform::detach(run(Kind::threadSummary, rootId), QStringLiteral("chat ai thread summary"));
 }
 
 QVariantList RoomAiState::attachItems() const {
@@ -93,8 +86,10 @@ QCoro::Task<void> RoomAiState::run(Kind kind, QString messageId) {
       QCoro::Task<AiText> asking =
           aiDraft(api, roomId, language, messageId.isEmpty() ? std::nullopt : std::optional<QString>(messageId));
       got = co_await std::move(asking);
-    } else if (kind == Kind::summary) {
-      QCoro::Task<AiText> asking = aiSummary(api, roomId, language, std::nullopt);
+    } else if (kind == Kind::summary || kind == Kind::threadSummary) {
+      const std::optional<QString> thread =
+          kind == Kind::threadSummary ? std::optional<QString>(messageId) : std::nullopt;
+      QCoro::Task<AiText> asking = aiSummary(api, roomId, language, thread);
       got = co_await std::move(asking);
     } else {
       QCoro::Task<AiText> asking = aiTranslate(api, roomId, messageId, language);
@@ -116,9 +111,10 @@ QCoro::Task<void> RoomAiState::run(Kind kind, QString messageId) {
   }
   text_ = got->text;
   answers_ = kind == Kind::draft ? messageId : QString();
-  titleKey_ = kind == Kind::draft     ? QStringLiteral("app.chat_collab.ai_draft")
-              : kind == Kind::summary ? QStringLiteral("app.chat_collab.ai_summary_unread")
-                                      : QStringLiteral("app.chat_collab.ai_translation");
+  titleKey_ = kind == Kind::draft           ? QStringLiteral("app.chat_collab.ai_draft")
+              : kind == Kind::summary       ? QStringLiteral("app.chat_collab.ai_summary_unread")
+              : kind == Kind::threadSummary ? QStringLiteral("app.chat_collab.ai_summary_thread")
+                                            : QStringLiteral("app.chat_collab.ai_translation");
   actionKey_ = kind == Kind::draft ? QStringLiteral("app.chat_collab.ai_use_draft") : QString();
   emit changed();
   emit resultReady();

@@ -5,11 +5,9 @@
 // is known not to be encrypted. A refusal is a toast; "VELK-CHAT-AI-OFF" also turns them off.
 // Threading: event loop only; an answer that lands after the screen is gone changes nothing.
 
-#include "app/platform/async/alive.h"
+#include "app/chat/room/room_screen_part.h"
 #include "app/platform/async/subscription.h"
-#include "app/platform/state/view_model.h"
 
-#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
@@ -18,17 +16,12 @@
 
 #include <optional>
 
-namespace tarn::chat {
-class ChatRoomScreen;
-}
-
 namespace tarn::ai {
 
 struct AiText;
 
-class RoomAiState : public platform::ViewModel {
+class RoomAiState : public chat::RoomScreenPart {
   Q_OBJECT
-  Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY changed)
   Q_PROPERTY(bool offered READ offered NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   // The result sheet: its title key, the text, the action's label key ("" without one).
@@ -38,10 +31,6 @@ class RoomAiState : public platform::ViewModel {
 
  public:
   explicit RoomAiState(QObject* parent = nullptr);
-  ~RoomAiState() override;
-
-  QObject* screen() const;
-  void setScreen(QObject* screen);
   bool offered() const;
   bool busy() const { return busy_; }
   QString titleKey() const { return titleKey_; }
@@ -51,6 +40,8 @@ class RoomAiState : public platform::ViewModel {
   // A draft reply; answering `messageId` when one is given.
   Q_INVOKABLE void draft(const QString& messageId = {});
   Q_INVOKABLE void summarize();
+  // A summary of the thread under `rootId`.
+  Q_INVOKABLE void summarizeThread(const QString& rootId);
   Q_INVOKABLE void translate(const QString& messageId);
   // The draft is taken: its text for the composer; the message it answers becomes the reply
   // target while the user may post.
@@ -62,19 +53,18 @@ class RoomAiState : public platform::ViewModel {
   Q_INVOKABLE QStringList messageActions(const QStringList& actions) const;
 
  signals:
-  void changed();
   void resultReady();
   void toast(const QString& key);
 
+ protected:
+  void followScreen() override;
+
  private:
-  enum class Kind { draft, summary, translation };
+  enum class Kind { draft, summary, threadSummary, translation };
   QCoro::Task<void> run(Kind kind, QString messageId);
-  void follow();
   // True when the assist cannot run now (off, not offered, or one running).
   bool refusedHere();
 
-  QPointer<chat::ChatRoomScreen> screen_;
-  platform::Lifetime lifetime_;
   platform::Subscription offWatch_;
   bool following_ = false;
   bool off_ = false;

@@ -8,9 +8,9 @@
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/sticker_favourites.h"
 #include "app/chat/service/chat_api.h"
-#include "app/chat/service/chat_guards.h"
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/room_send.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
@@ -62,7 +62,7 @@ types::StickerSection defaultStickerSection(std::optional<types::StickerSection>
 }
 
 StickerPanelState::StickerPanelState(QObject* parent)
-    : ViewModel(parent),
+    : RoomScreenPart(Follow::whenSet, parent),
       gifs_(std::make_unique<platform::KeyedListModel<GifCell>>(
           [](const GifCell& c) { return c.key; },
           std::vector<platform::ListRole<GifCell>>{
@@ -85,17 +85,6 @@ StickerPanelState::StickerPanelState(QObject* parent)
     query_ = q;
     rebuild();
   });
-}
-
-StickerPanelState::~StickerPanelState() = default;
-
-QObject* StickerPanelState::screen() const { return screen_.data(); }
-
-void StickerPanelState::setScreen(QObject* screen) {
-  auto* s = qobject_cast<ChatRoomScreen*>(screen);
-  if (s == screen_) return;
-  screen_ = s;
-  emit changed();
 }
 
 void StickerPanelState::setReduceMotion(bool on) {
@@ -452,7 +441,6 @@ QCoro::Task<void> StickerPanelState::send(ChatGif gif, std::optional<QString> on
   // Not into an encrypted room (or one whose state is not known): it would go in the clear.
   if (room->e2eEnabled().value_or(true)) co_return;
   platform::ProviderContainer* c = &container();
-  std::shared_ptr<core::ApiClient> client = c->read(core::apiClientProvider);
   // One client id per GIF until it is sent, so a retry cannot post it twice.
   const QString idKey = QStringLiteral("gif|") + gif.provider + u'|' + gif.id;
   if (!clientIds_.contains(idKey)) clientIds_.insert(idKey, platform::newClientId());
@@ -463,34 +451,21 @@ QCoro::Task<void> StickerPanelState::send(ChatGif gif, std::optional<QString> on
   if (!answered.isEmpty()) request.parentId = answered;
   busy_ = true;
   emit changed();
-  ChatApi* api = &client->group<ChatApi>();
-  const QString roomId = room->roomId();
-  std::optional<ChatMessage> sent;
-  try {
-    QCoro::Task<ChatMessage> sending =
-        guardChatCall<ChatMessage>([api, roomId, request] { return api->sendMessage(roomId, request); });
-    sent = co_await std::move(sending);
-  } catch (const ChatError& e) {
-    if (!alive) co_return;
-    if (e.code == u"VELK-CHAT-GIFS-OFF") {
-      reloadSettings();
-      emit toast(QStringLiteral("app.msg3g.off"));
-    } else {
-      emit toast(QStringLiteral("app.msg3g.not_sent"));
-    }
-  } catch (const std::exception& e) {
-    if (!alive) co_return;
-    qWarning().noquote() << "[gifs] not sent:" << e.what();
+  QCoro::Task<RoomSendOutcome> sending = sendRoomMessage(*c, room, std::move(request), QStringLiteral("the GIF"));
+  const RoomSendOutcome sent = co_await std::move(sending);
+  if (!alive) co_return;
+  if (!sent.message && sent.refusal && sent.refusal->code == u"VELK-CHAT-GIFS-OFF") {
+    reloadSettings();
+    emit toast(QStringLiteral("app.msg3g.off"));
+  } else if (!sent.message) {
     emit toast(QStringLiteral("app.msg3g.not_sent"));
   }
-  if (!alive) co_return;
   busy_ = false;
   emit changed();
-  if (!sent) co_return;
+  if (!sent.message) co_return;
   clientIds_.remove(idKey);
   if (onsentUrl) platform::detach(reportSent(*onsentUrl), QStringLiteral("gif send report"));
-  noteStickerSent(*c, sent->gif.value_or(gif));
-  if (!room->disposed()) room->upsertMessage(*sent);
+  noteStickerSent(*c, sent.message->gif.value_or(gif));
   if (screen && !answered.isEmpty() && screen->replyId() == answered) screen->cancelReply();
   c->readNotifier(chatRoomsProvider).refreshHead();
 }

@@ -14,10 +14,10 @@
 
 #include "app/chat/composer/gif_search.h"
 #include "app/chat/model/stickers.h"
+#include "app/chat/room/room_screen_part.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"
-#include "app/platform/state/view_model.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -59,9 +59,8 @@ struct StickerCell {
 types::StickerSection defaultStickerSection(std::optional<types::StickerSection> chosen, const StickersState& stickers,
                                             bool hasProvider);
 
-class StickerPanelState : public platform::ViewModel {
+class StickerPanelState : public RoomScreenPart {
   Q_OBJECT
-  Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY changed)
   Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY changed)
   Q_PROPERTY(bool hasProvider READ hasProvider NOTIFY changed)
   Q_PROPERTY(QString tab READ tab NOTIFY changed)
@@ -86,10 +85,7 @@ class StickerPanelState : public platform::ViewModel {
 
  public:
   explicit StickerPanelState(QObject* parent = nullptr);
-  ~StickerPanelState() override;
 
-  QObject* screen() const;
-  void setScreen(QObject* screen);
   bool reduceMotion() const { return reduceMotion_; }
   void setReduceMotion(bool on);
   bool hasProvider() const { return settings_.has_value(); }
@@ -139,7 +135,6 @@ class StickerPanelState : public platform::ViewModel {
   Q_INVOKABLE void close();
 
  signals:
-  void changed();
   void toast(const QString& key);
   // The own sticker's menu: "app.msg3g.fav_remove" or "app.msg3g.fav_add" by its state.
   void ownMenuRequested(const QString& cellKey, const QString& favouriteKey);
@@ -160,8 +155,6 @@ class StickerPanelState : public platform::ViewModel {
   void remember();
   std::optional<ChatGif> gifOfCell(const QString& cellKey, bool* own = nullptr, MySticker* mine = nullptr) const;
 
-  QPointer<ChatRoomScreen> screen_;
-  platform::Lifetime lifetime_;
   std::unique_ptr<platform::KeyedListModel<GifCell>> gifs_;
   std::unique_ptr<platform::KeyedListModel<StickerCell>> stickers_;
   std::optional<GifProviderSettings> settings_;

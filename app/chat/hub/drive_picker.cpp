@@ -6,8 +6,8 @@
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_api.h"
-#include "app/chat/service/chat_guards.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/room_send.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/detach.h"
@@ -87,7 +87,7 @@ ChatCard driveFileCard(const DriveFile& file, const DriveCardTexts& texts) {
 }
 
 DriveFilePickerState::DriveFilePickerState(QObject* parent)
-    : ViewModel(parent),
+    : RoomScreenPart(Follow::whenSet, parent),
       rows_(std::make_unique<platform::KeyedListModel<DriveFileRow>>(
           [](const DriveFileRow& r) { return r.id; },
           std::vector<platform::ListRole<DriveFileRow>>{platform::listRole("fileId", &DriveFileRow::id),
@@ -99,23 +99,9 @@ DriveFilePickerState::DriveFilePickerState(QObject* parent)
   connect(&debounce_, &QTimer::timeout, this, &DriveFilePickerState::search);
 }
 
-DriveFilePickerState::~DriveFilePickerState() {
-  lifetime_.end();
-  releaseSubscriptions();
-}
-
-QObject* DriveFilePickerState::screen() const { return screen_.data(); }
-
-void DriveFilePickerState::setScreen(QObject* screen) {
-  auto* s = qobject_cast<ChatRoomScreen*>(screen);
-  if (s == screen_) return;
-  screen_ = s;
-  emit changed();
-  // Read once the object is in place in its scope (its container is found through its parents).
-  if (s)
-    QMetaObject::invokeMethod(
-        this, [this] { platform::detach(readStatus(session_), QStringLiteral("chat Drive status")); },
-        Qt::QueuedConnection);
+void DriveFilePickerState::followScreen() {
+  RoomScreenPart::followScreen();
+  if (screen_) whenPlaced([this] { platform::detach(readStatus(session_), QStringLiteral("chat Drive status")); });
 }
 
 QString DriveFilePickerState::connectHintKey() const { return status_ ? googleConnectHintKey(*status_) : QString(); }
@@ -233,7 +219,7 @@ QCoro::Task<void> DriveFilePickerState::runSearch(int session, QString text) {
 
 QCoro::Task<void> DriveFilePickerState::post(int session, DriveFile file, DriveCardTexts texts) {
   platform::AliveGuard alive = lifetime_.guard();
-  const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
+  const std::shared_ptr<ChatRoomState> room = screenRoom();
   if (!room) co_return;
   if (room->e2eEnabled().value_or(true)) {
     problemKey_ = QStringLiteral("app.chat_x.e2e_attachments_off");
@@ -247,30 +233,17 @@ QCoro::Task<void> DriveFilePickerState::post(int session, DriveFile file, DriveC
   sending_ = true;
   problemKey_.clear();
   emit changed();
-  std::shared_ptr<core::ApiClient> client = container().read(core::apiClientProvider);
-  ChatApi* api = &client->group<ChatApi>();
-  const QString roomId = room->roomId();
-  std::optional<ChatMessage> sent;
-  QString failure;
-  try {
-    QCoro::Task<ChatMessage> sending =
-        guardChatCall<ChatMessage>([api, roomId, request] { return api->sendMessage(roomId, request); });
-    sent = co_await std::move(sending);
-  } catch (const ChatError& e) {
-    failure = chatActionErrorKey(e);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[chat google] the Drive card was not sent:" << e.what();
-    failure = googleProblemKey(core::GoogleProblem::generic);
-  }
+  QCoro::Task<RoomSendOutcome> sending =
+      sendRoomMessage(container(), room, std::move(request), QStringLiteral("the Drive card"));
+  const RoomSendOutcome sent = co_await std::move(sending);
   if (!alive) co_return;
   sending_ = false;
-  if (!sent) {
-    problemKey_ = failure;
+  if (!sent.message) {
+    problemKey_ = sent.refusal ? chatActionErrorKey(*sent.refusal) : googleProblemKey(core::GoogleProblem::generic);
     emit changed();
     co_return;
   }
   emit changed();
-  if (!room->disposed()) room->upsertMessage(*sent);
   if (session == session_) emit done();
 }
 

@@ -9,10 +9,10 @@
 // Threading: event loop only.
 
 #include "app/chat/model/chat_message.h"
+#include "app/chat/room/room_screen_part.h"
 #include "app/chat/service/google_chat_service.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/models/keyed_list_model.h"
-#include "app/platform/state/view_model.h"
 #include "app/types/enums/service_admin_enums.h"
 
 #include <QtCore/QPointer>
@@ -58,9 +58,8 @@ struct DriveFileRow {
   bool operator==(const DriveFileRow&) const = default;
 };
 
-class DriveFilePickerState : public platform::ViewModel {
+class DriveFilePickerState : public RoomScreenPart {
   Q_OBJECT
-  Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY changed)
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
   Q_PROPERTY(QString linkState READ linkState NOTIFY changed)
@@ -79,10 +78,7 @@ class DriveFilePickerState : public platform::ViewModel {
 
  public:
   explicit DriveFilePickerState(QObject* parent = nullptr);
-  ~DriveFilePickerState() override;
 
-  QObject* screen() const;
-  void setScreen(QObject* screen);
   QObject* rowsObject() { return rows_.get(); }
   platform::KeyedListModel<DriveFileRow>& rowList() { return *rows_; }
   QString query() const { return query_; }
@@ -114,9 +110,11 @@ class DriveFilePickerState : public platform::ViewModel {
   Q_INVOKABLE void send(const QString& openText, const QString& kindText, const QString& accessText);
 
  signals:
-  void changed();
   // The card was posted; the picker closes.
   void done();
+
+ protected:
+  void followScreen() override;
 
  private:
   void rebuild();
@@ -125,7 +123,6 @@ class DriveFilePickerState : public platform::ViewModel {
   QCoro::Task<void> runSearch(int session, QString text);
   QCoro::Task<void> post(int session, DriveFile file, DriveCardTexts texts);
 
-  QPointer<ChatRoomScreen> screen_;
   std::unique_ptr<platform::KeyedListModel<DriveFileRow>> rows_;
   QTimer debounce_;
   QList<DriveFile> files_;
@@ -139,7 +136,6 @@ class DriveFilePickerState : public platform::ViewModel {
   bool searched_ = false;
   bool sending_ = false;
   bool stillNotConnected_ = false;
-  platform::Lifetime lifetime_;
 };
 
 }  // namespace tarn::chat::hub

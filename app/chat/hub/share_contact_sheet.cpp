@@ -7,39 +7,23 @@
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_api.h"
-#include "app/chat/service/chat_guards.h"
 #include "app/chat/service/chat_room_state.h"
-#include "app/core/accounts/account_providers.h"
+#include "app/chat/service/room_send.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QJsonObject>
 
 namespace tarn::chat::hub {
 
 ShareContactSheetState::ShareContactSheetState(QObject* parent)
-    : ViewModel(parent),
+    : RoomScreenPart(Follow::whenSet, parent),
       rows_(std::make_unique<platform::KeyedListModel<ShareContactRow>>(
           [](const ShareContactRow& r) { return r.userId; },
           std::vector<platform::ListRole<ShareContactRow>>{
               platform::listRole("userId", &ShareContactRow::userId),
               platform::listRole("name", &ShareContactRow::name),
               platform::listRole("extension", &ShareContactRow::extension)})) {}
-
-ShareContactSheetState::~ShareContactSheetState() {
-  lifetime_.end();
-  releaseSubscriptions();
-}
-
-QObject* ShareContactSheetState::screen() const { return screen_.data(); }
-
-void ShareContactSheetState::setScreen(QObject* screen) {
-  auto* s = qobject_cast<ChatRoomScreen*>(screen);
-  if (s == screen_) return;
-  screen_ = s;
-  emit changed();
-}
 
 void ShareContactSheetState::setQuery(const QString& query) {
   if (query == query_) return;
@@ -87,7 +71,7 @@ void ShareContactSheetState::share(const QString& userId) {
 
 QCoro::Task<void> ShareContactSheetState::post(ChatCardContact card) {
   platform::AliveGuard alive = lifetime_.guard();
-  const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
+  const std::shared_ptr<ChatRoomState> room = screenRoom();
   if (!room) co_return;
   // A card would reach the server in the clear: not into an encrypted room (or one not known).
   if (room->e2eEnabled().value_or(true)) {
@@ -109,30 +93,17 @@ QCoro::Task<void> ShareContactSheetState::post(ChatCardContact card) {
   request.card = whole.toJson();
   busy_ = true;
   emit changed();
-  std::shared_ptr<core::ApiClient> client = container().read(core::apiClientProvider);
-  ChatApi* api = &client->group<ChatApi>();
-  const QString roomId = room->roomId();
-  std::optional<ChatMessage> sent;
-  QString failure;
-  try {
-    QCoro::Task<ChatMessage> sending =
-        guardChatCall<ChatMessage>([api, roomId, request] { return api->sendMessage(roomId, request); });
-    sent = co_await std::move(sending);
-  } catch (const ChatError& e) {
-    failure = chatActionErrorKey(e);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[chat room] the contact card was not sent:" << e.what();
-    failure = chatActionErrorKey(ChatError{});
-  }
+  QCoro::Task<RoomSendOutcome> sending =
+      sendRoomMessage(container(), room, std::move(request), QStringLiteral("the contact card"));
+  const RoomSendOutcome sent = co_await std::move(sending);
   if (!alive) co_return;
   busy_ = false;
   emit changed();
-  if (!sent) {
-    emit toast(failure);
+  if (!sent.message) {
+    emit toast(chatActionErrorKey(sent.refusal.value_or(ChatError{})));
     co_return;
   }
   clientKey_.clear();
-  if (!room->disposed()) room->upsertMessage(*sent);
   container().readNotifier(chatRoomsProvider).refreshHead();
   emit done();
 }

@@ -8,10 +8,10 @@
 // Threading: event loop only.
 
 #include "app/chat/model/chat_message.h"
+#include "app/chat/room/room_screen_part.h"
 #include "app/contacts/directory_records.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/models/keyed_list_model.h"
-#include "app/platform/state/view_model.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -33,9 +33,8 @@ struct ShareContactRow {
   bool operator==(const ShareContactRow&) const = default;
 };
 
-class ShareContactSheetState : public platform::ViewModel {
+class ShareContactSheetState : public RoomScreenPart {
   Q_OBJECT
-  Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY changed)
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
@@ -45,10 +44,7 @@ class ShareContactSheetState : public platform::ViewModel {
 
  public:
   explicit ShareContactSheetState(QObject* parent = nullptr);
-  ~ShareContactSheetState() override;
 
-  QObject* screen() const;
-  void setScreen(QObject* screen);
   QObject* rowsObject() { return rows_.get(); }
   platform::KeyedListModel<ShareContactRow>& rowList() { return *rows_; }
   QString query() const { return query_; }
@@ -66,7 +62,6 @@ class ShareContactSheetState : public platform::ViewModel {
   Q_INVOKABLE void share(const QString& userId);
 
  signals:
-  void changed();
   void done();
   void toast(const QString& key);
 
@@ -74,7 +69,6 @@ class ShareContactSheetState : public platform::ViewModel {
   void rebuild();
   QCoro::Task<void> post(ChatCardContact card);
 
-  QPointer<ChatRoomScreen> screen_;
   std::unique_ptr<platform::KeyedListModel<ShareContactRow>> rows_;
   QList<contacts::DirectoryEntry> colleagues_;
   QString query_;
@@ -84,7 +78,6 @@ class ShareContactSheetState : public platform::ViewModel {
   bool busy_ = false;
   QString clientKey_;
   QString clientId_;
-  platform::Lifetime lifetime_;
 };
 
 }  // namespace tarn::chat::hub

@@ -10,6 +10,8 @@ TARN_FEATURE(chat_media) {
                  {QStringLiteral("app.chat_x.media_save"), QStringLiteral("Save")},
                  {QStringLiteral("app.chat_x.photo_no_preview"), QStringLiteral("No preview available")},
                  {QStringLiteral("app.chat_x.photo_open"), QStringLiteral("Open photo {name}")},
+                 {QStringLiteral("app.chat_album.label"), QStringLiteral("Album of {count} photos and videos")},
+                 {QStringLiteral("app.chat_album.more"), QStringLiteral("{count} more in the gallery")},
                  {QStringLiteral("app.chat_x.video_play"), QStringLiteral("Play video {name}")},
                  {QStringLiteral("app.chat_x.video_unavailable"), QStringLiteral("This video cannot be played.")},
                  {QStringLiteral("app.chat_x.voice_play"), QStringLiteral("Play")},

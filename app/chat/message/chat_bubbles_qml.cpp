@@ -80,6 +80,17 @@ bool ChatBubblesQml::openMail(const QString& url) const {
   return true;
 }
 
+QVariantList ChatBubblesQml::albumTiles(int count, double width) const {
+  QVariantList tiles;
+  for (const AlbumTile& t : albumLayout(count, width))
+    tiles.append(QVariantMap{{QStringLiteral("x"), t.x},
+                             {QStringLiteral("y"), t.y},
+                             {QStringLiteral("w"), t.w},
+                             {QStringLiteral("h"), t.h},
+                             {QStringLiteral("more"), t.more}});
+  return tiles;
+}
+
 double ChatBubblesQml::swipeSettle(double offset, double velocity, double leading, double trailing) const {
   return tarn::chat::swipeSettle(offset, velocity, leading, trailing);
 }

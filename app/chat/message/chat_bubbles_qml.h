@@ -4,6 +4,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
+#include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
 class QQmlEngine;
@@ -31,6 +32,9 @@ class ChatBubblesQml : public QObject {
 
   // Where a row swiped sideways settles on release (see swipeSettle).
   Q_INVOKABLE double swipeSettle(double offset, double velocity, double leading, double trailing) const;
+
+  // The tiles of an album of `count` messages drawn `width` wide: [{x, y, w, h, more}].
+  Q_INVOKABLE QVariantList albumTiles(int count, double width) const;
 };
 
 }  // namespace tarn::chat

@@ -3,13 +3,11 @@
 #include "app/chat/model/chat_error.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_api.h"
-#include "app/chat/service/chat_guards.h"
 #include "app/chat/service/chat_room_state.h"
-#include "app/core/accounts/account_providers.h"
+#include "app/chat/service/room_send.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QJsonObject>
 
 #include <cmath>
@@ -38,18 +36,7 @@ QString placeCoordinatesText(double lat, double lon) {
   return QString::number(lat, 'f', 5) + QStringLiteral(", ") + QString::number(lon, 'f', 5);
 }
 
-LocationSheetState::LocationSheetState(QObject* parent) : ViewModel(parent) {}
-
-LocationSheetState::~LocationSheetState() { lifetime_.end(); }
-
-QObject* LocationSheetState::screen() const { return screen_.data(); }
-
-void LocationSheetState::setScreen(QObject* screen) {
-  auto* s = qobject_cast<ChatRoomScreen*>(screen);
-  if (s == screen_) return;
-  screen_ = s;
-  emit changed();
-}
+LocationSheetState::LocationSheetState(QObject* parent) : RoomScreenPart(Follow::whenSet, parent) {}
 
 void LocationSheetState::setLat(const QString& text) {
   if (text == lat_) return;
@@ -95,7 +82,7 @@ void LocationSheetState::send() {
 
 QCoro::Task<void> LocationSheetState::post(TypedPlace place, QString label) {
   platform::AliveGuard alive = lifetime_.guard();
-  const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
+  const std::shared_ptr<ChatRoomState> room = screenRoom();
   if (!room) co_return;
   // A place would reach the server in the clear: not into an encrypted room (or one not known).
   if (room->e2eEnabled().value_or(true)) {
@@ -103,7 +90,6 @@ QCoro::Task<void> LocationSheetState::post(TypedPlace place, QString label) {
     emit changed();
     co_return;
   }
-  std::shared_ptr<core::ApiClient> client = container().read(core::apiClientProvider);
   const QString key = QStringLiteral("loc|%1|%2|%3").arg(place.lat, 0, 'g', 17).arg(place.lon, 0, 'g', 17).arg(label);
   if (key != clientKey_) {
     clientKey_ = key;
@@ -116,28 +102,18 @@ QCoro::Task<void> LocationSheetState::post(TypedPlace place, QString label) {
   request.location = location;
   busy_ = true;
   emit changed();
-  ChatApi* api = &client->group<ChatApi>();
-  const QString roomId = room->roomId();
-  std::optional<ChatMessage> sent;
-  try {
-    QCoro::Task<ChatMessage> sending =
-        guardChatCall<ChatMessage>([api, roomId, request] { return api->sendMessage(roomId, request); });
-    sent = co_await std::move(sending);
-  } catch (const ChatError& e) {
-    if (!alive) co_return;
-    emit toast(e.kind == ChatErrorKind::forbidden ? QStringLiteral("app.chat.err.forbidden")
-                                                  : QStringLiteral("app.chat_x.err_location_failed"));
-  } catch (const std::exception& e) {
-    if (!alive) co_return;
-    qWarning().noquote() << "[chat room] the place was not sent:" << e.what();
-    emit toast(QStringLiteral("app.chat_x.err_location_failed"));
-  }
+  QCoro::Task<RoomSendOutcome> sending =
+      sendRoomMessage(container(), room, std::move(request), QStringLiteral("the place"));
+  const RoomSendOutcome sent = co_await std::move(sending);
   if (!alive) co_return;
+  if (!sent.message) {
+    const bool forbidden = sent.refusal && sent.refusal->kind == ChatErrorKind::forbidden;
+    emit toast(forbidden ? QStringLiteral("app.chat.err.forbidden") : QStringLiteral("app.chat_x.err_location_failed"));
+  }
   busy_ = false;
   emit changed();
-  if (!sent) co_return;
+  if (!sent.message) co_return;
   clientKey_.clear();
-  if (!room->disposed()) room->upsertMessage(*sent);
   emit done();
 }
 

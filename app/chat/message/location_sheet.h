@@ -8,8 +8,8 @@
 // server in the clear.
 // Threading: event loop only.
 
+#include "app/chat/room/room_screen_part.h"
 #include "app/platform/async/alive.h"
-#include "app/platform/state/view_model.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -33,9 +33,8 @@ std::optional<TypedPlace> typedPlace(const QString& lat, const QString& lon);
 // "47.12346, 8.50000".
 QString placeCoordinatesText(double lat, double lon);
 
-class LocationSheetState : public platform::ViewModel {
+class LocationSheetState : public RoomScreenPart {
   Q_OBJECT
-  Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY changed)
   Q_PROPERTY(QString lat READ lat WRITE setLat NOTIFY changed)
   Q_PROPERTY(QString lon READ lon WRITE setLon NOTIFY changed)
   Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY changed)
@@ -46,10 +45,7 @@ class LocationSheetState : public platform::ViewModel {
 
  public:
   explicit LocationSheetState(QObject* parent = nullptr);
-  ~LocationSheetState() override;
 
-  QObject* screen() const;
-  void setScreen(QObject* screen);
   QString lat() const { return lat_; }
   void setLat(const QString& text);
   QString lon() const { return lon_; }
@@ -64,14 +60,12 @@ class LocationSheetState : public platform::ViewModel {
   Q_INVOKABLE void send();
 
  signals:
-  void changed();
   void done();
   void toast(const QString& key);
 
  private:
   QCoro::Task<void> post(TypedPlace place, QString label);
 
-  QPointer<ChatRoomScreen> screen_;
   QString lat_;
   QString lon_;
   QString label_;
@@ -79,7 +73,6 @@ class LocationSheetState : public platform::ViewModel {
   bool busy_ = false;
   QString clientKey_;  // the place the client id is for
   QString clientId_;
-  platform::Lifetime lifetime_;
 };
 
 }  // namespace tarn::chat

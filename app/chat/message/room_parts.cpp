@@ -8,7 +8,6 @@
 #include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
-#include "app/chat/service/e2e/e2e_session.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
@@ -41,23 +40,9 @@ QString memberNameOrEmpty(const std::optional<ChatRoomDetail>& detail, const std
 
 // --- the call banner ---------------------------------------------------------------------------
 
-RoomCallBannerState::RoomCallBannerState(QObject* parent) : ViewModel(parent) {
+RoomCallBannerState::RoomCallBannerState(QObject* parent) : RoomScreenPart(Follow::everyChange, parent) {
   tick_.setInterval(1000);
   connect(&tick_, &QTimer::timeout, this, &RoomCallBannerState::recompute);
-}
-
-RoomCallBannerState::~RoomCallBannerState() { lifetime_.end(); }
-
-QObject* RoomCallBannerState::screen() const { return screen_.data(); }
-
-void RoomCallBannerState::setScreen(QObject* screen) {
-  auto* s = qobject_cast<ChatRoomScreen*>(screen);
-  if (s == screen_) return;
-  disconnect(screenLink_);
-  screen_ = s;
-  if (s) screenLink_ = connect(s, &ChatRoomScreen::changed, this, &RoomCallBannerState::follow);
-  emit screenChanged();
-  follow();
 }
 
 void RoomCallBannerState::setYouText(const QString& text) {
@@ -66,8 +51,8 @@ void RoomCallBannerState::setYouText(const QString& text) {
   recompute();
 }
 
-void RoomCallBannerState::follow() {
-  const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
+void RoomCallBannerState::followScreen() {
+  const std::shared_ptr<ChatRoomState> room = screenRoom();
   if (!room) return;
   if (room->roomId() != roomId_) {
     roomId_ = room->roomId();
@@ -82,7 +67,7 @@ void RoomCallBannerState::follow() {
         // The call's people or its end changed: read it again, and the room for a new call.
         loadedFor_.clear();
         if (call_) platform::detach(load(call_->id), QStringLiteral("chat room call"));
-        if (const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr)
+        if (const std::shared_ptr<ChatRoomState> room = screenRoom())
           platform::detach(room->loadDetail(), QStringLiteral("chat room detail"));
       });
     }
@@ -97,7 +82,7 @@ void RoomCallBannerState::follow() {
 }
 
 void RoomCallBannerState::recompute() {
-  const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
+  const std::shared_ptr<ChatRoomState> room = screenRoom();
   const std::optional<ChatRoomDetail> detail = room ? room->detail() : std::nullopt;
   const CallBannerView next = callBannerView(call_, myUserId_, detail, core::nowFor(*this).toUTC(), youText_);
   if (next.shown && !tick_.isActive()) tick_.start();
@@ -184,35 +169,18 @@ QCoro::Task<void> RoomCallBannerState::run(QString callId, RoomCallAction action
 
 // --- who else has the room open ------------------------------------------------------------------
 
-RoomPresenceState::RoomPresenceState(QObject* parent) : ViewModel(parent) {
+RoomPresenceState::RoomPresenceState(QObject* parent) : RoomScreenPart(Follow::everyChange, parent) {
   every_.setInterval(kPresenceEveryMs);
   connect(&every_, &QTimer::timeout, this, &RoomPresenceState::announce);
 }
 
-RoomPresenceState::~RoomPresenceState() { lifetime_.end(); }
-
-QObject* RoomPresenceState::screen() const { return screen_.data(); }
-
-void RoomPresenceState::setScreen(QObject* screen) {
-  auto* s = qobject_cast<ChatRoomScreen*>(screen);
-  if (s == screen_) return;
-  disconnect(screenLink_);
-  screen_ = s;
-  if (s) screenLink_ = connect(s, &ChatRoomScreen::changed, this, &RoomPresenceState::follow);
-  emit screenChanged();
-  follow();
-}
-
-void RoomPresenceState::follow() {
-  const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
+void RoomPresenceState::followScreen() {
+  const std::shared_ptr<ChatRoomState> room = screenRoom();
   if (!room) return;
   if (room->roomId() != roomId_) {
     roomId_ = room->roomId();
     viewerIds_.clear();
     feed_ = {};
-    keys_ = {};
-    hasGroup_.reset();
-    groupAsked_ = false;
     platform::AliveGuard alive = lifetime_.guard();
     if (std::shared_ptr<ChatEventFeed> feed = container().read(chatEventFeedProvider)) {
       feed_ = feed->open([this, alive](const ChatStreamItem& item) {
@@ -221,7 +189,7 @@ void RoomPresenceState::follow() {
         const std::optional<QString> change = item.text("change");
         if (change == QStringLiteral("presence")) announce();
         // The room's settings (its encryption among them) are read again.
-        const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
+        const std::shared_ptr<ChatRoomState> room = screenRoom();
         if (change == QStringLiteral("settings") && room)
           platform::detach(room->loadDetail(), QStringLiteral("chat room detail"));
       });
@@ -232,11 +200,8 @@ void RoomPresenceState::follow() {
   QStringList names;
   for (const QString& id : viewerIds_) names.append(displayNameOf(room->detail(), id));
   const bool encrypted = room->e2eEnabled().value_or(false);
-  if (encrypted && !groupAsked_) {
-    groupAsked_ = true;
-    platform::detach(readGroup(roomId_), QStringLiteral("chat room group"));
-  }
-  const bool waiting = encrypted && hasGroup_ == false;
+  // The screen asks this device's session once per room and follows its keys.
+  const bool waiting = encrypted && screen_->holdsGroup() == false;
   const std::optional<ChatRoomDetail> detail = room->detail();
   const QString waitingName =
       waiting ? memberNameOrEmpty(detail, detail ? detail->room.peerUserId : std::nullopt) : QString();
@@ -246,29 +211,6 @@ void RoomPresenceState::follow() {
   waiting_ = waiting;
   waitingName_ = waitingName;
   emit changed();
-}
-
-QCoro::Task<void> RoomPresenceState::readGroup(QString roomId) {
-  platform::AliveGuard alive = lifetime_.guard();
-  std::shared_ptr<E2eSession> session;
-  try {
-    QCoro::Task<std::shared_ptr<E2eSession>> opening = container().future(e2eSessionProvider);
-    session = co_await std::move(opening);
-  } catch (const std::exception& e) {
-    // Without a session nothing is said about the group until the room is opened again.
-    qDebug().noquote() << "[chat room] no end-to-end session:" << e.what();
-  }
-  if (!alive || !session || roomId != roomId_) co_return;
-  std::weak_ptr<E2eSession> weak = session;
-  // A welcome joined or a commit applied may give this device the room's group.
-  keys_ = session->onRoomKeys([this, alive, weak](const QString& changed) {
-    const std::shared_ptr<E2eSession> s = weak.lock();
-    if (!alive || !s || changed != roomId_) return;
-    hasGroup_ = s->roomStatus(roomId_).hasGroup;
-    follow();
-  });
-  hasGroup_ = session->roomStatus(roomId).hasGroup;
-  follow();
 }
 
 void RoomPresenceState::announce() {
@@ -297,7 +239,8 @@ QCoro::Task<void> RoomPresenceState::runAnnounce(QString roomId) {
     for (const QString& id : view.viewers)
       if (id != myUserId_ && !others.contains(id)) others.append(id);
     viewerIds_ = others;
-    follow();
+    if (screen_) screen_->setPeerPresence(view.peer);
+    followScreen();
   } catch (const std::exception&) {
     // A lost announcement keeps the line as it was; the next one comes within 15 s.
     if (alive) running_ = false;

@@ -1,6 +1,6 @@
 #pragma once
 // What the room screen shows around its messages, each following one ChatRoomScreen (set as
-// `screen` from QML):
+// `screen` from QML, followed through each of its changes):
 // - RoomCallBannerState: the room's running call (the room's active call, read from the
 //   server and again on each "call" change of the room), redrawn every second while shown;
 //   join, leave and end go to the server, and joining dials the call's number through the
@@ -13,9 +13,8 @@
 // Threading: event loop only. Work still running when the object goes changes nothing.
 
 #include "app/chat/message/room_call.h"
-#include "app/platform/async/alive.h"
+#include "app/chat/room/room_screen_part.h"
 #include "app/platform/async/subscription.h"
-#include "app/platform/state/view_model.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -30,9 +29,8 @@ namespace tarn::chat {
 
 class ChatRoomScreen;
 
-class RoomCallBannerState : public platform::ViewModel {
+class RoomCallBannerState : public RoomScreenPart {
   Q_OBJECT
-  Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY screenChanged)
   Q_PROPERTY(bool shown READ shown NOTIFY changed)
   Q_PROPERTY(QString callId READ callId NOTIFY changed)
   Q_PROPERTY(bool video READ video NOTIFY changed)
@@ -48,10 +46,7 @@ class RoomCallBannerState : public platform::ViewModel {
 
  public:
   explicit RoomCallBannerState(QObject* parent = nullptr);
-  ~RoomCallBannerState() override;
 
-  QObject* screen() const;
-  void setScreen(QObject* screen);
   const CallBannerView& view() const { return view_; }
   bool shown() const { return view_.shown; }
   QString callId() const { return view_.callId; }
@@ -72,18 +67,16 @@ class RoomCallBannerState : public platform::ViewModel {
   Q_INVOKABLE void end();
 
  signals:
-  void screenChanged();
-  void changed();
   void toast(const QString& key);
 
+ protected:
+  void followScreen() override;
+
  private:
-  void follow();
   void recompute();
   QCoro::Task<void> load(QString callId);
   QCoro::Task<void> run(QString callId, RoomCallAction action);
 
-  QPointer<ChatRoomScreen> screen_;
-  QMetaObject::Connection screenLink_;
   platform::Subscription feed_;
   QTimer tick_;
   QString myUserId_;
@@ -93,12 +86,10 @@ class RoomCallBannerState : public platform::ViewModel {
   CallBannerView view_;
   bool busy_ = false;
   QString youText_ = QStringLiteral("you");
-  platform::Lifetime lifetime_;
 };
 
-class RoomPresenceState : public platform::ViewModel {
+class RoomPresenceState : public RoomScreenPart {
   Q_OBJECT
-  Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY screenChanged)
   Q_PROPERTY(QStringList viewers READ viewers NOTIFY changed)
   Q_PROPERTY(bool encrypted READ encrypted NOTIFY changed)
   Q_PROPERTY(bool waiting READ waiting NOTIFY changed)
@@ -108,10 +99,7 @@ class RoomPresenceState : public platform::ViewModel {
 
  public:
   explicit RoomPresenceState(QObject* parent = nullptr);
-  ~RoomPresenceState() override;
 
-  QObject* screen() const;
-  void setScreen(QObject* screen);
   QStringList viewers() const { return viewers_; }
   bool encrypted() const { return encrypted_; }
   bool waiting() const { return waiting_; }
@@ -122,17 +110,14 @@ class RoomPresenceState : public platform::ViewModel {
   }
 
  signals:
-  void screenChanged();
-  void changed();
+
+ protected:
+  void followScreen() override;
 
  private:
-  void follow();
   void announce();
   QCoro::Task<void> runAnnounce(QString roomId);
-  QCoro::Task<void> readGroup(QString roomId);
 
-  QPointer<ChatRoomScreen> screen_;
-  QMetaObject::Connection screenLink_;
   platform::Subscription feed_;
   QTimer every_;
   QString roomId_;
@@ -141,13 +126,8 @@ class RoomPresenceState : public platform::ViewModel {
   QStringList viewers_;
   bool encrypted_ = false;
   bool running_ = false;
-  // This device's hold on the room's group: none until the session answered for this room.
-  std::optional<bool> hasGroup_;
-  bool groupAsked_ = false;  // once for each room opened
-  platform::Subscription keys_;
   bool waiting_ = false;
   QString waitingName_;
-  platform::Lifetime lifetime_;
 };
 
 }  // namespace tarn::chat

@@ -23,18 +23,7 @@ NewTaskInput newTaskInput(const QString& provider, const QString& title, const Q
   return input;
 }
 
-TaskDialogState::TaskDialogState(QObject* parent) : ViewModel(parent) {}
-
-TaskDialogState::~TaskDialogState() { lifetime_.end(); }
-
-QObject* TaskDialogState::screen() const { return screen_.data(); }
-
-void TaskDialogState::setScreen(QObject* screen) {
-  auto* s = qobject_cast<ChatRoomScreen*>(screen);
-  if (s == screen_) return;
-  screen_ = s;
-  emit changed();
-}
+TaskDialogState::TaskDialogState(QObject* parent) : RoomScreenPart(Follow::whenSet, parent) {}
 
 void TaskDialogState::setProvider(const QString& provider) {
   if (provider == provider_ || !providers_.contains(provider)) return;
@@ -108,7 +97,7 @@ void TaskDialogState::create() {
 
 QCoro::Task<void> TaskDialogState::post(QString messageId, QStringList providers, NewTaskInput input) {
   platform::AliveGuard alive = lifetime_.guard();
-  const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
+  const std::shared_ptr<ChatRoomState> room = screenRoom();
   if (!room || room->disposed()) co_return;
   std::optional<ChatMessage> message;
   for (const ChatMessage& m : room->messages())

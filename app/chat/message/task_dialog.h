@@ -6,8 +6,8 @@
 // appends it to the message; the outcome is a `toast`. Cancel sends nothing.
 // Threading: event loop only.
 
+#include "app/chat/room/room_screen_part.h"
 #include "app/platform/async/alive.h"
-#include "app/platform/state/view_model.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -34,9 +34,8 @@ struct NewTaskInput {
 };
 NewTaskInput newTaskInput(const QString& provider, const QString& title, const QString& contact);
 
-class TaskDialogState : public platform::ViewModel {
+class TaskDialogState : public RoomScreenPart {
   Q_OBJECT
-  Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY changed)
   Q_PROPERTY(QStringList providers READ providers NOTIFY changed)
   Q_PROPERTY(QString provider READ provider WRITE setProvider NOTIFY changed)
   Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY changed)
@@ -46,10 +45,7 @@ class TaskDialogState : public platform::ViewModel {
 
  public:
   explicit TaskDialogState(QObject* parent = nullptr);
-  ~TaskDialogState() override;
 
-  QObject* screen() const;
-  void setScreen(QObject* screen);
   QStringList providers() const { return providers_; }
   QString provider() const { return provider_; }
   void setProvider(const QString& provider);
@@ -65,7 +61,6 @@ class TaskDialogState : public platform::ViewModel {
   Q_INVOKABLE QString labelKey(const QString& provider) const { return taskProviderLabelKey(provider); }
 
  signals:
-  void changed();
   void opened();
   void done();
   void toast(const QString& key);
@@ -74,14 +69,12 @@ class TaskDialogState : public platform::ViewModel {
   QCoro::Task<void> open(QString messageId);
   QCoro::Task<void> post(QString messageId, QStringList providers, NewTaskInput input);
 
-  QPointer<ChatRoomScreen> screen_;
   QString messageId_;
   QStringList providers_;
   QString provider_;
   QString title_;
   QString contact_;
   bool loading_ = false;
-  platform::Lifetime lifetime_;
 };
 
 }  // namespace tarn::chat

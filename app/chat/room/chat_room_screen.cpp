@@ -40,6 +40,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLocale>
 
 #include <utility>
 
@@ -89,6 +90,7 @@ platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
                                                 listRole("heard", &RoomRow::heard),
                                                 listRole("imageSource", &RoomRow::imageSource),
                                                 listRole("bubble", &RoomRow::bubble),
+                                                listRole("album", &RoomRow::album),
                                                 listRole("transcript", &RoomRow::transcript),
                                                 listRole("transcriptStatus", &RoomRow::transcriptStatus),
                                                 listRole("hasLocation", &RoomRow::hasLocation),
@@ -141,6 +143,13 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
   connect(&typingExpiry_, &QTimer::timeout, this, [this] { rebuild(); });
   voiceTick_.setInterval(250);
   connect(&voiceTick_, &QTimer::timeout, this, &ChatRoomScreen::voiceChanged);
+  stickyHide_.setSingleShot(true);
+  stickyHide_.setInterval(1400);
+  connect(&stickyHide_, &QTimer::timeout, this, [this] {
+    if (!stickyDayShown_) return;
+    stickyDayShown_ = false;
+    emit stickyDayChanged();
+  });
   connect(recorder_.get(), &VoiceRecorder::levelsChanged, this, &ChatRoomScreen::voiceChanged);
   connect(player_.get(), &VoicePlayer::playingChanged, this, &ChatRoomScreen::voiceChanged);
   connect(player_.get(), &VoicePlayer::seeked, this, &ChatRoomScreen::voiceChanged);
@@ -243,6 +252,10 @@ void ChatRoomScreen::end() {
   roomKeys_.cancel();
   keyChangesAsked_ = false;
   keyChanges_.clear();
+  holdsGroup_.reset();
+  if (thread_) thread_->dispose();
+  thread_.reset();
+  peerPresence_.reset();
   pollActions_.reset();
   selected_.clear();
   callUnavailable_ = false;
@@ -342,11 +355,21 @@ void ChatRoomScreen::rebuild() {
                : names.size() == 1 ? QStringLiteral("app.chat.typing_one")
                                    : QStringLiteral("app.chat.typing_many");
   typingNames_ = names.join(QStringLiteral(", "));
-  if (state_->detail() && groupLike_) {
-    QStringList names;
-    for (const ChatMember& m : state_->detail()->members)
-      if (m.userId != myUserId_) names.append(m.displayName);
-    subtitle_ = names.join(QStringLiteral(", "));
+  createdLine_.clear();
+  if (!state_->hasOlder())
+    if (const std::optional<HeaderLine> created = createdByLine(state_->detail(), myUserId_))
+      createdLine_ = {{QStringLiteral("kind"), QStringLiteral("member")},
+                      {QStringLiteral("text"),
+                       QVariantMap{{QStringLiteral("key"), created->key}, {QStringLiteral("args"), created->args}}}};
+  subtitleLine_.reset();
+  if (direct_) {
+    const QLocale locale;
+    subtitleLine_ = presenceLine(
+        peerPresence_, core::nowFor(*this),
+        [&locale](const QDateTime& t) { return locale.toString(t.date(), QLocale::ShortFormat); },
+        [&locale](const QDateTime& t) { return locale.toString(t.time(), QLocale::ShortFormat); });
+  } else if (room && room->kind == u"group" && state_->detail() && !state_->detail()->members.isEmpty()) {
+    subtitle_ = membersLine(state_->detail()->members, myUserId_, youText_, separatorText_);
   }
 
   RoomRowInputs in;
@@ -582,6 +605,27 @@ QCoro::Task<void> ChatRoomScreen::runSendUrgent(QString text, std::optional<QStr
 bool ChatRoomScreen::sendInThread(const QString& text) {
   const ChatMessage* root = messageById(threadId_);
   if (!state_ || !mayPost_ || !root) return false;
+  if (threadAlsoInRoom_ && threadAlsoOffered()) {
+    if (text.trimmed().isEmpty() || thread_->sending()) return false;
+    thread_->setAlsoInChat(true);
+    QPointer<ChatRoomScreen> self = this;
+    platform::detach(
+        [](std::shared_ptr<ThreadState> t, std::shared_ptr<ChatRoomState> room, QPointer<ChatRoomScreen> screen,
+           QString text) -> QCoro::Task<void> {
+          QCoro::Task<bool> sending = t->sendReply(text);
+          co_await std::move(sending);
+          if (!screen) co_return;
+          if (t->error()) {
+            screen->showActionError(*t->error());
+            emit screen->threadReplyFailed(text);
+            co_return;
+          }
+          // The reply stands in the room's conversation too.
+          if (!room->disposed()) platform::detach(room->fetchNewer(), QStringLiteral("chat room newer"));
+        }(thread_, state_, self, text),
+        QStringLiteral("chat thread reply"));
+    return true;
+  }
   const bool sent = state_->sendComposer(text, *root, mentionIdsIn(text));
   if (sent) picked_.clear();
   return sent;
@@ -738,14 +782,52 @@ void ChatRoomScreen::openThread(const QString& id) {
   threadId_ = id;
   replyId_.clear();
   editId_.clear();
+  if (thread_) thread_->dispose();
+  thread_ = ThreadState::create(container(), roomId_, id);
+  QPointer<ChatRoomScreen> self = this;
+  thread_->setChanged([self] {
+    if (self) emit self->threadChanged();
+  });
+  thread_->open();
   rebuild();
   emit threadChanged();
 }
 
 void ChatRoomScreen::closeThread() {
+  if (thread_) thread_->dispose();
+  thread_.reset();
+  threadAlsoInRoom_ = false;
   threadId_.clear();
   threadRows_->setItems({});
   emit threadChanged();
+}
+
+bool ChatRoomScreen::threadFollowing() const { return thread_ && thread_->following(); }
+bool ChatRoomScreen::threadAlsoOffered() const {
+  return thread_ && thread_->loaded() && state_ && state_->e2eEnabled() == false && mayPost_;
+}
+
+void ChatRoomScreen::setThreadAlsoInRoom(bool on) {
+  if (on == threadAlsoInRoom_) return;
+  threadAlsoInRoom_ = on;
+  emit threadChanged();
+}
+
+bool ChatRoomScreen::threadLoaded() const { return thread_ && thread_->loaded() && !thread_->failed(); }
+
+void ChatRoomScreen::toggleThreadFollow() {
+  if (!thread_ || !thread_->loaded()) return;
+  std::shared_ptr<ThreadState> thread = thread_;
+  QPointer<ChatRoomScreen> self = this;
+  platform::detach(
+      [](std::shared_ptr<ThreadState> t, QPointer<ChatRoomScreen> screen) -> QCoro::Task<void> {
+        const bool before = t->following();
+        QCoro::Task<void> toggling = t->toggleFollow();
+        co_await std::move(toggling);
+        // Unchanged with an error: the server refused.
+        if (screen && t->following() == before && t->error()) screen->showActionError(*t->error());
+      }(thread, self),
+      QStringLiteral("chat thread follow"));
 }
 
 QStringList ChatRoomScreen::actionsFor(const QString& id) const {
@@ -947,6 +1029,44 @@ QList<ChatMessage> ChatRoomScreen::failedUploadMessages() const {
   return out;
 }
 
+void ChatRoomScreen::setYouText(const QString& text) {
+  if (text == youText_) return;
+  youText_ = text;
+  scheduleRebuild();
+}
+
+void ChatRoomScreen::setSeparatorText(const QString& text) {
+  if (text == separatorText_) return;
+  separatorText_ = text;
+  scheduleRebuild();
+}
+
+void ChatRoomScreen::followTopRows(int topRow, double topOffset, int nearRow, double nearOffset) {
+  const int count = rows_->size();
+  if (topRow < 0 || topRow >= count) return;
+  const RoomRow& top = rows_->at(topRow);
+  const DayLabel day{top.dayOfKey, top.dayOfText};
+  // A day's own separator right at the top edge says the day already.
+  auto separatorAtTop = [&](int row, double offset) {
+    if (row < 0 || row >= count) return false;
+    const RoomRow& r = rows_->at(row);
+    return (!r.dayKey.isEmpty() || !r.dayText.isEmpty()) && offset >= -36 && offset <= 44;
+  };
+  const bool shown = (!day.key.isEmpty() || !day.text.isEmpty()) && !separatorAtTop(topRow, topOffset) &&
+                     !separatorAtTop(nearRow, nearOffset);
+  stickyHide_.start();
+  if (day == stickyDay_ && shown == stickyDayShown_) return;
+  stickyDay_ = day;
+  stickyDayShown_ = shown;
+  emit stickyDayChanged();
+}
+
+void ChatRoomScreen::setPeerPresence(const std::optional<RoomPresenceView::Peer>& peer) {
+  if (peer == peerPresence_) return;
+  peerPresence_ = peer;
+  scheduleRebuild();
+}
+
 QStringList ChatRoomScreen::typers() const {
   const qint64 now = core::nowFor(*this).toMSecsSinceEpoch();
   QStringList names;
@@ -1104,15 +1224,17 @@ QCoro::Task<void> ChatRoomScreen::readKeyChanges(QString roomId) {
   auto take = [this, weak, roomId] {
     const std::shared_ptr<E2eSession> s = weak.lock();
     if (!s || roomId != roomId_) return;
-    QList<E2eChange> changes = s->roomStatus(roomId).changes;
-    if (changes == keyChanges_) return;
-    keyChanges_ = std::move(changes);
+    E2eRoomStatus status = s->roomStatus(roomId);
+    if (status.changes == keyChanges_ && status.hasGroup == holdsGroup_) return;
+    keyChanges_ = std::move(status.changes);
+    holdsGroup_ = status.hasGroup;
     scheduleRebuild();
   };
   roomKeys_ = session->onRoomKeys([alive, take, roomId](const QString& changed) {
     if (alive && changed == roomId) take();
   });
   take();
+  // A welcome joined or a commit applied may give this device the room's group (onRoomKeys).
   // The server's device list may hold keys this device has not seen yet.
   try {
     QCoro::Task<E2eRoomStatus> refreshing = session->refreshRoom(roomId);

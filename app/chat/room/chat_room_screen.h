@@ -13,6 +13,7 @@
 
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_room.h"
+#include "app/chat/room/room_header_lines.h"
 #include "app/chat/room/room_rows.h"
 #include "app/chat/room/voice_recorder.h"
 #include "app/platform/async/subscription.h"
@@ -34,6 +35,8 @@
 
 namespace tarn::chat {
 
+class ThreadState;
+
 class ChatRoomState;
 class MessageActions;
 class ReactorsSheet;
@@ -46,7 +49,24 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QObject* threadRows READ threadRowsObject CONSTANT)
   Q_PROPERTY(int count READ count NOTIFY changed)
   Q_PROPERTY(QString title READ title NOTIFY changed)
+  // The line under the title when nobody types: a text key and its arguments (the peer's
+  // presence), else the text itself (the members).
   Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+  Q_PROPERTY(QString subtitleKey READ subtitleKey NOTIFY changed)
+  // The line above a group room's first message, once no older page is left: {text {key, args}}
+  // or empty.
+  Q_PROPERTY(QVariantMap createdLine READ createdLine NOTIFY changed)
+  Q_PROPERTY(bool createdLineShown READ createdLineShown NOTIFY changed)
+  Q_PROPERTY(QVariantMap subtitleArgs READ subtitleArgs NOTIFY changed)
+  // How the members line names the user and what stands between two names (the screen's texts).
+  Q_PROPERTY(QString youText READ youText WRITE setYouText NOTIFY changed)
+  // The sticky day header over the list: the day of the row at the list's top edge, shown while
+  // the list scrolls (hidden 1.4 s after it stops, and while a day's own separator is right at
+  // the top).
+  Q_PROPERTY(QString stickyDayKey READ stickyDayKey NOTIFY stickyDayChanged)
+  Q_PROPERTY(QString stickyDayText READ stickyDayText NOTIFY stickyDayChanged)
+  Q_PROPERTY(bool stickyDayShown READ stickyDayShown NOTIFY stickyDayChanged)
+  Q_PROPERTY(QString separatorText READ separatorText WRITE setSeparatorText NOTIFY changed)
   Q_PROPERTY(bool groupLike READ groupLike NOTIFY changed)
   // Others typing (the line wins over the subtitle): its text key and the names for {names}.
   Q_PROPERTY(QString typingKey READ typingKey NOTIFY changed)
@@ -69,6 +89,13 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString replyText READ replyText NOTIFY composerChanged)
   Q_PROPERTY(QString editId READ editId NOTIFY composerChanged)
   Q_PROPERTY(QString threadId READ threadId NOTIFY threadChanged)
+  // The open thread is followed by the user (its new replies are told); known once it loaded.
+  Q_PROPERTY(bool threadFollowing READ threadFollowing NOTIFY threadChanged)
+  Q_PROPERTY(bool threadLoaded READ threadLoaded NOTIFY threadChanged)
+  // A thread reply may go to the room's conversation too: offered once the room is known not to
+  // be encrypted (that road sends the text as it is).
+  Q_PROPERTY(bool threadAlsoOffered READ threadAlsoOffered NOTIFY threadChanged)
+  Q_PROPERTY(bool threadAlsoInRoom READ threadAlsoInRoom WRITE setThreadAlsoInRoom NOTIFY threadChanged)
   Q_PROPERTY(QString highlightId READ highlightId NOTIFY changed)
   Q_PROPERTY(QString noticeKey READ noticeKey NOTIFY changed)
   Q_PROPERTY(bool uploading READ uploading NOTIFY changed)
@@ -119,6 +146,22 @@ class ChatRoomScreen : public platform::ViewModel {
   const QString& roomId() const { return roomId_; }
   QString title() const { return title_; }
   QString subtitle() const { return subtitle_; }
+  QString subtitleKey() const { return subtitleLine_ ? subtitleLine_->key : QString(); }
+  QVariantMap subtitleArgs() const { return subtitleLine_ ? subtitleLine_->args : QVariantMap(); }
+  QVariantMap createdLine() const { return createdLine_; }
+  bool createdLineShown() const { return !createdLine_.isEmpty(); }
+  QString youText() const { return youText_; }
+  void setYouText(const QString& text);
+  QString separatorText() const { return separatorText_; }
+  void setSeparatorText(const QString& text);
+  QString stickyDayKey() const { return stickyDay_.key; }
+  QString stickyDayText() const { return stickyDay_.text; }
+  bool stickyDayShown() const { return stickyDayShown_; }
+  // After a scroll: the row at the list's top edge and the row 44 px below it (model rows, -1
+  // for none) with how far each one's top lies below the edge.
+  Q_INVOKABLE void followTopRows(int topRow, double topOffset, int nearRow, double nearOffset);
+  // The direct room's peer as the room's presence reply last gave it.
+  void setPeerPresence(const std::optional<RoomPresenceView::Peer>& peer);
   bool groupLike() const { return groupLike_; }
   QString typingKey() const { return typingKey_; }
   QString typingNames() const { return typingNames_; }
@@ -138,6 +181,13 @@ class ChatRoomScreen : public platform::ViewModel {
   QString replyText() const;
   QString editId() const { return editId_; }
   QString threadId() const { return threadId_; }
+  bool threadFollowing() const;
+  bool threadLoaded() const;
+  bool threadAlsoOffered() const;
+  bool threadAlsoInRoom() const { return threadAlsoInRoom_; }
+  void setThreadAlsoInRoom(bool on);
+  // Follows the open thread, or stops following it, once the server agrees (a refusal: a toast).
+  Q_INVOKABLE void toggleThreadFollow();
   QString highlightId() const { return highlightId_; }
   QString noticeKey() const { return noticeKey_; }
   bool uploading() const { return uploads_ > 0; }
@@ -289,6 +339,9 @@ class ChatRoomScreen : public platform::ViewModel {
 
   bool direct() const { return direct_; }
   bool encrypted() const;
+  // Whether this device holds the encrypted room's group: none until the device's session
+  // answered for the room (asked once per opening, again when keys for it arrive).
+  std::optional<bool> holdsGroup() const { return holdsGroup_; }
   bool callUnavailable() const { return callUnavailable_; }
   QVariantList callTargets() const { return callTargets_; }
   // The header's voice button: a direct room dials the peer's extension; another room offers
@@ -304,7 +357,10 @@ class ChatRoomScreen : public platform::ViewModel {
   void started();
   void changed();
   void composerChanged();
+  void stickyDayChanged();
   void threadChanged();
+  // A thread reply sent to the room too was refused: its text, for the thread's field again.
+  void threadReplyFailed(const QString& text);
   // The row to bring into view (the list's index of the message).
   void jumpReady(int row);
   void voiceChanged();
@@ -386,6 +442,7 @@ class ChatRoomScreen : public platform::ViewModel {
   platform::Subscription roomKeys_;
   bool keyChangesAsked_ = false;
   QList<E2eChange> keyChanges_;  // newest first
+  std::optional<bool> holdsGroup_;
   QVariantList emptyKeyNotices_;
   bool awayFromLatest_ = false;
   qint64 newestSeenSeq_ = 0;
@@ -398,6 +455,14 @@ class ChatRoomScreen : public platform::ViewModel {
   QString myUserId_;
   QString title_;
   QString subtitle_;
+  std::optional<HeaderLine> subtitleLine_;
+  QVariantMap createdLine_;
+  DayLabel stickyDay_;
+  bool stickyDayShown_ = false;
+  QTimer stickyHide_;
+  std::optional<RoomPresenceView::Peer> peerPresence_;
+  QString youText_ = QStringLiteral("you");
+  QString separatorText_ = QStringLiteral(", ");
   QString typingKey_;
   QString typingNames_;
   bool groupLike_ = false;
@@ -429,6 +494,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QVariantList receipts_;
   QString editId_;
   QString threadId_;
+  std::shared_ptr<ThreadState> thread_;  // the open thread's own reading (following, read mark)
+  bool threadAlsoInRoom_ = false;
   QString threadOnLoad_;
   QString highlightId_;
   QString noticeKey_;

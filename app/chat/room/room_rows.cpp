@@ -2,6 +2,7 @@
 
 #include "app/chat/message/message_bubble.h"
 #include "app/chat/model/message_list.h"
+#include "app/chat/service/chat_images.h"
 #include "app/chat/service/message_actions.h"
 #include "app/platform/async/clock.h"
 
@@ -151,14 +152,78 @@ Delivery deliveryOf(const ChatMessage& m, bool failed, const QList<ChatMember>& 
   return Delivery::sent;
 }
 
-QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
+bool isAlbumCandidate(const ChatMessage& m) {
+  if (!m.attachment || m.isDeleted() || !m.senderUserId || m.bot || m.parentId || m.systemKind) return false;
+  if (m.encrypted.value_or(false) || isLocalId(m.id) || isPendingId(m.id)) return false;
+  const std::optional<QString> kind = playableKind(*m.attachment);
+  return kind == u"image" || kind == u"video";
+}
+
+QHash<QString, QStringList> groupAlbums(const QList<ChatMessage>& messages) {
+  QHash<QString, QStringList> albums;
+  QStringList open;
+  const ChatMessage* last = nullptr;
+  auto close = [&] {
+    if (open.size() >= 2) albums.insert(open.first(), open);
+    open.clear();
+    last = nullptr;
+  };
+  auto plain = [](const ChatMessage& m) {
+    return isAlbumCandidate(m) && m.reactions.isEmpty() && m.replyCount < 1 && !m.card && !m.poll;
+  };
+  for (const ChatMessage& m : messages) {
+    const qint64 apart = last ? m.createdAt.micros() - last->createdAt.micros() : -1;
+    if (last && plain(m) && m.body.trimmed().isEmpty() && m.senderUserId == last->senderUserId && apart >= 0 &&
+        apart <= 60'000'000) {
+      open.append(m.id);
+      last = &m;
+      continue;
+    }
+    close();
+    if (plain(m)) {
+      open.append(m.id);
+      last = &m;
+    }
+  }
+  close();
+  return albums;
+}
+
+QList<AlbumTile> albumLayout(int count, double width) {
+  const double w = std::min(width, 260.0);
+  const double h = (w - 2) / 2;
+  if (count < 2) return {};
+  if (count == 2) return {{0, 0, h, 172, 0}, {h + 2, 0, h, 172, 0}};
+  if (count == 3) return {{0, 0, w, 150, 0}, {0, 152, h, h, 0}, {h + 2, 152, h, h, 0}};
+  return {{0, 0, h, h, 0}, {h + 2, 0, h, h, 0}, {0, h + 2, h, h, 0}, {h + 2, h + 2, h, h, count - 4}};
+}
+
+QList<RoomRow> buildRoomRows(const RoomRowInputs& given) {
+  // An album shows as the row of its first message; its other messages have no row.
+  const QHash<QString, QStringList> albums = groupAlbums(given.messages);
+  QHash<QString, qint64> albumLastSeq;  // first id -> the album's newest seq
+  std::optional<RoomRowInputs> reduced;
+  if (!albums.isEmpty()) {
+    QHash<QString, QString> firstOf;
+    for (auto it = albums.constBegin(); it != albums.constEnd(); ++it)
+      for (const QString& id : it.value()) firstOf.insert(id, it.key());
+    reduced = given;
+    reduced->messages.clear();
+    for (const ChatMessage& m : given.messages) {
+      const QString first = firstOf.value(m.id);
+      if (first.isEmpty() || first == m.id) reduced->messages.append(m);
+      if (!first.isEmpty()) albumLastSeq[first] = std::max(albumLastSeq.value(first), m.seq);
+    }
+  }
+  const RoomRowInputs& in = reduced ? *reduced : given;
+  // Quotes and answer counts read every message, an album's included.
   QHash<QString, const ChatMessage*> byId;
-  byId.reserve(in.messages.size());
-  for (const ChatMessage& m : in.messages) byId.insert(m.id, &m);
+  byId.reserve(given.messages.size());
+  for (const ChatMessage& m : given.messages) byId.insert(m.id, &m);
   const QList<ChatMember> members = in.detail ? in.detail->members : QList<ChatMember>();
   // Answers loaded here count before the server's next copy of their parent says so.
   QHash<QString, qint64> answers;
-  for (const ChatMessage& m : in.messages)
+  for (const ChatMessage& m : given.messages)
     if (m.parentId) ++answers[*m.parentId];
 
   // The unread divider goes above the first message of another author after the read mark.
@@ -166,7 +231,9 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
   if (in.lastReadSeqAtOpen) {
     for (qsizetype i = 0; i < in.messages.size() && divider < 0; ++i) {
       const ChatMessage& m = in.messages[i];
-      if (senderOf(m) != in.myUserId && !isLocalId(m.id) && !isPendingId(m.id) && m.seq > *in.lastReadSeqAtOpen)
+      // An album counts as unread when any of its messages is.
+      const qint64 seq = std::max(m.seq, albumLastSeq.value(m.id));
+      if (senderOf(m) != in.myUserId && !isLocalId(m.id) && !isPendingId(m.id) && seq > *in.lastReadSeqAtOpen)
         divider = i;
     }
   }
@@ -200,6 +267,7 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
   }
   // Taken after every insertion: a growing hash moves its values.
   for (qsizetype i = 0; i < in.messages.size(); ++i) stampOf[size_t(i)] = &*stamps.byId.constFind(in.messages[i].id);
+  DayLabel currentDay;
   for (qsizetype i = 0; i < in.messages.size(); ++i) {
     const ChatMessage& m = in.messages[i];
     const ChatMessage* previous = i > 0 ? &in.messages[i - 1] : nullptr;
@@ -217,10 +285,12 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
     row.mine = !row.senderId.isEmpty() && row.senderId == in.myUserId;
     row.time = stampOf[size_t(i)]->time;
     if (startsDay) {
-      const DayLabel label = dayLabel(day, in.today);
-      row.dayKey = label.key;
-      row.dayText = label.text;
+      currentDay = dayLabel(day, in.today);
+      row.dayKey = currentDay.key;
+      row.dayText = currentDay.text;
     }
+    row.dayOfKey = currentDay.key;
+    row.dayOfText = currentDay.text;
     row.unreadDivider = i == divider;
     row.delivery = deliveryName(deliveryOf(m, in.failedIds.contains(m.id), members, in.myUserId));
     const bool withPrevious = previous && !startsDay && sameAuthorRun(*previous, m) && !row.unreadDivider;
@@ -284,6 +354,19 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
     bubbleContext.replyCount = row.replyCount;
     bubbleContext.decrypted = row.encrypted && row.textKey.isEmpty() ? std::optional<QString>(row.text) : std::nullopt;
     row.bubble = messageBubbleView(m, bubbleContext);
+    if (const auto album = albums.constFind(m.id); album != albums.constEnd()) {
+      for (const QString& id : *album) {
+        const ChatMessage* shown = byId.value(id);
+        if (!shown || !shown->attachment) continue;
+        const QString picture = in.previews.value(shown->attachment->id);
+        row.album.append(
+            QVariantMap{{QStringLiteral("id"), id},
+                        {QStringLiteral("attachmentId"), shown->attachment->id},
+                        {QStringLiteral("video"), playableKind(*shown->attachment) == u"video"},
+                        {QStringLiteral("name"), shown->attachment->fileName},
+                        {QStringLiteral("imageSource"), picture.startsWith(u"data:") ? picture : QString()}});
+      }
+    }
     rows.append(std::move(row));
   }
   return rows;

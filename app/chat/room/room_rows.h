@@ -60,6 +60,28 @@ QList<KeyChangeNotice> keyChangeNotices(const QList<E2eChange>& changes, const s
 // known gets a text of its own).
 QVariantList keyChangeNoticeViews(const QList<KeyChangeNotice>& notices);
 
+// A photo or video that may stand in an album: a confirmed, plain message of a person (no bot,
+// no answer, no system line, not encrypted, not deleted).
+bool isAlbumCandidate(const ChatMessage& m);
+// Runs of album candidates that one person sent within 60 s of each other, in list order; a
+// message joins only without a caption, reactions, answers, card or poll (the first may carry
+// a caption). First message id -> the run's ids, runs of two or more only.
+QHash<QString, QStringList> groupAlbums(const QList<ChatMessage>& messages);
+
+// One tile of an album drawn `width` wide (at most 260): place and size, and on the fourth
+// tile of a longer album how many more the gallery holds.
+struct AlbumTile {
+  double x = 0;
+  double y = 0;
+  double w = 0;
+  double h = 0;
+  int more = 0;
+  bool operator==(const AlbumTile&) const = default;
+};
+// Two: side by side, 172 high; three: one wide tile over two squares; four or more: two rows of
+// two squares. Tiles are 2 px apart.
+QList<AlbumTile> albumLayout(int count, double width);
+
 struct RoomRow {
   QString key;  // stable across the pending id's replacement by the server's id
   QString id;
@@ -71,7 +93,9 @@ struct RoomRow {
   bool mine = false;
   QString time;  // local time of day, short form
   QString dayKey;
-  QString dayText;  // non-empty (or dayKey set) on the first row of a local day
+  QString dayText;   // non-empty (or dayKey set) on the first row of a local day
+  QString dayOfKey;  // the label of the row's day, on every row (the sticky day header)
+  QString dayOfText;
   bool unreadDivider = false;
   QString delivery;  // deliveryName(); "none" for others' messages
   QString run;
@@ -104,6 +128,9 @@ struct RoomRow {
   QVariantList keyNoticesAfter;  // the newest row: key changes since it, below the bubble
   // What the bubble shows beyond the roles above (messageBubbleView); empty for plain text.
   QVariantMap bubble;
+  // The first row of an album stands for all of it: [{id, attachmentId, video, name, imageSource}]
+  // in list order; the album's other messages have no row of their own.
+  QVariantList album;
   bool operator==(const RoomRow&) const = default;
 };
 

@@ -190,6 +190,88 @@ TEST_F(TrayWindow, AiDraftTranslationAndSummaryUntilTheServerTurnsThemOff) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("chat-ai-result")));
 
+  // A thread's summary, from its panel once it has a reply: by pointer, then by keyboard.
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/messages"),
+                 QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Friday works"}, {"parent_id", messageId}});
+  server.control("POST", QStringLiteral("events/publish"),
+                 QJsonObject{{"type", "chat.message_created"}, {"data", QJsonObject{{"room_id", kRoom}}}});
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (const tarn::chat::ChatMessage& m : screen->room()->messages())
+          if (m.parentId == messageId) return true;
+        return false;
+      },
+      std::chrono::seconds(15)));
+  screen->openThread(messageId);
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-summarise")));
+  click(QStringLiteral("chat-thread-summarise"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-ai-result")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-ai-title")), "Thread summary");
+  EXPECT_EQ(textOf(QStringLiteral("chat-ai-text")), "A thread of 1 replies, agreeing on Friday.");
+  EXPECT_TRUE(waitUntil([&] {
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r["path"].toString() == "/api/v1/chat/rooms/room-ops/ai/summary" &&
+          QJsonDocument::fromJson(r["body_text"].toString().toUtf8()).object().value("thread_id").toString() ==
+              messageId)
+        return true;
+    }
+    return false;
+  }));
+  screenshots(QStringLiteral("thread-summary"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-ai-result")));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-thread-summarise"), 40)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-ai-result")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-ai-result")));
+
+  // Not an assist, but in the same panel: following the thread, by pointer and by keyboard.
+  auto asked = [&](const QString& method) {
+    return waitUntil([&] {
+      for (const QJsonValue& v : server.requests())
+        if (v.toObject()["method"].toString() == method &&
+            v.toObject()["path"].toString() == "/api/v1/chat/rooms/room-ops/threads/" + messageId + "/follow")
+          return true;
+      return false;
+    });
+  };
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-follow")));
+  click(QStringLiteral("chat-thread-follow"));
+  EXPECT_TRUE(asked("PUT"));
+  EXPECT_TRUE(waitUntil([&] { return screen->threadFollowing(); }));
+  EXPECT_EQ(item(QStringLiteral("chat-thread-follow"))->property("label").toString(), "Unfollow");
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-thread-follow"), 40)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  EXPECT_TRUE(asked("DELETE"));
+  EXPECT_TRUE(waitUntil([&] { return !screen->threadFollowing(); }));
+
+  // A reply sent to the room's conversation too, with the switch under the thread.
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-also")));
+  click(QStringLiteral("chat-thread-also"));
+  EXPECT_TRUE(waitUntil([&] { return screen->threadAlsoInRoom(); }));
+  click(QStringLiteral("chat-thread-input"));
+  typeKeys(QStringLiteral("For everyone"));
+  key(Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] {
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      const QJsonObject body = QJsonDocument::fromJson(r["body_text"].toString().toUtf8()).object();
+      if (r["method"].toString() == "POST" && r["path"].toString() == "/api/v1/chat/rooms/room-ops/messages" &&
+          body.value("body").toString() == "For everyone" && body.value("parent_id").toString() == messageId &&
+          body.value("also_send_to_chat").toBool())
+        return true;
+    }
+    return false;
+  }));
+  EXPECT_TRUE(waitUntil([&] {
+    for (const tarn::chat::ChatMessage& m : screen->room()->messages())
+      if (m.body == u"For everyone") return true;
+    return false;
+  }));
+  screen->closeThread();
+
   // The server turns the assists off: the refused draft turns them off here too.
   server.setState(QJsonObject{{"chat.ai_off", true}});
   click(QStringLiteral("chat-attach"));

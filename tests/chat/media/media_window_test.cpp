@@ -73,10 +73,11 @@ TEST_F(MediaWindow, PhotosVideosTranscriptsAndSharedMediaOfARoom) {
 
   const auto photo = upload(QStringLiteral("harbour.png"), tarn::chat::test::pngPicture(640, 420), "image",
                             QStringLiteral("The harbour at noon"));
-  const auto video = upload(QStringLiteral("walk.webm"), clip, "video");
+  // The voice message between them keeps the photo and the video out of one album.
   const auto voice = upload(QStringLiteral("voice-1.m4a"), QByteArray(3000, 'v'), "voice");
+  const auto video = upload(QStringLiteral("walk.webm"), clip, "video");
   announce();
-  ASSERT_TRUE(shown(QStringLiteral("chat-row-") + voice.id));
+  ASSERT_TRUE(shown(QStringLiteral("chat-row-") + video.id));
   ASSERT_TRUE(waitUntil(
       [&] {
         QQuickItem* image = visibleItem(window->contentItem(), "chat-image-" + photo.id);

@@ -14,6 +14,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <QtGui/QDesktopServices>
 
 namespace {
@@ -618,6 +619,88 @@ TEST_F(BubbleWindow, LiveLocationCardsFollowTheirShares) {
   ASSERT_TRUE(waitUntil([&] { return statusOf(shortCard) == "Live location ended"; }, std::chrono::seconds(15)));
   screenshots(QStringLiteral("ended"));
 }
+// Five photos one member sent within a minute: one album of four tiles, the fourth "+1"; a tile
+// opens the gallery at its photo, by pointer and by keyboard.
+TEST_F(BubbleWindow, FivePhotosInAMinuteShowAsOneAlbumThatOpensTheGallery) {
+  shotPrefix = QStringLiteral("bubbles");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  QStringList ids;
+  for (int i = 1; i <= 5; ++i) {
+    const QString att = QStringLiteral("att-album-%1").arg(i);
+    ids.append(post(QJsonObject{{"body", i == 1 ? "Harbour walk" : ""},
+                                {"sender_user_id", "u-ann"},
+                                {"attachment", QJsonObject{{"id", att},
+                                                           {"file_name", QStringLiteral("walk-%1.png").arg(i)},
+                                                           {"content_type", "image/png"},
+                                                           {"media_kind", "image"},
+                                                           {"size_bytes", 1200}}}},
+                    QJsonObject{{att, QString::fromLatin1(kTile)}}));
+  }
+  const QString first = ids.first();
+  ASSERT_TRUE(shown(QStringLiteral("chat-album-") + first));
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(shown(QStringLiteral("chat-album-tile-") + ids[i])) << i;
+  EXPECT_EQ(visibleItem(window->contentItem(), QStringLiteral("chat-album-tile-") + ids[4]), nullptr);
+  // The album's other messages have no row of their own; the caption stays with the first.
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(visibleItem(window->contentItem(), "chat-row-" + ids[i]), nullptr) << i;
+  EXPECT_EQ(textOf(QStringLiteral("chat-text-") + first), "Harbour walk");
+  EXPECT_EQ(textOf(QStringLiteral("chat-album-more-") + first), "+1");
+  QQuickItem* album = item(QStringLiteral("chat-album-") + first);
+  EXPECT_EQ(album->width(), 260);
+  EXPECT_EQ(album->height(), 260);
+  QQuickItem* fourth = item(QStringLiteral("chat-album-tile-") + ids[3]);
+  EXPECT_EQ(fourth->width(), 129);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(fourth)->text(QAccessible::Name), "1 more in the gallery");
+  // Pictures come in once fetched.
+  EXPECT_TRUE(waitUntil([&] {
+    for (const tarn::chat::RoomRow& row : screen->rows().items())
+      if (row.id == first) return !row.album.value(1).toMap().value("imageSource").toString().isEmpty();
+    return false;
+  }));
+  screenshots(QStringLiteral("album"));
+
+  click(QStringLiteral("chat-album-tile-") + ids[1]);
+  ASSERT_TRUE(shown(QStringLiteral("chat-viewer")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-viewer-index")), "2 of 5");
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-viewer")));
+
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-album-tile-") + ids[3], 40)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-viewer")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-viewer-index")), "4 of 5");
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-viewer")));
+}
+
+// Read to its start, a group's history opens with who created it; the line follows the room.
+TEST_F(BubbleWindow, AGroupsHistoryOpensWithWhoCreatedIt) {
+  shotPrefix = QStringLiteral("bubbles");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-member-line-created")));
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/fields"), QJsonObject{{"created_by", "u-ann"}});
+  auto local = std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(
+      tarn::platform::ViewModel::defaultContainer()->read(tarn::chat::chatEventFeedProvider));
+  const QJsonObject change{{"room_id", kRoom}, {"change", "settings"}};
+  if (local)
+    local->push(tarn::chat::ChatStreamItem::event(QStringLiteral("chat.room_updated"), change));
+  else
+    server.control("POST", QStringLiteral("events/publish"),
+                   QJsonObject{{"type", "chat.room_updated"}, {"data", change}});
+  ASSERT_TRUE(shown(QStringLiteral("chat-member-line-created")));
+  // The list's very top, above the first message.
+  QQuickItem* list = item(QStringLiteral("chat-message-list"));
+  QMetaObject::invokeMethod(list, "positionViewAtEnd");
+  tarn::test::spin(std::chrono::milliseconds(100));
+  list->setProperty("contentY", list->property("originY").toReal() - list->property("topMargin").toReal());
+  QQuickItem* line = item(QStringLiteral("chat-member-line-created"));
+  EXPECT_TRUE(waitUntil([&] {
+    for (QQuickItem* child : line->childItems())
+      if (child->property("text").toString() == "Ann created this group") return true;
+    return false;
+  }));
+  screenshot(QStringLiteral("created-by"), std::chrono::milliseconds(1600));
+}
+
 }  // namespace
 
 #include "bubble_window_test.moc"

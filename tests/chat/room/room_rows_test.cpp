@@ -4,13 +4,11 @@
 #include "app/chat/room/room_rows.h"
 
 #include "app/chat/model/message_list.h"
+#include "tests/chat/room/local_zone.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimeZone>
-
-#include <cstdlib>
-#include <ctime>
 
 namespace {
 
@@ -37,26 +35,6 @@ ChatMember member(const QString& id, const QString& name, qint64 read, std::opti
   m.role = QStringLiteral("member");
   return m;
 }
-
-// Runs with the process's local time zone set to `zone`.
-class LocalZone {
- public:
-  explicit LocalZone(const char* zone) : before_(qEnvironmentVariable("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~LocalZone() {
-    if (before_.isEmpty()) {
-      qunsetenv("TZ");
-    } else {
-      qputenv("TZ", before_.toUtf8());
-    }
-    tzset();
-  }
-
- private:
-  QString before_;
-};
 
 TEST(RoomRows, DaysFollowTheLocalCalendarAcrossDaylightSavingChanges) {
   LocalZone zone("Europe/Berlin");
@@ -362,6 +340,85 @@ TEST(RoomRows, KeyChangeNoticeKeysAndBounds) {
   ASSERT_EQ(views.size(), 2);
   EXPECT_EQ(views.at(0).toMap().value("textKey"), "app.chat_x.e2e_key_changed");
   EXPECT_EQ(views.at(1).toMap().value("textKey"), "app.chat_x.e2e_key_changed_unnamed");
+}
+
+}  // namespace
+
+namespace {
+
+ChatMessage photo(const QString& id, qint64 seq, const QString& sender, const QString& at,
+                  const QString& kind = "image") {
+  ChatMessage m = message(id, seq, sender, at, QString());
+  ChatAttachment a;
+  a.id = QStringLiteral("att-") + id;
+  a.fileName = id + (kind == u"video" ? QStringLiteral(".mp4") : QStringLiteral(".png"));
+  a.contentType = kind == u"video" ? QStringLiteral("video/mp4") : QStringLiteral("image/png");
+  a.mediaKind = kind;
+  m.attachment = a;
+  return m;
+}
+
+TEST(RoomRows, PhotosAndVideosOfOneSenderWithinAMinuteFormAnAlbum) {
+  const QString t0 = QStringLiteral("2026-03-02T10:00:00Z");
+  ChatMessage captioned = photo("p1", 1, "ann", t0);
+  captioned.body = QStringLiteral("The harbour");
+  ChatMessage reacted = photo("p6", 6, "ann", "2026-03-02T10:00:50Z");
+  ChatReaction thumbs;
+  thumbs.emoji = QStringLiteral("👍");
+  thumbs.count = 1;
+  reacted.reactions = {thumbs};
+  ChatMessage encrypted = photo("p9", 9, "ann", "2026-03-02T10:05:03Z");
+  encrypted.encrypted = true;
+  const QList<ChatMessage> messages = {
+      captioned,
+      photo("p2", 2, "ann", "2026-03-02T10:00:20Z", "video"),
+      photo("p3", 3, "ann", "2026-03-02T10:01:20Z"),  // 60 s after p2: still in
+      photo("p4", 4, "bob", "2026-03-02T10:01:30Z"),  // another sender: closes, opens its own
+      message("t5", 5, "bob", "2026-03-02T10:01:40Z"),
+      reacted,  // reactions: alone
+      photo("p7", 7, "ann", "2026-03-02T10:05:00Z"),
+      photo("p8", 8, "ann", "2026-03-02T10:06:01Z"),  // 61 s later: a new run
+      encrypted,
+      photo("local:x", 10, "ann", "2026-03-02T10:06:02Z"),
+  };
+  const QHash<QString, QStringList> albums = groupAlbums(messages);
+  EXPECT_EQ(albums.size(), 1);
+  EXPECT_EQ(albums.value("p1"), (QStringList{"p1", "p2", "p3"}));
+
+  const QList<RoomRow> rows = buildRoomRows(room(messages));
+  QStringList ids;
+  for (const RoomRow& r : rows) ids.append(r.id);
+  EXPECT_EQ(ids, (QStringList{"p1", "p4", "t5", "p6", "p7", "p8", "p9", "local:x"}));
+  ASSERT_EQ(rows.first().album.size(), 3);
+  EXPECT_EQ(rows.first().text, "The harbour");
+  EXPECT_TRUE(rows.first().album.at(1).toMap().value("video").toBool());
+  EXPECT_EQ(rows.first().album.at(2).toMap().value("attachmentId").toString(), "att-p3");
+  EXPECT_TRUE(rows.at(1).album.isEmpty());
+}
+
+TEST(RoomRows, AnAlbumWithAnUnreadPhotoCarriesTheDivider) {
+  RoomRowInputs in =
+      room({photo("p1", 1, "ann", "2026-03-02T10:00:00Z"), photo("p2", 2, "ann", "2026-03-02T10:00:10Z")});
+  in.lastReadSeqAtOpen = 1;
+  const QList<RoomRow> rows = buildRoomRows(in);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_TRUE(rows.first().unreadDivider);
+}
+
+TEST(RoomRows, AlbumLayouts) {
+  struct Case {
+    int count;
+    double width;
+    QList<AlbumTile> tiles;
+  };
+  const Case cases[] = {
+      {1, 260, {}},
+      {2, 260, {{0, 0, 129, 172, 0}, {131, 0, 129, 172, 0}}},
+      {3, 400, {{0, 0, 260, 150, 0}, {0, 152, 129, 129, 0}, {131, 152, 129, 129, 0}}},
+      {4, 260, {{0, 0, 129, 129, 0}, {131, 0, 129, 129, 0}, {0, 131, 129, 129, 0}, {131, 131, 129, 129, 0}}},
+      {5, 120, {{0, 0, 59, 59, 0}, {61, 0, 59, 59, 0}, {0, 61, 59, 59, 0}, {61, 61, 59, 59, 1}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(albumLayout(c.count, c.width), c.tiles) << c.count << " at " << c.width;
 }
 
 }  // namespace

@@ -1094,6 +1094,76 @@ TEST_F(RoomWindow, CallsFromTheRoomHeader) {
   EXPECT_EQ(placer->dialled.size(), 3);
 }
 
+// Under the title: a group room's members (the user last), a direct room's peer as the room's
+// presence reply gives it, last seen and then online.
+TEST_F(RoomWindow, TheHeaderNamesTheMembersOrThePeersPresence) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-subtitle")) == "Ann, Bob, you"; }))
+      << textOf(QStringLiteral("chat-thread-subtitle")).toStdString();
+
+  const QDateTime seen(QDate::currentDate(), QTime(0, 1));
+  auto peerIs = [&](bool online) {
+    server.control(
+        "POST", QStringLiteral("state"),
+        QJsonObject{{"chat.peer_presence",
+                     QJsonObject{{"u-ann", QJsonObject{{"online", online},
+                                                       {"last_seen_at", seen.toUTC().toString(Qt::ISODateWithMs)}}}}}});
+  };
+  peerIs(false);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-dm-ann")));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ann"; }, std::chrono::seconds(10)));
+  const QString lastSeen = "last seen today at " + QLocale().toString(seen.time(), QLocale::ShortFormat);
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-subtitle")) == lastSeen; }))
+      << textOf(QStringLiteral("chat-thread-subtitle")).toStdString();
+  screenshots(QStringLiteral("peer-last-seen"));
+
+  peerIs(true);
+  publish(QStringLiteral("chat.room_updated"), QJsonObject{{"room_id", "room-dm-ann"}, {"change", "presence"}});
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-subtitle")) == "online"; }))
+      << textOf(QStringLiteral("chat-thread-subtitle")).toStdString();
+  screenshots(QStringLiteral("peer-online"));
+}
+
+// Scrolled back by the wheel or the arrow keys, the day of the messages at the top stands over
+// the list; it goes 1.4 s after the scrolling stops.
+TEST_F(RoomWindow, TheStickyDayHeaderNamesTheDayAtTheTopWhileTheListScrolls) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  EXPECT_FALSE(showsNow(QStringLiteral("convo-sticky-day")));
+  auto dayAtTop = [&] {
+    const QString key = screen->stickyDayKey();
+    return key == u"app.chat.today"       ? QStringLiteral("Today")
+           : key == u"app.chat.yesterday" ? QStringLiteral("Yesterday")
+                                          : screen->stickyDayText();
+  };
+  for (int i = 0; i < 8; ++i) {
+    const QPoint centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+    QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, 600), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &wheel);
+    tarn::test::spin(std::chrono::milliseconds(30));
+  }
+  ASSERT_TRUE(shown(QStringLiteral("convo-sticky-day")));
+  EXPECT_FALSE(dayAtTop().isEmpty());
+  EXPECT_EQ(textOf(QStringLiteral("convo-sticky-day")), dayAtTop());
+  screenshot(QStringLiteral("sticky-day"), std::chrono::milliseconds(250));
+  EXPECT_TRUE(waitUntil([&] { return !screen->stickyDayShown(); }, std::chrono::seconds(4)));
+  EXPECT_TRUE(gone(QStringLiteral("convo-sticky-day")));
+
+  // By keyboard: Up walks back through the messages and the list follows.
+  list->forceActiveFocus();
+  for (int i = 0; i < 30 && !screen->stickyDayShown(); ++i) key(Qt::Key_Up);
+  EXPECT_TRUE(screen->stickyDayShown());
+  EXPECT_EQ(textOf(QStringLiteral("convo-sticky-day")), dayAtTop());
+  window->resize(420, 860);
+  tarn::design::TarnThemeQml::instance().setDark(true);
+  for (int i = 0; i < 10; ++i) key(Qt::Key_Up);
+  screenshot(QStringLiteral("sticky-day-dark-420"), std::chrono::milliseconds(250));
+  tarn::design::TarnThemeQml::instance().setDark(false);
+}
+
 // Saving from the message sheet and taking it back: the sheet offers what the message is now.
 TEST_F(RoomWindow, SaveAndUnsaveFromTheMessageSheet) {
   shotPrefix = QStringLiteral("chatroom");

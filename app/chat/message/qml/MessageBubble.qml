@@ -42,6 +42,8 @@ Item {
     property string transcript: ""
     property string transcriptStatus: ""
     property var bubble: ({})
+    // An album's first message: its photos and videos, drawn as one grid.
+    property var album: []
     property bool groupLike: true
     property bool focusShown: false
     property bool playing: false
@@ -291,8 +293,16 @@ Item {
                 initialText: root.transcript
                 initialStatus: root.transcriptStatus
             }
+            AlbumGrid {
+                visible: root.album.length >= 2
+                tiles: visible ? root.album : []
+                maxWidth: root.maxBubble - 24
+                width: implicitWidth
+                height: visible ? implicitHeight : 0
+                onOpen: (id) => root.mediaTapped(id)
+            }
             MediaTile {
-                visible: root.bubble.media !== undefined
+                visible: root.bubble.media !== undefined && root.album.length < 2
                 view: root.bubble.media || ({})
                 source: root.imageSource
                 duration: root.duration

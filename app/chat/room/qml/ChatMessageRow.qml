@@ -46,6 +46,7 @@ Item {
     required property real lon
     required property string locationLabel
     required property var bubble
+    required property var album
     required property var keyNotices
     required property var keyNoticesAfter
     // A key-change notice was tapped: the room's encryption information.
@@ -195,6 +196,7 @@ Item {
             transcript: row.transcript
             transcriptStatus: row.transcriptStatus
             bubble: row.bubble
+            album: row.album
             groupLike: row.groupLike
             playing: row.playing
             rev: row.rev

@@ -24,7 +24,11 @@ Item {
     function back() { if (page.canGoBack) Shell.router.pop(); else Shell.go("/home") }
     objectName: "chat-room-screen"
 
-    ChatRoomScreenState { id: room }
+    ChatRoomScreenState {
+        id: room
+        youText: Texts.t("app.chat.you")
+        separatorText: Texts.t("app.chat_members.separator")
+    }
     RoomCallBannerState { id: callState; screen: room; youText: Texts.t("app.chat.you") }
     RoomPresenceState { id: presence; screen: room }
     LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
@@ -90,6 +94,8 @@ Item {
 
     Connections {
         target: room
+        // A reply also meant for the room was refused: its text comes back to the field.
+        function onThreadReplyFailed(text) { threadInput.text = text }
         function onJumpReady(row) {
             if (row < 0) return
             list.positionViewAtIndex(row, ListView.Center)
@@ -322,7 +328,8 @@ Item {
                     elide: Text.ElideRight
                     textStyle: "caption"
                     color: TarnTokens.textSecondary
-                    text: room.typingKey !== "" ? Texts.t(room.typingKey, { names: room.typingNames }) : room.subtitle
+                    text: room.typingKey !== "" ? Texts.t(room.typingKey, { names: room.typingNames })
+                          : room.subtitleKey !== "" ? Texts.t(room.subtitleKey, room.subtitleArgs) : room.subtitle
                 }
             }
         }
@@ -486,6 +493,15 @@ Item {
         onContentYChanged: {
             if (room.hasOlder && !room.loadingOlder && contentY - originY < 400) room.loadOlder()
             room.awayFromLatest = list.fromLatest > 320
+            list.followDays()
+        }
+        // The sticky day header reads the rows at the top edge and 44 px below it.
+        function followDays() {
+            const top = list.indexAt(list.width / 2, list.contentY)
+            const near = list.indexAt(list.width / 2, list.contentY + 44)
+            const a = list.itemAtIndex(top)
+            const b = list.itemAtIndex(near)
+            room.followTopRows(top, a ? a.y - list.contentY : 0, near, b ? b.y - list.contentY : 0)
         }
         // How far the view is from the newest message (the list's bottom end).
         readonly property real fromLatest: list.originY + list.contentHeight - list.contentY - list.height
@@ -499,6 +515,7 @@ Item {
         }
         // Older messages load above the oldest row shown.
         topMargin: (room.loadingOlder ? 40 : 0) + (e2eNotice.visible ? e2eNotice.height : 0)
+                   + (createdLine.visible ? createdLine.height : 0)
         TarnSpinner {
             parent: list.contentItem
             x: (list.width - width) / 2
@@ -531,6 +548,36 @@ Item {
         }
         // An encrypted room says so above its first message.
         E2eNotice { id: e2eNotice; parent: list.contentItem; objectName: "chat-e2e-notice"; width: list.width; y: list.originY - height; visible: presence.encrypted && !room.hasOlder; text: Texts.t("app.chat_x.e2e_notice") }
+        // Who created the group, above everything else once the history is read to its start.
+        MemberLineView {
+            id: createdLine
+            parent: list.contentItem
+            visible: room.createdLineShown
+            width: list.width
+            height: visible ? implicitHeight : 0
+            y: list.originY - height - (e2eNotice.visible ? e2eNotice.height : 0)
+            view: room.createdLine
+            messageId: "created"
+            tr: Texts.t
+        }
+    }
+    // The day of the messages at the list's top, while it scrolls.
+    Rectangle {
+        id: stickyDay
+        anchors { top: list.top; topMargin: 6; horizontalCenter: list.horizontalCenter }
+        width: stickyDayLabel.implicitWidth + 24; height: 24; radius: 12
+        color: TarnTokens.fill
+        opacity: room.stickyDayShown ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 200 } }
+        TarnLabel {
+            id: stickyDayLabel
+            objectName: "convo-sticky-day"
+            anchors.centerIn: parent
+            textStyle: "caption"
+            color: TarnTokens.textSecondary
+            text: room.stickyDayKey !== "" ? Texts.t(room.stickyDayKey) : room.stickyDayText
+        }
     }
 
     function openActions(id) {
@@ -1277,7 +1324,28 @@ Item {
             id: threadHead
             width: parent.width; height: 48
             TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; textStyle: "headline"; text: Texts.t("app.chat.thread") }
+            TarnButton {
+                id: threadFollow
+                objectName: "chat-thread-follow"
+                visible: room.threadLoaded
+                anchors.right: threadSummarise.visible ? threadSummarise.left : threadClose.left
+                anchors.rightMargin: 4; anchors.verticalCenter: parent.verticalCenter
+                variant: "ghost"; size: "small"
+                label: Texts.t(room.threadFollowing ? "app.chat_collab.thread_unfollow" : "app.chat_collab.thread_follow")
+                onClicked: room.toggleThreadFollow()
+            }
+            // The thread's AI summary, once it has a reply.
             TarnIconButton {
+                id: threadSummarise
+                objectName: "chat-thread-summarise"
+                visible: aiState.offered && threadList.count > 1
+                anchors.right: threadClose.left; anchors.rightMargin: 4; anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.information
+                tooltip: Texts.t("app.chat_collab.ai_summary_thread")
+                onClicked: aiState.summarizeThread(room.threadId)
+            }
+            TarnIconButton {
+                id: threadClose
                 objectName: "chat-thread-close"
                 anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.close
@@ -1289,6 +1357,7 @@ Item {
             id: threadList
             objectName: "chat-thread-list"
             anchors { top: threadHead.bottom; left: parent.left; right: parent.right; bottom: threadComposer.top }
+            anchors.bottomMargin: threadAlso.visible ? threadAlso.height : 0
             clip: true
             model: room.threadRows
             delegate: ChatMessageRow {
@@ -1297,6 +1366,15 @@ Item {
                 onActions: (id) => page.openActions(id)
                 onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
             }
+        }
+        TarnSwitchRow {
+            id: threadAlso
+            objectName: "chat-thread-also"
+            visible: room.threadAlsoOffered
+            anchors { left: parent.left; right: parent.right; bottom: threadComposer.top }
+            title: Texts.t("app.chat_collab.thread_also_in_room")
+            value: room.threadAlsoInRoom
+            onChanged: (value) => room.threadAlsoInRoom = value
         }
         Item {
             id: threadComposer

@@ -1,0 +1,39 @@
+#pragma once
+// The room header's line under the title when nobody types: the peer's presence in a direct
+// room, the members in a group room.
+
+#include "app/chat/model/chat_room.h"
+#include "app/chat/service/chat_rooms_service.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace tarn::chat {
+
+struct HeaderLine {
+  QString key;
+  QVariantMap args;  // {time, date} of a last-seen line
+  bool operator==(const HeaderLine&) const = default;
+};
+
+using TimeFormat = std::function<QString(const QDateTime&)>;
+
+// Online; else the last-seen line by calendar day in local time (yesterday also across a
+// daylight-saving change; a time after now counts as today); none without presence or a
+// last-seen time.
+std::optional<HeaderLine> presenceLine(const std::optional<RoomPresenceView::Peer>& presence, const QDateTime& now,
+                                       const TimeFormat& formatDate, const TimeFormat& formatTime);
+
+// The line that opens a group room's history: who created it ("you", a member's name, or an
+// unknown creator); none for other rooms, system channels and rooms without a creator.
+std::optional<HeaderLine> createdByLine(const std::optional<ChatRoomDetail>& detail, const QString& myUserId);
+
+// The other members' names trimmed (blank ones left out) in case-blind order, then `you` when
+// the user is a member, joined with the separator.
+QString membersLine(const QList<ChatMember>& members, const QString& myUserId, const QString& you,
+                    const QString& separator);
+
+}  // namespace tarn::chat

@@ -1,0 +1,36 @@
+#include "app/chat/room/room_screen_part.h"
+
+#include "app/chat/room/chat_room_screen.h"
+#include "app/chat/service/chat_room_state.h"
+
+namespace tarn::chat {
+
+RoomScreenPart::RoomScreenPart(Follow follow, QObject* parent) : ViewModel(parent), follow_(follow) {}
+
+RoomScreenPart::~RoomScreenPart() {
+  lifetime_.end();
+  releaseSubscriptions();
+}
+
+QObject* RoomScreenPart::screen() const { return screen_.data(); }
+
+void RoomScreenPart::setScreen(QObject* screen) {
+  auto* s = qobject_cast<ChatRoomScreen*>(screen);
+  if (s == screen_) return;
+  disconnect(screenLink_);
+  screen_ = s;
+  if (s && follow_ == Follow::everyChange)
+    screenLink_ = connect(s, &ChatRoomScreen::changed, this, &RoomScreenPart::followScreen);
+  emit screenChanged();
+  followScreen();
+}
+
+std::shared_ptr<ChatRoomState> RoomScreenPart::screenRoom() const { return screen_ ? screen_->room() : nullptr; }
+
+void RoomScreenPart::followScreen() { emit changed(); }
+
+void RoomScreenPart::whenPlaced(std::function<void()> step) {
+  QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+}
+
+}  // namespace tarn::chat
