@@ -10,8 +10,7 @@
 
 namespace tarn::shell {
 
-std::vector<platform::Override> accountScopeOverrides(const QString& accountId,
-                                                      std::vector<platform::Override> extra) {
+std::vector<platform::Override> accountScopeOverrides(const QString& accountId, std::vector<platform::Override> extra) {
   std::vector<platform::Override> out;
   out.push_back(core::apiClientProvider.overrideWith([accountId](platform::Ref& ref) {
     return std::make_shared<core::ApiClient>(ref.watch(core::accountHttpClientProvider(accountId)),
@@ -40,7 +39,9 @@ void AccountScope::setAccountId(const QString& id) {
   emit accountIdChanged();
 }
 
-QQmlListProperty<QObject> AccountScope::data() { return {this, nullptr, &AccountScope::append, nullptr, nullptr, nullptr}; }
+QQmlListProperty<QObject> AccountScope::data() {
+  return {this, nullptr, &AccountScope::append, nullptr, nullptr, nullptr};
+}
 
 void AccountScope::append(QQmlListProperty<QObject>* list, QObject* object) {
   if (object) object->setParent(static_cast<AccountScope*>(list->object));

@@ -11,11 +11,11 @@
 // The id is read once, when the declaration is complete: view-models pick their container at
 // first use. Threading: event loop only.
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtQml/QQmlListProperty>
 #include <QtQml/QQmlParserStatus>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <vector>

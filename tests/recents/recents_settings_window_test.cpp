@@ -525,20 +525,19 @@ TEST_F(RecentsSettingsWindow, TheBlocklistOfAnotherSavedAccountIsReadAndChangedO
   ASSERT_NE(shell->accountServices().activeAccountId().value_or(QString()), first);
   tarn::test::spin(std::chrono::milliseconds(450));
 
-  server.setState(QJsonObject{
-      {QStringLiteral("call_blocks.seed"),
-       QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("s1")},
-                              {QStringLiteral("kind"), QStringLiteral("number")},
-                              {QStringLiteral("pattern"), QStringLiteral("+15550100")},
-                              {QStringLiteral("calls"), true},
-                              {QStringLiteral("active"), true},
-                              {QStringLiteral("version"), 1}},
-                  QJsonObject{{QStringLiteral("id"), QStringLiteral("s2")},
-                              {QStringLiteral("kind"), QStringLiteral("prefix")},
-                              {QStringLiteral("pattern"), QStringLiteral("+44")},
-                              {QStringLiteral("calls"), true},
-                              {QStringLiteral("active"), true},
-                              {QStringLiteral("version"), 1}}}}});
+  server.setState(QJsonObject{{QStringLiteral("call_blocks.seed"),
+                               QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("s1")},
+                                                      {QStringLiteral("kind"), QStringLiteral("number")},
+                                                      {QStringLiteral("pattern"), QStringLiteral("+15550100")},
+                                                      {QStringLiteral("calls"), true},
+                                                      {QStringLiteral("active"), true},
+                                                      {QStringLiteral("version"), 1}},
+                                          QJsonObject{{QStringLiteral("id"), QStringLiteral("s2")},
+                                                      {QStringLiteral("kind"), QStringLiteral("prefix")},
+                                                      {QStringLiteral("pattern"), QStringLiteral("+44")},
+                                                      {QStringLiteral("calls"), true},
+                                                      {QStringLiteral("active"), true},
+                                                      {QStringLiteral("version"), 1}}}}});
   // From the first account's own settings page, by pointer.
   server.clearRequests();
   ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/accounts/") + first));
@@ -552,7 +551,8 @@ TEST_F(RecentsSettingsWindow, TheBlocklistOfAnotherSavedAccountIsReadAndChangedO
       const QJsonObject r = v.toObject();
       if (r.value(QStringLiteral("path")).toString().startsWith(QStringLiteral("/api/v1/me/call-blocks")) &&
           r.value(QStringLiteral("method")).toString() == method)
-        hosts << QUrl(QStringLiteral("http://") + r.value(QStringLiteral("headers")).toObject().value("host").toString())
+        hosts << QUrl(QStringLiteral("http://") +
+                      r.value(QStringLiteral("headers")).toObject().value("host").toString())
                      .host();
     }
     return hosts;

@@ -1,5 +1,4 @@
 import QtQuick
-import Tarn.Design
 
 // Pull to refresh over a scrolling view: pulling `flickable` down past its top by more than
 // `triggerDistance` and letting go emits `refresh`, and the indicator shows (40 below the top)

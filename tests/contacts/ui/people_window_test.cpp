@@ -169,3 +169,52 @@ TEST_F(PeopleWindow, TheColleaguePageCallsLeavesAVoicemailCopiesAndOpensTheChat)
   ASSERT_TRUE(waitUntil([&] { return location().startsWith("/chat/room-dm-"); }, std::chrono::seconds(10)))
       << location().toStdString();
 }
+
+TEST_F(PeopleWindow, TheColleagueListPulledDownOrRefreshedByKeyReadsTheDirectoryAgainAndSaysWhenItCannot) {
+  shotPrefix = QStringLiteral("people-refresh");
+  openPeople();
+  const auto directoryRequests = [&] {
+    return server.control("GET", QStringLiteral("state"))
+        .toObject()
+        .value(QStringLiteral("directory.requests"))
+        .toInt();
+  };
+  const auto pullDown = [&] {
+    QQuickItem* list = item(QStringLiteral("people-list"));
+    ASSERT_NE(list, nullptr);
+    QPoint p = list->mapToScene(QPointF(list->width() / 2, 40)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, p);
+    for (int i = 0; i < 16; ++i) {
+      p += QPoint(0, 20);
+      QTest::mouseMove(window, p);
+      tarn::test::spin(std::chrono::milliseconds(16));
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, p);
+    tarn::test::spin(std::chrono::milliseconds(20));
+  };
+  const auto refreshing = [&] { return item(QStringLiteral("contacts-refresh"))->property("refreshing").toBool(); };
+
+  // By pointer: the directory is read again, the rows stay while it loads.
+  int before = directoryRequests();
+  ASSERT_NO_FATAL_FAILURE(pullDown());
+  ASSERT_TRUE(shown(QStringLiteral("tarn-refresh-indicator")));
+  screenshots(QStringLiteral("pulled"));
+  ASSERT_TRUE(waitUntil([&] { return directoryRequests() > before; }));
+  ASSERT_TRUE(waitUntil([&] { return !refreshing(); }, std::chrono::seconds(30)));
+  EXPECT_TRUE(shown(QStringLiteral("team-row-g-00013")));
+
+  // A directory that cannot be read: the toast, and the list keeps what it shows.
+  server.setState({{"directory.fail_request", directoryRequests() + 1}});
+  ASSERT_NO_FATAL_FAILURE(pullDown());
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "The list could not be refreshed."; },
+                std::chrono::seconds(30)));
+  EXPECT_FALSE(refreshing());
+  EXPECT_TRUE(shown(QStringLiteral("team-row-g-00013")));
+
+  // By keyboard: F5.
+  before = directoryRequests();
+  key(Qt::Key_F5);
+  ASSERT_TRUE(waitUntil([&] { return directoryRequests() > before; }));
+  ASSERT_TRUE(waitUntil([&] { return !refreshing(); }, std::chrono::seconds(30)));
+}
