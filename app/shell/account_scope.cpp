@@ -22,42 +22,52 @@ std::vector<platform::Override> accountScopeOverrides(const QString& accountId, 
 
 AccountScope::AccountScope(QObject* parent) : QObject(parent) {}
 
-AccountScope::~AccountScope() {
-  // The objects inside watch the scope's holders: they go first.
-  const QObjectList inside = children();
-  qDeleteAll(inside);
-  container_.reset();
-}
+AccountScope::~AccountScope() = default;
 
 void AccountScope::setAccountId(const QString& id) {
   if (id == accountId_) return;
-  if (complete_) {
-    qWarning("[shell.scope] the account of a built scope stays; the new one is ignored");
+  if (fixed_) {
+    qWarning("[shell.scope] the account of a scope stays as it was made; the new one is ignored");
     return;
   }
   accountId_ = id;
   emit accountIdChanged();
+  build();
 }
 
-QQmlListProperty<QObject> AccountScope::data() {
-  return {this, nullptr, &AccountScope::append, nullptr, nullptr, nullptr};
-}
-
-void AccountScope::append(QQmlListProperty<QObject>* list, QObject* object) {
-  if (object) object->setParent(static_cast<AccountScope*>(list->object));
+void AccountScope::setTarget(QObject* target) {
+  if (target == target_) return;
+  if (fixed_) {
+    qWarning("[shell.scope] the target of a scope stays as it was made; the new one is ignored");
+    return;
+  }
+  target_ = target;
+  emit targetChanged();
+  build();
 }
 
 void AccountScope::componentComplete() {
-  complete_ = true;
-  if (accountId_.isEmpty()) return;
-  platform::ProviderContainer* outer = platform::ViewModel::containerFor(parent());
+  build();
+  fixed_ = true;
+}
+
+void AccountScope::build() {
+  if (container_ || accountId_.isEmpty() || !target_) return;
+  platform::ProviderContainer* outer = platform::ViewModel::containerFor(target_->parent());
   if (!outer) return;
   // The active account needs no scope: its pages read the run's own holders.
   const std::optional<QString> active = outer->read(core::activeAccountIdProvider);
   if (active && *active == accountId_) return;
-  container_ = std::make_unique<platform::ProviderContainer>(
+  if (!outer->read(core::accountListProvider).find(accountId_)) {
+    unknown_ = true;
+    fixed_ = true;
+    emit scopedChanged();
+    return;
+  }
+  container_ = std::make_shared<platform::ProviderContainer>(
       *outer, accountScopeOverrides(accountId_, FeatureRegistry::instance().accountScopedOverrides()));
-  platform::ViewModel::attachContainer(this, container_.get());
+  platform::ViewModel::attachContainer(target_, container_);
+  fixed_ = true;
   emit scopedChanged();
 }
 

@@ -501,7 +501,7 @@ TEST_F(RecentsSettingsWindow, BlocklistPageSaysWhenItCannotBeRead) {
   EXPECT_TRUE(gone("blocklist-retry"));
 }
 
-TEST_F(RecentsSettingsWindow, TheBlocklistOfAnotherSavedAccountIsReadAndChangedOverThatAccountsConnection) {
+TEST_F(RecentsSettingsWindow, TheBlocklistAndForwardingOfAnotherSavedAccountGoOverThatAccountsConnection) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   // The topmost blocklist page's account scope.
   const auto scopeOfPage = [&]() -> QObject* {
@@ -576,8 +576,48 @@ TEST_F(RecentsSettingsWindow, TheBlocklistOfAnotherSavedAccountIsReadAndChangedO
   key(Qt::Key_Escape);
   ASSERT_TRUE(at(QStringLiteral("/settings/accounts/") + first)) << location().toStdString();
 
+  // The forwarding page of the same account: its statuses and its call flow, by keyboard.
+  server.clearRequests();
+  QQuickItem* forwarding = item("account-forwarding-" + first);
+  ASSERT_NE(forwarding, nullptr);
+  forwarding->forceActiveFocus(Qt::TabFocusReason);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(at(QStringLiteral("/settings/forwarding?account=") + first)) << location().toStdString();
+  ASSERT_TRUE(shown("fwd-statuses"));
+  ASSERT_TRUE(shown("fwd-preview"));
+  const auto hostsOf = [&](const QString& path) {
+    QStringList hosts;
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r.value(QStringLiteral("path")).toString() == path)
+        hosts << QUrl(QStringLiteral("http://") +
+                      r.value(QStringLiteral("headers")).toObject().value("host").toString())
+                     .host();
+    }
+    hosts.removeDuplicates();
+    return hosts;
+  };
+  ASSERT_TRUE(waitUntil([&] { return !hostsOf(QStringLiteral("/api/v1/me/forwarding/preview")).isEmpty(); }));
+  EXPECT_EQ(hostsOf(QStringLiteral("/api/v1/me/status")), QStringList{firstHost});
+  EXPECT_EQ(hostsOf(QStringLiteral("/api/v1/me/forwarding/preview")), QStringList{firstHost});
+  shotsHere(QStringLiteral("forwarding-other-account"));
+  key(Qt::Key_Escape);
+
   // The active account's page runs without a scope.
   ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/blocklist")));
   ASSERT_TRUE(shown("blocklist-rules"));
   ASSERT_TRUE(waitUntil([&] { return scopeOfPage() != nullptr && !scopeOfPage()->property("scoped").toBool(); }));
+}
+
+TEST_F(RecentsSettingsWindow, TheBlocklistOfAnIdThatNamesNoSavedAccountReadsNothing) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  server.clearRequests();
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/blocklist?account=a-other")));
+  ASSERT_TRUE(shown("blocklist-page"));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_TRUE(gone("blocklist-add"));
+  EXPECT_TRUE(gone("blocklist"));
+  EXPECT_TRUE(gone("blocklist-loading"));
+  for (const QJsonValue& v : server.requests())
+    EXPECT_NE(v.toObject().value(QStringLiteral("path")).toString(), QStringLiteral("/api/v1/me/call-blocks"));
 }

@@ -7,7 +7,7 @@ import Tarn.Shell
 // Route "/settings/blocklist": the user's own call blocks in the server's order. The add button
 // and a tap on a row open the block sheet; a row's delete button removes its rule at once.
 // Opened for another saved account ("?account=id") it reads and changes that account's rules
-// over that account's own connection.
+// over that account's own connection; for an id that names no saved account it reads nothing.
 SimplePage {
     id: page
     objectName: "blocklist-page"
@@ -16,15 +16,17 @@ SimplePage {
     title: Texts.t("app.blocklist.title")
 
     AccountScope {
+        id: scope
         objectName: "blocklist-scope"
         accountId: page.otherAccount
-        CallBlocksViewModel {
-            id: blocks
-            onNotice: (key) => page.toast(Texts.t(key))
-            onSheetRequested: sheet.open()
-        }
+        target: page
     }
-    Component.onCompleted: blocks.start()
+    CallBlocksViewModel {
+        id: blocks
+        onNotice: (key) => page.toast(Texts.t(key))
+        onSheetRequested: sheet.open()
+    }
+    Component.onCompleted: if (!scope.unknownAccount) blocks.start()
     function toast(message) {
         TarnItems.showToast(page.parent, message, {})
     }
@@ -34,13 +36,14 @@ SimplePage {
         parent: page
         x: page.width - width - 8
         y: 6
+        visible: !scope.unknownAccount
         icon: TarnIcons.plus
         tooltip: Texts.t("app.blocklist.add_title")
         onClicked: blocks.add()
     }
     TarnSkeletonList {
         objectName: "blocklist-loading"
-        visible: blocks.loading
+        visible: !scope.unknownAccount && blocks.loading
         width: parent.width
         rowCount: 6
         withAvatar: false
@@ -68,7 +71,7 @@ SimplePage {
         objectName: "blocklist"
         width: parent.width
         spacing: 12
-        visible: !blocks.loading && blocks.failureKey === ""
+        visible: !scope.unknownAccount && !blocks.loading && blocks.failureKey === ""
         TarnLabel {
             objectName: "blocklist-lead"
             width: parent.width
