@@ -76,20 +76,6 @@ class RecentsSettingsWindow : public tarn::test::SignInWindowTest {
     tarn::design::TarnThemeQml::instance().setDark(false);
   }
   QJsonObject state() { return server.control("GET", QStringLiteral("state")).toObject(); }
-  // Drags the named item's content down by the pointer from near its top, as a pull to refresh.
-  void pullDown(const QString& name) {
-    QQuickItem* target = item(name);
-    ASSERT_NE(target, nullptr) << name.toStdString();
-    QPoint p = target->mapToScene(QPointF(target->width() / 2, 90)).toPoint();
-    QTest::mousePress(window, Qt::LeftButton, {}, p);
-    for (int i = 0; i < 16; ++i) {
-      p += QPoint(0, 20);
-      QTest::mouseMove(window, p);
-      tarn::test::spin(std::chrono::milliseconds(16));
-    }
-    QTest::mouseRelease(window, Qt::LeftButton, {}, p);
-    tarn::test::spin(std::chrono::milliseconds(20));
-  }
   int requestsTo(const QString& path) {
     int n = 0;
     for (const QJsonValue& v : server.requests())
@@ -197,7 +183,7 @@ TEST_F(RecentsSettingsWindow, TheStarredPanelIsPulledDownOrRefreshedByKeyToReadI
     window->resize(width, 860);
     tarn::test::spin(std::chrono::milliseconds(200));
     server.clearRequests();
-    ASSERT_NO_FATAL_FAILURE(pullDown(QStringLiteral("starred-page")));
+    ASSERT_NO_FATAL_FAILURE(dragDown(QStringLiteral("starred-page"), 90, 16));
     ASSERT_TRUE(shown("tarn-refresh-indicator"));
     ASSERT_TRUE(waitUntil([&] { return requestsTo(keys) > 0; }));
     // The indicator goes once the panel's sources are read; the rows stay.
@@ -207,17 +193,7 @@ TEST_F(RecentsSettingsWindow, TheStarredPanelIsPulledDownOrRefreshedByKeyToReadI
   }
   // A short pull does nothing.
   server.clearRequests();
-  {
-    QQuickItem* page = item("starred-page");
-    QPoint p = page->mapToScene(QPointF(page->width() / 2, 90)).toPoint();
-    QTest::mousePress(window, Qt::LeftButton, {}, p);
-    for (int i = 0; i < 3; ++i) {
-      p += QPoint(0, 10);
-      QTest::mouseMove(window, p);
-      tarn::test::spin(std::chrono::milliseconds(16));
-    }
-    QTest::mouseRelease(window, Qt::LeftButton, {}, p);
-  }
+  ASSERT_NO_FATAL_FAILURE(dragDown(QStringLiteral("starred-page"), 90, 3, 10));
   tarn::test::spin(std::chrono::milliseconds(300));
   EXPECT_EQ(requestsTo(keys), 0);
   // By keyboard: F5, then Ctrl+R.

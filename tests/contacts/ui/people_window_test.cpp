@@ -33,8 +33,8 @@ class RecordingPlacer : public tarn::recents::CallPlacer {
 
 class PeopleWindow : public tarn::test::SignInWindowTest {
  protected:
-  void openPeople() {
-    server.setState({{"directory.generated", 20000}});
+  void openPeople(int people = 20000) {
+    server.setState({{"directory.generated", people}});
     start();
     clickAndType(QStringLiteral("signin-email"), QStringLiteral("demo@example.com"));
     clickAndType(QStringLiteral("signin-password"), QStringLiteral("demo"));
@@ -172,31 +172,18 @@ TEST_F(PeopleWindow, TheColleaguePageCallsLeavesAVoicemailCopiesAndOpensTheChat)
 
 TEST_F(PeopleWindow, TheColleagueListPulledDownOrRefreshedByKeyReadsTheDirectoryAgainAndSaysWhenItCannot) {
   shotPrefix = QStringLiteral("people-refresh");
-  openPeople();
+  openPeople(400);
   const auto directoryRequests = [&] {
     return server.control("GET", QStringLiteral("state"))
         .toObject()
         .value(QStringLiteral("directory.requests"))
         .toInt();
   };
-  const auto pullDown = [&] {
-    QQuickItem* list = item(QStringLiteral("people-list"));
-    ASSERT_NE(list, nullptr);
-    QPoint p = list->mapToScene(QPointF(list->width() / 2, 40)).toPoint();
-    QTest::mousePress(window, Qt::LeftButton, {}, p);
-    for (int i = 0; i < 16; ++i) {
-      p += QPoint(0, 20);
-      QTest::mouseMove(window, p);
-      tarn::test::spin(std::chrono::milliseconds(16));
-    }
-    QTest::mouseRelease(window, Qt::LeftButton, {}, p);
-    tarn::test::spin(std::chrono::milliseconds(20));
-  };
   const auto refreshing = [&] { return item(QStringLiteral("contacts-refresh"))->property("refreshing").toBool(); };
 
   // By pointer: the directory is read again, the rows stay while it loads.
   int before = directoryRequests();
-  ASSERT_NO_FATAL_FAILURE(pullDown());
+  ASSERT_NO_FATAL_FAILURE(dragDown(QStringLiteral("people-list"), 40, 16));
   ASSERT_TRUE(shown(QStringLiteral("tarn-refresh-indicator")));
   screenshots(QStringLiteral("pulled"));
   ASSERT_TRUE(waitUntil([&] { return directoryRequests() > before; }));
@@ -205,7 +192,7 @@ TEST_F(PeopleWindow, TheColleagueListPulledDownOrRefreshedByKeyReadsTheDirectory
 
   // A directory that cannot be read: the toast, and the list keeps what it shows.
   server.setState({{"directory.fail_request", directoryRequests() + 1}});
-  ASSERT_NO_FATAL_FAILURE(pullDown());
+  ASSERT_NO_FATAL_FAILURE(dragDown(QStringLiteral("people-list"), 40, 16));
   ASSERT_TRUE(
       waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "The list could not be refreshed."; },
                 std::chrono::seconds(30)));
