@@ -124,7 +124,7 @@ TEST_F(SettingsEntriesEndToEnd, TheHeadersAvatarOpensTheSettingsHubWhichListsThe
   ASSERT_TRUE(at("/settings/help")) << location().toStdString();
   click("page-back");
   ASSERT_TRUE(at("/settings"));
-  click("settings-hub-account");
+  click("settings-hub-accounts");
   ASSERT_TRUE(at("/settings/accounts")) << location().toStdString();
   click("page-back");
   ASSERT_TRUE(at("/settings"));

@@ -3,7 +3,8 @@ import Tarn.Design
 import Tarn.Shell
 
 // Route "/settings", opened from the avatar in the header and the way back from every settings
-// page: the signed-in account, then the settings entries the features registered, in order.
+// page: the signed-in account and its server, then the settings entries the features registered,
+// in order.
 SimplePage {
     id: page
     objectName: "settings-hub"
@@ -17,9 +18,6 @@ SimplePage {
             width: parent ? parent.width : 0
             title: Shell.loginName
             subtitle: Shell.serverDisplay
-            tappable: true
-            chevron: true
-            onTapped: Shell.push("/settings/accounts")
         }
     }
     TarnSection {
