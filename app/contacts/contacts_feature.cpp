@@ -33,6 +33,7 @@ TARN_FEATURE(contacts) {
            QStringLiteral("You have 200 favourites, the most the server keeps. Remove one first.")},
           {QStringLiteral("app.people.favourites_not_saved"),
            QStringLiteral("Your favourites are not saved on the server yet. Trying again shortly.")},
+          {QStringLiteral("app.team.refresh_failed"), QStringLiteral("The list could not be refreshed.")},
           {QStringLiteral("app.team.live_off"), QStringLiteral("Live presence is off: showing the last known.")},
           {QStringLiteral("app.team.presence_truncated"),
            QStringLiteral("The server sent presence for only part of the directory.")},

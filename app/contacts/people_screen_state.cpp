@@ -2,8 +2,10 @@
 
 #include "app/contacts/app_repository.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QPointer>
 
 namespace tarn::contacts {
 
@@ -249,6 +251,32 @@ void PeopleScreenState::reload() {
       }(&c),
       QStringLiteral("[contacts] directory"));
   platform::detach(c.readNotifier(favouritesProvider).sync(), QStringLiteral("[contacts] favourites"));
+}
+
+void PeopleScreenState::refresh() {
+  if (!started_) {
+    emit refreshed(true);
+    return;
+  }
+  platform::detach(
+      [](platform::ProviderContainer* c, QPointer<PeopleScreenState> self) -> QCoro::Task<void> {
+        // The presence is asked at once and waited for after the directory, whatever its outcome.
+        QCoro::Task<void> presence = c->readNotifier(directoryPresenceProvider).refreshPresence();
+        QCoro::Task<bool> loading = c->readNotifier(colleagueDirectoryProvider).load();
+        bool ok = false;
+        try {
+          ok = co_await std::move(loading);
+        } catch (...) {
+          platform::noteHandledFailure("contacts.refresh", "directory not read");
+        }
+        try {
+          co_await std::move(presence);
+        } catch (...) {
+          platform::noteHandledFailure("contacts.refresh", "presence not read");
+        }
+        if (self) emit self->refreshed(ok);
+      }(&container(), QPointer<PeopleScreenState>(this)),
+      QStringLiteral("[contacts] refresh"));
 }
 
 void PeopleScreenState::toggleVip() {

@@ -115,6 +115,9 @@ class PeopleScreenState : public platform::ViewModel {
   Q_INVOKABLE bool toggleStar(const QString& userId);
   // Reloads the directory and the presence snapshot.
   Q_INVOKABLE void reload();
+  // The list pulled down: the directory and the presence read again, then refreshed() with
+  // whether the directory could be read (the rows stay as they are meanwhile).
+  Q_INVOKABLE void refresh();
   // The key of the row at `row` ("" outside the list), for keyboard opening.
   Q_INVOKABLE QString userIdAt(int row) const;
   // The row's userId, name, extension and starred ({} outside the list), for its quick actions.
@@ -130,6 +133,7 @@ class PeopleScreenState : public platform::ViewModel {
   void personChanged();
   // Someone else (a person link elsewhere in the app) asked for this colleague to be shown.
   void personRequested(const QString& userId);
+  void refreshed(bool ok);
 
  private:
   void rebuild();

@@ -1,8 +1,12 @@
 // The user's own status pages: the status panel with the editor, presence privacy and the
 // executive and assistant links, with their settings entries and texts.
+#include "app/contacts/my_status.h"
+#include "app/platform/state/provider.h"
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(myStatus) {
+  // Opened for another saved account, the forwarding page reads that account's statuses.
+  r.addAccountScoped([] { return std::vector<tarn::platform::Override>{tarn::contacts::myStatusProvider.fresh()}; });
   r.addRoute({QStringLiteral("/settings/my-status"), QStringLiteral("qrc:/Tarn/Contacts/MyStatusPage.qml"), false});
   r.addRoute({QStringLiteral("/settings/presence-privacy"),
               QStringLiteral("qrc:/Tarn/Contacts/PresencePrivacyPage.qml"), false});

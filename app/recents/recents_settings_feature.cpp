@@ -1,7 +1,11 @@
 // The call keys, starred and blocklist pages with their entries in the settings.
+#include "app/platform/state/provider.h"
+#include "app/recents/recents_providers.h"
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(recentsSettings) {
+  // Opened for another saved account, the blocklist reads that account's rules.
+  r.addAccountScoped([] { return std::vector<tarn::platform::Override>{tarn::recents::callBlocksProvider.fresh()}; });
   r.addRoute({QStringLiteral("/settings/call-keys"), QStringLiteral("qrc:/Tarn/Recents/CallKeysScreen.qml"), false});
   r.addRoute({QStringLiteral("/settings/starred"), QStringLiteral("qrc:/Tarn/Recents/StarredPanel.qml"), false});
   r.addRoute({QStringLiteral("/settings/vip"), QStringLiteral("qrc:/Tarn/Recents/StarredPanel.qml"), false});
@@ -87,9 +91,6 @@ TARN_FEATURE(recentsSettings) {
        {QStringLiteral("app.blocklist.remove"), QStringLiteral("Remove the block")},
        {QStringLiteral("app.blocklist.removed"), QStringLiteral("Block removed")},
        {QStringLiteral("app.blocklist.saved"), QStringLiteral("Block saved")},
-       {QStringLiteral("app.blocklist.other_account"),
-        QStringLiteral(
-            "Blocked numbers can be changed here only for the account in use. Switch to that account first.")},
        {QStringLiteral("app.panels.sign_in_needed"), QStringLiteral("Sign in with your user account to see this.")},
        {QStringLiteral("app.panels.load_failed"), QStringLiteral("This could not be loaded.")}});
 }

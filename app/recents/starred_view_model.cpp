@@ -6,6 +6,7 @@
 #include "app/contacts/favourites.h"
 #include "app/contacts/people_screen_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/recents/call_placer.h"
 #include "app/recents/call_record.h"
 #include "app/shell/app_shell.h"
@@ -152,6 +153,17 @@ void StarredPanelViewModel::refresh() {
   platform::ProviderContainer* c = &container();
   c->invalidate(contacts::colleagueDirectoryProvider);
   c->invalidate(starredProvider);
+  platform::detach(
+      [](platform::ProviderContainer* c, QPointer<StarredPanelViewModel> self) -> QCoro::Task<void> {
+        try {
+          QCoro::Task<StarredState> reading = c->future(starredProvider);
+          (void)co_await std::move(reading);
+        } catch (...) {
+          platform::noteHandledFailure("recents.starred", "the refreshed panel shows its failure");
+        }
+        if (self) emit self->refreshed();
+      }(c, QPointer<StarredPanelViewModel>(this)),
+      QStringLiteral("[recents] starred refresh"));
 }
 
 void StarredPanelViewModel::add(const QString& text) {

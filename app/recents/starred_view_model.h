@@ -64,7 +64,8 @@ class StarredPanelViewModel : public platform::ViewModel {
   Q_INVOKABLE void start();
   Q_INVOKABLE void setFilter(const QString& name);
   Q_INVOKABLE void retry();
-  // Reads the colleague list again, then the panel's sources.
+  // Reads the colleague list again, then the panel's sources; emits refreshed() once the panel's
+  // sources are read anew (a failure shows in the panel as it does on a first read).
   Q_INVOKABLE void refresh();
   // The add row: emits added() when the number was taken (the field then clears).
   Q_INVOKABLE void add(const QString& text);
@@ -81,6 +82,7 @@ class StarredPanelViewModel : public platform::ViewModel {
   void changed();
   void added();
   void saveFailed();
+  void refreshed();
 
  private:
   void rebuild();

@@ -15,6 +15,7 @@ std::vector<FeatureRoute> shellRoutes() {
   return {{QStringLiteral("/"), page("SplashPage"), false},
           {QStringLiteral("/home"), page("HomeScreen"), false},
           {QStringLiteral("/about"), page("AboutPage"), true},
+          {QStringLiteral("/settings"), page("SettingsHubPage"), false},
           {QStringLiteral("/settings/licences"), page("LegalPage"), true},
           {QStringLiteral("/settings/app-lock"), page("AppLockSettingsPage"), false},
           {QStringLiteral("/settings/help"), page("HelpPage"), false},
@@ -27,7 +28,7 @@ std::vector<FeatureRoute> shellRoutes() {
 // clang-format off
 constexpr const char* kNotYetBuilt[] = {
     "/share", "/hotdesk",
-    "/settings", "/settings/sessions",
+    "/settings/sessions",
     "/settings/google", "/settings/esims",
     "/settings/follow-ups", "/settings/flow-notifications",
     "/settings/meetings",

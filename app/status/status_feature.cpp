@@ -1,8 +1,10 @@
 // The status strip of the home shell and the update sheet its update item opens.
 #include "app/core/offline/net_state.h"
 #include "app/platform/screens/screen_states.h"
+#include "app/platform/state/provider.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/registry/feature_registry.h"
+#include "app/status/status_schedule.h"
 #include "app/status/status_strip_state.h"
 
 #include <QtCore/QPointer>
@@ -13,6 +15,11 @@ TARN_SCREEN_STATE(StatusStrip) {
 }
 
 TARN_FEATURE(statusStrip) {
+  // Opened for another saved account, the forwarding page reads that account's office-hours link.
+  r.addAccountScoped([] {
+    return std::vector<tarn::platform::Override>{tarn::status::statusScheduleRepositoryProvider.fresh(),
+                                                 tarn::status::statusScheduleProvider.fresh()};
+  });
   r.addTexts(
       QStringLiteral("en"),
       {

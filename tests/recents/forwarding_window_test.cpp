@@ -146,10 +146,10 @@ TEST_F(ForwardingWindow, TheOfficeHoursLinkIsChosenAndSaved) {
   click(QStringLiteral("panel-retry"));
   ASSERT_TRUE(shown(QStringLiteral("fwd-status-st-available")));
 
-  // For another saved account the editor is not offered.
+  // For an id that names no saved account nothing is read or offered.
   ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/forwarding?account=other")));
-  ASSERT_TRUE(shown(QStringLiteral("fwd-preview-other-account")));
-  tarn::test::spin(std::chrono::milliseconds(200));
+  tarn::test::spin(std::chrono::milliseconds(300));
   EXPECT_TRUE(gone(QStringLiteral("fwd-statuses")));
+  EXPECT_TRUE(gone(QStringLiteral("fwd-preview")));
   EXPECT_TRUE(gone(QStringLiteral("fwd-load-failed")));
 }

@@ -76,6 +76,12 @@ class RecentsSettingsWindow : public tarn::test::SignInWindowTest {
     tarn::design::TarnThemeQml::instance().setDark(false);
   }
   QJsonObject state() { return server.control("GET", QStringLiteral("state")).toObject(); }
+  int requestsTo(const QString& path) {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      if (v.toObject().value(QStringLiteral("path")).toString() == path) ++n;
+    return n;
+  }
   void publishPresence(const QString& userId, const QString& status) {
     server.control("POST", QStringLiteral("events/publish"),
                    QJsonObject{{QStringLiteral("type"), QStringLiteral("presence.changed")},
@@ -166,6 +172,39 @@ TEST_F(RecentsSettingsWindow, StarredPanelDeskKeysPresenceVipAndCall) {
   click("starred-call-204");
   ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"204"}; }));
   screenshots(QStringLiteral("starred-edited"));
+}
+
+TEST_F(RecentsSettingsWindow, TheStarredPanelIsPulledDownOrRefreshedByKeyToReadItsSourcesAgain) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-starred"), QStringLiteral("/settings/starred")));
+  ASSERT_TRUE(shown("starred-row-204"));
+  const QString keys = QStringLiteral("/api/v1/me/blf-keys");
+  for (const int width : {420, 1440}) {
+    window->resize(width, 860);
+    tarn::test::spin(std::chrono::milliseconds(200));
+    server.clearRequests();
+    ASSERT_NO_FATAL_FAILURE(dragDown(QStringLiteral("starred-page"), 90, 16));
+    ASSERT_TRUE(shown("tarn-refresh-indicator"));
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(keys) > 0; }));
+    // The indicator goes once the panel's sources are read; the rows stay.
+    ASSERT_TRUE(waitUntil([&] { return !item("starred-refresh")->property("refreshing").toBool(); }));
+    EXPECT_TRUE(gone("tarn-refresh-indicator"));
+    EXPECT_TRUE(shown("starred-row-204"));
+  }
+  // A short pull does nothing.
+  server.clearRequests();
+  ASSERT_NO_FATAL_FAILURE(dragDown(QStringLiteral("starred-page"), 90, 3, 10));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_EQ(requestsTo(keys), 0);
+  // By keyboard: F5, then Ctrl+R.
+  for (const auto& [k, modifiers] : {std::pair{Qt::Key_F5, Qt::KeyboardModifiers{}},
+                                     std::pair{Qt::Key_R, Qt::KeyboardModifiers{Qt::ControlModifier}}}) {
+    server.clearRequests();
+    key(k, modifiers);
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(keys) > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return !item("starred-refresh")->property("refreshing").toBool(); }));
+  }
+  shotsHere(QStringLiteral("starred-refreshed"));
 }
 
 TEST_F(RecentsSettingsWindow, StarredPanelSaysWhenDeskKeysAreRefused) {
@@ -438,14 +477,123 @@ TEST_F(RecentsSettingsWindow, BlocklistPageSaysWhenItCannotBeRead) {
   EXPECT_TRUE(gone("blocklist-retry"));
 }
 
-TEST_F(RecentsSettingsWindow, BlocklistOfAnotherSavedAccountIsNotShownAsTheActiveOnes) {
+TEST_F(RecentsSettingsWindow, TheBlocklistAndForwardingOfAnotherSavedAccountGoOverThatAccountsConnection) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  // The topmost blocklist page's account scope.
+  const auto scopeOfPage = [&]() -> QObject* {
+    QList<QQuickItem*> pages;
+    tarn::test::allVisible(window->contentItem(), QStringLiteral("blocklist-page"), pages);
+    return pages.isEmpty() ? nullptr : pages.last()->findChild<QObject*>(QStringLiteral("blocklist-scope"));
+  };
+  const QString firstHost = QUrl(server.baseUrl()).host();
+  const QString first = shell->accountServices().activeAccountId().value_or(QString());
+  ASSERT_FALSE(first.isEmpty());
+  // A second account of the same user, through the server's other name; it becomes the active one.
+  const QString otherName = firstHost == u"localhost" ? QStringLiteral("127.0.0.1") : QStringLiteral("localhost");
+  click("shell-add-account");
+  ASSERT_TRUE(at("/login")) << location().toStdString();
+  tarn::auth::SignInScreenState& form = shell->signInState();
+  form.setServer(QStringLiteral("http://%1:%2").arg(otherName).arg(server.port()));
+  form.setEmail(QStringLiteral("demo@example.com"));
+  form.setPassword(QStringLiteral("demo"));
+  ASSERT_TRUE(tarn::test::runTask(form.signIn()));
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  ASSERT_NE(shell->accountServices().activeAccountId().value_or(QString()), first);
+  tarn::test::spin(std::chrono::milliseconds(450));
+
+  server.setState(QJsonObject{{QStringLiteral("call_blocks.seed"),
+                               QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("s1")},
+                                                      {QStringLiteral("kind"), QStringLiteral("number")},
+                                                      {QStringLiteral("pattern"), QStringLiteral("+15550100")},
+                                                      {QStringLiteral("calls"), true},
+                                                      {QStringLiteral("active"), true},
+                                                      {QStringLiteral("version"), 1}},
+                                          QJsonObject{{QStringLiteral("id"), QStringLiteral("s2")},
+                                                      {QStringLiteral("kind"), QStringLiteral("prefix")},
+                                                      {QStringLiteral("pattern"), QStringLiteral("+44")},
+                                                      {QStringLiteral("calls"), true},
+                                                      {QStringLiteral("active"), true},
+                                                      {QStringLiteral("version"), 1}}}}});
+  // From the first account's own settings page, by pointer.
+  server.clearRequests();
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/accounts/") + first));
+  click("account-blocklist-" + first);
+  ASSERT_TRUE(at(QStringLiteral("/settings/blocklist?account=") + first)) << location().toStdString();
+  ASSERT_TRUE(shown("blocklist-s1"));
+  EXPECT_TRUE(scopeOfPage()->property("scoped").toBool());
+  const auto blockReadsBy = [&](const QString& method) {
+    QStringList hosts;
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r.value(QStringLiteral("path")).toString().startsWith(QStringLiteral("/api/v1/me/call-blocks")) &&
+          r.value(QStringLiteral("method")).toString() == method)
+        hosts << QUrl(QStringLiteral("http://") +
+                      r.value(QStringLiteral("headers")).toObject().value("host").toString())
+                     .host();
+    }
+    return hosts;
+  };
+  ASSERT_TRUE(waitUntil([&] { return !blockReadsBy(QStringLiteral("GET")).isEmpty(); }));
+  for (const QString& host : blockReadsBy(QStringLiteral("GET"))) EXPECT_EQ(host, firstHost);
+  window->resize(420, 860);
+  shotsHere(QStringLiteral("blocklist-other-account"));
+  window->resize(1440, 860);
+  shotsHere(QStringLiteral("blocklist-other-account"));
+
+  // A removal by keyboard goes over the same account's connection, and the list is read again.
+  QQuickItem* row = item("blocklist-s2");
+  ASSERT_NE(row, nullptr);
+  row->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(tabTo(QStringLiteral("blocklist-remove-s2"), 3)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone("blocklist-s2"));
+  ASSERT_TRUE(waitUntil([&] { return !blockReadsBy(QStringLiteral("DELETE")).isEmpty(); }));
+  EXPECT_EQ(blockReadsBy(QStringLiteral("DELETE")), QStringList{firstHost});
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at(QStringLiteral("/settings/accounts/") + first)) << location().toStdString();
+
+  // The forwarding page of the same account: its statuses and its call flow, by keyboard.
+  server.clearRequests();
+  QQuickItem* forwarding = item("account-forwarding-" + first);
+  ASSERT_NE(forwarding, nullptr);
+  forwarding->forceActiveFocus(Qt::TabFocusReason);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(at(QStringLiteral("/settings/forwarding?account=") + first)) << location().toStdString();
+  ASSERT_TRUE(shown("fwd-statuses"));
+  ASSERT_TRUE(shown("fwd-preview"));
+  const auto hostsOf = [&](const QString& path) {
+    QStringList hosts;
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r.value(QStringLiteral("path")).toString() == path)
+        hosts << QUrl(QStringLiteral("http://") +
+                      r.value(QStringLiteral("headers")).toObject().value("host").toString())
+                     .host();
+    }
+    hosts.removeDuplicates();
+    return hosts;
+  };
+  ASSERT_TRUE(waitUntil([&] { return !hostsOf(QStringLiteral("/api/v1/me/forwarding/preview")).isEmpty(); }));
+  EXPECT_EQ(hostsOf(QStringLiteral("/api/v1/me/status")), QStringList{firstHost});
+  EXPECT_EQ(hostsOf(QStringLiteral("/api/v1/me/forwarding/preview")), QStringList{firstHost});
+  shotsHere(QStringLiteral("forwarding-other-account"));
+  key(Qt::Key_Escape);
+
+  // The active account's page runs without a scope.
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/blocklist")));
+  ASSERT_TRUE(shown("blocklist-rules"));
+  ASSERT_TRUE(waitUntil([&] { return scopeOfPage() != nullptr && !scopeOfPage()->property("scoped").toBool(); }));
+}
+
+TEST_F(RecentsSettingsWindow, TheBlocklistOfAnIdThatNamesNoSavedAccountReadsNothing) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   server.clearRequests();
   ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/blocklist?account=a-other")));
-  ASSERT_TRUE(shown("blocklist-other-account"));
+  ASSERT_TRUE(shown("blocklist-page"));
+  tarn::test::spin(std::chrono::milliseconds(300));
   EXPECT_TRUE(gone("blocklist-add"));
   EXPECT_TRUE(gone("blocklist"));
-  tarn::test::spin(std::chrono::milliseconds(200));
+  EXPECT_TRUE(gone("blocklist-loading"));
   for (const QJsonValue& v : server.requests())
     EXPECT_NE(v.toObject().value(QStringLiteral("path")).toString(), QStringLiteral("/api/v1/me/call-blocks"));
 }

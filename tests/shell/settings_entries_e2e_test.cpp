@@ -94,3 +94,55 @@ TEST_F(SettingsEntriesEndToEnd, TheKeyboardOpensEachEntryAndEscClosesTheMenu) {
   ASSERT_TRUE(at("/settings/app-lock")) << location().toStdString();
   ASSERT_TRUE(shown("app-lock-settings-page"));
 }
+
+TEST_F(SettingsEntriesEndToEnd, TheHeadersAvatarOpensTheSettingsHubWhichListsTheEntriesByPointer) {
+  startSignedIn();
+  QQuickItem* avatar = item("open-settings");
+  ASSERT_NE(avatar, nullptr);
+  QAccessibleInterface* named = QAccessible::queryAccessibleInterface(avatar);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->text(QAccessible::Name).toStdString(), "Settings");
+  EXPECT_EQ(named->role(), QAccessible::Button);
+  ASSERT_TRUE(shown("top-avatar"));
+
+  click("open-settings");
+  ASSERT_TRUE(at("/settings")) << location().toStdString();
+  ASSERT_TRUE(shown("settings-hub"));
+  EXPECT_FALSE(showsNow("placeholder-page"));
+  EXPECT_EQ(item("settings-hub-account")->property("title").toString(), "demo@example.com");
+  const QStringList entries = {"settings-hub-open-app-lock", "settings-hub-open-diagnostics", "settings-hub-open-help"};
+  qreal above = -1;
+  for (const QString& entry : entries) {
+    QQuickItem* row = item(entry);
+    ASSERT_NE(row, nullptr) << entry.toStdString();
+    const qreal y = row->mapToScene(QPointF(0, 0)).y();
+    EXPECT_GT(y, above) << entry.toStdString();
+    above = y;
+  }
+  screenshots("hub");
+  click("settings-hub-open-help");
+  ASSERT_TRUE(at("/settings/help")) << location().toStdString();
+  click("page-back");
+  ASSERT_TRUE(at("/settings"));
+  click("settings-hub-accounts");
+  ASSERT_TRUE(at("/settings/accounts")) << location().toStdString();
+  click("page-back");
+  ASSERT_TRUE(at("/settings"));
+  click("page-back");
+  ASSERT_TRUE(at("/home"));
+}
+
+TEST_F(SettingsEntriesEndToEnd, TheKeyboardReachesTheAvatarAndTheHubsEntries) {
+  startSignedIn();
+  ASSERT_TRUE(tabTo(QStringLiteral("open-settings"), 20)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(at("/settings")) << location().toStdString();
+  ASSERT_TRUE(shown("settings-hub"));
+  ASSERT_TRUE(tabTo(QStringLiteral("settings-hub-open-app-lock"), 8)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(at("/settings/app-lock")) << location().toStdString();
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at("/settings"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+}

@@ -197,15 +197,13 @@ void BasicAudioRouteController::selectRoute(AudioRoute route) {
   emit stateChanged(state_);
 }
 
-void BasicAudioRouteController::selectOutput(const QString& id) {
-  for (AudioRoute r : types::allMembers<AudioRoute>()) {
-    if (types::memberName(r) == id) {
-      selectRoute(r);
-      return;
-    }
-  }
-  throw AudioRouteError(("output " + id + " is not available").toStdString());
+AudioRoute audioOutputRouteNamed(const QString& name) {
+  for (AudioRoute r : types::allMembers<AudioRoute>())
+    if (types::memberName(r) == name) return r;
+  throw AudioRouteError(("output " + name + " is not available").toStdString());
 }
+
+void BasicAudioRouteController::selectOutput(const QString& id) { selectRoute(audioOutputRouteNamed(id)); }
 
 void BasicAudioRouteController::refresh() {
   if (!disposed_) emit stateChanged(state_);

@@ -120,6 +120,10 @@ class AudioRouteError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The route of that name (earpiece, speaker, bluetooth, wired); throws AudioRouteError
+// "output <name> is not available" for any other text.
+AudioRoute audioOutputRouteNamed(const QString& name);
+
 // The desktop's controller: no route source, so the route list stays empty.
 class BasicAudioRouteController : public QObject {
   Q_OBJECT

@@ -1,8 +1,13 @@
 // The forwarding page of the settings, which for now holds the call-flow explanation, and the
 // explanation's English texts until the shipped catalogue has them.
+#include "app/call/ui/forwarding_preview.h"
+#include "app/platform/state/provider.h"
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(fwdpreview) {
+  // Opened for another saved account, the page explains that account's call flow.
+  r.addAccountScoped(
+      [] { return std::vector<tarn::platform::Override>{tarn::call::ui::forwardingPreviewProvider.fresh()}; });
   r.addRoute({QStringLiteral("/settings/forwarding"), QStringLiteral("qrc:/Tarn/Call/ForwardingPage.qml"), false});
   const auto s = [](const char* text) { return QString::fromUtf8(text); };
   r.addTexts(
@@ -16,7 +21,6 @@ TARN_FEATURE(fwdpreview) {
           {QStringLiteral("app.fwdpreview.unsaved"), s("Unsaved changes are not included yet.")},
           {QStringLiteral("app.fwdpreview.failed"), s("The call flow could not be loaded.")},
           {QStringLiteral("app.fwdpreview.hint"), s("Pick who calls and your situation to see where the call goes.")},
-          {QStringLiteral("app.fwdpreview.other_account"), s("The call flow is shown for the account in use only.")},
           {QStringLiteral("app.fwdpreview.arrival"), s("When the call arrives")},
           {QStringLiteral("app.fwdpreview.while_ringing"), s("While it rings")},
           {QStringLiteral("app.fwdpreview.step"), s("{extension}: {target} {when}")},

@@ -336,6 +336,22 @@ Rectangle {
         }
     }
 
+    // Pulled down (or F5), the colleagues and their presence are read again.
+    TarnRefreshable {
+        id: pull
+        objectName: "contacts-refresh"
+        anchors.fill: list
+        visible: list.visible
+        flickable: list
+        onRefresh: root.state_.refresh()
+    }
+    Connections {
+        target: root.state_
+        function onRefreshed(ok) {
+            pull.done()
+            if (!ok) TarnItems.showToast(root.parent, Texts.t("app.team.refresh_failed"), { kind: "error" })
+        }
+    }
     TarnPartSlot {
         objectName: "contacts-book-slot"
         anchors { top: head.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom }

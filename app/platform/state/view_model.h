@@ -19,6 +19,7 @@
 #include <QtCore/QObject>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tarn::platform {
@@ -36,8 +37,12 @@ class ViewModel : public QObject {
 
   static void setDefaultContainer(ProviderContainer* container);
   static ProviderContainer* defaultContainer();
-  // Marks scopeObject so that view-models below it (QObject parents) use container.
+  // Marks scopeObject so that view-models below it (QObject parents, or the visual parents of an
+  // item without one) use container.
   static void attachContainer(QObject* scopeObject, ProviderContainer* container);
+  // The same for a scope the view-models that pick it keep alive: it ends after the last of them
+  // (and its other owners), so a page's parts may end in any order.
+  static void attachContainer(QObject* scopeObject, const std::shared_ptr<ProviderContainer>& container);
   static ProviderContainer* containerFor(const QObject* object);
 
   // Calls onValue(value) now and on each change until this view-model is destroyed.
@@ -51,6 +56,8 @@ class ViewModel : public QObject {
   void releaseSubscriptions() { subscriptions_.clear(); }
 
  private:
+  // Declared first: a scope this view-model keeps ends after its subscriptions.
+  std::shared_ptr<ProviderContainer> keep_;
   ProviderContainer* container_ = nullptr;
   std::vector<Subscription> subscriptions_;
 };

@@ -6,8 +6,8 @@ import Tarn.Shell
 
 // Route "/settings/blocklist": the user's own call blocks in the server's order. The add button
 // and a tap on a row open the block sheet; a row's delete button removes its rule at once.
-// Opened for another saved account ("?account=id") it says the page is only for the account in
-// use, rather than showing the wrong account's rules.
+// Opened for another saved account ("?account=id") it reads and changes that account's rules
+// over that account's own connection; for an id that names no saved account it reads nothing.
 SimplePage {
     id: page
     objectName: "blocklist-page"
@@ -15,12 +15,18 @@ SimplePage {
     readonly property string otherAccount: page.route && page.route.query ? page.route.query.account || "" : ""
     title: Texts.t("app.blocklist.title")
 
+    AccountScope {
+        id: scope
+        objectName: "blocklist-scope"
+        accountId: page.otherAccount
+        target: page
+    }
     CallBlocksViewModel {
         id: blocks
         onNotice: (key) => page.toast(Texts.t(key))
         onSheetRequested: sheet.open()
     }
-    Component.onCompleted: if (page.otherAccount === "") blocks.start()
+    Component.onCompleted: if (!scope.unknownAccount) blocks.start()
     function toast(message) {
         TarnItems.showToast(page.parent, message, {})
     }
@@ -30,22 +36,14 @@ SimplePage {
         parent: page
         x: page.width - width - 8
         y: 6
-        visible: page.otherAccount === ""
+        visible: !scope.unknownAccount
         icon: TarnIcons.plus
         tooltip: Texts.t("app.blocklist.add_title")
         onClicked: blocks.add()
     }
-    TarnNotice {
-        objectName: "blocklist-other-account"
-        visible: page.otherAccount !== ""
-        width: parent.width
-        height: visible ? implicitHeight : 0
-        tone: "info"
-        message: Texts.t("app.blocklist.other_account")
-    }
     TarnSkeletonList {
         objectName: "blocklist-loading"
-        visible: page.otherAccount === "" && blocks.loading
+        visible: !scope.unknownAccount && blocks.loading
         width: parent.width
         rowCount: 6
         withAvatar: false
@@ -73,7 +71,7 @@ SimplePage {
         objectName: "blocklist"
         width: parent.width
         spacing: 12
-        visible: page.otherAccount === "" && !blocks.loading && blocks.failureKey === ""
+        visible: !scope.unknownAccount && !blocks.loading && blocks.failureKey === ""
         TarnLabel {
             objectName: "blocklist-lead"
             width: parent.width

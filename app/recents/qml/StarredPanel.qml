@@ -14,11 +14,14 @@ SimplePage {
     objectName: "starred-page"
     property var route
     title: Texts.t("app.starred.title")
+    refreshKey: "starred-refresh"
+    onRefreshRequested: starred.refresh()
 
     StarredPanelViewModel {
         id: starred
         onAdded: addField.text = ""
         onSaveFailed: page.toast(Texts.t("app.starred.save_failed"))
+        onRefreshed: page.refreshDone()
     }
     Component.onCompleted: starred.start()
     function toast(message) {
@@ -205,11 +208,11 @@ SimplePage {
             }
         }
         TarnButton {
-            objectName: "starred-refresh"
+            objectName: "starred-refresh-button"
             variant: "ghost"
             size: "small"
             label: Texts.t("app.starred.refresh")
-            onClicked: starred.refresh()
+            onClicked: page.startRefresh()
         }
     }
 

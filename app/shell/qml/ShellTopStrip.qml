@@ -117,6 +117,9 @@ Item {
                 }
             }
         }
+        MeAvatarButton {
+            anchors.verticalCenter: parent.verticalCenter
+        }
         TarnIconButton {
             id: overflowButton
             objectName: "shell-overflow"

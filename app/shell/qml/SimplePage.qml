@@ -10,6 +10,12 @@ Item {
     id: page
     property string title: ""
     property string backKey: "page-back"
+    // Set, the page's list can be pulled down to refresh (that control's object name); the page
+    // answers refreshRequested() and calls refreshDone() when the new content is in.
+    property string refreshKey: ""
+    signal refreshRequested()
+    function startRefresh() { pull.start() }
+    function refreshDone() { pull.done() }
     default property alias sections: column.data
     readonly property int rev: Shell.textRevision
     readonly property bool canGoBack: Shell.router.canPop
@@ -42,6 +48,7 @@ Item {
         Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
     }
     Flickable {
+        id: flick
         y: bar.height
         width: parent.width; height: parent.height - bar.height
         contentHeight: column.implicitHeight + 48
@@ -53,5 +60,16 @@ Item {
             y: 24
             spacing: 16
         }
+    }
+    TarnRefreshable {
+        id: pull
+        objectName: page.refreshKey
+        visible: page.refreshKey !== ""
+        enabled: visible && page.StackView.status === StackView.Active
+        y: bar.height
+        width: parent.width
+        height: parent.height - bar.height
+        flickable: flick
+        onRefresh: page.refreshRequested()
     }
 }

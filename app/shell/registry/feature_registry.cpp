@@ -128,6 +128,17 @@ void FeatureRegistry::addAccountRemoval(AccountRemoval removal) { removals_.push
 
 void FeatureRegistry::addDiagnosisSource(DiagnosisSource source) { diagnosisSources_.push_back(std::move(source)); }
 
+void FeatureRegistry::addAccountScoped(std::function<std::vector<platform::Override>()> overrides) {
+  accountScoped_.push_back(std::move(overrides));
+}
+
+std::vector<platform::Override> FeatureRegistry::accountScopedOverrides() const {
+  std::vector<platform::Override> out;
+  for (const auto& make : accountScoped_)
+    for (platform::Override& o : make()) out.push_back(std::move(o));
+  return out;
+}
+
 void FeatureRegistry::setDialLinks(std::function<bool(const QString&)> dials) { dials_ = std::move(dials); }
 
 }  // namespace tarn::shell

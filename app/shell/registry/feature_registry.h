@@ -127,6 +127,9 @@ class FeatureRegistry {
   // Which outside links the dialer dials (tel:, sip: …): the shell keeps such a link for it until
   // it takes it, and takes one as a launch argument. A later registration replaces the earlier.
   void setDialLinks(std::function<bool(const QString& text)> dials);
+  // Providers a page opened for another saved account must build afresh inside that account's
+  // scope (AccountScope): the account's lists that read the scope's API client.
+  void addAccountScoped(std::function<std::vector<platform::Override>()> overrides);
 
   // Routes in registration order, then the reserved paths no route has taken.
   const std::vector<FeatureRoute>& routes() const { return routes_; }
@@ -150,6 +153,7 @@ class FeatureRegistry {
   std::vector<SessionPartEntry> sessionParts() const;
   const std::vector<AccountRemoval>& accountRemovals() const { return removals_; }
   const std::vector<DiagnosisSource>& diagnosisSources() const { return diagnosisSources_; }
+  std::vector<platform::Override> accountScopedOverrides() const;
   // False while no feature dials links.
   bool dialsLink(const QString& text) const { return dials_ && dials_(text); }
 
@@ -162,6 +166,7 @@ class FeatureRegistry {
   std::vector<SessionPartEntry> sessionParts_;
   std::vector<AccountRemoval> removals_;
   std::vector<DiagnosisSource> diagnosisSources_;
+  std::vector<std::function<std::vector<platform::Override>()>> accountScoped_;
   std::function<bool(const QString&)> dials_;
   QHash<QString, QHash<QString, QString>> texts_;  // language tag -> key -> text
   QStringList clashes_;

@@ -146,6 +146,21 @@ class SignInWindowTest : public ::testing::Test {
                       target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     tarn::test::spin(std::chrono::milliseconds(20));
   }
+  // Drags with the pointer from `fromY` down the named item, in `steps` moves of `step` pixels
+  // (a pull to refresh when it starts at the top of a list).
+  void dragDown(const QString& name, qreal fromY, int steps, int step = 20) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    QPoint p = target->mapToScene(QPointF(target->width() / 2, fromY)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, p);
+    for (int i = 0; i < steps; ++i) {
+      p += QPoint(0, step);
+      QTest::mouseMove(window, p);
+      tarn::test::spin(std::chrono::milliseconds(16));
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, p);
+    tarn::test::spin(std::chrono::milliseconds(20));
+  }
   void clickAndType(const QString& name, const QString& text) {
     click(name);
     ASSERT_TRUE(focused(name)) << name.toStdString();

@@ -164,6 +164,21 @@ TEST(AudioRoutes, TheDesktopControllerHasNoRoutes) {
             QStringLiteral("AudioOutputDevice(d1, wired, Jack)"));
 }
 
+TEST(AudioRoutes, AnOutputIsNamedByItsRouteAndAnyOtherNameFails) {
+  EXPECT_EQ(audioOutputRouteNamed(QStringLiteral("earpiece")), AudioRoute::earpiece);
+  EXPECT_EQ(audioOutputRouteNamed(QStringLiteral("speaker")), AudioRoute::speaker);
+  EXPECT_EQ(audioOutputRouteNamed(QStringLiteral("bluetooth")), AudioRoute::bluetooth);
+  EXPECT_EQ(audioOutputRouteNamed(QStringLiteral("wired")), AudioRoute::wired);
+  for (const char* name : {"headset", "Speaker", ""}) {
+    try {
+      audioOutputRouteNamed(QString::fromLatin1(name));
+      FAIL() << name;
+    } catch (const AudioRouteError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("output ") + name + " is not available");
+    }
+  }
+}
+
 TEST(AudioRoutes, ADeviceSourceIsOfferedByKindWithoutRepeatsAndTheChoiceWhileItIsThere) {
   const AudioOutputDevice jack{QStringLiteral("jack"), AudioRoute::wired, QStringLiteral("Jack")};
   const AudioOutputDevice loud{QStringLiteral("loud"), AudioRoute::speaker, QStringLiteral("Speaker")};

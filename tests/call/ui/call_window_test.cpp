@@ -1106,10 +1106,10 @@ TEST_F(CallWindow, TheForwardingPageExplainsWhereACallGoesUnderEachAssumption) {
   })) << textOf(QStringLiteral("fwd-preview-line-0-1")).toStdString();
   EXPECT_TRUE(gone(QStringLiteral("fwd-preview-failed")));
 
-  // Opened for another saved account the page asks nothing of the account in use.
+  // Opened for an id that names no saved account the page asks nothing of the account in use.
   const int asked = int(server.state().value(QStringLiteral("fwdpreview.queries")).toArray().size());
   ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/forwarding?account=other")));
-  ASSERT_TRUE(shown(QStringLiteral("fwd-preview-other-account")));
+  ASSERT_TRUE(shown(QStringLiteral("forwarding-page")));
   EXPECT_TRUE(gone(QStringLiteral("fwd-preview")));
   tarn::test::spin(200ms);
   EXPECT_EQ(server.state().value(QStringLiteral("fwdpreview.queries")).toArray().size(), asked);

@@ -33,8 +33,8 @@ class RecordingPlacer : public tarn::recents::CallPlacer {
 
 class PeopleWindow : public tarn::test::SignInWindowTest {
  protected:
-  void openPeople() {
-    server.setState({{"directory.generated", 20000}});
+  void openPeople(int people = 20000) {
+    server.setState({{"directory.generated", people}});
     start();
     clickAndType(QStringLiteral("signin-email"), QStringLiteral("demo@example.com"));
     clickAndType(QStringLiteral("signin-password"), QStringLiteral("demo"));
@@ -168,4 +168,40 @@ TEST_F(PeopleWindow, TheColleaguePageCallsLeavesAVoicemailCopiesAndOpensTheChat)
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return location().startsWith("/chat/room-dm-"); }, std::chrono::seconds(10)))
       << location().toStdString();
+}
+
+TEST_F(PeopleWindow, TheColleagueListPulledDownOrRefreshedByKeyReadsTheDirectoryAgainAndSaysWhenItCannot) {
+  shotPrefix = QStringLiteral("people-refresh");
+  openPeople(400);
+  const auto directoryRequests = [&] {
+    return server.control("GET", QStringLiteral("state"))
+        .toObject()
+        .value(QStringLiteral("directory.requests"))
+        .toInt();
+  };
+  const auto refreshing = [&] { return item(QStringLiteral("contacts-refresh"))->property("refreshing").toBool(); };
+
+  // By pointer: the directory is read again, the rows stay while it loads.
+  int before = directoryRequests();
+  ASSERT_NO_FATAL_FAILURE(dragDown(QStringLiteral("people-list"), 40, 16));
+  ASSERT_TRUE(shown(QStringLiteral("tarn-refresh-indicator")));
+  screenshots(QStringLiteral("pulled"));
+  ASSERT_TRUE(waitUntil([&] { return directoryRequests() > before; }));
+  ASSERT_TRUE(waitUntil([&] { return !refreshing(); }, std::chrono::seconds(30)));
+  EXPECT_TRUE(shown(QStringLiteral("team-row-g-00013")));
+
+  // A directory that cannot be read: the toast, and the list keeps what it shows.
+  server.setState({{"directory.fail_request", directoryRequests() + 1}});
+  ASSERT_NO_FATAL_FAILURE(dragDown(QStringLiteral("people-list"), 40, 16));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "The list could not be refreshed."; },
+                std::chrono::seconds(30)));
+  EXPECT_FALSE(refreshing());
+  EXPECT_TRUE(shown(QStringLiteral("team-row-g-00013")));
+
+  // By keyboard: F5.
+  before = directoryRequests();
+  key(Qt::Key_F5);
+  ASSERT_TRUE(waitUntil([&] { return directoryRequests() > before; }));
+  ASSERT_TRUE(waitUntil([&] { return !refreshing(); }, std::chrono::seconds(30)));
 }

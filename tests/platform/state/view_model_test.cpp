@@ -1,6 +1,8 @@
 #include "app/platform/state/view_model.h"
 #include "tests/support/qt_test_support.h"
 
+#include <QtCore/QVariant>
+
 #include <gtest/gtest.h>
 
 using namespace tarn::platform;
@@ -75,4 +77,27 @@ TEST(ViewModelBridge, ContainerIsFoundThroughTheNearestScopeThenTheDefault) {
   ViewModel::setDefaultContainer(nullptr);
   TitleViewModel orphan;
   EXPECT_THROW(orphan.start(), ProviderError);
+}
+
+TEST(ViewModelBridge, AKeptScopeLastsAsLongAsAViewModelUsesItAndIsFoundThroughAVisualParent) {
+  ProviderContainer root;
+  ViewModel::setDefaultContainer(&root);
+  auto scoped =
+      std::make_shared<ProviderContainer>(root, std::vector<Override>{titleProvider.overrideWithValue("Scoped")});
+  std::weak_ptr<ProviderContainer> watch = scoped;
+  QObject page;
+  ViewModel::attachContainer(&page, scoped);
+  // An object a view made has no owner, only the item it is shown in.
+  QObject delegate;
+  delegate.setProperty("parent", QVariant::fromValue<QObject*>(&page));
+  auto inside = std::make_unique<TitleViewModel>(&delegate);
+  inside->start();
+  EXPECT_EQ(inside->title(), "Scoped");
+  // The page's scope goes first; the view-model still reads it and ends it when it goes.
+  scoped.reset();
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(inside->title(), "Scoped");
+  inside.reset();
+  EXPECT_TRUE(watch.expired());
+  ViewModel::setDefaultContainer(nullptr);
 }

@@ -7,8 +7,8 @@ import Tarn.Shell
 // Route "/settings/forwarding": the explanation of where a call goes now, then the user's
 // statuses with the form of the one picked (name, ring time-out, several calls, the mobile, and
 // where each kind of call goes) and the office-hours link. Opened for another saved account
-// ("?account=id") it says the page is only for the account in use, rather than showing the
-// wrong account's.
+// ("?account=id") it reads and changes that account's over that account's own connection; for
+// an id that names no saved account it reads nothing.
 SimplePage {
     id: page
     property var route
@@ -19,39 +19,37 @@ SimplePage {
         TarnItems.showToast(page.parent, message, {})
     }
 
+    AccountScope {
+        id: scope
+        objectName: "fwd-scope"
+        accountId: page.otherAccount
+        target: page
+    }
     ForwardingEditorViewModel {
         id: fwd
         onNotice: (key) => page.toast(Texts.t(key))
     }
-    Component.onCompleted: if (page.otherAccount === "") fwd.start()
+    Component.onCompleted: if (!scope.unknownAccount) fwd.start()
 
+    // Made only when the page reads an account: the panel asks the server as it starts.
     Repeater {
-        model: page.otherAccount === "" ? 1 : 0
+        model: scope.unknownAccount ? 0 : 1
         ForwardingPreviewPanel {
             width: parent ? parent.width : 0
             statusId: fwd.selectedStatusId
             hasUnsavedChanges: fwd.dirty
         }
     }
-    TarnLabel {
-        objectName: "fwd-preview-other-account"
-        visible: page.otherAccount !== ""
-        width: parent ? parent.width : 0
-        text: Texts.t("app.fwdpreview.other_account")
-        color: TarnTokens.textSecondary
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-    }
 
     TarnSpinner {
         objectName: "fwd-loading"
-        visible: page.otherAccount === "" && fwd.loading
+        visible: !scope.unknownAccount && fwd.loading
         x: 16
         size: 20
     }
     TarnErrorPanel {
         objectName: "fwd-load-failed"
-        visible: page.otherAccount === "" && fwd.loadFailed
+        visible: fwd.loadFailed
         width: parent ? parent.width : 0
         height: 200
         message: Texts.t("app.panels.load_failed")

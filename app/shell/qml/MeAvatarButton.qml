@@ -1,0 +1,40 @@
+import QtQuick
+import Tarn.Design
+import Tarn.Shell
+
+// The signed-in user's avatar in the header; a tap, Return or Space opens the settings hub.
+Item {
+    id: button
+    objectName: "open-settings"
+    width: 48
+    height: 48
+    readonly property string tooltip: Texts.t("app.me.title")
+    function open() { Shell.push("/settings") }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: button.tooltip
+    Accessible.onPressAction: button.open()
+    activeFocusOnTab: true
+    Keys.onPressed: (e) => {
+        if (TarnFocus.activates(e.key)) {
+            e.accepted = true
+            button.open()
+        }
+    }
+
+    TarnAvatar {
+        objectName: "top-avatar"
+        anchors.centerIn: parent
+        size: 40
+        name: Shell.loginName !== "" ? Shell.loginName : "?"
+    }
+    TarnFocusRing { target: button; offset: 0; radius: width / 2 }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: button.open()
+    }
+    ToolTipText { text: button.tooltip; shown: area.containsMouse && !area.pressed }
+}
