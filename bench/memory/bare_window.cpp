@@ -1,11 +1,13 @@
 // The bare side of the idle memory benchmark: a Qt Quick window with one text, settled for the
 // same time as the app, reading its own memory the same way. It links Qt alone.
-// TARN_BENCH_BARE_SMAPS=<file> keeps a copy of its mappings at the sample.
+// TARN_BENCH_BARE_SMAPS=<file> keeps a copy of its mappings at the sample; QT_QUICK_BACKEND
+// chooses its renderer as for any Qt Quick program.
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -34,6 +36,8 @@ int main(int argc, char* argv[]) {
   }
   const QRegularExpression rss(QStringLiteral("^Rss:\\s+(\\d+)"), QRegularExpression::MultilineOption);
   const QRegularExpression pss(QStringLiteral("^Pss:\\s+(\\d+)"), QRegularExpression::MultilineOption);
-  std::printf("rss_kb=%ld pss_kb=%ld\n", rss.match(text).captured(1).toLong(), pss.match(text).captured(1).toLong());
+  const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+  std::printf("rss_kb=%ld pss_kb=%ld backend=%s\n", rss.match(text).captured(1).toLong(),
+              pss.match(text).captured(1).toLong(), software ? "software" : window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL ? "opengl" : "other");
   return 0;
 }
