@@ -13,6 +13,7 @@
 //                                     TARN_BENCH_HOLD_MS=<ms> keeps it running after the sample
 //                                     (for heaptrack with heap_by_part.py, or code_residency.py)
 //   TARN_BENCH_BARE_SMAPS=<file>      the bare side's mappings, to set beside the app's
+//   TARN_BENCH_SHOT=<file.png>        with --app: the window as drawn at the sample
 //
 // Without DISPLAY, run it under xvfb-run; QT_QPA_PLATFORM=offscreen works too (both sides
 // then render in software the same way).
@@ -213,6 +214,8 @@ int runApp() {
   idle(kSettleMs);
   const Sample sample = readSelf();
   diagnose(window);
+  // What this renderer drew, to set beside the other one's.
+  if (const QString shot = qEnvironmentVariable("TARN_BENCH_SHOT"); !shot.isEmpty()) window->grabWindow().save(shot);
   report(sample, window);
   // A heap profiler attached to this side reads what is alive at the sample when the process
   // is stopped during this pause.
