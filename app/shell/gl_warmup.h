@@ -15,9 +15,9 @@ enum class SceneGraphChoice { qtDefault, software };
 
 // What the machine offers, read without creating a graphics context.
 struct GraphicsProbe {
-  QString rendererSetting;  // TARN_RENDERER: "software", "gpu" or empty
-  bool qtBackendSet = false;  // QT_QUICK_BACKEND or QSG_RHI_BACKEND given
-  bool mesaForcedSoftware = false;  // LIBGL_ALWAYS_SOFTWARE, or GALLIUM_DRIVER naming a rasteriser
+  QString rendererSetting;           // TARN_RENDERER: "software", "gpu" or empty
+  bool qtBackendSet = false;         // QT_QUICK_BACKEND or QSG_RHI_BACKEND given
+  bool mesaForcedSoftware = false;   // LIBGL_ALWAYS_SOFTWARE, or GALLIUM_DRIVER naming a rasteriser
   bool gpuDeviceAccessible = false;  // a DRM render node or the NVIDIA control device we may open
 };
 

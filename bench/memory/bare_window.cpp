@@ -7,11 +7,12 @@
 #include <QtCore/QTimer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
-#include <QtQuick/QSGRendererInterface>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+
+#include "bench/memory/renderer_name.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -36,8 +37,7 @@ int main(int argc, char* argv[]) {
   }
   const QRegularExpression rss(QStringLiteral("^Rss:\\s+(\\d+)"), QRegularExpression::MultilineOption);
   const QRegularExpression pss(QStringLiteral("^Pss:\\s+(\\d+)"), QRegularExpression::MultilineOption);
-  const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
   std::printf("rss_kb=%ld pss_kb=%ld backend=%s\n", rss.match(text).captured(1).toLong(),
-              pss.match(text).captured(1).toLong(), software ? "software" : window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL ? "opengl" : "other");
+              pss.match(text).captured(1).toLong(), rendererName(window));
   return 0;
 }

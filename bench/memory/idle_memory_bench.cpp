@@ -31,7 +31,6 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
-#include <QtQuick/QSGRendererInterface>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -46,6 +45,7 @@
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "bench/memory/renderer_name.h"
 
 namespace {
 
@@ -143,8 +143,7 @@ void diagnose(QQuickWindow* window) {
 }
 
 void report(const Sample& s, QQuickWindow* window) {
-  const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
-  std::printf("rss_kb=%ld pss_kb=%ld backend=%s\n", s.rssKb, s.pssKb, software ? "software" : window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL ? "opengl" : "other");
+  std::printf("rss_kb=%ld pss_kb=%ld backend=%s\n", s.rssKb, s.pssKb, rendererName(window));
   std::fflush(stdout);
 }
 
@@ -286,8 +285,8 @@ int runBoth(const QString& self) {
   const double app = median(sides[2].rss) / 1024.0, appP = median(sides[2].pss) / 1024.0;
   for (size_t b = 0; b < 2; ++b) {
     const double br = median(sides[b].rss) / 1024.0, bp = median(sides[b].pss) / 1024.0;
-    std::printf("  app - %-28s %8.1f   %8.1f       (ratio %.2f; budget %.0f resident: %s)\n", sides[b].title,
-                app - br, appP - bp, app / br, kBudgetMb, app - br <= kBudgetMb ? "within" : "over");
+    std::printf("  app - %-28s %8.1f   %8.1f       (ratio %.2f; budget %.0f resident: %s)\n", sides[b].title, app - br,
+                appP - bp, app / br, kBudgetMb, app - br <= kBudgetMb ? "within" : "over");
   }
   return 0;
 }

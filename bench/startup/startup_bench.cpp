@@ -109,7 +109,8 @@ int main(int argc, char* argv[]) {
     if (bs.firstFrame) bareSoftware.push_back(*bs.firstFrame);
     if (a.firstFrame) frame.push_back(*a.firstFrame);
     if (a.form) form.push_back(*a.form);
-    out << QStringLiteral("run %1: bare first frame %2 ms (software renderer %3 ms), TarnPhone first frame %4 ms, form %5 ms")
+    out << QStringLiteral(
+               "run %1: bare first frame %2 ms (software renderer %3 ms), TarnPhone first frame %4 ms, form %5 ms")
                .arg(i + 1)
                .arg(b.firstFrame.value_or(-1))
                .arg(bs.firstFrame.value_or(-1))
