@@ -205,7 +205,8 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   // Real start-up time for the trace lines bench/startup reads; no rule is timed by it.
   QElapsedTimer since;
   since.start();
-  GlDriverWarmup glDriver;
+  // Before any window: the choice holds for the whole process.
+  GlDriverWarmup glDriver(applySceneGraphChoice());
   // The scene graph sizes its image atlas by the window (2048×1024 here), and a software
   // renderer holds all of it from the first icon on; the app's images are small.
   for (const char* var : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"})

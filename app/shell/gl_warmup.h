@@ -1,6 +1,9 @@
 #pragma once
-// Loads the system's OpenGL driver on a thread of its own while the app builds its services,
-// so that the window's first frame does not wait for it on the UI thread.
+// Chooses how Qt Quick draws before the first window exists, and loads the system's OpenGL
+// driver on a thread of its own while the app builds its services, so that the window's first
+// frame does not wait for it on the UI thread.
+
+#include <QtCore/QString>
 
 #include <memory>
 
@@ -8,9 +11,27 @@ class QThread;
 
 namespace tarn::shell {
 
+enum class SceneGraphChoice { qtDefault, software };
+
+// What the machine offers, read without creating a graphics context.
+struct GraphicsProbe {
+  QString rendererSetting;           // TARN_RENDERER: "software", "gpu" or empty
+  bool qtBackendSet = false;         // QT_QUICK_BACKEND or QSG_RHI_BACKEND given
+  bool mesaForcedSoftware = false;   // LIBGL_ALWAYS_SOFTWARE, or GALLIUM_DRIVER naming a rasteriser
+  bool gpuDeviceAccessible = false;  // a DRM render node or the NVIDIA control device we may open
+};
+
+GraphicsProbe probeGraphics();
+// Without a usable GPU an OpenGL driver would draw on the CPU (llvmpipe) anyway, at the cost of
+// its shader compiles and heap; Qt Quick's own software renderer then draws the same screens.
+SceneGraphChoice chooseSceneGraph(const GraphicsProbe& probe);
+// Applies the choice for this process; call before the first Qt Quick window is created.
+SceneGraphChoice applySceneGraphChoice();
+
 class GlDriverWarmup {
  public:
-  GlDriverWarmup();  // starts the thread where the window will draw with OpenGL on X11
+  // Starts the thread where the window will draw with OpenGL on X11.
+  explicit GlDriverWarmup(SceneGraphChoice choice);
   ~GlDriverWarmup();
   GlDriverWarmup(const GlDriverWarmup&) = delete;
   GlDriverWarmup& operator=(const GlDriverWarmup&) = delete;

@@ -1,6 +1,7 @@
 // The bare side of the idle memory benchmark: a Qt Quick window with one text, settled for the
 // same time as the app, reading its own memory the same way. It links Qt alone.
-// TARN_BENCH_BARE_SMAPS=<file> keeps a copy of its mappings at the sample.
+// TARN_BENCH_BARE_SMAPS=<file> keeps a copy of its mappings at the sample; QT_QUICK_BACKEND
+// chooses its renderer as for any Qt Quick program.
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
@@ -10,6 +11,8 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+
+#include "bench/memory/renderer_name.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -34,6 +37,7 @@ int main(int argc, char* argv[]) {
   }
   const QRegularExpression rss(QStringLiteral("^Rss:\\s+(\\d+)"), QRegularExpression::MultilineOption);
   const QRegularExpression pss(QStringLiteral("^Pss:\\s+(\\d+)"), QRegularExpression::MultilineOption);
-  std::printf("rss_kb=%ld pss_kb=%ld\n", rss.match(text).captured(1).toLong(), pss.match(text).captured(1).toLong());
+  std::printf("rss_kb=%ld pss_kb=%ld backend=%s\n", rss.match(text).captured(1).toLong(),
+              pss.match(text).captured(1).toLong(), rendererName(window));
   return 0;
 }

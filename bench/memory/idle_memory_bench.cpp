@@ -1,16 +1,19 @@
 // Idle memory: the app signed in to the stand-in server and left alone, against a bare Qt Quick
 // window on the same display. Each side runs in a fresh process of this program (so neither
 // inherits the other's heap); the parent alternates them, takes medians and prints the ratio
-// and the distance to the budget (bare + 50 MB resident).
+// and the distance to the budget (bare + 50 MB resident). The bare window runs as Qt chooses
+// and again on the software renderer; each line names the renderer it drew with.
 //
-//   bench_idle_memory                 runs both sides TARN_BENCH_RUNS times (default 3)
-//   bench_idle_memory --app           the app's side; prints "rss_kb=N pss_kb=N"
+//   bench_idle_memory                 runs the sides TARN_BENCH_RUNS times (default 3)
+//   bench_idle_memory --app           the app's side; prints "rss_kb=N pss_kb=N backend=B"
+//   TARN_RENDERER=gpu|software        passed on to the app's side (its renderer choice)
 //   bench_bare_window                 the bare side (links Qt Quick alone), same output
 //   TARN_BENCH_SMAPS=<file>, TARN_BENCH_CENSUS=1 with --app: the app's mappings at the sample,
 //                                     and its objects by class and its largest hidden parts;
 //                                     TARN_BENCH_HOLD_MS=<ms> keeps it running after the sample
 //                                     (for heaptrack with heap_by_part.py, or code_residency.py)
 //   TARN_BENCH_BARE_SMAPS=<file>      the bare side's mappings, to set beside the app's
+//   TARN_BENCH_SHOT=<file.png>        with --app: the window as drawn at the sample
 //
 // Without DISPLAY, run it under xvfb-run; QT_QPA_PLATFORM=offscreen works too (both sides
 // then render in software the same way).
@@ -42,6 +45,7 @@
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "bench/memory/renderer_name.h"
 
 namespace {
 
@@ -138,8 +142,8 @@ void diagnose(QQuickWindow* window) {
     std::fprintf(stderr, "hidden %5d %s\n", hidden[i].first, qPrintable(hidden[i].second));
 }
 
-void report(const Sample& s) {
-  std::printf("rss_kb=%ld pss_kb=%ld\n", s.rssKb, s.pssKb);
+void report(const Sample& s, QQuickWindow* window) {
+  std::printf("rss_kb=%ld pss_kb=%ld backend=%s\n", s.rssKb, s.pssKb, rendererName(window));
   std::fflush(stdout);
 }
 
@@ -209,7 +213,9 @@ int runApp() {
   idle(kSettleMs);
   const Sample sample = readSelf();
   diagnose(window);
-  report(sample);
+  // What this renderer drew, to set beside the other one's.
+  if (const QString shot = qEnvironmentVariable("TARN_BENCH_SHOT"); !shot.isEmpty()) window->grabWindow().save(shot);
+  report(sample, window);
   // A heap profiler attached to this side reads what is alive at the sample when the process
   // is stopped during this pause.
   if (const int holdMs = qEnvironmentVariableIntValue("TARN_BENCH_HOLD_MS"); holdMs > 0) idle(holdMs);
@@ -218,16 +224,23 @@ int runApp() {
   return 0;
 }
 
-std::optional<Sample> runChild(const QString& program, const QStringList& arguments) {
+struct ChildSample {
+  Sample sample;
+  QString backend;
+};
+
+std::optional<ChildSample> runChild(const QString& program, const QStringList& arguments,
+                                    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QProcess child;
+  child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   child.start(program, arguments);
   if (!child.waitForFinished(90000) || child.exitCode() != 0) return std::nullopt;
   const QString out = QString::fromUtf8(child.readAllStandardOutput());
-  static const QRegularExpression line(QStringLiteral("rss_kb=(\\d+) pss_kb=(\\d+)"));
+  static const QRegularExpression line(QStringLiteral("rss_kb=(\\d+) pss_kb=(\\d+) backend=(\\w+)"));
   const auto m = line.match(out);
   if (!m.hasMatch()) return std::nullopt;
-  return Sample{m.captured(1).toLong(), m.captured(2).toLong()};
+  return ChildSample{{m.captured(1).toLong(), m.captured(2).toLong()}, m.captured(3)};
 }
 
 long median(std::vector<long> v) {
@@ -235,30 +248,46 @@ long median(std::vector<long> v) {
   return v[v.size() / 2];
 }
 
+// The bare window runs twice: as Qt chooses on this display (the figure the budget is measured
+// against) and with Qt Quick's software renderer, the app's choice where no GPU is usable.
 int runBoth(const QString& self) {
   const int runs = std::max(1, qEnvironmentVariableIntValue("TARN_BENCH_RUNS") ?: 3);
-  std::vector<long> bareRss, barePss, appRss, appPss;
+  struct Side {
+    const char* title;
+    QString program;
+    QStringList arguments;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    std::vector<long> rss, pss;
+    QString backend;
+  };
+  const QString bare = QFileInfo(self).dir().filePath(QStringLiteral("bench_bare_window"));
+  std::vector<Side> sides{{"bare Qt Quick window", bare, {}},
+                          {"bare window, software", bare, {}},
+                          {"TarnPhone signed in, idle", self, {QStringLiteral("--app")}}};
+  sides[1].env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
   for (int i = 0; i < runs; ++i) {
     // Alternating keeps a drifting machine from favouring one side.
-    const auto bare = runChild(QFileInfo(self).dir().filePath(QStringLiteral("bench_bare_window")), {});
-    const auto app = runChild(self, {QStringLiteral("--app")});
-    if (!bare || !app) {
-      std::fprintf(stderr, "run %d failed\n", i + 1);
-      return 1;
+    for (Side& side : sides) {
+      const auto got = runChild(side.program, side.arguments, side.env);
+      if (!got) {
+        std::fprintf(stderr, "run %d of %s failed\n", i + 1, side.title);
+        return 1;
+      }
+      side.rss.push_back(got->sample.rssKb);
+      side.pss.push_back(got->sample.pssKb);
+      side.backend = got->backend;
     }
-    bareRss.push_back(bare->rssKb);
-    barePss.push_back(bare->pssKb);
-    appRss.push_back(app->rssKb);
-    appPss.push_back(app->pssKb);
   }
-  const double br = median(bareRss) / 1024.0, bp = median(barePss) / 1024.0;
-  const double ar = median(appRss) / 1024.0, ap = median(appPss) / 1024.0;
-  std::printf("idle memory, medians of %d (MB)   resident   proportional\n", runs);
-  std::printf("  bare Qt Quick window           %8.1f   %8.1f\n", br, bp);
-  std::printf("  TarnPhone signed in, idle      %8.1f   %8.1f\n", ar, ap);
-  std::printf("  ratio app / bare               %8.2f   %8.2f\n", ar / br, ap / bp);
-  std::printf("  app - bare                     %8.1f   %8.1f   (budget %.0f resident: %s)\n", ar - br, ap - bp,
-              kBudgetMb, ar - br <= kBudgetMb ? "within" : "over");
+  std::printf("idle memory, medians of %d (MB)        resident   proportional   renderer\n", runs);
+  for (const Side& side : sides)
+    std::printf("  %-34s %8.1f   %8.1f       %s\n", side.title, median(side.rss) / 1024.0, median(side.pss) / 1024.0,
+                qPrintable(side.backend));
+  const double app = median(sides[2].rss) / 1024.0, appP = median(sides[2].pss) / 1024.0;
+  for (size_t b = 0; b < 2; ++b) {
+    const double br = median(sides[b].rss) / 1024.0, bp = median(sides[b].pss) / 1024.0;
+    std::printf("  app - %-28s %8.1f   %8.1f       (ratio %.2f; budget %.0f resident: %s)\n", sides[b].title, app - br,
+                appP - bp, app / br, kBudgetMb, app - br <= kBudgetMb ? "within" : "over");
+  }
   return 0;
 }
 

@@ -8,6 +8,8 @@
 // TARN_STARTUP_WARM=1: each side keeps one home for all its runs and starts once unmeasured
 // first, so the runs meet the caches a first start leaves (compiled shaders, the font copy):
 // every start after the first one on a user's machine. Without it every run is a first start.
+// The bare window runs as Qt chooses on the display and again with QT_QUICK_BACKEND=software;
+// the ratios are against the first, as before.
 // Example: xvfb-run -a dbus-run-session -- sh -c 'printf x | gnome-keyring-daemon --unlock
 //            --components=secrets >/dev/null; build/release/bin/bench_startup'
 #include <QtCore/QCoreApplication>
@@ -29,7 +31,8 @@ struct Times {
 
 // Runs one program until it printed what is waited for (or 20 s), then stops it. `home` is a
 // folder kept across runs, or none for a fresh one.
-Times runOnce(const QString& program, const QStringList& arguments, bool waitForForm, const QString& home = {}) {
+Times runOnce(const QString& program, const QStringList& arguments, bool waitForForm, const QString& home = {},
+              const QProcessEnvironment& extra = {}) {
   QTemporaryDir dir;
   const QString homePath = home.isEmpty() ? dir.filePath("home") : home;
   QDir().mkpath(homePath);
@@ -41,6 +44,7 @@ Times runOnce(const QString& program, const QStringList& arguments, bool waitFor
   env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
   env.insert("USER", QStringLiteral("tarn-bench-%1").arg(QCoreApplication::applicationPid()));
   for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) env.remove(var);
+  for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
 
   QProcess p;
   p.setProcessEnvironment(env);
@@ -86,25 +90,35 @@ int main(int argc, char* argv[]) {
   QTemporaryDir homes;
   const QString bareHome = warm ? homes.filePath("bare") : QString();
   const QString appHome = warm ? homes.filePath("app") : QString();
+  const QString softHome = warm ? homes.filePath("soft") : QString();
+  // The bare window also runs on Qt Quick's software renderer, which TarnPhone draws with where
+  // no GPU is usable.
+  QProcessEnvironment software;
+  software.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
   if (warm) {
     runOnce(QStringLiteral(TARN_STARTUP_BARE), {}, false, bareHome);
+    runOnce(QStringLiteral(TARN_STARTUP_BARE), {}, false, softHome, software);
     runOnce(QStringLiteral(TARN_STARTUP_APP), {}, true, appHome);
   }
-  std::vector<qint64> bare, frame, form;
+  std::vector<qint64> bare, bareSoftware, frame, form;
   for (int i = 0; i < runs; ++i) {
     const Times b = runOnce(QStringLiteral(TARN_STARTUP_BARE), {}, false, bareHome);
+    const Times bs = runOnce(QStringLiteral(TARN_STARTUP_BARE), {}, false, softHome, software);
     const Times a = runOnce(QStringLiteral(TARN_STARTUP_APP), {}, true, appHome);
     if (b.firstFrame) bare.push_back(*b.firstFrame);
+    if (bs.firstFrame) bareSoftware.push_back(*bs.firstFrame);
     if (a.firstFrame) frame.push_back(*a.firstFrame);
     if (a.form) form.push_back(*a.form);
-    out << QStringLiteral("run %1: bare first frame %2 ms, TarnPhone first frame %3 ms, form %4 ms")
+    out << QStringLiteral(
+               "run %1: bare first frame %2 ms (software renderer %3 ms), TarnPhone first frame %4 ms, form %5 ms")
                .arg(i + 1)
                .arg(b.firstFrame.value_or(-1))
+               .arg(bs.firstFrame.value_or(-1))
                .arg(a.firstFrame.value_or(-1))
                .arg(a.form.value_or(-1))
         << Qt::endl;
   }
-  const qint64 b = median(bare), f = median(frame), s = median(form);
+  const qint64 b = median(bare), bs = median(bareSoftware), f = median(frame), s = median(form);
   if (b <= 0 || f < 0 || s < 0) {
     out << "bench_startup: some runs showed no frame (is there a display?)" << Qt::endl;
     return 1;
@@ -118,5 +132,10 @@ int main(int argc, char* argv[]) {
              .arg(s)
              .arg(double(s) / double(b), 0, 'f', 2)
       << Qt::endl;
+  if (bs > 0)
+    out << QStringLiteral("bare window on the software renderer: first frame %1 ms; form against it %2x")
+               .arg(bs)
+               .arg(double(s) / double(bs), 0, 'f', 2)
+        << Qt::endl;
   return 0;
 }

@@ -52,7 +52,14 @@ Item {
             y: parent.height - height
             width: parent.width
             height: tabs.height
-            TarnTabBar { id: tabs; width: parent.width; items: frame.items; selectedIndex: frame.selectedIndex; bottomInset: frame.bottomInset; onSelect: (i) => frame.select(i) }
+            // Built only while it shows: a wide window never needs it.
+            TarnPartSlot {
+                id: tabs
+                width: parent.width
+                fillsWidth: true
+                active: frame.compact && !TarnTheme.liquid
+                sourceComponent: TarnTabBar { items: frame.items; selectedIndex: frame.selectedIndex; bottomInset: frame.bottomInset; onSelect: (i) => frame.select(i) }
+            }
         }
     }
     Item {
