@@ -5,21 +5,18 @@
 #include "app/contacts/people_screen_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
+#include "app/recents/starred.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QSet>
 
+#include <algorithm>
+
 namespace tarn::contacts {
 
-QStringList contactNumbers(const BookContact& contact) {
-  QStringList out;
-  if (!contact.phone.trimmed().isEmpty()) out.append(contact.phone);
-  if (!contact.mobile.trimmed().isEmpty()) out.append(contact.mobile);
-  return out;
-}
-
 QList<FavouriteTile> favouriteTiles(const QList<DirectoryEntry>& directory, const DirectoryPresenceState& presence,
-                                    const FavouritesState& favourites, const QHash<QString, BookContact>& contacts) {
+                                    const FavouritesState& favourites, const QHash<QString, BookContact>& contacts,
+                                    const QStringList& starredNumbers) {
   QHash<QString, const DirectoryEntry*> byId;
   for (const DirectoryEntry& e : directory) byId.insert(e.userId, &e);
   QList<FavouriteTile> out;
@@ -44,6 +41,12 @@ QList<FavouriteTile> favouriteTiles(const QList<DirectoryEntry>& directory, cons
     if (numbers.isEmpty()) continue;
     add({QStringLiteral("contact-") + item.id, QStringLiteral("contact"), item.id, c->shownName(), numbers.first(),
          QString(), bookName(c->book)});
+  }
+  for (const QString& number : starredNumbers) {
+    const auto owner = std::find_if(directory.begin(), directory.end(),
+                                    [&number](const DirectoryEntry& e) { return e.extension == number; });
+    const QString label = owner != directory.end() && !owner->name.isEmpty() ? owner->name : number;
+    add({QStringLiteral("number-") + number, QStringLiteral("number"), number, label, number, QString(), QString()});
   }
   return out;
 }
@@ -99,6 +102,13 @@ void FavouritesRowState::start() {
     followContacts();
     rebuild();
   });
+  // The numbers starred on the starred panel; while its state cannot be read there are none.
+  watch(recents::starredProvider, [this](const platform::AsyncValue<recents::StarredState>& v) {
+    const QStringList numbers = v.hasValue() ? v.value().favourites : QStringList();
+    if (numbers == starredNumbers_) return;
+    starredNumbers_ = numbers;
+    rebuild();
+  });
 }
 
 void FavouritesRowState::followContacts() {
@@ -128,7 +138,7 @@ void FavouritesRowState::followContacts() {
 }
 
 void FavouritesRowState::rebuild() {
-  tiles_->setItems(favouriteTiles(directory_, presence_, favourites_, contacts_));
+  tiles_->setItems(favouriteTiles(directory_, presence_, favourites_, contacts_, starredNumbers_));
   emit changed();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The favourites row at the top of the colleague list: a tile per favourite colleague with an
-// extension (their presence mark; a tap opens them) and per starred contact with a number (a tap
-// opens the contact), in the favourites' order.
+// extension (their presence mark; a tap opens them), per starred contact with a number (a tap
+// opens the contact), in the favourites' order, then per number starred on the starred panel
+// (named after the colleague with that extension, no mark; a tap dials it).
 //
 // contactByIdProvider(id): the company phonebook's contact with the id, else the personal
 // book's, else none (never fails). Auto-disposed when no row watches it.
@@ -25,24 +26,23 @@
 
 namespace tarn::contacts {
 
-// A contact's numbers that are not blank: its phone, then its mobile, as stored.
-QStringList contactNumbers(const BookContact& contact);
-
 struct FavouriteTile {
-  QString tileKey;  // "colleague-" or "contact-" followed by the id
-  QString kind;     // "colleague" or "contact"
+  QString tileKey;  // "colleague-", "contact-" or "number-" followed by the id
+  QString kind;     // "colleague", "contact" or "number"
   QString id;
   QString label;
   QString number;
-  QString dot;   // the colleague's presence mark; "" for a contact
+  QString dot;   // the colleague's presence mark; "" for a contact or a number
   QString book;  // the contact's book name; "" for a colleague
   bool operator==(const FavouriteTile&) const = default;
 };
 
 // The tiles for these inputs: colleagues without an extension, and contacts not read yet or
-// without a number, have none.
+// without a number, have none. A starred number that is also a favourite colleague's extension
+// gives a second tile.
 QList<FavouriteTile> favouriteTiles(const QList<DirectoryEntry>& directory, const DirectoryPresenceState& presence,
-                                    const FavouritesState& favourites, const QHash<QString, BookContact>& contacts);
+                                    const FavouritesState& favourites, const QHash<QString, BookContact>& contacts,
+                                    const QStringList& starredNumbers = {});
 
 extern const platform::Family<QString, platform::FutureProvider<std::optional<BookContact>>> contactByIdProvider;
 
@@ -72,6 +72,7 @@ class FavouritesRowState : public platform::ViewModel {
   DirectoryPresenceState presence_;
   FavouritesState favourites_;
   QHash<QString, BookContact> contacts_;
+  QStringList starredNumbers_;
   std::map<QString, platform::Subscription> contactWatches_;
   std::unique_ptr<platform::KeyedListModel<FavouriteTile>> tiles_;
 };

@@ -1,6 +1,7 @@
 #include "app/contacts/people_screen_state.h"
 
 #include "app/contacts/app_repository.h"
+#include "app/contacts/phonebook.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
@@ -147,6 +148,12 @@ void PeopleScreenState::start() {
   watch(vipCallersProvider, [this](const VipCallersState& v) {
     vip_ = v;
     emit personChanged();
+  });
+  watch(canManageCompanyPhonebookProvider, [this](const platform::AsyncValue<bool>& v) {
+    const bool now = v.hasValue() && v.value();
+    if (now == canManagePhonebook_) return;
+    canManagePhonebook_ = now;
+    emit queryChanged();
   });
   watch(myStatusProvider, [this](const MyStatusView& v) {
     const StatusDefinition* d = v.value ? inForceDefinition(*v.value) : nullptr;

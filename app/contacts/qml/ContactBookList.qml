@@ -88,7 +88,7 @@ Item {
         variant: "secondary"
         icon: TarnIcons.plus
         label: Texts.t("app.contacts.add")
-        onClicked: Shell.push("/contacts/" + root.book + "/new")
+        onClicked: Shell.push("/contacts/" + books.newContactBook + "/new")
     }
     TarnSkeletonList {
         objectName: "people-skeleton"

@@ -220,7 +220,7 @@ TEST_F(PersonPagesWindow, AColleagueSavedToTheContactsIsBlockedFromTheContactsPa
 
   // Pointer: the more menu's block fills the blocklist's sheet for the number; Save stores it.
   ASSERT_TRUE(shell->go(QStringLiteral("/contacts/personal/") + saved->id));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-first-input")) == "Anna"; }));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Anna Berg"; }));
   ASSERT_TRUE(shown(QStringLiteral("contact-more")));
   screenshots(QStringLiteral("contact"));
   click(QStringLiteral("contact-more"));
@@ -248,8 +248,8 @@ TEST_F(PersonPagesWindow, AColleagueSavedToTheContactsIsBlockedFromTheContactsPa
   EXPECT_EQ(sent[0].value("pattern").toString(), "+4917012345");
   EXPECT_EQ(sent[0].value("source").toString(), "contact");
   EXPECT_EQ(sent[0].value("kind").toString(), "number");
-  // The contact's page stays, its form untouched.
-  EXPECT_EQ(textOf(QStringLiteral("contact-first-input")), "Anna");
+  // The contact's page stays.
+  EXPECT_EQ(textOf(QStringLiteral("contact-name")), "Anna Berg");
 
   // Keyboard: the more button opens the menu, Return chooses block, Escape leaves the sheet.
   item(QStringLiteral("contact-more"))->forceActiveFocus(Qt::TabFocusReason);
@@ -263,7 +263,7 @@ TEST_F(PersonPagesWindow, AColleagueSavedToTheContactsIsBlockedFromTheContactsPa
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("block-editor")));
   EXPECT_EQ(blockRequests().size(), 1);
-  EXPECT_TRUE(shown(QStringLiteral("contact-editor")));
+  EXPECT_TRUE(shown(QStringLiteral("contact-page")));
 }
 
 // A colleague's page ends with the calls with their numbers and the last message of the direct
@@ -316,7 +316,7 @@ TEST_F(PersonPagesWindow, TheRecentCallsAndTheLastMessageOfAColleagueAndAContact
       tarn::contacts::ContactFormValues{QStringLiteral("+4917099999"), QStringLiteral("Rita"), QStringLiteral("Roth")},
       tarn::contacts::ContactBook::personal));
   ASSERT_TRUE(shell->go(QStringLiteral("/contacts/personal/") + saved.id));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-first-input")) == "Rita"; }));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Rita Roth"; }));
   // The history has a rejected call from the number: an incoming one without talk time.
   ASSERT_TRUE(shown(QStringLiteral("person-recent-cdr-1005")));
   EXPECT_EQ(item(QStringLiteral("person-recent-cdr-1005"))->property("subtitle").toString(), "Incoming");
@@ -384,8 +384,8 @@ TEST_F(PersonPagesWindow, TheFavouritesRowOpensAStarredColleagueAndAStarredConta
   ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("favourite-tile-contact-") + rita.id); }))
       << focusName().toStdString();
   key(Qt::Key_Return);
-  ASSERT_TRUE(shown(QStringLiteral("contact-editor")));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-first-input")) == "Rita"; }));
+  ASSERT_TRUE(shown(QStringLiteral("contact-page")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Rita Roth"; }));
   EXPECT_EQ(location(), "/contacts/personal/" + rita.id);
 }
 
