@@ -7,8 +7,8 @@
 #include "app/platform/state/view_model.h"
 #include "app/types/enums/platform_call_enums.h"
 
-#include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
+#include <QtCore/QString>
 
 #include <QCoro/QCoroTask>
 

@@ -12,6 +12,7 @@
 #include "app/recents/call_blocks.h"
 #include "app/recents/call_placer.h"
 #include "app/recents/recents_providers.h"
+#include "app/recents/starred.h"
 #include "app/types/state/me_profile_state.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
@@ -340,8 +341,9 @@ TEST_F(PersonPagesWindow, TheRecentCallsAndTheLastMessageOfAColleagueAndAContact
 }
 
 // The favourites above the colleague list: a starred colleague's tile opens their page by
-// pointer and by keyboard (Tab, Right, Return), a starred contact's tile its page; the
-// row steps aside while a search is typed.
+// pointer and by keyboard (Tab, Right, Return), a starred contact's tile its page, a number
+// starred on the starred panel dials (pointer and Return); the row steps aside while a search
+// is typed.
 TEST_F(PersonPagesWindow, TheFavouritesRowOpensAStarredColleagueAndAStarredContact) {
   ASSERT_NO_FATAL_FAILURE(openPeople());
   EXPECT_FALSE(showsNow(QStringLiteral("people-favourites-row")));
@@ -387,6 +389,29 @@ TEST_F(PersonPagesWindow, TheFavouritesRowOpensAStarredColleagueAndAStarredConta
   ASSERT_TRUE(shown(QStringLiteral("contact-page")));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Rita Roth"; }));
   EXPECT_EQ(location(), "/contacts/personal/" + rita.id);
+  ASSERT_TRUE(shell->router().pop());
+
+  // A number starred on the starred panel follows, named by itself, and dials when chosen.
+  auto placer = std::make_shared<DialRecorder>();
+  container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
+  ASSERT_TRUE(waitUntil([&] { return container().read(tarn::recents::starredProvider).hasValue(); }));
+  ASSERT_EQ(
+      tarn::test::runTask(
+          container().readNotifier(tarn::recents::starredProvider).addNumber(QStringLiteral("+41 44 000 10 00"), {})),
+      tarn::recents::StarredAdd::ok);
+  const QString number = container().read(tarn::recents::starredProvider).value().favourites.value(0);
+  ASSERT_FALSE(number.isEmpty());
+  const QString tile = QStringLiteral("favourite-tile-number-") + number;
+  ASSERT_TRUE(shown(tile));
+  screenshots(QStringLiteral("favourites-number"));
+  click(tile);
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{number}; }))
+      << placer->dialled.join(',').toStdString();
+  item(tile)->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused(tile));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 2; }));
+  EXPECT_EQ(location(), "/home");
 }
 
 // A colleague's row calls and messages them from its buttons; its quick actions (the menu key)
