@@ -3,6 +3,7 @@
 #include "app/auth/auth_providers.h"
 #include "app/auth/auth_state.h"
 #include "app/contacts/people_screen_state.h"
+#include "app/contacts/vip_callers.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/recents/starred.h"
@@ -73,6 +74,85 @@ const platform::Family<QString, platform::FutureProvider<std::optional<BookConta
       };
     },
     platform::Retention::autoDispose);
+
+namespace {
+QString digitsOf(const QString& text) {
+  QString out;
+  for (const QChar c : text)
+    if (c >= u'0' && c <= u'9') out.append(c);
+  return out;
+}
+}  // namespace
+
+QHash<QString, QString> extensionPresenceDots(const QList<DirectoryEntry>& directory,
+                                              const DirectoryPresenceState& presence) {
+  QHash<QString, QString> out;
+  for (const DirectoryEntry& e : directory) {
+    const QString digits = digitsOf(e.extension);
+    if (digits.isEmpty()) continue;
+    const auto p = presence.presence.constFind(e.userId);
+    out.insert(digits, presenceDot(p == presence.presence.constEnd() ? nullptr : &*p));
+  }
+  return out;
+}
+
+QString numbersPresenceDot(const QStringList& numbers, const QHash<QString, QString>& dots) {
+  for (const QString& n : numbers) {
+    const QString digits = digitsOf(n);
+    if (!digits.isEmpty() && dots.contains(digits)) return dots.value(digits);
+  }
+  return {};
+}
+
+ContactExtrasState::ContactExtrasState(QObject* parent) : platform::ViewModel(parent) {}
+
+ContactExtrasState::~ContactExtrasState() { releaseSubscriptions(); }
+
+void ContactExtrasState::setNumbers(const QStringList& numbers) {
+  if (numbers == numbers_) return;
+  numbers_ = numbers;
+  emit changed();
+}
+
+void ContactExtrasState::start() {
+  if (started_) return;
+  started_ = true;
+  watch(colleagueDirectoryProvider, [this](const ColleagueDirectoryState& s) {
+    directory_ = s.entries;
+    rebuildDots();
+  });
+  watch(directoryPresenceProvider, [this](const DirectoryPresenceState& s) {
+    presence_ = s;
+    rebuildDots();
+  });
+  watch(vipCallersProvider, [this](const VipCallersState& v) {
+    vipLoaded_ = v.loaded;
+    vipCallers_ = v.callers;
+    emit changed();
+  });
+}
+
+void ContactExtrasState::rebuildDots() {
+  QHash<QString, QString> next = extensionPresenceDots(directory_, presence_);
+  if (next == dots_) return;
+  dots_ = std::move(next);
+  emit changed();
+}
+
+QString ContactExtrasState::vipNumber() const {
+  if (!vipLoaded_ || numbers_.isEmpty()) return {};
+  return recents::normaliseVipNumber(numbers_.first()).value_or(QString());
+}
+
+bool ContactExtrasState::vip() const {
+  const QString n = vipNumber();
+  return !n.isEmpty() && vipCallers_.contains(n);
+}
+
+void ContactExtrasState::toggleVip() {
+  const QString number = vipNumber();
+  if (started_ && !number.isEmpty()) toggleVipCaller(container(), number);
+}
 
 FavouritesRowState::FavouritesRowState(QObject* parent)
     : platform::ViewModel(parent),

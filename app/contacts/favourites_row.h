@@ -46,6 +46,49 @@ QList<FavouriteTile> favouriteTiles(const QList<DirectoryEntry>& directory, cons
 
 extern const platform::Family<QString, platform::FutureProvider<std::optional<BookContact>>> contactByIdProvider;
 
+// Colleagues' presence marks by the digits of their extension (a later colleague with the same
+// digits wins; an extension without digits gives none).
+QHash<QString, QString> extensionPresenceDots(const QList<DirectoryEntry>& directory,
+                                              const DirectoryPresenceState& presence);
+// The mark of the colleague whose extension's digits are those of the first of the numbers that
+// has one; "" when none matches.
+QString numbersPresenceDot(const QStringList& numbers, const QHash<QString, QString>& dots);
+
+// What a stored contact's page shows beside the contact itself: the presence mark of the
+// colleague whose extension the contact's number is, and the VIP switch of its first number.
+class ContactExtrasState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QStringList numbers READ numbers WRITE setNumbers NOTIFY changed)
+  Q_PROPERTY(QString dot READ dot NOTIFY changed)
+  // The first number as a VIP caller's number; "" when it cannot be one or the list is not read.
+  Q_PROPERTY(QString vipNumber READ vipNumber NOTIFY changed)
+  Q_PROPERTY(bool vip READ vip NOTIFY changed)
+
+ public:
+  explicit ContactExtrasState(QObject* parent = nullptr);
+  ~ContactExtrasState() override;
+  QStringList numbers() const { return numbers_; }
+  void setNumbers(const QStringList& numbers);
+  QString dot() const { return numbersPresenceDot(numbers_, dots_); }
+  QString vipNumber() const;
+  bool vip() const;
+  Q_INVOKABLE void start();
+  Q_INVOKABLE void toggleVip();
+
+ signals:
+  void changed();
+
+ private:
+  void rebuildDots();
+  bool started_ = false;
+  QStringList numbers_;
+  QList<DirectoryEntry> directory_;
+  DirectoryPresenceState presence_;
+  QHash<QString, QString> dots_;
+  QStringList vipCallers_;
+  bool vipLoaded_ = false;
+};
+
 class FavouritesRowState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QObject* tiles READ tilesObject CONSTANT)

@@ -261,12 +261,7 @@ void PeopleScreenState::reload() {
 void PeopleScreenState::toggleVip() {
   const QString number = person().value(QStringLiteral("vipNumber")).toString();
   if (!started_ || number.isEmpty()) return;
-  platform::detach(
-      [](platform::ProviderContainer* c, QString n) -> QCoro::Task<void> {
-        QCoro::Task<bool> toggling = c->readNotifier(vipCallersProvider).toggle(n);
-        (void)co_await std::move(toggling);
-      }(&container(), number),
-      QStringLiteral("[contacts] vip"));
+  toggleVipCaller(container(), number);
 }
 
 void PeopleScreenState::ensurePhoto(const QString& userId) {

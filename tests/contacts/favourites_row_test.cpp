@@ -87,4 +87,25 @@ TEST(FavouritesRowRules, StarredNumbersFollowNamedByTheColleagueWithThatExtensio
   EXPECT_EQ(tiles[3].label, " 212");
 }
 
+// A contact's number whose digits are a colleague's extension shows that colleague's mark: the
+// first number with a match counts, a later colleague with the same digits wins.
+TEST(FavouritesRowRules, AContactNumberShowsThePresenceOfTheColleagueWithThoseDigits) {
+  const QList<DirectoryEntry> directory{colleague("u-ines", "Ines", "123"), colleague("u-old", "Old", "20-4"),
+                                        colleague("u-bram", "Bram", "204"), colleague("u-none", "None", "ext")};
+  DirectoryPresenceState presence;
+  DirectoryPresence away;
+  away.status = PresenceStatus::away;
+  presence.presence.insert("u-ines", away);
+  DirectoryPresence dnd;
+  dnd.status = PresenceStatus::doNotDisturb;
+  presence.presence.insert("u-bram", dnd);
+  const QHash<QString, QString> dots = extensionPresenceDots(directory, presence);
+  EXPECT_EQ(dots.size(), 2);
+  EXPECT_EQ(numbersPresenceDot({"12-3"}, dots), "away");
+  EXPECT_EQ(numbersPresenceDot({"+49 30 999", "204"}, dots), "dnd");
+  EXPECT_EQ(numbersPresenceDot({"1234"}, dots), "");
+  EXPECT_EQ(numbersPresenceDot({}, dots), "");
+  EXPECT_EQ(numbersPresenceDot({"123"}, {}), "");
+}
+
 }  // namespace

@@ -7,8 +7,9 @@ import Tarn.Design
 import Tarn.Recents
 import Tarn.Shell
 
-// Route "/contacts/:book/:id": one stored contact. Its name, company and book, calls and star,
-// one row per number, e-mail and notes, and the calls with its numbers. The edit button and the
+// Route "/contacts/:book/:id": one stored contact. Its name, company and book (and the presence
+// of the colleague whose extension its number is), calls and star, one row per number, e-mail
+// and notes, the VIP switch of its first number, and the calls with its numbers. The edit button and the
 // delete item show only where the user may change the contact; a delete asks first.
 Item {
     id: root
@@ -36,7 +37,12 @@ Item {
         onStarResult: (textKey, name, failed) => root.toast(Texts.t(textKey, { name: name.trim() }))
     }
     ContactBlockState { id: blocking }
+    ContactExtrasState {
+        id: extras
+        numbers: contact.numbers.map((n) => n.number)
+    }
     Component.onCompleted: {
+        extras.start()
         starring.start()
         contact.open(root.book, root.contactId)
     }
@@ -61,6 +67,7 @@ Item {
             visible: contact.found
             size: 96
             name: contact.displayName
+            presence: extras.dot
         }
         TarnLabel {
             objectName: "contact-name"
@@ -158,10 +165,19 @@ Item {
                 subtitle: Texts.t("app.contacts.field.notes")
             }
         }
+        TarnSwitchRow {
+            objectName: "contact-vip"
+            width: parent.width
+            visible: contact.found && extras.vipNumber !== ""
+            title: Texts.t("app.people.vip.title")
+            subtitle: Texts.t("app.people.vip.hint")
+            value: extras.vip
+            onChanged: extras.toggleVip()
+        }
         PersonActivitySections {
             width: parent.width
             visible: contact.found
-            numbers: contact.numbers.map((n) => n.number)
+            numbers: extras.numbers
         }
     }
     Row {

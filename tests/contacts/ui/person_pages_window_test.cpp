@@ -6,6 +6,7 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/favourites.h"
 #include "app/contacts/phonebook.h"
+#include "app/contacts/vip_callers.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/state/view_model.h"
@@ -338,6 +339,39 @@ TEST_F(PersonPagesWindow, TheRecentCallsAndTheLastMessageOfAColleagueAndAContact
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return container().read(tarn::contacts::favouritesProvider).isContact(saved.id); }));
   ASSERT_TRUE(waitUntil([&] { return star->property("label").toString() == "Remove from favourites"; }));
+}
+
+// A stored contact whose number is a colleague's extension shows that colleague's presence on
+// its page; its VIP switch puts the number among the VIP callers by pointer and takes it out by
+// keyboard.
+TEST_F(PersonPagesWindow, AContactsPageShowsThePresenceBehindItsNumberAndItsVipSwitch) {
+  ASSERT_NO_FATAL_FAILURE(openPeople());
+  std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
+  const tarn::contacts::BookContact desk = tarn::test::runTask(tarn::contacts::createContact(
+      api, tarn::contacts::ContactFormValues{QStringLiteral("2 04"), QStringLiteral("Support"), QStringLiteral("desk")},
+      tarn::contacts::ContactBook::personal));
+  ASSERT_TRUE(shell->go(QStringLiteral("/contacts/personal/") + desk.id));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Support desk"; }));
+  // Inès Moreau has the extension 204 and is away.
+  ASSERT_TRUE(waitUntil([&] {
+    return item(QStringLiteral("contact-avatar"))->property("presence").toString() == "away";
+  })) << item(QStringLiteral("contact-avatar"))->property("presence").toString().toStdString();
+  ASSERT_TRUE(shown(QStringLiteral("contact-vip")));
+  ASSERT_NO_FATAL_FAILURE(screenshotsAt(QStringLiteral("contact-vip"), QStringLiteral("contact-vip")));
+
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("contact-vip")));
+  click(QStringLiteral("contact-vip"));
+  ASSERT_TRUE(waitUntil([&] {
+    return container().read(tarn::contacts::vipCallersProvider).callers.contains("204") &&
+           item(QStringLiteral("contact-vip"))->property("value").toBool();
+  })) << container().read(tarn::contacts::vipCallersProvider).callers.join(',').toStdString();
+  item(QStringLiteral("contact-vip"))->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused(QStringLiteral("contact-vip")));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] {
+    return !container().read(tarn::contacts::vipCallersProvider).callers.contains("204") &&
+           !item(QStringLiteral("contact-vip"))->property("value").toBool();
+  }));
 }
 
 // The favourites above the colleague list: a starred colleague's tile opens their page by
