@@ -22,7 +22,8 @@ ContactRow contactRow(const BookContact& c) {
                     c.id,
                     c.displayName,
                     parts.join(QStringLiteral(" · ")),
-                    c.phone.trimmed()};
+                    c.phone.trimmed(),
+                    c.mobile.trimmed()};
 }
 
 ContactBookListState::ContactBookListState(QObject* parent)
@@ -33,8 +34,8 @@ ContactBookListState::ContactBookListState(QObject* parent)
               platform::listRole("rowKey", &ContactRow::key), platform::listRole("book", &ContactRow::book),
               platform::listRole("contactId", &ContactRow::id),
               platform::listRole("displayName", &ContactRow::displayName),
-              platform::listRole("details", &ContactRow::subtitle), platform::listRole("phone", &ContactRow::phone)})) {
-}
+              platform::listRole("details", &ContactRow::subtitle), platform::listRole("phone", &ContactRow::phone),
+              platform::listRole("mobile", &ContactRow::mobile)})) {}
 
 ContactBookListState::~ContactBookListState() {
   *alive_ = false;

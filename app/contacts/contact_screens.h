@@ -29,6 +29,7 @@ struct ContactRow {
   QString displayName;
   QString subtitle;
   QString phone;
+  QString mobile;
   bool operator==(const ContactRow&) const = default;
 };
 // The company shown under the name: the company when it is not empty and not the name itself.

@@ -136,7 +136,12 @@ void ContactExtrasState::rebuildDots() {
   QHash<QString, QString> next = extensionPresenceDots(directory_, presence_);
   if (next == dots_) return;
   dots_ = std::move(next);
+  ++revision_;
   emit changed();
+}
+
+QString ContactExtrasState::dotOf(const QString& phone, const QString& mobile) const {
+  return numbersPresenceDot({phone, mobile}, dots_);
 }
 
 QString ContactExtrasState::vipNumber() const {

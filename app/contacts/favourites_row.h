@@ -63,6 +63,8 @@ class ContactExtrasState : public platform::ViewModel {
   // The first number as a VIP caller's number; "" when it cannot be one or the list is not read.
   Q_PROPERTY(QString vipNumber READ vipNumber NOTIFY changed)
   Q_PROPERTY(bool vip READ vip NOTIFY changed)
+  // Bumped when the marks by extension change (for rows that ask dotOf).
+  Q_PROPERTY(int revision READ revision NOTIFY changed)
 
  public:
   explicit ContactExtrasState(QObject* parent = nullptr);
@@ -72,6 +74,9 @@ class ContactExtrasState : public platform::ViewModel {
   QString dot() const { return numbersPresenceDot(numbers_, dots_); }
   QString vipNumber() const;
   bool vip() const;
+  int revision() const { return revision_; }
+  // The mark for a list row's numbers (the same rule as the page's).
+  Q_INVOKABLE QString dotOf(const QString& phone, const QString& mobile) const;
   Q_INVOKABLE void start();
   Q_INVOKABLE void toggleVip();
 
@@ -87,6 +92,7 @@ class ContactExtrasState : public platform::ViewModel {
   QHash<QString, QString> dots_;
   QStringList vipCallers_;
   bool vipLoaded_ = false;
+  int revision_ = 0;
 };
 
 class FavouritesRowState : public platform::ViewModel {

@@ -17,9 +17,13 @@ Item {
         book: root.book
         query: root.query
     }
+    // The presence of the colleague whose extension a contact's number is.
+    ContactExtrasState { id: marks }
+    ColleagueActions { id: dialling }
     Component.onCompleted: {
         books.start()
         quick.start()
+        marks.start()
     }
 
     // The quick actions of a row: call, open, star (long press, or the menu key on a row).
@@ -177,13 +181,31 @@ Item {
             required property string displayName
             required property string details
             required property string phone
+            required property string mobile
             function open() { root.openContact(row.book, row.contactId) }
             objectName: "contact-" + book + "-" + contactId
             width: list.width
             tappable: true
             title: displayName
             subtitle: row.details
-            chevron: true
+            chevron: row.phone === ""
+            leading: Component {
+                TarnAvatar {
+                    objectName: "contact-avatar-" + row.contactId
+                    size: 40
+                    name: row.displayName
+                    presence: marks.revision >= 0 ? marks.dotOf(row.phone, row.mobile) : ""
+                }
+            }
+            trailing: Component {
+                TarnIconButton {
+                    objectName: "contact-row-call-" + row.contactId
+                    visible: row.phone !== ""
+                    icon: TarnIcons.phone
+                    tooltip: Texts.t("app.contacts.call") + " " + row.displayName
+                    onClicked: dialling.call(row.phone, false)
+                }
+            }
             Rectangle {
                 anchors.fill: parent
                 visible: row.ListView.isCurrentItem && list.activeFocus

@@ -372,6 +372,18 @@ TEST_F(PersonPagesWindow, AContactsPageShowsThePresenceBehindItsNumberAndItsVipS
     return !container().read(tarn::contacts::vipCallersProvider).callers.contains("204") &&
            !item(QStringLiteral("contact-vip"))->property("value").toBool();
   }));
+
+  // Its row in my contacts carries the same mark and a call button.
+  auto placer = std::make_shared<DialRecorder>();
+  container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
+  ASSERT_TRUE(shell->go(QStringLiteral("/home?tab=people")));
+  click(QStringLiteral("contacts-book-personal"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-avatar-") + desk.id));
+  EXPECT_EQ(item(QStringLiteral("contact-avatar-") + desk.id)->property("presence").toString(), "away");
+  click(QStringLiteral("contact-row-call-") + desk.id);
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 1; }));
+  EXPECT_EQ(placer->dialled.value(0).remove(u' '), "204");
+  screenshots(QStringLiteral("contact-rows"));
 }
 
 // The favourites above the colleague list: a starred colleague's tile opens their page by
