@@ -13,6 +13,31 @@ QString contactCompanyLine(const BookContact& c) {
   return !c.company.isEmpty() && c.company != c.displayName ? c.company : QString();
 }
 
+namespace {
+
+struct ContactRead {
+  std::optional<BookContact> contact;
+  std::optional<ContactProblem> problem;  // set when there is no contact
+};
+
+// One contact from its book; a contact that is not there reads as changed.
+QCoro::Task<ContactRead> readContact(std::shared_ptr<core::ApiClient> api, ContactBook book, QString id) {
+  ContactRead out;
+  try {
+    QCoro::Task<std::optional<BookContact>> getting = getContact(api, book, id);
+    out.contact = co_await std::move(getting);
+    if (!out.contact) out.problem = ContactProblem::changed;
+  } catch (const ContactError& e) {
+    out.problem = e.kind;
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[contacts] contact not read:" << e.what();
+    out.problem = ContactProblem::generic;
+  }
+  co_return out;
+}
+
+}  // namespace
+
 ContactRow contactRow(const BookContact& c) {
   QStringList parts;
   if (!contactCompanyLine(c).isEmpty()) parts.append(contactCompanyLine(c));
@@ -139,22 +164,14 @@ QCoro::Task<void> ContactEditorState::load(ContactBook book, QString id) {
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   loading_ = true;
   emit changed();
-  std::optional<BookContact> found;
-  std::optional<ContactProblem> problem;
-  try {
-    QCoro::Task<std::optional<BookContact>> getting = getContact(api, book, id);
-    found = co_await std::move(getting);
-  } catch (const ContactError& e) {
-    problem = e.kind;
-  } catch (...) {
-    problem = ContactProblem::generic;
-  }
+  QCoro::Task<ContactRead> reading = readContact(api, book, id);
+  ContactRead read = co_await std::move(reading);
   if (!*alive) co_return;
   loading_ = false;
-  if (found) {
-    openOn(book, found);
+  if (read.contact) {
+    openOn(book, read.contact);
   } else {
-    problem_ = problem;
+    problem_ = read.problem;
     emit changed();
   }
 }
@@ -296,23 +313,13 @@ QCoro::Task<void> ContactPageState::load() {
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   loading_ = true;
   emit changed();
-  std::optional<BookContact> found;
-  std::optional<ContactProblem> problem;
-  try {
-    QCoro::Task<std::optional<BookContact>> getting = getContact(api, book_, id_);
-    found = co_await std::move(getting);
-    if (!found) problem = ContactProblem::changed;
-  } catch (const ContactError& e) {
-    problem = e.kind;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] contact not read:" << e.what();
-    problem = ContactProblem::generic;
-  }
+  QCoro::Task<ContactRead> reading = readContact(api, book_, id_);
+  ContactRead read = co_await std::move(reading);
   if (!*alive || generation != generation_) co_return;
   loading_ = false;
   // A failed read again keeps the contact shown.
-  if (found) contact_ = std::move(found);
-  problem_ = contact_ ? std::nullopt : problem;
+  if (read.contact) contact_ = std::move(read.contact);
+  problem_ = contact_ ? std::nullopt : read.problem;
   emit changed();
 }
 
@@ -326,6 +333,13 @@ QVariantList ContactPageState::numbers() const {
   };
   add(contact_->phone, "app.contacts.field.phone");
   add(contact_->mobile, "app.contacts.field.mobile");
+  return out;
+}
+
+QStringList ContactPageState::numberList() const {
+  QStringList out;
+  if (contact_)
+    for (const QString& n : contactNumbers(*contact_)) out.append(n.trimmed());
   return out;
 }
 

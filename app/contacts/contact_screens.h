@@ -107,6 +107,8 @@ class ContactPageState : public platform::ViewModel {
   Q_PROPERTY(QString notes READ notes NOTIFY changed)
   // [{number, labelKey}]: the phone, then the mobile, each when not blank.
   Q_PROPERTY(QVariantList numbers READ numbers NOTIFY changed)
+  // The same numbers as texts.
+  Q_PROPERTY(QStringList numberList READ numberList NOTIFY changed)
   Q_PROPERTY(QString primaryNumber READ primaryNumber NOTIFY changed)
   Q_PROPERTY(bool editable READ editable NOTIFY changed)
   Q_PROPERTY(bool deleting READ deleting NOTIFY changed)
@@ -132,6 +134,7 @@ class ContactPageState : public platform::ViewModel {
   QString email() const { return contact_ ? contact_->email.trimmed() : QString(); }
   QString notes() const { return contact_ ? contact_->notes.trimmed() : QString(); }
   QVariantList numbers() const;
+  QStringList numberList() const;
   QString primaryNumber() const;
   bool editable() const { return contact_ && contactEditable(contact_->book, canManage_); }
   bool deleting() const { return deleting_; }

@@ -75,20 +75,11 @@ const platform::Family<QString, platform::FutureProvider<std::optional<BookConta
     },
     platform::Retention::autoDispose);
 
-namespace {
-QString digitsOf(const QString& text) {
-  QString out;
-  for (const QChar c : text)
-    if (c >= u'0' && c <= u'9') out.append(c);
-  return out;
-}
-}  // namespace
-
 QHash<QString, QString> extensionPresenceDots(const QList<DirectoryEntry>& directory,
                                               const DirectoryPresenceState& presence) {
   QHash<QString, QString> out;
   for (const DirectoryEntry& e : directory) {
-    const QString digits = digitsOf(e.extension);
+    const QString digits = numberDigits(e.extension);
     if (digits.isEmpty()) continue;
     const auto p = presence.presence.constFind(e.userId);
     out.insert(digits, presenceDot(p == presence.presence.constEnd() ? nullptr : &*p));
@@ -98,7 +89,7 @@ QHash<QString, QString> extensionPresenceDots(const QList<DirectoryEntry>& direc
 
 QString numbersPresenceDot(const QStringList& numbers, const QHash<QString, QString>& dots) {
   for (const QString& n : numbers) {
-    const QString digits = digitsOf(n);
+    const QString digits = numberDigits(n);
     if (!digits.isEmpty() && dots.contains(digits)) return dots.value(digits);
   }
   return {};

@@ -133,12 +133,14 @@ QCoro::Task<BookPage> fetchBookPage(std::shared_ptr<core::ApiClient> api, Contac
   co_return out;
 }
 
-QString numberFilter(const QString& number) {
+QString numberDigits(const QString& number) {
   QString digits;
   for (const QChar c : number)
     if (c >= u'0' && c <= u'9') digits.append(c);
-  return QStringLiteral("number:eq:") + digits;
+  return digits;
 }
+
+QString numberFilter(const QString& number) { return QStringLiteral("number:eq:") + numberDigits(number); }
 
 QCoro::Task<std::optional<BookContact>> findByNumber(std::shared_ptr<core::ApiClient> api, ContactBook book,
                                                      QString number) {

@@ -98,6 +98,8 @@ struct BookPage {
 
 QCoro::Task<BookPage> fetchBookPage(std::shared_ptr<core::ApiClient> api, ContactBook book, QString query,
                                     std::optional<QString> cursor);
+// The characters 0-9 of a number, in order.
+QString numberDigits(const QString& number);
 // The number goes into the filter as its digits only.
 QString numberFilter(const QString& number);
 QCoro::Task<std::optional<BookContact>> findByNumber(std::shared_ptr<core::ApiClient> api, ContactBook book,

@@ -39,7 +39,7 @@ Item {
     ContactBlockState { id: blocking }
     ContactExtrasState {
         id: extras
-        numbers: contact.numbers.map((n) => n.number)
+        numbers: contact.numberList
     }
     Component.onCompleted: {
         extras.start()
