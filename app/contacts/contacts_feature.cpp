@@ -1,4 +1,5 @@
 // The people tab of the home shell, its "new contact" action and the texts of its screens.
+#include "app/contacts/phonebook.h"
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(contacts) {
@@ -18,8 +19,12 @@ TARN_FEATURE(contacts) {
       {QStringLiteral("/contacts/:book/:id"), QStringLiteral("qrc:/Tarn/Contacts/ContactDetailPage.qml"), false});
   r.addRoute({QStringLiteral("/settings/company-phonebook"),
               QStringLiteral("qrc:/Tarn/Contacts/PhonebookToolsPage.qml"), false});
+  // Listed only for those who may manage the company phonebook.
   r.addSetting({QStringLiteral("open-phonebook-tools"), QStringLiteral("app.phonebook_tools.title"),
-                QStringLiteral("/settings/company-phonebook"), 123});
+                QStringLiteral("/settings/company-phonebook"), 123, [](tarn::platform::ProviderContainer& c) {
+                  const tarn::platform::AsyncValue<bool> v = c.read(tarn::contacts::canManageCompanyPhonebookProvider);
+                  return v.hasValue() && v.value();
+                }});
   r.addTexts(
       QStringLiteral("en"),
       {

@@ -328,9 +328,9 @@ TEST_F(StatusWindow, TheStoragePageClearsTheCachesAfterAConfirmation) {
 }
 
 // Without the right to manage the company phonebook: a company contact's page has no edit
-// button and its menu only blocks, the tab's new contact goes to the user's own book and the
-// phonebook tools say they are not available. A personal contact is deleted from its menu after
-// a confirmation: by keyboard the dialog is left with Escape, by pointer it is confirmed.
+// button and its menu only blocks, the tab's new contact goes to the user's own book, the
+// settings do not list the phonebook tools and their page says they are not available. A personal contact is deleted
+// from its menu after a confirmation: by keyboard the dialog is left with Escape, by pointer it is confirmed.
 TEST_F(StatusWindow, ACompanyContactIsReadOnlyWithoutTheRightAndAPersonalOneIsDeletedAfterAsking) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
@@ -353,8 +353,13 @@ TEST_F(StatusWindow, ACompanyContactIsReadOnlyWithoutTheRightAndAPersonalOneIsDe
   ASSERT_TRUE(at(QStringLiteral("/contacts/personal/new")));
   back();
   ASSERT_TRUE(at(QStringLiteral("/home")));
-  ASSERT_NO_FATAL_FAILURE(
-      openSetting(QStringLiteral("open-phonebook-tools"), QStringLiteral("/settings/company-phonebook")));
+  // The settings do not list the tools; their page, reached anyway, says they are not available.
+  click(QStringLiteral("shell-settings"));
+  ASSERT_TRUE(shown(QStringLiteral("shell-settings-open-storage")));
+  EXPECT_FALSE(showsNow(QStringLiteral("shell-settings-open-phonebook-tools")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("shell-settings-open-storage")));
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/company-phonebook")));
   ASSERT_TRUE(shown(QStringLiteral("phonebook-unavailable")));
   screenshots(QStringLiteral("phonebook-unavailable"));
   back();
@@ -630,7 +635,9 @@ namespace {
 // An assistant's picture on the executive page opens the colleague on the people tab (pointer,
 // then keyboard); the colleague list is saved to the file picked in the save dialog.
 TEST_F(StatusWindow, APersonLinkOpensTheColleagueAndTheColleagueListIsSavedWhereChosen) {
-  server.setState({{"directory.generated", 100}});
+  // The exports sit on the phonebook tools, which the settings list for administrators only.
+  server.setState(
+      {{"directory.generated", 100}, {"me.profile.u-demo", QJsonObject{{"permissions", phonebookAdmin()}}}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
   ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-executive"), QStringLiteral("/settings/executive")));
@@ -701,6 +708,7 @@ TEST_F(StatusWindow, APersonLinkOpensTheColleagueAndTheColleagueListIsSavedWhere
 // The people file (colleague names and the group rooms' titles) is saved where chosen: the
 // dialog opened by keyboard, then by pointer with a file picked.
 TEST_F(StatusWindow, ThePeopleFileIsSavedWhereChosenByKeyboardAndPointer) {
+  server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"permissions", phonebookAdmin()}}}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(420, 900);
   ASSERT_NO_FATAL_FAILURE(
