@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Contacts
 import Tarn.Design
+import Tarn.Recents
 import Tarn.Shell
 
 // The contacts of one book (company phonebook or my contacts) that match the people search:
@@ -17,6 +18,13 @@ Item {
         book: root.book
         query: root.query
     }
+    // A row's number blocked from its quick actions, in the blocklist's own sheet.
+    ContactBlockState { id: blocking }
+    CallBlockSheet {
+        id: blockSheet
+        form: blocking.form
+        onBlocked: root.toast(Texts.t("app.blocklist.added"), false)
+    }
     // The presence of the colleague whose extension a contact's number is.
     ContactExtrasState { id: marks }
     ColleagueActions { id: dialling }
@@ -26,7 +34,7 @@ Item {
         marks.start()
     }
 
-    // The quick actions of a row: call, open, star (long press, or the menu key on a row).
+    // The quick actions of a row: call, open, star, block (long press, or the menu key on a row).
     ContactQuickActions {
         id: quick
         onStarResult: (textKey, name, failed) => root.toast(Texts.t(textKey, { name: name }), failed)
@@ -49,6 +57,7 @@ Item {
         if (action === "call") quick.call(s.phone)
         else if (action === "open") root.openContact(s.book, s.contactId)
         else if (action === "favourite") quick.toggleStar(s.contactId, s.name)
+        else if (action === "block" && blocking.begin(s.phone)) blockSheet.open()
     }
     PeopleSheet {
         id: quickSheet
@@ -76,7 +85,8 @@ Item {
                         size: 20
                         color: TarnTokens.textSecondary
                         code: entry.modelData.action === "call" ? TarnIcons.phone
-                              : entry.modelData.action === "open" ? TarnIcons.people : TarnIcons.star
+                              : entry.modelData.action === "open" ? TarnIcons.people
+                              : entry.modelData.action === "block" ? TarnIcons.phoneOff : TarnIcons.star
                     }
                 }
                 onTapped: root.runQuick(entry.modelData.action)

@@ -623,6 +623,20 @@ TEST_F(PeopleExtrasWindow, IntegrationHitsAndContactQuickActions) {
     }
   }
   tarn::design::TarnThemeQml::instance().setDark(false);
+
+  // The sheet's block entry fills the blocklist's sheet with the row's phone.
+  window->resize(1440, 900);
+  ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
+  longPress(QStringLiteral("contact-company-pb-2"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-quick-block-pb-2")));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  click(QStringLiteral("contact-quick-block-pb-2"));
+  ASSERT_TRUE(shown(QStringLiteral("block-editor")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("block-number")).contains("+41 44 000 20 20"); }))
+      << textOf(QStringLiteral("block-number")).toStdString();
+  screenshot(QStringLiteral("contact-quick-block"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("block-editor")));
   longPress(QStringLiteral("contact-company-pb-2"));
   click(QStringLiteral("contact-quick-fav-pb-2"));
   ASSERT_TRUE(waitUntil([&] { return starredContacts().isEmpty(); }));
