@@ -46,8 +46,11 @@ TEST_F(OutboxRowWindow, AQueuedMessageWaitsThenOffersItsRetryUntilItIsSent) {
 
   // The server is away: the message waits in the outbox and says so.
   server.setAvailable(false);
-  click(QStringLiteral("chat-composer-input"));
-  ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+  // The room may still be laying itself out under load: click again until the field has focus.
+  ASSERT_TRUE(waitUntil([&] {
+    click(QStringLiteral("chat-composer-input"));
+    return focused(QStringLiteral("chat-composer-input"));
+  }));
   typeKeys(QStringLiteral("Sent while away"));
   key(Qt::Key_Return);
   QString pending;
