@@ -30,6 +30,9 @@ QList<ContactQuickAction> contactQuickActions(const QString& book, const QString
     out.append({QStringLiteral("favourite"),
                 starred ? QStringLiteral("app.nav.unfavourite") : QStringLiteral("app.nav.favourite"),
                 QStringLiteral("contact-quick-fav-") + id});
+  if (!number.isEmpty())
+    out.append({QStringLiteral("block"), QStringLiteral("app.blocklist.block_number"),
+                QStringLiteral("contact-quick-block-") + id});
   return out;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The quick actions of a contact row of the people screen's books (long press, or the menu key
-// on a focused row): call its phone, open it, and star or unstar it (server contacts only).
-// Only the phone counts for calling, not the mobile. Texts of the menu take the contact's name.
-// This build has no text-message lines and no blocklist editor, so the menu offers neither a
-// message nor a block entry. A star goes to the server at once and is all or nothing; the screen
+// on a focused row): call its phone, open it, star or unstar it (server contacts only), and
+// block its phone in the blocklist's sheet. Only the phone counts for calling and blocking, not
+// the mobile. Texts of the menu take the contact's name. This build has no text-message lines,
+// so the menu offers no message entry. A star goes to the server at once and is all or nothing; the screen
 // is told how it went (starResult) for its toast.
 // Threading: event loop only.
 
@@ -20,7 +20,7 @@
 namespace tarn::contacts {
 
 struct ContactQuickAction {
-  QString action;    // "call", "open", "favourite"
+  QString action;    // "call", "open", "favourite", "block"
   QString labelKey;  // read with {name}
   QString key;       // the control's key: "contact-quick-<action>-<id>"
   bool operator==(const ContactQuickAction&) const = default;

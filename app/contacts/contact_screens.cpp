@@ -3,6 +3,8 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 
+#include <QtCore/QUrl>
+
 #include <QtCore/QDebug>
 
 namespace tarn::contacts {
@@ -10,6 +12,31 @@ namespace tarn::contacts {
 QString contactCompanyLine(const BookContact& c) {
   return !c.company.isEmpty() && c.company != c.displayName ? c.company : QString();
 }
+
+namespace {
+
+struct ContactRead {
+  std::optional<BookContact> contact;
+  std::optional<ContactProblem> problem;  // set when there is no contact
+};
+
+// One contact from its book; a contact that is not there reads as changed.
+QCoro::Task<ContactRead> readContact(std::shared_ptr<core::ApiClient> api, ContactBook book, QString id) {
+  ContactRead out;
+  try {
+    QCoro::Task<std::optional<BookContact>> getting = getContact(api, book, id);
+    out.contact = co_await std::move(getting);
+    if (!out.contact) out.problem = ContactProblem::changed;
+  } catch (const ContactError& e) {
+    out.problem = e.kind;
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[contacts] contact not read:" << e.what();
+    out.problem = ContactProblem::generic;
+  }
+  co_return out;
+}
+
+}  // namespace
 
 ContactRow contactRow(const BookContact& c) {
   QStringList parts;
@@ -20,7 +47,8 @@ ContactRow contactRow(const BookContact& c) {
                     c.id,
                     c.displayName,
                     parts.join(QStringLiteral(" · ")),
-                    c.phone.trimmed()};
+                    c.phone.trimmed(),
+                    c.mobile.trimmed()};
 }
 
 ContactBookListState::ContactBookListState(QObject* parent)
@@ -31,8 +59,8 @@ ContactBookListState::ContactBookListState(QObject* parent)
               platform::listRole("rowKey", &ContactRow::key), platform::listRole("book", &ContactRow::book),
               platform::listRole("contactId", &ContactRow::id),
               platform::listRole("displayName", &ContactRow::displayName),
-              platform::listRole("details", &ContactRow::subtitle), platform::listRole("phone", &ContactRow::phone)})) {
-}
+              platform::listRole("details", &ContactRow::subtitle), platform::listRole("phone", &ContactRow::phone),
+              platform::listRole("mobile", &ContactRow::mobile)})) {}
 
 ContactBookListState::~ContactBookListState() {
   *alive_ = false;
@@ -44,6 +72,16 @@ void ContactBookListState::start() {
   started_ = true;
   // A saved or deleted contact reloads the list (the first notification is the current value).
   watch(personalContactsProvider, [this](int) { refresh(); });
+  watch(canManageCompanyPhonebookProvider, [this](const platform::AsyncValue<bool>& v) {
+    const bool now = v.hasValue() && v.value();
+    if (now == canManage_) return;
+    canManage_ = now;
+    emit changed();
+  });
+}
+
+QString ContactBookListState::newContactBook() const {
+  return bookName(book_ == ContactBook::company && canManage_ ? ContactBook::company : ContactBook::personal);
 }
 
 void ContactBookListState::setBook(const QString& name) {
@@ -126,22 +164,14 @@ QCoro::Task<void> ContactEditorState::load(ContactBook book, QString id) {
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   loading_ = true;
   emit changed();
-  std::optional<BookContact> found;
-  std::optional<ContactProblem> problem;
-  try {
-    QCoro::Task<std::optional<BookContact>> getting = getContact(api, book, id);
-    found = co_await std::move(getting);
-  } catch (const ContactError& e) {
-    problem = e.kind;
-  } catch (...) {
-    problem = ContactProblem::generic;
-  }
+  QCoro::Task<ContactRead> reading = readContact(api, book, id);
+  ContactRead read = co_await std::move(reading);
   if (!*alive) co_return;
   loading_ = false;
-  if (found) {
-    openOn(book, found);
+  if (read.contact) {
+    openOn(book, read.contact);
   } else {
-    problem_ = problem;
+    problem_ = read.problem;
     emit changed();
   }
 }
@@ -175,17 +205,6 @@ void ContactEditorState::setField(const QString& name, const QString& value) {
   emit changed();
 }
 
-QString ContactEditorState::primaryNumber() const {
-  if (!contact_) return {};
-  const QString phone = contact_->phone.trimmed();
-  return phone.isEmpty() ? contact_->mobile.trimmed() : phone;
-}
-
-QStringList ContactEditorState::storedNumbers() const {
-  if (!contact_) return {};
-  return {contact_->phone, contact_->mobile};
-}
-
 ContactFormValues ContactEditorState::values() const {
   return ContactFormValues{phone_, firstName_, lastName_, company_, mobile_, email_, notes_};
 }
@@ -207,15 +226,10 @@ void ContactEditorState::save() {
   submitted_ = true;
   emit changed();
   if (!nameError().isEmpty() || !phoneError().isEmpty() || !mobileError().isEmpty()) return;
-  platform::detach(write(false), QStringLiteral("[contacts] save"));
+  platform::detach(write(), QStringLiteral("[contacts] save"));
 }
 
-void ContactEditorState::remove() {
-  if (saving_ || loading_ || !contact_) return;
-  platform::detach(write(true), QStringLiteral("[contacts] delete"));
-}
-
-QCoro::Task<void> ContactEditorState::write(bool deleting) {
+QCoro::Task<void> ContactEditorState::write() {
   const std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   platform::ProviderContainer* c = &container();
@@ -224,10 +238,7 @@ QCoro::Task<void> ContactEditorState::write(bool deleting) {
   emit changed();
   std::optional<ContactProblem> problem;
   try {
-    if (deleting) {
-      QCoro::Task<void> removing = deleteContact(api, contact_->id, contact_->version, contact_->book);
-      co_await std::move(removing);
-    } else if (contact_) {
+    if (contact_) {
       // A contact is changed in the book it came from.
       QCoro::Task<BookContact> updating = updateContact(api, contact_->id, contact_->version, values(), contact_->book);
       (void)co_await std::move(updating);
@@ -244,12 +255,138 @@ QCoro::Task<void> ContactEditorState::write(bool deleting) {
   if (!problem) c->readNotifier(personalContactsProvider).bump();
   if (!*alive) co_return;
   if (!problem) {
-    emit done(deleting ? QStringLiteral("app.contacts.deleted") : QStringLiteral("app.contacts.saved"));
+    emit done(QStringLiteral("app.contacts.saved"));
     co_return;
   }
   saving_ = false;
   problem_ = problem;
   emit changed();
+}
+
+bool contactEditable(ContactBook book, std::optional<bool> canManageCompanyPhonebook) {
+  switch (book) {
+    case ContactBook::personal:
+      return true;
+    case ContactBook::company:
+      return canManageCompanyPhonebook.value_or(false);
+    case ContactBook::device:
+      return false;
+  }
+  return false;
+}
+
+ContactPageState::ContactPageState(QObject* parent) : platform::ViewModel(parent) {}
+ContactPageState::~ContactPageState() {
+  *alive_ = false;
+  releaseSubscriptions();
+}
+
+void ContactPageState::open(const QString& book, const QString& id) {
+  const std::optional<ContactBook> b = bookNamed(book);
+  book_ = b && *b != ContactBook::device ? *b : ContactBook::personal;
+  id_ = id;
+  contact_.reset();
+  if (!started_) {
+    started_ = true;
+    watch(canManageCompanyPhonebookProvider, [this](const platform::AsyncValue<bool>& v) {
+      const std::optional<bool> now = v.hasValue() ? std::optional<bool>(v.value()) : std::nullopt;
+      if (now == canManage_) return;
+      canManage_ = now;
+      emit changed();
+    });
+    // A save in the editor (or anywhere) reads the contact again.
+    bool first = true;
+    watch(personalContactsProvider, [this, first](int) mutable {
+      if (first) {
+        first = false;
+        return;
+      }
+      if (!deleting_) platform::detach(load(), QStringLiteral("[contacts] page"));
+    });
+  }
+  platform::detach(load(), QStringLiteral("[contacts] page"));
+}
+
+QCoro::Task<void> ContactPageState::load() {
+  const std::shared_ptr<bool> alive = alive_;
+  const int generation = ++generation_;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  loading_ = true;
+  emit changed();
+  QCoro::Task<ContactRead> reading = readContact(api, book_, id_);
+  ContactRead read = co_await std::move(reading);
+  if (!*alive || generation != generation_) co_return;
+  loading_ = false;
+  // A failed read again keeps the contact shown.
+  if (read.contact) contact_ = std::move(read.contact);
+  problem_ = contact_ ? std::nullopt : read.problem;
+  emit changed();
+}
+
+QVariantList ContactPageState::numbers() const {
+  QVariantList out;
+  if (!contact_) return out;
+  const auto add = [&out](const QString& number, const char* label) {
+    if (number.trimmed().isEmpty()) return;
+    out.append(QVariantMap{{QStringLiteral("number"), number.trimmed()},
+                           {QStringLiteral("labelKey"), QString::fromLatin1(label)}});
+  };
+  add(contact_->phone, "app.contacts.field.phone");
+  add(contact_->mobile, "app.contacts.field.mobile");
+  return out;
+}
+
+QStringList ContactPageState::numberList() const {
+  QStringList out;
+  if (contact_)
+    for (const QString& n : contactNumbers(*contact_)) out.append(n.trimmed());
+  return out;
+}
+
+QString ContactPageState::primaryNumber() const {
+  if (!contact_) return {};
+  const QStringList numbers = contactNumbers(*contact_);
+  return numbers.isEmpty() ? QString() : numbers.first().trimmed();
+}
+
+QString ContactPageState::editRoute() const {
+  if (!contact_) return {};
+  return QStringLiteral("/contacts/%1/%2/edit")
+      .arg(bookName(contact_->book), QString::fromUtf8(QUrl::toPercentEncoding(contact_->id)));
+}
+
+void ContactPageState::remove() {
+  if (deleting_ || !editable()) return;
+  platform::detach(erase(), QStringLiteral("[contacts] delete"));
+}
+
+QCoro::Task<void> ContactPageState::erase() {
+  const std::shared_ptr<bool> alive = alive_;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  platform::ProviderContainer* c = &container();
+  const BookContact contact = *contact_;
+  deleting_ = true;
+  emit changed();
+  std::optional<ContactProblem> problem;
+  try {
+    QCoro::Task<void> removing = deleteContact(api, contact.id, contact.version, contact.book);
+    co_await std::move(removing);
+  } catch (const ContactError& e) {
+    problem = e.kind;
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[contacts] contact not deleted:" << e.what();
+    problem = ContactProblem::generic;
+  }
+  if (!*alive) co_return;
+  if (!problem) {
+    // Still deleting: the page leaves, and the lists read their books again.
+    emit deleted();
+    c->readNotifier(personalContactsProvider).bump();
+    co_return;
+  }
+  deleting_ = false;
+  emit changed();
+  emit failed(contactProblemText(*problem));
 }
 
 }  // namespace tarn::contacts

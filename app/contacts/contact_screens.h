@@ -3,6 +3,8 @@
 //
 // ContactBookListState: the contacts of one book (company or personal) that match the search,
 // 50 a page by cursor, reloaded when the book, the search or a saved contact changes.
+// ContactPageState: one stored contact as its page shows it (name, company, book, numbers,
+// e-mail and notes), whether the user may change it, and its removal after a confirmation.
 // ContactEditorState: creates a contact in the book it is given, or changes one in its own book
 // (never in another); validation shows after the first save attempt. The device's address book
 // is not read on this Linux build (deviceContactsSourceProvider is unsupported).
@@ -14,6 +16,7 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantList>
 
 #include <memory>
 
@@ -26,6 +29,7 @@ struct ContactRow {
   QString displayName;
   QString subtitle;
   QString phone;
+  QString mobile;
   bool operator==(const ContactRow&) const = default;
 };
 // The company shown under the name: the company when it is not empty and not the name itself.
@@ -42,6 +46,9 @@ class ContactBookListState : public platform::ViewModel {
   Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
   Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
   Q_PROPERTY(int count READ count NOTIFY changed)
+  // The book a new contact of this list goes to: the company book only for those who may
+  // manage it, else the user's own.
+  Q_PROPERTY(QString newContactBook READ newContactBook NOTIFY changed)
 
  public:
   explicit ContactBookListState(QObject* parent = nullptr);
@@ -57,6 +64,7 @@ class ContactBookListState : public platform::ViewModel {
   bool hasMore() const { return cursor_.has_value(); }
   QString errorKey() const { return errorKey_; }
   int count() const { return rows_->size(); }
+  QString newContactBook() const;
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void refresh();
@@ -69,6 +77,7 @@ class ContactBookListState : public platform::ViewModel {
   QCoro::Task<void> loadPage(bool first);
 
   std::unique_ptr<platform::KeyedListModel<ContactRow>> rows_;
+  bool canManage_ = false;
   bool started_ = false;
   ContactBook book_ = ContactBook::company;
   QString query_;
@@ -77,6 +86,77 @@ class ContactBookListState : public platform::ViewModel {
   bool loading_ = false;
   bool loadingMore_ = false;
   QString errorKey_;
+  int generation_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// A personal contact is always editable, a company one only with the right to manage the company
+// phonebook (not while that is still being read), a device one never.
+bool contactEditable(ContactBook book, std::optional<bool> canManageCompanyPhonebook);
+
+class ContactPageState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  Q_PROPERTY(bool found READ found NOTIFY changed)
+  Q_PROPERTY(QString problemKey READ problemKey NOTIFY changed)
+  Q_PROPERTY(QString book READ book NOTIFY changed)
+  Q_PROPERTY(QString contactId READ contactId NOTIFY changed)
+  Q_PROPERTY(QString displayName READ displayName NOTIFY changed)
+  Q_PROPERTY(QString companyLine READ companyLine NOTIFY changed)
+  Q_PROPERTY(QString email READ email NOTIFY changed)
+  Q_PROPERTY(QString notes READ notes NOTIFY changed)
+  // [{number, labelKey}]: the phone, then the mobile, each when not blank.
+  Q_PROPERTY(QVariantList numbers READ numbers NOTIFY changed)
+  // The same numbers as texts.
+  Q_PROPERTY(QStringList numberList READ numberList NOTIFY changed)
+  Q_PROPERTY(QString primaryNumber READ primaryNumber NOTIFY changed)
+  Q_PROPERTY(bool editable READ editable NOTIFY changed)
+  Q_PROPERTY(bool deleting READ deleting NOTIFY changed)
+
+ public:
+  explicit ContactPageState(QObject* parent = nullptr);
+  ~ContactPageState() override;
+
+  // Reads the contact from its book, and again after any contact was saved.
+  Q_INVOKABLE void open(const QString& book, const QString& id);
+  // Deletes the contact (the page asked first); a refusal re-enables the page.
+  Q_INVOKABLE void remove();
+  // The editor's route for this contact.
+  Q_INVOKABLE QString editRoute() const;
+
+  bool loading() const { return loading_; }
+  bool found() const { return contact_.has_value(); }
+  QString problemKey() const { return problem_ ? contactProblemText(*problem_) : QString(); }
+  QString book() const { return bookName(contact_ ? contact_->book : book_); }
+  QString contactId() const { return contact_ ? contact_->id : id_; }
+  QString displayName() const { return contact_ ? contact_->shownName() : QString(); }
+  QString companyLine() const { return contact_ ? contactCompanyLine(*contact_) : QString(); }
+  QString email() const { return contact_ ? contact_->email.trimmed() : QString(); }
+  QString notes() const { return contact_ ? contact_->notes.trimmed() : QString(); }
+  QVariantList numbers() const;
+  QStringList numberList() const;
+  QString primaryNumber() const;
+  bool editable() const { return contact_ && contactEditable(contact_->book, canManage_); }
+  bool deleting() const { return deleting_; }
+
+ signals:
+  void changed();
+  void deleted();
+  // A refused removal: the text of its kind.
+  void failed(const QString& textKey);
+
+ private:
+  QCoro::Task<void> load();
+  QCoro::Task<void> erase();
+
+  ContactBook book_ = ContactBook::personal;
+  QString id_;
+  std::optional<BookContact> contact_;
+  std::optional<bool> canManage_;
+  bool started_ = false;
+  bool loading_ = false;
+  bool deleting_ = false;
+  std::optional<ContactProblem> problem_;
   int generation_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
@@ -99,10 +179,6 @@ class ContactEditorState : public platform::ViewModel {
   Q_PROPERTY(QString phoneError READ phoneError NOTIFY changed)
   Q_PROPERTY(QString mobileError READ mobileError NOTIFY changed)
   Q_PROPERTY(QString problemKey READ problemKey NOTIFY changed)
-  // The stored contact's phone, else its mobile; "" for a new contact or one without a number.
-  Q_PROPERTY(QString primaryNumber READ primaryNumber NOTIFY changed)
-  // The stored contact's phone and mobile (as saved, not as being edited).
-  Q_PROPERTY(QStringList storedNumbers READ storedNumbers NOTIFY changed)
 
  public:
   explicit ContactEditorState(QObject* parent = nullptr);
@@ -114,7 +190,6 @@ class ContactEditorState : public platform::ViewModel {
   void openOn(ContactBook book, std::optional<BookContact> contact);
   Q_INVOKABLE void setField(const QString& name, const QString& value);
   Q_INVOKABLE void save();
-  Q_INVOKABLE void remove();
 
   bool isNew() const { return !contact_; }
   QString book() const { return bookName(contact_ ? contact_->book : book_); }
@@ -125,18 +200,16 @@ class ContactEditorState : public platform::ViewModel {
   QString phoneError() const;
   QString mobileError() const;
   QString problemKey() const { return problem_ ? contactProblemText(*problem_) : QString(); }
-  QString primaryNumber() const;
-  QStringList storedNumbers() const;
   ContactFormValues values() const;
 
  signals:
   void changed();
-  // Saved or deleted; the page says so with this text and leaves.
+  // Saved; the page says so with this text and leaves.
   void done(const QString& noticeKey);
 
  private:
   QCoro::Task<void> load(ContactBook book, QString id);
-  QCoro::Task<void> write(bool deleting);
+  QCoro::Task<void> write();
 
   ContactBook book_ = ContactBook::personal;
   std::optional<BookContact> contact_;

@@ -1,5 +1,5 @@
 #pragma once
-// The phonebook list and the contact editor as QML types.
+// The phonebook list, the contact page and the contact editor as QML types.
 #include "app/contacts/contact_screens.h"
 #include "app/contacts/phonebook_tools.h"
 
@@ -19,6 +19,13 @@ class ContactEditorStateQml : public ContactEditorState {
   QML_NAMED_ELEMENT(ContactEditorState)
  public:
   explicit ContactEditorStateQml(QObject* parent = nullptr) : ContactEditorState(parent) {}
+};
+
+class ContactPageStateQml : public ContactPageState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ContactPageState)
+ public:
+  explicit ContactPageStateQml(QObject* parent = nullptr) : ContactPageState(parent) {}
 };
 
 class PhonebookToolsStateQml : public PhonebookToolsState {

@@ -1,4 +1,5 @@
 // The people tab of the home shell, its "new contact" action and the texts of its screens.
+#include "app/contacts/phonebook.h"
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(contacts) {
@@ -9,15 +10,21 @@ TARN_FEATURE(contacts) {
             QStringLiteral("qrc:/Tarn/Contacts/PeopleHomeSection.qml"),
             {}});
   r.addAction({QStringLiteral("newContact"), QStringLiteral("people")});
-  // A new contact of a book, then one contact of a book (the first matching route wins).
+  // A new contact of a book, one contact's page, and its form (the first matching route wins).
   r.addRoute(
       {QStringLiteral("/contacts/:book/new"), QStringLiteral("qrc:/Tarn/Contacts/ContactEditorPage.qml"), false});
   r.addRoute(
-      {QStringLiteral("/contacts/:book/:id"), QStringLiteral("qrc:/Tarn/Contacts/ContactEditorPage.qml"), false});
+      {QStringLiteral("/contacts/:book/:id/edit"), QStringLiteral("qrc:/Tarn/Contacts/ContactEditorPage.qml"), false});
+  r.addRoute(
+      {QStringLiteral("/contacts/:book/:id"), QStringLiteral("qrc:/Tarn/Contacts/ContactDetailPage.qml"), false});
   r.addRoute({QStringLiteral("/settings/company-phonebook"),
               QStringLiteral("qrc:/Tarn/Contacts/PhonebookToolsPage.qml"), false});
+  // Listed only for those who may manage the company phonebook.
   r.addSetting({QStringLiteral("open-phonebook-tools"), QStringLiteral("app.phonebook_tools.title"),
-                QStringLiteral("/settings/company-phonebook"), 123});
+                QStringLiteral("/settings/company-phonebook"), 123, [](tarn::platform::ProviderContainer& c) {
+                  const tarn::platform::AsyncValue<bool> v = c.read(tarn::contacts::canManageCompanyPhonebookProvider);
+                  return v.hasValue() && v.value();
+                }});
   r.addTexts(
       QStringLiteral("en"),
       {
@@ -85,6 +92,11 @@ TARN_FEATURE(contacts) {
           {QStringLiteral("app.contacts.edit_title"), QStringLiteral("Edit contact")},
           {QStringLiteral("app.contacts.save"), QStringLiteral("Save")},
           {QStringLiteral("app.contacts.delete"), QStringLiteral("Delete contact")},
+          {QStringLiteral("app.contacts.edit"), QStringLiteral("Edit")},
+          {QStringLiteral("app.contacts.delete_title"), QStringLiteral("Delete this contact?")},
+          {QStringLiteral("app.contacts.delete_body"), QStringLiteral("{name} is removed from this phonebook.")},
+          {QStringLiteral("app.contacts.cancel"), QStringLiteral("Cancel")},
+          {QStringLiteral("app.contacts.book.mine"), QStringLiteral("In my contacts")},
           {QStringLiteral("app.contacts.book.company"), QStringLiteral("In the company phonebook")},
           {QStringLiteral("app.contacts.book.personal"), QStringLiteral("In my contacts")},
           {QStringLiteral("app.forms.contact.name"), QStringLiteral("Name")},

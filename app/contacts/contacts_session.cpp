@@ -1,7 +1,9 @@
 // The people's services for the run: the caller lookup over the phonebooks and the directory,
-// the colleagues' presence while a user session lasts, and the user's statuses in the tray.
+// the colleagues' presence while a user session lasts, the right to manage the company phonebook
+// (read early, so the settings list its tools at once), and the user's statuses in the tray.
 #include "app/contacts/caller_identity_sources.h"
 #include "app/contacts/colleague_presence.h"
+#include "app/contacts/phonebook.h"
 #include "app/contacts/status_tray.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/provider.h"
@@ -15,11 +17,14 @@ namespace {
 class ContactsSession final : public shell::SessionPart {
  public:
   explicit ContactsSession(platform::ProviderContainer& container)
-      : presenceFeed_(container.listen(presenceFeedProvider, [](bool) {})) {}
+      : presenceFeed_(container.listen(presenceFeedProvider, [](bool) {})),
+        phonebookRight_(container.listen(canManageCompanyPhonebookProvider, [](const platform::AsyncValue<bool>&) {})) {
+  }
 
  private:
   // Kept read: the feed opens its stream while a user session lasts.
   platform::Subscription presenceFeed_;
+  platform::Subscription phonebookRight_;
 };
 
 class StatusTraySession final : public shell::SessionPart {

@@ -3,23 +3,21 @@
 #include "app/auth/auth_providers.h"
 #include "app/auth/auth_state.h"
 #include "app/contacts/people_screen_state.h"
+#include "app/contacts/vip_callers.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
+#include "app/recents/starred.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QSet>
 
+#include <algorithm>
+
 namespace tarn::contacts {
 
-QStringList contactNumbers(const BookContact& contact) {
-  QStringList out;
-  if (!contact.phone.trimmed().isEmpty()) out.append(contact.phone);
-  if (!contact.mobile.trimmed().isEmpty()) out.append(contact.mobile);
-  return out;
-}
-
 QList<FavouriteTile> favouriteTiles(const QList<DirectoryEntry>& directory, const DirectoryPresenceState& presence,
-                                    const FavouritesState& favourites, const QHash<QString, BookContact>& contacts) {
+                                    const FavouritesState& favourites, const QHash<QString, BookContact>& contacts,
+                                    const QStringList& starredNumbers) {
   QHash<QString, const DirectoryEntry*> byId;
   for (const DirectoryEntry& e : directory) byId.insert(e.userId, &e);
   QList<FavouriteTile> out;
@@ -44,6 +42,12 @@ QList<FavouriteTile> favouriteTiles(const QList<DirectoryEntry>& directory, cons
     if (numbers.isEmpty()) continue;
     add({QStringLiteral("contact-") + item.id, QStringLiteral("contact"), item.id, c->shownName(), numbers.first(),
          QString(), bookName(c->book)});
+  }
+  for (const QString& number : starredNumbers) {
+    const auto owner = std::find_if(directory.begin(), directory.end(),
+                                    [&number](const DirectoryEntry& e) { return e.extension == number; });
+    const QString label = owner != directory.end() && !owner->name.isEmpty() ? owner->name : number;
+    add({QStringLiteral("number-") + number, QStringLiteral("number"), number, label, number, QString(), QString()});
   }
   return out;
 }
@@ -71,6 +75,81 @@ const platform::Family<QString, platform::FutureProvider<std::optional<BookConta
     },
     platform::Retention::autoDispose);
 
+QHash<QString, QString> extensionPresenceDots(const QList<DirectoryEntry>& directory,
+                                              const DirectoryPresenceState& presence) {
+  QHash<QString, QString> out;
+  for (const DirectoryEntry& e : directory) {
+    const QString digits = numberDigits(e.extension);
+    if (digits.isEmpty()) continue;
+    const auto p = presence.presence.constFind(e.userId);
+    out.insert(digits, presenceDot(p == presence.presence.constEnd() ? nullptr : &*p));
+  }
+  return out;
+}
+
+QString numbersPresenceDot(const QStringList& numbers, const QHash<QString, QString>& dots) {
+  for (const QString& n : numbers) {
+    const QString digits = numberDigits(n);
+    if (!digits.isEmpty() && dots.contains(digits)) return dots.value(digits);
+  }
+  return {};
+}
+
+ContactExtrasState::ContactExtrasState(QObject* parent) : platform::ViewModel(parent) {}
+
+ContactExtrasState::~ContactExtrasState() { releaseSubscriptions(); }
+
+void ContactExtrasState::setNumbers(const QStringList& numbers) {
+  if (numbers == numbers_) return;
+  numbers_ = numbers;
+  emit changed();
+}
+
+void ContactExtrasState::start() {
+  if (started_) return;
+  started_ = true;
+  watch(colleagueDirectoryProvider, [this](const ColleagueDirectoryState& s) {
+    directory_ = s.entries;
+    rebuildDots();
+  });
+  watch(directoryPresenceProvider, [this](const DirectoryPresenceState& s) {
+    presence_ = s;
+    rebuildDots();
+  });
+  watch(vipCallersProvider, [this](const VipCallersState& v) {
+    vipLoaded_ = v.loaded;
+    vipCallers_ = v.callers;
+    emit changed();
+  });
+}
+
+void ContactExtrasState::rebuildDots() {
+  QHash<QString, QString> next = extensionPresenceDots(directory_, presence_);
+  if (next == dots_) return;
+  dots_ = std::move(next);
+  ++revision_;
+  emit changed();
+}
+
+QString ContactExtrasState::dotOf(const QString& phone, const QString& mobile) const {
+  return numbersPresenceDot({phone, mobile}, dots_);
+}
+
+QString ContactExtrasState::vipNumber() const {
+  if (!vipLoaded_ || numbers_.isEmpty()) return {};
+  return recents::normaliseVipNumber(numbers_.first()).value_or(QString());
+}
+
+bool ContactExtrasState::vip() const {
+  const QString n = vipNumber();
+  return !n.isEmpty() && vipCallers_.contains(n);
+}
+
+void ContactExtrasState::toggleVip() {
+  const QString number = vipNumber();
+  if (started_ && !number.isEmpty()) toggleVipCaller(container(), number);
+}
+
 FavouritesRowState::FavouritesRowState(QObject* parent)
     : platform::ViewModel(parent),
       tiles_(std::make_unique<platform::KeyedListModel<FavouriteTile>>(
@@ -97,6 +176,13 @@ void FavouritesRowState::start() {
   watch(favouritesProvider, [this](const FavouritesState& s) {
     favourites_ = s;
     followContacts();
+    rebuild();
+  });
+  // The numbers starred on the starred panel; while its state cannot be read there are none.
+  watch(recents::starredProvider, [this](const platform::AsyncValue<recents::StarredState>& v) {
+    const QStringList numbers = v.hasValue() ? v.value().favourites : QStringList();
+    if (numbers == starredNumbers_) return;
+    starredNumbers_ = numbers;
     rebuild();
   });
 }
@@ -128,7 +214,7 @@ void FavouritesRowState::followContacts() {
 }
 
 void FavouritesRowState::rebuild() {
-  tiles_->setItems(favouriteTiles(directory_, presence_, favourites_, contacts_));
+  tiles_->setItems(favouriteTiles(directory_, presence_, favourites_, contacts_, starredNumbers_));
   emit changed();
 }
 

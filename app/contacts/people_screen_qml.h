@@ -54,6 +54,13 @@ class FavouritesRowStateQml : public FavouritesRowState {
   explicit FavouritesRowStateQml(QObject* parent = nullptr) : FavouritesRowState(parent) {}
 };
 
+class ContactExtrasStateQml : public ContactExtrasState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ContactExtrasState)
+ public:
+  explicit ContactExtrasStateQml(QObject* parent = nullptr) : ContactExtrasState(parent) {}
+};
+
 class PersonActivityQml : public PersonActivity {
   Q_OBJECT
   QML_NAMED_ELEMENT(PersonActivity)

@@ -1,6 +1,7 @@
 #include "app/contacts/people_screen_state.h"
 
 #include "app/contacts/app_repository.h"
+#include "app/contacts/phonebook.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 
@@ -150,6 +151,12 @@ void PeopleScreenState::start() {
     vip_ = v;
     emit personChanged();
   });
+  watch(canManageCompanyPhonebookProvider, [this](const platform::AsyncValue<bool>& v) {
+    const bool now = v.hasValue() && v.value();
+    if (now == canManagePhonebook_) return;
+    canManagePhonebook_ = now;
+    emit queryChanged();
+  });
   watch(myStatusProvider, [this](const MyStatusView& v) {
     const StatusDefinition* d = v.value ? inForceDefinition(*v.value) : nullptr;
     const QString p = d ? definitionPresence(*d) : QString();
@@ -282,12 +289,7 @@ void PeopleScreenState::refresh() {
 void PeopleScreenState::toggleVip() {
   const QString number = person().value(QStringLiteral("vipNumber")).toString();
   if (!started_ || number.isEmpty()) return;
-  platform::detach(
-      [](platform::ProviderContainer* c, QString n) -> QCoro::Task<void> {
-        QCoro::Task<bool> toggling = c->readNotifier(vipCallersProvider).toggle(n);
-        (void)co_await std::move(toggling);
-      }(&container(), number),
-      QStringLiteral("[contacts] vip"));
+  toggleVipCaller(container(), number);
 }
 
 void PeopleScreenState::ensurePhoto(const QString& userId) {

@@ -82,6 +82,9 @@ class PeopleScreenState : public platform::ViewModel {
   Q_PROPERTY(QVariantMap person READ person NOTIFY personChanged)
   // The ring of the user's own status in force: "available", "away", "dnd"; "" while unknown.
   Q_PROPERTY(QString myPresence READ myPresence NOTIFY changed)
+  // The book the tab's "new contact" action writes to: the company book while it is shown and
+  // the user may manage it, else the user's own.
+  Q_PROPERTY(QString newContactBook READ newContactBook NOTIFY queryChanged)
 
  public:
   explicit PeopleScreenState(QObject* parent = nullptr);
@@ -102,6 +105,9 @@ class PeopleScreenState : public platform::ViewModel {
   QString favouritesErrorKey() const { return favourites_.errorKey; }
   QString selectedId() const { return selectedId_; }
   QString myPresence() const { return myPresence_; }
+  QString newContactBook() const {
+    return segment_ == u"company" && canManagePhonebook_ ? QStringLiteral("company") : QStringLiteral("personal");
+  }
   // The opened colleague: userId, name, jobTitle, department, extension, mobile, presence, onCall,
   // onMobile, note, emoji, starred, photo, vipNumber ("" when no number can be a VIP), vip; empty when none is open (or
   // the colleague left the directory).
@@ -141,6 +147,7 @@ class PeopleScreenState : public platform::ViewModel {
 
   std::unique_ptr<platform::KeyedListModel<PersonRow>> rows_;
   bool started_ = false;
+  bool canManagePhonebook_ = false;
   QString query_;
   QString segment_ = QStringLiteral("team");
   QString selectedId_;

@@ -1,12 +1,20 @@
 #include "app/contacts/phonebook.h"
 
+#include "app/auth/auth_providers.h"
+#include "app/auth/auth_state.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/me_profile.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/http/http_types.h"
+#include "app/types/state/me_profile_state.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
+
+#include <algorithm>
 
 namespace tarn::contacts {
 
@@ -125,12 +133,14 @@ QCoro::Task<BookPage> fetchBookPage(std::shared_ptr<core::ApiClient> api, Contac
   co_return out;
 }
 
-QString numberFilter(const QString& number) {
+QString numberDigits(const QString& number) {
   QString digits;
   for (const QChar c : number)
     if (c >= u'0' && c <= u'9') digits.append(c);
-  return QStringLiteral("number:eq:") + digits;
+  return digits;
 }
+
+QString numberFilter(const QString& number) { return QStringLiteral("number:eq:") + numberDigits(number); }
 
 QCoro::Task<std::optional<BookContact>> findByNumber(std::shared_ptr<core::ApiClient> api, ContactBook book,
                                                      QString number) {
@@ -183,6 +193,13 @@ QCoro::Task<QString> exportCompanyCsv(std::shared_ptr<core::ApiClient> api) {
   co_return QString::fromUtf8(reply.bytes);
 }
 
+QStringList contactNumbers(const BookContact& contact) {
+  QStringList out;
+  if (!contact.phone.trimmed().isEmpty()) out.append(contact.phone);
+  if (!contact.mobile.trimmed().isEmpty()) out.append(contact.mobile);
+  return out;
+}
+
 bool contactHasName(const ContactFormValues& v) {
   return !v.firstName.trimmed().isEmpty() || !v.lastName.trimmed().isEmpty() || !v.company.trimmed().isEmpty();
 }
@@ -196,6 +213,32 @@ bool isValidContactNumber(const QString& text) {
     if (c >= u'0' && c <= u'9') ++digits;
   return digits >= 1 && digits <= 20;
 }
+
+bool grantsCompanyPhonebook(const QList<core::PermissionGrant>& grants) {
+  return std::any_of(grants.begin(), grants.end(), [](const core::PermissionGrant& g) {
+    return g.key == u"contacts:write" && g.reach != u"departments";
+  });
+}
+
+const platform::FutureProvider<bool> canManageCompanyPhonebookProvider(
+    QStringLiteral("canManageCompanyPhonebookProvider"), [](platform::Ref& ref) -> QCoro::Task<bool> {
+      const bool userSession = ref.watch(
+          platform::select(auth::authStateProvider, [](const auth::AuthState& s) { return auth::hasUserSession(s); }));
+      if (!userSession) co_return false;
+      // The shared profile is read again on the server's notices of changed grants.
+      const std::optional<core::MeProfile> shared = ref.watch(types::meProfileProvider);
+      if (shared) co_return grantsCompanyPhonebook(shared->permissions);
+      std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
+      if (!api) co_return false;
+      try {
+        QCoro::Task<core::MeProfile> fetching = api->group<core::MeApi>().fetchMe();
+        const core::MeProfile me = co_await std::move(fetching);
+        co_return grantsCompanyPhonebook(me.permissions);
+      } catch (const std::exception& e) {
+        qInfo().noquote() << "[contacts] phonebook rights not read:" << e.what();
+      }
+      co_return false;
+    });
 
 const platform::Provider<DeviceContactsSource> deviceContactsSourceProvider(
     QStringLiteral("deviceContactsSourceProvider"), [](platform::Ref&) { return DeviceContactsSource{}; });

@@ -20,6 +20,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -29,7 +30,8 @@
 
 namespace tarn::core {
 class ApiClient;
-}
+struct PermissionGrant;
+}  // namespace tarn::core
 
 namespace tarn::contacts {
 
@@ -66,6 +68,9 @@ struct BookContact {
   QString shownName() const;
 };
 
+// A contact's numbers that are not blank: its phone, then its mobile, as stored.
+QStringList contactNumbers(const BookContact& contact);
+
 // What the form hands to save, as typed.
 struct ContactFormValues {
   QString phone, firstName, lastName, company, mobile, email, notes;
@@ -93,6 +98,8 @@ struct BookPage {
 
 QCoro::Task<BookPage> fetchBookPage(std::shared_ptr<core::ApiClient> api, ContactBook book, QString query,
                                     std::optional<QString> cursor);
+// The characters 0-9 of a number, in order.
+QString numberDigits(const QString& number);
 // The number goes into the filter as its digits only.
 QString numberFilter(const QString& number);
 QCoro::Task<std::optional<BookContact>> findByNumber(std::shared_ptr<core::ApiClient> api, ContactBook book,
@@ -108,6 +115,12 @@ QCoro::Task<QString> exportCompanyCsv(std::shared_ptr<core::ApiClient> api);
 // The contact editor's checks.
 bool contactHasName(const ContactFormValues& v);
 bool isValidContactNumber(const QString& text);
+
+// Whether the user may create, change and delete company phonebook entries: a "contacts:write"
+// grant whose reach is not limited to departments. The provider reads the user's profile (the
+// shared holder's once it has one, else GET /me itself); any failure gives false.
+bool grantsCompanyPhonebook(const QList<core::PermissionGrant>& grants);
+extern const platform::FutureProvider<bool> canManageCompanyPhonebookProvider;
 
 // The device's address book. This Linux build reads no system contacts service: the source is
 // unsupported and the people screen shows no device contacts.

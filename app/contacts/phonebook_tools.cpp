@@ -198,9 +198,21 @@ PhonebookToolsState::PhonebookToolsState(QObject* parent)
               platform::listRole("vendor", &FeedRow::vendor), platform::listRole("fetchCount", &FeedRow::fetchCount),
               platform::listRole("fetched", &FeedRow::fetched)})) {}
 
-PhonebookToolsState::~PhonebookToolsState() { *alive_ = false; }
+PhonebookToolsState::~PhonebookToolsState() {
+  *alive_ = false;
+  releaseSubscriptions();
+}
 
-void PhonebookToolsState::start() { platform::detach(loadFeeds(), QStringLiteral("[phonebook] feeds")); }
+void PhonebookToolsState::start() {
+  // Shown while the right is still being read; a user without it sees only the notice.
+  watch(canManageCompanyPhonebookProvider, [this](const platform::AsyncValue<bool>& v) {
+    const bool refused = !v.isLoading() && v.hasValue() && !v.value();
+    if (refused == refusedRight_) return;
+    refusedRight_ = refused;
+    emit changed();
+  });
+  platform::detach(loadFeeds(), QStringLiteral("[phonebook] feeds"));
+}
 
 QCoro::Task<void> PhonebookToolsState::loadFeeds() {
   const std::shared_ptr<bool> alive = alive_;

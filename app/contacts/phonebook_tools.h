@@ -149,7 +149,7 @@ class PhonebookToolsState : public platform::ViewModel {
   QObject* feedsObject() { return feeds_.get(); }
   bool busy() const { return busy_; }
   QString problemKey() const { return problem_ ? phonebookProblemText(*problem_) : QString(); }
-  bool unavailable() const { return unavailable_; }
+  bool unavailable() const { return unavailable_ || refusedRight_; }
   bool feedsLoading() const { return feedsLoading_; }
   bool feedsFailed() const { return feedsFailed_; }
   int feedCount() const { return feeds_->size(); }
@@ -208,6 +208,7 @@ class PhonebookToolsState : public platform::ViewModel {
   bool busy_ = false;
   std::optional<PhonebookProblem> problem_;
   bool unavailable_ = false;
+  bool refusedRight_ = false;
   bool feedsLoading_ = true;
   bool feedsFailed_ = false;
   QString exportedTo_;

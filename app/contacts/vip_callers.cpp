@@ -52,4 +52,13 @@ QCoro::Task<bool> VipCallersNotifier::toggle(QString number) {
 
 const platform::NotifierProvider<VipCallersNotifier> vipCallersProvider(QStringLiteral("vipCallersProvider"));
 
+void toggleVipCaller(platform::ProviderContainer& container, const QString& number) {
+  platform::detach(
+      [](platform::ProviderContainer* c, QString n) -> QCoro::Task<void> {
+        QCoro::Task<bool> toggling = c->readNotifier(vipCallersProvider).toggle(n);
+        (void)co_await std::move(toggling);
+      }(&container, number),
+      QStringLiteral("[contacts] vip"));
+}
+
 }  // namespace tarn::contacts

@@ -34,4 +34,7 @@ class VipCallersNotifier final : public platform::Notifier<VipCallersState> {
 };
 extern const platform::NotifierProvider<VipCallersNotifier> vipCallersProvider;
 
+// Starts the toggle of one number and leaves it running (the holder shows the outcome).
+void toggleVipCaller(platform::ProviderContainer& container, const QString& number);
+
 }  // namespace tarn::contacts

@@ -38,6 +38,7 @@
 #include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
+#include "app/platform/state/view_model.h"
 #include "app/shell/adaptive_sheet.h"
 #include "app/shell/desktop_facilities.h"
 #include "app/shell/home_shell.h"
@@ -227,11 +228,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
       {platform::listRole("entryId", &SettingsRow::entryId), platform::listRole("titleKey", &SettingsRow::titleKey),
        platform::listRole("route", &SettingsRow::route)},
       this);
-  {
-    QList<SettingsRow> rows;
-    for (const SettingsEntry& e : FeatureRegistry::instance().settings()) rows.append({e.id, e.titleKey, e.route});
-    settingsEntries_->setItems(std::move(rows));
-  }
+  refreshSettings();
   connect(this, &AppShell::accountsChanged, this, &AppShell::refreshAccounts);
   connect(services_, &core::AccountServices::accountListChanged, this, &AppShell::accountsChanged);
   connect(services_, &core::AccountServices::activeAccountIdChanged, this, &AppShell::accountsChanged);
@@ -838,6 +835,14 @@ void AppShell::openUpdateLink() const {
 QHash<QString, int> AppShell::otherAccountsUnread() const {
   if (!codesContainer_) return {};
   return core::unreadByAccount(codesContainer_->read(core::otherAccountsActivityProvider));
+}
+
+void AppShell::refreshSettings() {
+  platform::ProviderContainer* c = platform::ViewModel::defaultContainer();
+  QList<SettingsRow> rows;
+  for (const SettingsEntry& e : FeatureRegistry::instance().settings())
+    if (!e.shownWhen || (c && e.shownWhen(*c))) rows.append({e.id, e.titleKey, e.route});
+  settingsEntries_->setItems(std::move(rows));
 }
 
 void AppShell::snoozeUpdate() {

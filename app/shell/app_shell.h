@@ -228,6 +228,8 @@ class AppShell : public QObject {
   Q_INVOKABLE void openUpdateLink() const;
   // "Later" on an optional offer: it is not offered again for a while.
   Q_INVOKABLE void snoozeUpdate();
+  // Lists the settings entries again (an entry may be listed only for some users).
+  Q_INVOKABLE void refreshSettings();
   // The other signed-in accounts' new voicemails and messages, summed per account.
   QHash<QString, int> otherAccountsUnread() const;
 

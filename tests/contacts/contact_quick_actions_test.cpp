@@ -56,13 +56,13 @@ TEST(ContactQuickActionRules, EntriesByBookPhoneAndStar) {
     QString favouriteLabel;
   };
   const QList<Case> cases{
-      {"a phone: call, open, star",
+      {"a phone: call, open, star, block",
        "personal",
        " 030 1234 ",
        false,
-       {"contact-quick-call-c1", "contact-quick-open-c1", "contact-quick-fav-c1"},
+       {"contact-quick-call-c1", "contact-quick-open-c1", "contact-quick-fav-c1", "contact-quick-block-c1"},
        "app.nav.favourite"},
-      {"no phone (a mobile does not count): open and star",
+      {"no phone (a mobile does not count): open and star, nothing to block",
        "company",
        "  ",
        false,
@@ -72,9 +72,14 @@ TEST(ContactQuickActionRules, EntriesByBookPhoneAndStar) {
        "company",
        "201",
        true,
-       {"contact-quick-call-c1", "contact-quick-open-c1", "contact-quick-fav-c1"},
+       {"contact-quick-call-c1", "contact-quick-open-c1", "contact-quick-fav-c1", "contact-quick-block-c1"},
        "app.nav.unfavourite"},
-      {"a device contact has no star", "device", "201", false, {"contact-quick-call-c1", "contact-quick-open-c1"}, ""},
+      {"a device contact has no star",
+       "device",
+       "201",
+       false,
+       {"contact-quick-call-c1", "contact-quick-open-c1", "contact-quick-block-c1"},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

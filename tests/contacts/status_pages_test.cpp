@@ -11,6 +11,7 @@
 #include "app/contacts/status_screens.h"
 #include "app/contacts/vip_callers.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/me_profile.h"
 #include "app/core/offline/media_cache.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -392,6 +393,38 @@ TEST_F(StatusPages, PhonebookExportGoesWhereChosenAndFeedsComeAndGo) {
   refused.setContainer(&container);
   refused.start();
   ASSERT_TRUE(waitUntil([&] { return refused.unavailable(); }));
+}
+
+// The right to manage the company phonebook is a "contacts:write" grant not limited to
+// departments; a contact is editable in the user's own book always, in the company book only
+// with that right (not while it is still being read), in the device's book never.
+TEST(PhonebookRights, TheWriteGrantBeyondDepartmentsAndWhatItMakesEditable) {
+  const auto grant = [](const char* key, const char* reach) {
+    tarn::core::PermissionGrant g;
+    g.key = QString::fromLatin1(key);
+    g.reach = QString::fromLatin1(reach);
+    return g;
+  };
+  struct Case {
+    QList<tarn::core::PermissionGrant> grants;
+    bool expected;
+  };
+  const std::vector<Case> cases{
+      {{grant("contacts:write", "company")}, true},
+      {{grant("users:read", "company"), grant("contacts:write", "system")}, true},
+      {{grant("contacts:write", "departments")}, false},
+      {{grant("contacts:read", "company"), grant("phonebook:write", "company")}, false},
+      {{}, false},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(grantsCompanyPhonebook(cases[i].grants), cases[i].expected) << i;
+
+  EXPECT_TRUE(contactEditable(ContactBook::personal, std::nullopt));
+  EXPECT_TRUE(contactEditable(ContactBook::personal, false));
+  EXPECT_TRUE(contactEditable(ContactBook::company, true));
+  EXPECT_FALSE(contactEditable(ContactBook::company, false));
+  EXPECT_FALSE(contactEditable(ContactBook::company, std::nullopt));
+  EXPECT_FALSE(contactEditable(ContactBook::device, true));
 }
 
 TEST(PhonebookImportRules, FileChecksAndErrorReasons) {

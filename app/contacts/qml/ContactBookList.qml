@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Contacts
 import Tarn.Design
+import Tarn.Recents
 import Tarn.Shell
 
 // The contacts of one book (company phonebook or my contacts) that match the people search:
@@ -17,12 +18,23 @@ Item {
         book: root.book
         query: root.query
     }
+    // A row's number blocked from its quick actions, in the blocklist's own sheet.
+    ContactBlockState { id: blocking }
+    CallBlockSheet {
+        id: blockSheet
+        form: blocking.form
+        onBlocked: root.toast(Texts.t("app.blocklist.added"), false)
+    }
+    // The presence of the colleague whose extension a contact's number is.
+    ContactExtrasState { id: marks }
+    ColleagueActions { id: dialling }
     Component.onCompleted: {
         books.start()
         quick.start()
+        marks.start()
     }
 
-    // The quick actions of a row: call, open, star (long press, or the menu key on a row).
+    // The quick actions of a row: call, open, star, block (long press, or the menu key on a row).
     ContactQuickActions {
         id: quick
         onStarResult: (textKey, name, failed) => root.toast(Texts.t(textKey, { name: name }), failed)
@@ -45,6 +57,7 @@ Item {
         if (action === "call") quick.call(s.phone)
         else if (action === "open") root.openContact(s.book, s.contactId)
         else if (action === "favourite") quick.toggleStar(s.contactId, s.name)
+        else if (action === "block" && blocking.begin(s.phone)) blockSheet.open()
     }
     PeopleSheet {
         id: quickSheet
@@ -72,7 +85,8 @@ Item {
                         size: 20
                         color: TarnTokens.textSecondary
                         code: entry.modelData.action === "call" ? TarnIcons.phone
-                              : entry.modelData.action === "open" ? TarnIcons.people : TarnIcons.star
+                              : entry.modelData.action === "open" ? TarnIcons.people
+                              : entry.modelData.action === "block" ? TarnIcons.phoneOff : TarnIcons.star
                     }
                 }
                 onTapped: root.runQuick(entry.modelData.action)
@@ -88,7 +102,7 @@ Item {
         variant: "secondary"
         icon: TarnIcons.plus
         label: Texts.t("app.contacts.add")
-        onClicked: Shell.push("/contacts/" + root.book + "/new")
+        onClicked: Shell.push("/contacts/" + books.newContactBook + "/new")
     }
     TarnSkeletonList {
         objectName: "people-skeleton"
@@ -177,13 +191,31 @@ Item {
             required property string displayName
             required property string details
             required property string phone
+            required property string mobile
             function open() { root.openContact(row.book, row.contactId) }
             objectName: "contact-" + book + "-" + contactId
             width: list.width
             tappable: true
             title: displayName
             subtitle: row.details
-            chevron: true
+            chevron: row.phone === ""
+            leading: Component {
+                TarnAvatar {
+                    objectName: "contact-avatar-" + row.contactId
+                    size: 40
+                    name: row.displayName
+                    presence: marks.revision >= 0 ? marks.dotOf(row.phone, row.mobile) : ""
+                }
+            }
+            trailing: Component {
+                TarnIconButton {
+                    objectName: "contact-row-call-" + row.contactId
+                    visible: row.phone !== ""
+                    icon: TarnIcons.phone
+                    tooltip: Texts.t("app.contacts.call") + " " + row.displayName
+                    onClicked: dialling.call(row.phone, false)
+                }
+            }
             Rectangle {
                 anchors.fill: parent
                 visible: row.ListView.isCurrentItem && list.activeFocus

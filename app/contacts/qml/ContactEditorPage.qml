@@ -3,12 +3,10 @@ import QtQuick
 import Tarn.Contacts
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Recents
 import Tarn.Shell
 
-// Routes "/contacts/:book/new" and "/contacts/:book/:id": the contact form. A contact is saved
-// in the book it belongs to; errors show after the first save attempt. A stored contact with a
-// number has a more menu in the bar that blocks that number.
+// Routes "/contacts/:book/new" and "/contacts/:book/:id/edit": the contact form. A contact is
+// saved in the book it belongs to; errors show after the first save attempt.
 Item {
     id: root
     property var route
@@ -25,13 +23,6 @@ Item {
         readonly property string contactId: route && route.params ? decodeURIComponent(route.params.id || "") : ""
         title: Texts.t(editor.isNew ? "app.contacts.new_title" : "app.contacts.edit_title")
 
-        // The contact as stored (its id once read; "" for a new one).
-        readonly property string storedId: editor.isNew ? "" : page.contactId
-        ColleagueActions { id: dialling }
-        ContactQuickActions {
-            id: starring
-            onStarResult: (textKey, name, failed) => root.toast(Texts.t(textKey, { name: name.trim() }))
-        }
         ContactEditorState {
             id: editor
             onDone: (noticeKey) => {
@@ -40,7 +31,6 @@ Item {
             }
         }
         Component.onCompleted: {
-            starring.start()
             editor.open(page.book, page.contactId)
             // A new contact may come with values to start from (a colleague added to the contacts).
             const q = page.route && page.route.query ? page.route.query : {}
@@ -56,34 +46,6 @@ Item {
             width: parent.width
             color: TarnTokens.textSecondary
             text: Texts.t("app.contacts.book." + editor.book)
-        }
-        // A stored contact is called, video-called and starred from here.
-        Flow {
-            width: parent.width
-            visible: !editor.isNew
-            spacing: 8
-            TarnButton {
-                objectName: "contact-primary-call"
-                visible: editor.primaryNumber !== ""
-                icon: TarnIcons.phone
-                label: Texts.t("app.nav.call")
-                onClicked: dialling.call(editor.primaryNumber, false)
-            }
-            TarnButton {
-                objectName: "contact-video"
-                visible: editor.primaryNumber !== ""
-                variant: "secondary"
-                label: Texts.t("app.call.video.start")
-                onClicked: dialling.call(editor.primaryNumber, true)
-            }
-            TarnButton {
-                objectName: "contact-fav"
-                readonly property bool starred: starring.revision >= 0 && starring.isStarred(page.storedId)
-                variant: "secondary"
-                icon: TarnIcons.star
-                label: Texts.t(starred ? "app.nav.unfavourite" : "app.nav.favourite")
-                onClicked: starring.toggleStar(page.storedId, editor.firstName + " " + editor.lastName)
-            }
         }
         TarnLabel {
             objectName: "contact-problem"
@@ -166,38 +128,6 @@ Item {
                 onEdited: (v) => editor.setField("notes", v)
             }
         }
-        PersonActivitySections {
-            width: parent.width
-            visible: !editor.isNew
-            numbers: editor.storedNumbers
-        }
-        TarnButton {
-            objectName: "contact-delete"
-            width: parent.width
-            expand: true
-            visible: !editor.isNew
-            variant: "secondary"
-            label: Texts.t("app.contacts.delete")
-            enabled: !editor.saving && !editor.loading
-            onClicked: editor.remove()
-        }
-    }
-    TarnMoreButton {
-        objectName: "contact-more"
-        anchors { right: parent.right; rightMargin: 8; top: parent.top; topMargin: 8 }
-        visible: editor.primaryNumber !== ""
-        tooltip: Texts.t("app.ux.more_actions")
-        title: editor.firstName + (editor.lastName !== "" ? " " + editor.lastName : "")
-        actions: [{
-            label: Texts.t("app.blocklist.block_number"), destructive: true, key: "contact-block",
-            run: function () { if (blocking.begin(editor.primaryNumber)) blockSheet.open() }
-        }]
-    }
-    ContactBlockState { id: blocking }
-    CallBlockSheet {
-        id: blockSheet
-        form: blocking.form
-        onBlocked: root.toast(Texts.t("app.blocklist.added"))
     }
     // Reported as a bottom bar, so that a toast stands above the save button, not over it.
     BottomBarReporter {

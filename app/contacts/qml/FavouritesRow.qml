@@ -4,7 +4,8 @@ import Tarn.Contacts
 import Tarn.Design
 
 // The favourites above the colleague list: a tile per favourite colleague (with their presence
-// mark) and per starred contact, scrolling sideways. A tap, Return or Space opens the person;
+// mark), per starred contact and per starred number, scrolling sideways. A tap, Return or Space
+// opens the person, or dials the number;
 // each tile is a Tab stop, Left and Right move between the tiles, Tab goes on into the list.
 // Nothing is shown without favourites.
 Column {
@@ -12,6 +13,7 @@ Column {
     objectName: "people-favourites-row"
     signal colleagueOpened(string userId)
     signal contactOpened(string book, string contactId)
+    signal numberDialled(string number)
     // Tab from the last tile: where the keyboard goes next.
     signal leaveForward()
     readonly property int count: favourites.count
@@ -49,6 +51,7 @@ Column {
                     required property string label
                     required property string dot
                     required property string book
+                    required property string number
                     objectName: "favourite-tile-" + tile.tileKey
                     width: 76
                     height: 100
@@ -58,6 +61,7 @@ Column {
                     Accessible.onPressAction: tile.activate()
                     function activate() {
                         if (tile.kind === "colleague") root.colleagueOpened(tile.itemId)
+                        else if (tile.kind === "number") root.numberDialled(tile.number)
                         else root.contactOpened(tile.book, tile.itemId)
                     }
                     // A focused tile is scrolled into view.

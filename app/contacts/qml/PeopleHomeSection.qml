@@ -41,7 +41,7 @@ Item {
         target: section.home
         function onActionHandedOn() {
             if (section.home.pendingAction === "newContact")
-                Shell.push("/contacts/" + (people.segment === "company" ? "company" : "personal") + "/new")
+                Shell.push("/contacts/" + people.newContactBook + "/new")
         }
     }
 

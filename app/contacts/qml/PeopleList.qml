@@ -106,6 +106,7 @@ Rectangle {
             visible: root.team && root.state_.query.trim() === "" && favouritesRow.count > 0
             onColleagueOpened: (userId) => root.open(userId)
             onContactOpened: (book, contactId) => Shell.push("/contacts/" + book + "/" + encodeURIComponent(contactId))
+            onNumberDialled: (number) => actions.call(number, false)
             onLeaveForward: root.enterList()
         }
         TarnNotice {

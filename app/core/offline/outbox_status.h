@@ -29,6 +29,7 @@ class OutboxStatus : public QObject {
   int failed() const { return failed_; }
   // The line under a message whose id starts with "pending:"; none when no entry carries it.
   std::optional<OutboxLineState> statusOf(const QString& messageId) const;
+  Q_INVOKABLE bool isQueued(const QString& messageId) const { return statusOf(messageId).has_value(); }
   Q_INVOKABLE bool isFailed(const QString& messageId) const;
   // Outbox.retry of one entry (by id or placeholder), or of every failed entry.
   Q_INVOKABLE void retry(const QString& idOrPlaceholder);

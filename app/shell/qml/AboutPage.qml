@@ -1,9 +1,11 @@
 import QtQuick
 import Tarn.Design
 import Tarn.Shell
+import Tarn.Status
 
-// Route "/about": the product with its own icon, version and flavour, and the way to the
-// open-source notices. The server's branding names the window and heads the sign-in, not this.
+// Route "/about": the product with its own icon, version and flavour, the server's version and
+// the manual update check, and the way to the open-source notices. The server's branding names
+// the window and heads the sign-in, not this.
 SimplePage {
     id: page
     objectName: "about-page"
@@ -32,6 +34,7 @@ SimplePage {
         text: Texts.t("app.shell.version", { "version": Shell.appVersion })
         color: TarnTokens.textSecondary
     }
+    AboutUpdateCheck { width: parent.width }
     TarnButton {
         objectName: "open-licences"
         anchors.horizontalCenter: parent.horizontalCenter

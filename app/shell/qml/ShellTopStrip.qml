@@ -92,7 +92,10 @@ Item {
                 padding: 8
                 title: settingsButton.tooltip
                 property bool refocus: false
-                onAboutToShow: refocus = settingsButton.activeFocus
+                onAboutToShow: {
+                    refocus = settingsButton.activeFocus
+                    Shell.refreshSettings()
+                }
                 onClosed: if (refocus && settingsButton.visible) settingsButton.forceActiveFocus()
                 background: Rectangle {
                     radius: 12

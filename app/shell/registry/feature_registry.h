@@ -74,6 +74,8 @@ struct SettingsEntry {
   QString titleKey;
   QString route;
   int order = 0;
+  // Asked each time the settings are listed; none: always listed.
+  std::function<bool(platform::ProviderContainer&)> shownWhen = {};
 };
 
 class SessionPart;

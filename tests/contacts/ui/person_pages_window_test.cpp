@@ -6,12 +6,14 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/favourites.h"
 #include "app/contacts/phonebook.h"
+#include "app/contacts/vip_callers.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_blocks.h"
 #include "app/recents/call_placer.h"
 #include "app/recents/recents_providers.h"
+#include "app/recents/starred.h"
 #include "app/types/state/me_profile_state.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
@@ -220,7 +222,7 @@ TEST_F(PersonPagesWindow, AColleagueSavedToTheContactsIsBlockedFromTheContactsPa
 
   // Pointer: the more menu's block fills the blocklist's sheet for the number; Save stores it.
   ASSERT_TRUE(shell->go(QStringLiteral("/contacts/personal/") + saved->id));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-first-input")) == "Anna"; }));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Anna Berg"; }));
   ASSERT_TRUE(shown(QStringLiteral("contact-more")));
   screenshots(QStringLiteral("contact"));
   click(QStringLiteral("contact-more"));
@@ -248,8 +250,8 @@ TEST_F(PersonPagesWindow, AColleagueSavedToTheContactsIsBlockedFromTheContactsPa
   EXPECT_EQ(sent[0].value("pattern").toString(), "+4917012345");
   EXPECT_EQ(sent[0].value("source").toString(), "contact");
   EXPECT_EQ(sent[0].value("kind").toString(), "number");
-  // The contact's page stays, its form untouched.
-  EXPECT_EQ(textOf(QStringLiteral("contact-first-input")), "Anna");
+  // The contact's page stays.
+  EXPECT_EQ(textOf(QStringLiteral("contact-name")), "Anna Berg");
 
   // Keyboard: the more button opens the menu, Return chooses block, Escape leaves the sheet.
   item(QStringLiteral("contact-more"))->forceActiveFocus(Qt::TabFocusReason);
@@ -263,7 +265,7 @@ TEST_F(PersonPagesWindow, AColleagueSavedToTheContactsIsBlockedFromTheContactsPa
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("block-editor")));
   EXPECT_EQ(blockRequests().size(), 1);
-  EXPECT_TRUE(shown(QStringLiteral("contact-editor")));
+  EXPECT_TRUE(shown(QStringLiteral("contact-page")));
 }
 
 // A colleague's page ends with the calls with their numbers and the last message of the direct
@@ -316,7 +318,7 @@ TEST_F(PersonPagesWindow, TheRecentCallsAndTheLastMessageOfAColleagueAndAContact
       tarn::contacts::ContactFormValues{QStringLiteral("+4917099999"), QStringLiteral("Rita"), QStringLiteral("Roth")},
       tarn::contacts::ContactBook::personal));
   ASSERT_TRUE(shell->go(QStringLiteral("/contacts/personal/") + saved.id));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-first-input")) == "Rita"; }));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Rita Roth"; }));
   // The history has a rejected call from the number: an incoming one without talk time.
   ASSERT_TRUE(shown(QStringLiteral("person-recent-cdr-1005")));
   EXPECT_EQ(item(QStringLiteral("person-recent-cdr-1005"))->property("subtitle").toString(), "Incoming");
@@ -339,9 +341,55 @@ TEST_F(PersonPagesWindow, TheRecentCallsAndTheLastMessageOfAColleagueAndAContact
   ASSERT_TRUE(waitUntil([&] { return star->property("label").toString() == "Remove from favourites"; }));
 }
 
+// A stored contact whose number is a colleague's extension shows that colleague's presence on
+// its page; its VIP switch puts the number among the VIP callers by pointer and takes it out by
+// keyboard.
+TEST_F(PersonPagesWindow, AContactsPageShowsThePresenceBehindItsNumberAndItsVipSwitch) {
+  ASSERT_NO_FATAL_FAILURE(openPeople());
+  std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
+  const tarn::contacts::BookContact desk = tarn::test::runTask(tarn::contacts::createContact(
+      api, tarn::contacts::ContactFormValues{QStringLiteral("2 04"), QStringLiteral("Support"), QStringLiteral("desk")},
+      tarn::contacts::ContactBook::personal));
+  ASSERT_TRUE(shell->go(QStringLiteral("/contacts/personal/") + desk.id));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Support desk"; }));
+  // Inès Moreau has the extension 204 and is away.
+  ASSERT_TRUE(waitUntil([&] {
+    return item(QStringLiteral("contact-avatar"))->property("presence").toString() == "away";
+  })) << item(QStringLiteral("contact-avatar"))->property("presence").toString().toStdString();
+  ASSERT_TRUE(shown(QStringLiteral("contact-vip")));
+  ASSERT_NO_FATAL_FAILURE(screenshotsAt(QStringLiteral("contact-vip"), QStringLiteral("contact-vip")));
+
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("contact-vip")));
+  click(QStringLiteral("contact-vip"));
+  ASSERT_TRUE(waitUntil([&] {
+    return container().read(tarn::contacts::vipCallersProvider).callers.contains("204") &&
+           item(QStringLiteral("contact-vip"))->property("value").toBool();
+  })) << container().read(tarn::contacts::vipCallersProvider).callers.join(',').toStdString();
+  item(QStringLiteral("contact-vip"))->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused(QStringLiteral("contact-vip")));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] {
+    return !container().read(tarn::contacts::vipCallersProvider).callers.contains("204") &&
+           !item(QStringLiteral("contact-vip"))->property("value").toBool();
+  }));
+
+  // Its row in my contacts carries the same mark and a call button.
+  auto placer = std::make_shared<DialRecorder>();
+  container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
+  ASSERT_TRUE(shell->go(QStringLiteral("/home?tab=people")));
+  click(QStringLiteral("contacts-book-personal"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-avatar-") + desk.id));
+  EXPECT_EQ(item(QStringLiteral("contact-avatar-") + desk.id)->property("presence").toString(), "away");
+  click(QStringLiteral("contact-row-call-") + desk.id);
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 1; }));
+  EXPECT_EQ(placer->dialled.value(0).remove(u' '), "204");
+  screenshots(QStringLiteral("contact-rows"));
+}
+
 // The favourites above the colleague list: a starred colleague's tile opens their page by
-// pointer and by keyboard (Tab, Right, Return), a starred contact's tile its page; the
-// row steps aside while a search is typed.
+// pointer and by keyboard (Tab, Right, Return), a starred contact's tile its page, a number
+// starred on the starred panel dials (pointer and Return); the row steps aside while a search
+// is typed.
 TEST_F(PersonPagesWindow, TheFavouritesRowOpensAStarredColleagueAndAStarredContact) {
   ASSERT_NO_FATAL_FAILURE(openPeople());
   EXPECT_FALSE(showsNow(QStringLiteral("people-favourites-row")));
@@ -384,9 +432,32 @@ TEST_F(PersonPagesWindow, TheFavouritesRowOpensAStarredColleagueAndAStarredConta
   ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("favourite-tile-contact-") + rita.id); }))
       << focusName().toStdString();
   key(Qt::Key_Return);
-  ASSERT_TRUE(shown(QStringLiteral("contact-editor")));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-first-input")) == "Rita"; }));
+  ASSERT_TRUE(shown(QStringLiteral("contact-page")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Rita Roth"; }));
   EXPECT_EQ(location(), "/contacts/personal/" + rita.id);
+  ASSERT_TRUE(shell->router().pop());
+
+  // A number starred on the starred panel follows, named by itself, and dials when chosen.
+  auto placer = std::make_shared<DialRecorder>();
+  container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
+  ASSERT_TRUE(waitUntil([&] { return container().read(tarn::recents::starredProvider).hasValue(); }));
+  ASSERT_EQ(
+      tarn::test::runTask(
+          container().readNotifier(tarn::recents::starredProvider).addNumber(QStringLiteral("+41 44 000 10 00"), {})),
+      tarn::recents::StarredAdd::ok);
+  const QString number = container().read(tarn::recents::starredProvider).value().favourites.value(0);
+  ASSERT_FALSE(number.isEmpty());
+  const QString tile = QStringLiteral("favourite-tile-number-") + number;
+  ASSERT_TRUE(shown(tile));
+  screenshots(QStringLiteral("favourites-number"));
+  click(tile);
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{number}; }))
+      << placer->dialled.join(',').toStdString();
+  item(tile)->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused(tile));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 2; }));
+  EXPECT_EQ(location(), "/home");
 }
 
 // A colleague's row calls and messages them from its buttons; its quick actions (the menu key)

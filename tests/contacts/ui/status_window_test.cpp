@@ -69,6 +69,15 @@ class StatusWindow : public tarn::test::SignInWindowTest {
       return;
     }
   }
+  QString titleOf(const QString& name) {
+    QQuickItem* i = visibleItem(window->contentItem(), name);
+    return i ? i->property("title").toString() : QString();
+  }
+  // The demo user's grants with the right to manage the company phonebook.
+  static QJsonArray phonebookAdmin() {
+    return QJsonArray{QJsonObject{{"key", "users:read"}, {"reach", "company"}},
+                      QJsonObject{{"key", "contacts:write"}, {"reach", "company"}}};
+  }
   void replaceText(const QString& input, const QString& text) {
     click(input);
     ASSERT_TRUE(focused(input)) << focusName().toStdString();
@@ -318,7 +327,101 @@ TEST_F(StatusWindow, TheStoragePageClearsTheCachesAfterAConfirmation) {
   tarn::core::CacheClearRegistry::instance().remove(id);
 }
 
+// Without the right to manage the company phonebook: a company contact's page has no edit
+// button and its menu only blocks, the tab's new contact goes to the user's own book, the
+// settings do not list the phonebook tools and their page says they are not available. A personal contact is deleted
+// from its menu after a confirmation: by keyboard the dialog is left with Escape, by pointer it is confirmed.
+TEST_F(StatusWindow, ACompanyContactIsReadOnlyWithoutTheRightAndAPersonalOneIsDeletedAfterAsking) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  click(QStringLiteral("shell-tab-people"));
+  click(QStringLiteral("contacts-book-company"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
+  click(QStringLiteral("contact-company-pb-2"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Dana Delivery"; }));
+  ASSERT_TRUE(shown(QStringLiteral("contact-more")));
+  EXPECT_FALSE(showsNow(QStringLiteral("contact-edit")));
+  click(QStringLiteral("contact-more"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-block")));
+  EXPECT_FALSE(showsNow(QStringLiteral("contact-delete")));
+  screenshots(QStringLiteral("contact-read-only"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("tarn-action-sheet")));
+  back();
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  click(QStringLiteral("contact-add"));
+  ASSERT_TRUE(at(QStringLiteral("/contacts/personal/new")));
+  back();
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  // The settings do not list the tools; their page, reached anyway, says they are not available.
+  click(QStringLiteral("shell-settings"));
+  ASSERT_TRUE(shown(QStringLiteral("shell-settings-open-storage")));
+  EXPECT_FALSE(showsNow(QStringLiteral("shell-settings-open-phonebook-tools")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("shell-settings-open-storage")));
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/company-phonebook")));
+  ASSERT_TRUE(shown(QStringLiteral("phonebook-unavailable")));
+  screenshots(QStringLiteral("phonebook-unavailable"));
+  back();
+
+  // A personal contact with a phone and a mobile: a call button on each number row.
+  std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
+  const tarn::contacts::BookContact saved = tarn::test::runTask(tarn::contacts::createContact(
+      api,
+      tarn::contacts::ContactFormValues{
+          QStringLiteral("+41 79 000 60 60"), QStringLiteral("Vera"), QStringLiteral("Vogt"), QStringLiteral("Vogt AG"),
+          QStringLiteral("+41 79 000 61 61"), QStringLiteral("vera@example.com"), QStringLiteral("Prefers mornings")},
+      tarn::contacts::ContactBook::personal));
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  click(QStringLiteral("contacts-book-personal"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-personal-") + saved.id));
+  click(QStringLiteral("contact-personal-") + saved.id);
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Vera Vogt"; }));
+  EXPECT_EQ(textOf(QStringLiteral("contact-subtitle")), "Vogt AG · In my contacts");
+  EXPECT_EQ(titleOf(QStringLiteral("contact-number-1")), "+41 79 000 61 61");
+  EXPECT_TRUE(shown(QStringLiteral("contact-call-1")));
+  EXPECT_EQ(titleOf(QStringLiteral("contact-email-row")), "vera@example.com");
+  EXPECT_EQ(titleOf(QStringLiteral("contact-notes-row")), "Prefers mornings");
+  ASSERT_TRUE(shown(QStringLiteral("contact-edit")));
+  screenshots(QStringLiteral("contact-personal"));
+
+  // Keyboard: the menu's delete asks; Escape leaves the dialog and nothing is sent.
+  item(QStringLiteral("contact-more"))->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused(QStringLiteral("contact-more")));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(shown(QStringLiteral("contact-delete")));
+  ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("contact-block")); })) << focusName().toStdString();
+  key(Qt::Key_Down);
+  ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("contact-delete")); })) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("contact-delete-dialog")));
+  ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("contact-delete-cancel")); })) << focusName().toStdString();
+  EXPECT_EQ(textOf(QStringLiteral("contact-delete-body")), "Vera Vogt is removed from this phonebook.");
+  screenshots(QStringLiteral("contact-delete"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("contact-delete-dialog")));
+  EXPECT_TRUE(requests("DELETE", "/api/v1/me/contacts/" + saved.id).isEmpty());
+
+  // Pointer: confirmed, the contact goes with its version and the page leaves.
+  click(QStringLiteral("contact-more"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-delete")));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  click(QStringLiteral("contact-delete"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-delete-confirm")));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  click(QStringLiteral("contact-delete-confirm"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Contact deleted"; }));
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  ASSERT_TRUE(gone(QStringLiteral("contact-personal-") + saved.id));
+  const QList<QJsonObject> deleted = requests("DELETE", "/api/v1/me/contacts/" + saved.id);
+  ASSERT_EQ(deleted.size(), 1);
+  EXPECT_EQ(deleted[0]["headers"].toObject()["if-match"].toString(), "\"v1\"");
+}
+
+// A phonebook administrator: a company contact's page has its edit button, the form saves the
+// contact in its own book and the page shows it changed.
 TEST_F(StatusWindow, PhonebookAndTheContactEditor) {
+  server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"permissions", phonebookAdmin()}}}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
   click(QStringLiteral("shell-tab-people"));
@@ -326,21 +429,38 @@ TEST_F(StatusWindow, PhonebookAndTheContactEditor) {
   ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
   screenshots(QStringLiteral("phonebook"));
 
-  // A company contact opens in its own book and is saved there.
+  // A company contact opens on its page; its form opens from the edit button.
   click(QStringLiteral("contact-company-pb-2"));
-  ASSERT_TRUE(waitUntil([&] { return location().startsWith("/contacts/company/"); }));
+  ASSERT_TRUE(at(QStringLiteral("/contacts/company/pb-2")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Dana Delivery"; }));
+  EXPECT_EQ(textOf(QStringLiteral("contact-subtitle")), "Parcel Partners · In the company phonebook");
+  EXPECT_EQ(titleOf(QStringLiteral("contact-number-0")), "+41 44 000 20 20");
+  ASSERT_TRUE(shown(QStringLiteral("contact-edit")));
+  screenshots(QStringLiteral("contact-page"));
+  click(QStringLiteral("contact-edit"));
+  ASSERT_TRUE(at(QStringLiteral("/contacts/company/pb-2/edit")));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-first")) == "Dana"; }));
   EXPECT_EQ(textOf(QStringLiteral("contact-book")), "In the company phonebook");
   screenshots(QStringLiteral("contact-editor"));
   ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("contact-company-input")));
   replaceText(QStringLiteral("contact-company-input"), QStringLiteral("Parcel Partners AG"));
   click(QStringLiteral("contact-save-button"));
-  ASSERT_TRUE(at(QStringLiteral("/home")));
+  ASSERT_TRUE(at(QStringLiteral("/contacts/company/pb-2")));
   ASSERT_EQ(requests("PATCH", "/api/v1/phonebook/pb-2").size(), 1);
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-subtitle")).startsWith("Parcel Partners AG"); }))
+      << textOf(QStringLiteral("contact-subtitle")).toStdString();
+  back();
+  ASSERT_TRUE(at(QStringLiteral("/home")));
   ASSERT_TRUE(waitUntil([&] {
     QQuickItem* row = visibleItem(window->contentItem(), "contact-company-pb-2");
     return row && row->property("subtitle").toString().startsWith("Parcel Partners AG");
   }));
+
+  // The tab's new contact goes to the company book while it is shown.
+  click(QStringLiteral("contact-add"));
+  ASSERT_TRUE(at(QStringLiteral("/contacts/company/new")));
+  back();
+  ASSERT_TRUE(at(QStringLiteral("/home")));
 
   // A new personal contact: the errors show after the first attempt, then it is saved.
   click(QStringLiteral("contacts-book-personal"));
@@ -503,6 +623,20 @@ TEST_F(PeopleExtrasWindow, IntegrationHitsAndContactQuickActions) {
     }
   }
   tarn::design::TarnThemeQml::instance().setDark(false);
+
+  // The sheet's block entry fills the blocklist's sheet with the row's phone.
+  window->resize(1440, 900);
+  ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
+  longPress(QStringLiteral("contact-company-pb-2"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-quick-block-pb-2")));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  click(QStringLiteral("contact-quick-block-pb-2"));
+  ASSERT_TRUE(shown(QStringLiteral("block-editor")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("block-number")).contains("+41 44 000 20 20"); }))
+      << textOf(QStringLiteral("block-number")).toStdString();
+  screenshot(QStringLiteral("contact-quick-block"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("block-editor")));
   longPress(QStringLiteral("contact-company-pb-2"));
   click(QStringLiteral("contact-quick-fav-pb-2"));
   ASSERT_TRUE(waitUntil([&] { return starredContacts().isEmpty(); }));
@@ -515,7 +649,9 @@ namespace {
 // An assistant's picture on the executive page opens the colleague on the people tab (pointer,
 // then keyboard); the colleague list is saved to the file picked in the save dialog.
 TEST_F(StatusWindow, APersonLinkOpensTheColleagueAndTheColleagueListIsSavedWhereChosen) {
-  server.setState({{"directory.generated", 100}});
+  // The exports sit on the phonebook tools, which the settings list for administrators only.
+  server.setState(
+      {{"directory.generated", 100}, {"me.profile.u-demo", QJsonObject{{"permissions", phonebookAdmin()}}}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
   ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-executive"), QStringLiteral("/settings/executive")));
@@ -586,6 +722,7 @@ TEST_F(StatusWindow, APersonLinkOpensTheColleagueAndTheColleagueListIsSavedWhere
 // The people file (colleague names and the group rooms' titles) is saved where chosen: the
 // dialog opened by keyboard, then by pointer with a file picked.
 TEST_F(StatusWindow, ThePeopleFileIsSavedWhereChosenByKeyboardAndPointer) {
+  server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"permissions", phonebookAdmin()}}}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(420, 900);
   ASSERT_NO_FATAL_FAILURE(

@@ -1,5 +1,6 @@
 import QtQuick
 import Tarn.Chat
+import Tarn.Core
 import Tarn.Design
 import Tarn.Shell
 
@@ -422,10 +423,23 @@ Item {
             }
             TarnLabel {
                 objectName: "chat-outbox-" + root.messageId
-                visible: root.bubble.outbox === true
+                visible: root.bubble.outbox === true && !outboxLine.queued
                 textStyle: "caption"
                 color: TarnTokens.textTertiary
                 text: Texts.t("app.convo.outbox")
+            }
+            // The message's write waits in the outbox: "waiting", or "not sent" with a retry.
+            OutboxStatusLine {
+                id: outboxLine
+                readonly property bool queued: root.bubble.outbox === true
+                                               && Shell.outbox.waiting + Shell.outbox.failed >= 0
+                                               && Shell.outbox.isQueued(root.messageId)
+                anchors.right: parent.right
+                visible: queued
+                messageId: root.messageId
+                failed: queued && Shell.outbox.failed >= 0 && Shell.outbox.isFailed(root.messageId)
+                text: Texts.t(failed ? "app.netstate.not_sent" : "app.netstate.waiting")
+                onRetry: Shell.outbox.retry(root.messageId)
             }
             Row {
                 id: meta

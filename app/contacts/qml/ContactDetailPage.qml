@@ -1,0 +1,268 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic as B
+import QtQuick.Templates as T
+import Tarn.Contacts
+import Tarn.Design
+import Tarn.Recents
+import Tarn.Shell
+
+// Route "/contacts/:book/:id": one stored contact. Its name, company and book (and the presence
+// of the colleague whose extension its number is), calls and star, one row per number, e-mail
+// and notes, the VIP switch of its first number, and the calls with its numbers. The edit button and the
+// delete item show only where the user may change the contact; a delete asks first.
+Item {
+    id: root
+    property var route
+    function toast(message) {
+        TarnItems.showToast(root.parent, message, {})
+    }
+    readonly property string book: route && route.params ? route.params.book || "personal" : "personal"
+    readonly property string contactId: route && route.params ? decodeURIComponent(route.params.id || "") : ""
+
+    ContactPageState {
+        id: contact
+        onDeleted: {
+            root.toast(Texts.t("app.contacts.deleted"))
+            page.back()
+        }
+        onFailed: (textKey) => root.toast(Texts.t(textKey))
+    }
+    ColleagueActions {
+        id: dialling
+        onNotice: (key) => root.toast(Texts.t(key))
+    }
+    ContactQuickActions {
+        id: starring
+        onStarResult: (textKey, name, failed) => root.toast(Texts.t(textKey, { name: name.trim() }))
+    }
+    ContactBlockState { id: blocking }
+    ContactExtrasState {
+        id: extras
+        numbers: contact.numberList
+    }
+    Component.onCompleted: {
+        extras.start()
+        starring.start()
+        contact.open(root.book, root.contactId)
+    }
+
+    SimplePage {
+        id: page
+        objectName: "contact-page"
+        anchors.fill: parent
+        title: contact.displayName
+
+        TarnLabel {
+            objectName: "contact-problem"
+            width: parent.width
+            visible: contact.problemKey !== ""
+            wrapMode: Text.Wrap
+            color: TarnTokens.danger
+            text: Texts.t(contact.problemKey)
+        }
+        TarnAvatar {
+            anchors.horizontalCenter: parent.horizontalCenter
+            objectName: "contact-avatar"
+            visible: contact.found
+            size: 96
+            name: contact.displayName
+            presence: extras.dot
+        }
+        TarnLabel {
+            objectName: "contact-name"
+            width: parent.width
+            visible: contact.found
+            horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
+            textStyle: "title"
+            wrapMode: Text.Wrap
+            text: contact.displayName
+        }
+        TarnLabel {
+            objectName: "contact-subtitle"
+            width: parent.width
+            visible: contact.found
+            horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
+            color: TarnTokens.textSecondary
+            wrapMode: Text.Wrap
+            text: {
+                const bookLine = Texts.t(contact.book === "company" ? "app.contacts.book.company" : "app.contacts.book.mine")
+                return contact.companyLine !== "" ? contact.companyLine + " · " + bookLine : bookLine
+            }
+        }
+        Flow {
+            width: parent.width
+            visible: contact.found
+            spacing: 8
+            TarnButton {
+                objectName: "contact-primary-call"
+                visible: contact.primaryNumber !== ""
+                icon: TarnIcons.phone
+                label: Texts.t("app.nav.call")
+                onClicked: dialling.call(contact.primaryNumber, false)
+            }
+            TarnButton {
+                objectName: "contact-video"
+                visible: contact.primaryNumber !== ""
+                variant: "secondary"
+                label: Texts.t("app.call.video.start")
+                onClicked: dialling.call(contact.primaryNumber, true)
+            }
+            TarnButton {
+                objectName: "contact-fav"
+                readonly property bool starred: starring.revision >= 0 && starring.isStarred(contact.contactId)
+                variant: "secondary"
+                icon: TarnIcons.star
+                label: Texts.t(starred ? "app.nav.unfavourite" : "app.nav.favourite")
+                onClicked: starring.toggleStar(contact.contactId, contact.displayName)
+            }
+        }
+        // One row per number: a tap or Return dials it, a long press copies it; with two
+        // numbers each row has its own call button.
+        TarnSection {
+            width: parent.width
+            visible: contact.numbers.length > 0
+            Repeater {
+                model: contact.numbers
+                delegate: TarnListTile {
+                    id: numberRow
+                    required property var modelData
+                    required property int index
+                    objectName: "contact-number-" + index
+                    width: parent ? parent.width : 0
+                    title: numberRow.modelData.number
+                    subtitle: Texts.t(numberRow.modelData.labelKey)
+                    tappable: true
+                    onTapped: dialling.call(numberRow.modelData.number, false)
+                    onLongPressed: dialling.copyNumber(numberRow.modelData.number)
+                    trailing: TarnIconButton {
+                        objectName: "contact-call-" + numberRow.index
+                        visible: contact.numbers.length > 1
+                        icon: TarnIcons.phone
+                        tooltip: Texts.t("app.nav.call")
+                        onClicked: dialling.call(numberRow.modelData.number, false)
+                    }
+                }
+            }
+        }
+        TarnSection {
+            width: parent.width
+            visible: contact.email !== "" || contact.notes !== ""
+            TarnListTile {
+                objectName: "contact-email-row"
+                width: parent ? parent.width : 0
+                visible: contact.email !== ""
+                title: contact.email
+                subtitle: Texts.t("app.contacts.field.email")
+            }
+            TarnListTile {
+                objectName: "contact-notes-row"
+                width: parent ? parent.width : 0
+                visible: contact.notes !== ""
+                title: contact.notes
+                subtitle: Texts.t("app.contacts.field.notes")
+            }
+        }
+        TarnSwitchRow {
+            objectName: "contact-vip"
+            width: parent.width
+            visible: contact.found && extras.vipNumber !== ""
+            title: Texts.t("app.people.vip.title")
+            subtitle: Texts.t("app.people.vip.hint")
+            value: extras.vip
+            onChanged: extras.toggleVip()
+        }
+        PersonActivitySections {
+            width: parent.width
+            visible: contact.found
+            numbers: extras.numbers
+        }
+    }
+    Row {
+        anchors { right: parent.right; rightMargin: 8; top: parent.top; topMargin: 8 }
+        spacing: 4
+        TarnButton {
+            objectName: "contact-edit"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: contact.editable
+            enabled: !contact.deleting
+            variant: "secondary"
+            size: "small"
+            label: Texts.t("app.contacts.edit")
+            onClicked: Shell.push(contact.editRoute())
+        }
+        TarnMoreButton {
+            objectName: "contact-more"
+            visible: contact.found && (contact.editable || contact.primaryNumber !== "")
+            tooltip: Texts.t("app.ux.more_actions")
+            title: contact.displayName
+            actions: {
+                const list = []
+                if (contact.primaryNumber !== "")
+                    list.push({
+                        label: Texts.t("app.blocklist.block_number"), key: "contact-block",
+                        run: function () { if (blocking.begin(contact.primaryNumber)) blockSheet.open() }
+                    })
+                if (contact.editable && !contact.deleting)
+                    list.push({
+                        label: Texts.t("app.contacts.delete"), destructive: true, key: "contact-delete",
+                        run: function () { confirmDelete.open() }
+                    })
+                return list
+            }
+        }
+    }
+    CallBlockSheet {
+        id: blockSheet
+        form: blocking.form
+        onBlocked: root.toast(Texts.t("app.blocklist.added"))
+    }
+    B.Popup {
+        id: confirmDelete
+        parent: T.Overlay.overlay
+        width: parent ? parent.width : 440
+        height: parent ? parent.height : 300
+        modal: true
+        focus: true
+        padding: 0
+        dim: false
+        closePolicy: B.Popup.CloseOnEscape
+        background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+        onOpened: cancelDelete.forceActiveFocus(Qt.TabFocusReason)
+        contentItem: TarnDialog {
+            objectName: "contact-delete-dialog"
+            title: Texts.t("app.contacts.delete_title")
+            content: Component {
+                TarnLabel {
+                    objectName: "contact-delete-body"
+                    width: 320
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: Texts.t("app.contacts.delete_body", { name: contact.displayName })
+                }
+            }
+            actions: [
+                TarnButton {
+                    id: cancelDelete
+                    objectName: "contact-delete-cancel"
+                    variant: "ghost"
+                    size: "small"
+                    label: Texts.t("app.contacts.cancel")
+                    onClicked: confirmDelete.close()
+                },
+                TarnButton {
+                    objectName: "contact-delete-confirm"
+                    variant: "danger"
+                    size: "small"
+                    label: Texts.t("app.contacts.delete")
+                    onClicked: {
+                        confirmDelete.close()
+                        contact.remove()
+                    }
+                }
+            ]
+        }
+    }
+}

@@ -1,0 +1,97 @@
+#include "app/status/about_update.h"
+
+#include "app/auth/auth_providers.h"
+#include "app/auth/auth_state.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/update_check.h"
+#include "app/core/http/api_client.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/channels/channels.h"
+
+#include <QtCore/QDebug>
+
+namespace tarn::status {
+
+QString manualCheckNotice(types::UpdateCheckOutcome outcome) {
+  switch (outcome) {
+    case types::UpdateCheckOutcome::upToDate:
+      return QStringLiteral("app.appupdate.up_to_date");
+    case types::UpdateCheckOutcome::failed:
+      return QStringLiteral("app.appupdate.check_failed");
+    case types::UpdateCheckOutcome::notStoreBuild:
+      return QStringLiteral("app.appupdate.not_store_build");
+    case types::UpdateCheckOutcome::available:
+      return {};
+  }
+  return {};
+}
+
+AboutUpdateState::AboutUpdateState(QObject* parent) : platform::ViewModel(parent) {}
+
+AboutUpdateState::~AboutUpdateState() {
+  *alive_ = false;
+  releaseSubscriptions();
+}
+
+void AboutUpdateState::start() {
+  if (started_) return;
+  started_ = true;
+  watch(core::updateCheckProvider, [this](const core::UpdateCheckState& s) {
+    if (s.checking == checking_) return;
+    checking_ = s.checking;
+    emit changed();
+  });
+  platform::detach(readServerVersion(), QStringLiteral("[about] server version"));
+}
+
+QCoro::Task<void> AboutUpdateState::readServerVersion() {
+  const std::shared_ptr<bool> alive = alive_;
+  if (!auth::hasUserSession(container().read(auth::authStateProvider))) co_return;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  if (!api) co_return;
+  QString version;
+  try {
+    core::RestGroup group(api->httpClient(), api->baseUrl());
+    platform::RequestOptions request = group.compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("version")));
+    QCoro::Task<platform::Response> asking = group.send(std::move(request));
+    const platform::Response reply = co_await std::move(asking);
+    version = reply.data.toObject().value(QStringLiteral("server_version")).toString();
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[about] server version not read:" << e.what();
+  }
+  if (!*alive || version == serverVersion_) co_return;
+  serverVersion_ = version;
+  emit changed();
+}
+
+void AboutUpdateState::checkNow() {
+  if (checking()) return;
+  platform::detach(check(), QStringLiteral("[about] update check"));
+}
+
+QCoro::Task<void> AboutUpdateState::check() {
+  const std::shared_ptr<bool> alive = alive_;
+  platform::ProviderContainer* c = &container();
+  running_ = true;
+  emit changed();
+  // A host with an updater of its own checks and shows its own answer.
+  bool hostChecked = false;
+  try {
+    QCoro::Task<QVariant> asking = platform::MethodChannel(QStringLiteral("com.quorvane.velk/updater"))
+                                       .invokeOr(QStringLiteral("checkForUpdates"), {}, QStringLiteral("absent"));
+    hostChecked = (co_await std::move(asking)) != QVariant(QStringLiteral("absent"));
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[about] host updater failed:" << e.what();
+  }
+  QString textKey;
+  if (!hostChecked) {
+    QCoro::Task<types::UpdateCheckOutcome> running = c->readNotifier(core::updateCheckProvider).run(false, true);
+    textKey = manualCheckNotice(co_await std::move(running));
+  }
+  if (!*alive) co_return;
+  running_ = false;
+  emit changed();
+  if (!textKey.isEmpty()) emit notice(textKey);
+}
+
+}  // namespace tarn::status
