@@ -9,6 +9,7 @@
 #include "app/sip/sdp/sdp_rewrite.h"
 #include "app/sip/ua/sip_user_agent.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 
 namespace tarn::call {
@@ -140,9 +141,13 @@ QCoro::Task<void> WebRtcSipEngine::start(SipAccountConfig account) {
   agentSubscriptions_ << connect(agent_.get(), &sip::SipUserAgent::incomingSession, this,
                                  [this](std::shared_ptr<sip::SipDialog> d) { onIncomingSession(std::move(d)); });
   sip::SipUserAgent* agent = agent_.get();
+  // Guards, not the raw pointers: the engine or its agent may be gone when the transport
+  // answers, and a new agent may sit at the old one's address.
+  const QPointer<WebRtcSipEngine> self(this);
+  const QPointer<sip::SipUserAgent> started(agent);
   auto starting = agent->start();
   co_await std::move(starting);
-  if (agent_.get() != agent) co_return;  // stopped meanwhile
+  if (!self || !started || agent_.get() != agent) co_return;  // stopped meanwhile
   auto registering = agent->registerContact();
   co_await std::move(registering);
 }

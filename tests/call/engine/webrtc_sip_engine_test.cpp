@@ -551,3 +551,15 @@ TEST(WebRtcSipEngine, AHoldAskedForWhileTheMediaStillConnectsIsNegotiatedAndKept
   f.settle();
   EXPECT_EQ(f.latest[id].state, CallState::held);
 }
+
+TEST(WebRtcSipEngine, AStartOvertakenByAStopAndAnotherStartLeavesOneRegisteredLine) {
+  EngineFixture f;
+  // The first start is still connecting when the stop and the second start come.
+  auto first = launch(f.engine.start(f.account));
+  auto stopping = launch(f.engine.stop());
+  auto second = launch(f.engine.start(f.account));
+  ASSERT_TRUE(waitUntil([&] { return first->done && stopping->done && second->done; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return f.engine.registration().state == RegistrationState::registered; }, 5s));
+  f.settle();
+  EXPECT_EQ(f.engine.registration().state, RegistrationState::registered);
+}
