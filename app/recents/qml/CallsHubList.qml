@@ -44,7 +44,8 @@ Item {
         when: hubList.splitView !== null
         target: hubList.splitView
         property: "defaultBuilder"
-        value: hubList.firstKey !== "" && hubList.splitView && hubList.splitView.wide ? defaultDetailComp : null
+        value: hubList.firstKey === "" || !hubList.splitView || !hubList.splitView.wide ? null
+             : hubList.firstKey.startsWith("vm:") ? defaultVmDetailComp : defaultDetailComp
     }
     Component {
         id: detailComp
@@ -61,6 +62,14 @@ Item {
     Component {
         id: defaultDetailComp
         CallDetailPane { hub: hubList.hubState; rowKey: hubList.firstKey; onCopied: hubList.toast(Texts.t("app.history.number_copied")) }
+    }
+    Component {
+        id: defaultVmDetailComp
+        VoicemailDetailPane {
+            hub: hubList.hubState
+            rowKey: hubList.firstKey
+            onCloseRequested: if (hubList.splitView && hubList.splitView.scope) hubList.splitView.scope.closeDetail()
+        }
     }
     property alias hubState: hub
     function toast(message, options) {
@@ -318,16 +327,24 @@ Item {
             keyNavigationEnabled: true
             highlightFollowsCurrentItem: true
             boundsBehavior: Flickable.StopAtBounds
-            Keys.onReturnPressed: if (currentItem) hub.callBack((currentItem as CallsHubRow).rowKey)
-            Keys.onDeletePressed: if (currentItem) (currentItem as CallsHubRow).remove()
-            // The menu key (or Shift+F10) opens the current row's menu below its call.
+            // A message among the calls acts as in the voicemail segment.
+            readonly property string currentKey: currentItem ? hub.rowKeyAt(currentIndex) : ""
+            Keys.onReturnPressed: {
+                if (rows.currentKey.startsWith("vm:")) hubList.activateVoicemail(rows.currentKey)
+                else if (rows.currentKey !== "") hub.callBack(rows.currentKey)
+            }
+            Keys.onDeletePressed: if (rows.currentKey.startsWith("call:")) confirmDelete.ask(rows.currentKey, rows.currentKey.replace(/^call:/, ""))
+            // The menu key (or Shift+F10) opens the current row's menu below it.
             Keys.onPressed: (e) => {
                 if (!rows.currentItem || !(e.key === Qt.Key_Menu || (e.key === Qt.Key_F10 && (e.modifiers & Qt.ShiftModifier))))
                     return
                 e.accepted = true
-                const row = rows.currentItem as CallsHubRow
+                const row = rows.currentItem
                 const at = row.mapToItem(hubList, 56, row.height)
-                hub.openRowMenu(row.rowKey, at.x, at.y)
+                if (rows.currentKey.startsWith("vm:"))
+                    rowMenu.show(rows.currentKey, hub.voicemailDetailOf(rows.currentKey).choices || [], at.x, at.y)
+                else
+                    hub.openRowMenu(rows.currentKey, at.x, at.y)
             }
             // Above and below the rows, scrolling with them (a header or footer of a bound file is
             // never built in Qt 6.4).
@@ -377,23 +394,94 @@ Item {
                 }
             }
             // The day's heading is the first row's own: Qt 6.4's list builds no section
-            // delegate written in a bound file.
-            delegate: CallsHubRow {
-                id: callRow
+            // delegate written in a bound file. A row is a call's or a voice message's.
+            delegate: Item {
+                id: entry
+                required property int index
+                required property string rowType
+                required property string rowKey
+                required property string recordId
+                required property string label
+                required property string shownNumber
+                required property string directionLabel
+                required property string kind
+                required property string timeText
+                required property bool local
+                required property bool canCallBack
+                required property string day
+                required property bool firstOfDay
+                required property string summary
+                required property string messageId
+                required property string title
+                required property string detail
+                required property string folder
+                readonly property string heading: entry.firstOfDay ? hub.dayLabel(entry.day) : ""
+                readonly property bool selected: (entry.ListView.isCurrentItem && rows.activeFocus)
+                                                 || (hubList.splitView !== null && hubList.splitView.isSelected(entry.rowKey))
                 width: ListView.view.width
-                heading: callRow.firstOfDay ? hub.dayLabel(callRow.day) : ""
-                selected: (callRow.ListView.isCurrentItem && rows.activeFocus)
-                          || (hubList.splitView !== null && hubList.splitView.isSelected(callRow.rowKey))
-                onInfoRequested: hubList.openDetail(callRow.rowKey)
-                // A call without a number to call back opens its detail instead.
-                onTapped: {
-                    rows.currentIndex = callRow.index
-                    if (!hub.callBack(callRow.rowKey)) hubList.openDetail(callRow.rowKey)
+                height: rowSlot.height
+                TarnPartSlot {
+                    id: rowSlot
+                    width: entry.width
+                    fillsWidth: true
+                    sourceComponent: entry.rowType === "voicemail" ? messageRow : callRow
                 }
-                onRemoveRequested: confirmDelete.ask(callRow.rowKey, callRow.recordId)
-                onMenuRequested: (x, y) => {
-                    const at = callRow.mapToItem(hubList, x, y)
-                    hub.openRowMenu(callRow.rowKey, at.x, at.y)
+                Component {
+                    id: callRow
+                    CallsHubRow {
+                        index: entry.index
+                        rowKey: entry.rowKey
+                        recordId: entry.recordId
+                        label: entry.label
+                        shownNumber: entry.shownNumber
+                        directionLabel: entry.directionLabel
+                        kind: entry.kind
+                        timeText: entry.timeText
+                        local: entry.local
+                        canCallBack: entry.canCallBack
+                        day: entry.day
+                        firstOfDay: entry.firstOfDay
+                        summary: entry.summary
+                        heading: entry.heading
+                        selected: entry.selected
+                        onInfoRequested: hubList.openDetail(entry.rowKey)
+                        // A call without a number to call back opens its detail instead.
+                        onTapped: {
+                            rows.currentIndex = entry.index
+                            if (!hub.callBack(entry.rowKey)) hubList.openDetail(entry.rowKey)
+                        }
+                        onRemoveRequested: confirmDelete.ask(entry.rowKey, entry.recordId)
+                        onMenuRequested: (x, y) => {
+                            const at = entry.mapToItem(hubList, x, y)
+                            hub.openRowMenu(entry.rowKey, at.x, at.y)
+                        }
+                    }
+                }
+                Component {
+                    id: messageRow
+                    VoicemailHubRow {
+                        rowKey: entry.rowKey
+                        messageId: entry.messageId
+                        title: entry.title
+                        detail: entry.detail
+                        folder: entry.folder
+                        timeText: entry.timeText
+                        day: entry.day
+                        firstOfDay: entry.firstOfDay
+                        heading: entry.heading
+                        selected: entry.selected
+                        playing: hub.playingMessageId === entry.messageId
+                        onTapped: {
+                            rows.currentIndex = entry.index
+                            hubList.activateVoicemail(entry.rowKey)
+                        }
+                        onInfoRequested: hubList.openDetail(entry.rowKey)
+                        onPlayRequested: hub.voicemailToggle(entry.rowKey, true)
+                        onMenuRequested: (x, y) => {
+                            const at = entry.mapToItem(hubList, x, y)
+                            rowMenu.show(entry.rowKey, hub.voicemailDetailOf(entry.rowKey).choices || [], at.x, at.y)
+                        }
+                    }
                 }
             }
         }
