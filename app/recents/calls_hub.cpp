@@ -58,14 +58,16 @@ QList<HubPick> buildHubRows(CallsSegment segment, const QList<CallRecord>& calls
       if (calls[i].direction != u"inbound" || !answeredByMessage.contains(calls[i].id)) picks.append({false, i});
     if (segment == CallsSegment::missed) return picks;
   }
-  const std::optional<QDateTime> cutoff =
-      segment == CallsSegment::all && hasMore && !calls.isEmpty() ? std::optional(calls.back().startTime) : std::nullopt;
+  const std::optional<QDateTime> cutoff = segment == CallsSegment::all && hasMore && !calls.isEmpty()
+                                              ? std::optional(calls.back().startTime)
+                                              : std::nullopt;
   for (qsizetype i = 0; i < messages.size(); ++i)
     if (!cutoff || messages[i].receivedAt >= *cutoff) picks.append({true, i});
   const auto timeOf = [&](const HubPick& p) {
     return p.voicemail ? messages[p.index].receivedAt : calls[p.index].startTime;
   };
-  std::stable_sort(picks.begin(), picks.end(), [&](const HubPick& a, const HubPick& b) { return timeOf(a) > timeOf(b); });
+  std::stable_sort(picks.begin(), picks.end(),
+                   [&](const HubPick& a, const HubPick& b) { return timeOf(a) > timeOf(b); });
   return picks;
 }
 
@@ -248,7 +250,8 @@ void CallsHub::rebuild() {
       if (!sources_.hidden || !sources_.hidden->contains(r.id)) kept.append(r);
     const QList<VoicemailMessage> noMessages;
     const bool withMessages = segment_ == CallsSegment::all;
-    for (const HubPick& pick : buildHubRows(segment_, kept, cursor_.has_value(), withMessages ? messages_ : noMessages)) {
+    for (const HubPick& pick :
+         buildHubRows(segment_, kept, cursor_.has_value(), withMessages ? messages_ : noMessages)) {
       const HubRow& row = pick.voicemail ? messageRows_[pick.index]
                                          : cache_.rowOf(kept[pick.index], sources_.text, myExtension_, names_);
       if (searchVisible_ && !rowMatchesSearch(row, search_)) continue;

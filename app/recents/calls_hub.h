@@ -32,7 +32,7 @@ namespace tarn::recents {
 using types::CallsSegment;
 
 struct HubRow {
-  QString key;  // "call:" + record id, or "vm:" + message id
+  QString key;                               // "call:" + record id, or "vm:" + message id
   QString rowType = QStringLiteral("call");  // "call" or "voicemail"
   QString recordId;
   QString label;        // the caller's name, else the shown number

@@ -396,7 +396,7 @@ Item {
             // The day's heading is the first row's own: Qt 6.4's list builds no section
             // delegate written in a bound file. A row is a call's or a voice message's.
             delegate: Item {
-                id: entry
+                id: hubEntry
                 required property int index
                 required property string rowType
                 required property string rowKey
@@ -415,71 +415,71 @@ Item {
                 required property string title
                 required property string detail
                 required property string folder
-                readonly property string heading: entry.firstOfDay ? hub.dayLabel(entry.day) : ""
-                readonly property bool selected: (entry.ListView.isCurrentItem && rows.activeFocus)
-                                                 || (hubList.splitView !== null && hubList.splitView.isSelected(entry.rowKey))
+                readonly property string heading: hubEntry.firstOfDay ? hub.dayLabel(hubEntry.day) : ""
+                readonly property bool selected: (hubEntry.ListView.isCurrentItem && rows.activeFocus)
+                                                 || (hubList.splitView !== null && hubList.splitView.isSelected(hubEntry.rowKey))
                 width: ListView.view.width
                 height: rowSlot.height
                 TarnPartSlot {
                     id: rowSlot
-                    width: entry.width
+                    width: hubEntry.width
                     fillsWidth: true
-                    sourceComponent: entry.rowType === "voicemail" ? messageRow : callRow
+                    sourceComponent: hubEntry.rowType === "voicemail" ? messageRow : callRow
                 }
                 Component {
                     id: callRow
                     CallsHubRow {
-                        index: entry.index
-                        rowKey: entry.rowKey
-                        recordId: entry.recordId
-                        label: entry.label
-                        shownNumber: entry.shownNumber
-                        directionLabel: entry.directionLabel
-                        kind: entry.kind
-                        timeText: entry.timeText
-                        local: entry.local
-                        canCallBack: entry.canCallBack
-                        day: entry.day
-                        firstOfDay: entry.firstOfDay
-                        summary: entry.summary
-                        heading: entry.heading
-                        selected: entry.selected
-                        onInfoRequested: hubList.openDetail(entry.rowKey)
+                        index: hubEntry.index
+                        rowKey: hubEntry.rowKey
+                        recordId: hubEntry.recordId
+                        label: hubEntry.label
+                        shownNumber: hubEntry.shownNumber
+                        directionLabel: hubEntry.directionLabel
+                        kind: hubEntry.kind
+                        timeText: hubEntry.timeText
+                        local: hubEntry.local
+                        canCallBack: hubEntry.canCallBack
+                        day: hubEntry.day
+                        firstOfDay: hubEntry.firstOfDay
+                        summary: hubEntry.summary
+                        heading: hubEntry.heading
+                        selected: hubEntry.selected
+                        onInfoRequested: hubList.openDetail(hubEntry.rowKey)
                         // A call without a number to call back opens its detail instead.
                         onTapped: {
-                            rows.currentIndex = entry.index
-                            if (!hub.callBack(entry.rowKey)) hubList.openDetail(entry.rowKey)
+                            rows.currentIndex = hubEntry.index
+                            if (!hub.callBack(hubEntry.rowKey)) hubList.openDetail(hubEntry.rowKey)
                         }
-                        onRemoveRequested: confirmDelete.ask(entry.rowKey, entry.recordId)
+                        onRemoveRequested: confirmDelete.ask(hubEntry.rowKey, hubEntry.recordId)
                         onMenuRequested: (x, y) => {
-                            const at = entry.mapToItem(hubList, x, y)
-                            hub.openRowMenu(entry.rowKey, at.x, at.y)
+                            const at = hubEntry.mapToItem(hubList, x, y)
+                            hub.openRowMenu(hubEntry.rowKey, at.x, at.y)
                         }
                     }
                 }
                 Component {
                     id: messageRow
                     VoicemailHubRow {
-                        rowKey: entry.rowKey
-                        messageId: entry.messageId
-                        title: entry.title
-                        detail: entry.detail
-                        folder: entry.folder
-                        timeText: entry.timeText
-                        day: entry.day
-                        firstOfDay: entry.firstOfDay
-                        heading: entry.heading
-                        selected: entry.selected
-                        playing: hub.playingMessageId === entry.messageId
+                        rowKey: hubEntry.rowKey
+                        messageId: hubEntry.messageId
+                        title: hubEntry.title
+                        detail: hubEntry.detail
+                        folder: hubEntry.folder
+                        timeText: hubEntry.timeText
+                        day: hubEntry.day
+                        firstOfDay: hubEntry.firstOfDay
+                        heading: hubEntry.heading
+                        selected: hubEntry.selected
+                        playing: hub.playingMessageId === hubEntry.messageId
                         onTapped: {
-                            rows.currentIndex = entry.index
-                            hubList.activateVoicemail(entry.rowKey)
+                            rows.currentIndex = hubEntry.index
+                            hubList.activateVoicemail(hubEntry.rowKey)
                         }
-                        onInfoRequested: hubList.openDetail(entry.rowKey)
-                        onPlayRequested: hub.voicemailToggle(entry.rowKey, true)
+                        onInfoRequested: hubList.openDetail(hubEntry.rowKey)
+                        onPlayRequested: hub.voicemailToggle(hubEntry.rowKey, true)
                         onMenuRequested: (x, y) => {
-                            const at = entry.mapToItem(hubList, x, y)
-                            rowMenu.show(entry.rowKey, hub.voicemailDetailOf(entry.rowKey).choices || [], at.x, at.y)
+                            const at = hubEntry.mapToItem(hubList, x, y)
+                            rowMenu.show(hubEntry.rowKey, hub.voicemailDetailOf(hubEntry.rowKey).choices || [], at.x, at.y)
                         }
                     }
                 }
