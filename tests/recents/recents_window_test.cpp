@@ -257,7 +257,12 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
 
   // The keyboard: into the list, down to the second row (Oliver's message), Return calls him
   // back as a tap would; the menu key opens the message's menu, Esc closes it.
-  click("calls-list");
+  // (Focused, not clicked: a click at the list's middle would tap a row.)
+  QQuickItem* list = item("calls-list");
+  ASSERT_NE(list, nullptr);
+  list->setProperty("currentIndex", 0);
+  list->forceActiveFocus();
+  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
   key(Qt::Key_Down);
   key(Qt::Key_Return);
   EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+441632960123"}; }))
