@@ -3,6 +3,7 @@
 #include "app/recents/number_format.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 
 #include <algorithm>
 
@@ -43,6 +44,33 @@ bool rowMatchesSearch(const HubRow& row, const QString& query) {
   return (row.label + u' ' + row.number + u' ' + row.shownNumber).toLower().contains(q);
 }
 
+QList<HubPick> buildHubRows(CallsSegment segment, const QList<CallRecord>& calls, bool hasMore,
+                            const QList<VoicemailMessage>& messages) {
+  QList<HubPick> picks;
+  if (segment != CallsSegment::voicemail) {
+    QSet<QString> answeredByMessage;
+    if (segment == CallsSegment::all)
+      for (const VoicemailMessage& m : messages)
+        if (m.callId && !m.callId->isEmpty()) answeredByMessage.insert(*m.callId);
+    picks.reserve(calls.size());
+    for (qsizetype i = 0; i < calls.size(); ++i)
+      // An outbound or internal call keeps its row even when a message names it.
+      if (calls[i].direction != u"inbound" || !answeredByMessage.contains(calls[i].id)) picks.append({false, i});
+    if (segment == CallsSegment::missed) return picks;
+  }
+  const std::optional<QDateTime> cutoff = segment == CallsSegment::all && hasMore && !calls.isEmpty()
+                                              ? std::optional(calls.back().startTime)
+                                              : std::nullopt;
+  for (qsizetype i = 0; i < messages.size(); ++i)
+    if (!cutoff || messages[i].receivedAt >= *cutoff) picks.append({true, i});
+  const auto timeOf = [&](const HubPick& p) {
+    return p.voicemail ? messages[p.index].receivedAt : calls[p.index].startTime;
+  };
+  std::stable_sort(picks.begin(), picks.end(),
+                   [&](const HubPick& a, const HubPick& b) { return timeOf(a) > timeOf(b); });
+  return picks;
+}
+
 const HubRow& HubRowCache::rowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
                                  const std::optional<QString>& myExtension, const NameLookup& names) {
   auto used = used_.find(record.id);
@@ -62,6 +90,7 @@ namespace {
 std::vector<platform::ListRole<HubRow>> hubRoles() {
   using platform::listRole;
   return {listRole("rowKey", &HubRow::key),
+          listRole("rowType", &HubRow::rowType),
           listRole("recordId", &HubRow::recordId),
           listRole("label", &HubRow::label),
           listRole("number", &HubRow::number),
@@ -73,7 +102,11 @@ std::vector<platform::ListRole<HubRow>> hubRoles() {
           listRole("firstOfDay", &HubRow::firstOfDay),
           listRole("local", &HubRow::local),
           listRole("canCallBack", &HubRow::canCallBack),
-          listRole("summary", &HubRow::summary)};
+          listRole("summary", &HubRow::summary),
+          listRole("messageId", &HubRow::messageId),
+          listRole("title", &HubRow::title),
+          listRole("detail", &HubRow::detail),
+          listRole("folder", &HubRow::folder)};
 }
 }  // namespace
 
@@ -192,6 +225,13 @@ void CallsHub::unhide(const QString& key) {
   if (sources_.hidden && key.startsWith(u"call:")) sources_.hidden->unhide(key.mid(5));
 }
 
+void CallsHub::setVoicemails(QList<VoicemailMessage> messages, QList<HubRow> rows) {
+  if (messages.size() != rows.size()) rows.clear(), messages.clear();
+  messages_ = std::move(messages);
+  messageRows_ = std::move(rows);
+  if (segment_ == CallsSegment::all) rebuild();
+}
+
 void CallsHub::rebuild() {
   QList<HubRow> rows;
   shown_.clear();
@@ -204,11 +244,18 @@ void CallsHub::rebuild() {
                                sources_.activeAccountId ? sources_.activeAccountId() : std::nullopt);
     const QList<CallRecord> merged = mergeLocalCalls(items_, local, more, segment_ == CallsSegment::missed);
     localOnly_ = serverFailed && items_.isEmpty() && !merged.isEmpty();
-    for (const CallRecord& r : merged) {
-      if (sources_.hidden && sources_.hidden->contains(r.id)) continue;
-      const HubRow& row = cache_.rowOf(r, sources_.text, myExtension_, names_);
+    QList<CallRecord> kept;
+    kept.reserve(merged.size());
+    for (const CallRecord& r : merged)
+      if (!sources_.hidden || !sources_.hidden->contains(r.id)) kept.append(r);
+    const QList<VoicemailMessage> noMessages;
+    const bool withMessages = segment_ == CallsSegment::all;
+    for (const HubPick& pick :
+         buildHubRows(segment_, kept, cursor_.has_value(), withMessages ? messages_ : noMessages)) {
+      const HubRow& row = pick.voicemail ? messageRows_[pick.index]
+                                         : cache_.rowOf(kept[pick.index], sources_.text, myExtension_, names_);
       if (searchVisible_ && !rowMatchesSearch(row, search_)) continue;
-      shown_.append(r);
+      if (!pick.voicemail) shown_.append(kept[pick.index]);
       rows.append(row);
       rows.back().firstOfDay = rows.size() == 1 || rows[rows.size() - 2].day != row.day;
     }

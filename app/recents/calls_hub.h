@@ -1,8 +1,9 @@
 #pragma once
 // CallsHub: the state behind the calls tab's list. It walks the server's call history page by
 // page (missed calls only in the missed segment), merges the device's records that the server
-// does not have yet, leaves out the calls the user deleted here, applies the search and shows
-// the result as rows of a keyed list model, newest first, each with its day for the headers.
+// does not have yet, leaves out the calls the user deleted here, puts the voice messages among
+// the calls of "all", applies the search and shows the result as rows of a keyed list model,
+// newest first, each with its day for the headers.
 // A change between "all" and "missed" restarts the walk; every load carries a generation and a
 // late result of an older one is dropped.
 // Threading: event loop only.
@@ -12,6 +13,7 @@
 #include "app/recents/caller_names.h"
 #include "app/recents/device_call_log.h"
 #include "app/recents/history_api.h"
+#include "app/recents/voicemail.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QDate>
@@ -30,7 +32,8 @@ namespace tarn::recents {
 using types::CallsSegment;
 
 struct HubRow {
-  QString key;  // "call:" + record id
+  QString key;                               // "call:" + record id, or "vm:" + message id
+  QString rowType = QStringLiteral("call");  // "call" or "voicemail"
   QString recordId;
   QString label;        // the caller's name, else the shown number
   QString number;       // the counterpart as recorded
@@ -43,7 +46,12 @@ struct HubRow {
   bool local = false;       // from the device log, not (yet) on the server
   bool canCallBack = false;
   QString summary;  // the assistant's summary of the call ("" when none)
-  QDateTime start;
+  // A voice message's row: its id, its two lines and its folder ("new", "old", "saved").
+  QString messageId;
+  QString title;
+  QString detail;
+  QString folder;
+  QDateTime start;  // a message's received time
   bool operator==(const HubRow&) const = default;
 };
 
@@ -51,6 +59,19 @@ struct HubRow {
 HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
                 const std::optional<QString>& myExtension = std::nullopt, const NameLookup& names = {});
 bool rowMatchesSearch(const HubRow& row, const QString& query);
+
+// One row of the merged list: the call or the message at `index` of the given lists.
+struct HubPick {
+  bool voicemail = false;
+  qsizetype index = 0;
+  bool operator==(const HubPick&) const = default;
+};
+// The rows of a segment, newest first. In "all" an inbound call that left a message is shown by
+// the message's row; a message older than the last loaded call waits while older pages remain
+// (`hasMore`), so it is not shown above calls that are still missing. "missed" shows the calls,
+// "voicemail" the messages.
+QList<HubPick> buildHubRows(CallsSegment segment, const QList<CallRecord>& calls, bool hasMore,
+                            const QList<VoicemailMessage>& messages);
 
 // Rows already built for unchanged records, so that one new or changed call costs one row and
 // not a formatting pass over the whole history.
@@ -112,6 +133,8 @@ class CallsHub : public QObject {
   void setSearchVisible(bool visible);
   void hide(const QString& key);
   void unhide(const QString& key);
+  // The user's voice messages and their rows (one per message, same order), for "all".
+  void setVoicemails(QList<VoicemailMessage> messages, QList<HubRow> rows);
 
  signals:
   void changed();
@@ -135,6 +158,8 @@ class CallsHub : public QObject {
   QString search_;
   bool searchVisible_ = false;
   QList<CallRecord> shown_;  // merged, hidden removed, searched
+  QList<VoicemailMessage> messages_;
+  QList<HubRow> messageRows_;
   HubRowCache cache_;
   NameLookup names_;
 };

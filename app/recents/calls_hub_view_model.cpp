@@ -401,6 +401,10 @@ QString CallsHubViewModel::firstRowKey() const {
   return hub_ && hub_->rows().size() > 0 ? hub_->rows().at(0).key : QString();
 }
 
+QString CallsHubViewModel::rowKeyAt(int index) const {
+  return hub_ && index >= 0 && index < hub_->rows().size() ? hub_->rows().at(index).key : QString();
+}
+
 bool CallsHubViewModel::copyNumber(const QString& rowKey) const {
   const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
   const QString number = r ? otherPartyNumber(*r, hub_->myExtension()) : QString();
@@ -479,6 +483,9 @@ void CallsHubViewModel::loadVoicemail() {
           self->vmTeam_ = team;
           self->showVoicemailRows();
           self->requestCompanyNames();
+        } else if (self->hub_) {
+          // Unread messages leave "all"; their calls show as calls again.
+          self->hub_->setVoicemails({}, {});
         }
         emit self->changed();
       }(c->read(core::apiClientProvider), self, generation, c),
@@ -496,23 +503,34 @@ void CallsHubViewModel::showVoicemailRows() {
   // The search, while shown, narrows the messages as it narrows the calls.
   const QString query = hub_ && hub_->searchVisible() ? hub_->searchText().trimmed().toLower() : QString();
   QList<VoicemailRow> rows;
+  // Every message also as a row of "all", which searches and places them among the calls.
+  QList<HubRow> hubRows;
+  hubRows.reserve(vmMessages_.size());
   for (const VoicemailMessage& m : vmMessages_) {
     const QString sender = voicemailCallerName(m, colleagueOf, textOf(QStringLiteral("app.history.unknown")), books);
-    if (!query.isEmpty() &&
-        !(sender + u' ' + m.callerNumber + u' ' + formatPhoneNumber(m.callerNumber)).toLower().contains(query))
-      continue;
     const QDateTime local = m.receivedAt.toLocalTime();
-    VoicemailRow row{QStringLiteral("vm:") + m.id,
-                     m,
-                     sender,
-                     textWith(QStringLiteral("app.callslist.vm_from"), {{QStringLiteral("name"), sender}}),
-                     voicemailMeta(m, snippets_.value(m.id)),
-                     local.time().toString(QStringLiteral("HH:mm")),
-                     local.date().toString(Qt::ISODate)};
+    HubRow& hubRow = hubRows.emplace_back();
+    hubRow.key = QStringLiteral("vm:") + m.id;
+    hubRow.rowType = QStringLiteral("voicemail");
+    hubRow.messageId = m.id;
+    hubRow.label = sender;
+    hubRow.number = m.callerNumber;
+    hubRow.shownNumber = m.callerNumber.isEmpty() ? QString() : formatPhoneNumber(m.callerNumber);
+    hubRow.kind = QStringLiteral("voicemail");
+    hubRow.title = textWith(QStringLiteral("app.callslist.vm_from"), {{QStringLiteral("name"), sender}});
+    hubRow.detail = voicemailMeta(m, snippets_.value(m.id));
+    hubRow.folder = m.folder;
+    hubRow.timeText = local.time().toString(QStringLiteral("HH:mm"));
+    hubRow.day = local.date().toString(Qt::ISODate);
+    hubRow.start = m.receivedAt;
+    hubRow.canCallBack = dialableTarget(m.callerNumber).has_value();
+    if (!query.isEmpty() && !rowMatchesSearch(hubRow, query)) continue;
+    VoicemailRow row{hubRow.key, m, sender, hubRow.title, hubRow.detail, hubRow.timeText, hubRow.day};
     row.firstOfDay = rows.isEmpty() || rows.back().day != row.day;
     rows.append(std::move(row));
   }
   vm_->setItems(std::move(rows));
+  if (hub_) hub_->setVoicemails(vmMessages_, std::move(hubRows));
   askSnippets();
 }
 

@@ -99,6 +99,8 @@ class CallsHubViewModel : public platform::ViewModel {
   // calls with the same party: at most 8 of {when, direction, talkTime}). Empty for an unknown row.
   Q_INVOKABLE QVariantMap detailOf(const QString& rowKey) const;
   Q_INVOKABLE QString firstRowKey() const;
+  // The key of the row at `index` of `rows` ("" out of range): "call:" or "vm:" and the id.
+  Q_INVOKABLE QString rowKeyAt(int index) const;
   // Copies the row's number to the clipboard.
   Q_INVOKABLE bool copyNumber(const QString& rowKey) const;
   // What the voicemail pane shows of a row ("vm:" + id): title, subtitle, number (formatted),

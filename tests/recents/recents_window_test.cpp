@@ -86,6 +86,15 @@ class RecentsWindow : public tarn::test::SignInWindowTest {
     QQuickItem* list = item("calls-list");
     return list ? list->property("count").toInt() : -1;
   }
+  // The keys of the calls list's rows, top to bottom.
+  QStringList rowKeys() {
+    QQuickItem* list = item("calls-list");
+    auto* model = list ? qobject_cast<QAbstractItemModel*>(list->property("model").value<QObject*>()) : nullptr;
+    QStringList keys;
+    const int role = model ? model->roleNames().key("rowKey", -1) : -1;
+    for (int i = 0; model && i < model->rowCount(); ++i) keys << model->index(i, 0).data(role).toString();
+    return keys;
+  }
 
   std::shared_ptr<RecordingPlacer> placer = std::make_shared<RecordingPlacer>();
 };
@@ -181,8 +190,10 @@ TEST_F(RecentsWindow, RecentsBesideTheKeypadCallBack) {
   signIn();
   click("shell-tab-keypad");
   ASSERT_NE(item("keypad-recents"), nullptr);
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
-  click("call-cdr-1002");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
+  // The message Oliver left stands for his missed call; its tap calls him back.
+  EXPECT_TRUE(gone("call-cdr-1002"));
+  click("calls-vm-vm-1");
   EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+441632960123"}; }));
   // Its recorded number carries SIP parameters: the row dials nothing.
   click("call-cdr-1006");
@@ -193,13 +204,19 @@ TEST_F(RecentsWindow, RecentsBesideTheKeypadCallBack) {
 TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   signIn();
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
-  EXPECT_EQ(textOf("call-title-cdr-1002"), QStringLiteral("Oliver Grant"));
-  // The first call of each day carries the day above it; the day's later calls do not.
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
+  // Oliver's missed call is shown by the message he left, in the call's place; the messages
+  // stand among the calls by their time, the oldest last.
+  EXPECT_TRUE(gone("call-cdr-1002"));
+  EXPECT_EQ(rowKeys(), (QStringList{"call:cdr-1001", "vm:vm-1", "call:cdr-1003", "vm:vm-2", "call:cdr-1004",
+                                    "call:cdr-1005", "call:cdr-1006", "call:cdr-1007", "vm:vm-3"}));
+  EXPECT_TRUE(titleOf("calls-vm-vm-1").contains(u"Oliver Grant")) << titleOf("calls-vm-vm-1").toStdString();
+  // The first row of each day carries the day above it; the day's later rows do not.
   EXPECT_TRUE(textOf("call-day-cdr-1001").contains(QStringLiteral("1 Dec")))
       << textOf("call-day-cdr-1001").toStdString();
   EXPECT_TRUE(textOf("call-day-cdr-1003").contains(QStringLiteral("30 Nov")));
-  EXPECT_TRUE(gone("call-day-cdr-1002"));
+  EXPECT_TRUE(gone("calls-vm-day-vm-1"));
+  EXPECT_TRUE(gone("calls-vm-day-vm-2"));
   EXPECT_TRUE(gone("call-day-cdr-1004"));
   screenshots(QStringLiteral("calls-all"));
 
@@ -209,7 +226,7 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   // The list built for the other width kept the segment.
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; })) << rowCount();
   click("calls-seg-all");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
 
   // The delete asks first: keeping the call changes nothing.
   click("call-delete-cdr-1003");
@@ -217,13 +234,13 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   screenshot(QStringLiteral("calls-delete-confirm-light-1440"));
   click("call-delete-cancel");
   ASSERT_TRUE(gone("call-delete-confirm"));
-  EXPECT_EQ(rowCount(), 7);
+  EXPECT_EQ(rowCount(), 9);
   click("call-delete-cdr-1003");
   click("calls-call-delete-cdr-1003");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 6; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 8; })) << rowCount();
   ASSERT_TRUE(shown("call-undo-delete-cdr-1003"));
   click("call-undo-delete-cdr-1003");
-  EXPECT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  EXPECT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
 
   // The shell's search action shows the field; typing narrows the list; again hides and clears.
   shell->postShellAction(QStringLiteral("callsSearch"));
@@ -232,24 +249,35 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   ASSERT_TRUE(focused("calls-search-input"));
   typeKeys(QStringLiteral("oliver"));
   EXPECT_TRUE(waitUntil([&] { return rowCount() == 1; })) << rowCount();
-  // Alone in the list, the day's second call is its first shown: the heading moves to it.
-  EXPECT_TRUE(textOf("call-day-cdr-1002").contains(QStringLiteral("1 Dec")));
+  // Alone in the list, the day's second row is its first shown: the heading moves to it.
+  EXPECT_TRUE(textOf("calls-vm-day-vm-1").contains(QStringLiteral("1 Dec")));
   screenshot(QStringLiteral("calls-search-light-1440"));
   shell->postShellAction(QStringLiteral("callsSearch"));
   EXPECT_TRUE(gone("calls-search"));
-  EXPECT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  EXPECT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
 
-  // The keyboard: into the list, down to a row, Return calls it back.
-  click("calls-list");
+  // The keyboard: into the list, down to the second row (Oliver's message), Return calls him
+  // back as a tap would; the menu key opens the message's menu, Esc closes it.
+  // (Focused, not clicked: a click at the list's middle would tap a row.)
+  QQuickItem* list = item("calls-list");
+  ASSERT_NE(list, nullptr);
+  list->setProperty("currentIndex", 0);
+  list->forceActiveFocus();
+  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
   key(Qt::Key_Down);
   key(Qt::Key_Return);
-  EXPECT_TRUE(waitUntil([&] { return placer->dialled.size() == 1; }));
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+441632960123"}; }))
+      << placer->dialled.join(",").toStdString();
+  key(Qt::Key_Menu);
+  ASSERT_TRUE(shown("call-row-menu"));
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(gone("call-row-menu"));
 }
 
 TEST_F(RecentsWindow, CallDetailBesideTheList) {
   signIn();
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   // Wide: the newest call is offered as the detail until the user picks one.
   ASSERT_TRUE(shown("call-detail-cdr-1001"));
   EXPECT_EQ(textOf("call-detail-title"), QString::fromUtf8("Inès Moreau"));
@@ -280,7 +308,7 @@ TEST_F(RecentsWindow, CallDetailAsAPageWhenNarrow) {
   signIn();
   window->resize(420, 860);
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   EXPECT_TRUE(gone("call-detail-cdr-1001"));  // no detail beside the list
   click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-page"));
@@ -302,13 +330,13 @@ TEST_F(RecentsWindow, CallDetailAsAPageWhenNarrow) {
   ASSERT_TRUE(shown("call-detail-cdr-1001"));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone("call-detail-page"));
-  EXPECT_EQ(rowCount(), 7);
+  EXPECT_EQ(rowCount(), 9);
 }
 
 TEST_F(RecentsWindow, VoicemailRowsAndTheirPane) {
   signIn();
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   click("calls-seg-voicemail");
   // The user's own mailbox only, newest first; the shared mailbox has its own screen.
   ASSERT_TRUE(shown("calls-vm-vm-1"));
@@ -413,7 +441,7 @@ TEST_F(RecentsWindow, VoicemailPanePlaysPausesSeeksAndShowsWhatCannotBePlayed) {
                                {QStringLiteral("vm-3"), QStringLiteral("PGh0bWw+")}}}});
   signIn();
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   click("calls-seg-voicemail");
   click("calls-vm-info-vm-1");
   ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
@@ -538,7 +566,7 @@ TEST_F(RecentsWindow, AVoicemailRowPlaysAndPausesItsMessageByPointerAndKeyboard)
 TEST_F(RecentsWindow, TheVoicemailSegmentCountsNewMessagesAndARowCallsBackOrOpensByPointerAndKeyboard) {
   signIn();
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   // The count shown after the segment's label ("" when none).
   const auto badge = [&] {
     QQuickItem* segment = item("calls-seg-voicemail");
@@ -651,7 +679,9 @@ TEST_F(RecentsWindow, VoicemailThatCannotBeReadShowsItsFailureAndARetry) {
   server.setState(QJsonObject{{QStringLiteral("vm.unavailable"), true}});
   signIn();
   click("shell-tab-calls");
+  // Without the messages every call shows as a call, Oliver's missed call too.
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  EXPECT_TRUE(shown("call-cdr-1002"));
   EXPECT_TRUE(gone("calls-error-panel"));
   click("calls-seg-voicemail");
   ASSERT_TRUE(shown("calls-error-panel"));
@@ -679,7 +709,7 @@ TEST_F(RecentsWindow, VoicemailThatCannotBeReadShowsItsFailureAndARetry) {
 TEST_F(RecentsWindow, CallDetailOfAColleagueMessagesAndStars) {
   signIn();
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   // An external party has neither; the colleague at extension 204 has both.
   click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-cdr-1003"));
@@ -781,7 +811,7 @@ TEST_F(RecentsWindow, TheCallsTabOffersACallTheUserHasOnAnotherDeviceByPointerAn
 TEST_F(RecentsWindow, ACallIsNamedAfterThePersonalContactOfItsNumber) {
   signIn();
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   EXPECT_EQ(textOf("call-title-cdr-1003"), QStringLiteral("+1 555 555 0100"));
   auto* root = tarn::platform::ViewModel::defaultContainer();
   tarn::contacts::ContactFormValues sam;
@@ -794,14 +824,14 @@ TEST_F(RecentsWindow, ACallIsNamedAfterThePersonalContactOfItsNumber) {
   ASSERT_TRUE(waitUntil([&] { return textOf("call-title-cdr-1003") == QStringLiteral("Sam Supplier"); }))
       << textOf("call-title-cdr-1003").toStdString();
   // A colleague's or the server's name of another row is not touched.
-  EXPECT_EQ(textOf("call-title-cdr-1002"), QStringLiteral("Oliver Grant"));
+  EXPECT_TRUE(titleOf("calls-vm-vm-1").contains(u"Oliver Grant")) << titleOf("calls-vm-vm-1").toStdString();
   screenshots(QStringLiteral("calls-named-by-contact"));
 }
 
 TEST_F(RecentsWindow, TheDetailOfAnOutsideCallerSavesAndOpensItsContact) {
   signIn();
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-cdr-1003"));
   // No book holds the number: the detail offers to save it.
@@ -830,12 +860,12 @@ TEST_F(RecentsWindow, ACallNoBookNamedIsLookedUpInTheCompanyBook) {
   tarn::test::runTask(tarn::contacts::createContact(root->read(tarn::core::apiClientProvider), office,
                                                     tarn::contacts::ContactBook::company));
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   // The list hands the numbers it cannot name to the company book; the answer names the row.
   ASSERT_TRUE(waitUntil([&] { return textOf("call-title-cdr-1007") == QStringLiteral("Berlin Office"); }))
       << textOf("call-title-cdr-1007").toStdString();
   EXPECT_EQ(textOf("call-title-cdr-1003"), QStringLiteral("+1 555 555 0100"));
-  EXPECT_EQ(textOf("call-title-cdr-1002"), QStringLiteral("Oliver Grant"));
+  EXPECT_TRUE(titleOf("calls-vm-vm-1").contains(u"Oliver Grant")) << titleOf("calls-vm-vm-1").toStdString();
 }
 
 TEST_F(RecentsWindow, TheTrayShowsTheLatestCallsAndCountsAndActsOnThem) {
@@ -895,7 +925,7 @@ TEST_F(RecentsWindow, TheTrayShowsTheLatestCallsAndCountsAndActsOnThem) {
   EXPECT_EQ(QStringLiteral("recent.call:") + trayDialled[0], dana);
   tarn::test::runTask(hub.invokeApp(channel, QStringLiteral("onTrayMenuItemClick"),
                                     QVariantMap{{QStringLiteral("key"), QStringLiteral("recent.all")}}));
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
 
   // A colleague starred in the app shows in the favourites submenu, with a lamp, and is dialled.
   auto* root = tarn::platform::ViewModel::defaultContainer();
@@ -933,7 +963,7 @@ TEST_F(RecentsWindow, TheTrayShowsTheLatestCallsAndCountsAndActsOnThem) {
 TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
   signIn();
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   // A colleague's call: call back, message, favourite and delete; nothing to save.
   rightClick("call-cdr-1004");
   ASSERT_TRUE(shown("call-row-menu"));
@@ -983,7 +1013,7 @@ TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
   // Narrow, by pointer.
   window->resize(420, 860);
   tarn::test::spin(std::chrono::milliseconds(400));
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   rightClick("call-cdr-1005");
   ASSERT_TRUE(shown("call-menu-save"));
   for (const bool dark : {false, true}) {
@@ -995,13 +1025,13 @@ TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
   click("calls-call-delete-cdr-1005");
   ASSERT_TRUE(shown("call-delete-confirm"));
   click("calls-call-delete-cdr-1005");
-  EXPECT_TRUE(waitUntil([&] { return rowCount() == 6; })) << rowCount();
+  EXPECT_TRUE(waitUntil([&] { return rowCount() == 8; })) << rowCount();
 }
 
 TEST_F(RecentsWindow, AMessageRowsMenuMovesItAndACallWithoutANumberOpensItsDetail) {
   signIn();
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   // The recorded number of this call fails the check: a tap shows the call, it dials nothing.
   click("call-cdr-1006");
   ASSERT_TRUE(shown("call-detail-cdr-1006"));
@@ -1054,7 +1084,7 @@ TEST_F(RecentsWindow, ACallersNumberIsBlockedFromTheRowMenuAndTheDetail) {
     return tarn::test::runTask(root->read(tarn::core::apiClientProvider)->group<tarn::recents::CallBlocksApi>().list());
   };
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   // By pointer, from the row's menu: the sheet is filled in for the caller; nothing is sent yet.
   rightClick("call-cdr-1003");
   ASSERT_TRUE(shown("call-menu-block"));
@@ -1119,7 +1149,7 @@ TEST_F(RecentsWindow, ACallersNumberIsBlockedFromTheRowMenuAndTheDetail) {
 
   // A refusal keeps the sheet open with its reason; narrow, light and dark.
   window->resize(420, 860);
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   server.setState(QJsonObject{{QStringLiteral("call_blocks.fail"), 1}});
   rightClick("call-cdr-1005");
   ASSERT_TRUE(shown("call-menu-block"));
@@ -1142,7 +1172,7 @@ TEST_F(RecentsWindow, ACallersNumberIsBlockedFromTheRowMenuAndTheDetail) {
 TEST_F(RecentsWindow, AContactsCallIsStarredFromItsDetailAndItsMenu) {
   signIn();
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-save"));
   // No contact yet: nothing to star.
@@ -1164,7 +1194,7 @@ TEST_F(RecentsWindow, AContactsCallIsStarredFromItsDetailAndItsMenu) {
   screenshots(QStringLiteral("call-detail-contact-starred"));
   // The row's menu offers to take the star off, and does.
   window->resize(1440, 860);
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   rightClick("call-cdr-1003");
   ASSERT_TRUE(waitUntil([&] { return titleOf("call-menu-fav") == QStringLiteral("Remove from favourites"); }))
       << titleOf("call-menu-fav").toStdString();
@@ -1215,7 +1245,8 @@ TEST_F(RecentsWindow, ACallGetsAJiraIssueAndAQueueCallItsDisposition) {
                                                                            historyCall(QStringLiteral("cdr-d1"), 0)}}});
   signIn();
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; })) << rowCount();
+  // The two calls and the mailbox's three messages.
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 5; })) << rowCount();
   // A call that did not come through a queue has no disposition.
   click("call-info-cdr-d1");
   ASSERT_TRUE(shown("call-detail-cdr-d1"));
@@ -1284,7 +1315,7 @@ TEST_F(RecentsWindow, ACallGetsAJiraIssueAndAQueueCallItsDisposition) {
 
   // Narrow: the sheet again, with a failed read of the codes; closing it says nothing.
   window->resize(420, 860);
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 5; }));
   server.setState(QJsonObject{{QStringLiteral("agent.dispositions.fail"), 1}});
   click("call-info-cdr-q1");
   ASSERT_TRUE(shown("call-detail-disposition"));
@@ -1304,7 +1335,7 @@ TEST_F(RecentsWindow, AVoicemailsCallerIsBlockedAndTheMessageGetsAJiraIssue) {
   server.setState(QJsonObject{{QStringLiteral("me.profile.u-demo"), jiraProfile()}});
   signIn();
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   click("calls-seg-voicemail");
   ASSERT_TRUE(shown("calls-vm-vm-3"));
   // A message without a number offers no block.
@@ -1350,7 +1381,7 @@ TEST_F(RecentsWindow, AParkedCallIsPickedUpFromTheCallsList) {
                  QJsonObject{{QStringLiteral("orbit"), 2}, {QStringLiteral("parker"), QStringLiteral("Anna")}});
   signIn();
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   ASSERT_TRUE(shown("calls-parked"));
   EXPECT_EQ(textOf("calls-parked-text"), QStringLiteral("1 parked call"));
   screenshots(QStringLiteral("calls-parked"));
@@ -1537,7 +1568,8 @@ TEST_F(RecentsWindow, AScreenedCallsDetailLinksToItsScreeningByPointerAndKeyboar
                               screening(QStringLiteral("scr-3"), QStringLiteral("cdr-1002"))}}});
   signIn();
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; })) << rowCount();
+  // The two calls and the mailbox's three messages.
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 5; })) << rowCount();
   click("call-info-cdr-s1");
   ASSERT_TRUE(shown("screened-link-cdr-s1"));
   EXPECT_EQ(titleOf("screened-link-cdr-s1"), QStringLiteral("Screened by your assistant"));

@@ -44,7 +44,8 @@ Item {
         when: hubList.splitView !== null
         target: hubList.splitView
         property: "defaultBuilder"
-        value: hubList.firstKey !== "" && hubList.splitView && hubList.splitView.wide ? defaultDetailComp : null
+        value: hubList.firstKey === "" || !hubList.splitView || !hubList.splitView.wide ? null
+             : hubList.firstKey.startsWith("vm:") ? defaultVmDetailComp : defaultDetailComp
     }
     Component {
         id: detailComp
@@ -61,6 +62,14 @@ Item {
     Component {
         id: defaultDetailComp
         CallDetailPane { hub: hubList.hubState; rowKey: hubList.firstKey; onCopied: hubList.toast(Texts.t("app.history.number_copied")) }
+    }
+    Component {
+        id: defaultVmDetailComp
+        VoicemailDetailPane {
+            hub: hubList.hubState
+            rowKey: hubList.firstKey
+            onCloseRequested: if (hubList.splitView && hubList.splitView.scope) hubList.splitView.scope.closeDetail()
+        }
     }
     property alias hubState: hub
     function toast(message, options) {
@@ -318,16 +327,24 @@ Item {
             keyNavigationEnabled: true
             highlightFollowsCurrentItem: true
             boundsBehavior: Flickable.StopAtBounds
-            Keys.onReturnPressed: if (currentItem) hub.callBack((currentItem as CallsHubRow).rowKey)
-            Keys.onDeletePressed: if (currentItem) (currentItem as CallsHubRow).remove()
-            // The menu key (or Shift+F10) opens the current row's menu below its call.
+            // A message among the calls acts as in the voicemail segment.
+            readonly property string currentKey: currentItem ? hub.rowKeyAt(currentIndex) : ""
+            Keys.onReturnPressed: {
+                if (rows.currentKey.startsWith("vm:")) hubList.activateVoicemail(rows.currentKey)
+                else if (rows.currentKey !== "") hub.callBack(rows.currentKey)
+            }
+            Keys.onDeletePressed: if (rows.currentKey.startsWith("call:")) confirmDelete.ask(rows.currentKey, rows.currentKey.replace(/^call:/, ""))
+            // The menu key (or Shift+F10) opens the current row's menu below it.
             Keys.onPressed: (e) => {
                 if (!rows.currentItem || !(e.key === Qt.Key_Menu || (e.key === Qt.Key_F10 && (e.modifiers & Qt.ShiftModifier))))
                     return
                 e.accepted = true
-                const row = rows.currentItem as CallsHubRow
+                const row = rows.currentItem
                 const at = row.mapToItem(hubList, 56, row.height)
-                hub.openRowMenu(row.rowKey, at.x, at.y)
+                if (rows.currentKey.startsWith("vm:"))
+                    rowMenu.show(rows.currentKey, hub.voicemailDetailOf(rows.currentKey).choices || [], at.x, at.y)
+                else
+                    hub.openRowMenu(rows.currentKey, at.x, at.y)
             }
             // Above and below the rows, scrolling with them (a header or footer of a bound file is
             // never built in Qt 6.4).
@@ -377,23 +394,94 @@ Item {
                 }
             }
             // The day's heading is the first row's own: Qt 6.4's list builds no section
-            // delegate written in a bound file.
-            delegate: CallsHubRow {
-                id: callRow
+            // delegate written in a bound file. A row is a call's or a voice message's.
+            delegate: Item {
+                id: hubEntry
+                required property int index
+                required property string rowType
+                required property string rowKey
+                required property string recordId
+                required property string label
+                required property string shownNumber
+                required property string directionLabel
+                required property string kind
+                required property string timeText
+                required property bool local
+                required property bool canCallBack
+                required property string day
+                required property bool firstOfDay
+                required property string summary
+                required property string messageId
+                required property string title
+                required property string detail
+                required property string folder
+                readonly property string heading: hubEntry.firstOfDay ? hub.dayLabel(hubEntry.day) : ""
+                readonly property bool selected: (hubEntry.ListView.isCurrentItem && rows.activeFocus)
+                                                 || (hubList.splitView !== null && hubList.splitView.isSelected(hubEntry.rowKey))
                 width: ListView.view.width
-                heading: callRow.firstOfDay ? hub.dayLabel(callRow.day) : ""
-                selected: (callRow.ListView.isCurrentItem && rows.activeFocus)
-                          || (hubList.splitView !== null && hubList.splitView.isSelected(callRow.rowKey))
-                onInfoRequested: hubList.openDetail(callRow.rowKey)
-                // A call without a number to call back opens its detail instead.
-                onTapped: {
-                    rows.currentIndex = callRow.index
-                    if (!hub.callBack(callRow.rowKey)) hubList.openDetail(callRow.rowKey)
+                height: rowSlot.height
+                TarnPartSlot {
+                    id: rowSlot
+                    width: hubEntry.width
+                    fillsWidth: true
+                    sourceComponent: hubEntry.rowType === "voicemail" ? messageRow : callRow
                 }
-                onRemoveRequested: confirmDelete.ask(callRow.rowKey, callRow.recordId)
-                onMenuRequested: (x, y) => {
-                    const at = callRow.mapToItem(hubList, x, y)
-                    hub.openRowMenu(callRow.rowKey, at.x, at.y)
+                Component {
+                    id: callRow
+                    CallsHubRow {
+                        index: hubEntry.index
+                        rowKey: hubEntry.rowKey
+                        recordId: hubEntry.recordId
+                        label: hubEntry.label
+                        shownNumber: hubEntry.shownNumber
+                        directionLabel: hubEntry.directionLabel
+                        kind: hubEntry.kind
+                        timeText: hubEntry.timeText
+                        local: hubEntry.local
+                        canCallBack: hubEntry.canCallBack
+                        day: hubEntry.day
+                        firstOfDay: hubEntry.firstOfDay
+                        summary: hubEntry.summary
+                        heading: hubEntry.heading
+                        selected: hubEntry.selected
+                        onInfoRequested: hubList.openDetail(hubEntry.rowKey)
+                        // A call without a number to call back opens its detail instead.
+                        onTapped: {
+                            rows.currentIndex = hubEntry.index
+                            if (!hub.callBack(hubEntry.rowKey)) hubList.openDetail(hubEntry.rowKey)
+                        }
+                        onRemoveRequested: confirmDelete.ask(hubEntry.rowKey, hubEntry.recordId)
+                        onMenuRequested: (x, y) => {
+                            const at = hubEntry.mapToItem(hubList, x, y)
+                            hub.openRowMenu(hubEntry.rowKey, at.x, at.y)
+                        }
+                    }
+                }
+                Component {
+                    id: messageRow
+                    VoicemailHubRow {
+                        rowKey: hubEntry.rowKey
+                        messageId: hubEntry.messageId
+                        title: hubEntry.title
+                        detail: hubEntry.detail
+                        folder: hubEntry.folder
+                        timeText: hubEntry.timeText
+                        day: hubEntry.day
+                        firstOfDay: hubEntry.firstOfDay
+                        heading: hubEntry.heading
+                        selected: hubEntry.selected
+                        playing: hub.playingMessageId === hubEntry.messageId
+                        onTapped: {
+                            rows.currentIndex = hubEntry.index
+                            hubList.activateVoicemail(hubEntry.rowKey)
+                        }
+                        onInfoRequested: hubList.openDetail(hubEntry.rowKey)
+                        onPlayRequested: hub.voicemailToggle(hubEntry.rowKey, true)
+                        onMenuRequested: (x, y) => {
+                            const at = hubEntry.mapToItem(hubList, x, y)
+                            rowMenu.show(hubEntry.rowKey, hub.voicemailDetailOf(hubEntry.rowKey).choices || [], at.x, at.y)
+                        }
+                    }
                 }
             }
         }

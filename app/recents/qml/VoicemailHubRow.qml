@@ -19,6 +19,8 @@ Item {
     required property bool firstOfDay
     property string heading: ""
     property bool playing: false
+    // The keyboard's current row, or the message shown in the detail pane.
+    property bool selected: false
     signal tapped()
     signal infoRequested()
     signal playRequested()
@@ -51,6 +53,11 @@ Item {
         leading: Component { Item { width: 44; height: 44 } }
         trailing: Component { Item { width: trailingRow.width; height: 44 } }
         onTapped: row.tapped()
+        Rectangle {
+            anchors.fill: parent
+            visible: row.selected
+            color: TarnTokens.fillHover
+        }
         // Left clicks go on to the tile.
         MouseArea {
             anchors.fill: parent
