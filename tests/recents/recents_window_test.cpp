@@ -848,7 +848,7 @@ TEST_F(RecentsWindow, TheDetailOfAnOutsideCallerSavesAndOpensItsContact) {
   click("call-detail-open-contact");
   ASSERT_TRUE(waitUntil([&] { return location().startsWith(QStringLiteral("/contacts/personal/")); }))
       << location().toStdString();
-  ASSERT_TRUE(shown("contact-editor"));
+  ASSERT_TRUE(shown("contact-page"));
 }
 
 TEST_F(RecentsWindow, ACallNoBookNamedIsLookedUpInTheCompanyBook) {

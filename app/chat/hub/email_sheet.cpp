@@ -45,25 +45,11 @@ std::optional<ChatMessage> messageIn(const ChatRoomScreen* screen, const QString
 
 }  // namespace
 
-EmailSheetState::EmailSheetState(QObject* parent) : ViewModel(parent) {}
+EmailSheetState::EmailSheetState(QObject* parent) : RoomScreenPart(Follow::whenSet, parent) {}
 
-EmailSheetState::~EmailSheetState() {
-  lifetime_.end();
-  releaseSubscriptions();
-}
-
-QObject* EmailSheetState::screen() const { return screen_.data(); }
-
-void EmailSheetState::setScreen(QObject* screen) {
-  auto* s = qobject_cast<ChatRoomScreen*>(screen);
-  if (s == screen_) return;
-  screen_ = s;
-  emit changed();
-  // Read once the object is in place in its scope (its container is found through its parents).
-  if (s)
-    QMetaObject::invokeMethod(
-        this, [this] { platform::detach(readStatus(session_), QStringLiteral("chat Gmail status")); },
-        Qt::QueuedConnection);
+void EmailSheetState::followScreen() {
+  RoomScreenPart::followScreen();
+  if (screen_) whenPlaced([this] { platform::detach(readStatus(session_), QStringLiteral("chat Gmail status")); });
 }
 
 bool EmailSheetState::inThread() const {

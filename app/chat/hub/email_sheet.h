@@ -7,21 +7,15 @@
 // Threading: event loop only.
 
 #include "app/chat/model/chat_message.h"
+#include "app/chat/room/room_screen_part.h"
 #include "app/chat/service/google_chat_service.h"
-#include "app/platform/async/alive.h"
-#include "app/platform/state/view_model.h"
 
-#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <QCoro/QCoroTask>
 
 #include <optional>
-
-namespace tarn::chat {
-class ChatRoomScreen;
-}
 
 namespace tarn::chat::hub {
 
@@ -35,9 +29,8 @@ bool emailFormValid(const QString& to, const QString& cc, const QString& subject
 // "usable" (linked, Gmail on, no reconnect needed), "unusable", or "undecided" (not read).
 QString gmailLinkState(const std::optional<GoogleIntegrationStatus>& status);
 
-class EmailSheetState : public platform::ViewModel {
+class EmailSheetState : public RoomScreenPart {
   Q_OBJECT
-  Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY changed)
   Q_PROPERTY(QString to READ to WRITE setTo NOTIFY changed)
   Q_PROPERTY(QString cc READ cc WRITE setCc NOTIFY changed)
   Q_PROPERTY(QString subject READ subject WRITE setSubject NOTIFY changed)
@@ -54,10 +47,6 @@ class EmailSheetState : public platform::ViewModel {
 
  public:
   explicit EmailSheetState(QObject* parent = nullptr);
-  ~EmailSheetState() override;
-
-  QObject* screen() const;
-  void setScreen(QObject* screen);
   QString to() const { return to_; }
   void setTo(const QString& v) { set(to_, v); }
   QString cc() const { return cc_; }
@@ -90,16 +79,17 @@ class EmailSheetState : public platform::ViewModel {
   Q_INVOKABLE void send();
 
  signals:
-  void changed();
   // The mail went to this many recipients; the sheet closes.
   void sent(int recipients);
+
+ protected:
+  void followScreen() override;
 
  private:
   void set(QString& field, const QString& v);
   QCoro::Task<void> readStatus(int session, bool checking = false);
   QCoro::Task<void> post(int session, ChatMessage message, MessageEmail email);
 
-  QPointer<ChatRoomScreen> screen_;
   std::optional<ChatMessage> message_;
   std::optional<GoogleIntegrationStatus> status_;
   QString to_, cc_, subject_, note_, problemKey_;
@@ -108,7 +98,6 @@ class EmailSheetState : public platform::ViewModel {
   bool stillNotConnected_ = false;
   int session_ = 0;  // one per opening; 0 while closed
   int sessions_ = 0;
-  platform::Lifetime lifetime_;
 };
 
 }  // namespace tarn::chat::hub

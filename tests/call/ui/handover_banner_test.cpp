@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QJsonArray>
+
 using namespace tarn;
 using namespace tarn::call;
 using namespace tarn::call::ui;
@@ -44,12 +46,6 @@ TEST(HandoverBanner, OffersAMovableCallOnAnotherDeviceWhileTheUserIsOnACallElsew
   s.signIn();
   ASSERT_TRUE(waitUntil([&] { return c.read(contacts::directoryPresenceProvider).live; }));
   ASSERT_TRUE(waitUntil([&] { return c.read(types::meProfileProvider).has_value(); }));
-  s.server.control("POST", QStringLiteral("calls/live"),
-                   QJsonObject{{"sip_call_id", "x-1"},
-                               {"call_id", "srv-x1"},
-                               {"device_id", "dev-desk"},
-                               {"movable", false},
-                               {"other_name", "Not movable"}});
   // Not on a call by the user's presence: nothing is asked.
   const int before = liveCallReads(s);
   s.clock.advance(CallOnOtherDeviceController::kRefreshEvery);
@@ -57,6 +53,14 @@ TEST(HandoverBanner, OffersAMovableCallOnAnotherDeviceWhileTheUserIsOnACallElsew
   EXPECT_FALSE(c.read(callElsewhereProvider));
   EXPECT_EQ(liveCallReads(s), before);
 
+  // Only now a call elsewhere: the stand-in's presence says on a call while it holds one, so a
+  // presence read after this would tell the same as the event below.
+  s.server.control("POST", QStringLiteral("calls/live"),
+                   QJsonObject{{"sip_call_id", "x-1"},
+                               {"call_id", "srv-x1"},
+                               {"device_id", "dev-desk"},
+                               {"movable", false},
+                               {"other_name", "Not movable"}});
   setOwnPresenceOnCall(s, true);
   ASSERT_TRUE(waitUntil([&] { return c.read(callElsewhereProvider); }));
   ASSERT_TRUE(waitUntil([&] { return liveCallReads(s) == before + 1; }));
@@ -81,6 +85,7 @@ TEST(HandoverBanner, OffersAMovableCallOnAnotherDeviceWhileTheUserIsOnACallElsew
   EXPECT_TRUE(banner.shown());
 
   // The call elsewhere ended: no offer, and no more reads.
+  s.server.setState(QJsonObject{{"calls.live", QJsonArray()}});
   setOwnPresenceOnCall(s, false);
   ASSERT_TRUE(waitUntil([&] { return !banner.shown(); }));
   s.clock.advance(CallOnOtherDeviceController::kRefreshEvery * 2);
