@@ -758,7 +758,7 @@ TEST_F(RecentsWindow, TheDialPadTakesOverACallFromAnotherDevice) {
 TEST_F(RecentsWindow, TheCallsTabOffersACallTheUserHasOnAnotherDeviceByPointerAndKeyboard) {
   signIn();
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   server.control("POST", QStringLiteral("calls/live"),
                  QJsonObject{{"sip_call_id", "x-8"},
                              {"call_id", "srv-x8"},
@@ -803,7 +803,8 @@ TEST_F(RecentsWindow, TheCallsTabOffersACallTheUserHasOnAnotherDeviceByPointerAn
   ASSERT_TRUE(noCallHere());
   ASSERT_TRUE(shown("handover-banner"));
 
-  // The call elsewhere ended: the offer goes.
+  // The call elsewhere ended: the offer goes (the stand-in's presence follows its live calls).
+  server.setState(QJsonObject{{"calls.live", QJsonArray()}});
   ownPresence(false);
   EXPECT_TRUE(gone("handover-banner"));
 }
