@@ -88,6 +88,8 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   // time, shared), waiting for it at most 3 s.
   QCoro::Task<void> refreshIfExpiring();
   const QList<IceServerConfig>& iceServers() const { return iceServers_; }
+  // A TURN credential refresh was asked for and has not been answered yet.
+  bool refreshingTurnCredentials() const { return refreshing_.has_value(); }
   // The registrar refused the credentials, the identity or the user: repair and register again.
   QCoro::Task<void> reprovision(quint64 generation, RegistrationError error);
   QCoro::Task<void> reRegister(quint64 generation);

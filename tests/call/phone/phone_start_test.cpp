@@ -236,10 +236,13 @@ TEST(PhoneStart, AFailedTurnRefreshIsTriedAgainThirtySecondsLater) {
   const int reads = profileReads();
   rig.clock.advance(std::chrono::milliseconds(rig.clock.now().msecsTo(*first) - 60000));
   ASSERT_TRUE(waitUntil([&] { return profileReads() == reads + 1; }, 10s));
-  tarn::test::spin(200ms);
+  // The 30 s count from when the controller took the failure, which a loaded machine delays.
+  const auto failureTaken = [&] { return waitUntil([&] { return !controller.refreshingTurnCredentials(); }, 10s); };
+  ASSERT_TRUE(failureTaken());
   EXPECT_EQ(controller.iceServers(), old);
   EXPECT_EQ(controller.engine()->iceServers(), old);
   for (int failed = 1; failed <= 2; ++failed) {
+    if (failed > 1) ASSERT_TRUE(failureTaken()) << failed;
     rig.clock.advance(29999ms);
     tarn::test::spin(200ms);
     EXPECT_EQ(profileReads(), reads + failed) << failed;
