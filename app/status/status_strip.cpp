@@ -18,10 +18,7 @@ bool lineNeedsAttention(const PhoneState& phone) {
   return phone.phase == PhoneSetup::ready && phone.registration.state == RegistrationState::failed;
 }
 
-bool callInProgress(const PhoneState& phone) {
-  return std::any_of(phone.calls.cbegin(), phone.calls.cend(),
-                     [](const call::CallInfo& c) { return c.state != call::CallState::ended; });
-}
+bool callInProgress(const PhoneState& phone) { return call::anyCallLive(phone.calls); }
 
 QList<StatusStripItem> statusStripItems(const StatusStripInputs& in) {
   QList<StatusStripItem> items;

@@ -492,7 +492,7 @@ QCoro::Task<void> CallFeaturesController::dialNextParticipant() {
 void CallFeaturesController::watchParticipant(const QList<CallInfo>& list, const std::optional<CallInfo>& lastEnded,
                                               bool mayEnd) {
   if (!attemptRunning() && queue_.isEmpty()) return;
-  if (std::none_of(list.begin(), list.end(), [](const CallInfo& c) { return isCallLive(c); })) {
+  if (!anyCallLive(list)) {
     queue_.clear();
     carriedTargets_.clear();
     pendingParticipant_.reset();

@@ -1,5 +1,7 @@
 #include "app/call/media/call_info.h"
 
+#include <algorithm>
+
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 
@@ -59,6 +61,8 @@ bool CallInfo::isLive() const {
 }
 
 bool isCallLive(const CallInfo& call) { return call.state != CallState::ended; }
+
+bool anyCallLive(const QList<CallInfo>& calls) { return std::any_of(calls.cbegin(), calls.cend(), isCallLive); }
 
 QString CallInfo::toString() const {
   QString s = QStringLiteral("CallInfo(") + types::memberName(direction) + u' ' + types::memberName(state);

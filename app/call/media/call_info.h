@@ -96,6 +96,8 @@ struct CallInfo {
 // A call that has not ended (ringing, connecting, active or held): the rule for "is there a call
 // to act on". CallInfo::isLive is narrower: media may flow.
 bool isCallLive(const CallInfo& call);
+// Whether any of the calls has not ended.
+bool anyCallLive(const QList<CallInfo>& calls);
 
 // Applies a state change under the snapshot rules: nothing after ended, connectedAt stamped
 // once on the first connecting or active. Answers none when the change is ignored.

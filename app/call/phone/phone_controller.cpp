@@ -108,9 +108,7 @@ std::function<void(const QString&)> extensionRecorder(platform::ProviderContaine
 const platform::NotifierProvider<PhoneController> phoneControllerProvider(QStringLiteral("phoneController"));
 
 const platform::Provider<bool> phoneCallLiveProvider(QStringLiteral("phoneCallLiveProvider"), [](platform::Ref& ref) {
-  return ref.watch(platform::select(phoneControllerProvider, [](const PhoneState& s) {
-    return std::any_of(s.calls.begin(), s.calls.end(), [](const CallInfo& c) { return isCallLive(c); });
-  }));
+  return ref.watch(platform::select(phoneControllerProvider, [](const PhoneState& s) { return anyCallLive(s.calls); }));
 });
 
 PhoneController::~PhoneController() {

@@ -40,7 +40,7 @@ std::optional<PhoneResumeFacts> phoneResumeFacts(platform::ProviderContainer& co
   if (!phone.engine() || state.phase != PhoneSetup::ready) return std::nullopt;
   PhoneResumeFacts facts;
   facts.registered = state.registration.state == RegistrationState::registered;
-  facts.callInProgress = std::any_of(state.calls.cbegin(), state.calls.cend(), isCallLive);
+  facts.callInProgress = anyCallLive(state.calls);
   return facts;
 }
 
