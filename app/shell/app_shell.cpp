@@ -226,7 +226,8 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   settingsEntries_ = new SettingsListModel(
       [](const SettingsRow& e) { return e.entryId; },
       {platform::listRole("entryId", &SettingsRow::entryId), platform::listRole("titleKey", &SettingsRow::titleKey),
-       platform::listRole("route", &SettingsRow::route)},
+       platform::listRole("route", &SettingsRow::route),
+       platform::listRole("subtitleKey", &SettingsRow::subtitleKey)},
       this);
   refreshSettings();
   connect(this, &AppShell::accountsChanged, this, &AppShell::refreshAccounts);
@@ -841,7 +842,8 @@ void AppShell::refreshSettings() {
   platform::ProviderContainer* c = platform::ViewModel::defaultContainer();
   QList<SettingsRow> rows;
   for (const SettingsEntry& e : FeatureRegistry::instance().settings())
-    if (!e.shownWhen || (c && e.shownWhen(*c))) rows.append({e.id, e.titleKey, e.route});
+    if (!e.shownWhen || (c && e.shownWhen(*c)))
+      rows.append({e.id, e.titleKey, e.route, e.subtitleKey && c ? e.subtitleKey(*c) : QString()});
   settingsEntries_->setItems(std::move(rows));
 }
 

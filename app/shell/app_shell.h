@@ -91,6 +91,7 @@ struct SettingsRow {
   QString entryId;
   QString titleKey;
   QString route;
+  QString subtitleKey;
   bool operator==(const SettingsRow&) const = default;
 };
 using SettingsListModel = platform::KeyedListModel<SettingsRow>;

@@ -17,7 +17,7 @@ class SettingsEntriesEndToEnd : public tarn::test::SignInWindowTest {
     key(Qt::Key_Space);
     QQuickItem* row = item(entry);
     if (!row) return false;
-    for (int i = 0; i < 6 && !row->property("highlighted").toBool(); ++i) key(Qt::Key_Down);
+    for (int i = 0; i < 12 && !row->property("highlighted").toBool(); ++i) key(Qt::Key_Down);
     return row->property("highlighted").toBool();
   }
 };

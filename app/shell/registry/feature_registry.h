@@ -76,6 +76,8 @@ struct SettingsEntry {
   int order = 0;
   // Asked each time the settings are listed; none: always listed.
   std::function<bool(platform::ProviderContainer&)> shownWhen = {};
+  // The text key of the line under the title (a current value), asked the same way; none: no line.
+  std::function<QString(platform::ProviderContainer&)> subtitleKey = {};
 };
 
 class SessionPart;
