@@ -226,8 +226,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   settingsEntries_ = new SettingsListModel(
       [](const SettingsRow& e) { return e.entryId; },
       {platform::listRole("entryId", &SettingsRow::entryId), platform::listRole("titleKey", &SettingsRow::titleKey),
-       platform::listRole("route", &SettingsRow::route),
-       platform::listRole("subtitleKey", &SettingsRow::subtitleKey)},
+       platform::listRole("route", &SettingsRow::route), platform::listRole("subtitleKey", &SettingsRow::subtitleKey)},
       this);
   refreshSettings();
   connect(this, &AppShell::accountsChanged, this, &AppShell::refreshAccounts);

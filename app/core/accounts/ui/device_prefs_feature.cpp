@@ -10,13 +10,15 @@ TARN_SCREEN_STATE(DevicePrefsSection) { return new tarn::core::DevicePrefsState(
 TARN_FEATURE(devicePrefs) {
   r.addRoute({QStringLiteral("/settings/appearance"), QStringLiteral("qrc:/Tarn/Core/ThemeModePage.qml"), false});
   r.addRoute({QStringLiteral("/settings/sounds"), QStringLiteral("qrc:/Tarn/Core/SoundsPage.qml"), false});
-  r.addSetting({QStringLiteral("open-sounds"), QStringLiteral("app.me.sounds_title"), QStringLiteral("/settings/sounds"),
-                21});
-  r.addSetting({QStringLiteral("settings-theme"), QStringLiteral("app.settings.appearance.theme"),
-                QStringLiteral("/settings/appearance"), 22, {}, [](tarn::platform::ProviderContainer& c) {
-                  return QStringLiteral("app.settings.appearance.") +
-                         tarn::core::themeModeName(c.read(tarn::core::themeModeProvider));
-                }});
+  r.addSetting(
+      {QStringLiteral("open-sounds"), QStringLiteral("app.me.sounds_title"), QStringLiteral("/settings/sounds"), 21});
+  tarn::shell::SettingsEntry theme{QStringLiteral("settings-theme"), QStringLiteral("app.settings.appearance.theme"),
+                                   QStringLiteral("/settings/appearance"), 22};
+  theme.subtitleKey = [](tarn::platform::ProviderContainer& c) {
+    return QStringLiteral("app.settings.appearance.") +
+           tarn::core::themeModeName(c.read(tarn::core::themeModeProvider));
+  };
+  r.addSetting(std::move(theme));
   r.addTexts(QStringLiteral("en"),
              {
                  {QStringLiteral("app.settings.appearance.theme"), QStringLiteral("Appearance")},
