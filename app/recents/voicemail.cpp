@@ -69,21 +69,31 @@ QCoro::Task<QList<VoicemailBox>> VoicemailApi::listMailboxes() const {
     if (!o.value(QStringLiteral("id")).isString()) throw core::DecodeError("VoicemailBox: \"id\" is not text");
     out.append({o.value(QStringLiteral("id")).toString(), o.value(QStringLiteral("shared")).toBool(),
                 o.value(QStringLiteral("owner_user_id")).toString(),
-                static_cast<int>(o.value(QStringLiteral("new_messages")).toDouble())});
+                static_cast<int>(o.value(QStringLiteral("new_messages")).toDouble()),
+                o.value(QStringLiteral("enabled")).toBool(true)});
   }
   co_return out;
 }
 
 QCoro::Task<QList<VoicemailMessage>> VoicemailApi::listMessages(QString mailboxId) const {
+  QCoro::Task<core::CursorPage<VoicemailMessage>> reading = listMessagePage(std::move(mailboxId), {}, {});
+  co_return (co_await std::move(reading)).items;
+}
+
+QCoro::Task<core::CursorPage<VoicemailMessage>> VoicemailApi::listMessagePage(QString mailboxId,
+                                                                              std::optional<QString> folder,
+                                                                              std::optional<QString> cursor) const {
+  const std::optional<QString> filter =
+      folder ? std::optional<QString>(QStringLiteral("folder:eq:") + *folder) : std::nullopt;
   platform::RequestOptions request =
       compose(QStringLiteral("GET"),
               core::ApiPath(QStringLiteral("voicemail/mailboxes")).id(mailboxId).seg(QStringLiteral("messages")),
-              {{QStringLiteral("limit"), QStringLiteral("50")}});
+              {{QStringLiteral("cursor"), std::move(cursor)},
+               {QStringLiteral("filter"), filter},
+               {QStringLiteral("limit"), QStringLiteral("50")}});
   QCoro::Task<platform::Response> sending = send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
-  QList<VoicemailMessage> out;
-  for (const QJsonObject& o : itemsOf(objectOf(reply))) out.append(VoicemailMessage::fromJson(o));
-  co_return out;
+  co_return core::CursorPage<VoicemailMessage>::fromJson(objectOf(reply));
 }
 
 QCoro::Task<VoicemailMessage> VoicemailApi::moveToFolder(QString messageId, QString folder) const {
@@ -158,6 +168,25 @@ QCoro::Task<QList<VoicemailMessage>> fetchOwnVoicemail(std::shared_ptr<core::Api
   std::stable_sort(out.begin(), out.end(),
                    [](const VoicemailMessage& a, const VoicemailMessage& b) { return a.receivedAt > b.receivedAt; });
   co_return out;
+}
+
+QCoro::Task<int> countNewVoicemails(std::shared_ptr<core::ApiClient> api) {
+  const VoicemailApi& vm = api->group<VoicemailApi>();
+  QCoro::Task<QList<VoicemailBox>> listing = vm.listMailboxes();
+  const QList<VoicemailBox> boxes = co_await std::move(listing);
+  int count = 0;
+  for (const VoicemailBox& b : boxes) {
+    if (b.shared || !b.enabled) continue;
+    std::optional<QString> cursor;
+    for (int page = 0; page < kNewVoicemailPagesPerBox; ++page) {
+      QCoro::Task<core::CursorPage<VoicemailMessage>> reading = vm.listMessagePage(b.id, QStringLiteral("new"), cursor);
+      const core::CursorPage<VoicemailMessage> got = co_await std::move(reading);
+      count += int(got.items.size());
+      cursor = got.nextCursor;
+      if (!cursor) break;
+    }
+  }
+  co_return count;
 }
 
 QString voicemailCallerName(const VoicemailMessage& m, const std::function<QString(const QString&)>& colleagueOf,

@@ -6,6 +6,7 @@
 // Threading: event loop only.
 
 #include "app/core/http/api_client.h"
+#include "app/core/http/cursor_page.h"
 #include "app/recents/caller_names.h"
 
 #include <QtCore/QDateTime>
@@ -40,6 +41,7 @@ struct VoicemailBox {
   bool shared = false;
   QString ownerUserId;  // "" when the server sent none
   int newMessages = 0;
+  bool enabled = true;  // true when the server sent none
   bool operator==(const VoicemailBox&) const = default;
 };
 
@@ -54,6 +56,9 @@ class VoicemailApi : public core::RestGroup {
   using RestGroup::RestGroup;
   QCoro::Task<QList<VoicemailBox>> listMailboxes() const;
   QCoro::Task<QList<VoicemailMessage>> listMessages(QString mailboxId) const;
+  // One page of 50 of a mailbox's messages, of one folder when given.
+  QCoro::Task<core::CursorPage<VoicemailMessage>> listMessagePage(QString mailboxId, std::optional<QString> folder,
+                                                                  std::optional<QString> cursor) const;
   QCoro::Task<VoicemailMessage> moveToFolder(QString messageId, QString folder) const;
   QCoro::Task<void> deleteMessage(QString messageId) const;
   // The message's recorded audio as the server stored it (GET .../messages/{id}/audio).
@@ -69,6 +74,12 @@ std::optional<QString> voicemailSnippet(const QStringList& texts);
 
 // The messages of the user's own (not shared) mailboxes, newest first.
 QCoro::Task<QList<VoicemailMessage>> fetchOwnVoicemail(std::shared_ptr<core::ApiClient> api);
+
+// The new messages of the account's enabled mailboxes that are not shared, as the server lists
+// them: at most four pages of 50 per mailbox, so a count is bounded and cheap for an account on
+// standby. Failures are thrown.
+inline constexpr int kNewVoicemailPagesPerBox = 4;
+QCoro::Task<int> countNewVoicemails(std::shared_ptr<core::ApiClient> api);
 
 // The server's caller name; else the colleague of the extension; else the looked-up name; else
 // the formatted number; "unknown" without a number.

@@ -1,8 +1,9 @@
 // The signed-in user's voicemail, as far as the calls list uses it.
 //
 //   GET    /api/v1/voicemail/mailboxes?limit=             {"items": [{id, shared, ...}], "next_cursor": null}
-//   GET    /api/v1/voicemail/mailboxes/:id/messages?limit=&filter=folder:eq:<f>
-//                                                         {"items": [message], "next_cursor": null}
+//   GET    /api/v1/voicemail/mailboxes/:id/messages?limit=&filter=folder:eq:<f>&cursor=
+//                                                         {"items": [message], "next_cursor": text
+//                                                         or null}; pages of `limit` (default 50)
 //   PATCH  /api/v1/voicemail/messages/:id  {"folder"}     the moved message; 400 for another folder
 //   DELETE /api/v1/voicemail/messages/:id                 204
 //   GET    /api/v1/voicemail/messages/:id/transcript      {status, segments}; 404 when there is none
@@ -16,6 +17,8 @@
 //   "vm.folders":  {message id: folder} moves made
 //   "vm.deleted":  list of deleted message ids
 //   "vm.unavailable": true: the mailbox list answers 503
+//   "vm.generated_new": {mailbox id: n} n more new messages in that mailbox ("gen-<box>-<i>")
+//   "vm.disabled": list of mailbox ids listed with "enabled": false
 //   "vm.audio":    {message id: base64 of the audio} (else the fixture's "audio" of the same form,
 //                  else a 440 Hz tone of the message's length, at most 60 s, as 8 kHz 16-bit WAV)
 #include "devserver/dev_server.h"
@@ -47,6 +50,12 @@ QList<QJsonObject> messagesOf(DevServer& s, const QString& mailbox) {
     if (folders.contains(id)) m.insert(QStringLiteral("folder"), folders.value(id).toString());
     out.append(m);
   }
+  const int generated = s.state().value(QStringLiteral("vm.generated_new")).toMap().value(mailbox).toInt();
+  for (int i = 0; i < generated; ++i)
+    out.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("gen-%1-%2").arg(mailbox).arg(i)},
+                           {QStringLiteral("folder"), QStringLiteral("new")},
+                           {QStringLiteral("received_at"), QStringLiteral("2026-01-05T08:00:00Z")},
+                           {QStringLiteral("duration_ms"), 3000}});
   return out;
 }
 
@@ -109,6 +118,8 @@ const ModuleRegistry::Add kVoicemail([](DevServer& server) {
     for (const QJsonValue& v : data(*s).value(QStringLiteral("mailboxes")).toArray()) {
       QJsonObject box = v.toObject();
       const QString id = box.value(QStringLiteral("id")).toString();
+      if (s->state().value(QStringLiteral("vm.disabled")).toStringList().contains(id))
+        box.insert(QStringLiteral("enabled"), false);
       if (listed.contains(id)) {
         const QList<QJsonObject> messages = messagesOf(*s, id);
         box.insert(QStringLiteral("new_messages"),
@@ -126,11 +137,19 @@ const ModuleRegistry::Add kVoicemail([](DevServer& server) {
         const QString filter = r.queryValue(QStringLiteral("filter"));
         const QString folder =
             filter.startsWith(u"folder:eq:") ? filter.mid(QStringLiteral("folder:eq:").size()) : QString();
-        QJsonArray items;
+        QList<QJsonObject> matching;
         for (const QJsonObject& m : messagesOf(*s, r.params.value(QStringLiteral("id"))))
-          if (folder.isEmpty() || m.value(QStringLiteral("folder")).toString() == folder) items.append(m);
-        return Reply::json(
-            QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), QJsonValue()}});
+          if (folder.isEmpty() || m.value(QStringLiteral("folder")).toString() == folder) matching.append(m);
+        // The cursor is the offset of the page's first message.
+        bool limitOk = false;
+        int limit = r.queryValue(QStringLiteral("limit")).toInt(&limitOk);
+        if (!limitOk || limit <= 0) limit = 50;
+        const int from = std::max(0, r.queryValue(QStringLiteral("cursor")).toInt());
+        QJsonArray items;
+        for (int i = from; i < matching.size() && i < from + limit; ++i) items.append(matching[i]);
+        const QJsonValue next =
+            from + limit < matching.size() ? QJsonValue(QString::number(from + limit)) : QJsonValue();
+        return Reply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), next}});
       });
   server.addHandler(QStringLiteral("PATCH"), QStringLiteral("/api/v1/voicemail/messages/:id"), [s](const Request& r) {
     if (s->bearerUser(r).isEmpty()) return unauthorized();

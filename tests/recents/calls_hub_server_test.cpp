@@ -382,6 +382,54 @@ TEST_F(CallsHubServer, VoicemailOfTheOwnMailboxesMovesDeletesAndTranscripts) {
   EXPECT_THROW(runTask(vm.deleteMessage(QStringLiteral("vm-3"))), tarn::platform::HttpException);
 }
 
+// What an account on standby starts its voicemail count from: the new messages of its enabled
+// mailboxes that are not shared, read in pages of 50, at most four pages a mailbox.
+TEST_F(CallsHubServer, NewVoicemailsCountTheEnabledMailboxesNotSharedAtMostFourPagesEach) {
+  const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+  EXPECT_EQ(runTask(countNewVoicemails(api)), 1);  // the shared mailbox's new message is left out
+  const QString ownMessages = QStringLiteral("/api/v1/voicemail/mailboxes/mbx-201/messages");
+  const auto pagesAsked = [&] {
+    QList<QUrlQuery> out;
+    for (const QJsonValue& v : server.requests())
+      if (v.toObject().value(QStringLiteral("path")).toString() == ownMessages)
+        out.append(QUrlQuery(v.toObject().value(QStringLiteral("query")).toString()));
+    return out;
+  };
+
+  struct Case {
+    int generated;
+    int expected;
+    int pages;
+  } cases[] = {{48, 49, 1}, {99, 100, 2}, {149, 150, 3}, {229, 200, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.generated);
+    server.setState(QJsonObject{{QStringLiteral("vm.generated_new"), QJsonObject{{"mbx-201", c.generated}}}});
+    server.clearRequests();
+    EXPECT_EQ(runTask(countNewVoicemails(api)), c.expected);
+    const QList<QUrlQuery> sent = pagesAsked();
+    ASSERT_EQ(sent.size(), c.pages);
+    for (int i = 0; i < sent.size(); ++i) {
+      EXPECT_EQ(sent[i].queryItemValue(QStringLiteral("filter"), QUrl::FullyDecoded), QStringLiteral("folder:eq:new"));
+      EXPECT_EQ(sent[i].queryItemValue(QStringLiteral("limit")), QStringLiteral("50"));
+      EXPECT_EQ(sent[i].hasQueryItem(QStringLiteral("cursor")), i > 0);
+    }
+  }
+
+  server.setState(QJsonObject{{QStringLiteral("vm.disabled"), QJsonArray{"mbx-201"}}});
+  server.clearRequests();
+  EXPECT_EQ(runTask(countNewVoicemails(api)), 0);
+  EXPECT_TRUE(pagesAsked().isEmpty());
+
+  // A list of every folder asks with no filter.
+  server.clearRequests();
+  EXPECT_EQ(runTask(api->group<VoicemailApi>().listMessages(QStringLiteral("mbx-201"))).size(), 50);
+  ASSERT_EQ(pagesAsked().size(), 1);
+  EXPECT_FALSE(pagesAsked()[0].hasQueryItem(QStringLiteral("filter")));
+
+  server.setState(QJsonObject{{QStringLiteral("vm.unavailable"), true}});
+  EXPECT_THROW(runTask(countNewVoicemails(api)), std::exception);
+}
+
 TEST_F(CallsHubServer, TraySummaryLoadsOnceAndKeepsWhatFails) {
   TraySummaryNotifier& tray = container.readNotifier(traySummaryProvider);
   EXPECT_EQ(tray.state(), TraySummary{});

@@ -5,8 +5,8 @@
 //   lineAccountIdsProvider        the accounts whose phone line the account-lines controller
 //                                 holds; the shell copies them in from the controller
 //   otherAccountVoicemailCountProvider  asks an account's server how many new voicemails it has
-//                                 (none: unknown; until the voicemail service installs its own,
-//                                 the count is always unknown)
+//                                 (none: unknown, the default; the app's voicemail (app/recents)
+//                                 puts in its count over that account's own client)
 //   otherAccountsActivityProvider account id -> AccountActivity
 //   otherAccountsUnreadTotalProvider  both counters of every account, summed
 //

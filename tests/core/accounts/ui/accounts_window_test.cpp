@@ -149,8 +149,9 @@ TEST_F(AccountScreensWindow, AddSwitchAndRemoveAccountsByPointerAndKeyboard) {
   EXPECT_FALSE(shell->signedIn());
 }
 
-// A voicemail left on the account on standby shows as its unread count on the selector and in
-// the picker; the active account's own events count nothing there.
+// The account on standby starts from its server's new voicemail (the demo mailbox has one),
+// then each voicemail left on it adds one; the count shows on the selector and in the picker,
+// and the active account's own events count nothing there.
 TEST_F(AccountScreensWindow, TheAccountOnStandbyShowsWhatArrivedForIt) {
   start();
   signIn(ipServer());
@@ -164,21 +165,25 @@ TEST_F(AccountScreensWindow, TheAccountOnStandbyShowsWhatArrivedForIt) {
   // The standby account's line and then its own events socket (the same user: two sockets).
   ASSERT_TRUE(waitUntil([&] { return server.control("GET", QStringLiteral("events/sockets")).toArray().size() == 2; },
                         std::chrono::seconds(20)));
-  for (int i = 0; i < 2; ++i)
-    server.control("POST", QStringLiteral("events/publish"),
-                   QJsonObject{{"type", "voicemail.message_left"}, {"user", "u-demo"}, {"data", QJsonObject{}}});
   window->resize(1440, 860);
   click("shell-accounts");
   ASSERT_TRUE(at("/settings/accounts")) << location().toStdString();
-  ASSERT_TRUE(waitUntil([&] {
-    QQuickItem* badge = item("account-unread");
-    return badge && badge->property("count").toInt() == 2;
-  }));
+  const auto unreadIs = [&](int count) {
+    return waitUntil([&] {
+      QQuickItem* badge = item("account-unread");
+      return badge && badge->property("count").toInt() == count;
+    });
+  };
+  ASSERT_TRUE(unreadIs(1));  // the server's count, read when the standby socket connected
+  for (int i = 0; i < 2; ++i)
+    server.control("POST", QStringLiteral("events/publish"),
+                   QJsonObject{{"type", "voicemail.message_left"}, {"user", "u-demo"}, {"data", QJsonObject{}}});
+  ASSERT_TRUE(unreadIs(3));
   click("account-selector");
   ASSERT_NE(item("account-picker"), nullptr);
   QQuickItem* standby = item("account-unread-" + first);
   ASSERT_NE(standby, nullptr);
-  EXPECT_EQ(standby->property("count").toInt(), 2);
+  EXPECT_EQ(standby->property("count").toInt(), 3);
   EXPECT_TRUE(gone("account-unread-" + activeId()));
   screenshot(QStringLiteral("standby-unread"));
 }
