@@ -3,6 +3,7 @@
 #include "app/auth/auth_providers.h"
 #include "app/auth/auth_state.h"
 #include "app/call/audio/audio_playback.h"
+#include "app/call/captions/captions.h"
 #include "app/call/features/call_features_service.h"
 #include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_rooms_service.h"
@@ -161,6 +162,20 @@ void CallsHubViewModel::start(const QString& segment) {
     });
   } catch (const std::exception&) {
     jiraScope_ = false;  // a calls list without a sign-in state (a test's) offers no Jira issues
+  }
+  // A call's detail tells whether this device kept captions of it; they are kept as calls end.
+  try {
+    watch(call::captions::captionsControllerProvider,
+          [this](const std::shared_ptr<call::captions::CaptionsController>& controller) {
+            disconnect(captionsChanged_);
+            captions_ = controller;
+            if (captions_)
+              captionsChanged_ = connect(captions_.get(), &call::captions::CaptionsController::changed, this,
+                                         &CallsHubViewModel::changed);
+            emit changed();
+          });
+  } catch (const std::exception&) {
+    captions_.reset();  // a calls list without a sign-in state (a test's) has no captions
   }
   // Rows are named after the user's contacts once the phone book is read.
   watch(callerNameIndexProvider, [this](const CallerNameIndex& index) {
@@ -394,6 +409,13 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
                     {QStringLiteral("talkTime"), other.talkMs > 0 ? formatTalkTime(other.talkMs) : QString()}});
   }
   d.insert(QStringLiteral("related"), related);
+  const std::optional<call::captions::RecentTranscript> captions =
+      captions_ && !number.isEmpty() ? findCaptionTranscript(captions_->recentTranscripts(), number, r.startTime)
+                                     : std::nullopt;
+  d.insert(QStringLiteral("captionTranscript"), captions ? captions->callId : QString());
+  // This host has no on-device language model, so it never offers to summarise a call itself.
+  constexpr bool kOnDeviceSummaries = false;
+  d.insert(QStringLiteral("onDeviceSummary"), offersOnDeviceCallSummary(r, captions.has_value(), kOnDeviceSummaries));
   return d;
 }
 
