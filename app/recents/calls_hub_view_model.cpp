@@ -5,6 +5,7 @@
 #include "app/call/audio/audio_playback.h"
 #include "app/call/captions/captions.h"
 #include "app/call/features/call_features_service.h"
+#include "app/call/phone/call_services.h"
 #include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
@@ -451,6 +452,11 @@ QString CallsHubViewModel::dayLabel(const QString& isoDate) const {
 
 void CallsHubViewModel::hide(const QString& rowKey) {
   if (hub_) hub_->hide(rowKey);
+}
+
+void CallsHubViewModel::hapticTick() {
+  const std::shared_ptr<call::Haptics> haptics = container().read(call::hapticsProvider);
+  if (haptics && haptics->impact) haptics->impact();
 }
 
 void CallsHubViewModel::undoHide(const QString& rowKey) {

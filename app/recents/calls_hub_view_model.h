@@ -97,6 +97,8 @@ class CallsHubViewModel : public platform::ViewModel {
   // A row's tap: calls the party back when its number passes the check, else nothing.
   Q_INVOKABLE bool callBack(const QString& rowKey, bool video = false);
   Q_INVOKABLE void hide(const QString& rowKey);
+  // A light haptic tick where the device has haptics (a swipe's action, a confirmed delete).
+  Q_INVOKABLE void hapticTick();
   Q_INVOKABLE void undoHide(const QString& rowKey);
   // What the call detail pane shows of a row: label, number, numberKey, direction, talkTime,
   // outcome, when, summary, codec, mosGrade, oneWayAudio, canCallBack, related (the other

@@ -7,6 +7,7 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/call/captions/captions.h"
+#include "app/call/phone/call_services.h"
 #include "app/call/phone/deferred_dialer.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/contacts/favourites.h"
@@ -322,6 +323,12 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
 // slides back. A recorded number that cannot be called has only the delete; the call shown
 // beside the list does not swipe. By keyboard each action is a stop at its row's edge.
 TEST_F(RecentsWindow, ACallRowSwipesToCallBackOrDeleteByPointerAndKeyboard) {
+  int ticks = 0;
+  testOverrides = [&ticks] {
+    auto haptics = std::make_shared<tarn::call::Haptics>();
+    haptics->impact = [&ticks] { ++ticks; };
+    return std::vector<tarn::platform::Override>{tarn::call::hapticsProvider.overrideWithValue(haptics)};
+  };
   signIn();
   click("shell-tab-calls");
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
@@ -341,6 +348,7 @@ TEST_F(RecentsWindow, ACallRowSwipesToCallBackOrDeleteByPointerAndKeyboard) {
       << placer->dialled.join(",").toStdString();
   EXPECT_TRUE(slidBack("call-title-cdr-1003", rest));
   EXPECT_EQ(rowCount(), 9);
+  EXPECT_EQ(ticks, 1);  // a tick before the action; none for the short drag
 
   // The delete asks first: kept, nothing changes; confirmed, the row leaves until the undo.
   swipe("call-swipe-cdr-1003", -0.45);
@@ -353,6 +361,7 @@ TEST_F(RecentsWindow, ACallRowSwipesToCallBackOrDeleteByPointerAndKeyboard) {
   ASSERT_TRUE(shown("call-delete-confirm"));
   click("calls-call-delete-cdr-1003");
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 8; })) << rowCount();
+  EXPECT_EQ(ticks, 4);  // each swipe, and the confirmed delete
   click("call-undo-delete-cdr-1003");
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   EXPECT_EQ(placer->dialled.size(), 1);

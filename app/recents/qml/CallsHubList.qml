@@ -449,7 +449,12 @@ Item {
                         onInfoRequested: hubList.openDetail(hubEntry.rowKey)
                         onCallBackRequested: {
                             rows.currentIndex = hubEntry.index
+                            hub.hapticTick()
                             hub.callBack(hubEntry.rowKey)
+                        }
+                        onSwipeDeleteRequested: {
+                            hub.hapticTick()
+                            confirmDelete.ask(hubEntry.rowKey, hubEntry.recordId)
                         }
                         // A call without a number to call back opens its detail instead.
                         onTapped: {
@@ -566,6 +571,7 @@ Item {
             const key = confirmDelete.key, id = confirmDelete.recordId, model = hub
             close()
             model.hide(key)
+            model.hapticTick()
             hubList.toast(Texts.t("app.history.deleted"), { "actionLabel": Texts.t("app.history.undo"),
                 "actionKey": "call-undo-delete-" + id, "onAction": () => model.undoHide(key) })
         }

@@ -33,6 +33,8 @@ Item {
     signal tapped()
     signal callBackRequested()
     signal removeRequested()
+    // Dragged from the end edge: the delete, after a haptic tick.
+    signal swipeDeleteRequested()
     signal infoRequested()
     // A right click: the row's menu at (x, y) of the row.
     signal menuRequested(real x, real y)
@@ -62,7 +64,7 @@ Item {
                    ? { "icon": TarnIcons.trash, "label": Shell.text("app.history.delete", Shell.textRevision), "colour": TarnTokens.danger }
                    : null
         onStartTriggered: row.callBackRequested()
-        onEndTriggered: row.removeRequested()
+        onEndTriggered: row.swipeDeleteRequested()
         Item {
             id: call
             width: swipe.width
