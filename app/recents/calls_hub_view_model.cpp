@@ -8,6 +8,7 @@
 #include "app/call/phone/call_services.h"
 #include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/contacts/colleague_actions.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/contacts/favourites.h"
 #include "app/contacts/phonebook.h"
@@ -965,35 +966,18 @@ void CallsHubViewModel::saveContact(const QString& rowKey) {
   const QString number = outsideNumberOf(rowKey);
   const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
   if (number.isEmpty() || !r) return;
-  contacts::ContactFormValues values;
-  values.phone = number;
-  std::tie(values.firstName, values.lastName) =
-      splitPersonName(r->direction == u"inbound" ? r->callerName.trimmed() : QString());
-  // A contact needs a name: without one the number stands for it.
-  if (values.firstName.isEmpty() && values.lastName.isEmpty()) values.firstName = formatPhoneNumber(number);
+  // The contact that holds the number opens; else the form of a new one, named after the caller.
+  const QString name = r->direction == u"inbound" ? r->callerName : QString();
   QPointer<CallsHubViewModel> self(this);
   platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, contacts::ContactFormValues values, QString number,
-         platform::ProviderContainer* c, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
-        std::optional<contacts::BookContact> saved;
-        try {
-          QCoro::Task<contacts::BookContact> saving =
-              contacts::createContact(api, values, contacts::ContactBook::personal);
-          saved = co_await std::move(saving);
-        } catch (const std::exception&) {
-        }
+      [](std::shared_ptr<core::ApiClient> api, QString name, QString number,
+         QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        QCoro::Task<contacts::ContactSaveStep> finding = contacts::contactSaveStep(api, name, number);
+        const contacts::ContactSaveStep step = co_await std::move(finding);
         if (!self) co_return;
-        if (!saved) {
-          emit self->notice(QStringLiteral("app.contacts.err.generic"));
-          co_return;
-        }
-        c->readNotifier(contacts::personalContactsProvider).bump();
-        self->contactRoutes_.insert(
-            number, QStringLiteral("/contacts/personal/") + QString::fromLatin1(QUrl::toPercentEncoding(saved->id)));
-        self->contactIds_.insert(number, saved->id);
-        emit self->notice(QStringLiteral("app.history.contact_saved"));
-        emit self->changed();
-      }(container().read(core::apiClientProvider), values, number, &container(), self),
+        if (step.alreadySaved) emit self->notice(QStringLiteral("app.contacts.already"));
+        if (shell::AppShell* app = shell::AppShell::instance()) app->router().push(step.route);
+      }(container().read(core::apiClientProvider), name, number, self),
       QStringLiteral("[recents] save the caller"));
 }
 

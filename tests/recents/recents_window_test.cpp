@@ -1056,11 +1056,24 @@ TEST_F(RecentsWindow, TheDetailOfAnOutsideCallerSavesAndOpensItsContact) {
   // No book holds the number: the detail offers to save it.
   ASSERT_TRUE(shown("call-detail-save"));
   EXPECT_TRUE(gone("call-detail-open-contact"));
+  // The form of a new personal contact opens with the number (no name came with the outgoing
+  // call); saved, it goes back to the calls, and the contact names the call.
   click("call-detail-save");
+  ASSERT_TRUE(shown("contact-editor"));
+  EXPECT_TRUE(location().startsWith(QStringLiteral("/contacts/personal/new"))) << location().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return textOf("contact-phone-input") == QStringLiteral("+15555550100"); }))
+      << textOf("contact-phone-input").toStdString();
+  EXPECT_EQ(textOf("contact-first-input"), QString());
+  clickAndType("contact-first-input", QStringLiteral("Ana"));
+  click("contact-save-button");
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == QStringLiteral("Contact saved"); }));
+  ASSERT_TRUE(gone("contact-editor"));
+  click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-open-contact"));
   EXPECT_TRUE(gone("call-detail-save"));
-  // The saved contact names the call (no name came with it: the number stands for one).
-  ASSERT_TRUE(waitUntil([&] { return textOf("call-detail-title") == QStringLiteral("+1 555 555 0100"); }));
+  ASSERT_TRUE(waitUntil([&] { return textOf("call-detail-title") == QStringLiteral("Ana"); }))
+      << textOf("call-detail-title").toStdString();
   screenshots(QStringLiteral("call-detail-contact"));
   click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-open-contact"));
@@ -1205,7 +1218,8 @@ TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
   ASSERT_TRUE(gone("call-row-menu"));
 
   // By keyboard, on an outside caller's row: the menu key opens it on its first entry; the
-  // arrows move; Return saves the number, after which the menu offers the contact instead.
+  // arrows move; Return opens the form of a new contact with the number; once it is saved the
+  // menu offers the contact instead.
   QQuickItem* list = item("calls-list");
   ASSERT_NE(list, nullptr);
   list->setProperty("currentIndex", 2);  // cdr-1003
@@ -1219,6 +1233,14 @@ TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
   ASSERT_TRUE(focused("call-menu-save"));
   key(Qt::Key_Return);
   ASSERT_TRUE(gone("call-row-menu"));
+  ASSERT_TRUE(shown("contact-editor"));
+  ASSERT_TRUE(waitUntil([&] { return textOf("contact-phone-input") == QStringLiteral("+15555550100"); }));
+  clickAndType("contact-first-input", QStringLiteral("Ana"));
+  click("contact-save-button");
+  ASSERT_TRUE(gone("contact-editor"));
+  list = item("calls-list");
+  ASSERT_NE(list, nullptr);
+  list->setProperty("currentIndex", 2);
   list->forceActiveFocus();
   ASSERT_TRUE(waitUntil([&] {
     key(Qt::Key_F10, Qt::ShiftModifier);
