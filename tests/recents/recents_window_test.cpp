@@ -134,6 +134,15 @@ class RecentsWindow : public tarn::test::SignInWindowTest {
     QQuickItem* i = item(name);
     return i ? i->mapToScene(QPointF(0, 0)).x() : -1;
   }
+  // The form of a new contact, opened with the call's number, saved under this first name.
+  void saveNewContact(const QString& firstName, const QString& number) {
+    ASSERT_TRUE(shown("contact-editor"));
+    ASSERT_TRUE(waitUntil([&] { return textOf("contact-phone-input") == number; }))
+        << textOf("contact-phone-input").toStdString();
+    clickAndType("contact-first-input", firstName);
+    click("contact-save-button");
+    ASSERT_TRUE(gone("contact-editor"));
+  }
   // The swipe area whose action stop has the keyboard.
   QString swipeOfFocus() {
     QQuickItem* f = window->activeFocusItem();
@@ -1061,14 +1070,10 @@ TEST_F(RecentsWindow, TheDetailOfAnOutsideCallerSavesAndOpensItsContact) {
   click("call-detail-save");
   ASSERT_TRUE(shown("contact-editor"));
   EXPECT_TRUE(location().startsWith(QStringLiteral("/contacts/personal/new"))) << location().toStdString();
-  ASSERT_TRUE(waitUntil([&] { return textOf("contact-phone-input") == QStringLiteral("+15555550100"); }))
-      << textOf("contact-phone-input").toStdString();
   EXPECT_EQ(textOf("contact-first-input"), QString());
-  clickAndType("contact-first-input", QStringLiteral("Ana"));
-  click("contact-save-button");
-  ASSERT_TRUE(
+  ASSERT_NO_FATAL_FAILURE(saveNewContact(QStringLiteral("Ana"), QStringLiteral("+15555550100")));
+  EXPECT_TRUE(
       waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == QStringLiteral("Contact saved"); }));
-  ASSERT_TRUE(gone("contact-editor"));
   click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-open-contact"));
   EXPECT_TRUE(gone("call-detail-save"));
@@ -1233,11 +1238,7 @@ TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
   ASSERT_TRUE(focused("call-menu-save"));
   key(Qt::Key_Return);
   ASSERT_TRUE(gone("call-row-menu"));
-  ASSERT_TRUE(shown("contact-editor"));
-  ASSERT_TRUE(waitUntil([&] { return textOf("contact-phone-input") == QStringLiteral("+15555550100"); }));
-  clickAndType("contact-first-input", QStringLiteral("Ana"));
-  click("contact-save-button");
-  ASSERT_TRUE(gone("contact-editor"));
+  ASSERT_NO_FATAL_FAILURE(saveNewContact(QStringLiteral("Ana"), QStringLiteral("+15555550100")));
   list = item("calls-list");
   ASSERT_NE(list, nullptr);
   list->setProperty("currentIndex", 2);
@@ -1419,6 +1420,8 @@ TEST_F(RecentsWindow, AContactsCallIsStarredFromItsDetailAndItsMenu) {
   // No contact yet: nothing to star.
   EXPECT_TRUE(gone("call-detail-fav"));
   click("call-detail-save");
+  ASSERT_NO_FATAL_FAILURE(saveNewContact(QStringLiteral("Ana"), QStringLiteral("+15555550100")));
+  click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-open-contact"));
   ASSERT_TRUE(shown("call-detail-fav"));
   EXPECT_FALSE(item("call-detail-fav")->property("selected").toBool());

@@ -89,7 +89,7 @@ Item {
                 id: avatar
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
-                size: 40
+                size: 44
                 name: row.label === row.shownNumber ? "" : row.label
                 // The avatar opens the call's detail.
                 MouseArea {
@@ -107,25 +107,45 @@ Item {
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
+                // A number stays on one line, made smaller to fit; a name wraps to three lines.
                 TarnLabel {
                     objectName: "call-title-" + row.recordId
+                    readonly property bool number: /^\+?[0-9][0-9 ().\-]*$/.test(row.label)
                     width: parent.width
                     text: row.label
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    maximumLineCount: 1
+                    wrapMode: number ? Text.NoWrap : Text.Wrap
+                    maximumLineCount: number ? 1 : 3
+                    fontSizeMode: number ? Text.HorizontalFit : Text.FixedSize
+                    minimumPixelSize: 10
                     weightOverride: 600
                     color: row.kind === "missed" ? TarnTokens.dangerText : TarnTokens.textPrimary
                 }
-                TarnLabel {
-                    objectName: "call-meta-" + row.recordId
+                Row {
                     width: parent.width
-                    text: row.directionLabel
-                    textFormat: Text.PlainText
-                    textStyle: "caption"
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: row.kind === "missed" ? TarnTokens.dangerText : TarnTokens.textSecondary
+                    spacing: 4
+                    TarnIcon {
+                        id: metaIcon
+                        objectName: "call-meta-icon-" + row.recordId
+                        y: 1
+                        size: 16
+                        code: row.kind === "out" ? TarnIcons.phoneOutgoing
+                            : row.kind === "internal" ? TarnIcons.phoneCall
+                            : row.kind === "missed" ? TarnIcons.phoneMissed : TarnIcons.phoneIncoming
+                        color: row.kind === "missed" ? TarnTokens.dangerText : TarnTokens.textSecondary
+                    }
+                    TarnLabel {
+                        objectName: "call-meta-" + row.recordId
+                        width: parent.width - metaIcon.width - parent.spacing
+                        text: row.directionLabel
+                        textFormat: Text.PlainText
+                        textStyle: "caption"
+                        elide: Text.ElideRight
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 3
+                        color: row.kind === "missed" ? TarnTokens.dangerText : TarnTokens.textSecondary
+                    }
                 }
                 Rectangle {
                     objectName: "calls-summary-bubble"
