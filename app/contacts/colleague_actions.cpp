@@ -34,6 +34,19 @@ QString newContactRoute(const QString& name, const QString& number) {
       .arg(encoded(first), encoded(last), encoded(number));
 }
 
+QCoro::Task<ContactSaveStep> contactSaveStep(std::shared_ptr<core::ApiClient> api, QString name, QString number) {
+  std::optional<BookContact> found;
+  try {
+    QCoro::Task<std::optional<BookContact>> finding = findByNumber(std::move(api), ContactBook::personal, number);
+    found = co_await std::move(finding);
+  } catch (const std::exception&) {
+    // Not found as far as anyone can tell: a new contact is offered.
+  }
+  if (!found) co_return ContactSaveStep{newContactRoute(name, number), false};
+  co_return ContactSaveStep{
+      QStringLiteral("/contacts/personal/") + QString::fromLatin1(QUrl::toPercentEncoding(found->id)), true};
+}
+
 std::optional<QString> leaveVoicemailNumber(const QString& code, const QString& extension) {
   static const QRegularExpression digits(QStringLiteral("^[0-9]{1,16}$"));
   const QString ext = extension.trimmed();
@@ -120,21 +133,11 @@ void ColleagueActions::saveToContacts(const QString& name, const QString& number
 
 QCoro::Task<void> ColleagueActions::findOrAdd(QString name, QString number) {
   const std::shared_ptr<bool> alive = alive_;
-  std::optional<BookContact> found;
-  try {
-    QCoro::Task<std::optional<BookContact>> finding =
-        findByNumber(container().read(core::apiClientProvider), ContactBook::personal, number);
-    found = co_await std::move(finding);
-  } catch (const std::exception&) {
-    // Not found as far as anyone can tell: a new contact is offered.
-  }
+  QCoro::Task<ContactSaveStep> finding = contactSaveStep(container().read(core::apiClientProvider), name, number);
+  const ContactSaveStep step = co_await std::move(finding);
   if (!*alive) co_return;
-  if (!found) {
-    emit routeRequested(newContactRoute(name, number));
-    co_return;
-  }
-  emit notice(QStringLiteral("app.contacts.already"));
-  emit routeRequested(QStringLiteral("/contacts/personal/") + QString::fromLatin1(QUrl::toPercentEncoding(found->id)));
+  if (step.alreadySaved) emit notice(QStringLiteral("app.contacts.already"));
+  emit routeRequested(step.route);
 }
 
 }  // namespace tarn::contacts

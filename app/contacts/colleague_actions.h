@@ -14,10 +14,22 @@
 #include <memory>
 #include <optional>
 
+namespace tarn::core {
+class ApiClient;
+}
+
 namespace tarn::contacts {
 
 // The route of the form for a new personal contact with these values.
 QString newContactRoute(const QString& name, const QString& number);
+// Where saving a number as a personal contact leads: the personal contact that holds the number
+// already (alreadySaved), else the form of a new one with the name split in two. A lookup that
+// fails counts as no contact.
+struct ContactSaveStep {
+  QString route;
+  bool alreadySaved = false;
+};
+QCoro::Task<ContactSaveStep> contactSaveStep(std::shared_ptr<core::ApiClient> api, QString name, QString number);
 // The voicemail-deposit code for an extension: none unless it is 1 to 16 digits.
 std::optional<QString> leaveVoicemailNumber(const QString& code, const QString& extension);
 

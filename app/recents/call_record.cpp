@@ -7,6 +7,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace tarn::recents {
 
@@ -98,6 +99,24 @@ QString dialTargetDigits(const QString& text) {
   for (const QChar c : t)
     if (c >= u'0' && c <= u'9') digits.append(c);
   return digits;
+}
+
+bool captionTranscriptMatches(const QString& keptNumber, const QDateTime& keptStart, const QString& number,
+                              const QDateTime& callStart) {
+  const QString a = dialTargetDigits(keptNumber);
+  const QString b = dialTargetDigits(number);
+  if (a.isEmpty() || b.isEmpty()) return false;
+  constexpr qsizetype kSignificant = 9;
+  if (a.size() < kSignificant || b.size() < kSignificant ? a != b : a.right(kSignificant) != b.right(kSignificant))
+    return false;
+  if (!keptStart.isValid() || !callStart.isValid()) return false;
+  // Times are kept to the millisecond: 120 s apart is still the same call, 120.001 s is not.
+  return std::abs(keptStart.toUTC().msecsTo(callStart.toUTC())) <= 120'000;
+}
+
+bool offersOnDeviceCallSummary(const CallRecord& record, bool captionsKept, bool canSummarise) {
+  if (!canSummarise || !record.summary.value_or(QString()).isEmpty()) return false;
+  return captionsKept || (!record.isLocal() && record.talkMs > 0);
 }
 
 QString otherPartyNumber(const CallRecord& record, const std::optional<QString>& myExtension) {

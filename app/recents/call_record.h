@@ -96,6 +96,26 @@ QString callDirectionLabel(const std::function<QString(const QString&)>& text, c
 // The digits that identify a remote party: the user part of a SIP address, digits only.
 QString dialTargetDigits(const QString& text);
 
+// Whether captions kept on this device were taken on this call: the numbers' digits agree (all
+// of them when either has fewer than 9, else the last 9) and the two starts lie at most 120 s
+// apart. An empty number, or a start that is not known, matches nothing.
+bool captionTranscriptMatches(const QString& keptNumber, const QDateTime& keptStart, const QString& number,
+                              const QDateTime& callStart);
+// The first of the kept transcripts (newest first, each with `remoteNumber` and `startedAt`)
+// taken on the call with this number and start.
+template <class Transcript>
+std::optional<Transcript> findCaptionTranscript(const QList<Transcript>& kept, const QString& number,
+                                                const QDateTime& callStart) {
+  for (const Transcript& t : kept)
+    if (captionTranscriptMatches(t.remoteNumber, t.startedAt, number, callStart)) return t;
+  return std::nullopt;
+}
+
+// Whether a call's detail offers to summarise the call on the device: it has no summary of the
+// server's, the device can summarise, and there is something to summarise: captions kept of the
+// call, or a talked call of the server's history (whose transcript the server holds).
+bool offersOnDeviceCallSummary(const CallRecord& record, bool captionsKept, bool canSummarise);
+
 // The other party's number as recorded (E.164 form first), uncleaned; may be empty. Outbound
 // calls, and internal ones placed from my extension, name the callee; all others the caller.
 QString otherPartyNumber(const CallRecord& record, const std::optional<QString>& myExtension = std::nullopt);

@@ -3,9 +3,12 @@
 #include "app/auth/auth_providers.h"
 #include "app/auth/auth_state.h"
 #include "app/call/audio/audio_playback.h"
+#include "app/call/captions/captions.h"
 #include "app/call/features/call_features_service.h"
+#include "app/call/phone/call_services.h"
 #include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/contacts/colleague_actions.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/contacts/favourites.h"
 #include "app/contacts/phonebook.h"
@@ -161,6 +164,20 @@ void CallsHubViewModel::start(const QString& segment) {
     });
   } catch (const std::exception&) {
     jiraScope_ = false;  // a calls list without a sign-in state (a test's) offers no Jira issues
+  }
+  // A call's detail tells whether this device kept captions of it; they are kept as calls end.
+  try {
+    watch(call::captions::captionsControllerProvider,
+          [this](const std::shared_ptr<call::captions::CaptionsController>& controller) {
+            disconnect(captionsChanged_);
+            captions_ = controller;
+            if (captions_)
+              captionsChanged_ = connect(captions_.get(), &call::captions::CaptionsController::changed, this,
+                                         &CallsHubViewModel::changed);
+            emit changed();
+          });
+  } catch (const std::exception&) {
+    captions_.reset();  // a calls list without a sign-in state (a test's) has no captions
   }
   // Rows are named after the user's contacts once the phone book is read.
   watch(callerNameIndexProvider, [this](const CallerNameIndex& index) {
@@ -394,6 +411,13 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
                     {QStringLiteral("talkTime"), other.talkMs > 0 ? formatTalkTime(other.talkMs) : QString()}});
   }
   d.insert(QStringLiteral("related"), related);
+  const std::optional<call::captions::RecentTranscript> captions =
+      captions_ && !number.isEmpty() ? findCaptionTranscript(captions_->recentTranscripts(), number, r.startTime)
+                                     : std::nullopt;
+  d.insert(QStringLiteral("captionTranscript"), captions ? captions->callId : QString());
+  // This host has no on-device language model, so it never offers to summarise a call itself.
+  constexpr bool kOnDeviceSummaries = false;
+  d.insert(QStringLiteral("onDeviceSummary"), offersOnDeviceCallSummary(r, captions.has_value(), kOnDeviceSummaries));
   return d;
 }
 
@@ -429,6 +453,11 @@ QString CallsHubViewModel::dayLabel(const QString& isoDate) const {
 
 void CallsHubViewModel::hide(const QString& rowKey) {
   if (hub_) hub_->hide(rowKey);
+}
+
+void CallsHubViewModel::hapticTick() {
+  const std::shared_ptr<call::Haptics> haptics = container().read(call::hapticsProvider);
+  if (haptics && haptics->impact) haptics->impact();
 }
 
 void CallsHubViewModel::undoHide(const QString& rowKey) {
@@ -937,35 +966,18 @@ void CallsHubViewModel::saveContact(const QString& rowKey) {
   const QString number = outsideNumberOf(rowKey);
   const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
   if (number.isEmpty() || !r) return;
-  contacts::ContactFormValues values;
-  values.phone = number;
-  std::tie(values.firstName, values.lastName) =
-      splitPersonName(r->direction == u"inbound" ? r->callerName.trimmed() : QString());
-  // A contact needs a name: without one the number stands for it.
-  if (values.firstName.isEmpty() && values.lastName.isEmpty()) values.firstName = formatPhoneNumber(number);
+  // The contact that holds the number opens; else the form of a new one, named after the caller.
+  const QString name = r->direction == u"inbound" ? r->callerName : QString();
   QPointer<CallsHubViewModel> self(this);
   platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, contacts::ContactFormValues values, QString number,
-         platform::ProviderContainer* c, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
-        std::optional<contacts::BookContact> saved;
-        try {
-          QCoro::Task<contacts::BookContact> saving =
-              contacts::createContact(api, values, contacts::ContactBook::personal);
-          saved = co_await std::move(saving);
-        } catch (const std::exception&) {
-        }
+      [](std::shared_ptr<core::ApiClient> api, QString name, QString number,
+         QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        QCoro::Task<contacts::ContactSaveStep> finding = contacts::contactSaveStep(api, name, number);
+        const contacts::ContactSaveStep step = co_await std::move(finding);
         if (!self) co_return;
-        if (!saved) {
-          emit self->notice(QStringLiteral("app.contacts.err.generic"));
-          co_return;
-        }
-        c->readNotifier(contacts::personalContactsProvider).bump();
-        self->contactRoutes_.insert(
-            number, QStringLiteral("/contacts/personal/") + QString::fromLatin1(QUrl::toPercentEncoding(saved->id)));
-        self->contactIds_.insert(number, saved->id);
-        emit self->notice(QStringLiteral("app.history.contact_saved"));
-        emit self->changed();
-      }(container().read(core::apiClientProvider), values, number, &container(), self),
+        if (step.alreadySaved) emit self->notice(QStringLiteral("app.contacts.already"));
+        if (shell::AppShell* app = shell::AppShell::instance()) app->router().push(step.route);
+      }(container().read(core::apiClientProvider), name, number, self),
       QStringLiteral("[recents] save the caller"));
 }
 

@@ -22,6 +22,10 @@
 
 #include <memory>
 
+namespace tarn::call::captions {
+class CaptionsController;
+}
+
 namespace tarn::recents {
 
 class VoicemailPlayback;
@@ -93,10 +97,14 @@ class CallsHubViewModel : public platform::ViewModel {
   // A row's tap: calls the party back when its number passes the check, else nothing.
   Q_INVOKABLE bool callBack(const QString& rowKey, bool video = false);
   Q_INVOKABLE void hide(const QString& rowKey);
+  // A light haptic tick where the device has haptics (a swipe's action, a confirmed delete).
+  Q_INVOKABLE void hapticTick();
   Q_INVOKABLE void undoHide(const QString& rowKey);
   // What the call detail pane shows of a row: label, number, numberKey, direction, talkTime,
-  // outcome, when, summary, codec, mosGrade, oneWayAudio, canCallBack and related (the other
-  // calls with the same party: at most 8 of {when, direction, talkTime}). Empty for an unknown row.
+  // outcome, when, summary, codec, mosGrade, oneWayAudio, canCallBack, related (the other
+  // calls with the same party: at most 8 of {when, direction, talkTime}), captionTranscript (the
+  // call id of the captions this device kept of the call, "" when none) and onDeviceSummary.
+  // Empty for an unknown row.
   Q_INVOKABLE QVariantMap detailOf(const QString& rowKey) const;
   Q_INVOKABLE QString firstRowKey() const;
   // The key of the row at `index` of `rows` ("" out of range): "call:" or "vm:" and the id.
@@ -173,6 +181,9 @@ class CallsHubViewModel : public platform::ViewModel {
 
  private:
   std::unique_ptr<CallsHub> hub_;
+  // The captions kept of the last calls, matched to a call's detail.
+  std::shared_ptr<call::captions::CaptionsController> captions_;
+  QMetaObject::Connection captionsChanged_;
   bool namedByBook_ = false;
   CallerNameIndex names_;
   // By number: the contact's route ("" when the books have none); absent until looked up.

@@ -147,6 +147,74 @@ TEST(CallRecordTests, DialTargetsAndCallBackNumbers) {
             QStringLiteral("+49301"));
 }
 
+// Captions kept on the device belong to a call of the same party that started close to it.
+TEST(CallRecordTests, CaptionTranscriptsAreFoundByTheirNumberAndStart) {
+  struct Kept {
+    QString id;
+    QString remoteNumber;
+    QDateTime startedAt;
+  };
+  const QDateTime start = QDateTime::fromString(QStringLiteral("2026-12-01T09:15:00.000Z"), Qt::ISODateWithMs);
+  const struct Case {
+    const char* what;
+    const char* kept;
+    qint64 keptOffsetMs;
+    const char* number;
+    bool found;
+  } cases[] = {
+      {"same number and start", "+4930123456", 0, "+49 30 123456", true},
+      {"a SIP address keeps its user part", "sip:+49 30 123456@pbx42.example", 0, "+4930123456", true},
+      {"120 s apart is still the call", "+4930123456", -120'000, "+4930123456", true},
+      {"121 s before is another call", "+4930123456", -121'000, "+4930123456", false},
+      {"a millisecond past 120 s", "+4930123456", 120'001, "+4930123456", false},
+      {"8 digits match only the same 8", "12345678", 0, "912345678", false},
+      {"the same 8 digits", "12345678", 0, "1234-5678", true},
+      {"12 digits meet 10 by the last 9", "441234567890", 0, "0234567890", true},
+      {"the last 9 differ", "441234567890", 0, "0234567891", false},
+      {"no digits kept", "anonymous", 0, "anonymous", false},
+      {"no number asked", "+4930123456", 0, "", false},
+  };
+  for (const Case& c : cases) {
+    const QList<Kept> kept{{QStringLiteral("t1"), QString::fromUtf8(c.kept), start.addMSecs(c.keptOffsetMs)}};
+    EXPECT_EQ(findCaptionTranscript(kept, QString::fromUtf8(c.number), start).has_value(), c.found) << c.what;
+  }
+  // Newest first: the first that matches wins; a start that is not known matches nothing.
+  const QList<Kept> kept{{QStringLiteral("other"), QStringLiteral("+15555550100"), start},
+                         {QStringLiteral("unknown start"), QStringLiteral("+4930123456"), QDateTime()},
+                         {QStringLiteral("newer"), QStringLiteral("+4930123456"), start.addSecs(30)},
+                         {QStringLiteral("older"), QStringLiteral("+4930123456"), start.addSecs(-30)}};
+  const std::optional<Kept> found = findCaptionTranscript(kept, QStringLiteral("+4930123456"), start);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->id, QStringLiteral("newer"));
+  EXPECT_FALSE(findCaptionTranscript(kept, QStringLiteral("+4930123456"), QDateTime()).has_value());
+}
+
+// The detail offers to summarise a call on the device only when the device can, the server gave
+// no summary, and captions were kept or the server holds a talked call's transcript.
+TEST(CallRecordTests, AnOnDeviceSummaryNeedsCaptionsOrATalkedServerCall) {
+  const CallRecord talked = with({});
+  const CallRecord summarised = with({{"summary", "Asked for the contract."}});
+  const CallRecord unanswered = with({{"talk_ms", 0}, {"disposition", "no_answer"}});
+  const CallRecord local = with({{"id", "local:7"}});
+  const struct Case {
+    const char* what;
+    const CallRecord& record;
+    bool captionsKept;
+    bool canSummarise;
+    bool offered;
+  } cases[] = {
+      {"a talked call of the server", talked, false, true, true},
+      {"the device cannot summarise", talked, true, false, false},
+      {"the server summarised it", summarised, true, true, false},
+      {"nothing said and no captions", unanswered, false, true, false},
+      {"captions of an unanswered call", unanswered, true, true, true},
+      {"a device record without captions", local, false, true, false},
+      {"a device record with captions", local, true, true, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(offersOnDeviceCallSummary(c.record, c.captionsKept, c.canSummarise), c.offered) << c.what;
+}
+
 TEST(DialCodesTests, DerivedCodes) {
   const QJsonObject empty{{"orbits", 0}, {"park", ""},      {"pickup", ""}, {"prefix", ""},
                           {"pull", ""},  {"test_call", ""}, {"unpark", ""}, {"voicemail_leave", ""}};

@@ -6,6 +6,8 @@
 // installed where the engine installs its own. Screenshots: tarn-recents-*.png in every look.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include "app/call/captions/captions.h"
+#include "app/call/phone/call_services.h"
 #include "app/call/phone/deferred_dialer.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/contacts/favourites.h"
@@ -94,6 +96,57 @@ class RecentsWindow : public tarn::test::SignInWindowTest {
     const int role = model ? model->roleNames().key("rowKey", -1) : -1;
     for (int i = 0; model && i < model->rowCount(); ++i) keys << model->index(i, 0).data(role).toString();
     return keys;
+  }
+
+  // A pointer pressed on the named item and moved sideways by `fraction` of its width in small
+  // steps, still down: let go with release().
+  struct Drag {
+    QPoint from;
+    QPoint to;
+  };
+  Drag pressAndDrag(const QString& name, double fraction) {
+    QQuickItem* target = item(name);
+    EXPECT_NE(target, nullptr) << name.toStdString();
+    if (!target) return {};
+    tarn::test::spin(std::chrono::milliseconds(40));
+    const qreal w = target->width();
+    const QPoint from = target->mapToScene(QPointF(w * (fraction > 0 ? 0.3 : 0.7), target->height() / 2)).toPoint();
+    const QPoint to = from + QPoint(qRound(w * fraction), 0);
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    moveSteps(from, to);
+    return {from, to};
+  }
+  // Lets go where the drag went, or after moving back to where it began (`back`).
+  void release(const Drag& drag, bool back = false) {
+    if (back) moveSteps(drag.to, drag.from);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, back ? drag.from : drag.to);
+    tarn::test::spin(std::chrono::milliseconds(20));
+  }
+  void swipe(const QString& name, double fraction) { release(pressAndDrag(name, fraction)); }
+  void moveSteps(QPoint from, QPoint to) {
+    constexpr int kSteps = 12;
+    for (int i = 1; i <= kSteps; ++i) {
+      QTest::mouseMove(window, from + (to - from) * i / kSteps);
+      tarn::test::spin(std::chrono::milliseconds(16));
+    }
+  }
+  qreal sceneX(const QString& name) {
+    QQuickItem* i = item(name);
+    return i ? i->mapToScene(QPointF(0, 0)).x() : -1;
+  }
+  // The form of a new contact, opened with the call's number, saved under this first name.
+  void saveNewContact(const QString& firstName, const QString& number) {
+    ASSERT_TRUE(shown("contact-editor"));
+    ASSERT_TRUE(waitUntil([&] { return textOf("contact-phone-input") == number; }))
+        << textOf("contact-phone-input").toStdString();
+    clickAndType("contact-first-input", firstName);
+    click("contact-save-button");
+    ASSERT_TRUE(gone("contact-editor"));
+  }
+  // The swipe area whose action stop has the keyboard.
+  QString swipeOfFocus() {
+    QQuickItem* f = window->activeFocusItem();
+    return f && f->parentItem() ? f->parentItem()->objectName() : QString();
   }
 
   std::shared_ptr<RecordingPlacer> placer = std::make_shared<RecordingPlacer>();
@@ -272,6 +325,180 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   ASSERT_TRUE(shown("call-row-menu"));
   key(Qt::Key_Escape);
   EXPECT_TRUE(gone("call-row-menu"));
+}
+
+// A call row dragged past 0.3 of its width from the start edge calls the party back, from the
+// end edge it asks to delete as the bin does; a shorter drag does nothing, and the row always
+// slides back. A recorded number that cannot be called has only the delete; the call shown
+// beside the list does not swipe. By keyboard each action is a stop at its row's edge.
+TEST_F(RecentsWindow, ACallRowSwipesToCallBackOrDeleteByPointerAndKeyboard) {
+  int ticks = 0;
+  testOverrides = [&ticks] {
+    auto haptics = std::make_shared<tarn::call::Haptics>();
+    haptics->impact = [&ticks] { ++ticks; };
+    return std::vector<tarn::platform::Override>{tarn::call::hapticsProvider.overrideWithValue(haptics)};
+  };
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
+  tarn::test::spin(std::chrono::milliseconds(450));  // the tab's transition ends
+  const qreal rest = sceneX("call-title-cdr-1003");
+  const auto slidBack = [&](const char* name, qreal x) {
+    return waitUntil([&] { return qAbs(sceneX(QString::fromLatin1(name)) - x) < 0.5; });
+  };
+  swipe("call-swipe-cdr-1003", 0.2);
+  EXPECT_TRUE(slidBack("call-title-cdr-1003", rest));
+  tarn::test::spin(std::chrono::milliseconds(200));
+  EXPECT_TRUE(placer->dialled.isEmpty());
+  EXPECT_FALSE(showsNow("call-delete-confirm"));
+
+  swipe("call-swipe-cdr-1003", 0.45);
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+15555550100"}; }))
+      << placer->dialled.join(",").toStdString();
+  EXPECT_TRUE(slidBack("call-title-cdr-1003", rest));
+  EXPECT_EQ(rowCount(), 9);
+  EXPECT_EQ(ticks, 1);  // a tick before the action; none for the short drag
+
+  // The delete asks first: kept, nothing changes; confirmed, the row leaves until the undo.
+  swipe("call-swipe-cdr-1003", -0.45);
+  ASSERT_TRUE(shown("call-delete-confirm"));
+  EXPECT_TRUE(slidBack("call-title-cdr-1003", rest));
+  click("call-delete-cancel");
+  ASSERT_TRUE(gone("call-delete-confirm"));
+  EXPECT_EQ(rowCount(), 9);
+  swipe("call-swipe-cdr-1003", -0.45);
+  ASSERT_TRUE(shown("call-delete-confirm"));
+  click("calls-call-delete-cdr-1003");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 8; })) << rowCount();
+  EXPECT_EQ(ticks, 4);  // each swipe, and the confirmed delete
+  click("call-undo-delete-cdr-1003");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
+  EXPECT_EQ(placer->dialled.size(), 1);
+
+  // Its recorded number carries SIP parameters: no call back, only the delete.
+  const qreal restSip = sceneX("call-title-cdr-1006");
+  swipe("call-swipe-cdr-1006", 0.45);
+  EXPECT_TRUE(slidBack("call-title-cdr-1006", restSip));
+  tarn::test::spin(std::chrono::milliseconds(200));
+  EXPECT_EQ(placer->dialled.size(), 1);
+  swipe("call-swipe-cdr-1006", -0.45);
+  ASSERT_TRUE(shown("call-delete-confirm"));
+  click("call-delete-cancel");
+  ASSERT_TRUE(gone("call-delete-confirm"));
+
+  // The newest call is the detail beside the list: its row stays put under the pointer.
+  ASSERT_TRUE(shown("call-detail-cdr-1001"));
+  const qreal restFirst = sceneX("call-title-cdr-1001");
+  const Drag held = pressAndDrag("call-swipe-cdr-1001", -0.45);
+  EXPECT_EQ(sceneX("call-title-cdr-1001"), restFirst);
+  release(held, true);
+  tarn::test::spin(std::chrono::milliseconds(200));
+  EXPECT_FALSE(showsNow("call-delete-confirm"));
+
+  // Both actions half drawn, in every look (let go where they began: nothing runs).
+  const qsizetype dialled = placer->dialled.size();
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    for (const int width : {420, 1440}) {
+      window->resize(width, 860);
+      tarn::test::spin(std::chrono::milliseconds(400));
+      ASSERT_TRUE(shown("call-swipe-cdr-1003"));
+      for (const double fraction : {0.25, -0.25}) {
+        const Drag drag = pressAndDrag("call-swipe-cdr-1003", fraction);
+        ASSERT_TRUE(shown("tarn-swipe-background"));
+        screenshot(QStringLiteral("calls-swipe-%1-%2-%3")
+                       .arg(fraction > 0 ? "call-back" : "delete", dark ? "dark" : "light")
+                       .arg(width),
+                   std::chrono::milliseconds(100));
+        release(drag, true);
+      }
+    }
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  EXPECT_EQ(placer->dialled.size(), dialled);
+  EXPECT_FALSE(showsNow("call-delete-confirm"));
+
+  // By keyboard, narrow: Tab from the list reaches the first row's call back (the row slides
+  // over to show it), Space calls; further on, its delete asks and Return on the danger button
+  // hides the call.
+  window->resize(420, 860);
+  tarn::test::spin(std::chrono::milliseconds(400));
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
+  const qreal restNarrow = sceneX("call-title-cdr-1001");
+  QQuickItem* list = item("calls-list");
+  ASSERT_NE(list, nullptr);
+  list->setProperty("currentIndex", 0);
+  list->forceActiveFocus();
+  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
+  ASSERT_TRUE(tabTo("tarn-swipe-start-action")) << focusName().toStdString();
+  EXPECT_EQ(swipeOfFocus(), QStringLiteral("call-swipe-cdr-1001"));
+  EXPECT_TRUE(waitUntil([&] { return sceneX("call-title-cdr-1001") > restNarrow + 50; }));
+  screenshot(QStringLiteral("calls-swipe-keyboard-light-420"));
+  key(Qt::Key_Space);
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled.size() == dialled + 1; }));
+  EXPECT_EQ(placer->dialled.value(dialled), QStringLiteral("+4930123456"));
+  ASSERT_TRUE(tabTo("tarn-swipe-end-action")) << focusName().toStdString();
+  EXPECT_EQ(swipeOfFocus(), QStringLiteral("call-swipe-cdr-1001"));
+  EXPECT_TRUE(waitUntil([&] { return sceneX("call-title-cdr-1001") < restNarrow - 50; }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("call-delete-confirm"));
+  ASSERT_TRUE(focused("call-delete-cancel"));
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(focused("calls-call-delete-cdr-1001"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 8; })) << rowCount();
+  click("call-undo-delete-cdr-1001");
+  EXPECT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
+}
+
+// Captions the device kept of a call belong to that call's detail: the same party, started
+// within two minutes of the record; a call of another party has none. (This host cannot
+// summarise on the device, so the detail offers no summary of them.)
+TEST_F(RecentsWindow, ACallsDetailFindsTheCaptionsKeptOfIt) {
+  server.control("POST", QStringLiteral("calls/live"),
+                 QJsonObject{{"sip_call_id", "sip-ines"}, {"call_id", "srv-ines"}, {"direction", "inbound"}});
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
+  ASSERT_TRUE(shown("call-detail-cdr-1001"));
+  const auto detail = [&](const char* id) {
+    QQuickItem* pane = item(QStringLiteral("call-detail-") + QLatin1String(id));
+    return pane ? pane->property("d").toMap() : QVariantMap();
+  };
+  EXPECT_EQ(detail("cdr-1001").value("captionTranscript").toString(), QString());
+
+  // Inès's call, captioned by the server, ends: the device keeps its captions.
+  auto* root = tarn::platform::ViewModel::defaultContainer();
+  ASSERT_NE(root, nullptr);
+  const std::shared_ptr<tarn::call::captions::CaptionsController> captions =
+      root->read(tarn::call::captions::captionsControllerProvider);
+  ASSERT_TRUE(captions);
+  tarn::call::CallInfo call;
+  call.id = QStringLiteral("sip-ines");
+  call.direction = tarn::call::CallDirection::incoming;
+  call.state = tarn::call::CallState::active;
+  call.remoteNumber = QStringLiteral("+49 30 123456");
+  call.startedAt = QDateTime::fromString(QStringLiteral("2026-12-01T09:15:40Z"), Qt::ISODate);
+  tarn::test::runTask(captions->start(call, QStringLiteral("en-GB")));
+  tarn::call::captions::LiveCaptions* live = captions->captionsOf(call.id);
+  ASSERT_NE(live, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return live->state().on && !live->state().starting; }));
+  server.control("POST", QStringLiteral("events/publish"),
+                 QJsonObject{{"type", "caption.line"},
+                             {"data", QJsonObject{{"call_id", "srv-ines"},
+                                                  {"seq", 0},
+                                                  {"channel", 0},
+                                                  {"text", "About the support contract"},
+                                                  {"is_final", true}}}});
+  ASSERT_TRUE(waitUntil([&] { return live->state().lines.size() == 1; }));
+  captions->syncCalls({});
+  ASSERT_EQ(captions->recentTranscripts().size(), 1);
+
+  EXPECT_TRUE(waitUntil([&] { return detail("cdr-1001").value("captionTranscript").toString() == "sip-ines"; }));
+  EXPECT_FALSE(detail("cdr-1001").value("onDeviceSummary").toBool());
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-cdr-1003"));
+  EXPECT_EQ(detail("cdr-1003").value("captionTranscript").toString(), QString());
 }
 
 TEST_F(RecentsWindow, CallDetailBesideTheList) {
@@ -838,11 +1065,20 @@ TEST_F(RecentsWindow, TheDetailOfAnOutsideCallerSavesAndOpensItsContact) {
   // No book holds the number: the detail offers to save it.
   ASSERT_TRUE(shown("call-detail-save"));
   EXPECT_TRUE(gone("call-detail-open-contact"));
+  // The form of a new personal contact opens with the number (no name came with the outgoing
+  // call); saved, it goes back to the calls, and the contact names the call.
   click("call-detail-save");
+  ASSERT_TRUE(shown("contact-editor"));
+  EXPECT_TRUE(location().startsWith(QStringLiteral("/contacts/personal/new"))) << location().toStdString();
+  EXPECT_EQ(textOf("contact-first-input"), QString());
+  ASSERT_NO_FATAL_FAILURE(saveNewContact(QStringLiteral("Ana"), QStringLiteral("+15555550100")));
+  EXPECT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == QStringLiteral("Contact saved"); }));
+  click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-open-contact"));
   EXPECT_TRUE(gone("call-detail-save"));
-  // The saved contact names the call (no name came with it: the number stands for one).
-  ASSERT_TRUE(waitUntil([&] { return textOf("call-detail-title") == QStringLiteral("+1 555 555 0100"); }));
+  ASSERT_TRUE(waitUntil([&] { return textOf("call-detail-title") == QStringLiteral("Ana"); }))
+      << textOf("call-detail-title").toStdString();
   screenshots(QStringLiteral("call-detail-contact"));
   click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-open-contact"));
@@ -987,7 +1223,8 @@ TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
   ASSERT_TRUE(gone("call-row-menu"));
 
   // By keyboard, on an outside caller's row: the menu key opens it on its first entry; the
-  // arrows move; Return saves the number, after which the menu offers the contact instead.
+  // arrows move; Return opens the form of a new contact with the number; once it is saved the
+  // menu offers the contact instead.
   QQuickItem* list = item("calls-list");
   ASSERT_NE(list, nullptr);
   list->setProperty("currentIndex", 2);  // cdr-1003
@@ -1001,6 +1238,10 @@ TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
   ASSERT_TRUE(focused("call-menu-save"));
   key(Qt::Key_Return);
   ASSERT_TRUE(gone("call-row-menu"));
+  ASSERT_NO_FATAL_FAILURE(saveNewContact(QStringLiteral("Ana"), QStringLiteral("+15555550100")));
+  list = item("calls-list");
+  ASSERT_NE(list, nullptr);
+  list->setProperty("currentIndex", 2);
   list->forceActiveFocus();
   ASSERT_TRUE(waitUntil([&] {
     key(Qt::Key_F10, Qt::ShiftModifier);
@@ -1179,6 +1420,8 @@ TEST_F(RecentsWindow, AContactsCallIsStarredFromItsDetailAndItsMenu) {
   // No contact yet: nothing to star.
   EXPECT_TRUE(gone("call-detail-fav"));
   click("call-detail-save");
+  ASSERT_NO_FATAL_FAILURE(saveNewContact(QStringLiteral("Ana"), QStringLiteral("+15555550100")));
+  click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-open-contact"));
   ASSERT_TRUE(shown("call-detail-fav"));
   EXPECT_FALSE(item("call-detail-fav")->property("selected").toBool());

@@ -19,6 +19,10 @@ QtObject {
     readonly property int pause: 0xE12E
     readonly property int phone: 0xE133
     readonly property int phoneOff: 0xE138
+    readonly property int phoneIncoming: 0xE136
+    readonly property int phoneOutgoing: 0xE139
+    readonly property int phoneMissed: 0xE137
+    readonly property int phoneCall: 0xE134
     readonly property int mic: 0xE118
     readonly property int micOff: 0xE119
     readonly property int speaker: 0xE1AB

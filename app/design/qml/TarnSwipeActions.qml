@@ -2,7 +2,8 @@ import QtQuick
 import Tarn.Design
 
 // Quick actions revealed by a horizontal swipe; a release past 0.3 of the width triggers the
-// action and the row slides back. Actions: {icon, label, colour}.
+// action and the row slides back. Actions: {icon, label, colour}; a side without one (null)
+// does not swipe, and with neither the row is left as it is.
 Item {
     id: swipe
     property var startAction: null
@@ -24,7 +25,7 @@ Item {
         width: Math.abs(row.x)
         height: parent.height
         clip: true
-        visible: row.x !== 0 && (row.x < 0 || swipe.startAction !== null)
+        visible: row.x !== 0 && (row.x < 0 ? swipe.endAction !== null : swipe.startAction !== null)
         readonly property var act: row.x > 0 ? swipe.startAction : swipe.endAction
         color: act ? act.colour : "transparent"
         Row {
@@ -68,19 +69,20 @@ Item {
         id: row
         width: swipe.width
         height: childrenRect.height
-        Behavior on x { enabled: !drag.active; NumberAnimation { duration: 200 } }
+        Behavior on x { enabled: !drag.active; NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
     }
     DragHandler {
         id: drag
         target: row
+        enabled: swipe.startAction !== null || swipe.endAction !== null
         yAxis.enabled: false
-        xAxis.minimum: -swipe.width
+        xAxis.minimum: swipe.endAction !== null ? -swipe.width : 0
         xAxis.maximum: swipe.startAction !== null ? swipe.width : 0
         onActiveChanged: {
             if (active) return
             const f = row.x / swipe.width
             if (f > swipe.threshold && swipe.startAction) swipe.startTriggered()
-            else if (f < -swipe.threshold) swipe.endTriggered()
+            else if (f < -swipe.threshold && swipe.endAction) swipe.endTriggered()
             row.x = 0
         }
     }

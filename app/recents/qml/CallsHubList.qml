@@ -8,8 +8,9 @@ import Tarn.Shell
 
 // The calls tab's list: segments, the search field (toggled by the shell's search action),
 // the merged history grouped by day, older pages on demand, and the loading, error, empty and
-// device-only states. A row's tap calls back (only numbers that pass the check); a call's bin
-// asks first, then hides it on this device with an undo toast. The voicemail segment counts the
+// device-only states. A row's tap calls back (only numbers that pass the check); a call's bin,
+// or its row dragged from the end edge, asks first, then hides it on this device with an undo
+// toast; dragged from the start edge the row calls back. The voicemail segment counts the
 // new messages.
 Item {
     id: hubList
@@ -416,8 +417,8 @@ Item {
                 required property string detail
                 required property string folder
                 readonly property string heading: hubEntry.firstOfDay ? hub.dayLabel(hubEntry.day) : ""
-                readonly property bool selected: (hubEntry.ListView.isCurrentItem && rows.activeFocus)
-                                                 || (hubList.splitView !== null && hubList.splitView.isSelected(hubEntry.rowKey))
+                readonly property bool shownInDetail: hubList.splitView !== null && hubList.splitView.isSelected(hubEntry.rowKey)
+                readonly property bool selected: (hubEntry.ListView.isCurrentItem && rows.activeFocus) || hubEntry.shownInDetail
                 width: ListView.view.width
                 height: rowSlot.height
                 TarnPartSlot {
@@ -444,7 +445,17 @@ Item {
                         summary: hubEntry.summary
                         heading: hubEntry.heading
                         selected: hubEntry.selected
+                        shownInDetail: hubEntry.shownInDetail
                         onInfoRequested: hubList.openDetail(hubEntry.rowKey)
+                        onCallBackRequested: {
+                            rows.currentIndex = hubEntry.index
+                            hub.hapticTick()
+                            hub.callBack(hubEntry.rowKey)
+                        }
+                        onSwipeDeleteRequested: {
+                            hub.hapticTick()
+                            confirmDelete.ask(hubEntry.rowKey, hubEntry.recordId)
+                        }
                         // A call without a number to call back opens its detail instead.
                         onTapped: {
                             rows.currentIndex = hubEntry.index
@@ -560,6 +571,7 @@ Item {
             const key = confirmDelete.key, id = confirmDelete.recordId, model = hub
             close()
             model.hide(key)
+            model.hapticTick()
             hubList.toast(Texts.t("app.history.deleted"), { "actionLabel": Texts.t("app.history.undo"),
                 "actionKey": "call-undo-delete-" + id, "onAction": () => model.undoHide(key) })
         }

@@ -5,7 +5,9 @@ import Tarn.Shell
 
 // One call of the calls hub: avatar, the party (red when missed), the meta line, the time
 // and a bin that hides the call on this device; the first call of a day carries the day above it.
-// A right click asks for the row's menu.
+// A right click asks for the row's menu. Dragged from the start edge the row calls back (only a
+// number that can be called), from the end edge it asks to delete; the call shown in the detail
+// beside the list does not swipe.
 Item {
     id: row
     objectName: "call-" + recordId
@@ -26,13 +28,18 @@ Item {
     // The day's text, shown above the first call of the day.
     property string heading: ""
     property bool selected: false
+    // The call's detail shows beside the list: the row does not swipe.
+    property bool shownInDetail: false
     signal tapped()
+    signal callBackRequested()
     signal removeRequested()
+    // Dragged from the end edge: the delete, after a haptic tick.
+    signal swipeDeleteRequested()
     signal infoRequested()
     // A right click: the row's menu at (x, y) of the row.
     signal menuRequested(real x, real y)
     function remove() { row.removeRequested() }
-    height: call.y + call.height
+    height: swipe.y + swipe.height
 
     TarnLabel {
         objectName: "call-day-" + row.recordId
@@ -45,121 +52,154 @@ Item {
         color: TarnTokens.textSecondary
         text: row.heading
     }
-    Item {
-        id: call
+    TarnSwipeActions {
+        id: swipe
+        objectName: "call-swipe-" + row.recordId
         y: row.heading !== "" ? 32 : 0
         width: row.width
-        height: Math.max(64, texts.implicitHeight + 16)
+        startAction: row.canCallBack && !row.shownInDetail
+                     ? { "icon": TarnIcons.phone, "label": Shell.text("app.history.call_back", Shell.textRevision), "colour": TarnTokens.success }
+                     : null
+        endAction: !row.shownInDetail
+                   ? { "icon": TarnIcons.trash, "label": Shell.text("app.history.delete", Shell.textRevision), "colour": TarnTokens.danger }
+                   : null
+        onStartTriggered: row.callBackRequested()
+        onEndTriggered: row.swipeDeleteRequested()
+        Item {
+            id: call
+            width: swipe.width
+            height: Math.max(64, texts.implicitHeight + 16)
 
-        Rectangle {
-            anchors.fill: parent
-            color: row.selected || area.containsMouse ? TarnTokens.fillHover : "transparent"
-        }
-        MouseArea {
-            id: area
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-            cursorShape: row.canCallBack ? Qt.PointingHandCursor : Qt.ArrowCursor
-            onClicked: (mouse) => {
-                if (mouse.button === Qt.RightButton) row.menuRequested(mouse.x, call.y + mouse.y)
-                else row.tapped()
-            }
-        }
-        TarnAvatar {
-            id: avatar
-            x: 16
-            anchors.verticalCenter: parent.verticalCenter
-            size: 40
-            name: row.label === row.shownNumber ? "" : row.label
-            // The avatar opens the call's detail.
-            MouseArea {
-                objectName: "call-person-" + row.recordId
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: row.infoRequested()
-            }
-        }
-        Column {
-            id: texts
-            anchors.left: avatar.right
-            anchors.leftMargin: 12
-            anchors.right: time.left
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
-            TarnLabel {
-                objectName: "call-title-" + row.recordId
-                width: parent.width
-                text: row.label
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                weightOverride: 600
-                color: row.kind === "missed" ? TarnTokens.dangerText : TarnTokens.textPrimary
-            }
-            TarnLabel {
-                objectName: "call-meta-" + row.recordId
-                width: parent.width
-                text: row.directionLabel
-                textFormat: Text.PlainText
-                textStyle: "caption"
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                color: row.kind === "missed" ? TarnTokens.dangerText : TarnTokens.textSecondary
-            }
             Rectangle {
-                objectName: "calls-summary-bubble"
-                visible: row.summary !== ""
-                width: parent.width
-                height: visible ? summaryText.implicitHeight + 12 : 0
-                radius: 12
-                color: TarnTokens.surface
-                TarnLabel {
-                    id: summaryText
-                    objectName: "call-summary-" + row.recordId
-                    x: 10
-                    y: 6
-                    width: parent.width - 20
-                    text: row.summary !== "" ? Shell.text("app.callslist.assistant", Shell.textRevision, { "text": row.summary }) : ""
-                    textFormat: Text.PlainText
-                    textStyle: "caption"
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 3
-                    elide: Text.ElideRight
-                    color: TarnTokens.textSecondary
+                anchors.fill: parent
+                color: row.selected || area.containsMouse ? TarnTokens.fillHover : "transparent"
+            }
+            MouseArea {
+                id: area
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                cursorShape: row.canCallBack ? Qt.PointingHandCursor : Qt.ArrowCursor
+                onClicked: (mouse) => {
+                    if (mouse.button === Qt.RightButton) row.menuRequested(mouse.x, swipe.y + mouse.y)
+                    else row.tapped()
                 }
             }
-        }
-        TarnLabel {
-            id: time
-            anchors.right: info.left
-            anchors.rightMargin: 4
-            anchors.verticalCenter: parent.verticalCenter
-            text: row.timeText
-            textStyle: "caption"
-            color: TarnTokens.textSecondary
-        }
-        TarnIconButton {
-            id: info
-            objectName: "call-info-" + row.recordId
-            anchors.right: bin.left
-            anchors.verticalCenter: parent.verticalCenter
-            icon: TarnIcons.information
-            compact: true
-            tooltip: Shell.text("app.history.details", Shell.textRevision)
-            onClicked: row.infoRequested()
-        }
-        TarnIconButton {
-            id: bin
-            objectName: "call-delete-" + row.recordId
-            anchors.right: parent.right
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            icon: TarnIcons.trash
-            compact: true
-            tooltip: Shell.text("app.history.delete", Shell.textRevision)
-            onClicked: row.removeRequested()
+            TarnAvatar {
+                id: avatar
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                size: 44
+                name: row.label === row.shownNumber ? "" : row.label
+                // The avatar opens the call's detail.
+                MouseArea {
+                    objectName: "call-person-" + row.recordId
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: row.infoRequested()
+                }
+            }
+            Column {
+                id: texts
+                anchors.left: avatar.right
+                anchors.leftMargin: 12
+                anchors.right: time.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                // A number stays on one line, made smaller to fit; a name wraps to three lines.
+                TarnLabel {
+                    objectName: "call-title-" + row.recordId
+                    readonly property bool number: /^\+?[0-9][0-9 ().\-]*$/.test(row.label)
+                    width: parent.width
+                    text: row.label
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    wrapMode: number ? Text.NoWrap : Text.Wrap
+                    maximumLineCount: number ? 1 : 3
+                    fontSizeMode: number ? Text.HorizontalFit : Text.FixedSize
+                    minimumPixelSize: 10
+                    weightOverride: 600
+                    color: row.kind === "missed" ? TarnTokens.dangerText : TarnTokens.textPrimary
+                }
+                Row {
+                    width: parent.width
+                    spacing: 4
+                    TarnIcon {
+                        id: metaIcon
+                        objectName: "call-meta-icon-" + row.recordId
+                        y: 1
+                        size: 16
+                        code: row.kind === "out" ? TarnIcons.phoneOutgoing
+                            : row.kind === "internal" ? TarnIcons.phoneCall
+                            : row.kind === "missed" ? TarnIcons.phoneMissed : TarnIcons.phoneIncoming
+                        color: row.kind === "missed" ? TarnTokens.dangerText : TarnTokens.textSecondary
+                    }
+                    TarnLabel {
+                        objectName: "call-meta-" + row.recordId
+                        width: parent.width - metaIcon.width - parent.spacing
+                        text: row.directionLabel
+                        textFormat: Text.PlainText
+                        textStyle: "caption"
+                        elide: Text.ElideRight
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 3
+                        color: row.kind === "missed" ? TarnTokens.dangerText : TarnTokens.textSecondary
+                    }
+                }
+                Rectangle {
+                    objectName: "calls-summary-bubble"
+                    visible: row.summary !== ""
+                    width: parent.width
+                    height: visible ? summaryText.implicitHeight + 12 : 0
+                    radius: 12
+                    color: TarnTokens.surface
+                    TarnLabel {
+                        id: summaryText
+                        objectName: "call-summary-" + row.recordId
+                        x: 10
+                        y: 6
+                        width: parent.width - 20
+                        text: row.summary !== "" ? Shell.text("app.callslist.assistant", Shell.textRevision, { "text": row.summary }) : ""
+                        textFormat: Text.PlainText
+                        textStyle: "caption"
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 3
+                        elide: Text.ElideRight
+                        color: TarnTokens.textSecondary
+                    }
+                }
+            }
+            TarnLabel {
+                id: time
+                anchors.right: info.left
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.timeText
+                textStyle: "caption"
+                color: TarnTokens.textSecondary
+            }
+            TarnIconButton {
+                id: info
+                objectName: "call-info-" + row.recordId
+                anchors.right: bin.left
+                anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.information
+                compact: true
+                tooltip: Shell.text("app.history.details", Shell.textRevision)
+                onClicked: row.infoRequested()
+            }
+            TarnIconButton {
+                id: bin
+                objectName: "call-delete-" + row.recordId
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.trash
+                compact: true
+                tooltip: Shell.text("app.history.delete", Shell.textRevision)
+                onClicked: row.removeRequested()
+            }
         }
     }
 }
