@@ -2,8 +2,8 @@
 
 #include "app/core/http/api_failure.h"
 #include "app/platform/http/http_types.h"
-#include "app/types/enums/enum_traits.h"
 #include "app/types/enums/date_time.h"
+#include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QRegularExpression>

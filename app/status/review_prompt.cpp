@@ -1,4 +1,5 @@
 #include "app/status/review_prompt.h"
+
 #include "app/types/enums/date_time.h"
 
 #include <QtCore/QJsonDocument>

@@ -1,4 +1,5 @@
 #include "app/core/accounts/app_update.h"
+
 #include "app/types/enums/date_time.h"
 
 #include <QtCore/QFileInfo>

@@ -1,4 +1,5 @@
 #include "app/core/records/record_io.h"
+
 #include "app/types/enums/date_time.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Tarn.Auth
+import Tarn.Call
 import Tarn.Design
 import Tarn.Shell
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarn.Contacts
 import Tarn.Design
 import Tarn.Shell
 
