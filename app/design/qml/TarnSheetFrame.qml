@@ -23,8 +23,17 @@ Item {
     readonly property real naturalHeight: frame.handleBlock + frame.titleBlock + frame.contentHeight + frame.below
                                           + frame.outer
     property real shownHeight: frame.naturalHeight
+    // Only changes of a sheet in place are animated: the first size of a sheet that has just
+    // come up (its rows arriving) is taken at once, so the slide in is not chased by it.
+    property bool placed: false
+    onVisibleChanged: if (!frame.visible) frame.placed = false
+    Timer {
+        interval: 250
+        running: frame.glass && frame.visible && !frame.placed
+        onTriggered: frame.placed = true
+    }
     Behavior on shownHeight {
-        enabled: frame.glass && !TarnTheme.reduceMotion
+        enabled: frame.glass && frame.placed && !TarnTheme.reduceMotion
         NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
     }
     implicitHeight: frame.shownHeight
@@ -60,6 +69,7 @@ Item {
         width: frame.width - 2 * (frame.outer + frame.side)
         text: frame.title
         textStyle: "title"
+        horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         Accessible.role: Accessible.Heading
     }
