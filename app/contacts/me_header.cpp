@@ -79,7 +79,7 @@ void MyProfileHeaderState::start() {
   watch(types::meProfileProvider, [this](const std::optional<core::MeProfile>&) { update(); });
   watch(directoryIndexProvider, [this](const DirectoryIndex&) { update(); });
   watch(core::accountListProvider, [this](const core::AccountList&) { update(); });
-  watch(myStatusProvider, [this](const MyStatusView&) { update(); });
+  watch(myPresenceProvider, [this](const QString&) { update(); });
   watch(profilePhotoCacheProvider, [this](const QHash<QString, CachedPhoto>&) { update(); });
   watch(auth::authStateProvider, [this](const auth::AuthState&) { update(); });
 }
@@ -106,13 +106,7 @@ void MyProfileHeaderState::update() {
       extension_ = a.extension;
       server_ = a.serverUrl.isEmpty() ? QString() : serverHostOf(a.serverUrl);
     }
-  const MyStatusView status = c.read(myStatusProvider);
-  const StatusDefinition* d = status.value ? inForceDefinition(*status.value) : nullptr;
-  const QString p = d ? definitionPresence(*d) : QString();
-  presence_ = p.isEmpty()              ? QString()
-              : p == u"available"      ? QStringLiteral("available")
-              : p == u"do_not_disturb" ? QStringLiteral("dnd")
-                                       : QStringLiteral("away");
+  presence_ = c.read(myPresenceProvider);
   if (!id.isEmpty()) c.readNotifier(profilePhotoCacheProvider).ensure(id);
   photo_ = id.isEmpty() ? QString() : c.read(profilePhotoCacheProvider).value(id).url;
   emit changed();

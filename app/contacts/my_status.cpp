@@ -383,6 +383,19 @@ QCoro::Task<void> MyStatusNotifier::reload() {
 
 const platform::NotifierProvider<MyStatusNotifier> myStatusProvider(QStringLiteral("myStatusProvider"));
 
+QString presenceRingOf(const MyStatusView& view) {
+  const StatusDefinition* d = view.value ? inForceDefinition(*view.value) : nullptr;
+  const QString p = d ? definitionPresence(*d) : QString();
+  return p.isEmpty()              ? QString()
+         : p == u"available"      ? QStringLiteral("available")
+         : p == u"do_not_disturb" ? QStringLiteral("dnd")
+                                  : QStringLiteral("away");
+}
+
+const platform::Provider<QString> myPresenceProvider(QStringLiteral("myPresenceProvider"), [](platform::Ref& ref) {
+  return ref.watch(platform::select(myStatusProvider, [](const MyStatusView& v) { return presenceRingOf(v); }));
+});
+
 bool isDndDefinition(const StatusDefinition& definition) { return definition.kind == u"dnd"; }
 
 QDateTime tomorrowAtEight(const QDateTime& now) {

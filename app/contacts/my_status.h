@@ -213,6 +213,10 @@ class MyStatusNotifier final : public platform::Notifier<MyStatusView> {
   int generation_ = 0;
 };
 extern const platform::NotifierProvider<MyStatusNotifier> myStatusProvider;
+// The ring of the user's own avatar, from the status in force: "available", "away" (away,
+// lunch, a business trip) or "dnd"; "" while there is none.
+QString presenceRingOf(const MyStatusView& view);
+extern const platform::Provider<QString> myPresenceProvider;
 
 // What the desktop's tray asks of the status layer.
 // The do-not-disturb definition is the first of kind "dnd".

@@ -157,13 +157,8 @@ void PeopleScreenState::start() {
     canManagePhonebook_ = now;
     emit queryChanged();
   });
-  watch(myStatusProvider, [this](const MyStatusView& v) {
-    const StatusDefinition* d = v.value ? inForceDefinition(*v.value) : nullptr;
-    const QString p = d ? definitionPresence(*d) : QString();
-    myPresence_ = p.isEmpty()              ? QString()
-                  : p == u"available"      ? QStringLiteral("available")
-                  : p == u"do_not_disturb" ? QStringLiteral("dnd")
-                                           : QStringLiteral("away");
+  watch(myPresenceProvider, [this](const QString& ring) {
+    myPresence_ = ring;
     emit changed();
   });
   watch(profilePhotoCacheProvider, [this](const QHash<QString, CachedPhoto>& photos) {

@@ -2,6 +2,7 @@
 
 #include "app/core/http/api_failure.h"
 #include "app/platform/http/http_types.h"
+#include "app/types/enums/date_time.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QJsonArray>
@@ -113,8 +114,7 @@ CallBlock CallBlock::fromJson(const QJsonObject& o) {
   b.note = textOrNull(o, QStringLiteral("note"), "CallBlock: \"note\" is not text").value_or(QString());
   if (const std::optional<QString> expires =
           textOrNull(o, QStringLiteral("expires_at"), "CallBlock: \"expires_at\" is not text")) {
-    const QDateTime t = QDateTime::fromString(*expires, Qt::ISODateWithMs);
-    if (t.isValid()) b.expiresAt = t;
+    if (const std::optional<QDateTime> t = types::parseDateTimeOrNull(*expires)) b.expiresAt = *t;
   }
   b.active = o.value(QStringLiteral("active")) != QJsonValue(false);
   const QJsonValue version = o.value(QStringLiteral("version"));

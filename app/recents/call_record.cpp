@@ -2,6 +2,7 @@
 
 #include "app/core/records/record_io.h"
 #include "app/recents/number_format.h"
+#include "app/types/enums/date_time.h"
 
 #include <QtCore/QJsonValue>
 #include <QtCore/QRegularExpression>
@@ -50,8 +51,7 @@ bool CallRecord::isLocal() const { return id.startsWith(u"local:"); }
 std::optional<QDateTime> seenAtOf(const QJsonObject& reply) {
   const QJsonValue v = reply.value(QStringLiteral("seen_at"));
   if (!v.isString()) return std::nullopt;
-  const QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-  return t.isValid() ? std::optional<QDateTime>(t) : std::nullopt;
+  return types::parseDateTimeOrNull(v.toString());
 }
 
 bool isUnseenMissed(const CallRecord& record, const std::optional<QDateTime>& seenAt) {

@@ -3,6 +3,7 @@
 #include "app/core/http/cursor_page.h"
 #include "app/platform/http/http_types.h"
 #include "app/recents/number_format.h"
+#include "app/types/enums/date_time.h"
 
 #include <QtCore/QJsonArray>
 
@@ -39,8 +40,9 @@ VoicemailMessage VoicemailMessage::fromJson(const QJsonObject& o) {
   m.id = textOf(o, "id", true);
   m.folder = textOf(o, "folder", true);
   const QString received = textOf(o, "received_at", true);
-  m.receivedAt = QDateTime::fromString(received, Qt::ISODateWithMs);
-  if (!m.receivedAt.isValid()) throw core::DecodeError("VoicemailMessage: \"received_at\" is not a time");
+  const std::optional<QDateTime> receivedAt = types::parseDateTimeOrNull(received);
+  if (!receivedAt) throw core::DecodeError("VoicemailMessage: \"received_at\" is not a time");
+  m.receivedAt = *receivedAt;
   m.callerName = textOf(o, "caller_name", false);
   m.callerNumber = textOf(o, "caller_number", false);
   const QString callId = textOf(o, "call_id", false);

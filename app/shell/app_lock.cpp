@@ -27,8 +27,8 @@ platform::Millis lockDelay(AppLockTimeout timeout) {
 }
 
 AppLockCover appLockCover(bool signedIn, bool locked, bool callActivity) {
-  if (!signedIn || !locked) return {true, false};
-  return {false, !callActivity};
+  if (!signedIn || !locked) return {true, false, false};
+  return {false, !callActivity, callActivity};
 }
 
 QString appLockFailureKey(const std::optional<BiometricFailure>& failure) {

@@ -63,6 +63,9 @@ using platform::lifecycleOf;
 struct AppLockCover {
   bool shellShown = true;
   bool lockScreenShown = false;
+  // Locked with a call: the window shows the call screen alone (the incoming-call panel while
+  // it rings), never the shell.
+  bool callScreenShown = false;
   bool operator==(const AppLockCover&) const = default;
 };
 AppLockCover appLockCover(bool signedIn, bool locked, bool callActivity);

@@ -63,6 +63,9 @@ AppLockView::AppLockView(AppShell& shell, QObject* parent) : QObject(parent), ke
   // The lock's hook lives as long as the root: it observes the app's lifecycle hub.
   connect(&platform::AppLifecycleHub::instance(), &platform::AppLifecycleHub::changed, this,
           [this](platform::AppLifecycle s) { controller_->onLifecycle(s); });
+  // A call that rings or runs while locked gets the window for its own panel.
+  connect(&shell, &AppShell::callUnderWayChanged, this, [this] { setCallActivity(shell_->callUnderWay()); });
+  callActivity_ = shell.callUnderWay();
   platform::detach(controller_->build(auth->state()), QStringLiteral("[app-lock] start"));
   gInstance = this;
 }

@@ -2,8 +2,8 @@
 // AppLock: the run's app lock as QML sees it (singleton). It holds the AppLockController, feeds
 // it the sign-in state and the application state, keeps the setting in the secure store and
 // answers unlock attempts with the account's password. The lock screen and the settings page
-// bind to it; the call panels read `locked` (while locked a call shows only its own panel) and
-// set `callActivity` while a call rings or runs.
+// bind to it. `callActivity` follows the phone (a call rings or runs); while locked with a call
+// the window shows only the call screen, never the shell.
 // On the desktop a window without focus counts as away: Qt reports no hidden state for it.
 // Threading: event loop only.
 
@@ -33,6 +33,7 @@ class AppLockView : public QObject {
   Q_PROPERTY(bool locked READ locked NOTIFY changed)
   Q_PROPERTY(bool shellShown READ shellShown NOTIFY changed)
   Q_PROPERTY(bool lockScreenShown READ lockScreenShown NOTIFY changed)
+  Q_PROPERTY(bool callScreenShown READ callScreenShown NOTIFY changed)
   Q_PROPERTY(QString failureKey READ failureKey NOTIFY changed)
   Q_PROPERTY(bool codeNeeded READ codeNeeded NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -56,6 +57,7 @@ class AppLockView : public QObject {
   bool locked() const { return controller_->state().locked; }
   bool shellShown() const { return cover().shellShown; }
   bool lockScreenShown() const { return cover().lockScreenShown; }
+  bool callScreenShown() const { return cover().callScreenShown; }
   QString failureKey() const { return appLockFailureKey(controller_->state().lastFailure); }
   bool codeNeeded() const { return controller_->state().codeNeeded; }
   bool busy() const { return controller_->busy(); }

@@ -245,6 +245,7 @@ AppShell::~AppShell() {
   permissionsSubscription_ = {};
   updateSubscription_ = {};
   callLiveSubscription_ = {};
+  callUnderWay_ = false;
   updateForeground_ = {};
   otherActivitySubscription_ = {};
   codesContainer_ = nullptr;
@@ -387,8 +388,12 @@ void AppShell::attachContainer(platform::ProviderContainer& container, const Run
   permissionsSubscription_ = container.listen(types::permissionsProvider, [](const types::PermissionState&) {});
   updateSubscription_ =
       container.listen(core::updateCheckProvider, [this](const core::UpdateCheckState&) { followUpdateGate(); });
-  callLiveSubscription_ = container.listen(types::anyCallLiveProvider, [this](bool) { followUpdateGate(); });
+  callLiveSubscription_ = container.listen(types::anyCallLiveProvider, [this](bool live) {
+    followUpdateGate();
+    setCallUnderWay(live);
+  });
   followUpdateGate();
+  setCallUnderWay(container.read(types::anyCallLiveProvider));
   updateForeground_ = platform::AppLifecycleHub::instance().observe([&container](platform::AppLifecycle state) {
     if (state == platform::AppLifecycle::resumed) container.readNotifier(core::updateCheckProvider).foregrounded();
   });
@@ -808,6 +813,12 @@ void AppShell::endPermissionOnboarding() {
                 }(store_)),
       QStringLiteral("[shell] storing the onboarding flag"));
   router_->go(QStringLiteral("/home"));
+}
+
+void AppShell::setCallUnderWay(bool live) {
+  if (live == callUnderWay_) return;
+  callUnderWay_ = live;
+  emit callUnderWayChanged();
 }
 
 void AppShell::followUpdateGate() {

@@ -278,6 +278,8 @@ class AppShell : public QObject {
   void handleAppLink(const QUrl& link);
   // Navigation waiting for a sign-in, in arrival order.
   const QStringList& pendingNavigation() const { return pendingNavigation_; }
+  // Whether a call of the phone rings or runs (the app lock leaves the window to it).
+  bool callUnderWay() const { return callUnderWay_; }
 
  signals:
   void textsChanged();
@@ -289,6 +291,7 @@ class AppShell : public QObject {
   void storeNoticeChanged();
   void updateOfferChanged();
   void otherAccountsActivityChanged();
+  void callUnderWayChanged();
 
  private:
   void onAuthChanged();
@@ -347,7 +350,9 @@ class AppShell : public QObject {
   platform::Subscription permissionsSubscription_;
   platform::Subscription updateSubscription_;
   platform::Subscription callLiveSubscription_;
+  bool callUnderWay_ = false;
   void followUpdateGate();
+  void setCallUnderWay(bool live);
   bool mandatoryUpdate_ = false;
   platform::Subscription updateForeground_;
   platform::Subscription otherActivitySubscription_;

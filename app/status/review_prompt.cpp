@@ -1,5 +1,7 @@
 #include "app/status/review_prompt.h"
 
+#include "app/types/enums/date_time.h"
+
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
@@ -9,8 +11,7 @@ namespace {
 
 std::optional<QDateTime> timeOf(const QJsonValue& v) {
   if (!v.isString()) return std::nullopt;
-  const QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-  return t.isValid() ? std::optional(t) : std::nullopt;
+  return types::parseDateTimeOrNull(v.toString());
 }
 
 QJsonValue timeText(const std::optional<QDateTime>& t) {

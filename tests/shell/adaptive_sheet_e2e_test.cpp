@@ -67,6 +67,23 @@ TEST_F(AdaptiveSheetEndToEnd, ARowGivesItsValueBackByPointer) {
   EXPECT_TRUE(item("sheet-remove")->property("destructive").toBool());
   // The rows in the caller's order, from the top.
   EXPECT_LT(item("sheet-call")->mapToScene({0, 0}).y(), item("sheet-remove")->mapToScene({0, 0}).y());
+  // The shared sheet frame: a centred grab handle on a glass surface inset 8, the rows padded
+  // 16 at the sides and 24 below inside it.
+  QQuickItem* handle = item("tarn-sheet-handle");
+  QQuickItem* glass = item("tarn-sheet-glass");
+  QQuickItem* panel = item("tarn-action-sheet-panel");
+  ASSERT_TRUE(handle && glass && panel);
+  EXPECT_EQ(handle->size(), QSizeF(36, 5));
+  EXPECT_NEAR(handle->mapToScene({18, 0}).x(), panel->mapToScene({panel->width() / 2, 0}).x(), 0.5);
+  EXPECT_EQ(glass->property("radius").toReal(), 28);
+  const QRectF glassRect = glass->mapRectToScene(QRectF(0, 0, glass->width(), glass->height()));
+  const QRectF panelRect = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+  EXPECT_NEAR(glassRect.left() - panelRect.left(), 8, 0.5);
+  EXPECT_NEAR(panelRect.bottom() - glassRect.bottom(), 8, 0.5);
+  QQuickItem* last = item("sheet-remove");
+  const QRectF lastRect = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+  EXPECT_NEAR(lastRect.left() - glassRect.left(), 16, 0.5);
+  EXPECT_GE(glassRect.bottom() - lastRect.bottom(), 24 - 0.5);
   screenshots("open");
 
   click("sheet-chat");

@@ -371,8 +371,9 @@ TEST(AppLockCover, TheShellShowsOnlyWhenNotLocked) {
     bool signedIn, locked, callActivity;
     tarn::shell::AppLockCover cover;
   } cases[] = {
-      {true, false, false, {true, false}}, {true, false, true, {true, false}},  {true, true, false, {false, true}},
-      {true, true, true, {false, false}},  {false, true, false, {true, false}}, {false, true, true, {true, false}},
+      {true, false, false, {true, false, false}}, {true, false, true, {true, false, false}},
+      {true, true, false, {false, true, false}},  {true, true, true, {false, false, true}},
+      {false, true, false, {true, false, false}}, {false, true, true, {true, false, false}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.signedIn << c.locked << c.callActivity);

@@ -104,6 +104,12 @@ TEST_F(SettingsEntriesEndToEnd, TheHeadersAvatarOpensTheSettingsHubWhichListsThe
   EXPECT_EQ(named->text(QAccessible::Name).toStdString(), "Settings");
   EXPECT_EQ(named->role(), QAccessible::Button);
   ASSERT_TRUE(shown("top-avatar"));
+  // The ring of the status in force, following a change made elsewhere.
+  const auto ring = [&] { return item("top-avatar")->property("presence").toString(); };
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return ring() == u"available"; })) << ring().toStdString();
+  ASSERT_EQ(server.plain("PATCH", "/api/v1/me/status", R"({"status_id":"st-dnd"})").status, 200);
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return ring() == u"dnd"; })) << ring().toStdString();
+  screenshots("avatar-ring");
 
   click("open-settings");
   ASSERT_TRUE(at("/settings")) << location().toStdString();

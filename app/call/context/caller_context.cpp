@@ -5,6 +5,7 @@
 #include "app/core/records/record_io.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/timeout.h"
+#include "app/types/enums/date_time.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
@@ -163,9 +164,9 @@ std::optional<CustomerPanelData> toCustomerPanelData(const CustomerTimeline& tim
 }
 
 QString shortLocalDate(const QString& isoTime) {
-  const QDateTime at = QDateTime::fromString(isoTime, Qt::ISODateWithMs);
-  if (!at.isValid()) return {};
-  return at.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+  const std::optional<QDateTime> at = types::parseDateTimeOrNull(isoTime);
+  if (!at) return {};
+  return at->toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 // ---- The lookups ----

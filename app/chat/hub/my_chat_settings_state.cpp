@@ -6,6 +6,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
+#include "app/types/enums/date_time.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLocale>
@@ -137,9 +138,9 @@ QCoro::Task<void> MyChatSettingsState::load() {
     quiet_ = settings.value(QStringLiteral("quiet_hours")).toObject();
     const QString zone = quiet_.value(QStringLiteral("time_zone")).toString();
     zoneText_ = zone.isEmpty() ? QStringLiteral("UTC") : zone;
-    const QDateTime until =
-        QDateTime::fromString(settings.value(QStringLiteral("out_of_office_until")).toString(), Qt::ISODateWithMs);
-    outOfOfficeUntil_ = until.isValid() ? std::optional<QDateTime>(until.toLocalTime()) : std::nullopt;
+    const std::optional<QDateTime> until =
+        types::parseDateTimeOrNull(settings.value(QStringLiteral("out_of_office_until")).toString());
+    outOfOfficeUntil_ = until ? std::optional<QDateTime>(until->toLocalTime()) : std::nullopt;
     noteText_ = settings.value(QStringLiteral("out_of_office_message")).toString();
     sendReceipts_ = settings.value(QStringLiteral("send_read_receipts")).toBool(true);
     hidePreviews_ = settings.value(QStringLiteral("hide_link_previews")).toBool(false);

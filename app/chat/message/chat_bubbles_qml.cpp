@@ -5,6 +5,7 @@
 
 #include "app/chat/message/body_text.h"
 #include "app/chat/room/room_rows.h"
+#include "app/types/enums/date_time.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
@@ -44,7 +45,7 @@ QVariantMap ChatBubblesQml::fixture(const QVariantMap& message, const QVariantMa
   if (context.value(QStringLiteral("failed")).toBool()) in.failedIds.insert(in.messages.first().id);
   const QString plain = context.value(QStringLiteral("plaintext")).toString();
   if (!plain.isEmpty()) in.plaintext = [plain](const QString&) { return std::optional<QString>(plain); };
-  in.now = QDateTime::fromString(context.value(QStringLiteral("now")).toString(), Qt::ISODate);
+  in.now = types::parseDateTimeOrNull(context.value(QStringLiteral("now")).toString()).value_or(QDateTime());
   in.today = in.now.isValid() ? in.now.toLocalTime().date() : platform::systemClock().now().date();
   const QList<RoomRow> rows = buildRoomRows(in);
   const RoomRow& r = rows.first();

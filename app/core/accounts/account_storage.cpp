@@ -56,7 +56,7 @@ QCoro::Task<AccountList> migrateLegacy(AccountStore device) {
 QCoro::Task<void> migrateUserKeys(SecureStore& store, QString id) {
   SecureStore::Entries entries;
   try {
-    entries = co_await store.readAll();
+    entries = co_await store.afterLoad([](const SecureStore::Entries& loaded) { return loaded; });
   } catch (...) {
     co_return;
   }

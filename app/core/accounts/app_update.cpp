@@ -1,5 +1,7 @@
 #include "app/core/accounts/app_update.h"
 
+#include "app/types/enums/date_time.h"
+
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>
@@ -128,9 +130,7 @@ UpdateState updateStateFromText(const std::optional<QString>& text) {
   const QJsonObject json = doc.object();
   const auto timeOf = [&json](const QString& key) -> std::optional<QDateTime> {
     if (!json.value(key).isString()) return std::nullopt;
-    const QDateTime at = QDateTime::fromString(json.value(key).toString(), Qt::ISODateWithMs);
-    if (!at.isValid()) return std::nullopt;
-    return at;
+    return types::parseDateTimeOrNull(json.value(key).toString());
   };
   state.lastCheck = timeOf(QStringLiteral("last_check"));
   if (json.value(QStringLiteral("release")).isObject())

@@ -29,6 +29,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace tarn::platform {
 class TimerService;
@@ -68,6 +70,13 @@ class SecureStore {
 
   // Queues `operation` behind every earlier one and runs it with the entries after the load.
   QCoro::Task<void> serialize(std::function<QCoro::Task<void>(Entries&)> operation);
+  // Runs `action` on the loaded entries once the first load is done (started at most once for
+  // all callers), without queueing behind other operations; its result is the action's.
+  template <typename Action>
+  auto afterLoad(Action action) -> QCoro::Task<std::invoke_result_t<Action&, const Entries&>> {
+    co_await ensureLoaded();
+    co_return action(std::as_const(entries_));
+  }
 
   LoadState loadState() const { return state_; }
   MemoryOnlyCause memoryOnlyCause() const { return cause_; }

@@ -5,6 +5,7 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_client.h"
+#include "app/types/enums/date_time.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
@@ -104,8 +105,7 @@ std::optional<OutboxEntry> OutboxEntry::fromJson(const QJsonValue& value) {
       !optionalText(o, "room", e.room))
     return std::nullopt;
   const QJsonValue at = o.value(QStringLiteral("at"));
-  if (at.isString()) e.at = QDateTime::fromString(at.toString(), Qt::ISODateWithMs);
-  if (!e.at.isValid() && at.isString()) e.at = QDateTime::fromString(at.toString(), Qt::ISODate);
+  if (at.isString()) e.at = types::parseDateTimeOrNull(at.toString()).value_or(QDateTime());
   if (isInteger(o.value(QStringLiteral("attempts"))))
     e.attempts = static_cast<int>(o.value(QStringLiteral("attempts")).toInteger());
   e.state = o.value(QStringLiteral("state")).toString() == u"failed" ? types::OutboxItemState::failed

@@ -1,11 +1,13 @@
 #include "app/core/records/record_io.h"
 
+#include "app/types/enums/date_time.h"
+
 #include <cmath>
 
 namespace tarn::core::records {
 
 std::optional<ServerTime> ServerTime::parse(const QString& text) {
-  if (!QDateTime::fromString(text, Qt::ISODateWithMs).isValid()) return std::nullopt;
+  if (!types::parseDateTimeOrNull(text)) return std::nullopt;
   return ServerTime(text);
 }
 
@@ -55,9 +57,9 @@ double readDouble(const Slot& s, const QJsonValue& v) {
 }
 
 QDateTime readDateTime(const Slot& s, const QJsonValue& v) {
-  const QDateTime parsed = QDateTime::fromString(readText(s, v), Qt::ISODateWithMs);
-  if (!parsed.isValid()) s.wrongKind("an ISO 8601 date-time");
-  return parsed;
+  const std::optional<QDateTime> parsed = types::parseDateTimeOrNull(readText(s, v));
+  if (!parsed) s.wrongKind("an ISO 8601 date-time");
+  return *parsed;
 }
 
 ServerTime readServerTime(const Slot& s, const QJsonValue& v) {

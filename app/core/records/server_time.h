@@ -2,6 +2,8 @@
 // ServerTime: an ISO 8601 time kept as the server's text. Cursors and times the server compares
 // to microseconds go back exactly as they came; dateTime() is the parsed value (milliseconds).
 
+#include "app/types/enums/date_time.h"
+
 #include <QtCore/qhashfunctions.h>
 #include <QtCore/QDateTime>
 #include <QtCore/QString>

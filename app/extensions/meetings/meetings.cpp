@@ -4,6 +4,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record_io.h"
+#include "app/types/enums/date_time.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLocale>
@@ -94,9 +95,9 @@ QString meetingProviderLabel(const QString& provider) {
 }
 
 std::optional<QString> meetingStartText(const Meeting& meeting, const QLocale& locale) {
-  const QDateTime at = QDateTime::fromString(meeting.startsAt, Qt::ISODateWithMs);
-  if (!at.isValid()) return std::nullopt;
-  const QDateTime local = at.toLocalTime();
+  const std::optional<QDateTime> at = types::parseDateTimeOrNull(meeting.startsAt);
+  if (!at) return std::nullopt;
+  const QDateTime local = at->toLocalTime();
   // The time of day to the minute: some locales' short form carries seconds.
   QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
   timeFormat.remove(QStringLiteral(":ss"));

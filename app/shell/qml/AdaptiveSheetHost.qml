@@ -40,73 +40,75 @@ FocusScope {
         Behavior on opacity { NumberAnimation { duration: 200 } }
         MouseArea { anchors.fill: parent; enabled: host.shown; onClicked: host.sheets.dismiss() }
     }
-    Rectangle {
+    Item {
         id: panel
         objectName: "tarn-action-sheet-panel"
         width: Math.min(host.width, 560)
-        height: Math.min(host.height * 0.9, column.implicitHeight + 32)
+        height: Math.min(host.height * 0.9, frame.implicitHeight)
         x: (host.width - width) / 2
         y: host.shown ? host.height - height : host.height
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
-        radius: 20
-        color: TarnTokens.surfaceElevated
-        border.color: TarnTokens.border
         MouseArea { anchors.fill: parent }
-        Flickable {
+        TarnSheetFrame {
+            id: frame
             anchors.fill: parent
-            anchors.margins: 16
+            glass: true
             contentHeight: column.implicitHeight
-            clip: true
-            Column {
-                id: column
-                objectName: "tarn-action-sheet"
-                width: parent.width
-                spacing: 4
-                Accessible.role: Accessible.List
+            Flickable {
+                anchors.fill: parent
+                contentHeight: column.implicitHeight
+                clip: true
                 Column {
+                    id: column
+                    objectName: "tarn-action-sheet"
                     width: parent.width
                     spacing: 4
-                    bottomPadding: 8
-                    visible: host.sheets.title !== "" || host.sheets.message !== ""
-                    TarnLabel {
-                        objectName: "tarn-action-sheet-title"
+                    Accessible.role: Accessible.List
+                    Column {
                         width: parent.width
-                        visible: host.sheets.title !== ""
-                        text: host.sheets.title
-                        color: TarnTokens.textSecondary
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        Accessible.role: Accessible.Heading
+                        spacing: 4
+                        bottomPadding: 8
+                        visible: host.sheets.title !== "" || host.sheets.message !== ""
+                        TarnLabel {
+                            objectName: "tarn-action-sheet-title"
+                            width: parent.width
+                            visible: host.sheets.title !== ""
+                            text: host.sheets.title
+                            color: TarnTokens.textSecondary
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            Accessible.role: Accessible.Heading
+                        }
+                        TarnLabel {
+                            objectName: "tarn-action-sheet-message"
+                            width: parent.width
+                            visible: host.sheets.message !== ""
+                            text: host.sheets.message
+                            textStyle: "body"
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                        }
                     }
-                    TarnLabel {
-                        objectName: "tarn-action-sheet-message"
-                        width: parent.width
-                        visible: host.sheets.message !== ""
-                        text: host.sheets.message
-                        textStyle: "body"
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                    }
-                }
-                Repeater {
-                    model: host.sheets.items
-                    delegate: TarnListTile {
-                        id: row
-                        required property var modelData
-                        required property int index
-                        objectName: row.modelData.key
-                        width: column.width
-                        title: row.modelData.label
-                        titleStyle: "bodyLarge"
-                        destructive: row.modelData.destructive
-                        tappable: true
-                        leading: row.modelData.icon ? rowIcon : null
-                        onTapped: host.sheets.choose(row.index)
-                        Component {
-                            id: rowIcon
-                            TarnIcon {
-                                code: row.modelData.icon
-                                color: row.modelData.destructive ? TarnTokens.dangerText : TarnTokens.textPrimary
+                    Repeater {
+                        model: host.sheets.items
+                        delegate: TarnListTile {
+                            id: row
+                            required property var modelData
+                            required property int index
+                            objectName: row.modelData.key
+                            width: column.width
+                            title: row.modelData.label
+                            titleStyle: "bodyLarge"
+                            destructive: row.modelData.destructive
+                            tappable: true
+                            leading: row.modelData.icon ? rowIcon : null
+                            onTapped: host.sheets.choose(row.index)
+                            Component {
+                                id: rowIcon
+                                TarnIcon {
+                                    code: row.modelData.icon
+                                    color: row.modelData.destructive ? TarnTokens.dangerText : TarnTokens.textPrimary
+                                }
                             }
                         }
                     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Tarn.Auth
+import Tarn.Call
 import Tarn.Design
 import Tarn.Shell
 
@@ -46,6 +47,15 @@ Window {
         active: AppLock.lockScreenShown
         sourceComponent: AppLockScreen { focus: true }
         onLoaded: (lockGate.item as Item).forceActiveFocus()
+    }
+    // Locked while a call rings or runs: the call screen alone (answer, decline, its controls).
+    Loader {
+        id: lockedCall
+        objectName: "app-lock-call"
+        anchors.fill: root
+        active: AppLock.callScreenShown
+        sourceComponent: CallScreen { focus: true }
+        onLoaded: (lockedCall.item as Item).forceActiveFocus()
     }
     // The question before an account is removed or every account signed out (one per window).
     AccountConfirmDialog {}

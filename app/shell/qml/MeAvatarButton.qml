@@ -1,8 +1,11 @@
 import QtQuick
+import Tarn.Contacts
 import Tarn.Design
 import Tarn.Shell
 
-// The signed-in user's avatar in the header; a tap, Return or Space opens the settings hub.
+// The signed-in user's avatar in the header: the picture or initials of the user's name (the
+// directory's, else the login name) with the ring of the status in force; a tap, Return or
+// Space opens the settings hub.
 Item {
     id: button
     objectName: "open-settings"
@@ -10,6 +13,8 @@ Item {
     height: 48
     readonly property string tooltip: Texts.t("app.me.title")
     function open() { Shell.push("/settings") }
+    MyProfileHeaderState { id: me }
+    Component.onCompleted: me.start()
 
     Accessible.role: Accessible.Button
     Accessible.name: button.tooltip
@@ -26,7 +31,9 @@ Item {
         objectName: "top-avatar"
         anchors.centerIn: parent
         size: 40
-        name: Shell.loginName !== "" ? Shell.loginName : "?"
+        name: me.name !== "" ? me.name : (Shell.loginName !== "" ? Shell.loginName : "?")
+        image: me.photo
+        presence: me.presence
     }
     TarnFocusRing { target: button; offset: 0; radius: width / 2 }
     MouseArea {

@@ -39,6 +39,7 @@
 #include "app/recents/desktop_extras.h"
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
+#include "app/shell/app_lock_view.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/call/audio/pulse_sinks.h"
 #include "tests/call/engine/engine_fixture.h"
@@ -402,6 +403,58 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   ASSERT_TRUE(waitUntil([&] { return !peer.requests(QStringLiteral("BYE")).empty(); }, 10s));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
   ASSERT_TRUE(at(QStringLiteral("/home")));
+}
+
+// While the app is locked a call from an unknown number gets the window for the call screen
+// alone: the incoming-call panel, answered by keyboard, then the running call hung up by
+// pointer; the shell never shows, and the lock screen is back once the call is over. A second
+// call is declined by pointer.
+TEST_F(CallWindow, WhileLockedARingingCallFromAStrangerShowsOnlyTheIncomingPanel) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  tarn::shell::AppLockView* lock = tarn::shell::AppLockView::instance();
+  ASSERT_NE(lock, nullptr);
+  runTask(lock->controller().setEnabled(true));
+  runTask(lock->controller().setTimeout(tarn::types::AppLockTimeout::immediately));
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  const auto shellHidden = [&] { return !showsNow(QStringLiteral("app-root")); };
+  const auto inLockedCall = [&](const QString& name) {
+    for (QQuickItem* p = item(name); p; p = p->parentItem())
+      if (p->objectName() == u"app-lock-call") return true;
+    return false;
+  };
+  ASSERT_TRUE(shown(QStringLiteral("app-lock-screen")));
+  ASSERT_TRUE(shellHidden());
+
+  const QString stranger = QStringLiteral("<sip:5550199@pbx.demo.test>;tag=strangertag");
+  const QString callId = QStringLiteral("locked-in-1@far");
+  ASSERT_TRUE(callIn(callId, stranger));
+  ASSERT_TRUE(inLockedCall(QStringLiteral("incoming-panel")));
+  EXPECT_TRUE(gone(QStringLiteral("app-lock-screen")));
+  EXPECT_TRUE(shellHidden());
+  EXPECT_TRUE(lock->locked());
+  screenshots(QStringLiteral("locked-incoming"));
+  ASSERT_TRUE(tabTo(QStringLiteral("call-answer"))) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(acknowledge(callId, stranger));
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  ASSERT_TRUE(inLockedCall(QStringLiteral("call-hangup")));
+  EXPECT_TRUE(shellHidden());
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 20s));
+  ASSERT_TRUE(shown(QStringLiteral("app-lock-screen")));
+  EXPECT_TRUE(shellHidden());
+  EXPECT_TRUE(lock->locked());
+
+  const QString secondId = QStringLiteral("locked-in-2@far");
+  ASSERT_TRUE(callIn(secondId, stranger));
+  ASSERT_TRUE(inLockedCall(QStringLiteral("call-decline")));
+  click(QStringLiteral("call-decline"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 20s));
+  ASSERT_TRUE(shown(QStringLiteral("app-lock-screen")));
+  EXPECT_TRUE(shellHidden());
+  EXPECT_TRUE(lock->locked());
 }
 
 TEST_F(CallWindow, TheUsersOwnCallKeysWorkInACall) {

@@ -88,6 +88,38 @@ TEST_F(SecureStoreTest, UnchangedAndAbsentWritesDoNotTouchTheKeyStore) {
   EXPECT_EQ(keys->reads(), 1);  // read once per run
 }
 
+// A key store whose read waits until the test answers it.
+struct SlowReadKeyStore : MemoryKeyStore {
+  tarn::platform::Promise<void> answer;
+  int started = 0;
+  QCoro::Task<std::optional<QString>> readItem(VaultAttributes a, QString key) override {
+    ++started;
+    co_await answer;
+    co_return co_await MemoryKeyStore::readItem(a, key);
+  }
+};
+
+TEST_F(SecureStoreTest, CallersAfterTheLoadShareOneReadAndSeeTheLoadedEntries) {
+  auto slow = std::make_shared<SlowReadKeyStore>();
+  slow->put(VaultAttributes::primary(), kVault, R"({"velk.a":"1","velk.b":"2"})");
+  SecureStore s(slow, clock);
+  auto keysOf = s.afterLoad([](const SecureStore::Entries& e) { return e.keys(); });
+  auto valueOfB = s.afterLoad([](const SecureStore::Entries& e) { return e.value(QStringLiteral("velk.b")); });
+  int plainCalls = 0;
+  auto plain = s.afterLoad([&plainCalls](const SecureStore::Entries&) { ++plainCalls; });
+  tarn::test::spin();
+  EXPECT_EQ(slow->started, 1);
+  EXPECT_EQ(plainCalls, 0);  // nothing runs before the load
+  slow->answer.resolve();
+  EXPECT_EQ(runTask(std::move(keysOf)), (QStringList{"velk.a", "velk.b"}));
+  EXPECT_EQ(runTask(std::move(valueOfB)), QStringLiteral("2"));
+  runTask(std::move(plain));
+  EXPECT_EQ(plainCalls, 1);
+  // Later callers reuse the loaded map.
+  EXPECT_EQ(runTask(s.afterLoad([](const SecureStore::Entries& e) { return e.size(); })), 2);
+  EXPECT_EQ(slow->started, 1);
+}
+
 TEST_F(SecureStoreTest, NonTextMembersOfTheVaultItemAreDropped) {
   keys->put(VaultAttributes::primary(), kVault, R"({"velk.a":"1","velk.n":5,"velk.o":{}})");
   EXPECT_EQ(runTask(store.readAll()).keys(), QStringList{"velk.a"});
