@@ -2,8 +2,8 @@
 // The stand-in Velk server. Runs on one thread (its own event loop), listens on 127.0.0.1.
 //
 // Replies come, in this order, from: a pending fault that matches the request (fail with a
-// status, hang, drop the connection, drop it after the request was acted on, delay), a programmatic handler (handlers/), a fixture
-// route, else 404 with a problem body. Every request but those to /_control/ is logged.
+// status, hang, drop the connection, drop it after the request was acted on, delay), a programmatic handler
+// (handlers/), a fixture route, else 404 with a problem body. Every request but those to /_control/ is logged.
 //
 // Control API (JSON bodies):
 //   POST   /_control/routes    {method, path, status, headers, body|body_text|body_base64, delay_ms}

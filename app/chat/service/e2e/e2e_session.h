@@ -185,9 +185,9 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   QHash<QString, QMap<QString, QString>> caches_;
   QHash<QString, QList<QString>> cacheOrder_;        // insertion order, for trimming
   QHash<QString, QMap<QString, QString>> ownTexts_;  // sent, not yet named: digest to text
-  QSet<QString> dirtyRooms_;                    // texts read here: written before any device state
-  QSet<QString> renamedRooms_;                  // only named own texts: may wait for a full save
-  QHash<QString, QSet<QString>> namedOwn_;      // room: digests of own texts named in the cache
+  QSet<QString> dirtyRooms_;                         // texts read here: written before any device state
+  QSet<QString> renamedRooms_;                       // only named own texts: may wait for a full save
+  QHash<QString, QSet<QString>> namedOwn_;           // room: digests of own texts named in the cache
   std::map<QString, platform::Promise<std::optional<QString>>> decrypting_;  // room + message id
   std::map<int, std::function<void(const QString&)>> keyListeners_;
   int nextKeyListener_ = 0;
