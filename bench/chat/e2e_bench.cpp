@@ -126,23 +126,15 @@ QCoro::Task<int> bare(QStringList all) {
   co_return read;
 }
 
-void BM_SessionSendReceive(benchmark::State& state) {
+void BM_SessionSendReceive(benchmark::State& state, bool sealed) {
   const QStringList all = texts();
   for (auto _ : state) {
-    const int read = QCoro::waitFor(viaSessions(all, false));
+    const int read = QCoro::waitFor(viaSessions(all, sealed));
     if (read != kMessages) state.SkipWithError("a text did not read back");
   }
 }
-BENCHMARK(BM_SessionSendReceive)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_SessionSendReceiveSealedFiles(benchmark::State& state) {
-  const QStringList all = texts();
-  for (auto _ : state) {
-    const int read = QCoro::waitFor(viaSessions(all, true));
-    if (read != kMessages) state.SkipWithError("a text did not read back");
-  }
-}
-BENCHMARK(BM_SessionSendReceiveSealedFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_SessionSendReceive, memory, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_SessionSendReceive, sealed_files, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BareEncryptDecrypt(benchmark::State& state) {
   const QStringList all = texts();
@@ -172,7 +164,8 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto peer = reporter.times.find("BM_BareEncryptDecrypt/iterations:3");
-  for (const char* side : {"BM_SessionSendReceive/iterations:3", "BM_SessionSendReceiveSealedFiles/iterations:3"}) {
+  for (const char* side :
+       {"BM_SessionSendReceive/memory/iterations:3", "BM_SessionSendReceive/sealed_files/iterations:3"}) {
     const auto session = reporter.times.find(side);
     if (session != reporter.times.end() && peer != reporter.times.end())
       std::printf("ratio: %s / bare encrypt-decrypt = %.2f\n", side, session->second / peer->second);
