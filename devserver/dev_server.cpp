@@ -296,13 +296,20 @@ Reply DevServer::dispatch(Request& req) {
     if (f.mode == u"hang") r.hang = true;
     if (f.mode == u"drop") r.drop = true;
     const bool delayOnly = f.mode == u"delay";
+    const bool dropAfter = f.mode == u"drop_after";
     if (--f.remaining <= 0) faults_.removeAt(i);
-    if (!delayOnly) return r;
-    // A delay fault postpones the normal reply.
-    Reply normal = dispatch(req);
+    if (!delayOnly && !dropAfter) return r;
+    // The normal reply is made (its handler acts), then postponed or lost on the way; one fault
+    // a request.
+    Reply normal = dispatchRoutes(req);
     normal.delayMs += r.delayMs;
+    normal.drop = normal.drop || dropAfter;
     return normal;
   }
+  return dispatchRoutes(req);
+}
+
+Reply DevServer::dispatchRoutes(Request& req) {
   for (const QList<Route>* list : {&controlRoutes_, &handlerRoutes_, &fixtureRoutes_}) {
     for (const Route& route : *list) {
       QHash<QString, QString> params;

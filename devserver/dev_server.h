@@ -2,13 +2,15 @@
 // The stand-in Velk server. Runs on one thread (its own event loop), listens on 127.0.0.1.
 //
 // Replies come, in this order, from: a pending fault that matches the request (fail with a
-// status, hang, drop the connection, delay), a programmatic handler (handlers/), a fixture
-// route, else 404 with a problem body. Every request but those to /_control/ is logged.
+// status, hang, drop the connection, drop it after the request was acted on, delay), a programmatic handler
+// (handlers/), a fixture route, else 404 with a problem body. Every request but those to /_control/ is logged.
 //
 // Control API (JSON bodies):
 //   POST   /_control/routes    {method, path, status, headers, body|body_text|body_base64, delay_ms}
 //                              adds a route in front of the others (same method+path replaces)
-//   POST   /_control/faults    {method?, path?, mode: fail|hang|drop|delay, count, status, delay_ms, body?}
+//   POST   /_control/faults    {method?, path?, mode: fail|hang|drop|drop_after|delay, count, status, delay_ms, body?}
+//                              drop_after: the request is handled as usual, then the connection is
+//                              closed before the answer (the client cannot tell it was done)
 //   GET    /_control/requests  [{method, path, query, headers, body_text, body_base64}] oldest first
 //   DELETE /_control/requests  clears the log
 //   POST   /_control/reset     routes back to the fixtures, faults and log cleared, state reset
@@ -134,6 +136,7 @@ class DevServer : public QAbstractHttpServer {
   };
 
   Reply dispatch(Request& request);
+  Reply dispatchRoutes(Request& request);
   Reply control(const Request& request);
   static bool matches(const QString& pattern, const QString& path, QHash<QString, QString>* params);
   static Route routeFromJson(const QJsonObject& o);

@@ -1,17 +1,22 @@
 // 1,000 texts sent and received in an encrypted room of two devices: through the end-to-end
 // session (each text encrypted and saved with its plaintext on one side, decrypted, kept and
 // saved on the other), against its peer, the library's bare encrypt and decrypt of the same
-// texts on two devices of the same group. Both run through tarn_mls on its worker pool. Prints
-// session / bare (goal: within 2).
+// texts on two devices of the same group. Both run through tarn_mls on its worker pool. The
+// sessions run once over stores in memory and once over the account's sealed files in a
+// temporary folder, as the app keeps them. Prints session / bare for each (goal: within 2).
 #include "app/chat/model/e2e_store.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/mls_bridge.h"
+#include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
 #include "app/core/http/api_client.h"
+#include "app/core/offline/blob_store.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/http/http_client.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
 
 #include <QCoro/QCoroTask>
 
@@ -53,8 +58,8 @@ QCoro::Task<Pair> makePair() {
 }
 
 // A device's stored state with the room's group, as a session restores it.
-QCoro::Task<std::shared_ptr<E2eStateStore>> storeOf(MlsDevice device, QString id, QByteArray group) {
-  auto store = std::make_shared<MemoryE2eStateStore>();
+QCoro::Task<std::shared_ptr<E2eStateStore>> storeOf(MlsDevice device, QString id, QByteArray group,
+                                                    std::shared_ptr<E2eStateStore> store) {
   const QByteArray mls = co_await device.exportState();
   QJsonObject record{{"v", 1},
                      {"device_id", id},
@@ -64,13 +69,28 @@ QCoro::Task<std::shared_ptr<E2eStateStore>> storeOf(MlsDevice device, QString id
   co_return store;
 }
 
-QCoro::Task<int> viaSessions(QStringList all) {
+// The account's sealed files of one device, under a folder of its own.
+struct SealedFiles {
+  std::shared_ptr<core::MemoryKeyStore> keys = std::make_shared<core::MemoryKeyStore>();
+  core::SecureStore secure{keys};
+  std::shared_ptr<E2eStateStore> store(const QString& account, const QString& root) {
+    return std::make_shared<SealedE2eStateStore>(std::make_shared<core::EncryptionStateStore>(account, root, secure));
+  }
+};
+
+QCoro::Task<int> viaSessions(QStringList all, bool sealed) {
   Pair p = co_await makePair();
+  QTemporaryDir folder;
+  SealedFiles filesA, filesB;
+  std::shared_ptr<E2eStateStore> emptyA =
+      sealed ? filesA.store(QStringLiteral("a"), folder.path()) : std::make_shared<MemoryE2eStateStore>();
+  std::shared_ptr<E2eStateStore> emptyB =
+      sealed ? filesB.store(QStringLiteral("b"), folder.path()) : std::make_shared<MemoryE2eStateStore>();
   // The relay is never called on this road; its client points nowhere.
   auto relay = std::make_shared<E2eRelayService>(std::make_shared<core::ApiClient>(
       std::make_shared<platform::HttpClient>(), QStringLiteral("http://127.0.0.1:9")));
-  std::shared_ptr<E2eStateStore> storeA = co_await storeOf(p.a, QStringLiteral("dev-a"), p.group);
-  std::shared_ptr<E2eStateStore> storeB = co_await storeOf(p.b, QStringLiteral("dev-b"), p.group);
+  std::shared_ptr<E2eStateStore> storeA = co_await storeOf(p.a, QStringLiteral("dev-a"), p.group, emptyA);
+  std::shared_ptr<E2eStateStore> storeB = co_await storeOf(p.b, QStringLiteral("dev-b"), p.group, emptyB);
   auto a = E2eSession::create(relay, QStringLiteral("dev-a"), storeA);
   auto b = E2eSession::create(relay, QStringLiteral("dev-b"), storeB);
   int read = 0;
@@ -85,6 +105,11 @@ QCoro::Task<int> viaSessions(QStringList all) {
     const std::optional<QString> text = co_await std::move(decrypting);
     if (text == all[i]) ++read;
   }
+  // What waits is written before the stores go.
+  QCoro::Task<bool> savingA = a->save();
+  co_await std::move(savingA);
+  QCoro::Task<bool> savingB = b->save();
+  co_await std::move(savingB);
   co_return read;
 }
 
@@ -101,14 +126,15 @@ QCoro::Task<int> bare(QStringList all) {
   co_return read;
 }
 
-void BM_SessionSendReceive(benchmark::State& state) {
+void BM_SessionSendReceive(benchmark::State& state, bool sealed) {
   const QStringList all = texts();
   for (auto _ : state) {
-    const int read = QCoro::waitFor(viaSessions(all));
+    const int read = QCoro::waitFor(viaSessions(all, sealed));
     if (read != kMessages) state.SkipWithError("a text did not read back");
   }
 }
-BENCHMARK(BM_SessionSendReceive)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_SessionSendReceive, memory, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_SessionSendReceive, sealed_files, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BareEncryptDecrypt(benchmark::State& state) {
   const QStringList all = texts();
@@ -137,10 +163,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto session = reporter.times.find("BM_SessionSendReceive/iterations:3");
   const auto peer = reporter.times.find("BM_BareEncryptDecrypt/iterations:3");
-  if (session != reporter.times.end() && peer != reporter.times.end())
-    std::printf("ratio: session / bare encrypt-decrypt = %.2f\n", session->second / peer->second);
+  for (const char* side :
+       {"BM_SessionSendReceive/memory/iterations:3", "BM_SessionSendReceive/sealed_files/iterations:3"}) {
+    const auto session = reporter.times.find(side);
+    if (session != reporter.times.end() && peer != reporter.times.end())
+      std::printf("ratio: %s / bare encrypt-decrypt = %.2f\n", side, session->second / peer->second);
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -54,6 +54,8 @@ TARN_FEATURE(chat_message) {
           {QStringLiteral("app.chatloc.encrypted"),
            QStringLiteral("A place cannot be sent into an end-to-end encrypted room")},
           {QStringLiteral("app.chat_x.err_location_failed"), QStringLiteral("The place could not be sent")},
+          {QStringLiteral("app.chat_x.err_location_refused"), QStringLiteral("The server did not take this place")},
+          {QStringLiteral("app.chat_x.err_location_invalid"), QStringLiteral("This place is not valid")},
           {QStringLiteral("app.chat_collab.task_created"), QStringLiteral("{system} task {key} created")},
           {QStringLiteral("app.chat_collab.task_jira"), QStringLiteral("Jira")},
           {QStringLiteral("app.chat_collab.task_helpdesk"), QStringLiteral("Helpdesk")},

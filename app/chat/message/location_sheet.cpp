@@ -1,6 +1,7 @@
 #include "app/chat/message/location_sheet.h"
 
 #include "app/chat/model/chat_error.h"
+#include "app/chat/model/chat_error_keys.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_api.h"
 #include "app/chat/service/chat_room_state.h"
@@ -106,10 +107,7 @@ QCoro::Task<void> LocationSheetState::post(TypedPlace place, QString label) {
       sendRoomMessage(container(), room, std::move(request), QStringLiteral("the place"));
   const RoomSendOutcome sent = co_await std::move(sending);
   if (!alive) co_return;
-  if (!sent.message) {
-    const bool forbidden = sent.refusal && sent.refusal->kind == ChatErrorKind::forbidden;
-    emit toast(forbidden ? QStringLiteral("app.chat.err.forbidden") : QStringLiteral("app.chat_x.err_location_failed"));
-  }
+  if (!sent.message) emit toast(mediaFailureKey(sent.refusal.value_or(ChatError{}), FailedSendKind::location));
   busy_ = false;
   emit changed();
   if (!sent.message) co_return;

@@ -60,6 +60,36 @@ QString chatErrorKey(const ChatError& error) {
   return QStringLiteral("app.chat_ctl.failed");
 }
 
+QString mediaFailureKey(const ChatError& error, FailedSendKind kind) {
+  const QString key = chatErrorKey(error);
+  if (error.outdated) return key;
+  if (error.kind == ChatErrorKind::fileRefused && key == u"app.chat_extras.file_refused") {
+    switch (kind) {
+      case FailedSendKind::photo:
+        return QStringLiteral("app.chat_x.err_photo_refused");
+      case FailedSendKind::file:
+        return key;
+      case FailedSendKind::voice:
+        return QStringLiteral("app.chat_x.err_voice_refused");
+      case FailedSendKind::location:
+        return QStringLiteral("app.chat_x.err_location_refused");
+    }
+  }
+  if (error.kind == ChatErrorKind::generic && key == u"app.chat_ctl.failed") {
+    switch (kind) {
+      case FailedSendKind::photo:
+        return QStringLiteral("app.chat_x.err_photo_failed");
+      case FailedSendKind::file:
+        return QStringLiteral("app.chat_x.err_file_failed");
+      case FailedSendKind::voice:
+        return QStringLiteral("app.chat_x.err_voice_failed");
+      case FailedSendKind::location:
+        return QStringLiteral("app.chat_x.err_location_failed");
+    }
+  }
+  return key;
+}
+
 QString chatActionErrorKey(const ChatError& error) {
   // clang-format off
   static constexpr std::array<std::pair<const char16_t*, const char*>, 15> kActionKeys{{

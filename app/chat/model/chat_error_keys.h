@@ -9,6 +9,11 @@
 namespace tarn::chat {
 
 QString chatErrorKey(const ChatError& error);
+// What failed to go: a picture or video, a file, a voice message or a place.
+enum class FailedSendKind { photo, file, voice, location };
+// A failed send: chatErrorKey, except that a refused file or a plain failure without a known
+// code says what was being sent.
+QString mediaFailureKey(const ChatError& error, FailedSendKind kind);
 // A failed chat action: the action codes first, then chatErrorKey.
 QString chatActionErrorKey(const ChatError& error);
 // `english`: the texts' language tag is "en", "en-…" or "en_…" (isEnglishLocaleTag).

@@ -1,5 +1,6 @@
 #include "app/chat/model/reply_defaults.h"
 
+#include "app/chat/model/chat_room.h"
 #include "app/core/http/interceptors.h"
 #include "app/core/records/record_io.h"
 
@@ -41,6 +42,15 @@ void registerChatReplyDefaults() {
   defaults.status.fill = [](QJsonObject& o) {
     core::records::fillDefaults(
         o, UserStatusDefaults::forKind(types::WireEnum<StatusKindDto>::fromJson(o.value(QStringLiteral("kind")))));
+  };
+  // One entry the app cannot read is dropped rather than failing the whole room list.
+  defaults.roomReadable = [](const QJsonObject& o) {
+    try {
+      (void)ChatRoom::fromJson(o);
+      return true;
+    } catch (...) {
+      return false;
+    }
   };
   core::setChatReplyDefaults(defaults);
 }

@@ -986,11 +986,11 @@ QCoro::Task<void> ChatRoomScreen::runUpload(PendingUpload u) {
     sent = true;
   } catch (const ChatError& e) {
     if (!alive) co_return;
-    noticeKey_ = errorKeyOf(e);
+    noticeKey_ = mediaFailureKey(e, u.image ? FailedSendKind::photo : FailedSendKind::file);
   } catch (const std::exception& e) {
     if (!alive) co_return;
     qWarning().noquote() << "[chat room] attachment not sent:" << e.what();
-    noticeKey_ = QStringLiteral("app.chat.err.generic");
+    noticeKey_ = mediaFailureKey(ChatError{}, u.image ? FailedSendKind::photo : FailedSendKind::file);
   }
   if (!alive || s->disposed()) co_return;
   if (!sent) {
@@ -1159,7 +1159,7 @@ QCoro::Task<void> ChatRoomScreen::runVoiceUpload(VoiceClip clip) {
     co_await std::move(sending);
   } catch (const ChatError& e) {
     if (!alive) co_return;
-    noticeKey_ = errorKeyOf(e);
+    noticeKey_ = mediaFailureKey(e, FailedSendKind::voice);
   } catch (const std::exception& e) {
     if (!alive) co_return;
     qWarning().noquote() << "[chat room] voice message not sent:" << e.what();

@@ -54,12 +54,14 @@ QJsonValue dropNulls(const QJsonValue& value) {
 
 ChatSendRewriteInterceptor::ChatSendRewriteInterceptor(RoomCheck roomReadable)
     : roomReadable_(std::move(roomReadable)) {
+  if (!roomReadable_) roomReadable_ = isReadableRoomJson;
+}
+
+bool isReadableRoomJson(const QJsonObject& room) {
+  if (registeredDefaults().roomReadable) return registeredDefaults().roomReadable(room);
   // With no room record registered, any entry with an id counts as a room.
-  if (!roomReadable_)
-    roomReadable_ = [](const QJsonObject& room) {
-      return (!registeredDefaults().room.isRecord || isChatRoom(room)) && room.value(QStringLiteral("id")).isString() &&
-             !room.value(QStringLiteral("id")).toString().isEmpty();
-    };
+  return (!registeredDefaults().room.isRecord || isChatRoom(room)) && room.value(QStringLiteral("id")).isString() &&
+         !room.value(QStringLiteral("id")).toString().isEmpty();
 }
 
 QCoro::Task<RequestAction> ChatSendRewriteInterceptor::onRequest(RequestOptions options) {

@@ -48,12 +48,17 @@ struct ReplyDefaults {
 struct ChatReplyDefaults {
   ReplyDefaults room;
   ReplyDefaults status;
+  // Whether a room-list entry, its defaults filled in, reads as the chat library's room.
+  bool (*roomReadable)(const QJsonObject& room) = nullptr;
 };
 void setChatReplyDefaults(const ChatReplyDefaults& defaults);
 
 bool isChatSendPath(const QString& path);
 QJsonValue dropNulls(const QJsonValue& value);
 bool isChatRoom(const QJsonObject& o);
+// The room-list check the rewrite uses unless told another: the registered reading, else any
+// room record with an id.
+bool isReadableRoomJson(const QJsonObject& room);
 bool isStatus(const QJsonObject& o);
 void applyRoomDefaults(QJsonObject& room);
 void applyStatusDefaults(QJsonObject& status);

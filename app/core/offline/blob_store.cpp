@@ -388,7 +388,7 @@ QCoro::Task<void> EncryptionStateStore::putRecord(QString name, QJsonValue value
     auto lock = co_await std::move(lockTask);
     auto sealTask = sealBytesAsync(*material, BlobEntry::ofJson(value, {}).bytes);
     const QByteArray sealed = co_await std::move(sealTask);
-    if (writeFileAtomically(*dir + u'/' + name + QStringLiteral(".bin"), sealed)) ++writes_;
+    if (replaceFileKeepingSpare(*dir + u'/' + name + QStringLiteral(".bin"), sealed)) ++writes_;
   } catch (...) {
     platform::noteHandledFailure("core.offline", "the index was not written; the entries stay");
   }

@@ -228,6 +228,7 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
   EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).delivery, "failed");
   EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).attachmentName, "one.txt");
   EXPECT_EQ(screen->actionsFor(failedRow), (QStringList{"retry", "remove"}));
+  EXPECT_EQ(screen->noticeKey(), "app.chat_extras.file_refused");  // a refused file, not "not sent"
   const QString failedFile = screen->rows().at(screen->rowOf(failedRow)).attachmentId;
   ASSERT_TRUE(shown(QStringLiteral("convo-doc-chat-file-") + failedFile));
   EXPECT_EQ(textOf(QStringLiteral("convo-doc-meta-chat-file-") + failedFile).section(u' ', -1), "TXT");

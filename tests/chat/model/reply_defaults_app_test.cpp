@@ -2,6 +2,7 @@
 // from anyone.
 #include "app/core/http/interceptors.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -16,4 +17,27 @@ TEST(ChatReplyDefaultsInApp, RegisteredAtStartUp) {
       }).toObject();
   EXPECT_EQ(filled.keys(), (QStringList{"can_manage", "can_post", "id", "kind", "last_seq", "my_role", "room_type"}));
   EXPECT_TRUE(filled.value(QStringLiteral("can_manage")).toBool());
+}
+
+TEST(ChatReplyDefaultsInApp, ARoomListKeepsOnlyTheRoomsTheAppCanRead) {
+  const QJsonObject room = QJsonDocument::fromJson(R"({"activity_at":"2026-03-01T10:00:00Z","can_post":true,
+      "created_at":"2025-01-01T08:00:00.000Z","kind":"group","last_seq":40,"legal_hold":false,"member_count":3,
+      "my_last_read_seq":35,"my_muted":false,"my_role":"member","name":"Ops","unread":5,"version":7})")
+                               .object();
+  auto withId = [&](const char* id) {
+    QJsonObject o = room;
+    o.insert(QStringLiteral("id"), QString::fromLatin1(id));
+    return o;
+  };
+  QJsonObject badlyTyped = withId("r3");
+  badlyTyped.insert(QStringLiteral("unread"), QStringLiteral("many"));
+  const QJsonObject reply{{"items", QJsonArray{withId("r1"), room, badlyTyped, QJsonArray{1, 2}, 7, withId("r6")}},
+                          {"next_cursor", QJsonValue::Null}};
+  const QJsonObject kept =
+      tarn::core::rewriteChatReply(QStringLiteral("/api/v1/chat/rooms"), reply, tarn::core::isReadableRoomJson)
+          .toObject();
+  QStringList ids;
+  for (const QJsonValue& v : kept.value(QStringLiteral("items")).toArray())
+    ids.append(v.toObject().value(QStringLiteral("id")).toString());
+  EXPECT_EQ(ids, (QStringList{"r1", "r6"}));  // no id, a text count, an array and a number dropped
 }

@@ -79,6 +79,40 @@ TEST(ChatActionError, ByCodeElseByKind) {
   EXPECT_EQ(chatActionErrorKey(error(std::nullopt, ChatErrorKind::generic)), "app.chat_ctl.failed");
 }
 
+TEST(MediaFailure, TheSendSaysWhatFailedOnlyWhereNoCodeMatched) {
+  auto error = [](ChatErrorKind kind, std::optional<QString> code = std::nullopt, bool outdated = false) {
+    ChatError e;
+    e.kind = kind;
+    e.code = code;
+    e.outdated = outdated;
+    return e;
+  };
+  using K = FailedSendKind;
+  const struct {
+    ChatError error;
+    K kind;
+    const char* key;
+  } cases[] = {
+      {error(ChatErrorKind::fileRefused), K::photo, "app.chat_x.err_photo_refused"},
+      {error(ChatErrorKind::fileRefused), K::file, "app.chat_extras.file_refused"},
+      {error(ChatErrorKind::fileRefused), K::voice, "app.chat_x.err_voice_refused"},
+      {error(ChatErrorKind::fileRefused), K::location, "app.chat_x.err_location_refused"},
+      {error(ChatErrorKind::generic), K::photo, "app.chat_x.err_photo_failed"},
+      {error(ChatErrorKind::generic), K::file, "app.chat_x.err_file_failed"},
+      {error(ChatErrorKind::generic), K::voice, "app.chat_x.err_voice_failed"},
+      {error(ChatErrorKind::generic), K::location, "app.chat_x.err_location_failed"},
+      // A matched code wins over the send; other kinds keep their own key.
+      {error(ChatErrorKind::fileRefused, "VELK-CHAT-ATTACHMENT-TOO-LARGE"), K::photo, "app.chat_x.err_too_large"},
+      {error(ChatErrorKind::generic, "VELK-CHAT-MEDIA-INVALID"), K::voice, "app.chat_x.err_media_invalid"},
+      {error(ChatErrorKind::fileRefused, "velk-chat-attachment-too-large"), K::photo, "app.chat_x.err_photo_refused"},
+      {error(ChatErrorKind::busy), K::location, "app.chat.err.busy"},
+      {error(ChatErrorKind::forbidden), K::voice, "app.chat_x.err_forbidden"},
+      {error(ChatErrorKind::fileRefused, "VELK-CHAT-ROOM-ARCHIVED", true), K::photo, "app.pbxupdate.needed"},
+      {error(ChatErrorKind::generic, std::nullopt, true), K::file, "app.pbxupdate.needed"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mediaFailureKey(c.error, c.kind), c.key) << c.key;
+}
+
 ChatMessage message(const QString& id, qint64 seq, const QJsonObject& extra = {}) {
   QJsonObject o{{"id", id},
                 {"room_id", "r"},

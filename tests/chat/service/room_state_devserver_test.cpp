@@ -1,8 +1,8 @@
 // An open room against the stand-in server over the account's real client chain with its
 // offline layer: open, send and get the server's copy; the server goes away, messages typed
 // meanwhile show as "pending:" and wait in the outbox; back again, they reach the server in the
-// order written and the room shows each exactly once, also when it was opened again while away. Edits and deletes of
-// own messages too.
+// order written and the room shows each exactly once, also when it was opened again while away. An
+// upload whose connection drops goes up again once. Edits and deletes of own messages too.
 #include "app/auth/session_store.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/service/chat_media.h"
@@ -263,6 +263,64 @@ TEST_F(RoomOnServer, AttachmentsGoUpAsBytesComeBackWholeOrInRangesAndWaitWhileAw
     return !isPendingId(last.id) && last.attachment && last.attachment->fileName == "report.txt";
   }));
   EXPECT_EQ(runTask(service.downloadAttachment(room->messages().last().attachment->id)), file);
+  room->dispose();
+}
+
+// An upload whose connection drops before its answer: either the server never took it, or it
+// took it and the answer was lost. The HTTP stack itself sends a request again when its
+// connection closes; when those are cut off too, the upload waits in the outbox as a stand-in,
+// is sent again while the room polls, and ends as one message with the file's bytes.
+TEST_F(RoomOnServer, AnUploadCutOffByADroppedConnectionGoesUpAgainAndIsShownOnce) {
+  ChatRoomsService service(api);
+  auto room = open(QStringLiteral("room-ops"));
+  ASSERT_TRUE(waitUntil([&] { return room->loaded(); }));
+  struct Case {
+    const char* mode;
+    const char* fileName;
+  };
+  int uploads = server.state().value("chat.uploads").toInt();
+  for (const Case& c : {Case{"drop", "before.txt"}, Case{"drop_after", "after.txt"}}) {
+    SCOPED_TRACE(c.fileName);
+    const QString fileName = QString::fromLatin1(c.fileName);
+    const QString clientId = QStringLiteral("c-") + fileName;
+    QByteArray bytes;
+    for (int i = 0; i < 200'000; ++i) bytes.append(char((i * 7 + fileName.size()) % 253));
+    server.clearRequests();
+    server.addFault(QJsonObject{{"method", "POST"},
+                                {"path", "/api/v1/chat/rooms/room-ops/attachments"},
+                                {"mode", QString::fromLatin1(c.mode)},
+                                {"count", 6}});
+    const ChatMessage reply =
+        runTask(service.uploadFile(QStringLiteral("room-ops"), fileName, bytes, std::nullopt, clientId));
+    ASSERT_TRUE(reply.attachment);
+    EXPECT_EQ(reply.attachment->sizeBytes, bytes.size());
+    EXPECT_EQ(reply.id, QStringLiteral("pending:") + clientId);
+    room->upsertMessage(reply);
+    // The room's poll keeps the server answering, and each answer sends what waits.
+    ASSERT_TRUE(waitUntil([&] {
+      clock.advance(2s);
+      room->tick();
+      return offline->outbox()->entries().isEmpty();
+    }));
+    EXPECT_EQ(net.state(), NetState::online);
+    int posts = 0;
+    for (const QJsonValue& v : server.requests()) posts += v.toObject()["path"].toString().endsWith("/attachments");
+    EXPECT_EQ(posts, 7);  // six cut off, one answered
+    room->tick();
+    ASSERT_TRUE(waitUntil([&] {
+      const QList<ChatMessage> shown = room->visibleMessages();
+      return std::none_of(shown.begin(), shown.end(), [](const ChatMessage& m) { return isPendingId(m.id); }) &&
+             shown.last().attachment && shown.last().attachment->fileName == fileName;
+    }));
+    const auto named = [&](const ChatMessage& m) { return m.attachment && m.attachment->fileName == fileName; };
+    const QList<ChatMessage> shown = room->visibleMessages();
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), named), 1);
+    // The server holds it once: a repeat of a stored upload is known by its client id.
+    EXPECT_EQ(server.state().value("chat.uploads").toInt(), ++uploads);
+    const ChatMessagePage page = runTask(service.fetchMessages(QStringLiteral("room-ops")));
+    EXPECT_EQ(std::count_if(page.items.begin(), page.items.end(), named), 1);
+    EXPECT_EQ(runTask(service.downloadAttachment(shown.last().attachment->id)), bytes);
+  }
   room->dispose();
 }
 

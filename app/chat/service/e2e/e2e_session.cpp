@@ -215,14 +215,22 @@ QJsonObject E2eSession::stateRecord(const QByteArray& mls) const {
 
 QCoro::Task<bool> E2eSession::save() {
   auto self = shared_from_this();
+  QCoro::Task<bool> saving = saveWith(true);
+  co_return co_await std::move(saving);
+}
+
+QCoro::Task<bool> E2eSession::saveWith(bool full) {
+  auto self = shared_from_this();
   const qint64 number = ++saveRequests_;
-  auto body = [this, number]() -> QCoro::Task<bool> {
-    if (lastSaved_ >= number) co_return !saveError_;
+  auto body = [this, number, full]() -> QCoro::Task<bool> {
+    // A request is covered by a later run of its kind or a full one.
+    if ((full ? lastFullSaved_ : lastSaved_) >= number) co_return !saveError_;
     const qint64 covered = saveRequests_;
     try {
-      QCoro::Task<void> writing = saveBody();
+      QCoro::Task<void> writing = saveBody(full);
       co_await std::move(writing);
       lastSaved_ = covered;
+      if (full) lastFullSaved_ = covered;
       setSaveError(std::nullopt);
       co_return true;
     } catch (...) {
@@ -248,18 +256,34 @@ void E2eSession::saveSoon() {
   });
 }
 
-QCoro::Task<void> E2eSession::saveBody() {
+QCoro::Task<void> E2eSession::saveBody(bool full) {
   if (!device_) co_return;
-  const QSet<QString> dirty = dirtyRooms_;
-  // The plaintexts first: a device state is never ahead of the texts it encrypted.
-  for (const QString& room : dirty) {
+  QSet<QString> rooms = dirtyRooms_;
+  if (full) rooms.unite(renamedRooms_);
+  // The plaintexts first: a device state is never ahead of the texts it encrypted or read.
+  for (const QString& room : rooms) {
     QMap<QString, QString>* cache = loadedCache(room);
     if (!cache) continue;
     QList<QString>& order = cacheOrder_[room];
     while (cache->size() > kE2eCacheLimit && !order.isEmpty()) cache->remove(order.takeFirst());
-    QCoro::Task<void> writing = store_->savePlaintexts(room, *cache);
-    co_await std::move(writing);
-    dirtyRooms_.remove(room);
+    // What changes while the write runs is written by the next save.
+    const bool wasDirty = dirtyRooms_.remove(room);
+    const bool wasRenamed = renamedRooms_.remove(room);
+    const QSet<QString> named = namedOwn_.take(room);
+    try {
+      QCoro::Task<void> writing = store_->savePlaintexts(room, *cache);
+      co_await std::move(writing);
+    } catch (...) {
+      if (wasDirty) dirtyRooms_.insert(room);
+      if (wasRenamed) renamedRooms_.insert(room);
+      namedOwn_[room].unite(named);
+      throw;
+    }
+    // Their named copies are on disk now: the digest entries go with this device state.
+    if (!named.isEmpty()) {
+      QMap<QString, QString>& own = ownTexts_[room];
+      for (const QString& digest : named) own.remove(digest);
+    }
   }
   QCoro::Task<QByteArray> exporting = device_->exportState();
   const QByteArray mls = co_await std::move(exporting);
@@ -404,8 +428,13 @@ QCoro::Task<std::optional<QString>> E2eSession::encryptText(QString roomId, QStr
     // little; it moves to the cache once the message is named.
     QMap<QString, QString>& own = ownTexts_[roomId];
     own.insert(ciphertextKey(ciphertext), text);
-    while (own.size() > kOwnTextLimit) own.erase(own.begin());
-    QCoro::Task<bool> saving = save();
+    while (own.size() > kOwnTextLimit) {
+      // A named text dropped here must reach the disk through its room's cache first.
+      if (namedOwn_[roomId].remove(own.firstKey())) dirtyRooms_.insert(roomId);
+      own.erase(own.begin());
+    }
+    // The room's cache is written too once enough named texts wait in the device state.
+    QCoro::Task<bool> saving = saveWith(namedOwn_.value(roomId).size() >= kOwnTextLimit / 4);
     if (!co_await std::move(saving)) {
       // The device moved on without its state on disk: nothing goes out that a restart could
       // encrypt again under the same key.
@@ -422,17 +451,29 @@ QCoro::Task<void> E2eSession::rememberPlaintext(QString roomId, QString messageI
   auto self = shared_from_this();
   QCoro::Task<QMap<QString, QString>*> loading = cacheFor(roomId);
   QMap<QString, QString>* cache = co_await std::move(loading);
-  QMap<QString, QString>& own = ownTexts_[roomId];
+  // The digest entry stays until the cache holding the named text is written (saveBody).
+  const QMap<QString, QString>& own = ownTexts_[roomId];
+  QSet<QString>& named = namedOwn_[roomId];
+  std::optional<QString> digest;
   for (auto it = own.begin(); it != own.end(); ++it) {
-    if (*it == text) {
-      own.erase(it);
+    if (*it == text && !named.contains(it.key())) {
+      digest = it.key();
       break;
     }
   }
-  if (cache->contains(messageId) && cache->value(messageId) == text) co_return;
+  if (digest) named.insert(*digest);
+  if (cache->contains(messageId) && cache->value(messageId) == text) {
+    if (digest) renamedRooms_.insert(roomId);
+    saveSoon();
+    co_return;
+  }
   cache->insert(messageId, text);
   cacheOrder_[roomId].append(messageId);
-  dirtyRooms_.insert(roomId);
+  // A text this device holds nowhere else is written before the next device state.
+  if (digest)
+    renamedRooms_.insert(roomId);
+  else
+    dirtyRooms_.insert(roomId);
   saveSoon();
 }
 

@@ -12,7 +12,9 @@
 // - An encrypted text is kept under its ciphertext's digest with the device state at once, and
 //   moved to the room's cache under the message id when the send road names it; a copy of the
 //   server's that reaches the list by another road (outbox replay, a later page) is still
-//   readable from the digest.
+//   readable from the digest. The digest entry stays with the device state until the room's
+//   cache holding the named text is written, so a send writes only the device state (and texts
+//   read since the last write), not the whole room cache each time.
 // - Enabling a room adds every other keyed device with one commit, so all get one Welcome.
 // - Membership syncs of one room run one at a time and re-read the group first, so two runs
 //   never commit on the same epoch.
@@ -149,7 +151,9 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
              E2eLibrary library);
   QCoro::Task<void> runRestore();
   QCoro::Task<MlsDevice> runEnsure();
-  QCoro::Task<void> saveBody();
+  // full: also the room caches that only gained named own texts (still kept under their digest).
+  QCoro::Task<bool> saveWith(bool full);
+  QCoro::Task<void> saveBody(bool full);
   void saveSoon();
   QCoro::Task<std::optional<QString>> decryptOnce(QString roomId, QString ciphertextBase64, QString messageId,
                                                   std::optional<QString> senderUserId);
@@ -181,7 +185,9 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   QHash<QString, QMap<QString, QString>> caches_;
   QHash<QString, QList<QString>> cacheOrder_;        // insertion order, for trimming
   QHash<QString, QMap<QString, QString>> ownTexts_;  // sent, not yet named: digest to text
-  QSet<QString> dirtyRooms_;
+  QSet<QString> dirtyRooms_;                         // texts read here: written before any device state
+  QSet<QString> renamedRooms_;                       // only named own texts: may wait for a full save
+  QHash<QString, QSet<QString>> namedOwn_;           // room: digests of own texts named in the cache
   std::map<QString, platform::Promise<std::optional<QString>>> decrypting_;  // room + message id
   std::map<int, std::function<void(const QString&)>> keyListeners_;
   int nextKeyListener_ = 0;
@@ -202,6 +208,7 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   std::map<QString, std::unique_ptr<platform::SerialQueue>> roomQueues_;
   qint64 saveRequests_ = 0;
   qint64 lastSaved_ = 0;
+  qint64 lastFullSaved_ = 0;
   std::optional<QString> saveError_;
   bool saveSoonArmed_ = false;
   std::optional<qint64> lastDeviceAttempt_;

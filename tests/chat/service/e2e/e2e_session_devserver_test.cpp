@@ -140,6 +140,30 @@ class FlakyStore final : public E2eStateStore {
   MemoryE2eStateStore inner_;
 };
 
+// A store that counts the writes of room texts; copy() is what a crash at this moment leaves.
+class CountingStore final : public E2eStateStore {
+ public:
+  int textWrites = 0;
+  QCoro::Task<std::optional<QJsonObject>> loadState() override { return inner_->loadState(); }
+  QCoro::Task<void> saveState(QJsonObject state) override { return inner_->saveState(std::move(state)); }
+  QCoro::Task<QMap<QString, QString>> loadPlaintexts(QString roomId) override {
+    return inner_->loadPlaintexts(std::move(roomId));
+  }
+  QCoro::Task<void> savePlaintexts(QString roomId, QMap<QString, QString> texts) override {
+    ++textWrites;
+    return inner_->savePlaintexts(std::move(roomId), std::move(texts));
+  }
+  std::shared_ptr<E2eStateStore> copy(const QString& roomId) {
+    auto out = std::make_shared<MemoryE2eStateStore>();
+    if (const std::optional<QJsonObject> state = runTask(inner_->loadState())) runTask(out->saveState(*state));
+    runTask(out->savePlaintexts(roomId, runTask(inner_->loadPlaintexts(roomId))));
+    return out;
+  }
+
+ private:
+  std::shared_ptr<MemoryE2eStateStore> inner_ = std::make_shared<MemoryE2eStateStore>();
+};
+
 struct Installation {
   std::shared_ptr<E2eStateStore> e2e = std::make_shared<MemoryE2eStateStore>();
   std::shared_ptr<core::MemoryKeyStore> keys = std::make_shared<core::MemoryKeyStore>();
@@ -499,6 +523,33 @@ TEST_F(EncryptedRoom, AnOwnMessageThatReachedTheServerUnnamedStillReads) {
   demo.reset();
   demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   EXPECT_EQ(demo->readAll(), (QStringList{"sent while away"}));
+}
+
+// A burst of sends writes the device state each time but the room's texts only now and then;
+// a crash before the next write still leaves every own text readable.
+TEST_F(EncryptedRoom, ABurstOfSendsWritesTheRoomsTextsNowAndThenAndACrashLosesNone) {
+  auto counting = std::make_shared<CountingStore>();
+  Installation phone{counting, demoPhone.keys};
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), phone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->drainInbox());
+  runTask(demo->openRoom().loadDetail());
+  ASSERT_EQ(demo->room->e2eEnabled(), true);
+  QStringList sent;
+  const int before = counting->textWrites;
+  for (int i = 0; i < 60; ++i) {
+    sent.append(QStringLiteral("burst %1").arg(i));
+    ASSERT_NO_FATAL_FAILURE(demo->send(sent.last()));
+  }
+  EXPECT_LT(counting->textWrites - before, 15);  // one each would be 60
+
+  Installation crashed{counting->copy(kRoom), demoPhone.keys};
+  demo.reset();
+  auto again = start(QStringLiteral("demo"), QStringLiteral("dev-a"), crashed);
+  const QStringList newest = sent.mid(sent.size() - 50);  // a room opens on its newest page of 50
+  EXPECT_EQ(again->readAll(), newest);
+  EXPECT_EQ(ann->readAll(), newest);
 }
 
 TEST_F(EncryptedRoom, AStoredStateIsTakenOnlyForThisDeviceAndOnlyWhatReads) {
