@@ -111,11 +111,17 @@ B.Popup {
             asynchronous: true
             source: sheet.media.selectedIsVideo ? "" : sheet.media.selectedUrl
         }
-        Loader {
+        TarnPartSlot {
             id: trimLoader
             anchors.fill: parent
+            fillsWidth: true
+            fillsHeight: true
             active: sheet.editorUrl !== ""
-            sourceComponent: TrimEditor {
+            sourceComponent: trimEditor
+        }
+        Component {
+            id: trimEditor
+            TrimEditor {
                 readonly property int item: sheet.media.selected
                 file: sheet.editorUrl
                 initialStart: sheet.media.items[item] ? sheet.media.items[item].trimStart : 0
