@@ -413,17 +413,20 @@ namespace {
 
 // A video picked for a room (beside a picture): its tile shows a poster, its page the trim
 // editor with the strip of its pictures; the end handle is dragged by pointer, the start moved
-// by keyboard, Space plays inside the part; a part still too large keeps Send off; Send cuts
-// the part into an MP4 under the video's name, and that file (about the chosen length) goes.
+// by keyboard, Space plays inside the part; while the part is still too large for the server
+// the line says so and Send is off; Send cuts the part into an MP4 under the video's name, and
+// that file (about the chosen length, with its sound) goes.
 TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsPartIsSent) {
   shotPrefix = QStringLiteral("chatmedia");
+  const QByteArray clip = tarn::chat::test::webmClip(60, true);  // four seconds
+  ASSERT_FALSE(clip.isEmpty());
+  // The server takes videos of up to three quarters of this one.
+  server.setState(QJsonObject{{"chat.max_video_bytes", clip.size() * 3 / 4}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
   ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
   ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
   QTemporaryDir dir;
-  const QByteArray clip = tarn::chat::test::webmClip(60, true);  // four seconds
-  ASSERT_FALSE(clip.isEmpty());
   const QString video = dir.filePath(QStringLiteral("Harbour.webm"));
   const QString picture = dir.filePath(QStringLiteral("quay.png"));
   for (const auto& [path, bytes] : {std::pair{video, clip}, std::pair{picture, tarn::chat::test::pngPicture(320, 200)}}) {
@@ -451,8 +454,11 @@ TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsP
   ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(waitUntil([&] { return editor->frames().size() == 8; }));
   EXPECT_TRUE(shown(QStringLiteral("chat-media-video")));
-  EXPECT_TRUE(textOf(QStringLiteral("chat-media-trim-summary")).startsWith("0:04 · about ")) <<
-      textOf(QStringLiteral("chat-media-trim-summary")).toStdString();
+  // The whole video is too large: the line says how long a part fits, Send is off.
+  EXPECT_TRUE(editor->tooLarge());
+  EXPECT_EQ(textOf(QStringLiteral("chat-media-trim-summary")).toStdString(),
+            "Still too large to send. Shorten it to 0:03 or less.");
+  EXPECT_FALSE(item(QStringLiteral("chat-media-send"))->isEnabled());
   EXPECT_TRUE(media->items().at(1).toMap().value("trimTotal").toDouble() > 3'800'000);
   screenshots(QStringLiteral("trim-editor"));
 
@@ -471,6 +477,10 @@ TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsP
   QTest::mouseRelease(window, Qt::LeftButton, {}, p);
   ASSERT_TRUE(waitUntil([&] { return std::abs(editor->end() - editor->total() / 2) < 150'000; }))
       << editor->end();
+  EXPECT_FALSE(editor->tooLarge());
+  EXPECT_TRUE(textOf(QStringLiteral("chat-media-trim-summary")).startsWith("0:02 · about "))
+      << textOf(QStringLiteral("chat-media-trim-summary")).toStdString();
+  EXPECT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-media-send"))->isEnabled(); }));
   // By keyboard: the start handle ten steps (Shift) to the right, one back.
   ASSERT_TRUE(tabTo(QStringLiteral("chat-media-trim-start"), 30));
   key(Qt::Key_Right, Qt::ShiftModifier);
@@ -487,16 +497,6 @@ TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsP
   ASSERT_TRUE(waitUntil([&] { return !editor->playing(); }, std::chrono::seconds(8)));
   EXPECT_LT(std::abs(editor->position() - editor->start()), 400'000.0);
   screenshots(QStringLiteral("trim-chosen"));
-
-  // Too large for the server even when cut: Send stays off until the part is short enough.
-  editor->setLimitBytes(clip.size() / 10);
-  editor->moveEnd(editor->end());
-  EXPECT_TRUE(editor->tooLarge());
-  EXPECT_TRUE(textOf(QStringLiteral("chat-media-trim-summary")).startsWith("Still too large"));
-  editor->setLimitBytes(100'000'000);
-  editor->moveEnd(editor->end());
-  EXPECT_FALSE(editor->tooLarge());
-  EXPECT_TRUE(item(QStringLiteral("chat-media-send"))->isEnabled());
 
   const QString attachments = QStringLiteral("/api/v1/chat/rooms/room-ops/attachments");
   server.clearRequests();
