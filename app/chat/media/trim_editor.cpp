@@ -16,7 +16,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 
-
 #include <algorithm>
 
 namespace tarn::chat::media {
@@ -197,7 +196,9 @@ QCoro::Task<void> MediaSendTools::runPoster(QUrl file) {
   emit changed();
 }
 
-bool MediaSendTools::tooLarge(const QVariantList& items) { return anyTrimTooLarge(items, videoLimitBytes(container())); }
+bool MediaSendTools::tooLarge(const QVariantList& items) {
+  return anyTrimTooLarge(items, videoLimitBytes(container()));
+}
 
 void MediaSendTools::send(const QVariantList& items) {
   if (busy_) return;
@@ -229,8 +230,10 @@ QCoro::Task<void> MediaSendTools::runSend(QVariantList items) {
     const QString target = folder + u'/' + core::sanitizeFileName(trimmedVideoName(url.fileName()));
     std::optional<QString> cut = co_await trimVideo(url.toLocalFile(), target, range->start / 1000, range->end / 1000);
     if (!alive) co_return;
-    if (cut) files.append(QUrl::fromLocalFile(*cut));
-    else cutFailed = true;
+    if (cut)
+      files.append(QUrl::fromLocalFile(*cut));
+    else
+      cutFailed = true;
   }
   busy_ = false;
   emit changed();

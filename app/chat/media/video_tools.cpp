@@ -74,8 +74,12 @@ class GstRun : public QObject {
     auto* hold = static_cast<BusHold*>(data);
     int kind = 0;
     switch (GST_MESSAGE_TYPE(message)) {
-      case GST_MESSAGE_ASYNC_DONE: kind = kPrerolled; break;
-      case GST_MESSAGE_EOS: kind = kEnded; break;
+      case GST_MESSAGE_ASYNC_DONE:
+        kind = kPrerolled;
+        break;
+      case GST_MESSAGE_EOS:
+        kind = kEnded;
+        break;
       case GST_MESSAGE_ERROR: {
         GError* error = nullptr;
         gst_message_parse_error(message, &error, nullptr);
@@ -84,7 +88,8 @@ class GstRun : public QObject {
         kind = kFailed;
         break;
       }
-      default: break;
+      default:
+        break;
     }
     gst_message_unref(message);
     if (kind) {

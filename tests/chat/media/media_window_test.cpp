@@ -429,7 +429,8 @@ TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsP
   QTemporaryDir dir;
   const QString video = dir.filePath(QStringLiteral("Harbour.webm"));
   const QString picture = dir.filePath(QStringLiteral("quay.png"));
-  for (const auto& [path, bytes] : {std::pair{video, clip}, std::pair{picture, tarn::chat::test::pngPicture(320, 200)}}) {
+  for (const auto& [path, bytes] :
+       {std::pair{video, clip}, std::pair{picture, tarn::chat::test::pngPicture(320, 200)}}) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
@@ -445,8 +446,8 @@ TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsP
   ASSERT_TRUE(shown(QStringLiteral("chat-media-item-1")));
   auto* tools = sheet->findChild<tarn::chat::media::MediaSendTools*>();
   ASSERT_NE(tools, nullptr);
-  ASSERT_TRUE(waitUntil(
-      [&] { return !tools->posters().value(QUrl::fromLocalFile(video).toString()).toString().isEmpty(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return !tools->posters().value(QUrl::fromLocalFile(video).toString()).toString().isEmpty(); }));
 
   click(QStringLiteral("chat-media-item-1"));
   ASSERT_TRUE(shown(QStringLiteral("chat-media-trim-bar")));
@@ -475,8 +476,7 @@ TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsP
     tarn::test::spin(std::chrono::milliseconds(16));
   }
   QTest::mouseRelease(window, Qt::LeftButton, {}, p);
-  ASSERT_TRUE(waitUntil([&] { return std::abs(editor->end() - editor->total() / 2) < 150'000; }))
-      << editor->end();
+  ASSERT_TRUE(waitUntil([&] { return std::abs(editor->end() - editor->total() / 2) < 150'000; })) << editor->end();
   EXPECT_FALSE(editor->tooLarge());
   EXPECT_TRUE(textOf(QStringLiteral("chat-media-trim-summary")).startsWith("0:02 · about "))
       << textOf(QStringLiteral("chat-media-trim-summary")).toStdString();

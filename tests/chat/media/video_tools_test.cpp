@@ -2,8 +2,8 @@
 // trim bar and the tile's poster, the cut of a part into an MP4 (with and without sound), the
 // trim editor's range, playback inside it and its line, and the send step that cuts only
 // trimmed videos and sends nothing when one cannot be cut.
-#include "app/chat/media/trim_editor.h"
 #include "app/chat/media/video_tools.h"
+#include "app/chat/media/trim_editor.h"
 #include "app/chat/model/chat_limits_provider.h"
 #include "app/platform/state/provider.h"
 #include "tests/chat/media/media_fixtures.h"
@@ -94,8 +94,8 @@ TEST_F(PickedVideos, ACutIsAnMp4OfThePartWithItsSound) {
                         Case{"sound to the end", true, 2500, 4000}}) {
     SCOPED_TRACE(c.name);
     const QString target = dir.filePath(QStringLiteral("cut-%1.mp4").arg(c.startMs));
-    const std::optional<QString> cut = runTask(trimVideo(c.sound ? sounding : silent, target, c.startMs, c.endMs),
-                                               std::chrono::seconds(60));
+    const std::optional<QString> cut =
+        runTask(trimVideo(c.sound ? sounding : silent, target, c.startMs, c.endMs), std::chrono::seconds(60));
     ASSERT_TRUE(cut.has_value());
     EXPECT_EQ(*cut, target);
     const tarn::chat::test::ClipFacts facts = tarn::chat::test::clipFacts(target);
@@ -119,8 +119,9 @@ TEST_F(PickedVideos, TheEditorReportsTheWholeVideoThenClampedMovesAndPlaysOnlyIn
   TrimEditorState editor;
   editor.setContainer(&container);
   QList<QList<double>> chosen;
-  QObject::connect(&editor, &TrimEditorState::rangeChosen,
-                   [&](double start, double end, double total) { chosen.append({start, end, total}); });
+  QObject::connect(&editor, &TrimEditorState::rangeChosen, [&](double start, double end, double total) {
+    chosen.append({start, end, total});
+  });
   editor.load(QUrl::fromLocalFile(silent));
   ASSERT_TRUE(waitUntil([&] { return editor.state() != u"loading" && editor.frames().size() == 8; }));
   ASSERT_EQ(editor.state(), QStringLiteral("ready"));

@@ -33,7 +33,7 @@ B.Popup {
     property string captionText: ""
     // The video shown, for its trim editor ("" for a picture); a string so that other changes
     // of the pick leave the editor as it is.
-    readonly property string editorUrl: sheet.media.selectedIsVideo ? sheet.media.selectedUrl.toString() : ""
+    readonly property string editorUrl: sheet.media.selectedIsVideo ? String(sheet.media.selectedUrl) : ""
     onEditorUrlChanged: { trimLoader.active = false; trimLoader.active = Qt.binding(() => sheet.editorUrl !== "") }
     readonly property bool trimTooLarge: tools.tooLarge(sheet.media.items)
     MediaSendTools {
