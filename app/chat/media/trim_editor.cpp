@@ -4,7 +4,6 @@
 #include "app/chat/media/video_tools.h"
 #include "app/chat/message/message_text.h"
 #include "app/chat/model/chat_limits_provider.h"
-#include "app/chat/room/media_send.h"
 #include "app/core/l10n/localizer.h"
 #include "app/core/support/file_name.h"
 #include "app/platform/async/detach.h"

@@ -211,8 +211,8 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
   click(QStringLiteral("row-team-room-ops"));
   click(QStringLiteral("chat-room-details"));
   ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
-  // Tall enough for the webhook form below the members and their invite row.
-  window->resize(1440, 1300);
+  // Tall enough for the webhook form below the settings, the members and their invite row.
+  window->resize(1440, 1640);
   ASSERT_TRUE(shown(QStringLiteral("chat-manage-member-u-ann")));
   EXPECT_EQ(textOf(QStringLiteral("chat-member-role-u-ann")), "Member");
   click(QStringLiteral("chat-settings-role-u-ann"));
