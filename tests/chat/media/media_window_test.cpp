@@ -51,6 +51,12 @@ class MediaWindow : public tarn::test::SignInWindowTest {
     }
     return tarn::test::runTask(service->uploadAttachment(kRoom, u));
   }
+  int requestsTo(const QString& path) {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      n += v.toObject()["method"].toString() == "POST" && v.toObject()["path"].toString() == path;
+    return n;
+  }
   void announce() {
     auto local =
         std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(container().read(tarn::chat::chatEventFeedProvider));
@@ -414,8 +420,9 @@ namespace {
 // A video picked for a room (beside a picture): its tile shows a poster, its page the trim
 // editor with the strip of its pictures; the end handle is dragged by pointer, the start moved
 // by keyboard, Space plays inside the part; while the part is still too large for the server
-// the line says so and Send is off; Send cuts the part into an MP4 under the video's name, and
-// that file (about the chosen length, with its sound) goes.
+// the line says so and Send is off; a video that cannot be cut keeps the sheet open with a toast
+// and sends nothing; Send cuts the part into an MP4 under the video's name, and that file (about
+// the chosen length, with its sound) goes.
 TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsPartIsSent) {
   shotPrefix = QStringLiteral("chatmedia");
   const QByteArray clip = tarn::chat::test::webmClip(60, true);  // four seconds
@@ -500,6 +507,18 @@ TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsP
 
   const QString attachments = QStringLiteral("/api/v1/chat/rooms/room-ops/attachments");
   server.clearRequests();
+  // The video can no longer be read when Send cuts it: the sheet stays, says so, sends nothing.
+  const QString away = dir.filePath(QStringLiteral("away.webm"));
+  ASSERT_TRUE(QFile::rename(video, away));
+  click(QStringLiteral("chat-media-send"));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "The video could not be trimmed."; },
+                std::chrono::seconds(15)));
+  EXPECT_TRUE(shown(QStringLiteral("chat-media-strip")));
+  EXPECT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-media-send"))->isEnabled(); }));
+  EXPECT_EQ(requestsTo(attachments), 0);
+  ASSERT_TRUE(QFile::rename(away, video));
+
   click(QStringLiteral("chat-media-send"));
   ASSERT_TRUE(gone(QStringLiteral("chat-media-strip")));
   QStringList names;
