@@ -22,6 +22,10 @@
 //   POST /api/v1/chat/attachments/:id/drive       a member's copy into Drive -> {id, link, name};
 //        no Drive (state "google.status") 409 "VELK-INT-GOOGLE-NOT-CONNECTED"; counted in
 //        state "chat.drive_saves"
+//   GET  /api/v1/chat/limits                      the media limits {e2e_enabled, live_location,
+//        max_video_bytes, max_video_mb, video_note_max_bytes, video_note_max_mb,
+//        video_note_max_seconds}; state "chat.max_video_bytes" sets the largest video
+//        (default 100,000,000)
 #include "devserver/dev_server.h"
 #include "devserver/handlers/chat_store.h"
 
@@ -193,6 +197,16 @@ const ModuleRegistry::Add kChatMedia([](DevServer& server) {
           return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
         return shared(*data, *room, r, userOf(r));
       });
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/limits"), [s](const Request&) {
+    const qint64 video = s->state().value(QStringLiteral("chat.max_video_bytes"), 100'000'000).toLongLong();
+    return Reply::json(QJsonObject{{QStringLiteral("e2e_enabled"), true},
+                                   {QStringLiteral("live_location"), true},
+                                   {QStringLiteral("max_video_bytes"), video},
+                                   {QStringLiteral("max_video_mb"), video / 1'000'000},
+                                   {QStringLiteral("video_note_max_bytes"), 20'000'000},
+                                   {QStringLiteral("video_note_max_mb"), 20},
+                                   {QStringLiteral("video_note_max_seconds"), 60}});
+  });
   server.addHandler(
       QStringLiteral("GET"), QStringLiteral("/api/v1/voice-notes/transcripts/available"), [s](const Request&) {
         return Reply::json(QJsonObject{

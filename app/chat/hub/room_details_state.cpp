@@ -11,6 +11,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QLocale>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
@@ -52,6 +53,43 @@ std::optional<WebhookReveal> webhookRevealOf(const QJsonObject& reply, const QSt
   const QString secret = reply.value(QStringLiteral("secret")).toString();
   if (!secret.isEmpty()) return WebhookReveal{name, false, secret};
   return std::nullopt;
+}
+
+namespace {
+
+QVariantMap textWord(const QString& key, const QVariantMap& args = {}) {
+  return {{QStringLiteral("key"), key}, {QStringLiteral("args"), args}};
+}
+QVariantMap plainWord(const QString& text) { return {{QStringLiteral("text"), text}}; }
+QString whenText(const ChatTime& t) { return QLocale().toString(t.dateTime().toLocalTime(), QLocale::ShortFormat); }
+
+}  // namespace
+
+QVariantList webhookDetails(const ChatWebhook& w) {
+  QVariantList parts;
+  auto part = [&parts](QVariantList words) {
+    if (!words.isEmpty()) parts.append(QVariant(words));
+  };
+  if (w.direction == u"incoming") {
+    const QString hint = w.addressHint.value_or(QString());
+    if (!hint.isEmpty()) part({plainWord(QStringLiteral("…/") + hint + QStringLiteral("…"))});
+    part({textWord(QStringLiteral("app.chat_rich.rate"), {{QStringLiteral("count"), w.ratePerMin}})});
+    if (w.lastUsedAt)
+      part({textWord(QStringLiteral("app.chat_rich.last_used"), {{QStringLiteral("when"), whenText(*w.lastUsedAt)}})});
+    else
+      part({textWord(QStringLiteral("app.chat_rich.never_used"))});
+    return parts;
+  }
+  if (w.url && !w.url->isEmpty()) part({plainWord(*w.url)});
+  if (!w.lastStatus) {
+    part({textWord(QStringLiteral("app.chat_rich.never_delivered"))});
+    return parts;
+  }
+  QVariantList words{textWord(QStringLiteral("app.chat_rich.status_") + *w.lastStatus)};
+  if (w.lastDeliveryAt) words.append(plainWord(whenText(*w.lastDeliveryAt)));
+  if (w.lastError && !w.lastError->isEmpty()) words.append(plainWord(*w.lastError));
+  part(words);
+  return parts;
 }
 
 std::optional<QJsonObject> newWebhookBody(bool incoming, const QString& name, const QString& url,
@@ -120,7 +158,8 @@ RoomDetailsState::RoomDetailsState(QObject* parent)
           std::vector<platform::ListRole<WebhookRow>>{platform::listRole("webhookId", &WebhookRow::id),
                                                       platform::listRole("name", &WebhookRow::name),
                                                       platform::listRole("direction", &WebhookRow::direction),
-                                                      platform::listRole("enabled", &WebhookRow::enabled)})),
+                                                      platform::listRole("enabled", &WebhookRow::enabled),
+                                                      platform::listRole("details", &WebhookRow::details)})),
       requests_(std::make_unique<platform::KeyedListModel<JoinRequestRow>>(
           [](const JoinRequestRow& r) { return r.userId; },
           std::vector<platform::ListRole<JoinRequestRow>>{platform::listRole("userId", &JoinRequestRow::userId),
@@ -195,7 +234,7 @@ void RoomDetailsState::rebuild() {
     members_->setItems(detail_ ? memberRows(*detail_, myId_, settingsPermission_) : QList<MemberRow>());
     requests_->setItems(requestRows_);
     QList<WebhookRow> hooks;
-    for (const ChatWebhook& w : hooks_) hooks.append({w.id, w.name, w.direction, w.enabled});
+    for (const ChatWebhook& w : hooks_) hooks.append({w.id, w.name, w.direction, w.enabled, webhookDetails(w)});
     webhooks_->setItems(hooks);
   } catch (const platform::ListModelError&) {
     // A repeated id from the server: the lists stay as they were.

@@ -52,8 +52,14 @@ struct WebhookRow {
   QString name;
   QString direction;
   bool enabled = false;
+  QVariantList details;  // webhookDetails
   bool operator==(const WebhookRow&) const = default;
 };
+// The details line of a webhook as parts (shown joined by " · ", empty parts left out), each a
+// list of words (joined by spaces): {key, args} for a text, {text} as it stands. Incoming: the
+// address hint as "…/<hint>…", the rate, when it was last used; outgoing: the address, then the
+// last delivery's status, time and error (or that nothing was delivered yet).
+QVariantList webhookDetails(const ChatWebhook& w);
 
 struct JoinRequestRow {
   QString userId;

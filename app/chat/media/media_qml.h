@@ -7,6 +7,7 @@
 #include "app/chat/media/media_viewer.h"
 #include "app/chat/media/shared_media.h"
 #include "app/chat/media/transcript.h"
+#include "app/chat/media/trim_editor.h"
 #include "app/chat/media/voice_hold.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -34,6 +35,20 @@ class TranscriptViewStateQml : public TranscriptViewState {
   QML_NAMED_ELEMENT(TranscriptViewState)
  public:
   explicit TranscriptViewStateQml(QObject* parent = nullptr) : TranscriptViewState(parent) {}
+};
+
+class TrimEditorStateQml : public TrimEditorState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(TrimEditorState)
+ public:
+  explicit TrimEditorStateQml(QObject* parent = nullptr) : TrimEditorState(parent) {}
+};
+
+class MediaSendToolsQml : public MediaSendTools {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(MediaSendTools)
+ public:
+  explicit MediaSendToolsQml(QObject* parent = nullptr) : MediaSendTools(parent) {}
 };
 
 class SharedMediaStateQml : public SharedMediaState {

@@ -26,12 +26,16 @@ QVariantList MediaSendState::items() const {
                            {QStringLiteral("removeKey"), QStringLiteral("chat-media-remove-%1").arg(i)},
                            {QStringLiteral("name"), urls_.at(i).fileName()},
                            {QStringLiteral("url"), urls_.at(i)},
-                           {QStringLiteral("video"), isVideoFileName(urls_.at(i).fileName())}});
+                           {QStringLiteral("video"), isVideoFileName(urls_.at(i).fileName())},
+                           {QStringLiteral("trimStart"), double(trims_.at(i).start)},
+                           {QStringLiteral("trimEnd"), double(trims_.at(i).end)},
+                           {QStringLiteral("trimTotal"), double(trims_.at(i).total)}});
   return out;
 }
 
 void MediaSendState::begin(const QList<QUrl>& urls) {
   urls_.clear();
+  trims_.clear();
   selected_ = 0;
   add(urls);
 }
@@ -43,6 +47,7 @@ void MediaSendState::add(const QList<QUrl>& urls) {
   if (fresh.isEmpty()) return;
   selected_ = int(urls_.size());
   urls_.append(fresh);
+  trims_.resize(urls_.size());
   emit changed();
 }
 
@@ -56,11 +61,22 @@ void MediaSendState::remove(int index) {
   if (index < 0 || index >= urls_.size()) return;
   selected_ = selectionAfterRemove(int(urls_.size()), selected_, index);
   urls_.removeAt(index);
+  trims_.removeAt(index);
+  emit changed();
+}
+
+void MediaSendState::setTrim(int index, double start, double end, double total) {
+  if (index < 0 || index >= urls_.size() || total <= 0 || start < 0 || end > total || start > end) return;
+  const Trim t{qint64(start), qint64(end), qint64(total)};
+  Trim& kept = trims_[index];
+  if (kept.start == t.start && kept.end == t.end && kept.total == t.total) return;
+  kept = t;
   emit changed();
 }
 
 void MediaSendState::clear() {
   urls_.clear();
+  trims_.clear();
   selected_ = 0;
   emit changed();
 }

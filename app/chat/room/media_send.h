@@ -2,7 +2,8 @@
 // The pictures and videos picked for a room, shown before they are sent: one item large, a strip
 // of all of them with a remove badge each and a tile that adds more, a caption, then Send, which
 // hands the files (the caption with the first) to the room. Items change only by add and remove;
-// the selected one always exists while there are items.
+// the selected one always exists while there are items. A video keeps the part of it the trim
+// editor chose (microseconds; none until its editor was shown).
 // Threading: event loop only.
 
 #include "app/platform/state/view_model.h"
@@ -21,7 +22,7 @@ bool isVideoFileName(const QString& name);
 
 class MediaSendState : public platform::ViewModel {
   Q_OBJECT
-  // {key, removeKey, name, url, video}
+  // {key, removeKey, name, url, video, trimStart, trimEnd, trimTotal}
   Q_PROPERTY(QVariantList items READ items NOTIFY changed)
   Q_PROPERTY(int count READ count NOTIFY changed)
   Q_PROPERTY(int selected READ selected NOTIFY changed)
@@ -44,6 +45,7 @@ class MediaSendState : public platform::ViewModel {
   // More items: appended, the first of them shown.
   Q_INVOKABLE void add(const QList<QUrl>& urls);
   Q_INVOKABLE void select(int index);
+  Q_INVOKABLE void setTrim(int index, double start, double end, double total);
   Q_INVOKABLE void remove(int index);
   Q_INVOKABLE QList<QUrl> files() const { return urls_; }
   Q_INVOKABLE void clear();
@@ -52,7 +54,13 @@ class MediaSendState : public platform::ViewModel {
   void changed();
 
  private:
+  struct Trim {
+    qint64 start = 0;
+    qint64 end = 0;
+    qint64 total = 0;
+  };
   QList<QUrl> urls_;
+  QList<Trim> trims_;  // one per url
   int selected_ = 0;
 };
 

@@ -15,12 +15,14 @@ struct SinkData {
   std::shared_ptr<std::atomic<qint64>> frames;
 };
 
-GstFlowReturn onSample(GstElement* sink, gpointer data) {
+// A paused file shows its picture too: the prerolled frame is shown (not counted; the same
+// buffer comes again as the first sample when it plays).
+GstFlowReturn onFrame(GstElement* sink, gpointer data, bool preroll) {
   auto* d = static_cast<SinkData*>(data);
   GstSample* sample = nullptr;
-  g_signal_emit_by_name(sink, "pull-sample", &sample);
+  g_signal_emit_by_name(sink, preroll ? "pull-preroll" : "pull-sample", &sample);
   if (!sample) return GST_FLOW_OK;
-  d->frames->fetch_add(1);
+  if (!preroll) d->frames->fetch_add(1);
   GstVideoInfo info;
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) && buffer) {
@@ -39,6 +41,8 @@ GstFlowReturn onSample(GstElement* sink, gpointer data) {
   gst_sample_unref(sample);
   return GST_FLOW_OK;
 }
+GstFlowReturn onSample(GstElement* sink, gpointer data) { return onFrame(sink, data, false); }
+GstFlowReturn onPreroll(GstElement* sink, gpointer data) { return onFrame(sink, data, true); }
 }  // namespace
 
 VideoFrameSource::VideoFrameSource(QObject* parent, Clock* clock)
@@ -55,6 +59,9 @@ GstElement* VideoFrameSource::makeSink(const QString& name) {
   gst_caps_unref(caps);
   g_signal_connect_data(
       sink, "new-sample", G_CALLBACK(onSample), new SinkData{relay_, this, frames_},
+      [](gpointer p, GClosure*) { delete static_cast<SinkData*>(p); }, GConnectFlags(0));
+  g_signal_connect_data(
+      sink, "new-preroll", G_CALLBACK(onPreroll), new SinkData{relay_, this, frames_},
       [](gpointer p, GClosure*) { delete static_cast<SinkData*>(p); }, GConnectFlags(0));
   return sink;
 }

@@ -1,10 +1,13 @@
 // The chat media views of the whole app in a real window against the stand-in server: a photo
 // and a video of a room opened from their rows into the viewer (the video played), a voice
-// message transcribed, and the room's shared media reached from the room's header.
+// message transcribed, the room's shared media reached from the room's header, and a picked video
+// trimmed before it is sent.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-chatmedia-<step>-<look>-<width>.png.
 #include "app/chat/media/media_viewer.h"
+#include "app/chat/media/trim_editor.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/room/chat_room_screen.h"
+#include "app/chat/room/media_send.h"
 #include "app/chat/service/chat_api.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
@@ -47,6 +50,12 @@ class MediaWindow : public tarn::test::SignInWindowTest {
       u.waveform = QList<qint64>{10, 80, 200, 255, 120, 40, 90, 160};
     }
     return tarn::test::runTask(service->uploadAttachment(kRoom, u));
+  }
+  int requestsTo(const QString& path) {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      n += v.toObject()["method"].toString() == "POST" && v.toObject()["path"].toString() == path;
+    return n;
   }
   void announce() {
     auto local =
@@ -403,6 +412,145 @@ TEST_F(MediaWindow, APictureSentWhileTheServerIsAwayShowsItsThumbnailAtOnce) {
   for (const QJsonValue& v : server.requests())
     EXPECT_FALSE(v.toObject()["path"].toString().contains(u"pending")) << v.toObject()["path"].toString().toStdString();
   server.setAvailable(true);
+}
+
+}  // namespace
+
+namespace {
+
+// A video picked for a room (beside a picture): its tile shows a poster, its page the trim
+// editor with the strip of its pictures; the end handle is dragged by pointer, the start moved
+// by keyboard, Space plays inside the part; while the part is still too large for the server
+// the line says so and Send is off; a video that cannot be cut keeps the sheet open with a toast
+// and sends nothing; Send cuts the part into an MP4 under the video's name, and that file (about
+// the chosen length, with its sound) goes.
+TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsPartIsSent) {
+  shotPrefix = QStringLiteral("chatmedia");
+  const QByteArray clip = tarn::chat::test::webmClip(60, true);  // four seconds
+  ASSERT_FALSE(clip.isEmpty());
+  // The server takes videos of up to three quarters of this one.
+  server.setState(QJsonObject{{"chat.max_video_bytes", clip.size() * 3 / 4}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
+  QTemporaryDir dir;
+  const QString video = dir.filePath(QStringLiteral("Harbour.webm"));
+  const QString picture = dir.filePath(QStringLiteral("quay.png"));
+  for (const auto& [path, bytes] :
+       {std::pair{video, clip}, std::pair{picture, tarn::chat::test::pngPicture(320, 200)}}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  QQuickItem* page = item(QStringLiteral("chat-room-screen"));
+  auto* media = page->findChild<tarn::chat::MediaSendState*>();
+  QObject* sheet = page->findChild<QObject*>(QStringLiteral("chat-media-sheet"));
+  ASSERT_NE(media, nullptr);
+  ASSERT_NE(sheet, nullptr);
+  // As the gallery's pick hands them over.
+  media->begin({QUrl::fromLocalFile(picture), QUrl::fromLocalFile(video)});
+  QMetaObject::invokeMethod(sheet, "open");
+  ASSERT_TRUE(shown(QStringLiteral("chat-media-item-1")));
+  auto* tools = sheet->findChild<tarn::chat::media::MediaSendTools*>();
+  ASSERT_NE(tools, nullptr);
+  ASSERT_TRUE(
+      waitUntil([&] { return !tools->posters().value(QUrl::fromLocalFile(video).toString()).toString().isEmpty(); }));
+
+  click(QStringLiteral("chat-media-item-1"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-media-trim-bar")));
+  auto* editor = sheet->findChild<tarn::chat::media::TrimEditorState*>();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return editor->frames().size() == 8; }));
+  EXPECT_TRUE(shown(QStringLiteral("chat-media-video")));
+  // The whole video is too large: the line says how long a part fits, Send is off.
+  EXPECT_TRUE(editor->tooLarge());
+  EXPECT_EQ(textOf(QStringLiteral("chat-media-trim-summary")).toStdString(),
+            "Still too large to send. Shorten it to 0:03 or less.");
+  EXPECT_FALSE(item(QStringLiteral("chat-media-send"))->isEnabled());
+  EXPECT_TRUE(media->items().at(1).toMap().value("trimTotal").toDouble() > 3'800'000);
+  screenshots(QStringLiteral("trim-editor"));
+
+  // By pointer: the end handle dragged to the middle of the strip.
+  QQuickItem* bar = item(QStringLiteral("chat-media-trim-bar"));
+  QQuickItem* endHandle = item(QStringLiteral("chat-media-trim-end"));
+  ASSERT_NE(endHandle, nullptr);
+  QPoint p = endHandle->mapToScene(QPointF(endHandle->width() / 2, endHandle->height() / 2)).toPoint();
+  const int middle = bar->mapToScene(QPointF(bar->width() / 2, 0)).toPoint().x();
+  QTest::mousePress(window, Qt::LeftButton, {}, p);
+  while (p.x() > middle) {
+    p.rx() = std::max(middle, p.x() - 20);
+    QTest::mouseMove(window, p);
+    tarn::test::spin(std::chrono::milliseconds(16));
+  }
+  QTest::mouseRelease(window, Qt::LeftButton, {}, p);
+  ASSERT_TRUE(waitUntil([&] { return std::abs(editor->end() - editor->total() / 2) < 150'000; })) << editor->end();
+  EXPECT_FALSE(editor->tooLarge());
+  EXPECT_TRUE(textOf(QStringLiteral("chat-media-trim-summary")).startsWith("0:02 · about "))
+      << textOf(QStringLiteral("chat-media-trim-summary")).toStdString();
+  EXPECT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-media-send"))->isEnabled(); }));
+  // By keyboard: the start handle ten steps (Shift) to the right, one back.
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-media-trim-start"), 30));
+  key(Qt::Key_Right, Qt::ShiftModifier);
+  key(Qt::Key_Left);
+  const double step = std::max(100'000.0, std::floor(editor->total() / 40));
+  EXPECT_NEAR(editor->start(), 9 * step, 1.0);
+  const QVariantMap chosen = media->items().at(1).toMap();
+  EXPECT_EQ(chosen.value("trimStart").toDouble(), editor->start());
+  EXPECT_EQ(chosen.value("trimEnd").toDouble(), editor->end());
+  // Space on the video plays the part from its start and stops at its end.
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-media-video"), 30));
+  key(Qt::Key_Space);
+  EXPECT_TRUE(editor->playing());
+  ASSERT_TRUE(waitUntil([&] { return !editor->playing(); }, std::chrono::seconds(8)));
+  EXPECT_LT(std::abs(editor->position() - editor->start()), 400'000.0);
+  screenshots(QStringLiteral("trim-chosen"));
+
+  const QString attachments = QStringLiteral("/api/v1/chat/rooms/room-ops/attachments");
+  server.clearRequests();
+  // The video can no longer be read when Send cuts it: the sheet stays, says so, sends nothing.
+  const QString away = dir.filePath(QStringLiteral("away.webm"));
+  ASSERT_TRUE(QFile::rename(video, away));
+  click(QStringLiteral("chat-media-send"));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "The video could not be trimmed."; },
+                std::chrono::seconds(15)));
+  EXPECT_TRUE(shown(QStringLiteral("chat-media-strip")));
+  EXPECT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-media-send"))->isEnabled(); }));
+  EXPECT_EQ(requestsTo(attachments), 0);
+  ASSERT_TRUE(QFile::rename(away, video));
+
+  click(QStringLiteral("chat-media-send"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-media-strip")));
+  QStringList names;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        names.clear();
+        for (const QJsonValue& v : server.requests()) {
+          const QJsonObject r = v.toObject();
+          if (r["method"].toString() == "POST" && r["path"].toString() == attachments)
+            names.append(QUrlQuery(r["query"].toString()).queryItemValue("file_name"));
+        }
+        return names.size() == 2;
+      },
+      std::chrono::seconds(30)));
+  EXPECT_EQ(names, (QStringList{"quay.jpg", "Harbour.mp4"}));  // the picture goes as a JPEG
+  auto service = container().read(tarn::chat::roomServiceProvider);
+  QString sentId;
+  for (const tarn::chat::ChatMessage& m : tarn::test::runTask(service->fetchMessages(kRoom, 5)).items)
+    if (m.attachment && m.attachment->fileName == u"Harbour.mp4") sentId = m.attachment->id;
+  ASSERT_FALSE(sentId.isEmpty());
+  const QByteArray sent = tarn::test::runTask(service->downloadAttachment(sentId));
+  const QString copy = dir.filePath(QStringLiteral("sent.mp4"));
+  QFile out(copy);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(sent);
+  out.close();
+  const tarn::chat::test::ClipFacts facts = tarn::chat::test::clipFacts(copy);
+  EXPECT_EQ(facts.container, QStringLiteral("mp4"));
+  EXPECT_TRUE(facts.sound);
+  EXPECT_NEAR(double(facts.durationMs),
+              (chosen.value("trimEnd").toDouble() - chosen.value("trimStart").toDouble()) / 1000.0, 250.0);
 }
 
 }  // namespace

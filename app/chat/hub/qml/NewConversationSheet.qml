@@ -185,19 +185,17 @@ Rectangle {
                     text: st.description
                     onEdited: (text) => st.description = text
                 }
-                TarnSegmented {
+                PostChoicePicker {
                     objectName: "chat-new-type"
                     width: parent.width
-                    options: [{ value: "everyone", label: Texts.t("app.chat_x.post_everyone") }, { value: "admins", label: Texts.t("app.chat_x.post_admins") }]
                     selected: st.postChoice
-                    onChanged: (value) => st.postChoice = value
+                    onChosen: (value) => st.postChoice = value
                 }
-                TarnSegmented {
+                JoinChoicePicker {
                     objectName: "chat-new-visibility"
                     width: parent.width
-                    options: [{ value: "invited", label: Texts.t("app.chat_x.join_invited") }, { value: "ask", label: Texts.t("app.chat_x.join_ask") }, { value: "company", label: Texts.t("app.chat_x.join_company") }]
                     selected: st.joinChoice
-                    onChanged: (value) => st.joinChoice = value
+                    onChosen: (value) => st.joinChoice = value
                 }
                 TarnLabel {
                     visible: st.joinChoice !== "invited"

@@ -66,25 +66,20 @@ SimplePage {
                 onEdited: (text) => st.description = text
             }
             // Who may post: changed at once (not part of Save).
-            TarnSegmented {
+            PostChoicePicker {
                 objectName: "chat-settings-type"
                 visible: !st.systemChannel
                 width: parent.width - 24
                 enabled: st.busy === ""
-                options: [{ value: "everyone", label: Texts.t("app.chat_x.post_everyone") },
-                          { value: "admins", label: Texts.t("app.chat_x.post_admins") }]
                 selected: st.postChoice
-                onChanged: (value) => st.choosePost(value)
+                onChosen: (value) => st.choosePost(value)
             }
-            TarnSegmented {
+            JoinChoicePicker {
                 objectName: "chat-manage-visibility"
                 visible: !st.systemChannel
                 width: parent.width - 24
-                options: [{ value: "invited", label: Texts.t("app.chat_x.join_invited") },
-                          { value: "ask", label: Texts.t("app.chat_x.join_ask") },
-                          { value: "company", label: Texts.t("app.chat_x.join_company") }]
                 selected: st.joinChoice
-                onChanged: (value) => st.joinChoice = value
+                onChosen: (value) => st.joinChoice = value
             }
             Flow {
                 width: parent.width - 24
@@ -450,27 +445,54 @@ SimplePage {
             Repeater {
                 id: hookList
                 model: st.webhooks
-                delegate: Item {
+                delegate: Column {
                     id: hook
                     required property string webhookId
                     required property string name
                     required property string direction
                     required property bool enabled
+                    required property var details
                     objectName: "chat-webhook-" + webhookId
                     width: hooks.inner
-                    height: 48
-                    TarnLabel {
-                        anchors.verticalCenter: parent.verticalCenter
-                        textFormat: Text.PlainText
-                        text: hook.name + " · " + Texts.t("app.chat_rich." + hook.direction) + (hook.enabled ? "" : " · " + Texts.t("app.chat_rich.disabled"))
-                    }
+                    topPadding: 8
+                    bottomPadding: 8
+                    spacing: 4
                     Row {
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
                         spacing: 4
-                        TarnButton { objectName: "chat-webhook-toggle-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: Texts.t(hook.enabled ? "app.chat_rich.disable" : "app.chat_rich.enable"); onClicked: st.toggleWebhook(hook.webhookId) }
-                        TarnButton { objectName: "chat-webhook-rotate-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: Texts.t(hook.direction === "incoming" ? "app.chat_rich.rotate_url" : "app.chat_rich.rotate_secret"); onClicked: st.rotateWebhook(hook.webhookId) }
-                        TarnButton { objectName: "chat-webhook-revoke-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: Texts.t("app.chat_rich.revoke"); onClicked: confirmPopup.askFor("revoke", hook.webhookId, hook.name) }
+                        TarnLabel {
+                            width: parent.width - kind.width - state.width - 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            textStyle: "headline"
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            text: hook.name
+                        }
+                        TarnBadge { id: kind; anchors.verticalCenter: parent.verticalCenter; label: Texts.t("app.chat_rich." + hook.direction) }
+                        TarnBadge {
+                            id: state
+                            objectName: "chat-webhook-state-" + hook.webhookId
+                            anchors.verticalCenter: parent.verticalCenter
+                            tone: hook.enabled ? "success" : "neutral"
+                            label: Texts.t(hook.enabled ? "app.chat_rich.on" : "app.chat_rich.off")
+                        }
+                    }
+                    TarnLabel {
+                        objectName: "chat-webhook-info-" + hook.webhookId
+                        width: parent.width
+                        textStyle: "caption"
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: TarnTokens.textSecondary
+                        text: hook.details.map((words) => words.map((w) => w.key ? Texts.t(w.key, w.args) : w.text).join(" "))
+                                          .filter((part) => part !== "").join(" · ")
+                    }
+                    Flow {
+                        width: parent.width
+                        spacing: 8
+                        TarnButton { objectName: "chat-webhook-toggle-" + hook.webhookId; variant: "secondary"; size: "small"; enabled: st.busy === "" && st.canEdit; loading: st.busy === "hook-" + hook.webhookId; label: Texts.t(hook.enabled ? "app.chat_rich.disable" : "app.chat_rich.enable"); onClicked: st.toggleWebhook(hook.webhookId) }
+                        TarnButton { objectName: "chat-webhook-rotate-" + hook.webhookId; variant: "secondary"; size: "small"; enabled: st.busy === "" && st.canEdit; label: Texts.t(hook.direction === "incoming" ? "app.chat_rich.rotate_url" : "app.chat_rich.rotate_secret"); onClicked: st.rotateWebhook(hook.webhookId) }
+                        TarnButton { objectName: "chat-webhook-revoke-" + hook.webhookId; variant: "danger"; size: "small"; enabled: st.busy === "" && st.canEdit; label: Texts.t("app.chat_rich.revoke"); onClicked: confirmPopup.askFor("revoke", hook.webhookId, hook.name) }
                     }
                 }
             }

@@ -6,8 +6,10 @@ import Tarn.Design
 
 // The photos and videos picked for the room before they go: the one chosen large, a strip of
 // all of them (a tap shows one, its badge removes it, the first tile adds more), a caption, the
-// "original" switch for pictures, then Send. Esc or Cancel drops the pick. Keyboard: Tab walks
-// the strip's tiles and badges, Left/Right move between tiles, Delete removes the focused one.
+// "original" switch for pictures, then Send. A video shows its trim editor; Send cuts the trimmed
+// videos first and sends nothing when one cannot be cut. Esc or Cancel drops the pick. Keyboard:
+// Tab walks the strip's tiles and badges, Left/Right move between tiles, Delete removes the
+// focused one.
 B.Popup {
     id: sheet
     required property MediaSendState media
@@ -22,10 +24,29 @@ B.Popup {
     parent: sheet.restoreFocus && sheet.restoreFocus.Window.window ? sheet.restoreFocus.Window.window.contentItem : null
     width: parent ? parent.width : 400
     height: parent ? parent.height : 600
-    closePolicy: B.Popup.CloseOnEscape
+    closePolicy: tools.busy ? B.Popup.NoAutoClose : B.Popup.CloseOnEscape
     onOpened: { sheet.keepSource = false; caption.input.forceActiveFocus() }
-    onClosed: { sheet.media.clear(); captionText = ""; if (sheet.restoreFocus) sheet.restoreFocus.forceActiveFocus() }
+    onClosed: {
+        sheet.media.clear(); captionText = ""; tools.release()
+        if (sheet.restoreFocus) sheet.restoreFocus.forceActiveFocus()
+    }
     property string captionText: ""
+    // The video shown, for its trim editor ("" for a picture); a string so that other changes
+    // of the pick leave the editor as it is.
+    readonly property string editorUrl: sheet.media.selectedIsVideo ? String(sheet.media.selectedUrl) : ""
+    onEditorUrlChanged: { trimLoader.active = false; trimLoader.active = Qt.binding(() => sheet.editorUrl !== "") }
+    readonly property bool trimTooLarge: tools.tooLarge(sheet.media.items)
+    MediaSendTools {
+        id: tools
+        // The room reads the files while it is handed them; the cut copies go when the sheet closes.
+        onReady: (files) => {
+            const text = sheet.captionText
+            const keep = sheet.keepSource
+            sheet.send(files, text, keep)
+            sheet.close()
+        }
+        onFailed: TarnItems.showToast(sheet.restoreFocus, Texts.t("app.chatsend.trim_failed"), {})
+    }
     // Nothing left to send: the sheet goes.
     Connections {
         target: sheet.media
@@ -56,6 +77,7 @@ B.Popup {
             objectName: "chat-media-cancel"
             x: 8; anchors.verticalCenter: parent.verticalCenter
             variant: "ghost"
+            enabled: !tools.busy
             label: Texts.t("app.chat.cancel")
             onClicked: sheet.close()
         }
@@ -89,12 +111,23 @@ B.Popup {
             asynchronous: true
             source: sheet.media.selectedIsVideo ? "" : sheet.media.selectedUrl
         }
-        Column {
-            anchors.centerIn: parent
-            visible: sheet.media.selectedIsVideo
-            spacing: 8
-            TarnIcon { anchors.horizontalCenter: parent.horizontalCenter; code: TarnIcons.video; size: 64; color: TarnTokens.textSecondary }
-            TarnLabel { anchors.horizontalCenter: parent.horizontalCenter; text: sheet.media.selectedName; color: TarnTokens.textSecondary }
+        TarnPartSlot {
+            id: trimLoader
+            anchors.fill: parent
+            fillsWidth: true
+            fillsHeight: true
+            active: sheet.editorUrl !== ""
+            sourceComponent: trimEditor
+        }
+        Component {
+            id: trimEditor
+            TrimEditor {
+                readonly property int item: sheet.media.selected
+                file: sheet.editorUrl
+                initialStart: sheet.media.items[item] ? sheet.media.items[item].trimStart : 0
+                initialEnd: sheet.media.items[item] ? sheet.media.items[item].trimEnd : 0
+                onRangeChosen: (start, end, total) => sheet.media.setTrim(item, start, end, total)
+            }
         }
     }
     Row {
@@ -141,6 +174,7 @@ B.Popup {
                     event.accepted = true
                 }
                 Rectangle {
+                    id: face
                     anchors.fill: parent
                     radius: 8
                     color: TarnTokens.fill
@@ -148,16 +182,22 @@ B.Popup {
                     border.color: sheet.media.selected === tile.index ? TarnTokens.textPrimary : "transparent"
                     Behavior on border.color { enabled: !TarnTheme.reduceMotion; ColorAnimation { duration: 150 } }
                     clip: true
+                    readonly property string poster: tools.posters[tile.modelData.url.toString()] ?? ""
+                    Component.onCompleted: if (tile.modelData.video) tools.loadPoster(tile.modelData.url)
                     Image {
                         anchors.fill: parent
                         anchors.margins: 2
-                        visible: !tile.modelData.video
                         fillMode: Image.PreserveAspectCrop
                         sourceSize.width: 160
                         asynchronous: true
-                        source: tile.modelData.video ? "" : tile.modelData.url
+                        source: tile.modelData.video ? face.poster : tile.modelData.url
                     }
-                    TarnIcon { anchors.centerIn: parent; visible: tile.modelData.video; code: TarnIcons.video; color: TarnTokens.textSecondary }
+                    TarnIcon {
+                        anchors.centerIn: parent
+                        visible: tile.modelData.video
+                        code: TarnIcons.video
+                        color: face.poster !== "" ? "white" : TarnTokens.textSecondary
+                    }
                 }
                 TapHandler { onTapped: sheet.media.select(tile.index) }
                 TarnFocusRing { radius: 8 }
@@ -195,15 +235,10 @@ B.Popup {
             objectName: "chat-media-send"
             anchors.right: parent.right; anchors.rightMargin: 16
             anchors.bottom: parent.bottom; anchors.bottomMargin: 12
-            enabled: sheet.media.count > 0
+            enabled: sheet.media.count > 0 && !tools.busy && !sheet.trimTooLarge
+            loading: tools.busy
             label: Texts.t("app.chat_x.send_media", { count: sheet.media.count })
-            onClicked: {
-                const files = sheet.media.files()
-                const text = sheet.captionText
-                const keep = sheet.keepSource
-                sheet.close()
-                sheet.send(files, text, keep)
-            }
+            onClicked: tools.send(sheet.media.items)
         }
     }
 }

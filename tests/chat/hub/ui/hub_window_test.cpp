@@ -211,8 +211,8 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
   click(QStringLiteral("row-team-room-ops"));
   click(QStringLiteral("chat-room-details"));
   ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
-  // Tall enough for the webhook form below the members and their invite row.
-  window->resize(1440, 1300);
+  // Tall enough for the webhook form below the settings, the members and their invite row.
+  window->resize(1440, 1640);
   ASSERT_TRUE(shown(QStringLiteral("chat-manage-member-u-ann")));
   EXPECT_EQ(textOf(QStringLiteral("chat-member-role-u-ann")), "Member");
   click(QStringLiteral("chat-settings-role-u-ann"));
@@ -276,10 +276,10 @@ TEST_F(HubWindow, WhoMayPostAndAWebhookThatNeedsHttpsAndIsRevokedOnlyAfterTheQue
   click(QStringLiteral("row-team-room-ops"));
   click(QStringLiteral("chat-room-details"));
   ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
-  window->resize(1440, 1300);
+  window->resize(1440, 1640);
   // Only admins post from now on: the room's type goes to the server at once.
   ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-manage-name-input")));
-  clickSegment(QStringLiteral("chat-settings-type"), 1, 2);
+  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-post-admins")));
   ASSERT_TRUE(waitUntil([&] { return requestsTo("PUT", "/api/v1/chat/rooms/room-ops/type").size() == 1; }));
   EXPECT_EQ(bodyOf(requestsTo("PUT", "/api/v1/chat/rooms/room-ops/type").first()).value("room_type").toString(),
             "announcement");
@@ -308,6 +308,18 @@ TEST_F(HubWindow, WhoMayPostAndAWebhookThatNeedsHttpsAndIsRevokedOnlyAfterTheQue
   ASSERT_TRUE(shown(QStringLiteral("chat-webhook-wh-1")));
   EXPECT_EQ(item(QStringLiteral("chat-webhook-rotate-wh-1"))->property("label").toString(), "New secret");
   ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-webhook-done")));
+  // The row: its state, and its address with what it delivered so far.
+  EXPECT_EQ(textOf(QStringLiteral("chat-webhook-state-wh-1")), "On");
+  EXPECT_EQ(textOf(QStringLiteral("chat-webhook-info-wh-1")), "https://ci.example.com/hook · Nothing delivered yet");
+  screenshots(QStringLiteral("webhook-row"));
+  // How people join, by keyboard: Down from the first row to the next, Space chooses it.
+  item(QStringLiteral("chat-join-invited"))->forceActiveFocus(Qt::TabFocusReason);
+  key(Qt::Key_Down);
+  ASSERT_TRUE(focused(QStringLiteral("chat-join-ask")));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil(
+      [&] { return item(QStringLiteral("chat-manage-visibility"))->property("selected").toString() == "ask"; }));
+  EXPECT_TRUE(item(QStringLiteral("chat-join-ask"))->property("chosenNow").toBool());
 
   // No keeps it; yes by keyboard revokes it.
   ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-webhook-revoke-wh-1")));
@@ -503,7 +515,8 @@ TEST_F(HubWindow, RoomPageJoinRequestsAndOwnerTransfer) {
   ASSERT_TRUE(shown(QStringLiteral("chat-request-u-zoe")));
   ASSERT_TRUE(shown(QStringLiteral("chat-manage-visibility")));
   screenshots(QStringLiteral("details-requests"));
-  click(QStringLiteral("chat-request-approve-u-zoe"));
+  window->resize(1440, 1300);  // the requests below the settings
+  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-request-approve-u-zoe")));
   ASSERT_TRUE(gone(QStringLiteral("chat-request-u-zoe")));
   ASSERT_TRUE(shown(QStringLiteral("chat-manage-member-u-zoe")));
   click(QStringLiteral("chat-request-decline-u-yan"));
