@@ -25,6 +25,7 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/message_actions.h"
+#include "app/types/state/me_profile_state.h"
 #include "app/chat/service/thread_state.h"
 #include "app/contacts/chat_hooks.h"
 #include "app/core/accounts/account_providers.h"
@@ -837,17 +838,17 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
     return {};
   }
   const ChatMessage* m = messageById(id);
-  if (!m || m->isDeleted()) return {};
+  if (!m) return {};
+  // A deleted message can still be hidden, and nothing else.
+  if (m->isDeleted()) return {QStringLiteral("hide")};
   QStringList out{QStringLiteral("reply"), QStringLiteral("react"), QStringLiteral("thread")};
   const bool hasText = !m->encrypted.value_or(false) || (state_ && state_->plaintextOf(id));
   if (hasText && !m->body.isEmpty()) out.append(QStringLiteral("copy"));
   // The server copies a forwarded message by id, which would carry ciphertext no other room
   // can read: encrypted messages are not offered.
   if (!m->encrypted.value_or(false)) out.append(QStringLiteral("forward"));
-  if (m->senderUserId.value_or(QString()) == myUserId_) {
-    if (!m->encrypted.value_or(false)) out.append(QStringLiteral("edit"));
-    out.append(QStringLiteral("delete"));
-  }
+  if (m->senderUserId.value_or(QString()) == myUserId_ && !m->encrypted.value_or(false))
+    out.append(QStringLiteral("edit"));
   for (const ChatReaction& r : m->reactions) {
     if (r.count <= 0) continue;
     out.append(QStringLiteral("reactors"));
@@ -859,7 +860,26 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
   out.append(QStringLiteral("task"));
   if (isSelectableMessage(*m)) out.append(QStringLiteral("select"));
   if (m->senderUserId.value_or(QString()) == myUserId_ && !m->bot) out.append(QStringLiteral("seen"));
+  out.append(QStringLiteral("hide"));
+  if (canDeleteForEveryone(*m, myUserId_, moderates(), core::nowFor(*this), deleteWindowHours_))
+    out.append(QStringLiteral("delete"));
   return out;
+}
+
+// Owners and admins of a group delete any message; in an announcement room so does whoever may
+// change the company's settings.
+bool ChatRoomScreen::moderates() const {
+  if (!state_ || !state_->detail()) return false;
+  const ChatRoom& room = state_->detail()->room;
+  if (isRoomAdmin(room)) return true;
+  if (room.roomType != u"announcement") return false;
+  // Reading a holder does not change the screen.
+  const std::optional<core::MeProfile> me =
+      const_cast<ChatRoomScreen*>(this)->container().read(types::meProfileProvider);
+  if (!me) return false;
+  for (const core::PermissionGrant& g : me->permissions)
+    if (g.key == u"settings:write") return true;
+  return false;
 }
 
 QVariantList ChatRoomScreen::mentionQuery(const QString& text, int caret) const {

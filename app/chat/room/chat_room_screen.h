@@ -428,6 +428,7 @@ class ChatRoomScreen : public platform::ViewModel {
   // Several changes in one turn of the event loop make one rebuild.
   void scheduleRebuild();
   const ChatMessage* messageById(const QString& id) const;
+  bool moderates() const;
   QList<QString> mentionIdsIn(const QString& text) const;
 
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;

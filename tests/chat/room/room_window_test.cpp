@@ -185,9 +185,11 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   ASSERT_TRUE(rowTextIs(301, QStringLiteral("Hello from the window, twice")));
   screenshot(QStringLiteral("edited"));
 
-  // Delete own reply.
+  // Delete own reply, once asked.
   ASSERT_NO_FATAL_FAILURE(actionsByPointer(303));
   click(QStringLiteral("chat-action-delete"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-delete-dialog")));
+  click(QStringLiteral("chat-delete-confirm"));
   ASSERT_TRUE(rowTextIs(303, QStringLiteral("This message was deleted")));
   screenshot(QStringLiteral("deleted"));
 
@@ -371,6 +373,74 @@ TEST_F(RoomWindow, PinnedBarAndWhoReacted) {
   click(QStringLiteral("chat-reactor-👍-u-demo"));
   EXPECT_TRUE(gone(QStringLiteral("chat-reactors")));
   EXPECT_TRUE(gone(chip));
+}
+
+// Hidden for this user or deleted for everyone, each only after its question (a "no", by pointer
+// or by Esc, sends nothing); while the room is under legal hold deleting shows the hold and
+// sends nothing; a deleted message offers only to hide it.
+TEST_F(RoomWindow, AMessageIsHiddenOrDeletedOnlyAfterItsQuestionAndNeverUnderALegalHold) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString hidePath = "/api/v1/chat/rooms/room-ops/messages/" + mid(300) + "/hide";
+  const auto deletePath = [](int seq) { return "/api/v1/chat/rooms/room-ops/messages/" + mid(seq); };
+
+  // Hide by pointer: "no" first, then "yes"; the row goes.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-hide"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-confirm")));
+  EXPECT_EQ(item(QStringLiteral("chat-confirm-yes"))->property("label").toString(), "Delete for me");
+  screenshots(QStringLiteral("hide-question"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-confirm-no"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-confirm")));
+  EXPECT_FALSE(asked("POST", hidePath));
+  ASSERT_TRUE(shown(QStringLiteral("chat-row-") + mid(300)));
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-hide"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-confirm")));
+  click(QStringLiteral("chat-confirm-yes"));
+  ASSERT_TRUE(waitUntil([&] { return asked("POST", hidePath); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return loaded(300) == nullptr; }, std::chrono::seconds(10)));
+  // The list's rows (a delegate kept for reuse may still carry the old name).
+  ASSERT_TRUE(waitUntil([&] { return screen->rows().indexOf(mid(300)) < 0; }));
+
+  // Delete by keyboard: the confirm button has the focus; Esc answers "no", Space "yes".
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
+  click(QStringLiteral("chat-action-delete"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-delete-dialog")));
+  ASSERT_TRUE(waitUntil([&] { return focusName() == "chat-delete-confirm"; })) << focusName().toStdString();
+  screenshots(QStringLiteral("delete-question"));
+  window->resize(1440, 900);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-delete-dialog")));
+  EXPECT_FALSE(asked("DELETE", deletePath(299)));
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
+  click(QStringLiteral("chat-action-delete"));
+  ASSERT_TRUE(waitUntil([&] { return focusName() == "chat-delete-confirm"; })) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(rowTextIs(299, QStringLiteral("This message was deleted")));
+  EXPECT_TRUE(asked("DELETE", deletePath(299)));
+
+  // A deleted message can only be hidden.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
+  EXPECT_TRUE(shown(QStringLiteral("chat-action-hide")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-action-delete")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-action-reply")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-action-sheet")));
+
+  // The hold began after the room was opened: it is read when deleting, and nothing is sent.
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/legal-hold"), QJsonObject{{"on", true}});
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(298));
+  click(QStringLiteral("chat-action-delete"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-legal-hold-dialog")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-delete-dialog")));
+  screenshots(QStringLiteral("legal-hold"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-legal-hold-ok"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-legal-hold-dialog")));
+  EXPECT_FALSE(asked("DELETE", deletePath(298)));
+  EXPECT_EQ(rowText(298), loaded(298)->body);
 }
 
 // The room's detail as a server with retention would send it.
