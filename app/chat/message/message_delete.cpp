@@ -64,15 +64,15 @@ QCoro::Task<bool> MessageDeleteState::ask(ConfirmRequest request, QString kind) 
   emit changed();
   QCoro::Task<bool> answering = qCoro(this, &MessageDeleteState::answered);
   const bool yes = co_await std::move(answering);
-  co_return self && yes;
+  co_return self&& yes;
 }
 
 ConfirmAsk MessageDeleteState::asker() {
   QPointer<MessageDeleteState> self = this;
   return [self](ConfirmRequest request) -> QCoro::Task<bool> {
     if (!self) co_return false;
-    const QString kind = request.confirmKey == u"app.chat_x.delete_for_me" ? QStringLiteral("hide")
-                                                                           : QStringLiteral("delete");
+    const QString kind =
+        request.confirmKey == u"app.chat_x.delete_for_me" ? QStringLiteral("hide") : QStringLiteral("delete");
     QCoro::Task<bool> asking = self->ask(std::move(request), kind);
     co_return co_await std::move(asking);
   };
@@ -118,8 +118,7 @@ QCoro::Task<void> MessageDeleteState::runDelete(ChatMessage message) {
     qDebug().noquote() << "[chat room] retention not read before a delete:" << e.what();
   }
   if (!alive) co_return;
-  const bool hold =
-      room->detail() ? holdInForce(room->detail()->room, retentionHold) : retentionHold.value_or(false);
+  const bool hold = room->detail() ? holdInForce(room->detail()->room, retentionHold) : retentionHold.value_or(false);
   MessageActions actions = MessageActions::forRoom(container(), room);
   QCoro::Task<ActionNotice> deleting = actions.deleteForEveryone(std::move(message), hold, asker());
   const ActionNotice notice = co_await std::move(deleting);

@@ -25,7 +25,6 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/message_actions.h"
-#include "app/types/state/me_profile_state.h"
 #include "app/chat/service/thread_state.h"
 #include "app/contacts/chat_hooks.h"
 #include "app/core/accounts/account_providers.h"
@@ -34,6 +33,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/recents/call_placer.h"
+#include "app/types/state/me_profile_state.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
@@ -43,6 +43,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QLocale>
 
+#include <algorithm>
 #include <utility>
 
 namespace tarn::chat {
@@ -152,8 +153,20 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
     emit stickyDayChanged();
   });
   connect(recorder_.get(), &VoiceRecorder::levelsChanged, this, &ChatRoomScreen::voiceChanged);
-  connect(player_.get(), &VoicePlayer::playingChanged, this, &ChatRoomScreen::voiceChanged);
-  connect(player_.get(), &VoicePlayer::seeked, this, &ChatRoomScreen::voiceChanged);
+  playTick_.setInterval(250);
+  connect(&playTick_, &QTimer::timeout, this, &ChatRoomScreen::voicePositionChanged);
+  connect(player_.get(), &VoicePlayer::playingChanged, this, [this] {
+    if (!player_->playing().isEmpty() && !player_->paused())
+      playTick_.start();
+    else
+      playTick_.stop();
+    emit voiceChanged();
+    emit voicePositionChanged();
+  });
+  connect(player_.get(), &VoicePlayer::seeked, this, [this] {
+    emit voiceChanged();
+    emit voicePositionChanged();
+  });
   connect(recorder_.get(), &VoiceRecorder::finished, this, [this](std::optional<VoiceClip> clip) {
     voiceTick_.stop();
     emit voiceChanged();
@@ -1137,6 +1150,20 @@ QVariantList ChatRoomScreen::voiceLevels() const {
 
 QString ChatRoomScreen::playingId() const { return player_->playing(); }
 
+bool ChatRoomScreen::voicePaused() const { return !player_->playing().isEmpty() && player_->paused(); }
+
+double ChatRoomScreen::voiceFraction() const {
+  const std::optional<qint64> length = player_->durationMs();
+  if (player_->playing().isEmpty() || !length || *length <= 0) return 0;
+  return std::clamp(double(player_->positionMs()) / double(*length), 0.0, 1.0);
+}
+
+double ChatRoomScreen::voiceSpeed() const { return player_->rate(); }
+
+QString ChatRoomScreen::voiceSpeedLabel() const {
+  return QLocale().toString(player_->rate(), 'g', 2) + QStringLiteral("×");
+}
+
 void ChatRoomScreen::startVoice() {
   if (!state_ || !mayPost_ || recorder_->recording()) return;
   if (state_->e2eEnabled() != false) {
@@ -1193,14 +1220,31 @@ QCoro::Task<void> ChatRoomScreen::runVoiceUpload(VoiceClip clip) {
   co_await std::move(fetching);
 }
 
-void ChatRoomScreen::playVoice(const QString& id) {
-  if (player_->playing() == id) {
-    player_->stop();
+void ChatRoomScreen::toggleVoice(const QString& id) {
+  if (!id.isEmpty() && player_->playing() == id) {
+    if (player_->paused())
+      player_->resume();
+    else
+      player_->pause();
     return;
   }
   const ChatMessage* m = messageById(id);
   if (!m || !m->attachment) return;
   platform::detach(runPlay(id, m->attachment->id), QStringLiteral("chat voice playback"));
+}
+
+void ChatRoomScreen::seekVoice(const QString& id, double fraction) {
+  if (id.isEmpty() || player_->playing() != id) {
+    toggleVoice(id);
+    return;
+  }
+  const std::optional<qint64> to = voiceSeekMs(player_->durationMs(), fraction);
+  if (to && player_->seek(*to)) emit voicePositionChanged();
+}
+
+void ChatRoomScreen::cycleVoiceSpeed() {
+  player_->setRate(nextVoiceSpeed(player_->rate()));
+  emit voiceChanged();
 }
 
 QCoro::Task<void> ChatRoomScreen::runPlay(QString id, QString attachmentId) {

@@ -293,11 +293,42 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   EXPECT_EQ(loaded(308)->attachment->mediaKind.value_or(QString()), "voice");
   EXPECT_GE(loaded(308)->attachment->durationMs.value_or(0), 1000);
   EXPECT_FALSE(loaded(308)->attachment->waveform.value_or(QList<qint64>()).isEmpty());
-  ASSERT_TRUE(shown(QStringLiteral("chat-voice-play-") + mid(308)));
-  click(QStringLiteral("chat-voice-play-") + mid(308));
+  // Its bars are the recording's.
+  ASSERT_TRUE(shown(QStringLiteral("chat-voice-slider-") + mid(308)));
+  QQuickItem* bars =
+      item(QStringLiteral("chat-voice-slider-") + mid(308))->findChild<QQuickItem*>(QStringLiteral("chat-voice-bars"));
+  ASSERT_NE(bars, nullptr);
+  int drawn = 0;
+  for (QQuickItem* bar : bars->childItems()) drawn += bar->width() == 3 ? 1 : 0;
+  EXPECT_EQ(drawn, loaded(308)->attachment->waveform->size());
+  // Its slider, before it plays, starts it from the start; the play button pauses it.
+  click(QStringLiteral("chat-voice-slider-") + mid(308));
   ASSERT_TRUE(waitUntil([&] { return screen->playingId() == mid(308); }, std::chrono::seconds(10)));
   EXPECT_TRUE(screen->heard().contains(mid(308)));
   screenshot(QStringLiteral("voice-playing"), std::chrono::milliseconds(50));
+  click(QStringLiteral("chat-voice-play-") + mid(308));
+  ASSERT_TRUE(waitUntil([&] { return screen->voicePaused(); }));
+  EXPECT_EQ(screen->playingId(), mid(308));
+  // Now the slider moves it: to its middle by pointer, then a tenth on with Right.
+  click(QStringLiteral("chat-voice-slider-") + mid(308));
+  ASSERT_TRUE(waitUntil([&] { return std::abs(screen->voiceFraction() - 0.5) < 0.1; }, std::chrono::seconds(5)))
+      << screen->voiceFraction();
+  item(QStringLiteral("chat-voice-slider-") + mid(308))->forceActiveFocus();
+  key(Qt::Key_Right);
+  ASSERT_TRUE(waitUntil([&] { return std::abs(screen->voiceFraction() - 0.6) < 0.1; }, std::chrono::seconds(5)))
+      << screen->voiceFraction();
+  // The speed: by pointer, then by keyboard.
+  EXPECT_EQ(item(QStringLiteral("chat-voice-speed-") + mid(308))->property("label").toString(), "1×");
+  click(QStringLiteral("chat-voice-speed-") + mid(308));
+  ASSERT_TRUE(waitUntil(
+      [&] { return item(QStringLiteral("chat-voice-speed-") + mid(308))->property("label").toString() == "1.5×"; }));
+  item(QStringLiteral("chat-voice-speed-") + mid(308))->forceActiveFocus();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return screen->voiceSpeed() == 2.0; }));
+  screenshot(QStringLiteral("voice-paused"), std::chrono::milliseconds(50));
+  // Resumed, it plays on to its end.
+  click(QStringLiteral("chat-voice-play-") + mid(308));
+  ASSERT_TRUE(waitUntil([&] { return !screen->voicePaused(); }));
   EXPECT_TRUE(waitUntil([&] { return screen->playingId().isEmpty(); }, std::chrono::seconds(10)));
 }
 

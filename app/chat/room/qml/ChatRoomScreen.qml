@@ -535,8 +535,13 @@ Item {
             onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
             onReactorsRequested: (id, emoji) => page.openReactors(id, emoji)
             onThreadTapped: (id) => room.openThread(id)
-            playing: room.playingId === messageId
-            onPlayTapped: (id) => room.playVoice(id)
+            playing: room.playingId === messageId && !room.voicePaused
+            voiceCurrent: room.playingId === messageId
+            voiceFraction: room.playingId === messageId ? room.voiceFraction : 0
+            voiceSpeed: room.voiceSpeedLabel
+            onPlayTapped: (id) => room.toggleVoice(id)
+            onVoiceSeek: (id, fraction) => room.seekVoice(id, fraction)
+            onVoiceSpeedTapped: room.cycleVoiceSpeed()
             // Every link of a message goes through the shell's link check.
             onLinkTapped: (url) => Shell.openExternalLink(url)
             onPollVote: (id, index) => room.votePoll(id, index)
