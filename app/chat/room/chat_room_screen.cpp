@@ -854,7 +854,11 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
   if (!m) return {};
   // A deleted message can still be hidden, and nothing else.
   if (m->isDeleted()) return {QStringLiteral("hide")};
-  QStringList out{QStringLiteral("reply"), QStringLiteral("react"), QStringLiteral("thread")};
+  QStringList out;
+  if (mayPost_) out.append(QStringLiteral("reply"));
+  out.append(QStringLiteral("react"));
+  // A direct room has no threads.
+  if (!direct_) out.append(QStringLiteral("thread"));
   const bool hasText = !m->encrypted.value_or(false) || (state_ && state_->plaintextOf(id));
   if (hasText && !m->body.isEmpty()) out.append(QStringLiteral("copy"));
   // The server copies a forwarded message by id, which would carry ciphertext no other room

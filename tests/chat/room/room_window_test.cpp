@@ -455,6 +455,7 @@ TEST_F(RoomWindow, AMessageIsHiddenOrDeletedOnlyAfterItsQuestionAndNeverUnderALe
   // A deleted message can only be hidden.
   ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
   EXPECT_TRUE(shown(QStringLiteral("chat-action-hide")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-action-thread")));
   EXPECT_TRUE(gone(QStringLiteral("chat-action-delete")));
   EXPECT_TRUE(gone(QStringLiteral("chat-action-reply")));
   key(Qt::Key_Escape);
@@ -472,6 +473,25 @@ TEST_F(RoomWindow, AMessageIsHiddenOrDeletedOnlyAfterItsQuestionAndNeverUnderALe
   ASSERT_TRUE(gone(QStringLiteral("chat-legal-hold-dialog")));
   EXPECT_FALSE(asked("DELETE", deletePath(298)));
   EXPECT_EQ(rowText(298), loaded(298)->body);
+
+  // A direct room offers no thread, and pins for both.
+  server.control("POST", QStringLiteral("chat/rooms/room-dm-ann/messages"),
+                 QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Lunch?"}});
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-dm-ann")));
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-dm-ann")));
+  tarn::chat::ChatRoomScreen* direct = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        QQuickItem* shownPage = visibleItem(window->contentItem(), "chat-room-screen");
+        auto* s = shownPage ? shownPage->findChild<tarn::chat::ChatRoomScreen*>() : nullptr;
+        if (s && s->roomId() == "room-dm-ann" && s->loaded() && !s->room()->messages().isEmpty()) direct = s;
+        return direct != nullptr;
+      },
+      std::chrono::seconds(20)));
+  const QStringList offered = direct->actionsFor(direct->room()->messages().last().id);
+  EXPECT_FALSE(offered.contains("thread")) << offered.join(',').toStdString();
+  EXPECT_TRUE(offered.contains("pin")) << offered.join(',').toStdString();
+  EXPECT_TRUE(offered.contains("hide"));
 }
 
 // The room's detail as a server with retention would send it.
