@@ -96,8 +96,14 @@ QCoro::Task<void> MessageDeleteState::runHide(ChatMessage message) {
   const std::shared_ptr<ChatRoomState> room = screenRoom();
   busy_ = true;
   MessageActions actions = MessageActions::forRoom(container(), room);
-  QCoro::Task<ActionNotice> hiding = actions.hideMessage(std::move(message), asker());
-  const ActionNotice notice = co_await std::move(hiding);
+  ActionNotice notice;
+  try {
+    QCoro::Task<ActionNotice> hiding = actions.hideMessage(std::move(message), asker());
+    notice = co_await std::move(hiding);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "[chat room] message not hidden:" << e.what();
+    notice.error = ChatError{};
+  }
   if (!alive) co_return;
   busy_ = false;
   report(notice);
@@ -120,8 +126,14 @@ QCoro::Task<void> MessageDeleteState::runDelete(ChatMessage message) {
   if (!alive) co_return;
   const bool hold = room->detail() ? holdInForce(room->detail()->room, retentionHold) : retentionHold.value_or(false);
   MessageActions actions = MessageActions::forRoom(container(), room);
-  QCoro::Task<ActionNotice> deleting = actions.deleteForEveryone(std::move(message), hold, asker());
-  const ActionNotice notice = co_await std::move(deleting);
+  ActionNotice notice;
+  try {
+    QCoro::Task<ActionNotice> deleting = actions.deleteForEveryone(std::move(message), hold, asker());
+    notice = co_await std::move(deleting);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "[chat room] message not deleted:" << e.what();
+    notice.error = ChatError{};
+  }
   if (!alive) co_return;
   busy_ = false;
   report(notice);

@@ -56,6 +56,8 @@ TARN_FEATURE(chat_room) {
            QStringLiteral("The message is removed for everyone in the room. This cannot be undone.")},
           {QStringLiteral("app.chat_extras.delete"), QStringLiteral("Delete")},
           {QStringLiteral("app.chat_ret.ok"), QStringLiteral("OK")},
+          {QStringLiteral("app.chat_x.err_legal_hold"),
+           QStringLiteral("This room is under legal hold: its messages cannot be deleted.")},
           {QStringLiteral("app.chat.action.retry"), QStringLiteral("Send again")},
           {QStringLiteral("app.chat.action.remove"), QStringLiteral("Remove")},
           {QStringLiteral("app.chat.thread"), QStringLiteral("Thread")},

@@ -474,6 +474,20 @@ TEST_F(RoomWindow, AMessageIsHiddenOrDeletedOnlyAfterItsQuestionAndNeverUnderALe
   EXPECT_FALSE(asked("DELETE", deletePath(298)));
   EXPECT_EQ(rowText(298), loaded(298)->body);
 
+  // The room's own flag holds too, when its retention cannot be read.
+  server.setRoute(QJsonObject{{"method", "GET"},
+                              {"path", "/api/v1/chat/rooms/room-ops/message-retention"},
+                              {"status", 500},
+                              {"body", QJsonObject{}}});
+  ASSERT_TRUE(waitUntil([&] { return screen->room()->detail() && screen->room()->detail()->room.legalHold; },
+                        std::chrono::seconds(10)));
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(298));
+  click(QStringLiteral("chat-action-delete"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-legal-hold-dialog")));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(gone(QStringLiteral("chat-legal-hold-dialog")));
+  EXPECT_FALSE(asked("DELETE", deletePath(298)));
+
   // A direct room offers no thread, and pins for both.
   server.control("POST", QStringLiteral("chat/rooms/room-dm-ann/messages"),
                  QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Lunch?"}});
