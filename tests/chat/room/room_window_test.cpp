@@ -325,7 +325,8 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   item(QStringLiteral("chat-voice-speed-") + mid(308))->forceActiveFocus();
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return screen->voiceSpeed() == 2.0; }));
-  screenshot(QStringLiteral("voice-paused"), std::chrono::milliseconds(50));
+  screenshots(QStringLiteral("voice-paused"));
+  window->resize(1440, 900);
   // Resumed, it plays on to its end.
   click(QStringLiteral("chat-voice-play-") + mid(308));
   ASSERT_TRUE(waitUntil([&] { return !screen->voicePaused(); }));
