@@ -16,7 +16,8 @@
 //          seq} on the events socket
 //   PATCH  /api/v1/chat/rooms/:room/messages/:id            {body}: own messages only (403)
 //   DELETE /api/v1/chat/rooms/:room/messages/:id            own messages, or any for the room's
-//          owners and admins -> the deleted message; chat.room_updated "messages_changed"
+//          owners and admins -> the deleted message; chat.room_updated "messages_changed"; 409
+//          VELK-CHAT-LEGAL-HOLD while the room is under legal hold
 //   POST   /api/v1/chat/rooms/:room/read | delivered        {seq} -> {last_read_seq} | {delivered_seq}
 //   POST   /api/v1/chat/rooms/:room/typing                  {sent: true}
 //   PUT    /api/v1/chat/rooms/:room/presence  {viewing: [user, state "chat.viewers"[room]...]}, a
@@ -597,6 +598,9 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                       const bool moderator = role == u"owner" || role == u"admin";
                       if (m->value(QStringLiteral("sender_user_id")).toString() != user && !moderator)
                         return Reply::problem(403, QStringLiteral("VELK-CHAT-NOT-OWNER"), QStringLiteral("Not yours"));
+                      if (room.room.value(QStringLiteral("legal_hold")).toBool())
+                        return Reply::problem(409, QStringLiteral("VELK-CHAT-LEGAL-HOLD"),
+                                              QStringLiteral("The room is under legal hold"));
                       if (!m->contains(QStringLiteral("deleted_at"))) {
                         m->insert(QStringLiteral("body"), QString());
                         m->insert(QStringLiteral("deleted_at"), isoNow());

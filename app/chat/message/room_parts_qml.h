@@ -1,6 +1,7 @@
 #pragma once
 // The room screen's surrounding parts as QML types.
 #include "app/chat/message/location_sheet.h"
+#include "app/chat/message/message_delete.h"
 #include "app/chat/message/retention_editor.h"
 #include "app/chat/message/room_parts.h"
 #include "app/chat/message/task_dialog.h"
@@ -35,6 +36,13 @@ class TaskDialogStateQml : public TaskDialogState {
   QML_NAMED_ELEMENT(TaskDialogState)
  public:
   explicit TaskDialogStateQml(QObject* parent = nullptr) : TaskDialogState(parent) {}
+};
+
+class MessageDeleteStateQml : public MessageDeleteState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(MessageDeleteState)
+ public:
+  explicit MessageDeleteStateQml(QObject* parent = nullptr) : MessageDeleteState(parent) {}
 };
 
 class RoomRetentionStateQml : public RoomRetentionState {

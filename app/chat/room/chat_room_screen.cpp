@@ -33,6 +33,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/recents/call_placer.h"
+#include "app/types/state/me_profile_state.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
@@ -42,6 +43,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QLocale>
 
+#include <algorithm>
 #include <utility>
 
 namespace tarn::chat {
@@ -151,8 +153,20 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
     emit stickyDayChanged();
   });
   connect(recorder_.get(), &VoiceRecorder::levelsChanged, this, &ChatRoomScreen::voiceChanged);
-  connect(player_.get(), &VoicePlayer::playingChanged, this, &ChatRoomScreen::voiceChanged);
-  connect(player_.get(), &VoicePlayer::seeked, this, &ChatRoomScreen::voiceChanged);
+  playTick_.setInterval(250);
+  connect(&playTick_, &QTimer::timeout, this, &ChatRoomScreen::voicePositionChanged);
+  connect(player_.get(), &VoicePlayer::playingChanged, this, [this] {
+    if (!player_->playing().isEmpty() && !player_->paused())
+      playTick_.start();
+    else
+      playTick_.stop();
+    emit voiceChanged();
+    emit voicePositionChanged();
+  });
+  connect(player_.get(), &VoicePlayer::seeked, this, [this] {
+    emit voiceChanged();
+    emit voicePositionChanged();
+  });
   connect(recorder_.get(), &VoiceRecorder::finished, this, [this](std::optional<VoiceClip> clip) {
     voiceTick_.stop();
     emit voiceChanged();
@@ -837,17 +851,21 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
     return {};
   }
   const ChatMessage* m = messageById(id);
-  if (!m || m->isDeleted()) return {};
-  QStringList out{QStringLiteral("reply"), QStringLiteral("react"), QStringLiteral("thread")};
+  if (!m) return {};
+  // A deleted message can still be hidden, and nothing else.
+  if (m->isDeleted()) return {QStringLiteral("hide")};
+  QStringList out;
+  if (mayPost_) out.append(QStringLiteral("reply"));
+  out.append(QStringLiteral("react"));
+  // A direct room has no threads.
+  if (!direct_) out.append(QStringLiteral("thread"));
   const bool hasText = !m->encrypted.value_or(false) || (state_ && state_->plaintextOf(id));
   if (hasText && !m->body.isEmpty()) out.append(QStringLiteral("copy"));
   // The server copies a forwarded message by id, which would carry ciphertext no other room
   // can read: encrypted messages are not offered.
   if (!m->encrypted.value_or(false)) out.append(QStringLiteral("forward"));
-  if (m->senderUserId.value_or(QString()) == myUserId_) {
-    if (!m->encrypted.value_or(false)) out.append(QStringLiteral("edit"));
-    out.append(QStringLiteral("delete"));
-  }
+  if (m->senderUserId.value_or(QString()) == myUserId_ && !m->encrypted.value_or(false))
+    out.append(QStringLiteral("edit"));
   for (const ChatReaction& r : m->reactions) {
     if (r.count <= 0) continue;
     out.append(QStringLiteral("reactors"));
@@ -859,7 +877,26 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
   out.append(QStringLiteral("task"));
   if (isSelectableMessage(*m)) out.append(QStringLiteral("select"));
   if (m->senderUserId.value_or(QString()) == myUserId_ && !m->bot) out.append(QStringLiteral("seen"));
+  out.append(QStringLiteral("hide"));
+  if (canDeleteForEveryone(*m, myUserId_, moderates(), core::nowFor(*this), deleteWindowHours_))
+    out.append(QStringLiteral("delete"));
   return out;
+}
+
+// Owners and admins of a group delete any message; in an announcement room so does whoever may
+// change the company's settings.
+bool ChatRoomScreen::moderates() const {
+  if (!state_ || !state_->detail()) return false;
+  const ChatRoom& room = state_->detail()->room;
+  if (isRoomAdmin(room)) return true;
+  if (room.roomType != u"announcement") return false;
+  // Reading a holder does not change the screen.
+  const std::optional<core::MeProfile> me =
+      const_cast<ChatRoomScreen*>(this)->container().read(types::meProfileProvider);
+  if (!me) return false;
+  for (const core::PermissionGrant& g : me->permissions)
+    if (g.key == u"settings:write") return true;
+  return false;
 }
 
 QVariantList ChatRoomScreen::mentionQuery(const QString& text, int caret) const {
@@ -1117,6 +1154,20 @@ QVariantList ChatRoomScreen::voiceLevels() const {
 
 QString ChatRoomScreen::playingId() const { return player_->playing(); }
 
+bool ChatRoomScreen::voicePaused() const { return !player_->playing().isEmpty() && player_->paused(); }
+
+double ChatRoomScreen::voiceFraction() const {
+  const std::optional<qint64> length = player_->durationMs();
+  if (player_->playing().isEmpty() || !length || *length <= 0) return 0;
+  return std::clamp(double(player_->positionMs()) / double(*length), 0.0, 1.0);
+}
+
+double ChatRoomScreen::voiceSpeed() const { return player_->rate(); }
+
+QString ChatRoomScreen::voiceSpeedLabel() const {
+  return QLocale().toString(player_->rate(), 'g', 2) + QStringLiteral("×");
+}
+
 void ChatRoomScreen::startVoice() {
   if (!state_ || !mayPost_ || recorder_->recording()) return;
   if (state_->e2eEnabled() != false) {
@@ -1173,14 +1224,31 @@ QCoro::Task<void> ChatRoomScreen::runVoiceUpload(VoiceClip clip) {
   co_await std::move(fetching);
 }
 
-void ChatRoomScreen::playVoice(const QString& id) {
-  if (player_->playing() == id) {
-    player_->stop();
+void ChatRoomScreen::toggleVoice(const QString& id) {
+  if (!id.isEmpty() && player_->playing() == id) {
+    if (player_->paused())
+      player_->resume();
+    else
+      player_->pause();
     return;
   }
   const ChatMessage* m = messageById(id);
   if (!m || !m->attachment) return;
   platform::detach(runPlay(id, m->attachment->id), QStringLiteral("chat voice playback"));
+}
+
+void ChatRoomScreen::seekVoice(const QString& id, double fraction) {
+  if (id.isEmpty() || player_->playing() != id) {
+    toggleVoice(id);
+    return;
+  }
+  const std::optional<qint64> to = voiceSeekMs(player_->durationMs(), fraction);
+  if (to && player_->seek(*to)) emit voicePositionChanged();
+}
+
+void ChatRoomScreen::cycleVoiceSpeed() {
+  player_->setRate(nextVoiceSpeed(player_->rate()));
+  emit voiceChanged();
 }
 
 QCoro::Task<void> ChatRoomScreen::runPlay(QString id, QString attachmentId) {

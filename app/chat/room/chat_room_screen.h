@@ -103,6 +103,12 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString voiceElapsed READ voiceElapsed NOTIFY voiceChanged)
   Q_PROPERTY(QVariantList voiceLevels READ voiceLevels NOTIFY voiceChanged)
   Q_PROPERTY(QString playingId READ playingId NOTIFY voiceChanged)
+  // The voice message held by the player: paused, how far it has played (0…1; 0 while its
+  // length is not known), and the player's speed (1, 1.5 or 2) with its label ("1.5×").
+  Q_PROPERTY(bool voicePaused READ voicePaused NOTIFY voiceChanged)
+  Q_PROPERTY(double voiceFraction READ voiceFraction NOTIFY voicePositionChanged)
+  Q_PROPERTY(double voiceSpeed READ voiceSpeed NOTIFY voiceChanged)
+  Q_PROPERTY(QString voiceSpeedLabel READ voiceSpeedLabel NOTIFY voiceChanged)
   // The pinned bar: {shown, index, count, labelKey, messageId, sender, mine, preview, canUnpin}.
   Q_PROPERTY(QVariantMap pinnedBar READ pinnedBar NOTIFY changed)
   // Selection mode: the picked messages (in the order picked) and the bar's buttons for them
@@ -196,6 +202,10 @@ class ChatRoomScreen : public platform::ViewModel {
   // The last 40 levels as bars 0..255.
   QVariantList voiceLevels() const;
   QString playingId() const;
+  bool voicePaused() const;
+  double voiceFraction() const;
+  double voiceSpeed() const;
+  QString voiceSpeedLabel() const;
   QVariantMap pinnedBar() const { return pinnedBar_; }
   QVariantMap retentionBanner() const { return retentionBanner_; }
   QVariantList emptyKeyNotices() const { return emptyKeyNotices_; }
@@ -265,8 +275,13 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void startVoice();
   Q_INVOKABLE void sendVoice();
   Q_INVOKABLE void cancelVoice();
-  // Plays a voice message (again: stops it).
-  Q_INVOKABLE void playVoice(const QString& id);
+  // The bubble's play button: the held message pauses or resumes; another one plays from its
+  // start.
+  Q_INVOKABLE void toggleVoice(const QString& id);
+  // The bubble's slider: the held message moves to that share of its length; on another
+  // message it starts that one instead.
+  Q_INVOKABLE void seekVoice(const QString& id, double fraction);
+  Q_INVOKABLE void cycleVoiceSpeed();
   // The composer's text changed: tells the room this user is typing (at most every 3 s).
   Q_INVOKABLE void composerEdited(const QString& text);
   // Who else is typing now (display names).
@@ -364,6 +379,7 @@ class ChatRoomScreen : public platform::ViewModel {
   // The row to bring into view (the list's index of the message).
   void jumpReady(int row);
   void voiceChanged();
+  void voicePositionChanged();
   // A toast for the window: its text key and the key's arguments.
   void toastRequested(const QString& key, const QVariantMap& args);
   // The composer's text went out another way (scheduled): the composer empties.
@@ -428,6 +444,7 @@ class ChatRoomScreen : public platform::ViewModel {
   // Several changes in one turn of the event loop make one rebuild.
   void scheduleRebuild();
   const ChatMessage* messageById(const QString& id) const;
+  bool moderates() const;
   QList<QString> mentionIdsIn(const QString& text) const;
 
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
@@ -435,6 +452,8 @@ class ChatRoomScreen : public platform::ViewModel {
   std::unique_ptr<VoiceRecorder> recorder_;
   std::unique_ptr<VoicePlayer> player_;
   QTimer voiceTick_;
+  // While a voice message plays: its position for the slider.
+  QTimer playTick_;
   QTimer typingExpiry_;
   QHash<QString, qint64> typing_;  // user id -> expiry (ms since epoch)
   qint64 lastTypingPing_ = 0;

@@ -216,6 +216,17 @@ void VoiceRecorder::onError(const QString& text) {
 
 // --- playing -------------------------------------------------------------------------------
 
+double nextVoiceSpeed(double speed) {
+  if (speed == 1.0) return 1.5;
+  if (speed == 1.5) return 2.0;
+  return 1.0;
+}
+
+std::optional<qint64> voiceSeekMs(std::optional<qint64> durationMs, double fraction) {
+  if (!durationMs || *durationMs <= 0 || std::isnan(fraction)) return std::nullopt;
+  return qint64(std::llround(double(*durationMs) * std::clamp(fraction, 0.0, 1.0)));
+}
+
 VoicePlayer::VoicePlayer(QObject* parent) : QObject(parent), relay_(std::make_shared<platform::media::Relay>(this)) {}
 
 VoicePlayer::~VoicePlayer() {
@@ -262,8 +273,29 @@ bool VoicePlayer::play(const QString& id, const QByteArray& bytes, const QString
   }
   playing_ = id;
   paused_ = false;
+  // A speed other than 1 is set by a seek from the start, once the pipeline has prerolled.
+  if (rate_ != 1.0) seek(0);
   emit playingChanged();
   return true;
+}
+
+void VoicePlayer::setRate(double rate) {
+  if (rate <= 0 || rate == rate_) return;
+  rate_ = rate;
+  if (pipeline_) seek(positionMs());
+}
+
+std::optional<double> VoicePlayer::segmentRate() const {
+  if (!pipeline_) return std::nullopt;
+  GstQuery* query = gst_query_new_segment(GST_FORMAT_TIME);
+  std::optional<double> out;
+  if (gst_element_query(pipeline_, query)) {
+    gdouble rate = 0;
+    gst_query_parse_segment(query, &rate, nullptr, nullptr, nullptr);
+    out = rate;
+  }
+  gst_query_unref(query);
+  return out;
 }
 
 void VoicePlayer::onBusEnd(bool error) {
@@ -313,8 +345,8 @@ bool VoicePlayer::stateChanging() const {
 }
 
 bool VoicePlayer::sendSeek() {
-  return gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                 *seekTarget_ * GST_MSECOND);
+  return gst_element_seek(pipeline_, rate_, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                          GST_SEEK_TYPE_SET, *seekTarget_ * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
 }
 
 void VoicePlayer::onAsyncDone() {

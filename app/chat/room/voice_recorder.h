@@ -75,7 +75,14 @@ class VoiceRecorder : public QObject {
   bool finishing_ = false;
 };
 
-// Plays one voice message at a time from its bytes.
+// The speed button's next speed: 1.0, 1.5, 2.0 and round again; any other speed gives 1.0.
+double nextVoiceSpeed(double speed);
+// Where a seek to a share of the message lands: the fraction held to 0…1 of a known length;
+// none while the length is not known.
+std::optional<qint64> voiceSeekMs(std::optional<qint64> durationMs, double fraction);
+
+// Plays one voice message at a time from its bytes, at the speed set (kept from one message to
+// the next).
 class VoicePlayer : public QObject {
   Q_OBJECT
  public:
@@ -88,6 +95,11 @@ class VoicePlayer : public QObject {
   bool resume();
   // A seek settles later (the pipeline prerolls again): until then the position reads the target.
   bool seek(qint64 ms);
+  // Takes effect at once on the message held (from where it is), and on the next ones.
+  void setRate(double rate);
+  double rate() const { return rate_; }
+  // The speed of the pipeline's current segment; none without a message or before it prerolled.
+  std::optional<double> segmentRate() const;
   QString playing() const { return playing_; }
   bool paused() const { return paused_; }
   qint64 positionMs() const;
@@ -116,6 +128,7 @@ class VoicePlayer : public QObject {
   // to end before it can be sent.
   std::optional<qint64> seekTarget_;
   bool seekWaiting_ = false;
+  double rate_ = 1.0;
 };
 
 }  // namespace tarn::chat

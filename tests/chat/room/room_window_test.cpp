@@ -185,9 +185,11 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   ASSERT_TRUE(rowTextIs(301, QStringLiteral("Hello from the window, twice")));
   screenshot(QStringLiteral("edited"));
 
-  // Delete own reply.
+  // Delete own reply, once asked.
   ASSERT_NO_FATAL_FAILURE(actionsByPointer(303));
   click(QStringLiteral("chat-action-delete"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-delete-dialog")));
+  click(QStringLiteral("chat-delete-confirm"));
   ASSERT_TRUE(rowTextIs(303, QStringLiteral("This message was deleted")));
   screenshot(QStringLiteral("deleted"));
 
@@ -291,11 +293,43 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   EXPECT_EQ(loaded(308)->attachment->mediaKind.value_or(QString()), "voice");
   EXPECT_GE(loaded(308)->attachment->durationMs.value_or(0), 1000);
   EXPECT_FALSE(loaded(308)->attachment->waveform.value_or(QList<qint64>()).isEmpty());
-  ASSERT_TRUE(shown(QStringLiteral("chat-voice-play-") + mid(308)));
-  click(QStringLiteral("chat-voice-play-") + mid(308));
+  // Its bars are the recording's.
+  ASSERT_TRUE(shown(QStringLiteral("chat-voice-slider-") + mid(308)));
+  QQuickItem* bars =
+      item(QStringLiteral("chat-voice-slider-") + mid(308))->findChild<QQuickItem*>(QStringLiteral("chat-voice-bars"));
+  ASSERT_NE(bars, nullptr);
+  int drawn = 0;
+  for (QQuickItem* bar : bars->childItems()) drawn += bar->width() == 3 ? 1 : 0;
+  EXPECT_EQ(drawn, loaded(308)->attachment->waveform->size());
+  // Its slider, before it plays, starts it from the start; the play button pauses it.
+  click(QStringLiteral("chat-voice-slider-") + mid(308));
   ASSERT_TRUE(waitUntil([&] { return screen->playingId() == mid(308); }, std::chrono::seconds(10)));
   EXPECT_TRUE(screen->heard().contains(mid(308)));
   screenshot(QStringLiteral("voice-playing"), std::chrono::milliseconds(50));
+  click(QStringLiteral("chat-voice-play-") + mid(308));
+  ASSERT_TRUE(waitUntil([&] { return screen->voicePaused(); }));
+  EXPECT_EQ(screen->playingId(), mid(308));
+  // Now the slider moves it: to its middle by pointer, then a tenth on with Right.
+  click(QStringLiteral("chat-voice-slider-") + mid(308));
+  ASSERT_TRUE(waitUntil([&] { return std::abs(screen->voiceFraction() - 0.5) < 0.1; }, std::chrono::seconds(5)))
+      << screen->voiceFraction();
+  item(QStringLiteral("chat-voice-slider-") + mid(308))->forceActiveFocus();
+  key(Qt::Key_Right);
+  ASSERT_TRUE(waitUntil([&] { return std::abs(screen->voiceFraction() - 0.6) < 0.1; }, std::chrono::seconds(5)))
+      << screen->voiceFraction();
+  // The speed: by pointer, then by keyboard.
+  EXPECT_EQ(item(QStringLiteral("chat-voice-speed-") + mid(308))->property("label").toString(), "1×");
+  click(QStringLiteral("chat-voice-speed-") + mid(308));
+  ASSERT_TRUE(waitUntil(
+      [&] { return item(QStringLiteral("chat-voice-speed-") + mid(308))->property("label").toString() == "1.5×"; }));
+  item(QStringLiteral("chat-voice-speed-") + mid(308))->forceActiveFocus();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return screen->voiceSpeed() == 2.0; }));
+  screenshots(QStringLiteral("voice-paused"));
+  window->resize(1440, 900);
+  // Resumed, it plays on to its end.
+  click(QStringLiteral("chat-voice-play-") + mid(308));
+  ASSERT_TRUE(waitUntil([&] { return !screen->voicePaused(); }));
   EXPECT_TRUE(waitUntil([&] { return screen->playingId().isEmpty(); }, std::chrono::seconds(10)));
 }
 
@@ -371,6 +405,108 @@ TEST_F(RoomWindow, PinnedBarAndWhoReacted) {
   click(QStringLiteral("chat-reactor-👍-u-demo"));
   EXPECT_TRUE(gone(QStringLiteral("chat-reactors")));
   EXPECT_TRUE(gone(chip));
+}
+
+// Hidden for this user or deleted for everyone, each only after its question (a "no", by pointer
+// or by Esc, sends nothing); while the room is under legal hold deleting shows the hold and
+// sends nothing; a deleted message offers only to hide it.
+TEST_F(RoomWindow, AMessageIsHiddenOrDeletedOnlyAfterItsQuestionAndNeverUnderALegalHold) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString hidePath = "/api/v1/chat/rooms/room-ops/messages/" + mid(300) + "/hide";
+  const auto deletePath = [](int seq) { return "/api/v1/chat/rooms/room-ops/messages/" + mid(seq); };
+
+  // Hide by pointer: "no" first, then "yes"; the row goes.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-hide"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-confirm")));
+  EXPECT_EQ(item(QStringLiteral("chat-confirm-yes"))->property("label").toString(), "Delete for me");
+  screenshots(QStringLiteral("hide-question"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-confirm-no"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-confirm")));
+  EXPECT_FALSE(asked("POST", hidePath));
+  ASSERT_TRUE(shown(QStringLiteral("chat-row-") + mid(300)));
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-hide"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-confirm")));
+  click(QStringLiteral("chat-confirm-yes"));
+  ASSERT_TRUE(waitUntil([&] { return asked("POST", hidePath); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return loaded(300) == nullptr; }, std::chrono::seconds(10)));
+  // The list's rows (a delegate kept for reuse may still carry the old name).
+  ASSERT_TRUE(waitUntil([&] { return screen->rows().indexOf(mid(300)) < 0; }));
+
+  // Delete by keyboard: the confirm button has the focus; Esc answers "no", Space "yes".
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
+  click(QStringLiteral("chat-action-delete"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-delete-dialog")));
+  ASSERT_TRUE(waitUntil([&] { return focusName() == "chat-delete-confirm"; })) << focusName().toStdString();
+  screenshots(QStringLiteral("delete-question"));
+  window->resize(1440, 900);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-delete-dialog")));
+  EXPECT_FALSE(asked("DELETE", deletePath(299)));
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
+  click(QStringLiteral("chat-action-delete"));
+  ASSERT_TRUE(waitUntil([&] { return focusName() == "chat-delete-confirm"; })) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(rowTextIs(299, QStringLiteral("This message was deleted")));
+  EXPECT_TRUE(asked("DELETE", deletePath(299)));
+
+  // A deleted message can only be hidden.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
+  EXPECT_TRUE(shown(QStringLiteral("chat-action-hide")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-action-thread")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-action-delete")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-action-reply")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-action-sheet")));
+
+  // The hold began after the room was opened: it is read when deleting, and nothing is sent.
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/legal-hold"), QJsonObject{{"on", true}});
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(298));
+  click(QStringLiteral("chat-action-delete"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-legal-hold-dialog")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-delete-dialog")));
+  screenshots(QStringLiteral("legal-hold"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-legal-hold-ok"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-legal-hold-dialog")));
+  EXPECT_FALSE(asked("DELETE", deletePath(298)));
+  EXPECT_EQ(rowText(298), loaded(298)->body);
+
+  // The room's own flag holds too, when its retention cannot be read.
+  server.setRoute(QJsonObject{{"method", "GET"},
+                              {"path", "/api/v1/chat/rooms/room-ops/message-retention"},
+                              {"status", 500},
+                              {"body", QJsonObject{}}});
+  ASSERT_TRUE(waitUntil([&] { return screen->room()->detail() && screen->room()->detail()->room.legalHold; },
+                        std::chrono::seconds(10)));
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(298));
+  click(QStringLiteral("chat-action-delete"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-legal-hold-dialog")));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(gone(QStringLiteral("chat-legal-hold-dialog")));
+  EXPECT_FALSE(asked("DELETE", deletePath(298)));
+
+  // A direct room offers no thread, and pins for both.
+  server.control("POST", QStringLiteral("chat/rooms/room-dm-ann/messages"),
+                 QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Lunch?"}});
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-dm-ann")));
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-dm-ann")));
+  tarn::chat::ChatRoomScreen* direct = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        QQuickItem* shownPage = visibleItem(window->contentItem(), "chat-room-screen");
+        auto* s = shownPage ? shownPage->findChild<tarn::chat::ChatRoomScreen*>() : nullptr;
+        if (s && s->roomId() == "room-dm-ann" && s->loaded() && !s->room()->messages().isEmpty()) direct = s;
+        return direct != nullptr;
+      },
+      std::chrono::seconds(20)));
+  const QStringList offered = direct->actionsFor(direct->room()->messages().last().id);
+  EXPECT_FALSE(offered.contains("thread")) << offered.join(',').toStdString();
+  EXPECT_TRUE(offered.contains("pin")) << offered.join(',').toStdString();
+  EXPECT_TRUE(offered.contains("hide"));
 }
 
 // The room's detail as a server with retention would send it.

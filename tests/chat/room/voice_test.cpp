@@ -38,6 +38,32 @@ TEST(VoiceWaveform, BarsFromLevels) {
   EXPECT_EQ(levelOfDb(3), 1.0);
 }
 
+TEST(VoiceControls, TheSpeedGoesRoundAndASeekStaysWithinTheLength) {
+  // Three presses from the start: 1.5, 2, 1; a speed from elsewhere starts again at 1.
+  double speed = 1.0;
+  QList<double> pressed;
+  for (int i = 0; i < 3; ++i) pressed.append(speed = nextVoiceSpeed(speed));
+  EXPECT_EQ(pressed, (QList<double>{1.5, 2.0, 1.0}));
+  EXPECT_EQ(nextVoiceSpeed(1.25), 1.0);
+  EXPECT_EQ(nextVoiceSpeed(0.5), 1.0);
+
+  struct Case {
+    std::optional<qint64> length;
+    double fraction;
+    std::optional<qint64> to;
+  };
+  const QList<Case> cases = {
+      {10'000, 0.25, 2'500},
+      {10'000, 1.3, 10'000},
+      {10'000, -0.2, 0},
+      {10'000, 1.0, 10'000},
+      {std::nullopt, 0.5, std::nullopt},
+      {0, 0.5, std::nullopt},
+      {10'000, std::nan(""), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(voiceSeekMs(c.length, c.fraction), c.to) << c.fraction;
+}
+
 TEST(VoiceRecording, MicrophoneToOpusInMp4AndBack) {
   tarn::test::PulseNullSink pulse;
   ASSERT_TRUE(pulse.ready());
@@ -63,6 +89,21 @@ TEST(VoiceRecording, MicrophoneToOpusInMp4AndBack) {
   ASSERT_TRUE(player.play(QStringLiteral("m1"), clip->bytes));
   EXPECT_EQ(player.playing(), "m1");
   EXPECT_TRUE(waitUntil([&] { return player.playing().isEmpty(); }, std::chrono::seconds(10)));  // played to its end
+
+  // Paused, the speed changes the message held; the next message keeps it.
+  QSignalSpy seeked(&player, &VoicePlayer::seeked);
+  ASSERT_TRUE(player.play(QStringLiteral("m2"), clip->bytes));
+  ASSERT_TRUE(player.pause());
+  player.setRate(2.0);
+  ASSERT_TRUE(waitUntil([&] { return seeked.count() >= 1; }, std::chrono::seconds(10)));
+  EXPECT_EQ(player.segmentRate(), 2.0);
+  ASSERT_TRUE(player.resume());
+  EXPECT_TRUE(waitUntil([&] { return player.playing().isEmpty(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(player.play(QStringLiteral("m3"), clip->bytes));
+  ASSERT_TRUE(player.pause());
+  ASSERT_TRUE(waitUntil([&] { return seeked.count() >= 2; }, std::chrono::seconds(10)));
+  EXPECT_EQ(player.segmentRate(), 2.0);
+  player.stop();
 
   // Shorter than 0.7 s: nothing to send.
   QSignalSpy again(&recorder, &VoiceRecorder::finished);

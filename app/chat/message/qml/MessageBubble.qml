@@ -31,7 +31,7 @@ Item {
     property string attachmentKind: ""
     property string attachmentName: ""
     property bool highlighted: false
-    property list<int> waveform
+    property var waveform: []
     property string duration: ""
     property bool heard: true
     property string imageSource: ""
@@ -48,6 +48,11 @@ Item {
     property bool groupLike: true
     property bool focusShown: false
     property bool playing: false
+    // The voice message held by the room's player (playing or paused), how far it has played
+    // (0…1) and the player's speed label.
+    property bool voiceCurrent: false
+    property real voiceFraction: 0
+    property string voiceSpeed: ""
     property int rev: Shell.textRevision
 
     signal actions(string id)
@@ -57,6 +62,8 @@ Item {
     signal reactorsRequested(string id, string emoji)
     signal threadTapped(string id)
     signal playTapped(string id)
+    signal voiceSeek(string id, real fraction)
+    signal voiceSpeedTapped()
     signal linkTapped(string url)
     signal fileTapped(string attachmentId, string fileName)
     signal pollVote(string id, int index)
@@ -252,14 +259,63 @@ Item {
                 TarnIconButton {
                     objectName: "chat-voice-play-" + root.messageId
                     icon: root.playing ? TarnIcons.pause : TarnIcons.play
-                    tooltip: Texts.t("app.chat.voice_play")
+                    tooltip: Texts.t(root.playing ? "app.chat.voice_pause" : "app.chat.voice_play")
                     selected: root.playing
                     onClicked: root.playTapped(root.messageId)
                 }
-                WaveformBars {
+                // The position: a press or Left/Right moves the held message (another one starts).
+                Item {
+                    id: voiceTrack
+                    objectName: "chat-voice-slider-" + root.messageId
                     anchors.verticalCenter: parent.verticalCenter
-                    levels: root.waveform
-                    playing: root.playing
+                    width: root.waveform.length > 0 ? bars.implicitWidth : 96
+                    height: 32
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Slider
+                    Accessible.name: Texts.t("app.chat.voice_position")
+                    Keys.onPressed: (e) => {
+                        if (e.key === Qt.Key_Right) root.voiceSeek(root.messageId, root.voiceFraction + 0.1)
+                        else if (e.key === Qt.Key_Left) root.voiceSeek(root.messageId, root.voiceFraction - 0.1)
+                        else return
+                        e.accepted = true
+                    }
+                    TarnFocusRing { radius: 6 }
+                    Rectangle {
+                        visible: root.waveform.length === 0
+                        width: parent.width; height: 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: TarnTokens.border
+                    }
+                    WaveformBars {
+                        id: bars
+                        objectName: "chat-voice-bars"
+                        anchors.verticalCenter: parent.verticalCenter
+                        levels: root.waveform
+                        playing: root.playing
+                        played: root.voiceCurrent ? root.voiceFraction : -1
+                    }
+                    Rectangle {
+                        objectName: "chat-voice-thumb-" + root.messageId
+                        visible: root.voiceCurrent
+                        x: voiceTrack.width * root.voiceFraction - 4
+                        width: 8; height: 8; radius: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: TarnTokens.accent
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: (m) => root.voiceSeek(root.messageId, m.x / voiceTrack.width)
+                    }
+                }
+                TarnButton {
+                    objectName: "chat-voice-speed-" + root.messageId
+                    anchors.verticalCenter: parent.verticalCenter
+                    variant: "ghost"
+                    size: "small"
+                    label: root.voiceSpeed
+                    visible: root.voiceSpeed !== ""
+                    Accessible.name: Texts.t("app.chat.voice_speed") + " " + root.voiceSpeed
+                    onClicked: root.voiceSpeedTapped()
                 }
                 TarnLabel {
                     anchors.verticalCenter: parent.verticalCenter

@@ -52,7 +52,12 @@ Item {
     // A key-change notice was tapped: the room's encryption information.
     signal keyNoticeTapped()
     property bool playing: false
+    property bool voiceCurrent: false
+    property real voiceFraction: 0
+    property string voiceSpeed: ""
     signal playTapped(string id)
+    signal voiceSeek(string id, real fraction)
+    signal voiceSpeedTapped()
     property bool groupLike: true
     property bool current: false
     // Selection mode: a tap picks or unpicks the message instead of acting on it.
@@ -199,6 +204,9 @@ Item {
             album: row.album
             groupLike: row.groupLike
             playing: row.playing
+            voiceCurrent: row.voiceCurrent
+            voiceFraction: row.voiceFraction
+            voiceSpeed: row.voiceSpeed
             rev: row.rev
             focusShown: row.current && row.ListView.view !== null && row.ListView.view.activeFocus
             onActions: id => row.actions(id)
@@ -207,6 +215,8 @@ Item {
             onReactorsRequested: (id, emoji) => row.reactorsRequested(id, emoji)
             onThreadTapped: id => row.threadTapped(id)
             onPlayTapped: id => row.playTapped(id)
+            onVoiceSeek: (id, fraction) => row.voiceSeek(id, fraction)
+            onVoiceSpeedTapped: row.voiceSpeedTapped()
             onLinkTapped: url => row.linkTapped(url)
             onPollVote: (id, index) => row.pollVote(id, index)
             onPollClose: id => row.pollClose(id)

@@ -36,6 +36,7 @@ Item {
     DriveFileSheet { id: driveSheet; sheet: DriveFilePickerState { id: driveState; screen: room } }
     EmailMessageSheet { id: emailSheet; host: page; sheet: EmailSheetState { id: emailState; screen: room } }
     TaskDialog { id: taskDialog; host: page; dialog: TaskDialogState { screen: room } }
+    MessageDeleteState { id: deleteState; screen: room }
     RetentionSheet { id: retentionSheet; sheet: RoomRetentionState { id: retentionState; screen: room } }
     VoiceHoldState { id: voiceHold; screen: room }
     // The composer's tray of GIFs and stickers (under the composer while open).
@@ -534,8 +535,13 @@ Item {
             onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
             onReactorsRequested: (id, emoji) => page.openReactors(id, emoji)
             onThreadTapped: (id) => room.openThread(id)
-            playing: room.playingId === messageId
-            onPlayTapped: (id) => room.playVoice(id)
+            playing: room.playingId === messageId && !room.voicePaused
+            voiceCurrent: room.playingId === messageId
+            voiceFraction: room.playingId === messageId ? room.voiceFraction : 0
+            voiceSpeed: room.voiceSpeedLabel
+            onPlayTapped: (id) => room.toggleVoice(id)
+            onVoiceSeek: (id, fraction) => room.seekVoice(id, fraction)
+            onVoiceSpeedTapped: room.cycleVoiceSpeed()
             // Every link of a message goes through the shell's link check.
             onLinkTapped: (url) => Shell.openExternalLink(url)
             onPollVote: (id, index) => room.votePoll(id, index)
@@ -592,7 +598,8 @@ Item {
         if (action === "reply") { room.reply(id); composer.forceActiveFocus() }
         else if (action === "thread") room.openThread(id)
         else if (action === "edit") { const text = room.beginEdit(id); if (text !== "") { composer.text = text; composer.forceActiveFocus() } }
-        else if (action === "delete") room.deleteMessage(id)
+        else if (action === "delete") deleteState.remove(id)
+        else if (action === "hide") deleteState.hide(id)
         else if (action === "copy") { clip.text = room.textOf(id); clip.selectAll(); clip.copy() }
         else if (action === "retry") room.retry(id)
         else if (action === "remove") room.removePending(id)
@@ -689,6 +696,7 @@ Item {
             }
         }
     }
+    MessageDeleteDialogs { anchors.fill: parent; z: 200; host: page; deletion: deleteState }
     // The question before the picked messages are deleted for everyone.
     B.Popup {
         id: deleteConfirm
@@ -975,7 +983,7 @@ Item {
                         required property string modelData
                         objectName: "chat-action-" + modelData
                         width: sheetActions.paired ? (sheetColumn.width - 8) / 2 : sheetColumn.width
-                        variant: modelData === "delete" || modelData === "remove" ? "danger" : "secondary"
+                        variant: modelData === "delete" || modelData === "hide" || modelData === "remove" ? "danger" : "secondary"
                         label: Texts.t("app.chat.action." + modelData)
                         onClicked: page.act(modelData, sheet.messageId)
                     }
