@@ -1,11 +1,14 @@
 #include "app/contacts/contact_screens.h"
 
+#include "app/contacts/letter_groups.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QUrl>
 
 #include <QtCore/QDebug>
+
+#include <algorithm>
 
 namespace tarn::contacts {
 
@@ -51,6 +54,22 @@ ContactRow contactRow(const BookContact& c) {
                     c.mobile.trimmed()};
 }
 
+QList<ContactRow> letterGroupedRows(const QList<BookContact>& contacts) {
+  QList<ContactRow> rows;
+  rows.reserve(contacts.size());
+  for (const BookContact& c : contacts) rows.append(contactRow(c));
+  std::stable_sort(rows.begin(), rows.end(), [](const ContactRow& a, const ContactRow& b) {
+    return namesInLetterOrder(a.displayName.trimmed(), b.displayName.trimmed());
+  });
+  QString last;
+  for (ContactRow& r : rows) {
+    r.letter = letterOf(r.displayName);
+    r.letterStart = r.letter != last;
+    last = r.letter;
+  }
+  return rows;
+}
+
 ContactBookListState::ContactBookListState(QObject* parent)
     : platform::ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<ContactRow>>(
@@ -60,7 +79,8 @@ ContactBookListState::ContactBookListState(QObject* parent)
               platform::listRole("contactId", &ContactRow::id),
               platform::listRole("displayName", &ContactRow::displayName),
               platform::listRole("details", &ContactRow::subtitle), platform::listRole("phone", &ContactRow::phone),
-              platform::listRole("mobile", &ContactRow::mobile)})) {}
+              platform::listRole("mobile", &ContactRow::mobile), platform::listRole("letter", &ContactRow::letter),
+              platform::listRole("letterStart", &ContactRow::letterStart)})) {}
 
 ContactBookListState::~ContactBookListState() {
   *alive_ = false;
@@ -109,6 +129,54 @@ void ContactBookListState::loadMore() {
   platform::detach(loadPage(false), QStringLiteral("[contacts] book"));
 }
 
+void ContactBookListState::takePage(const BookPage& page) {
+  for (const BookContact& c : page.items)
+    if (std::none_of(items_.cbegin(), items_.cend(), [&](const BookContact& o) { return o.id == c.id; }))
+      items_.append(c);
+  cursor_ = page.nextCursor && !page.nextCursor->isEmpty() ? page.nextCursor : std::nullopt;
+  rows_->setItems(letterGroupedRows(items_));
+}
+
+void ContactBookListState::reload() {
+  if (!started_) {
+    emit refreshed(true);
+    return;
+  }
+  if (reloading_) return;
+  platform::detach(reloadInPlace(), QStringLiteral("[contacts] book"));
+}
+
+QCoro::Task<void> ContactBookListState::reloadInPlace() {
+  const std::shared_ptr<bool> alive = alive_;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  // A page asked before this reload is stale once it is in.
+  const int generation = ++generation_;
+  reloading_ = true;
+  loadingMore_ = false;
+  std::optional<BookPage> page;
+  try {
+    QCoro::Task<BookPage> fetching = fetchBookPage(api, book_, query_, std::nullopt);
+    page = co_await std::move(fetching);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[contacts] book not read again:" << e.what();
+  }
+  if (!*alive) co_return;
+  reloading_ = false;
+  // A restart meanwhile (another book or search) has the list; this answer is dropped.
+  if (generation != generation_) {
+    emit refreshed(true);
+    co_return;
+  }
+  if (page) {
+    loading_ = false;
+    errorKey_.clear();
+    items_.clear();
+    takePage(*page);
+    emit changed();
+  }
+  emit refreshed(page.has_value());
+}
+
 QCoro::Task<void> ContactBookListState::loadPage(bool first) {
   const std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
@@ -132,13 +200,7 @@ QCoro::Task<void> ContactBookListState::loadPage(bool first) {
   (first ? loading_ : loadingMore_) = false;
   if (page) {
     if (first) items_.clear();
-    for (const BookContact& c : page->items)
-      if (std::none_of(items_.cbegin(), items_.cend(), [&](const BookContact& o) { return o.id == c.id; }))
-        items_.append(c);
-    cursor_ = page->nextCursor && !page->nextCursor->isEmpty() ? page->nextCursor : std::nullopt;
-    QList<ContactRow> rows;
-    for (const BookContact& c : items_) rows.append(contactRow(c));
-    rows_->setItems(rows);
+    takePage(*page);
   } else {
     // A failed page keeps the rows and the cursor.
     errorKey_ = errorKey;

@@ -30,11 +30,15 @@ struct ContactRow {
   QString subtitle;
   QString phone;
   QString mobile;
+  QString letter;            // the letter group of the name ("#" for the rest)
+  bool letterStart = false;  // the group's first row carries its header
   bool operator==(const ContactRow&) const = default;
 };
 // The company shown under the name: the company when it is not empty and not the name itself.
 QString contactCompanyLine(const BookContact& c);
 ContactRow contactRow(const BookContact& c);
+// The rows of a book list in letter order, the first of each letter group marked.
+QList<ContactRow> letterGroupedRows(const QList<BookContact>& contacts);
 
 class ContactBookListState : public platform::ViewModel {
   Q_OBJECT
@@ -67,14 +71,22 @@ class ContactBookListState : public platform::ViewModel {
   QString newContactBook() const;
 
   Q_INVOKABLE void start();
+  // Starts the list again from its first page (the skeleton shows until it is in).
   Q_INVOKABLE void refresh();
   Q_INVOKABLE void loadMore();
+  // Reads the first page again while the rows stay; a call while one runs shares it. Ends with
+  // refreshed(); a failure keeps the rows.
+  Q_INVOKABLE void reload();
 
  signals:
   void changed();
+  void refreshed(bool ok);
 
  private:
   QCoro::Task<void> loadPage(bool first);
+  QCoro::Task<void> reloadInPlace();
+  // Adds a page's contacts not yet listed, keeps its cursor and shows the rows.
+  void takePage(const BookPage& page);
 
   std::unique_ptr<platform::KeyedListModel<ContactRow>> rows_;
   bool canManage_ = false;
@@ -85,6 +97,7 @@ class ContactBookListState : public platform::ViewModel {
   std::optional<QString> cursor_;
   bool loading_ = false;
   bool loadingMore_ = false;
+  bool reloading_ = false;
   QString errorKey_;
   int generation_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -13,6 +13,8 @@ Rectangle {
     property var state_: null
     property string selectedId: ""
     signal open(string userId)
+    // A stored contact asked for from its row or its favourite tile.
+    signal contactOpened(string book, string contactId)
     readonly property bool team: state_.segment === "team"
     // A colleague's calls and chat from their row.
     ColleagueActions {
@@ -105,7 +107,7 @@ Rectangle {
             width: parent.width
             visible: root.team && root.state_.query.trim() === "" && favouritesRow.count > 0
             onColleagueOpened: (userId) => root.open(userId)
-            onContactOpened: (book, contactId) => Shell.push("/contacts/" + book + "/" + encodeURIComponent(contactId))
+            onContactOpened: (book, contactId) => root.contactOpened(book, contactId)
             onNumberDialled: (number) => actions.call(number, false)
             onLeaveForward: root.enterList()
         }
@@ -362,6 +364,9 @@ Rectangle {
         sourceComponent: ContactBookList {
             book: root.state_.segment
             query: root.state_.query
+            selectedId: root.selectedId
+            onContactOpened: (book, contactId) => root.contactOpened(book, contactId)
+            onRefreshStarted: root.state_.reload()
         }
     }
 }

@@ -411,6 +411,7 @@ Item {
                 required property string day
                 required property bool firstOfDay
                 required property string summary
+                required property bool labelIsNumber
                 required property string messageId
                 required property string title
                 required property string detail
@@ -442,6 +443,7 @@ Item {
                         day: hubEntry.day
                         firstOfDay: hubEntry.firstOfDay
                         summary: hubEntry.summary
+                        labelIsNumber: hubEntry.labelIsNumber
                         heading: hubEntry.heading
                         selected: hubEntry.selected
                         onInfoRequested: hubList.openDetail(hubEntry.rowKey)
