@@ -137,6 +137,15 @@ void ContactBookListState::takePage(const BookPage& page) {
   rows_->setItems(letterGroupedRows(items_));
 }
 
+QVariantMap ContactBookListState::rowAt(int index) const {
+  if (index < 0 || index >= rows_->size()) return {};
+  const ContactRow& r = rows_->at(index);
+  return {{QStringLiteral("book"), r.book},
+          {QStringLiteral("contactId"), r.id},
+          {QStringLiteral("displayName"), r.displayName},
+          {QStringLiteral("phone"), r.phone}};
+}
+
 void ContactBookListState::reload() {
   if (!started_) {
     emit refreshed(true);

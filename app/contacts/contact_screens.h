@@ -17,6 +17,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
 
 #include <memory>
 
@@ -77,6 +78,8 @@ class ContactBookListState : public platform::ViewModel {
   // Reads the first page again while the rows stay; a call while one runs shares it. Ends with
   // refreshed(); a failure keeps the rows.
   Q_INVOKABLE void reload();
+  // The row at `index` as {book, contactId, displayName, phone} (empty when there is none).
+  Q_INVOKABLE QVariantMap rowAt(int index) const;
 
  signals:
   void changed();

@@ -157,8 +157,14 @@ Item {
         Keys.onReturnPressed: list.activateCurrent()
         Keys.onEnterPressed: list.activateCurrent()
         Keys.onMenuPressed: list.menuOfCurrent()
-        function activateCurrent() { if (list.currentItem) (list.currentItem as BookRow).opened() }
-        function menuOfCurrent() { if (list.currentItem) (list.currentItem as BookRow).menuAsked() }
+        function activateCurrent() {
+            const r = books.rowAt(list.currentIndex)
+            if (r.contactId) root.openContact(r.book, r.contactId)
+        }
+        function menuOfCurrent() {
+            const r = books.rowAt(list.currentIndex)
+            if (r.contactId) root.openQuick(r.book, r.contactId, r.displayName, r.phone)
+        }
         Keys.onPressed: (e) => {
             if (e.key === Qt.Key_F10 && (e.modifiers & Qt.ShiftModifier) && currentItem) {
                 e.accepted = true
