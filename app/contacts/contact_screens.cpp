@@ -41,6 +41,13 @@ QCoro::Task<ContactRead> readContact(std::shared_ptr<core::ApiClient> api, Conta
 
 }  // namespace
 
+void followPhonebookRight(platform::ViewModel& state, std::function<void(std::optional<bool>)> onChange) {
+  state.watch(canManageCompanyPhonebookProvider,
+              [onChange = std::move(onChange)](const platform::AsyncValue<bool>& v) {
+                onChange(v.hasValue() ? std::optional<bool>(v.value()) : std::nullopt);
+              });
+}
+
 ContactRow contactRow(const BookContact& c) {
   QStringList parts;
   if (!contactCompanyLine(c).isEmpty()) parts.append(contactCompanyLine(c));
@@ -92,8 +99,8 @@ void ContactBookListState::start() {
   started_ = true;
   // A saved or deleted contact reloads the list (the first notification is the current value).
   watch(personalContactsProvider, [this](int) { refresh(); });
-  watch(canManageCompanyPhonebookProvider, [this](const platform::AsyncValue<bool>& v) {
-    const bool now = v.hasValue() && v.value();
+  followPhonebookRight(*this, [this](std::optional<bool> right) {
+    const bool now = right.value_or(false);
     if (now == canManage_) return;
     canManage_ = now;
     emit changed();
@@ -359,10 +366,9 @@ void ContactPageState::open(const QString& book, const QString& id) {
   contact_.reset();
   if (!started_) {
     started_ = true;
-    watch(canManageCompanyPhonebookProvider, [this](const platform::AsyncValue<bool>& v) {
-      const std::optional<bool> now = v.hasValue() ? std::optional<bool>(v.value()) : std::nullopt;
-      if (now == canManage_) return;
-      canManage_ = now;
+    followPhonebookRight(*this, [this](std::optional<bool> right) {
+      if (right == canManage_) return;
+      canManage_ = right;
       emit changed();
     });
     // A save in the editor (or anywhere) reads the contact again.

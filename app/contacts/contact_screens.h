@@ -19,9 +19,15 @@
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarn::contacts {
+
+// Follows the right to manage the company phonebook for a screen state: none while it is read,
+// then true or false (false after a failure).
+void followPhonebookRight(platform::ViewModel& state, std::function<void(std::optional<bool>)> onChange);
 
 struct ContactRow {
   QString key;  // "contact:" + book + ":" + id

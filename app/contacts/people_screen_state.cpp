@@ -1,6 +1,7 @@
 #include "app/contacts/people_screen_state.h"
 
 #include "app/contacts/app_repository.h"
+#include "app/contacts/contact_screens.h"
 #include "app/contacts/phonebook.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
@@ -151,8 +152,8 @@ void PeopleScreenState::start() {
     vip_ = v;
     emit personChanged();
   });
-  watch(canManageCompanyPhonebookProvider, [this](const platform::AsyncValue<bool>& v) {
-    const bool now = v.hasValue() && v.value();
+  followPhonebookRight(*this, [this](std::optional<bool> right) {
+    const bool now = right.value_or(false);
     if (now == canManagePhonebook_) return;
     canManagePhonebook_ = now;
     emit queryChanged();
