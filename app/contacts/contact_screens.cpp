@@ -42,10 +42,9 @@ QCoro::Task<ContactRead> readContact(std::shared_ptr<core::ApiClient> api, Conta
 }  // namespace
 
 void followPhonebookRight(platform::ViewModel& state, std::function<void(std::optional<bool>)> onChange) {
-  state.watch(canManageCompanyPhonebookProvider,
-              [onChange = std::move(onChange)](const platform::AsyncValue<bool>& v) {
-                onChange(v.hasValue() ? std::optional<bool>(v.value()) : std::nullopt);
-              });
+  state.watch(canManageCompanyPhonebookProvider, [onChange = std::move(onChange)](const platform::AsyncValue<bool>& v) {
+    onChange(v.hasValue() ? std::optional<bool>(v.value()) : std::nullopt);
+  });
 }
 
 ContactRow contactRow(const BookContact& c) {

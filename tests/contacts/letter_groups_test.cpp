@@ -1,7 +1,7 @@
 // The letter groups of the book lists: the order of names across scripts and accents, the
 // group of each name, and the rows a list shows.
-#include "app/contacts/contact_screens.h"
 #include "app/contacts/letter_groups.h"
+#include "app/contacts/contact_screens.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ BookContact named(const QString& id, const QString& name) {
 }  // namespace
 
 TEST(LetterGroups, LatinThenGreekThenCyrillicThenTheRest) {
-  const QStringList names = {QStringLiteral("123"),   QStringLiteral("Ёлка"),   QStringLiteral("Ωmega"),
-                             QStringLiteral("Zoë"),   QStringLiteral("Łukasz"), QStringLiteral("Émile")};
+  const QStringList names = {QStringLiteral("123"), QStringLiteral("Ёлка"),   QStringLiteral("Ωmega"),
+                             QStringLiteral("Zoë"), QStringLiteral("Łukasz"), QStringLiteral("Émile")};
   EXPECT_EQ(sorted(names), (QStringList{QStringLiteral("Émile"), QStringLiteral("Łukasz"), QStringLiteral("Zoë"),
                                         QStringLiteral("Ωmega"), QStringLiteral("Ёлка"), QStringLiteral("123")}));
   QStringList letters;
@@ -42,7 +42,7 @@ TEST(LetterGroups, TheGroupOfAName) {
     QString name;
     QString letter;
   } cases[] = {
-      {QStringLiteral("   "), QStringLiteral("#")},   // only blanks
+      {QStringLiteral("   "), QStringLiteral("#")},  // only blanks
       {QStringLiteral(""), QStringLiteral("#")},
       {QStringLiteral("ß"), QStringLiteral("S")},     // upper-casing gives SS
       {QStringLiteral("Άλφα"), QStringLiteral("#")},  // an accented Greek capital is outside the range

@@ -10,8 +10,14 @@ TEST(HistoryTitle, NumbersAreToldFromNames) {
     const char* title;
     bool number;
   } cases[] = {
-      {"+49 (30) 123-45", true}, {"12.34.56", true}, {"0041 44 000 20 20", true}, {"204", true},
-      {"Room 5", false},         {"+", false},       {"1a", false},               {"", false},
+      {"+49 (30) 123-45", true},
+      {"12.34.56", true},
+      {"0041 44 000 20 20", true},
+      {"204", true},
+      {"Room 5", false},
+      {"+", false},
+      {"1a", false},
+      {"", false},
       {"(030) 1234", false},  // a bracket may not come first
       {"+41 79 000\n50 50", false},
   };

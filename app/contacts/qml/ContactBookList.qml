@@ -58,6 +58,12 @@ Item {
         quickSheet.entries = quick.actionsFor(book, contactId, phone)
         quickSheet.open()
     }
+    // A row from the state ({book, contactId, displayName, phone}): opened, or its quick actions.
+    function runRow(r, menu) {
+        if (!r.contactId) return
+        if (menu) root.openQuick(r.book, r.contactId, r.displayName, r.phone)
+        else root.openContact(r.book, r.contactId)
+    }
     function runQuick(action) {
         const s = quickSheet
         s.close()
@@ -157,14 +163,8 @@ Item {
         Keys.onReturnPressed: list.activateCurrent()
         Keys.onEnterPressed: list.activateCurrent()
         Keys.onMenuPressed: list.menuOfCurrent()
-        function activateCurrent() {
-            const r = books.rowAt(list.currentIndex)
-            if (r.contactId) root.openContact(r.book, r.contactId)
-        }
-        function menuOfCurrent() {
-            const r = books.rowAt(list.currentIndex)
-            if (r.contactId) root.openQuick(r.book, r.contactId, r.displayName, r.phone)
-        }
+        function activateCurrent() { root.runRow(books.rowAt(list.currentIndex), false) }
+        function menuOfCurrent() { root.runRow(books.rowAt(list.currentIndex), true) }
         Keys.onPressed: (e) => {
             if (e.key === Qt.Key_F10 && (e.modifiers & Qt.ShiftModifier) && currentItem) {
                 e.accepted = true

@@ -42,7 +42,8 @@ TEST_F(HistoryRowWindow, ANumberFitsOneLineANameWrapsToThreeLinesAndALongPressOp
   tarn::test::runTask(tarn::contacts::createContact(root->read(tarn::core::apiClientProvider), long_,
                                                     tarn::contacts::ContactBook::personal));
   root->readNotifier(tarn::contacts::personalContactsProvider).bump();
-  ASSERT_TRUE(waitUntil([&] { return title(QStringLiteral("cdr-1003"))->property("text").toString().startsWith("Alex"); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return title(QStringLiteral("cdr-1003"))->property("text").toString().startsWith("Alex"); }));
   QQuickItem* name = title(QStringLiteral("cdr-1003"));
   EXPECT_EQ(name->property("fontSizeMode").toInt(), 0);  // Text.FixedSize
   EXPECT_EQ(name->property("lineCount").toInt(), 3);

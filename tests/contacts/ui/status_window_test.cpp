@@ -330,9 +330,10 @@ TEST_F(StatusWindow, TheStoragePageClearsTheCachesAfterAConfirmation) {
 }
 
 // Without the right to manage the company phonebook: a company contact's page has no edit
-// button and its menu only blocks (on its own page, the window being narrow), the tab's new contact goes to the user's own book, the
-// settings do not list the phonebook tools and their page says they are not available. A personal contact is deleted
-// from its menu after a confirmation: by keyboard the dialog is left with Escape, by pointer it is confirmed.
+// button and its menu only blocks (on its own page, the window being narrow), the tab's new contact goes to the user's
+// own book, the settings do not list the phonebook tools and their page says they are not available. A personal contact
+// is deleted from its menu after a confirmation: by keyboard the dialog is left with Escape, by pointer it is
+// confirmed.
 TEST_F(StatusWindow, ACompanyContactIsReadOnlyWithoutTheRightAndAPersonalOneIsDeletedAfterAsking) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
@@ -657,14 +658,15 @@ TEST_F(PeopleExtrasWindow, TheBooksAreInLetterGroupsRefreshInPlaceAndOpenAContac
   window->resize(1440, 900);
   std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
   QStringList ids;
-  for (const auto& [first, last, phone] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
-           {"Zoë", "Zahn", "+41 79 000 71 01"},
-           {"Ёлка", "Ель", "+41 79 000 71 02"},
-           {"Émile", "Ernst", "+41 79 000 71 03"},
-           {"Ωmega", "Desk", "+41 79 000 71 04"},
-           {"123", "Lobby", "+41 79 000 71 05"}}) {
+  for (const auto& [first, last, phone] :
+       std::initializer_list<std::tuple<const char*, const char*, const char*>>{{"Zoë", "Zahn", "+41 79 000 71 01"},
+                                                                                {"Ёлка", "Ель", "+41 79 000 71 02"},
+                                                                                {"Émile", "Ernst", "+41 79 000 71 03"},
+                                                                                {"Ωmega", "Desk", "+41 79 000 71 04"},
+                                                                                {"123", "Lobby", "+41 79 000 71 05"}}) {
     const tarn::contacts::BookContact c = tarn::test::runTask(tarn::contacts::createContact(
-        api, tarn::contacts::ContactFormValues{QString::fromUtf8(phone), QString::fromUtf8(first), QString::fromUtf8(last)},
+        api,
+        tarn::contacts::ContactFormValues{QString::fromUtf8(phone), QString::fromUtf8(first), QString::fromUtf8(last)},
         tarn::contacts::ContactBook::personal));
     ids.append(c.id);
   }
