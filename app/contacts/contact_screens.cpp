@@ -4,6 +4,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 
 #include <QtCore/QDebug>
@@ -51,19 +52,35 @@ ContactRow contactRow(const BookContact& c) {
   QStringList parts;
   if (!contactCompanyLine(c).isEmpty()) parts.append(contactCompanyLine(c));
   if (!c.phone.trimmed().isEmpty()) parts.append(c.phone.trimmed());
-  return ContactRow{QStringLiteral("contact:") + bookName(c.book) + u':' + c.id,
-                    bookName(c.book),
-                    c.id,
-                    c.displayName,
-                    parts.join(QStringLiteral(" · ")),
-                    c.phone.trimmed(),
-                    c.mobile.trimmed()};
+  ContactRow r;
+  r.key = QStringLiteral("contact:") + bookName(c.book) + u':' + c.id;
+  r.book = bookName(c.book);
+  r.id = c.id;
+  r.displayName = c.displayName;
+  r.subtitle = parts.join(QStringLiteral(" · "));
+  r.phone = c.phone.trimmed();
+  r.mobile = c.mobile.trimmed();
+  return r;
 }
 
-QList<ContactRow> letterGroupedRows(const QList<BookContact>& contacts) {
+ContactRow externalHitRow(const QVariantMap& hit) {
+  ContactRow r;
+  r.hitKey = hit.value(QStringLiteral("key")).toString();
+  r.key = QStringLiteral("external:") + r.hitKey;
+  r.kind = QStringLiteral("external");
+  r.id = hit.value(QStringLiteral("id")).toString();
+  r.displayName = hit.value(QStringLiteral("name")).toString();
+  r.subtitle = hit.value(QStringLiteral("subtitle")).toString();
+  r.phone = hit.value(QStringLiteral("number")).toString();
+  r.source = hit.value(QStringLiteral("source")).toString();
+  return r;
+}
+
+QList<ContactRow> letterGroupedRows(const QList<BookContact>& contacts, const QList<ContactRow>& hits) {
   QList<ContactRow> rows;
-  rows.reserve(contacts.size());
+  rows.reserve(contacts.size() + hits.size());
   for (const BookContact& c : contacts) rows.append(contactRow(c));
+  rows.append(hits);
   std::stable_sort(rows.begin(), rows.end(), [](const ContactRow& a, const ContactRow& b) {
     return namesInLetterOrder(a.displayName.trimmed(), b.displayName.trimmed());
   });
@@ -81,8 +98,9 @@ ContactBookListState::ContactBookListState(QObject* parent)
       rows_(std::make_unique<platform::KeyedListModel<ContactRow>>(
           [](const ContactRow& r) { return r.key; },
           std::vector<platform::ListRole<ContactRow>>{
-              platform::listRole("rowKey", &ContactRow::key), platform::listRole("book", &ContactRow::book),
-              platform::listRole("contactId", &ContactRow::id),
+              platform::listRole("rowKey", &ContactRow::key), platform::listRole("kind", &ContactRow::kind),
+              platform::listRole("hitKey", &ContactRow::hitKey), platform::listRole("source", &ContactRow::source),
+              platform::listRole("book", &ContactRow::book), platform::listRole("contactId", &ContactRow::id),
               platform::listRole("displayName", &ContactRow::displayName),
               platform::listRole("details", &ContactRow::subtitle), platform::listRole("phone", &ContactRow::phone),
               platform::listRole("mobile", &ContactRow::mobile), platform::listRole("letter", &ContactRow::letter),
@@ -140,12 +158,29 @@ void ContactBookListState::takePage(const BookPage& page) {
     if (std::none_of(items_.cbegin(), items_.cend(), [&](const BookContact& o) { return o.id == c.id; }))
       items_.append(c);
   cursor_ = page.nextCursor && !page.nextCursor->isEmpty() ? page.nextCursor : std::nullopt;
-  rows_->setItems(letterGroupedRows(items_));
+  rows_->setItems(letterGroupedRows(items_, hitRows_));
+}
+
+void ContactBookListState::setHits(const QVariantList& hits) {
+  if (hits == hits_) return;
+  hits_ = hits;
+  hitRows_.clear();
+  QSet<QString> keys;
+  for (const QVariant& h : hits) {
+    ContactRow r = externalHitRow(h.toMap());
+    // A hit is listed once, however often an integration names it.
+    if (r.hitKey.isEmpty() || keys.contains(r.hitKey)) continue;
+    keys.insert(r.hitKey);
+    hitRows_.append(std::move(r));
+  }
+  rows_->setItems(letterGroupedRows(items_, hitRows_));
+  emit changed();
 }
 
 QVariantMap ContactBookListState::rowAt(int index) const {
   if (index < 0 || index >= rows_->size()) return {};
   const ContactRow& r = rows_->at(index);
+  if (r.kind != u"contact") return {};
   return {{QStringLiteral("book"), r.book},
           {QStringLiteral("contactId"), r.id},
           {QStringLiteral("displayName"), r.displayName},

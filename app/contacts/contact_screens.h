@@ -30,7 +30,10 @@ namespace tarn::contacts {
 void followPhonebookRight(platform::ViewModel& state, std::function<void(std::optional<bool>)> onChange);
 
 struct ContactRow {
-  QString key;  // "contact:" + book + ":" + id
+  QString key;  // "contact:" + book + ":" + id, or "external:" + hitKey for an integration's hit
+  QString kind = QStringLiteral("contact");  // or "external"
+  QString hitKey;                            // an integration hit's key (source + "-" + id)
+  QString source;                            // the integration of a hit
   QString book;
   QString id;
   QString displayName;
@@ -44,14 +47,19 @@ struct ContactRow {
 // The company shown under the name: the company when it is not empty and not the name itself.
 QString contactCompanyLine(const BookContact& c);
 ContactRow contactRow(const BookContact& c);
-// The rows of a book list in letter order, the first of each letter group marked.
-QList<ContactRow> letterGroupedRows(const QList<BookContact>& contacts);
+// An integration's hit as the people search hands it on: {key, id, name, subtitle, number, source}.
+ContactRow externalHitRow(const QVariantMap& hit);
+// The rows of a book list and the integrations' hits in letter order, the first of each letter
+// group marked.
+QList<ContactRow> letterGroupedRows(const QList<BookContact>& contacts, const QList<ContactRow>& hits = {});
 
 class ContactBookListState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
   Q_PROPERTY(QString book READ book WRITE setBook NOTIFY changed)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
+  // The integrations' hits for the search, sorted in among the contacts.
+  Q_PROPERTY(QVariantList hits READ hits WRITE setHits NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
   Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
@@ -70,6 +78,8 @@ class ContactBookListState : public platform::ViewModel {
   void setBook(const QString& name);
   QString query() const { return query_; }
   void setQuery(const QString& q);
+  QVariantList hits() const { return hits_; }
+  void setHits(const QVariantList& hits);
   bool loading() const { return loading_; }
   bool loadingMore() const { return loadingMore_; }
   bool hasMore() const { return cursor_.has_value(); }
@@ -84,7 +94,7 @@ class ContactBookListState : public platform::ViewModel {
   // Reads the first page again while the rows stay; a call while one runs shares it. Ends with
   // refreshed(); a failure keeps the rows.
   Q_INVOKABLE void reload();
-  // The row at `index` as {book, contactId, displayName, phone} (empty when there is none).
+  // The contact at `index` as {book, contactId, displayName, phone} (empty for none or a hit).
   Q_INVOKABLE QVariantMap rowAt(int index) const;
 
  signals:
@@ -103,6 +113,8 @@ class ContactBookListState : public platform::ViewModel {
   ContactBook book_ = ContactBook::company;
   QString query_;
   QList<BookContact> items_;
+  QVariantList hits_;
+  QList<ContactRow> hitRows_;
   std::optional<QString> cursor_;
   bool loading_ = false;
   bool loadingMore_ = false;

@@ -79,3 +79,19 @@ TEST(LetterGroups, ABookListShowsItsRowsInLetterOrderWithAHeaderOnEachGroupsFirs
   EXPECT_EQ(letters, (QStringList{"A", "A", "B", "Z", "#"}));
   EXPECT_EQ(starts, (QList<bool>{true, false, true, true, true}));
 }
+
+TEST(LetterGroups, AnIntegrationsHitsSortInAmongTheContacts) {
+  const ContactRow hit = externalHitRow(QVariantMap{{"key", "CRM-c1"},
+                                                    {"id", "c1"},
+                                                    {"name", "Berta Blum"},
+                                                    {"subtitle", "Blum AG · +4144 · CRM"},
+                                                    {"number", "+4144"},
+                                                    {"source", "CRM"}});
+  EXPECT_EQ(hit.key, "external:CRM-c1");
+  EXPECT_EQ(hit.kind, "external");
+  const QList<ContactRow> rows = letterGroupedRows({named("1", "Anna Amsel"), named("2", "Bert Berg")}, {hit});
+  QStringList keys;
+  for (const ContactRow& r : rows) keys.append(r.key);
+  EXPECT_EQ(keys, (QStringList{"contact:company:1", "contact:company:2", "external:CRM-c1"}));
+  EXPECT_FALSE(rows[2].letterStart);  // the hit joins Bert Berg's group
+}

@@ -24,6 +24,12 @@ Item {
         id: books
         book: root.book
         query: root.query
+        hits: external.hits
+    }
+    // The integrations' hits for the search, in the letter groups with the contacts.
+    ExternalContactsState {
+        id: external
+        query: root.query
     }
     // A row's number blocked from its quick actions, in the blocklist's own sheet.
     ContactBlockState { id: blocking }
@@ -194,6 +200,7 @@ Item {
         ExternalContactsSection {
             width: list.width
             active: list.visible
+            showHits: false
             query: root.query
         }
         }
@@ -217,12 +224,12 @@ Item {
             presence: marks.revision >= 0 ? marks.dotOf(bookRow.phone, bookRow.mobile) : ""
             selected: bookRow.rowKey === root.selectedId
             current: bookRow.ListView.isCurrentItem && list.activeFocus
-            onOpened: { list.currentIndex = bookRow.index; root.openContact(bookRow.book, bookRow.contactId) }
-            onMenuAsked: {
-                list.currentIndex = bookRow.index
-                root.openQuick(bookRow.book, bookRow.contactId, bookRow.displayName, bookRow.phone)
+            onOpened: { list.currentIndex = bookRow.index; root.runRow(books.rowAt(bookRow.index), false) }
+            onMenuAsked: { list.currentIndex = bookRow.index; root.runRow(books.rowAt(bookRow.index), true) }
+            onCallAsked: {
+                if (bookRow.hit) external.call(bookRow.hitKey)
+                else dialling.call(bookRow.phone, false)
             }
-            onCallAsked: dialling.call(bookRow.phone, false)
         }
     }
     TarnRefreshable {
@@ -249,6 +256,9 @@ Item {
         id: row
         required property int index
         required property string rowKey
+        required property string kind
+        required property string hitKey
+        required property string source
         required property string book
         required property string contactId
         required property string displayName
@@ -257,6 +267,9 @@ Item {
         required property string mobile
         required property string letter
         required property bool letterStart
+        // An integration's hit: its call button only (its avatar opens a colleague or contact
+        // with its number).
+        readonly property bool hit: row.kind === "external"
         property string presence: ""
         property bool selected: false
         property bool current: false
@@ -287,15 +300,18 @@ Item {
         }
         TarnListTile {
             id: tile
-            objectName: "contact-" + row.book + "-" + row.contactId
+            objectName: row.hit ? "contact-external-" + row.source + "-" + row.contactId
+                                : "contact-" + row.book + "-" + row.contactId
             y: heading.height
             x: 8
             width: parent.width - 16
-            tappable: true
+            tappable: !row.hit
             title: row.displayName
             subtitle: row.details
-            chevron: row.phone === ""
-            leading: Component {
+            chevron: !row.hit && row.phone === ""
+            leading: row.hit ? hitAvatar : contactAvatar
+            Component {
+                id: contactAvatar
                 TarnAvatar {
                     objectName: "contact-avatar-" + row.contactId
                     size: 40
@@ -303,11 +319,24 @@ Item {
                     presence: row.presence
                 }
             }
+            Component {
+                id: hitAvatar
+                PersonLinkArea {
+                    objectName: "contact-external-link-" + row.contactId
+                    width: 40
+                    height: 40
+                    number: row.phone
+                    name: row.displayName
+                    TarnAvatar { size: 40; name: row.displayName }
+                }
+            }
             trailing: Component {
                 TarnIconButton {
-                    objectName: "contact-row-call-" + row.contactId
+                    objectName: (row.hit ? "contact-external-call-" : "contact-row-call-") + row.contactId
                     visible: row.phone !== ""
                     icon: TarnIcons.phone
+                    hasColour: row.hit
+                    colour: TarnTokens.success
                     tooltip: Texts.t("app.contacts.call") + " " + row.displayName
                     onClicked: row.callAsked()
                 }

@@ -738,9 +738,30 @@ TEST_F(PeopleExtrasWindow, TheBooksAreInLetterGroupsRefreshInPlaceAndOpenAContac
   EXPECT_TRUE(shown(QStringLiteral("contact-personal-") + ids.first()));
   screenshot(QStringLiteral("book-refresh-failed-light-1440"));
 
-  // Ctrl+R in the company book reads that book.
+  // An integration's hit for the search sits in the letter group of its name, after the contact
+  // of the same letter; it only calls, a tap opens nothing.
   click(QStringLiteral("contacts-book-company"));
   ASSERT_TRUE(shown(QStringLiteral("contacts-letter-D")));
+  clickAndType(QStringLiteral("contacts-search"), QStringLiteral("dana"));
+  const QString hit = QStringLiteral("contact-external-Northwind CRM-crm-1");
+  ASSERT_TRUE(shown(hit));
+  ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
+  EXPECT_EQ(item(hit)->property("subtitle").toString(), "Northwind · +15550123 · Northwind CRM");
+  EXPECT_GT(item(hit)->mapToScene(QPointF(0, 0)).y(),
+            item(QStringLiteral("contact-company-pb-2"))->mapToScene(QPointF(0, 0)).y());
+  EXPECT_FALSE(showsNow(QStringLiteral("contacts-letter-R")));
+  ASSERT_TRUE(shown(QStringLiteral("contact-external-call-crm-1")));
+  screenshots(QStringLiteral("book-with-hits"));
+  click(hit);
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_FALSE(showsNow(QStringLiteral("contact-page")));
+  click(QStringLiteral("contacts-search"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  key(Qt::Key_Backspace);
+  ASSERT_TRUE(gone(hit));
+
+  // Ctrl+R in the company book reads that book.
+  ASSERT_TRUE(shown(QStringLiteral("contacts-letter-R")));
   const qsizetype company = requests("GET", "/api/v1/phonebook").size();
   key(Qt::Key_R, Qt::ControlModifier);
   ASSERT_TRUE(waitUntil([&] { return requests("GET", "/api/v1/phonebook").size() > company; }));
