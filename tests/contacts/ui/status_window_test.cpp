@@ -767,6 +767,27 @@ TEST_F(PeopleExtrasWindow, TheBooksAreInLetterGroupsRefreshInPlaceAndOpenAContac
   ASSERT_TRUE(waitUntil([&] { return requests("GET", "/api/v1/phonebook").size() > company; }));
   ASSERT_TRUE(waitUntil([&] { return !refreshing(); }));
   EXPECT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
+
+  // A contact deleted beside the list: the page closes and its row goes (once the failure's
+  // toast has gone from over the menu).
+  ASSERT_TRUE(
+      waitUntil([&] { return visibleItem(window->contentItem(), "tarn-toast") == nullptr; }, std::chrono::seconds(15)));
+  click(QStringLiteral("contacts-book-personal"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-personal-") + ids.last()));
+  click(QStringLiteral("contact-personal-") + ids.last());
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "123 Lobby"; }));
+  click(QStringLiteral("contact-more"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-delete")));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  click(QStringLiteral("contact-delete"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-delete-confirm")));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  click(QStringLiteral("contact-delete-confirm"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Contact deleted"; }));
+  ASSERT_TRUE(gone(QStringLiteral("contact-page")));
+  ASSERT_TRUE(gone(QStringLiteral("contact-personal-") + ids.last()));
+  EXPECT_TRUE(at(QStringLiteral("/home")));
+  EXPECT_EQ(requests("DELETE", "/api/v1/me/contacts/" + ids.last()).size(), 1);
 }
 
 }  // namespace
