@@ -355,12 +355,17 @@ Rectangle {
             if (!ok) TarnItems.showToast(root.parent, Texts.t("app.team.refresh_failed"), { kind: "error" })
         }
     }
+    // Built on the first switch to a book and kept while the colleagues are shown, so coming
+    // back to the same book shows it as it was without reading it again.
+    property bool bookBuilt: false
+    onTeamChanged: if (!root.team) root.bookBuilt = true
     TarnPartSlot {
         objectName: "contacts-book-slot"
         anchors { top: head.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom }
         fillsWidth: true
         fillsHeight: true
-        active: !root.team
+        visible: !root.team
+        active: !root.team || root.bookBuilt
         sourceComponent: ContactBookList {
             book: root.state_.segment
             query: root.state_.query

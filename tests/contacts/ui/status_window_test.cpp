@@ -767,6 +767,18 @@ TEST_F(PeopleExtrasWindow, TheBooksAreInLetterGroupsRefreshInPlaceAndOpenAContac
   ASSERT_TRUE(waitUntil([&] { return requests("GET", "/api/v1/phonebook").size() > company; }));
   ASSERT_TRUE(waitUntil([&] { return !refreshing(); }));
   EXPECT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
+  // Back to the colleagues and again to the company book: shown as it was, not read again;
+  // from my contacts to the company book it is read again.
+  const qsizetype shownBook = requests("GET", "/api/v1/phonebook").size();
+  click(QStringLiteral("contacts-team"));
+  ASSERT_TRUE(gone(QStringLiteral("contact-company-pb-2")));
+  click(QStringLiteral("contacts-book-company"));
+  EXPECT_TRUE(showsNow(QStringLiteral("contact-company-pb-2")));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_EQ(requests("GET", "/api/v1/phonebook").size(), shownBook);
+  click(QStringLiteral("contacts-book-personal"));
+  click(QStringLiteral("contacts-book-company"));
+  ASSERT_TRUE(waitUntil([&] { return requests("GET", "/api/v1/phonebook").size() > shownBook; }));
 
   // A contact deleted beside the list: the page closes and its row goes (once the failure's
   // toast has gone from over the menu).
