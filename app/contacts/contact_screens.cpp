@@ -1,8 +1,11 @@
 #include "app/contacts/contact_screens.h"
 
 #include "app/contacts/letter_groups.h"
+#include "app/contacts/resume_refresher.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/screens/app_lifecycle.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
@@ -107,6 +110,7 @@ ContactBookListState::ContactBookListState(QObject* parent)
               platform::listRole("letterStart", &ContactRow::letterStart)})) {}
 
 ContactBookListState::~ContactBookListState() {
+  lifecycle_.cancel();
   *alive_ = false;
   releaseSubscriptions();
 }
@@ -114,6 +118,9 @@ ContactBookListState::~ContactBookListState() {
 void ContactBookListState::start() {
   if (started_) return;
   started_ = true;
+  lifecycle_ = platform::AppLifecycleHub::instance().observe([this](platform::AppLifecycle state) {
+    if (state == platform::AppLifecycle::resumed && shown_) refreshIfStale();
+  });
   // A saved or deleted contact reloads the list (the first notification is the current value).
   watch(personalContactsProvider, [this](int) { refresh(); });
   followPhonebookRight(*this, [this](std::optional<bool> right) {
@@ -151,6 +158,19 @@ void ContactBookListState::refresh() {
 void ContactBookListState::loadMore() {
   if (!started_ || !cursor_ || loading_ || loadingMore_) return;
   platform::detach(loadPage(false), QStringLiteral("[contacts] book"));
+}
+
+void ContactBookListState::setShown(bool shown) {
+  if (shown == shown_) return;
+  shown_ = shown;
+  emit changed();
+  if (shown_) refreshIfStale();
+}
+
+bool ContactBookListState::refreshIfStale() {
+  if (!started_ || reloading_ || !loadIsStale(loadedAt_, container().read(core::clockProvider)->now())) return false;
+  reload();
+  return true;
 }
 
 void ContactBookListState::takePage(const BookPage& page) {
@@ -221,6 +241,7 @@ QCoro::Task<void> ContactBookListState::reloadInPlace() {
     loading_ = false;
     errorKey_.clear();
     items_.clear();
+    loadedAt_ = container().read(core::clockProvider)->now();
     takePage(*page);
     emit changed();
   }
@@ -249,7 +270,10 @@ QCoro::Task<void> ContactBookListState::loadPage(bool first) {
   if (!*alive || generation != generation_) co_return;
   (first ? loading_ : loadingMore_) = false;
   if (page) {
-    if (first) items_.clear();
+    if (first) {
+      items_.clear();
+      loadedAt_ = container().read(core::clockProvider)->now();
+    }
     takePage(*page);
   } else {
     // A failed page keeps the rows and the cursor.

@@ -11,9 +11,11 @@
 // Threading: event loop only.
 
 #include "app/contacts/phonebook.h"
+#include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
@@ -58,6 +60,8 @@ class ContactBookListState : public platform::ViewModel {
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
   Q_PROPERTY(QString book READ book WRITE setBook NOTIFY changed)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
+  // Set while the list is on screen; shown again after a minute or more, it is read again.
+  Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
   // The integrations' hits for the search, sorted in among the contacts.
   Q_PROPERTY(QVariantList hits READ hits WRITE setHits NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -80,6 +84,8 @@ class ContactBookListState : public platform::ViewModel {
   void setQuery(const QString& q);
   QVariantList hits() const { return hits_; }
   void setHits(const QVariantList& hits);
+  bool shown() const { return shown_; }
+  void setShown(bool shown);
   bool loading() const { return loading_; }
   bool loadingMore() const { return loadingMore_; }
   bool hasMore() const { return cursor_.has_value(); }
@@ -94,6 +100,8 @@ class ContactBookListState : public platform::ViewModel {
   // Reads the first page again while the rows stay; a call while one runs shares it. Ends with
   // refreshed(); a failure keeps the rows.
   Q_INVOKABLE void reload();
+  // Reads the book again in place when its last load is a minute old or more; true when it does.
+  Q_INVOKABLE bool refreshIfStale();
   // The contact at `index` as {book, contactId, displayName, phone} (empty for none or a hit).
   Q_INVOKABLE QVariantMap rowAt(int index) const;
 
@@ -115,6 +123,9 @@ class ContactBookListState : public platform::ViewModel {
   QList<BookContact> items_;
   QVariantList hits_;
   QList<ContactRow> hitRows_;
+  bool shown_ = true;
+  std::optional<QDateTime> loadedAt_;
+  platform::Subscription lifecycle_;
   std::optional<QString> cursor_;
   bool loading_ = false;
   bool loadingMore_ = false;

@@ -3,8 +3,11 @@
 #include "app/contacts/app_repository.h"
 #include "app/contacts/contact_screens.h"
 #include "app/contacts/phonebook.h"
+#include "app/contacts/resume_refresher.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/screens/app_lifecycle.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
@@ -100,6 +103,7 @@ PeopleScreenState::PeopleScreenState(QObject* parent)
               platform::listRole("starred", &PersonRow::starred), platform::listRole("photo", &PersonRow::photo)})) {}
 
 PeopleScreenState::~PeopleScreenState() {
+  lifecycle_.cancel();
   // The subscriptions go before the model they feed.
   releaseSubscriptions();
 }
@@ -113,6 +117,9 @@ const platform::StateProvider<PeopleScreenMemory> peopleScreenMemoryProvider(
 void PeopleScreenState::start() {
   if (started_) return;
   started_ = true;
+  lifecycle_ = platform::AppLifecycleHub::instance().observe([this](platform::AppLifecycle state) {
+    if (state == platform::AppLifecycle::resumed) refreshIfStale();
+  });
   const PeopleScreenMemory memory = container().read(peopleScreenMemoryProvider);
   if (memory.query != query_) {
     query_ = memory.query;
@@ -186,6 +193,13 @@ void PeopleScreenState::setSegment(const QString& segment) {
   segment_ = segment;
   emit queryChanged();
   remember();
+  refreshIfStale();
+}
+
+void PeopleScreenState::refreshIfStale() {
+  if (!started_ || segment_ != u"team") return;
+  platform::ProviderContainer& c = container();
+  if (loadIsStale(c.read(colleagueDirectoryProvider).loadedAt, c.read(core::clockProvider)->now())) reload();
 }
 
 void PeopleScreenState::remember() {

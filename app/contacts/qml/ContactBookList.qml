@@ -13,6 +13,8 @@ Item {
     objectName: "contacts-book-pane"
     property string book: "company"
     property string query: ""
+    // On screen (the book segments); shown again after a minute or more, the book is read again.
+    property bool shown: true
     // The split id of the contact shown beside the list ("" when none).
     property string selectedId: ""
     // A row asks for its contact; the list's owner shows it beside the list or as its own page.
@@ -25,6 +27,7 @@ Item {
         book: root.book
         query: root.query
         hits: external.hits
+        shown: root.shown
     }
     // The integrations' hits for the search, in the letter groups with the contacts.
     ExternalContactsState {

@@ -369,6 +369,7 @@ Rectangle {
         sourceComponent: ContactBookList {
             book: root.state_.segment
             query: root.state_.query
+            shown: !root.team
             selectedId: root.selectedId
             onContactOpened: (book, contactId) => root.contactOpened(book, contactId)
             onRefreshStarted: root.state_.reload()
