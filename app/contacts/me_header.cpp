@@ -106,13 +106,7 @@ void MyProfileHeaderState::update() {
       extension_ = a.extension;
       server_ = a.serverUrl.isEmpty() ? QString() : serverHostOf(a.serverUrl);
     }
-  const MyStatusView status = c.read(myStatusProvider);
-  const StatusDefinition* d = status.value ? inForceDefinition(*status.value) : nullptr;
-  const QString p = d ? definitionPresence(*d) : QString();
-  presence_ = p.isEmpty()              ? QString()
-              : p == u"available"      ? QStringLiteral("available")
-              : p == u"do_not_disturb" ? QStringLiteral("dnd")
-                                       : QStringLiteral("away");
+  presence_ = ownPresenceRing(c.read(myStatusProvider));
   if (!id.isEmpty()) c.readNotifier(profilePhotoCacheProvider).ensure(id);
   photo_ = id.isEmpty() ? QString() : c.read(profilePhotoCacheProvider).value(id).url;
   emit changed();

@@ -121,6 +121,15 @@ const StatusDefinition* inForceDefinition(const StatusState& state) {
   return nullptr;
 }
 
+QString ownPresenceRing(const MyStatusView& view) {
+  const StatusDefinition* d = view.value ? inForceDefinition(*view.value) : nullptr;
+  const QString p = d ? definitionPresence(*d) : QString();
+  return p.isEmpty()              ? QString()
+         : p == u"available"      ? QStringLiteral("available")
+         : p == u"do_not_disturb" ? QStringLiteral("dnd")
+                                  : QStringLiteral("away");
+}
+
 QString definitionPresence(const StatusDefinition& d) {
   if (d.kind == u"away") return QStringLiteral("away");
   if (d.kind == u"dnd") return QStringLiteral("do_not_disturb");

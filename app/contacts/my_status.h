@@ -202,6 +202,10 @@ struct MyStatusView {
   bool operator==(const MyStatusView&) const = default;
 };
 
+// The ring the user's own avatar wears for the status in force: "available", "dnd", "away", or
+// "" while there is none.
+QString ownPresenceRing(const MyStatusView& view);
+
 class MyStatusNotifier final : public platform::Notifier<MyStatusView> {
  public:
   MyStatusView build(platform::Ref& ref) override;

@@ -166,12 +166,7 @@ void PeopleScreenState::start() {
     emit queryChanged();
   });
   watch(myStatusProvider, [this](const MyStatusView& v) {
-    const StatusDefinition* d = v.value ? inForceDefinition(*v.value) : nullptr;
-    const QString p = d ? definitionPresence(*d) : QString();
-    myPresence_ = p.isEmpty()              ? QString()
-                  : p == u"available"      ? QStringLiteral("available")
-                  : p == u"do_not_disturb" ? QStringLiteral("dnd")
-                                           : QStringLiteral("away");
+    myPresence_ = ownPresenceRing(v);
     emit changed();
   });
   watch(profilePhotoCacheProvider, [this](const QHash<QString, CachedPhoto>& photos) {
