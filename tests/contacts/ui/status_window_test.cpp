@@ -45,6 +45,17 @@ class StatusWindow : public tarn::test::SignInWindowTest {
     const std::optional<tarn::core::MeProfile> me = container().read(tarn::types::meProfileProvider);
     return me ? me->userId : QString();
   }
+  // Deletes the contact whose page is shown, by pointer through its menu and the confirmation.
+  void deleteShownContact() {
+    click(QStringLiteral("contact-more"));
+    ASSERT_TRUE(shown(QStringLiteral("contact-delete")));
+    tarn::test::spin(std::chrono::milliseconds(300));
+    click(QStringLiteral("contact-delete"));
+    ASSERT_TRUE(shown(QStringLiteral("contact-delete-confirm")));
+    tarn::test::spin(std::chrono::milliseconds(300));
+    click(QStringLiteral("contact-delete-confirm"));
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Contact deleted"; }));
+  }
   void back() {
     click(QStringLiteral("page-back"));
     tarn::test::spin(std::chrono::milliseconds(450));
@@ -408,14 +419,7 @@ TEST_F(StatusWindow, ACompanyContactIsReadOnlyWithoutTheRightAndAPersonalOneIsDe
   EXPECT_TRUE(requests("DELETE", "/api/v1/me/contacts/" + saved.id).isEmpty());
 
   // Pointer: confirmed, the contact goes with its version and the page leaves.
-  click(QStringLiteral("contact-more"));
-  ASSERT_TRUE(shown(QStringLiteral("contact-delete")));
-  tarn::test::spin(std::chrono::milliseconds(300));
-  click(QStringLiteral("contact-delete"));
-  ASSERT_TRUE(shown(QStringLiteral("contact-delete-confirm")));
-  tarn::test::spin(std::chrono::milliseconds(300));
-  click(QStringLiteral("contact-delete-confirm"));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Contact deleted"; }));
+  ASSERT_NO_FATAL_FAILURE(deleteShownContact());
   ASSERT_TRUE(at(QStringLiteral("/home")));
   ASSERT_TRUE(gone(QStringLiteral("contact-personal-") + saved.id));
   const QList<QJsonObject> deleted = requests("DELETE", "/api/v1/me/contacts/" + saved.id);
@@ -788,14 +792,7 @@ TEST_F(PeopleExtrasWindow, TheBooksAreInLetterGroupsRefreshInPlaceAndOpenAContac
   ASSERT_TRUE(shown(QStringLiteral("contact-personal-") + ids.last()));
   click(QStringLiteral("contact-personal-") + ids.last());
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "123 Lobby"; }));
-  click(QStringLiteral("contact-more"));
-  ASSERT_TRUE(shown(QStringLiteral("contact-delete")));
-  tarn::test::spin(std::chrono::milliseconds(300));
-  click(QStringLiteral("contact-delete"));
-  ASSERT_TRUE(shown(QStringLiteral("contact-delete-confirm")));
-  tarn::test::spin(std::chrono::milliseconds(300));
-  click(QStringLiteral("contact-delete-confirm"));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Contact deleted"; }));
+  ASSERT_NO_FATAL_FAILURE(deleteShownContact());
   ASSERT_TRUE(gone(QStringLiteral("contact-page")));
   ASSERT_TRUE(gone(QStringLiteral("contact-personal-") + ids.last()));
   EXPECT_TRUE(at(QStringLiteral("/home")));
