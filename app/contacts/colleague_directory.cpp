@@ -1,4 +1,5 @@
 #include "app/contacts/colleague_directory.h"
+#include "app/core/support/clock_providers.h"
 
 #include "app/contacts/app_repository.h"
 #include "app/contacts/colleague_presence.h"
@@ -72,7 +73,7 @@ QCoro::Task<bool> ColleagueDirectoryNotifier::load() {
       ref().readNotifier(directoryIndexProvider).replace(DirectoryIndex::fromEntries(loaded.entries));
       next.entries = std::move(loaded.entries);
       next.complete = loaded.complete;
-      next.loadedAt = platform::systemClock().now().toUTC();
+      next.loadedAt = ref().read(core::clockProvider)->now().toUTC();
     }
     setState(std::move(next));
   } while (again_);

@@ -1,11 +1,18 @@
 #include "app/contacts/contact_screens.h"
 
+#include "app/contacts/letter_groups.h"
+#include "app/contacts/resume_refresher.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/screens/app_lifecycle.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 
 #include <QtCore/QDebug>
+
+#include <algorithm>
 
 namespace tarn::contacts {
 
@@ -38,17 +45,55 @@ QCoro::Task<ContactRead> readContact(std::shared_ptr<core::ApiClient> api, Conta
 
 }  // namespace
 
+void followPhonebookRight(platform::ViewModel& state, std::function<void(std::optional<bool>)> onChange) {
+  state.watch(canManageCompanyPhonebookProvider, [onChange = std::move(onChange)](const platform::AsyncValue<bool>& v) {
+    onChange(v.hasValue() ? std::optional<bool>(v.value()) : std::nullopt);
+  });
+}
+
 ContactRow contactRow(const BookContact& c) {
   QStringList parts;
   if (!contactCompanyLine(c).isEmpty()) parts.append(contactCompanyLine(c));
   if (!c.phone.trimmed().isEmpty()) parts.append(c.phone.trimmed());
-  return ContactRow{QStringLiteral("contact:") + bookName(c.book) + u':' + c.id,
-                    bookName(c.book),
-                    c.id,
-                    c.displayName,
-                    parts.join(QStringLiteral(" · ")),
-                    c.phone.trimmed(),
-                    c.mobile.trimmed()};
+  ContactRow r;
+  r.key = QStringLiteral("contact:") + bookName(c.book) + u':' + c.id;
+  r.book = bookName(c.book);
+  r.id = c.id;
+  r.displayName = c.displayName;
+  r.subtitle = parts.join(QStringLiteral(" · "));
+  r.phone = c.phone.trimmed();
+  r.mobile = c.mobile.trimmed();
+  return r;
+}
+
+ContactRow externalHitRow(const QVariantMap& hit) {
+  ContactRow r;
+  r.hitKey = hit.value(QStringLiteral("key")).toString();
+  r.key = QStringLiteral("external:") + r.hitKey;
+  r.kind = QStringLiteral("external");
+  r.id = hit.value(QStringLiteral("id")).toString();
+  r.displayName = hit.value(QStringLiteral("name")).toString();
+  r.subtitle = hit.value(QStringLiteral("subtitle")).toString();
+  r.phone = hit.value(QStringLiteral("number")).toString();
+  r.source = hit.value(QStringLiteral("source")).toString();
+  return r;
+}
+
+QList<ContactRow> letterGroupedRows(const QList<BookContact>& contacts, const QList<ContactRow>& hits) {
+  QList<ContactRow> rows;
+  rows.reserve(contacts.size() + hits.size());
+  for (const BookContact& c : contacts) rows.append(contactRow(c));
+  rows.append(hits);
+  std::stable_sort(rows.begin(), rows.end(), [](const ContactRow& a, const ContactRow& b) {
+    return namesInLetterOrder(a.displayName.trimmed(), b.displayName.trimmed());
+  });
+  QString last;
+  for (ContactRow& r : rows) {
+    r.letter = letterOf(r.displayName);
+    r.letterStart = r.letter != last;
+    last = r.letter;
+  }
+  return rows;
 }
 
 ContactBookListState::ContactBookListState(QObject* parent)
@@ -56,13 +101,16 @@ ContactBookListState::ContactBookListState(QObject* parent)
       rows_(std::make_unique<platform::KeyedListModel<ContactRow>>(
           [](const ContactRow& r) { return r.key; },
           std::vector<platform::ListRole<ContactRow>>{
-              platform::listRole("rowKey", &ContactRow::key), platform::listRole("book", &ContactRow::book),
-              platform::listRole("contactId", &ContactRow::id),
+              platform::listRole("rowKey", &ContactRow::key), platform::listRole("kind", &ContactRow::kind),
+              platform::listRole("hitKey", &ContactRow::hitKey), platform::listRole("source", &ContactRow::source),
+              platform::listRole("book", &ContactRow::book), platform::listRole("contactId", &ContactRow::id),
               platform::listRole("displayName", &ContactRow::displayName),
               platform::listRole("details", &ContactRow::subtitle), platform::listRole("phone", &ContactRow::phone),
-              platform::listRole("mobile", &ContactRow::mobile)})) {}
+              platform::listRole("mobile", &ContactRow::mobile), platform::listRole("letter", &ContactRow::letter),
+              platform::listRole("letterStart", &ContactRow::letterStart)})) {}
 
 ContactBookListState::~ContactBookListState() {
+  lifecycle_.cancel();
   *alive_ = false;
   releaseSubscriptions();
 }
@@ -70,10 +118,13 @@ ContactBookListState::~ContactBookListState() {
 void ContactBookListState::start() {
   if (started_) return;
   started_ = true;
+  lifecycle_ = platform::AppLifecycleHub::instance().observe([this](platform::AppLifecycle state) {
+    if (state == platform::AppLifecycle::resumed && shown_) refreshIfStale();
+  });
   // A saved or deleted contact reloads the list (the first notification is the current value).
   watch(personalContactsProvider, [this](int) { refresh(); });
-  watch(canManageCompanyPhonebookProvider, [this](const platform::AsyncValue<bool>& v) {
-    const bool now = v.hasValue() && v.value();
+  followPhonebookRight(*this, [this](std::optional<bool> right) {
+    const bool now = right.value_or(false);
     if (now == canManage_) return;
     canManage_ = now;
     emit changed();
@@ -109,6 +160,94 @@ void ContactBookListState::loadMore() {
   platform::detach(loadPage(false), QStringLiteral("[contacts] book"));
 }
 
+void ContactBookListState::setShown(bool shown) {
+  if (shown == shown_) return;
+  shown_ = shown;
+  emit changed();
+  if (shown_) refreshIfStale();
+}
+
+bool ContactBookListState::refreshIfStale() {
+  if (!started_ || reloading_ || !loadIsStale(loadedAt_, container().read(core::clockProvider)->now())) return false;
+  reload();
+  return true;
+}
+
+void ContactBookListState::takePage(const BookPage& page) {
+  for (const BookContact& c : page.items)
+    if (std::none_of(items_.cbegin(), items_.cend(), [&](const BookContact& o) { return o.id == c.id; }))
+      items_.append(c);
+  cursor_ = page.nextCursor && !page.nextCursor->isEmpty() ? page.nextCursor : std::nullopt;
+  rows_->setItems(letterGroupedRows(items_, hitRows_));
+}
+
+void ContactBookListState::setHits(const QVariantList& hits) {
+  if (hits == hits_) return;
+  hits_ = hits;
+  hitRows_.clear();
+  QSet<QString> keys;
+  for (const QVariant& h : hits) {
+    ContactRow r = externalHitRow(h.toMap());
+    // A hit is listed once, however often an integration names it.
+    if (r.hitKey.isEmpty() || keys.contains(r.hitKey)) continue;
+    keys.insert(r.hitKey);
+    hitRows_.append(std::move(r));
+  }
+  rows_->setItems(letterGroupedRows(items_, hitRows_));
+  emit changed();
+}
+
+QVariantMap ContactBookListState::rowAt(int index) const {
+  if (index < 0 || index >= rows_->size()) return {};
+  const ContactRow& r = rows_->at(index);
+  if (r.kind != u"contact") return {};
+  return {{QStringLiteral("book"), r.book},
+          {QStringLiteral("contactId"), r.id},
+          {QStringLiteral("displayName"), r.displayName},
+          {QStringLiteral("phone"), r.phone}};
+}
+
+void ContactBookListState::reload() {
+  if (!started_) {
+    emit refreshed(true);
+    return;
+  }
+  if (reloading_) return;
+  platform::detach(reloadInPlace(), QStringLiteral("[contacts] book"));
+}
+
+QCoro::Task<void> ContactBookListState::reloadInPlace() {
+  const std::shared_ptr<bool> alive = alive_;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  // A page asked before this reload is stale once it is in.
+  const int generation = ++generation_;
+  reloading_ = true;
+  loadingMore_ = false;
+  std::optional<BookPage> page;
+  try {
+    QCoro::Task<BookPage> fetching = fetchBookPage(api, book_, query_, std::nullopt);
+    page = co_await std::move(fetching);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[contacts] book not read again:" << e.what();
+  }
+  if (!*alive) co_return;
+  reloading_ = false;
+  // A restart meanwhile (another book or search) has the list; this answer is dropped.
+  if (generation != generation_) {
+    emit refreshed(true);
+    co_return;
+  }
+  if (page) {
+    loading_ = false;
+    errorKey_.clear();
+    items_.clear();
+    loadedAt_ = container().read(core::clockProvider)->now();
+    takePage(*page);
+    emit changed();
+  }
+  emit refreshed(page.has_value());
+}
+
 QCoro::Task<void> ContactBookListState::loadPage(bool first) {
   const std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
@@ -131,14 +270,11 @@ QCoro::Task<void> ContactBookListState::loadPage(bool first) {
   if (!*alive || generation != generation_) co_return;
   (first ? loading_ : loadingMore_) = false;
   if (page) {
-    if (first) items_.clear();
-    for (const BookContact& c : page->items)
-      if (std::none_of(items_.cbegin(), items_.cend(), [&](const BookContact& o) { return o.id == c.id; }))
-        items_.append(c);
-    cursor_ = page->nextCursor && !page->nextCursor->isEmpty() ? page->nextCursor : std::nullopt;
-    QList<ContactRow> rows;
-    for (const BookContact& c : items_) rows.append(contactRow(c));
-    rows_->setItems(rows);
+    if (first) {
+      items_.clear();
+      loadedAt_ = container().read(core::clockProvider)->now();
+    }
+    takePage(*page);
   } else {
     // A failed page keeps the rows and the cursor.
     errorKey_ = errorKey;
@@ -288,10 +424,9 @@ void ContactPageState::open(const QString& book, const QString& id) {
   contact_.reset();
   if (!started_) {
     started_ = true;
-    watch(canManageCompanyPhonebookProvider, [this](const platform::AsyncValue<bool>& v) {
-      const std::optional<bool> now = v.hasValue() ? std::optional<bool>(v.value()) : std::nullopt;
-      if (now == canManage_) return;
-      canManage_ = now;
+    followPhonebookRight(*this, [this](std::optional<bool> right) {
+      if (right == canManage_) return;
+      canManage_ = right;
       emit changed();
     });
     // A save in the editor (or anywhere) reads the contact again.

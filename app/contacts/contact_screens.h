@@ -11,36 +11,59 @@
 // Threading: event loop only.
 
 #include "app/contacts/phonebook.h"
+#include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarn::contacts {
 
+// Follows the right to manage the company phonebook for a screen state: none while it is read,
+// then true or false (false after a failure).
+void followPhonebookRight(platform::ViewModel& state, std::function<void(std::optional<bool>)> onChange);
+
 struct ContactRow {
-  QString key;  // "contact:" + book + ":" + id
+  QString key;  // "contact:" + book + ":" + id, or "external:" + hitKey for an integration's hit
+  QString kind = QStringLiteral("contact");  // or "external"
+  QString hitKey;                            // an integration hit's key (source + "-" + id)
+  QString source;                            // the integration of a hit
   QString book;
   QString id;
   QString displayName;
   QString subtitle;
   QString phone;
   QString mobile;
+  QString letter;            // the letter group of the name ("#" for the rest)
+  bool letterStart = false;  // the group's first row carries its header
   bool operator==(const ContactRow&) const = default;
 };
 // The company shown under the name: the company when it is not empty and not the name itself.
 QString contactCompanyLine(const BookContact& c);
 ContactRow contactRow(const BookContact& c);
+// An integration's hit as the people search hands it on: {key, id, name, subtitle, number, source}.
+ContactRow externalHitRow(const QVariantMap& hit);
+// The rows of a book list and the integrations' hits in letter order, the first of each letter
+// group marked.
+QList<ContactRow> letterGroupedRows(const QList<BookContact>& contacts, const QList<ContactRow>& hits = {});
 
 class ContactBookListState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
   Q_PROPERTY(QString book READ book WRITE setBook NOTIFY changed)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
+  // Set while the list is on screen; shown again after a minute or more, it is read again.
+  Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
+  // The integrations' hits for the search, sorted in among the contacts.
+  Q_PROPERTY(QVariantList hits READ hits WRITE setHits NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
   Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
@@ -59,6 +82,10 @@ class ContactBookListState : public platform::ViewModel {
   void setBook(const QString& name);
   QString query() const { return query_; }
   void setQuery(const QString& q);
+  QVariantList hits() const { return hits_; }
+  void setHits(const QVariantList& hits);
+  bool shown() const { return shown_; }
+  void setShown(bool shown);
   bool loading() const { return loading_; }
   bool loadingMore() const { return loadingMore_; }
   bool hasMore() const { return cursor_.has_value(); }
@@ -67,14 +94,26 @@ class ContactBookListState : public platform::ViewModel {
   QString newContactBook() const;
 
   Q_INVOKABLE void start();
+  // Starts the list again from its first page (the skeleton shows until it is in).
   Q_INVOKABLE void refresh();
   Q_INVOKABLE void loadMore();
+  // Reads the first page again while the rows stay; a call while one runs shares it. Ends with
+  // refreshed(); a failure keeps the rows.
+  Q_INVOKABLE void reload();
+  // Reads the book again in place when its last load is a minute old or more; true when it does.
+  Q_INVOKABLE bool refreshIfStale();
+  // The contact at `index` as {book, contactId, displayName, phone} (empty for none or a hit).
+  Q_INVOKABLE QVariantMap rowAt(int index) const;
 
  signals:
   void changed();
+  void refreshed(bool ok);
 
  private:
   QCoro::Task<void> loadPage(bool first);
+  QCoro::Task<void> reloadInPlace();
+  // Adds a page's contacts not yet listed, keeps its cursor and shows the rows.
+  void takePage(const BookPage& page);
 
   std::unique_ptr<platform::KeyedListModel<ContactRow>> rows_;
   bool canManage_ = false;
@@ -82,9 +121,15 @@ class ContactBookListState : public platform::ViewModel {
   ContactBook book_ = ContactBook::company;
   QString query_;
   QList<BookContact> items_;
+  QVariantList hits_;
+  QList<ContactRow> hitRows_;
+  bool shown_ = true;
+  std::optional<QDateTime> loadedAt_;
+  platform::Subscription lifecycle_;
   std::optional<QString> cursor_;
   bool loading_ = false;
   bool loadingMore_ = false;
+  bool reloading_ = false;
   QString errorKey_;
   int generation_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

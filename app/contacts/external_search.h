@@ -21,6 +21,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
+#include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
 
@@ -99,6 +100,8 @@ class ExternalContactsState : public platform::ViewModel {
   // The search as typed; it is asked for 300 ms after the last change (at once when cleared).
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
+  // The same rows as [{key, id, name, subtitle, number, source}], for a list that sorts them in.
+  Q_PROPERTY(QVariantList hits READ hits NOTIFY changed)
   Q_PROPERTY(bool active READ active NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(QStringList failedSources READ failedSources NOTIFY changed)
@@ -113,6 +116,7 @@ class ExternalContactsState : public platform::ViewModel {
   void setQuery(const QString& text);
   platform::KeyedListModel<ExternalRow>& rows() { return *rows_; }
   QObject* rowsObject() { return rows_.get(); }
+  QVariantList hits() const;
   bool active() const { return isExternalQuery(applied_); }
   bool loading() const { return loading_; }
   QStringList failedSources() const { return result_.failedSources; }

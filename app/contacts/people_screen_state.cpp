@@ -1,9 +1,13 @@
 #include "app/contacts/people_screen_state.h"
 
 #include "app/contacts/app_repository.h"
+#include "app/contacts/contact_screens.h"
 #include "app/contacts/phonebook.h"
+#include "app/contacts/resume_refresher.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/screens/app_lifecycle.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
@@ -99,6 +103,7 @@ PeopleScreenState::PeopleScreenState(QObject* parent)
               platform::listRole("starred", &PersonRow::starred), platform::listRole("photo", &PersonRow::photo)})) {}
 
 PeopleScreenState::~PeopleScreenState() {
+  lifecycle_.cancel();
   // The subscriptions go before the model they feed.
   releaseSubscriptions();
 }
@@ -112,6 +117,9 @@ const platform::StateProvider<PeopleScreenMemory> peopleScreenMemoryProvider(
 void PeopleScreenState::start() {
   if (started_) return;
   started_ = true;
+  lifecycle_ = platform::AppLifecycleHub::instance().observe([this](platform::AppLifecycle state) {
+    if (state == platform::AppLifecycle::resumed) refreshIfStale();
+  });
   const PeopleScreenMemory memory = container().read(peopleScreenMemoryProvider);
   if (memory.query != query_) {
     query_ = memory.query;
@@ -151,8 +159,8 @@ void PeopleScreenState::start() {
     vip_ = v;
     emit personChanged();
   });
-  watch(canManageCompanyPhonebookProvider, [this](const platform::AsyncValue<bool>& v) {
-    const bool now = v.hasValue() && v.value();
+  followPhonebookRight(*this, [this](std::optional<bool> right) {
+    const bool now = right.value_or(false);
     if (now == canManagePhonebook_) return;
     canManagePhonebook_ = now;
     emit queryChanged();
@@ -180,6 +188,13 @@ void PeopleScreenState::setSegment(const QString& segment) {
   segment_ = segment;
   emit queryChanged();
   remember();
+  refreshIfStale();
+}
+
+void PeopleScreenState::refreshIfStale() {
+  if (!started_ || segment_ != u"team") return;
+  platform::ProviderContainer& c = container();
+  if (loadIsStale(c.read(colleagueDirectoryProvider).loadedAt, c.read(core::clockProvider)->now())) reload();
 }
 
 void PeopleScreenState::remember() {

@@ -18,6 +18,7 @@
 #include "app/contacts/my_status.h"
 #include "app/contacts/photo_cache.h"
 #include "app/contacts/vip_callers.h"
+#include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
@@ -144,12 +145,15 @@ class PeopleScreenState : public platform::ViewModel {
  private:
   void rebuild();
   void remember();
+  // The colleagues read again when their last load is a minute old or more (while shown).
+  void refreshIfStale();
 
   std::unique_ptr<platform::KeyedListModel<PersonRow>> rows_;
   bool started_ = false;
   bool canManagePhonebook_ = false;
   QString query_;
   QString segment_ = QStringLiteral("team");
+  platform::Subscription lifecycle_;
   QString selectedId_;
   ColleagueDirectoryState directory_;
   DirectoryPresenceState presence_;

@@ -3,6 +3,7 @@
 
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
+#include "app/contacts/contact_screens.h"
 #include "app/contacts/people_exports.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
@@ -205,8 +206,8 @@ PhonebookToolsState::~PhonebookToolsState() {
 
 void PhonebookToolsState::start() {
   // Shown while the right is still being read; a user without it sees only the notice.
-  watch(canManageCompanyPhonebookProvider, [this](const platform::AsyncValue<bool>& v) {
-    const bool refused = !v.isLoading() && v.hasValue() && !v.value();
+  followPhonebookRight(*this, [this](std::optional<bool> right) {
+    const bool refused = right == false;
     if (refused == refusedRight_) return;
     refusedRight_ = refused;
     emit changed();

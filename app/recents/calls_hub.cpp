@@ -3,6 +3,7 @@
 #include "app/recents/number_format.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -42,6 +43,11 @@ bool rowMatchesSearch(const HubRow& row, const QString& query) {
   const QString q = query.trimmed().toLower();
   if (q.isEmpty()) return true;
   return (row.label + u' ' + row.number + u' ' + row.shownNumber).toLower().contains(q);
+}
+
+bool historyTitleIsNumber(const QString& title) {
+  static const QRegularExpression number(QStringLiteral("^\\+?[0-9][0-9 ().\\-]*$"));
+  return number.match(title).hasMatch();
 }
 
 QList<HubPick> buildHubRows(CallsSegment segment, const QList<CallRecord>& calls, bool hasMore,
@@ -106,7 +112,9 @@ std::vector<platform::ListRole<HubRow>> hubRoles() {
           listRole("messageId", &HubRow::messageId),
           listRole("title", &HubRow::title),
           listRole("detail", &HubRow::detail),
-          listRole("folder", &HubRow::folder)};
+          listRole("folder", &HubRow::folder),
+          platform::ListRole<HubRow>{"labelIsNumber",
+                                     [](const HubRow& r) { return QVariant(historyTitleIsNumber(r.label)); }}};
 }
 }  // namespace
 

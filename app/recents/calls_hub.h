@@ -59,6 +59,9 @@ struct HubRow {
 HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
                 const std::optional<QString>& myExtension = std::nullopt, const NameLookup& names = {});
 bool rowMatchesSearch(const HubRow& row, const QString& query);
+// A row title that is a phone number (an optional plus, a digit, then digits, blanks, brackets,
+// dots and hyphens): drawn on one line, scaled down to fit, where a name wraps and is cut.
+bool historyTitleIsNumber(const QString& title);
 
 // One row of the merged list: the call or the message at `index` of the given lists.
 struct HubPick {

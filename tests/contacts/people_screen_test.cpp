@@ -7,6 +7,9 @@
 #include "app/auth/session_store.h"
 #include "app/contacts/people_screen_state.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/fake_clock.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -129,6 +132,49 @@ TEST_F(PeopleScreen, TwentyThousandColleaguesWithLivePresenceUpdatedInPlace) {
   presence().onStreamDown();
   EXPECT_TRUE(state.liveOff());
   EXPECT_EQ(resets.size(), 0);
+}
+
+// The colleagues come back after a minute or more (a switch back to them, the app's return):
+// read again; sooner, or while a book is shown, not.
+TEST_F(PeopleScreen, TheColleaguesBackAfterAMinuteAreReadAgain) {
+  tarn::platform::FakeClock clock;
+  ProviderContainer timed{{accountServicesProvider.overrideWithValue(&services),
+                           tarn::core::clockProvider.overrideWithValue(&clock),
+                           tarn::core::timersProvider.overrideWithValue(&clock)}};
+  PeopleScreenState people;
+  people.setContainer(&timed);
+  people.start();
+  ASSERT_TRUE(waitUntil([&] { return !people.loading() && people.count() > 0; }, std::chrono::seconds(60)));
+  const auto reads = [&] { return requestsTo("/api/v1/directory/people"); };
+  auto& lifecycle = tarn::platform::AppLifecycleHub::instance();
+  const auto comeBack = [&] {
+    lifecycle.post(tarn::platform::AppLifecycle::hidden);
+    lifecycle.post(tarn::platform::AppLifecycle::resumed);
+  };
+  tarn::test::spin(std::chrono::milliseconds(100));
+  const int before = reads();
+
+  clock.advance(tarn::platform::Millis(59999));
+  people.setSegment(QStringLiteral("company"));
+  people.setSegment(QStringLiteral("team"));
+  comeBack();
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(reads(), before);
+
+  clock.advance(tarn::platform::Millis(1));
+  people.setSegment(QStringLiteral("company"));
+  comeBack();  // a book is shown: the colleagues wait
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(reads(), before);
+  people.setSegment(QStringLiteral("team"));
+  ASSERT_TRUE(waitUntil([&] { return reads() > before; }));
+  EXPECT_GT(people.count(), 0);
+  ASSERT_TRUE(waitUntil([&] { return !people.loading(); }));
+
+  const int again = reads();
+  clock.advance(tarn::platform::Millis(60000));
+  comeBack();
+  ASSERT_TRUE(waitUntil([&] { return reads() > again; }));
 }
 
 TEST_F(PeopleScreen, AnEventDuringASnapshotLoadWins) {

@@ -13,6 +13,9 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/me_profile.h"
 #include "app/core/offline/media_cache.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/fake_clock.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -255,6 +258,56 @@ TEST_F(StatusPages, ExecutiveLinksScreeningAndTheDndSwitch) {
   links.reload();
   ASSERT_TRUE(waitUntil([&] { return links.executivesOutdated(); }));
   EXPECT_TRUE(links.hasSettings());
+}
+
+// A book list read again in place when it comes back after a minute or more: shown again, or
+// on the app's return to the foreground while shown; sooner, or while away, it is not.
+TEST_F(StatusPages, ABookBackAfterAMinuteIsReadAgainInPlace) {
+  tarn::platform::FakeClock clock;
+  ProviderContainer timed{{accountServicesProvider.overrideWithValue(&services),
+                           clockProvider.overrideWithValue(&clock), timersProvider.overrideWithValue(&clock)}};
+  ContactBookListState book;
+  book.setContainer(&timed);
+  book.start();
+  ASSERT_TRUE(waitUntil([&] { return !book.loading() && book.count() == 3; }));
+  const auto reads = [&] { return requests("GET", "/api/v1/phonebook").size(); };
+  auto& lifecycle = tarn::platform::AppLifecycleHub::instance();
+  const auto comeBack = [&] {
+    lifecycle.post(tarn::platform::AppLifecycle::hidden);
+    lifecycle.post(tarn::platform::AppLifecycle::resumed);
+  };
+
+  qsizetype before = reads();
+  book.setShown(false);
+  clock.advance(tarn::platform::Millis(59999));
+  book.setShown(true);
+  comeBack();
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(reads(), before);
+  EXPECT_FALSE(book.refreshIfStale());
+
+  // A minute after the load: shown again, it is read while its rows stay.
+  bool refreshed = false;
+  QObject::connect(&book, &ContactBookListState::refreshed, [&](bool ok) { refreshed = ok; });
+  book.setShown(false);
+  clock.advance(tarn::platform::Millis(1));
+  book.setShown(true);
+  EXPECT_EQ(book.count(), 3);
+  EXPECT_FALSE(book.loading());
+  ASSERT_TRUE(waitUntil([&] { return refreshed; }));
+  EXPECT_EQ(reads(), before + 1);
+
+  // The app's return a minute later reads it again; while the list is away it does not.
+  refreshed = false;
+  clock.advance(tarn::platform::Millis(60000));
+  comeBack();
+  ASSERT_TRUE(waitUntil([&] { return refreshed; }));
+  EXPECT_EQ(reads(), before + 2);
+  book.setShown(false);
+  clock.advance(tarn::platform::Millis(60000));
+  comeBack();
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(reads(), before + 2);
 }
 
 TEST_F(StatusPages, ContactsAreWrittenInTheirOwnBook) {

@@ -5,17 +5,33 @@ import Tarn.Design
 import Tarn.Recents
 import Tarn.Shell
 
-// The contacts of one book (company phonebook or my contacts) that match the people search:
-// a row per contact opens it in its own book; the add button creates one in this book.
+// The contacts of one book (company phonebook or my contacts) that match the people search,
+// in letter groups on one card: a row per contact opens it in its own book; the add button
+// creates one in this book. Pulled down (or F5, Ctrl+R), the book is read again in place.
 Item {
     id: root
     objectName: "contacts-book-pane"
     property string book: "company"
     property string query: ""
+    // On screen (the book segments); shown again after a minute or more, the book is read again.
+    property bool shown: true
+    // The split id of the contact shown beside the list ("" when none).
+    property string selectedId: ""
+    // A row asks for its contact; the list's owner shows it beside the list or as its own page.
+    signal contactOpened(string book, string contactId)
+    // Pulled to refresh: the owner reads the colleagues' presence again beside the book.
+    signal refreshStarted()
 
     ContactBookListState {
         id: books
         book: root.book
+        query: root.query
+        hits: external.hits
+        shown: root.shown
+    }
+    // The integrations' hits for the search, in the letter groups with the contacts.
+    ExternalContactsState {
+        id: external
         query: root.query
     }
     // A row's number blocked from its quick actions, in the blocklist's own sheet.
@@ -42,7 +58,7 @@ Item {
     function toast(message, failed) {
         TarnItems.showToast(root.parent, message, { kind: failed ? "error" : "info" })
     }
-    function openContact(book, contactId) { Shell.push("/contacts/" + book + "/" + encodeURIComponent(contactId)) }
+    function openContact(book, contactId) { root.contactOpened(book, contactId) }
     function openQuick(book, contactId, name, phone) {
         quickSheet.book = book
         quickSheet.contactId = contactId
@@ -50,6 +66,12 @@ Item {
         quickSheet.name = name
         quickSheet.entries = quick.actionsFor(book, contactId, phone)
         quickSheet.open()
+    }
+    // A row from the state ({book, contactId, displayName, phone}): opened, or its quick actions.
+    function runRow(r, menu) {
+        if (!r.contactId) return
+        if (menu) root.openQuick(r.book, r.contactId, r.displayName, r.phone)
+        else root.openContact(r.book, r.contactId)
     }
     function runQuick(action) {
         const s = quickSheet
@@ -147,14 +169,15 @@ Item {
         keyNavigationEnabled: true
         currentIndex: -1
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
-        Keys.onReturnPressed: if (currentItem) (currentItem as TarnListTile).tapped()
-        Keys.onEnterPressed: if (currentItem) (currentItem as TarnListTile).tapped()
-        Keys.onMenuPressed: if (currentItem) (currentItem as TarnListTile).longPressed()
+        Keys.onReturnPressed: list.activateCurrent()
+        Keys.onEnterPressed: list.activateCurrent()
+        Keys.onMenuPressed: list.menuOfCurrent()
+        function activateCurrent() { root.runRow(books.rowAt(list.currentIndex), false) }
+        function menuOfCurrent() { root.runRow(books.rowAt(list.currentIndex), true) }
         Keys.onPressed: (e) => {
             if (e.key === Qt.Key_F10 && (e.modifiers & Qt.ShiftModifier) && currentItem) {
                 e.accepted = true
-                const tile = currentItem as TarnListTile
-                tile.longPressed()
+                list.menuOfCurrent()
             }
         }
         // Below the rows, scrolling with them (a footer of a bound file is never built in Qt 6.4).
@@ -180,52 +203,164 @@ Item {
         ExternalContactsSection {
             width: list.width
             active: list.visible
+            showHits: false
             query: root.query
         }
         }
-        delegate: TarnListTile {
-            id: row
-            required property int index
-            required property string book
-            required property string contactId
-            required property string displayName
-            required property string details
-            required property string phone
-            required property string mobile
-            function open() { root.openContact(row.book, row.contactId) }
-            objectName: "contact-" + book + "-" + contactId
+        // The card under the rows: it spans what the list has laid out.
+        Rectangle {
+            objectName: "contacts-book-card"
+            parent: list.contentItem
+            z: -1
+            x: 8
+            y: list.originY
+            width: list.width - 16
+            height: list.contentHeight
+            radius: 16
+            color: TarnTokens.surface
+            border.width: 0.5
+            border.color: TarnTokens.border
+        }
+        delegate: BookRow {
+            id: bookRow
             width: list.width
-            tappable: true
-            title: displayName
+            presence: marks.revision >= 0 ? marks.dotOf(bookRow.phone, bookRow.mobile) : ""
+            selected: bookRow.rowKey === root.selectedId
+            current: bookRow.ListView.isCurrentItem && list.activeFocus
+            onOpened: { list.currentIndex = bookRow.index; root.runRow(books.rowAt(bookRow.index), false) }
+            onMenuAsked: { list.currentIndex = bookRow.index; root.runRow(books.rowAt(bookRow.index), true) }
+            onCallAsked: {
+                if (bookRow.hit) external.call(bookRow.hitKey)
+                else dialling.call(bookRow.phone, false)
+            }
+        }
+    }
+    TarnRefreshable {
+        id: pull
+        objectName: "contacts-refresh"
+        anchors.fill: list
+        visible: list.visible
+        flickable: list
+        onRefresh: {
+            books.reload()
+            root.refreshStarted()
+        }
+    }
+    Connections {
+        target: books
+        function onRefreshed(ok) {
+            pull.done()
+            if (!ok) root.toast(Texts.t("app.team.refresh_failed"), true)
+        }
+    }
+    // One contact of the list, with its letter above it when it starts a group; the other rows
+    // have a thin line above them.
+    component BookRow: Item {
+        id: row
+        required property int index
+        required property string rowKey
+        required property string kind
+        required property string hitKey
+        required property string source
+        required property string book
+        required property string contactId
+        required property string displayName
+        required property string details
+        required property string phone
+        required property string mobile
+        required property string letter
+        required property bool letterStart
+        // An integration's hit: its call button only (its avatar opens a colleague or contact
+        // with its number).
+        readonly property bool hit: row.kind === "external"
+        property string presence: ""
+        property bool selected: false
+        property bool current: false
+        signal opened()
+        signal menuAsked()
+        signal callAsked()
+        height: heading.height + tile.height
+        Item {
+            id: heading
+            width: parent.width
+            height: row.letterStart ? 36 : 0
+            visible: row.letterStart
+            TarnSectionHeading {
+                objectName: "contacts-letter-" + row.letter
+                x: 24
+                width: parent.width - 48
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 4
+                text: row.letter
+            }
+        }
+        Rectangle {
+            visible: !row.letterStart
+            x: 72
+            width: parent.width - 88
+            height: 0.5
+            color: TarnTokens.border
+        }
+        TarnListTile {
+            id: tile
+            objectName: row.hit ? "contact-external-" + row.source + "-" + row.contactId
+                                : "contact-" + row.book + "-" + row.contactId
+            y: heading.height
+            x: 8
+            width: parent.width - 16
+            tappable: !row.hit
+            title: row.displayName
             subtitle: row.details
-            chevron: row.phone === ""
-            leading: Component {
+            chevron: !row.hit && row.phone === ""
+            leading: row.hit ? hitAvatar : contactAvatar
+            Component {
+                id: contactAvatar
                 TarnAvatar {
                     objectName: "contact-avatar-" + row.contactId
                     size: 40
                     name: row.displayName
-                    presence: marks.revision >= 0 ? marks.dotOf(row.phone, row.mobile) : ""
+                    presence: row.presence
+                }
+            }
+            Component {
+                id: hitAvatar
+                PersonLinkArea {
+                    objectName: "contact-external-link-" + row.contactId
+                    width: 40
+                    height: 40
+                    number: row.phone
+                    name: row.displayName
+                    TarnAvatar { size: 40; name: row.displayName }
                 }
             }
             trailing: Component {
                 TarnIconButton {
-                    objectName: "contact-row-call-" + row.contactId
+                    objectName: (row.hit ? "contact-external-call-" : "contact-row-call-") + row.contactId
                     visible: row.phone !== ""
                     icon: TarnIcons.phone
+                    hasColour: row.hit
+                    colour: TarnTokens.success
                     tooltip: Texts.t("app.contacts.call") + " " + row.displayName
-                    onClicked: dialling.call(row.phone, false)
+                    onClicked: row.callAsked()
                 }
             }
             Rectangle {
                 anchors.fill: parent
-                visible: row.ListView.isCurrentItem && list.activeFocus
+                z: -1
+                visible: row.selected
+                color: TarnTokens.accentSubtle
+                radius: 10
+            }
+            Rectangle {
+                anchors.fill: parent
+                visible: row.current
                 color: "transparent"
                 border.width: 2
                 border.color: TarnTokens.accent
                 radius: 10
             }
-            onTapped: { list.currentIndex = row.index; row.open() }
-            onLongPressed: { list.currentIndex = row.index; root.openQuick(row.book, row.contactId, row.displayName, row.phone) }
+            onTapped: row.opened()
+            onLongPressed: row.menuAsked()
         }
     }
 }

@@ -11,20 +11,28 @@ import Tarn.Shell
 // of the colleague whose extension its number is), calls and star, one row per number, e-mail
 // and notes, the VIP switch of its first number, and the calls with its numbers. The edit button and the
 // delete item show only where the user may change the contact; a delete asks first.
+// Embedded beside the people list, it is given its book and id and closes with its own button
+// (or Esc) instead of going back.
 Item {
     id: root
     property var route
+    property bool embedded: false
+    signal closed()
     function toast(message) {
         TarnItems.showToast(root.parent, message, {})
     }
-    readonly property string book: route && route.params ? route.params.book || "personal" : "personal"
-    readonly property string contactId: route && route.params ? decodeURIComponent(route.params.id || "") : ""
+    function leave() {
+        if (root.embedded) root.closed()
+        else page.back()
+    }
+    property string book: route && route.params ? route.params.book || "personal" : "personal"
+    property string contactId: route && route.params ? decodeURIComponent(route.params.id || "") : ""
 
     ContactPageState {
         id: contact
         onDeleted: {
             root.toast(Texts.t("app.contacts.deleted"))
-            page.back()
+            root.leave()
         }
         onFailed: (textKey) => root.toast(Texts.t(textKey))
     }
@@ -45,6 +53,7 @@ Item {
         extras.start()
         starring.start()
         contact.open(root.book, root.contactId)
+        if (root.embedded) page.forceActiveFocus()
     }
 
     SimplePage {
@@ -52,6 +61,7 @@ Item {
         objectName: "contact-page"
         anchors.fill: parent
         title: contact.displayName
+        Keys.onEscapePressed: (e) => { e.accepted = root.embedded; if (root.embedded) root.closed() }
 
         TarnLabel {
             objectName: "contact-problem"
@@ -179,6 +189,15 @@ Item {
             visible: contact.found
             numbers: extras.numbers
         }
+    }
+    TarnIconButton {
+        objectName: "contact-close"
+        visible: root.embedded
+        x: 8
+        y: 8
+        icon: TarnIcons.close
+        tooltip: Texts.t("app.common.close")
+        onClicked: root.closed()
     }
     Row {
         anchors { right: parent.right; rightMargin: 8; top: parent.top; topMargin: 8 }

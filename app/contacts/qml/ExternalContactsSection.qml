@@ -4,14 +4,16 @@ import Tarn.Contacts
 import Tarn.Design
 
 // What the company's connected integrations found for the people search: a row per hit (with
-// its call button when it has a number), a line per integration that failed, and a line when
-// every integration answered with nobody.
+// its call button when it has a number; left out where the list sorts the hits in among its own
+// rows), a line per integration that failed, and a line when every integration answered with
+// nobody.
 Column {
     id: root
     objectName: "contacts-external"
     property string query: ""
     // Only the shown section asks (the list's footer and the empty state's section take turns).
     property bool active: true
+    property bool showHits: true
     visible: root.active && external.active
     height: visible ? implicitHeight : 0
 
@@ -31,7 +33,7 @@ Column {
         }
     }
     Repeater {
-        model: external.rows
+        model: root.showHits ? external.rows : null
         delegate: TarnListTile {
             id: hit
             required property string rowKey

@@ -45,6 +45,20 @@ Item {
         }
     }
 
+    // A stored contact: beside the list when there is room, else its own page.
+    property string contactBook: ""
+    property string contactId: ""
+    function openContact(book, contactId) {
+        if (!split.wide) {
+            Shell.push("/contacts/" + book + "/" + encodeURIComponent(contactId))
+            return
+        }
+        people.closePerson()
+        section.contactBook = book
+        section.contactId = contactId
+        split.scope.openDetail("contact:" + book + ":" + contactId, contactPane)
+    }
+
     function openPerson(userId) {
         if (userId === "") return
         people.openPerson(userId)
@@ -77,6 +91,16 @@ Item {
             state_: people
             selectedId: split.wide ? split.selectedId : ""
             onOpen: (userId) => section.openPerson(userId)
+            onContactOpened: (book, contactId) => section.openContact(book, contactId)
+        }
+    }
+    Component {
+        id: contactPane
+        ContactDetailPage {
+            embedded: true
+            book: section.contactBook
+            contactId: section.contactId
+            onClosed: if (split.scope) split.scope.closeDetail()
         }
     }
     Component {

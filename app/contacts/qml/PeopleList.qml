@@ -13,6 +13,8 @@ Rectangle {
     property var state_: null
     property string selectedId: ""
     signal open(string userId)
+    // A stored contact asked for from its row or its favourite tile.
+    signal contactOpened(string book, string contactId)
     readonly property bool team: state_.segment === "team"
     // A colleague's calls and chat from their row.
     ColleagueActions {
@@ -105,7 +107,7 @@ Rectangle {
             width: parent.width
             visible: root.team && root.state_.query.trim() === "" && favouritesRow.count > 0
             onColleagueOpened: (userId) => root.open(userId)
-            onContactOpened: (book, contactId) => Shell.push("/contacts/" + book + "/" + encodeURIComponent(contactId))
+            onContactOpened: (book, contactId) => root.contactOpened(book, contactId)
             onNumberDialled: (number) => actions.call(number, false)
             onLeaveForward: root.enterList()
         }
@@ -353,15 +355,24 @@ Rectangle {
             if (!ok) TarnItems.showToast(root.parent, Texts.t("app.team.refresh_failed"), { kind: "error" })
         }
     }
+    // Built on the first switch to a book and kept while the colleagues are shown, so coming
+    // back to the same book shows it as it was without reading it again.
+    property bool bookBuilt: false
+    onTeamChanged: if (!root.team) root.bookBuilt = true
     TarnPartSlot {
         objectName: "contacts-book-slot"
         anchors { top: head.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom }
         fillsWidth: true
         fillsHeight: true
-        active: !root.team
+        visible: !root.team
+        active: !root.team || root.bookBuilt
         sourceComponent: ContactBookList {
             book: root.state_.segment
             query: root.state_.query
+            shown: !root.team
+            selectedId: root.selectedId
+            onContactOpened: (book, contactId) => root.contactOpened(book, contactId)
+            onRefreshStarted: root.state_.reload()
         }
     }
 }

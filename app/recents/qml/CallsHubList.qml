@@ -412,6 +412,7 @@ Item {
                 required property string day
                 required property bool firstOfDay
                 required property string summary
+                required property bool labelIsNumber
                 required property string messageId
                 required property string title
                 required property string detail
@@ -443,6 +444,7 @@ Item {
                         day: hubEntry.day
                         firstOfDay: hubEntry.firstOfDay
                         summary: hubEntry.summary
+                        labelIsNumber: hubEntry.labelIsNumber
                         heading: hubEntry.heading
                         selected: hubEntry.selected
                         shownInDetail: hubEntry.shownInDetail

@@ -5,7 +5,7 @@ import Tarn.Shell
 
 // One call of the calls hub: avatar, the party (red when missed), the meta line, the time
 // and a bin that hides the call on this device; the first call of a day carries the day above it.
-// A right click asks for the row's menu. Dragged from the start edge the row calls back (only a
+// A right click or a long press asks for the row's menu, where the pointer was pressed. Dragged from the start edge the row calls back (only a
 // number that can be called), from the end edge it asks to delete; the call shown in the detail
 // beside the list does not swipe.
 Item {
@@ -25,6 +25,8 @@ Item {
     required property bool firstOfDay
     // The assistant's summary of the call, shown in a bubble under the meta line ("" when none).
     required property string summary
+    // The label is a phone number: one line, scaled down to fit, where a name wraps.
+    required property bool labelIsNumber
     // The day's text, shown above the first call of the day.
     property string heading: ""
     property bool selected: false
@@ -80,6 +82,10 @@ Item {
                 hoverEnabled: true
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 cursorShape: row.canCallBack ? Qt.PointingHandCursor : Qt.ArrowCursor
+                // Where the last press was, for the menu of a long press (none before any press).
+                property point pressedAt: Qt.point(0, 0)
+                onPressed: (mouse) => area.pressedAt = Qt.point(mouse.x, mouse.y)
+                onPressAndHold: row.menuRequested(area.pressedAt.x, swipe.y + area.pressedAt.y)
                 onClicked: (mouse) => {
                     if (mouse.button === Qt.RightButton) row.menuRequested(mouse.x, swipe.y + mouse.y)
                     else row.tapped()
@@ -110,16 +116,17 @@ Item {
                 // A number stays on one line, made smaller to fit; a name wraps to three lines.
                 TarnLabel {
                     objectName: "call-title-" + row.recordId
-                    readonly property bool number: /^\+?[0-9][0-9 ().\-]*$/.test(row.label)
                     width: parent.width
                     text: row.label
                     textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    wrapMode: number ? Text.NoWrap : Text.Wrap
-                    maximumLineCount: number ? 1 : 3
-                    fontSizeMode: number ? Text.HorizontalFit : Text.FixedSize
-                    minimumPixelSize: 10
-                    weightOverride: 600
+                    wrapMode: row.labelIsNumber ? Text.NoWrap : Text.Wrap
+                    elide: row.labelIsNumber ? Text.ElideNone : Text.ElideRight
+                    maximumLineCount: row.labelIsNumber ? 1 : 3
+                    fontSizeMode: row.labelIsNumber ? Text.HorizontalFit : Text.FixedSize
+                    minimumPixelSize: 8
+                    verticalAlignment: Text.AlignVCenter
+                    // A missed call stands out.
+                    weightOverride: row.kind === "missed" ? 600 : 400
                     color: row.kind === "missed" ? TarnTokens.dangerText : TarnTokens.textPrimary
                 }
                 Row {

@@ -434,8 +434,11 @@ TEST_F(PersonPagesWindow, TheFavouritesRowOpensAStarredColleagueAndAStarredConta
   key(Qt::Key_Return);
   ASSERT_TRUE(shown(QStringLiteral("contact-page")));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Rita Roth"; }));
-  EXPECT_EQ(location(), "/contacts/personal/" + rita.id);
-  ASSERT_TRUE(shell->router().pop());
+  // Beside the list: Escape closes it.
+  EXPECT_EQ(location(), "/home");
+  ASSERT_TRUE(waitUntil([&] { return focusName().startsWith("contact-"); })) << focusName().toStdString();
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("contact-page")));
 
   // A number starred on the starred panel follows, named by itself, and dials when chosen.
   auto placer = std::make_shared<DialRecorder>();

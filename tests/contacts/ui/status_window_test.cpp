@@ -20,6 +20,8 @@
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
+#include <tuple>
+
 namespace {
 
 using tarn::test::visibleItem;
@@ -42,6 +44,17 @@ class StatusWindow : public tarn::test::SignInWindowTest {
   QString userId() {
     const std::optional<tarn::core::MeProfile> me = container().read(tarn::types::meProfileProvider);
     return me ? me->userId : QString();
+  }
+  // Deletes the contact whose page is shown, by pointer through its menu and the confirmation.
+  void deleteShownContact() {
+    click(QStringLiteral("contact-more"));
+    ASSERT_TRUE(shown(QStringLiteral("contact-delete")));
+    tarn::test::spin(std::chrono::milliseconds(300));
+    click(QStringLiteral("contact-delete"));
+    ASSERT_TRUE(shown(QStringLiteral("contact-delete-confirm")));
+    tarn::test::spin(std::chrono::milliseconds(300));
+    click(QStringLiteral("contact-delete-confirm"));
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Contact deleted"; }));
   }
   void back() {
     click(QStringLiteral("page-back"));
@@ -328,13 +341,16 @@ TEST_F(StatusWindow, TheStoragePageClearsTheCachesAfterAConfirmation) {
 }
 
 // Without the right to manage the company phonebook: a company contact's page has no edit
-// button and its menu only blocks, the tab's new contact goes to the user's own book, the
-// settings do not list the phonebook tools and their page says they are not available. A personal contact is deleted
-// from its menu after a confirmation: by keyboard the dialog is left with Escape, by pointer it is confirmed.
+// button and its menu only blocks (on its own page, the window being narrow), the tab's new contact goes to the user's
+// own book, the settings do not list the phonebook tools and their page says they are not available. A personal contact
+// is deleted from its menu after a confirmation: by keyboard the dialog is left with Escape, by pointer it is
+// confirmed.
 TEST_F(StatusWindow, ACompanyContactIsReadOnlyWithoutTheRightAndAPersonalOneIsDeletedAfterAsking) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
   click(QStringLiteral("shell-tab-people"));
+  // Narrow: a contact opens as its own page.
+  window->resize(420, 900);
   click(QStringLiteral("contacts-book-company"));
   ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
   click(QStringLiteral("contact-company-pb-2"));
@@ -403,14 +419,7 @@ TEST_F(StatusWindow, ACompanyContactIsReadOnlyWithoutTheRightAndAPersonalOneIsDe
   EXPECT_TRUE(requests("DELETE", "/api/v1/me/contacts/" + saved.id).isEmpty());
 
   // Pointer: confirmed, the contact goes with its version and the page leaves.
-  click(QStringLiteral("contact-more"));
-  ASSERT_TRUE(shown(QStringLiteral("contact-delete")));
-  tarn::test::spin(std::chrono::milliseconds(300));
-  click(QStringLiteral("contact-delete"));
-  ASSERT_TRUE(shown(QStringLiteral("contact-delete-confirm")));
-  tarn::test::spin(std::chrono::milliseconds(300));
-  click(QStringLiteral("contact-delete-confirm"));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Contact deleted"; }));
+  ASSERT_NO_FATAL_FAILURE(deleteShownContact());
   ASSERT_TRUE(at(QStringLiteral("/home")));
   ASSERT_TRUE(gone(QStringLiteral("contact-personal-") + saved.id));
   const QList<QJsonObject> deleted = requests("DELETE", "/api/v1/me/contacts/" + saved.id);
@@ -429,14 +438,16 @@ TEST_F(StatusWindow, PhonebookAndTheContactEditor) {
   ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
   screenshots(QStringLiteral("phonebook"));
 
-  // A company contact opens on its page; its form opens from the edit button.
+  // A company contact opens on its page beside the list (the window is wide); its form opens
+  // from the edit button.
   click(QStringLiteral("contact-company-pb-2"));
-  ASSERT_TRUE(at(QStringLiteral("/contacts/company/pb-2")));
+  ASSERT_TRUE(shown(QStringLiteral("contact-page")));
+  EXPECT_TRUE(at(QStringLiteral("/home")));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Dana Delivery"; }));
   EXPECT_EQ(textOf(QStringLiteral("contact-subtitle")), "Parcel Partners · In the company phonebook");
   EXPECT_EQ(titleOf(QStringLiteral("contact-number-0")), "+41 44 000 20 20");
   ASSERT_TRUE(shown(QStringLiteral("contact-edit")));
-  screenshots(QStringLiteral("contact-page"));
+  screenshot(QStringLiteral("contact-pane-light-1440"));
   click(QStringLiteral("contact-edit"));
   ASSERT_TRUE(at(QStringLiteral("/contacts/company/pb-2/edit")));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-first")) == "Dana"; }));
@@ -445,12 +456,13 @@ TEST_F(StatusWindow, PhonebookAndTheContactEditor) {
   ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("contact-company-input")));
   replaceText(QStringLiteral("contact-company-input"), QStringLiteral("Parcel Partners AG"));
   click(QStringLiteral("contact-save-button"));
-  ASSERT_TRUE(at(QStringLiteral("/contacts/company/pb-2")));
+  // Back beside the list, the page reads the contact again.
+  ASSERT_TRUE(at(QStringLiteral("/home")));
   ASSERT_EQ(requests("PATCH", "/api/v1/phonebook/pb-2").size(), 1);
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-subtitle")).startsWith("Parcel Partners AG"); }))
       << textOf(QStringLiteral("contact-subtitle")).toStdString();
-  back();
-  ASSERT_TRUE(at(QStringLiteral("/home")));
+  click(QStringLiteral("contact-close"));
+  ASSERT_TRUE(gone(QStringLiteral("contact-page")));
   ASSERT_TRUE(waitUntil([&] {
     QQuickItem* row = visibleItem(window->contentItem(), "contact-company-pb-2");
     return row && row->property("subtitle").toString().startsWith("Parcel Partners AG");
@@ -580,9 +592,9 @@ TEST_F(PeopleExtrasWindow, IntegrationHitsAndContactQuickActions) {
   click(QStringLiteral("contacts-book-company"));
   ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
   click(QStringLiteral("contact-company-pb-2"));
-  ASSERT_TRUE(waitUntil([&] { return location().startsWith("/contacts/company/"); }));
-  back();
-  ASSERT_TRUE(at(QStringLiteral("/home")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Dana Delivery"; }));
+  click(QStringLiteral("contact-close"));
+  ASSERT_TRUE(gone(QStringLiteral("contact-page")));
   ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
   QQuickItem* list = item(QStringLiteral("contacts-book"));
   ASSERT_NE(list, nullptr);
@@ -592,7 +604,7 @@ TEST_F(PeopleExtrasWindow, IntegrationHitsAndContactQuickActions) {
     for (int i = 0; i < 50; ++i) {
       list->setProperty("currentIndex", i);
       auto* current = list->property("currentItem").value<QQuickItem*>();
-      if (current && current->objectName() == "contact-company-pb-2") return i;
+      if (current && current->property("contactId").toString() == "pb-2") return i;
     }
     return -1;
   }();
@@ -640,6 +652,151 @@ TEST_F(PeopleExtrasWindow, IntegrationHitsAndContactQuickActions) {
   longPress(QStringLiteral("contact-company-pb-2"));
   click(QStringLiteral("contact-quick-fav-pb-2"));
   ASSERT_TRUE(waitUntil([&] { return starredContacts().isEmpty(); }));
+}
+
+// My contacts in letter groups (Latin, then Greek, then Cyrillic, then "#"), pulled down or
+// refreshed with F5 in place (the rows stay; a failure says so); a contact opens beside the list
+// when wide, by keyboard and by pointer, and as its own page when narrow.
+TEST_F(PeopleExtrasWindow, TheBooksAreInLetterGroupsRefreshInPlaceAndOpenAContactBesideTheList) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
+  QStringList ids;
+  for (const auto& [first, last, phone] :
+       std::initializer_list<std::tuple<const char*, const char*, const char*>>{{"Zoë", "Zahn", "+41 79 000 71 01"},
+                                                                                {"Ёлка", "Ель", "+41 79 000 71 02"},
+                                                                                {"Émile", "Ernst", "+41 79 000 71 03"},
+                                                                                {"Ωmega", "Desk", "+41 79 000 71 04"},
+                                                                                {"123", "Lobby", "+41 79 000 71 05"}}) {
+    const tarn::contacts::BookContact c = tarn::test::runTask(tarn::contacts::createContact(
+        api,
+        tarn::contacts::ContactFormValues{QString::fromUtf8(phone), QString::fromUtf8(first), QString::fromUtf8(last)},
+        tarn::contacts::ContactBook::personal));
+    ids.append(c.id);
+  }
+  click(QStringLiteral("shell-tab-people"));
+  click(QStringLiteral("contacts-book-personal"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-personal-") + ids.last()));
+  // Each group's letter heads it, and the groups follow in their scripts' order.
+  const QStringList letters = {"E", "P", "Z", "Ω", "Е", "#"};
+  qreal above = -1;
+  for (const QString& letter : letters) {
+    QQuickItem* heading = visibleItem(window->contentItem(), "contacts-letter-" + letter);
+    ASSERT_NE(heading, nullptr) << letter.toStdString();
+    const qreal y = heading->mapToScene(QPointF(0, 0)).y();
+    EXPECT_GT(y, above) << letter.toStdString();
+    above = y;
+  }
+  EXPECT_EQ(textOf(QStringLiteral("contacts-letter-Ω")), "Ω");
+  screenshots(QStringLiteral("letter-groups"));
+
+  // Keyboard: into the list, Return opens the first contact beside it; Escape closes it.
+  QQuickItem* list = item(QStringLiteral("contacts-book"));
+  ASSERT_NE(list, nullptr);
+  list->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitUntil([&] { return list->property("currentIndex").toInt() == 0; }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("contact-page")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Émile Ernst"; }));
+  EXPECT_TRUE(at(QStringLiteral("/home")));
+  EXPECT_TRUE(item(QStringLiteral("contact-close")) != nullptr);
+  screenshot(QStringLiteral("contact-beside-light-1440"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("contact-page")));
+
+  // Pointer: a row opens its contact beside the list, marked as the one shown; the close button closes it.
+  click(QStringLiteral("contact-personal-") + ids.first());
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Zoë Zahn"; }));
+  EXPECT_TRUE(at(QStringLiteral("/home")));
+  click(QStringLiteral("contact-close"));
+  ASSERT_TRUE(gone(QStringLiteral("contact-page")));
+
+  // Narrow: the row opens the contact's own page.
+  window->resize(420, 900);
+  ASSERT_TRUE(shown(QStringLiteral("contact-personal-") + ids.first()));
+  click(QStringLiteral("contact-personal-") + ids.first());
+  ASSERT_TRUE(at(QStringLiteral("/contacts/personal/") + ids.first()));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Zoë Zahn"; }));
+  back();
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  window->resize(1440, 900);
+
+  // Pulled down: the book is read again while its rows stay.
+  const auto reads = [&] { return requests("GET", "/api/v1/me/contacts").size(); };
+  const auto refreshing = [&] { return item(QStringLiteral("contacts-refresh"))->property("refreshing").toBool(); };
+  ASSERT_TRUE(shown(QStringLiteral("contact-personal-") + ids.first()));
+  qsizetype before = reads();
+  ASSERT_NO_FATAL_FAILURE(dragDown(QStringLiteral("contacts-book"), 40, 16));
+  ASSERT_TRUE(waitUntil([&] { return reads() > before; }));
+  EXPECT_FALSE(showsNow(QStringLiteral("people-skeleton")));
+  ASSERT_TRUE(waitUntil([&] { return !refreshing(); }));
+  EXPECT_TRUE(shown(QStringLiteral("contact-personal-") + ids.first()));
+
+  // F5 with the book unreachable: the toast, and the rows stay.
+  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/me/contacts"}, {"mode", "fail"}, {"status", 503}});
+  before = reads();
+  key(Qt::Key_F5);
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "The list could not be refreshed."; }));
+  EXPECT_FALSE(refreshing());
+  EXPECT_TRUE(shown(QStringLiteral("contact-personal-") + ids.first()));
+  screenshot(QStringLiteral("book-refresh-failed-light-1440"));
+
+  // An integration's hit for the search sits in the letter group of its name, after the contact
+  // of the same letter; it only calls, a tap opens nothing.
+  click(QStringLiteral("contacts-book-company"));
+  ASSERT_TRUE(shown(QStringLiteral("contacts-letter-D")));
+  clickAndType(QStringLiteral("contacts-search"), QStringLiteral("dana"));
+  const QString hit = QStringLiteral("contact-external-Northwind CRM-crm-1");
+  ASSERT_TRUE(shown(hit));
+  ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
+  EXPECT_EQ(item(hit)->property("subtitle").toString(), "Northwind · +15550123 · Northwind CRM");
+  EXPECT_GT(item(hit)->mapToScene(QPointF(0, 0)).y(),
+            item(QStringLiteral("contact-company-pb-2"))->mapToScene(QPointF(0, 0)).y());
+  EXPECT_FALSE(showsNow(QStringLiteral("contacts-letter-R")));
+  ASSERT_TRUE(shown(QStringLiteral("contact-external-call-crm-1")));
+  screenshots(QStringLiteral("book-with-hits"));
+  click(hit);
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_FALSE(showsNow(QStringLiteral("contact-page")));
+  click(QStringLiteral("contacts-search"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  key(Qt::Key_Backspace);
+  ASSERT_TRUE(gone(hit));
+
+  // Ctrl+R in the company book reads that book.
+  ASSERT_TRUE(shown(QStringLiteral("contacts-letter-R")));
+  const qsizetype company = requests("GET", "/api/v1/phonebook").size();
+  key(Qt::Key_R, Qt::ControlModifier);
+  ASSERT_TRUE(waitUntil([&] { return requests("GET", "/api/v1/phonebook").size() > company; }));
+  ASSERT_TRUE(waitUntil([&] { return !refreshing(); }));
+  EXPECT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
+  // Back to the colleagues and again to the company book: shown as it was, not read again;
+  // from my contacts to the company book it is read again.
+  const qsizetype shownBook = requests("GET", "/api/v1/phonebook").size();
+  click(QStringLiteral("contacts-team"));
+  ASSERT_TRUE(gone(QStringLiteral("contact-company-pb-2")));
+  click(QStringLiteral("contacts-book-company"));
+  EXPECT_TRUE(showsNow(QStringLiteral("contact-company-pb-2")));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_EQ(requests("GET", "/api/v1/phonebook").size(), shownBook);
+  click(QStringLiteral("contacts-book-personal"));
+  click(QStringLiteral("contacts-book-company"));
+  ASSERT_TRUE(waitUntil([&] { return requests("GET", "/api/v1/phonebook").size() > shownBook; }));
+
+  // A contact deleted beside the list: the page closes and its row goes (once the failure's
+  // toast has gone from over the menu).
+  ASSERT_TRUE(
+      waitUntil([&] { return visibleItem(window->contentItem(), "tarn-toast") == nullptr; }, std::chrono::seconds(15)));
+  click(QStringLiteral("contacts-book-personal"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-personal-") + ids.last()));
+  click(QStringLiteral("contact-personal-") + ids.last());
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "123 Lobby"; }));
+  ASSERT_NO_FATAL_FAILURE(deleteShownContact());
+  ASSERT_TRUE(gone(QStringLiteral("contact-page")));
+  ASSERT_TRUE(gone(QStringLiteral("contact-personal-") + ids.last()));
+  EXPECT_TRUE(at(QStringLiteral("/home")));
+  EXPECT_EQ(requests("DELETE", "/api/v1/me/contacts/" + ids.last()).size(), 1);
 }
 
 }  // namespace
