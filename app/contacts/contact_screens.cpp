@@ -3,6 +3,7 @@
 #include "app/contacts/letter_groups.h"
 #include "app/contacts/resume_refresher.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/offline/net_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/screens/app_lifecycle.h"
@@ -120,6 +121,9 @@ void ContactBookListState::start() {
   started_ = true;
   lifecycle_ = platform::AppLifecycleHub::instance().observe([this](platform::AppLifecycle state) {
     if (state == platform::AppLifecycle::resumed && shown_) refreshIfStale();
+  });
+  watch(core::backOnlineProvider, [this](int) {
+    if (shown_) refreshIfStale();
   });
   // A saved or deleted contact reloads the list (the first notification is the current value).
   watch(personalContactsProvider, [this](int) { refresh(); });

@@ -4,6 +4,7 @@
 #include "app/contacts/contact_screens.h"
 #include "app/contacts/phonebook.h"
 #include "app/contacts/resume_refresher.h"
+#include "app/core/offline/net_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
@@ -120,6 +121,7 @@ void PeopleScreenState::start() {
   lifecycle_ = platform::AppLifecycleHub::instance().observe([this](platform::AppLifecycle state) {
     if (state == platform::AppLifecycle::resumed) refreshIfStale();
   });
+  watch(core::backOnlineProvider, [this](int) { refreshIfStale(); });
   const PeopleScreenMemory memory = container().read(peopleScreenMemoryProvider);
   if (memory.query != query_) {
     query_ = memory.query;

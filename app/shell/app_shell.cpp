@@ -26,6 +26,7 @@
 #include "app/core/l10n/localizer.h"
 #include "app/core/l10n/message_format.h"
 #include "app/core/offline/media_cache.h"
+#include "app/core/offline/net_providers.h"
 #include "app/core/offline/net_state.h"
 #include "app/core/offline/offline_services.h"
 #include "app/core/offline/outbox_status.h"
@@ -193,6 +194,9 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   net_ = std::make_unique<NetStateController>(
       [services = services_] { return core::probeServer(services->serverBaseUrl()); }, platform::systemTimers());
   connect(net_.get(), &NetStateController::stateChanged, this, &AppShell::netStateChanged);
+  connect(net_.get(), &NetStateController::backOnline, this, [this](int returns) {
+    if (codesContainer_) codesContainer_->readNotifier(core::backOnlineProvider).setState(returns);
+  });
   accountActions_ = std::make_unique<auth::AccountActions>(
       *auth_, *services_, [this](const std::function<QCoro::Task<void>()>& start, const char* what) {
         if (busy_) return false;

@@ -7,6 +7,7 @@
 #include "app/auth/session_store.h"
 #include "app/contacts/people_screen_state.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/offline/net_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/screens/app_lifecycle.h"
@@ -175,6 +176,17 @@ TEST_F(PeopleScreen, TheColleaguesBackAfterAMinuteAreReadAgain) {
   clock.advance(tarn::platform::Millis(60000));
   comeBack();
   ASSERT_TRUE(waitUntil([&] { return reads() > again; }));
+  ASSERT_TRUE(waitUntil([&] { return !people.loading(); }));
+
+  // The server back online reads the colleagues again once they are a minute old.
+  const int online = reads();
+  auto& backOnline = timed.readNotifier(tarn::core::backOnlineProvider);
+  backOnline.setState(1);
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(reads(), online);
+  clock.advance(tarn::platform::Millis(60000));
+  backOnline.setState(2);
+  ASSERT_TRUE(waitUntil([&] { return reads() > online; }));
 }
 
 TEST_F(PeopleScreen, AnEventDuringASnapshotLoadWins) {

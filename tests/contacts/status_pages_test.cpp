@@ -13,6 +13,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/me_profile.h"
 #include "app/core/offline/media_cache.h"
+#include "app/core/offline/net_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/screens/app_lifecycle.h"
@@ -303,11 +304,24 @@ TEST_F(StatusPages, ABookBackAfterAMinuteIsReadAgainInPlace) {
   comeBack();
   ASSERT_TRUE(waitUntil([&] { return refreshed; }));
   EXPECT_EQ(reads(), before + 2);
+
+  // The server back online: a list read under a minute ago stays, a stale one is read again.
+  auto& backOnline = timed.readNotifier(backOnlineProvider);
+  backOnline.setState(1);
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(reads(), before + 2);
+  refreshed = false;
+  clock.advance(tarn::platform::Millis(60000));
+  backOnline.setState(2);
+  ASSERT_TRUE(waitUntil([&] { return refreshed; }));
+  EXPECT_EQ(reads(), before + 3);
+
   book.setShown(false);
   clock.advance(tarn::platform::Millis(60000));
   comeBack();
+  backOnline.setState(3);
   tarn::test::spin(std::chrono::milliseconds(100));
-  EXPECT_EQ(reads(), before + 2);
+  EXPECT_EQ(reads(), before + 3);
 }
 
 TEST_F(StatusPages, ContactsAreWrittenInTheirOwnBook) {
