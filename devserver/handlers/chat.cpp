@@ -56,6 +56,8 @@
 // the relay (404 when unknown).
 //          POST /_control/chat/e2e/device {device, user, key_package_base64} -> {device}: a
 // device of another user published its key package.
+//          POST /_control/chat/members/:user {field: value} -> {rooms}: the fields laid over
+// that user's membership in every room (a null removes one), e.g. "out_of_office_until".
 // State (GET/POST /_control/state): "chat.sends" counts accepted new messages,
 // "chat.repeats" the sends recognised by their client id, "chat.uploads" accepted uploads.
 #include "devserver/dev_server.h"
@@ -548,6 +550,25 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                              room.room.insert(QStringLiteral("unread"), seq - read);
                              return Reply::json(m);
                            }));
+  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/members/:user"),
+                           [rooms](const Request& r) {
+                             const QString user = r.params.value(QStringLiteral("user"));
+                             const QJsonObject fields = r.json();
+                             int changed = 0;
+                             for (RoomData& room : rooms().rooms) {
+                               std::optional<QJsonObject> member = memberOf(room, user);
+                               if (!member) continue;
+                               for (auto it = fields.begin(); it != fields.end(); ++it) {
+                                 if (it.value().isNull())
+                                   member->remove(it.key());
+                                 else
+                                   member->insert(it.key(), it.value());
+                               }
+                               putMember(room, *member);
+                               ++changed;
+                             }
+                             return Reply::json(QJsonObject{{QStringLiteral("rooms"), changed}});
+                           });
   server.addControlHandler(
       QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/history"),
       inRoom([](RoomData& room, const Request& r) {

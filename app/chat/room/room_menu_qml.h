@@ -1,7 +1,8 @@
 #pragma once
-// The room menu's and the person page's state objects as QML types.
+// The room menu's, the peer lines' and the person page's state objects as QML types.
 #include "app/chat/room/profile_header.h"
 #include "app/chat/room/room_menu.h"
+#include "app/chat/room/room_peer.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -12,6 +13,13 @@ class RoomMenuStateQml : public RoomMenuState {
   QML_NAMED_ELEMENT(RoomMenuState)
  public:
   explicit RoomMenuStateQml(QObject* parent = nullptr) : RoomMenuState(parent) {}
+};
+
+class RoomPeerStateQml : public RoomPeerState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(RoomPeerState)
+ public:
+  explicit RoomPeerStateQml(QObject* parent = nullptr) : RoomPeerState(parent) {}
 };
 
 class TeamMemberStateQml : public TeamMemberState {

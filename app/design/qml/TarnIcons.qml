@@ -35,4 +35,11 @@ QtObject {
     readonly property int plus: 0xE13D
     readonly property int trash: 0xE18E
     readonly property int history: 0xE1F5
+    readonly property int send: 0xE152
+    readonly property int paperclip: 0xE12D
+    readonly property int smile: 0xE164
+    readonly property int keyboard: 0xE284
+    readonly property int sticker: 0xE302
+    readonly property int camera: 0xE064
+    readonly property int pencil: 0xE1F9
 }

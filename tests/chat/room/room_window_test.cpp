@@ -208,7 +208,7 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   ASSERT_NO_FATAL_FAILURE(actionsByPointer(302));
   click(QStringLiteral("chat-action-thread"));
   ASSERT_TRUE(shown(QStringLiteral("chat-thread-panel")));
-  click(QStringLiteral("chat-thread-input"));
+  click(QStringLiteral("chat-thread-body"));
   type(QStringLiteral("Thread note"));
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return screen->threadRows().size() == 3; }, std::chrono::seconds(10)));
@@ -512,7 +512,7 @@ TEST_F(RoomWindow, EmojiPickerForTheComposerAndForReactions) {
   ASSERT_NO_FATAL_FAILURE(openRoom());
   click(QStringLiteral("chat-composer-input"));
   type(QStringLiteral("Hi "));
-  click(QStringLiteral("chat-emoji-button"));
+  click(QStringLiteral("convo-emoji"));
   ASSERT_TRUE(shown(QStringLiteral("chat-emoji-picker")));
   ASSERT_TRUE(focused(QStringLiteral("chat-emoji-search")));
   ASSERT_TRUE(shown(QString::fromUtf8("chat-pick-emoji-👍")));
@@ -528,7 +528,7 @@ TEST_F(RoomWindow, EmojiPickerForTheComposerAndForReactions) {
   EXPECT_TRUE(focused(QStringLiteral("chat-composer-input")));
 
   // By keyboard: the search's first hit with Return.
-  click(QStringLiteral("chat-emoji-button"));
+  click(QStringLiteral("convo-emoji"));
   ASSERT_TRUE(focused(QStringLiteral("chat-emoji-search")));
   typeKeys(QStringLiteral("thumbs  up "));
   ASSERT_TRUE(shown(QString::fromUtf8("chat-emoji-hit-👍")));
@@ -542,7 +542,7 @@ TEST_F(RoomWindow, EmojiPickerForTheComposerAndForReactions) {
   EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), QString::fromUtf8("Hi 🍕👍"));
 
   // The picks lead the recent section, once each.
-  click(QStringLiteral("chat-emoji-button"));
+  click(QStringLiteral("convo-emoji"));
   ASSERT_TRUE(shown(QStringLiteral("chat-emoji-picker")));
   auto* picker = page->findChild<tarn::chat::EmojiPickerState*>();
   ASSERT_NE(picker, nullptr);
@@ -1124,6 +1124,47 @@ TEST_F(RoomWindow, TheHeaderNamesTheMembersOrThePeersPresence) {
   EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-subtitle")) == "online"; }))
       << textOf(QStringLiteral("chat-thread-subtitle")).toStdString();
   screenshots(QStringLiteral("peer-online"));
+}
+
+// A direct room's peer under the header: the status the colleagues' presence gives (with its
+// note, live as it changes) and, while the peer is away, until when.
+TEST_F(RoomWindow, ADirectRoomShowsThePeersStatusAndUntilWhenThePeerIsAway) {
+  shotPrefix = QStringLiteral("chatroom");
+  server.control("POST", QStringLiteral("state"),
+                 QJsonObject{{"presence.overrides",
+                              QJsonObject{{"u-ann", QJsonObject{{"status", "lunch"}, {"note", " Back at two "}}}}}});
+  const QDateTime until = QDateTime::currentDateTime().addDays(3);
+  server.control("POST", QStringLiteral("chat/members/u-ann"),
+                 QJsonObject{{"out_of_office_until", until.toUTC().toString(Qt::ISODateWithMs)}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-dm-ann")));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ann"; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-peer-status")) == "At lunch · Back at two"; }))
+      << textOf(QStringLiteral("chat-thread-peer-status")).toStdString();
+  EXPECT_EQ(textOf(QStringLiteral("chat-thread-ooo")),
+            "Out of office until " + QLocale().toString(until.date(), QLocale::ShortFormat));
+  screenshots(QStringLiteral("peer-away"));
+
+  // The presence changes while the room is open: on a call, no note.
+  server.control("POST", QStringLiteral("events/publish"),
+                 QJsonObject{{"type", "presence.changed"},
+                             {"data", QJsonObject{{"user_id", "u-ann"}, {"status", "lunch"}, {"on_call", true},
+                                                  {"note", "Back at two"}}}});
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-peer-status")) == "On a call"; }))
+      << textOf(QStringLiteral("chat-thread-peer-status")).toStdString();
+
+  // Back in the office: the room's detail read again has no end date, and the line goes.
+  server.control("POST", QStringLiteral("chat/members/u-ann"), QJsonObject{{"out_of_office_until", QJsonValue::Null}});
+  publish(QStringLiteral("chat.room_updated"), QJsonObject{{"room_id", "room-dm-ann"}, {"change", "messages_changed"}});
+  EXPECT_TRUE(gone(QStringLiteral("chat-thread-ooo")));
+
+  // A group room has neither line.
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ops"; }));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-peer-status")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-ooo")));
 }
 
 // Scrolled back by the wheel or the arrow keys, the day of the messages at the top stands over
