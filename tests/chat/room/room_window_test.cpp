@@ -281,6 +281,8 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   item(QStringLiteral("chat-voice-record"))->forceActiveFocus();
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-recording")); }));
+  // The recording row stands in the field's place; the slot beside it is empty.
+  EXPECT_TRUE(showsNow(QStringLiteral("convo-slot-none")));
   ASSERT_TRUE(waitUntil([&] { return screen->recorder().levels().size() >= 15; }, std::chrono::seconds(10)));
   EXPECT_NE(textOf(QStringLiteral("chat-voice-elapsed")), "0:00");
   screenshot(QStringLiteral("recording"), std::chrono::milliseconds(50));
@@ -1124,6 +1126,78 @@ TEST_F(RoomWindow, TheHeaderNamesTheMembersOrThePeersPresence) {
   EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-subtitle")) == "online"; }))
       << textOf(QStringLiteral("chat-thread-subtitle")).toStdString();
   screenshots(QStringLiteral("peer-online"));
+}
+
+// The room's composer as the composer kit builds it: the microphone while nothing (or only
+// blanks) is written, else the round send, reached by Tab from the field past its buttons; the
+// field grows by lines; near the size limit a line says how much is used, and past it nothing
+// can be sent.
+TEST_F(RoomWindow, TheComposerSwapsMicrophoneAndSendAndWarnsNearTheSizeLimit) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  auto sent = [&](const QString& body) {
+    return waitUntil([&] {
+      for (const tarn::chat::ChatMessage& m : screen->room()->messages())
+        if (m.body == body) return true;
+      return false;
+    });
+  };
+  QQuickItem* field = item(QStringLiteral("chat-composer-input"));
+  ASSERT_NE(field, nullptr);
+  click(QStringLiteral("chat-composer-input"));
+  ASSERT_TRUE(showsNow(QStringLiteral("convo-slot-mic")));
+  EXPECT_TRUE(showsNow(QStringLiteral("chat-voice-record")));
+  EXPECT_TRUE(showsNow(QStringLiteral("convo-emoji")));
+  EXPECT_TRUE(showsNow(QStringLiteral("convo-stickers")));
+  EXPECT_TRUE(showsNow(QStringLiteral("chat-attach")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-composer-send")));
+  typeKeys(QStringLiteral("   "));
+  EXPECT_TRUE(showsNow(QStringLiteral("convo-slot-mic")));
+  const qreal oneLine = item(QStringLiteral("chat-composer"))->height();
+
+  // Written: the send takes the slot; Shift+Return adds lines and the field grows.
+  typeKeys(QStringLiteral("Hello kit"));
+  ASSERT_TRUE(shown(QStringLiteral("convo-slot-send")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-voice-record")));
+  EXPECT_TRUE(item(QStringLiteral("chat-composer-send"))->property("active").toBool());
+  key(Qt::Key_Return, Qt::ShiftModifier);
+  typeKeys(QStringLiteral("two"));
+  key(Qt::Key_Return, Qt::ShiftModifier);
+  typeKeys(QStringLiteral("three"));
+  EXPECT_EQ(field->property("text").toString(), "   Hello kit\ntwo\nthree");
+  EXPECT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-composer"))->height() > oneLine + 20; }));
+  screenshots(QStringLiteral("composer-lines"));
+
+  // By keyboard: Tab from the field past the tray and attach buttons to the send; Space sends.
+  ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focusName(), "convo-stickers");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focusName(), "chat-attach");
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focusName(), "chat-composer-send");
+  key(Qt::Key_Space);
+  ASSERT_TRUE(sent(QStringLiteral("   Hello kit\ntwo\nthree")));
+  EXPECT_TRUE(field->property("text").toString().isEmpty());
+  ASSERT_TRUE(shown(QStringLiteral("convo-slot-mic")));
+
+  // By pointer.
+  click(QStringLiteral("chat-composer-input"));
+  typeKeys(QStringLiteral("By pointer"));
+  click(QStringLiteral("chat-composer-send"));
+  ASSERT_TRUE(sent(QStringLiteral("By pointer")));
+
+  // 20,000 three-byte characters take 59 KiB and may go; 22,000 (66,000 bytes) may not.
+  field->setProperty("text", QString(20000, QChar(0x20AC)));
+  ASSERT_TRUE(shown(QStringLiteral("convo-counter")));
+  EXPECT_EQ(textOf(QStringLiteral("convo-counter")), "59 of 64 KB used");
+  EXPECT_TRUE(item(QStringLiteral("chat-composer-send"))->property("active").toBool());
+  field->setProperty("text", QString(22000, QChar(0x20AC)));
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("convo-counter")) == "65 of 64 KB used"; }));
+  EXPECT_FALSE(item(QStringLiteral("chat-composer-send"))->property("active").toBool());
+  screenshot(QStringLiteral("composer-over-limit"));
+  field->setProperty("text", QString());
+  EXPECT_TRUE(gone(QStringLiteral("convo-counter")));
 }
 
 // A direct room's peer under the header: the status the colleagues' presence gives (with its
