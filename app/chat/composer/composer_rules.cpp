@@ -7,8 +7,8 @@
 namespace tarn::chat {
 
 QString attachmentKindOf(const QString& mimeType, const QString& fileName) {
-  static const QStringList images = {QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
-                                     QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("heic"),
+  static const QStringList images = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                     QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("heic"),
                                      QStringLiteral("heif")};
   static const QStringList videos = {QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v")};
   const QString mime = mimeType.toLower();

@@ -1222,10 +1222,12 @@ TEST_F(RoomWindow, ADirectRoomShowsThePeersStatusAndUntilWhenThePeerIsAway) {
   screenshots(QStringLiteral("peer-away"));
 
   // The presence changes while the room is open: on a call, no note.
-  server.control("POST", QStringLiteral("events/publish"),
-                 QJsonObject{{"type", "presence.changed"},
-                             {"data", QJsonObject{{"user_id", "u-ann"}, {"status", "lunch"}, {"on_call", true},
-                                                  {"note", "Back at two"}}}});
+  server.control(
+      "POST", QStringLiteral("events/publish"),
+      QJsonObject{
+          {"type", "presence.changed"},
+          {"data",
+           QJsonObject{{"user_id", "u-ann"}, {"status", "lunch"}, {"on_call", true}, {"note", "Back at two"}}}});
   EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-peer-status")) == "On a call"; }))
       << textOf(QStringLiteral("chat-thread-peer-status")).toStdString();
 

@@ -33,7 +33,7 @@ Item {
         color: button.highlighted ? TarnTokens.accent : TarnTokens.fill
         Behavior on color { ColorAnimation { duration: TarnTheme.reduceMotion ? 0 : 200 } }
         TarnFocusRing { target: button; offset: 2; radius: width / 2 }
-        TarnSpinner { visible: button.busy; anchors.centerIn: parent; size: 18; colour: TarnTokens.onAccent }
+        TarnSpinner { objectName: "convo-send-busy"; visible: button.busy; anchors.centerIn: parent; size: 18; colour: TarnTokens.onAccent }
         TarnIcon {
             visible: !button.busy
             anchors.centerIn: parent
