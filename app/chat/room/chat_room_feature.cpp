@@ -65,6 +65,8 @@ TARN_FEATURE(chat_room) {
           {QStringLiteral("app.chat.typing_one"), QStringLiteral("{names} is typing…")},
           {QStringLiteral("app.chat_wa.online"), QStringLiteral("online")},
           {QStringLiteral("app.chat_collab.ooo_until_label"), QStringLiteral("Out of office until {date}")},
+          {QStringLiteral("app.chat_collab.ooo_answer"),
+           QStringLiteral("{name} is out of office until {date}. {note}")},
           {QStringLiteral("app.presence.available_mobile"), QStringLiteral("Available on mobile")},
           {QStringLiteral("app.chat_collab.thread_follow"), QStringLiteral("Follow")},
           {QStringLiteral("app.chat_collab.thread_unfollow"), QStringLiteral("Unfollow")},

@@ -221,7 +221,9 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
     if (alive) scheduleRebuild();
   };
   deps.settled = [this, alive](const QString& clientId, const QString& serverId) {
-    if (alive) rowKeys_.insert(serverId, rowKeys_.value(localId(clientId), localId(clientId)));
+    if (!alive) return;
+    rowKeys_.insert(serverId, rowKeys_.value(localId(clientId), localId(clientId)));
+    if (const ChatMessage* sent = messageById(serverId)) tellOutOfOffice(*sent);
   };
   if (std::shared_ptr<ChatEventFeed> feed = c->read(chatEventFeedProvider)) {
     typingFeed_ = feed->open([this, alive](const ChatStreamItem& item) {
@@ -592,6 +594,7 @@ QCoro::Task<void> ChatRoomScreen::runSendUrgent(QString text, std::optional<QStr
     if (!alive || ended_ || s->disposed()) co_return;
     urgentIds_->reset();
     s->upsertMessage(sent);
+    tellOutOfOffice(sent);
     scheduleRebuild();
   } catch (const ChatError& e) {
     if (!alive || ended_) co_return;
@@ -891,6 +894,12 @@ QVariantMap ChatRoomScreen::pickMention(const QString& text, int caret, const QS
 }
 
 bool ChatRoomScreen::encrypted() const { return state_ && state_->e2eEnabled() == true; }
+
+void ChatRoomScreen::tellOutOfOffice(const ChatMessage& sent) {
+  if (!state_) return;
+  if (const std::optional<HeaderLine> answer = outOfOfficeAnswer(sent, state_->detail()))
+    emit toastRequested(answer->key, answer->args);
+}
 
 bool ChatRoomScreen::sendable(const QString& text) const { return isSendableText(text); }
 

@@ -432,6 +432,8 @@ class ChatRoomScreen : public platform::ViewModel {
   // Several changes in one turn of the event loop make one rebuild.
   void scheduleRebuild();
   const ChatMessage* messageById(const QString& id) const;
+  // A sent message's answer that another member is out of office, as a toast.
+  void tellOutOfOffice(const ChatMessage& sent);
   QList<QString> mentionIdsIn(const QString& text) const;
 
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;

@@ -36,15 +36,16 @@ class ComposerKit : public ::testing::Test {
   // of the screen's own to hand it.
   void make(const QByteArray& props) {
     QQmlComponent c(&engine);
-    c.setData("import QtQuick\nimport Tarn\nItem {\n id: top; width: 480; height: 300\n"
-              " property int sends: 0\n property int longPresses: 0\n"
-              " Item { visible: false; Rectangle { id: mic; objectName: \"mic\"; width: 48; height: 48 }\n"
-              "   Rectangle { id: recorder; objectName: \"recorder\" } }\n"
-              " ComposerBar { id: bar; objectName: \"bar\"; width: 480; y: 100; sendKey: \"send\";\n"
-              "   fieldKey: \"field\"; attachKey: \"attach\"; onSend: top.sends++;\n"
-              "   onSendLongPress: top.longPresses++\n" +
-                  props + "\n }\n}",
-              QUrl("test:/Kit.qml"));
+    c.setData(
+        "import QtQuick\nimport Tarn\nItem {\n id: top; width: 480; height: 300\n"
+        " property int sends: 0\n property int longPresses: 0\n"
+        " Item { visible: false; Rectangle { id: mic; objectName: \"mic\"; width: 48; height: 48 }\n"
+        "   Rectangle { id: recorder; objectName: \"recorder\" } }\n"
+        " ComposerBar { id: bar; objectName: \"bar\"; width: 480; y: 100; sendKey: \"send\";\n"
+        "   fieldKey: \"field\"; attachKey: \"attach\"; onSend: top.sends++;\n"
+        "   onSendLongPress: top.longPresses++\n" +
+            props + "\n }\n}",
+        QUrl("test:/Kit.qml"));
     tarn::test::waitUntil([&] { return !c.isLoading(); });
     ASSERT_TRUE(c.isReady()) << c.errorString().toStdString();
     root.reset(qobject_cast<QQuickItem*>(c.create()));

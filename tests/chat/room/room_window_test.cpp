@@ -1201,7 +1201,8 @@ TEST_F(RoomWindow, TheComposerSwapsMicrophoneAndSendAndWarnsNearTheSizeLimit) {
 }
 
 // A direct room's peer under the header: the status the colleagues' presence gives (with its
-// note, live as it changes) and, while the peer is away, until when.
+// note, live as it changes) and, while the peer is away, until when; a message sent meanwhile is
+// answered with the peer's note.
 TEST_F(RoomWindow, ADirectRoomShowsThePeersStatusAndUntilWhenThePeerIsAway) {
   shotPrefix = QStringLiteral("chatroom");
   server.control("POST", QStringLiteral("state"),
@@ -1209,7 +1210,8 @@ TEST_F(RoomWindow, ADirectRoomShowsThePeersStatusAndUntilWhenThePeerIsAway) {
                               QJsonObject{{"u-ann", QJsonObject{{"status", "lunch"}, {"note", " Back at two "}}}}}});
   const QDateTime until = QDateTime::currentDateTime().addDays(3);
   server.control("POST", QStringLiteral("chat/members/u-ann"),
-                 QJsonObject{{"out_of_office_until", until.toUTC().toString(Qt::ISODateWithMs)}});
+                 QJsonObject{{"out_of_office_until", until.toUTC().toString(Qt::ISODateWithMs)},
+                             {"out_of_office_message", "Back on Monday"}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
   ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-dm-ann")));
@@ -1230,6 +1232,15 @@ TEST_F(RoomWindow, ADirectRoomShowsThePeersStatusAndUntilWhenThePeerIsAway) {
            QJsonObject{{"user_id", "u-ann"}, {"status", "lunch"}, {"on_call", true}, {"note", "Back at two"}}}});
   EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-peer-status")) == "On a call"; }))
       << textOf(QStringLiteral("chat-thread-peer-status")).toStdString();
+
+  // A message to the peer while away is answered at once.
+  clickAndType(QStringLiteral("chat-composer-input"), QStringLiteral("Are you there?"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("tarn-toast-message")); }));
+  EXPECT_EQ(
+      textOf(QStringLiteral("tarn-toast-message")),
+      "Ann is out of office until " + QLocale().toString(until.date(), QLocale::ShortFormat) + ". Back on Monday");
+  screenshot(QStringLiteral("peer-away-answer"));
 
   // Back in the office: the room's detail read again has no end date, and the line goes.
   server.control("POST", QStringLiteral("chat/members/u-ann"), QJsonObject{{"out_of_office_until", QJsonValue::Null}});
