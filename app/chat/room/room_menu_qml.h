@@ -1,8 +1,8 @@
 #pragma once
 // The room menu's, the peer lines' and the person page's state objects as QML types.
 #include "app/chat/room/profile_header.h"
+#include "app/chat/room/room_header_state.h"
 #include "app/chat/room/room_menu.h"
-#include "app/chat/room/room_peer.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -15,11 +15,11 @@ class RoomMenuStateQml : public RoomMenuState {
   explicit RoomMenuStateQml(QObject* parent = nullptr) : RoomMenuState(parent) {}
 };
 
-class RoomPeerStateQml : public RoomPeerState {
+class RoomHeaderStateQml : public RoomHeaderState {
   Q_OBJECT
-  QML_NAMED_ELEMENT(RoomPeerState)
+  QML_NAMED_ELEMENT(RoomHeaderState)
  public:
-  explicit RoomPeerStateQml(QObject* parent = nullptr) : RoomPeerState(parent) {}
+  explicit RoomHeaderStateQml(QObject* parent = nullptr) : RoomHeaderState(parent) {}
 };
 
 class TeamMemberStateQml : public TeamMemberState {

@@ -42,4 +42,8 @@ QtObject {
     readonly property int sticker: 0xE302
     readonly property int camera: 0xE064
     readonly property int pencil: 0xE1F9
+    readonly property int bellOff: 0xE05A
+    readonly property int megaphone: 0xE235
+    readonly property int lock: 0xE10B
+    readonly property int shieldCheck: 0xE1FF
 }

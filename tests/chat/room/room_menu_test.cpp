@@ -2,7 +2,7 @@
 // what the title opens, the person page's action columns, and a direct room's peer status line.
 #include "app/chat/room/room_menu.h"
 #include "app/chat/room/profile_header.h"
-#include "app/chat/room/room_peer.h"
+#include "app/chat/room/room_header_state.h"
 
 #include <QtCore/QStringList>
 

@@ -1200,9 +1200,9 @@ TEST_F(RoomWindow, TheComposerSwapsMicrophoneAndSendAndWarnsNearTheSizeLimit) {
   EXPECT_TRUE(gone(QStringLiteral("convo-counter")));
 }
 
-// A direct room's peer under the header: the status the colleagues' presence gives (with its
-// note, live as it changes) and, while the peer is away, until when; a message sent meanwhile is
-// answered with the peer's note.
+// The header's marks (muted, announcements) and a direct room's peer under the header: the status the colleagues'
+// presence gives (with its note, live as it changes) and, while the peer is away, until when; a message sent meanwhile
+// is answered with the peer's note.
 TEST_F(RoomWindow, ADirectRoomShowsThePeersStatusAndUntilWhenThePeerIsAway) {
   shotPrefix = QStringLiteral("chatroom");
   server.control("POST", QStringLiteral("state"),
@@ -1212,6 +1212,8 @@ TEST_F(RoomWindow, ADirectRoomShowsThePeersStatusAndUntilWhenThePeerIsAway) {
   server.control("POST", QStringLiteral("chat/members/u-ann"),
                  QJsonObject{{"out_of_office_until", until.toUTC().toString(Qt::ISODateWithMs)},
                              {"out_of_office_message", "Back on Monday"}});
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/fields"),
+                 QJsonObject{{"my_muted", true}, {"room_type", "announcement"}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
   ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-dm-ann")));
@@ -1247,11 +1249,17 @@ TEST_F(RoomWindow, ADirectRoomShowsThePeersStatusAndUntilWhenThePeerIsAway) {
   publish(QStringLiteral("chat.room_updated"), QJsonObject{{"room_id", "room-dm-ann"}, {"change", "messages_changed"}});
   EXPECT_TRUE(gone(QStringLiteral("chat-thread-ooo")));
 
-  // A group room has neither line.
+  // Its mute has ended: no mark. A group room has neither line; muted and for announcements, it
+  // carries both marks after its title.
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-muted")));
   ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ops"; }));
   EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-peer-status")));
   EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-ooo")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-e2e-badge")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-muted")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-announcement")));
+  screenshots(QStringLiteral("room-marks"));
 }
 
 // Scrolled back by the wheel or the arrow keys, the day of the messages at the top stands over

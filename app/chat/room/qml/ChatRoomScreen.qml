@@ -33,7 +33,9 @@ Item {
     }
     RoomCallBannerState { id: callState; screen: room; youText: Texts.t("app.chat.you") }
     RoomPresenceState { id: presence; screen: room }
-    RoomPeerState { id: peerState; screen: room }
+    RoomHeaderState { id: headerState; screen: room }
+    // Read only for an encrypted room: whether the other devices' keys were verified.
+    RoomEncryptionState { id: encryption; roomId: room.encrypted ? page.roomId : "" }
     LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
     ShareContactSheet { id: contactSheet; host: page; sheet: ShareContactSheetState { screen: room } }
     DriveFileSheet { id: driveSheet; sheet: DriveFilePickerState { id: driveState; screen: room } }
@@ -321,13 +323,53 @@ Item {
             Column {
                 id: titleColumn
                 width: parent.width
-                TarnLabel {
-                    id: titleLabel
-                    objectName: "chat-thread-title"
+                Row {
                     width: parent.width
-                    elide: Text.ElideRight
-                    textStyle: "headline"
-                    text: room.title !== "" ? room.title : Texts.t("app.chat.title")
+                    spacing: 6
+                    TarnLabel {
+                        id: titleLabel
+                        objectName: "chat-thread-title"
+                        width: Math.min(implicitWidth, parent.width - (badges.visible ? badges.width + 6 : 0))
+                        elide: Text.ElideRight
+                        textStyle: "headline"
+                        text: room.title !== "" ? room.title : Texts.t("app.chat.title")
+                    }
+                    // The room's marks after its title, once it is known; a narrow header keeps
+                    // the title readable first.
+                    Row {
+                        id: badges
+                        readonly property int marks: (headerState.announcement ? 1 : 0) + (headerState.muted ? 1 : 0) + (room.encrypted ? 1 : 0)
+                        visible: room.title !== "" && titleColumn.width - badges.marks * 26 >= Math.min(titleLabel.implicitWidth, 64)
+                        anchors.verticalCenter: titleLabel.verticalCenter
+                        spacing: 4
+                        TarnIcon {
+                            objectName: "chat-thread-announcement"
+                            visible: headerState.announcement
+                            code: TarnIcons.megaphone
+                            size: 16
+                            Accessible.ignored: false
+                            Accessible.name: Texts.t("app.chat_rich.type_announcement")
+                        }
+                        TarnIcon {
+                            objectName: "chat-thread-muted"
+                            visible: headerState.muted
+                            code: TarnIcons.bellOff
+                            size: 16
+                            Accessible.ignored: false
+                            Accessible.name: Texts.t("app.chat_x.muted")
+                        }
+                        TarnIconButton {
+                            id: e2eBadge
+                            objectName: "chat-thread-e2e-badge"
+                            visible: room.encrypted
+                            compact: true
+                            iconSize: 16
+                            icon: encryption.verified ? TarnIcons.shieldCheck : TarnIcons.lock
+                            tooltip: Texts.t(encryption.verified ? "app.chat_x.e2e_verified_badge" : "app.chat_x.e2e_badge")
+                            // The room's page holds its encryption: keys, safety numbers, verification.
+                            onClicked: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
+                        }
+                    }
                 }
                 TarnLabel {
                     objectName: "chat-thread-subtitle"
@@ -351,7 +393,7 @@ Item {
         RoomCallBanner { width: parent.width; state: callState }
         // A direct room's peer: the status of the colleagues' presence, and until when away.
         Item {
-            visible: peerState.statusKey !== ""
+            visible: headerState.statusKey !== ""
             width: parent.width; height: visible ? 28 : 0
             TarnLabel {
                 objectName: "chat-thread-peer-status"
@@ -360,12 +402,12 @@ Item {
                 elide: Text.ElideRight
                 textStyle: "caption"
                 color: TarnTokens.textSecondary
-                text: peerState.statusKey === "" ? ""
-                      : Texts.t(peerState.statusKey) + (peerState.statusNote !== "" ? " · " + peerState.statusNote : "")
+                text: headerState.statusKey === "" ? ""
+                      : Texts.t(headerState.statusKey) + (headerState.statusNote !== "" ? " · " + headerState.statusNote : "")
             }
         }
         Item {
-            visible: peerState.awayUntil !== ""
+            visible: headerState.awayUntil !== ""
             width: parent.width; height: visible ? 32 : 0
             Row {
                 x: 16; anchors.verticalCenter: parent.verticalCenter
@@ -377,7 +419,7 @@ Item {
                     width: callStrip.width - 56
                     elide: Text.ElideRight
                     color: TarnTokens.warningText
-                    text: Texts.t("app.chat_collab.ooo_until_label", { date: peerState.awayUntil })
+                    text: Texts.t("app.chat_collab.ooo_until_label", { date: headerState.awayUntil })
                 }
             }
         }

@@ -1,7 +1,8 @@
 #pragma once
-// RoomPeerState: the lines a direct room shows under its header about the peer: the status
-// from the colleagues' presence (only once that map is loaded elsewhere; the room does not load
-// it) and, while the peer is out of office, until when.
+// RoomHeaderState: the marks after a room's title (an announcement room, muted now) and the
+// lines a direct room shows under its header about the peer: the status from the colleagues'
+// presence (only once that map is loaded elsewhere; the room does not load it) and, while the
+// peer is out of office, until when.
 // Threading: event loop only.
 
 #include "app/chat/room/room_screen_part.h"
@@ -24,19 +25,23 @@ struct PeerStatusLine {
 // note is the trimmed emoji and note; blank ones count as none.
 PeerStatusLine peerStatusLine(const contacts::DirectoryPresence& presence);
 
-class RoomPeerState : public RoomScreenPart {
+class RoomHeaderState : public RoomScreenPart {
   Q_OBJECT
   Q_PROPERTY(QString statusKey READ statusKey NOTIFY changed)
   Q_PROPERTY(QString statusNote READ statusNote NOTIFY changed)
   // The peer's out-of-office end as a local date; "" while the peer is not away.
   Q_PROPERTY(QString awayUntil READ awayUntil NOTIFY changed)
+  Q_PROPERTY(bool announcement READ announcement NOTIFY changed)
+  Q_PROPERTY(bool muted READ muted NOTIFY changed)
 
  public:
-  explicit RoomPeerState(QObject* parent = nullptr);
+  explicit RoomHeaderState(QObject* parent = nullptr);
 
   QString statusKey() const { return status_ ? status_->key : QString(); }
   QString statusNote() const { return status_ ? status_->note : QString(); }
   QString awayUntil() const { return awayUntil_; }
+  bool announcement() const { return announcement_; }
+  bool muted() const { return muted_; }
 
  protected:
   void followScreen() override;
@@ -47,6 +52,8 @@ class RoomPeerState : public RoomScreenPart {
   QString peerId_;
   std::optional<PeerStatusLine> status_;
   QString awayUntil_;
+  bool announcement_ = false;
+  bool muted_ = false;
   bool watching_ = false;
   contacts::DirectoryPresenceState presence_;
 };

@@ -1,5 +1,7 @@
-#include "app/chat/room/room_peer.h"
+#include "app/chat/room/room_header_state.h"
 
+#include "app/chat/hub/room_list_actions.h"
+#include "app/chat/model/chat_rooms.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/support/clock_providers.h"
@@ -19,13 +21,13 @@ PeerStatusLine peerStatusLine(const contacts::DirectoryPresence& presence) {
   return {key, emoji.isEmpty() ? note : emoji + u' ' + note};
 }
 
-RoomPeerState::RoomPeerState(QObject* parent) : RoomScreenPart(Follow::everyChange, parent) {}
+RoomHeaderState::RoomHeaderState(QObject* parent) : RoomScreenPart(Follow::everyChange, parent) {}
 
-void RoomPeerState::followScreen() {
-  // The presence map is read only when something else already holds it (in the room's scope).
-  if (!watching_ && screen_ && screen_->container().exists(contacts::directoryPresenceProvider)) {
+void RoomHeaderState::followScreen() {
+  // Read in the room's scope; the presence map only when something else already holds it.
+  if (screen_ && !watching_) setContainer(&screen_->container());
+  if (!watching_ && screen_ && container().exists(contacts::directoryPresenceProvider)) {
     watching_ = true;
-    setContainer(&screen_->container());
     watch(contacts::directoryPresenceProvider, [this](const contacts::DirectoryPresenceState& p) {
       presence_ = p;
       update();
@@ -35,7 +37,7 @@ void RoomPeerState::followScreen() {
   update();
 }
 
-void RoomPeerState::update() {
+void RoomHeaderState::update() {
   std::optional<ChatMember> peer;
   const std::shared_ptr<ChatRoomState> room = screenRoom();
   if (screen_ && screen_->direct() && room && room->detail()) {
@@ -54,9 +56,22 @@ void RoomPeerState::update() {
     if (peer->outOfOfficeUntil && peer->outOfOfficeUntil->dateTime() > now)
       away = QLocale().toString(peer->outOfOfficeUntil->dateTime().toLocalTime().date(), QLocale::ShortFormat);
   }
-  if (status == status_ && away == awayUntil_) return;
+  // The list's entry carries the user's own marks; a room not listed has its detail's.
+  std::optional<ChatRoom> entry;
+  if (screen_ && room) {
+    const ChatRoomsState list = screen_->container().read(chatRoomsProvider);
+    if (const int at = list.indexOf(room->roomId()); at >= 0)
+      entry = list.rooms.at(at);
+    else if (room->detail())
+      entry = room->detail()->room;
+  }
+  const bool announcement = entry && entry->roomType == u"announcement";
+  const bool muted = entry && hub::roomMutedAt(*entry, core::nowFor(*this));
+  if (status == status_ && away == awayUntil_ && announcement == announcement_ && muted == muted_) return;
   status_ = status;
   awayUntil_ = away;
+  announcement_ = announcement;
+  muted_ = muted;
   emit changed();
 }
 
