@@ -66,6 +66,7 @@ TARN_FEATURE(chat_room) {
           {QStringLiteral("app.chat_wa.online"), QStringLiteral("online")},
           {QStringLiteral("app.chat_collab.ooo_until_label"), QStringLiteral("Out of office until {date}")},
           {QStringLiteral("app.chat_rich.type_announcement"), QStringLiteral("Announcements")},
+          {QStringLiteral("app.chat_collab.quiet_now"), QStringLiteral("Quiet hours")},
           {QStringLiteral("app.chat_x.e2e_badge"), QStringLiteral("End-to-end encrypted")},
           {QStringLiteral("app.chat_x.e2e_verified_badge"), QStringLiteral("End-to-end encrypted, keys verified")},
           {QStringLiteral("app.chat_collab.ooo_answer"),

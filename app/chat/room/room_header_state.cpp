@@ -3,8 +3,12 @@
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/room/chat_room_screen.h"
+#include "app/chat/room/room_extras_api.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/core/support/clock_providers.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QLocale>
 
@@ -37,7 +41,27 @@ void RoomHeaderState::followScreen() {
   update();
 }
 
+QCoro::Task<void> RoomHeaderState::readQuiet(QString roomId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  try {
+    std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+    QCoro::Task<bool> reading = api->group<RoomExtrasApi>().quietNow();
+    const bool quiet = co_await std::move(reading);
+    if (!alive || roomId != quietRoom_ || quiet == quiet_) co_return;
+    quiet_ = quiet;
+    emit changed();
+  } catch (...) {
+    // Without the settings no mark is shown; the next room reads them again.
+    platform::noteHandledFailure("chat.room", "quiet hours not read; no mark shown");
+  }
+}
+
 void RoomHeaderState::update() {
+  const std::shared_ptr<ChatRoomState> opened = screenRoom();
+  if (opened && opened->roomId() != quietRoom_) {
+    quietRoom_ = opened->roomId();
+    platform::detach(readQuiet(quietRoom_), QStringLiteral("chat quiet hours"));
+  }
   std::optional<ChatMember> peer;
   const std::shared_ptr<ChatRoomState> room = screenRoom();
   if (screen_ && screen_->direct() && room && room->detail()) {

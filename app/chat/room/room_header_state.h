@@ -1,5 +1,6 @@
 #pragma once
-// RoomHeaderState: the marks after a room's title (an announcement room, muted now) and the
+// RoomHeaderState: the marks after a room's title (an announcement room, quiet hours on, muted
+// now; quiet hours read once as the room opens) and the
 // lines a direct room shows under its header about the peer: the status from the colleagues'
 // presence (only once that map is loaded elsewhere; the room does not load it) and, while the
 // peer is out of office, until when.
@@ -10,6 +11,8 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
 
 #include <optional>
 
@@ -33,6 +36,7 @@ class RoomHeaderState : public RoomScreenPart {
   Q_PROPERTY(QString awayUntil READ awayUntil NOTIFY changed)
   Q_PROPERTY(bool announcement READ announcement NOTIFY changed)
   Q_PROPERTY(bool muted READ muted NOTIFY changed)
+  Q_PROPERTY(bool quiet READ quiet NOTIFY changed)
 
  public:
   explicit RoomHeaderState(QObject* parent = nullptr);
@@ -42,18 +46,22 @@ class RoomHeaderState : public RoomScreenPart {
   QString awayUntil() const { return awayUntil_; }
   bool announcement() const { return announcement_; }
   bool muted() const { return muted_; }
+  bool quiet() const { return quiet_; }
 
  protected:
   void followScreen() override;
 
  private:
   void update();
+  QCoro::Task<void> readQuiet(QString roomId);
 
   QString peerId_;
   std::optional<PeerStatusLine> status_;
   QString awayUntil_;
   bool announcement_ = false;
   bool muted_ = false;
+  bool quiet_ = false;
+  QString quietRoom_;
   bool watching_ = false;
   contacts::DirectoryPresenceState presence_;
 };

@@ -46,4 +46,5 @@ QtObject {
     readonly property int megaphone: 0xE235
     readonly property int lock: 0xE10B
     readonly property int shieldCheck: 0xE1FF
+    readonly property int moon: 0xE11E
 }

@@ -1200,9 +1200,9 @@ TEST_F(RoomWindow, TheComposerSwapsMicrophoneAndSendAndWarnsNearTheSizeLimit) {
   EXPECT_TRUE(gone(QStringLiteral("convo-counter")));
 }
 
-// The header's marks (muted, announcements) and a direct room's peer under the header: the status the colleagues'
-// presence gives (with its note, live as it changes) and, while the peer is away, until when; a message sent meanwhile
-// is answered with the peer's note.
+// The header's marks (quiet hours, muted, announcements) and a direct room's peer under the header: the status the
+// colleagues' presence gives (with its note, live as it changes) and, while the peer is away, until when; a message
+// sent meanwhile is answered with the peer's note.
 TEST_F(RoomWindow, ADirectRoomShowsThePeersStatusAndUntilWhenThePeerIsAway) {
   shotPrefix = QStringLiteral("chatroom");
   server.control("POST", QStringLiteral("state"),
@@ -1214,6 +1214,7 @@ TEST_F(RoomWindow, ADirectRoomShowsThePeersStatusAndUntilWhenThePeerIsAway) {
                              {"out_of_office_message", "Back on Monday"}});
   server.control("POST", QStringLiteral("chat/rooms/room-ops/fields"),
                  QJsonObject{{"my_muted", true}, {"room_type", "announcement"}});
+  server.control("POST", QStringLiteral("state"), QJsonObject{{"chat.quiet_now", true}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
   ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-dm-ann")));
@@ -1259,6 +1260,7 @@ TEST_F(RoomWindow, ADirectRoomShowsThePeersStatusAndUntilWhenThePeerIsAway) {
   EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-e2e-badge")));
   ASSERT_TRUE(shown(QStringLiteral("chat-thread-muted")));
   ASSERT_TRUE(shown(QStringLiteral("chat-thread-announcement")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-thread-quiet")));
   screenshots(QStringLiteral("room-marks"));
 }
 

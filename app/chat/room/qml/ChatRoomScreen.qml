@@ -338,7 +338,8 @@ Item {
                     // the title readable first.
                     Row {
                         id: badges
-                        readonly property int marks: (headerState.announcement ? 1 : 0) + (headerState.muted ? 1 : 0) + (room.encrypted ? 1 : 0)
+                        readonly property int marks: (headerState.announcement ? 1 : 0) + (headerState.quiet ? 1 : 0) + (headerState.muted ? 1 : 0)
+                                                     + (room.encrypted ? 1 : 0)
                         visible: room.title !== "" && titleColumn.width - badges.marks * 26 >= Math.min(titleLabel.implicitWidth, 64)
                         anchors.verticalCenter: titleLabel.verticalCenter
                         spacing: 4
@@ -349,6 +350,14 @@ Item {
                             size: 16
                             Accessible.ignored: false
                             Accessible.name: Texts.t("app.chat_rich.type_announcement")
+                        }
+                        TarnIcon {
+                            objectName: "chat-thread-quiet"
+                            visible: headerState.quiet
+                            code: TarnIcons.moon
+                            size: 16
+                            Accessible.ignored: false
+                            Accessible.name: Texts.t("app.chat_collab.quiet_now")
                         }
                         TarnIcon {
                             objectName: "chat-thread-muted"
