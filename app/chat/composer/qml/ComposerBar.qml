@@ -30,6 +30,8 @@ Column {
     property string counter: ""
     property string sendLabel: ""
     property int sendIcon: TarnIcons.send
+    // Lines the field grows to before it scrolls.
+    property alias maxLines: pill.maxLines
     default property alias banners: bannerColumn.data
     property alias text: pill.text
     readonly property alias input: pill.input

@@ -1427,6 +1427,7 @@ Item {
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             fieldKey: "chat-thread-body"
             sendKey: "chat-thread-send"
+            maxLines: 5
             hint: Texts.t("app.chat.composer_hint")
             canSend: room.sendable(threadComposer.text)
             sendLabel: Texts.t("app.chat.send")
