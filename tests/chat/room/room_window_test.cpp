@@ -1198,6 +1198,22 @@ TEST_F(RoomWindow, TheComposerSwapsMicrophoneAndSendAndWarnsNearTheSizeLimit) {
   screenshot(QStringLiteral("composer-over-limit"));
   field->setProperty("text", QString());
   EXPECT_TRUE(gone(QStringLiteral("convo-counter")));
+
+  // Editing has its own banner and takes the reply's place; the send saves; the banner's cancel
+  // leaves the edit.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
+  click(QStringLiteral("chat-action-reply"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-reply-banner")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-editing")));
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-edit"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-editing")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-reply-banner")));
+  EXPECT_EQ(item(QStringLiteral("chat-composer-send"))->property("label").toString(), "Save");
+  screenshots(QStringLiteral("composer-editing"));
+  click(QStringLiteral("chat-edit-cancel"));
+  EXPECT_TRUE(gone(QStringLiteral("chat-editing")));
+  EXPECT_TRUE(screen->editId().isEmpty());
 }
 
 // The header's marks (quiet hours, muted, announcements) and a direct room's peer under the header: the status the

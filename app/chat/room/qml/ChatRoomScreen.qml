@@ -1202,6 +1202,45 @@ Item {
                 color: TarnTokens.textSecondary
                 text: Texts.t("app.chat_x.e2e_attachments_off")
             }
+            // Editing and replying may both be under way; each has its banner.
+            Rectangle {
+                objectName: "chat-editing"
+                visible: room.editId !== ""
+                width: parent.width; height: visible ? 44 : 0
+                color: TarnTokens.fill
+                TarnLabel {
+                    x: 16; anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 72
+                    elide: Text.ElideRight
+                    text: room.editId !== "" ? Texts.t("app.chat.editing") + " — " + room.textOf(room.editId) : ""
+                }
+                TarnIconButton {
+                    objectName: "chat-edit-cancel"
+                    anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
+                    icon: TarnIcons.close
+                    tooltip: Texts.t("app.chat.cancel")
+                    onClicked: { room.cancelEdit(); page.composer.text = room.draftText() }
+                }
+            }
+            Rectangle {
+                objectName: "chat-reply-banner"
+                visible: room.replyId !== ""
+                width: parent.width; height: visible ? 44 : 0
+                color: TarnTokens.fill
+                TarnLabel {
+                    x: 16; anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 72
+                    elide: Text.ElideRight
+                    text: Texts.t("app.chat.replying_to", { name: room.replyName }) + " — " + room.replyText
+                }
+                TarnIconButton {
+                    objectName: "chat-reply-cancel"
+                    anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
+                    icon: TarnIcons.close
+                    tooltip: Texts.t("app.chat.cancel")
+                    onClicked: room.cancelReply()
+                }
+            }
             Rectangle {
                 objectName: "chat-urgent-on"
                 visible: room.urgentNext
@@ -1227,26 +1266,6 @@ Item {
                     size: "small"
                     label: Texts.t("app.chat_collab.urgent_off")
                     onClicked: { room.toggleUrgent(); page.composer.forceActiveFocus() }
-                }
-            }
-            Rectangle {
-                objectName: "chat-reply-banner"
-                visible: room.replyId !== "" || room.editId !== ""
-                width: parent.width; height: visible ? 44 : 0
-                color: TarnTokens.fill
-                TarnLabel {
-                    x: 16; anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - 72
-                    elide: Text.ElideRight
-                    text: room.editId !== "" ? Texts.t("app.chat.editing")
-                        : Texts.t("app.chat.replying_to", { name: room.replyName }) + " — " + room.replyText
-                }
-                TarnIconButton {
-                    objectName: "chat-reply-cancel"
-                    anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
-                    icon: TarnIcons.close
-                    tooltip: Texts.t("app.chat.cancel")
-                    onClicked: { if (room.editId !== "") { room.cancelEdit(); page.composer.text = room.draftText() } else room.cancelReply() }
                 }
             }
             Column {
