@@ -1181,9 +1181,21 @@ TEST_F(RoomWindow, TheComposerSwapsMicrophoneAndSendAndWarnsNearTheSizeLimit) {
   EXPECT_TRUE(field->property("text").toString().isEmpty());
   ASSERT_TRUE(shown(QStringLiteral("convo-slot-mic")));
 
-  // By pointer.
+  // By pointer; a long press asks when to send it instead.
   click(QStringLiteral("chat-composer-input"));
   typeKeys(QStringLiteral("By pointer"));
+  {
+    QQuickItem* send = item(QStringLiteral("chat-composer-send"));
+    ASSERT_NE(send, nullptr);
+    const QPoint at = send->mapToScene(QPointF(send->width() / 2, send->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    tarn::test::spin(std::chrono::milliseconds(1000));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+  }
+  ASSERT_TRUE(shown(QStringLiteral("chat-send-later")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-send-later")));
+  EXPECT_EQ(field->property("text").toString(), "By pointer");
   click(QStringLiteral("chat-composer-send"));
   ASSERT_TRUE(sent(QStringLiteral("By pointer")));
 

@@ -1184,6 +1184,10 @@ Item {
             onAttach: attachSheet.open()
             onStickers: page.toggleTray()
             onSend: page.sendComposer()
+            // A long press on send picks a time to send it later (not while editing, nor in a
+            // room that may be encrypted: the server would keep the text in the clear).
+            hasSendLongPress: room.editId === "" && !room.encrypted
+            onSendLongPress: page.openTimeSheet("later", "")
             onEdited: (text) => { room.composerEdited(text); room.saveDraft(text) }
             onFieldKeyPressed: (event) => {
                 if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
