@@ -57,6 +57,10 @@
 // the relay (404 when unknown).
 //          POST /_control/chat/e2e/device {device, user, key_package_base64} -> {device}: a
 // device of another user published its key package.
+//          POST /_control/chat/members/:user {field: value} -> {rooms}: the fields laid over
+// that user's membership in every room (a null removes one), e.g. "out_of_office_until" and
+// "out_of_office_message"; a message sent while another member is away answers with
+// "out_of_office": [{user_id, until, message}].
 // State (GET/POST /_control/state): "chat.sends" counts accepted new messages,
 // "chat.repeats" the sends recognised by their client id, "chat.uploads" accepted uploads.
 #include "devserver/dev_server.h"
@@ -231,6 +235,24 @@ Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) 
                                                                      {QStringLiteral("sender_user_id"), user},
                                                                      {QStringLiteral("seq"), seq}});
   s.state().insert(QStringLiteral("chat.sends"), s.state().value(QStringLiteral("chat.sends")).toInt() + 1);
+  // The sender hears at once of the other members who are out of office (in the reply only).
+  QJsonArray away;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  for (const QJsonValue& v : room.members) {
+    const QJsonObject member = v.toObject();
+    const QDateTime until =
+        QDateTime::fromString(member.value(QStringLiteral("out_of_office_until")).toString(), Qt::ISODateWithMs);
+    if (member.value(QStringLiteral("user_id")).toString() == user || !until.isValid() || until <= now) continue;
+    away.append(
+        QJsonObject{{QStringLiteral("user_id"), member.value(QStringLiteral("user_id"))},
+                    {QStringLiteral("until"), member.value(QStringLiteral("out_of_office_until"))},
+                    {QStringLiteral("message"), member.value(QStringLiteral("out_of_office_message")).toString()}});
+  }
+  if (!away.isEmpty()) {
+    QJsonObject reply = m;
+    reply.insert(QStringLiteral("out_of_office"), away);
+    return Reply::json(reply, 201);
+  }
   return Reply::json(m, 201);
 }
 
@@ -549,6 +571,25 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                              room.room.insert(QStringLiteral("unread"), seq - read);
                              return Reply::json(m);
                            }));
+  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/members/:user"),
+                           [rooms](const Request& r) {
+                             const QString user = r.params.value(QStringLiteral("user"));
+                             const QJsonObject fields = r.json();
+                             int changed = 0;
+                             for (RoomData& room : rooms().rooms) {
+                               std::optional<QJsonObject> member = memberOf(room, user);
+                               if (!member) continue;
+                               for (auto it = fields.begin(); it != fields.end(); ++it) {
+                                 if (it.value().isNull())
+                                   member->remove(it.key());
+                                 else
+                                   member->insert(it.key(), it.value());
+                               }
+                               putMember(room, *member);
+                               ++changed;
+                             }
+                             return Reply::json(QJsonObject{{QStringLiteral("rooms"), changed}});
+                           });
   server.addControlHandler(
       QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/history"),
       inRoom([](RoomData& room, const Request& r) {

@@ -3,6 +3,7 @@
 //                                            out_of_office_until?, quiet_hours, quiet_now,
 //                                            send_read_receipts, version}
 //   PUT  /api/v1/chat/me/settings        If-Match required; the five keys -> the settings
+// State (GET/POST /_control/state): "chat.quiet_now" true: the quiet hours are on now.
 //   GET | PUT | DELETE /api/v1/chat/me/style-profile   {opted_in, profile_text} -> the profile
 //   POST /api/v1/chat/me/style-profile/build  {language} -> the profile, built (opted in only)
 #include "devserver/dev_server.h"
@@ -64,7 +65,12 @@ const ModuleRegistry::Add kChatMySettings([](DevServer& server) {
   };
   const QString base = QStringLiteral("/api/v1/chat/me");
   server.addHandler(QStringLiteral("GET"), base + QStringLiteral("/settings"),
-                    [userOf, settingsOf](const Request& r) { return Reply::json(settingsOf(userOf(r))); });
+                    [s, userOf, settingsOf](const Request& r) {
+                      QJsonObject o = settingsOf(userOf(r));
+                      if (s->state().value(QStringLiteral("chat.quiet_now")).toBool())
+                        o.insert(QStringLiteral("quiet_now"), true);
+                      return Reply::json(o);
+                    });
   server.addHandler(QStringLiteral("PUT"), base + QStringLiteral("/settings"), [userOf, settingsOf](const Request& r) {
     if (r.header("if-match").isEmpty())
       return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match required"));

@@ -8,7 +8,8 @@
 //       theirs (POST /_control/calls/live).
 //
 // State (GET/POST /_control/state):
-//   "presence.overrides":  {user id: entry fields} laid over the generated entries
+//   "presence.overrides":  {user id: entry fields} laid over the generated entries (an id
+//                          outside the directory gets an entry of its own, offline by default)
 //   "presence.truncated":  true: only the first half of the entries, with "truncated": true
 //   "presence.fail":       true: 500
 //   "presence.requests":   counter
@@ -61,6 +62,16 @@ const ModuleRegistry::Add kPresence([](DevServer& server) {
       if (!me.isEmpty() && ids.at(i) == me) e.insert(QStringLiteral("on_call"), meOnCall);
       const QJsonObject extra = QJsonObject::fromVariantMap(overrides.value(ids.at(i)).toMap());
       for (auto it = extra.begin(); it != extra.end(); ++it) e.insert(it.key(), it.value());
+      items.append(e);
+    }
+    for (auto it = overrides.constBegin(); it != overrides.constEnd(); ++it) {
+      if (ids.contains(it.key())) continue;
+      QJsonObject e{{QStringLiteral("user_id"), it.key()},
+                    {QStringLiteral("status"), QStringLiteral("offline")},
+                    {QStringLiteral("on_call"), false},
+                    {QStringLiteral("mobile"), false}};
+      const QJsonObject extra = QJsonObject::fromVariantMap(it.value().toMap());
+      for (auto f = extra.begin(); f != extra.end(); ++f) e.insert(f.key(), f.value());
       items.append(e);
     }
     return Reply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("truncated"), truncated}});

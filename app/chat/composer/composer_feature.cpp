@@ -1,4 +1,4 @@
-// The texts of the composer's GIF and sticker tray.
+// The texts of the composer kit and of its GIF and sticker tray.
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(chat_composer) {
@@ -35,5 +35,11 @@ TARN_FEATURE(chat_composer) {
                  {QStringLiteral("app.msg3g.label"), QStringLiteral("GIF")},
                  {QStringLiteral("app.msg3g.play"), QStringLiteral("Play GIF")},
                  {QStringLiteral("app.msg3g.tray"), QStringLiteral("GIFs and stickers")},
+                 {QStringLiteral("app.convo.emoji"), QStringLiteral("Emoji")},
+                 {QStringLiteral("app.convo.keyboard"), QStringLiteral("Back to the keyboard")},
+                 {QStringLiteral("app.convo.gif"), QStringLiteral("GIFs and stickers")},
+                 {QStringLiteral("app.convo.attach"), QStringLiteral("Attach")},
+                 {QStringLiteral("app.convo.camera"), QStringLiteral("Camera")},
+                 {QStringLiteral("app.convo.size_near_limit"), QStringLiteral("{used} of {max} KB used")},
              });
 }

@@ -1,5 +1,6 @@
 #include "app/chat/room/chat_room_screen.h"
 
+#include "app/chat/composer/composer_rules.h"
 #include "app/chat/message/attachment_thumbnails.h"
 #include "app/chat/message/gif_view.h"
 #include "app/chat/message/message_bubble.h"
@@ -234,7 +235,9 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
     if (alive) scheduleRebuild();
   };
   deps.settled = [this, alive](const QString& clientId, const QString& serverId) {
-    if (alive) rowKeys_.insert(serverId, rowKeys_.value(localId(clientId), localId(clientId)));
+    if (!alive) return;
+    rowKeys_.insert(serverId, rowKeys_.value(localId(clientId), localId(clientId)));
+    if (const ChatMessage* sent = messageById(serverId)) tellOutOfOffice(*sent);
   };
   if (std::shared_ptr<ChatEventFeed> feed = c->read(chatEventFeedProvider)) {
     typingFeed_ = feed->open([this, alive](const ChatStreamItem& item) {
@@ -605,6 +608,7 @@ QCoro::Task<void> ChatRoomScreen::runSendUrgent(QString text, std::optional<QStr
     if (!alive || ended_ || s->disposed()) co_return;
     urgentIds_->reset();
     s->upsertMessage(sent);
+    tellOutOfOffice(sent);
     scheduleRebuild();
   } catch (const ChatError& e) {
     if (!alive || ended_) co_return;
@@ -928,6 +932,16 @@ QVariantMap ChatRoomScreen::pickMention(const QString& text, int caret, const QS
 
 bool ChatRoomScreen::encrypted() const { return state_ && state_->e2eEnabled() == true; }
 
+void ChatRoomScreen::tellOutOfOffice(const ChatMessage& sent) {
+  if (!state_) return;
+  if (const std::optional<HeaderLine> answer = outOfOfficeAnswer(sent, state_->detail()))
+    emit toastRequested(answer->key, answer->args);
+}
+
+bool ChatRoomScreen::sendable(const QString& text) const { return isSendableText(text); }
+
+int ChatRoomScreen::sizeNearLimit(const QString& text) const { return sizeNearLimitUsedKiB(text).value_or(0); }
+
 void ChatRoomScreen::attachFiles(const QList<QUrl>& urls, const QString& caption, bool keepSource) {
   if (!state_ || !mayPost_ || urls.isEmpty()) return;
   // Uploads are not encrypted: none goes to a room whose messages are (or may be).
@@ -942,9 +956,6 @@ void ChatRoomScreen::attachFiles(const QList<QUrl>& urls, const QString& caption
 QCoro::Task<void> ChatRoomScreen::runUploads(QList<QUrl> urls, QString caption, bool keepSource) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatRoomState> s = state_;
-  static const QStringList images = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                                     QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("heic"),
-                                     QStringLiteral("heif")};
   // Every file has its client id before the first upload, so a retry is recognised.
   QList<PendingUpload> batch;
   for (const QUrl& url : urls) {
@@ -962,7 +973,7 @@ QCoro::Task<void> ChatRoomScreen::runUploads(QList<QUrl> urls, QString caption, 
     u.clientId = platform::newClientId();
     u.fileName = QFileInfo(file).fileName();
     u.bytes = file.read(kMaxAttachmentFileBytes);
-    u.image = images.contains(fileExtension(u.fileName));
+    u.image = attachmentKindOf(QString(), u.fileName) == u"image";
     u.createdAt = core::nowFor(*this);
     if (batch.isEmpty()) u.caption = caption;
     u.keepSource = keepSource;

@@ -230,6 +230,10 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void end();
   // The composer's send (a save while editing); false when nothing was sent.
   Q_INVOKABLE bool send(const QString& text);
+  // Whether the composer's text may go as one message.
+  Q_INVOKABLE bool sendable(const QString& text) const;
+  // KiB a long text already takes of the 64 a message may carry; 0 while it is not near that.
+  Q_INVOKABLE int sizeNearLimit(const QString& text) const;
   // Sets the room's mention rule (the current one sends nothing).
   Q_INVOKABLE void setMentionRule(const QString& rule);
   // Marks the next message urgent, or takes the mark back.
@@ -445,6 +449,8 @@ class ChatRoomScreen : public platform::ViewModel {
   void scheduleRebuild();
   const ChatMessage* messageById(const QString& id) const;
   bool moderates() const;
+  // A sent message's answer that another member is out of office, as a toast.
+  void tellOutOfOffice(const ChatMessage& sent);
   QList<QString> mentionIdsIn(const QString& text) const;
 
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;

@@ -27,6 +27,13 @@ QCoro::Task<QStringList> RoomExtrasApi::blockedIds() const {
   co_return ids;
 }
 
+QCoro::Task<bool> RoomExtrasApi::quietNow() const {
+  platform::RequestOptions request = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/me/settings")));
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  const platform::Response reply = co_await std::move(sending);
+  co_return objectOf(reply).value(QStringLiteral("quiet_now")).toBool(false);
+}
+
 QCoro::Task<QList<ChatReaction>> RoomExtrasApi::setReaction(QString roomId, QString messageId, QString emoji,
                                                             bool on) const {
   const RoomExtrasApi* self = this;

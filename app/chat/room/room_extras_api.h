@@ -3,6 +3,7 @@
 // a message's reactions and the people the user blocked.
 //   me           GET    me                                               -> {user_id}
 //   blockedIds   GET    chat/blocks                                      -> {user_ids}
+//   quietNow     GET    chat/me/settings                                 -> {quiet_now}
 //   setReaction  POST   chat/rooms/{room}/messages/{id}/reactions {emoji} -> {items}
 //                DELETE chat/rooms/{room}/messages/{id}/reactions?emoji
 // Failures pass through chat's write guard (ChatError).
@@ -23,6 +24,8 @@ class RoomExtrasApi : public core::RestGroup {
   using RestGroup::RestGroup;
   QCoro::Task<QString> myUserId() const;
   QCoro::Task<QStringList> blockedIds() const;
+  // Whether the user's quiet hours are on at this moment.
+  QCoro::Task<bool> quietNow() const;
   // The message's reactions after the change.
   QCoro::Task<QList<ChatReaction>> setReaction(QString roomId, QString messageId, QString emoji, bool on) const;
 };

@@ -1,5 +1,7 @@
 #include "app/chat/room/room_header_lines.h"
 
+#include <QtCore/QLocale>
+
 #include <algorithm>
 
 namespace tarn::chat {
@@ -56,6 +58,19 @@ QString membersLine(const QList<ChatMember>& members, const QString& myUserId, c
                    [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
   if (mine) names.append(you);
   return names.join(separator);
+}
+
+std::optional<HeaderLine> outOfOfficeAnswer(const ChatMessage& sent, const std::optional<ChatRoomDetail>& detail) {
+  if (!sent.outOfOffice || sent.outOfOffice->isEmpty()) return std::nullopt;
+  const OutOfOfficeNotice& away = sent.outOfOffice->first();
+  QString name = away.userId;
+  if (detail)
+    for (const ChatMember& m : detail->members)
+      if (m.userId == away.userId && !m.displayName.trimmed().isEmpty()) name = m.displayName.trimmed();
+  const QString date = QLocale().toString(away.until.dateTime().toLocalTime().date(), QLocale::ShortFormat);
+  return HeaderLine{
+      QStringLiteral("app.chat_collab.ooo_answer"),
+      {{QStringLiteral("name"), name}, {QStringLiteral("date"), date}, {QStringLiteral("note"), away.message}}};
 }
 
 }  // namespace tarn::chat

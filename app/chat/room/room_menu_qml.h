@@ -1,6 +1,7 @@
 #pragma once
-// The room menu's and the person page's state objects as QML types.
+// The room menu's, the peer lines' and the person page's state objects as QML types.
 #include "app/chat/room/profile_header.h"
+#include "app/chat/room/room_header_state.h"
 #include "app/chat/room/room_menu.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -12,6 +13,13 @@ class RoomMenuStateQml : public RoomMenuState {
   QML_NAMED_ELEMENT(RoomMenuState)
  public:
   explicit RoomMenuStateQml(QObject* parent = nullptr) : RoomMenuState(parent) {}
+};
+
+class RoomHeaderStateQml : public RoomHeaderState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(RoomHeaderState)
+ public:
+  explicit RoomHeaderStateQml(QObject* parent = nullptr) : RoomHeaderState(parent) {}
 };
 
 class TeamMemberStateQml : public TeamMemberState {

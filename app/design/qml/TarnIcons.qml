@@ -39,4 +39,16 @@ QtObject {
     readonly property int plus: 0xE13D
     readonly property int trash: 0xE18E
     readonly property int history: 0xE1F5
+    readonly property int send: 0xE152
+    readonly property int paperclip: 0xE12D
+    readonly property int smile: 0xE164
+    readonly property int keyboard: 0xE284
+    readonly property int sticker: 0xE302
+    readonly property int camera: 0xE064
+    readonly property int pencil: 0xE1F9
+    readonly property int bellOff: 0xE05A
+    readonly property int megaphone: 0xE235
+    readonly property int lock: 0xE10B
+    readonly property int shieldCheck: 0xE1FF
+    readonly property int moon: 0xE11E
 }

@@ -66,7 +66,7 @@ TEST_F(TrayWindow, GifsAndStickersAreSearchedSentAndShownInTheirBubbles) {
   ASSERT_NO_FATAL_FAILURE(openRoom());
 
   // By pointer: the tray opens on the provider's trending GIFs.
-  click(QStringLiteral("chat-sticker-toggle"));
+  click(QStringLiteral("convo-stickers"));
   ASSERT_TRUE(shown(QStringLiteral("sticker-panel")));
   ASSERT_TRUE(shown(QStringLiteral("gif-item-g-1")));
   EXPECT_TRUE(shown(QStringLiteral("gif-powered")));
@@ -96,7 +96,7 @@ TEST_F(TrayWindow, GifsAndStickersAreSearchedSentAndShownInTheirBubbles) {
   ASSERT_TRUE(gone(QStringLiteral("sticker-panel")));
 
   // By keyboard: the toggle, the stickers tab, the provider's stickers, Return sends the first.
-  ASSERT_TRUE(tabTo(QStringLiteral("chat-sticker-toggle"), 3));
+  ASSERT_TRUE(tabTo(QStringLiteral("convo-stickers"), 3));
   key(Qt::Key_Space);
   ASSERT_TRUE(shown(QStringLiteral("sticker-panel")));
   ASSERT_TRUE(focused(QStringLiteral("sticker-search")));
@@ -120,7 +120,7 @@ TEST_F(TrayWindow, GifsAndStickersAreSearchedSentAndShownInTheirBubbles) {
   // Sent, it is the first of the recent stickers.
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("sticker-panel")));
-  click(QStringLiteral("chat-sticker-toggle"));
+  click(QStringLiteral("convo-stickers"));
   ASSERT_TRUE(shown(QStringLiteral("sticker-panel")));
   ASSERT_TRUE(waitUntil([&] { return panel->tab() == "stickers"; }));
   click(QStringLiteral("sticker-section-recent"));
@@ -251,7 +251,7 @@ TEST_F(TrayWindow, AiDraftTranslationAndSummaryUntilTheServerTurnsThemOff) {
   ASSERT_TRUE(shown(QStringLiteral("chat-thread-also")));
   click(QStringLiteral("chat-thread-also"));
   EXPECT_TRUE(waitUntil([&] { return screen->threadAlsoInRoom(); }));
-  click(QStringLiteral("chat-thread-input"));
+  click(QStringLiteral("chat-thread-body"));
   typeKeys(QStringLiteral("For everyone"));
   key(Qt::Key_Return);
   EXPECT_TRUE(waitUntil([&] {

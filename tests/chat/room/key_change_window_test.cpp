@@ -110,6 +110,19 @@ TEST_F(KeyChangeWindow, KeyChangesStandBetweenTheMessagesAndOpenTheEncryption) {
   // A tap opens the room's details, where its encryption is.
   click(keyOf(m2));
   EXPECT_TRUE(at(QStringLiteral("/chat/") + kRoom + QStringLiteral("/details")));
+
+  // So does the mark after the title, by pointer and by keyboard; its keys are not verified yet.
+  shell->router().pop();
+  ASSERT_TRUE(at(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-e2e-badge")));
+  EXPECT_EQ(item(QStringLiteral("chat-thread-e2e-badge"))->property("tooltip").toString(), "End-to-end encrypted");
+  click(QStringLiteral("chat-thread-e2e-badge"));
+  EXPECT_TRUE(at(QStringLiteral("/chat/") + kRoom + QStringLiteral("/details")));
+  shell->router().pop();
+  ASSERT_TRUE(at(QStringLiteral("/chat/") + kRoom));
+  item(QStringLiteral("chat-thread-e2e-badge"))->forceActiveFocus(Qt::TabFocusReason);
+  key(Qt::Key_Return);
+  EXPECT_TRUE(at(QStringLiteral("/chat/") + kRoom + QStringLiteral("/details")));
 }
 
 TEST_F(KeyChangeWindow, AnEmptyEncryptedRoomListsItsKeyChanges) {

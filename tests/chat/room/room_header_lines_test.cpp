@@ -103,3 +103,32 @@ TEST(HeaderLines, TheCreatedByLineOpensAGroupsHistoryOnly) {
 }
 
 }  // namespace
+
+TEST(HeaderLines, ASentMessageNamesTheFirstMemberOutOfOfficeWithTheirNote) {
+  ChatRoomDetail detail;
+  ChatMember ann;
+  ann.userId = QStringLiteral("u-ann");
+  ann.displayName = QStringLiteral(" Ann ");
+  detail.members = {ann};
+  const QDateTime until(QDate(2026, 3, 9), QTime(18, 0));
+  OutOfOfficeNotice away;
+  away.userId = QStringLiteral("u-ann");
+  away.until = ChatTime::fromDateTime(until);
+  away.message = QStringLiteral("Back on Monday");
+  OutOfOfficeNotice other = away;
+  other.userId = QStringLiteral("u-zed");
+  ChatMessage sent;
+  EXPECT_FALSE(outOfOfficeAnswer(sent, detail).has_value());
+  sent.outOfOffice = QList<OutOfOfficeNotice>{};
+  EXPECT_FALSE(outOfOfficeAnswer(sent, detail).has_value());
+  sent.outOfOffice = QList<OutOfOfficeNotice>{away, other};
+  const std::optional<HeaderLine> line = outOfOfficeAnswer(sent, detail);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(line->key, "app.chat_collab.ooo_answer");
+  EXPECT_EQ(line->args.value("name").toString(), "Ann");
+  EXPECT_EQ(line->args.value("date").toString(), QLocale().toString(until.date(), QLocale::ShortFormat));
+  EXPECT_EQ(line->args.value("note").toString(), "Back on Monday");
+  // Someone the room's detail does not list is named by their id.
+  sent.outOfOffice = QList<OutOfOfficeNotice>{other};
+  EXPECT_EQ(outOfOfficeAnswer(sent, std::nullopt)->args.value("name").toString(), "u-zed");
+}

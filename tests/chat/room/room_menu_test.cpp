@@ -1,7 +1,8 @@
 // The room menu's entries for the kinds of room and the user's part in them, the rename rule,
-// what the title opens, and the person page's action columns.
+// what the title opens, the person page's action columns, and a direct room's peer status line.
 #include "app/chat/room/room_menu.h"
 #include "app/chat/room/profile_header.h"
+#include "app/chat/room/room_header_state.h"
 
 #include <QtCore/QStringList>
 
@@ -141,3 +142,26 @@ TEST(ProfileActionGrid, ColumnsSpreadTheActionsEvenly) {
 
 }  // namespace
 }  // namespace tarn::chat
+
+TEST(PeerStatusLines, OnACallWinsMobileHasItsOwnTextAndBlankNotesCountAsNone) {
+  using tarn::contacts::DirectoryPresence;
+  using tarn::contacts::PresenceStatus;
+  struct Case {
+    DirectoryPresence presence;
+    tarn::chat::PeerStatusLine line;
+  };
+  const Case cases[] = {
+      {{PresenceStatus::doNotDisturb, true, false, QStringLiteral("Back at two"), std::nullopt},
+       {QStringLiteral("app.presence.on_call"), QString()}},
+      {{PresenceStatus::lunch, false, false, std::nullopt, std::nullopt}, {QStringLiteral("app.presence.lunch"), {}}},
+      {{PresenceStatus::available, false, true, std::nullopt, std::nullopt},
+       {QStringLiteral("app.presence.available_mobile"), {}}},
+      {{PresenceStatus::away, false, true, QStringLiteral(" Out "), std::nullopt},
+       {QStringLiteral("app.presence.away"), QStringLiteral("Out")}},
+      {{PresenceStatus::businessTrip, false, false, QStringLiteral("Oslo"), QStringLiteral("✈️")},
+       {QStringLiteral("app.presence.business_trip"), QStringLiteral("✈️ Oslo")}},
+      {{PresenceStatus::available, false, false, QStringLiteral("   "), QStringLiteral("🌴")},
+       {QStringLiteral("app.presence.available"), QString()}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tarn::chat::peerStatusLine(c.presence), c.line) << c.line.key.toStdString();
+}

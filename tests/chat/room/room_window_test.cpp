@@ -210,7 +210,7 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   ASSERT_NO_FATAL_FAILURE(actionsByPointer(302));
   click(QStringLiteral("chat-action-thread"));
   ASSERT_TRUE(shown(QStringLiteral("chat-thread-panel")));
-  click(QStringLiteral("chat-thread-input"));
+  click(QStringLiteral("chat-thread-body"));
   type(QStringLiteral("Thread note"));
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return screen->threadRows().size() == 3; }, std::chrono::seconds(10)));
@@ -283,6 +283,8 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   item(QStringLiteral("chat-voice-record"))->forceActiveFocus();
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-recording")); }));
+  // The recording row stands in the field's place; the slot beside it is empty.
+  EXPECT_TRUE(showsNow(QStringLiteral("convo-slot-none")));
   ASSERT_TRUE(waitUntil([&] { return screen->recorder().levels().size() >= 15; }, std::chrono::seconds(10)));
   EXPECT_NE(textOf(QStringLiteral("chat-voice-elapsed")), "0:00");
   screenshot(QStringLiteral("recording"), std::chrono::milliseconds(50));
@@ -648,7 +650,7 @@ TEST_F(RoomWindow, EmojiPickerForTheComposerAndForReactions) {
   ASSERT_NO_FATAL_FAILURE(openRoom());
   click(QStringLiteral("chat-composer-input"));
   type(QStringLiteral("Hi "));
-  click(QStringLiteral("chat-emoji-button"));
+  click(QStringLiteral("convo-emoji"));
   ASSERT_TRUE(shown(QStringLiteral("chat-emoji-picker")));
   ASSERT_TRUE(focused(QStringLiteral("chat-emoji-search")));
   ASSERT_TRUE(shown(QString::fromUtf8("chat-pick-emoji-👍")));
@@ -664,7 +666,7 @@ TEST_F(RoomWindow, EmojiPickerForTheComposerAndForReactions) {
   EXPECT_TRUE(focused(QStringLiteral("chat-composer-input")));
 
   // By keyboard: the search's first hit with Return.
-  click(QStringLiteral("chat-emoji-button"));
+  click(QStringLiteral("convo-emoji"));
   ASSERT_TRUE(focused(QStringLiteral("chat-emoji-search")));
   typeKeys(QStringLiteral("thumbs  up "));
   ASSERT_TRUE(shown(QString::fromUtf8("chat-emoji-hit-👍")));
@@ -678,7 +680,7 @@ TEST_F(RoomWindow, EmojiPickerForTheComposerAndForReactions) {
   EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), QString::fromUtf8("Hi 🍕👍"));
 
   // The picks lead the recent section, once each.
-  click(QStringLiteral("chat-emoji-button"));
+  click(QStringLiteral("convo-emoji"));
   ASSERT_TRUE(shown(QStringLiteral("chat-emoji-picker")));
   auto* picker = page->findChild<tarn::chat::EmojiPickerState*>();
   ASSERT_NE(picker, nullptr);
@@ -1260,6 +1262,170 @@ TEST_F(RoomWindow, TheHeaderNamesTheMembersOrThePeersPresence) {
   EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-subtitle")) == "online"; }))
       << textOf(QStringLiteral("chat-thread-subtitle")).toStdString();
   screenshots(QStringLiteral("peer-online"));
+}
+
+// The room's composer as the composer kit builds it: the microphone while nothing (or only
+// blanks) is written, else the round send, reached by Tab from the field past its buttons; the
+// field grows by lines; near the size limit a line says how much is used, and past it nothing
+// can be sent.
+TEST_F(RoomWindow, TheComposerSwapsMicrophoneAndSendAndWarnsNearTheSizeLimit) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  auto sent = [&](const QString& body) {
+    return waitUntil([&] {
+      for (const tarn::chat::ChatMessage& m : screen->room()->messages())
+        if (m.body == body) return true;
+      return false;
+    });
+  };
+  QQuickItem* field = item(QStringLiteral("chat-composer-input"));
+  ASSERT_NE(field, nullptr);
+  click(QStringLiteral("chat-composer-input"));
+  ASSERT_TRUE(showsNow(QStringLiteral("convo-slot-mic")));
+  EXPECT_TRUE(showsNow(QStringLiteral("chat-voice-record")));
+  EXPECT_TRUE(showsNow(QStringLiteral("convo-emoji")));
+  EXPECT_TRUE(showsNow(QStringLiteral("convo-stickers")));
+  EXPECT_TRUE(showsNow(QStringLiteral("chat-attach")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-composer-send")));
+  typeKeys(QStringLiteral("   "));
+  EXPECT_TRUE(showsNow(QStringLiteral("convo-slot-mic")));
+  const qreal oneLine = item(QStringLiteral("chat-composer"))->height();
+
+  // Written: the send takes the slot; Shift+Return adds lines and the field grows.
+  typeKeys(QStringLiteral("Hello kit"));
+  ASSERT_TRUE(shown(QStringLiteral("convo-slot-send")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-voice-record")));
+  EXPECT_TRUE(item(QStringLiteral("chat-composer-send"))->property("active").toBool());
+  key(Qt::Key_Return, Qt::ShiftModifier);
+  typeKeys(QStringLiteral("two"));
+  key(Qt::Key_Return, Qt::ShiftModifier);
+  typeKeys(QStringLiteral("three"));
+  EXPECT_EQ(field->property("text").toString(), "   Hello kit\ntwo\nthree");
+  EXPECT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-composer"))->height() > oneLine + 20; }));
+  screenshots(QStringLiteral("composer-lines"));
+
+  // By keyboard: Tab from the field past the tray and attach buttons to the send; Space sends.
+  ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focusName(), "convo-stickers");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focusName(), "chat-attach");
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focusName(), "chat-composer-send");
+  key(Qt::Key_Space);
+  ASSERT_TRUE(sent(QStringLiteral("   Hello kit\ntwo\nthree")));
+  EXPECT_TRUE(field->property("text").toString().isEmpty());
+  ASSERT_TRUE(shown(QStringLiteral("convo-slot-mic")));
+
+  // By pointer; a long press asks when to send it instead.
+  click(QStringLiteral("chat-composer-input"));
+  typeKeys(QStringLiteral("By pointer"));
+  {
+    QQuickItem* send = item(QStringLiteral("chat-composer-send"));
+    ASSERT_NE(send, nullptr);
+    const QPoint at = send->mapToScene(QPointF(send->width() / 2, send->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    tarn::test::spin(std::chrono::milliseconds(1000));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+  }
+  ASSERT_TRUE(shown(QStringLiteral("chat-send-later")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-send-later")));
+  EXPECT_EQ(field->property("text").toString(), "By pointer");
+  click(QStringLiteral("chat-composer-send"));
+  ASSERT_TRUE(sent(QStringLiteral("By pointer")));
+
+  // 20,000 three-byte characters take 59 KiB and may go; 22,000 (66,000 bytes) may not.
+  field->setProperty("text", QString(20000, QChar(0x20AC)));
+  ASSERT_TRUE(shown(QStringLiteral("convo-counter")));
+  EXPECT_EQ(textOf(QStringLiteral("convo-counter")), "59 of 64 KB used");
+  EXPECT_TRUE(item(QStringLiteral("chat-composer-send"))->property("active").toBool());
+  field->setProperty("text", QString(22000, QChar(0x20AC)));
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("convo-counter")) == "65 of 64 KB used"; }));
+  EXPECT_FALSE(item(QStringLiteral("chat-composer-send"))->property("active").toBool());
+  screenshot(QStringLiteral("composer-over-limit"));
+  field->setProperty("text", QString());
+  EXPECT_TRUE(gone(QStringLiteral("convo-counter")));
+
+  // Editing has its own banner and takes the reply's place; the send saves; the banner's cancel
+  // leaves the edit.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
+  click(QStringLiteral("chat-action-reply"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-reply-banner")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-editing")));
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-edit"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-editing")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-reply-banner")));
+  EXPECT_EQ(item(QStringLiteral("chat-composer-send"))->property("label").toString(), "Save");
+  screenshots(QStringLiteral("composer-editing"));
+  click(QStringLiteral("chat-edit-cancel"));
+  EXPECT_TRUE(gone(QStringLiteral("chat-editing")));
+  EXPECT_TRUE(screen->editId().isEmpty());
+}
+
+// The header's marks (quiet hours, muted, announcements) and a direct room's peer under the header: the status the
+// colleagues' presence gives (with its note, live as it changes) and, while the peer is away, until when; a message
+// sent meanwhile is answered with the peer's note.
+TEST_F(RoomWindow, ADirectRoomShowsThePeersStatusAndUntilWhenThePeerIsAway) {
+  shotPrefix = QStringLiteral("chatroom");
+  server.control("POST", QStringLiteral("state"),
+                 QJsonObject{{"presence.overrides",
+                              QJsonObject{{"u-ann", QJsonObject{{"status", "lunch"}, {"note", " Back at two "}}}}}});
+  const QDateTime until = QDateTime::currentDateTime().addDays(3);
+  server.control("POST", QStringLiteral("chat/members/u-ann"),
+                 QJsonObject{{"out_of_office_until", until.toUTC().toString(Qt::ISODateWithMs)},
+                             {"out_of_office_message", "Back on Monday"}});
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/fields"),
+                 QJsonObject{{"my_muted", true}, {"room_type", "announcement"}});
+  server.control("POST", QStringLiteral("state"), QJsonObject{{"chat.quiet_now", true}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-dm-ann")));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ann"; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-peer-status")) == "At lunch · Back at two"; }))
+      << textOf(QStringLiteral("chat-thread-peer-status")).toStdString();
+  EXPECT_EQ(textOf(QStringLiteral("chat-thread-ooo")),
+            "Out of office until " + QLocale().toString(until.date(), QLocale::ShortFormat));
+  screenshots(QStringLiteral("peer-away"));
+
+  // The presence changes while the room is open: on a call, no note.
+  server.control(
+      "POST", QStringLiteral("events/publish"),
+      QJsonObject{
+          {"type", "presence.changed"},
+          {"data",
+           QJsonObject{{"user_id", "u-ann"}, {"status", "lunch"}, {"on_call", true}, {"note", "Back at two"}}}});
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-peer-status")) == "On a call"; }))
+      << textOf(QStringLiteral("chat-thread-peer-status")).toStdString();
+
+  // A message to the peer while away is answered at once.
+  clickAndType(QStringLiteral("chat-composer-input"), QStringLiteral("Are you there?"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("tarn-toast-message")); }));
+  EXPECT_EQ(
+      textOf(QStringLiteral("tarn-toast-message")),
+      "Ann is out of office until " + QLocale().toString(until.date(), QLocale::ShortFormat) + ". Back on Monday");
+  screenshot(QStringLiteral("peer-away-answer"));
+
+  // Back in the office: the room's detail read again has no end date, and the line goes.
+  server.control("POST", QStringLiteral("chat/members/u-ann"), QJsonObject{{"out_of_office_until", QJsonValue::Null}});
+  publish(QStringLiteral("chat.room_updated"), QJsonObject{{"room_id", "room-dm-ann"}, {"change", "messages_changed"}});
+  EXPECT_TRUE(gone(QStringLiteral("chat-thread-ooo")));
+
+  // Its mute has ended: no mark. A group room has neither line; muted and for announcements, it
+  // carries both marks after its title.
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-muted")));
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ops"; }));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-peer-status")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-ooo")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-e2e-badge")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-muted")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-announcement")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-thread-quiet")));
+  screenshots(QStringLiteral("room-marks"));
 }
 
 // Scrolled back by the wheel or the arrow keys, the day of the messages at the top stands over

@@ -21,6 +21,8 @@ Item {
     readonly property string threadRoot: page.route && page.route.params ? page.route.params.root || "" : ""
     readonly property int rev: Shell.textRevision
     readonly property bool canGoBack: Shell.router.canPop
+    // The composer's text field.
+    readonly property alias composer: composerBar.input
     function back() { if (page.canGoBack) Shell.router.pop(); else Shell.go("/home") }
     objectName: "chat-room-screen"
 
@@ -31,6 +33,9 @@ Item {
     }
     RoomCallBannerState { id: callState; screen: room; youText: Texts.t("app.chat.you") }
     RoomPresenceState { id: presence; screen: room }
+    RoomHeaderState { id: headerState; screen: room }
+    // Read only for an encrypted room: whether the other devices' keys were verified.
+    RoomEncryptionState { id: encryption; roomId: room.encrypted ? page.roomId : "" }
     LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
     ShareContactSheet { id: contactSheet; host: page; sheet: ShareContactSheetState { screen: room } }
     DriveFileSheet { id: driveSheet; sheet: DriveFilePickerState { id: driveState; screen: room } }
@@ -47,8 +52,8 @@ Item {
     AiResultSheet {
         id: aiSheet
         ai: aiState
-        restoreFocus: composer
-        onUsed: (text) => { if (text !== "") { composer.text = text; composer.cursorPosition = text.length } }
+        restoreFocus: page.composer
+        onUsed: (text) => { if (text !== "") { page.composer.text = text; page.composer.cursorPosition = text.length } }
     }
     Connections {
         target: aiState
@@ -56,12 +61,17 @@ Item {
         function onToast(key) { page.toast(Texts.t(key)) }
     }
     function toggleTray() {
-        if (page.trayOpen) { page.closeTray(); composer.forceActiveFocus(); return }
+        if (page.trayOpen) { page.closeTray(); page.composer.forceActiveFocus(); return }
         page.trayOpen = true
         stickerState.open()
         stickerTray.focusFirst()
     }
     function closeTray() { if (!page.trayOpen) return; page.trayOpen = false; stickerState.close() }
+    // Writing again closes the tray.
+    Connections {
+        target: page.composer
+        function onActiveFocusChanged() { if (page.composer.activeFocus) page.closeTray() }
+    }
     RoomMenuState {
         id: menuState
         screen: room
@@ -96,17 +106,17 @@ Item {
     Connections {
         target: room
         // A reply also meant for the room was refused: its text comes back to the field.
-        function onThreadReplyFailed(text) { threadInput.text = text }
+        function onThreadReplyFailed(text) { threadComposer.text = text }
         function onJumpReady(row) {
             if (row < 0) return
             list.positionViewAtIndex(row, ListView.Center)
             list.currentIndex = row
         }
         function onToastRequested(key, args) { page.toast(Texts.t(key, args)) }
-        function onComposerCleared() { composer.text = "" }
+        function onComposerCleared() { page.composer.text = "" }
         function onReceiptsReady() { receiptsPopup.open() }
         function onCallTargetsReady() { callSheet.open() }
-        function onDraftRestored(text) { if (composer.text === "") { composer.text = text; composer.cursorPosition = text.length } }
+        function onDraftRestored(text) { if (page.composer.text === "") { page.composer.text = text; page.composer.cursorPosition = text.length } }
     }
 
     // Only the room on top answers (a hidden room below another page would make Esc ambiguous).
@@ -115,7 +125,7 @@ Item {
         enabled: page.visible
         onActivated: {
             if (aiSheet.opened) aiSheet.close()
-            else if (page.trayOpen) { page.closeTray(); composer.forceActiveFocus() }
+            else if (page.trayOpen) { page.closeTray(); page.composer.forceActiveFocus() }
             else if (mediaSheet.opened) mediaSheet.close()
             else if (menuSheets.anyOpen) menuSheets.closeTop()
             else if (sheet.opened) sheet.close()
@@ -127,7 +137,7 @@ Item {
             else if (pollSheet.opened) pollSheet.close()
             else if (room.threadId !== "") room.closeThread()
             else if (room.selecting) room.closeSelection()
-            else if (room.editId !== "") { room.cancelEdit(); composer.text = room.draftText() }
+            else if (room.editId !== "") { room.cancelEdit(); page.composer.text = room.draftText() }
             else if (room.replyId !== "") room.cancelReply()
             else page.back()
         }
@@ -168,7 +178,7 @@ Item {
         padding: 16
         onAboutToShow: items = page.attachItems()
         onOpened: if (attachColumn.children.length > 0) attachColumn.children[0].forceActiveFocus()
-        onClosed: if (!pollSheet.opened && !timeSheet.opened) composer.forceActiveFocus()
+        onClosed: if (!pollSheet.opened && !timeSheet.opened) page.composer.forceActiveFocus()
         background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
         Column {
             id: attachColumn
@@ -314,13 +324,62 @@ Item {
             Column {
                 id: titleColumn
                 width: parent.width
-                TarnLabel {
-                    id: titleLabel
-                    objectName: "chat-thread-title"
+                Row {
                     width: parent.width
-                    elide: Text.ElideRight
-                    textStyle: "headline"
-                    text: room.title !== "" ? room.title : Texts.t("app.chat.title")
+                    spacing: 6
+                    TarnLabel {
+                        id: titleLabel
+                        objectName: "chat-thread-title"
+                        width: Math.min(implicitWidth, parent.width - (badges.visible ? badges.width + 6 : 0))
+                        elide: Text.ElideRight
+                        textStyle: "headline"
+                        text: room.title !== "" ? room.title : Texts.t("app.chat.title")
+                    }
+                    // The room's marks after its title, once it is known; a narrow header keeps
+                    // the title readable first.
+                    Row {
+                        id: badges
+                        readonly property int marks: (headerState.announcement ? 1 : 0) + (headerState.quiet ? 1 : 0) + (headerState.muted ? 1 : 0)
+                                                     + (room.encrypted ? 1 : 0)
+                        visible: room.title !== "" && titleColumn.width - badges.marks * 26 >= Math.min(titleLabel.implicitWidth, 64)
+                        anchors.verticalCenter: titleLabel.verticalCenter
+                        spacing: 4
+                        TarnIcon {
+                            objectName: "chat-thread-announcement"
+                            visible: headerState.announcement
+                            code: TarnIcons.megaphone
+                            size: 16
+                            Accessible.ignored: false
+                            Accessible.name: Texts.t("app.chat_rich.type_announcement")
+                        }
+                        TarnIcon {
+                            objectName: "chat-thread-quiet"
+                            visible: headerState.quiet
+                            code: TarnIcons.moon
+                            size: 16
+                            Accessible.ignored: false
+                            Accessible.name: Texts.t("app.chat_collab.quiet_now")
+                        }
+                        TarnIcon {
+                            objectName: "chat-thread-muted"
+                            visible: headerState.muted
+                            code: TarnIcons.bellOff
+                            size: 16
+                            Accessible.ignored: false
+                            Accessible.name: Texts.t("app.chat_x.muted")
+                        }
+                        TarnIconButton {
+                            id: e2eBadge
+                            objectName: "chat-thread-e2e-badge"
+                            visible: room.encrypted
+                            compact: true
+                            iconSize: 16
+                            icon: encryption.verified ? TarnIcons.shieldCheck : TarnIcons.lock
+                            tooltip: Texts.t(encryption.verified ? "app.chat_x.e2e_verified_badge" : "app.chat_x.e2e_badge")
+                            // The room's page holds its encryption: keys, safety numbers, verification.
+                            onClicked: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
+                        }
+                    }
                 }
                 TarnLabel {
                     objectName: "chat-thread-subtitle"
@@ -342,6 +401,38 @@ Item {
         id: callStrip
         anchors { top: header.bottom; left: parent.left; right: parent.right }
         RoomCallBanner { width: parent.width; state: callState }
+        // A direct room's peer: the status of the colleagues' presence, and until when away.
+        Item {
+            visible: headerState.statusKey !== ""
+            width: parent.width; height: visible ? 28 : 0
+            TarnLabel {
+                objectName: "chat-thread-peer-status"
+                x: 16; width: parent.width - 32
+                anchors.verticalCenter: parent.verticalCenter
+                elide: Text.ElideRight
+                textStyle: "caption"
+                color: TarnTokens.textSecondary
+                text: headerState.statusKey === "" ? ""
+                      : Texts.t(headerState.statusKey) + (headerState.statusNote !== "" ? " · " + headerState.statusNote : "")
+            }
+        }
+        Item {
+            visible: headerState.awayUntil !== ""
+            width: parent.width; height: visible ? 32 : 0
+            Row {
+                x: 16; anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                TarnIcon { anchors.verticalCenter: parent.verticalCenter; code: TarnIcons.clock; size: 16; color: TarnTokens.warningText }
+                TarnLabel {
+                    objectName: "chat-thread-ooo"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: callStrip.width - 56
+                    elide: Text.ElideRight
+                    color: TarnTokens.warningText
+                    text: Texts.t("app.chat_collab.ooo_until_label", { date: headerState.awayUntil })
+                }
+            }
+        }
         Item {
             visible: menuState.blocked
             width: parent.width; height: visible ? 36 : 0
@@ -549,7 +640,7 @@ Item {
             onRetryTapped: (id) => room.retry(id)
             onMediaTapped: (id) => viewerState.openFromRoom(room, id)
             onCallJoinTapped: (callId) => callState.join(callId)
-            onReplyTapped: (id) => { room.reply(id); composer.forceActiveFocus() }
+            onReplyTapped: (id) => { room.reply(id); page.composer.forceActiveFocus() }
             onKeyNoticeTapped: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
         }
         // An encrypted room says so above its first message.
@@ -595,9 +686,9 @@ Item {
     }
     function act(action, id) {
         sheet.close()
-        if (action === "reply") { room.reply(id); composer.forceActiveFocus() }
+        if (action === "reply") { room.reply(id); page.composer.forceActiveFocus() }
         else if (action === "thread") room.openThread(id)
-        else if (action === "edit") { const text = room.beginEdit(id); if (text !== "") { composer.text = text; composer.forceActiveFocus() } }
+        else if (action === "edit") { const text = room.beginEdit(id); if (text !== "") { page.composer.text = text; page.composer.forceActiveFocus() } }
         else if (action === "delete") deleteState.remove(id)
         else if (action === "hide") deleteState.hide(id)
         else if (action === "copy") { clip.text = room.textOf(id); clip.selectAll(); clip.copy() }
@@ -623,7 +714,7 @@ Item {
         if (button.id === "copy") { clip.text = room.copySelected(); clip.selectAll(); clip.copy(); return }
         if (button.id === "delete") { deleteConfirm.open(); return }
         room.closeSelection()
-        if (button.id === "reply") { room.cancelEdit(); room.reply(id); composer.forceActiveFocus() }
+        if (button.id === "reply") { room.cancelEdit(); room.reply(id); page.composer.forceActiveFocus() }
         else if (button.id === "pin") room.setPinned(id, button.labelKey === "app.chat_rich.pin")
         else if (button.id === "edit") page.act("edit", id)
         else if (button.id === "info") room.showReceipts(id)
@@ -740,9 +831,9 @@ Item {
     // The attach sheet's entries: photos and files, then the room's own (poll, send later).
     function attachItems() {
         const out = []
-        const media = attachMenu.items(room.encrypted, room.groupLike, composer.text, room.count > 0, driveState.offered)
+        const media = attachMenu.items(room.encrypted, room.groupLike, page.composer.text, room.count > 0, driveState.offered)
         for (let i = 0; i < media.length; ++i) out.push(media[i])
-        const extras = room.attachExtras(composer.text)
+        const extras = room.attachExtras(page.composer.text)
         for (let i = 0; i < extras.length; ++i) out.push(extras[i])
         const ai = aiState.attachItems()
         for (let i = 0; i < ai.length; ++i) out.push(ai[i])
@@ -751,23 +842,23 @@ Item {
     // The emoji picker for the composer ("") or for a reaction to a message.
     function openEmoji(messageId) {
         emojiSheet.messageId = messageId
-        emojiSheet.restoreFocus = messageId === "" ? composer : list
+        emojiSheet.restoreFocus = messageId === "" ? page.composer : list
         emojiSheet.open()
     }
     function emojiPicked(emoji) {
         if (emojiSheet.messageId !== "") { room.toggleReaction(emojiSheet.messageId, emoji); return }
-        page.placeMention(room.insertText(composer.text, composer.selectionStart, composer.selectionEnd, emoji))
+        page.placeMention(room.insertText(page.composer.text, page.composer.selectionStart, page.composer.selectionEnd, emoji))
     }
     function openTimeSheet(mode, messageId) {
         timeSheet.mode = mode
         timeSheet.messageId = messageId
-        timeSheet.restoreFocus = mode === "later" ? composer : list
+        timeSheet.restoreFocus = mode === "later" ? page.composer : list
         timeSheet.open()
     }
     function timeChosen(choice, at) {
         if (timeSheet.mode === "later") {
             if (choice === "custom" && !room.isAhead(at)) return
-            room.sendLater(composer.text, at)
+            room.sendLater(page.composer.text, at)
         } else {
             room.remind(timeSheet.messageId, choice, at)
         }
@@ -793,7 +884,7 @@ Item {
         y: 72
         padding: 16
         onOpened: { const first = ruleRows.itemAt(0); if (first) first.forceActiveFocus() }
-        onClosed: composer.forceActiveFocus()
+        onClosed: page.composer.forceActiveFocus()
         background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
         Column {
             id: ruleColumn
@@ -842,19 +933,19 @@ Item {
     MediaSendSheet {
         id: mediaSheet
         media: mediaPick
-        restoreFocus: composer
+        restoreFocus: page.composer
         onAddMore: galleryPicker.open()
         onSend: (files, caption, keepSource) => room.attachFiles(files, caption, keepSource)
     }
     RoomMenuSheets {
         id: menuSheets
         menu: menuState
-        restoreFocus: composer
+        restoreFocus: page.composer
     }
     PollCreateSheet {
         id: pollSheet
         screen: room
-        restoreFocus: composer
+        restoreFocus: page.composer
     }
     function toast(message) {
         TarnItems.showToast(page.parent, message, {})
@@ -1008,125 +1099,6 @@ Item {
             color: TarnTokens.dangerText
             text: room.sendErrorKey !== "" ? Texts.t(room.sendErrorKey) : ""
         }
-        Rectangle {
-            objectName: "chat-urgent-on"
-            visible: room.urgentNext
-            width: parent.width; height: visible ? 40 : 0
-            color: TarnTokens.fill
-            TarnIcon {
-                x: 16; anchors.verticalCenter: parent.verticalCenter
-                code: TarnIcons.warning
-                size: 18
-                color: TarnTokens.dangerText
-            }
-            TarnLabel {
-                x: 44; anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - x - urgentOff.width - 24
-                elide: Text.ElideRight
-                text: Texts.t("app.chat_collab.urgent_next")
-            }
-            TarnButton {
-                id: urgentOff
-                objectName: "chat-urgent-off"
-                anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
-                variant: "ghost"
-                size: "small"
-                label: Texts.t("app.chat_collab.urgent_off")
-                onClicked: { room.toggleUrgent(); composer.forceActiveFocus() }
-            }
-        }
-        Rectangle {
-            objectName: "chat-reply-banner"
-            visible: room.replyId !== "" || room.editId !== ""
-            width: parent.width; height: visible ? 44 : 0
-            color: TarnTokens.fill
-            TarnLabel {
-                x: 16; anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - 72
-                elide: Text.ElideRight
-                text: room.editId !== "" ? Texts.t("app.chat.editing")
-                    : Texts.t("app.chat.replying_to", { name: room.replyName }) + " — " + room.replyText
-            }
-            TarnIconButton {
-                objectName: "chat-reply-cancel"
-                anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
-                icon: TarnIcons.close
-                tooltip: Texts.t("app.chat.cancel")
-                onClicked: { if (room.editId !== "") { room.cancelEdit(); composer.text = room.draftText() } else room.cancelReply() }
-            }
-        }
-        Column {
-            objectName: "chat-mention-list"
-            width: parent.width
-            visible: mentions.count > 0
-            Repeater {
-                id: mentions
-                model: composer.activeFocus ? room.mentionQuery(composer.text, composer.cursorPosition) : []
-                delegate: Rectangle {
-                    id: mention
-                    required property var modelData
-                    required property int index
-                    objectName: "chat-mention-" + modelData.userId
-                    width: bottomArea.width; height: 40
-                    color: index === 0 ? TarnTokens.accentSubtle : TarnTokens.surface
-                    TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; text: "@" + mention.modelData.name }
-                    TapHandler { onTapped: page.pickMention(mention.modelData.userId) }
-                }
-            }
-        }
-        Item {
-            objectName: "chat-voice-recording"
-            visible: room.recordingVoice && !voiceHold.holding
-            width: parent.width; height: visible ? 56 : 0
-            Row {
-                x: 12; anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
-                TarnIconButton {
-                    objectName: "chat-voice-cancel"
-                    icon: TarnIcons.close
-                    tooltip: Texts.t("app.chat_x.voice_cancel")
-                    onClicked: room.cancelVoice()
-                }
-                Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 14; height: 14; radius: 7
-                    color: TarnTokens.danger
-                    SequentialAnimation on opacity {
-                        running: room.recordingVoice && !TarnTheme.reduceMotion
-                        loops: Animation.Infinite
-                        NumberAnimation { from: 1; to: 0.35; duration: 450 }
-                        NumberAnimation { from: 0.35; to: 1; duration: 450 }
-                    }
-                }
-                TarnLabel {
-                    objectName: "chat-voice-elapsed"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: room.voiceElapsed
-                }
-                Row {
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 2
-                    Repeater {
-                        model: room.voiceLevels
-                        delegate: Rectangle {
-                            required property int modelData
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 3; radius: 1.5
-                            height: 4 + modelData / 255 * 20
-                            color: TarnTokens.accent
-                        }
-                    }
-                }
-            }
-            TarnIconButton {
-                objectName: "chat-voice-send"
-                anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
-                icon: TarnIcons.check
-                filled: true
-                tooltip: Texts.t("app.chat_x.voice_send")
-                onClicked: room.sendVoice()
-            }
-        }
         Column {
             id: selectBar
             objectName: "chat-select-bar"
@@ -1192,89 +1164,204 @@ Item {
                 }
             }
         }
-        Item {
+        ComposerBar {
+            id: composerBar
             objectName: "chat-composer"
-            visible: room.loaded && room.mayPost && (!room.recordingVoice || voiceHold.holding) && !room.selecting
-            width: parent.width; height: visible ? Math.max(56, composer.implicitHeight + 16) : 0
-            TarnIconButton {
-                id: attachButton
-                objectName: "chat-attach"
-                visible: !room.encrypted
-                width: visible ? implicitWidth : 0
-                x: 8; anchors.verticalCenter: parent.verticalCenter
-                icon: TarnIcons.plus
-                tooltip: Texts.t("app.chat.attach")
-                loading: room.uploading
-                enabled: !room.uploading
-                onClicked: attachSheet.open()
-            }
-            B.TextArea {
-                id: composer
-                objectName: "chat-composer-input"
-                x: attachButton.x + attachButton.width + 4; y: 8
-                width: parent.width - x - sendButton.width - micButton.width - emojiButton.width - trayButton.width - 36
-                wrapMode: TextEdit.Wrap
-                placeholderText: Texts.t("app.chat.composer_hint")
-                color: TarnTokens.textPrimary
-                placeholderTextColor: TarnTokens.textTertiary
-                textFormat: TextEdit.PlainText
-                background: Rectangle { radius: 18; color: TarnTokens.fill; border.color: composer.activeFocus ? TarnTokens.focusRing : TarnTokens.border }
-                leftPadding: 14; rightPadding: 14; topPadding: 10; bottomPadding: 10
-                Accessible.name: Texts.t("app.chat.composer_hint")
-                onTextChanged: { room.composerEdited(composer.text); room.saveDraft(composer.text) }
-                // Writing again closes the tray.
-                onActiveFocusChanged: if (composer.activeFocus) page.closeTray()
-                KeyNavigation.priority: KeyNavigation.BeforeItem
-                Keys.onTabPressed: (trayButton.visible ? trayButton : emojiButton).forceActiveFocus()
-                Keys.onReturnPressed: (event) => {
-                    if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
+            visible: room.loaded && room.mayPost && !room.selecting
+            width: parent.width
+            fieldKey: "chat-composer-input"
+            sendKey: "chat-composer-send"
+            attachKey: "chat-attach"
+            hint: Texts.t("app.chat.composer_hint")
+            canSend: room.sendable(composerBar.text)
+            sendLabel: room.editId !== "" ? Texts.t("app.chat.save") : Texts.t("app.chat.send")
+            sendIcon: room.editId !== "" ? TarnIcons.pencil : TarnIcons.send
+            readonly property bool locked: room.recordingVoice && !voiceHold.holding
+            hasEmoji: !room.recordingVoice
+            // Uploads are not encrypted.
+            hasAttach: !room.encrypted && !room.recordingVoice
+            attachBusy: room.uploading
+            // GIFs and stickers would reach the server in the clear.
+            hasStickers: !room.encrypted && room.editId === "" && !room.recordingVoice
+            stickersOpen: page.trayOpen
+            micButton: room.encrypted || composerBar.locked || room.uploading ? null : voiceButton
+            recorderView: composerBar.locked ? voiceRow : null
+            counter: room.sizeNearLimit(composerBar.text) > 0
+                     ? Texts.t("app.convo.size_near_limit", { used: room.sizeNearLimit(composerBar.text), max: 64 }) : ""
+            onEmoji: page.openEmoji("")
+            onAttach: attachSheet.open()
+            onStickers: page.toggleTray()
+            onSend: page.sendComposer()
+            // A long press on send picks a time to send it later (not while editing, nor in a
+            // room that may be encrypted: the server would keep the text in the clear).
+            hasSendLongPress: room.editId === "" && !room.encrypted
+            onSendLongPress: page.openTimeSheet("later", "")
+            onEdited: (text) => { room.composerEdited(text); room.saveDraft(text) }
+            onFieldKeyPressed: (event) => {
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    if (event.modifiers & Qt.ShiftModifier) return
+                    event.accepted = true
                     if (mentions.count > 0) { page.pickMention(mentions.itemAt(0).modelData.userId); return }
                     page.sendComposer()
                 }
-                Keys.onEnterPressed: page.sendComposer()
             }
-            TarnIconButton {
-                id: trayButton
-                objectName: "chat-sticker-toggle"
-                // GIFs and stickers would reach the server in the clear.
-                visible: !room.encrypted && room.editId === "" && !room.recordingVoice
-                width: visible ? implicitWidth : 0
-                anchors.right: emojiButton.left; anchors.rightMargin: 4
-                anchors.verticalCenter: parent.verticalCenter
-                glyph: "GIF"
-                selected: page.trayOpen
-                loading: stickerState.busy
-                tooltip: Texts.t("app.msg3g.tray")
-                onClicked: page.toggleTray()
+            TarnLabel {
+                objectName: "chat-e2e-attachments-off"
+                visible: room.encrypted
+                x: 16; width: parent.width - 32
+                bottomPadding: 6
+                textStyle: "caption"
+                color: TarnTokens.textSecondary
+                text: Texts.t("app.chat_x.e2e_attachments_off")
             }
-            TarnIconButton {
-                id: emojiButton
-                objectName: "chat-emoji-button"
-                anchors.right: micButton.left; anchors.rightMargin: 4
-                anchors.verticalCenter: parent.verticalCenter
-                glyph: "☺"
-                tooltip: Texts.t("app.chat.emoji")
-                onClicked: page.openEmoji("")
+            // Editing and replying may both be under way; each has its banner.
+            Rectangle {
+                objectName: "chat-editing"
+                visible: room.editId !== ""
+                width: parent.width; height: visible ? 44 : 0
+                color: TarnTokens.fill
+                TarnLabel {
+                    x: 16; anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 72
+                    elide: Text.ElideRight
+                    text: room.editId !== "" ? Texts.t("app.chat.editing") + " — " + room.textOf(room.editId) : ""
+                }
+                TarnIconButton {
+                    objectName: "chat-edit-cancel"
+                    anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
+                    icon: TarnIcons.close
+                    tooltip: Texts.t("app.chat.cancel")
+                    onClicked: { room.cancelEdit(); page.composer.text = room.draftText() }
+                }
             }
+            Rectangle {
+                objectName: "chat-reply-banner"
+                visible: room.replyId !== ""
+                width: parent.width; height: visible ? 44 : 0
+                color: TarnTokens.fill
+                TarnLabel {
+                    x: 16; anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 72
+                    elide: Text.ElideRight
+                    text: Texts.t("app.chat.replying_to", { name: room.replyName }) + " — " + room.replyText
+                }
+                TarnIconButton {
+                    objectName: "chat-reply-cancel"
+                    anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
+                    icon: TarnIcons.close
+                    tooltip: Texts.t("app.chat.cancel")
+                    onClicked: room.cancelReply()
+                }
+            }
+            Rectangle {
+                objectName: "chat-urgent-on"
+                visible: room.urgentNext
+                width: parent.width; height: visible ? 40 : 0
+                color: TarnTokens.fill
+                TarnIcon {
+                    x: 16; anchors.verticalCenter: parent.verticalCenter
+                    code: TarnIcons.warning
+                    size: 18
+                    color: TarnTokens.dangerText
+                }
+                TarnLabel {
+                    x: 44; anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - x - urgentOff.width - 24
+                    elide: Text.ElideRight
+                    text: Texts.t("app.chat_collab.urgent_next")
+                }
+                TarnButton {
+                    id: urgentOff
+                    objectName: "chat-urgent-off"
+                    anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
+                    variant: "ghost"
+                    size: "small"
+                    label: Texts.t("app.chat_collab.urgent_off")
+                    onClicked: { room.toggleUrgent(); page.composer.forceActiveFocus() }
+                }
+            }
+            Column {
+                objectName: "chat-mention-list"
+                width: parent.width
+                visible: mentions.count > 0
+                Repeater {
+                    id: mentions
+                    model: page.composer.activeFocus ? room.mentionQuery(page.composer.text, page.composer.cursorPosition) : []
+                    delegate: Rectangle {
+                        id: mention
+                        required property var modelData
+                        required property int index
+                        objectName: "chat-mention-" + modelData.userId
+                        width: composerBar.width; height: 40
+                        color: index === 0 ? TarnTokens.accentSubtle : TarnTokens.surface
+                        TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; text: "@" + mention.modelData.name }
+                        TapHandler { onTapped: page.pickMention(mention.modelData.userId) }
+                    }
+                }
+            }
+        }
+        // The microphone and the recording row, kept here until the bar places them.
+        Item {
+            visible: false
+            width: 0; height: 0
             VoiceRecordButton {
-                id: micButton
-                visible: !room.encrypted
-                width: visible ? 48 : 0
-                anchors.right: sendButton.left; anchors.rightMargin: 4
-                anchors.verticalCenter: parent.verticalCenter
+                id: voiceButton
                 hold: voiceHold
                 elapsed: room.voiceElapsed
                 levels: room.voiceLevels
-                stripWidth: micButton.x + micButton.width - 8
+                stripWidth: composerBar.width - 16
             }
-            TarnButton {
-                id: sendButton
-                objectName: "chat-composer-send"
-                anchors.right: parent.right; anchors.rightMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                label: room.editId !== "" ? Texts.t("app.chat.save") : Texts.t("app.chat.send")
-                enabled: composer.text.trim() !== ""
-                onClicked: page.sendComposer()
+            Item {
+                id: voiceRow
+                objectName: "chat-voice-recording"
+                Row {
+                    x: 12; anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    TarnIconButton {
+                        objectName: "chat-voice-cancel"
+                        icon: TarnIcons.close
+                        tooltip: Texts.t("app.chat_x.voice_cancel")
+                        onClicked: room.cancelVoice()
+                    }
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 14; height: 14; radius: 7
+                        color: TarnTokens.danger
+                        SequentialAnimation on opacity {
+                            running: room.recordingVoice && !TarnTheme.reduceMotion
+                            loops: Animation.Infinite
+                            NumberAnimation { from: 1; to: 0.35; duration: 450 }
+                            NumberAnimation { from: 0.35; to: 1; duration: 450 }
+                        }
+                    }
+                    TarnLabel {
+                        objectName: "chat-voice-elapsed"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: room.voiceElapsed
+                    }
+                    Row {
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Repeater {
+                            model: room.voiceLevels
+                            delegate: Rectangle {
+                                required property int modelData
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 3; radius: 1.5
+                                height: 4 + modelData / 255 * 20
+                                color: TarnTokens.accent
+                            }
+                        }
+                    }
+                }
+                TarnIconButton {
+                    objectName: "chat-voice-send"
+                    anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
+                    icon: TarnIcons.check
+                    filled: true
+                    tooltip: Texts.t("app.chat_x.voice_send")
+                    onClicked: room.sendVoice()
+                }
             }
         }
         StickerPanel {
@@ -1284,15 +1371,6 @@ Item {
             width: parent.width
             // 300 px, at least 220, and no more than half the room where that is 220 or more.
             height: visible ? (page.height / 2 >= 220 ? Math.min(300, page.height / 2) : 220) : 0
-        }
-        TarnLabel {
-            objectName: "chat-e2e-attachments-off"
-            visible: room.loaded && room.mayPost && room.encrypted && !room.selecting
-            x: 16; width: parent.width - 32
-            bottomPadding: 6
-            textStyle: "caption"
-            color: TarnTokens.textSecondary
-            text: Texts.t("app.chat_x.e2e_attachments_off")
         }
         Item {
             objectName: "chat-read-only"
@@ -1308,15 +1386,15 @@ Item {
     function sendComposer() {
         // After an edit the room's draft comes back into the composer.
         const editing = room.editId !== ""
-        if (room.send(composer.text)) composer.text = editing ? room.draftText() : ""
+        if (room.send(page.composer.text)) page.composer.text = editing ? room.draftText() : ""
     }
     function pickMention(userId) {
-        page.placeMention(room.pickMention(composer.text, composer.cursorPosition, userId))
+        page.placeMention(room.pickMention(page.composer.text, page.composer.cursorPosition, userId))
     }
     function placeMention(r) {
-        composer.text = r.text
-        composer.cursorPosition = r.caret
-        composer.forceActiveFocus()
+        page.composer.text = r.text
+        page.composer.cursorPosition = r.caret
+        page.composer.forceActiveFocus()
     }
 
     // Thread panel beside the list.
@@ -1365,7 +1443,6 @@ Item {
             id: threadList
             objectName: "chat-thread-list"
             anchors { top: threadHead.bottom; left: parent.left; right: parent.right; bottom: threadComposer.top }
-            anchors.bottomMargin: threadAlso.visible ? threadAlso.height : 0
             clip: true
             model: room.threadRows
             delegate: ChatMessageRow {
@@ -1375,38 +1452,36 @@ Item {
                 onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
             }
         }
-        TarnSwitchRow {
-            id: threadAlso
-            objectName: "chat-thread-also"
-            visible: room.threadAlsoOffered
-            anchors { left: parent.left; right: parent.right; bottom: threadComposer.top }
-            title: Texts.t("app.chat_collab.thread_also_in_room")
-            value: room.threadAlsoInRoom
-            onChanged: (value) => room.threadAlsoInRoom = value
-        }
-        Item {
+        ComposerBar {
             id: threadComposer
+            objectName: "chat-thread-composer"
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            height: 56
-            B.TextField {
-                id: threadInput
-                objectName: "chat-thread-input"
-                x: 12; anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - threadSend.width - 36
-                placeholderText: Texts.t("app.chat.composer_hint")
-                color: TarnTokens.textPrimary
-                background: Rectangle { radius: 18; color: TarnTokens.fill; border.color: threadInput.activeFocus ? TarnTokens.focusRing : TarnTokens.border }
-                onAccepted: if (room.sendInThread(text)) text = ""
+            fieldKey: "chat-thread-body"
+            sendKey: "chat-thread-send"
+            maxLines: 5
+            hint: Texts.t("app.chat.composer_hint")
+            canSend: room.sendable(threadComposer.text)
+            sendLabel: Texts.t("app.chat.send")
+            onSend: page.sendInThread()
+            onFieldKeyPressed: (event) => {
+                if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !(event.modifiers & Qt.ShiftModifier)) {
+                    event.accepted = true
+                    page.sendInThread()
+                }
             }
-            TarnButton {
-                id: threadSend
-                objectName: "chat-thread-send"
-                anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
-                label: Texts.t("app.chat.send")
-                enabled: threadInput.text.trim() !== ""
-                onClicked: if (room.sendInThread(threadInput.text)) threadInput.text = ""
+            TarnSwitchRow {
+                id: threadAlso
+                objectName: "chat-thread-also"
+                visible: room.threadAlsoOffered
+                width: parent.width
+                title: Texts.t("app.chat_collab.thread_also_in_room")
+                value: room.threadAlsoInRoom
+                onChanged: (value) => room.threadAlsoInRoom = value
             }
         }
+    }
+    function sendInThread() {
+        if (room.sendInThread(threadComposer.text)) threadComposer.text = ""
     }
 
     // The photos and videos of the room, full screen over the window.
