@@ -3,6 +3,6 @@
 namespace tarn::core {
 
 const platform::StateProvider<int> backOnlineProvider(QStringLiteral("backOnlineProvider"),
-                                                       [](platform::Ref&) { return 0; });
+                                                      [](platform::Ref&) { return 0; });
 
 }  // namespace tarn::core
