@@ -113,6 +113,65 @@ TEST(MediaFailure, TheSendSaysWhatFailedOnlyWhereNoCodeMatched) {
   for (const auto& c : cases) EXPECT_EQ(mediaFailureKey(c.error, c.kind), c.key) << c.key;
 }
 
+// The send-error line of a failed send: the server's detail follows the text in parentheses,
+// only for English texts, never when empty or when the server is too old.
+TEST(MediaFailure, TheLineCarriesTheServersDetailForEnglishTexts) {
+  auto error = [](ChatErrorKind kind, std::optional<QString> detail, bool outdated = false) {
+    ChatError e;
+    e.kind = kind;
+    e.status = 413;
+    e.detail = detail;
+    e.outdated = outdated;
+    return e;
+  };
+  using K = FailedSendKind;
+  const struct {
+    ChatError error;
+    K kind;
+    const char* tag;
+    SendErrorLine line;
+  } cases[] = {
+      {error(ChatErrorKind::fileRefused, "Over 25 MB"),
+       K::photo,
+       "en-GB",
+       {ChatErrorKind::fileRefused, "app.chat_x.err_photo_refused", " (Over 25 MB)"}},
+      {error(ChatErrorKind::fileRefused, "Over 25 MB"),
+       K::file,
+       "en_US",
+       {ChatErrorKind::fileRefused, "app.chat_extras.file_refused", " (Over 25 MB)"}},
+      {error(ChatErrorKind::generic, "Storage down"),
+       K::voice,
+       "en",
+       {ChatErrorKind::generic, "app.chat_x.err_voice_failed", " (Storage down)"}},
+      {error(ChatErrorKind::fileRefused, "Over 25 MB"),
+       K::photo,
+       "de",
+       {ChatErrorKind::fileRefused, "app.chat_x.err_photo_refused", ""}},
+      {error(ChatErrorKind::fileRefused, "Over 25 MB"),
+       K::photo,
+       "english",
+       {ChatErrorKind::fileRefused, "app.chat_x.err_photo_refused", ""}},
+      {error(ChatErrorKind::fileRefused, ""),
+       K::file,
+       "en",
+       {ChatErrorKind::fileRefused, "app.chat_extras.file_refused", ""}},
+      {error(ChatErrorKind::generic, std::nullopt),
+       K::location,
+       "en",
+       {ChatErrorKind::generic, "app.chat_x.err_location_failed", ""}},
+      {error(ChatErrorKind::fileRefused, "Over 25 MB", true),
+       K::photo,
+       "en",
+       {ChatErrorKind::fileRefused, "app.pbxupdate.needed", ""}},
+  };
+  for (const auto& c : cases) {
+    const SendErrorLine line = sendErrorLine(c.error, c.kind, QString::fromLatin1(c.tag));
+    EXPECT_EQ(line.kind, c.line.kind) << c.tag;
+    EXPECT_EQ(line.key, c.line.key) << c.tag;
+    EXPECT_EQ(line.detail, c.line.detail) << c.tag;
+  }
+}
+
 ChatMessage message(const QString& id, qint64 seq, const QJsonObject& extra = {}) {
   QJsonObject o{{"id", id},
                 {"room_id", "r"},

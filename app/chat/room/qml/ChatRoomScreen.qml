@@ -998,7 +998,8 @@ Item {
             visible: room.sendErrorKey !== ""
             x: 16; width: parent.width - 32
             color: TarnTokens.dangerText
-            text: room.sendErrorKey !== "" ? Texts.t(room.sendErrorKey) : ""
+            maximumLineCount: 3
+            text: room.sendErrorKey !== "" ? Texts.t(room.sendErrorKey) + room.sendErrorDetail : ""
         }
         Rectangle {
             objectName: "chat-urgent-on"
