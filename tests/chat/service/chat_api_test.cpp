@@ -107,6 +107,111 @@ TEST_F(Answering, RequestsAreComposedAsTheServerExpects) {
   EXPECT_FALSE(last().headers.contains("If-Match"));
 }
 
+// Room creation writes all nine keys; a group's empty description and the type "discussion"
+// go as null, and a refusal carries the server's code.
+TEST_F(Answering, RoomsAreCreatedWithEveryKey) {
+  ChatRoomDetail detail;
+  detail.room.id = QStringLiteral("r-new");
+  detail.room.kind = QStringLiteral("group");
+  answer(201, detail.toJson());
+  const QStringList keys{"category", "description", "join_requests", "kind",      "member_ids",
+                         "name",     "room_type",   "user_id",       "visibility"};
+  const QJsonValue null = QJsonValue::Null;
+  const struct {
+    QString description;
+    std::optional<bool> joinRequests;
+    std::optional<QString> roomType;
+    std::optional<QString> visibility;
+    QJsonObject body;
+  } cases[] = {
+      {"",
+       std::nullopt,
+       QStringLiteral("discussion"),
+       std::nullopt,
+       {{"category", null},
+        {"description", null},
+        {"join_requests", null},
+        {"kind", "group"},
+        {"member_ids", QJsonArray{"u2", "u1"}},
+        {"name", "Ops"},
+        {"room_type", null},
+        {"user_id", null},
+        {"visibility", null}}},
+      {"Night shift",
+       true,
+       QStringLiteral("announcement"),
+       QStringLiteral("public"),
+       {{"category", null},
+        {"description", "Night shift"},
+        {"join_requests", true},
+        {"kind", "group"},
+        {"member_ids", QJsonArray{"u2", "u1"}},
+        {"name", "Ops"},
+        {"room_type", "announcement"},
+        {"user_id", null},
+        {"visibility", "public"}}},
+      {" ",
+       false,
+       std::nullopt,
+       std::nullopt,
+       {{"category", null},
+        {"description", " "},
+        {"join_requests", false},
+        {"kind", "group"},
+        {"member_ids", QJsonArray{"u2", "u1"}},
+        {"name", "Ops"},
+        {"room_type", null},
+        {"user_id", null},
+        {"visibility", null}}},
+  };
+  for (const auto& c : cases) {
+    const ChatRoomDetail made =
+        runTask(service.createGroupRoom("Ops", {"u2", "u1"}, c.description, c.joinRequests, c.roomType, c.visibility));
+    EXPECT_EQ(made.room.id, "r-new");
+    EXPECT_EQ(last().method, QStringLiteral("POST"));
+    EXPECT_EQ(last().path, QStringLiteral("/api/v1/chat/rooms"));
+    EXPECT_FALSE(last().headers.contains("If-Match"));
+    const QJsonObject body = last().body.jsonValue().toObject();
+    EXPECT_EQ(body.keys(), keys);
+    EXPECT_EQ(body, c.body) << c.description.toStdString();
+  }
+  runTask(service.openDirectRoom("u-ann"));
+  const QJsonObject direct = last().body.jsonValue().toObject();
+  EXPECT_EQ(direct.keys(), keys);
+  for (const QString& k : keys)
+    if (k != u"kind" && k != u"user_id") EXPECT_TRUE(direct.value(k).isNull()) << k.toStdString();
+  EXPECT_EQ(direct.value("kind"), "direct");
+  EXPECT_EQ(direct.value("user_id"), "u-ann");
+
+  // A refusal: the guard's error with code and detail; no answer at all: a generic one.
+  answer(403, QJsonObject{{"code", "VELK-CHAT-CREATE-NOT-ALLOWED"}, {"detail", "Admins only"}});
+  try {
+    runTask(service.createGroupRoom("Ops", {}, "", std::nullopt, std::nullopt, std::nullopt));
+    ADD_FAILURE();
+  } catch (const ChatError& e) {
+    EXPECT_EQ(e.kind, ChatErrorKind::forbidden);
+    EXPECT_EQ(e.code, QStringLiteral("VELK-CHAT-CREATE-NOT-ALLOWED"));
+    EXPECT_EQ(e.detail, QStringLiteral("Admins only"));
+  }
+  answer(0);
+  try {
+    runTask(service.createGroupRoom("Ops", {}, "", std::nullopt, std::nullopt, std::nullopt));
+    ADD_FAILURE();
+  } catch (const ChatError& e) {
+    EXPECT_EQ(e.kind, ChatErrorKind::generic);
+    EXPECT_FALSE(e.status);
+  }
+  // A reply that is not a room detail fails with the reading error itself.
+  answer(201, QJsonObject{{"members", QJsonArray()}});
+  try {
+    runTask(service.createGroupRoom("Ops", {}, "", std::nullopt, std::nullopt, std::nullopt));
+    ADD_FAILURE();
+  } catch (const ChatError&) {
+    ADD_FAILURE() << "a reading error became a ChatError";
+  } catch (const std::exception&) {
+  }
+}
+
 TEST_F(Answering, FailuresBecomeTheErrorsOfEachGuard) {
   // Writes: ChatError with kind by status, code, status and detail.
   struct Case {
