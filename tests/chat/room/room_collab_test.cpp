@@ -125,50 +125,30 @@ TEST(MediaFailure, TheLineCarriesTheServersDetailForEnglishTexts) {
     return e;
   };
   using K = FailedSendKind;
+  const ChatError big = error(ChatErrorKind::fileRefused, "Over 25 MB");
   const struct {
     ChatError error;
     K kind;
     const char* tag;
-    SendErrorLine line;
+    const char* key;
+    const char* detail;
   } cases[] = {
-      {error(ChatErrorKind::fileRefused, "Over 25 MB"),
-       K::photo,
-       "en-GB",
-       {ChatErrorKind::fileRefused, "app.chat_x.err_photo_refused", " (Over 25 MB)"}},
-      {error(ChatErrorKind::fileRefused, "Over 25 MB"),
-       K::file,
-       "en_US",
-       {ChatErrorKind::fileRefused, "app.chat_extras.file_refused", " (Over 25 MB)"}},
-      {error(ChatErrorKind::generic, "Storage down"),
-       K::voice,
-       "en",
-       {ChatErrorKind::generic, "app.chat_x.err_voice_failed", " (Storage down)"}},
-      {error(ChatErrorKind::fileRefused, "Over 25 MB"),
-       K::photo,
-       "de",
-       {ChatErrorKind::fileRefused, "app.chat_x.err_photo_refused", ""}},
-      {error(ChatErrorKind::fileRefused, "Over 25 MB"),
-       K::photo,
-       "english",
-       {ChatErrorKind::fileRefused, "app.chat_x.err_photo_refused", ""}},
-      {error(ChatErrorKind::fileRefused, ""),
-       K::file,
-       "en",
-       {ChatErrorKind::fileRefused, "app.chat_extras.file_refused", ""}},
-      {error(ChatErrorKind::generic, std::nullopt),
-       K::location,
-       "en",
-       {ChatErrorKind::generic, "app.chat_x.err_location_failed", ""}},
-      {error(ChatErrorKind::fileRefused, "Over 25 MB", true),
-       K::photo,
-       "en",
-       {ChatErrorKind::fileRefused, "app.pbxupdate.needed", ""}},
+      // clang-format off
+      {big, K::photo, "en-GB", "app.chat_x.err_photo_refused", " (Over 25 MB)"},
+      {big, K::file, "en_US", "app.chat_extras.file_refused", " (Over 25 MB)"},
+      {error(ChatErrorKind::generic, "Storage down"), K::voice, "en", "app.chat_x.err_voice_failed", " (Storage down)"},
+      {big, K::photo, "de", "app.chat_x.err_photo_refused", ""},
+      {big, K::photo, "english", "app.chat_x.err_photo_refused", ""},
+      {error(ChatErrorKind::fileRefused, ""), K::file, "en", "app.chat_extras.file_refused", ""},
+      {error(ChatErrorKind::generic, std::nullopt), K::location, "en", "app.chat_x.err_location_failed", ""},
+      {error(ChatErrorKind::fileRefused, "Over 25 MB", true), K::photo, "en", "app.pbxupdate.needed", ""},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const SendErrorLine line = sendErrorLine(c.error, c.kind, QString::fromLatin1(c.tag));
-    EXPECT_EQ(line.kind, c.line.kind) << c.tag;
-    EXPECT_EQ(line.key, c.line.key) << c.tag;
-    EXPECT_EQ(line.detail, c.line.detail) << c.tag;
+    EXPECT_EQ(line.kind, c.error.kind) << c.tag;
+    EXPECT_EQ(line.key, c.key) << c.tag;
+    EXPECT_EQ(line.detail, c.detail) << c.tag;
   }
 }
 

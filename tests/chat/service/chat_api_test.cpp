@@ -117,52 +117,21 @@ TEST_F(Answering, RoomsAreCreatedWithEveryKey) {
   const QStringList keys{"category", "description", "join_requests", "kind",      "member_ids",
                          "name",     "room_type",   "user_id",       "visibility"};
   const QJsonValue null = QJsonValue::Null;
+  // The keys that vary: description, join_requests, room_type, visibility.
   const struct {
     QString description;
     std::optional<bool> joinRequests;
     std::optional<QString> roomType;
     std::optional<QString> visibility;
-    QJsonObject body;
+    QJsonArray sent;
   } cases[] = {
-      {"",
-       std::nullopt,
-       QStringLiteral("discussion"),
-       std::nullopt,
-       {{"category", null},
-        {"description", null},
-        {"join_requests", null},
-        {"kind", "group"},
-        {"member_ids", QJsonArray{"u2", "u1"}},
-        {"name", "Ops"},
-        {"room_type", null},
-        {"user_id", null},
-        {"visibility", null}}},
+      {"", std::nullopt, QStringLiteral("discussion"), std::nullopt, {null, null, null, null}},
       {"Night shift",
        true,
        QStringLiteral("announcement"),
        QStringLiteral("public"),
-       {{"category", null},
-        {"description", "Night shift"},
-        {"join_requests", true},
-        {"kind", "group"},
-        {"member_ids", QJsonArray{"u2", "u1"}},
-        {"name", "Ops"},
-        {"room_type", "announcement"},
-        {"user_id", null},
-        {"visibility", "public"}}},
-      {" ",
-       false,
-       std::nullopt,
-       std::nullopt,
-       {{"category", null},
-        {"description", " "},
-        {"join_requests", false},
-        {"kind", "group"},
-        {"member_ids", QJsonArray{"u2", "u1"}},
-        {"name", "Ops"},
-        {"room_type", null},
-        {"user_id", null},
-        {"visibility", null}}},
+       {"Night shift", true, "announcement", "public"}},
+      {" ", false, std::nullopt, std::nullopt, {" ", false, null, null}},
   };
   for (const auto& c : cases) {
     const ChatRoomDetail made =
@@ -173,7 +142,14 @@ TEST_F(Answering, RoomsAreCreatedWithEveryKey) {
     EXPECT_FALSE(last().headers.contains("If-Match"));
     const QJsonObject body = last().body.jsonValue().toObject();
     EXPECT_EQ(body.keys(), keys);
-    EXPECT_EQ(body, c.body) << c.description.toStdString();
+    const QJsonArray varying{body.value("description"), body.value("join_requests"), body.value("room_type"),
+                             body.value("visibility")};
+    EXPECT_EQ(varying, c.sent) << c.description.toStdString();
+    EXPECT_EQ(body.value("kind"), "group");
+    EXPECT_EQ(body.value("name"), "Ops");
+    EXPECT_EQ(body.value("member_ids").toArray(), (QJsonArray{"u2", "u1"}));
+    EXPECT_TRUE(body.value("category").isNull());
+    EXPECT_TRUE(body.value("user_id").isNull());
   }
   runTask(service.openDirectRoom("u-ann"));
   const QJsonObject direct = last().body.jsonValue().toObject();
@@ -184,23 +160,25 @@ TEST_F(Answering, RoomsAreCreatedWithEveryKey) {
   EXPECT_EQ(direct.value("user_id"), "u-ann");
 
   // A refusal: the guard's error with code and detail; no answer at all: a generic one.
-  answer(403, QJsonObject{{"code", "VELK-CHAT-CREATE-NOT-ALLOWED"}, {"detail", "Admins only"}});
-  try {
-    runTask(service.createGroupRoom("Ops", {}, "", std::nullopt, std::nullopt, std::nullopt));
-    ADD_FAILURE();
-  } catch (const ChatError& e) {
-    EXPECT_EQ(e.kind, ChatErrorKind::forbidden);
-    EXPECT_EQ(e.code, QStringLiteral("VELK-CHAT-CREATE-NOT-ALLOWED"));
-    EXPECT_EQ(e.detail, QStringLiteral("Admins only"));
-  }
-  answer(0);
-  try {
-    runTask(service.createGroupRoom("Ops", {}, "", std::nullopt, std::nullopt, std::nullopt));
-    ADD_FAILURE();
-  } catch (const ChatError& e) {
-    EXPECT_EQ(e.kind, ChatErrorKind::generic);
-    EXPECT_FALSE(e.status);
-  }
+  auto refusal = [&](int status, QJsonValue body) -> std::optional<ChatError> {
+    answer(status, std::move(body));
+    try {
+      runTask(service.createGroupRoom("Ops", {}, "", std::nullopt, std::nullopt, std::nullopt));
+    } catch (const ChatError& e) {
+      return e;
+    }
+    return std::nullopt;
+  };
+  const std::optional<ChatError> refused =
+      refusal(403, QJsonObject{{"code", "VELK-CHAT-CREATE-NOT-ALLOWED"}, {"detail", "Admins only"}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->kind, ChatErrorKind::forbidden);
+  EXPECT_EQ(refused->code, QStringLiteral("VELK-CHAT-CREATE-NOT-ALLOWED"));
+  EXPECT_EQ(refused->detail, QStringLiteral("Admins only"));
+  const std::optional<ChatError> unanswered = refusal(0, QJsonValue());
+  ASSERT_TRUE(unanswered);
+  EXPECT_EQ(unanswered->kind, ChatErrorKind::generic);
+  EXPECT_FALSE(unanswered->status);
   // A reply that is not a room detail fails with the reading error itself.
   answer(201, QJsonObject{{"members", QJsonArray()}});
   try {
