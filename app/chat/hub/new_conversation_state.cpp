@@ -2,6 +2,7 @@
 
 #include "app/chat/hub/colleagues_except_me.h"
 #include "app/chat/service/chat_guards.h"
+#include "app/chat/service/chat_rooms_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 
@@ -230,13 +231,15 @@ void NewConversationState::create() {
 
 QCoro::Task<void> NewConversationState::run(CreateRoomRequest request) {
   std::shared_ptr<bool> alive = alive_;
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  std::function<QCoro::Task<ChatRoom>()> creating = [api, request] {
-    return api->group<RoomAdminApi>().createRoom(request);
-  };
-  QCoro::Task<ChatRoom> call = guardChatCall<ChatRoom>(std::move(creating));
+  const std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
   try {
-    const ChatRoom room = co_await std::move(call);
+    QCoro::Task<ChatRoomDetail> call =
+        request.kind == u"group"
+            ? rooms->createGroupRoom(request.name.value_or(QString()), request.memberIds.value_or(QList<QString>()),
+                                     request.description.value_or(QString()), request.joinRequests, request.roomType,
+                                     request.visibility)
+            : rooms->openDirectRoom(request.userId.value_or(QString()));
+    const ChatRoom room = (co_await std::move(call)).room;
     if (!*alive) co_return;
     busy_ = false;
     emit changed();

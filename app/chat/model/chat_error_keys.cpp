@@ -124,4 +124,9 @@ QString withErrorDetail(const QString& text, const ChatError& error, bool englis
                        : text + QLatin1Char(' ') + *error.detail;
 }
 
+SendErrorLine sendErrorLine(const ChatError& error, FailedSendKind kind, const QString& localeTag) {
+  return {error.kind, mediaFailureKey(error, kind),
+          withErrorDetail(QString(), error, isEnglishLocaleTag(localeTag), true)};
+}
+
 }  // namespace tarn::chat

@@ -20,4 +20,15 @@ QString chatActionErrorKey(const ChatError& error);
 QString withErrorDetail(const QString& text, const ChatError& error, bool english, bool parenthesised = false);
 bool isEnglishLocaleTag(const QString& tag);
 
+// The room's send-error line after a failed photo, file, voice message or place: its kind, the
+// text key (mediaFailureKey) and what follows the looked-up text, the server's detail in
+// parentheses for English texts.
+struct SendErrorLine {
+  ChatErrorKind kind = ChatErrorKind::generic;
+  QString key;
+  QString detail;
+  bool operator==(const SendErrorLine&) const = default;
+};
+SendErrorLine sendErrorLine(const ChatError& error, FailedSendKind kind, const QString& localeTag);
+
 }  // namespace tarn::chat

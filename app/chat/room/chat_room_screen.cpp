@@ -29,6 +29,7 @@
 #include "app/chat/service/thread_state.h"
 #include "app/contacts/chat_hooks.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/l10n/localizer.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
@@ -292,6 +293,7 @@ QString ChatRoomScreen::loadErrorKey() const {
 }
 
 QString ChatRoomScreen::sendErrorKey() const {
+  if (mediaError_) return mediaError_->key;
   if (actionError_) return errorKeyOf(*actionError_);
   return state_ && state_->lastSendError() ? errorKeyOf(*state_->lastSendError()) : QString();
 }
@@ -513,13 +515,22 @@ void ChatRoomScreen::reopen() {
 }
 
 void ChatRoomScreen::showActionError(const ChatError& error) {
+  mediaError_.reset();
   actionError_ = error;
+  emit changed();
+}
+
+void ChatRoomScreen::showChatError(const ChatError& error, FailedSendKind kind) {
+  if (!state_ || state_->disposed()) return;
+  actionError_.reset();
+  mediaError_ = sendErrorLine(error, kind, core::currentLocaleTag().value_or(QString()));
   emit changed();
 }
 
 bool ChatRoomScreen::send(const QString& text) {
   if (!state_ || !mayPost_) return false;
   actionError_.reset();
+  mediaError_.reset();
   if (!editId_.isEmpty()) {
     const ChatMessage* target = messageById(editId_);
     if (!target || !isSendableText(text)) return false;
@@ -1034,11 +1045,11 @@ QCoro::Task<void> ChatRoomScreen::runUpload(PendingUpload u) {
     sent = true;
   } catch (const ChatError& e) {
     if (!alive) co_return;
-    noticeKey_ = mediaFailureKey(e, u.image ? FailedSendKind::photo : FailedSendKind::file);
+    showChatError(e, u.image ? FailedSendKind::photo : FailedSendKind::file);
   } catch (const std::exception& e) {
     if (!alive) co_return;
     qWarning().noquote() << "[chat room] attachment not sent:" << e.what();
-    noticeKey_ = mediaFailureKey(ChatError{}, u.image ? FailedSendKind::photo : FailedSendKind::file);
+    showChatError(ChatError{}, u.image ? FailedSendKind::photo : FailedSendKind::file);
   }
   if (!alive || s->disposed()) co_return;
   if (!sent) {
@@ -1221,7 +1232,7 @@ QCoro::Task<void> ChatRoomScreen::runVoiceUpload(VoiceClip clip) {
     co_await std::move(sending);
   } catch (const ChatError& e) {
     if (!alive) co_return;
-    noticeKey_ = mediaFailureKey(e, FailedSendKind::voice);
+    showChatError(e, FailedSendKind::voice);
   } catch (const std::exception& e) {
     if (!alive) co_return;
     qWarning().noquote() << "[chat room] voice message not sent:" << e.what();

@@ -12,6 +12,7 @@
 // disposed (ChatRoomState) or this object gone (its lifetime guard) and changes nothing.
 
 #include "app/chat/model/chat_error.h"
+#include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_room.h"
 #include "app/chat/room/room_header_lines.h"
 #include "app/chat/room/room_rows.h"
@@ -79,6 +80,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(bool loadingOlder READ loadingOlder NOTIFY changed)
   Q_PROPERTY(QString loadErrorKey READ loadErrorKey NOTIFY changed)
   Q_PROPERTY(QString sendErrorKey READ sendErrorKey NOTIFY changed)
+  // What follows the send-error text: the server's own detail of a failed media send.
+  Q_PROPERTY(QString sendErrorDetail READ sendErrorDetail NOTIFY changed)
   Q_PROPERTY(QString replyId READ replyId NOTIFY composerChanged)
   Q_PROPERTY(bool urgentNext READ urgentNext NOTIFY composerChanged)
   // Who may mention the whole room: "company", "everyone" or "admins"; changed by the room's
@@ -179,6 +182,7 @@ class ChatRoomScreen : public platform::ViewModel {
   bool loadingOlder() const { return loadingOlder_; }
   QString loadErrorKey() const;
   QString sendErrorKey() const;
+  QString sendErrorDetail() const { return mediaError_ ? mediaError_->detail : QString(); }
   QString replyId() const { return replyId_; }
   bool urgentNext() const { return urgentNext_; }
   QString mentionRule() const { return mentionRule_; }
@@ -220,6 +224,9 @@ class ChatRoomScreen : public platform::ViewModel {
   const QString& myUserId() const { return myUserId_; }
   // A room change the menu made was refused: shown on the send line until the next send.
   void showActionError(const ChatError& error);
+  // A photo, file, voice message or place was not sent: shown on the send line until the next
+  // send or another refusal.
+  void showChatError(const ChatError& error, FailedSendKind kind);
   void showToast(const QString& key) { emit toastRequested(key, {}); }
   // The room was cleared: its messages go and the first page loads again.
   void reopen();
@@ -542,6 +549,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over
   QList<PendingUpload> failedUploads_;
   std::optional<ChatError> actionError_;
+  std::optional<SendErrorLine> mediaError_;
 };
 
 }  // namespace tarn::chat

@@ -300,6 +300,23 @@ QCoro::Task<ChatRoomDetail> ChatRoomsService::openDirectRoom(QString userId) {
   co_return co_await std::move(guarded);
 }
 
+QCoro::Task<ChatRoomDetail> ChatRoomsService::createGroupRoom(QString name, QList<QString> memberIds,
+                                                              QString description, std::optional<bool> joinRequests,
+                                                              std::optional<QString> roomType,
+                                                              std::optional<QString> visibility) {
+  CreateRoomRequest request;
+  request.kind = QStringLiteral("group");
+  request.name = std::move(name);
+  request.memberIds = std::move(memberIds);
+  if (!description.isEmpty()) request.description = std::move(description);
+  request.joinRequests = joinRequests;
+  if (roomType != QStringLiteral("discussion")) request.roomType = std::move(roomType);
+  request.visibility = std::move(visibility);
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomDetail> guarded = guardChatCall<ChatRoomDetail>([a, request] { return a->createRoom(request); });
+  co_return co_await std::move(guarded);
+}
+
 QCoro::Task<ChatRoomDetail> ChatRoomsService::addRoomMembers(QString roomId, QList<QString> userIds) {
   ChatApi* a = &api();
   QCoro::Task<ChatRoomDetail> guarded =

@@ -95,6 +95,11 @@ class ChatRoomsService {
 
   // The direct room with a colleague, made when there is none yet (guardChatCall).
   QCoro::Task<ChatRoomDetail> openDirectRoom(QString userId);
+  // A new group room (guardChatCall). An empty description and the type "discussion" go as
+  // null; everything else as given.
+  QCoro::Task<ChatRoomDetail> createGroupRoom(QString name, QList<QString> memberIds, QString description,
+                                              std::optional<bool> joinRequests, std::optional<QString> roomType,
+                                              std::optional<QString> visibility);
 
   // Room administration (guardChatCall). Removing a member is leaveRoom with their id.
   QCoro::Task<ChatRoomDetail> addRoomMembers(QString roomId, QList<QString> userIds);

@@ -224,6 +224,10 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
                               {"path", "/api/v1/chat/rooms/room-ops/attachments"},
                               {"mode", "fail"},
                               {"status", 422},
+                              {"headers", QJsonObject{{"Content-Type", "application/problem+json"}}},
+                              {"body", QJsonObject{{"status", 422},
+                                                   {"title", "Unprocessable Content"},
+                                                   {"detail", "Files of this type are not accepted here"}}},
                               {"count", 1}});
   QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(window, &enter);
@@ -237,7 +241,13 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
   EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).delivery, "failed");
   EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).attachmentName, "one.txt");
   EXPECT_EQ(screen->actionsFor(failedRow), (QStringList{"retry", "remove"}));
-  EXPECT_EQ(screen->noticeKey(), "app.chat_extras.file_refused");  // a refused file, not "not sent"
+  // The send line says a file was refused (not "not sent"), followed by the server's reason.
+  EXPECT_EQ(screen->sendErrorKey(), "app.chat_extras.file_refused");
+  ASSERT_TRUE(shown(QStringLiteral("chat-send-error")));
+  const QString line = textOf(QStringLiteral("chat-send-error"));
+  EXPECT_TRUE(line.endsWith(" (Files of this type are not accepted here)")) << line.toStdString();
+  EXPECT_GT(line.size(), QStringLiteral(" (Files of this type are not accepted here)").size());
+  EXPECT_TRUE(screen->noticeKey().isEmpty());
   const QString failedFile = screen->rows().at(screen->rowOf(failedRow)).attachmentId;
   ASSERT_TRUE(shown(QStringLiteral("convo-doc-chat-file-") + failedFile));
   EXPECT_EQ(textOf(QStringLiteral("convo-doc-meta-chat-file-") + failedFile).section(u' ', -1), "TXT");

@@ -113,6 +113,45 @@ TEST(MediaFailure, TheSendSaysWhatFailedOnlyWhereNoCodeMatched) {
   for (const auto& c : cases) EXPECT_EQ(mediaFailureKey(c.error, c.kind), c.key) << c.key;
 }
 
+// The send-error line of a failed send: the server's detail follows the text in parentheses,
+// only for English texts, never when empty or when the server is too old.
+TEST(MediaFailure, TheLineCarriesTheServersDetailForEnglishTexts) {
+  auto error = [](ChatErrorKind kind, std::optional<QString> detail, bool outdated = false) {
+    ChatError e;
+    e.kind = kind;
+    e.status = 413;
+    e.detail = detail;
+    e.outdated = outdated;
+    return e;
+  };
+  using K = FailedSendKind;
+  const ChatError big = error(ChatErrorKind::fileRefused, "Over 25 MB");
+  const struct {
+    ChatError error;
+    K kind;
+    const char* tag;
+    const char* key;
+    const char* detail;
+  } cases[] = {
+      // clang-format off
+      {big, K::photo, "en-GB", "app.chat_x.err_photo_refused", " (Over 25 MB)"},
+      {big, K::file, "en_US", "app.chat_extras.file_refused", " (Over 25 MB)"},
+      {error(ChatErrorKind::generic, "Storage down"), K::voice, "en", "app.chat_x.err_voice_failed", " (Storage down)"},
+      {big, K::photo, "de", "app.chat_x.err_photo_refused", ""},
+      {big, K::photo, "english", "app.chat_x.err_photo_refused", ""},
+      {error(ChatErrorKind::fileRefused, ""), K::file, "en", "app.chat_extras.file_refused", ""},
+      {error(ChatErrorKind::generic, std::nullopt), K::location, "en", "app.chat_x.err_location_failed", ""},
+      {error(ChatErrorKind::fileRefused, "Over 25 MB", true), K::photo, "en", "app.pbxupdate.needed", ""},
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    const SendErrorLine line = sendErrorLine(c.error, c.kind, QString::fromLatin1(c.tag));
+    EXPECT_EQ(line.kind, c.error.kind) << c.tag;
+    EXPECT_EQ(line.key, c.key) << c.tag;
+    EXPECT_EQ(line.detail, c.detail) << c.tag;
+  }
+}
+
 ChatMessage message(const QString& id, qint64 seq, const QJsonObject& extra = {}) {
   QJsonObject o{{"id", id},
                 {"room_id", "r"},

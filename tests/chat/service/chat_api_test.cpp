@@ -107,6 +107,89 @@ TEST_F(Answering, RequestsAreComposedAsTheServerExpects) {
   EXPECT_FALSE(last().headers.contains("If-Match"));
 }
 
+// Room creation writes all nine keys; a group's empty description and the type "discussion"
+// go as null, and a refusal carries the server's code.
+TEST_F(Answering, RoomsAreCreatedWithEveryKey) {
+  ChatRoomDetail detail;
+  detail.room.id = QStringLiteral("r-new");
+  detail.room.kind = QStringLiteral("group");
+  answer(201, detail.toJson());
+  const QStringList keys{"category", "description", "join_requests", "kind",      "member_ids",
+                         "name",     "room_type",   "user_id",       "visibility"};
+  const QJsonValue null = QJsonValue::Null;
+  // The keys that vary: description, join_requests, room_type, visibility.
+  const struct {
+    QString description;
+    std::optional<bool> joinRequests;
+    std::optional<QString> roomType;
+    std::optional<QString> visibility;
+    QJsonArray sent;
+  } cases[] = {
+      {"", std::nullopt, QStringLiteral("discussion"), std::nullopt, {null, null, null, null}},
+      {"Night shift",
+       true,
+       QStringLiteral("announcement"),
+       QStringLiteral("public"),
+       {"Night shift", true, "announcement", "public"}},
+      {" ", false, std::nullopt, std::nullopt, {" ", false, null, null}},
+  };
+  for (const auto& c : cases) {
+    const ChatRoomDetail made =
+        runTask(service.createGroupRoom("Ops", {"u2", "u1"}, c.description, c.joinRequests, c.roomType, c.visibility));
+    EXPECT_EQ(made.room.id, "r-new");
+    EXPECT_EQ(last().method, QStringLiteral("POST"));
+    EXPECT_EQ(last().path, QStringLiteral("/api/v1/chat/rooms"));
+    EXPECT_FALSE(last().headers.contains("If-Match"));
+    const QJsonObject body = last().body.jsonValue().toObject();
+    EXPECT_EQ(body.keys(), keys);
+    const QJsonArray varying{body.value("description"), body.value("join_requests"), body.value("room_type"),
+                             body.value("visibility")};
+    EXPECT_EQ(varying, c.sent) << c.description.toStdString();
+    EXPECT_EQ(body.value("kind"), "group");
+    EXPECT_EQ(body.value("name"), "Ops");
+    EXPECT_EQ(body.value("member_ids").toArray(), (QJsonArray{"u2", "u1"}));
+    EXPECT_TRUE(body.value("category").isNull());
+    EXPECT_TRUE(body.value("user_id").isNull());
+  }
+  runTask(service.openDirectRoom("u-ann"));
+  const QJsonObject direct = last().body.jsonValue().toObject();
+  EXPECT_EQ(direct.keys(), keys);
+  for (const QString& k : keys)
+    if (k != u"kind" && k != u"user_id") EXPECT_TRUE(direct.value(k).isNull()) << k.toStdString();
+  EXPECT_EQ(direct.value("kind"), "direct");
+  EXPECT_EQ(direct.value("user_id"), "u-ann");
+
+  // A refusal: the guard's error with code and detail; no answer at all: a generic one.
+  auto refusal = [&](int status, QJsonValue body) -> std::optional<ChatError> {
+    answer(status, std::move(body));
+    try {
+      runTask(service.createGroupRoom("Ops", {}, "", std::nullopt, std::nullopt, std::nullopt));
+    } catch (const ChatError& e) {
+      return e;
+    }
+    return std::nullopt;
+  };
+  const std::optional<ChatError> refused =
+      refusal(403, QJsonObject{{"code", "VELK-CHAT-CREATE-NOT-ALLOWED"}, {"detail", "Admins only"}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->kind, ChatErrorKind::forbidden);
+  EXPECT_EQ(refused->code, QStringLiteral("VELK-CHAT-CREATE-NOT-ALLOWED"));
+  EXPECT_EQ(refused->detail, QStringLiteral("Admins only"));
+  const std::optional<ChatError> unanswered = refusal(0, QJsonValue());
+  ASSERT_TRUE(unanswered);
+  EXPECT_EQ(unanswered->kind, ChatErrorKind::generic);
+  EXPECT_FALSE(unanswered->status);
+  // A reply that is not a room detail fails with the reading error itself.
+  answer(201, QJsonObject{{"members", QJsonArray()}});
+  try {
+    runTask(service.createGroupRoom("Ops", {}, "", std::nullopt, std::nullopt, std::nullopt));
+    ADD_FAILURE();
+  } catch (const ChatError&) {
+    ADD_FAILURE() << "a reading error became a ChatError";
+  } catch (const std::exception&) {
+  }
+}
+
 TEST_F(Answering, FailuresBecomeTheErrorsOfEachGuard) {
   // Writes: ChatError with kind by status, code, status and detail.
   struct Case {

@@ -1097,7 +1097,8 @@ Item {
             visible: room.sendErrorKey !== ""
             x: 16; width: parent.width - 32
             color: TarnTokens.dangerText
-            text: room.sendErrorKey !== "" ? Texts.t(room.sendErrorKey) : ""
+            maximumLineCount: 3
+            text: room.sendErrorKey !== "" ? Texts.t(room.sendErrorKey) + room.sendErrorDetail : ""
         }
         Column {
             id: selectBar
