@@ -27,17 +27,6 @@ QJsonObject CreateRoomRequest::toJson() const {
           {QStringLiteral("visibility"), orNull(visibility)}};
 }
 
-QCoro::Task<ChatRoom> RoomAdminApi::createRoom(CreateRoomRequest request) const {
-  platform::RequestOptions options =
-      compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("chat/rooms")), {}, request.toJson());
-  QCoro::Task<platform::Response> sending = send(std::move(options));
-  const platform::Response reply = co_await std::move(sending);
-  const QJsonObject body = objectOf(reply);
-  // The room itself, or wrapped as {room, members}.
-  const QJsonValue wrapped = body.value(QStringLiteral("room"));
-  co_return ChatRoom::fromJson(wrapped.isObject() ? wrapped.toObject() : body);
-}
-
 QCoro::Task<bool> RoomAdminApi::canCreate() const {
   platform::RequestOptions options = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/can-create")));
   QCoro::Task<platform::Response> sending = send(std::move(options));

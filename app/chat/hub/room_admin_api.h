@@ -1,8 +1,7 @@
 #pragma once
-// The room calls the hub's sheets make that the chat REST group lacks, in the same REST-group
+// The room request the hub's sheets make that the chat REST group lacks, in the same REST-group
 // form (ids as single encoded path segments, strict reply records, HTTP failures unchanged; the
 // callers wrap them in the chat guards):
-//   createRoom   POST chat/rooms            CreateRoomRequest -> the room ({room} or the room)
 //   canCreate    GET  chat/can-create       -> can_create
 // Threading: event loop only.
 
@@ -38,7 +37,6 @@ struct CreateRoomRequest {
 class RoomAdminApi : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
-  QCoro::Task<ChatRoom> createRoom(CreateRoomRequest request) const;
   QCoro::Task<bool> canCreate() const;
 };
 
