@@ -142,7 +142,8 @@ TEST_F(E2eProblemWindow, TheRoomsDetailsTurnEncryptionOnAfterAConfirmation) {
   shotPrefix = QStringLiteral("e2esection");
   disk->full = false;
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
-  window->resize(1440, 900);
+  // Tall enough for the encryption section below the room's settings and its choice lists.
+  window->resize(1440, 1640);
   ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom + QStringLiteral("/details")));
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-e2e-section")); }, std::chrono::seconds(20)));
   EXPECT_TRUE(textOf(QStringLiteral("chat-e2e-state")).contains("not end-to-end encrypted"));
