@@ -365,21 +365,44 @@ TEST_F(CallsHubServer, StarredStateFromDeskKeysVipAndDeviceFavourites) {
 
 TEST_F(CallsHubServer, VoicemailOfTheOwnMailboxesMovesDeletesAndTranscripts) {
   const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
-  const QList<VoicemailMessage> own = runTask(fetchOwnVoicemail(api));
+  const OwnVoicemail own = runTask(fetchOwnVoicemail(api, QStringLiteral("u-demo")));
+  EXPECT_EQ(own.mailboxId, QStringLiteral("mbx-201"));  // the shared mailbox left out
   QStringList ids;
-  for (const VoicemailMessage& m : own) ids.append(m.id);
-  EXPECT_EQ(ids, (QStringList{"vm-1", "vm-2", "vm-3"}));  // newest first, the shared mailbox left out
+  for (const VoicemailMessage& m : own.messages) ids.append(m.id + u':' + m.folder);
+  EXPECT_EQ(ids, (QStringList{"vm-1:new", "vm-3:old", "vm-2:saved"}));  // in folder order
+  EXPECT_EQ(own.newCount, 1);
+  // Only a mailbox the user owns is theirs.
+  EXPECT_EQ(runTask(fetchOwnVoicemail(api, QStringLiteral("u-anna"))).mailboxId, std::nullopt);
 
   const VoicemailApi& vm = api->group<VoicemailApi>();
   EXPECT_EQ(runTask(vm.moveToFolder(QStringLiteral("vm-1"), QStringLiteral("saved"))).folder, QStringLiteral("saved"));
   runTask(vm.deleteMessage(QStringLiteral("vm-3")));
   ids.clear();
-  for (const VoicemailMessage& m : runTask(fetchOwnVoicemail(api))) ids.append(m.id + u':' + m.folder);
+  for (const VoicemailMessage& m : runTask(fetchOwnVoicemail(api, QStringLiteral("u-demo"))).messages)
+    ids.append(m.id + u':' + m.folder);
   EXPECT_EQ(ids, (QStringList{"vm-1:saved", "vm-2:saved"}));
 
   EXPECT_EQ(runTask(vm.fetchTranscript(QStringLiteral("vm-1")))->texts.size(), 2);
   EXPECT_EQ(runTask(vm.fetchTranscript(QStringLiteral("vm-2"))), std::nullopt);  // none yet: 404
   EXPECT_THROW(runTask(vm.deleteMessage(QStringLiteral("vm-3"))), tarn::platform::HttpException);
+
+  // The mailbox's own count holds when the "new" page holds fewer; a user whose only mailbox is
+  // shared has no messages, a count of 0 and no failure.
+  const auto mailboxes = [&](QJsonArray items) {
+    server.setRoute(QJsonObject{
+        {"method", "GET"}, {"path", "/api/v1/voicemail/mailboxes"}, {"body", QJsonObject{{"items", items}}}});
+  };
+  const QJsonObject shared{{"id", "mbx-sales"}, {"shared", true}, {"owner_user_id", "u-demo"}, {"new_messages", 1}};
+  mailboxes(
+      {shared, QJsonObject{{"id", "mbx-201"}, {"shared", false}, {"owner_user_id", "u-demo"}, {"new_messages", 7}}});
+  OwnVoicemail counted = runTask(fetchOwnVoicemail(api, QStringLiteral("u-demo")));
+  EXPECT_EQ(counted.mailboxId, QStringLiteral("mbx-201"));
+  EXPECT_EQ(counted.newCount, 7);
+  mailboxes({shared});
+  counted = runTask(fetchOwnVoicemail(api, QStringLiteral("u-demo")));
+  EXPECT_EQ(counted.mailboxId, std::nullopt);
+  EXPECT_TRUE(counted.messages.isEmpty());
+  EXPECT_EQ(counted.newCount, 0);
 }
 
 // What an account on standby starts its voicemail count from: the new messages of its enabled
