@@ -948,3 +948,40 @@ TEST_F(CallsHubServer, ACallsScreeningIsAskedForByItsIdAndIsNoneWhenItCannotBeRe
   server.setState(QJsonObject{{QStringLiteral("assistant.sessions.fail"), true}});
   EXPECT_EQ(runTask(screenedCallOfCall(api, QStringLiteral("cdr-1"))), std::nullopt);
 }
+
+TEST_F(CallsHubServer, ThePersonalBookNamesCallersFromItsFirstTwentyPagesAndAFailingPageEndsTheRead) {
+  container.readNotifier(tarn::auth::authStateProvider)
+      .setState(tarn::auth::AuthSignedIn{QStringLiteral("demo@example.com")});
+  const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+  // After the book's own "Pat Plumber", in name order "Person 0000" to "Person 1009": twenty
+  // pages of 50 end at "Person 0998".
+  const auto number = [](int i) { return QStringLiteral("+4179200%1").arg(i, 4, 10, QLatin1Char('0')); };
+  for (int i = 0; i < 1010; ++i) {
+    tarn::contacts::ContactFormValues v;
+    v.firstName = QStringLiteral("Person");
+    v.lastName = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+    v.phone = number(i);
+    runTask(tarn::contacts::createContact(api, v, tarn::contacts::ContactBook::personal));
+  }
+  const auto personalPages = [&] {
+    int pages = 0;
+    for (const QJsonValue& v : server.requests())
+      pages += v.toObject().value(QStringLiteral("path")).toString() == u"/api/v1/me/contacts";
+    return pages;
+  };
+  server.clearRequests();
+  container.invalidate(personalNameIndexProvider);
+  CallerNameIndex index = runTask(container.future(personalNameIndexProvider));
+  EXPECT_EQ(personalPages(), 20);
+  EXPECT_FALSE(lookupNameByNumber(index, number(0)).isEmpty());
+  EXPECT_FALSE(lookupNameByNumber(index, number(998)).isEmpty());
+  EXPECT_TRUE(lookupNameByNumber(index, number(999)).isEmpty());
+
+  // A page that fails ends the read quietly with what was gathered (here: nothing).
+  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/me/contacts"}, {"status", 500}});
+  server.clearRequests();
+  container.invalidate(personalNameIndexProvider);
+  index = runTask(container.future(personalNameIndexProvider));
+  EXPECT_EQ(personalPages(), 1);
+  EXPECT_TRUE(lookupNameByNumber(index, number(0)).isEmpty());
+}
