@@ -469,10 +469,7 @@ void CallsHubViewModel::undoHide(const QString& rowKey) {
 QAbstractItemModel* CallsHubViewModel::voicemail() const { return vm_.get(); }
 int CallsHubViewModel::voicemailCount() const { return vm_->size(); }
 
-int CallsHubViewModel::voicemailNewCount() const {
-  return static_cast<int>(std::count_if(vmMessages_.cbegin(), vmMessages_.cend(),
-                                        [](const VoicemailMessage& m) { return m.folder == u"new"; }));
-}
+int CallsHubViewModel::voicemailNewCount() const { return vmNewCount_; }
 
 namespace {
 // The row's line: length, urgency, then the transcript's first words when there are any.
@@ -489,16 +486,22 @@ void CallsHubViewModel::loadVoicemail() {
   const quint64 generation = ++vmGeneration_;
   QPointer<CallsHubViewModel> self(this);
   platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QPointer<CallsHubViewModel> self, quint64 generation,
-         platform::ProviderContainer* c) -> QCoro::Task<void> {
-        QList<VoicemailMessage> messages;
+      [](std::shared_ptr<core::ApiClient> api, std::shared_ptr<CallHistoryRepository> repo,
+         QPointer<CallsHubViewModel> self, quint64 generation, platform::ProviderContainer* c) -> QCoro::Task<void> {
+        OwnVoicemail own;
         bool failed = false;
         try {
-          QCoro::Task<QList<VoicemailMessage>> fetching = fetchOwnVoicemail(api);
-          messages = co_await std::move(fetching);
+          QCoro::Task<QString> asking = repo->currentUserId();
+          const QString userId = co_await std::move(asking);
+          QCoro::Task<OwnVoicemail> fetching = fetchOwnVoicemail(api, userId);
+          own = co_await std::move(fetching);
         } catch (const std::exception&) {
           failed = true;
         }
+        // The rows go newest first, whatever folder a message is in.
+        std::stable_sort(
+            own.messages.begin(), own.messages.end(),
+            [](const VoicemailMessage& a, const VoicemailMessage& b) { return a.receivedAt > b.receivedAt; });
         if (!self || generation != self->vmGeneration_) co_return;
         // Colleagues name the messages from their extensions (empty when they cannot be read).
         QCoro::Task<QList<DialColleague>> naming = c->future(dialerColleaguesProvider);
@@ -508,7 +511,8 @@ void CallsHubViewModel::loadVoicemail() {
         self->vmFailed_ = failed;
         self->vmLoaded_ = true;
         if (!failed) {
-          self->vmMessages_ = messages;
+          self->vmMessages_ = std::move(own.messages);
+          self->vmNewCount_ = own.newCount;
           self->vmTeam_ = team;
           self->showVoicemailRows();
           self->requestCompanyNames();
@@ -517,7 +521,7 @@ void CallsHubViewModel::loadVoicemail() {
           self->hub_->setVoicemails({}, {});
         }
         emit self->changed();
-      }(c->read(core::apiClientProvider), self, generation, c),
+      }(c->read(core::apiClientProvider), c->read(callHistoryRepositoryProvider), self, generation, c),
       QStringLiteral("[recents] voicemail"));
 }
 

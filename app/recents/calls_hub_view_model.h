@@ -252,6 +252,7 @@ class CallsHubViewModel : public platform::ViewModel {
   bool vmLoaded_ = false;
   bool vmFailed_ = false;
   quint64 vmGeneration_ = 0;
+  int vmNewCount_ = 0;  // the own mailbox's new messages
 };
 
 }  // namespace tarn::recents

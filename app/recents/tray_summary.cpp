@@ -66,7 +66,7 @@ QCoro::Task<void> TraySummaryNotifier::loadOnce() {
     const QList<VoicemailBox> boxes = co_await std::move(listing);
     int count = 0;
     for (const VoicemailBox& b : boxes)
-      if (!b.shared && b.ownerUserId == user) count += b.newMessages;
+      if (!b.shared && b.ownerUserId == user) count += b.newMessages.value_or(0);
     next.voicemailCount = count;
   } catch (const std::exception&) {
   }

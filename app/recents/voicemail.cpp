@@ -71,7 +71,9 @@ QCoro::Task<QList<VoicemailBox>> VoicemailApi::listMailboxes() const {
     if (!o.value(QStringLiteral("id")).isString()) throw core::DecodeError("VoicemailBox: \"id\" is not text");
     out.append({o.value(QStringLiteral("id")).toString(), o.value(QStringLiteral("shared")).toBool(),
                 o.value(QStringLiteral("owner_user_id")).toString(),
-                static_cast<int>(o.value(QStringLiteral("new_messages")).toDouble()),
+                o.value(QStringLiteral("new_messages")).isDouble()
+                    ? std::optional<int>(o.value(QStringLiteral("new_messages")).toInt())
+                    : std::nullopt,
                 o.value(QStringLiteral("enabled")).toBool(true)});
   }
   co_return out;
@@ -157,18 +159,39 @@ std::optional<QString> voicemailSnippet(const QStringList& texts) {
   return cut.trimmed() + QStringLiteral("\u2026");
 }
 
-QCoro::Task<QList<VoicemailMessage>> fetchOwnVoicemail(std::shared_ptr<core::ApiClient> api) {
+QCoro::Task<OwnVoicemail> fetchOwnVoicemail(std::shared_ptr<core::ApiClient> api, QString userId) {
   const VoicemailApi& vm = api->group<VoicemailApi>();
   QCoro::Task<QList<VoicemailBox>> listing = vm.listMailboxes();
   const QList<VoicemailBox> boxes = co_await std::move(listing);
-  QList<VoicemailMessage> out;
-  for (const VoicemailBox& b : boxes) {
-    if (b.shared) continue;  // shared mailboxes have their own screen
-    QCoro::Task<QList<VoicemailMessage>> reading = vm.listMessages(b.id);
-    out.append(co_await std::move(reading));
-  }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const VoicemailMessage& a, const VoicemailMessage& b) { return a.receivedAt > b.receivedAt; });
+  const auto own = std::find_if(boxes.cbegin(), boxes.cend(),
+                                [&](const VoicemailBox& b) { return !b.shared && b.ownerUserId == userId; });
+  OwnVoicemail out;
+  if (own == boxes.cend()) co_return out;
+  out.mailboxId = own->id;
+  // Each read keeps its failure so that all three end before one is thrown.
+  struct Read {
+    QList<VoicemailMessage> items;
+    std::exception_ptr failure;
+  };
+  const auto readFolder = [](const VoicemailApi& vm, QString box, QString folder) -> QCoro::Task<Read> {
+    Read r;
+    try {
+      QCoro::Task<core::CursorPage<VoicemailMessage>> reading = vm.listMessagePage(box, folder, std::nullopt);
+      r.items = (co_await std::move(reading)).items;
+    } catch (...) {
+      r.failure = std::current_exception();
+    }
+    co_return r;
+  };
+  const QStringList folders{QStringLiteral("new"), QStringLiteral("old"), QStringLiteral("saved")};
+  std::vector<QCoro::Task<Read>> reads;
+  for (const QString& folder : folders) reads.push_back(readFolder(vm, own->id, folder));
+  std::vector<Read> pages;
+  for (QCoro::Task<Read>& r : reads) pages.push_back(co_await std::move(r));
+  for (const Read& page : pages)
+    if (page.failure) std::rethrow_exception(page.failure);
+  for (const Read& page : pages) out.messages.append(page.items);
+  out.newCount = own->newMessages.value_or(int(pages.front().items.size()));
   co_return out;
 }
 

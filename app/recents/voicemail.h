@@ -39,9 +39,9 @@ struct VoicemailMessage {
 struct VoicemailBox {
   QString id;
   bool shared = false;
-  QString ownerUserId;  // "" when the server sent none
-  int newMessages = 0;
-  bool enabled = true;  // true when the server sent none
+  QString ownerUserId;             // "" when the server sent none
+  std::optional<int> newMessages;  // none when the server sent none
+  bool enabled = true;             // true when the server sent none
   bool operator==(const VoicemailBox&) const = default;
 };
 
@@ -72,8 +72,16 @@ class VoicemailApi : public core::RestGroup {
 // when it lies beyond the 35th character) with "…". None when nothing is left.
 std::optional<QString> voicemailSnippet(const QStringList& texts);
 
-// The messages of the user's own (not shared) mailboxes, newest first.
-QCoro::Task<QList<VoicemailMessage>> fetchOwnVoicemail(std::shared_ptr<core::ApiClient> api);
+// The voicemail tab's read. The own mailbox is the first one that is not shared and that the
+// user owns; the first page (50) of each of its folders "new", "old" and "saved" is read at
+// once, and the messages follow in that folder order. The new count is the mailbox's own, else
+// the size of the "new" page. No own mailbox: nothing and 0. Failures are thrown.
+struct OwnVoicemail {
+  std::optional<QString> mailboxId;
+  QList<VoicemailMessage> messages;
+  int newCount = 0;
+};
+QCoro::Task<OwnVoicemail> fetchOwnVoicemail(std::shared_ptr<core::ApiClient> api, QString userId);
 
 // The new messages of the account's enabled mailboxes that are not shared, as the server lists
 // them: at most four pages of 50 per mailbox, so a count is bounded and cheap for an account on

@@ -365,21 +365,44 @@ TEST_F(CallsHubServer, StarredStateFromDeskKeysVipAndDeviceFavourites) {
 
 TEST_F(CallsHubServer, VoicemailOfTheOwnMailboxesMovesDeletesAndTranscripts) {
   const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
-  const QList<VoicemailMessage> own = runTask(fetchOwnVoicemail(api));
+  const OwnVoicemail own = runTask(fetchOwnVoicemail(api, QStringLiteral("u-demo")));
+  EXPECT_EQ(own.mailboxId, QStringLiteral("mbx-201"));  // the shared mailbox left out
   QStringList ids;
-  for (const VoicemailMessage& m : own) ids.append(m.id);
-  EXPECT_EQ(ids, (QStringList{"vm-1", "vm-2", "vm-3"}));  // newest first, the shared mailbox left out
+  for (const VoicemailMessage& m : own.messages) ids.append(m.id + u':' + m.folder);
+  EXPECT_EQ(ids, (QStringList{"vm-1:new", "vm-3:old", "vm-2:saved"}));  // in folder order
+  EXPECT_EQ(own.newCount, 1);
+  // Only a mailbox the user owns is theirs.
+  EXPECT_EQ(runTask(fetchOwnVoicemail(api, QStringLiteral("u-anna"))).mailboxId, std::nullopt);
 
   const VoicemailApi& vm = api->group<VoicemailApi>();
   EXPECT_EQ(runTask(vm.moveToFolder(QStringLiteral("vm-1"), QStringLiteral("saved"))).folder, QStringLiteral("saved"));
   runTask(vm.deleteMessage(QStringLiteral("vm-3")));
   ids.clear();
-  for (const VoicemailMessage& m : runTask(fetchOwnVoicemail(api))) ids.append(m.id + u':' + m.folder);
+  for (const VoicemailMessage& m : runTask(fetchOwnVoicemail(api, QStringLiteral("u-demo"))).messages)
+    ids.append(m.id + u':' + m.folder);
   EXPECT_EQ(ids, (QStringList{"vm-1:saved", "vm-2:saved"}));
 
   EXPECT_EQ(runTask(vm.fetchTranscript(QStringLiteral("vm-1")))->texts.size(), 2);
   EXPECT_EQ(runTask(vm.fetchTranscript(QStringLiteral("vm-2"))), std::nullopt);  // none yet: 404
   EXPECT_THROW(runTask(vm.deleteMessage(QStringLiteral("vm-3"))), tarn::platform::HttpException);
+
+  // The mailbox's own count holds when the "new" page holds fewer; a user whose only mailbox is
+  // shared has no messages, a count of 0 and no failure.
+  const auto mailboxes = [&](QJsonArray items) {
+    server.setRoute(QJsonObject{
+        {"method", "GET"}, {"path", "/api/v1/voicemail/mailboxes"}, {"body", QJsonObject{{"items", items}}}});
+  };
+  const QJsonObject shared{{"id", "mbx-sales"}, {"shared", true}, {"owner_user_id", "u-demo"}, {"new_messages", 1}};
+  mailboxes(
+      {shared, QJsonObject{{"id", "mbx-201"}, {"shared", false}, {"owner_user_id", "u-demo"}, {"new_messages", 7}}});
+  OwnVoicemail counted = runTask(fetchOwnVoicemail(api, QStringLiteral("u-demo")));
+  EXPECT_EQ(counted.mailboxId, QStringLiteral("mbx-201"));
+  EXPECT_EQ(counted.newCount, 7);
+  mailboxes({shared});
+  counted = runTask(fetchOwnVoicemail(api, QStringLiteral("u-demo")));
+  EXPECT_EQ(counted.mailboxId, std::nullopt);
+  EXPECT_TRUE(counted.messages.isEmpty());
+  EXPECT_EQ(counted.newCount, 0);
 }
 
 // What an account on standby starts its voicemail count from: the new messages of its enabled
@@ -924,4 +947,41 @@ TEST_F(CallsHubServer, ACallsScreeningIsAskedForByItsIdAndIsNoneWhenItCannotBeRe
   EXPECT_TRUE(server.requests().isEmpty());
   server.setState(QJsonObject{{QStringLiteral("assistant.sessions.fail"), true}});
   EXPECT_EQ(runTask(screenedCallOfCall(api, QStringLiteral("cdr-1"))), std::nullopt);
+}
+
+TEST_F(CallsHubServer, ThePersonalBookNamesCallersFromItsFirstTwentyPagesAndAFailingPageEndsTheRead) {
+  container.readNotifier(tarn::auth::authStateProvider)
+      .setState(tarn::auth::AuthSignedIn{QStringLiteral("demo@example.com")});
+  const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+  // After the book's own "Pat Plumber", in name order "Person 0000" to "Person 1009": twenty
+  // pages of 50 end at "Person 0998".
+  const auto number = [](int i) { return QStringLiteral("+4179200%1").arg(i, 4, 10, QLatin1Char('0')); };
+  for (int i = 0; i < 1010; ++i) {
+    tarn::contacts::ContactFormValues v;
+    v.firstName = QStringLiteral("Person");
+    v.lastName = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+    v.phone = number(i);
+    runTask(tarn::contacts::createContact(api, v, tarn::contacts::ContactBook::personal));
+  }
+  const auto personalPages = [&] {
+    int pages = 0;
+    for (const QJsonValue& v : server.requests())
+      pages += v.toObject().value(QStringLiteral("path")).toString() == u"/api/v1/me/contacts";
+    return pages;
+  };
+  server.clearRequests();
+  container.invalidate(personalNameIndexProvider);
+  CallerNameIndex index = runTask(container.future(personalNameIndexProvider));
+  EXPECT_EQ(personalPages(), 20);
+  EXPECT_FALSE(lookupNameByNumber(index, number(0)).isEmpty());
+  EXPECT_FALSE(lookupNameByNumber(index, number(998)).isEmpty());
+  EXPECT_TRUE(lookupNameByNumber(index, number(999)).isEmpty());
+
+  // A page that fails ends the read quietly with what was gathered (here: nothing).
+  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/me/contacts"}, {"status", 500}});
+  server.clearRequests();
+  container.invalidate(personalNameIndexProvider);
+  index = runTask(container.future(personalNameIndexProvider));
+  EXPECT_EQ(personalPages(), 1);
+  EXPECT_TRUE(lookupNameByNumber(index, number(0)).isEmpty());
 }

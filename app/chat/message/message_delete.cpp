@@ -42,6 +42,11 @@ void MessageDeleteState::remove(const QString& messageId) {
     platform::detach(runDelete(std::move(*m)), QStringLiteral("chat delete message"));
 }
 
+void MessageDeleteState::removePicked() {
+  if (busy_ || !screenRoom() || !screen_ || !screen_->selecting()) return;
+  platform::detach(runRemovePicked(), QStringLiteral("chat delete picked"));
+}
+
 void MessageDeleteState::answer(bool yes) {
   if (question_.isEmpty()) return;
   question_.clear();
@@ -109,12 +114,9 @@ QCoro::Task<void> MessageDeleteState::runHide(ChatMessage message) {
   report(notice);
 }
 
-QCoro::Task<void> MessageDeleteState::runDelete(ChatMessage message) {
-  platform::AliveGuard alive = lifetime_.guard();
-  const std::shared_ptr<ChatRoomState> room = screenRoom();
-  busy_ = true;
-  // The room's flag, or its retention's: read now, as the hold may have begun since the room
-  // was loaded. A retention that cannot be read leaves it to the server, which refuses.
+// The room's flag, or its retention's: read now, as the hold may have begun since the room was
+// loaded. A retention that cannot be read leaves it to the flag and the server, which refuses.
+QCoro::Task<bool> MessageDeleteState::holdNow(std::shared_ptr<ChatRoomState> room) {
   std::optional<bool> retentionHold;
   try {
     std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
@@ -123,8 +125,16 @@ QCoro::Task<void> MessageDeleteState::runDelete(ChatMessage message) {
   } catch (const std::exception& e) {
     qDebug().noquote() << "[chat room] retention not read before a delete:" << e.what();
   }
+  co_return room->detail() ? holdInForce(room->detail()->room, retentionHold) : retentionHold.value_or(false);
+}
+
+QCoro::Task<void> MessageDeleteState::runDelete(ChatMessage message) {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<ChatRoomState> room = screenRoom();
+  busy_ = true;
+  QCoro::Task<bool> holding = holdNow(room);
+  const bool hold = co_await std::move(holding);
   if (!alive) co_return;
-  const bool hold = room->detail() ? holdInForce(room->detail()->room, retentionHold) : retentionHold.value_or(false);
   MessageActions actions = MessageActions::forRoom(container(), room);
   ActionNotice notice;
   try {
@@ -137,6 +147,20 @@ QCoro::Task<void> MessageDeleteState::runDelete(ChatMessage message) {
   if (!alive) co_return;
   busy_ = false;
   report(notice);
+}
+
+QCoro::Task<void> MessageDeleteState::runRemovePicked() {
+  platform::AliveGuard alive = lifetime_.guard();
+  busy_ = true;
+  QCoro::Task<bool> holding = holdNow(screenRoom());
+  const bool hold = co_await std::move(holding);
+  if (!alive) co_return;
+  busy_ = false;
+  if (hold) {
+    holdShown_ = true;
+    emit changed();
+  } else if (screen_ && screen_->selecting())
+    emit pickedAsked();
 }
 
 }  // namespace tarn::chat

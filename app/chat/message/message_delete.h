@@ -2,6 +2,7 @@
 // Removing one message from its action sheet: hidden for this user alone, or deleted for
 // everyone, each after its question. While the room is under a legal hold (the room's own flag
 // or its retention's, read when asked) deleting shows the hold dialog instead and sends nothing.
+// The selection bar's delete asks the hold the same way before its own question (`pickedAsked`).
 // A question waits for its dialog; a screen or part that goes meanwhile counts as "no".
 // Threading: event loop only.
 
@@ -30,6 +31,8 @@ class MessageDeleteState : public RoomScreenPart {
 
   Q_INVOKABLE void hide(const QString& messageId);
   Q_INVOKABLE void remove(const QString& messageId);
+  // The screen's picked messages: the hold dialog, or `pickedAsked` for the bar's question.
+  Q_INVOKABLE void removePicked();
   // The question's dialog closed: by its confirm button (true) or in any other way.
   Q_INVOKABLE void answer(bool yes);
   Q_INVOKABLE void closeHold();
@@ -37,12 +40,15 @@ class MessageDeleteState : public RoomScreenPart {
  signals:
   void answered(bool yes);
   void toast(const QString& key);
+  void pickedAsked();
 
  private:
   QCoro::Task<bool> ask(ConfirmRequest request, QString kind);
   ConfirmAsk asker();
   QCoro::Task<void> runHide(ChatMessage message);
   QCoro::Task<void> runDelete(ChatMessage message);
+  QCoro::Task<void> runRemovePicked();
+  QCoro::Task<bool> holdNow(std::shared_ptr<ChatRoomState> room);
   void report(const ActionNotice& notice);
   std::optional<ChatMessage> loaded(const QString& messageId) const;
 

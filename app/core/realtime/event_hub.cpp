@@ -165,6 +165,10 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
   }
 
   void handle(Run& r, platform::Backoff& backoff, const WebSocketFrame& frame) {
+    for (const auto& s : snapshot()) {
+      if (r.cancel.isCancelled()) return;
+      if (s->active && s->sink.onFrame) guarded([&] { s->sink.onFrame(frame); }, "event stream listener");
+    }
     if (frame.binary) return;
     const auto object = parseFrameObject(frame.text);
     if (!object) return;

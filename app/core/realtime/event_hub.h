@@ -33,7 +33,8 @@
 
 namespace tarn::platform {
 class WebSocketConnection;
-}
+struct WebSocketFrame;
+}  // namespace tarn::platform
 
 namespace tarn::core {
 
@@ -56,7 +57,8 @@ EventSocketFactory defaultEventSocketFactory(platform::TimerService& timers);
 
 struct EventSink {
   QStringList topics;
-  std::function<void(const QJsonObject& frame)> onEventFrame;  // every {"op":"event"} object
+  std::function<void(const QJsonObject& frame)> onEventFrame;          // every {"op":"event"} object
+  std::function<void(const platform::WebSocketFrame& frame)> onFrame;  // every frame as it came
   std::function<void()> onConnected;
   std::function<void()> onDisconnected;
 };
@@ -95,19 +97,42 @@ struct StreamDisconnected {
 template <class E>
 using StreamItem = std::variant<StreamConnected, StreamDisconnected, E>;
 
+namespace detail {
+template <class E>
+using StreamHandler = std::shared_ptr<std::function<void(const StreamItem<E>&)>>;
+template <class E>
+EventSink markedSink(QStringList topics, const StreamHandler<E>& shared) {
+  EventSink sink;
+  sink.topics = std::move(topics);
+  sink.onConnected = [shared] { (*shared)(StreamItem<E>(StreamConnected{})); };
+  sink.onDisconnected = [shared] { (*shared)(StreamItem<E>(StreamDisconnected{})); };
+  return sink;
+}
+}  // namespace detail
+
 // A stream of decoded events: the decoder turns an event frame into E or none.
 template <class E>
 platform::Subscription openEventStream(EventHub& hub, QStringList topics,
                                        std::function<std::optional<E>(const QJsonObject&)> decode,
                                        std::function<void(const StreamItem<E>&)> onItem) {
   auto shared = std::make_shared<std::function<void(const StreamItem<E>&)>>(std::move(onItem));
-  EventSink sink;
-  sink.topics = std::move(topics);
+  EventSink sink = detail::markedSink<E>(std::move(topics), shared);
   sink.onEventFrame = [decode = std::move(decode), shared](const QJsonObject& frame) {
     if (auto e = decode(frame)) (*shared)(StreamItem<E>(std::move(*e)));
   };
-  sink.onConnected = [shared] { (*shared)(StreamItem<E>(StreamConnected{})); };
-  sink.onDisconnected = [shared] { (*shared)(StreamItem<E>(StreamDisconnected{})); };
+  return hub.subscribe(std::move(sink));
+}
+
+// The same with a decoder that reads every frame as it came (text or binary, any op).
+template <class E>
+platform::Subscription openFrameStream(EventHub& hub, QStringList topics,
+                                       std::function<std::optional<E>(const platform::WebSocketFrame&)> decode,
+                                       std::function<void(const StreamItem<E>&)> onItem) {
+  auto shared = std::make_shared<std::function<void(const StreamItem<E>&)>>(std::move(onItem));
+  EventSink sink = detail::markedSink<E>(std::move(topics), shared);
+  sink.onFrame = [decode = std::move(decode), shared](const platform::WebSocketFrame& frame) {
+    if (auto e = decode(frame)) (*shared)(StreamItem<E>(std::move(*e)));
+  };
   return hub.subscribe(std::move(sink));
 }
 

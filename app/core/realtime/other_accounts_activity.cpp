@@ -6,13 +6,21 @@
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/ws/websocket.h"
 
 namespace tarn::core {
 
-std::optional<OtherAccountEvent> decodeOtherAccountEvent(const QJsonObject& frame) {
-  const QString type = frame.value(QStringLiteral("event")).toObject().value(QStringLiteral("type")).toString();
-  if (type == u"voicemail.message_left") return OtherAccountEvent::voicemail;
-  if (type == u"inbox.message_created" || type == u"chat.message_created") return OtherAccountEvent::message;
+std::optional<AccountActivitySignal> decodeAccountActivityFrame(const platform::WebSocketFrame& frame) {
+  if (frame.binary) return std::nullopt;
+  const std::optional<QJsonObject> object = parseFrameObject(frame.text);
+  if (!object || object->value(QLatin1String("op")) != QJsonValue(QLatin1String("event"))) return std::nullopt;
+  const QJsonValue event = object->value(QLatin1String("event"));
+  if (!event.isObject()) return std::nullopt;
+  const QJsonValue type = event.toObject().value(QLatin1String("type"));
+  if (type == QJsonValue(QLatin1String("voicemail.message_left"))) return AccountActivitySignal::newVoicemail;
+  if (type == QJsonValue(QLatin1String("inbox.message_created")) ||
+      type == QJsonValue(QLatin1String("chat.message_created")))
+    return AccountActivitySignal::newMessage;
   return std::nullopt;
 }
 
@@ -67,12 +75,12 @@ void OtherAccountsActivityNotifier::resync() {
     const std::shared_ptr<EventHub> hub = container.read(otherAccountEventHubProvider(id));
     const platform::AliveGuard alive = this->alive();
     const int epoch = entry.epoch;
-    entry.stream = openEventStream<OtherAccountEvent>(
+    entry.stream = openFrameStream<AccountActivitySignal>(
         *hub, QStringList{QStringLiteral("voicemail"), QStringLiteral("inbox"), QStringLiteral("chat")},
-        decodeOtherAccountEvent, [this, alive, id, epoch](const StreamItem<OtherAccountEvent>& item) {
+        decodeAccountActivityFrame, [this, alive, id, epoch](const StreamItem<AccountActivitySignal>& item) {
           if (!alive) return;
-          if (const auto* event = std::get_if<OtherAccountEvent>(&item))
-            fold(id, *event);
+          if (const auto* signal = std::get_if<AccountActivitySignal>(&item))
+            fold(id, *signal);
           else if (std::holds_alternative<StreamConnected>(item))
             platform::detach(reconcile(id, epoch), QStringLiteral("other account voicemail count"));
         });
@@ -86,11 +94,11 @@ void OtherAccountsActivityNotifier::resync() {
   if (kept.size() != now.size()) setState(std::move(kept));
 }
 
-void OtherAccountsActivityNotifier::fold(const QString& accountId, OtherAccountEvent event) {
+void OtherAccountsActivityNotifier::fold(const QString& accountId, AccountActivitySignal signal) {
   if (!followed_.count(accountId)) return;
   AccountActivities next = state();
   AccountActivity& entry = next[accountId];
-  if (event == OtherAccountEvent::voicemail)
+  if (signal == AccountActivitySignal::newVoicemail)
     ++entry.newVoicemails;
   else
     ++entry.newMessages;

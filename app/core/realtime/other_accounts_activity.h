@@ -31,6 +31,10 @@
 #include <map>
 #include <optional>
 
+namespace tarn::platform {
+struct WebSocketFrame;
+}
+
 namespace tarn::core {
 
 struct AccountActivity {
@@ -40,10 +44,13 @@ struct AccountActivity {
 };
 using AccountActivities = QMap<QString, AccountActivity>;  // a missing entry counts as {0, 0}
 
-enum class OtherAccountEvent { voicemail, message };
-// "voicemail.message_left" -> voicemail; "inbox.message_created", "chat.message_created" ->
-// message; any other frame nothing.
-std::optional<OtherAccountEvent> decodeOtherAccountEvent(const QJsonObject& frame);
+// What one frame of another account's stream tells; its connected and closed markers come from
+// the stream itself.
+enum class AccountActivitySignal { newVoicemail, newMessage };
+// A text frame {"op":"event","event":{"type":…}}: "voicemail.message_left" -> newVoicemail;
+// "inbox.message_created", "chat.message_created" -> newMessage. Any other frame, a binary one,
+// text that is not JSON or a value of another type on the way: none.
+std::optional<AccountActivitySignal> decodeAccountActivityFrame(const platform::WebSocketFrame& frame);
 
 class LineAccountIdsNotifier final : public platform::Notifier<QSet<QString>> {
  public:
@@ -63,7 +70,7 @@ class OtherAccountsActivityNotifier final : public platform::Notifier<AccountAct
 
  private:
   void resync();
-  void fold(const QString& accountId, OtherAccountEvent event);
+  void fold(const QString& accountId, AccountActivitySignal signal);
   QCoro::Task<void> reconcile(QString accountId, int epoch);
 
   // Per account: its stream and the subscription's own number, so that a count asked for by an

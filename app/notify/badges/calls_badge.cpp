@@ -24,7 +24,7 @@ int unseenMissedCalls(const QList<recents::CallRecord>& serverMissed, const std:
 int ownNewVoicemails(const QList<recents::VoicemailBox>& boxes, const QString& userId) {
   int count = 0;
   for (const recents::VoicemailBox& b : boxes)
-    if (!b.shared && b.ownerUserId == userId) count += b.newMessages;
+    if (!b.shared && b.ownerUserId == userId) count += b.newMessages.value_or(0);
   return count;
 }
 

@@ -1156,11 +1156,33 @@ TEST_F(RoomWindow, SelectionModeCopiesShowsReceiptsAndDeletes) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("chat-receipts")));
 
-  // Two own messages deleted for everyone, after the question.
+  // Two own messages deleted for everyone, after the question. First a hold that only the
+  // room's retention tells (its record does not show it yet): read at that moment, it stops the
+  // delete before the question and sends nothing; the messages stay picked.
+  const QString retentionPath = QStringLiteral("/api/v1/chat/rooms/room-ops/message-retention");
+  server.addFault(QJsonObject{{"method", "GET"},
+                              {"path", retentionPath},
+                              {"status", 200},
+                              {"body", QJsonObject{{"effective_days", 365},
+                                                   {"max_days", 3650},
+                                                   {"min_days", 1},
+                                                   {"may_change", false},
+                                                   {"on_hold", true},
+                                                   {"retention_days", QJsonValue::Null},
+                                                   {"source", "company"}}}});
   ASSERT_NO_FATAL_FAILURE(actionsByPointer(297));
   click(QStringLiteral("chat-action-select"));
   click(QStringLiteral("chat-pick-") + mid(300));
   ASSERT_TRUE(shown(QStringLiteral("chat-select-delete")));
+  ASSERT_TRUE(screen->room()->detail() && !screen->room()->detail()->room.legalHold);
+  click(QStringLiteral("chat-select-delete"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-legal-hold-dialog")));
+  EXPECT_TRUE(asked("GET", retentionPath));
+  EXPECT_TRUE(gone(QStringLiteral("chat-delete-picked-dialog")));
+  click(QStringLiteral("chat-legal-hold-ok"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-legal-hold-dialog")));
+  EXPECT_FALSE(asked("DELETE", "/api/v1/chat/rooms/room-ops/messages/" + mid(297)));
+  EXPECT_EQ(screen->selectedIds().size(), 2);
   click(QStringLiteral("chat-select-delete"));
   ASSERT_TRUE(shown(QStringLiteral("chat-delete-picked-dialog")));
   screenshot(QStringLiteral("select-delete"));

@@ -12,10 +12,12 @@
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/state/provider.h"
+#include "app/platform/ws/websocket.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,9 @@ TEST_F(OtherAccountsActivityTest, CountsTheEventsOfEveryOtherAccountWithALine) {
 
   publish(QStringLiteral("voicemail.message_left"), QStringLiteral("u-demo"), 2);
   publish(QStringLiteral("chat.message_created"), QStringLiteral("u-demo"));
+  // A frame that is not JSON, or not text, counts nothing and ends nothing.
+  server.control("POST", QStringLiteral("events/fault"), QJsonObject{{"mode", "invalid_json"}});
+  server.control("POST", QStringLiteral("events/fault"), QJsonObject{{"mode", "binary"}});
   publish(QStringLiteral("inbox.message_created"), QStringLiteral("u-demo"));
   publish(QStringLiteral("chat.message_deleted"), QStringLiteral("u-demo"));   // not a new message
   publish(QStringLiteral("voicemail.message_left"), QStringLiteral("u-kim"));  // the active account's
@@ -92,6 +97,7 @@ TEST_F(OtherAccountsActivityTest, CountsTheEventsOfEveryOtherAccountWithALine) {
   EXPECT_EQ(activity().size(), 1);
   EXPECT_EQ(unreadByAccount(activity()), (QHash<QString, int>{{"a1", 5}}));
   EXPECT_EQ(container.read(otherAccountsUnreadTotalProvider), 5);
+  EXPECT_EQ(countsAsked.size(), 1);  // connected once: the bad frames closed nothing
 
   // Each reconnection asks the server's count, which raises the count and never lowers it.
   serverCount = 5;
@@ -138,11 +144,12 @@ TEST_F(OtherAccountsActivityTest, TheActiveAccountAndAnAccountLeavingTheListAreN
   ASSERT_TRUE(waitUntil([&] { return voicemailSockets().isEmpty(); }));
 }
 
-TEST(OtherAccountEvents, WhatCounts) {
-  const std::pair<const char*, std::optional<OtherAccountEvent>> cases[] = {
-      {"voicemail.message_left", OtherAccountEvent::voicemail},
-      {"inbox.message_created", OtherAccountEvent::message},
-      {"chat.message_created", OtherAccountEvent::message},
+TEST(AccountActivityFrames, EventTypesThatCount) {
+  using enum AccountActivitySignal;
+  const std::pair<const char*, std::optional<AccountActivitySignal>> cases[] = {
+      {"voicemail.message_left", newVoicemail},
+      {"inbox.message_created", newMessage},
+      {"chat.message_created", newMessage},
       {"chat.message_updated", std::nullopt},
       {"voicemail.message_deleted", std::nullopt},
       {"presence.changed", std::nullopt},
@@ -150,9 +157,32 @@ TEST(OtherAccountEvents, WhatCounts) {
   };
   for (const auto& [type, expected] : cases) {
     const QJsonObject frame{{"op", "event"}, {"event", QJsonObject{{"type", QString::fromLatin1(type)}}}};
-    EXPECT_EQ(decodeOtherAccountEvent(frame), expected) << type;
+    const QString text = QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(decodeAccountActivityFrame(platform::WebSocketFrame::ofText(text)), expected) << type;
   }
-  EXPECT_EQ(decodeOtherAccountEvent(QJsonObject{{"op", "event"}, {"event", "voicemail.message_left"}}), std::nullopt);
+}
+
+TEST(AccountActivityFrames, AnythingButATextEventFrameGivesNone) {
+  const char* frames[] = {
+      R"({"op":"subscribed","topics":["voicemail","inbox","chat"]})",
+      R"({"op":"pong","event":{"type":"chat.message_created"}})",
+      R"({"op":"event","event":"voicemail.message_left"})",
+      R"({"op":"event","event":["chat.message_created"]})",
+      R"({"op":"event","event":{"type":7}})",
+      R"({"op":"event","event":{"type":["inbox.message_created"]}})",
+      R"({"op":1,"event":{"type":"chat.message_created"}})",
+      R"({"event":{"type":"chat.message_created"}})",
+      R"(["op","event"])",
+      R"("event")",
+      R"({"op":"event","event":{"type":"chat.message_created")",
+      "not json",
+      "",
+  };
+  for (const char* text : frames)
+    EXPECT_EQ(decodeAccountActivityFrame(platform::WebSocketFrame::ofText(QString::fromUtf8(text))), std::nullopt)
+        << text;
+  const QByteArray event = R"({"op":"event","event":{"type":"chat.message_created"}})";
+  EXPECT_EQ(decodeAccountActivityFrame(platform::WebSocketFrame::ofBinary(event)), std::nullopt);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ Item {
     DriveFileSheet { id: driveSheet; sheet: DriveFilePickerState { id: driveState; screen: room } }
     EmailMessageSheet { id: emailSheet; host: page; sheet: EmailSheetState { id: emailState; screen: room } }
     TaskDialog { id: taskDialog; host: page; dialog: TaskDialogState { screen: room } }
-    MessageDeleteState { id: deleteState; screen: room }
+    MessageDeleteState { id: deleteState; screen: room; onPickedAsked: deleteConfirm.open() }
     RetentionSheet { id: retentionSheet; sheet: RoomRetentionState { id: retentionState; screen: room } }
     VoiceHoldState { id: voiceHold; screen: room }
     // The composer's tray of GIFs and stickers (under the composer while open).
@@ -712,7 +712,7 @@ Item {
         const id = ids.length === 1 ? ids[0] : ""
         if (button.id === "forward") { forwardPopup.messageIds = room.forwardableSelection(); forwardPopup.open(); return }
         if (button.id === "copy") { clip.text = room.copySelected(); clip.selectAll(); clip.copy(); return }
-        if (button.id === "delete") { deleteConfirm.open(); return }
+        if (button.id === "delete") { deleteState.removePicked(); return }
         room.closeSelection()
         if (button.id === "reply") { room.cancelEdit(); room.reply(id); page.composer.forceActiveFocus() }
         else if (button.id === "pin") room.setPinned(id, button.labelKey === "app.chat_rich.pin")
