@@ -5,7 +5,8 @@ import Tarn.Chat
 import Tarn.Design
 
 // The photos and videos picked for the room before they go: the one chosen large, a strip of
-// all of them (a tap shows one, its badge removes it, the first tile adds more), a caption, the
+// all of them (a tap shows one, its badge removes it, the first tile asks where more come from),
+// a caption, the
 // "original" switch for pictures, then Send. A video shows its trim editor; Send cuts the trimmed
 // videos first and sends nothing when one cannot be cut. Esc or Cancel drops the pick. Keyboard:
 // Tab walks the strip's tiles and badges, Left/Right move between tiles, Delete removes the
@@ -144,11 +145,13 @@ B.Popup {
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: Texts.t("app.chatsend.add_more")
-            Accessible.onPressAction: sheet.addMore()
-            Keys.onPressed: (event) => { if (TarnFocus.activates(event.key)) { event.accepted = true; sheet.addMore() } }
+            enabled: !tools.busy
+            Accessible.onPressAction: sourceSheet.open()
+            Keys.onPressed: (event) => { if (TarnFocus.activates(event.key)) { event.accepted = true; sourceSheet.open() } }
             Rectangle { anchors.fill: parent; radius: 8; color: TarnTokens.fill }
             TarnIcon { anchors.centerIn: parent; code: TarnIcons.plus; color: TarnTokens.textPrimary }
-            TapHandler { onTapped: sheet.addMore() }
+            opacity: enabled ? 1 : 0.5
+            TapHandler { onTapped: sourceSheet.open() }
             TarnFocusRing { radius: 8 }
         }
         Repeater {
@@ -212,6 +215,36 @@ B.Popup {
                     tooltip: Texts.t("app.chatsend.remove_item", { n: tile.index + 1 })
                     onClicked: sheet.media.remove(tile.index)
                 }
+            }
+        }
+    }
+    // Where more come from; only the gallery here. Dismissed, the keyboard is back on the add tile.
+    B.Popup {
+        id: sourceSheet
+        objectName: "chat-media-add-sheet"
+        property bool chosen: false
+        modal: true
+        focus: true
+        width: Math.min(560, sheet.width - 32)
+        x: (sheet.width - width) / 2
+        y: sheet.height - height - 16
+        padding: 16
+        onAboutToShow: chosen = false
+        onOpened: galleryTile.forceActiveFocus(Qt.TabFocusReason)
+        onClosed: {
+            if (!sheet.opened) return
+            if (sourceSheet.chosen) sheet.addMore()
+            else addTile.forceActiveFocus(Qt.TabFocusReason)
+        }
+        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
+        Row {
+            spacing: 8
+            RoundActionTile {
+                id: galleryTile
+                objectName: "chat-media-add-gallery"
+                icon: 0xE5C8
+                label: Texts.t("app.chatsend.add_gallery")
+                onTapped: { sourceSheet.chosen = true; sourceSheet.close() }
             }
         }
     }
