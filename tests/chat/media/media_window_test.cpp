@@ -579,13 +579,20 @@ TEST_F(MediaWindow, TheMediaPreviewAsksWhereMoreComeFromByPointerAndKeyboard) {
   QQuickItem* page = item(QStringLiteral("chat-room-screen"));
   auto* media = page->findChild<tarn::chat::MediaSendState*>();
   QObject* picker = page->findChild<QObject*>(QStringLiteral("chat-gallery-picker"));
+  QObject* sheet = page->findChild<QObject*>(QStringLiteral("chat-media-sheet"));
   ASSERT_NE(media, nullptr);
   ASSERT_NE(picker, nullptr);
-  // The gallery opened, and what it hands back.
+  ASSERT_NE(sheet, nullptr);
+  // The gallery opened; it closes and hands its pick over as the room does.
   const auto pickerOpen = [&] { return waitUntil([&] { return picker->property("visible").toBool(); }); };
   const auto choose = [&](const QUrl& file) {
-    picker->setProperty("selectedFile", file);
-    QMetaObject::invokeMethod(picker, "accept");
+    QMetaObject::invokeMethod(picker, "reject");
+    if (sheet->property("opened").toBool()) {
+      media->add({file});
+    } else {
+      media->begin({file});
+      QMetaObject::invokeMethod(sheet, "open");
+    }
   };
 
   click(QStringLiteral("chat-composer-input"));
@@ -595,6 +602,7 @@ TEST_F(MediaWindow, TheMediaPreviewAsksWhereMoreComeFromByPointerAndKeyboard) {
   choose(pictures.at(0));
   ASSERT_TRUE(shown(QStringLiteral("chat-media-item-0")));
   EXPECT_TRUE(focused(QStringLiteral("chat-media-caption"))) << focusName().toStdString();
+  EXPECT_FALSE(item(QStringLiteral("chat-composer-input"))->hasActiveFocus());
 
   // By pointer.
   click(QStringLiteral("chat-media-add"));

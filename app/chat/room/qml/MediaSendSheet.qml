@@ -27,6 +27,20 @@ B.Popup {
     height: parent ? parent.height : 600
     closePolicy: tools.busy ? B.Popup.NoAutoClose : B.Popup.CloseOnEscape
     onOpened: { sheet.keepSource = false; caption.input.forceActiveFocus() }
+    function takeBack() {
+        if (!sheet.opened || !sheet.restoreFocus.activeFocus) return
+        if (sourceSheet.opened) galleryTile.forceActiveFocus(Qt.TabFocusReason)
+        else caption.input.forceActiveFocus()
+    }
+    // A dialog that closes over the sheet (the gallery's) gives the keyboard back to the composer
+    // below once its own close has run; while the sheet is open it belongs here.
+    Connections {
+        target: sheet.restoreFocus
+        enabled: sheet.opened
+        function onActiveFocusChanged() {
+            if (sheet.restoreFocus.activeFocus) Qt.callLater(sheet.takeBack)
+        }
+    }
     onClosed: {
         sheet.media.clear(); captionText = ""; tools.release()
         if (sheet.restoreFocus) sheet.restoreFocus.forceActiveFocus()
