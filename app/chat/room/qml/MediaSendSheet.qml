@@ -38,9 +38,10 @@ B.Popup {
         target: sheet.restoreFocus
         enabled: sheet.opened
         function onActiveFocusChanged() {
-            if (sheet.restoreFocus.activeFocus) Qt.callLater(sheet.takeBack)
+            if (sheet.restoreFocus.activeFocus) takeBackLater.start()
         }
     }
+    Timer { id: takeBackLater; interval: 0; onTriggered: sheet.takeBack() }
     onClosed: {
         sheet.media.clear(); captionText = ""; tools.release()
         if (sheet.restoreFocus) sheet.restoreFocus.forceActiveFocus()
