@@ -241,6 +241,7 @@ B.Popup {
         modal: true
         focus: true
         width: Math.min(560, sheet.width - 32)
+        height: galleryTile.implicitHeight + 32
         x: (sheet.width - width) / 2
         y: sheet.height - height - 16
         padding: 16
@@ -254,6 +255,7 @@ B.Popup {
         background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
         Row {
             spacing: 8
+            height: galleryTile.implicitHeight
             RoundActionTile {
                 id: galleryTile
                 objectName: "chat-media-add-gallery"
