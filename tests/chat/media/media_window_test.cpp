@@ -558,8 +558,8 @@ TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsP
 namespace {
 
 // Pictures chosen in the gallery open the preview with the keyboard in it, not in the composer
-// below; its add tile asks where more come from (the gallery only): by pointer the choice opens
-// the gallery and the pick joins the preview, shown; by keyboard Enter opens the choice, Esc
+// below; the HD chip turns over by pointer and keyboard; its add tile asks where more come from (the gallery only): by
+// pointer the choice opens the gallery and the pick joins the preview, shown; by keyboard Enter opens the choice, Esc
 // dismisses it back to the add tile, Space on the gallery opens the gallery again.
 TEST_F(MediaWindow, TheMediaPreviewAsksWhereMoreComeFromByPointerAndKeyboard) {
   shotPrefix = QStringLiteral("chatmedia");
@@ -603,6 +603,12 @@ TEST_F(MediaWindow, TheMediaPreviewAsksWhereMoreComeFromByPointerAndKeyboard) {
   ASSERT_TRUE(shown(QStringLiteral("chat-media-item-0")));
   EXPECT_TRUE(focused(QStringLiteral("chat-media-caption"))) << focusName().toStdString();
   EXPECT_FALSE(item(QStringLiteral("chat-composer-input"))->hasActiveFocus());
+  // The picture's own quality: the HD chip by pointer on, by keyboard off.
+  click(QStringLiteral("chat-media-original"));
+  EXPECT_TRUE(sheet->property("keepSource").toBool());
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-media-original"), 20));
+  key(Qt::Key_Space);
+  EXPECT_FALSE(sheet->property("keepSource").toBool());
 
   // By pointer.
   click(QStringLiteral("chat-media-add"));

@@ -105,15 +105,14 @@ B.Popup {
             textStyle: "headline"
             text: (sheet.media.selected + 1) + " / " + sheet.media.count
         }
-        TarnSwitchRow {
+        QualityToggle {
             objectName: "chat-media-original"
             anchors.right: parent.right; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(220, head.width - 200)
-            visible: !sheet.media.selectedIsVideo
-            title: Texts.t("app.chat_x.original")
-            value: sheet.keepSource
-            onChanged: (value) => sheet.keepSource = value
+            visible: sheet.media.items.some((it) => !it.video)
+            label: Texts.t("app.chat_x.original")
+            selected: sheet.keepSource
+            onTapped: sheet.keepSource = !sheet.keepSource
         }
     }
     // The chosen item, fitted into the page.
