@@ -51,6 +51,12 @@ B.Popup {
     // of the pick leave the editor as it is.
     readonly property string editorUrl: sheet.media.selectedIsVideo ? String(sheet.media.selectedUrl) : ""
     onEditorUrlChanged: { trimLoader.active = false; trimLoader.active = Qt.binding(() => sheet.editorUrl !== "") }
+    // The quality switch only matters for pictures.
+    readonly property bool hasPicture: {
+        const items = sheet.media.items
+        for (let i = 0; i < items.length; ++i) if (!items[i].video) return true
+        return false
+    }
     readonly property bool trimTooLarge: tools.tooLarge(sheet.media.items)
     MediaSendTools {
         id: tools
@@ -109,7 +115,7 @@ B.Popup {
             objectName: "chat-media-original"
             anchors.right: parent.right; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            visible: sheet.media.items.some((it) => !it.video)
+            visible: sheet.hasPicture
             label: Texts.t("app.chat_x.original")
             selected: sheet.keepSource
             onTapped: sheet.keepSource = !sheet.keepSource
