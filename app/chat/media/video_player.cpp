@@ -1,6 +1,6 @@
 #include "app/chat/media/video_player.h"
 
-#include "app/platform/media/gst_relay.h"
+#include "app/platform/media/gst_bus.h"
 #include "app/platform/media/video_frame_source.h"
 
 #include <QtCore/QDebug>
@@ -8,23 +8,11 @@
 
 #include <gst/gst.h>
 
-#include <mutex>
-
 namespace tarn::chat::media {
 
 namespace {
 
 enum BusKind { kEos = 1, kError = 2, kPrerolled = 3 };
-
-void initGst() {
-  static std::once_flag once;
-  std::call_once(once, [] { gst_init(nullptr, nullptr); });
-}
-
-struct BusHold {
-  std::shared_ptr<platform::media::Relay> relay;
-  ChatVideoPlayer* owner;
-};
 
 }  // namespace
 
@@ -43,7 +31,7 @@ ChatVideoPlayer::~ChatVideoPlayer() {
 
 bool ChatVideoPlayer::open(const QString& path) {
   close();
-  initGst();
+  platform::media::initGst();
   failed_ = false;
   GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
   if (!pipeline) {
@@ -55,36 +43,23 @@ bool ChatVideoPlayer::open(const QString& path) {
   GstElement* sink = frames_->makeSink(QStringLiteral("chat-video"));
   g_object_set(sink, "sync", TRUE, nullptr);  // a file plays at its own pace
   g_object_set(pipeline, "uri", uri.constData(), "video-sink", sink, nullptr);
-  GstBus* bus = gst_element_get_bus(pipeline);
-  auto* hold = new BusHold{relay_, this};
-  gst_bus_set_sync_handler(
-      bus,
-      [](GstBus*, GstMessage* message, gpointer data) -> GstBusSyncReply {
-        auto* h = static_cast<BusHold*>(data);
-        ChatVideoPlayer* self = h->owner;
-        switch (GST_MESSAGE_TYPE(message)) {
-          case GST_MESSAGE_EOS:
-            h->relay->post([self] { self->onBus(kEos, {}); });
-            break;
-          case GST_MESSAGE_ERROR: {
-            GError* error = nullptr;
-            gst_message_parse_error(message, &error, nullptr);
-            const QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown");
-            if (error) g_error_free(error);
-            h->relay->post([self, text] { self->onBus(kError, text); });
-            break;
-          }
-          case GST_MESSAGE_ASYNC_DONE:
-            h->relay->post([self] { self->onBus(kPrerolled, {}); });
-            break;
-          default:
-            break;
-        }
-        gst_message_unref(message);
-        return GST_BUS_DROP;
-      },
-      hold, [](gpointer data) { delete static_cast<BusHold*>(data); });
-  gst_object_unref(bus);
+  platform::media::watchBus(pipeline, relay_, [self = this](GstMessage* message, platform::media::Relay& relay) {
+    switch (GST_MESSAGE_TYPE(message)) {
+      case GST_MESSAGE_EOS:
+        relay.post([self] { self->onBus(kEos, {}); });
+        break;
+      case GST_MESSAGE_ERROR: {
+        const QString text = platform::media::gstErrorText(message);
+        relay.post([self, text] { self->onBus(kError, text); });
+        break;
+      }
+      case GST_MESSAGE_ASYNC_DONE:
+        relay.post([self] { self->onBus(kPrerolled, {}); });
+        break;
+      default:
+        break;
+    }
+  });
   pipeline_ = pipeline;
   if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
     close();
@@ -155,14 +130,7 @@ void ChatVideoPlayer::seek(qint64 ms) {
 
 void ChatVideoPlayer::close() {
   poll_.stop();
-  if (pipeline_) {
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    gst_object_unref(pipeline_);
-    pipeline_ = nullptr;
-  }
+  platform::media::stopPipeline(pipeline_);
   ready_ = playing_ = completed_ = false;
   positionMs_ = durationMs_ = 0;
 }

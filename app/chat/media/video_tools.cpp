@@ -1,6 +1,6 @@
 #include "app/chat/media/video_tools.h"
 
-#include "app/platform/media/gst_relay.h"
+#include "app/platform/media/gst_bus.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
@@ -14,25 +14,15 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 
 namespace tarn::chat::media {
 namespace {
 
 using namespace std::chrono_literals;
 
-void initGst() {
-  static std::once_flag once;
-  std::call_once(once, [] { gst_init(nullptr, nullptr); });
-}
+using platform::media::initGst;
 
 enum BusKind { kPrerolled = 1, kEnded = 2, kFailed = 3 };
-
-class GstRun;
-struct BusHold {
-  std::shared_ptr<platform::media::Relay> relay;
-  GstRun* owner;
-};
 
 // One pipeline and the messages of its bus, handed to the event loop. Destroying it stops the
 // pipeline first; messages still queued for it are dropped with it.
@@ -40,18 +30,13 @@ class GstRun : public QObject {
   Q_OBJECT
  public:
   explicit GstRun(GstElement* pipeline) : pipeline_(pipeline), relay_(std::make_shared<platform::media::Relay>(this)) {
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, &GstRun::onMessage, new BusHold{relay_, this},
-                             [](gpointer data) { delete static_cast<BusHold*>(data); });
-    gst_object_unref(bus);
+    platform::media::watchBus(pipeline_, relay_, [owner = this](GstMessage* message, platform::media::Relay& relay) {
+      if (const int kind = kindOf(message)) relay.post([owner, kind] { emit owner->bus(kind); });
+    });
   }
   ~GstRun() override {
     relay_->shut();
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    gst_object_unref(pipeline_);
+    platform::media::stopPipeline(pipeline_);
   }
   GstElement* pipeline() const { return pipeline_; }
 
@@ -70,33 +55,18 @@ class GstRun : public QObject {
   void bus(int kind);
 
  private:
-  static GstBusSyncReply onMessage(GstBus*, GstMessage* message, gpointer data) {
-    auto* hold = static_cast<BusHold*>(data);
-    int kind = 0;
+  static int kindOf(GstMessage* message) {
     switch (GST_MESSAGE_TYPE(message)) {
       case GST_MESSAGE_ASYNC_DONE:
-        kind = kPrerolled;
-        break;
+        return kPrerolled;
       case GST_MESSAGE_EOS:
-        kind = kEnded;
-        break;
-      case GST_MESSAGE_ERROR: {
-        GError* error = nullptr;
-        gst_message_parse_error(message, &error, nullptr);
-        qInfo().noquote() << "[chat video tools]" << (error ? error->message : "error");
-        if (error) g_error_free(error);
-        kind = kFailed;
-        break;
-      }
+        return kEnded;
+      case GST_MESSAGE_ERROR:
+        qInfo().noquote() << "[chat video tools]" << platform::media::gstErrorText(message);
+        return kFailed;
       default:
-        break;
+        return 0;
     }
-    gst_message_unref(message);
-    if (kind) {
-      GstRun* owner = hold->owner;
-      hold->relay->post([owner, kind] { emit owner->bus(kind); });
-    }
-    return GST_BUS_DROP;
   }
 
   GstElement* pipeline_;

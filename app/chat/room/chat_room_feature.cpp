@@ -277,6 +277,7 @@ TARN_FEATURE(chat_room) {
           {QStringLiteral("app.chat_x.e2e_off_ok"), QStringLiteral("OK")},
           {QStringLiteral("app.chat_x.original"), QStringLiteral("Original quality")},
           {QStringLiteral("app.chatsend.add_more"), QStringLiteral("Add more")},
+          {QStringLiteral("app.chatsend.add_gallery"), QStringLiteral("Gallery")},
           {QStringLiteral("app.chatsend.remove_item"), QStringLiteral("Remove item {n}")},
           {QStringLiteral("app.chatsend.caption_hint"), QStringLiteral("Add a caption")},
           {QStringLiteral("app.chat_x.send_media"), QStringLiteral("Send {count}")},

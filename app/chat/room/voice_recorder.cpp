@@ -1,7 +1,7 @@
 #include "app/chat/room/voice_recorder.h"
 
 #include "app/platform/async/clock.h"
-#include "app/platform/media/gst_relay.h"
+#include "app/platform/media/gst_bus.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace tarn::chat {
 
@@ -21,18 +20,8 @@ namespace {
 
 constexpr qint64 kShortestMs = 700;
 
-void initGst() {
-  static std::once_flag once;
-  std::call_once(once, [] { gst_init(nullptr, nullptr); });
-}
-
-// What a bus callback needs: the relay to the owner, and the owner (reached only through
-// the relay's posts, which Qt drops once the owner is gone).
-template <typename Owner>
-struct BusHold {
-  std::shared_ptr<platform::media::Relay> relay;
-  Owner* owner;
-};
+using platform::media::gstErrorText;
+using platform::media::initGst;
 
 double peakDbOf(const GstStructure* s) {
   const GValue* peaks = gst_structure_get_value(s, "peak");
@@ -44,24 +33,6 @@ double peakDbOf(const GstStructure* s) {
     G_GNUC_END_IGNORE_DEPRECATIONS
   }
   return db;
-}
-
-QString errorText(GstMessage* message) {
-  GError* error = nullptr;
-  gst_message_parse_error(message, &error, nullptr);
-  const QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown");
-  if (error) g_error_free(error);
-  return text;
-}
-
-void stopAndUnref(GstElement*& pipeline) {
-  if (!pipeline) return;
-  GstBus* bus = gst_element_get_bus(pipeline);
-  gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-  gst_object_unref(bus);
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(pipeline);
-  pipeline = nullptr;
 }
 
 }  // namespace
@@ -92,7 +63,7 @@ VoiceRecorder::VoiceRecorder(QObject* parent)
 
 VoiceRecorder::~VoiceRecorder() {
   relay_->shut();
-  stopAndUnref(pipeline_);
+  platform::media::stopPipeline(pipeline_);
 }
 
 bool VoiceRecorder::start(const QString& source) {
@@ -121,45 +92,36 @@ bool VoiceRecorder::start(const QString& source) {
   GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
   g_object_set(sink, "location", path_.toUtf8().constData(), nullptr);
   gst_object_unref(sink);
-  GstBus* bus = gst_element_get_bus(pipeline);
-  auto* hold = new BusHold<VoiceRecorder>{relay_, this};
-  gst_bus_set_sync_handler(
-      bus,
-      [](GstBus*, GstMessage* message, gpointer data) -> GstBusSyncReply {
-        auto* h = static_cast<BusHold<VoiceRecorder>*>(data);
-        VoiceRecorder* self = h->owner;
-        switch (GST_MESSAGE_TYPE(message)) {
-          case GST_MESSAGE_ELEMENT:
-            if (const GstStructure* s = gst_message_get_structure(message); s && gst_structure_has_name(s, "level")) {
-              const double level = levelOfDb(peakDbOf(s));
-              h->relay->post([self, level] {
-                self->levels_.append(level);
-                emit self->levelsChanged();
-              });
-            }
-            break;
-          case GST_MESSAGE_EOS:
-            h->relay->post([self] { self->onEos(); });
-            break;
-          case GST_MESSAGE_ERROR: {
-            const QString text = errorText(message);
-            h->relay->post([self, text] { self->onError(text); });
-            break;
-          }
-          default:
-            break;
+  // The recorder is reached only through the relay's posts, which Qt drops once it is gone.
+  platform::media::watchBus(pipeline, relay_, [self = this](GstMessage* message, platform::media::Relay& relay) {
+    switch (GST_MESSAGE_TYPE(message)) {
+      case GST_MESSAGE_ELEMENT:
+        if (const GstStructure* s = gst_message_get_structure(message); s && gst_structure_has_name(s, "level")) {
+          const double level = levelOfDb(peakDbOf(s));
+          relay.post([self, level] {
+            self->levels_.append(level);
+            emit self->levelsChanged();
+          });
         }
-        gst_message_unref(message);
-        return GST_BUS_DROP;
-      },
-      hold, [](gpointer data) { delete static_cast<BusHold<VoiceRecorder>*>(data); });
-  gst_object_unref(bus);
+        break;
+      case GST_MESSAGE_EOS:
+        relay.post([self] { self->onEos(); });
+        break;
+      case GST_MESSAGE_ERROR: {
+        const QString text = gstErrorText(message);
+        relay.post([self, text] { self->onError(text); });
+        break;
+      }
+      default:
+        break;
+    }
+  });
   levels_.clear();
   error_.clear();
   finishing_ = false;
   pipeline_ = pipeline;
   if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    stopAndUnref(pipeline_);
+    platform::media::stopPipeline(pipeline_);
     error_ = QStringLiteral("app.chat_x.voice_unavailable");
     return false;
   }
@@ -176,14 +138,14 @@ void VoiceRecorder::finish() {
 }
 
 void VoiceRecorder::cancel() {
-  stopAndUnref(pipeline_);
+  platform::media::stopPipeline(pipeline_);
   finishing_ = false;
   dir_.reset();
 }
 
 void VoiceRecorder::onEos() {
   if (!pipeline_) return;
-  stopAndUnref(pipeline_);
+  platform::media::stopPipeline(pipeline_);
   finishing_ = false;
   QFile file(path_);
   const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -206,7 +168,7 @@ void VoiceRecorder::onEos() {
 
 void VoiceRecorder::onError(const QString& text) {
   qWarning().noquote() << "[voice] recording failed:" << text;
-  stopAndUnref(pipeline_);
+  platform::media::stopPipeline(pipeline_);
   finishing_ = false;
   dir_.reset();
   error_ = QStringLiteral("app.chat_x.voice_unavailable");
@@ -231,7 +193,7 @@ VoicePlayer::VoicePlayer(QObject* parent) : QObject(parent), relay_(std::make_sh
 
 VoicePlayer::~VoicePlayer() {
   relay_->shut();
-  stopAndUnref(pipeline_);
+  platform::media::stopPipeline(pipeline_);
 }
 
 bool VoicePlayer::play(const QString& id, const QByteArray& bytes, const QString& extension) {
@@ -247,28 +209,18 @@ bool VoicePlayer::play(const QString& id, const QByteArray& bytes, const QString
   if (!pipeline) return false;
   const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
   g_object_set(pipeline, "uri", uri.constData(), nullptr);
-  GstBus* bus = gst_element_get_bus(pipeline);
-  auto* hold = new BusHold<VoicePlayer>{relay_, this};
-  gst_bus_set_sync_handler(
-      bus,
-      [](GstBus*, GstMessage* message, gpointer data) -> GstBusSyncReply {
-        auto* h = static_cast<BusHold<VoicePlayer>*>(data);
-        VoicePlayer* self = h->owner;
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS || GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-          const bool error = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
-          if (error) qWarning().noquote() << "[voice] playback failed:" << errorText(message);
-          h->relay->post([self, error] { self->onBusEnd(error); });
-        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE) {
-          h->relay->post([self] { self->onAsyncDone(); });
-        }
-        gst_message_unref(message);
-        return GST_BUS_DROP;
-      },
-      hold, [](gpointer data) { delete static_cast<BusHold<VoicePlayer>*>(data); });
-  gst_object_unref(bus);
+  platform::media::watchBus(pipeline, relay_, [self = this](GstMessage* message, platform::media::Relay& relay) {
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS || GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+      const bool error = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
+      if (error) qWarning().noquote() << "[voice] playback failed:" << gstErrorText(message);
+      relay.post([self, error] { self->onBusEnd(error); });
+    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE) {
+      relay.post([self] { self->onAsyncDone(); });
+    }
+  });
   pipeline_ = pipeline;
   if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    stopAndUnref(pipeline_);
+    platform::media::stopPipeline(pipeline_);
     return false;
   }
   playing_ = id;
@@ -374,7 +326,7 @@ std::optional<qint64> VoicePlayer::durationMs() const {
 }
 
 void VoicePlayer::stop() {
-  stopAndUnref(pipeline_);
+  platform::media::stopPipeline(pipeline_);
   dir_.reset();
   paused_ = false;
   seekTarget_.reset();

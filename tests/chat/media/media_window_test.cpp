@@ -564,3 +564,93 @@ TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsP
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures chosen in the gallery open the preview with the keyboard in it, not in the composer
+// below; the HD chip turns over by pointer and keyboard; its add tile asks where more come from (the gallery only): by
+// pointer the choice opens the gallery and the pick joins the preview, shown; by keyboard Enter opens the choice, Esc
+// dismisses it back to the add tile, Space on the gallery opens the gallery again.
+TEST_F(MediaWindow, TheMediaPreviewAsksWhereMoreComeFromByPointerAndKeyboard) {
+  shotPrefix = QStringLiteral("chatmedia");
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
+  QTemporaryDir dir;
+  QList<QUrl> pictures;
+  for (int i = 0; i < 2; ++i) {
+    const QString path = dir.filePath(QStringLiteral("pier-%1.png").arg(i));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(tarn::chat::test::pngPicture(320, 200));
+    pictures.append(QUrl::fromLocalFile(path));
+  }
+  QQuickItem* page = item(QStringLiteral("chat-room-screen"));
+  auto* media = page->findChild<tarn::chat::MediaSendState*>();
+  QObject* picker = page->findChild<QObject*>(QStringLiteral("chat-gallery-picker"));
+  QObject* sheet = page->findChild<QObject*>(QStringLiteral("chat-media-sheet"));
+  ASSERT_NE(media, nullptr);
+  ASSERT_NE(picker, nullptr);
+  ASSERT_NE(sheet, nullptr);
+  // The gallery opened; it closes and hands its pick over as the room does.
+  const auto pickerOpen = [&] { return waitUntil([&] { return picker->property("visible").toBool(); }); };
+  const auto choose = [&](const QUrl& file) {
+    QMetaObject::invokeMethod(picker, "reject");
+    if (sheet->property("opened").toBool()) {
+      media->add({file});
+    } else {
+      media->begin({file});
+      QMetaObject::invokeMethod(sheet, "open");
+    }
+  };
+
+  click(QStringLiteral("chat-composer-input"));
+  click(QStringLiteral("chat-attach"));
+  click(QStringLiteral("chat-attach-gallery"));
+  ASSERT_TRUE(pickerOpen());
+  choose(pictures.at(0));
+  ASSERT_TRUE(shown(QStringLiteral("chat-media-item-0")));
+  EXPECT_TRUE(focused(QStringLiteral("chat-media-caption"))) << focusName().toStdString();
+  EXPECT_FALSE(item(QStringLiteral("chat-composer-input"))->hasActiveFocus());
+  // The picture's own quality: the HD chip by pointer on, by keyboard off.
+  click(QStringLiteral("chat-media-original"));
+  EXPECT_TRUE(sheet->property("keepSource").toBool());
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-media-original"), 20));
+  key(Qt::Key_Space);
+  EXPECT_FALSE(sheet->property("keepSource").toBool());
+
+  // By pointer.
+  click(QStringLiteral("chat-media-add"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-media-add-gallery")));
+  EXPECT_TRUE(focused(QStringLiteral("chat-media-add-gallery"))) << focusName().toStdString();
+  screenshots(QStringLiteral("add-source"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-media-add-gallery"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-media-add-gallery")));
+  ASSERT_TRUE(pickerOpen());
+  choose(pictures.at(1));
+  ASSERT_TRUE(waitUntil([&] { return media->count() == 2; }));
+  EXPECT_EQ(media->selected(), 1);
+  EXPECT_EQ(textOf(QStringLiteral("chat-media-counter")), "2 / 2");
+
+  // By keyboard.
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-media-add"), 20));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-media-add-gallery")));
+  EXPECT_TRUE(focused(QStringLiteral("chat-media-add-gallery"))) << focusName().toStdString();
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-media-add-gallery")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-media-strip")));
+  EXPECT_TRUE(focused(QStringLiteral("chat-media-add"))) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(focused(QStringLiteral("chat-media-add-gallery"))) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(pickerOpen());
+  QMetaObject::invokeMethod(picker, "reject");
+  EXPECT_TRUE(waitUntil([&] { return !picker->property("visible").toBool(); }));
+  EXPECT_EQ(media->count(), 2);
+  EXPECT_TRUE(shown(QStringLiteral("chat-media-strip")));
+}
+
+}  // namespace

@@ -129,19 +129,31 @@ FocusScope {
             }
             function stepBy(n) { if (handle.isStart) st.stepStart(n); else st.stepEnd(n) }
             function moveTo(us) { if (handle.isStart) st.moveStart(us); else st.moveEnd(us) }
-            Rectangle {
+            // An accent tab rounded on its outer side, with a grip line.
+            Item {
                 anchors.centerIn: parent
-                width: 12; height: parent.height; radius: 4
-                color: "white"
-                border.color: handle.activeFocus ? TarnTokens.accent : "transparent"; border.width: 2
-                Rectangle { anchors.centerIn: parent; width: 2; height: 16; color: Qt.rgba(0, 0, 0, 0.5) }
+                width: 14; height: parent.height
+                clip: true
+                Rectangle {
+                    x: handle.isStart ? 0 : -8
+                    width: parent.width + 8; height: parent.height; radius: 6
+                    color: TarnTokens.accent
+                }
+                Rectangle { anchors.centerIn: parent; width: 2; height: 19.6; radius: 1; color: TarnTokens.onAccent }
             }
+            // A drag moves the handle by the pointer's travel since the press, wherever it was grabbed.
             MouseArea {
+                property real pressX: 0
+                property real startX: 0
                 anchors.fill: parent
                 cursorShape: Qt.SizeHorCursor
                 preventStealing: true
-                onPressed: handle.forceActiveFocus(Qt.MouseFocusReason)
-                onPositionChanged: (mouse) => handle.moveTo(bar.usAt(handle.mapToItem(bar, mouse.x, 0).x))
+                onPressed: (mouse) => {
+                    handle.forceActiveFocus(Qt.MouseFocusReason)
+                    pressX = handle.mapToItem(bar, mouse.x, 0).x
+                    startX = bar.xOf(handle.at)
+                }
+                onPositionChanged: (mouse) => handle.moveTo(bar.usAt(startX + handle.mapToItem(bar, mouse.x, 0).x - pressX))
             }
             TarnFocusRing { radius: 4 }
         }

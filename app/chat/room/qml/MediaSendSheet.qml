@@ -5,7 +5,8 @@ import Tarn.Chat
 import Tarn.Design
 
 // The photos and videos picked for the room before they go: the one chosen large, a strip of
-// all of them (a tap shows one, its badge removes it, the first tile adds more), a caption, the
+// all of them (a tap shows one, its badge removes it, the first tile asks where more come from),
+// a caption, the
 // "original" switch for pictures, then Send. A video shows its trim editor; Send cuts the trimmed
 // videos first and sends nothing when one cannot be cut. Esc or Cancel drops the pick. Keyboard:
 // Tab walks the strip's tiles and badges, Left/Right move between tiles, Delete removes the
@@ -26,6 +27,21 @@ B.Popup {
     height: parent ? parent.height : 600
     closePolicy: tools.busy ? B.Popup.NoAutoClose : B.Popup.CloseOnEscape
     onOpened: { sheet.keepSource = false; caption.input.forceActiveFocus() }
+    function takeBack() {
+        if (!sheet.opened || !sheet.restoreFocus.activeFocus) return
+        if (sourceSheet.opened) galleryTile.forceActiveFocus(Qt.TabFocusReason)
+        else caption.input.forceActiveFocus()
+    }
+    // A dialog that closes over the sheet (the gallery's) gives the keyboard back to the composer
+    // below once its own close has run; while the sheet is open it belongs here.
+    Connections {
+        target: sheet.restoreFocus
+        enabled: sheet.opened
+        function onActiveFocusChanged() {
+            if (sheet.restoreFocus.activeFocus) takeBackLater.start()
+        }
+    }
+    Timer { id: takeBackLater; interval: 0; onTriggered: sheet.takeBack() }
     onClosed: {
         sheet.media.clear(); captionText = ""; tools.release()
         if (sheet.restoreFocus) sheet.restoreFocus.forceActiveFocus()
@@ -35,6 +51,12 @@ B.Popup {
     // of the pick leave the editor as it is.
     readonly property string editorUrl: sheet.media.selectedIsVideo ? String(sheet.media.selectedUrl) : ""
     onEditorUrlChanged: { trimLoader.active = false; trimLoader.active = Qt.binding(() => sheet.editorUrl !== "") }
+    // The quality switch only matters for pictures.
+    readonly property bool hasPicture: {
+        const items = sheet.media.items
+        for (let i = 0; i < items.length; ++i) if (!items[i].video) return true
+        return false
+    }
     readonly property bool trimTooLarge: tools.tooLarge(sheet.media.items)
     MediaSendTools {
         id: tools
@@ -89,15 +111,14 @@ B.Popup {
             textStyle: "headline"
             text: (sheet.media.selected + 1) + " / " + sheet.media.count
         }
-        TarnSwitchRow {
+        QualityToggle {
             objectName: "chat-media-original"
             anchors.right: parent.right; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(220, head.width - 200)
-            visible: !sheet.media.selectedIsVideo
-            title: Texts.t("app.chat_x.original")
-            value: sheet.keepSource
-            onChanged: (value) => sheet.keepSource = value
+            visible: sheet.hasPicture
+            label: Texts.t("app.chat_x.original")
+            selected: sheet.keepSource
+            onTapped: sheet.keepSource = !sheet.keepSource
         }
     }
     // The chosen item, fitted into the page.
@@ -144,11 +165,13 @@ B.Popup {
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: Texts.t("app.chatsend.add_more")
-            Accessible.onPressAction: sheet.addMore()
-            Keys.onPressed: (event) => { if (TarnFocus.activates(event.key)) { event.accepted = true; sheet.addMore() } }
+            enabled: !tools.busy
+            Accessible.onPressAction: sourceSheet.open()
+            Keys.onPressed: (event) => { if (TarnFocus.activates(event.key)) { event.accepted = true; sourceSheet.open() } }
             Rectangle { anchors.fill: parent; radius: 8; color: TarnTokens.fill }
             TarnIcon { anchors.centerIn: parent; code: TarnIcons.plus; color: TarnTokens.textPrimary }
-            TapHandler { onTapped: sheet.addMore() }
+            opacity: enabled ? 1 : 0.5
+            TapHandler { onTapped: sourceSheet.open() }
             TarnFocusRing { radius: 8 }
         }
         Repeater {
@@ -212,6 +235,38 @@ B.Popup {
                     tooltip: Texts.t("app.chatsend.remove_item", { n: tile.index + 1 })
                     onClicked: sheet.media.remove(tile.index)
                 }
+            }
+        }
+    }
+    // Where more come from; only the gallery here. Dismissed, the keyboard is back on the add tile.
+    B.Popup {
+        id: sourceSheet
+        objectName: "chat-media-add-sheet"
+        property bool chosen: false
+        modal: true
+        focus: true
+        width: Math.min(560, sheet.width - 32)
+        height: galleryTile.implicitHeight + 32
+        x: (sheet.width - width) / 2
+        y: sheet.height - height - 16
+        padding: 16
+        onAboutToShow: chosen = false
+        onOpened: galleryTile.forceActiveFocus(Qt.TabFocusReason)
+        onClosed: {
+            if (!sheet.opened) return
+            if (sourceSheet.chosen) sheet.addMore()
+            else addTile.forceActiveFocus(Qt.TabFocusReason)
+        }
+        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
+        Row {
+            spacing: 8
+            height: galleryTile.implicitHeight
+            RoundActionTile {
+                id: galleryTile
+                objectName: "chat-media-add-gallery"
+                icon: 0xE5C8
+                label: Texts.t("app.chatsend.add_gallery")
+                onTapped: { sourceSheet.chosen = true; sourceSheet.close() }
             }
         }
     }

@@ -1,0 +1,32 @@
+#pragma once
+// The pieces every GStreamer pipeline of the app's media players and tools shares: starting
+// GStreamer once, and handing a pipeline's bus messages to its owner on the event loop.
+
+#include "app/platform/media/gst_relay.h"
+
+#include <QtCore/QString>
+
+#include <gst/gst.h>
+
+#include <functional>
+#include <memory>
+
+namespace tarn::platform::media {
+
+// Starts GStreamer for the process on first use; later calls do nothing.
+void initGst();
+
+// The text of an error message ("unknown" when it has none).
+QString gstErrorText(GstMessage* message);
+
+// Runs on GStreamer's thread for every message of the bus: it only reads the message and
+// posts what the owner needs through the relay (the message is dropped afterwards).
+using BusHandler = std::function<void(GstMessage* message, Relay& relay)>;
+
+// Hands the bus messages of `pipeline` to `handler`, replacing any earlier one.
+void watchBus(GstElement* pipeline, std::shared_ptr<Relay> relay, BusHandler handler);
+
+// Stops the handing on, sets the pipeline to NULL, drops it and clears the pointer.
+void stopPipeline(GstElement*& pipeline);
+
+}  // namespace tarn::platform::media
