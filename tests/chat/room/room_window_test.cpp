@@ -137,10 +137,12 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   ASSERT_TRUE(rowTextIs(302, QStringLiteral("Pager went off twice")));
   screenshot(QStringLiteral("received"));
 
-  // Typing pings of others show in the header.
+  // Typing pings of others show in the header, in another colour than the room's usual line.
+  const QColor usual = item(QStringLiteral("chat-thread-status"))->property("color").value<QColor>();
   publish(QStringLiteral("chat.room_updated"),
           QJsonObject{{"room_id", kRoom}, {"change", "typing"}, {"actor_user_id", "u-bob"}});
-  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-subtitle")) == "Bob is typing…"; }));
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-status")) == "Bob is typing…"; }));
+  EXPECT_NE(item(QStringLiteral("chat-thread-status"))->property("color").value<QColor>(), usual);
 
   // Reply by pointer through the action sheet.
   ASSERT_NO_FATAL_FAILURE(actionsByPointer(302));
@@ -1259,8 +1261,8 @@ TEST_F(RoomWindow, CallsFromTheRoomHeader) {
 TEST_F(RoomWindow, TheHeaderNamesTheMembersOrThePeersPresence) {
   shotPrefix = QStringLiteral("chatroom");
   ASSERT_NO_FATAL_FAILURE(openRoom());
-  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-subtitle")) == "Ann, Bob, you"; }))
-      << textOf(QStringLiteral("chat-thread-subtitle")).toStdString();
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-status")) == "Ann, Bob, you"; }))
+      << textOf(QStringLiteral("chat-thread-status")).toStdString();
 
   const QDateTime seen(QDate::currentDate(), QTime(0, 1));
   auto peerIs = [&](bool online) {
@@ -1275,14 +1277,14 @@ TEST_F(RoomWindow, TheHeaderNamesTheMembersOrThePeersPresence) {
   ASSERT_TRUE(
       waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ann"; }, std::chrono::seconds(10)));
   const QString lastSeen = "last seen today at " + QLocale().toString(seen.time(), QLocale::ShortFormat);
-  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-subtitle")) == lastSeen; }))
-      << textOf(QStringLiteral("chat-thread-subtitle")).toStdString();
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-status")) == lastSeen; }))
+      << textOf(QStringLiteral("chat-thread-status")).toStdString();
   screenshots(QStringLiteral("peer-last-seen"));
 
   peerIs(true);
   publish(QStringLiteral("chat.room_updated"), QJsonObject{{"room_id", "room-dm-ann"}, {"change", "presence"}});
-  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-subtitle")) == "online"; }))
-      << textOf(QStringLiteral("chat-thread-subtitle")).toStdString();
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-status")) == "online"; }))
+      << textOf(QStringLiteral("chat-thread-status")).toStdString();
   screenshots(QStringLiteral("peer-online"));
 }
 

@@ -382,12 +382,13 @@ Item {
                     }
                 }
                 TarnLabel {
-                    objectName: "chat-thread-subtitle"
+                    objectName: "chat-thread-status"
                     visible: text !== ""
                     width: parent.width
                     elide: Text.ElideRight
                     textStyle: "caption"
-                    color: TarnTokens.textSecondary
+                    // Someone typing stands out from the room's usual line.
+                    color: room.typingKey !== "" ? TarnTokens.accent : TarnTokens.textSecondary
                     text: room.typingKey !== "" ? Texts.t(room.typingKey, { names: room.typingNames })
                           : room.subtitleKey !== "" ? Texts.t(room.subtitleKey, room.subtitleArgs) : room.subtitle
                 }
