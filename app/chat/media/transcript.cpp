@@ -193,6 +193,9 @@ QCoro::Task<void> TranscriptViewState::runRequest() {
     result = failedWith(QString());
   }
   if (!alive) co_return;
+  // The events socket can settle the job before the request's answer arrives; a late "pending"
+  // must not undo that.
+  if (result.state == TranscriptState::pending && current().state != TranscriptState::pending) co_return;
   set(result);
   if (result.state == TranscriptState::pending) schedulePoll(0);
 }

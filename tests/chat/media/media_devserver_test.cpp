@@ -208,8 +208,10 @@ TEST_F(MediaOnServer, AVoiceMessageIsTranscribedAndTheEventBringsTheText) {
 
   // A job the server fails for another reason offers Retry, which asks again.
   server.setState(QJsonObject{{"transcripts.budget_used", false}});
+  const int asked = server.state().value("transcripts.requests").toInt();
   other.transcribe();
   ASSERT_TRUE(waitUntil([&] { return other.stateName() == "pending"; }));
+  ASSERT_TRUE(waitUntil([&] { return server.state().value("transcripts.requests").toInt() == asked + 1; }));
   server.control("POST", "voice-notes/" + second.attachment->id + "/transcript",
                  QJsonObject{{"code", "VELK-ASR-BROKE"}});
   ASSERT_TRUE(waitUntil([&] { return other.stateName() == "failed"; }));
