@@ -848,6 +848,8 @@ TEST_F(RecentsWindow, TheVoicemailSegmentCountsNewMessagesAndARowCallsBackOrOpen
 
   // The row names the caller, the day stands above the day's first message, the time at the end.
   EXPECT_EQ(titleOf("calls-vm-vm-1"), QStringLiteral("Voicemail from Oliver Grant"));
+  // Its meta line starts with the voicemail icon, which call rows do not carry.
+  EXPECT_NE(tarn::test::visibleItem(item("calls-vm-vm-1"), QStringLiteral("tarn-list-tile-subtitle-icon")), nullptr);
   EXPECT_EQ(titleOf("calls-vm-vm-3"), QStringLiteral("Voicemail from Unknown"));
   EXPECT_TRUE(item("calls-vm-vm-1")->property("subtitle").toString().startsWith(QString::fromUtf8("0:42 · Urgent")))
       << item("calls-vm-vm-1")->property("subtitle").toString().toStdString();

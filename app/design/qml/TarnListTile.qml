@@ -13,6 +13,8 @@ Item {
     property string subtitle: ""
     property var subtitleMaxLines: 2
     property string subtitleKey: ""
+    // An icon of 16 before the subtitle (0: none).
+    property int subtitleIcon: 0
     property string extraLine: ""
     property color extraLineColour: TarnTokens.textSecondary
     property string highlight: ""
@@ -74,16 +76,28 @@ Item {
             color: tile.destructive ? TarnTokens.dangerText : TarnTokens.textPrimary
             maximumLineCount: tile.lines.title
         }
-        TarnLabel {
-            objectName: tile.subtitleKey !== "" ? tile.subtitleKey : "tarn-list-tile-subtitle"
+        Row {
             visible: tile.subtitle !== ""
             width: parent.width
-            text: tile.subtitle
-            textStyle: "caption"
-            color: TarnTokens.textSecondary
-            maximumLineCount: tile.lines.subtitle > 0 ? tile.lines.subtitle : 10000
-            elide: tile.lines.subtitle > 0 ? Text.ElideRight : Text.ElideNone
-            wrapMode: Text.Wrap
+            spacing: 4
+            TarnIcon {
+                objectName: "tarn-list-tile-subtitle-icon"
+                visible: tile.subtitleIcon !== 0
+                y: 1
+                size: 16
+                code: tile.subtitleIcon
+                color: TarnTokens.textSecondary
+            }
+            TarnLabel {
+                objectName: tile.subtitleKey !== "" ? tile.subtitleKey : "tarn-list-tile-subtitle"
+                width: parent.width - (tile.subtitleIcon !== 0 ? 16 + parent.spacing : 0)
+                text: tile.subtitle
+                textStyle: "caption"
+                color: TarnTokens.textSecondary
+                maximumLineCount: tile.lines.subtitle > 0 ? tile.lines.subtitle : 10000
+                elide: tile.lines.subtitle > 0 ? Text.ElideRight : Text.ElideNone
+                wrapMode: Text.Wrap
+            }
         }
         TarnLabel {
             objectName: tile.extraLineKey !== "" ? tile.extraLineKey : "tarn-list-tile-extra"

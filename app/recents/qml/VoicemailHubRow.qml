@@ -48,6 +48,7 @@ Item {
         title: row.title
         titleStyle: row.folder === "new" ? "headline" : "bodyLarge"
         subtitle: row.detail
+        subtitleIcon: TarnIcons.voicemail
         // Room for the play button and for the time and info button, which lie above the
         // tile's tap area.
         leading: Component { Item { width: 44; height: 44 } }
