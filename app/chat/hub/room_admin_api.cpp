@@ -2,30 +2,7 @@
 
 #include "app/core/http/cursor_page.h"
 
-#include <QtCore/QJsonArray>
-
 namespace tarn::chat::hub {
-
-namespace {
-template <typename T>
-QJsonValue orNull(const std::optional<T>& v) {
-  return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
-QJsonValue orNull(const std::optional<QList<QString>>& v) {
-  if (!v) return QJsonValue(QJsonValue::Null);
-  QJsonArray a;
-  for (const QString& s : *v) a.append(s);
-  return a;
-}
-}  // namespace
-
-QJsonObject CreateRoomRequest::toJson() const {
-  return {{QStringLiteral("category"), orNull(category)},          {QStringLiteral("description"), orNull(description)},
-          {QStringLiteral("join_requests"), orNull(joinRequests)}, {QStringLiteral("kind"), kind},
-          {QStringLiteral("member_ids"), orNull(memberIds)},       {QStringLiteral("name"), orNull(name)},
-          {QStringLiteral("room_type"), orNull(roomType)},         {QStringLiteral("user_id"), orNull(userId)},
-          {QStringLiteral("visibility"), orNull(visibility)}};
-}
 
 QCoro::Task<bool> RoomAdminApi::canCreate() const {
   platform::RequestOptions options = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/can-create")));

@@ -5,34 +5,11 @@
 //   canCreate    GET  chat/can-create       -> can_create
 // Threading: event loop only.
 
-#include "app/chat/model/chat_room.h"
 #include "app/core/http/api_client.h"
-
-#include <QtCore/QJsonObject>
-#include <QtCore/QList>
-#include <QtCore/QString>
 
 #include <QCoro/QCoroTask>
 
-#include <optional>
-
 namespace tarn::chat::hub {
-
-// Every one of the nine keys is written, those without a value as JSON null.
-struct CreateRoomRequest {
-  std::optional<QString> category;
-  std::optional<QString> description;
-  std::optional<bool> joinRequests;
-  QString kind;
-  std::optional<QList<QString>> memberIds;
-  std::optional<QString> name;
-  std::optional<QString> roomType;
-  std::optional<QString> userId;
-  std::optional<QString> visibility;
-
-  QJsonObject toJson() const;
-  bool operator==(const CreateRoomRequest&) const = default;
-};
 
 class RoomAdminApi : public core::RestGroup {
  public:

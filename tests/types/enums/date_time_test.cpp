@@ -10,7 +10,7 @@ namespace {
 struct ParseCase {
   const char* text;
   std::optional<qint64> utcMs;  // the instant, or none when the text must not parse
-  Qt::TimeSpec spec = Qt::UTC;
+  Qt::TimeSpec zone = Qt::UTC;
 };
 
 const QDateTime kAt = QDateTime(QDate(2026, 12, 28), QTime(6, 49, 32), Qt::UTC);
@@ -35,7 +35,7 @@ TEST(ParseDateTimeOrNull, ReadsEveryIsoFormTheServerSendsAndNothingElse) {
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.text);
     const std::optional<QDateTime> parsed = parseDateTimeOrNull(QString::fromLatin1(c.text));
-    if (c.spec == Qt::LocalTime) {
+    if (c.zone == Qt::LocalTime) {
       ASSERT_TRUE(parsed.has_value());
       EXPECT_EQ(parsed->timeSpec(), Qt::LocalTime);
       EXPECT_EQ(*parsed, QDateTime(QDate(2026, 12, 28), QTime(6, 49, 32), Qt::LocalTime));
@@ -44,7 +44,7 @@ TEST(ParseDateTimeOrNull, ReadsEveryIsoFormTheServerSendsAndNothingElse) {
     ASSERT_EQ(parsed.has_value(), c.utcMs.has_value());
     if (!parsed) continue;
     EXPECT_EQ(parsed->toMSecsSinceEpoch(), *c.utcMs);
-    EXPECT_EQ(parsed->timeSpec(), c.spec);
+    EXPECT_EQ(parsed->timeSpec(), c.zone);
   }
 }
 
