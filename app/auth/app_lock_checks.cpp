@@ -1,7 +1,7 @@
 #include "app/auth/app_lock_checks.h"
 #include "app/platform/async/handled_failure.h"
 
-#include "app/auth/auth_exception.h"
+#include "app/core/accounts/auth_exception.h"
 #include "app/core/http/api_path.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_client.h"

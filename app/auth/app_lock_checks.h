@@ -8,7 +8,7 @@
 //                          one in use.
 // Neither the password nor the code is logged or put into an error text.
 
-#include "app/auth/auth_api.h"
+#include "app/core/accounts/auth_api.h"
 #include "app/core/http/api_client.h"
 
 #include <QtCore/QString>

@@ -1,7 +1,7 @@
 #include "app/auth/auth_controller.h"
 
 #include "app/auth/recovery_codes.h"
-#include "app/auth/session_store.h"
+#include "app/core/accounts/session_store.h"
 #include "app/core/accounts/account_storage.h"
 #include "app/core/accounts/offline_folder.h"
 #include "app/core/accounts/server_address.h"
@@ -49,7 +49,7 @@ bool keptOnWipe(const QString& key) {
 }  // namespace
 
 AuthController::AuthController(core::AccountServices& services, Hooks hooks, QObject* parent)
-    : QObject(parent), services_(services), hooks_(std::move(hooks)) {
+    : AuthStateSource(parent), services_(services), hooks_(std::move(hooks)) {
   connect(&services_, &core::AccountServices::authFailureSignal, this, &AuthController::onAuthFailure);
 }
 

@@ -12,9 +12,9 @@
 // and then to the setRecoveryCodes hook.
 // Threading: event loop only.
 
-#include "app/auth/auth_api.h"
-#include "app/auth/auth_state.h"
-#include "app/auth/auth_tokens.h"
+#include "app/core/accounts/auth_api.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/auth_tokens.h"
 #include "app/core/accounts/account_services.h"
 #include "app/types/enums/platform_call_enums.h"
 
@@ -31,7 +31,7 @@ class ProviderContainer;
 
 namespace tarn::auth {
 
-class AuthController : public QObject {
+class AuthController : public AuthStateSource {
   Q_OBJECT
  public:
   using AccountTask = std::function<QCoro::Task<void>(QString accountId)>;
@@ -51,7 +51,7 @@ class AuthController : public QObject {
   // Where the media cache keeps the accounts' files; an account's go with the account.
   void setMediaCacheRoot(QString root) { mediaCacheRoot_ = std::move(root); }
 
-  const AuthState& state() const { return state_; }
+  const AuthState& state() const override { return state_; }
   bool isAdding() const { return adding_; }
 
   // Callbacks run in list order before an account is removed, each awaited, failures ignored.
@@ -85,9 +85,6 @@ class AuthController : public QObject {
   QCoro::Task<void> signInWithPassword(QString serverUrl, QString login, QString password,
                                        std::optional<QString> totpCode = std::nullopt);
   QCoro::Task<void> rememberSignInMethod(types::SignInMethod method);
-
- signals:
-  void stateChanged();
 
  private:
   void setState(AuthState s);

@@ -7,17 +7,12 @@ const platform::Provider<AuthController*> authControllerProvider(
       throw platform::ProviderError("authControllerProvider is not set: the start sequence overrides it");
     });
 
-const platform::NotifierProvider<AuthStateMirror> authStateProvider(QStringLiteral("authStateProvider"));
-
-AuthState AuthStateMirror::build(platform::Ref& ref) {
-  AuthController* controller = ref.watch(authControllerProvider);
-  const auto alive = this->alive();
-  const QMetaObject::Connection c =
-      QObject::connect(controller, &AuthController::stateChanged, controller, [this, controller, alive] {
-        if (alive) setStateIfChanged(controller->state());
-      });
-  ref.onDispose([c] { QObject::disconnect(c); });
-  return controller->state();
-}
+namespace {
+// The sign-in state's source is the controller this provider gives.
+const bool sourceSet = [] {
+  setAuthStateSourceReader([](platform::Ref& ref) -> AuthStateSource* { return ref.watch(authControllerProvider); });
+  return true;
+}();
+}  // namespace
 
 }  // namespace tarn::auth

@@ -1,19 +1,13 @@
 #pragma once
-// The sign-in state as a provider: the start sequence overrides authControllerProvider with
-// the process's AuthController; authStateProvider mirrors its state. Holders that need a user
-// session watch select(authStateProvider, hasUserSession).
+// The sign-in controller as a provider: the start sequence overrides authControllerProvider with
+// the process's AuthController, and authStateProvider (app/core/accounts) mirrors its state.
 
 #include "app/auth/auth_controller.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/state/provider.h"
 
 namespace tarn::auth {
 
-class AuthStateMirror final : public platform::Notifier<AuthState> {
- public:
-  AuthState build(platform::Ref& ref) override;
-};
-
 extern const platform::Provider<AuthController*> authControllerProvider;
-extern const platform::NotifierProvider<AuthStateMirror> authStateProvider;
 
 }  // namespace tarn::auth

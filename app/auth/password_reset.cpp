@@ -1,6 +1,6 @@
 #include "app/auth/password_reset.h"
 
-#include "app/auth/auth_api.h"
+#include "app/core/accounts/auth_api.h"
 #include "app/core/http/api_path.h"
 #include "app/platform/http/http_client.h"
 

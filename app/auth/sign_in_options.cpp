@@ -1,6 +1,6 @@
 #include "app/auth/sign_in_options.h"
 
-#include "app/auth/auth_api.h"
+#include "app/core/accounts/auth_api.h"
 #include "app/core/accounts/server_address.h"
 #include "app/core/http/api_path.h"
 #include "app/platform/channels/channels.h"

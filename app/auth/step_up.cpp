@@ -1,6 +1,6 @@
 #include "app/auth/step_up.h"
 
-#include "app/auth/auth_api.h"
+#include "app/core/accounts/auth_api.h"
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/clock.h"

@@ -1,6 +1,6 @@
 #include "app/contacts/colleague_presence.h"
 
-#include "app/auth/auth_providers.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/contacts/app_repository.h"
 #include "app/core/http/cursor_page.h"
 #include "app/core/realtime/event_hub.h"

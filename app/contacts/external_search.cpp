@@ -1,6 +1,6 @@
 #include "app/contacts/external_search.h"
 
-#include "app/auth/auth_providers.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/core/records/record_io.h"

@@ -1,6 +1,6 @@
 #include "app/contacts/me_header.h"
 
-#include "app/auth/auth_providers.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/contacts/directory_index.h"
 #include "app/contacts/my_status.h"
 #include "app/contacts/photo_cache.h"

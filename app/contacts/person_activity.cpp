@@ -1,7 +1,7 @@
 #include "app/contacts/person_activity.h"
 
-#include "app/auth/auth_providers.h"
-#include "app/auth/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/core/l10n/icu_formats.h"
 #include "app/core/l10n/localizer.h"

@@ -1,7 +1,7 @@
 #include "app/recents/agent_messages_view_model.h"
 
-#include "app/auth/auth_providers.h"
-#include "app/auth/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/recents/recents_providers.h"

@@ -1,7 +1,7 @@
 #include "calls_hub_view_model.h"
 
-#include "app/auth/auth_providers.h"
-#include "app/auth/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/call/audio/audio_playback.h"
 #include "app/call/captions/captions.h"
 #include "app/call/features/call_features_service.h"

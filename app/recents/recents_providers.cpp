@@ -1,7 +1,7 @@
 #include "app/recents/recents_providers.h"
 
-#include "app/auth/auth_providers.h"
-#include "app/auth/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/contacts/app_repository.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"

@@ -1,7 +1,7 @@
 #include "app/recents/starred_view_model.h"
 
-#include "app/auth/auth_providers.h"
-#include "app/auth/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/contacts/favourites.h"
 #include "app/contacts/people_screen_state.h"

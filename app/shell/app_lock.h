@@ -17,7 +17,7 @@
 // Threading: event loop only.
 
 #include "app/auth/app_lock_checks.h"
-#include "app/auth/auth_state.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/screens/app_lifecycle.h"

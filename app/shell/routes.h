@@ -7,7 +7,7 @@
 // codes keep the user on "/recovery", a due permission onboarding on "/onboarding/permissions",
 // and "/", "/login" and a finished "/recovery" go to "/home".
 
-#include "app/auth/auth_state.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/platform/router/router.h"
 
 #include <QtCore/QString>

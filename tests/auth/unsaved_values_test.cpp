@@ -1,6 +1,6 @@
 // Values the key store refused: kept for readers, written again with back-off, and never written
 // over a later write or removal of the same key.
-#include "app/auth/unsaved_values.h"
+#include "app/core/accounts/unsaved_values.h"
 #include "app/platform/async/fake_clock.h"
 #include "tests/support/qt_test_support.h"
 

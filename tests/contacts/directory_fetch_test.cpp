@@ -2,7 +2,7 @@
 // client chain: pages followed by next_cursor until none, the bound of 100 requests, people
 // without an extension left out in server order, and failures of any page failing the whole
 // call (transport ones as ApiFailure, a bad person as the decoding error).
-#include "app/auth/session_store.h"
+#include "app/core/accounts/session_store.h"
 #include "app/contacts/app_repository.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"

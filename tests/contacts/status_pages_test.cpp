@@ -2,7 +2,7 @@
 // signed-in account's client chain: the quick chips and a custom status with its clear-after,
 // the editor's create, update and delete with their versions, presence privacy, the executive
 // links, and contacts created and changed in their own book.
-#include "app/auth/session_store.h"
+#include "app/core/accounts/session_store.h"
 #include "app/contacts/colleague_presence.h"
 #include "app/contacts/contact_screens.h"
 #include "app/contacts/me_header.h"

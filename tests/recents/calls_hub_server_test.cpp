@@ -2,8 +2,8 @@
 // account's client chain: the cursor walk, the missed segment's own query, device records merged
 // in and shown alone while the server fails, hidden calls, call notes with their version tag and
 // the dial codes.
-#include "app/auth/auth_providers.h"
-#include "app/auth/session_store.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/session_store.h"
 #include "app/contacts/favourites.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"

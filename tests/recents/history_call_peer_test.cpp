@@ -2,7 +2,7 @@
 // stand-in server (a missed call from extension 2001), the row's call goes through the recents'
 // call placer to an engine registered as 1001 over secure WebSocket, and 2001 rings, answers
 // with real media and hangs up.
-#include "app/auth/session_store.h"
+#include "app/core/accounts/session_store.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/recents/call_placer.h"
 #include "app/recents/calls_hub_view_model.h"

@@ -2,7 +2,7 @@
 // account's client chain: the version sent as If-Match after each load, save and removal,
 // what a failure becomes, and the PUT body with its nulls.
 #include "app/status/status_schedule.h"
-#include "app/auth/session_store.h"
+#include "app/core/accounts/session_store.h"
 #include "app/contacts/my_status.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"

@@ -7,7 +7,7 @@
 // Also here: the copyable report text and the platform label of a device or session name.
 // Threading: event loop only.
 
-#include "app/auth/auth_state.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QList>

@@ -1,7 +1,7 @@
 #include "app/auth/ui/sign_in_screen_state.h"
 
 #include "app/auth/auth_controller.h"
-#include "app/auth/auth_exception.h"
+#include "app/core/accounts/auth_exception.h"
 #include "app/auth/sign_in_records.h"
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/forgot_password_screen_state.h"

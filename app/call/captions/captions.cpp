@@ -1,8 +1,8 @@
 #include "app/call/captions/captions.h"
 #include "app/platform/async/handled_failure.h"
 
-#include "app/auth/auth_providers.h"
-#include "app/auth/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"

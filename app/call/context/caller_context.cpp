@@ -1,6 +1,6 @@
 #include "app/call/context/caller_context.h"
 
-#include "app/auth/auth_providers.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/records/record_io.h"
 #include "app/core/support/clock_providers.h"

@@ -1,7 +1,7 @@
 #include "app/call/features/call_features_service.h"
 
-#include "app/auth/auth_providers.h"
-#include "app/auth/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/call/engine/multi_line_sip_engine.h"
 #include "app/call/lines/account_lines_controller.h"
 #include "app/call/phone/phone_controller.h"

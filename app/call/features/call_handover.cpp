@@ -1,7 +1,7 @@
 #include "app/call/features/call_handover.h"
 
-#include "app/auth/auth_providers.h"
-#include "app/auth/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/call/engine/call_errors.h"
 #include "app/call/features/call_features_service.h"
 #include "app/call/phone/phone_controller.h"

@@ -1,6 +1,6 @@
 #include "app/call/lines/account_lines_controller.h"
 
-#include "app/auth/session_store.h"
+#include "app/core/accounts/session_store.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/account_context.h"
 #include "app/core/accounts/account_providers.h"

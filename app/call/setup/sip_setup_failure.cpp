@@ -1,6 +1,6 @@
 #include "app/call/setup/sip_setup_failure.h"
 
-#include "app/auth/auth_exception.h"
+#include "app/core/accounts/auth_exception.h"
 #include "app/types/enums/text_form.h"
 
 namespace tarn::call {

@@ -1,6 +1,6 @@
 #include "app/call/setup/stored_sip_device.h"
 
-#include "app/auth/unsaved_values.h"
+#include "app/core/accounts/unsaved_values.h"
 #include "app/types/enums/text_form.h"
 
 #include <QtCore/QJsonArray>

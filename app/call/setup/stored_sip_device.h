@@ -53,7 +53,7 @@ QString sipDeviceKey(const core::AccountStore& store);
 QString sipInstanceKey(const core::AccountStore& store);
 
 // Store errors (key store unavailable, time-out) propagate. A device kept in memory because the
-// store refused it (app/auth/unsaved_values.h) is the one loaded; saving or deleting replaces it.
+// store refused it (app/core/accounts/unsaved_values.h) is the one loaded; saving or deleting replaces it.
 QCoro::Task<std::optional<StoredSipDevice>> loadSipDevice(core::AccountStore store);
 QCoro::Task<void> saveSipDevice(core::AccountStore store, StoredSipDevice device);
 QCoro::Task<void> deleteSipDevice(core::AccountStore store);

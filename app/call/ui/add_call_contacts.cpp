@@ -1,7 +1,7 @@
 #include "app/call/ui/add_call_contacts.h"
 
-#include "app/auth/auth_providers.h"
-#include "app/auth/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 

@@ -1,7 +1,7 @@
 #include "app/call/ui/bound_call_features.h"
 
-#include "app/auth/auth_providers.h"
-#include "app/auth/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/call/audio/call_tones.h"
 #include "app/call/features/call_features_controller.h"
 #include "app/call/features/call_features_service.h"

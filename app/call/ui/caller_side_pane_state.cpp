@@ -1,7 +1,7 @@
 #include "app/call/ui/caller_side_pane_state.h"
 
-#include "app/auth/auth_providers.h"
-#include "app/auth/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/call/ui/call_ui_texts.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"

@@ -1,6 +1,6 @@
 #include "app/core/accounts/account_services.h"
 
-#include "app/auth/session_store.h"
+#include "app/core/accounts/session_store.h"
 #include "app/core/support/flavor.h"
 
 #include <QtCore/QPointer>

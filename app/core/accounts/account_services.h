@@ -17,8 +17,8 @@
 // a refused refresh in a deferred step, and only while that chain is still the current one.
 // Threading: event loop only.
 
-#include "app/auth/auth_api.h"
-#include "app/auth/auth_exception.h"
+#include "app/core/accounts/auth_api.h"
+#include "app/core/accounts/auth_exception.h"
 #include "app/core/accounts/saved_accounts.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/http/api_client.h"

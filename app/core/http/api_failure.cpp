@@ -1,6 +1,6 @@
 #include "app/core/http/api_failure.h"
 
-#include "app/auth/auth_exception.h"
+#include "app/core/accounts/auth_exception.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

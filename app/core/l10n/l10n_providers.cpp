@@ -1,6 +1,6 @@
 #include "app/core/l10n/l10n_providers.h"
 
-#include "app/auth/auth_providers.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/async/cancel.h"

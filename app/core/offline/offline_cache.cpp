@@ -1,7 +1,7 @@
 #include "app/core/offline/offline_cache.h"
 #include "app/platform/async/handled_failure.h"
 
-#include "app/auth/auth_exception.h"
+#include "app/core/accounts/auth_exception.h"
 #include "app/core/http/api_path.h"
 #include "app/core/offline/blob_store.h"
 #include "app/core/offline/outbox.h"

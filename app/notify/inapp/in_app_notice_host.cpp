@@ -1,6 +1,6 @@
 #include "app/notify/inapp/in_app_notice_host.h"
 
-#include "app/auth/auth_providers.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/model/open_rooms.h"

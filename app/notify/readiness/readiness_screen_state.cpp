@@ -1,6 +1,6 @@
 #include "app/notify/readiness/readiness_screen_state.h"
 
-#include "app/auth/auth_providers.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/sip_setup_failure.h"
 #include "app/call/setup/sip_setup_service.h"

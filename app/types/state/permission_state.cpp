@@ -1,7 +1,7 @@
 #include "app/types/state/permission_state.h"
 #include "app/platform/async/handled_failure.h"
 
-#include "app/auth/auth_providers.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/async/deferred.h"

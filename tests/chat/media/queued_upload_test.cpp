@@ -2,7 +2,7 @@
 // layer: the outbox answers with a stand-in message, the picture's tile reads the thumbnail kept
 // for it without asking the server, and once the server is back the outbox sends the file and
 // then its thumbnail under the attachment the server made.
-#include "app/auth/session_store.h"
+#include "app/core/accounts/session_store.h"
 #include "app/chat/message/attachment_thumbnails.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/room/image_prep.h"

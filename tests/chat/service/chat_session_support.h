@@ -3,7 +3,7 @@
 // chain, its events socket feeding the chat topic, and a state container whose chat providers
 // (room list, room and collaboration services) run over both. Two of them are two devices of
 // the same user.
-#include "app/auth/session_store.h"
+#include "app/core/accounts/session_store.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/core/accounts/account_providers.h"

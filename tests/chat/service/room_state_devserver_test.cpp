@@ -3,7 +3,7 @@
 // meanwhile show as "pending:" and wait in the outbox; back again, they reach the server in the
 // order written and the room shows each exactly once, also when it was opened again while away. An
 // upload whose connection drops goes up again once. Edits and deletes of own messages too.
-#include "app/auth/session_store.h"
+#include "app/core/accounts/session_store.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/service/chat_media.h"
 #include "app/chat/service/chat_room_state.h"

@@ -1,6 +1,6 @@
 // Paths, failures, problem texts, ApiError, version tags, cursor pages and the chat-send rules:
 // everything of the REST stack that needs no server.
-#include "app/auth/auth_exception.h"
+#include "app/core/accounts/auth_exception.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/api_path.h"
 #include "app/core/http/auth_interceptor.h"

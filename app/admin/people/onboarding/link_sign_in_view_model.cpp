@@ -1,6 +1,6 @@
 #include "app/admin/people/onboarding/link_sign_in_view_model.h"
 
-#include "app/auth/auth_providers.h"
+#include "app/core/accounts/auth_state_provider.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>

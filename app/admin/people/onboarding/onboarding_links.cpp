@@ -1,6 +1,6 @@
 #include "app/admin/people/onboarding/onboarding_links.h"
 
-#include "app/auth/auth_api.h"
+#include "app/core/accounts/auth_api.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/auth/ui/external_sign_in.h"

@@ -7,7 +7,7 @@
 
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
-#include "app/auth/session_store.h"
+#include "app/core/accounts/session_store.h"
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/core/accounts/account_providers.h"

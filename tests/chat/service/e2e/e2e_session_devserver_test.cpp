@@ -5,7 +5,7 @@
 // that do not come from the room refused (after a passing failure, kept for the next drain);
 // one Welcome for several devices, one commit for concurrent syncs, safety numbers and
 // verification, failed saves, and what a stored state gives a new run.
-#include "app/auth/session_store.h"
+#include "app/core/accounts/session_store.h"
 #include "app/call/setup/stored_sip_device.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/service/chat_room_state.h"

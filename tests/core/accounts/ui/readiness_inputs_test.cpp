@@ -1,7 +1,7 @@
 // The push-readiness inputs: which checks cannot be judged yet, the test call's verdicts, the
 // pbx-push issue list, and how the relay's failures read.
 #include "app/core/accounts/ui/readiness_inputs.h"
-#include "app/auth/auth_exception.h"
+#include "app/core/accounts/auth_exception.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonObject>

@@ -1,4 +1,4 @@
-#include "app/auth/unsaved_values.h"
+#include "app/core/accounts/unsaved_values.h"
 
 #include "app/platform/async/backoff.h"
 #include "app/platform/async/cancel.h"

@@ -1,4 +1,4 @@
-#include "app/auth/auth_exception.h"
+#include "app/core/accounts/auth_exception.h"
 
 namespace tarn::auth {
 

@@ -1,4 +1,4 @@
-#include "app/auth/auth_api.h"
+#include "app/core/accounts/auth_api.h"
 
 #include "app/core/http/api_failure.h"
 #include "app/core/http/api_path.h"

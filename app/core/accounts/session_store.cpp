@@ -1,6 +1,6 @@
-#include "app/auth/session_store.h"
+#include "app/core/accounts/session_store.h"
 
-#include "app/auth/unsaved_values.h"
+#include "app/core/accounts/unsaved_values.h"
 #include "app/platform/async/promise.h"
 
 #include <QtCore/QHash>

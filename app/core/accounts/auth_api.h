@@ -10,8 +10,8 @@
 //   POST /api/v1/auth/duo/complete {"state","duo_code","client"} + X-Velk-Duo-Binding -> token reply
 // HTTP failures become AuthException (authExceptionOf).
 
-#include "app/auth/auth_exception.h"
-#include "app/auth/auth_tokens.h"
+#include "app/core/accounts/auth_exception.h"
+#include "app/core/accounts/auth_tokens.h"
 #include "app/core/support/clock.h"
 #include "app/platform/http/http_client.h"
 

@@ -2,8 +2,8 @@
 // The stored session of an account (name "session" in its AccountStore) and the refresh of its
 // tokens, shared by every caller that holds the same refresh token.
 
-#include "app/auth/auth_api.h"
-#include "app/auth/auth_tokens.h"
+#include "app/core/accounts/auth_api.h"
+#include "app/core/accounts/auth_tokens.h"
 #include "app/core/accounts/secure_store.h"
 
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "app/auth/auth_state.h"
+#include "app/core/accounts/auth_state.h"
 
 namespace tarn::auth {
 
