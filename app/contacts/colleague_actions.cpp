@@ -10,7 +10,7 @@
 #include "app/recents/call_record.h"
 #include "app/recents/dial_helpers.h"
 #include "app/recents/recents_providers.h"
-#include "app/types/state/me_profile_state.h"
+#include "app/core/state/me_profile_state.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>

@@ -8,7 +8,7 @@
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
-#include "app/types/state/me_profile_state.h"
+#include "app/core/state/me_profile_state.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDebug>

@@ -8,7 +8,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/http/http_types.h"
-#include "app/types/state/me_profile_state.h"
+#include "app/core/state/me_profile_state.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonDocument>

@@ -27,7 +27,7 @@
 #include "app/recents/voicemail_playback.h"
 #include "app/shell/app_shell.h"
 #include "app/types/enums/enum_traits.h"
-#include "app/types/state/permission_state.h"
+#include "app/core/state/permission_state.h"
 
 #include <algorithm>
 

@@ -50,8 +50,8 @@
 #include "app/shell/registry/session_part.h"
 #include "app/shell/routes.h"
 #include "app/shell/shell_actions.h"
-#include "app/types/state/call_presence.h"
-#include "app/types/state/permission_state.h"
+#include "app/core/state/call_presence.h"
+#include "app/core/state/permission_state.h"
 
 #include <utility>
 

@@ -3,7 +3,7 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/core/accounts/update_check.h"
 #include "app/core/offline/net_state.h"
-#include "app/types/state/office_status.h"
+#include "app/core/state/office_status.h"
 
 namespace tarn::status {
 

@@ -3,8 +3,8 @@
 // between: every event is applied once, and what changed while the socket was down is loaded
 // again at the reconnection.
 #include "app/contacts/colleague_presence.h"
-#include "app/types/state/me_profile_state.h"
-#include "app/types/state/permission_state.h"
+#include "app/core/state/me_profile_state.h"
+#include "app/core/state/permission_state.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <gtest/gtest.h>

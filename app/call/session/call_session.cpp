@@ -23,7 +23,7 @@
 #include "app/recents/recents_providers.h"
 #include "app/shell/registry/feature_registry.h"
 #include "app/shell/registry/session_part.h"
-#include "app/types/state/call_presence.h"
+#include "app/core/state/call_presence.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QSet>

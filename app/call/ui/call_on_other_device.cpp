@@ -12,7 +12,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
-#include "app/types/state/me_profile_state.h"
+#include "app/core/state/me_profile_state.h"
 
 #include <QtCore/QDebug>
 

@@ -17,7 +17,7 @@
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
 #include "app/types/enums/enum_traits.h"
-#include "app/types/state/me_profile_state.h"
+#include "app/core/state/me_profile_state.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>

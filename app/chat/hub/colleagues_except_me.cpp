@@ -2,7 +2,7 @@
 
 #include "app/contacts/colleague_directory.h"
 #include "app/platform/state/view_model.h"
-#include "app/types/state/me_profile_state.h"
+#include "app/core/state/me_profile_state.h"
 
 #include <memory>
 

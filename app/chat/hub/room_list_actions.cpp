@@ -2,7 +2,7 @@
 
 #include "app/chat/model/chat_error.h"
 #include "app/types/enums/enum_traits.h"
-#include "app/types/state/me_profile_state.h"
+#include "app/core/state/me_profile_state.h"
 
 #include <algorithm>
 #include <array>

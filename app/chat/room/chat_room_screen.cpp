@@ -35,7 +35,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/recents/call_placer.h"
-#include "app/types/state/me_profile_state.h"
+#include "app/core/state/me_profile_state.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>

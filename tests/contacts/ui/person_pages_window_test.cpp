@@ -14,7 +14,7 @@
 #include "app/recents/call_placer.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/starred.h"
-#include "app/types/state/me_profile_state.h"
+#include "app/core/state/me_profile_state.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>

@@ -1,6 +1,6 @@
 // The polling rule on a fake clock: every 5 s tick while the stream is down, only every 6th
 // (or 12th) tick while it is up, back to every tick after a disconnection.
-#include "app/types/state/live_poll.h"
+#include "app/core/state/live_poll.h"
 #include "app/platform/async/fake_clock.h"
 
 #include <gtest/gtest.h>

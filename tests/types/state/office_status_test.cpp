@@ -1,6 +1,6 @@
 // The office status holder on the fake clock: loaded at build and every 60 s, cleared by an
 // online reply, kept through a failed load, and its timer gone with its last watcher.
-#include "app/types/state/office_status.h"
+#include "app/core/state/office_status.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <gtest/gtest.h>

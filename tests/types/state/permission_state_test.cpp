@@ -1,6 +1,6 @@
 // The permission state: how grants become scopes, and its holder following the sign-in, the
 // "config" stream and the order in which loads answer.
-#include "app/types/state/permission_state.h"
+#include "app/core/state/permission_state.h"
 #include "app/core/realtime/event_hub.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/async/promise.h"

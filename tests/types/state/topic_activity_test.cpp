@@ -1,7 +1,7 @@
 // The topic activity holders against the stand-in server, and a list that polls by their live
 // flag on the fake clock: every 5 s while the chat stream is down, every 30 s while it is up.
-#include "app/types/state/topic_activity.h"
-#include "app/types/state/live_poll.h"
+#include "app/core/state/topic_activity.h"
+#include "app/core/state/live_poll.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <gtest/gtest.h>

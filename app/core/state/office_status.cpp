@@ -1,4 +1,4 @@
-#include "app/types/state/office_status.h"
+#include "app/core/state/office_status.h"
 #include "app/platform/async/handled_failure.h"
 
 #include "app/core/accounts/account_providers.h"

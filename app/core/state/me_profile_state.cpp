@@ -1,4 +1,4 @@
-#include "app/types/state/me_profile_state.h"
+#include "app/core/state/me_profile_state.h"
 #include "app/platform/async/handled_failure.h"
 
 #include "app/core/accounts/auth_state_provider.h"

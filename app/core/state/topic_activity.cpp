@@ -1,4 +1,4 @@
-#include "app/types/state/topic_activity.h"
+#include "app/core/state/topic_activity.h"
 
 #include "app/core/realtime/realtime_providers.h"
 

@@ -1,4 +1,4 @@
-#include "app/types/state/live_poll.h"
+#include "app/core/state/live_poll.h"
 
 #include <algorithm>
 

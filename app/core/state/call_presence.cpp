@@ -1,4 +1,4 @@
-#include "app/types/state/call_presence.h"
+#include "app/core/state/call_presence.h"
 
 namespace tarn::types {
 

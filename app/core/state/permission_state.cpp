@@ -1,4 +1,4 @@
-#include "app/types/state/permission_state.h"
+#include "app/core/state/permission_state.h"
 #include "app/platform/async/handled_failure.h"
 
 #include "app/core/accounts/auth_state_provider.h"
