@@ -1,6 +1,6 @@
 // The people tab of the home shell, its "new contact" action and the texts of its screens.
 #include "app/contacts/phonebook.h"
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(contacts) {
   r.addTab({QStringLiteral("people"),

@@ -7,8 +7,8 @@
 #include "app/contacts/status_tray.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/provider.h"
-#include "app/shell/registry/feature_registry.h"
-#include "app/shell/registry/session_part.h"
+#include "app/registry/feature_registry.h"
+#include "app/registry/session_part.h"
 
 namespace tarn::contacts {
 

@@ -2,7 +2,7 @@
 // executive and assistant links, with their settings entries and texts.
 #include "app/contacts/my_status.h"
 #include "app/platform/state/provider.h"
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(myStatus) {
   // Opened for another saved account, the forwarding page reads that account's statuses.

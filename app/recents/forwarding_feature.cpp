@@ -1,5 +1,5 @@
 // The texts of the forwarding page's status form and office-hours link.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(forwardingEditor) {
   const auto s = [](const char* text) { return QString::fromUtf8(text); };

@@ -1,5 +1,5 @@
 // The call history's and the keypad's places in the home shell.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 #include "app/types/enums/platform_call_enums.h"
 
 namespace {

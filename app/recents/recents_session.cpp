@@ -8,8 +8,8 @@
 #include "app/recents/dial_text.h"
 #include "app/recents/tray_feed.h"
 #include "app/recents/voicemail.h"
-#include "app/shell/registry/feature_registry.h"
-#include "app/shell/registry/session_part.h"
+#include "app/registry/feature_registry.h"
+#include "app/registry/session_part.h"
 
 namespace tarn::recents {
 

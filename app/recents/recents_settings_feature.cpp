@@ -1,7 +1,7 @@
 // The call keys, starred and blocklist pages with their entries in the settings.
 #include "app/platform/state/provider.h"
 #include "app/recents/recents_providers.h"
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(recentsSettings) {
   // Opened for another saved account, the blocklist reads that account's rules.

@@ -4,7 +4,7 @@
 #include "app/core/http/api_client.h"
 #include "app/platform/state/provider.h"
 #include "app/platform/state/view_model.h"
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 #include <QtCore/QDebug>
 

@@ -34,8 +34,8 @@
 #include "app/shell/dock_policy.h"
 #include "app/shell/gl_warmup.h"
 #include "app/shell/links.h"
-#include "app/shell/registry/host_providers.h"
-#include "app/shell/registry/session_part.h"
+#include "app/registry/host_providers.h"
+#include "app/registry/session_part.h"
 #include "app/shell/single_instance.h"
 
 #include <memory>

@@ -7,7 +7,7 @@
 // Threading: event loop only.
 
 #include "app/platform/screens/screen_state.h"
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 #include "app/shell/shell_actions.h"
 
 #include <QtCore/QObject>

@@ -1,6 +1,6 @@
 #include "app/shell/links.h"
 
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QRegularExpression>

@@ -1,6 +1,6 @@
 #include "app/shell/shell_actions.h"
 
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 #include "app/types/enums/text_form.h"
 
 namespace tarn::shell {

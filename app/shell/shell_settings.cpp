@@ -1,6 +1,6 @@
 // The shell's own settings entries: the app lock and help. The settings list orders them with
 // every feature's entries.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(shell_settings) {
   r.addSetting({QStringLiteral("open-app-lock"), QStringLiteral("app.app_lock.settings_title"),

@@ -3,7 +3,7 @@
 #include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
 #include "app/shell/app_shell.h"
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 #include "app/status/status_schedule.h"
 #include "app/status/status_strip_state.h"
 

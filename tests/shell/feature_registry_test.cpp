@@ -1,4 +1,4 @@
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 #include <gtest/gtest.h>
 

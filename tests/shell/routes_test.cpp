@@ -1,5 +1,5 @@
 #include "app/shell/routes.h"
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 #include <QtCore/QSet>
 

@@ -33,8 +33,8 @@
 #include "app/shell/app_lock_view.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
-#include "app/shell/registry/feature_registry.h"
-#include "app/shell/registry/host_providers.h"
+#include "app/registry/feature_registry.h"
+#include "app/registry/host_providers.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 using tarn::test::visibleItem;

@@ -1,7 +1,7 @@
 // The shell is where things are wired together, not where features are called: no source of
 // app/shell includes a header of a feature folder. The shell builds on the platform layers,
-// the shared types, the design system and the sign-in layer (the router redirects by the
-// sign-in state); any other folder under app/ is a feature and plugs in through the registry.
+// the shared types, the feature registry, the design system and the sign-in layer (the router
+// redirects by the sign-in state); any other folder under app/ is a feature and plugs in through the registry.
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
@@ -16,7 +16,7 @@ namespace {
 const QString kRoot = QStringLiteral(TARN_SOURCE_DIR);
 
 QStringList featureFolders() {
-  static const QSet<QString> base = {"core", "platform", "types", "design", "shell", "auth"};
+  static const QSet<QString> base = {"core", "platform", "types", "design", "shell", "auth", "registry"};
   QStringList out;
   for (const QString& name : QDir(kRoot + "/app").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
     if (!base.contains(name)) out.append(name);

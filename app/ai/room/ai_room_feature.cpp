@@ -1,5 +1,5 @@
 // The texts of the room's AI assists.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(ai_room) {
   r.addTexts(QStringLiteral("en"),

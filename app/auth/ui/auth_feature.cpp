@@ -1,6 +1,6 @@
 // The sign-in family's places: the sign-in, password-reset, onboarding-code, QR-scan, recovery-code
 // and diagnostics screens (reachable signed out, but for the recovery codes).
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(auth) {
   r.addRoute({QStringLiteral("/login"), QStringLiteral("qrc:/Tarn/Auth/SignInScreen.qml"), true});

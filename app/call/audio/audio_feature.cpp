@@ -5,7 +5,7 @@
 #include "app/call/media/media_session.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/shell/app_shell.h"
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 #include <QtCore/QPointer>
 

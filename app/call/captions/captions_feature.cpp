@@ -1,5 +1,5 @@
 // The English texts of the captions panel and its language picker.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(callCaptions) {
   const auto s = [](const char* text) { return QString::fromUtf8(text); };

@@ -1,5 +1,5 @@
 // The texts of the caller-context block of the call views.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(callerContext) {
   r.addTexts(QStringLiteral("en"),

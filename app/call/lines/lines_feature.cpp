@@ -1,5 +1,5 @@
 // The caller-ID settings page and its entry in the settings.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(callLines) {
   r.addRoute(

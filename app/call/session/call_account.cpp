@@ -9,7 +9,7 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/http/my_devices_api.h"
 #include "app/platform/http/interceptor.h"
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 #include <QtCore/QJsonObject>
 

@@ -21,8 +21,8 @@
 #include "app/recents/call_placer.h"
 #include "app/recents/desktop_extras.h"
 #include "app/recents/recents_providers.h"
-#include "app/shell/registry/feature_registry.h"
-#include "app/shell/registry/session_part.h"
+#include "app/registry/feature_registry.h"
+#include "app/registry/session_part.h"
 #include "app/core/state/call_presence.h"
 
 #include <QtCore/QObject>

@@ -1,6 +1,6 @@
 // The call screen's place and the English texts of its catalogue keys that the shipped
 // catalogue may not have yet (keys with a built-in call text are not repeated here).
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(callui) {
   r.addRoute({QStringLiteral("/call"), QStringLiteral("qrc:/Tarn/Call/CallScreen.qml"), false});

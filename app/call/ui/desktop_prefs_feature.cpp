@@ -1,5 +1,5 @@
 // The desktop options page with its settings entry and texts.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(desktopPrefs) {
   r.addRoute({QStringLiteral("/settings/desktop"), QStringLiteral("qrc:/Tarn/Call/DesktopPrefsPage.qml"), false});

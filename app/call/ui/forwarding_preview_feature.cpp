@@ -2,7 +2,7 @@
 // explanation's English texts until the shipped catalogue has them.
 #include "app/call/ui/forwarding_preview.h"
 #include "app/platform/state/provider.h"
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(fwdpreview) {
   // Opened for another saved account, the page explains that account's call flow.

@@ -1,5 +1,5 @@
 // The texts of the composer kit and of its GIF and sticker tray.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(chat_composer) {
   r.addTexts(QStringLiteral("en"),

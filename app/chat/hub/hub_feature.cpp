@@ -1,6 +1,6 @@
 // The room route the hub opens (shown by the room screen once that registers it) and the texts
 // of the hub and its sheets.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(chat_hub) {
   r.reserveRoute(QStringLiteral("/chat/:id"));

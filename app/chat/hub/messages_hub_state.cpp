@@ -9,7 +9,7 @@
 #include "app/platform/async/alive.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>

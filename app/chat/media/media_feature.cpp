@@ -1,5 +1,5 @@
 // The shared-media route of a room and the texts of the chat media views.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(chat_media) {
   r.addRoute({QStringLiteral("/chat/:id/shared"), QStringLiteral("qrc:/Tarn/Chat/SharedMediaScreen.qml"), false});

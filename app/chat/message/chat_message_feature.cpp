@@ -1,5 +1,5 @@
 // The texts of the message views.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(chat_message) {
   r.addTexts(

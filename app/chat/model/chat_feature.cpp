@@ -1,5 +1,5 @@
 // The messages tab of the home shell (the messages hub) and its "new message" action.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(chat) {
   r.addTab({QStringLiteral("messages"),

@@ -1,5 +1,5 @@
 // The room screen's route and the texts of its screen.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(chat_room) {
   r.addRoute({QStringLiteral("/chat/:id"), QStringLiteral("qrc:/Tarn/Chat/ChatRoomScreen.qml"), false});

@@ -10,8 +10,8 @@
 #include "app/core/offline/offline_services.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/state/provider.h"
-#include "app/shell/registry/feature_registry.h"
-#include "app/shell/registry/session_part.h"
+#include "app/registry/feature_registry.h"
+#include "app/registry/session_part.h"
 
 #include <QtCore/QPointer>
 

@@ -1,5 +1,5 @@
 // The storage page of the settings: the app's caches and their clear.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(outbox) {
   r.addRoute({QStringLiteral("/settings/storage"), QStringLiteral("qrc:/Tarn/Core/CacheSettingsPage.qml"), false});

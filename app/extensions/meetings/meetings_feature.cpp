@@ -1,5 +1,5 @@
 // The meetings page with its settings entry and texts.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(meetings) {
   r.addRoute({QStringLiteral("/settings/meetings"), QStringLiteral("qrc:/Tarn/Extensions/MeetingsPage.qml"), false});

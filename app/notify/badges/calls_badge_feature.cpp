@@ -1,7 +1,7 @@
 // The calls tab shows its count, and the recents read again each time the tab comes into view.
 #include "app/notify/badges/calls_badge.h"
 #include "app/recents/recents_providers.h"
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(calls_badge) {
   r.addTabBadge(QStringLiteral("calls"), tarn::notify::callsTabBadgeProvider);

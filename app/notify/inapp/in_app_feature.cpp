@@ -1,5 +1,5 @@
 // The texts of the in-window notices.
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_FEATURE(in_app_notices) {
   r.addTexts("en", {

@@ -3,8 +3,8 @@
 #include "app/notify/push/desktop_push.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/state/provider.h"
-#include "app/shell/registry/feature_registry.h"
-#include "app/shell/registry/session_part.h"
+#include "app/registry/feature_registry.h"
+#include "app/registry/session_part.h"
 
 namespace tarn::notify {
 

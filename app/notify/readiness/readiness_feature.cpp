@@ -1,7 +1,7 @@
 // The readiness page: why this computer might not ring, with the phone line's card.
 #include "app/notify/readiness/readiness_screen_state.h"
 #include "app/platform/screens/screen_states.h"
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_SCREEN_STATE(ReadinessScreen) { return new tarn::notify::ReadinessScreenState(); }
 

@@ -1,6 +1,6 @@
 // The demo feature's registration: everything it adds to the app is named here.
-#include "app/shell/registry/feature_registry.h"
-#include "app/shell/registry/session_part.h"
+#include "app/registry/feature_registry.h"
+#include "app/registry/session_part.h"
 #include "tests/shell/demo_feature/demo_session.h"
 
 namespace tarn::demo {

@@ -9,7 +9,7 @@
 #include "app/platform/state/view_model.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 #include "app/shell/routes.h"
 #include "tests/shell/demo_feature/demo_api.h"
 #include "tests/shell/demo_feature/demo_session.h"

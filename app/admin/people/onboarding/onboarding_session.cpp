@@ -5,8 +5,8 @@
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/provider.h"
-#include "app/shell/registry/feature_registry.h"
-#include "app/shell/registry/session_part.h"
+#include "app/registry/feature_registry.h"
+#include "app/registry/session_part.h"
 
 #include <QtCore/QObject>
 

@@ -5,7 +5,7 @@
 #include "app/core/accounts/ui/accounts_screen_state.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/shell/app_shell.h"
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "app/core/accounts/device_prefs.h"
 #include "app/core/accounts/ui/device_prefs_state.h"
 #include "app/platform/screens/screen_states.h"
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 TARN_SCREEN_STATE(DevicePrefsSection) { return new tarn::core::DevicePrefsState(); }
 

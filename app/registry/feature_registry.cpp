@@ -1,7 +1,7 @@
-#include "app/shell/registry/feature_registry.h"
+#include "app/registry/feature_registry.h"
 
 #include "app/platform/state/provider.h"
-#include "app/shell/registry/session_part.h"
+#include "app/registry/session_part.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/shell/registry/host_providers.h"
+#include "app/registry/host_providers.h"
 
 namespace tarn::shell {
 
