@@ -11,7 +11,7 @@
 #include <atomic>
 #include <memory>
 
-#include "app/admin/people/onboarding/onboarding_links.h"
+#include "app/auth/links/onboarding_links.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/call/phone/phone_controller.h"

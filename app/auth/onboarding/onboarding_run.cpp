@@ -1,6 +1,6 @@
 #include "app/auth/onboarding/onboarding_run.h"
 
-#include "app/admin/people/onboarding/onboarding_links.h"
+#include "app/auth/links/onboarding_links.h"
 #include "app/platform/router/router.h"
 
 namespace tarn::auth {

@@ -1,6 +1,6 @@
 #include "app/auth/onboarding/qr_scan_view_model.h"
 
-#include "app/admin/people/onboarding/onboarding_links.h"
+#include "app/auth/links/onboarding_links.h"
 #include "app/auth/onboarding/onboarding_run.h"
 #include "app/auth/onboarding/qr_image.h"
 #include "app/platform/async/detach.h"

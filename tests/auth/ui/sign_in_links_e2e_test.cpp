@@ -8,7 +8,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 
-#include "app/admin/people/onboarding/link_sign_in_view_model.h"
+#include "app/auth/links/link_sign_in_view_model.h"
 #include "app/auth/auth_controller.h"
 #include "app/shell/links.h"
 #include "tests/auth/ui/sign_in_window_test.h"

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn.Admin
+import Tarn.Auth
 import Tarn.Design
 import Tarn.Shell
 

@@ -3,7 +3,7 @@
 // an expired, used or unknown one shows its failure and stores nothing; the browser
 // sign-ins open the server's address (through an injected launcher) and the velk:// return
 // link completes them.
-#include "app/admin/people/onboarding/onboarding_links.h"
+#include "app/auth/links/onboarding_links.h"
 
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"

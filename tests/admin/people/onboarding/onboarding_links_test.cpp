@@ -2,7 +2,7 @@
 // that waits for a known sign-in state, the sign-in link's invitation, the failure of a
 // malformed link (kept until the next link starts), the link sign-in view, and a launch-link
 // read that fails.
-#include "app/admin/people/onboarding/onboarding_links.h"
+#include "app/auth/links/onboarding_links.h"
 
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"

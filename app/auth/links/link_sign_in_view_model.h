@@ -7,7 +7,7 @@
 // through the shell, which holds that state.)
 // Threading: event loop only.
 
-#include "app/admin/people/onboarding/onboarding_links.h"
+#include "app/auth/links/onboarding_links.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>

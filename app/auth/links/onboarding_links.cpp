@@ -1,4 +1,4 @@
-#include "app/admin/people/onboarding/onboarding_links.h"
+#include "app/auth/links/onboarding_links.h"
 
 #include "app/core/accounts/auth_api.h"
 #include "app/auth/auth_controller.h"

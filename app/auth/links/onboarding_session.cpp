@@ -1,7 +1,7 @@
 // Sign-in and onboarding links for the run: the queue hears the launch link and the links the
 // app is handed while it runs, the link handler is ready before the window shows, and an
 // accepted invitation opens the sign-in form on its e-mail path.
-#include "app/admin/people/onboarding/onboarding_links.h"
+#include "app/auth/links/onboarding_links.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/provider.h"

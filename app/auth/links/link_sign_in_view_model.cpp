@@ -1,4 +1,4 @@
-#include "app/admin/people/onboarding/link_sign_in_view_model.h"
+#include "app/auth/links/link_sign_in_view_model.h"
 
 #include "app/core/accounts/auth_state_provider.h"
 
