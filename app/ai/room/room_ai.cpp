@@ -42,9 +42,6 @@ QJsonObject AiDraftRequest::toJson() const {
           {QStringLiteral("message_id"), orNull(messageId)}};
 }
 
-const platform::StateProvider<bool> chatAiOffProvider(QStringLiteral("chatAiOffProvider"),
-                                                      [](platform::Ref&) { return false; });
-
 bool isChatAiOffError(platform::ProviderContainer& container, const std::optional<QString>& code) {
   if (code != u"VELK-CHAT-AI-OFF") return false;
   container.readNotifier(chatAiOffProvider).setState(true);

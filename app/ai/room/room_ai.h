@@ -11,6 +11,7 @@
 // Failures are ChatErrors (kind, code, status).
 
 #include "app/chat/model/chat_message.h"
+#include "app/chat/room/room_screen_part.h"
 #include "app/core/records/record.h"
 #include "app/platform/state/provider.h"
 
@@ -48,7 +49,7 @@ struct AiDraftRequest {
   QJsonObject toJson() const;  // every key, null when unset
 };
 
-extern const platform::StateProvider<bool> chatAiOffProvider;
+inline const platform::StateProvider<bool>& chatAiOffProvider = chat::roomAssistsOffProvider;
 // Sets the flag for "VELK-CHAT-AI-OFF"; true then.
 bool isChatAiOffError(platform::ProviderContainer& container, const std::optional<QString>& code);
 

@@ -1,12 +1,12 @@
 #include "app/chat/room/room_menu.h"
 
-#include "app/ai/room/room_ai.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/room_extras_api.h"
+#include "app/chat/room/room_screen_part.h"
 #include "app/chat/service/chat_api.h"
 #include "app/chat/service/chat_guards.h"
 #include "app/chat/service/chat_room_state.h"
@@ -173,7 +173,7 @@ QVariantList RoomMenuState::menuItems() const {
   in.canManage = room->kind == u"group" && (in.isOwner || room->myRole == u"admin" || room->canManage);
   in.narrow = narrow_;
   in.e2eOn = room->e2eEnabled.value_or(false);
-  in.summaryOffered = !const_cast<RoomMenuState*>(this)->container().read(ai::chatAiOffProvider);
+  in.summaryOffered = !const_cast<RoomMenuState*>(this)->container().read(roomAssistsOffProvider);
   QVariantList out;
   for (const RoomMenuItem& i : roomScreenMenu(*room, in, core::nowFor(*this).toUTC()))
     out.append(QVariantMap{{QStringLiteral("value"), i.value},

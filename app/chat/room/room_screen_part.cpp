@@ -5,6 +5,9 @@
 
 namespace tarn::chat {
 
+const platform::StateProvider<bool> roomAssistsOffProvider(QStringLiteral("chatAiOffProvider"),
+                                                           [](platform::Ref&) { return false; });
+
 RoomScreenPart::RoomScreenPart(Follow follow, QObject* parent) : ViewModel(parent), follow_(follow) {}
 
 RoomScreenPart::~RoomScreenPart() {

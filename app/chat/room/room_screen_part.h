@@ -54,4 +54,8 @@ class RoomScreenPart : public platform::ViewModel {
   QMetaObject::Connection screenLink_;
 };
 
+// What a part tells the room beyond its own sheet: the server turned its assists off for the
+// run (the assists' part sets it), and the room menu then offers no summary.
+extern const platform::StateProvider<bool> roomAssistsOffProvider;
+
 }  // namespace tarn::chat
