@@ -5,7 +5,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/channels/channels.h"
-#include "app/shell/app_shell.h"
+#include "app/registry/shell_services.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QtDebug>
@@ -42,7 +42,7 @@ QString trayStatusLabel(const StatusDefinition& d, const TrayText& text) {
 }
 
 QString shellText(const QString& key, const QVariantMap& args) {
-  const shell::AppShell* app = shell::AppShell::instance();
+  const shell::ShellServices* app = shell::shellServices();
   return app ? app->text(key, 0, args) : key;
 }
 

@@ -5,7 +5,7 @@
 #include "app/platform/async/detach.h"
 #include "app/recents/call_block_form.h"
 #include "app/recents/recents_providers.h"
-#include "app/shell/app_shell.h"
+#include "app/registry/shell_services.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
@@ -17,7 +17,7 @@ using types::BlockAction;
 namespace {
 
 QString shellText(const QString& key, const QVariantMap& args) {
-  const shell::AppShell* app = shell::AppShell::instance();
+  const shell::ShellServices* app = shell::shellServices();
   return app ? app->text(key, 0, args) : key;
 }
 

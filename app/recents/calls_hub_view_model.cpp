@@ -25,7 +25,7 @@
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/voicemail_playback.h"
-#include "app/shell/app_shell.h"
+#include "app/registry/shell_services.h"
 #include "app/types/enums/enum_traits.h"
 #include "app/core/state/permission_state.h"
 
@@ -94,7 +94,7 @@ void CallsHubViewModel::start(const QString& segment) {
   sources.hidden = hidden_.get();
   sources.activeAccountId = [c] { return c->read(core::activeAccountIdProvider); };
   sources.text = [](const QString& key) {
-    const shell::AppShell* app = shell::AppShell::instance();
+    const shell::ShellServices* app = shell::shellServices();
     return app ? app->text(key) : key;
   };
   const CallsSegment initial = types::fromName<CallsSegment>(segment).value_or(c->read(shownCallsSegmentProvider));
@@ -320,12 +320,12 @@ bool CallsHubViewModel::callBack(const QString& rowKey, bool video) {
 
 namespace {
 QString textOf(const QString& key) {
-  const shell::AppShell* app = shell::AppShell::instance();
+  const shell::ShellServices* app = shell::shellServices();
   return app ? app->text(key) : key;
 }
 
 QString textWith(const QString& key, const QVariantMap& args) {
-  const shell::AppShell* app = shell::AppShell::instance();
+  const shell::ShellServices* app = shell::shellServices();
   return app ? app->text(key, 0, args) : key;
 }
 
@@ -441,7 +441,7 @@ bool CallsHubViewModel::copyNumber(const QString& rowKey) const {
 QString CallsHubViewModel::dayLabel(const QString& isoDate) const {
   const QDate day = QDate::fromString(isoDate, Qt::ISODate);
   const QDate today = core::nowFor(*this).date();
-  const shell::AppShell* app = shell::AppShell::instance();
+  const shell::ShellServices* app = shell::shellServices();
   const auto text = [app](const char* key) {
     return app ? app->text(QString::fromLatin1(key)) : QString::fromLatin1(key);
   };
@@ -700,7 +700,7 @@ void CallsHubViewModel::voicemailToggle(const QString& rowKey, bool fromRow) {
         if (!self) co_return;
         if (error) {
           const call::PlaybackText text = [](const QString& key, const QVariantMap& args) {
-            const shell::AppShell* app = shell::AppShell::instance();
+            const shell::ShellServices* app = shell::shellServices();
             return app ? app->text(key, 0, args) : key;
           };
           self->playErrorId_ = m.id;
@@ -963,7 +963,7 @@ void CallsHubViewModel::blockCaller(const QString& rowKey) {
 
 void CallsHubViewModel::openContact(const QString& rowKey) {
   const QString route = contactRoutes_.value(outsideNumberOf(rowKey));
-  if (shell::AppShell* app = shell::AppShell::instance(); app && !route.isEmpty()) app->router().push(route);
+  if (shell::ShellServices* app = shell::shellServices(); app && !route.isEmpty()) app->router().push(route);
 }
 
 void CallsHubViewModel::saveContact(const QString& rowKey) {
@@ -980,7 +980,7 @@ void CallsHubViewModel::saveContact(const QString& rowKey) {
         const contacts::ContactSaveStep step = co_await std::move(finding);
         if (!self) co_return;
         if (step.alreadySaved) emit self->notice(QStringLiteral("app.contacts.already"));
-        if (shell::AppShell* app = shell::AppShell::instance()) app->router().push(step.route);
+        if (shell::ShellServices* app = shell::shellServices()) app->router().push(step.route);
       }(container().read(core::apiClientProvider), name, number, self),
       QStringLiteral("[recents] save the caller"));
 }
@@ -1000,7 +1000,7 @@ void CallsHubViewModel::messageParty(const QString& rowKey) {
           if (self) emit self->notice(QStringLiteral("app.hub.load_failed"));
           co_return;
         }
-        shell::AppShell* app = shell::AppShell::instance();
+        shell::ShellServices* app = shell::shellServices();
         if (!self || !app || roomId.isEmpty()) co_return;
         app->router().push(QStringLiteral("/chat/") + QString::fromLatin1(QUrl::toPercentEncoding(roomId)));
       }(container().read(chat::roomServiceProvider), userId, self),
@@ -1065,7 +1065,7 @@ void CallsHubViewModel::openScreening(const QString& rowKey) {
     callId = *m->callId;
   const std::optional<ScreenedCall> screening = callId.isEmpty() ? std::nullopt : screenings_.value(callId);
   const QString route = screening ? screenedCallRoute(screening->id) : QString();
-  if (shell::AppShell* app = shell::AppShell::instance(); app && !route.isEmpty()) app->router().push(route);
+  if (shell::ShellServices* app = shell::shellServices(); app && !route.isEmpty()) app->router().push(route);
 }
 
 }  // namespace tarn::recents

@@ -11,8 +11,7 @@
 #include "app/recents/dial_text.h"
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
-#include "app/shell/app_shell.h"
-#include "app/shell/links.h"
+#include "app/registry/shell_services.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QClipboard>
@@ -67,16 +66,16 @@ void DialPadViewModel::start() {
   });
   platform::detach(refreshPullable(), QStringLiteral("[recents] calls elsewhere"));
   // Dial links from outside wait in the shell's queue until a pad takes them.
-  if (shell::AppShell* app = shell::AppShell::instance()) {
-    connect(&app->links(), &shell::LinkHub::pendingDialsChanged, this, &DialPadViewModel::takeLinks);
+  if (shell::ShellServices* app = shell::shellServices()) {
+    app->onPendingDials(this, [this] { takeLinks(); });
     takeLinks();
   }
 }
 
 void DialPadViewModel::takeLinks() {
-  shell::AppShell* app = shell::AppShell::instance();
+  shell::ShellServices* app = shell::shellServices();
   if (!app || !input_ || !confirmNumber_.isEmpty()) return;
-  while (std::optional<QString> link = app->links().takePendingDial())
+  while (std::optional<QString> link = app->takePendingDial())
     if (offerLink(*link)) return;  // one question at a time; the next waits in the queue
 }
 

@@ -9,7 +9,7 @@
 #include "app/platform/async/handled_failure.h"
 #include "app/recents/call_placer.h"
 #include "app/recents/call_record.h"
-#include "app/shell/app_shell.h"
+#include "app/registry/shell_services.h"
 
 #include <QtCore/QPointer>
 
@@ -18,7 +18,7 @@ namespace tarn::recents {
 namespace {
 
 QString textOf(const QString& key) {
-  const shell::AppShell* app = shell::AppShell::instance();
+  const shell::ShellServices* app = shell::shellServices();
   return app ? app->text(key) : key;
 }
 

@@ -10,8 +10,7 @@
 #include "app/recents/dial_helpers.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/tray_summary.h"
-#include "app/shell/app_shell.h"
-#include "app/shell/links.h"
+#include "app/registry/shell_services.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QPointer>
@@ -23,13 +22,13 @@ namespace {
 constexpr platform::Millis kReload{60000};
 
 QString trayText(const QString& key, const QVariantMap& args) {
-  const shell::AppShell* app = shell::AppShell::instance();
+  const shell::ShellServices* app = shell::shellServices();
   return app ? app->text(key, 0, args) : key;
 }
 
 // The window comes forward (the host shows it, and un-minimises it).
 void showWindow() {
-  if (shell::AppShell* app = shell::AppShell::instance()) emit app->links().showWindowRequested();
+  if (shell::ShellServices* app = shell::shellServices()) app->showWindow();
 }
 
 }  // namespace
@@ -105,7 +104,7 @@ void TrayFeed::openCalls(types::CallsSegment segment) {
   showWindow();
   // The calls list follows the segment, or starts on it when it is built for this request.
   container_.readNotifier(shownCallsSegmentProvider).setState(segment);
-  if (shell::AppShell* app = shell::AppShell::instance())
+  if (shell::ShellServices* app = shell::shellServices())
     app->requestTab(QStringLiteral("calls"),
                     segment == types::CallsSegment::all ? QString() : types::memberName(segment));
 }

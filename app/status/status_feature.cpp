@@ -2,7 +2,7 @@
 #include "app/core/offline/net_state.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
-#include "app/shell/app_shell.h"
+#include "app/registry/shell_services.h"
 #include "app/registry/feature_registry.h"
 #include "app/status/status_schedule.h"
 #include "app/status/status_strip_state.h"
@@ -10,7 +10,7 @@
 #include <QtCore/QPointer>
 
 TARN_SCREEN_STATE(StatusStrip) {
-  tarn::shell::AppShell* shell = tarn::shell::AppShell::instance();
+  tarn::shell::ShellServices* shell = tarn::shell::shellServices();
   return new tarn::status::StatusStripState(shell ? QPointer(&shell->netState()) : nullptr);
 }
 

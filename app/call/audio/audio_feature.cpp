@@ -4,7 +4,7 @@
 #include "app/call/audio/call_tones.h"
 #include "app/call/media/media_session.h"
 #include "app/platform/screens/screen_states.h"
-#include "app/shell/app_shell.h"
+#include "app/registry/shell_services.h"
 #include "app/registry/feature_registry.h"
 
 #include <QtCore/QPointer>
@@ -16,8 +16,10 @@ tarn::platform::ScreenState* makeAudioDevicesState() {
   AudioDevicesState::Deps deps;
   tarn::platform::ProviderContainer* container = tarn::platform::ViewModel::defaultContainer();
   if (container) deps.store = container->read(tarn::call::audioSettingsStoreProvider);
-  QPointer<tarn::shell::AppShell> shell(tarn::shell::AppShell::instance());
-  deps.text = [shell](const QString& key) { return shell ? shell->text(key) : key; };
+  deps.text = [](const QString& key) {
+    const tarn::shell::ShellServices* shell = tarn::shell::shellServices();
+    return shell ? shell->text(key) : key;
+  };
   deps.outputChosen = [container](const QString& id) {
     tarn::call::WebRtcMediaSession::setAudioOutputOfOpenSessions(id);
     if (container) container->readNotifier(tarn::call::toneOutputDeviceProvider).setStateIfChanged(id);

@@ -2,7 +2,7 @@
 // The call screen's state and the call host's routing as QML types.
 #include "app/call/ui/call_screen_state.h"
 #include "app/call/ui/desktop_prefs_state.h"
-#include "app/shell/app_shell.h"
+#include "app/registry/shell_services.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -11,7 +11,7 @@ namespace tarn::call::ui {
 // The shell's texts for the call screens (the shell lives in App, beside these types).
 inline void useShellTexts() {
   installAppText([](const QString& key, const QVariantMap& args) {
-    const shell::AppShell* app = shell::AppShell::instance();
+    const shell::ShellServices* app = shell::shellServices();
     return app ? app->text(key, 0, args) : key;
   });
 }

@@ -8,7 +8,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/media/video_frame_source.h"
 #include "app/recents/number_format.h"
-#include "app/shell/app_shell.h"
+#include "app/registry/shell_services.h"
 
 #include <algorithm>
 #include <exception>
@@ -50,9 +50,9 @@ CallVideoState::CallVideoState(QObject* parent)
            platform::listRole("isWindow", &ScreenSourceRow::window),
            platform::listRole("selected", &ScreenSourceRow::selected)}) {
   // Inside the app the shell's catalogue answers; a test installs its own.
-  if (shell::AppShell::instance())
+  if (shell::shellServices())
     ui::installAppText([](const QString& key, const QVariantMap& args) {
-      const shell::AppShell* app = shell::AppShell::instance();
+      const shell::ShellServices* app = shell::shellServices();
       return app ? app->text(key, 0, args) : key;
     });
 }

@@ -1,0 +1,49 @@
+#pragma once
+// ShellServices: the little of the shell that features use: the run's texts, navigation, the
+// home tabs, the window, the dial links waiting for a pad and the network state. The shell
+// hands itself in once (setShellServicesSource); shellServices() is null while no shell runs
+// (a feature's tests alone), and a feature then does without.
+// Threading: event loop only.
+
+#include <QtCore/QMetaObject>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class QObject;
+
+namespace tarn::platform {
+class Router;
+}
+namespace tarn::core {
+class NetStateController;
+}
+
+namespace tarn::shell {
+
+class ShellServices {
+ public:
+  virtual ~ShellServices() = default;
+
+  // The text of `key` in the run's catalogue with its {name} arguments; the key when none has it.
+  virtual QString text(const QString& key, int revision = 0, const QVariantMap& args = {}) const = 0;
+  virtual platform::Router& router() const = 0;
+  // Shows a home tab, with a filter such as a link may hand it.
+  virtual void requestTab(const QString& tab, const QString& filter = {}) = 0;
+  // Dial links from outside wait until a dial pad takes them; `changed` runs (on `context`)
+  // when one comes.
+  virtual std::optional<QString> takePendingDial() = 0;
+  virtual QMetaObject::Connection onPendingDials(QObject* context, std::function<void()> changed) = 0;
+  // The window comes forward (the host shows it and un-minimises it).
+  virtual void showWindow() = 0;
+  virtual core::NetStateController& netState() const = 0;
+};
+
+// The running shell's services; null without one.
+ShellServices* shellServices();
+using ShellServicesSource = ShellServices* (*)();
+void setShellServicesSource(ShellServicesSource source);
+
+}  // namespace tarn::shell
