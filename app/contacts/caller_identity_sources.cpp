@@ -5,7 +5,7 @@
 #include "app/contacts/photo_cache.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/support/clock_providers.h"
-#include "app/recents/number_format.h"
+#include "app/core/numbers/number_format.h"
 
 #include <memory>
 

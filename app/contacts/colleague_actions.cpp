@@ -6,7 +6,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 #include "app/recents/call_record.h"
 #include "app/recents/dial_helpers.h"
 #include "app/recents/recents_providers.h"

@@ -2,7 +2,7 @@
 
 #include "app/contacts/favourites.h"
 #include "app/platform/async/detach.h"
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 #include "app/recents/call_record.h"
 
 #include <QtCore/QVariantMap>

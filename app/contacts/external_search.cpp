@@ -7,7 +7,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/timeout.h"
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 #include "app/recents/call_record.h"
 
 #include <QtCore/QDebug>

@@ -1,6 +1,6 @@
 #include "app/recents/calls_hub.h"
 
-#include "app/recents/number_format.h"
+#include "app/core/numbers/number_format.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>

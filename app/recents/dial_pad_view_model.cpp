@@ -9,7 +9,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/recents/dial_text.h"
-#include "app/recents/number_format.h"
+#include "app/core/numbers/number_format.h"
 #include "app/recents/recents_providers.h"
 #include "app/registry/shell_services.h"
 

@@ -5,7 +5,7 @@
 // call. The last dialled number is kept per account ("<account prefix>last_dialed").
 // Threading: event loop only.
 
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 #include "app/recents/device_call_log.h"
 
 #include <QtCore/QObject>

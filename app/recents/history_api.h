@@ -11,7 +11,7 @@
 
 #include "app/core/http/api_client.h"
 #include "app/recents/call_record.h"
-#include "app/recents/dial_codes.h"
+#include "app/core/numbers/dial_codes.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>

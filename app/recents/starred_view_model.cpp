@@ -7,7 +7,7 @@
 #include "app/contacts/people_screen_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 #include "app/recents/call_record.h"
 #include "app/registry/shell_services.h"
 

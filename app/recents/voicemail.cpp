@@ -2,7 +2,7 @@
 
 #include "app/core/http/cursor_page.h"
 #include "app/platform/http/http_types.h"
-#include "app/recents/number_format.h"
+#include "app/core/numbers/number_format.h"
 #include "app/types/enums/date_time.h"
 
 #include <QtCore/QJsonArray>

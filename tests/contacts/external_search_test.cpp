@@ -2,7 +2,7 @@
 // found" line, and the search against the stand-in server (no request for one character, one
 // request per query, a slow server giving nothing, a hit's call).
 #include "app/contacts/external_search.h"
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <QtCore/QJsonArray>

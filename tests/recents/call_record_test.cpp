@@ -1,5 +1,5 @@
 #include "app/recents/call_record.h"
-#include "app/recents/dial_codes.h"
+#include "app/core/numbers/dial_codes.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

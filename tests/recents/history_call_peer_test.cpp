@@ -4,7 +4,7 @@
 // with real media and hangs up.
 #include "app/core/accounts/session_store.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 #include "app/recents/calls_hub_view_model.h"
 #include "app/recents/recents_providers.h"
 #include "tests/call/lines/line_peers.h"

@@ -16,7 +16,7 @@
 #include "app/platform/channels/channels.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_blocks.h"
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/tray_feed.h"
 #include "app/shell/links.h"

@@ -1,6 +1,6 @@
 #include "app/call/audio/native_call_screen.h"
 
-#include "app/recents/number_format.h"
+#include "app/core/numbers/number_format.h"
 
 namespace tarn::call {
 

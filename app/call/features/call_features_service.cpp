@@ -12,7 +12,7 @@
 #include "app/core/http/auth_interceptor.h"
 #include "app/core/support/transport_rules.h"
 #include "app/platform/http/http_types.h"
-#include "app/recents/dial_codes.h"
+#include "app/core/numbers/dial_codes.h"
 #include "app/recents/history_api.h"
 
 #include <QtCore/QJsonObject>

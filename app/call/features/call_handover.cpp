@@ -10,7 +10,7 @@
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
-#include "app/recents/dial_codes.h"
+#include "app/core/numbers/dial_codes.h"
 #include "app/recents/history_api.h"
 
 #include <QtCore/QVariantMap>

@@ -6,7 +6,7 @@
 
 #include "app/call/phone/phone_state.h"
 #include "app/platform/state/provider.h"
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 #include "app/recents/device_call_log.h"
 
 namespace tarn::call {

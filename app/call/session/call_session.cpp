@@ -18,7 +18,7 @@
 #include "app/platform/async/subscription.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/state/provider.h"
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 #include "app/recents/desktop_extras.h"
 #include "app/recents/recents_providers.h"
 #include "app/registry/feature_registry.h"

@@ -1,6 +1,6 @@
 #include "app/call/ui/call_screen_rules.h"
 
-#include "app/recents/number_format.h"
+#include "app/core/numbers/number_format.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QRegularExpression>

@@ -14,7 +14,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
 #include "app/recents/dialer_input.h"
-#include "app/recents/number_format.h"
+#include "app/core/numbers/number_format.h"
 #include "app/recents/recents_providers.h"
 #include "app/types/enums/enum_traits.h"
 #include "app/core/state/me_profile_state.h"

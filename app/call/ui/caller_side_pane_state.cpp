@@ -9,7 +9,7 @@
 #include "app/platform/async/detach.h"
 #include "app/recents/calls_hub.h"
 #include "app/recents/history_api.h"
-#include "app/recents/number_format.h"
+#include "app/core/numbers/number_format.h"
 
 #include <QtCore/QDebug>
 

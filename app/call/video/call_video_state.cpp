@@ -7,7 +7,7 @@
 #include "app/call/video/preview_corners.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/media/video_frame_source.h"
-#include "app/recents/number_format.h"
+#include "app/core/numbers/number_format.h"
 #include "app/registry/shell_services.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>

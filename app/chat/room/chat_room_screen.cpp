@@ -34,7 +34,7 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 #include "app/core/state/me_profile_state.h"
 
 #include <QtCore/QDateTime>

@@ -4,7 +4,7 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/platform/async/detach.h"
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QUrl>

@@ -1,6 +1,6 @@
 #include "app/call/audio/native_call_screen.h"
 #include "app/call/audio/voicemail_moves.h"
-#include "app/recents/number_format.h"
+#include "app/core/numbers/number_format.h"
 
 #include "tests/support/qt_test_support.h"
 

@@ -37,7 +37,7 @@
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/desktop_extras.h"
-#include "app/recents/number_format.h"
+#include "app/core/numbers/number_format.h"
 #include "app/recents/recents_providers.h"
 #include "app/shell/app_lock_view.h"
 #include "tests/auth/ui/sign_in_window_test.h"

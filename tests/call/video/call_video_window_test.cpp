@@ -20,7 +20,7 @@
 #include "app/platform/channels/channels.h"
 #include "app/platform/media/video_frame_source.h"
 #include "app/platform/state/view_model.h"
-#include "app/recents/number_format.h"
+#include "app/core/numbers/number_format.h"
 #include "app/shell/app_entry.h"
 #include "tests/call/lines/line_peers.h"
 

@@ -9,7 +9,7 @@
 #include "app/chat/room/emoji_picker_state.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/state/view_model.h"
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/chat/room/pulse_null_sink.h"
 

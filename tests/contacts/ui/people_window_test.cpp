@@ -6,7 +6,7 @@
 #include "app/contacts/favourites.h"
 #include "app/contacts/vip_callers.h"
 #include "app/platform/state/view_model.h"
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtGui/QClipboard>

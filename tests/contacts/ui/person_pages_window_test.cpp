@@ -11,7 +11,7 @@
 #include "app/core/http/api_client.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_blocks.h"
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/starred.h"
 #include "app/core/state/me_profile_state.h"

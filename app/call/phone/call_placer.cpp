@@ -1,4 +1,4 @@
-#include "app/recents/call_placer.h"
+#include "app/call/phone/call_placer.h"
 
 namespace tarn::recents {
 

@@ -1,4 +1,4 @@
-#include "app/recents/dial_codes.h"
+#include "app/core/numbers/dial_codes.h"
 
 #include "app/core/http/cursor_page.h"
 

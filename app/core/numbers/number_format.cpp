@@ -1,4 +1,4 @@
-#include "app/recents/number_format.h"
+#include "app/core/numbers/number_format.h"
 
 #include "app/core/l10n/locales.h"
 #include "app/core/l10n/localizer.h"
