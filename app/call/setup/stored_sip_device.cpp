@@ -1,6 +1,7 @@
 #include "app/call/setup/stored_sip_device.h"
 
 #include "app/core/accounts/unsaved_values.h"
+#include "app/core/identity/device_identity.h"
 #include "app/types/enums/text_form.h"
 
 #include <QtCore/QJsonArray>
@@ -88,6 +89,19 @@ QString StoredSipDevice::toString() const { return types::TextForm(u"StoredSipDe
 
 QString sipDeviceKey(const core::AccountStore& store) { return store.key(QStringLiteral("sip_device")); }
 QString sipInstanceKey(const core::AccountStore& store) { return store.key(QStringLiteral("sip_instance")); }
+
+namespace {
+// Others read the device's id through core's provider.
+const bool readerSet = [] {
+  core::setDeviceSipIdReader([](core::AccountStore store) -> QCoro::Task<std::optional<QString>> {
+    QCoro::Task<std::optional<StoredSipDevice>> loading = loadSipDevice(std::move(store));
+    const std::optional<StoredSipDevice> device = co_await std::move(loading);
+    if (!device) co_return std::nullopt;
+    co_return device->deviceId;
+  });
+  return true;
+}();
+}  // namespace
 
 QCoro::Task<std::optional<StoredSipDevice>> loadSipDevice(core::AccountStore store) {
   QString key = sipDeviceKey(store);

@@ -1,6 +1,6 @@
 #include "app/chat/service/e2e/e2e_session.h"
 
-#include "app/call/setup/stored_sip_device.h"
+#include "app/core/identity/device_identity.h"
 #include "app/chat/model/chat_error.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
@@ -1053,11 +1053,12 @@ const platform::Provider<std::shared_ptr<E2eStateStore>> e2eStateStoreProvider(
 const platform::FutureProvider<QString> e2eDeviceIdProvider(
     QStringLiteral("e2eDeviceIdProvider"), [](platform::Ref& ref) -> QCoro::Task<QString> {
       const core::AccountStore store = ref.watch(core::accountStoreProvider);
-      QCoro::Task<std::optional<call::StoredSipDevice>> loading = call::loadSipDevice(store);
-      const std::optional<call::StoredSipDevice> device = co_await std::move(loading);
-      if (!device || device->deviceId.isEmpty())
+      const core::DeviceSipIdReader read = ref.watch(core::deviceSipIdProvider);
+      QCoro::Task<std::optional<QString>> loading = read(store);
+      const std::optional<QString> deviceId = co_await std::move(loading);
+      if (!deviceId || deviceId->isEmpty())
         throw std::logic_error("e2eSessionProvider read before a SIP device is registered");
-      co_return device->deviceId;
+      co_return *deviceId;
     });
 
 const platform::FutureProvider<std::shared_ptr<E2eSession>> e2eSessionProvider(
