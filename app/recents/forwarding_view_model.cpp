@@ -4,7 +4,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
-#include "app/status/status_schedule.h"
+#include "app/contacts/status_schedule.h"
 
 #include <QtCore/QVariantMap>
 

@@ -4,7 +4,7 @@
 #include "app/platform/state/provider.h"
 #include "app/registry/shell_services.h"
 #include "app/registry/feature_registry.h"
-#include "app/status/status_schedule.h"
+#include "app/contacts/status_schedule.h"
 #include "app/status/status_strip_state.h"
 
 #include <QtCore/QPointer>
