@@ -1,6 +1,6 @@
 #include "app/contacts/caller_identity_sources.h"
 
-#include "app/contacts/directory_index.h"
+#include "app/core/directory/directory_index.h"
 #include "app/contacts/phonebook.h"
 #include "app/contacts/photo_cache.h"
 #include "app/core/accounts/account_providers.h"

@@ -7,7 +7,7 @@
 // is told how it went (starResult) for its toast.
 // Threading: event loop only.
 
-#include "app/contacts/favourites.h"
+#include "app/core/directory/favourites.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>

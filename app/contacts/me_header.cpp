@@ -1,7 +1,7 @@
 #include "app/contacts/me_header.h"
 
 #include "app/core/accounts/auth_state_provider.h"
-#include "app/contacts/directory_index.h"
+#include "app/core/directory/directory_index.h"
 #include "app/contacts/my_status.h"
 #include "app/contacts/photo_cache.h"
 #include "app/core/accounts/account_providers.h"

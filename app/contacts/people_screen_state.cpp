@@ -1,6 +1,6 @@
 #include "app/contacts/people_screen_state.h"
 
-#include "app/contacts/app_repository.h"
+#include "app/core/directory/app_repository.h"
 #include "app/contacts/contact_screens.h"
 #include "app/contacts/phonebook.h"
 #include "app/contacts/resume_refresher.h"

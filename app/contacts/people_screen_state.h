@@ -12,9 +12,9 @@
 // directoryIncomplete (the directory has more people than the list could load).
 // Threading: event loop only.
 
-#include "app/contacts/colleague_directory.h"
-#include "app/contacts/colleague_presence.h"
-#include "app/contacts/favourites.h"
+#include "app/core/directory/colleague_directory.h"
+#include "app/core/directory/colleague_presence.h"
+#include "app/core/directory/favourites.h"
 #include "app/contacts/my_status.h"
 #include "app/contacts/photo_cache.h"
 #include "app/contacts/vip_callers.h"

@@ -11,7 +11,7 @@
 // HTTP failures become PhonebookToolError (400/422 invalid, 401/403 forbidden, 409 busy, else
 // generic). Threading: event loop only.
 
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 #include "app/core/records/record.h"
 
 #include <QtCore/QByteArray>

@@ -5,7 +5,7 @@
 // sees the set from before.
 // Threading: event loop only.
 
-#include "app/contacts/favourites.h"
+#include "app/core/directory/favourites.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QList>

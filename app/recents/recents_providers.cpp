@@ -2,7 +2,7 @@
 
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/auth_state.h"
-#include "app/contacts/app_repository.h"
+#include "app/core/directory/app_repository.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/saved_accounts.h"

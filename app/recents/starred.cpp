@@ -1,6 +1,6 @@
 #include "app/recents/starred.h"
 
-#include "app/contacts/favourites.h"
+#include "app/core/directory/favourites.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"

@@ -9,7 +9,7 @@
 // buildStarredRows whenever one of the sources changes.
 // Threading: event loop only.
 
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/state/provider.h"
 #include "app/recents/device_call_log.h"

@@ -2,8 +2,8 @@
 
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/auth_state.h"
-#include "app/contacts/colleague_directory.h"
-#include "app/contacts/favourites.h"
+#include "app/core/directory/colleague_directory.h"
+#include "app/core/directory/favourites.h"
 #include "app/contacts/people_screen_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"

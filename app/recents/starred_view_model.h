@@ -5,8 +5,8 @@
 // the filter, adding a number or a picked colleague, and the rows' favourite, VIP and call actions.
 // Threading: event loop only.
 
-#include "app/contacts/colleague_presence.h"
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/colleague_presence.h"
+#include "app/core/directory/directory_records.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/starred.h"

@@ -1,6 +1,6 @@
 // Decoding of the realtime presence and config frames and of the presence snapshot, and the
 // rule that turns directory, presence and favourites into the people list's rows.
-#include "app/contacts/colleague_presence.h"
+#include "app/core/directory/colleague_presence.h"
 #include "app/contacts/people_screen_state.h"
 #include "app/core/http/cursor_page.h"
 

@@ -1,6 +1,6 @@
 // The directory index: the user part of dial addresses, the four maps made of the colleague
 // rows (a later owner of a number wins), and a fresh empty index in every account epoch.
-#include "app/contacts/directory_index.h"
+#include "app/core/directory/directory_index.h"
 #include "app/core/accounts/account_providers.h"
 
 #include <gtest/gtest.h>

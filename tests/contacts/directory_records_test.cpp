@@ -1,6 +1,6 @@
 // Directory records: what a person must and may carry, the writer's keys, the row made of
 // a person, and a page with one bad person failing as a whole with an error that names it.
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

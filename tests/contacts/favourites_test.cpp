@@ -1,6 +1,6 @@
 // The favourites list as the server sends it: other kinds dropped, bad items refused, the
 // version taken from the reply, and the writer's shape.
-#include "app/contacts/favourites.h"
+#include "app/core/directory/favourites.h"
 #include "app/core/http/cursor_page.h"
 
 #include <QtCore/QJsonDocument>

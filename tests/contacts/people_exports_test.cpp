@@ -1,6 +1,6 @@
 // The export files' cleaning of names, numbers and ids, their limits, and that this host
 // shares no folder (so nothing is written).
-#include "app/contacts/people_exports.h"
+#include "app/core/directory/people_exports.h"
 
 #include <QtCore/QJsonArray>
 

@@ -1,6 +1,6 @@
 // The people's presence in a signed-in session follows what the stand-in server pushes over the
 // account's events socket, and goes back to live after the socket was dropped and restored.
-#include "app/contacts/colleague_presence.h"
+#include "app/core/directory/colleague_presence.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // stand-in server pushes, over one events socket, with the socket dropped and restored in
 // between: every event is applied once, and what changed while the socket was down is loaded
 // again at the reconnection.
-#include "app/contacts/colleague_presence.h"
+#include "app/core/directory/colleague_presence.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/core/state/permission_state.h"
 #include "tests/types/state/signed_in_session.h"

@@ -3,7 +3,7 @@
 // the editor's create, update and delete with their versions, presence privacy, the executive
 // links, and contacts created and changed in their own book.
 #include "app/core/accounts/session_store.h"
-#include "app/contacts/colleague_presence.h"
+#include "app/core/directory/colleague_presence.h"
 #include "app/contacts/contact_screens.h"
 #include "app/contacts/me_header.h"
 #include "app/contacts/phonebook_tools.h"

@@ -4,7 +4,7 @@
 // the dial codes.
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/session_store.h"
-#include "app/contacts/favourites.h"
+#include "app/core/directory/favourites.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"

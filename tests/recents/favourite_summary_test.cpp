@@ -1,7 +1,7 @@
 // The tray's favourites: colleagues and contacts merged, cleaned to one dialable line each,
 // by name and ten at most.
 #include "app/recents/favourite_summary.h"
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "app/call/phone/call_services.h"
 #include "app/call/phone/deferred_dialer.h"
 #include "app/call/phone/phone_controller.h"
-#include "app/contacts/favourites.h"
+#include "app/core/directory/favourites.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/channels/channels.h"

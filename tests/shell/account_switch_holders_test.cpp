@@ -3,7 +3,7 @@
 // socket is closed, while the account switched to gets its own.
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
-#include "app/contacts/colleague_presence.h"
+#include "app/core/directory/colleague_presence.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"

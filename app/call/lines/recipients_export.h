@@ -8,8 +8,8 @@
 // export off, so here the exporter only looks at its switch and does nothing.
 // Threading: event loop only.
 
-#include "app/contacts/directory_index.h"
-#include "app/contacts/people_exports.h"
+#include "app/core/directory/directory_index.h"
+#include "app/core/directory/people_exports.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/state/provider.h"
 

@@ -2,7 +2,7 @@
 // What the add-call sheet offers to tick: colleagues from the directory and the number typed
 // into its search field, never someone already on a call.
 
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

@@ -6,7 +6,7 @@
 #include "app/call/features/call_handover.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/stored_sip_device.h"
-#include "app/contacts/colleague_presence.h"
+#include "app/core/directory/colleague_presence.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/core/support/clock_providers.h"

@@ -6,7 +6,7 @@
 #include "app/call/captions/captions.h"
 #include "app/call/features/call_features_controller.h"
 #include "app/call/phone/phone_controller.h"
-#include "app/contacts/colleague_directory.h"
+#include "app/core/directory/colleague_directory.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/device_prefs.h"

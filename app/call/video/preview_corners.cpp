@@ -32,7 +32,7 @@ std::optional<PreviewCorner> previewCornerFor(platform::ProviderContainer& conta
 }  // namespace tarn::call::video
 
 #include "app/call/features/call_features_controller.h"
-#include "app/contacts/colleague_directory.h"
+#include "app/core/directory/colleague_directory.h"
 
 namespace tarn::call::video {
 

@@ -1,6 +1,6 @@
 #include "app/chat/hub/add_members_state.h"
 
-#include "app/contacts/colleague_directory.h"
+#include "app/core/directory/colleague_directory.h"
 
 #include <algorithm>
 

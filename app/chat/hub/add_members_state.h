@@ -3,7 +3,7 @@
 // already in the room, in directory order, and those ticked, in the order they were ticked.
 // It only picks; the room's page adds them. Threading: event loop only.
 
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 

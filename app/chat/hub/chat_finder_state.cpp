@@ -3,7 +3,7 @@
 #include "app/chat/hub/hub_items.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/service/chat_rooms_service.h"
-#include "app/contacts/colleague_directory.h"
+#include "app/core/directory/colleague_directory.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"

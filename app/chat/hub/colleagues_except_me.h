@@ -1,7 +1,7 @@
 #pragma once
 // The company directory's colleagues without the signed-in user, as the pickers of the chat
 // sheets offer them (a direct conversation or a card with oneself makes no sense).
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 
 #include <QtCore/QList>
 

@@ -7,7 +7,7 @@
 // Threading: event loop only.
 
 #include "app/chat/model/chat_room.h"
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 

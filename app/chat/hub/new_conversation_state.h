@@ -9,7 +9,7 @@
 #include "app/chat/hub/room_admin_api.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/room_admin_records.h"
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 

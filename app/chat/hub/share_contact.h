@@ -4,7 +4,7 @@
 // id until it is sent (so a retry cannot post it twice).
 
 #include "app/chat/model/chat_message.h"
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

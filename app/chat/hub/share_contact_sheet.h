@@ -9,7 +9,7 @@
 
 #include "app/chat/model/chat_message.h"
 #include "app/chat/room/room_screen_part.h"
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/models/keyed_list_model.h"
 

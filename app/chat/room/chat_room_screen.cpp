@@ -27,7 +27,7 @@
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/message_actions.h"
 #include "app/chat/service/thread_state.h"
-#include "app/contacts/chat_hooks.h"
+#include "app/chat/model/chat_hooks.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/l10n/localizer.h"
 #include "app/core/support/clock_providers.h"

@@ -2,7 +2,7 @@
 
 #include "app/chat/model/chat_error.h"
 #include "app/chat/service/chat_rooms_service.h"
-#include "app/contacts/colleague_directory.h"
+#include "app/core/directory/colleague_directory.h"
 #include "app/platform/async/detach.h"
 #include "app/call/phone/call_placer.h"
 

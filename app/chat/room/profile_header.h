@@ -5,7 +5,7 @@
 // the person from the company directory, their numbers, and the call and message actions.
 // Threading: event loop only. Work still running when the page goes changes nothing.
 
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/state/view_model.h"
 

@@ -7,7 +7,7 @@
 // Threading: event loop only.
 
 #include "app/chat/room/room_screen_part.h"
-#include "app/contacts/colleague_presence.h"
+#include "app/core/directory/colleague_presence.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>

@@ -11,7 +11,7 @@
 #include "app/chat/service/chat_guards.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
-#include "app/contacts/colleague_directory.h"
+#include "app/core/directory/colleague_directory.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"

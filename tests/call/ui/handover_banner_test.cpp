@@ -6,7 +6,7 @@
 #include "app/call/ui/call_on_other_device.h"
 #include "app/call/ui/call_ui_texts.h"
 #include "app/call/ui/handover_banner_state.h"
-#include "app/contacts/colleague_presence.h"
+#include "app/core/directory/colleague_presence.h"
 #include "app/core/state/me_profile_state.h"
 #include "tests/types/state/signed_in_session.h"
 

@@ -2,7 +2,7 @@
 // key that keeps one card's client id.
 #include "app/chat/hub/share_contact.h"
 #include "app/chat/hub/colleagues_except_me.h"
-#include "app/contacts/colleague_directory.h"
+#include "app/core/directory/colleague_directory.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // /tmp): tarn-person-<step>-<light|dark>-<width>.png.
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/service/chat_rooms_service.h"
-#include "app/contacts/favourites.h"
+#include "app/core/directory/favourites.h"
 #include "app/contacts/phonebook.h"
 #include "app/contacts/vip_callers.h"
 #include "app/core/accounts/account_providers.h"

@@ -8,7 +8,7 @@
 //   people.json      {"v": 1, "people": {id: {"n", "p"}}, "rooms": {id: {"t", "g": true}}}
 // Threading: event loop only.
 
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QJsonObject>

@@ -1,4 +1,4 @@
-#include "app/contacts/dashboard_api.h"
+#include "app/core/directory/dashboard_api.h"
 
 namespace tarn::contacts {
 

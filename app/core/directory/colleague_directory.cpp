@@ -1,9 +1,9 @@
-#include "app/contacts/colleague_directory.h"
+#include "app/core/directory/colleague_directory.h"
 #include "app/core/support/clock_providers.h"
 
-#include "app/contacts/app_repository.h"
-#include "app/contacts/colleague_presence.h"
-#include "app/contacts/directory_index.h"
+#include "app/core/directory/app_repository.h"
+#include "app/core/directory/colleague_presence.h"
+#include "app/core/directory/directory_index.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"

@@ -12,9 +12,9 @@
 // fetchPresence(): the presence snapshot (GET /api/v1/presence) through runApiCall.
 // Event-loop thread only, like the ApiClient it holds.
 
-#include "app/contacts/colleague_presence.h"
-#include "app/contacts/directory_records.h"
-#include "app/contacts/users_api.h"
+#include "app/core/directory/colleague_presence.h"
+#include "app/core/directory/directory_records.h"
+#include "app/core/directory/users_api.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/state/provider.h"
 

@@ -1,6 +1,6 @@
-#include "app/contacts/app_repository.h"
+#include "app/core/directory/app_repository.h"
 
-#include "app/contacts/dashboard_api.h"
+#include "app/core/directory/dashboard_api.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 

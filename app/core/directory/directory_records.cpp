@@ -1,4 +1,4 @@
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 
 #include "app/core/records/record_io.h"
 #include "app/types/enums/text_form.h"

@@ -6,7 +6,7 @@
 // Each successful load also replaces the directory index.
 // Threading: event loop only.
 
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QDateTime>

@@ -1,4 +1,4 @@
-#include "app/contacts/people_exports.h"
+#include "app/core/directory/people_exports.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QRegularExpression>

@@ -7,7 +7,7 @@
 // DirectoryIndex::fromEntries of the fetched rows (DirectoryIndexNotifier::replace) by the load
 // of the colleague list, which comes with the people screens; until then it stays empty.
 
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QHash>

@@ -1,4 +1,4 @@
-#include "app/contacts/directory_index.h"
+#include "app/core/directory/directory_index.h"
 
 #include "app/core/accounts/account_providers.h"
 

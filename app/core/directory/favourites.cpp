@@ -1,4 +1,4 @@
-#include "app/contacts/favourites.h"
+#include "app/core/directory/favourites.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"

@@ -1,4 +1,4 @@
-#include "app/contacts/users_api.h"
+#include "app/core/directory/users_api.h"
 
 namespace tarn::contacts {
 

@@ -1,4 +1,4 @@
-#include "app/contacts/chat_hooks.h"
+#include "app/chat/model/chat_hooks.h"
 
 #include "app/chat/model/chat_settings.h"
 #include "app/core/http/api_client.h"

@@ -6,7 +6,7 @@
 // The reply is decoded as a DirectoryPage (DecodeError when it does not decode); HTTP failures
 // reach the caller as the client's HttpException.
 
-#include "app/contacts/directory_records.h"
+#include "app/core/directory/directory_records.h"
 #include "app/core/http/api_client.h"
 
 #include <QtCore/QStringList>

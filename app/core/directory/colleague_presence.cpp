@@ -1,7 +1,7 @@
-#include "app/contacts/colleague_presence.h"
+#include "app/core/directory/colleague_presence.h"
 
 #include "app/core/accounts/auth_state_provider.h"
-#include "app/contacts/app_repository.h"
+#include "app/core/directory/app_repository.h"
 #include "app/core/http/cursor_page.h"
 #include "app/core/realtime/event_hub.h"
 #include "app/core/realtime/realtime_providers.h"

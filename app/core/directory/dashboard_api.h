@@ -5,7 +5,7 @@
 // HTTP failures reach the caller as the client's HttpException; a reply that does not decode
 // as DecodeError.
 
-#include "app/contacts/colleague_presence.h"
+#include "app/core/directory/colleague_presence.h"
 #include "app/core/http/api_client.h"
 
 #include <QCoro/QCoroTask>
