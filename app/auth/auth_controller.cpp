@@ -1,10 +1,10 @@
 #include "app/auth/auth_controller.h"
 
 #include "app/auth/recovery_codes.h"
-#include "app/core/accounts/session_store.h"
 #include "app/core/accounts/account_storage.h"
 #include "app/core/accounts/offline_folder.h"
 #include "app/core/accounts/server_address.h"
+#include "app/core/accounts/session_store.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QJsonDocument>

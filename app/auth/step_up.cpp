@@ -1,8 +1,8 @@
 #include "app/auth/step_up.h"
 
-#include "app/core/accounts/auth_api.h"
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_api.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/http/http_client.h"
 

@@ -1,16 +1,16 @@
 #include "app/contacts/colleague_actions.h"
 
+#include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
+#include "app/core/state/me_profile_state.h"
 #include "app/platform/async/detach.h"
-#include "app/call/phone/call_placer.h"
 #include "app/recents/call_record.h"
 #include "app/recents/dial_helpers.h"
 #include "app/recents/recents_providers.h"
-#include "app/core/state/me_profile_state.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>

@@ -1,8 +1,8 @@
 #include "app/contacts/contact_quick_actions.h"
 
+#include "app/call/phone/call_placer.h"
 #include "app/core/directory/favourites.h"
 #include "app/platform/async/detach.h"
-#include "app/call/phone/call_placer.h"
 #include "app/recents/call_record.h"
 
 #include <QtCore/QVariantMap>

@@ -1,10 +1,10 @@
 #include "app/contacts/favourites_row.h"
 
-#include "app/core/accounts/auth_state_provider.h"
-#include "app/core/accounts/auth_state.h"
 #include "app/contacts/people_screen_state.h"
 #include "app/contacts/vip_callers.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/http/api_client.h"
 #include "app/recents/starred.h"
 

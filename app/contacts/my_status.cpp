@@ -1,7 +1,7 @@
 #include "app/contacts/my_status.h"
 
-#include "app/core/directory/colleague_presence.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/directory/colleague_presence.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/records/record_io.h"

@@ -1,8 +1,8 @@
 #include "app/contacts/person_activity.h"
 
-#include "app/core/accounts/auth_state_provider.h"
-#include "app/core/accounts/auth_state.h"
 #include "app/chat/model/chat_rooms.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/l10n/icu_formats.h"
 #include "app/core/l10n/localizer.h"
 #include "app/core/support/clock_providers.h"

@@ -1,8 +1,8 @@
 #include "app/contacts/person_link.h"
 
-#include "app/core/directory/colleague_directory.h"
 #include "app/contacts/people_screen_state.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/directory/colleague_directory.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QUrl>

@@ -1,14 +1,14 @@
 #include "app/contacts/phonebook.h"
 
-#include "app/core/accounts/auth_state_provider.h"
-#include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/me_profile.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/records/record_io.h"
-#include "app/platform/http/http_types.h"
 #include "app/core/state/me_profile_state.h"
+#include "app/platform/http/http_types.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonDocument>

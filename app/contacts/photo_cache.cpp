@@ -1,9 +1,9 @@
 #include "app/contacts/photo_cache.h"
 
-#include "app/core/directory/colleague_directory.h"
-#include "app/core/directory/colleague_presence.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/offline_folder.h"
+#include "app/core/directory/colleague_directory.h"
+#include "app/core/directory/colleague_presence.h"
 #include "app/core/http/api_client.h"
 #include "app/core/offline/media_cache.h"
 #include "app/platform/async/detach.h"

@@ -1,7 +1,7 @@
 #include "app/contacts/status_tray.h"
 
-#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/channels/channels.h"

@@ -1,8 +1,8 @@
 #include "app/recents/agent_messages_view_model.h"
 
-#include "app/core/accounts/auth_state_provider.h"
-#include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"
 #include "app/recents/recents_providers.h"
 #include "app/registry/shell_services.h"

@@ -1,7 +1,7 @@
 #include "app/recents/call_record.h"
 
-#include "app/core/records/record_io.h"
 #include "app/core/numbers/number_format.h"
+#include "app/core/records/record_io.h"
 #include "app/types/enums/date_time.h"
 
 #include <QtCore/QJsonValue>

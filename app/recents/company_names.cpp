@@ -1,8 +1,8 @@
 #include "app/recents/company_names.h"
 
-#include "app/core/accounts/auth_state_provider.h"
-#include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/deferred.h"

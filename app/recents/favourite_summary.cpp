@@ -1,9 +1,9 @@
 #include "app/recents/favourite_summary.h"
 
+#include "app/core/accounts/account_providers.h"
 #include "app/core/directory/app_repository.h"
 #include "app/core/directory/directory_records.h"
 #include "app/core/directory/favourites.h"
-#include "app/core/accounts/account_providers.h"
 #include "app/recents/dial_helpers.h"
 
 #include <algorithm>

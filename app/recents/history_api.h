@@ -10,8 +10,8 @@
 // Event-loop thread only.
 
 #include "app/core/http/api_client.h"
-#include "app/recents/call_record.h"
 #include "app/core/numbers/dial_codes.h"
+#include "app/recents/call_record.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>

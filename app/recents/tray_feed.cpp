@@ -1,9 +1,9 @@
 #include "app/recents/tray_feed.h"
 
-#include "app/core/accounts/auth_state_provider.h"
-#include "app/core/accounts/auth_state.h"
 #include "app/call/phone/deferred_dialer.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/channels/channels.h"

@@ -1,8 +1,8 @@
 #include "app/recents/voicemail.h"
 
 #include "app/core/http/cursor_page.h"
-#include "app/platform/http/http_types.h"
 #include "app/core/numbers/number_format.h"
+#include "app/platform/http/http_types.h"
 #include "app/types/enums/date_time.h"
 
 #include <QtCore/QJsonArray>

@@ -4,8 +4,8 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/ui/accounts_screen_state.h"
 #include "app/platform/screens/screen_states.h"
-#include "app/shell/app_shell.h"
 #include "app/registry/feature_registry.h"
+#include "app/shell/app_shell.h"
 
 namespace {
 

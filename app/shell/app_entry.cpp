@@ -29,13 +29,13 @@
 #include "app/platform/router/window_frames.h"
 #include "app/platform/state/provider.h"
 #include "app/platform/state/view_model.h"
+#include "app/registry/host_providers.h"
+#include "app/registry/session_part.h"
 #include "app/shell/accessibility_host.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/dock_policy.h"
 #include "app/shell/gl_warmup.h"
 #include "app/shell/links.h"
-#include "app/registry/host_providers.h"
-#include "app/registry/session_part.h"
 #include "app/shell/single_instance.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 #include "app/status/about_update.h"
 
-#include "app/core/accounts/auth_state_provider.h"
-#include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/update_check.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"

@@ -1,10 +1,10 @@
 // The status strip of the home shell and the update sheet its update item opens.
+#include "app/contacts/status_schedule.h"
 #include "app/core/offline/net_state.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
-#include "app/registry/shell_services.h"
 #include "app/registry/feature_registry.h"
-#include "app/contacts/status_schedule.h"
+#include "app/registry/shell_services.h"
 #include "app/status/status_strip_state.h"
 
 #include <QtCore/QPointer>

@@ -2,9 +2,9 @@
 // revoked, the device-only session left for a sign-in, the extension recorded, and the offline
 // folders each of these deletes — against the stand-in server.
 #include "app/auth/auth_controller.h"
-#include "app/core/accounts/session_store.h"
 #include "app/core/accounts/account_storage.h"
 #include "app/core/accounts/offline_folder.h"
+#include "app/core/accounts/session_store.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 

@@ -1,8 +1,8 @@
 // The app's caller lookup against the stand-in server: a colleague by the user part of a SIP
 // address with the stored photo, a saved contact of either phonebook, and a number known nowhere.
 #include "app/contacts/caller_identity_sources.h"
-#include "app/core/directory/directory_index.h"
 #include "app/contacts/photo_cache.h"
+#include "app/core/directory/directory_index.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <QtCore/QTemporaryDir>

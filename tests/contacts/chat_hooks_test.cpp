@@ -1,8 +1,8 @@
 // The chat screen's delete window as the stand-in server's policy gives it, and the fallback
 // when the policy cannot be asked.
 #include "app/chat/model/chat_hooks.h"
-#include "app/core/accounts/session_store.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/session_store.h"
 #include "app/core/http/api_client.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"

@@ -2,9 +2,9 @@
 // client chain: pages followed by next_cursor until none, the bound of 100 requests, people
 // without an extension left out in server order, and failures of any page failing the whole
 // call (transport ones as ApiFailure, a bad person as the decoding error).
+#include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
 #include "app/core/directory/app_repository.h"
-#include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"

@@ -4,9 +4,9 @@
 // resets), the notices for a truncated snapshot and a directory past its page limit, and the
 // favourites: versioned uploads, a failed star kept and retried over a newer server list, and
 // the refusal of a star beyond the server's 200.
-#include "app/core/accounts/session_store.h"
 #include "app/contacts/people_screen_state.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/session_store.h"
 #include "app/core/offline/net_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"

@@ -2,8 +2,8 @@
 // mobile, else the saved contact with the number (my contacts first, then the company
 // phonebook), else nobody, against the stand-in server.
 #include "app/contacts/person_link.h"
-#include "app/core/directory/colleague_directory.h"
 #include "app/contacts/people_screen_state.h"
+#include "app/core/directory/colleague_directory.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <QtTest/QSignalSpy>

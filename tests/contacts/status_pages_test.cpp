@@ -2,8 +2,6 @@
 // signed-in account's client chain: the quick chips and a custom status with its clear-after,
 // the editor's create, update and delete with their versions, presence privacy, the executive
 // links, and contacts created and changed in their own book.
-#include "app/core/accounts/session_store.h"
-#include "app/core/directory/colleague_presence.h"
 #include "app/contacts/contact_screens.h"
 #include "app/contacts/me_header.h"
 #include "app/contacts/phonebook_tools.h"
@@ -12,6 +10,8 @@
 #include "app/contacts/vip_callers.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/me_profile.h"
+#include "app/core/accounts/session_store.h"
+#include "app/core/directory/colleague_presence.h"
 #include "app/core/offline/media_cache.h"
 #include "app/core/offline/net_providers.h"
 #include "app/core/support/clock_providers.h"

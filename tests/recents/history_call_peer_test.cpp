@@ -2,9 +2,9 @@
 // stand-in server (a missed call from extension 2001), the row's call goes through the recents'
 // call placer to an engine registered as 1001 over secure WebSocket, and 2001 rings, answers
 // with real media and hangs up.
-#include "app/core/accounts/session_store.h"
-#include "app/core/accounts/account_providers.h"
 #include "app/call/phone/call_placer.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/session_store.h"
 #include "app/recents/calls_hub_view_model.h"
 #include "app/recents/recents_providers.h"
 #include "tests/call/lines/line_peers.h"

@@ -11,9 +11,9 @@
 #include <atomic>
 #include <memory>
 
-#include "app/auth/links/onboarding_links.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
+#include "app/auth/links/onboarding_links.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/session/headset_calls.h"
 #include "app/core/accounts/account_providers.h"
@@ -29,12 +29,12 @@
 #include "app/platform/state/view_model.h"
 #include "app/recents/desktop_extras.h"
 #include "app/recents/recents_providers.h"
+#include "app/registry/feature_registry.h"
+#include "app/registry/host_providers.h"
 #include "app/shell/accessibility_host.h"
 #include "app/shell/app_lock_view.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
-#include "app/registry/feature_registry.h"
-#include "app/registry/host_providers.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 using tarn::test::visibleItem;

@@ -2,9 +2,9 @@
 // account's client chain: the version sent as If-Match after each load, save and removal,
 // what a failure becomes, and the PUT body with its nulls.
 #include "app/contacts/status_schedule.h"
-#include "app/core/accounts/session_store.h"
 #include "app/contacts/my_status.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/session_store.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/http/http_types.h"
 #include "tests/support/devserver_process.h"

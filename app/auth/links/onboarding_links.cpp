@@ -1,11 +1,11 @@
 #include "app/auth/links/onboarding_links.h"
 
-#include "app/core/accounts/auth_api.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/auth/ui/external_sign_in.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
+#include "app/core/accounts/auth_api.h"
 #include "app/core/http/client_chain.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"

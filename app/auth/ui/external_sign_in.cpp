@@ -1,7 +1,7 @@
 #include "app/auth/ui/external_sign_in.h"
 
-#include "app/core/accounts/auth_api.h"
 #include "app/auth/auth_controller.h"
+#include "app/core/accounts/auth_api.h"
 #include "app/core/accounts/server_address.h"
 #include "app/core/http/client_chain.h"
 

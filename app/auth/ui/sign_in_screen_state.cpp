@@ -1,12 +1,12 @@
 #include "app/auth/ui/sign_in_screen_state.h"
 
 #include "app/auth/auth_controller.h"
-#include "app/core/accounts/auth_exception.h"
 #include "app/auth/sign_in_records.h"
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/forgot_password_screen_state.h"
 #include "app/auth/ui/keyed_text_list.h"
 #include "app/core/accounts/account_services.h"
+#include "app/core/accounts/auth_exception.h"
 #include "app/core/accounts/server_address.h"
 #include "app/core/http/client_chain.h"
 #include "app/platform/async/detach.h"

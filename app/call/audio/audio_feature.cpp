@@ -4,8 +4,8 @@
 #include "app/call/audio/call_tones.h"
 #include "app/call/media/media_session.h"
 #include "app/platform/screens/screen_states.h"
-#include "app/registry/shell_services.h"
 #include "app/registry/feature_registry.h"
+#include "app/registry/shell_services.h"
 
 #include <QtCore/QPointer>
 

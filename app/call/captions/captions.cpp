@@ -1,10 +1,10 @@
 #include "app/call/captions/captions.h"
 #include "app/platform/async/handled_failure.h"
 
-#include "app/core/accounts/auth_state_provider.h"
-#include "app/core/accounts/auth_state.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_path.h"
 #include "app/core/http/cursor_page.h"

@@ -1,7 +1,7 @@
 #include "app/call/context/caller_context.h"
 
-#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/records/record_io.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/timeout.h"

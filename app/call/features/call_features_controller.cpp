@@ -1,11 +1,11 @@
 #include "app/call/features/call_features_controller.h"
 
-#include "app/core/accounts/auth_state_provider.h"
-#include "app/core/accounts/auth_state.h"
 #include "app/call/lines/account_lines_controller.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QMetaObject>

@@ -1,10 +1,10 @@
 #include "app/call/lines/account_lines_controller.h"
 
-#include "app/core/accounts/session_store.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/account_context.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
+#include "app/core/accounts/session_store.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QMetaObject>

@@ -1,8 +1,8 @@
 #include "app/call/lines/recipients_export.h"
 
-#include "app/core/accounts/auth_state_provider.h"
-#include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/offline/blob_store.h"
 #include "app/core/support/clock_providers.h"
 

@@ -4,9 +4,9 @@
 // calls go to the controller of the container it was made in.
 // Threading: event loop only.
 
+#include "app/call/phone/call_placer.h"
 #include "app/call/phone/phone_state.h"
 #include "app/platform/state/provider.h"
-#include "app/call/phone/call_placer.h"
 #include "app/recents/device_call_log.h"
 
 namespace tarn::call {

@@ -9,13 +9,13 @@
 // of a superseded start, stop or retry fall away. On quit the engine stops within its 2 s
 // budget: hang-ups and the un-REGISTER together.
 
-#include "app/core/accounts/auth_state.h"
 #include "app/call/engine/multi_line_sip_engine.h"
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "app/call/phone/network_changes.h"
 #include "app/call/phone/phone_state.h"
 #include "app/call/setup/sip_setup_failure.h"
 #include "app/call/setup/sip_setup_service.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/state/provider.h"
 

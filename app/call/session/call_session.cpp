@@ -6,6 +6,7 @@
 #include "app/call/lines/account_lines_controller.h"
 #include "app/call/lines/other_account_calls.h"
 #include "app/call/lines/recipients_export.h"
+#include "app/call/phone/call_placer.h"
 #include "app/call/phone/call_services.h"
 #include "app/call/phone/desktop_call_reactions.h"
 #include "app/call/phone/phone_call_placer.h"
@@ -14,16 +15,15 @@
 #include "app/call/session/headset_calls.h"
 #include "app/call/session/phone_resume.h"
 #include "app/core/realtime/other_accounts_activity.h"
+#include "app/core/state/call_presence.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/state/provider.h"
-#include "app/call/phone/call_placer.h"
 #include "app/recents/desktop_extras.h"
 #include "app/recents/recents_providers.h"
 #include "app/registry/feature_registry.h"
 #include "app/registry/session_part.h"
-#include "app/core/state/call_presence.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QSet>

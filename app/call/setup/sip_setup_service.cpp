@@ -1,8 +1,8 @@
 #include "app/call/setup/sip_setup_service.h"
 
 #include "app/auth/ui/external_sign_in.h"
-#include "app/core/accounts/unsaved_values.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/unsaved_values.h"
 #include "app/core/support/random_uuid.h"
 
 #include <QtCore/QCoreApplication>

@@ -1,7 +1,5 @@
 #include "app/call/ui/bound_call_features.h"
 
-#include "app/core/accounts/auth_state_provider.h"
-#include "app/core/accounts/auth_state.h"
 #include "app/call/audio/call_tones.h"
 #include "app/call/features/call_features_controller.h"
 #include "app/call/features/call_features_service.h"
@@ -12,6 +10,8 @@
 #include "app/call/ui/call_screen_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
 

@@ -1,18 +1,18 @@
 #include "app/call/ui/call_on_other_device.h"
 
-#include "app/core/accounts/auth_state_provider.h"
-#include "app/core/accounts/auth_state.h"
 #include "app/call/features/call_features_service.h"
 #include "app/call/features/call_handover.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/stored_sip_device.h"
-#include "app/core/directory/colleague_presence.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/directory/colleague_presence.h"
 #include "app/core/http/api_client.h"
+#include "app/core/state/me_profile_state.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
-#include "app/core/state/me_profile_state.h"
 
 #include <QtCore/QDebug>
 

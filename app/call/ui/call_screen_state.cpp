@@ -6,18 +6,18 @@
 #include "app/call/captions/captions.h"
 #include "app/call/features/call_features_controller.h"
 #include "app/call/phone/phone_controller.h"
-#include "app/core/directory/colleague_directory.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/device_prefs.h"
+#include "app/core/directory/colleague_directory.h"
 #include "app/core/l10n/localizer.h"
+#include "app/core/numbers/number_format.h"
+#include "app/core/state/me_profile_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
 #include "app/recents/dialer_input.h"
-#include "app/core/numbers/number_format.h"
 #include "app/recents/recents_providers.h"
 #include "app/types/enums/enum_traits.h"
-#include "app/core/state/me_profile_state.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>

@@ -1,10 +1,10 @@
 #include "app/call/ui/door_phone_panel_state.h"
 
-#include "app/core/accounts/auth_state_provider.h"
-#include "app/core/accounts/auth_state.h"
 #include "app/call/features/door_phones.h"
 #include "app/call/ui/call_ui_texts.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/http/api_client.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"

@@ -1,8 +1,8 @@
 #include "app/call/ui/forwarding_preview.h"
 
-#include "app/core/accounts/auth_state_provider.h"
-#include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/records/record_io.h"
 
 #include <stdexcept>

@@ -5,9 +5,9 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/call/ui/call_ui_texts.h"
 #include "app/call/video/preview_corners.h"
+#include "app/core/numbers/number_format.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/media/video_frame_source.h"
-#include "app/core/numbers/number_format.h"
 #include "app/registry/shell_services.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "app/chat/hub/colleagues_except_me.h"
 
 #include "app/core/directory/colleague_directory.h"
-#include "app/platform/state/view_model.h"
 #include "app/core/state/me_profile_state.h"
+#include "app/platform/state/view_model.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "app/chat/hub/room_list_actions.h"
 
 #include "app/chat/model/chat_error.h"
-#include "app/types/enums/enum_traits.h"
 #include "app/core/state/me_profile_state.h"
+#include "app/types/enums/enum_traits.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,6 @@
 #include "app/chat/message/room_parts.h"
 
+#include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_events.h"
@@ -11,7 +12,6 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
-#include "app/call/phone/call_placer.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>

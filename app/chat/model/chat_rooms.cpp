@@ -1,8 +1,8 @@
 #include "app/chat/model/chat_rooms.h"
 #include "app/platform/async/handled_failure.h"
 
-#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_path.h"
 #include "app/platform/async/detach.h"

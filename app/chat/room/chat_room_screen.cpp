@@ -1,5 +1,6 @@
 #include "app/chat/room/chat_room_screen.h"
 
+#include "app/call/phone/call_placer.h"
 #include "app/chat/composer/composer_rules.h"
 #include "app/chat/message/attachment_thumbnails.h"
 #include "app/chat/message/gif_view.h"
@@ -9,6 +10,7 @@
 #include "app/chat/message/room_banners.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_events.h"
+#include "app/chat/model/chat_hooks.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/draft_store.h"
 #include "app/chat/model/message_list.h"
@@ -27,15 +29,13 @@
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/message_actions.h"
 #include "app/chat/service/thread_state.h"
-#include "app/chat/model/chat_hooks.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/l10n/localizer.h"
+#include "app/core/state/me_profile_state.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
-#include "app/call/phone/call_placer.h"
-#include "app/core/state/me_profile_state.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>

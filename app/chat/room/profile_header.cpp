@@ -1,10 +1,10 @@
 #include "app/chat/room/profile_header.h"
 
+#include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/platform/async/detach.h"
-#include "app/call/phone/call_placer.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QUrl>

@@ -1,8 +1,8 @@
 #include "app/core/accounts/update_check.h"
 #include "app/platform/async/handled_failure.h"
 
-#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/me_profile.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/support/clock_providers.h"

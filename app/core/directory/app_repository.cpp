@@ -1,7 +1,7 @@
 #include "app/core/directory/app_repository.h"
 
-#include "app/core/directory/dashboard_api.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/directory/dashboard_api.h"
 #include "app/core/http/api_failure.h"
 
 #include <QtCore/QDebug>

@@ -1,7 +1,7 @@
 #include "app/core/l10n/l10n_providers.h"
 
-#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/async/cancel.h"
 #include "app/platform/http/http_client.h"

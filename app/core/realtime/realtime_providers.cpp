@@ -1,9 +1,9 @@
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/async/handled_failure.h"
 
-#include "app/core/accounts/session_store.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/me_profile.h"
+#include "app/core/accounts/session_store.h"
 #include "app/core/realtime/events_api.h"
 #include "app/core/support/clock_providers.h"
 

@@ -1,8 +1,8 @@
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/async/handled_failure.h"
 
-#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"

@@ -1,15 +1,15 @@
 #include "app/notify/inapp/in_app_notice_host.h"
 
-#include "app/core/accounts/auth_state_provider.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/model/open_rooms.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/state/me_profile_state.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/screens/screen_states.h"
-#include "app/core/state/me_profile_state.h"
 
 #include <QtCore/QCoreApplication>
 

@@ -8,8 +8,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 
-#include "app/auth/links/link_sign_in_view_model.h"
 #include "app/auth/auth_controller.h"
+#include "app/auth/links/link_sign_in_view_model.h"
 #include "app/shell/links.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 

@@ -4,10 +4,10 @@
 // or forgotten one is deviceRevoked, server failures arrive as their kinds, and removing another
 // saved account revokes that account's device only.
 #include "app/auth/auth_controller.h"
-#include "app/core/accounts/session_store.h"
-#include "app/core/accounts/unsaved_values.h"
 #include "app/call/setup/account_context.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/session_store.h"
+#include "app/core/accounts/unsaved_values.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/state/provider.h"
 #include "tests/support/devserver_process.h"

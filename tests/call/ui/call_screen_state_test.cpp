@@ -10,8 +10,8 @@
 #include "app/core/accounts/device_prefs.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
-#include "app/platform/async/fake_clock.h"
 #include "app/core/numbers/number_format.h"
+#include "app/platform/async/fake_clock.h"
 #include "app/sip/quality/call_quality.h"
 #include "tests/support/qt_test_support.h"
 

@@ -16,11 +16,11 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/core/numbers/number_format.h"
 #include "app/design/qml/theme_objects.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/media/video_frame_source.h"
 #include "app/platform/state/view_model.h"
-#include "app/core/numbers/number_format.h"
 #include "app/shell/app_entry.h"
 #include "tests/call/lines/line_peers.h"
 

@@ -2,13 +2,13 @@
 // layer: the outbox answers with a stand-in message, the picture's tile reads the thumbnail kept
 // for it without asking the server, and once the server is back the outbox sends the file and
 // then its thumbnail under the attachment the server made.
-#include "app/core/accounts/session_store.h"
 #include "app/chat/message/attachment_thumbnails.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/room/image_prep.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/core/accounts/account_services.h"
+#include "app/core/accounts/session_store.h"
 #include "app/core/http/api_client.h"
 #include "app/core/offline/media_cache.h"
 #include "app/core/offline/net_state.h"

@@ -4,13 +4,13 @@
 // have the room open, the notice of an end-to-end encrypted room and the line while this device
 // waits for its secure group, the place sheet, the task dialog and the retention sheet.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-roomparts-<step>-<look>-<width>.png.
+#include "app/call/phone/call_placer.h"
 #include "app/chat/message/retention_editor.h"
 #include "app/chat/message/room_parts.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/state/view_model.h"
-#include "app/call/phone/call_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>

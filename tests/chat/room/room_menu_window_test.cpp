@@ -4,10 +4,10 @@
 // the title of a direct room whose peer the directory does not know opens the room's page,
 // and a colleague's page (from the route and from a direct room's title) calls and messages
 // them. Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-chatmenu-<step>-<look>-<width>.png.
+#include "app/call/phone/call_placer.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/state/view_model.h"
-#include "app/call/phone/call_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/chat/room/media_send.h"

@@ -4,12 +4,12 @@
 // to a quoted message far up in the history, scrolling up through all of it, a dropped
 // picture and a voice message recorded and played, by keyboard and by pointer. Screenshots
 // (TARN_SCREENSHOT_DIR, else /tmp): tarn-chatroom-<step>[-<look>-<width>].png.
+#include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/emoji_picker_state.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/state/view_model.h"
-#include "app/call/phone/call_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/chat/room/pulse_null_sink.h"
 

@@ -3,11 +3,11 @@
 // chain, its events socket feeding the chat topic, and a state container whose chat providers
 // (room list, room and collaboration services) run over both. Two of them are two devices of
 // the same user.
-#include "app/core/accounts/session_store.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
+#include "app/core/accounts/session_store.h"
 #include "app/core/http/api_client.h"
 #include "app/core/realtime/event_hub.h"
 #include "app/core/realtime/events_api.h"

@@ -3,13 +3,13 @@
 // meanwhile show as "pending:" and wait in the outbox; back again, they reach the server in the
 // order written and the room shows each exactly once, also when it was opened again while away. An
 // upload whose connection drops goes up again once. Edits and deletes of own messages too.
-#include "app/core/accounts/session_store.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/service/chat_media.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/e2e/e2e_relay.h"
 #include "app/core/accounts/account_services.h"
+#include "app/core/accounts/session_store.h"
 #include "app/core/http/api_client.h"
 #include "app/core/offline/media_cache.h"
 #include "app/core/offline/net_state.h"

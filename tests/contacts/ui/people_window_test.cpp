@@ -2,11 +2,11 @@
 // colleagues: search, a row opened by keyboard and one by pointer, the person page's star, and
 // a realtime presence change shown in the row and on the page. Screenshots (TARN_SCREENSHOT_DIR,
 // else /tmp): tarn-people-<step>-<light|dark>-<width>.png.
+#include "app/call/phone/call_placer.h"
+#include "app/contacts/vip_callers.h"
 #include "app/core/directory/colleague_presence.h"
 #include "app/core/directory/favourites.h"
-#include "app/contacts/vip_callers.h"
 #include "app/platform/state/view_model.h"
-#include "app/call/phone/call_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtGui/QClipboard>

@@ -2,19 +2,19 @@
 // to the personal contacts and that contact's number blocked from its page, in the whole app
 // against the stand-in server (its demo directory). Screenshots (TARN_SCREENSHOT_DIR, else
 // /tmp): tarn-person-<step>-<light|dark>-<width>.png.
+#include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/service/chat_rooms_service.h"
-#include "app/core/directory/favourites.h"
 #include "app/contacts/phonebook.h"
 #include "app/contacts/vip_callers.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/directory/favourites.h"
 #include "app/core/http/api_client.h"
+#include "app/core/state/me_profile_state.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_blocks.h"
-#include "app/call/phone/call_placer.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/starred.h"
-#include "app/core/state/me_profile_state.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>

@@ -8,8 +8,8 @@
 #include "app/core/http/api_client.h"
 #include "app/core/offline/cache_settings.h"
 #include "app/core/offline/media_cache.h"
-#include "app/platform/state/view_model.h"
 #include "app/core/state/me_profile_state.h"
+#include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QFile>

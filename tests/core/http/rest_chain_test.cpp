@@ -2,9 +2,9 @@
 // origin only), refresh before expiry, one retry after a 401, the retry client's interceptors,
 // transient and refused refreshes, refreshed tokens the key store will not take, and account
 // switches with requests in flight.
+#include "app/core/accounts/account_services.h"
 #include "app/core/accounts/session_store.h"
 #include "app/core/accounts/unsaved_values.h"
-#include "app/core/accounts/account_services.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/fake_clock.h"
 #include "tests/support/devserver_process.h"

@@ -1,8 +1,8 @@
 // The offline layer in the account's real client chain against the stand-in server: the server
 // goes away mid-session, stored replies are served and writes queued; when it is back the
 // queued writes reach it in order, also after a restart while it was away.
-#include "app/core/accounts/session_store.h"
 #include "app/core/accounts/account_services.h"
+#include "app/core/accounts/session_store.h"
 #include "app/core/http/api_client.h"
 #include "app/core/offline/blob_store.h"
 #include "app/core/offline/cache_settings.h"

@@ -1,10 +1,10 @@
 #include "app/chat/service/e2e/e2e_session.h"
 
-#include "app/core/identity/device_identity.h"
 #include "app/chat/model/chat_error.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/http/api_failure.h"
+#include "app/core/identity/device_identity.h"
 #include "app/core/offline/blob_store.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"

@@ -5,7 +5,6 @@
 // that do not come from the room refused (after a passing failure, kept for the next drain);
 // one Welcome for several devices, one commit for concurrent syncs, safety numbers and
 // verification, failed saves, and what a stored state gives a new run.
-#include "app/core/accounts/session_store.h"
 #include "app/call/setup/stored_sip_device.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/service/chat_room_state.h"
@@ -17,6 +16,7 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/core/accounts/session_store.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/crypto/crypto.h"
