@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""scripts/check-layers on small trees of its own: each kind of fault is found and named, and a
+tree whose includes point down passes."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../scripts/check-layers")
+FOLDERS = ["platform", "types", "registry", "design", "sip", "core", "auth", "call", "chat", "contacts",
+           "recents", "admin", "ai", "extensions", "notify", "status", "shell"]
+
+
+def run(files):
+    """The check's exit code and output over a tree of every table folder plus `files`."""
+    with tempfile.TemporaryDirectory() as root:
+        for folder in FOLDERS:
+            os.makedirs(os.path.join(root, "app", folder))
+        for path, text in files.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as f:
+                f.write(text)
+        done = subprocess.run([sys.executable, CHECK, "--root", root], capture_output=True, text=True)
+        return done.returncode, done.stdout
+
+
+class CheckLayers(unittest.TestCase):
+    def test_includes_that_point_down_pass(self):
+        code, out = run({
+            "app/core/a.cpp": '#include "app/platform/state/provider.h"\n#include "app/registry/feature_registry.h"\n',
+            "app/recents/b.cpp": '#include "app/call/phone/call_placer.h"\n#include "app/chat/model/chat_room.h"\n'
+                                 '#include "app/contacts/public/people.h"\n',
+            "app/shell/c.cpp": '#include "app/auth/auth_controller.h"\n// #include "app/chat/x.h" is no include\n',
+        })
+        self.assertEqual(code, 0, out)
+        self.assertIn("0 upward edges, 0 mutual pairs, 0 private feature includes", out)
+
+    def test_each_fault_is_found_and_named(self):
+        cases = [
+            ({"app/core/a.h": '#include "app/auth/auth_controller.h"\n'}, "upward edge app/core -> app/auth"),
+            ({"app/ai/a.h": '#include "app/notify/events/x.h"\n'}, "upward edge app/ai -> app/notify"),
+            ({"app/recents/a.h": '#include "app/contacts/phonebook.h"\n'},
+             "another feature's private header: app/recents/a.h: app/contacts/phonebook.h"),
+            ({"app/shell/a.cpp": '  #  include <app/call/phone/call_placer.h>\n'},
+             "another feature's private header: app/shell/a.cpp: app/call/phone/call_placer.h"),
+            ({"app/chat/a.h": '#include "app/contacts/public/x.h"\n', "app/contacts/b.h": '#include "app/chat/model/y.h"\n'},
+             "app/chat and app/contacts include each other"),
+            ({"app/newfolder/a.h": '#include "app/core/x.h"\n'}, "folder app/newfolder is not in the layer table"),
+        ]
+        for files, expected in cases:
+            with self.subTest(expected=expected):
+                code, out = run(files)
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
