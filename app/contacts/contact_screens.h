@@ -10,7 +10,7 @@
 // is not read on this Linux build (deviceContactsSourceProvider is unsupported).
 // Threading: event loop only.
 
-#include "app/contacts/phonebook.h"
+#include "app/core/directory/phonebook.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"

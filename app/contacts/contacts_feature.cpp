@@ -1,5 +1,5 @@
 // The people tab of the home shell, its "new contact" action and the texts of its screens.
-#include "app/contacts/phonebook.h"
+#include "app/core/directory/phonebook.h"
 #include "app/registry/feature_registry.h"
 
 TARN_FEATURE(contacts) {

@@ -2,9 +2,9 @@
 // the colleagues' presence while a user session lasts, the right to manage the company phonebook
 // (read early, so the settings list its tools at once), and the user's statuses in the tray.
 #include "app/contacts/caller_identity_sources.h"
-#include "app/contacts/phonebook.h"
 #include "app/contacts/status_tray.h"
 #include "app/core/directory/colleague_presence.h"
+#include "app/core/directory/phonebook.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/provider.h"
 #include "app/registry/feature_registry.h"

@@ -8,10 +8,10 @@
 // book's, else none (never fails). Auto-disposed when no row watches it.
 // Threading: event loop only.
 
-#include "app/contacts/phonebook.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/directory/colleague_presence.h"
 #include "app/core/directory/favourites.h"
+#include "app/core/directory/phonebook.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/provider.h"
 #include "app/platform/state/view_model.h"

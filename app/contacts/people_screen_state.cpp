@@ -1,9 +1,9 @@
 #include "app/contacts/people_screen_state.h"
 
 #include "app/contacts/contact_screens.h"
-#include "app/contacts/phonebook.h"
 #include "app/contacts/resume_refresher.h"
 #include "app/core/directory/app_repository.h"
+#include "app/core/directory/phonebook.h"
 #include "app/core/offline/net_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"

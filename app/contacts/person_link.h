@@ -8,9 +8,9 @@
 // tab with the colleague open, or the contact's page) and otherwise tells the row, which then
 // runs its own action. Threading: event loop only.
 
-#include "app/contacts/phonebook.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/directory/directory_records.h"
+#include "app/core/directory/phonebook.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>

@@ -3,10 +3,10 @@
 
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/contact_screens.h"
-#include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/directory/people_exports.h"
+#include "app/core/directory/phonebook.h"
 #include "app/core/http/api_client.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/async/detach.h"

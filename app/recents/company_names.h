@@ -6,7 +6,7 @@
 // any other failure forgets that batch, so that a later request asks for it again.
 // Threading: event loop only.
 
-#include "app/contacts/phonebook.h"
+#include "app/core/directory/phonebook.h"
 #include "app/platform/state/provider.h"
 #include "app/recents/caller_names.h"
 

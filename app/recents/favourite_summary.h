@@ -5,7 +5,7 @@
 // presence list and the phone books only shorten it.
 // Threading: event loop only.
 
-#include "app/contacts/phonebook.h"
+#include "app/core/directory/phonebook.h"
 #include "app/platform/state/provider.h"
 #include "app/types/enums/service_admin_enums.h"
 

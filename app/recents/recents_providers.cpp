@@ -1,11 +1,11 @@
 #include "app/recents/recents_providers.h"
 
-#include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/saved_accounts.h"
 #include "app/core/directory/app_repository.h"
+#include "app/core/directory/phonebook.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/channels/channels.h"
 #include "app/recents/company_names.h"

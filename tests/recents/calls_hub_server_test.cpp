@@ -2,11 +2,11 @@
 // account's client chain: the cursor walk, the missed segment's own query, device records merged
 // in and shown alone while the server fails, hidden calls, call notes with their version tag and
 // the dial codes.
-#include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/session_store.h"
 #include "app/core/directory/favourites.h"
+#include "app/core/directory/phonebook.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/deferred.h"
 #include "app/recents/agent_dispositions.h"

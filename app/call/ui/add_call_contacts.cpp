@@ -1,9 +1,9 @@
 #include "app/call/ui/add_call_contacts.h"
 
-#include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/directory/phonebook.h"
 
 #include <QtCore/QDebug>
 

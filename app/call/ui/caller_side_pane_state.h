@@ -8,7 +8,7 @@
 // CRM's company, shown when the contact has none. Failures show as missing information.
 // Threading: event loop only.
 
-#include "app/contacts/phonebook.h"
+#include "app/core/directory/phonebook.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_record.h"
 

@@ -2,8 +2,8 @@
 // the stand-in: a number stays on one line scaled to fit, a name wraps to at most three lines and
 // is cut, and a long press opens the row's menu where the pointer went down. Screenshots
 // (TARN_SCREENSHOT_DIR, else /tmp): tarn-history-row-<step>-<light|dark>-<width>.png.
-#include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/directory/phonebook.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 

@@ -1,4 +1,4 @@
-#include "app/contacts/phonebook.h"
+#include "app/core/directory/phonebook.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
