@@ -41,8 +41,8 @@ class CheckLayers(unittest.TestCase):
         cases = [
             ({"app/core/a.h": '#include "app/auth/auth_controller.h"\n'}, "upward edge app/core -> app/auth"),
             ({"app/ai/a.h": '#include "app/notify/events/x.h"\n'}, "upward edge app/ai -> app/notify"),
-            ({"app/recents/a.h": '#include "app/core/directory/phonebook.h"\n'},
-             "another feature's private header: app/recents/a.h: app/core/directory/phonebook.h"),
+            ({"app/recents/a.h": '#include "app/contacts/people_screen_state.h"\n'},
+             "another feature's private header: app/recents/a.h: app/contacts/people_screen_state.h"),
             ({"app/shell/a.cpp": '  #  include <app/call/phone/call_placer.h>\n'},
              "another feature's private header: app/shell/a.cpp: app/call/phone/call_placer.h"),
             ({"app/chat/a.h": '#include "app/contacts/public/x.h"\n', "app/contacts/b.h": '#include "app/chat/model/y.h"\n'},
