@@ -65,7 +65,7 @@ TEST(ShellNamesNoFeature, TheScanFindsAFeatureIncludeAndPassesTheBase) {
   QFile file(dir.path() + "/nested/wiring.cpp");
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(
-      "#include \"app/platform/state/provider.h\"\n#include \"app/core/accounts/auth_state.h\"\n"
+      "#include \"app/platform/state/provider.h\"\n#include \"app/auth/auth_state.h\"\n"
       "  #include <app/call/phone/phone_controller.h>\n// #include \"app/chat/x.h\" is not read as one\n");
   file.close();
   const QStringList found = featureIncludes(dir.path(), featureFolders());
