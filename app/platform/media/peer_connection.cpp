@@ -346,17 +346,18 @@ QString withoutSenderOpusParameters(const QString& sdp) {
 
 // webrtcbin wants a DTLS fingerprint and ICE credentials in every section, a rejected one (port
 // 0) included, where RFC 3264 6 asks for nothing but the m-line: those webrtcbin is given borrow
-// the lines of the description's first section that has them.
-QString withFilledRejectedSections(const QString& sdp) {
+// the lines of the description's first section that has them (or of `donor`'s).
+QString withFilledRejectedSections(const QString& sdp, const QString& donor = {}) {
   const QString eol = sdp.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
   static const QRegularExpression rejected(QStringLiteral("^m=\\S+ 0 "));
   const QStringList keys{QStringLiteral("a=fingerprint:"), QStringLiteral("a=setup:"), QStringLiteral("a=ice-ufrag:"),
                          QStringLiteral("a=ice-pwd:")};
   const QStringList lines = sdp.split(eol);
   QMap<QString, QString> borrowed;
-  for (const QString& line : lines)
-    for (const QString& k : keys)
-      if (line.startsWith(k) && !borrowed.contains(k)) borrowed.insert(k, line);
+  for (const QStringList& from : {lines, donor.split(eol)})
+    for (const QString& line : from)
+      for (const QString& k : keys)
+        if (line.startsWith(k) && !borrowed.contains(k)) borrowed.insert(k, line);
   QStringList out;
   QStringList missing;
   auto flush = [&] {
@@ -377,6 +378,25 @@ QString withFilledRejectedSections(const QString& sdp) {
   }
   flush();
   return out.join(eol);
+}
+
+// RFC 3264 6: a stream the offer rejects (port 0) is rejected in the answer too; webrtcbin answers
+// it as a live one.
+QString withOfferedRejections(const QString& answer, const QString& offer) {
+  const QString eol = answer.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  static const QRegularExpression mline(QStringLiteral("^(m=\\S+ )(\\d+)( .*)$"));
+  QList<bool> rejected;
+  for (const QString& line : offer.split(u'\n'))
+    if (const auto m = mline.match(line.trimmed()); m.hasMatch()) rejected << (m.captured(2) == u"0");
+  QStringList lines = answer.split(eol);
+  int section = -1;
+  for (QString& line : lines) {
+    const auto m = mline.match(line);
+    if (!m.hasMatch()) continue;
+    ++section;
+    if (section < rejected.size() && rejected[section]) line = m.captured(1) + u'0' + m.captured(3);
+  }
+  return lines.join(eol);
 }
 
 // webrtcbin rejects a section it cannot take by copying the offer's section with port 0: the
@@ -1201,6 +1221,7 @@ QCoro::Task<RtcSessionDescription> PeerConnection::createOffer(OfferOptions opti
   if (options.offerToReceiveVideo && !has(MediaKind::video)) addTransceiver(MediaKind::video, Direction::recvonly);
   const SdpType type = SdpType::offer;
   const QString sdp = co_await createDescription(type);
+  created_ = sdp;
   co_return RtcSessionDescription{SdpType::offer, presented(withTelephoneEvent(sdp, kEventPt), false)};
 }
 
@@ -1208,10 +1229,11 @@ QCoro::Task<RtcSessionDescription> PeerConnection::createAnswer() {
   if (closed_) throw MediaError("the peer connection is closed");
   const SdpType type = SdpType::answer;
   const QString sdp = co_await createDescription(type);
+  created_ = sdp;
   const auto remote = remoteDescription();
   const auto pt = remote ? eventPayload(remote->sdp) : std::nullopt;
   bool audio = false;
-  const QString own = withOwnRejections(sdp, audio);
+  const QString own = withOwnRejections(remote ? withOfferedRejections(sdp, remote->sdp) : sdp, audio);
   const bool audioOffered = remote && remote->sdp.contains(QRegularExpression(QStringLiteral("(^|\\n)m=audio [1-9]")));
   // An answer without the offered audio would end the call's sound: the offer is refused instead.
   if (audioOffered && !audio) throw MediaError("the offered audio could not be answered");
@@ -1300,7 +1322,7 @@ QCoro::Task<void> PeerConnection::setLocalDescription(RtcSessionDescription desc
     localText_ = committedLocal_;
   } else {
     RtcSessionDescription native = withFirstDirections(description, directionsOf(description.sdp), nativeLocal_);
-    native.sdp = withFilledRejectedSections(native.sdp);
+    native.sdp = withFilledRejectedSections(native.sdp, created_);
     localText_ = description;
     description = native;
   }

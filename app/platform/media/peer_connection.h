@@ -173,6 +173,7 @@ class PeerConnection : public QObject {
   // Texts as exchanged with the peer, and the directions webrtcbin was first given per section.
   std::optional<RtcSessionDescription> localText_, committedLocal_, remoteText_, provisional_;
   QMap<int, Direction> nativeLocal_, nativeRemote_;
+  QString created_;                  // webrtcbin's last offer or answer, as it wrote it
   QMap<int, QStringList> gathered_;  // candidates per section, for descriptions of renegotiations
   PeerConnectionState state_ = PeerConnectionState::new_;
   bool closed_ = false;

@@ -331,3 +331,18 @@ TEST(MediaSessionAnswers, OffersOfOtherKindsFromItsOwnState) {
     }
   }
 }
+
+// A re-offer with the audio port at 0 ends the stream: the answer's audio section is rejected
+// too (RFC 3264 8.2), in the answerer's own words.
+TEST(MediaSessionAnswers, AReofferWithPortZeroIsAnsweredWithPortZero) {
+  tarn::test::SessionPair pair;
+  pair.call();
+  ASSERT_TRUE(pair.connected());
+  static const QRegularExpression port(QStringLiteral("m=audio \\d+ "));
+  const QString offer = runTask(pair.a->createOffer(), 10s).replace(port, QStringLiteral("m=audio 0 "));
+  const QString answer = runTask(pair.b->answerOffer(offer), 10s);
+  const QString audio = sectionOf(answer);
+  EXPECT_TRUE(audio.startsWith(QStringLiteral("m=audio 0 "))) << answer.toStdString();
+  EXPECT_FALSE(audio.contains(QStringLiteral("a=ice-ufrag"))) << answer.toStdString();
+  EXPECT_FALSE(audio.contains(QStringLiteral("a=candidate"))) << answer.toStdString();
+}

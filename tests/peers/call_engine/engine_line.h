@@ -16,8 +16,7 @@ namespace tarn::test {
 using namespace std::chrono_literals;
 
 struct Line {
-  Line(const WssProxy& proxy, const QString& user, double hz)
-      : media(nullptr, toneSource(hz)), engine(media) {
+  Line(const WssProxy& proxy, const QString& user, double hz) : media(nullptr, toneSource(hz)), engine(media) {
     account.wsUri = proxy.wssUrl();
     account.trustedCertificate = proxy.certificate();
     account.domain = QStringLiteral("example.test");

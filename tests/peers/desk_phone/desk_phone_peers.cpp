@@ -73,8 +73,7 @@ bool RtpEngineProcess::start() {
     return false;
   }
   const bool up = waitUntil(
-      [&] { return log().contains(QLatin1String("Startup complete")) || process_->state() != QProcess::Running; },
-      10s);
+      [&] { return log().contains(QLatin1String("Startup complete")) || process_->state() != QProcess::Running; }, 10s);
   if (up && process_->state() == QProcess::Running) return true;
   error_ = QStringLiteral("rtpengine is not running: ") + log();
   return false;
@@ -249,8 +248,7 @@ bool DeskPhone::registered() {
 }
 
 DeskPhone::Recording DeskPhone::latestRecording() const {
-  const QFileInfoList files =
-      QDir(dir_.path()).entryInfoList({QStringLiteral("*-dec.wav")}, QDir::Files, QDir::Time);
+  const QFileInfoList files = QDir(dir_.path()).entryInfoList({QStringLiteral("*-dec.wav")}, QDir::Files, QDir::Time);
   if (files.isEmpty()) return {};
   Recording r{files.first().filePath()};
   QFile f(r.path);

@@ -64,8 +64,8 @@ class DeskPhoneBehindRelay : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(proxy->isRunning()) << proxy->error().toStdString();
     engine = std::make_unique<Line>(*proxy, QStringLiteral("1001"), kEngineTone);
     ASSERT_TRUE(engine->start()) << proxy->log().right(4000).toStdString();
-    phone = std::make_unique<DeskPhone>(DeskPhone::Options{QStringLiteral("2001"), proxy->password(),
-                                                           proxy->udpPort(), kPhoneTone, pcmuOnly()});
+    phone = std::make_unique<DeskPhone>(
+        DeskPhone::Options{QStringLiteral("2001"), proxy->password(), proxy->udpPort(), kPhoneTone, pcmuOnly()});
     ASSERT_TRUE(phone->isRunning()) << phone->error().toStdString();
     ASSERT_TRUE(phone->registered()) << phone->log().right(4000).toStdString();
   }
