@@ -5,6 +5,7 @@
 #include "tests/call/audio/pulse_sinks.h"
 #include "tests/peers/call_engine/engine_line.h"
 #include "tests/peers/desk_phone/desk_phone_peers.h"
+#include "tests/peers/sip_calls/call_peers.h"
 
 #include <gtest/gtest.h>
 
@@ -260,5 +261,42 @@ TEST_P(DeskPhoneBehindRelay, DISABLED_TheEngineHoldsAndResumes) {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, DeskPhoneBehindRelay, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PcmuOnlyPhone" : "OpusPhone"; });
+
+}  // namespace
+
+namespace {
+
+// SIPp (UDP, through the same proxy, but with hand-written SDP the relay leaves alone) calls the
+// engine with offers the engine never makes itself; the scenario checks each answer.
+class OffersOfOtherKinds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rtpengine.isRunning()) << rtpengine.error().toStdString();
+    proxy = std::make_unique<RelayProxy>(rtpengine.ngPort());
+    ASSERT_TRUE(proxy->isRunning()) << proxy->error().toStdString();
+    engine = std::make_unique<Line>(*proxy, QStringLiteral("1001"), kEngineTone);
+    ASSERT_TRUE(engine->start()) << proxy->log().right(4000).toStdString();
+  }
+  void TearDown() override {
+    if (HasFailure()) std::cerr << proxy->log().right(6000).toStdString() << std::endl;
+    engine.reset();
+    proxy.reset();
+  }
+  RtpEngineProcess rtpengine;
+  std::unique_ptr<RelayProxy> proxy;
+  std::unique_ptr<Line> engine;
+};
+
+TEST_F(OffersOfOtherKinds, NoBundleSendonlyRejectedVideoInactiveAndPortZeroAreAnsweredAsRfc3264Says) {
+  tarn::test::SippProcess sipp(QStringLiteral("uac_plain_offers.xml"), tarn::test::freeUdpPort(),
+                               QStringLiteral("127.0.0.1:%1").arg(proxy->udpPort()), QStringLiteral("1001"));
+  ASSERT_TRUE(sipp.started());
+  const QString id = engine->waitForCall();
+  ASSERT_FALSE(id.isEmpty()) << sipp.log().toStdString();
+  ASSERT_TRUE(engine->reaches(id, CallState::incoming));
+  runTask(engine->engine.answer(id), 15s);
+  EXPECT_TRUE(sipp.succeeded(30s)) << sipp.log().toStdString();
+  EXPECT_EQ(engine->endOf(id), CallEndReason::remoteHangup);
+}
 
 }  // namespace
