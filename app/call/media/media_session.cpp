@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <QtCore/QDebug>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 
@@ -211,7 +212,16 @@ std::unique_ptr<pm::PeerConnection> WebRtcMediaSession::buildPeerConnection() {
           [this, raw](pm::IceGatheringState s) { onIceGatheringState(raw, s); });
   connect(raw, &pm::PeerConnection::connectionStateChanged, this,
           [this, raw](pm::PeerConnectionState s) { onConnectionState(raw, s); });
-  for (const auto& track : microphone_.tracks) pc->addTrack(track, microphone_.id);
+  for (const auto& track : microphone_.tracks) {
+    auto t = pc->addTrack(track, microphone_.id);
+    // A replacement keeps the payload numbers of the session (RFC 3264 8.3.2).
+    if (current_)
+      for (const auto& old : current_->transceivers())
+        if (old->kind() == pm::MediaKind::audio && t->kind() == pm::MediaKind::audio) {
+          t->setAudioPayload(old->audioPayload());
+          break;
+        }
+  }
   const auto& video = screen_ ? screen_ : camera_;
   if (video && !video->videoTracks().isEmpty()) {
     auto t = pc->addTrack(video->videoTracks().first(), video->id);
@@ -322,6 +332,24 @@ QCoro::Task<QString> WebRtcMediaSession::waitForCandidates(pm::PeerConnection* p
   co_return local->sdp;
 }
 
+QString WebRtcMediaSession::withOwnOrigin(const QString& sdp) {
+  static const QRegularExpression origin(QStringLiteral("^o=(\\S+) (\\S+) (\\S+) (.*)$"),
+                                         QRegularExpression::MultilineOption);
+  const auto m = origin.match(sdp);
+  if (!m.hasMatch()) return sdp;
+  const auto body = [](const QString& text) { return QString(text).remove(origin); };
+  if (originId_.isEmpty()) {
+    originId_ = QString::number(QRandomGenerator::global()->generate64() >> 2);
+  } else if (body(sdp) != body(lastLocal_)) {
+    ++originVersion_;
+  }
+  QString out = sdp;
+  out.replace(m.capturedStart(), m.capturedLength(),
+              QStringLiteral("o=%1 %2 %3 %4").arg(m.captured(1), originId_).arg(originVersion_).arg(m.captured(4)));
+  lastLocal_ = out;
+  return out;
+}
+
 QCoro::Task<QString> WebRtcMediaSession::createOffer(bool hold, bool restartIce) {
   if (closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
   dropPending();
@@ -340,7 +368,8 @@ QCoro::Task<QString> WebRtcMediaSession::createOffer(bool hold, bool restartIce)
   const sip::SessionDescription munged = sip::mungeLocalDescription(raw, screen_.has_value());
   const pm::RtcSessionDescription local{pm::SdpType::offer, munged.sdp};
   co_await target->setLocalDescription(local);
-  co_return co_await waitForCandidates(target, waiter);
+  const QString text = co_await waitForCandidates(target, waiter);
+  co_return withOwnOrigin(text);
 }
 
 namespace {
@@ -378,7 +407,7 @@ QCoro::Task<QString> WebRtcMediaSession::answerOffer(QString offer) {
   const sip::SessionDescription munged = sip::mungeLocalDescription(raw, screen_.has_value());
   const pm::RtcSessionDescription local{pm::SdpType::answer, munged.sdp};
   co_await target->setLocalDescription(local);
-  const QString text = co_await waitForCandidates(target, waiter);
+  const QString text = withOwnOrigin(co_await waitForCandidates(target, waiter));
   if (fresh && !closed_) {
     // The old connection goes only once the answer is ready.
     auto old = std::move(current_);

@@ -159,6 +159,8 @@ class WebRtcMediaSession : public QObject {
   const QVariantMap& configuration() const { return configuration_; }
   bool hasPendingPeerConnection() const { return pending_ != nullptr; }
   platform::media::PeerConnection* peerConnection() const { return current_.get(); }
+  // The last offer or answer handed to the SIP side, with this session's own origin line.
+  const QString& lastLocalDescription() const { return lastLocal_; }
   platform::media::PeerConnection* pendingPeerConnection() const { return pending_.get(); }
   platform::media::MediaEngine* engine() const { return engine_.get(); }
   const platform::media::MediaStream& microphoneStream() const { return microphone_; }
@@ -189,6 +191,10 @@ class WebRtcMediaSession : public QObject {
   std::unique_ptr<platform::media::PeerConnection> buildPeerConnection();
   void setDirections(platform::media::PeerConnection* pc, bool hold);
   QCoro::Task<QString> waitForCandidates(platform::media::PeerConnection* pc, std::shared_ptr<IceGatherWaiter> waiter);
+  // Our origin on a description we hand out (webrtcbin copies the offerer's into its answers and
+  // a new peer connection starts its own): one session id for the call, the version one up for
+  // each changed description (RFC 3264 5, 8).
+  QString withOwnOrigin(const QString& sdp);
   void dropPending();
   std::shared_ptr<platform::media::RtpTransceiver> videoTransceiver() const;
   bool isParticipantMid(const QString& mid) const;
@@ -220,6 +226,9 @@ class WebRtcMediaSession : public QObject {
   QList<QString> presentingParticipants_;
   bool receiveVideo_ = false;
   platform::Promise<void> dtmfTail_;
+  QString originId_;
+  quint64 originVersion_ = 0;
+  QString lastLocal_;
   // Old peer connections are deleted on a later turn: their own coroutines may still unwind.
   void retire(std::unique_ptr<platform::media::PeerConnection> pc);
 };

@@ -79,6 +79,10 @@ const char* const kAudioCaps =
     "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2";
 const char* const kAudioPadCaps =
     "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2";
+// The audio codec's caps with the payload number a peer chose for Opus.
+QByteArray audioCaps(int pt) {
+  return QByteArray(kAudioCaps).replace("payload=111", "payload=" + QByteArray::number(pt));
+}
 const char* const kVideoCaps =
     "application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000,"
     "rtcp-fb-nack-pli=(boolean)true,rtcp-fb-nack=(boolean)true,rtcp-fb-ccm-fir=(boolean)true";
@@ -259,6 +263,169 @@ QString withSectionDirection(const QString& sdp, int index, Direction d) {
   return lines.join(eol);
 }
 
+// RFC 8839 5.1: a description that carries its candidates names the default one in each section's
+// c= and m= lines (a relayed candidate before a server reflexive one before a host one, component
+// 1 over UDP). Peers that do no ICE send there; 0.0.0.0 there reads as hold to older ones.
+QString withDefaultCandidates(const QString& sdp) {
+  const QString eol = sdp.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  QStringList lines = sdp.split(eol);
+  static const QRegularExpression candidate(QStringLiteral("^a=candidate:\\S+ 1 udp (\\d+) (\\S+) (\\d+) typ (\\S+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression mline(QStringLiteral("^(m=\\S+ )(\\d+)( .*)$"));
+  const auto rank = [](const QString& type) {
+    return type == u"relay" ? 3 : type == u"srflx" ? 2 : type == u"prflx" ? 1 : 0;
+  };
+  for (int start = 0; start < lines.size(); ++start) {
+    const auto m = mline.match(lines[start]);
+    if (!m.hasMatch()) continue;
+    int end = start + 1;
+    while (end < lines.size() && !lines[end].startsWith(u"m=")) ++end;
+    if (m.captured(2) == u"0") continue;  // rejected, or bundled into another section
+    QString address, port;
+    int bestRank = -1;
+    qint64 bestPriority = -1;
+    int connection = -1;
+    for (int k = start + 1; k < end; ++k) {
+      if (lines[k].startsWith(u"c=")) connection = k;
+      const auto c = candidate.match(lines[k]);
+      if (!c.hasMatch()) continue;
+      const int r = rank(c.captured(4).toLower());
+      const qint64 priority = c.captured(1).toLongLong();
+      if (r < bestRank || (r == bestRank && priority <= bestPriority)) continue;
+      bestRank = r;
+      bestPriority = priority;
+      address = c.captured(2);
+      port = c.captured(3);
+    }
+    if (address.isEmpty()) continue;
+    lines[start] = m.captured(1) + port + m.captured(3);
+    const QString c = QStringLiteral("c=IN %1 %2").arg(address.contains(u':') ? u"IP6" : u"IP4", address);
+    if (connection >= 0)
+      lines[connection] = c;
+    else
+      lines.insert(start + 1, c);
+  }
+  return lines.join(eol);
+}
+
+// The payload number of Opus in one media section.
+std::optional<int> opusPayload(const QString& section) {
+  static const QRegularExpression re(QStringLiteral("^a=rtpmap:(\\d+) opus/48000"),
+                                     QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+  const auto m = re.match(section);
+  if (!m.hasMatch()) return std::nullopt;
+  return m.captured(1).toInt();
+}
+
+// An offer as webrtcbin is given it: webrtcbin turns Opus parameters into caps fields and takes
+// no offer whose fields differ from its encoder's, but those that describe only what the offerer
+// sends (sprop-stereo, sprop-maxcapturerate) bind nobody else (RFC 7587 7.1).
+QString withoutSenderOpusParameters(const QString& sdp) {
+  const QString eol = sdp.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  QSet<QString> opus;
+  static const QRegularExpression rtpmap(
+      QStringLiteral("^a=rtpmap:(\\d+) opus/"),
+      QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+  for (auto it = rtpmap.globalMatch(sdp); it.hasNext();) opus.insert(it.next().captured(1));
+  if (opus.isEmpty()) return sdp;
+  static const QRegularExpression fmtp(QStringLiteral("^a=fmtp:(\\d+) (.*)$"));
+  QStringList lines = sdp.split(eol);
+  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    const auto m = fmtp.match(lines[i]);
+    if (!m.hasMatch() || !opus.contains(m.captured(1))) continue;
+    QStringList kept;
+    for (const QString& p : m.captured(2).split(u';', Qt::SkipEmptyParts))
+      if (!p.trimmed().startsWith(u"sprop-", Qt::CaseInsensitive)) kept << p.trimmed();
+    if (kept.isEmpty())
+      lines.removeAt(i);
+    else
+      lines[i] = QStringLiteral("a=fmtp:%1 %2").arg(m.captured(1), kept.join(u';'));
+  }
+  return lines.join(eol);
+}
+
+// webrtcbin wants a DTLS fingerprint and ICE credentials in every section, a rejected one (port
+// 0) included, where RFC 3264 6 asks for nothing but the m-line: those webrtcbin is given borrow
+// the lines of the description's first section that has them (or of `donor`'s).
+QString withFilledRejectedSections(const QString& sdp, const QString& donor = {}) {
+  const QString eol = sdp.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  static const QRegularExpression rejected(QStringLiteral("^m=\\S+ 0 "));
+  const QStringList keys{QStringLiteral("a=fingerprint:"), QStringLiteral("a=setup:"), QStringLiteral("a=ice-ufrag:"),
+                         QStringLiteral("a=ice-pwd:")};
+  const QStringList lines = sdp.split(eol);
+  QMap<QString, QString> borrowed;
+  for (const QStringList& from : {lines, donor.split(eol)})
+    for (const QString& line : from)
+      for (const QString& k : keys)
+        if (line.startsWith(k) && !borrowed.contains(k)) borrowed.insert(k, line);
+  QStringList out;
+  QStringList missing;
+  auto flush = [&] {
+    for (const QString& k : missing)
+      if (borrowed.contains(k)) out << borrowed.value(k);
+    missing.clear();
+  };
+  for (const QString& line : lines) {
+    if (line.startsWith(u"m=")) {
+      flush();
+      if (rejected.match(line).hasMatch()) missing = keys;
+    } else {
+      for (const QString& k : keys)
+        if (line.startsWith(k)) missing.removeAll(k);
+    }
+    if (line.isEmpty() && !missing.isEmpty()) flush();
+    out << line;
+  }
+  flush();
+  return out.join(eol);
+}
+
+// RFC 3264 6: a stream the offer rejects (port 0) is rejected in the answer too; webrtcbin answers
+// it as a live one.
+QString withOfferedRejections(const QString& answer, const QString& offer) {
+  const QString eol = answer.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  static const QRegularExpression mline(QStringLiteral("^(m=\\S+ )(\\d+)( .*)$"));
+  QList<bool> rejected;
+  for (const QString& line : offer.split(u'\n'))
+    if (const auto m = mline.match(line.trimmed()); m.hasMatch()) rejected << (m.captured(2) == u"0");
+  QStringList lines = answer.split(eol);
+  int section = -1;
+  for (QString& line : lines) {
+    const auto m = mline.match(line);
+    if (!m.hasMatch()) continue;
+    ++section;
+    if (section < rejected.size() && rejected[section]) line = m.captured(1) + u'0' + m.captured(3);
+  }
+  return lines.join(eol);
+}
+
+// webrtcbin rejects a section it cannot take by copying the offer's section with port 0: the
+// offerer's ICE credentials, fingerprint and setup then look like ours. A rejected section says
+// only what RFC 3264 6 asks: port 0, the formats, and its mid. `audio` tells whether any audio
+// section of the answer is still accepted.
+QString withOwnRejections(const QString& answer, bool& audio) {
+  const QString eol = answer.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  static const QRegularExpression rejected(QStringLiteral("^m=\\S+ 0 "));
+  QStringList out;
+  QStringList section;
+  audio = false;
+  auto flush = [&] {
+    // A bundled section (port 0 with bundle-only) is no rejection: it keeps its attributes.
+    const bool isRejected = !section.isEmpty() && rejected.match(section.first()).hasMatch() &&
+                            !section.contains(QStringLiteral("a=bundle-only"));
+    if (!section.isEmpty() && !isRejected && section.first().startsWith(u"m=audio ")) audio = true;
+    for (const QString& line : section)
+      if (!isRejected || line.startsWith(u"m=") || line.startsWith(u"a=mid:") || line.isEmpty()) out << line;
+    section.clear();
+  };
+  for (const QString& line : answer.split(eol)) {
+    if (line.startsWith(u"m=")) flush();
+    (section.isEmpty() && !line.startsWith(u"m=") ? out : section) << line;
+  }
+  flush();
+  return out.join(eol);
+}
+
 Direction reversed(Direction d) {
   switch (d) {
     case Direction::sendonly:
@@ -435,6 +602,8 @@ struct SenderBranch {
   GstElement* tee = nullptr;
   GstPad* webrtcPad = nullptr;
   std::shared_ptr<std::atomic<qint64>> framesSent = std::make_shared<std::atomic<qint64>>(0);
+  // The payload number the encoder's packets carry (audio: Opus as the peer numbered it).
+  std::shared_ptr<std::atomic<int>> payload = std::make_shared<std::atomic<int>>(kOpusPt);
 
   void unlinkInput() {
     if (!teePad) return;
@@ -509,12 +678,13 @@ GstPadProbeReturn dropEventCaps(GstPad*, GstPadProbeInfo* info, gpointer) {
 
 // The DTMF mux intersects the caps of both its inputs, which have nothing in common: answer
 // webrtcbin's caps query with the codec's caps.
-GstPadProbeReturn answerCapsQuery(GstPad*, GstPadProbeInfo* info, gpointer) {
+GstPadProbeReturn answerCapsQuery(GstPad*, GstPadProbeInfo* info, gpointer data) {
   GstQuery* q = GST_PAD_PROBE_INFO_QUERY(info);
   if (!q || GST_QUERY_TYPE(q) != GST_QUERY_CAPS) return GST_PAD_PROBE_OK;
   GstCaps* filter = nullptr;
   gst_query_parse_caps(q, &filter);
-  GstCaps* caps = gst_caps_from_string(kAudioCaps);
+  const int pt = (*static_cast<std::shared_ptr<std::atomic<int>>*>(data))->load();
+  GstCaps* caps = gst_caps_from_string(audioCaps(pt).constData());
   if (filter) {
     GstCaps* both = gst_caps_intersect(caps, filter);
     gst_caps_unref(caps);
@@ -541,6 +711,7 @@ GstPadProbeReturn countFrames(GstPad*, GstPadProbeInfo*, gpointer data) {
   return GST_PAD_PROBE_OK;
 }
 void freeCounter(gpointer data) { delete static_cast<std::shared_ptr<std::atomic<qint64>>*>(data); }
+void freePayload(gpointer data) { delete static_cast<std::shared_ptr<std::atomic<int>>*>(data); }
 }  // namespace
 
 // Builds the encoder chain of a transceiver up to its webrtcbin pad.
@@ -570,7 +741,8 @@ static std::unique_ptr<SenderBranch> buildBranch(GstElement* pipeline, GstElemen
     gst_element_link_pads(b->dtmf, "src", mux, "priority_sink_%u");
     GstPad* muxSrc = gst_element_get_static_pad(mux, "src");
     gst_pad_add_probe(muxSrc, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, dropEventCaps, nullptr, nullptr);
-    gst_pad_add_probe(muxSrc, GST_PAD_PROBE_TYPE_QUERY_UPSTREAM, answerCapsQuery, nullptr, nullptr);
+    gst_pad_add_probe(muxSrc, GST_PAD_PROBE_TYPE_QUERY_UPSTREAM, answerCapsQuery,
+                      new std::shared_ptr<std::atomic<int>>(b->payload), freePayload);
     gst_object_unref(muxSrc);
     last = mux;
   } else {
@@ -670,6 +842,7 @@ void RtpTransceiver::ensureBranchWithPad(GstPad* pad) {
     return;
   }
   branch_ = buildBranch(pc_->engine()->pipeline(), pc_->webrtc(), kind_, pad);
+  adoptPayload();
   updateGate();
 }
 
@@ -686,6 +859,7 @@ void RtpTransceiver::ensureBranch() {
   }
   if (!pad) return;
   branch_ = buildBranch(pc_->engine()->pipeline(), pc_->webrtc(), kind_, pad);
+  adoptPayload();
   updateGate();
 }
 
@@ -710,6 +884,23 @@ void RtpTransceiver::setMaxBitrate(int bps) {
   if (!branch_ || kind_ != MediaKind::video) return;
   // vp8enc takes the target; the ceiling bounds it.
   g_object_set(branch_->encoder, "target-bitrate", std::min(bps, 2500000), nullptr);
+}
+
+void RtpTransceiver::adoptPayload() {
+  if (!branch_ || kind_ != MediaKind::audio || branch_->payload->load() == audioPayload_) return;
+  branch_->payload->store(audioPayload_);
+  g_object_set(branch_->payloader, "pt", guint(audioPayload_), nullptr);
+}
+
+void RtpTransceiver::setAudioPayload(int pt) {
+  if (kind_ != MediaKind::audio || pt == audioPayload_) return;
+  audioPayload_ = pt;
+  // webrtcbin answers with the formats its codec preferences share with the offer, payload
+  // numbers included: a transceiver numbered otherwise would not take the offered audio.
+  GstCaps* prefs = gst_caps_from_string(audioCaps(pt).constData());
+  g_object_set(t_, "codec-preferences", prefs, nullptr);
+  gst_caps_unref(prefs);
+  adoptPayload();
 }
 
 void RtpTransceiver::setActive(bool active) {
@@ -1030,6 +1221,7 @@ QCoro::Task<RtcSessionDescription> PeerConnection::createOffer(OfferOptions opti
   if (options.offerToReceiveVideo && !has(MediaKind::video)) addTransceiver(MediaKind::video, Direction::recvonly);
   const SdpType type = SdpType::offer;
   const QString sdp = co_await createDescription(type);
+  created_ = sdp;
   co_return RtcSessionDescription{SdpType::offer, presented(withTelephoneEvent(sdp, kEventPt), false)};
 }
 
@@ -1037,9 +1229,15 @@ QCoro::Task<RtcSessionDescription> PeerConnection::createAnswer() {
   if (closed_) throw MediaError("the peer connection is closed");
   const SdpType type = SdpType::answer;
   const QString sdp = co_await createDescription(type);
+  created_ = sdp;
   const auto remote = remoteDescription();
   const auto pt = remote ? eventPayload(remote->sdp) : std::nullopt;
-  co_return RtcSessionDescription{SdpType::answer, presented(pt ? withTelephoneEvent(sdp, *pt) : sdp, true)};
+  bool audio = false;
+  const QString own = withOwnRejections(remote ? withOfferedRejections(sdp, remote->sdp) : sdp, audio);
+  const bool audioOffered = remote && remote->sdp.contains(QRegularExpression(QStringLiteral("(^|\\n)m=audio [1-9]")));
+  // An answer without the offered audio would end the call's sound: the offer is refused instead.
+  if (audioOffered && !audio) throw MediaError("the offered audio could not be answered");
+  co_return RtcSessionDescription{SdpType::answer, presented(pt ? withTelephoneEvent(own, *pt) : own, true)};
 }
 
 namespace {
@@ -1124,6 +1322,7 @@ QCoro::Task<void> PeerConnection::setLocalDescription(RtcSessionDescription desc
     localText_ = committedLocal_;
   } else {
     RtcSessionDescription native = withFirstDirections(description, directionsOf(description.sdp), nativeLocal_);
+    native.sdp = withFilledRejectedSections(native.sdp, created_);
     localText_ = description;
     description = native;
   }
@@ -1157,8 +1356,11 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription des
     co_return;
   }
   const SdpType given = description.type;
+  if (given == SdpType::offer) adoptOfferedPayloads(description.sdp);
   {
     RtcSessionDescription native = withFirstDirections(description, directionsOf(description.sdp), nativeRemote_);
+    if (given == SdpType::offer) native.sdp = withoutSenderOpusParameters(native.sdp);
+    native.sdp = withFilledRejectedSections(native.sdp);
     remoteText_ = description;
     if (given == SdpType::pranswer) {
       provisional_ = description;
@@ -1234,6 +1436,9 @@ std::optional<RtcSessionDescription> PeerConnection::localDescription() const {
     }
     d->sdp = lines.join(eol);
   }
+  d->sdp = withDefaultCandidates(d->sdp);
+  bool audio = false;
+  d->sdp = withOwnRejections(d->sdp, audio);
   if (!localText_) return d;
   // webrtcbin's text (with its candidates) with the directions that were really negotiated.
   const QMap<int, Direction> dirs = directionsOf(localText_->sdp);
@@ -1246,6 +1451,20 @@ std::optional<RtcSessionDescription> PeerConnection::remoteDescription() const {
   if (closed_) return std::nullopt;
   if (remoteText_) return remoteText_;
   return readDescription(webrtc_, "remote-description");
+}
+
+void PeerConnection::adoptOfferedPayloads(const QString& offer) {
+  const QStringList sections = mediaSections(offer);
+  std::optional<int> firstAudio;
+  for (int i = 0; i < sections.size() && !firstAudio; ++i)
+    if (sections[i].startsWith(u"m=audio ") && !sections[i].startsWith(u"m=audio 0 ")) firstAudio = i;
+  // Only before the first negotiation: the encoder's caps are fixed on webrtcbin's pad from
+  // there on, and an offer that numbers Opus anew in the same session (RFC 3264 8.3.2 forbids
+  // it) finds no transceiver and is refused.
+  for (const auto& t : transceivers_) {
+    if (t->kind() != MediaKind::audio || t->mlineIndex() || !firstAudio) continue;
+    if (const auto pt = opusPayload(sections[*firstAudio])) t->setAudioPayload(*pt);
+  }
 }
 
 QMap<int, Direction> PeerConnection::directionsOf(const QString& sdp) const {

@@ -53,6 +53,9 @@ class RtpTransceiver {
   void setActive(bool active);
   bool active() const { return active_; }
   bool hasRemoteTrack() const { return remoteTrack_; }
+  // The payload number of the audio codec (Opus): the one the peer's first offer gave it.
+  void setAudioPayload(int pt);
+  int audioPayload() const { return audioPayload_; }
 
   // Internals.
   GstWebRTCRTPTransceiver* gst() const { return t_; }
@@ -66,6 +69,7 @@ class RtpTransceiver {
 
  private:
   void updateGate();
+  void adoptPayload();
 
   PeerConnection* pc_;
   MediaKind kind_;
@@ -76,6 +80,7 @@ class RtpTransceiver {
   bool active_ = true;
   bool remoteTrack_ = false;
   bool negotiated_ = false;  // webrtcbin's own direction is fixed from here on
+  int audioPayload_ = 111;
   std::unique_ptr<SenderBranch> branch_;
 };
 using TransceiverPtr = std::shared_ptr<RtpTransceiver>;
@@ -153,6 +158,8 @@ class PeerConnection : public QObject {
   void updateCurrentDirections();
   QString presented(const QString& sdp, bool answer) const;
   QMap<int, Direction> directionsOf(const QString& sdp) const;
+  // Our audio transceivers take the payload number the offer gives Opus.
+  void adoptOfferedPayloads(const QString& offer);
   StatsReport synthesiseStats(StatsReport report) const;
   TransceiverPtr transceiverFor(GstWebRTCRTPTransceiver* t);
   void playDtmf();
@@ -166,6 +173,7 @@ class PeerConnection : public QObject {
   // Texts as exchanged with the peer, and the directions webrtcbin was first given per section.
   std::optional<RtcSessionDescription> localText_, committedLocal_, remoteText_, provisional_;
   QMap<int, Direction> nativeLocal_, nativeRemote_;
+  QString created_;                  // webrtcbin's last offer or answer, as it wrote it
   QMap<int, QStringList> gathered_;  // candidates per section, for descriptions of renegotiations
   PeerConnectionState state_ = PeerConnectionState::new_;
   bool closed_ = false;

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDebug>
+#include <QtCore/QRegularExpression>
+
+#include <functional>
 
 #include <cmath>
 
@@ -239,4 +242,107 @@ TEST_F(MediaSessionPair, ScreenShareMarksSlidesAndBringsTheCameraBackAfterwards)
   call();
   EXPECT_FALSE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=content:slides")));
   EXPECT_FALSE(b->remoteSlides());
+}
+
+namespace {
+
+// One audio section of an SDP text (the first), or the section of `kind`.
+QString sectionOf(const QString& sdp, const QString& kind = QStringLiteral("audio")) {
+  const qsizetype at = sdp.indexOf(QStringLiteral("m=") + kind);
+  if (at < 0) return {};
+  const qsizetype next = sdp.indexOf(QStringLiteral("\nm="), at);
+  return sdp.mid(at, next < 0 ? -1 : next - at);
+}
+
+QString lineValue(const QString& sdp, const QString& prefix) {
+  const QRegularExpression re(u'^' + QRegularExpression::escape(prefix) + QStringLiteral("([^\\r\\n]*)"),
+                              QRegularExpression::MultilineOption);
+  return re.match(sdp).captured(1).trimmed();
+}
+
+// The offer of a plain SIP relay: Opus at another number, a mid without BUNDLE, no msid, PCMU
+// and an 8 kHz telephone-event before Opus.
+QString asRelayOffer(QString sdp) {
+  static const QRegularExpression bundle(QStringLiteral("a=group:BUNDLE[^\\r\\n]*\\r\\n"));
+  static const QRegularExpression msid(QStringLiteral("a=(msid|ssrc)[^\\r\\n]*\\r\\n"));
+  static const QRegularExpression mid(QStringLiteral("a=mid:[^\\r\\n]*"));
+  static const QRegularExpression mline(QStringLiteral("m=audio (\\d+) (\\S+) 111 101"));
+  sdp.remove(bundle).remove(msid);
+  sdp.replace(mid, QStringLiteral("a=mid:1"));
+  sdp.replace(mline, QStringLiteral("m=audio \\1 \\2 0 96 101 97"));
+  sdp.replace(QStringLiteral("a=rtpmap:111 "), QStringLiteral("a=rtpmap:96 "));
+  sdp.replace(QStringLiteral("a=fmtp:111 "), QStringLiteral("a=fmtp:96 stereo=1;sprop-stereo=1;"));
+  sdp.replace(QStringLiteral("a=rtcp-fb:111 "), QStringLiteral("a=rtcp-fb:96 "));
+  sdp.replace(QStringLiteral("a=rtpmap:101 telephone-event/48000\r\n"),
+              QStringLiteral("a=rtpmap:101 telephone-event/48000\r\na=rtpmap:0 PCMU/8000\r\n"
+                             "a=rtpmap:97 telephone-event/8000\r\na=fmtp:97 0-15\r\n"));
+  return sdp;
+}
+
+}  // namespace
+
+// Offers the engine never makes itself are answered as RFC 3264 says, each from the answerer's
+// own state: its own origin, ICE credentials and DTLS role, Opus where offered, the direction
+// the offer allows, and a rejected stream without the offerer's attributes.
+TEST(MediaSessionAnswers, OffersOfOtherKindsFromItsOwnState) {
+  struct Case {
+    const char* name;
+    std::function<QString(QString)> offer;
+    const char* direction;
+    const char* opusPayload;
+  };
+  const Case cases[] = {
+      {"as the engine offers", [](QString s) { return s; }, "sendrecv", "111"},
+      {"a relay's offer", asRelayOffer, "sendrecv", "96"},
+      {"a relay's hold",
+       [](QString s) { return asRelayOffer(s).replace(QStringLiteral("a=sendrecv"), QStringLiteral("a=sendonly")); },
+       "recvonly", "96"},
+      {"an inactive stream",
+       [](QString s) { return asRelayOffer(s).replace(QStringLiteral("a=sendrecv"), QStringLiteral("a=inactive")); },
+       "inactive", "96"},
+      {"a rejected video stream",
+       [](QString s) { return asRelayOffer(s) + QStringLiteral("m=video 0 UDP/TLS/RTP/SAVPF 98\r\na=mid:2\r\n"); },
+       "sendrecv", "96"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tarn::test::SessionPair pair;
+    const QString offer = c.offer(runTask(pair.a->createOffer(), 10s));
+    const QString answer = runTask(pair.b->answerOffer(offer), 10s);
+    const QString audio = sectionOf(answer);
+    EXPECT_TRUE(audio.contains(QStringLiteral("\r\na=%1").arg(QLatin1String(c.direction)))) << answer.toStdString();
+    EXPECT_EQ(lineValue(audio, QStringLiteral("m=audio ")).section(u' ', 2, 2), QLatin1String(c.opusPayload))
+        << answer.toStdString();
+    EXPECT_TRUE(audio.contains(QStringLiteral("a=rtpmap:%1 OPUS/48000").arg(QLatin1String(c.opusPayload)),
+                               Qt::CaseInsensitive));
+    EXPECT_NE(lineValue(answer, QStringLiteral("a=ice-ufrag:")), lineValue(offer, QStringLiteral("a=ice-ufrag:")));
+    // (Both ends share one process and so one DTLS certificate: the peer tests compare prints.)
+    EXPECT_NE(lineValue(answer, QStringLiteral("a=setup:")), QStringLiteral("actpass"));
+    EXPECT_NE(lineValue(answer, QStringLiteral("o=")).section(u' ', 1, 1),
+              lineValue(offer, QStringLiteral("o=")).section(u' ', 1, 1));
+    // RFC 8839: the default candidate in c= and m=.
+    EXPECT_EQ(lineValue(audio, QStringLiteral("c=")), QStringLiteral("IN IP4 127.0.0.1")) << answer.toStdString();
+    EXPECT_NE(lineValue(audio, QStringLiteral("m=audio ")).section(u' ', 0, 0), QStringLiteral("9"));
+    const QString video = sectionOf(answer, QStringLiteral("video"));
+    if (!video.isEmpty()) {
+      EXPECT_TRUE(video.startsWith(QStringLiteral("m=video 0 "))) << answer.toStdString();
+      EXPECT_FALSE(video.contains(QStringLiteral("a=ice-ufrag"))) << answer.toStdString();
+      EXPECT_FALSE(video.contains(QStringLiteral("a=fingerprint"))) << answer.toStdString();
+    }
+  }
+}
+
+// A re-offer with the audio port at 0 ends the stream: the answer's audio section is rejected
+// too (RFC 3264 8.2), in the answerer's own words.
+TEST(MediaSessionAnswers, AReofferWithPortZeroIsAnsweredWithPortZero) {
+  tarn::test::SessionPair pair;
+  pair.call();
+  ASSERT_TRUE(pair.connected());
+  static const QRegularExpression port(QStringLiteral("m=audio \\d+ "));
+  const QString offer = runTask(pair.a->createOffer(), 10s).replace(port, QStringLiteral("m=audio 0 "));
+  const QString answer = runTask(pair.b->answerOffer(offer), 10s);
+  const QString audio = sectionOf(answer);
+  EXPECT_TRUE(audio.startsWith(QStringLiteral("m=audio 0 "))) << answer.toStdString();
+  EXPECT_FALSE(audio.contains(QStringLiteral("a=ice-ufrag"))) << answer.toStdString();
+  EXPECT_FALSE(audio.contains(QStringLiteral("a=candidate"))) << answer.toStdString();
 }

@@ -37,8 +37,9 @@ inline qint64 received(call::WebRtcMediaSession& s) { return runTask(s.stats()).
 inline bool hears(call::WebRtcMediaSession& s, double hz) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     const QByteArray pcm = listen(s);
-    if (pcm.size() > 20000 && toneShare(pcm, hz) > 0.4) return true;
-    qDebug() << "heard" << pcm.size() << "bytes, share" << toneShare(pcm, hz);
+    const double share = toneShare(pcm, hz);
+    qInfo("heard %lld bytes, share of %.0f Hz %.3f", qlonglong(pcm.size()), hz, share);
+    if (pcm.size() > 20000 && share > 0.4) return true;
   }
   return false;
 }

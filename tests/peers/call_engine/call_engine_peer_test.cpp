@@ -4,7 +4,7 @@
 #include "app/call/engine/sip_call.h"
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "tests/call/media/session_pair.h"
-#include "tests/peers/call_engine/wss_proxy.h"
+#include "tests/peers/call_engine/engine_line.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 using namespace tarn::call;
 using namespace std::chrono_literals;
+using tarn::test::Line;
 using tarn::test::runTask;
 using tarn::test::waitUntil;
 using tarn::test::WssProxy;
@@ -31,65 +32,6 @@ void recordWarnings(QtMsgType type, const QMessageLogContext&, const QString& te
 }
 constexpr double kToneB = 1000;
 constexpr double kToneC = 700;
-
-struct Line {
-  Line(const WssProxy& proxy, const QString& user, double hz)
-      : media(nullptr, tarn::test::toneSource(hz)), engine(media) {
-    account.wsUri = proxy.wssUrl();
-    account.trustedCertificate = proxy.certificate();
-    account.domain = QStringLiteral("example.test");
-    account.user = user;
-    account.authUser = user;
-    account.password = tarn::types::SecretText(proxy.password());
-    account.instanceId = QStringLiteral("6b1c2a52-7d3e-4f1a-9b0c-00000000") + user;
-    account.userAgentText = sipUserAgentText(QStringLiteral("peer-test"));
-    QObject::connect(&engine, &WebRtcSipEngine::callUpdated, [this](const CallInfo& info) {
-      if (!latest.contains(info.id)) order << info.id;
-      latest[info.id] = info;
-    });
-  }
-  ~Line() { runTask(engine.dispose(), 10s); }
-
-  bool start() {
-    runTask(engine.start(account), 15s);
-    return waitUntil([&] { return engine.registration().state == RegistrationState::registered; }, 10s);
-  }
-  std::optional<CallInfo> info(const QString& id) const {
-    if (!latest.contains(id)) return std::nullopt;
-    return latest[id];
-  }
-  bool reaches(const QString& id, CallState state, std::chrono::milliseconds limit = 10s) const {
-    return waitUntil([&] { return latest.contains(id) && latest[id].state == state; }, limit);
-  }
-  std::optional<CallEndReason> endOf(const QString& id) const {
-    if (!reaches(id, CallState::ended)) return std::nullopt;
-    return latest[id].endReason;
-  }
-  // The Call-ID of the n-th call this line saw.
-  QString waitForCall(qsizetype n = 1) const {
-    if (!waitUntil([&] { return order.size() >= n; }, 10s)) return {};
-    return order[n - 1];
-  }
-  bool hears(const QString& id, double hz) {
-    auto* session = engine.mediaSession(id);
-    return session && tarn::test::hears(*session, hz);
-  }
-  // Silence of that tone over a few windows in a row (after the change had time to settle).
-  bool hearsNo(const QString& id, double hz) {
-    auto* session = engine.mediaSession(id);
-    if (!session) return false;
-    tarn::test::spin(600ms);
-    for (int i = 0; i < 3; ++i)
-      if (tarn::test::toneShare(tarn::test::listen(*session), hz) > 0.2) return false;
-    return true;
-  }
-
-  SipAccountConfig account;
-  MediaSessionFactory media;
-  WebRtcSipEngine engine;
-  QHash<QString, CallInfo> latest;
-  QList<QString> order;
-};
 
 class CallEngineOnKamailio : public ::testing::Test {
  protected:

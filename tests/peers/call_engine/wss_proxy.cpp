@@ -7,7 +7,7 @@
 
 namespace tarn::test {
 
-WssProxy::WssProxy(const QString& algorithm, QString templatePath)
+WssProxy::WssProxy(const QString& algorithm, QString templatePath, MorePlaceholders more)
     : password_(platform::randomHex(12)), algorithm_(algorithm), template_(std::move(templatePath)) {
   if (template_.isEmpty()) template_ = QStringLiteral(TARN_SOURCE_DIR "/tests/peers/call_engine/kamailio_wss.cfg.in");
   const QString key = dir_.filePath(QStringLiteral("key.pem"));
@@ -40,18 +40,18 @@ WssProxy::WssProxy(const QString& algorithm, QString templatePath)
   for (int attempt = 0; attempt < 3 && (!runner_ || runner_->portTaken()); ++attempt) {
     runner_.reset();
     port_ = freeTcpPort();
+    if (more) more_ = more();
     runner_ = start();
   }
 }
 
 std::unique_ptr<KamailioRunner> WssProxy::start() const {
-  return std::make_unique<KamailioRunner>(
-      template_,
-      KamailioRunner::Placeholders{{QStringLiteral("@WSS_PORT@"), QString::number(port_)},
+  KamailioRunner::Placeholders all{{QStringLiteral("@WSS_PORT@"), QString::number(port_)},
                                    {QStringLiteral("@PASSWORD@"), password_},
                                    {QStringLiteral("@ALGORITHM@"), algorithm_},
-                                   {QStringLiteral("@TLS_CONFIG@"), tlsConfig_}},
-      port_);
+                                   {QStringLiteral("@TLS_CONFIG@"), tlsConfig_}};
+  all << more_;
+  return std::make_unique<KamailioRunner>(template_, all, port_);
 }
 
 bool WssProxy::restart() {

@@ -8,14 +8,17 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace tarn::test {
 
 class WssProxy {
  public:
-  // The configuration template has the placeholders of kamailio_wss.cfg.in (the default).
-  explicit WssProxy(const QString& algorithm, QString templatePath = {});
+  // The configuration template has the placeholders of kamailio_wss.cfg.in (the default), and
+  // those `more` gives for each start on new ports (more listening ports, say).
+  using MorePlaceholders = std::function<KamailioRunner::Placeholders()>;
+  explicit WssProxy(const QString& algorithm, QString templatePath = {}, MorePlaceholders more = {});
   ~WssProxy();
   bool isRunning() const { return runner_ && runner_->isRunning(); }
   QString error() const { return error_.isEmpty() && runner_ ? runner_->error() : error_; }
@@ -35,6 +38,7 @@ class WssProxy {
   QString tlsConfig_;
   QString algorithm_;
   QString template_;
+  KamailioRunner::Placeholders more_;
   std::unique_ptr<KamailioRunner> runner_;
   std::unique_ptr<KamailioRunner> start() const;
 };

@@ -6,6 +6,7 @@
 #include <QtCore/QFile>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+#include <QtNetwork/QUdpSocket>
 
 #include <sys/prctl.h>
 
@@ -26,6 +27,12 @@ quint16 freeTcpPort() {
   QTcpServer probe;
   probe.listen(QHostAddress::LocalHost, 0);
   return probe.serverPort();
+}
+
+quint16 freeUdpPort() {
+  QUdpSocket probe;
+  probe.bind(QHostAddress::LocalHost, 0);
+  return probe.localPort();
 }
 
 KamailioRunner::KamailioRunner(const QString& templatePath, const Placeholders& placeholders, quint16 listenPort) {

@@ -14,6 +14,7 @@
 namespace tarn::test {
 
 quint16 freeTcpPort();
+quint16 freeUdpPort();
 
 class KamailioRunner {
  public:

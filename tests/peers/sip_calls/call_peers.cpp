@@ -6,19 +6,12 @@
 #include <QtCore/QFile>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
-#include <QtNetwork/QUdpSocket>
 
 namespace tarn::test {
 
 namespace {
 const QString kDir = QStringLiteral(TARN_SOURCE_DIR "/tests/peers/sip_calls/");
 }  // namespace
-
-quint16 freeUdpPort() {
-  QUdpSocket probe;
-  probe.bind(QHostAddress::LocalHost, 0);
-  return probe.localPort();
-}
 
 ProxyProcess::ProxyProcess(const QString& algorithm) {
   password_ = platform::randomHex(12);

@@ -14,8 +14,6 @@
 
 namespace tarn::test {
 
-quint16 freeUdpPort();
-
 class ProxyProcess {
  public:
   // algorithm: the digest algorithm of the challenges ("MD5", "SHA-256").
