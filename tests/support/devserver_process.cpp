@@ -18,6 +18,12 @@ DevServerProcess::DevServerProcess(const QStringList& extraFixtureDirs) : proces
                    fixturesDir() + QStringLiteral("/demo")};
   for (const QString& dir : extraFixtureDirs) args << QStringLiteral("--fixtures") << dir;
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // The server is killed at the end, so a leak check never reads its allocation stacks: in
+  // sanitizer builds it keeps the fast unwinder, which the tests' leak options turn off (the
+  // table unwinder made every request of the server several times slower).
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("LSAN_OPTIONS"));
+  process_->setProcessEnvironment(env);
   process_->start(QStringLiteral(TARN_DEVSERVER_PATH), args);
   if (!process_->waitForStarted(10000)) throw std::runtime_error("devserver did not start");
   QByteArray line;

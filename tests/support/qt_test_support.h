@@ -21,7 +21,22 @@ namespace tarn::test {
 // Path of a file in tests/data (public test material kept in the project).
 QString testDataPath(const QString& relative);
 
-// Spins the event loop until pred() holds or the wall-clock limit passes; true when it held.
+// Sanitizer builds run the same code several times slower, so every wait bound of the tests
+// (waitUntil, runTask) stretches by this factor there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kWaitScale = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr int kWaitScale = 4;
+#else
+inline constexpr int kWaitScale = 1;
+#endif
+#else
+inline constexpr int kWaitScale = 1;
+#endif
+
+// Spins the event loop until pred() holds or the wall-clock limit passes (times kWaitScale);
+// true when it held.
 bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // Processes pending events for a short while (deferred steps, queued signals).
