@@ -67,6 +67,15 @@ struct Sheet {
         [s](QString e, std::optional<QString> c) { return fetchFrom(s, std::move(e), std::move(c)); },
         QStringLiteral("me"), std::move(initial));
   }
+  // The server goes down with the sheet: the requests still waiting fail, so no fetch is left
+  // suspended after the test.
+  ~Sheet() {
+    sheet.reset();
+    for (const auto& a : server->asked) a->gate.open();
+    tarn::test::spin();
+  }
+  Sheet(const Sheet&) = delete;
+  Sheet& operator=(const Sheet&) = delete;
   QList<QString> tabKeys() const {
     QList<QString> out;
     for (const QVariant& t : sheet->tabs()) out.append(t.toMap().value("key").toString());

@@ -14,6 +14,7 @@
 
 using namespace std::chrono_literals;
 using tarn::test::DevServerProcess;
+using tarn::test::Gate;
 using tarn::test::runTask;
 using tarn::test::waitUntil;
 
