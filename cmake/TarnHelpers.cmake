@@ -139,6 +139,11 @@ function(tarn_add_test)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 60)
   endif()
+  # The sanitizers slow everything several times; the tests' own wait bounds stretch alike
+  # (tarn::test::kWaitScale).
+  if(TARN_SANITIZE)
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 4")
+  endif()
   add_executable(${A_NAME} ${A_SOURCES})
   if(A_NO_QT)
     set_target_properties(${A_NAME} PROPERTIES AUTOMOC OFF)

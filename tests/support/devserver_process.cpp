@@ -1,5 +1,7 @@
 #include "tests/support/devserver_process.h"
 
+#include "tests/support/qt_test_support.h"
+
 #include <QtCore/QEventLoop>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTimer>
@@ -18,11 +20,17 @@ DevServerProcess::DevServerProcess(const QStringList& extraFixtureDirs) : proces
                    fixturesDir() + QStringLiteral("/demo")};
   for (const QString& dir : extraFixtureDirs) args << QStringLiteral("--fixtures") << dir;
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // The server is killed at the end, so a leak check never reads its allocation stacks: in
+  // sanitizer builds it keeps the fast unwinder, which the tests' leak options turn off (the
+  // table unwinder made every request of the server several times slower).
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("LSAN_OPTIONS"));
+  process_->setProcessEnvironment(env);
   process_->start(QStringLiteral(TARN_DEVSERVER_PATH), args);
-  if (!process_->waitForStarted(10000)) throw std::runtime_error("devserver did not start");
+  if (!process_->waitForStarted(10000 * kWaitScale)) throw std::runtime_error("devserver did not start");
   QByteArray line;
   while (!line.contains('\n')) {
-    if (!process_->waitForReadyRead(10000)) throw std::runtime_error("devserver printed no address");
+    if (!process_->waitForReadyRead(10000 * kWaitScale)) throw std::runtime_error("devserver printed no address");
     line += process_->readAllStandardOutput();
   }
   line = line.left(line.indexOf('\n')).trimmed();
@@ -42,7 +50,7 @@ DevServerProcess::Plain DevServerProcess::plain(const QByteArray& method, const 
   QNetworkRequest request(url(path));
   if (!bearerToken.isEmpty()) request.setRawHeader("Authorization", "Bearer " + bearerToken);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  request.setTransferTimeout(10000);
+  request.setTransferTimeout(10000 * kWaitScale);
   QNetworkReply* reply = nam.sendCustomRequest(request, method, body);
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -11,7 +11,7 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limi
   QElapsedTimer timer;
   timer.start();
   while (!pred()) {
-    if (timer.elapsed() > limit.count()) return false;
+    if (timer.elapsed() > limit.count() * kWaitScale) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (!pred()) QThread::usleep(200);
   }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -21,7 +22,22 @@ namespace tarn::test {
 // Path of a file in tests/data (public test material kept in the project).
 QString testDataPath(const QString& relative);
 
-// Spins the event loop until pred() holds or the wall-clock limit passes; true when it held.
+// Sanitizer builds run the same code several times slower, so every wait bound of the tests
+// (waitUntil, runTask) stretches by this factor there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kWaitScale = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr int kWaitScale = 4;
+#else
+inline constexpr int kWaitScale = 1;
+#endif
+#else
+inline constexpr int kWaitScale = 1;
+#endif
+
+// Spins the event loop until pred() holds or the wall-clock limit passes (times kWaitScale);
+// true when it held.
 bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // Processes pending events for a short while (deferred steps, queued signals).
@@ -33,39 +49,45 @@ struct TaskTimeout : std::runtime_error {
 
 // Runs the task on the event loop until it completes; rethrows its exception. Throws
 // TaskTimeout when it has not completed within the limit (the task is then abandoned).
+// The runner keeps the task and its outcome in its own frame (parameters, no captures): an
+// abandoned task that finishes later writes there, not into a stack that is gone.
 template <typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+struct TaskOutcome {
   std::optional<T> result;
   std::exception_ptr error;
   bool done = false;
-  auto runner = [&]() -> QCoro::Task<void> {
+};
+
+template <typename T>
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  auto outcome = std::make_shared<TaskOutcome<T>>();
+  auto runner = [](QCoro::Task<T> t, std::shared_ptr<TaskOutcome<T>> out) -> QCoro::Task<void> {
     try {
-      result.emplace(co_await std::move(task));
+      out->result.emplace(co_await std::move(t));
     } catch (...) {
-      error = std::current_exception();
+      out->error = std::current_exception();
     }
-    done = true;
+    out->done = true;
   };
-  auto started = runner();
-  if (!waitUntil([&] { return done; }, limit)) throw TaskTimeout("task did not finish in time");
-  if (error) std::rethrow_exception(error);
-  return std::move(*result);
+  auto started = runner(std::move(task), outcome);
+  if (!waitUntil([&] { return outcome->done; }, limit)) throw TaskTimeout("task did not finish in time");
+  if (outcome->error) std::rethrow_exception(outcome->error);
+  return std::move(*outcome->result);
 }
 
 inline void runTask(QCoro::Task<void> task, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-  std::exception_ptr error;
-  bool done = false;
-  auto runner = [&]() -> QCoro::Task<void> {
+  auto outcome = std::make_shared<TaskOutcome<bool>>();
+  auto runner = [](QCoro::Task<void> t, std::shared_ptr<TaskOutcome<bool>> out) -> QCoro::Task<void> {
     try {
-      co_await std::move(task);
+      co_await std::move(t);
     } catch (...) {
-      error = std::current_exception();
+      out->error = std::current_exception();
     }
-    done = true;
+    out->done = true;
   };
-  auto started = runner();
-  if (!waitUntil([&] { return done; }, limit)) throw TaskTimeout("task did not finish in time");
-  if (error) std::rethrow_exception(error);
+  auto started = runner(std::move(task), outcome);
+  if (!waitUntil([&] { return outcome->done; }, limit)) throw TaskTimeout("task did not finish in time");
+  if (outcome->error) std::rethrow_exception(outcome->error);
 }
 
 }  // namespace tarn::test

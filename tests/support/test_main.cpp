@@ -19,6 +19,9 @@ void failOnMissingParts(QtMsgType type, const QMessageLogContext& context, const
 
 }  // namespace
 
+// In sanitizer builds undefined behaviour stops the test with the stack that led to it.
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }
+
 // Every Qt-side test program runs its cases inside one QGuiApplication on the offscreen
 // platform, so the event loop, timers, sockets and QML are all available.
 int main(int argc, char** argv) {

@@ -2,6 +2,7 @@
 #include "app/call/audio/voicemail_moves.h"
 #include "app/core/numbers/number_format.h"
 
+#include "tests/platform/async/launch.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -150,11 +151,11 @@ TEST(Ringtone, ChoiceWithAndWithoutTheHostService) {
   auto slow = std::make_shared<FakeRingtoneService>();
   RingtoneController c(slow);
   bool loaded = false;
-  auto loading = [&]() -> QCoro::Task<void> {
+  auto loading = tarn::test::launch([&]() -> QCoro::Task<void> {
     auto t = c.loadFromService();
     co_await std::move(t);
     loaded = true;
-  }();
+  });
   EXPECT_TRUE(tarn::test::runTask(c.choose(QStringLiteral("chime"))));
   slow->answer = QStringLiteral("classic");
   slow->gate.resolve();

@@ -2,6 +2,7 @@
 // while a page is on its way. The server is a stand-in whose answers the case releases.
 #include "app/chat/message/reactors_sheet.h"
 
+#include "tests/support/gate.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QCoro/QCoroSignal>
@@ -17,7 +18,7 @@ using namespace tarn::chat;
 struct Asked {
   QString emoji;
   std::optional<QString> cursor;
-  QObject gate;  // renamed to release the answer
+  tarn::test::Gate gate;  // opened to release the answer
   std::optional<ReactorsPage> answer;
 };
 
@@ -29,11 +30,11 @@ struct Server {
     for (const QString& u : users) page.items.append(Reactor{.displayName = u.toUpper(), .userId = u});
     page.nextCursor = std::move(next);
     asked.at(i)->answer = page;
-    asked.at(i)->gate.setObjectName(QStringLiteral("go"));
+    asked.at(i)->gate.open();
     tarn::test::spin();
   }
   void fail(int i) {
-    asked.at(i)->gate.setObjectName(QStringLiteral("go"));
+    asked.at(i)->gate.open();
     tarn::test::spin();
   }
 };
@@ -43,7 +44,7 @@ QCoro::Task<ReactorsPage> fetchFrom(std::shared_ptr<Server> server, QString emoj
   a->emoji = emoji;
   a->cursor = cursor;
   server->asked.append(a);
-  co_await qCoro(&a->gate, &QObject::objectNameChanged);
+  co_await qCoro(&a->gate, &tarn::test::Gate::opened);
   if (!a->answer) throw std::runtime_error("server down");
   co_return *a->answer;
 }
@@ -66,6 +67,15 @@ struct Sheet {
         [s](QString e, std::optional<QString> c) { return fetchFrom(s, std::move(e), std::move(c)); },
         QStringLiteral("me"), std::move(initial));
   }
+  // The server goes down with the sheet: the requests still waiting fail, so no fetch is left
+  // suspended after the test.
+  ~Sheet() {
+    sheet.reset();
+    for (const auto& a : server->asked) a->gate.open();
+    tarn::test::spin();
+  }
+  Sheet(const Sheet&) = delete;
+  Sheet& operator=(const Sheet&) = delete;
   QList<QString> tabKeys() const {
     QList<QString> out;
     for (const QVariant& t : sheet->tabs()) out.append(t.toMap().value("key").toString());

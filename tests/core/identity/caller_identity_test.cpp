@@ -3,6 +3,7 @@
 #include "app/core/identity/caller_identity.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/async/promise.h"
+#include "tests/platform/async/launch.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -154,10 +155,10 @@ TEST(CallerIdentity, ABookThatNeverAnswersIsLeftAfterThreeSecondsAndTheNextOneAs
   s.personalBook = silent(asked, QStringLiteral("personal"), never);
   s.companyBook = answering(asked, QStringLiteral("company"), BookMatch{QStringLiteral("Theirs"), {}});
   std::optional<CallerIdentity> found;
-  auto looking = [&]() -> QCoro::Task<void> {
+  auto looking = tarn::test::launch([&]() -> QCoro::Task<void> {
     QCoro::Task<CallerIdentity> task = lookupCallerIdentity(s, {QStringLiteral("0301234"), {}}, clock);
     found = co_await std::move(task);
-  }();
+  });
   tarn::test::spin(std::chrono::milliseconds(0));
   clock.advance(kCallerSourceLimit - std::chrono::milliseconds(1));
   tarn::test::spin(std::chrono::milliseconds(0));

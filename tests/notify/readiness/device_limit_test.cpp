@@ -3,6 +3,7 @@
 #include "app/notify/readiness/device_limit.h"
 
 #include "app/call/setup/sip_setup_failure.h"
+#include "tests/support/gate.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QCoro/QCoroSignal>
@@ -29,21 +30,25 @@ QStringList idsOf(const QList<SipProfileDevice>& devices) {
   return ids;
 }
 
-// A removal the test answers: the gate's object name changes once per answer, to "ok:<n>" or
-// "fail:<n>" (the removal waiting reads it as it resumes).
+// A removal the test answers: each answer sets the verdict to "ok:<n>" or "fail:<n>" and opens
+// the gate (the removal waiting reads the verdict as it resumes).
 struct Removals {
-  QObject gate;
+  tarn::test::Gate gate;
+  QString verdict;
   QStringList asked;
   int answers = 0;
   DeviceLimitDialogState::Revoke revoke() {
     return [this](QString id) -> QCoro::Task<void> {
       asked.append(id);
-      co_await qCoro(&gate, &QObject::objectNameChanged);
-      if (gate.objectName().startsWith(u"fail"))
+      co_await qCoro(&gate, &tarn::test::Gate::opened);
+      if (verdict.startsWith(u"fail"))
         throw tarn::call::SipSetupFailure(tarn::types::SipSetupFailureKind::server, QStringLiteral("VELK-BUSY"));
     };
   }
-  void answer(const char* how) { gate.setObjectName(QString::fromLatin1(how) + u':' + QString::number(++answers)); }
+  void answer(const char* how) {
+    verdict = QString::fromLatin1(how) + u':' + QString::number(++answers);
+    gate.open();
+  }
 };
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/devserver_process.h"
+#include "tests/support/gate.h"
 #include "tests/support/qt_test_support.h"
 
 using namespace std::chrono_literals;
 using tarn::test::DevServerProcess;
+using tarn::test::Gate;
 using tarn::test::runTask;
 using tarn::test::waitUntil;
 
@@ -256,15 +258,6 @@ TEST_F(InterceptorTest, ReplacedErrorAndThrownCauseReachTheCaller) {
   EXPECT_STREQ(out.error->causeAs<std::runtime_error>()->what(), "boom in t");
 }
 
-// Opens when the test says so; a handler co_awaits `opened`.
-class Gate : public QObject {
-  Q_OBJECT
- public:
-  void open() { emit opened(); }
- signals:
-  void opened();
-};
-
 // One request at a time through onRequest, one failure at a time through onError, and the two
 // queues do not wait for each other.
 class GatedQueued : public QueuedInterceptor {
@@ -335,5 +328,3 @@ TEST_F(InterceptorTest, QueuedErrorsRunOneAtATimeAndIndependentlyOfRequests) {
 
 }  // namespace
 }  // namespace tarn::platform
-
-#include "interceptor_test.moc"

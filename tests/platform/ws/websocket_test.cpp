@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/async/launch.h"
 #include "tests/platform/http/raw_server.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -278,14 +279,14 @@ TEST(WebSocket, RefusedAndUnansweredConnectsFail) {
   options.timers = &clock;
   bool done = false;
   std::optional<WebSocketFailureKind> kind;
-  auto attempt = [&]() -> QCoro::Task<void> {
+  auto attempt = tarn::test::launch([&]() -> QCoro::Task<void> {
     try {
       co_await connectWebSocket(QUrl(QStringLiteral("ws://127.0.0.1:%1/x").arg(listener.port())), options);
     } catch (const WebSocketException& e) {
       kind = e.kind;
     }
     done = true;
-  }();
+  });
   tarn::test::spin(50ms);
   clock.advance(9999ms);
   tarn::test::spin(20ms);
