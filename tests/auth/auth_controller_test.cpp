@@ -414,3 +414,36 @@ TEST(RecoveryCodesControllerTest, SetCodesKeepsACopyOfItsOwn) {
   container.readNotifier(recoveryCodesProvider).setCodes({});
   EXPECT_TRUE(container.read(recoveryCodesProvider).isEmpty());
 }
+
+// A key store that cannot be read when the run starts (its password prompt not answered yet):
+// the sign-in and the pair a refresh then rotates live in memory, and both reach the key store
+// once it answers. The dead pair is never what a later run finds.
+TEST_F(AuthControllerTest, TokensRotatedWhileTheKeyStoreCannotBeReadAreSavedOnceItAnswers) {
+  using Fault = MemoryKeyStore::Fault;
+  tarn::platform::FakeClock clock;
+  auto unread = std::make_shared<MemoryKeyStore>();
+  for (const auto& a : {VaultAttributes::primary(), VaultAttributes::fallback()}) unread->setReadFault(a, Fault::fail);
+  SecureStore waiting(unread, clock);
+  AccountServices s(waiting);
+  s.setNow([this] { return now; });
+  AuthController c(s);
+  runTask(c.start());
+  EXPECT_EQ(waiting.loadState(), SecureStore::LoadState::memoryOnly);
+  runTask(c.signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+  const AccountStore account = AccountStore::forAccount(&waiting, QStringLiteral("a1"));
+  const AuthTokens signedIn = *runTask(SessionStore::load(account));
+  const AuthTokens rotated = runTask(tokenRefreshOnce(account, s.authApi(), signedIn));
+  EXPECT_NE(rotated.refreshToken, signedIn.refreshToken);
+  EXPECT_EQ(runTask(SessionStore::load(account)), rotated);
+  EXPECT_FALSE(unread->item(VaultAttributes::primary(), kVaultItemKey));
+
+  for (const auto& a : {VaultAttributes::primary(), VaultAttributes::fallback()}) unread->setReadFault(a, Fault::none);
+  ASSERT_TRUE(tarn::test::waitUntil([&] {
+    clock.advance(std::chrono::seconds(2));
+    return unread->item(VaultAttributes::primary(), kVaultItemKey).has_value();
+  }));
+  EXPECT_NE(waiting.loadState(), SecureStore::LoadState::memoryOnly);
+  SecureStore later{unread};
+  EXPECT_EQ(runTask(SessionStore::load(AccountStore::forAccount(&later, QStringLiteral("a1")))), rotated);
+  EXPECT_EQ(runTask(loadAccountList(AccountStore(&later, std::nullopt))).accounts.size(), 1);
+}

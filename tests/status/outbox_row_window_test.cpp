@@ -2,6 +2,7 @@
 // stand-in server: "Waiting to send" while the server is away, "Not sent" once the server
 // refused the replay, retried by pointer (refused again) and by keyboard (sent; the line goes).
 // Screenshots: tarn-outbox-row-*.png.
+#include "app/core/offline/outbox_status.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtTest/QTest>
@@ -83,6 +84,42 @@ TEST_F(OutboxRowWindow, AQueuedMessageWaitsThenOffersItsRetryUntilItIsSent) {
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return !showsNow(retry) && !showsNow(pending); }, std::chrono::seconds(40)));
   EXPECT_GE(posts(), before + 2);
+}
+
+// Signing out deletes the outbox with the account: while a message waits, the sign-out asks
+// first and names what waits. Cancel keeps the session and the message; the confirmed sign-out
+// ends on the sign-in screen.
+TEST_F(OutboxRowWindow, SigningOutWhileAMessageWaitsAsksFirstAndNamesIt) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  server.setAvailable(false);
+  ASSERT_TRUE(waitUntil([&] {
+    click(QStringLiteral("chat-composer-input"));
+    return focused(QStringLiteral("chat-composer-input"));
+  }));
+  typeKeys(QStringLiteral("Kept until asked"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(
+      waitUntil([&] { return !shownWithPrefix(window->contentItem(), QStringLiteral("outbox-pending-")).isEmpty(); },
+                std::chrono::seconds(20)));
+  ASSERT_TRUE(shell->push(QStringLiteral("/home")));
+
+  click(QStringLiteral("shell-sign-out"));
+  ASSERT_TRUE(shown(QStringLiteral("account-confirm-message")));
+  EXPECT_EQ(textOf(QStringLiteral("account-confirm-message")),
+            "1 change still waits to be sent. Signing out deletes it from this device.");
+  screenshots(QStringLiteral("sign-out-asks"));
+  click(QStringLiteral("account-confirm-cancel"));
+  ASSERT_TRUE(gone(QStringLiteral("account-confirm-message")));
+  EXPECT_EQ(location(), "/home");
+  EXPECT_EQ(shell->outboxObject()->waiting(), 1);
+
+  click(QStringLiteral("shell-sign-out"));
+  ASSERT_TRUE(shown(QStringLiteral("account-confirm-ok")));
+  click(QStringLiteral("account-confirm-ok"));
+  ASSERT_TRUE(at("/login")) << location().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return shell->outboxObject()->waiting() == 0; }));
 }
 
 }  // namespace
