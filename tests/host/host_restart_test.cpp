@@ -3,11 +3,15 @@
 // of its own. The second run's requests carry the saved session's token; a message queued while
 // the server was away, by a first run killed with SIGKILL, is posted once by the next run.
 // The first run of the crash case is this program again, started on its child test alone.
+// Each case is a program of its own (TARN_HOST_CRASH_CASE picks the crash case): a process has
+// one session bus connection, and each case has a bus and a keyring of its own.
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QUrlQuery>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -72,7 +76,9 @@ void signInThroughTheForm(QQmlApplicationEngine& engine, const QString& server) 
       waitUntil([&] { return tarn::test::runTask(shell->secureStore().read("velk.acct.a1.session")).has_value(); }));
 }
 
-// The addresses of the writes waiting in account a1's outbox on disk, read as the next run would.
+#ifdef TARN_HOST_CRASH_CASE
+// The messages waiting in account a1's outbox on disk (the addresses they go to), read as the
+// next run would; other writes (read markers) may wait beside them.
 QStringList storedOutbox() {
   using namespace tarn::core;
   const QString root = QDir::homePath() + QStringLiteral("/.local/share/TarnPhone/TarnPhone/offline");
@@ -86,16 +92,25 @@ QStringList storedOutbox() {
   outbox->start();
   tarn::test::runTask(outbox->loaded());
   QStringList urls;
-  for (const OutboxEntry& e : outbox->entries()) urls.append(e.url);
+  for (const OutboxEntry& e : outbox->entries())
+    if (e.method == u"POST" && e.url.endsWith(u"/rooms/room-ops/messages")) urls.append(e.url);
   outbox->dispose();
   return urls;
 }
+#endif
 
 class HostRestart : public ::testing::Test {
  protected:
   void SetUp() override {
     const QString why = session.start(tarn::test::PrivateSession::Mode::keyring);
     if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    // The runs start once the key store is on the bus, as on a desktop that is logged in.
+    ASSERT_TRUE(waitUntil([] {
+      return QDBusConnection::sessionBus()
+          .interface()
+          ->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))
+          .value();
+    }));
   }
   void TearDown() override {
     if (host.state() != QProcess::NotRunning) {
@@ -144,11 +159,12 @@ class HostRestart : public ::testing::Test {
     return request.toObject().value("headers").toObject().value("authorization").toString().startsWith("Bearer ");
   }
 
+  // The posts of the queued message that the server took (with the user's token).
   int posts() {
     int n = 0;
     for (const QJsonValue& v : server.requests())
       if (v["method"].toString() == "POST" && v["path"].toString() == kMessages &&
-          v["body_text"].toString().contains(kQueuedText))
+          v["body_text"].toString().contains(kQueuedText) && carriesToken(v))
         ++n;
     return n;
   }
@@ -160,6 +176,7 @@ class HostRestart : public ::testing::Test {
 
 }  // namespace
 
+#ifndef TARN_HOST_CRASH_CASE
 TEST_F(HostRestart, TheSavedSessionSignsTheNextRunsRequests) {
   ASSERT_NO_FATAL_FAILURE(firstRunSignsIn());
   server.clearRequests();
@@ -180,6 +197,7 @@ TEST_F(HostRestart, TheSavedSessionSignsTheNextRunsRequests) {
   EXPECT_EQ(host.state(), QProcess::Running);
 }
 
+#else
 // The first run of the crash case (only as the child of the test below): signs in, opens a
 // room and, once told the server is away, sends a message, waits until the outbox and the key
 // store hold it and says "queued". It is killed there.
@@ -222,6 +240,7 @@ TEST(HostRestartChild, QueuesAMessageAndWaitsToBeKilled) {
       std::chrono::seconds(20)));
   tarn::test::runTask(outbox()->saved());
   tarn::test::runTask(shell->secureStore().read(QStringLiteral("velk.accounts")));  // after every earlier write
+  ASSERT_NE(shell->secureStore().loadState(), tarn::core::SecureStore::LoadState::memoryOnly);
   std::cout << "queued" << std::endl;
   tarn::test::waitUntil([] { return false; }, std::chrono::minutes(5));
 }
@@ -254,7 +273,7 @@ TEST_F(HostRestart, AMessageQueuedBeforeACrashIsPostedOnce) {
   ASSERT_TRUE(first.waitForFinished(10000));
   EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
   // What the killed run queued is on disk, sealed with the key in the key store.
-  ASSERT_EQ(storedOutbox().size(), 1);
+  ASSERT_EQ(storedOutbox().size(), 1) << storedOutbox().join(u' ').toStdString();
 
   server.setAvailable(true);
   ASSERT_NO_FATAL_FAILURE(startHost());
@@ -271,3 +290,4 @@ TEST_F(HostRestart, AMessageQueuedBeforeACrashIsPostedOnce) {
   EXPECT_EQ(posts(), 1);
   EXPECT_EQ(host.state(), QProcess::Running);
 }
+#endif
