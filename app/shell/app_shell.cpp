@@ -29,6 +29,7 @@
 #include "app/core/offline/net_providers.h"
 #include "app/core/offline/net_state.h"
 #include "app/core/offline/offline_services.h"
+#include "app/core/offline/outbox.h"
 #include "app/core/offline/outbox_status.h"
 #include "app/core/realtime/other_accounts_activity.h"
 #include "app/design/qml/overlay_objects.h"
@@ -166,6 +167,9 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
     const bool wasUnread = self->storeNotice_ == storeNoticeKey(core::SecureStore::MemoryOnlyCause::unreadable);
     self->storeNotice_.clear();
     emit self->storeNoticeChanged();
+    // What waits to be sent could not be sealed without the store's key: it is written now.
+    if (const std::shared_ptr<core::Outbox> outbox = self->offline_ ? self->offline_->outbox() : nullptr)
+      outbox->setEntries(outbox->entries());
     // The saved accounts were out of reach at the start: their session is looked at now, unless
     // the user signed in meanwhile.
     const auto* out = std::get_if<auth::AuthSignedOut>(&self->auth_->state());
