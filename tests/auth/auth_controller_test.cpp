@@ -8,6 +8,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_storage.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/http_types.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -446,4 +447,19 @@ TEST_F(AuthControllerTest, TokensRotatedWhileTheKeyStoreCannotBeReadAreSavedOnce
   SecureStore later{unread};
   EXPECT_EQ(runTask(SessionStore::load(AccountStore::forAccount(&later, QStringLiteral("a1")))), rotated);
   EXPECT_EQ(runTask(loadAccountList(AccountStore(&later, std::nullopt))).accounts.size(), 1);
+}
+
+// A session whose tokens are gone from the store never looks signed in: the first 401 ends it
+// with the sign-in-again notice, and the account with its data stays for that sign-in.
+TEST_F(AuthControllerTest, ASignedInSessionWithoutStoredTokensAsksToSignInAgain) {
+  runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+  ASSERT_TRUE(hasUserSession(controller->state()));
+  runTask(SessionStore::clear(AccountStore::forAccount(&store, QStringLiteral("a1"))));
+  EXPECT_THROW(runTask(services->mainClients().main->request(QStringLiteral("GET"), server.baseUrl() + "/api/v1/me")),
+               tarn::platform::HttpException);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return std::holds_alternative<AuthSignedOut>(controller->state()); }));
+  ASSERT_TRUE(signedOut().error);
+  EXPECT_EQ(signedOut().error->kind, AuthFailureKind::sessionEnded);
+  EXPECT_TRUE(services->accountList().find(QStringLiteral("a1")));
+  EXPECT_EQ(value(QStringLiteral("velk.server_url")), server.baseUrl());
 }
