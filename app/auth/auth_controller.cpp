@@ -143,7 +143,11 @@ QCoro::Task<void> AuthController::bootstrap() {
   try {
     tokens = co_await SessionStore::load(store);
   } catch (...) {
-    setState(AuthSignedOut{});
+    // Tokens that cannot be read sign no request: the account asks for a sign-in again and
+    // keeps its data and its outbox.
+    skipped("reading the stored session");
+    setState(AuthSignedOut{store.prefix() ? std::optional(AuthException(AuthFailureKind::sessionEnded)) : std::nullopt,
+                           false, false});
     co_return;
   }
   if (!tokens) {

@@ -3,8 +3,10 @@
 #include <malloc.h>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
+#include <QtCore/QLockFile>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -17,6 +19,7 @@
 
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/offline_folder.h"
 #include "app/core/accounts/theme_follow.h"
 #include "app/core/crash/crash_reporting.h"
 #include "app/core/support/flavor.h"
@@ -61,6 +64,33 @@ void showMainWindow(QQmlApplicationEngine& engine) {
       w->requestActivate();
     }
   }
+}
+
+// The lock on the user's data folder, held for the life of the engine.
+struct DataFolderLock : QObject {
+  DataFolderLock(std::unique_ptr<QLockFile> file, QObject* parent) : QObject(parent), lock(std::move(file)) {}
+  std::unique_ptr<QLockFile> lock;
+};
+
+enum class DataFolder { ours, taken };
+
+// One process per data folder: a start that could not hand over (the first instance's socket
+// is out of its sight) still never opens the stores of the same accounts. A folder that cannot
+// hold a lock file is used without one (logged).
+DataFolder lockDataFolder(QObject* owner) {
+  const QString folder = core::defaultDataFolder();
+  if (folder.isEmpty() || !QDir().mkpath(folder)) return DataFolder::ours;
+  auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral("instance.lock")));
+  lock->setStaleLockTime(0);  // only a lock whose process is gone is stale
+  if (lock->tryLock(0)) {
+    new DataFolderLock(std::move(lock), owner);
+    return DataFolder::ours;
+  }
+  if (lock->error() != QLockFile::LockFailedError) {
+    qWarning().noquote() << "[shell] the data folder could not be locked; going on without the lock";
+    return DataFolder::ours;
+  }
+  return DataFolder::taken;
 }
 
 // Waits on the event loop until what the features wait for before the window (the link
@@ -218,11 +248,20 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   const QString userName = options.userName.value_or(environmentUserName());
   const LaunchRequest launch = parseLaunchArguments(options.arguments);
 
-  // 2. One instance per user and flavour: a second one hands its link over and ends.
+  // 2. One instance per user and flavour: a second one hands its link over and ends; one that
+  // cannot reach the first but finds its data folder in use ends too.
   if (options.singleInstance) {
     const QString socketPath = instanceSocketPath(instanceKey(userName, flavourName(flavor)));
     if (handOverToRunningInstance(socketPath, launch.initialLink.value_or(QString())) == HandoverResult::handedOver)
       return AppStartResult::handedOver;
+    if (lockDataFolder(&engine) == DataFolder::taken) {
+      // The first may have been starting its socket: ask once more before ending.
+      if (handOverToRunningInstance(socketPath, launch.initialLink.value_or(QString())) == HandoverResult::handedOver)
+        return AppStartResult::handedOver;
+      qWarning().noquote() << "[shell] TarnPhone already runs on this user's data folder and did not answer; this "
+                              "start ends without opening it";
+      return AppStartResult::failed;
+    }
     auto* server = new SingleInstanceServer(
         socketPath,
         [](const QString& link) {

@@ -29,6 +29,7 @@
 #include "app/core/offline/net_providers.h"
 #include "app/core/offline/net_state.h"
 #include "app/core/offline/offline_services.h"
+#include "app/core/offline/outbox.h"
 #include "app/core/offline/outbox_status.h"
 #include "app/core/realtime/other_accounts_activity.h"
 #include "app/core/state/call_presence.h"
@@ -146,8 +147,9 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   if (!backend) backend = std::make_shared<core::SecretServiceKeyStore>();
   core_ = std::make_shared<Core>();
   core_->store = std::make_shared<core::SecureStore>(std::move(backend));
-  // A key store that refuses or does not answer a write (a keyring prompt cancelled or never
-  // seen) keeps the sign-in for this run rather than failing it; the user is told.
+  // A key store that refuses or does not answer a write (a keyring prompt not answered yet)
+  // keeps the sign-in in memory rather than failing it, and saves it once the store answers;
+  // the user is told meanwhile.
   core_->store->setKeepForRunOnWriteFailure(true);
   core_->store->setOnMemoryOnly([self = QPointer<AppShell>(this)](core::SecureStore::MemoryOnlyCause cause) {
     if (!self) return;
@@ -159,6 +161,21 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
           emit self->storeNoticeChanged();
         },
         Qt::QueuedConnection);
+  });
+  core_->store->setOnStored([self = QPointer<AppShell>(this)] {
+    if (!self || self->storeNotice_.isEmpty()) return;
+    const bool wasUnread = self->storeNotice_ == storeNoticeKey(core::SecureStore::MemoryOnlyCause::unreadable);
+    self->storeNotice_.clear();
+    emit self->storeNoticeChanged();
+    // What waits to be sent could not be sealed without the store's key: it is written now.
+    if (const std::shared_ptr<core::Outbox> outbox = self->offline_ ? self->offline_->outbox() : nullptr)
+      outbox->setEntries(outbox->entries());
+    // The saved accounts were out of reach at the start: their session is looked at now, unless
+    // the user signed in meanwhile.
+    const auto* out = std::get_if<auth::AuthSignedOut>(&self->auth_->state());
+    if (wasUnread && out && !out->signingIn && !self->auth_->isAdding() &&
+        self->services_->accountList().accounts.isEmpty())
+      platform::detach(self->auth_->start(), QStringLiteral("[auth] the saved session"));
   });
   core_->services = std::make_unique<core::AccountServices>(core_->store);
   core_->recovery = std::make_unique<auth::RecoveryCodesHolder>();
@@ -614,11 +631,8 @@ void AppShell::runBusy(QCoro::Task<void> task, const char* what) {
 
 void AppShell::signOut() {
   if (busy_) return;
-  const auto active = services_->activeAccountId();
-  if (active && services_->accountList().find(active))
-    runBusy(auth_->removeAccount(*active), "[auth] sign-out");
-  else
-    runBusy(auth_->signOutLocally(std::nullopt), "[auth] sign-out");
+  // The account's outbox goes with it: the user is asked first while anything waits in it.
+  accountActions_->askSignOut(outboxStatus_->waiting() + outboxStatus_->failed());
 }
 
 void AppShell::switchAccount(const QString& accountId) {

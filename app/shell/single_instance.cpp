@@ -74,24 +74,37 @@ quint16 instanceKey(const QString& userName, const QString& flavourName) {
   return static_cast<quint16>(47000 + fnv1a32((userName + u'|' + flavourName).toUtf8()) % 1000);
 }
 
-QString instanceDirectory() {
-  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  if (runtime.startsWith('/') && isPrivateFolder(runtime)) return QFile::decodeName(runtime);
-  if (!runtime.isEmpty())
-    qWarning().noquote()
-        << "[shell] XDG_RUNTIME_DIR is not a private folder of this user; using one in the temporary folder";
-  const QString fallback = QDir(QDir::tempPath()).filePath(QStringLiteral("velk-%1").arg(::geteuid()));
-  const QByteArray name = QFile::encodeName(fallback);
-  // The umask may have taken bits from a folder just made; one found is taken only as it is.
+InstanceFolders InstanceFolders::ofThisUser() {
+  InstanceFolders f;
+  f.runtime = QStringLiteral("/run/user/%1").arg(::geteuid());
+  QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+  if (!cache.startsWith(u'/')) {
+    const QString home = QDir::homePath();
+    cache = home.startsWith(u'/') && home != u"/" ? home + QStringLiteral("/.cache") : QString();
+  }
+  if (!cache.isEmpty()) f.fallback = cache + QStringLiteral("/velk-instance");
+  return f;
+}
+
+QString instanceDirectory(const InstanceFolders& folders) {
+  if (!folders.runtime.isEmpty() && isPrivateFolder(QFile::encodeName(folders.runtime))) return folders.runtime;
+  if (folders.fallback.isEmpty()) {
+    qWarning().noquote() << "[shell] no private folder for the single-instance socket; running without handover";
+    return {};
+  }
+  const QByteArray name = QFile::encodeName(folders.fallback);
+  // Its parent is the user's own cache folder; the umask may have taken bits from a folder just
+  // made, and one found is taken only as it is.
+  QDir().mkpath(QFileInfo(folders.fallback).path());
   if (::mkdir(name.constData(), 0700) == 0) ::chmod(name.constData(), 0700);
-  if (isPrivateFolder(name)) return fallback;
-  qWarning().noquote() << "[shell]" << fallback
+  if (isPrivateFolder(name)) return folders.fallback;
+  qWarning().noquote() << "[shell]" << folders.fallback
                        << "is not a private folder of this user; running without single-instance handover";
   return {};
 }
 
-QString instanceSocketPath(quint16 key) {
-  const QString dir = instanceDirectory();
+QString instanceSocketPath(quint16 key, const InstanceFolders& folders) {
+  const QString dir = instanceDirectory(folders);
   return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("velk-instance-%1.sock").arg(key));
 }
 

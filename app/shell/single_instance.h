@@ -5,9 +5,12 @@
 // and the peer's user id from the kernel): links carry sign-in codes and onboarding tokens, so
 // nothing is sent to, or taken from, a process of another user.
 //
-// The folder is $XDG_RUNTIME_DIR when it is a real folder of ours with mode 0700, else
-// "<temp>/velk-<uid>", created with mode 0700 and used only while it is a real folder (not a
-// link) of ours with that mode. When neither passes there is no handover: the app runs alone.
+// The folder is the user's runtime folder /run/user/<uid> when it is a real folder of ours with
+// mode 0700, whatever XDG_RUNTIME_DIR says (a run may point that at a folder of its own, and a
+// second start must still find the first). Without one it is "velk-instance" in the user's cache
+// folder ($XDG_CACHE_HOME or ~/.cache), created with mode 0700 and used only while it is a real
+// folder (not a link) of ours with that mode; never a folder in the shared temporary folder,
+// which another user could make first. When neither passes there is no handover.
 //
 // Wire format (one connection per handover, UTF-8 lines):
 //   client: "LINK <link>\n" or "ACTIVATE\n"
@@ -27,10 +30,17 @@ namespace tarn::shell {
 quint32 fnv1a32(const QByteArray& bytes);
 quint16 instanceKey(const QString& userName, const QString& flavourName);
 
-// The private folder described above (created when missing); empty when none passes.
-QString instanceDirectory();
+// Where the socket may live, in order; ofThisUser() gives the folders described above.
+struct InstanceFolders {
+  QString runtime;
+  QString fallback;
+  static InstanceFolders ofThisUser();
+};
+
+// The private folder described above (the fallback created when missing); empty when none passes.
+QString instanceDirectory(const InstanceFolders& folders = InstanceFolders::ofThisUser());
 // "<folder>/velk-instance-<key>.sock"; empty when there is no private folder.
-QString instanceSocketPath(quint16 key);
+QString instanceSocketPath(quint16 key, const InstanceFolders& folders = InstanceFolders::ofThisUser());
 
 enum class HandoverResult {
   primary,     // no instance of ours answered: this one runs

@@ -8,6 +8,7 @@
 #include "app/core/accounts/session_store.h"
 #include "app/core/accounts/unsaved_values.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/http_types.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -413,4 +414,52 @@ TEST(RecoveryCodesControllerTest, SetCodesKeepsACopyOfItsOwn) {
   EXPECT_EQ(container.read(recoveryCodesProvider), (QStringList{"a", "b"}));
   container.readNotifier(recoveryCodesProvider).setCodes({});
   EXPECT_TRUE(container.read(recoveryCodesProvider).isEmpty());
+}
+
+// A key store that cannot be read when the run starts (its password prompt not answered yet):
+// the sign-in and the pair a refresh then rotates live in memory, and both reach the key store
+// once it answers. The dead pair is never what a later run finds.
+TEST_F(AuthControllerTest, TokensRotatedWhileTheKeyStoreCannotBeReadAreSavedOnceItAnswers) {
+  using Fault = MemoryKeyStore::Fault;
+  tarn::platform::FakeClock clock;
+  auto unread = std::make_shared<MemoryKeyStore>();
+  for (const auto& a : {VaultAttributes::primary(), VaultAttributes::fallback()}) unread->setReadFault(a, Fault::fail);
+  SecureStore waiting(unread, clock);
+  AccountServices s(waiting);
+  s.setNow([this] { return now; });
+  AuthController c(s);
+  runTask(c.start());
+  EXPECT_EQ(waiting.loadState(), SecureStore::LoadState::memoryOnly);
+  runTask(c.signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+  const AccountStore account = AccountStore::forAccount(&waiting, QStringLiteral("a1"));
+  const AuthTokens signedIn = *runTask(SessionStore::load(account));
+  const AuthTokens rotated = runTask(tokenRefreshOnce(account, s.authApi(), signedIn));
+  EXPECT_NE(rotated.refreshToken, signedIn.refreshToken);
+  EXPECT_EQ(runTask(SessionStore::load(account)), rotated);
+  EXPECT_FALSE(unread->item(VaultAttributes::primary(), kVaultItemKey));
+
+  for (const auto& a : {VaultAttributes::primary(), VaultAttributes::fallback()}) unread->setReadFault(a, Fault::none);
+  ASSERT_TRUE(tarn::test::waitUntil([&] {
+    clock.advance(std::chrono::seconds(2));
+    return unread->item(VaultAttributes::primary(), kVaultItemKey).has_value();
+  }));
+  EXPECT_NE(waiting.loadState(), SecureStore::LoadState::memoryOnly);
+  SecureStore later{unread};
+  EXPECT_EQ(runTask(SessionStore::load(AccountStore::forAccount(&later, QStringLiteral("a1")))), rotated);
+  EXPECT_EQ(runTask(loadAccountList(AccountStore(&later, std::nullopt))).accounts.size(), 1);
+}
+
+// A session whose tokens are gone from the store never looks signed in: the first 401 ends it
+// with the sign-in-again notice, and the account with its data stays for that sign-in.
+TEST_F(AuthControllerTest, ASignedInSessionWithoutStoredTokensAsksToSignInAgain) {
+  runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+  ASSERT_TRUE(hasUserSession(controller->state()));
+  runTask(SessionStore::clear(AccountStore::forAccount(&store, QStringLiteral("a1"))));
+  EXPECT_THROW(runTask(services->mainClients().main->request(QStringLiteral("GET"), server.baseUrl() + "/api/v1/me")),
+               tarn::platform::HttpException);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return std::holds_alternative<AuthSignedOut>(controller->state()); }));
+  ASSERT_TRUE(signedOut().error);
+  EXPECT_EQ(signedOut().error->kind, AuthFailureKind::sessionEnded);
+  EXPECT_TRUE(services->accountList().find(QStringLiteral("a1")));
+  EXPECT_EQ(value(QStringLiteral("velk.server_url")), server.baseUrl());
 }

@@ -1,4 +1,6 @@
+#include <QtCore/QDirIterator>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -85,8 +87,13 @@ TEST(HostSmoke, SecondInstanceHandsItsLinkOverAndExits) {
   ASSERT_TRUE(first.waitForStarted(10000));
   ASSERT_FALSE(first.waitForFinished(1500));  // the first instance is up and listening
 
+  // A start with a runtime folder of its own (as a script may give it) still finds the first.
+  QTemporaryDir ownRuntime;
+  ASSERT_TRUE(ownRuntime.isValid());
+  QProcessEnvironment secondEnv = env;
+  secondEnv.insert("XDG_RUNTIME_DIR", ownRuntime.path());
   QProcess second;
-  second.setProcessEnvironment(env);
+  second.setProcessEnvironment(secondEnv);
   second.start(TARN_HOST_PATH, {"tel:+15550100"});
   ASSERT_TRUE(second.waitForFinished(10000));
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
@@ -102,4 +109,50 @@ TEST(HostSmoke, SecondInstanceHandsItsLinkOverAndExits) {
   EXPECT_EQ(first.state(), QProcess::Running);
   first.kill();
   first.waitForFinished(3000);
+}
+
+// Two starts that cannot meet at one socket (another user name names another one) on one data
+// folder: the second never opens the same accounts' stores; it ends and says why. Once the first
+// is gone, a start takes the folder.
+TEST(HostSmoke, ASecondInstanceOnTheSameDataFolderEnds) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const auto withHome = [&](const QString& user) {
+    QProcessEnvironment env =
+        hostEnvironment(QStringLiteral("%1-%2").arg(user).arg(QCoreApplication::applicationPid()));
+    env.insert("HOME", home.path());
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "TARN_TEST_HARNESS"}) env.remove(var);
+    return env;
+  };
+  const auto lockFile = [&] {
+    QDirIterator it(home.path(), {"instance.lock"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+  };
+  QProcess first;
+  first.setProcessEnvironment(withHome("data-first"));
+  first.setProcessChannelMode(QProcess::MergedChannels);
+  first.start(TARN_HOST_PATH, {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !lockFile().isEmpty(); }, std::chrono::seconds(20)));
+
+  const auto startSecond = [&](QProcess& second) {
+    second.setProcessEnvironment(withHome("data-second"));
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(TARN_HOST_PATH, {});
+    return second.waitForStarted(10000);
+  };
+  QProcess second;
+  ASSERT_TRUE(startSecond(second));
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitCode(), 1);
+  EXPECT_TRUE(second.readAll().contains("already runs on this user's data folder"));
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  first.kill();
+  first.waitForFinished(5000);
+  QProcess third;
+  ASSERT_TRUE(startSecond(third));
+  EXPECT_FALSE(third.waitForFinished(1500)) << third.readAll().toStdString();
+  third.kill();
+  third.waitForFinished(5000);
 }

@@ -560,15 +560,16 @@ TEST_F(ShellEndToEnd, AServerGoneWhileSignedInShowsInTheStatusStrip) {
   EXPECT_GE(section->mapToScene(QPointF(0, 0)).y(), shown->mapToScene(QPointF(0, shown->height())).y() - 0.5);
 }
 
-// A key store that fails the first write (a keyring prompt cancelled) or holds an item that is
-// not the vault's JSON: the sign-in still works for this run, the user is told why it is not
-// kept, and the stored item is left as it was.
+// A key store that fails the first write (a keyring prompt not answered yet) or holds an item
+// that is not the vault's JSON: the sign-in still works, the user is told what waits, and the
+// stored item is left as it was. Once the store takes writes, the sign-in is saved in it and the
+// notice goes; a damaged item stays as it is.
 TEST_F(ShellEndToEnd, AKeyStoreThatCannotKeepTheSignInIsNamedAndTheRunGoesOn) {
   const auto vault = tarn::core::VaultAttributes::primary();
   using Fault = tarn::core::MemoryKeyStore::Fault;
   const char* notSaved =
-      "The system key store did not answer, so your sign-in is kept for this run only. Restart the app to try the key "
-      "store again.";
+      "Waiting for the system key store (it may be asking for your password). Your sign-in is kept in memory and "
+      "saved as soon as it answers.";
   struct Case {
     const char* name;
     std::optional<QString> item;
@@ -598,7 +599,51 @@ TEST_F(ShellEndToEnd, AKeyStoreThatCannotKeepTheSignInIsNamedAndTheRunGoesOn) {
     EXPECT_EQ(keyStore->writes(), 0);
     EXPECT_EQ(keyStore->item(vault, tarn::core::kVaultItemKey), c.item);
     screenshot(c.name);
+
+    // The user answers the keyring's prompt.
+    keyStore->setWriteFault(vault, Fault::none);
+    if (c.writes == Fault::none) continue;
+    EXPECT_TRUE(waitUntil([&] { return !showsNow("store-notice"); }, std::chrono::seconds(60)));
+    const auto saved = keyStore->item(vault, tarn::core::kVaultItemKey);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->contains("velk.acct.a1.session"));
+    EXPECT_TRUE(saved->contains("demo@example.com"));
+    screenshot((QByteArray(c.name) + "-saved").constData());
   }
+  // A damaged item is never written over.
+  EXPECT_EQ(keyStore->writes(), 0);
+}
+
+// The key store does not answer when the app starts (its password prompt waits for the user):
+// the window says what waits; once the user answers, the saved session is back, signed in.
+TEST_F(ShellEndToEnd, ASavedSessionBehindAKeyStorePromptComesBackOnceTheUserAnswers) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  ASSERT_TRUE(waitUntil([&] { return stored("velk.acct.a1.session").has_value(); }));
+
+  using Fault = tarn::core::MemoryKeyStore::Fault;
+  for (const auto& a : {tarn::core::VaultAttributes::primary(), tarn::core::VaultAttributes::fallback()})
+    keyStore->setReadFault(a, Fault::hang);
+  engine = std::make_unique<QQmlApplicationEngine>();
+  start({});
+  QQuickItem* notice = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (notice = visibleItem(window->contentItem(), "store-notice")); },
+                        std::chrono::seconds(30)));
+  EXPECT_EQ(notice->property("message").toString(),
+            "Waiting for the system key store (it may be asking for your password). Your sign-in and settings are "
+            "kept in memory and saved as soon as it answers.");
+  EXPECT_FALSE(tarn::auth::isSignedIn(shell->auth().state()));
+  screenshot("store-waiting");
+
+  for (const auto& a : {tarn::core::VaultAttributes::primary(), tarn::core::VaultAttributes::fallback()})
+    keyStore->setReadFault(a, Fault::none);
+  keyStore->endHungCalls();
+  ASSERT_TRUE(waitUntil([&] { return location() == "/home"; }, std::chrono::seconds(90))) << location().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return !showsNow("store-notice"); }));
+  EXPECT_TRUE(tarn::auth::hasUserSession(shell->auth().state()));
+  screenshot("store-answered");
 }
 
 TEST_F(ShellEndToEnd, AboutShowsTheProductAndGoesBackByKeyboard) {

@@ -149,6 +149,8 @@ class SingleInstance : public ::testing::Test {
     else
       qputenv(name, value);
   }
+  // The runtime folder and the fallback the tests use in place of the user's own.
+  InstanceFolders folders() const { return {runtime.path(), temp.path() + QStringLiteral("/velk-instance")}; }
   QString socketIn(const QString& dir) const { return dir + QStringLiteral("/velk-instance-47001.sock"); }
 
   // A real instance takes the socket and a good second one hands its link over.
@@ -177,11 +179,11 @@ TEST_F(SingleInstance, TheKeyFollowsTheHashOfUserAndFlavour) {
   EXPECT_GE(key, 47000);
   EXPECT_LT(key, 48000);
   EXPECT_NE(instanceKey("alice", "prod"), instanceKey("bob", "prod"));
-  EXPECT_EQ(instanceSocketPath(key), runtime.path() + QStringLiteral("/velk-instance-%1.sock").arg(key));
+  EXPECT_EQ(instanceSocketPath(key, folders()), runtime.path() + QStringLiteral("/velk-instance-%1.sock").arg(key));
 }
 
 TEST_F(SingleInstance, SecondInstanceHandsItsLinkToTheFirst) {
-  const QString path = instanceSocketPath(47001);
+  const QString path = instanceSocketPath(47001, folders());
   QStringList links;
   int activations = 0;
   SingleInstanceServer server(
@@ -200,7 +202,7 @@ TEST_F(SingleInstance, SecondInstanceHandsItsLinkToTheFirst) {
 }
 
 TEST_F(SingleInstance, NoRunningInstanceMeansThisOneIsPrimary) {
-  EXPECT_EQ(handOverToRunningInstance(instanceSocketPath(47001), "tel:1"), HandoverResult::primary);
+  EXPECT_EQ(handOverToRunningInstance(instanceSocketPath(47001, folders()), "tel:1"), HandoverResult::primary);
   EXPECT_EQ(handOverToRunningInstance(QString(), "tel:1"), HandoverResult::primary);
   // A socket left by an instance that crashed is replaced.
   {
@@ -213,7 +215,7 @@ TEST_F(SingleInstance, NoRunningInstanceMeansThisOneIsPrimary) {
 }
 
 TEST_F(SingleInstance, TheSocketGoesAwayWithTheServerAndASecondServerDoesNotTakeIt) {
-  const QString path = instanceSocketPath(47001);
+  const QString path = instanceSocketPath(47001, folders());
   {
     SingleInstanceServer server(path, {}, {});
     ASSERT_TRUE(server.start());
@@ -226,16 +228,14 @@ TEST_F(SingleInstance, TheSocketGoesAwayWithTheServerAndASecondServerDoesNotTake
   EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-// Which folder holds the socket, by the state of $XDG_RUNTIME_DIR and of the fallback folder.
+// Which folder holds the socket, by the state of the user's runtime folder and of the fallback
+// folder in the user's cache folder.
 TEST_F(SingleInstance, OnlyAPrivateFolderOfThisUserHoldsTheSocket) {
   enum class Expect { runtime, fallback, none };
-  struct Dirs {
-    QString runtime, temp, fallback;
-  };
   struct Case {
     const char* name;
     bool needsRoot;
-    std::function<void(const Dirs&)> plant;
+    std::function<void(InstanceFolders&)> plant;
     Expect expect;
   };
   const auto chmodPath = [](const QString& p, mode_t m) { ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), m), 0); };
@@ -243,64 +243,64 @@ TEST_F(SingleInstance, OnlyAPrivateFolderOfThisUserHoldsTheSocket) {
     ASSERT_EQ(::chown(QFile::encodeName(p).constData(), otherUid(), otherGid()), 0);
   };
   const Case cases[] = {
-      {"a private runtime folder", false, [](const Dirs&) {}, Expect::runtime},
-      {"no runtime folder", false, [](const Dirs&) { qunsetenv("XDG_RUNTIME_DIR"); }, Expect::fallback},
-      {"a relative runtime folder", false, [](const Dirs&) { qputenv("XDG_RUNTIME_DIR", "run"); }, Expect::fallback},
-      {"a runtime folder others may enter", false, [&](const Dirs& d) { chmodPath(d.runtime, 0755); },
+      {"a private runtime folder", false, [](InstanceFolders&) {}, Expect::runtime},
+      {"no runtime folder", false, [](InstanceFolders& f) { f.runtime += QStringLiteral("/missing"); },
+       Expect::fallback},
+      {"a runtime folder others may enter", false, [&](InstanceFolders& f) { chmodPath(f.runtime, 0755); },
        Expect::fallback},
       {"a runtime folder that is a link", false,
-       [](const Dirs& d) {
-         const QString link = d.temp + "/run-link";
-         ASSERT_TRUE(QFile::link(d.runtime, link));
-         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(link));
+       [](InstanceFolders& f) {
+         const QString link = QFileInfo(f.fallback).path() + "/run-link";
+         ASSERT_TRUE(QFile::link(f.runtime, link));
+         f.runtime = link;
        },
        Expect::fallback},
-      {"a runtime folder of another user", true, [&](const Dirs& d) { chownPath(d.runtime); }, Expect::fallback},
+      {"a runtime folder of another user", true, [&](InstanceFolders& f) { chownPath(f.runtime); }, Expect::fallback},
       {"a fallback folder others may enter", false,
-       [&](const Dirs& d) {
-         qunsetenv("XDG_RUNTIME_DIR");
-         ASSERT_TRUE(QDir().mkpath(d.fallback));
-         chmodPath(d.fallback, 0777);
+       [&](InstanceFolders& f) {
+         f.runtime.clear();
+         ASSERT_TRUE(QDir().mkpath(f.fallback));
+         chmodPath(f.fallback, 0777);
        },
        Expect::none},
       {"a fallback folder that is a link to a private folder", false,
-       [](const Dirs& d) {
-         qunsetenv("XDG_RUNTIME_DIR");
-         ASSERT_TRUE(QFile::link(d.runtime, d.fallback));
+       [](InstanceFolders& f) {
+         ASSERT_TRUE(QFile::link(f.runtime, f.fallback));
+         f.runtime.clear();
        },
        Expect::none},
       {"a fallback folder of another user", true,
-       [&](const Dirs& d) {
-         qunsetenv("XDG_RUNTIME_DIR");
-         ASSERT_EQ(::mkdir(QFile::encodeName(d.fallback).constData(), 0700), 0);
-         chownPath(d.fallback);
+       [&](InstanceFolders& f) {
+         f.runtime.clear();
+         ASSERT_EQ(::mkdir(QFile::encodeName(f.fallback).constData(), 0700), 0);
+         chownPath(f.fallback);
        },
        Expect::none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.needsRoot && !asRoot()) continue;
-    QTemporaryDir caseRuntime;
-    QTemporaryDir caseTemp;
-    ASSERT_TRUE(caseRuntime.isValid() && caseTemp.isValid());
-    const Dirs dirs{caseRuntime.path(), caseTemp.path(), caseTemp.path() + QStringLiteral("/velk-%1").arg(::geteuid())};
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dirs.runtime));
-    qputenv("TMPDIR", QFile::encodeName(dirs.temp));
-    c.plant(dirs);
-    const QString dir = instanceDirectory();
+    // Short paths: a socket's path has at most 107 bytes.
+    QTemporaryDir caseRuntime(QStringLiteral("/tmp/vr-XXXXXX"));
+    QTemporaryDir caseCache(QStringLiteral("/tmp/vc-XXXXXX"));
+    ASSERT_TRUE(caseRuntime.isValid() && caseCache.isValid());
+    InstanceFolders f{caseRuntime.path(), caseCache.path() + QStringLiteral("/velk-instance")};
+    const InstanceFolders given = f;
+    c.plant(f);
+    const QString dir = instanceDirectory(f);
     switch (c.expect) {
       case Expect::runtime:
-        EXPECT_EQ(dir, dirs.runtime);
+        EXPECT_EQ(dir, given.runtime);
         break;
       case Expect::fallback:
-        EXPECT_EQ(dir, dirs.fallback);
-        EXPECT_EQ(modeOf(dirs.fallback), 0700u);
+        EXPECT_EQ(dir, given.fallback);
+        EXPECT_EQ(modeOf(given.fallback), 0700u);
         break;
       case Expect::none:
         EXPECT_EQ(dir, QString());
         break;
     }
-    const QString path = instanceSocketPath(47001);
+    const QString path = instanceSocketPath(47001, f);
     if (c.expect == Expect::none) {
       // No handover at all: the app runs as the first instance, without a server.
       EXPECT_EQ(path, QString());
@@ -311,9 +311,26 @@ TEST_F(SingleInstance, OnlyAPrivateFolderOfThisUserHoldsTheSocket) {
       expectAGoodHandover(path);
     }
     // The planted owners and modes must not keep the folders from being cleaned up.
-    ::chown(QFile::encodeName(dirs.runtime).constData(), ::geteuid(), ::getegid());
-    ::chmod(QFile::encodeName(dirs.runtime).constData(), 0700);
+    ::chown(QFile::encodeName(given.runtime).constData(), ::geteuid(), ::getegid());
+    ::chmod(QFile::encodeName(given.runtime).constData(), 0700);
   }
+}
+
+// The user's own folders, not what the environment of one run says: two starts with other
+// runtime and temporary folders meet at the same socket, and the fallback lies in the cache
+// folder of the user, never in the shared temporary folder.
+TEST_F(SingleInstance, TheFoldersOfTheUserDoNotFollowTheRuntimeOrTemporaryFolderOfARun) {
+  const InstanceFolders first = InstanceFolders::ofThisUser();
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(temp.path()));
+  qputenv("TMPDIR", QFile::encodeName(runtime.path()));
+  const InstanceFolders second = InstanceFolders::ofThisUser();
+  EXPECT_EQ(first.runtime, second.runtime);
+  EXPECT_EQ(first.fallback, second.fallback);
+  EXPECT_EQ(first.runtime, QStringLiteral("/run/user/%1").arg(::geteuid()));
+  EXPECT_FALSE(first.fallback.startsWith(QDir::tempPath()));
+  EXPECT_FALSE(first.fallback.startsWith(QStringLiteral("/tmp/")));
+  EXPECT_TRUE(first.fallback.endsWith(QStringLiteral("/.cache/velk-instance")) ||
+              first.fallback.startsWith(qEnvironmentVariable("XDG_CACHE_HOME")));
 }
 
 // Something planted at the socket's path gets no link, and the app starts as the first
@@ -355,7 +372,7 @@ TEST_F(SingleInstance, APlantedSocketGetsNothingAndTheAppStartsAsTheFirstInstanc
 // permissions) is turned away by the first instance.
 TEST_F(SingleInstance, AConnectionFromAnotherUserIsDropped) {
   if (!asRoot()) GTEST_SKIP() << "needs a second user id";
-  const QString path = instanceSocketPath(47001);
+  const QString path = instanceSocketPath(47001, folders());
   QStringList links;
   SingleInstanceServer server(path, [&](const QString& l) { links << l; }, {});
   ASSERT_TRUE(server.start());

@@ -2,6 +2,7 @@
 // stand-in server: "Waiting to send" while the server is away, "Not sent" once the server
 // refused the replay, retried by pointer (refused again) and by keyboard (sent; the line goes).
 // Screenshots: tarn-outbox-row-*.png.
+#include "app/core/offline/outbox_status.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtTest/QTest>
@@ -31,32 +32,45 @@ class OutboxRowWindow : public tarn::test::SignInWindowTest {
       if (v["method"].toString() == "POST" && v["path"].toString() == kMessages) ++n;
     return n;
   }
+  // Signed in, in the room with its history shown.
+  void openTheRoom() {
+    server.control("POST", QStringLiteral("chat/rooms/room-ops/history"), QJsonObject{{"count", 3}});
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    window->resize(1440, 900);
+    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m3")));
+  }
+  // The server goes away and the message is sent: it waits in the outbox; gives the name of its
+  // line.
+  QString sendWhileAway(const QString& text) {
+    server.setAvailable(false);
+    // The room may still be laying itself out under load: click again until the field has focus.
+    EXPECT_TRUE(waitUntil([&] {
+      click(QStringLiteral("chat-composer-input"));
+      return focused(QStringLiteral("chat-composer-input"));
+    }));
+    typeKeys(text);
+    key(Qt::Key_Return);
+    QString pending;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          return !(pending = shownWithPrefix(window->contentItem(), QStringLiteral("outbox-pending-"))).isEmpty();
+        },
+        std::chrono::seconds(20)));
+    return pending;
+  }
   void refuseNextSend() {
     server.addFault({{"method", "POST"}, {"path", kMessages}, {"mode", "fail"}, {"status", 400}, {"count", 1}});
   }
 };
 
 TEST_F(OutboxRowWindow, AQueuedMessageWaitsThenOffersItsRetryUntilItIsSent) {
-  server.control("POST", QStringLiteral("chat/rooms/room-ops/history"), QJsonObject{{"count", 3}});
-  ASSERT_NO_FATAL_FAILURE(startSignedIn());
-  window->resize(1440, 900);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
-  ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m3")));
+  ASSERT_NO_FATAL_FAILURE(openTheRoom());
   EXPECT_TRUE(shownWithPrefix(window->contentItem(), QStringLiteral("outbox-")).isEmpty());
 
   // The server is away: the message waits in the outbox and says so.
-  server.setAvailable(false);
-  // The room may still be laying itself out under load: click again until the field has focus.
-  ASSERT_TRUE(waitUntil([&] {
-    click(QStringLiteral("chat-composer-input"));
-    return focused(QStringLiteral("chat-composer-input"));
-  }));
-  typeKeys(QStringLiteral("Sent while away"));
-  key(Qt::Key_Return);
-  QString pending;
-  ASSERT_TRUE(waitUntil(
-      [&] { return !(pending = shownWithPrefix(window->contentItem(), QStringLiteral("outbox-pending-"))).isEmpty(); },
-      std::chrono::seconds(20)));
+  const QString pending = sendWhileAway(QStringLiteral("Sent while away"));
+  ASSERT_FALSE(pending.isEmpty());
   const QString placeholder = pending.mid(QStringLiteral("outbox-pending-").size());
   EXPECT_TRUE(placeholder.startsWith("pending:")) << placeholder.toStdString();
   EXPECT_EQ(item(pending)->property("text").toString(), "Waiting to send");
@@ -83,6 +97,37 @@ TEST_F(OutboxRowWindow, AQueuedMessageWaitsThenOffersItsRetryUntilItIsSent) {
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return !showsNow(retry) && !showsNow(pending); }, std::chrono::seconds(40)));
   EXPECT_GE(posts(), before + 2);
+}
+
+// Signing out deletes the outbox with the account: while a message waits, the sign-out asks
+// first and names what waits. Cancel keeps the session and the message; the confirmed sign-out
+// ends on the sign-in screen.
+TEST_F(OutboxRowWindow, SigningOutWhileAMessageWaitsAsksFirstAndNamesIt) {
+  ASSERT_NO_FATAL_FAILURE(openTheRoom());
+  ASSERT_FALSE(sendWhileAway(QStringLiteral("Kept until asked")).isEmpty());
+  ASSERT_TRUE(shell->push(QStringLiteral("/home")));
+
+  // The message and the room's read marker, say: the question names how many wait.
+  const int waiting = shell->outboxObject()->waiting();
+  ASSERT_GE(waiting, 1);
+  click(QStringLiteral("shell-sign-out"));
+  ASSERT_TRUE(shown(QStringLiteral("account-confirm-message")));
+  EXPECT_EQ(textOf(QStringLiteral("account-confirm-message")),
+            waiting == 1
+                ? QStringLiteral("1 change still waits to be sent. Signing out deletes it from this device.")
+                : QStringLiteral("%1 changes still wait to be sent. Signing out deletes them from this device.")
+                      .arg(waiting));
+  screenshots(QStringLiteral("sign-out-asks"));
+  click(QStringLiteral("account-confirm-cancel"));
+  ASSERT_TRUE(gone(QStringLiteral("account-confirm-message")));
+  EXPECT_EQ(location(), "/home");
+  EXPECT_EQ(shell->outboxObject()->waiting(), waiting);
+
+  click(QStringLiteral("shell-sign-out"));
+  ASSERT_TRUE(shown(QStringLiteral("account-confirm-ok")));
+  click(QStringLiteral("account-confirm-ok"));
+  ASSERT_TRUE(at("/login")) << location().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return shell->outboxObject()->waiting() == 0; }));
 }
 
 }  // namespace

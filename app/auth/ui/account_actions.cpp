@@ -21,18 +21,26 @@ AccountActions::AccountActions(AuthController& auth, core::AccountServices& serv
 QString AccountActions::confirmTitleKey() const {
   if (confirming_ == u"remove") return QStringLiteral("app.accounts.remove_title");
   if (confirming_ == u"signOutAll") return QStringLiteral("app.accounts.sign_out_all_title");
+  if (confirming_ == u"signOut") return QStringLiteral("app.accounts.sign_out_title");
   return {};
 }
 
 QString AccountActions::confirmMessageKey() const {
   if (confirming_ == u"remove") return QStringLiteral("app.accounts.remove_confirm");
   if (confirming_ == u"signOutAll") return QStringLiteral("app.accounts.sign_out_all_confirm");
+  if (confirming_ == u"signOut") return QStringLiteral("app.accounts.sign_out_waiting_confirm");
   return {};
 }
 
 QString AccountActions::confirmActionKey() const {
   if (confirming_ == u"remove") return QStringLiteral("app.accounts.remove");
   if (confirming_ == u"signOutAll") return QStringLiteral("app.accounts.sign_out_all");
+  if (confirming_ == u"signOut") return QStringLiteral("app.auth.sign_out");
+  return {};
+}
+
+QVariantMap AccountActions::confirmArgs() const {
+  if (confirming_ == u"signOut") return {{QStringLiteral("count"), waiting_}};
   return {};
 }
 
@@ -53,6 +61,24 @@ void AccountActions::askRemove(const QString& accountId) {
 
 void AccountActions::askSignOutAll() { setConfirming(QStringLiteral("signOutAll"), {}); }
 
+void AccountActions::askSignOut(int waitingChanges) {
+  if (waitingChanges <= 0) {
+    signOutNow();
+    return;
+  }
+  waiting_ = waitingChanges;
+  // A new count is a new question.
+  if (confirming_ == u"signOut") emit confirmingChanged();
+  setConfirming(QStringLiteral("signOut"), {});
+}
+
+bool AccountActions::signOutNow() {
+  const auto active = services_.activeAccountId();
+  if (active && services_.accountList().find(active))
+    return run_([this, id = *active] { return auth_.removeAccount(id); }, "[auth] sign-out");
+  return run_([this] { return auth_.signOutLocally(std::nullopt); }, "[auth] sign-out");
+}
+
 bool AccountActions::confirm() {
   if (confirming_.isEmpty()) return false;
   bool started = false;
@@ -60,6 +86,8 @@ bool AccountActions::confirm() {
     // The active account may have changed since the question: it is never removed from here.
     if (account_ != services_.activeAccountId() && services_.accountList().find(account_))
       started = run_([this, id = account_] { return auth_.removeAccount(id); }, "[auth] account removal");
+  } else if (confirming_ == u"signOut") {
+    started = signOutNow();
   } else {
     started = run_([this] { return auth_.signOutAll(); }, "[auth] sign-out of all accounts");
   }

@@ -1,13 +1,14 @@
 #pragma once
 // AccountActions: what the account menu and the device-only note offer — removing a saved
-// account that is not the active one, signing out of every account, and leaving a device-only
-// session — with the confirmation each removal asks first. QML binds to its properties and
-// calls its methods; the operations run on AuthController through the runner the shell gives
-// (which keeps a second operation from starting while one runs).
-// Threading: event loop only.
+// account that is not the active one, signing out of every account, signing out of the active
+// one, and leaving a device-only session — with the confirmation each removal asks first (a
+// sign-out asks only while changes wait to be sent, which it deletes, and names how many). QML binds to its properties
+// and calls its methods; the operations run on AuthController through the runner the shell gives (which keeps a second
+// operation from starting while one runs). Threading: event loop only.
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroTask>
 
@@ -23,13 +24,15 @@ class AuthController;
 
 class AccountActions : public QObject {
   Q_OBJECT
-  // The confirmation waiting for an answer: "" (none), "remove" or "signOutAll".
+  // The confirmation waiting for an answer: "" (none), "remove", "signOutAll" or "signOut".
   Q_PROPERTY(QString confirming READ confirming NOTIFY confirmingChanged)
   // The account a "remove" confirmation is about.
   Q_PROPERTY(QString confirmingAccount READ confirmingAccount NOTIFY confirmingChanged)
   Q_PROPERTY(QString confirmTitleKey READ confirmTitleKey NOTIFY confirmingChanged)
   Q_PROPERTY(QString confirmMessageKey READ confirmMessageKey NOTIFY confirmingChanged)
   Q_PROPERTY(QString confirmActionKey READ confirmActionKey NOTIFY confirmingChanged)
+  // The values of the message ("count": the changes waiting to be sent, for "signOut").
+  Q_PROPERTY(QVariantMap confirmArgs READ confirmArgs NOTIFY confirmingChanged)
   Q_PROPERTY(bool provisionedOnly READ provisionedOnly NOTIFY authChanged)
   Q_PROPERTY(bool deviceOnlyNoteShown READ deviceOnlyNoteShown NOTIFY authChanged)
 
@@ -44,6 +47,7 @@ class AccountActions : public QObject {
   QString confirmTitleKey() const;
   QString confirmMessageKey() const;
   QString confirmActionKey() const;
+  QVariantMap confirmArgs() const;
   bool provisionedOnly() const;
   bool deviceOnlyNoteShown() const { return provisionedOnly() && !noteDismissed_; }
 
@@ -51,6 +55,8 @@ class AccountActions : public QObject {
   Q_INVOKABLE void askRemove(const QString& accountId);
   // Asks before signing out of every saved account.
   Q_INVOKABLE void askSignOutAll();
+  // Signs out of the active account: at once when nothing waits to be sent, else after asking.
+  void askSignOut(int waitingChanges);
   // Runs the confirmed operation; false when none was waiting or another operation runs.
   Q_INVOKABLE bool confirm();
   Q_INVOKABLE void cancel();
@@ -63,12 +69,14 @@ class AccountActions : public QObject {
 
  private:
   void setConfirming(QString kind, QString account);
+  bool signOutNow();
 
   AuthController& auth_;
   core::AccountServices& services_;
   Runner run_;
   QString confirming_;
   QString account_;
+  int waiting_ = 0;
   bool noteDismissed_ = false;
 };
 

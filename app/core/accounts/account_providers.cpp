@@ -58,6 +58,8 @@ const Provider<std::shared_ptr<platform::HttpClient>> httpClientProvider(QString
                                                                            AccountServices* s =
                                                                                ref.watch(accountServicesProvider);
                                                                            ref.watch(accountEpochProvider);
+                                                                           ref.watch(activeAccountIdProvider);
+                                                                           ref.watch(serverBaseUrlProvider);
                                                                            return s->mainClients().main;
                                                                          });
 

@@ -30,6 +30,8 @@ AccountServices::~AccountServices() {
 void AccountServices::setActiveAccountId(std::optional<QString> id) {
   if (id == activeId_) return;
   activeId_ = std::move(id);
+  // The active clients read the tokens of the account they were built for.
+  disposeMain();
   emit activeAccountIdChanged();
 }
 
@@ -42,6 +44,8 @@ void AccountServices::bumpAccountEpoch() {
 void AccountServices::setServerBaseUrl(const QString& url) {
   if (url == baseUrl_) return;
   baseUrl_ = url;
+  // The token goes only to the server the active clients were built for.
+  disposeMain();
   emit serverBaseUrlChanged(baseUrl_);
 }
 

@@ -8,12 +8,13 @@
 //   accountList / setAccountList                accountListProvider
 //   authFailure / authFailureSignal             authFailureSignal (last refused refresh)
 //   accountStore(), deviceStore()               accountStoreProvider, secureStoreProvider
-//   mainClients(), apiClient()                  httpClientProvider (rebuilt per epoch), apiClientProvider
+//   mainClients(), apiClient()                  httpClientProvider (rebuilt as said below), apiClientProvider
 //   authApi()                                   authApiProvider (plain client, no interceptors)
 //   accountServerUrl/accountClients/accountAuthApi(id)   the per-account families
 //
-// A new epoch closes the active account's clients without forcing (requests in flight
-// complete) and the next mainClients() builds new ones. The failure callback of a chain reports
+// A new epoch, another active account or another server address closes the active account's
+// clients without forcing (requests in flight complete) and the next mainClients() builds new
+// ones. The failure callback of a chain reports
 // a refused refresh in a deferred step, and only while that chain is still the current one.
 // Threading: event loop only.
 

@@ -74,9 +74,13 @@ OfflineWipe wipeMediaFolders(const QString& cacheRoot) {
   return wipeOfflineFolder(mediaCacheFolder(cacheRoot));
 }
 
-QString defaultOfflineRoot() {
+QString defaultDataFolder() {
   if (!qEnvironmentVariableIsEmpty("TARN_TEST_HARNESS")) return {};
-  const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString defaultOfflineRoot() {
+  const QString base = defaultDataFolder();
   if (base.isEmpty()) return {};
   return base + QStringLiteral("/offline");
 }

@@ -40,8 +40,10 @@ OfflineWipe wipeAccountMediaFolder(const QString& cacheRoot, const QString& acco
 // Deletes every account's media folder (no account left on the device).
 OfflineWipe wipeMediaFolders(const QString& cacheRoot);
 
-// The offline folder of this user: "offline" in the application's data folder; empty while the
-// test harness's marker (TARN_TEST_HARNESS) is set, so tests never touch a real user's files.
+// The application's data folder of this user; empty while the test harness's marker
+// (TARN_TEST_HARNESS) is set, so tests never touch a real user's files.
+QString defaultDataFolder();
+// The offline folder of this user: "offline" in the data folder (empty as above).
 QString defaultOfflineRoot();
 
 }  // namespace tarn::core

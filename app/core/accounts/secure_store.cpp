@@ -67,7 +67,10 @@ SecureStore::SecureStore(std::shared_ptr<KeyStoreBackend> backend, platform::Tim
 SecureStore::SecureStore(std::shared_ptr<KeyStoreBackend> backend)
     : SecureStore(std::move(backend), platform::systemTimers()) {}
 
-SecureStore::~SecureStore() = default;
+SecureStore::~SecureStore() {
+  *alive_ = false;
+  stopRecovery_.cancel();  // a waiting recovery ends without touching the store
+}
 
 SecureStore& SecureStore::shared() {
   if (!sharedSlot()) throw std::logic_error("SecureStore::shared() before installShared()");
@@ -153,6 +156,75 @@ void SecureStore::enterMemoryOnly(MemoryOnlyCause cause) {
   state_ = LoadState::memoryOnly;
   cause_ = cause;
   if (onMemoryOnly_) onMemoryOnly_(cause);
+  if (cause != MemoryOnlyCause::damaged && !recovering_) {
+    recovering_ = true;
+    platform::detach(recover(alive_), QStringLiteral("[vault] asking the key store again"));
+  }
+}
+
+QCoro::Task<void> SecureStore::recover(std::shared_ptr<bool> alive) {
+  using namespace std::chrono_literals;
+  std::chrono::milliseconds wait = 2s;
+  for (;;) {
+    if (!co_await timers_.wait(wait, stopRecovery_.token()) || !*alive) co_return;
+    wait = std::min<std::chrono::milliseconds>(wait * 2, 60s);
+    bool stored = false;
+    std::function<QCoro::Task<void>(Entries&)> attempt = [this, &stored](Entries&) -> QCoro::Task<void> {
+      stored = co_await tryToStore();
+    };
+    co_await serialize(std::move(attempt));
+    if (!*alive) co_return;
+    if (stored || state_ != LoadState::memoryOnly || cause_ == MemoryOnlyCause::damaged) break;
+  }
+  recovering_ = false;
+  if (state_ != LoadState::memoryOnly) {
+    qCInfo(lcVault).noquote() << "[vault] the key store answered; the values of this run are saved in it";
+    if (onStored_) onStored_();
+  }
+}
+
+QCoro::Task<bool> SecureStore::tryToStore() {
+  if (state_ != LoadState::memoryOnly || cause_ == MemoryOnlyCause::damaged) co_return false;
+  const QString key = QLatin1String(kVaultItemKey);
+  // A store never read is asked where a first load asks first.
+  const VaultAttributes attributes =
+      cause_ == MemoryOnlyCause::unreadable || !attributes_ ? VaultAttributes::primary() : *attributes_;
+  try {
+    if (cause_ == MemoryOnlyCause::unreadable) {
+      auto read = backend_->readItem(attributes, key);
+      const std::optional<QString> text = co_await bounded(std::move(read), timers_, limit_);
+      std::optional<Entries> stored = decode(text);
+      if (!stored) {
+        qCWarning(lcVault).noquote() << "[vault] the stored vault item is not a JSON object; it is kept as it is";
+        cause_ = MemoryOnlyCause::damaged;
+        if (onMemoryOnly_) onMemoryOnly_(cause_);
+        co_return false;
+      }
+      // This run's changes go over what the store held; nothing else of this run was known.
+      for (auto it = unreadChanges_.cbegin(); it != unreadChanges_.cend(); ++it) {
+        if (it.value())
+          stored->insert(it.key(), *it.value());
+        else
+          stored->remove(it.key());
+      }
+      auto write = backend_->writeItem(attributes, key, encode(*stored));
+      co_await bounded(std::move(write), timers_, limit_);
+      entries_ = std::move(*stored);
+      unreadChanges_.clear();
+    } else {
+      auto write = backend_->writeItem(attributes, key, encode(entries_));
+      co_await bounded(std::move(write), timers_, limit_);
+    }
+  } catch (...) {
+    qCDebug(lcVault).noquote() << "[vault] the key store did not take the values yet ("
+                               << describe(std::current_exception()) << ")";
+    co_return false;
+  }
+  attributes_ = attributes;
+  state_ = attributes == VaultAttributes::fallback() ? LoadState::fallback : LoadState::primary;
+  cause_ = MemoryOnlyCause::none;
+  memoryOnlyNoted_ = false;
+  co_return true;
 }
 
 QCoro::Task<void> SecureStore::serialize(std::function<QCoro::Task<void>(Entries&)> operation) {
@@ -206,8 +278,7 @@ QCoro::Task<void> SecureStore::persist() {
   if (state_ == LoadState::memoryOnly) {
     if (!memoryOnlyNoted_) {
       memoryOnlyNoted_ = true;
-      qCWarning(lcVault).noquote() << "[vault] memory only: changes are kept in memory for this run and not written, "
-                                      "so the stored item is left as it is";
+      qCWarning(lcVault).noquote() << "[vault] memory only: changes are kept in memory until the key store answers";
     }
     co_return;
   }
@@ -223,6 +294,7 @@ QCoro::Task<void> SecureStore::writeLocked(const QString& key, const std::option
     entries_.insert(key, *value);
   else
     entries_.remove(key);
+  if (state_ == LoadState::memoryOnly && cause_ == MemoryOnlyCause::unreadable) unreadChanges_.insert(key, value);
   std::exception_ptr failure;
   try {
     co_await persist();
@@ -255,6 +327,9 @@ QCoro::Task<void> SecureStore::write(QString key, std::optional<QString> value) 
 
 QCoro::Task<void> SecureStore::remove(QString key) {
   std::function<QCoro::Task<void>(Entries&)> op = [this, key](Entries& e) -> QCoro::Task<void> {
+    // Not read yet is not absent: the removal waits for the stored values.
+    if (state_ == LoadState::memoryOnly && cause_ == MemoryOnlyCause::unreadable)
+      unreadChanges_.insert(key, std::nullopt);
     if (!e.contains(key)) co_return;
     std::exception_ptr failure;
     try {

@@ -12,12 +12,18 @@
 // Values written then live for this run only, and the log says so. A stored item that is not a
 // JSON object is treated the same way: it is kept as it is for a later look, never replaced.
 // With keepForRunOnWriteFailure set (the app's own store), a write the key store refuses or
-// does not answer also turns the store memory-only: the change is kept for this run instead
-// of being lost, and nothing more is written until the next start.
-// Whoever shows the user the state follows onMemoryOnly.
+// does not answer also turns the store memory-only: the change is kept in memory instead of
+// being lost.
+// A store that could not be read or written (not a damaged one) asks the key store again in the
+// background, at growing intervals up to a minute, for as long as the run lasts (a keyring may
+// be waiting for the user to answer its password prompt). Once it answers, the stored values
+// are read, this run's changes are put over them, and the whole is written: the store is no
+// longer memory-only and onStored is called. Only the first failure and the recovery are logged.
+// Whoever shows the user the state follows onMemoryOnly and onStored.
 // Threading: event loop only.
 
 #include "app/core/accounts/key_store.h"
+#include "app/platform/async/cancel.h"
 #include "app/platform/async/promise.h"
 
 #include <QtCore/QMap>
@@ -83,6 +89,8 @@ class SecureStore {
   void setKeepForRunOnWriteFailure(bool keep) { keepForRun_ = keep; }
   // Called once, when the store turns memory-only (at load or on a failed write).
   void setOnMemoryOnly(std::function<void(MemoryOnlyCause)> callback) { onMemoryOnly_ = std::move(callback); }
+  // Called when a memory-only store has been written to the key store after all.
+  void setOnStored(std::function<void()> callback) { onStored_ = std::move(callback); }
 
  private:
   QCoro::Task<void> ensureLoaded();
@@ -91,6 +99,8 @@ class SecureStore {
   QCoro::Task<void> writeLocked(const QString& key, const std::optional<QString>& value);
   void takeLoaded(const std::optional<QString>& text);
   void enterMemoryOnly(MemoryOnlyCause cause);
+  QCoro::Task<void> recover(std::shared_ptr<bool> alive);
+  QCoro::Task<bool> tryToStore();
 
   std::shared_ptr<KeyStoreBackend> backend_;
   platform::TimerService& timers_;
@@ -104,6 +114,12 @@ class SecureStore {
   MemoryOnlyCause cause_ = MemoryOnlyCause::none;
   bool keepForRun_ = false;
   std::function<void(MemoryOnlyCause)> onMemoryOnly_;
+  std::function<void()> onStored_;
+  // This run's changes while the stored values are unknown (none: removed).
+  QMap<QString, std::optional<QString>> unreadChanges_;
+  bool recovering_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::CancelSource stopRecovery_;
 };
 
 // A view of the store: prefix "velk.acct.<id>." for a saved account, none for the device-wide

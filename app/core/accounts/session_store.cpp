@@ -1,13 +1,17 @@
 #include "app/core/accounts/session_store.h"
 
 #include "app/core/accounts/unsaved_values.h"
+#include "app/platform/async/detach.h"
 #include "app/platform/async/promise.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QLoggingCategory>
 
 namespace tarn::auth {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSession, "tarn.auth.session")
 
 const QString kSession = QStringLiteral("session");
 
@@ -24,10 +28,19 @@ QCoro::Task<AuthTokens> refreshNow(core::AccountStore store, AuthApi api, AuthTo
   std::optional<AuthException> failure;
   try {
     AuthTokens fresh = co_await api.refreshTokens(given);
-    const std::optional<AuthTokens> now = co_await SessionStore::load(store);
     // The server has rotated the tokens: the old pair is dead, so a store that refuses the new one
-    // must not lose it (it is kept in memory and saved again later).
-    if (now && now->refreshToken.reveal() == given) {
+    // must not lose it (it is kept in memory and saved again later). A store that cannot be read
+    // now cannot have taken other tokens from this run (refreshes are one per refresh token).
+    bool replace = true;
+    try {
+      const std::optional<AuthTokens> now = co_await SessionStore::load(store);
+      replace = now && now->refreshToken.reveal() == given;
+    } catch (...) {
+      qCWarning(lcSession).noquote() << "[session] the stored tokens could not be read after a refresh ("
+                                     << platform::describeError(std::current_exception())
+                                     << "); the new ones are kept and saved";
+    }
+    if (replace) {
       QString key = store.key(kSession);
       co_await writeOrKeep(store, std::move(key), fresh.toSessionText(), QStringLiteral("session"));
     }

@@ -100,7 +100,12 @@ QCoro::Task<ErrorAction> AuthInterceptor::onError(HttpException error) {
   } catch (const AuthException&) {
     co_return ErrorAction::next(std::move(error));
   }
-  if (!tokens) co_return ErrorAction::next(std::move(error));
+  if (!tokens) {
+    // The server wants a token and none is stored: whoever shows the session as signed in
+    // learns that it has ended.
+    if (onAuthFailure_) onAuthFailure_(AuthException(auth::AuthFailureKind::sessionEnded, {}, 401));
+    co_return ErrorAction::next(std::move(error));
+  }
 
   RequestOptions retry = error.requestOptions;
   retry.headers.set(kAuthorization, QStringLiteral("Bearer ") + tokens->accessToken.reveal());

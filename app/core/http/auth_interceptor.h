@@ -7,7 +7,8 @@
 // Queued: onRequest runs for one request at a time, onError for one failure at a time.
 // Requests whose tokens expire together wait for the first one's refresh and then find the new
 // tokens stored. A refusal of the refresh (an AuthException that is not transient) is reported
-// through onAuthFailure; a transient one (no reply, time-out, 5xx) only fails the request.
+// through onAuthFailure, and so is a 401 while no tokens are stored (sessionEnded); a transient
+// one (no reply, time-out, 5xx) only fails the request.
 //
 // The token belongs to the account's server: only a request to its origin (scheme, host, port)
 // gets it, is refreshed for, or is retried after a 401. A request the client sends elsewhere (an

@@ -1,6 +1,7 @@
 // The secure store over an in-process key store: one vault item written whole, operations in
-// call order, old values back after a failed write, the fallback chain, and no overwrite of a
-// stored item that could not be read.
+// call order, old values back after a failed write, the fallback chain, no overwrite of a
+// stored item that could not be read, and the values of a memory-only run saved once the key
+// store answers.
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/account_storage.h"
 #include "app/core/accounts/platform_vault.h"
@@ -163,11 +164,23 @@ TEST_F(SecureStoreTest, KeptForTheRunAWriteTheKeyStoreFailsLivesInMemory) {
     EXPECT_EQ(s.memoryOnlyCause(), SecureStore::MemoryOnlyCause::writeFailed);
     EXPECT_EQ(told, std::vector{SecureStore::MemoryOnlyCause::writeFailed});
     EXPECT_EQ(runTask(s.read(QStringLiteral("velk.session"))), QStringLiteral("fresh"));
-    // Later writes are not tried even once the key store answers again.
+    // Later writes wait in memory too; once the key store answers again, the store asks it in
+    // the background and writes the whole, once.
     k->setWriteFault(VaultAttributes::primary(), MemoryKeyStore::Fault::none);
+    k->endHungCalls();
     runTask(s.write(QStringLiteral("velk.other"), QStringLiteral("1")));
     EXPECT_EQ(k->writes(), 0);
     EXPECT_EQ(k->item(VaultAttributes::primary(), kVault), QStringLiteral(R"({"velk.k":"stored"})"));
+    int stored = 0;
+    s.setOnStored([&stored] { ++stored; });
+    ASSERT_TRUE(tarn::test::waitUntil([&] {
+      clock.advance(std::chrono::seconds(2));
+      return stored > 0;
+    }));
+    EXPECT_EQ(s.loadState(), SecureStore::LoadState::primary);
+    EXPECT_EQ(k->writes(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(k->item(VaultAttributes::primary(), kVault)->toUtf8()).object(),
+              (QJsonObject{{"velk.k", "stored"}, {"velk.session", "fresh"}, {"velk.other", "1"}}));
     EXPECT_EQ(told.size(), 1u);
   }
 }
@@ -231,7 +244,34 @@ TEST_F(SecureStoreTest, WhenNoKeychainCanBeReadStoredItemsAreNeverReplaced) {
     EXPECT_EQ(k->writes(), 0);
     EXPECT_EQ(k->item(VaultAttributes::primary(), kVault), QStringLiteral(R"({"velk.session":"kept"})"));
     EXPECT_EQ(k->item(VaultAttributes::fallback(), kVault), QStringLiteral(R"({"velk.other":"kept too"})"));
+
+    // The key store answers at last (its prompt was answered): what it held, with this run's
+    // changes over it, is written where a first load looks first; the rest stays as it was.
+    k->setReadFault(VaultAttributes::primary(), MemoryKeyStore::Fault::none);
+    k->setReadFault(VaultAttributes::fallback(), MemoryKeyStore::Fault::none);
+    k->endHungCalls();
+    ASSERT_TRUE(tarn::test::waitUntil([&] {
+      clock.advance(std::chrono::seconds(2));
+      return s.loadState() != SecureStore::LoadState::memoryOnly;
+    }));
+    EXPECT_EQ(s.loadState(), SecureStore::LoadState::primary);
+    EXPECT_EQ(k->item(VaultAttributes::primary(), kVault), QStringLiteral(R"({"velk.accounts":"{}"})"));
+    EXPECT_EQ(k->item(VaultAttributes::fallback(), kVault), QStringLiteral(R"({"velk.other":"kept too"})"));
+    EXPECT_EQ(runTask(s.read(QStringLiteral("velk.session"))), std::nullopt);
+    EXPECT_EQ(k->writes(), 1);
   }
+}
+
+// A damaged item is never asked for again, nor written over.
+TEST_F(SecureStoreTest, ADamagedItemIsNotAskedForAgain) {
+  keys->put(VaultAttributes::primary(), kVault, QStringLiteral("{not json"));
+  runTask(store.write(QStringLiteral("velk.k"), QStringLiteral("v")));
+  EXPECT_EQ(store.memoryOnlyCause(), SecureStore::MemoryOnlyCause::damaged);
+  const int reads = keys->reads();
+  for (int i = 0; i < 10; ++i) clock.advance(std::chrono::seconds(60));
+  tarn::test::spin();
+  EXPECT_EQ(keys->reads(), reads);
+  EXPECT_EQ(keys->writes(), 0);
 }
 
 TEST_F(SecureStoreTest, AccountStoreKeys) {
