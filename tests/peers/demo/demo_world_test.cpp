@@ -1,0 +1,161 @@
+// The demo world of scripts/run on loopback: its Kamailio configuration over secure WebSocket
+// with a certificate made for the run, the demo colleagues program, and a line of the app's own
+// engine as the demo user (201, sending a 1000 Hz tone). Each colleague acts as the README says:
+// the echo line sends our own tone back, the tone line plays its tone, the busy and unanswered
+// lines end with their reasons, the call-back colleague calls us back. A line that trusts only
+// what a release build trusts is refused by the demo certificate and says so.
+#include "app/call/engine/webrtc_sip_engine.h"
+#include "app/core/support/flavor.h"
+#include "tests/call/media/session_pair.h"
+#include "tests/peers/demo/demo_world.h"
+#include "tests/support/qt_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QHash>
+
+#include <iostream>
+
+using namespace tarn::call;
+using namespace std::chrono_literals;
+using tarn::test::runTask;
+using tarn::test::waitUntil;
+using tarn::test::WssProxy;
+
+namespace {
+
+constexpr double kOurTone = 1000;
+constexpr double kToneLine = 440;
+constexpr double kCallBackTone = 660;
+
+struct Line {
+  Line(const WssProxy& proxy, std::optional<QByteArray> trusted)
+      : media(nullptr, tarn::test::toneSource(kOurTone)), engine(media) {
+    account.wsUri = proxy.wssUrl();
+    account.trustedCertificate = std::move(trusted);
+    account.domain = QStringLiteral("pbx.demo.test");
+    account.user = QStringLiteral("201");
+    account.authUser = QStringLiteral("201-1");
+    account.password = tarn::types::SecretText(proxy.password());
+    account.instanceId = QStringLiteral("6b1c2a52-7d3e-4f1a-9b0c-000000000201");
+    account.userAgentText = sipUserAgentText(QStringLiteral("demo-test"));
+    QObject::connect(&engine, &WebRtcSipEngine::callUpdated, [this](const CallInfo& info) {
+      if (!latest.contains(info.id)) order << info.id;
+      latest[info.id] = info;
+    });
+  }
+  ~Line() { runTask(engine.dispose(), 10s); }
+  bool reaches(const QString& id, CallState state, std::chrono::milliseconds limit = 15s) const {
+    return waitUntil([&] { return latest.contains(id) && latest[id].state == state; }, limit);
+  }
+  bool hears(const QString& id, double hz) {
+    auto* session = engine.mediaSession(id);
+    return session && tarn::test::hears(*session, hz);
+  }
+  SipAccountConfig account;
+  MediaSessionFactory media;
+  WebRtcSipEngine engine;
+  QHash<QString, CallInfo> latest;
+  QList<QString> order;
+};
+
+class DemoLines : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    world = new tarn::test::DemoWorld;
+    const QString why = world->start();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString() << world->log();
+  }
+  static void TearDownTestSuite() {
+    // The colleagues unregister their lines and end by themselves on a TERM.
+    EXPECT_TRUE(world->stop());
+    delete world;
+  }
+  void TearDown() override {
+    if (HasFailure()) std::cerr << world->log() << std::endl;
+  }
+  std::unique_ptr<Line> registeredLine() {
+    auto line = std::make_unique<Line>(world->proxy(), world->proxy().certificate());
+    runTask(line->engine.start(line->account), 15s);
+    if (!waitUntil([&] { return line->engine.registration().state == RegistrationState::registered; }, 10s))
+      return nullptr;
+    return line;
+  }
+
+  static inline tarn::test::DemoWorld* world = nullptr;
+};
+
+TEST_F(DemoLines, TheEchoLineSendsBackWhatItHearsAndTheToneLinePlaysItsTone) {
+  auto line = registeredLine();
+  ASSERT_TRUE(line);
+  struct Case {
+    const char* number;
+    double heard;
+  };
+  for (const Case c : {Case{"600", kOurTone}, Case{"601", kToneLine}}) {
+    SCOPED_TRACE(c.number);
+    const QString id = runTask(line->engine.call(QString::fromLatin1(c.number)), 15s);
+    ASSERT_TRUE(line->reaches(id, CallState::active));
+    EXPECT_TRUE(line->hears(id, c.heard));
+    runTask(line->engine.hangUp(id), 10s);
+    ASSERT_TRUE(line->reaches(id, CallState::ended));
+    EXPECT_EQ(line->latest[id].endReason, CallEndReason::localHangup);
+  }
+}
+
+TEST_F(DemoLines, TheBusyAndTheUnansweredLinesEndWithTheirReasons) {
+  auto line = registeredLine();
+  ASSERT_TRUE(line);
+  struct Case {
+    const char* number;
+    CallEndReason reason;
+  };
+  for (const Case c : {Case{"602", CallEndReason::busy}, Case{"603", CallEndReason::noAnswer}}) {
+    SCOPED_TRACE(c.number);
+    const QString id = runTask(line->engine.call(QString::fromLatin1(c.number)), 15s);
+    // The proxy gives up on an unanswered call after 20 s.
+    ASSERT_TRUE(line->reaches(id, CallState::ended, 40s));
+    EXPECT_EQ(line->latest[id].endReason, c.reason);
+  }
+}
+
+TEST_F(DemoLines, TheCallBackColleagueCallsBack) {
+  auto line = registeredLine();
+  ASSERT_TRUE(line);
+  const QString asked = runTask(line->engine.call(QStringLiteral("604")), 15s);
+  ASSERT_TRUE(line->reaches(asked, CallState::active));
+  ASSERT_TRUE(line->reaches(asked, CallState::ended));
+  EXPECT_EQ(line->latest[asked].endReason, CallEndReason::remoteHangup);
+
+  ASSERT_TRUE(waitUntil([&] { return line->order.size() >= 2; }, 15s));
+  const QString back = line->order[1];
+  ASSERT_TRUE(line->reaches(back, CallState::incoming));
+  EXPECT_EQ(line->latest[back].remoteNumber, QStringLiteral("604"));
+  runTask(line->engine.answer(back), 15s);
+  ASSERT_TRUE(line->reaches(back, CallState::active));
+  EXPECT_TRUE(line->hears(back, kCallBackTone));
+  runTask(line->engine.hangUp(back), 10s);
+}
+
+// What a release build trusts for the line: nothing beyond the system's roots, so the demo
+// certificate is refused, and the line says it is the certificate.
+TEST_F(DemoLines, AReleaseBuildRefusesTheDemoCertificate) {
+  const QString certFile = world->certificatePath();
+  const tarn::core::SipDevOverrides release = tarn::core::sipDevOverridesOfDeveloperBuild(true, certFile);
+  ASSERT_FALSE(release.extraTrustedCertificate);
+  Line line(world->proxy(), release.extraTrustedCertificate);
+  runTask(line.engine.start(line.account), 15s);
+  ASSERT_TRUE(waitUntil([&] { return line.engine.registration().connectProblem.has_value(); }, 15s))
+      << line.engine.registration().toString().toStdString();
+  EXPECT_EQ(line.engine.registration().connectProblem, LineProblem::certificateUntrusted);
+  EXPECT_NE(line.engine.registration().state, RegistrationState::registered);
+
+  // The same file in a developer build is what makes the line register.
+  const tarn::core::SipDevOverrides developer = tarn::core::sipDevOverridesOfDeveloperBuild(false, certFile);
+  ASSERT_TRUE(developer.extraTrustedCertificate);
+  Line trusted(world->proxy(), developer.extraTrustedCertificate);
+  runTask(trusted.engine.start(trusted.account), 15s);
+  EXPECT_TRUE(waitUntil([&] { return trusted.engine.registration().state == RegistrationState::registered; }, 10s));
+}
+
+}  // namespace

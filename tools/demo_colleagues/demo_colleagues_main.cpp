@@ -1,0 +1,217 @@
+// tarn_demo_colleagues: the colleagues of the demo world, each a line of the app's own call
+// engine registered with the demo Kamailio, acting as a person would on a call:
+//   echo      answers and sends back what it hears
+//   tone      answers with a tone and hangs up after 30 s
+//   busy      is busy (486)
+//   noanswer  rings until the proxy gives up
+//   callback  answers, hangs up after a moment and then calls the caller back
+//
+// tarn_demo_colleagues --wss URL --domain D --certificate PEM --password-file FILE
+//                      [--echo N] [--tone N] [--busy N] [--noanswer N] [--callback N]
+// The password is read from a file (never from the command line, which every user can read).
+// Prints "colleagues: registered <numbers>" once every line is registered.
+#include "app/call/engine/webrtc_sip_engine.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QSocketNotifier>
+#include <QtCore/QTextStream>
+#include <QtCore/QTimer>
+#include <QtCore/QUuid>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace tarn::call;
+
+namespace {
+
+enum class Role { echo, tone, busy, noAnswer, callBack };
+
+constexpr int kToneCallMs = 30000;
+constexpr int kCallBackHangUpMs = 2500;
+constexpr int kCallBackDelayMs = 2000;
+
+tarn::platform::media::EngineOptions mediaFor(Role role) {
+  tarn::platform::media::EngineOptions o;
+  o.sources = tarn::platform::media::EngineOptions::Sources::test;
+  o.testToneHz = role == Role::callBack ? 660 : 440;
+  o.echoFarEnd = role == Role::echo;
+  o.localAddresses = {QStringLiteral("127.0.0.1")};
+  return o;
+}
+
+class Colleague : public QObject {
+ public:
+  Colleague(Role role, const SipAccountConfig& account) : role_(role), media_(nullptr, mediaFor(role)), engine_(media_) {
+    account_ = account;
+    connect(&engine_, &WebRtcSipEngine::callUpdated, this, [this](const CallInfo& info) { onCall(info); });
+  }
+  QCoro::Task<void> start() { co_await engine_.start(account_); }
+  QCoro::Task<void> stop() { co_await engine_.dispose(); }
+  bool registered() const { return engine_.registration().state == RegistrationState::registered; }
+  const QString& number() const { return account_.user; }
+  WebRtcSipEngine& engine() { return engine_; }
+
+ private:
+  void later(int ms, std::function<QCoro::Task<void>()> step) {
+    QPointer<Colleague> self(this);
+    QTimer::singleShot(ms, this, [self, step] {
+      if (self) tarn::platform::detach(step(), QStringLiteral("demo colleague"));
+    });
+  }
+  void onCall(const CallInfo& info) {
+    if (info.state == CallState::ended) {
+      seen_.remove(info.id);
+      return;
+    }
+    if (seen_.contains(info.id)) return;
+    seen_.insert(info.id);
+    const QString id = info.id;
+    if (info.direction == CallDirection::outgoing) {
+      // Our own call back: over after the same time as a tone call.
+      later(kToneCallMs, [this, id]() { return engine_.hangUp(id); });
+      return;
+    }
+    if (info.state != CallState::incoming) return;
+    switch (role_) {
+      case Role::busy:
+        tarn::platform::detach(engine_.reject(id, false), QStringLiteral("busy colleague"));
+        return;
+      case Role::noAnswer:
+        return;
+      case Role::echo:
+        later(300, [this, id]() { return engine_.answer(id); });
+        return;
+      case Role::tone:
+        later(300, [this, id]() { return engine_.answer(id); });
+        later(300 + kToneCallMs, [this, id]() { return engine_.hangUp(id); });
+        return;
+      case Role::callBack: {
+        const QString caller = info.remoteNumber;
+        later(300, [this, id]() { return engine_.answer(id); });
+        later(300 + kCallBackHangUpMs, [this, id]() { return engine_.hangUp(id); });
+        later(300 + kCallBackHangUpMs + kCallBackDelayMs, [this, caller]() { return callBack(caller); });
+        return;
+      }
+    }
+  }
+
+  // A member, so that the coroutine keeps its own copy of the number (a lambda's would go).
+  QCoro::Task<void> callBack(QString number) { co_await engine_.call(number); }
+
+  Role role_;
+  SipAccountConfig account_;
+  MediaSessionFactory media_;
+  WebRtcSipEngine engine_;
+  QSet<QString> seen_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.addHelpOption();
+  const QCommandLineOption wss(QStringLiteral("wss"), QStringLiteral("The proxy's secure WebSocket URL."),
+                               QStringLiteral("url"));
+  const QCommandLineOption domain(QStringLiteral("domain"), QStringLiteral("The SIP domain."), QStringLiteral("domain"));
+  const QCommandLineOption certificate(QStringLiteral("certificate"),
+                                       QStringLiteral("The proxy's certificate (PEM), the only one trusted."),
+                                       QStringLiteral("file"));
+  const QCommandLineOption passwordFile(QStringLiteral("password-file"), QStringLiteral("The lines' SIP password."),
+                                        QStringLiteral("file"));
+  const struct {
+    Role role;
+    QCommandLineOption option;
+  } roles[] = {
+      {Role::echo, {QStringLiteral("echo"), QStringLiteral("Number of the echo line."), QStringLiteral("n")}},
+      {Role::tone, {QStringLiteral("tone"), QStringLiteral("Number of the tone line."), QStringLiteral("n")}},
+      {Role::busy, {QStringLiteral("busy"), QStringLiteral("Number of the busy line."), QStringLiteral("n")}},
+      {Role::noAnswer,
+       {QStringLiteral("noanswer"), QStringLiteral("Number of the line nobody answers."), QStringLiteral("n")}},
+      {Role::callBack,
+       {QStringLiteral("callback"), QStringLiteral("Number of the colleague who calls back."), QStringLiteral("n")}},
+  };
+  parser.addOptions({wss, domain, certificate, passwordFile});
+  for (const auto& r : roles) parser.addOption(r.option);
+  parser.process(app);
+
+  QTextStream err(stderr);
+  const auto readFile = [&](const QString& path, QByteArray& out) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    out = f.read(1 << 20);
+    return true;
+  };
+  QByteArray cert, password;
+  if (!parser.isSet(wss) || !parser.isSet(domain) || !readFile(parser.value(certificate), cert) ||
+      !readFile(parser.value(passwordFile), password)) {
+    err << "colleagues: --wss, --domain, a readable --certificate and --password-file are needed" << Qt::endl;
+    return 2;
+  }
+  const QUrl url(parser.value(wss), QUrl::StrictMode);
+  if (!url.isValid() || url.scheme() != u"wss") {
+    err << "colleagues: --wss must be a wss:// URL" << Qt::endl;
+    return 2;
+  }
+
+  std::vector<std::unique_ptr<Colleague>> lines;
+  for (const auto& r : roles) {
+    if (!parser.isSet(r.option)) continue;
+    SipAccountConfig a;
+    a.wsUri = url;
+    a.trustedCertificate = cert;
+    a.domain = parser.value(domain);
+    a.user = parser.value(r.option);
+    a.authUser = a.user;
+    a.password = tarn::types::SecretText(QString::fromUtf8(password.trimmed()));
+    a.instanceId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    a.userAgentText = sipUserAgentText(QStringLiteral("demo-colleague"));
+    lines.push_back(std::make_unique<Colleague>(r.role, a));
+  }
+  if (lines.empty()) {
+    err << "colleagues: no line to register" << Qt::endl;
+    return 2;
+  }
+
+  bool announced = false;
+  for (auto& line : lines) {
+    QObject::connect(&line->engine(), &WebRtcSipEngine::registrationChanged, &app, [&lines, &announced] {
+      if (announced) return;
+      for (const auto& l : lines)
+        if (!l->registered()) return;
+      announced = true;
+      QStringList numbers;
+      for (const auto& l : lines) numbers << l->number();
+      QTextStream(stdout) << "colleagues: registered " << numbers.join(u' ') << Qt::endl;
+    });
+    tarn::platform::detach(line->start(), QStringLiteral("colleague start"));
+  }
+
+  // A TERM or INT unregisters every line before the program ends; the handler only writes a
+  // byte that the event loop reads.
+  static int wake[2] = {-1, -1};
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, wake) != 0) return 1;
+  for (int sig : {SIGTERM, SIGINT}) std::signal(sig, [](int) { [[maybe_unused]] auto n = ::write(wake[0], "x", 1); });
+  QSocketNotifier stopNotifier(wake[1], QSocketNotifier::Read);
+  QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+  const int status = app.exec();
+  bool stopped = false;
+  [](std::vector<std::unique_ptr<Colleague>>& all, bool& done) -> QCoro::Task<void> {
+    for (auto& l : all) co_await l->stop();
+    done = true;
+  }(lines, stopped);
+  QTimer guard;
+  guard.setSingleShot(true);
+  guard.start(3000);
+  while (!stopped && guard.isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  return status;
+}
