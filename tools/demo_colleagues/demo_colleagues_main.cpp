@@ -50,7 +50,8 @@ tarn::platform::media::EngineOptions mediaFor(Role role) {
 
 class Colleague : public QObject {
  public:
-  Colleague(Role role, const SipAccountConfig& account) : role_(role), media_(nullptr, mediaFor(role)), engine_(media_) {
+  Colleague(Role role, const SipAccountConfig& account)
+      : role_(role), media_(nullptr, mediaFor(role)), engine_(media_) {
     account_ = account;
     connect(&engine_, &WebRtcSipEngine::callUpdated, this, [this](const CallInfo& info) { onCall(info); });
   }
@@ -122,7 +123,8 @@ int main(int argc, char* argv[]) {
   parser.addHelpOption();
   const QCommandLineOption wss(QStringLiteral("wss"), QStringLiteral("The proxy's secure WebSocket URL."),
                                QStringLiteral("url"));
-  const QCommandLineOption domain(QStringLiteral("domain"), QStringLiteral("The SIP domain."), QStringLiteral("domain"));
+  const QCommandLineOption domain(QStringLiteral("domain"), QStringLiteral("The SIP domain."),
+                                  QStringLiteral("domain"));
   const QCommandLineOption certificate(QStringLiteral("certificate"),
                                        QStringLiteral("The proxy's certificate (PEM), the only one trusted."),
                                        QStringLiteral("file"));

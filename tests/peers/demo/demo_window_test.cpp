@@ -3,9 +3,9 @@
 // developer build run by scripts/run does (TARN_DEV_SIP_CERTIFICATE), with no line override.
 // Signed in, the line registers (the time is printed); the echo line is dialled on the keypad by
 // pointer and our own tone comes back out of the app's speaker (a PulseAudio null sink,
-// measured), then hung up. The call-back colleague's call is answered by keyboard; the busy and
-// the unanswered lines show their reasons.
-// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-demo-<step>-<light|dark>-<width>.png.
+// measured), then hung up, and the call is in the recent calls. The call-back colleague's call is answered by keyboard;
+// the busy and the unanswered lines show their reasons. Screenshots (TARN_SCREENSHOT_DIR, else /tmp):
+// tarn-demo-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/phone_controller.h"
 #include "app/core/support/flavor.h"
 #include "app/platform/state/view_model.h"
@@ -75,6 +75,13 @@ class DemoWindow : public tarn::test::SignInWindowTest {
     for (const QChar d : number) click(QStringLiteral("dialer-key-") + d);
     click(QStringLiteral("dialer-call"));
   }
+  static bool showsText(QQuickItem* root, const QString& text) {
+    if (!root || !root->isVisible()) return false;
+    if (root->property("text").toString() == text) return true;
+    for (QQuickItem* child : root->childItems())
+      if (showsText(child, text)) return true;
+    return false;
+  }
   // Whether the sink plays `hz` within a few windows.
   static bool plays(tarn::test::SinkRecorder& sink, double hz) {
     for (int attempt = 0; attempt < 6; ++attempt) {
@@ -94,8 +101,8 @@ TEST_F(DemoWindow, ACallToTheEchoLineAndBackTheCallBackAndTheReasonsOfBusyAndUna
   QElapsedTimer sinceSignIn;
   sinceSignIn.start();
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
-  ASSERT_TRUE(waitUntil(
-      [&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
+  ASSERT_TRUE(
+      waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
       << phone().state().registration.toString().toStdString();
   std::cout << "sign-in to a registered line: " << sinceSignIn.elapsed() << " ms" << std::endl;
   RecordProperty("registered_after_sign_in_ms", int(sinceSignIn.elapsed()));
@@ -103,15 +110,18 @@ TEST_F(DemoWindow, ACallToTheEchoLineAndBackTheCallBackAndTheReasonsOfBusyAndUna
   window->resize(1440, 900);
 
   // The echo line: what we send comes back out of our speaker.
-  tarn::test::SinkRecorder speaker(QStringLiteral("one"));
   dial(QStringLiteral("600"));
   ASSERT_TRUE(at(QStringLiteral("/call")));
   ASSERT_TRUE(callIs(CallState::active, 20s)) << world.log();
+  // Made once the call's media runs (GStreamer is set up by then).
+  tarn::test::SinkRecorder speaker(QStringLiteral("one"));
   EXPECT_TRUE(plays(speaker, kOurTone));
   screenshots(QStringLiteral("echo"));
   click(QStringLiteral("call-hangup"));
   ASSERT_TRUE(noCalls());
   ASSERT_TRUE(at(QStringLiteral("/home")));
+  // The call is in the recent calls beside the keypad.
+  EXPECT_TRUE(waitUntil([&] { return showsText(window->contentItem(), QStringLiteral("Ext. 600")); }, 15s));
 
   // The call-back colleague answers, hangs up and calls back; answered by keyboard.
   dial(QStringLiteral("604"));
@@ -137,8 +147,7 @@ TEST_F(DemoWindow, ACallToTheEchoLineAndBackTheCallBackAndTheReasonsOfBusyAndUna
     SCOPED_TRACE(c.number);
     dial(QString::fromLatin1(c.number));
     ASSERT_TRUE(waitUntil(
-        [&] { return phone().state().lastEndedCall && phone().state().lastEndedCall->remoteNumber == c.number; },
-        40s));
+        [&] { return phone().state().lastEndedCall && phone().state().lastEndedCall->remoteNumber == c.number; }, 40s));
     EXPECT_EQ(phone().state().lastEndedCall->endReason, c.reason);
     EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")).contains(QLatin1String(c.told)); }))
         << textOf(QStringLiteral("tarn-toast-message")).toStdString();

@@ -21,7 +21,8 @@ class DemoWorld {
   // Empty when the world runs, else why not.
   QString start() {
     if (!proxy_.isRunning()) return QStringLiteral("Kamailio: ") + proxy_.error();
-    if (!write(certificatePath(), proxy_.certificate()) || !write(dir_.filePath(QStringLiteral("password")), proxy_.password().toUtf8()))
+    if (!write(certificatePath(), proxy_.certificate()) ||
+        !write(dir_.filePath(QStringLiteral("password")), proxy_.password().toUtf8()))
       return QStringLiteral("cannot write the world's files");
     colleagues_.setProcessChannelMode(QProcess::MergedChannels);
     colleagues_.start(QStringLiteral(TARN_BINARY_DIR "/bin/tarn_demo_colleagues"),

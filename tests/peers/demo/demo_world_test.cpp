@@ -4,10 +4,10 @@
 // the echo line sends our own tone back, the tone line plays its tone, the busy and unanswered
 // lines end with their reasons, the call-back colleague calls us back. A line that trusts only
 // what a release build trusts is refused by the demo certificate and says so.
+#include "tests/peers/demo/demo_world.h"
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "app/core/support/flavor.h"
 #include "tests/call/media/session_pair.h"
-#include "tests/peers/demo/demo_world.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
