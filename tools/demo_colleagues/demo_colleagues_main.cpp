@@ -9,6 +9,9 @@
 // tarn_demo_colleagues --wss URL --domain D --certificate PEM --password-file FILE
 //                      [--echo N] [--tone N] [--busy N] [--noanswer N] [--callback N]
 // The password is read from a file (never from the command line, which every user can read).
+// With --stand-in URL (the stand-in server on loopback) and a user id after a line's number
+// (--echo 600=u-echo), that colleague's presence follows the line: on a call while it has one
+// (the busy colleague always), told through the stand-in's realtime events and presence list.
 // Prints "colleagues: registered <numbers>" once every line is registered.
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "app/platform/async/detach.h"
@@ -16,12 +19,17 @@
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -48,12 +56,56 @@ tarn::platform::media::EngineOptions mediaFor(Role role) {
   return o;
 }
 
+// Tells the stand-in server the colleagues' presence through its control API.
+class Presence {
+ public:
+  explicit Presence(QUrl standIn) : standIn_(std::move(standIn)) {}
+  void set(const QString& userId, bool onCall) {
+    if (standIn_.isEmpty() || userId.isEmpty()) return;
+    const QJsonObject entry{{QStringLiteral("status"), QStringLiteral("available")},
+                            {QStringLiteral("on_call"), onCall}};
+    overrides_.insert(userId, entry);
+    post(QStringLiteral("/_control/state"), QJsonObject{{QStringLiteral("presence.overrides"), overrides_}});
+    QJsonObject data = entry;
+    data.insert(QStringLiteral("user_id"), userId);
+    const QJsonObject frame{
+        {QStringLiteral("op"), QStringLiteral("event")},
+        {QStringLiteral("event"),
+         QJsonObject{{QStringLiteral("type"), QStringLiteral("presence.changed")}, {QStringLiteral("data"), data}}}};
+    post(QStringLiteral("/_control/ws/send"),
+         QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/events")},
+                     {QStringLiteral("text"), QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact))}});
+  }
+
+ private:
+  void post(const QString& path, const QJsonObject& body) {
+    QUrl url = standIn_;
+    url.setPath(path);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = network_.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+      if (reply->error() != QNetworkReply::NoError)
+        QTextStream(stderr) << "colleagues: the stand-in did not take the presence: " << reply->errorString()
+                            << Qt::endl;
+      reply->deleteLater();
+    });
+  }
+  QUrl standIn_;
+  QNetworkAccessManager network_;
+  QJsonObject overrides_;
+};
+
 class Colleague : public QObject {
  public:
-  Colleague(Role role, const SipAccountConfig& account)
-      : role_(role), media_(nullptr, mediaFor(role)), engine_(media_) {
+  Colleague(Role role, const SipAccountConfig& account, QString userId, Presence& presence)
+      : role_(role), media_(nullptr, mediaFor(role)), engine_(media_), userId_(std::move(userId)), presence_(presence) {
     account_ = account;
-    connect(&engine_, &WebRtcSipEngine::callUpdated, this, [this](const CallInfo& info) { onCall(info); });
+    connect(&engine_, &WebRtcSipEngine::callUpdated, this, [this](const CallInfo& info) {
+      onCall(info);
+      tellPresence();
+    });
+    tellPresence();
   }
   QCoro::Task<void> start() { co_await engine_.start(account_); }
   QCoro::Task<void> stop() { co_await engine_.dispose(); }
@@ -105,6 +157,14 @@ class Colleague : public QObject {
     }
   }
 
+  void tellPresence() {
+    bool onCall = role_ == Role::busy;
+    for (const CallInfo& c : engine_.currentCalls())
+      onCall = onCall || c.state == CallState::active || c.state == CallState::held;
+    if (told_ && *told_ == onCall) return;
+    told_ = onCall;
+    presence_.set(userId_, onCall);
+  }
   // A member, so that the coroutine keeps its own copy of the number (a lambda's would go).
   QCoro::Task<void> callBack(QString number) { co_await engine_.call(number); }
 
@@ -112,6 +172,9 @@ class Colleague : public QObject {
   SipAccountConfig account_;
   MediaSessionFactory media_;
   WebRtcSipEngine engine_;
+  QString userId_;
+  Presence& presence_;
+  std::optional<bool> told_;
   QSet<QString> seen_;
 };
 
@@ -142,7 +205,10 @@ int main(int argc, char* argv[]) {
       {Role::callBack,
        {QStringLiteral("callback"), QStringLiteral("Number of the colleague who calls back."), QStringLiteral("n")}},
   };
-  parser.addOptions({wss, domain, certificate, passwordFile});
+  const QCommandLineOption standIn(QStringLiteral("stand-in"),
+                                   QStringLiteral("The stand-in server's loopback URL, for presence."),
+                                   QStringLiteral("url"));
+  parser.addOptions({wss, domain, certificate, passwordFile, standIn});
   for (const auto& r : roles) parser.addOption(r.option);
   parser.process(app);
 
@@ -165,6 +231,13 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
+  const QUrl standInUrl(parser.value(standIn), QUrl::StrictMode);
+  if (parser.isSet(standIn) && (!standInUrl.isValid() || standInUrl.scheme() != u"http" ||
+                                (standInUrl.host() != u"127.0.0.1" && standInUrl.host() != u"localhost"))) {
+    err << "colleagues: --stand-in must be an http URL on loopback" << Qt::endl;
+    return 2;
+  }
+  Presence presence(parser.isSet(standIn) ? standInUrl : QUrl());
   std::vector<std::unique_ptr<Colleague>> lines;
   for (const auto& r : roles) {
     if (!parser.isSet(r.option)) continue;
@@ -172,12 +245,13 @@ int main(int argc, char* argv[]) {
     a.wsUri = url;
     a.trustedCertificate = cert;
     a.domain = parser.value(domain);
-    a.user = parser.value(r.option);
+    const QStringList numberAndUser = parser.value(r.option).split(u'=');
+    a.user = numberAndUser.value(0);
     a.authUser = a.user;
     a.password = tarn::types::SecretText(QString::fromUtf8(password.trimmed()));
     a.instanceId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     a.userAgentText = sipUserAgentText(QStringLiteral("demo-colleague"));
-    lines.push_back(std::make_unique<Colleague>(r.role, a));
+    lines.push_back(std::make_unique<Colleague>(r.role, a, numberAndUser.value(1), presence));
   }
   if (lines.empty()) {
     err << "colleagues: no line to register" << Qt::endl;

@@ -33,7 +33,7 @@ class DemoWindow : public tarn::test::SignInWindowTest {
   void SetUp() override {
     shotPrefix = QStringLiteral("demo");
     ASSERT_TRUE(pulse.ready()) << pulse.why();
-    const QString why = world.start();
+    const QString why = world.start(server.baseUrl());
     ASSERT_TRUE(why.isEmpty()) << why.toStdString() << world.log();
     server.setState({{QStringLiteral("sip_setup.wss_url"), world.proxy().wssUrl().toString()},
                      {QStringLiteral("sip_setup.device_password"), world.proxy().password()}});

@@ -18,20 +18,25 @@ class DemoWorld {
  public:
   DemoWorld() : proxy_(QStringLiteral("SHA-256"), QStringLiteral(TARN_SOURCE_DIR "/devserver/demo/kamailio.cfg.in")) {}
   ~DemoWorld() { stop(); }
-  // Empty when the world runs, else why not.
-  QString start() {
+  // Empty when the world runs, else why not. With a stand-in server, the colleagues tell it their
+  // presence (user ids as in the demo_world fixtures).
+  QString start(const QString& standIn = {}) {
     if (!proxy_.isRunning()) return QStringLiteral("Kamailio: ") + proxy_.error();
     if (!write(certificatePath(), proxy_.certificate()) ||
         !write(dir_.filePath(QStringLiteral("password")), proxy_.password().toUtf8()))
       return QStringLiteral("cannot write the world's files");
     colleagues_.setProcessChannelMode(QProcess::MergedChannels);
-    colleagues_.start(QStringLiteral(TARN_BINARY_DIR "/bin/tarn_demo_colleagues"),
-                      {QStringLiteral("--wss"), proxy_.wssUrl().toString(), QStringLiteral("--domain"),
-                       QStringLiteral("pbx.demo.test"), QStringLiteral("--certificate"), certificatePath(),
-                       QStringLiteral("--password-file"), dir_.filePath(QStringLiteral("password")),
-                       QStringLiteral("--echo"), QStringLiteral("600"), QStringLiteral("--tone"), QStringLiteral("601"),
-                       QStringLiteral("--busy"), QStringLiteral("602"), QStringLiteral("--noanswer"),
-                       QStringLiteral("603"), QStringLiteral("--callback"), QStringLiteral("604")});
+    QStringList arguments{QStringLiteral("--wss"),           proxy_.wssUrl().toString(),
+                          QStringLiteral("--domain"),        QStringLiteral("pbx.demo.test"),
+                          QStringLiteral("--certificate"),   certificatePath(),
+                          QStringLiteral("--password-file"), dir_.filePath(QStringLiteral("password")),
+                          QStringLiteral("--echo"),          QStringLiteral("600=u-echo"),
+                          QStringLiteral("--tone"),          QStringLiteral("601=u-tone"),
+                          QStringLiteral("--busy"),          QStringLiteral("602=u-busy"),
+                          QStringLiteral("--noanswer"),      QStringLiteral("603=u-away"),
+                          QStringLiteral("--callback"),      QStringLiteral("604=u-casey")};
+    if (!standIn.isEmpty()) arguments << QStringLiteral("--stand-in") << standIn;
+    colleagues_.start(QStringLiteral(TARN_BINARY_DIR "/bin/tarn_demo_colleagues"), arguments);
     const bool up = waitUntil([&] { return output().contains("colleagues: registered 600 601 602 603 604"); },
                               std::chrono::seconds(20));
     return up ? QString() : QStringLiteral("the colleagues did not register: ") + QString::fromUtf8(output());

@@ -1,18 +1,21 @@
 // The demo world of scripts/run on loopback: its Kamailio configuration over secure WebSocket
 // with a certificate made for the run, the demo colleagues program, and a line of the app's own
 // engine as the demo user (201, sending a 1000 Hz tone). Each colleague acts as the README says:
-// the echo line sends our own tone back, the tone line plays its tone, the busy and unanswered
+// the echo line sends our own tone back, the tone line plays its tone (each on a call at the
+// stand-in server meanwhile), the busy and unanswered
 // lines end with their reasons, the call-back colleague calls us back. A line that trusts only
 // what a release build trusts is refused by the demo certificate and says so.
 #include "tests/peers/demo/demo_world.h"
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "app/core/support/flavor.h"
 #include "tests/call/media/session_pair.h"
+#include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QHash>
+#include <QtCore/QJsonObject>
 
 #include <iostream>
 
@@ -62,14 +65,16 @@ struct Line {
 class DemoLines : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    standIn = new tarn::test::DevServerProcess({QStringLiteral(TARN_SOURCE_DIR "/devserver/fixtures/demo_world")});
     world = new tarn::test::DemoWorld;
-    const QString why = world->start();
+    const QString why = world->start(standIn->baseUrl());
     ASSERT_TRUE(why.isEmpty()) << why.toStdString() << world->log();
   }
   static void TearDownTestSuite() {
     // The colleagues unregister their lines and end by themselves on a TERM.
     EXPECT_TRUE(world->stop());
     delete world;
+    delete standIn;
   }
   void TearDown() override {
     if (HasFailure()) std::cerr << world->log() << std::endl;
@@ -82,6 +87,17 @@ class DemoLines : public ::testing::Test {
     return line;
   }
 
+  // Whether the stand-in holds `userId` on a call (or not) in its presence list.
+  static bool onCallAtStandIn(const char* userId, bool onCall) {
+    return waitUntil(
+        [&] {
+          const QJsonValue entry = standIn->state()[QStringLiteral("presence.overrides")][QLatin1String(userId)];
+          return entry.isObject() && entry[QStringLiteral("on_call")].toBool() == onCall;
+        },
+        10s);
+  }
+
+  static inline tarn::test::DevServerProcess* standIn = nullptr;
   static inline tarn::test::DemoWorld* world = nullptr;
 };
 
@@ -91,15 +107,20 @@ TEST_F(DemoLines, TheEchoLineSendsBackWhatItHearsAndTheToneLinePlaysItsTone) {
   struct Case {
     const char* number;
     double heard;
+    const char* userId;
   };
-  for (const Case c : {Case{"600", kOurTone}, Case{"601", kToneLine}}) {
+  EXPECT_TRUE(onCallAtStandIn("u-busy", true));  // always on another call
+  for (const Case c : {Case{"600", kOurTone, "u-echo"}, Case{"601", kToneLine, "u-tone"}}) {
     SCOPED_TRACE(c.number);
     const QString id = runTask(line->engine.call(QString::fromLatin1(c.number)), 15s);
     ASSERT_TRUE(line->reaches(id, CallState::active));
     EXPECT_TRUE(line->hears(id, c.heard));
+    // The colleague is on a call at the stand-in while it lasts.
+    EXPECT_TRUE(onCallAtStandIn(c.userId, true));
     runTask(line->engine.hangUp(id), 10s);
     ASSERT_TRUE(line->reaches(id, CallState::ended));
     EXPECT_EQ(line->latest[id].endReason, CallEndReason::localHangup);
+    EXPECT_TRUE(onCallAtStandIn(c.userId, false));
   }
 }
 
