@@ -12,6 +12,10 @@
 // With --stand-in URL (the stand-in server on loopback) and a user id after a line's number
 // (--echo 600=u-echo), that colleague's presence follows the line: on a call while it has one
 // (the busy colleague always), told through the stand-in's realtime events and presence list.
+// With --chat-login and --chat-password-file as well, that account (a second demo account) is
+// signed in at the stand-in and answers every message of the others in its direct rooms: a
+// reply, a reaction and, for every second message, a reply in the message's thread; a message
+// "call me" makes the call-back colleague call --call-me-number.
 // Prints "colleagues: registered <numbers>" once every line is registered.
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "app/platform/async/detach.h"
@@ -19,6 +23,8 @@
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
@@ -96,6 +102,120 @@ class Presence {
   QJsonObject overrides_;
 };
 
+// A signed-in chat colleague: polls its direct rooms at the stand-in server and answers.
+class ChatColleague : public QObject {
+ public:
+  using CallMe = std::function<void()>;
+  ChatColleague(QUrl standIn, QString login, QString password, CallMe callMe)
+      : standIn_(std::move(standIn)),
+        login_(std::move(login)),
+        password_(std::move(password)),
+        callMe_(std::move(callMe)) {
+    connect(&poll_, &QTimer::timeout, this, [this] { step(); });
+    poll_.start(1000);
+    step();
+  }
+
+ private:
+  QNetworkRequest request(const QString& path, const QString& query = {}) const {
+    QUrl url = standIn_;
+    url.setPath(path);
+    if (!query.isEmpty()) url.setQuery(query);
+    QNetworkRequest r(url);
+    r.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (!token_.isEmpty()) r.setRawHeader("Authorization", "Bearer " + token_.toUtf8());
+    return r;
+  }
+  // The reply's JSON object, or none (a failed request drops the session: signed in again next time).
+  void onJson(QNetworkReply* reply, std::function<void(const QJsonObject&)> then) {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, then] {
+      reply->deleteLater();
+      if (reply->error() != QNetworkReply::NoError) {
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 401) token_.clear();
+        busy_ = false;
+        return;
+      }
+      then(QJsonDocument::fromJson(reply->readAll()).object());
+    });
+  }
+  void send(const QString& roomId, QJsonObject body) {
+    body.insert(QStringLiteral("client_id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QNetworkReply* r = network_.post(request(QStringLiteral("/api/v1/chat/rooms/%1/messages").arg(roomId)),
+                                     QJsonDocument(body).toJson(QJsonDocument::Compact));
+    connect(r, &QNetworkReply::finished, r, &QObject::deleteLater);
+  }
+  void step() {
+    if (busy_) return;
+    busy_ = true;
+    if (token_.isEmpty()) {
+      const QJsonObject body{{QStringLiteral("login"), login_}, {QStringLiteral("password"), password_}};
+      onJson(network_.post(request(QStringLiteral("/api/v1/auth/login")), QJsonDocument(body).toJson()),
+             [this](const QJsonObject& o) {
+               token_ = o.value(QStringLiteral("access_token")).toString();
+               busy_ = false;
+             });
+      return;
+    }
+    if (me_.isEmpty()) {
+      onJson(network_.get(request(QStringLiteral("/api/v1/me"))), [this](const QJsonObject& o) {
+        me_ = o.value(QStringLiteral("user_id")).toString();
+        busy_ = false;
+      });
+      return;
+    }
+    onJson(network_.get(request(QStringLiteral("/api/v1/chat/rooms"))), [this](const QJsonObject& o) {
+      QStringList direct;
+      for (const QJsonValue& room : o.value(QStringLiteral("items")).toArray())
+        if (room[QStringLiteral("kind")].toString() == u"direct") direct << room[QStringLiteral("id")].toString();
+      busy_ = false;
+      for (const QString& id : direct) readRoom(id);
+    });
+  }
+  void readRoom(const QString& roomId) {
+    const bool first = !lastSeq_.contains(roomId);
+    const QString query = first ? QStringLiteral("limit=1") : QStringLiteral("after_seq=%1").arg(lastSeq_[roomId]);
+    onJson(
+        network_.get(request(QStringLiteral("/api/v1/chat/rooms/%1/messages").arg(roomId), query)),
+        [this, roomId, first](const QJsonObject& o) {
+          for (const QJsonValue& m : o.value(QStringLiteral("items")).toArray()) {
+            lastSeq_[roomId] = std::max(lastSeq_.value(roomId), m[QStringLiteral("seq")].toInteger());
+            // What was there before we came, and what we said ourselves, gets no answer.
+            if (first || m[QStringLiteral("sender_user_id")].toString() == me_ || !m[QStringLiteral("body")].isString())
+              continue;
+            answer(roomId, m.toObject());
+          }
+          if (first) lastSeq_.insert(roomId, lastSeq_.value(roomId));
+        });
+  }
+  void answer(const QString& roomId, const QJsonObject& m) {
+    const QString id = m.value(QStringLiteral("id")).toString();
+    const QString text = m.value(QStringLiteral("body")).toString();
+    ++answered_;
+    QNetworkReply* react =
+        network_.post(request(QStringLiteral("/api/v1/chat/rooms/%1/messages/%2/reactions").arg(roomId, id)),
+                      QJsonDocument(QJsonObject{{QStringLiteral("emoji"), QStringLiteral("\U0001F44D")}}).toJson());
+    connect(react, &QNetworkReply::finished, react, &QObject::deleteLater);
+    if (text.contains(QStringLiteral("call me"), Qt::CaseInsensitive) && callMe_) {
+      send(roomId, {{QStringLiteral("body"), QStringLiteral("Sure, Casey will ring you in a moment.")}});
+      callMe_();
+      return;
+    }
+    send(roomId, {{QStringLiteral("body"), QStringLiteral("Got it: \u201C%1\u201D").arg(text.left(80))}});
+    if (answered_ % 2 == 0)
+      send(roomId, {{QStringLiteral("body"), QStringLiteral("More on this here.")}, {QStringLiteral("parent_id"), id}});
+  }
+
+  QUrl standIn_;
+  QString login_, password_;
+  CallMe callMe_;
+  QNetworkAccessManager network_;
+  QTimer poll_;
+  QString token_, me_;
+  QHash<QString, qint64> lastSeq_;
+  int answered_ = 0;
+  bool busy_ = false;
+};
+
 class Colleague : public QObject {
  public:
   Colleague(Role role, const SipAccountConfig& account, QString userId, Presence& presence)
@@ -157,6 +277,14 @@ class Colleague : public QObject {
     }
   }
 
+ public:
+  // Calls `number` after a short pause (the call-back colleague, asked in a chat).
+  void callLater(const QString& number) {
+    later(kCallBackDelayMs, [this, number]() { return callBack(number); });
+  }
+  Role role() const { return role_; }
+
+ private:
   void tellPresence() {
     bool onCall = role_ == Role::busy;
     for (const CallInfo& c : engine_.currentCalls())
@@ -208,7 +336,14 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption standIn(QStringLiteral("stand-in"),
                                    QStringLiteral("The stand-in server's loopback URL, for presence."),
                                    QStringLiteral("url"));
-  parser.addOptions({wss, domain, certificate, passwordFile, standIn});
+  const QCommandLineOption chatLogin(QStringLiteral("chat-login"), QStringLiteral("The chat colleague's login."),
+                                     QStringLiteral("login"));
+  const QCommandLineOption chatPasswordFile(QStringLiteral("chat-password-file"),
+                                            QStringLiteral("The chat colleague's password."), QStringLiteral("file"));
+  const QCommandLineOption callMeNumber(QStringLiteral("call-me-number"),
+                                        QStringLiteral("Whom the call-back colleague calls when asked in a chat."),
+                                        QStringLiteral("n"));
+  parser.addOptions({wss, domain, certificate, passwordFile, standIn, chatLogin, chatPasswordFile, callMeNumber});
   for (const auto& r : roles) parser.addOption(r.option);
   parser.process(app);
 
@@ -256,6 +391,23 @@ int main(int argc, char* argv[]) {
   if (lines.empty()) {
     err << "colleagues: no line to register" << Qt::endl;
     return 2;
+  }
+
+  std::unique_ptr<ChatColleague> chat;
+  if (parser.isSet(chatLogin)) {
+    QByteArray chatPassword;
+    if (!parser.isSet(standIn) || !readFile(parser.value(chatPasswordFile), chatPassword)) {
+      err << "colleagues: --chat-login needs --stand-in and a readable --chat-password-file" << Qt::endl;
+      return 2;
+    }
+    Colleague* caller = nullptr;
+    for (auto& l : lines)
+      if (l->role() == Role::callBack) caller = l.get();
+    const QString target = parser.value(callMeNumber);
+    chat = std::make_unique<ChatColleague>(standInUrl, parser.value(chatLogin),
+                                           QString::fromUtf8(chatPassword.trimmed()), [caller, target] {
+                                             if (caller && !target.isEmpty()) caller->callLater(target);
+                                           });
   }
 
   bool announced = false;

@@ -19,8 +19,9 @@ class DemoWorld {
   DemoWorld() : proxy_(QStringLiteral("SHA-256"), QStringLiteral(TARN_SOURCE_DIR "/devserver/demo/kamailio.cfg.in")) {}
   ~DemoWorld() { stop(); }
   // Empty when the world runs, else why not. With a stand-in server, the colleagues tell it their
-  // presence (user ids as in the demo_world fixtures).
-  QString start(const QString& standIn = {}) {
+  // presence (user ids as in the demo_world fixtures) and, with `chat`, the second demo account
+  // (alex@example.com) answers in its direct rooms; "call me" makes 604 call 201.
+  QString start(const QString& standIn = {}, bool chat = false) {
     if (!proxy_.isRunning()) return QStringLiteral("Kamailio: ") + proxy_.error();
     if (!write(certificatePath(), proxy_.certificate()) ||
         !write(dir_.filePath(QStringLiteral("password")), proxy_.password().toUtf8()))
@@ -36,6 +37,13 @@ class DemoWorld {
                           QStringLiteral("--noanswer"),      QStringLiteral("603=u-away"),
                           QStringLiteral("--callback"),      QStringLiteral("604=u-casey")};
     if (!standIn.isEmpty()) arguments << QStringLiteral("--stand-in") << standIn;
+    if (chat) {
+      if (!write(dir_.filePath(QStringLiteral("alex")), "alex"))
+        return QStringLiteral("cannot write the chat password");
+      arguments << QStringLiteral("--chat-login") << QStringLiteral("alex@example.com")
+                << QStringLiteral("--chat-password-file") << dir_.filePath(QStringLiteral("alex"))
+                << QStringLiteral("--call-me-number") << QStringLiteral("201");
+    }
     colleagues_.start(QStringLiteral(TARN_BINARY_DIR "/bin/tarn_demo_colleagues"), arguments);
     const bool up = waitUntil([&] { return output().contains("colleagues: registered 600 601 602 603 604"); },
                               std::chrono::seconds(20));

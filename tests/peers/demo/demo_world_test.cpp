@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
 #include <iostream>
@@ -67,7 +69,7 @@ class DemoLines : public ::testing::Test {
   static void SetUpTestSuite() {
     standIn = new tarn::test::DevServerProcess({QStringLiteral(TARN_SOURCE_DIR "/devserver/fixtures/demo_world")});
     world = new tarn::test::DemoWorld;
-    const QString why = world->start(standIn->baseUrl());
+    const QString why = world->start(standIn->baseUrl(), true);
     ASSERT_TRUE(why.isEmpty()) << why.toStdString() << world->log();
   }
   static void TearDownTestSuite() {
@@ -156,6 +158,72 @@ TEST_F(DemoLines, TheCallBackColleagueCallsBack) {
   ASSERT_TRUE(line->reaches(back, CallState::active));
   EXPECT_TRUE(line->hears(back, kCallBackTone));
   runTask(line->engine.hangUp(back), 10s);
+}
+
+// The second demo account answers in its direct room: a reply and a reaction to every message,
+// a reply in the thread of every second one; "call me" brings a call from the call-back colleague.
+TEST_F(DemoLines, TheChatColleagueAnswersReactsRepliesInTheThreadAndCallsBackWhenAsked) {
+  const tarn::test::DevServerProcess::Plain login =
+      standIn->plain("POST", QStringLiteral("/api/v1/auth/login"), R"({"login":"demo@example.com","password":"demo"})");
+  ASSERT_EQ(login.status, 200) << login.body.toStdString();
+  const QByteArray token = QJsonDocument::fromJson(login.body)[QStringLiteral("access_token")].toString().toUtf8();
+  const QString room = QStringLiteral("/api/v1/chat/rooms/room-dm-alex/messages");
+  const auto messages = [&] {
+    return QJsonDocument::fromJson(
+               standIn->plain("GET", room + QStringLiteral("?limit=50"), {}, token).body)[QStringLiteral("items")]
+        .toArray();
+  };
+  const auto post = [&](const QByteArray& body) {
+    const auto r = standIn->plain("POST", room, body, token);
+    return QJsonDocument::fromJson(r.body).object();
+  };
+  const auto fromAlex = [&](const std::function<bool(const QJsonObject&)>& what) {
+    for (const QJsonValue& m : messages())
+      if (m[QStringLiteral("sender_user_id")].toString() == u"u-alex" && what(m.toObject())) return true;
+    return false;
+  };
+  // Alex has read the room (where it stands) before the first message goes.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (const QJsonValue& r : standIn->requests())
+          if (r[QStringLiteral("path")].toString().endsWith(u"room-dm-alex/messages")) return true;
+        return false;
+      },
+      15s));
+
+  const QJsonObject first = post(R"({"body":"Hello Alex","client_id":"c-1"})");
+  ASSERT_FALSE(first.value(QStringLiteral("id")).toString().isEmpty());
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        return fromAlex(
+            [](const QJsonObject& m) { return m[QStringLiteral("body")].toString().contains(u"Hello Alex"); });
+      },
+      15s));
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        for (const QJsonValue& m : messages())
+          if (m[QStringLiteral("id")] == first[QStringLiteral("id")] &&
+              !m[QStringLiteral("reactions")].toArray().isEmpty())
+            return true;
+        return false;
+      },
+      15s));
+  const QJsonObject second = post(R"({"body":"And a second one","client_id":"c-2"})");
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        return fromAlex(
+            [&](const QJsonObject& m) { return m[QStringLiteral("parent_id")] == second[QStringLiteral("id")]; });
+      },
+      15s));
+
+  auto line = registeredLine();
+  ASSERT_TRUE(line);
+  post(R"({"body":"Please call me","client_id":"c-3"})");
+  ASSERT_TRUE(waitUntil([&] { return !line->order.isEmpty(); }, 20s));
+  const QString call = line->order.front();
+  ASSERT_TRUE(line->reaches(call, CallState::incoming));
+  EXPECT_EQ(line->latest[call].remoteNumber, QStringLiteral("604"));
+  runTask(line->engine.reject(call, true), 10s);
 }
 
 // What a release build trusts for the line: nothing beyond the system's roots, so the demo
