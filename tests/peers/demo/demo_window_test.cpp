@@ -9,10 +9,10 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/core/support/flavor.h"
 #include "app/platform/state/view_model.h"
-#include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/call/audio/pulse_sinks.h"
 #include "tests/call/audio/sink_recorder.h"
 #include "tests/call/media/session_pair.h"
+#include "tests/call/ui/phone_window_test.h"
 #include "tests/peers/demo/demo_world.h"
 #include "tests/support/tone_share.h"
 
@@ -28,7 +28,7 @@ namespace {
 
 constexpr double kOurTone = 1000;
 
-class DemoWindow : public tarn::test::SignInWindowTest {
+class DemoWindow : public tarn::test::PhoneWindowTest {
  protected:
   void SetUp() override {
     shotPrefix = QStringLiteral("demo");
@@ -55,17 +55,6 @@ class DemoWindow : public tarn::test::SignInWindowTest {
     SignInWindowTest::TearDown();
     qunsetenv(tarn::core::kDeveloperSipCertificateVariable);
     if (HasFailure()) std::cerr << world.log() << std::endl;
-  }
-  tarn::call::PhoneController& phone() {
-    return tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::call::phoneControllerProvider);
-  }
-  std::optional<tarn::call::CallInfo> onlyCall() {
-    const auto& calls = phone().state().calls;
-    if (calls.size() != 1) return std::nullopt;
-    return calls.front();
-  }
-  bool callIs(CallState state, std::chrono::milliseconds limit = 15s) {
-    return waitUntil([&] { return onlyCall() && onlyCall()->state == state; }, limit);
   }
   bool noCalls(std::chrono::milliseconds limit = 15s) {
     return waitUntil([&] { return phone().state().calls.isEmpty(); }, limit);
