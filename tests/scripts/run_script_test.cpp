@@ -77,7 +77,10 @@ class RunScript : public ::testing::Test {
     started.push_back(std::make_unique<QProcess>());
     QProcess* p = started.back().get();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"}) env.remove(var);
+    for (const char* var :
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"})
+      env.remove(var);
+    if (!display.isEmpty()) env.insert("DISPLAY", display);
     env.insert("TARN_RUN_BIN_DIR", QStringLiteral(TARN_BINARY_DIR "/bin"));
     env.insert("TARN_DEV_PORT", QString::number(port));
     env.insert("TARN_SIP_PORT", QString::number(sipPort ? sipPort : freePort()));
@@ -97,6 +100,7 @@ class RunScript : public ::testing::Test {
         limit);
   }
   std::vector<std::unique_ptr<QProcess>> started;
+  QString display;  // the display the run finds, none by default
   QTemporaryDir tmp;
   QString user = QStringLiteral("tarn-run-test-%1").arg(QCoreApplication::applicationPid());
 };
@@ -168,6 +172,35 @@ TEST_F(RunScript, ASecondRunReusesTheWorldAndLeavesItToTheFirst) {
   ASSERT_TRUE(again->waitForFinished(20000));
   EXPECT_TRUE(waitUntil([&] { return processesWith(marker).isEmpty(); }, 10s))
       << processesWith(marker).join(u'\n').toStdString();
+}
+
+// On a display of a desktop without a session bus, the run brings a bus and key store of its own
+// and stops them, with everything else it started, when it ends.
+TEST_F(RunScript, WithADisplayButNoSessionBusNothingIsLeftRunning) {
+  QProcess xvfb;
+  for (int n = 140; n < 160 && display.isEmpty(); ++n) {
+    if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+        QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+      continue;
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (xvfb.waitForStarted(5000) &&
+        waitUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 5s))
+      display = QStringLiteral(":%1").arg(n);
+  }
+  ASSERT_FALSE(display.isEmpty()) << "no Xvfb";
+  QProcess* p = run(freePort());
+  QByteArray out;
+  ASSERT_TRUE(printed(*p, out, "[start] first frame")) << out.toStdString();
+  EXPECT_FALSE(out.contains("no display")) << out.toStdString();
+  p->terminate();
+  ASSERT_TRUE(p->waitForFinished(20000));
+  const QByteArray marker = "TMPDIR=" + tmp.path().toUtf8();
+  EXPECT_TRUE(waitUntil([&] { return processesWith(marker).isEmpty(); }, 10s))
+      << processesWith(marker).join(u'\n').toStdString();
+  xvfb.terminate();
+  xvfb.waitForFinished(5000);
 }
 
 TEST_F(RunScript, APortHeldByAnotherProgramIsNamed) {
