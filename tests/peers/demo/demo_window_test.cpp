@@ -3,9 +3,10 @@
 // developer build run by scripts/run does (TARN_DEV_SIP_CERTIFICATE), with no line override.
 // Signed in, the line registers (the time is printed); the echo line is dialled on the keypad by
 // pointer and our own tone comes back out of the app's speaker (a PulseAudio null sink,
-// measured), then hung up, and the call is in the recent calls. The call-back colleague's call is answered by keyboard;
-// the busy and the unanswered lines show their reasons. Screenshots (TARN_SCREENSHOT_DIR, else /tmp):
-// tarn-demo-<step>-<light|dark>-<width>.png.
+// measured), then hung up, and the call is in the recent calls. The call-back colleague's call
+// is answered by keyboard; the busy and the unanswered lines show their reasons. Without the
+// world's certificate the window says the certificate is not trusted.
+// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-demo-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/phone_controller.h"
 #include "app/core/support/flavor.h"
 #include "app/platform/state/view_model.h"
@@ -143,6 +144,25 @@ TEST_F(DemoWindow, ACallToTheEchoLineAndBackTheCallBackAndTheReasonsOfBusyAndUna
     screenshots(QStringLiteral("ended-") + QLatin1String(c.number));
     ASSERT_TRUE(noCalls());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Without the world's certificate (what a release build trusts) the line says at once, in the
+// window, that the server's certificate is not trusted: no 25 s wait for "unreachable".
+TEST_F(DemoWindow, WithoutTheWorldsCertificateTheWindowSaysTheCertificateIsNotTrusted) {
+  qunsetenv(tarn::core::kDeveloperSipCertificateVariable);
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().lineProblem.has_value(); }, 15s))
+      << phone().state().registration.toString().toStdString();
+  EXPECT_EQ(phone().state().lineProblem, tarn::types::LineProblem::certificateUntrusted);
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/readiness")));
+  EXPECT_TRUE(waitUntil(
+      [&] { return showsText(window->contentItem(), QStringLiteral("The phone server's certificate is not trusted")); },
+      15s));
+  screenshots(QStringLiteral("certificate-untrusted"));
 }
 
 }  // namespace
