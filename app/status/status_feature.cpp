@@ -47,6 +47,12 @@ TARN_FEATURE(statusStrip) {
           {QStringLiteral("app.phone.line_problem.unreachable"), QStringLiteral("The phone server is not answering")},
           {QStringLiteral("app.phone.line_problem.refused"), QStringLiteral("The phone server refused this device")},
           {QStringLiteral("app.phone.line_problem.offline"), QStringLiteral("No network, so calls can't come in")},
+          {QStringLiteral("app.phone.line_problem.name_not_found"),
+           QStringLiteral("The phone server's name was not found")},
+          {QStringLiteral("app.phone.line_problem.connection_refused"),
+           QStringLiteral("The phone server refused the connection")},
+          {QStringLiteral("app.phone.line_problem.certificate_untrusted"),
+           QStringLiteral("The phone server's certificate is not trusted")},
           {QStringLiteral("app.phone.status.failed"), QStringLiteral("The phone could not connect")},
       });
 }

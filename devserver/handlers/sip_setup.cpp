@@ -21,7 +21,8 @@
 //   "sip_setup.drop_credentials": id     the device loses its credentials (has_credentials false)
 //   "sip_setup.forget_device": id        the device disappears from the server
 //   "sip_setup.add_devices": [{"user_id", "name", "created_at"}]  devices registered elsewhere
-// and kept: "sip_setup.device_limit" (a number) replaces the fixture's limit;
+// and kept: "sip_setup.device_limit" (a number) replaces the fixture's limit; "sip_setup.wss_url"
+// (a text) replaces every profile's server "wss_url";
 // "sip_setup.device_password" (a text) is the password every device is issued from then on (a
 // test's SIP proxy knows it), else each gets a fresh one.
 #include "devserver/dev_server.h"
@@ -71,8 +72,17 @@ void bump(DevServer& s, const char* counter) {
 
 QJsonObject fixture(const DevServer& s) { return s.fixtureData().value(QStringLiteral("sip_setup")).toObject(); }
 
-QJsonObject profileFixture(const DevServer& s, const QString& userId) {
-  return fixture(s).value(QStringLiteral("users")).toObject().value(userId).toObject();
+// The fixture's profile; "sip_setup.wss_url" in the state names the SIP WebSocket of every
+// profile instead (scripts/run points it at the Kamailio it started).
+QJsonObject profileFixture(DevServer& s, const QString& userId) {
+  QJsonObject user = fixture(s).value(QStringLiteral("users")).toObject().value(userId).toObject();
+  const QString wss = s.state().value(QStringLiteral("sip_setup.wss_url")).toString();
+  if (!user.isEmpty() && !wss.isEmpty()) {
+    QJsonObject server = user.value(QStringLiteral("server")).toObject();
+    server.insert(QStringLiteral("wss_url"), wss);
+    user.insert(QStringLiteral("server"), server);
+  }
+  return user;
 }
 
 QJsonArray iceServers(DevServer& s, const QString& userId, const QJsonObject& user) {

@@ -1,7 +1,10 @@
-// scripts/run as a user runs it, twice, on a machine without a display: the second run reuses
-// the first one's stand-in server and ending it leaves that server up for the first window;
-// ending the first run stops the server and everything the run started. A port held by some
-// other program is named as such.
+// scripts/run as a user runs it, twice, on a machine without a display: the first starts the
+// demo world (stand-in server, Kamailio, the demo colleagues), the second reuses it and ending
+// it leaves the world up for the first window; ending the first run stops the world and every
+// process the run started; a run after that starts the world again. The time from the start to
+// the demo colleagues' registered lines is printed. A port held by some other program is named.
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -36,6 +40,27 @@ bool serverAnswers(quint16 port) {
   return reply.startsWith("HTTP/1.1 200");
 }
 
+bool listening(quint16 port) {
+  QTcpSocket s;
+  s.connectToHost(QHostAddress::LocalHost, port);
+  return s.waitForConnected(1000);
+}
+
+// Processes whose environment carries `marker` (every process a run starts inherits it).
+QStringList processesWith(const QByteArray& marker) {
+  QStringList found;
+  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    if (pid.toInt() <= 0) continue;
+    QFile env(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!env.open(QIODevice::ReadOnly)) continue;
+    if (!env.readAll().split('\0').contains(marker)) continue;
+    QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    cmd.open(QIODevice::ReadOnly);
+    found << pid + u' ' + QString::fromUtf8(cmd.readAll().replace('\0', ' '));
+  }
+  return found;
+}
+
 class RunScript : public ::testing::Test {
  protected:
   // A run of scripts/run with this build's binaries, no display and a user name of its own
@@ -48,13 +73,17 @@ class RunScript : public ::testing::Test {
         p->waitForFinished(20000);
       }
   }
-  QProcess* run(quint16 port) {
+  QProcess* run(quint16 port, quint16 sipPort = 0) {
     started.push_back(std::make_unique<QProcess>());
     QProcess* p = started.back().get();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"}) env.remove(var);
+    for (const char* var :
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"})
+      env.remove(var);
+    if (!display.isEmpty()) env.insert("DISPLAY", display);
     env.insert("TARN_RUN_BIN_DIR", QStringLiteral(TARN_BINARY_DIR "/bin"));
     env.insert("TARN_DEV_PORT", QString::number(port));
+    env.insert("TARN_SIP_PORT", QString::number(sipPort ? sipPort : freePort()));
     env.insert("USER", user);
     env.insert("TMPDIR", tmp.path());
     p->setProcessEnvironment(env);
@@ -71,24 +100,39 @@ class RunScript : public ::testing::Test {
         limit);
   }
   std::vector<std::unique_ptr<QProcess>> started;
+  QString display;  // the display the run finds, none by default
   QTemporaryDir tmp;
   QString user = QStringLiteral("tarn-run-test-%1").arg(QCoreApplication::applicationPid());
 };
 
 }  // namespace
 
-TEST_F(RunScript, ASecondRunReusesTheServerAndLeavesItToTheFirst) {
+TEST_F(RunScript, ASecondRunReusesTheWorldAndLeavesItToTheFirst) {
   const quint16 port = freePort();
-  QProcess* first = run(port);
+  const quint16 sipPort = freePort();
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+  QProcess* first = run(port, sipPort);
   QByteArray firstOut;
+  ASSERT_TRUE(printed(*first, firstOut, "run: demo colleagues registered")) << firstOut.toStdString();
+  const qint64 registeredMs = sinceStart.elapsed();
+  std::cout << "scripts/run (already built) to registered demo lines: " << registeredMs << " ms" << std::endl;
+  RecordProperty("registered_lines_ms", int(registeredMs));
   ASSERT_TRUE(printed(*first, firstOut, "[start] first frame")) << firstOut.toStdString();
+  std::cout << "scripts/run (already built) to the window's first frame: " << sinceStart.elapsed() << " ms"
+            << std::endl;
   EXPECT_TRUE(firstOut.contains("run: stand-in server at http://127.0.0.1:" + QByteArray::number(port)));
+  EXPECT_TRUE(firstOut.contains("run: Kamailio at wss://127.0.0.1:" + QByteArray::number(sipPort)));
+  // Without a display it says where the window is and how to see it.
+  EXPECT_TRUE(firstOut.contains("run: no display: the window runs unseen on the Xvfb display :"))
+      << firstOut.toStdString();
   EXPECT_FALSE(firstOut.contains("XDG_RUNTIME_DIR not set")) << firstOut.toStdString();
   ASSERT_TRUE(serverAnswers(port));
+  ASSERT_TRUE(listening(sipPort));
 
-  QProcess* second = run(port);
+  QProcess* second = run(port, sipPort);
   QByteArray secondOut;
-  ASSERT_TRUE(printed(*second, secondOut, "run: reusing the stand-in server")) << secondOut.toStdString();
+  ASSERT_TRUE(printed(*second, secondOut, "run: reusing the demo world")) << secondOut.toStdString();
   // It hands its link to the first window and ends, or shows a window of its own: either way
   // it is ended here, and the first window's server must stay.
   waitUntil(
@@ -104,12 +148,59 @@ TEST_F(RunScript, ASecondRunReusesTheServerAndLeavesItToTheFirst) {
   EXPECT_TRUE(serverAnswers(port)) << secondOut.toStdString();
   EXPECT_EQ(first->state(), QProcess::Running);
 
-  // Ending the first run ends its window and its server.
+  // Ending the first run ends its window and its world: nothing it started is left.
   first->terminate();
   ASSERT_TRUE(first->waitForFinished(20000));
   EXPECT_FALSE(serverAnswers(port));
+  EXPECT_FALSE(listening(sipPort));
   firstOut += first->readAll();
   EXPECT_FALSE(firstOut.contains("Internal problem")) << firstOut.toStdString();
+  const QByteArray marker = "TMPDIR=" + tmp.path().toUtf8();
+  EXPECT_TRUE(waitUntil([&] { return processesWith(marker).isEmpty(); }, 10s))
+      << processesWith(marker).join(u'\n').toStdString();
+  EXPECT_TRUE(QDir(tmp.path())
+                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)
+                  .filter(QStringLiteral("tarn-run."))
+                  .isEmpty());
+
+  // A run after that starts the world again.
+  QProcess* again = run(port, sipPort);
+  QByteArray againOut;
+  ASSERT_TRUE(printed(*again, againOut, "run: demo colleagues registered")) << againOut.toStdString();
+  EXPECT_TRUE(againOut.contains("run: stand-in server at")) << againOut.toStdString();
+  again->terminate();
+  ASSERT_TRUE(again->waitForFinished(20000));
+  EXPECT_TRUE(waitUntil([&] { return processesWith(marker).isEmpty(); }, 10s))
+      << processesWith(marker).join(u'\n').toStdString();
+}
+
+// On a display of a desktop without a session bus, the run brings a bus and key store of its own
+// and stops them, with everything else it started, when it ends.
+TEST_F(RunScript, WithADisplayButNoSessionBusNothingIsLeftRunning) {
+  QProcess xvfb;
+  for (int n = 140; n < 160 && display.isEmpty(); ++n) {
+    if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+        QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+      continue;
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (xvfb.waitForStarted(5000) &&
+        waitUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 5s))
+      display = QStringLiteral(":%1").arg(n);
+  }
+  ASSERT_FALSE(display.isEmpty()) << "no Xvfb";
+  QProcess* p = run(freePort());
+  QByteArray out;
+  ASSERT_TRUE(printed(*p, out, "[start] first frame")) << out.toStdString();
+  EXPECT_FALSE(out.contains("no display")) << out.toStdString();
+  p->terminate();
+  ASSERT_TRUE(p->waitForFinished(20000));
+  const QByteArray marker = "TMPDIR=" + tmp.path().toUtf8();
+  EXPECT_TRUE(waitUntil([&] { return processesWith(marker).isEmpty(); }, 10s))
+      << processesWith(marker).join(u'\n').toStdString();
+  xvfb.terminate();
+  xvfb.waitForFinished(5000);
 }
 
 TEST_F(RunScript, APortHeldByAnotherProgramIsNamed) {

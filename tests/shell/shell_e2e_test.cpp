@@ -1353,9 +1353,9 @@ TEST_F(ShellEndToEnd, AWriteMadeWhileTheServerIsAwayWaitsOnTheStatusStripUntilIt
   EXPECT_TRUE(sent);
 }
 
-// The stand-in server provisions a line whose SIP server cannot be reached: the status strip
-// says calls cannot reach the user and leads to the readiness page, whose line card says why
-// and tries again.
+// The stand-in server provisions a line whose SIP server's name does not resolve: the status
+// strip says at once that calls cannot reach the user and why, and leads to the readiness page,
+// whose line card says why and tries again.
 TEST_F(ShellEndToEnd, ALineThatCannotRegisterShowsInTheStatusStripAndTheReadinessPage) {
   auto& theme = tarn::design::TarnThemeQml::instance();
   const std::shared_ptr<void> restore(nullptr, [&theme](void*) { theme.setDark(false); });
@@ -1368,15 +1368,15 @@ TEST_F(ShellEndToEnd, ALineThatCannotRegisterShowsInTheStatusStripAndTheReadines
                         std::chrono::seconds(40)));
   EXPECT_EQ(strip->property("message").toString(), "Calls can't reach you");
   EXPECT_EQ(strip->property("actionLabel").toString(), "Fix");
-  EXPECT_EQ(strip->property("hint").toString(), "The phone server is not answering");
+  EXPECT_EQ(strip->property("hint").toString(), "The phone server's name was not found");
   screenshot("home-line-problem");
 
-  // By pointer to the readiness page: the 25 s watchdog's "timeout" is the last error.
+  // By pointer to the readiness page: the failed connection's cause is the last error.
   click("status-strip-line");
   ASSERT_TRUE(at("/readiness"));
   ASSERT_TRUE(waitUntil([&] { return item("readiness-line-card") && item("readiness-line-card")->isVisible(); }));
-  EXPECT_EQ(textOf("readiness-line-problem"), "The phone server is not answering");
-  EXPECT_EQ(textOf("readiness-line-last-error"), "Last error: timeout");
+  EXPECT_EQ(textOf("readiness-line-problem"), "The phone server's name was not found");
+  EXPECT_EQ(textOf("readiness-line-last-error"), "Last error: connect: nameNotFound");
   EXPECT_EQ(textOf("readiness-line-server"), "Server: " + server.baseUrl());
   EXPECT_EQ(textOf("readiness-line-transport"), "Transport: WSS");
   EXPECT_FALSE(textOf("readiness-line-last-attempt").endsWith(": -"));

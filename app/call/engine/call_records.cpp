@@ -11,7 +11,7 @@ QString MediaState::toString() const {
 }
 
 QString RegistrationStatus::toString() const {
-  return TextForm(u"RegistrationStatus", u" ").add(state).addOptional(error).str();
+  return TextForm(u"RegistrationStatus", u" ").add(state).addOptional(error).addOptional(connectProblem).str();
 }
 
 QString HandoverReport::toString() const {

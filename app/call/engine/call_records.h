@@ -19,6 +19,7 @@ namespace tarn::call {
 using types::AudioEndpointType;
 using types::HandoverOutcome;
 using types::HandoverTrigger;
+using types::LineProblem;
 using types::RegistrationError;
 using types::RegistrationState;
 
@@ -37,9 +38,11 @@ struct RegistrationStatus {
   RegistrationState state = RegistrationState::unregistered;
   std::optional<RegistrationError> error;
   std::optional<QDateTime> retryAt;  // next attempt after a retryable failure
+  // While registering: why the server could not be reached (name, refusal, certificate).
+  std::optional<LineProblem> connectProblem;
 
   QString toString() const;  // "RegistrationStatus(failed forbidden)"
-  auto fields() const { return std::tie(state, error, retryAt); }
+  auto fields() const { return std::tie(state, error, retryAt, connectProblem); }
   TARN_VALUE_RECORD(RegistrationStatus)
 };
 

@@ -111,6 +111,19 @@ RegistrationStatus WebRtcSipEngine::toRegistrationStatus(const sip::RegStatus& s
     }
   }
   r.retryAt = s.retryAt;
+  if (s.connectFailure) {
+    switch (*s.connectFailure) {
+      case sip::ConnectFailure::nameNotFound:
+        r.connectProblem = LineProblem::nameNotFound;
+        break;
+      case sip::ConnectFailure::refused:
+        r.connectProblem = LineProblem::connectionRefused;
+        break;
+      case sip::ConnectFailure::certificateUntrusted:
+        r.connectProblem = LineProblem::certificateUntrusted;
+        break;
+    }
+  }
   return r;
 }
 

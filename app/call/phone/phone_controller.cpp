@@ -191,6 +191,13 @@ void PhoneController::onRegistration(const RegistrationStatus& status) {
       watchdog_.cancel();
       return;
     case RegistrationState::registering:
+      // A server whose name does not resolve, that refuses or whose certificate is not
+      // trusted says so at once; the user agent keeps trying.
+      if (status.connectProblem) {
+        reportSetupProblem(*status.connectProblem,
+                           QStringLiteral("connect: ") + types::memberName(*status.connectProblem));
+        return;
+      }
       if (!watchdog_.isActive() && !state().lineProblem) startRegistrationWatchdog();
       return;
     case RegistrationState::unregistered:

@@ -2,6 +2,8 @@
 
 #include "app/platform/crypto/crypto.h"
 
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
 #include <QtCore/QString>
 
 namespace tarn::core {
@@ -34,12 +36,31 @@ SipDevOverrides sipDevOverridesFor(types::AppFlavor flavor, const char* urlDefin
   return o;
 }
 
+SipDevOverrides sipDevOverridesOfDeveloperBuild(bool releaseBuild, const QString& certificateFile) {
+  SipDevOverrides o;
+  if (releaseBuild || certificateFile.isEmpty()) return o;
+  QFile file(certificateFile);
+  // A file that cannot be read trusts nothing extra; the line then says the certificate is not trusted.
+  if (!file.open(QIODevice::ReadOnly)) {
+    qWarning().noquote() << "[sip] cannot read the developer certificate file" << certificateFile;
+    return o;
+  }
+  const QByteArray bytes = file.read(1 << 20);
+  if (!bytes.isEmpty()) o.extraTrustedCertificate = bytes;
+  return o;
+}
+
 SipDevOverrides sipDevOverrides() {
-#if defined(TARN_SIP_WS_URL) && defined(TARN_SIP_CERT)
-  return sipDevOverridesFor(appFlavor(), TARN_SIP_WS_URL, TARN_SIP_CERT);
+  SipDevOverrides o = sipDevOverridesFor(appFlavor(), nullptr, nullptr);
+#ifdef NDEBUG
+  constexpr bool release = true;
 #else
-  return sipDevOverridesFor(appFlavor(), nullptr, nullptr);
+  constexpr bool release = false;
 #endif
+  const SipDevOverrides developer =
+      sipDevOverridesOfDeveloperBuild(release, qEnvironmentVariable(kDeveloperSipCertificateVariable));
+  if (developer.extraTrustedCertificate) o.extraTrustedCertificate = developer.extraTrustedCertificate;
+  return o;
 }
 
 QString defaultServerBaseUrl(types::AppFlavor flavor) {

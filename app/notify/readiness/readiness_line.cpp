@@ -17,6 +17,12 @@ QString problemKey(LineProblem problem) {
       return QStringLiteral("app.phone.line_problem.unreachable");
     case LineProblem::refused:
       return QStringLiteral("app.phone.line_problem.refused");
+    case LineProblem::nameNotFound:
+      return QStringLiteral("app.phone.line_problem.name_not_found");
+    case LineProblem::connectionRefused:
+      return QStringLiteral("app.phone.line_problem.connection_refused");
+    case LineProblem::certificateUntrusted:
+      return QStringLiteral("app.phone.line_problem.certificate_untrusted");
     case LineProblem::offline:
       break;
   }

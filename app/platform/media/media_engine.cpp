@@ -232,6 +232,11 @@ QList<TrackPtr> MediaStream::videoTracks() const {
 struct MediaEngine::Tap {
   QMutex mutex;
   QByteArray samples;
+  bool keepSamples = true;
+  QList<GstElement*> echoes;  // app sources that send the far-end audio back (owned references)
+  ~Tap() {
+    for (GstElement* e : echoes) gst_object_unref(e);
+  }
 };
 
 namespace {
@@ -242,8 +247,18 @@ GstFlowReturn onTapSample(GstElement* sink, gpointer data) {
   if (!sample) return GST_FLOW_OK;
   GstBuffer* b = gst_sample_get_buffer(sample);
   GstMapInfo map;
-  if (b && gst_buffer_map(b, &map, GST_MAP_READ)) {
-    QMutexLocker lock(&(*tap)->mutex);
+  QMutexLocker lock(&(*tap)->mutex);
+  for (GstElement* echo : (*tap)->echoes) {
+    // The source stamps its own running time on the copy.
+    GstBuffer* copy = b ? gst_buffer_copy(b) : nullptr;
+    if (!copy) continue;
+    GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
+    GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
+    GstFlowReturn ret = GST_FLOW_OK;
+    g_signal_emit_by_name(echo, "push-buffer", copy, &ret);
+    gst_buffer_unref(copy);
+  }
+  if ((*tap)->keepSamples && b && gst_buffer_map(b, &map, GST_MAP_READ)) {
     // Keep at most 10 s so a long run cannot grow without end.
     if ((*tap)->samples.size() > 48000 * 2 * 10) (*tap)->samples.remove(0, map.size);
     (*tap)->samples.append(reinterpret_cast<const char*>(map.data), int(map.size));
@@ -347,8 +362,9 @@ void MediaEngine::buildPlayback() {
   gst_bin_add(GST_BIN(pipeline_), playbackSink_);
   gst_element_link(tail, playbackSink_);
 
-  if (options_.playbackTap) {
+  if (options_.playbackTap || options_.echoFarEnd) {
     tap_ = std::make_shared<Tap>();
+    tap_->keepSamples = options_.playbackTap;
     GstElement* tq = make("queue");
     GstElement* sink = make("appsink");
     g_object_set(sink, "emit-signals", TRUE, "sync", FALSE, "async", FALSE, nullptr);
@@ -374,6 +390,16 @@ void MediaEngine::releasePlaybackPad(GstPad* pad) {
 }
 
 GstElement* MediaEngine::makeAudioSource(const AudioConstraints& c) {
+  if (options_.sources == EngineOptions::Sources::test && options_.echoFarEnd && tap_) {
+    GstElement* src = make("appsrc");
+    GstCaps* caps = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved");
+    g_object_set(src, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "caps", caps, "max-bytes",
+                 guint64(48000 * 2), "block", FALSE, nullptr);
+    gst_caps_unref(caps);
+    QMutexLocker lock(&tap_->mutex);
+    tap_->echoes << GST_ELEMENT(gst_object_ref(src));
+    return src;
+  }
   if (options_.sources == EngineOptions::Sources::test) {
     GstElement* src = make("audiotestsrc");
     g_object_set(src, "is-live", TRUE, "freq", options_.testToneHz, "volume", 0.3, nullptr);

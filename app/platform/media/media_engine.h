@@ -44,6 +44,8 @@ struct EngineOptions {
   // Echo cancelling, noise suppression and gain control also on test sources (devices get
   // them from the capture constraints).
   bool processTestSources = false;
+  // With test sources: the microphone sends back what the far end says (an echo line).
+  bool echoFarEnd = false;
   // Extra options for every peer connection made by this engine (tests pin loopback, relay).
   QStringList localAddresses;
   QString iceTransportPolicy;  // empty: the configuration's own

@@ -123,6 +123,14 @@ std::shared_ptr<SipConnection> SipTransport::takeConnection() {
   return conn;
 }
 
+std::optional<ConnectFailure> connectFailureOf(const QString& socketError) {
+  if (socketError.contains(u"HostNotFoundError")) return ConnectFailure::nameNotFound;
+  if (socketError.contains(u"ConnectionRefusedError")) return ConnectFailure::refused;
+  if (socketError.contains(u"SslHandshakeFailedError") || socketError.contains(u"SslInvalidUserDataError"))
+    return ConnectFailure::certificateUntrusted;
+  return std::nullopt;
+}
+
 QCoro::Task<void> SipTransport::start() {
   started_ = true;
   co_await attempt();
@@ -142,14 +150,17 @@ QCoro::Task<void> SipTransport::attempt() {
   QPointer<SipTransport> self(this);
   std::shared_ptr<SipConnection> conn;
   bool failed = false;
+  std::optional<ConnectFailure> why;
   try {
     conn = co_await connector_(url_, certificate_);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     failed = true;
+    why = connectFailureOf(QString::fromUtf8(e.what()));
   }
   if (!self) co_return;
   if (failed || !conn) {
     if (generation_ != g) co_return;
+    lastFailure_ = why;
     setState(TransportState::disconnected);
     scheduleReconnect();
     co_return;
@@ -160,6 +171,7 @@ QCoro::Task<void> SipTransport::attempt() {
     co_return;
   }
   connection_ = conn;
+  lastFailure_.reset();
   backoff_.reset();
   if (pingOverride_) conn->setPingInterval(*pingOverride_);
   connect(conn.get(), &SipConnection::frameReceived, this, &SipTransport::deliver);

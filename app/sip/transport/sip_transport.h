@@ -10,6 +10,7 @@
 
 #include "app/platform/async/backoff.h"
 #include "app/platform/async/clock.h"
+#include "app/sip/transport/connect_failure.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QByteArray>
@@ -100,6 +101,8 @@ class SipTransport : public QObject {
   void setPingInterval(Millis interval);
 
   TransportState state() const { return state_; }
+  // Why the last attempt failed (none after a connection or an unexplained failure).
+  std::optional<ConnectFailure> lastFailure() const { return lastFailure_; }
   bool isStarted() const { return started_; }
   const QUrl& url() const { return url_; }
   platform::Backoff& backoff() { return backoff_; }
@@ -134,6 +137,7 @@ class SipTransport : public QObject {
   quint64 generation_ = 0;
   std::optional<Millis> pingOverride_;
   TransportState state_ = TransportState::disconnected;
+  std::optional<ConnectFailure> lastFailure_;
 };
 
 }  // namespace tarn::sip

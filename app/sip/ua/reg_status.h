@@ -1,6 +1,8 @@
 #pragma once
 // Registration status as the user agent reports it.
 
+#include "app/sip/transport/connect_failure.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 
@@ -24,6 +26,8 @@ struct RegStatus {
   std::optional<int> code;            // SIP status that caused this status
   std::optional<qint64> expires;      // granted seconds, with registered
   std::optional<QDateTime> retryAt;   // next attempt, with a retryable failed
+  // With registering: why the last connection attempt failed, when the socket said.
+  std::optional<ConnectFailure> connectFailure;
 
   bool operator==(const RegStatus&) const = default;
   QString toString() const;

@@ -481,8 +481,11 @@ void SipUserAgent::onTransportState(TransportState state) {
   }
   if (state != TransportState::disconnected) return;
   refreshTimer_.cancel();
-  if (wantRegistered_ && !registrationBlocked_ && regStatus_.state != RegState::registering)
-    setStatus(RegStatus{RegState::registering});
+  if (wantRegistered_ && !registrationBlocked_) {
+    RegStatus next{RegState::registering};
+    next.connectFailure = transport_->lastFailure();
+    if (regStatus_.state != RegState::registering || regStatus_.connectFailure != next.connectFailure) setStatus(next);
+  }
   const auto pending = transactions_.values();
   for (const auto& tx : pending)
     completeTransaction(tx, localResponse(tx->request, 503, QStringLiteral("Flow Failed")));

@@ -13,6 +13,8 @@
 #include "tests/call/engine/engine_fixture.h"
 #include "tests/support/devserver_process.h"
 
+#include <QtNetwork/QTcpServer>
+
 using namespace tarn::call;
 using namespace tarn::call::test;
 using tarn::auth::AuthController;
@@ -25,9 +27,10 @@ namespace {
 struct PhoneRig {
   tarn::test::DevServerProcess server{{QStringLiteral(TARN_SOURCE_DIR "/tests/call/setup/fixtures")}};
   tarn::sip::test::LoopbackSipPeer registrar;
-  QList<int> refusals;         // how the next REGISTERs are answered: refusals first
-  bool silent = false;         // REGISTERs get no answer
-  QList<QDateTime> setupUses;  // when the phone asked for its set-up service (each start and refresh)
+  QList<int> refusals;          // how the next REGISTERs are answered: refusals first
+  bool silent = false;          // REGISTERs get no answer
+  std::optional<QUrl> lineUrl;  // the line's WebSocket instead of the registrar's
+  QList<QDateTime> setupUses;   // when the phone asked for its set-up service (each start and refresh)
   tarn::core::SecureStore store{std::make_shared<tarn::core::MemoryKeyStore>()};
   tarn::core::AccountServices services{store};
   std::unique_ptr<AuthController> auth;
@@ -60,7 +63,7 @@ struct PhoneRig {
     parts.setupService = [this] {
       setupUses << clock.now();
       SipSetupService::Parts p = SipSetupService::create(*container).parts();
-      p.overrides.webSocketUrl = registrar.url();  // what a development build may point at
+      p.overrides.webSocketUrl = lineUrl.value_or(registrar.url());  // what a development build may point at
       return SipSetupService(p);
     };
     parts.networkChanges = std::make_shared<NetworkChanges>(kinds, clock);
@@ -317,6 +320,36 @@ TEST(PhoneStart, TheLineSaysWhyItIsDownAndComesBack) {
   ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::registered; }, 10s));
   EXPECT_GT(rig.registers(), before);
   EXPECT_FALSE(phone().lineProblem);
+}
+
+// A line whose server name does not resolve, or whose server refuses the connection, says so as
+// soon as the first attempt fails: the 25 s watchdog (on the fake clock, which stays) is not
+// what tells.
+TEST(PhoneStart, ALineThatCannotConnectSaysWhyAtOnce) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const quint16 refusedPort = closed.serverPort();
+  closed.close();
+  struct Case {
+    const char* name;
+    QUrl url;
+    LineProblem problem;
+  };
+  const Case cases[] = {
+      {"name not found", QUrl(QStringLiteral("ws://no-such-host.invalid:5066/")), LineProblem::nameNotFound},
+      {"refused", QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(refusedPort)), LineProblem::connectionRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhoneRig rig;
+    rig.lineUrl = c.url;
+    rig.kinds.report({QStringLiteral("wifi")});
+    rig.signIn();
+    ASSERT_TRUE(waitUntil([&] { return rig.phone().lineProblem.has_value(); }, 15s))
+        << rig.phone().registration.toString().toStdString();
+    EXPECT_EQ(rig.phone().lineProblem, c.problem);
+    EXPECT_NE(rig.phone().registration.state, RegistrationState::registered);
+  }
 }
 
 // The network changes the lines hear of: the first report is the baseline, a change must hold

@@ -44,6 +44,7 @@
 #include "tests/call/audio/pulse_sinks.h"
 #include "tests/call/engine/engine_fixture.h"
 #include "tests/call/lines/line_peers.h"
+#include "tests/call/ui/phone_window_test.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QJsonArray>
@@ -68,7 +69,7 @@ void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QSt
   if (gPreviousHandler) gPreviousHandler(type, context, text);
 }
 
-class CallWindow : public tarn::test::SignInWindowTest {
+class CallWindow : public tarn::test::PhoneWindowTest {
  protected:
   void SetUp() override {
     shotPrefix = QStringLiteral("call");
@@ -98,18 +99,6 @@ class CallWindow : public tarn::test::SignInWindowTest {
   void TearDown() override {
     qInstallMessageHandler(gPreviousHandler);
     SignInWindowTest::TearDown();
-  }
-
-  tarn::call::PhoneController& phone() {
-    return tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::call::phoneControllerProvider);
-  }
-  std::optional<tarn::call::CallInfo> onlyCall() {
-    const auto& calls = phone().state().calls;
-    if (calls.size() != 1) return std::nullopt;
-    return calls.front();
-  }
-  bool callIs(CallState state, std::chrono::milliseconds limit = 15s) {
-    return waitUntil([&] { return onlyCall() && onlyCall()->state == state; }, limit);
   }
 
   // The far end: registrar, callee of the app's calls and caller of its own.

@@ -4,7 +4,9 @@
 #include "app/core/support/text_cut.h"
 #include "app/core/support/transport_rules.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,36 @@ TEST(Flavor, NamesAndDefaults) {
   EXPECT_EQ(dev.webSocketUrl, QUrl(QStringLiteral("wss://127.0.0.1:5066/ws")));
   EXPECT_EQ(dev.extraTrustedCertificate, QByteArray("\x01\x02\x03\x04"));
   EXPECT_FALSE(sipDevOverridesFor(AppFlavor::staging, "wss://x", "AQID").webSocketUrl);
+}
+
+// The certificate file scripts/run names is trusted by a developer build only, and only when it
+// can be read; a release build takes nothing from the environment.
+TEST(Flavor, OnlyADeveloperBuildTrustsTheCertificateFile) {
+  QTemporaryDir dir;
+  const QString pem = dir.filePath(QStringLiteral("cert.pem"));
+  QFile file(pem);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("-----BEGIN CERTIFICATE-----\nAQID\n-----END CERTIFICATE-----\n");
+  file.close();
+  struct Case {
+    const char* name;
+    bool release;
+    QString path;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"developer build", false, pem, true},
+      {"release build", true, pem, false},
+      {"no file named", false, QString(), false},
+      {"unreadable file", false, dir.filePath(QStringLiteral("missing.pem")), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SipDevOverrides o = sipDevOverridesOfDeveloperBuild(c.release, c.path);
+    EXPECT_FALSE(o.webSocketUrl);
+    EXPECT_EQ(o.extraTrustedCertificate.has_value(), c.trusted);
+    if (c.trusted) EXPECT_TRUE(o.extraTrustedCertificate->startsWith("-----BEGIN CERTIFICATE-----"));
+  }
 }
 
 TEST(TransportRules, CredentialsTravelOnlyOverHttpsOrToLoopback) {

@@ -141,6 +141,30 @@ TEST(SipTransport, BackoffAfterRepeatedFailures) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// What a failed attempt says about its cause: a name that does not resolve and a refused port
+// are told apart from failures that say nothing a user can act on.
+TEST(SipTransport, AFailedAttemptNamesItsCause) {
+  struct Case {
+    const char* name;
+    QUrl url;
+    std::optional<ConnectFailure> failure;
+  };
+  const Case cases[] = {
+      {"refused", refusedUrl(), ConnectFailure::refused},
+      {"no such name", QUrl(QStringLiteral("ws://no-such-host.invalid:5066/")), ConnectFailure::nameNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(c.url);
+    tarn::test::runTask(f.transport.start(), 20s);
+    ASSERT_TRUE(waitUntil([&] { return f.transport.state() == TransportState::disconnected; }, 20s));
+    EXPECT_EQ(f.transport.lastFailure(), c.failure);
+    tarn::test::runTask(f.transport.stop());
+  }
+  EXPECT_EQ(connectFailureOf(QStringLiteral("SslHandshakeFailedError")), ConnectFailure::certificateUntrusted);
+  EXPECT_EQ(connectFailureOf(QStringLiteral("no connection in time")), std::nullopt);
+}
+
 TEST(SipTransport, BackoffFormulaWithJitterAndCap) {
   double r = 0.0;
   auto b = tarn::platform::Backoff::doubling(500ms, 30000ms).jittered(0.2, [&] { return r; });
@@ -295,11 +319,13 @@ TEST(SipTransport, SecureSocketTrustsExactlyTheExtraCertificate) {
   SipTransport trusted(url, certPem, clock);
   tarn::test::runTask(trusted.start());
   EXPECT_EQ(trusted.state(), TransportState::connected);
+  EXPECT_EQ(trusted.lastFailure(), std::nullopt);
   tarn::test::runTask(trusted.stop());
 
   SipTransport untrusted(url, std::nullopt, clock);  // system roots only: the throwaway cert is refused
   tarn::test::runTask(untrusted.start());
   EXPECT_EQ(untrusted.state(), TransportState::disconnected);
+  EXPECT_EQ(untrusted.lastFailure(), ConnectFailure::certificateUntrusted);
   tarn::test::runTask(untrusted.stop());
   qDeleteAll(accepted);
 }

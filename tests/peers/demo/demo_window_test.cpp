@@ -1,0 +1,168 @@
+// The whole app in a real window in the demo world of scripts/run: the stand-in server's SIP
+// profile names the world's Kamailio and the app trusts the world's certificate the way a
+// developer build run by scripts/run does (TARN_DEV_SIP_CERTIFICATE), with no line override.
+// Signed in, the line registers (the time is printed); the echo line is dialled on the keypad by
+// pointer and our own tone comes back out of the app's speaker (a PulseAudio null sink,
+// measured), then hung up, and the call is in the recent calls. The call-back colleague's call
+// is answered by keyboard; the busy and the unanswered lines show their reasons. Without the
+// world's certificate the window says the certificate is not trusted.
+// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-demo-<step>-<light|dark>-<width>.png.
+#include "app/call/phone/phone_controller.h"
+#include "app/core/support/flavor.h"
+#include "app/platform/state/view_model.h"
+#include "tests/call/audio/pulse_sinks.h"
+#include "tests/call/audio/sink_recorder.h"
+#include "tests/call/media/session_pair.h"
+#include "tests/call/ui/phone_window_test.h"
+#include "tests/peers/demo/demo_world.h"
+#include "tests/support/tone_share.h"
+
+#include <QtCore/QElapsedTimer>
+
+#include <iostream>
+
+using namespace std::chrono_literals;
+using tarn::call::CallState;
+using tarn::test::waitUntil;
+
+namespace {
+
+constexpr double kOurTone = 1000;
+
+class DemoWindow : public tarn::test::PhoneWindowTest {
+ protected:
+  void SetUp() override {
+    shotPrefix = QStringLiteral("demo");
+    ASSERT_TRUE(pulse.ready()) << pulse.why();
+    const QString why = world.start(server.baseUrl());
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString() << world.log();
+    server.setState({{QStringLiteral("sip_setup.wss_url"), world.proxy().wssUrl().toString()},
+                     {QStringLiteral("sip_setup.device_password"), world.proxy().password()}});
+    qputenv(tarn::core::kDeveloperSipCertificateVariable, world.certificatePath().toUtf8());
+    // Our microphone is a steady tone; what the far end sends plays on the PulseAudio sink.
+    testOverrides = [] {
+      std::vector<tarn::platform::Override> o;
+      o.push_back(tarn::call::phoneControllerPartsProvider.overrideWith([](tarn::platform::Ref& ref) {
+        tarn::call::PhoneController::Parts parts = tarn::call::phoneControllerParts(ref);
+        tarn::platform::media::EngineOptions media = tarn::test::toneSource(kOurTone);
+        media.devicePlayback = true;
+        parts.media = std::make_shared<tarn::call::MediaSessionFactory>(nullptr, media);
+        return parts;
+      }));
+      return o;
+    };
+  }
+  void TearDown() override {
+    SignInWindowTest::TearDown();
+    qunsetenv(tarn::core::kDeveloperSipCertificateVariable);
+    if (HasFailure()) std::cerr << world.log() << std::endl;
+  }
+  bool noCalls(std::chrono::milliseconds limit = 15s) {
+    return waitUntil([&] { return phone().state().calls.isEmpty(); }, limit);
+  }
+  void dial(const QString& number) {
+    click(QStringLiteral("shell-tab-keypad"));
+    for (const QChar d : number) click(QStringLiteral("dialer-key-") + d);
+    click(QStringLiteral("dialer-call"));
+  }
+  static bool showsText(QQuickItem* root, const QString& text) {
+    if (!root || !root->isVisible()) return false;
+    if (root->property("text").toString() == text) return true;
+    for (QQuickItem* child : root->childItems())
+      if (showsText(child, text)) return true;
+    return false;
+  }
+  // Whether the sink plays `hz` within a few windows.
+  static bool plays(tarn::test::SinkRecorder& sink, double hz) {
+    for (int attempt = 0; attempt < 6; ++attempt) {
+      const QByteArray pcm = sink.record(600ms);
+      if (tarn::test::rms(pcm) > 0.005 && tarn::test::toneShare(pcm, hz) > 0.3) return true;
+      std::cerr << "recorded " << pcm.size() << " bytes, rms " << tarn::test::rms(pcm) << ", share "
+                << tarn::test::toneShare(pcm, hz) << std::endl;
+    }
+    return false;
+  }
+
+  tarn::test::PulseSinks pulse;
+  tarn::test::DemoWorld world;
+};
+
+TEST_F(DemoWindow, ACallToTheEchoLineAndBackTheCallBackAndTheReasonsOfBusyAndUnansweredLines) {
+  QElapsedTimer sinceSignIn;
+  sinceSignIn.start();
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(
+      waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
+      << phone().state().registration.toString().toStdString();
+  std::cout << "sign-in to a registered line: " << sinceSignIn.elapsed() << " ms" << std::endl;
+  RecordProperty("registered_after_sign_in_ms", int(sinceSignIn.elapsed()));
+  EXPECT_FALSE(phone().state().lineProblem);
+  window->resize(1440, 900);
+
+  // The echo line: what we send comes back out of our speaker.
+  dial(QStringLiteral("600"));
+  ASSERT_TRUE(at(QStringLiteral("/call")));
+  ASSERT_TRUE(callIs(CallState::active, 20s)) << world.log();
+  // Made once the call's media runs (GStreamer is set up by then).
+  tarn::test::SinkRecorder speaker(QStringLiteral("one"));
+  EXPECT_TRUE(plays(speaker, kOurTone));
+  screenshots(QStringLiteral("echo"));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(noCalls());
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  // The call is in the recent calls beside the keypad.
+  EXPECT_TRUE(waitUntil([&] { return showsText(window->contentItem(), QStringLiteral("Ext. 600")); }, 15s));
+
+  // The call-back colleague answers, hangs up and calls back; answered by keyboard.
+  dial(QStringLiteral("604"));
+  ASSERT_TRUE(callIs(CallState::active, 20s)) << world.log();
+  ASSERT_TRUE(waitUntil([&] { return onlyCall() && onlyCall()->state == CallState::incoming; }, 20s)) << world.log();
+  ASSERT_TRUE(shown(QStringLiteral("incoming-panel")));
+  screenshots(QStringLiteral("incoming"));
+  ASSERT_TRUE(tabTo(QStringLiteral("call-answer"))) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  EXPECT_EQ(onlyCall()->remoteNumber, QStringLiteral("604"));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(noCalls());
+
+  // Busy and unanswered lines end with their reasons, told in the window.
+  struct Case {
+    const char* number;
+    tarn::call::CallEndReason reason;
+    const char* told;
+  };
+  for (const Case c : {Case{"602", tarn::call::CallEndReason::busy, "is busy"},
+                       Case{"603", tarn::call::CallEndReason::noAnswer, "did not answer"}}) {
+    SCOPED_TRACE(c.number);
+    dial(QString::fromLatin1(c.number));
+    ASSERT_TRUE(waitUntil(
+        [&] { return phone().state().lastEndedCall && phone().state().lastEndedCall->remoteNumber == c.number; }, 40s));
+    EXPECT_EQ(phone().state().lastEndedCall->endReason, c.reason);
+    EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")).contains(QLatin1String(c.told)); }))
+        << textOf(QStringLiteral("tarn-toast-message")).toStdString();
+    screenshots(QStringLiteral("ended-") + QLatin1String(c.number));
+    ASSERT_TRUE(noCalls());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Without the world's certificate (what a release build trusts) the line says at once, in the
+// window, that the server's certificate is not trusted: no 25 s wait for "unreachable".
+TEST_F(DemoWindow, WithoutTheWorldsCertificateTheWindowSaysTheCertificateIsNotTrusted) {
+  qunsetenv(tarn::core::kDeveloperSipCertificateVariable);
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().lineProblem.has_value(); }, 15s))
+      << phone().state().registration.toString().toStdString();
+  EXPECT_EQ(phone().state().lineProblem, tarn::types::LineProblem::certificateUntrusted);
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/readiness")));
+  EXPECT_TRUE(waitUntil(
+      [&] { return showsText(window->contentItem(), QStringLiteral("The phone server's certificate is not trusted")); },
+      15s));
+  screenshots(QStringLiteral("certificate-untrusted"));
+}
+
+}  // namespace

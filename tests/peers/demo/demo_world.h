@@ -1,0 +1,80 @@
+#pragma once
+// The SIP half of the demo world of scripts/run, on loopback for one test program: Kamailio
+// with the demo configuration over secure WebSocket (a certificate and password made for the
+// run) and the demo colleagues program registered there (600 echo, 601 tone, 602 busy,
+// 603 no answer, 604 calls back).
+#include "tests/peers/call_engine/wss_proxy.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <chrono>
+
+namespace tarn::test {
+
+class DemoWorld {
+ public:
+  DemoWorld() : proxy_(QStringLiteral("SHA-256"), QStringLiteral(TARN_SOURCE_DIR "/devserver/demo/kamailio.cfg.in")) {}
+  ~DemoWorld() { stop(); }
+  // Empty when the world runs, else why not. With a stand-in server, the colleagues tell it their
+  // presence (user ids as in the demo_world fixtures) and, with `chat`, the second demo account
+  // (alex@example.com) answers in its direct rooms; "call me" makes 604 call 201.
+  QString start(const QString& standIn = {}, bool chat = false) {
+    if (!proxy_.isRunning()) return QStringLiteral("Kamailio: ") + proxy_.error();
+    if (!write(certificatePath(), proxy_.certificate()) ||
+        !write(dir_.filePath(QStringLiteral("password")), proxy_.password().toUtf8()))
+      return QStringLiteral("cannot write the world's files");
+    colleagues_.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList arguments{QStringLiteral("--wss"),           proxy_.wssUrl().toString(),
+                          QStringLiteral("--domain"),        QStringLiteral("pbx.demo.test"),
+                          QStringLiteral("--certificate"),   certificatePath(),
+                          QStringLiteral("--password-file"), dir_.filePath(QStringLiteral("password")),
+                          QStringLiteral("--echo"),          QStringLiteral("600=u-echo"),
+                          QStringLiteral("--tone"),          QStringLiteral("601=u-tone"),
+                          QStringLiteral("--busy"),          QStringLiteral("602=u-busy"),
+                          QStringLiteral("--noanswer"),      QStringLiteral("603=u-away"),
+                          QStringLiteral("--callback"),      QStringLiteral("604=u-casey")};
+    if (!standIn.isEmpty()) arguments << QStringLiteral("--stand-in") << standIn;
+    if (chat) {
+      if (!write(dir_.filePath(QStringLiteral("alex")), "alex"))
+        return QStringLiteral("cannot write the chat password");
+      arguments << QStringLiteral("--chat-login") << QStringLiteral("alex@example.com")
+                << QStringLiteral("--chat-password-file") << dir_.filePath(QStringLiteral("alex"))
+                << QStringLiteral("--call-me-number") << QStringLiteral("201");
+    }
+    colleagues_.start(QStringLiteral(TARN_BINARY_DIR "/bin/tarn_demo_colleagues"), arguments);
+    const bool up = waitUntil([&] { return output().contains("colleagues: registered 600 601 602 603 604"); },
+                              std::chrono::seconds(20));
+    return up ? QString() : QStringLiteral("the colleagues did not register: ") + QString::fromUtf8(output());
+  }
+  // Ends the colleagues with a TERM (they unregister first); true when they ended by themselves.
+  bool stop() {
+    if (colleagues_.state() == QProcess::NotRunning) return true;
+    colleagues_.terminate();
+    if (colleagues_.waitForFinished(10000)) return colleagues_.exitStatus() == QProcess::NormalExit;
+    colleagues_.kill();
+    colleagues_.waitForFinished(2000);
+    return false;
+  }
+  WssProxy& proxy() { return proxy_; }
+  QString certificatePath() const { return dir_.filePath(QStringLiteral("cert.pem")); }
+  const QByteArray& output() {
+    output_ += colleagues_.readAll();
+    return output_;
+  }
+  std::string log() { return (QString::fromUtf8(output()) + proxy_.log().right(6000)).toStdString(); }
+
+ private:
+  static bool write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+  }
+  WssProxy proxy_;
+  QTemporaryDir dir_;
+  QProcess colleagues_;
+  QByteArray output_;
+};
+
+}  // namespace tarn::test
