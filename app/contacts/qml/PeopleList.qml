@@ -201,6 +201,7 @@ Rectangle {
             y: list.originY + list.contentHeight
             width: list.width
             active: list.visible
+            listHasHits: true
             query: root.state_.query
         }
         delegate: Item {
@@ -243,6 +244,13 @@ Rectangle {
                 y: heading.height
                 width: parent.width
                 height: 64
+                // A screen reader reads the row as it is seen (name, extension, presence, note)
+                // and opens the colleague's page from it.
+                Accessible.role: Accessible.ListItem
+                Accessible.name: statusLine.text !== "" ? row.name + ", " + statusLine.text.split(" · ").join(", ") : row.name
+                Accessible.selectable: true
+                Accessible.selected: row.userId === root.selectedId
+                Accessible.onPressAction: root.open(row.userId)
             Rectangle {
                 anchors.fill: parent
                 anchors.leftMargin: 8
@@ -286,6 +294,7 @@ Rectangle {
                     textStyle: "bodyLarge"
                 }
                 TarnLabel {
+                    id: statusLine
                     objectName: "team-status-" + row.userId
                     width: parent.width
                     textFormat: Text.PlainText
