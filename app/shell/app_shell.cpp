@@ -208,6 +208,8 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
       std::make_shared<core::OfflineServices>(*services_, *net_, core::defaultOfflineRoot(), platform::systemClock());
   services_->setOfflineLayer(offline_);
   outboxStatus_ = new core::OutboxStatus(*offline_, this);
+  accountActions_->setSignOut([this] { return outboxStatus_->waiting() + outboxStatus_->failed(); },
+                              [this] { signOut(); });
 
   platform::Router::Options ro;
   ro.routes = appRoutes();

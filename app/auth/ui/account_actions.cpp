@@ -21,18 +21,21 @@ AccountActions::AccountActions(AuthController& auth, core::AccountServices& serv
 QString AccountActions::confirmTitleKey() const {
   if (confirming_ == u"remove") return QStringLiteral("app.accounts.remove_title");
   if (confirming_ == u"signOutAll") return QStringLiteral("app.accounts.sign_out_all_title");
+  if (confirming_ == u"signOut") return QStringLiteral("app.accounts.sign_out_title");
   return {};
 }
 
 QString AccountActions::confirmMessageKey() const {
   if (confirming_ == u"remove") return QStringLiteral("app.accounts.remove_confirm");
   if (confirming_ == u"signOutAll") return QStringLiteral("app.accounts.sign_out_all_confirm");
+  if (confirming_ == u"signOut") return QStringLiteral("app.accounts.sign_out_waiting");
   return {};
 }
 
 QString AccountActions::confirmActionKey() const {
   if (confirming_ == u"remove") return QStringLiteral("app.accounts.remove");
   if (confirming_ == u"signOutAll") return QStringLiteral("app.accounts.sign_out_all");
+  if (confirming_ == u"signOut") return QStringLiteral("app.auth.sign_out");
   return {};
 }
 
@@ -53,6 +56,21 @@ void AccountActions::askRemove(const QString& accountId) {
 
 void AccountActions::askSignOutAll() { setConfirming(QStringLiteral("signOutAll"), {}); }
 
+void AccountActions::setSignOut(std::function<int()> waitingWrites, std::function<void()> signOut) {
+  waitingWrites_ = std::move(waitingWrites);
+  signOut_ = std::move(signOut);
+}
+
+void AccountActions::askSignOut() {
+  const int waiting = waitingWrites_ ? waitingWrites_() : 0;
+  if (waiting <= 0) {
+    if (signOut_) signOut_();
+    return;
+  }
+  waitingAtAsk_ = waiting;
+  setConfirming(QStringLiteral("signOut"), {});
+}
+
 bool AccountActions::confirm() {
   if (confirming_.isEmpty()) return false;
   bool started = false;
@@ -60,6 +78,9 @@ bool AccountActions::confirm() {
     // The active account may have changed since the question: it is never removed from here.
     if (account_ != services_.activeAccountId() && services_.accountList().find(account_))
       started = run_([this, id = account_] { return auth_.removeAccount(id); }, "[auth] account removal");
+  } else if (confirming_ == u"signOut") {
+    started = signOut_ != nullptr;
+    if (started) signOut_();
   } else {
     started = run_([this] { return auth_.signOutAll(); }, "[auth] sign-out of all accounts");
   }

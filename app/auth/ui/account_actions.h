@@ -23,13 +23,15 @@ class AuthController;
 
 class AccountActions : public QObject {
   Q_OBJECT
-  // The confirmation waiting for an answer: "" (none), "remove" or "signOutAll".
+  // The confirmation waiting for an answer: "" (none), "remove", "signOutAll" or "signOut".
   Q_PROPERTY(QString confirming READ confirming NOTIFY confirmingChanged)
   // The account a "remove" confirmation is about.
   Q_PROPERTY(QString confirmingAccount READ confirmingAccount NOTIFY confirmingChanged)
   Q_PROPERTY(QString confirmTitleKey READ confirmTitleKey NOTIFY confirmingChanged)
   Q_PROPERTY(QString confirmMessageKey READ confirmMessageKey NOTIFY confirmingChanged)
   Q_PROPERTY(QString confirmActionKey READ confirmActionKey NOTIFY confirmingChanged)
+  // The writes of the outbox that a sign-out would drop, as the question counts them.
+  Q_PROPERTY(int confirmWaiting READ confirmWaiting NOTIFY confirmingChanged)
   Q_PROPERTY(bool provisionedOnly READ provisionedOnly NOTIFY authChanged)
   Q_PROPERTY(bool deviceOnlyNoteShown READ deviceOnlyNoteShown NOTIFY authChanged)
 
@@ -44,6 +46,7 @@ class AccountActions : public QObject {
   QString confirmTitleKey() const;
   QString confirmMessageKey() const;
   QString confirmActionKey() const;
+  int confirmWaiting() const { return waitingAtAsk_; }
   bool provisionedOnly() const;
   bool deviceOnlyNoteShown() const { return provisionedOnly() && !noteDismissed_; }
 
@@ -51,6 +54,11 @@ class AccountActions : public QObject {
   Q_INVOKABLE void askRemove(const QString& accountId);
   // Asks before signing out of every saved account.
   Q_INVOKABLE void askSignOutAll();
+  // The sign-out of the active account: asks first while the outbox holds writes (they are
+  // dropped with the session), else signs out at once.
+  Q_INVOKABLE void askSignOut();
+  // How the shell counts the outbox's writes and signs the active account out.
+  void setSignOut(std::function<int()> waitingWrites, std::function<void()> signOut);
   // Runs the confirmed operation; false when none was waiting or another operation runs.
   Q_INVOKABLE bool confirm();
   Q_INVOKABLE void cancel();
@@ -70,6 +78,9 @@ class AccountActions : public QObject {
   QString confirming_;
   QString account_;
   bool noteDismissed_ = false;
+  std::function<int()> waitingWrites_;
+  std::function<void()> signOut_;
+  int waitingAtAsk_ = 0;
 };
 
 }  // namespace tarn::auth

@@ -73,7 +73,7 @@ Item {
             variant: "secondary"; size: "small"
             label: Texts.t("app.auth.sign_out")
             enabled: !Shell.busy
-            onClicked: Shell.signOut()
+            onClicked: Shell.accountActions.askSignOut()
         }
         TarnIconButton {
             id: settingsButton

@@ -4,8 +4,8 @@ import QtQuick.Templates as T
 import Tarn.Design
 import Tarn.Shell
 
-// The question the account actions ask before removing an account or signing out of all of
-// them: open while one waits. Escape and Cancel answer no; the focus starts on Cancel so that
+// The question the account actions ask before removing an account, signing out of all of them,
+// or signing out while the outbox holds writes (it names how many): open while one waits. Escape and Cancel answer no; the focus starts on Cancel so that
 // a stray Return removes nothing.
 B.Popup {
     id: popup
@@ -45,7 +45,7 @@ B.Popup {
         content: Component {
             TarnLabel {
                 objectName: "account-confirm-message"
-                text: Shell.text(Shell.accountActions.confirmMessageKey, Shell.textRevision)
+                text: Texts.t(Shell.accountActions.confirmMessageKey, { count: Shell.accountActions.confirmWaiting })
                 wrapMode: Text.Wrap
                 color: TarnTokens.textSecondary
             }
