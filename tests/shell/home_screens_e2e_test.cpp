@@ -164,3 +164,61 @@ TEST_F(HomeScreensEndToEnd, SigningOutAsksWhileAMessageWaitsToBeSent) {
   click("account-confirm-ok");
   EXPECT_TRUE(at(QStringLiteral("/login"))) << location().toStdString();
 }
+
+// A tooltip is drawn over the window, inside its edges: neither the list pane that clips its
+// button nor the window's edge cuts it.
+TEST_F(HomeScreensEndToEnd, TooltipsStayWholeInsideTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  {
+    const int width = 1440;
+    window->resize(width, 860);
+    click("shell-tab-messages");
+    for (const QString& name : {QStringLiteral("messages-new"), QStringLiteral("shell-settings")}) {
+      QQuickItem* button = item(name);
+      ASSERT_NE(button, nullptr) << name.toStdString();
+      hover(button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
+      QQuickItem* tip = nullptr;
+      ASSERT_TRUE(waitUntil([&] { return (tip = visibleItem(window->contentItem(), "tarn-tooltip")) != nullptr; }))
+          << name.toStdString();
+      const QRectF r = tip->mapRectToScene(QRectF(0, 0, tip->width(), tip->height()));
+      EXPECT_GE(r.left(), 0) << name.toStdString();
+      EXPECT_LE(r.right(), window->width()) << name.toStdString();
+      EXPECT_LE(r.bottom(), window->height()) << name.toStdString();
+      EXPECT_EQ(tip->parentItem(), window->contentItem()) << name.toStdString();
+      screenshot(QStringLiteral("tooltip-%1-%2").arg(name).arg(width), std::chrono::milliseconds(50));
+      hover(QPointF(width / 2.0, 500));
+    }
+  }
+}
+
+// The colleague whose page shows beside the list is marked in the list, by pointer and keyboard.
+TEST_F(HomeScreensEndToEnd, TheChosenColleagueIsMarkedInTheList) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  click("shell-tab-people");
+  ASSERT_TRUE(shown("team-row-u-ines"));
+  click("team-name-u-ines");
+  ASSERT_TRUE(waitUntil([&] { return item("team-row-u-ines")->property("chosen").toBool(); }));
+  EXPECT_FALSE(item("team-row-u-zoe")->property("chosen").toBool());
+  screenshots(QStringLiteral("colleague-chosen"));
+  // By keyboard: the list's current row moves to Zoë and Return opens her page.
+  QQuickItem* list = item("people-list");
+  ASSERT_NE(list, nullptr);
+  list->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
+  list->setProperty("currentIndex", item("team-row-u-zoe")->property("index"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return item("team-row-u-zoe")->property("chosen").toBool(); }));
+  EXPECT_FALSE(item("team-row-u-ines")->property("chosen").toBool());
+}
+
+// A call with a colleague is named after them, as the call screen named them, not "Ext. 204".
+TEST_F(HomeScreensEndToEnd, ACallWithAColleagueIsNamedAfterThem) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  click("shell-tab-calls");
+  ASSERT_TRUE(shown("call-title-cdr-1004"));
+  EXPECT_TRUE(waitUntil([&] { return textOf("call-title-cdr-1004").startsWith(u"Inès Moreau"); }))
+      << textOf("call-title-cdr-1004").toStdString();
+  screenshots(QStringLiteral("colleague-call"));
+}
