@@ -152,6 +152,11 @@ TEST_F(HomeScreensEndToEnd, SigningOutAsksWhileAMessageWaitsToBeSent) {
   ASSERT_TRUE(shown("account-confirm-message"));
   EXPECT_EQ(textOf("account-confirm-message"),
             QStringLiteral("1 message is still waiting to be sent. Signing out drops it."));
+  // The whole question shows, narrow too.
+  window->resize(420, 860);
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_FALSE(item("account-confirm-message")->property("truncated").toBool());
+  window->resize(1440, 860);
   screenshots(QStringLiteral("sign-out-question"));
   // Esc answers no: still signed in, the write still waits.
   key(Qt::Key_Escape);

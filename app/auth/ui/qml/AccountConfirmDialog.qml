@@ -47,6 +47,7 @@ B.Popup {
                 objectName: "account-confirm-message"
                 text: Texts.t(Shell.accountActions.confirmMessageKey, { count: Shell.accountActions.confirmWaiting })
                 wrapMode: Text.Wrap
+                maximumLineCount: 6
                 color: TarnTokens.textSecondary
             }
         }
