@@ -183,6 +183,11 @@ bool DevServer::loadFixtures(const QString& folder, QString* error) {
     for (auto it = top.begin(); it != top.end(); ++it)
       if (it.key() != u"routes") fixtureData_.insert(it.key(), it.value());
   }
+  const QDir avatars(dir.filePath(QStringLiteral("avatars")));
+  for (const QString& name : avatars.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
+    QFile f(avatars.filePath(name));
+    if (f.open(QIODevice::ReadOnly)) fixtureAvatars_.insert(name.chopped(4), f.readAll());
+  }
   return true;
 }
 

@@ -88,6 +88,8 @@ class DevServer : public QAbstractHttpServer {
   // The other top-level members of the fixture files (later files add to and replace earlier
   // ones); handlers read their data here, e.g. fixtureData()["auth"].
   const QJsonObject& fixtureData() const { return fixtureData_; }
+  // The users' pictures of the fixture folders (avatars/<user id>.png), by user id.
+  const QHash<QString, QByteArray>& fixtureAvatars() const { return fixtureAvatars_; }
   quint16 start(quint16 port = 0);
   QString baseUrl() const;
 
@@ -145,6 +147,7 @@ class DevServer : public QAbstractHttpServer {
 
   QList<Route> fixtureRoutes_;
   QJsonObject fixtureData_;
+  QHash<QString, QByteArray> fixtureAvatars_;
   QList<Route> controlRoutes_;
   QList<Route> handlerRoutes_;
   QList<Route> controlHandlers_;

@@ -6,6 +6,7 @@
 #include "app/core/directory/phonebook.h"
 #include "app/core/offline/net_providers.h"
 #include "app/core/support/clock_providers.h"
+#include "app/core/support/search_text.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/screens/app_lifecycle.h"
@@ -24,9 +25,9 @@ const QString kOthers = QStringLiteral("others");
 }  // namespace
 
 bool directoryEntryMatches(const DirectoryEntry& entry, const QString& query) {
-  const QString q = query.trimmed().toLower();
+  const QString q = query.trimmed();
   if (q.isEmpty()) return true;
-  return entry.name.toLower().contains(q) || entry.extension.contains(q) ||
+  return core::searchContains(entry.name, q) || entry.extension.contains(q) ||
          entry.mobile.value_or(QString()).contains(q);
 }
 

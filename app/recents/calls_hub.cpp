@@ -1,6 +1,7 @@
 #include "app/recents/calls_hub.h"
 
 #include "app/core/numbers/number_format.h"
+#include "app/core/support/search_text.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
@@ -36,13 +37,14 @@ HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QStr
   row.canCallBack = callBackNumber(record, myExtension).has_value();
   row.summary = record.summary.value_or(QString()).trimmed();
   row.start = record.startTime;
+  QStringList spoken{row.label};
+  spoken << row.directionLabel.split(QStringLiteral(" · "), Qt::SkipEmptyParts) << row.timeText;
+  row.spokenName = spoken.join(QStringLiteral(", "));
   return row;
 }
 
 bool rowMatchesSearch(const HubRow& row, const QString& query) {
-  const QString q = query.trimmed().toLower();
-  if (q.isEmpty()) return true;
-  return (row.label + u' ' + row.number + u' ' + row.shownNumber).toLower().contains(q);
+  return core::searchContains(row.label + u' ' + row.number + u' ' + row.shownNumber, query);
 }
 
 bool historyTitleIsNumber(const QString& title) {
@@ -109,6 +111,7 @@ std::vector<platform::ListRole<HubRow>> hubRoles() {
           listRole("local", &HubRow::local),
           listRole("canCallBack", &HubRow::canCallBack),
           listRole("summary", &HubRow::summary),
+          listRole("spokenName", &HubRow::spokenName),
           listRole("messageId", &HubRow::messageId),
           listRole("title", &HubRow::title),
           listRole("detail", &HubRow::detail),

@@ -45,7 +45,8 @@ struct HubRow {
   bool firstOfDay = false;  // the first shown row of its day carries the day's heading
   bool local = false;       // from the device log, not (yet) on the server
   bool canCallBack = false;
-  QString summary;  // the assistant's summary of the call ("" when none)
+  QString summary;     // the assistant's summary of the call ("" when none)
+  QString spokenName;  // what a screen reader says for a call: who, which way, how long, when
   // A voice message's row: its id, its two lines and its folder ("new", "old", "saved").
   QString messageId;
   QString title;

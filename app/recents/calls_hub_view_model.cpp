@@ -187,9 +187,7 @@ void CallsHubViewModel::start(const QString& segment) {
     // A number no book held is looked up again: a contact may have been saved meanwhile.
     contactRoutes_.removeIf([](const auto& entry) { return entry.value().isEmpty(); });
     contactIds_.removeIf([this](const auto& entry) { return !contactRoutes_.contains(entry.key()); });
-    hub_->setNameLookup(index.isEmpty() ? NameLookup{} : NameLookup([index](const QString& number) {
-      return lookupNameByNumber(index, number);
-    }));
+    updateNameLookup();
     if (vmLoaded_ && !vmFailed_) showVoicemailRows();
   });
   // A segment chosen elsewhere (the tray's counters) is followed.
@@ -514,6 +512,7 @@ void CallsHubViewModel::loadVoicemail() {
           self->vmMessages_ = std::move(own.messages);
           self->vmNewCount_ = own.newCount;
           self->vmTeam_ = team;
+          self->updateNameLookup();
           self->showVoicemailRows();
           self->requestCompanyNames();
         } else if (self->hub_) {
@@ -523,6 +522,23 @@ void CallsHubViewModel::loadVoicemail() {
         emit self->changed();
       }(c->read(core::apiClientProvider), c->read(callHistoryRepositoryProvider), self, generation, c),
       QStringLiteral("[recents] voicemail"));
+}
+
+// Calls are named after the user's books first, then after the colleague whose extension it is
+// (as the call screen names them).
+void CallsHubViewModel::updateNameLookup() {
+  if (!hub_) return;
+  if (names_.isEmpty() && vmTeam_.isEmpty()) {
+    hub_->setNameLookup({});
+    return;
+  }
+  hub_->setNameLookup([index = names_, team = vmTeam_](const QString& number) {
+    const QString fromBooks = index.isEmpty() ? QString() : lookupNameByNumber(index, number);
+    if (!fromBooks.isEmpty()) return fromBooks;
+    for (const DialColleague& d : team)
+      if (d.number == number) return d.name;
+    return QString();
+  });
 }
 
 void CallsHubViewModel::showVoicemailRows() {

@@ -238,6 +238,7 @@ class CallsHubViewModel : public platform::ViewModel {
   QList<VoicemailMessage> vmMessages_;
   QList<DialColleague> vmTeam_;
   void showVoicemailRows();
+  void updateNameLookup();
   // Hands the numbers no colleague and no book names to the company book's lookup.
   void requestCompanyNames();
   QHash<QString, QStringList> transcripts_;  // message id -> texts (empty: none yet)

@@ -10,5 +10,6 @@ TARN_FEATURE(shell_settings) {
   // The label of the button that lists them and the retry of PanelMessage (the catalogue has
   // neither yet).
   r.addTexts(QStringLiteral("en"), {{QStringLiteral("app.me.title"), QStringLiteral("Settings")},
+                                    {QStringLiteral("app.me.profile"), QStringLiteral("{name}: profile and settings")},
                                     {QStringLiteral("app.panels.retry"), QStringLiteral("Retry")}});
 }

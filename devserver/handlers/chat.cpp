@@ -128,14 +128,22 @@ void loadFrom(ChatData& data, const QJsonObject& fixture) {
     }
     if (senders.isEmpty()) senders.append(QStringLiteral("u-ann"));
     const qint64 last = r.room.value(QStringLiteral("last_seq")).toInteger();
-    const QDateTime start = QDateTime::fromString(r.room.value(QStringLiteral("created_at")).toString(), Qt::ISODate);
-    const QString preview =
-        r.room.value(QStringLiteral("last_message")).toObject().value(QStringLiteral("preview")).toString();
+    // The made-up history ends at the room's last message (else its last activity), a minute
+    // apart, and the room says when that was, as the real server does.
+    const QJsonObject lastMessage = r.room.value(QStringLiteral("last_message")).toObject();
+    QString endText = lastMessage.value(QStringLiteral("at")).toString();
+    if (endText.isEmpty()) endText = r.room.value(QStringLiteral("activity_at")).toString();
+    if (endText.isEmpty()) endText = r.room.value(QStringLiteral("created_at")).toString();
+    QDateTime end = QDateTime::fromString(endText, Qt::ISODateWithMs);
+    if (!end.isValid()) end = QDateTime::fromString(endText.left(19) + u'Z', Qt::ISODate);
+    const QString preview = lastMessage.value(QStringLiteral("preview")).toString();
     for (qint64 seq = 1; seq <= last; ++seq) {
       const QString body = seq == last && !preview.isEmpty() ? preview : QStringLiteral("Message %1").arg(seq);
-      r.messages.append(makeMessage(id, seq, senders.at(int(seq % senders.size())), body,
-                                    start.addSecs(seq * 60).toUTC().toString(Qt::ISODate)));
+      const QString at = seq == last ? endText : end.addSecs((seq - last) * 60).toUTC().toString(Qt::ISODate);
+      r.messages.append(makeMessage(id, seq, senders.at(int(seq % senders.size())), body, at));
     }
+    if (last > 0 && !r.room.contains(QStringLiteral("last_message_at")))
+      r.room.insert(QStringLiteral("last_message_at"), endText);
     data.rooms.append(std::move(r));
   }
 }
@@ -274,6 +282,7 @@ void file(RoomData& room, const QJsonObject& m, const QString& clientId, const Q
   if (!clientId.isEmpty()) room.byClientId.insert(clientId, m.value(QStringLiteral("id")).toString());
   room.room.insert(QStringLiteral("last_seq"), seq);
   room.room.insert(QStringLiteral("activity_at"), now);
+  room.room.insert(QStringLiteral("last_message_at"), now);
   room.room.insert(QStringLiteral("my_last_read_seq"), seq);  // one's own message counts as read
   room.room.insert(QStringLiteral("unread"), 0);
   room.room.insert(QStringLiteral("last_message"),
@@ -568,6 +577,7 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                              countReply(room, m);
                              room.room.insert(QStringLiteral("last_seq"), seq);
                              room.room.insert(QStringLiteral("activity_at"), m.value(QStringLiteral("created_at")));
+                             room.room.insert(QStringLiteral("last_message_at"), m.value(QStringLiteral("created_at")));
                              room.room.insert(QStringLiteral("unread"), seq - read);
                              return Reply::json(m);
                            }));

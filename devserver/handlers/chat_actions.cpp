@@ -153,10 +153,20 @@ QJsonObject pollFor(const ChatData& data, const QJsonObject& poll, const QString
 QJsonObject threadFor(const ChatData& data, const QJsonObject& root, const QString& user) {
   const QString id = root.value(QStringLiteral("id")).toString();
   const qint64 read = data.threadRead.value(id).value(user);
-  const qint64 replies = root.value(QStringLiteral("reply_count")).toInteger();
+  // New to the user: the replies of others after the user's read mark (one's own never are).
+  qint64 unread = 0;
+  const QString roomId = root.value(QStringLiteral("room_id")).toString();
+  for (const RoomData& room : data.rooms) {
+    if (room.room.value(QStringLiteral("id")).toString() != roomId) continue;
+    for (const QJsonObject& m : room.messages)
+      if (m.value(QStringLiteral("parent_id")).toString() == id &&
+          m.value(QStringLiteral("sender_user_id")).toString() != user &&
+          m.value(QStringLiteral("seq")).toInteger() > read)
+        ++unread;
+  }
   return QJsonObject{{QStringLiteral("following"), data.followers.value(id).contains(user)},
                      {QStringLiteral("last_read_seq"), read},
-                     {QStringLiteral("unread"), read > 0 ? 0 : replies},
+                     {QStringLiteral("unread"), unread},
                      {QStringLiteral("version"), root.value(QStringLiteral("version"))}};
 }
 
@@ -664,9 +674,25 @@ Action adminOnly(Action f) {
   return [f](Call& c) { return isAdmin(c.room, c.user) ? f(c) : notAdmin(); };
 }
 
-QJsonObject newMember(const QString& user, const QString& role) {
+// A member's name as the directory has it (first and last name), else the id.
+QString directoryName(const DevServer& s, const QString& user) {
+  if (user == u"u-demo") return QStringLiteral("Demo User");
+  const QJsonArray people =
+      s.fixtureData().value(QStringLiteral("directory")).toObject().value(QStringLiteral("people")).toArray();
+  for (const QJsonValue& v : people) {
+    const QJsonObject p = v.toObject();
+    if (p.value(QStringLiteral("user_id")).toString() != user) continue;
+    const QString name =
+        (p.value(QStringLiteral("first_name")).toString() + u' ' + p.value(QStringLiteral("last_name")).toString())
+            .trimmed();
+    if (!name.isEmpty()) return name;
+  }
+  return user;
+}
+
+QJsonObject newMember(const DevServer& s, const QString& user, const QString& role) {
   return QJsonObject{{QStringLiteral("user_id"), user},
-                     {QStringLiteral("display_name"), user == u"u-demo" ? QStringLiteral("Demo User") : user},
+                     {QStringLiteral("display_name"), directoryName(s, user)},
                      {QStringLiteral("role"), role},
                      {QStringLiteral("joined_at"), isoNow()},
                      {QStringLiteral("last_read_seq"), 0}};
@@ -680,7 +706,7 @@ Reply addMembers(Call& c) {
     const QString user = v.toString();
     if (user.isEmpty()) return badRequest(QStringLiteral("bad user id"));
     if (!isRoomMember(c.room, user)) {
-      putMember(c.room, newMember(user, QStringLiteral("member")));
+      putMember(c.room, newMember(c.server, user, QStringLiteral("member")));
       added.append(user);
     }
   }
@@ -739,7 +765,7 @@ Reply decideJoinRequest(Call& c) {
   if (c.data.joinRequests[idOf(c.room)].remove(user) == 0)
     return Reply::problem(404, QStringLiteral("VELK-CHAT-REQUEST-NOT-FOUND"), QStringLiteral("No request"));
   if (approve.toBool()) {
-    putMember(c.room, newMember(user, QStringLiteral("member")));
+    putMember(c.room, newMember(c.server, user, QStringLiteral("member")));
     roomChanged(c, QStringLiteral("members"), {user});
   }
   return noContent();
@@ -849,8 +875,8 @@ Reply createRoom(DevServer& s, const Request& r, const QString& user) {
     RoomData room;
     room.room = roomRecord(QStringLiteral("room-dm-%1").arg(data.nextId++), kind, peer, user);
     room.room.insert(QStringLiteral("peer_user_id"), peer);
-    putMember(room, newMember(user, QStringLiteral("member")));
-    putMember(room, newMember(peer, QStringLiteral("member")));
+    putMember(room, newMember(s, user, QStringLiteral("member")));
+    putMember(room, newMember(s, peer, QStringLiteral("member")));
     room.room.insert(QStringLiteral("member_count"), room.members.size());
     data.rooms.append(room);
     s.publishEvent(
@@ -868,9 +894,9 @@ Reply createRoom(DevServer& s, const Request& r, const QString& user) {
     const QJsonValue v = body.value(QLatin1String(key));
     if (!v.isNull() && !v.isUndefined()) room.room.insert(QLatin1String(key), v);
   }
-  putMember(room, newMember(user, QStringLiteral("owner")));
+  putMember(room, newMember(s, user, QStringLiteral("owner")));
   for (const QJsonValue& v : body.value(QStringLiteral("member_ids")).toArray())
-    if (!v.toString().isEmpty()) putMember(room, newMember(v.toString(), QStringLiteral("member")));
+    if (!v.toString().isEmpty()) putMember(room, newMember(s, v.toString(), QStringLiteral("member")));
   room.room.insert(QStringLiteral("member_count"), room.members.size());
   data.rooms.append(room);
   s.publishEvent(

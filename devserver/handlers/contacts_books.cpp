@@ -13,7 +13,8 @@
 //          false: 422 without a change. A dry run changes nothing.
 //   GET    /api/v1/phonebook/feeds    {"items": [feed]}; POST {name, vendor} -> {"feed", "path"};
 //   DELETE /api/v1/phonebook/feeds/:id
-//   GET    /api/v1/users/:id/avatar   a small PNG with ETag "p1" (If-None-Match "p1": 304); the
+//   GET    /api/v1/users/:id/avatar   the fixture's avatars/<id>.png (else a one-pixel PNG) with ETag
+//                                     "p1" (If-None-Match "p1": 304); the
 //                                     ids in the state's "avatars.missing" list answer 404;
 //                                     "avatars.version" N > 1 gives the tag "pN"
 //   PUT    /api/v1/users/:id/avatar   the user's own picture (at most 1 MiB; 204), served after
@@ -351,8 +352,11 @@ const ModuleRegistry::Add kContactsBooks([](DevServer& server) {
       reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/jpeg")));
       return reply;
     }
-    reply.body = QByteArray::fromBase64(
-        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+    // The fixture's picture of the user (initials on a colour), else a one-pixel stand-in.
+    reply.body = s->fixtureAvatars().value(id);
+    if (reply.body.isEmpty())
+      reply.body = QByteArray::fromBase64(
+          "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
     reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/png")));
     return reply;
   });

@@ -80,3 +80,23 @@ TEST(DevServer, EventSocketRecordsAndReceivesFrames) {
   ASSERT_TRUE(tarn::test::waitUntil([&] { return !received.isEmpty(); }));
   EXPECT_EQ(received, R"({"op":"event"})");
 }
+
+// The demo colleagues' pictures are real small images (initials on a colour), not one pixel.
+TEST(DevServer, ServesTheFixturesAvatarPictures) {
+  DevServerProcess server;
+  const auto login =
+      server.plain("POST", QStringLiteral("/api/v1/auth/login"), R"({"login":"demo@example.com","password":"demo"})");
+  const QByteArray token = body(login).value("access_token").toString().toUtf8();
+  ASSERT_FALSE(token.isEmpty());
+  const auto picture = server.plain("GET", QStringLiteral("/api/v1/users/u-ines/avatar"), {}, token);
+  ASSERT_EQ(picture.status, 200);
+  EXPECT_TRUE(picture.body.startsWith("\x89PNG"));
+  // A PNG's IHDR holds the width and height (big-endian) at bytes 16 and 20.
+  ASSERT_GT(picture.body.size(), 24);
+  const auto be32 = [&](int at) {
+    return (quint32(uchar(picture.body[at])) << 24) | (quint32(uchar(picture.body[at + 1])) << 16) |
+           (quint32(uchar(picture.body[at + 2])) << 8) | quint32(uchar(picture.body[at + 3]));
+  };
+  EXPECT_EQ(be32(16), 96u);
+  EXPECT_EQ(be32(20), 96u);
+}

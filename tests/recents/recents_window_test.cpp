@@ -244,10 +244,17 @@ TEST_F(RecentsWindow, RecentsBesideTheKeypadCallBack) {
   click("shell-tab-keypad");
   ASSERT_NE(item("keypad-recents"), nullptr);
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
-  // The message Oliver left stands for his missed call; its tap calls him back.
+  // The message Oliver left stands for his missed call; its tap opens the message, whose call
+  // button calls him back.
   EXPECT_TRUE(gone("call-cdr-1002"));
   click("calls-vm-vm-1");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
+  EXPECT_TRUE(placer->dialled.isEmpty()) << placer->dialled.join(",").toStdString();
+  screenshot(QStringLiteral("keypad-voicemail-opened"));
+  click("calls-vm-detail-call");
   EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+441632960123"}; }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("calls-vm-detail-vm-1"));
   // Its recorded number carries SIP parameters: the row dials nothing.
   click("call-cdr-1006");
   tarn::test::spin(std::chrono::milliseconds(200));
@@ -309,8 +316,8 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   EXPECT_TRUE(gone("calls-search"));
   EXPECT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
 
-  // The keyboard: into the list, down to the second row (Oliver's message), Return calls him
-  // back as a tap would; the menu key opens the message's menu, Esc closes it.
+  // The keyboard: into the list, down to the second row (Oliver's message), Return opens it as
+  // a tap would; the menu key opens the message's menu, Esc closes it.
   // (Focused, not clicked: a click at the list's middle would tap a row.)
   QQuickItem* list = item("calls-list");
   ASSERT_NE(list, nullptr);
@@ -319,8 +326,9 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
   key(Qt::Key_Down);
   key(Qt::Key_Return);
-  EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+441632960123"}; }))
-      << placer->dialled.join(",").toStdString();
+  EXPECT_TRUE(shown("calls-vm-detail-vm-1"));
+  EXPECT_TRUE(placer->dialled.isEmpty()) << placer->dialled.join(",").toStdString();
+  list->forceActiveFocus();
   key(Qt::Key_Menu);
   ASSERT_TRUE(shown("call-row-menu"));
   key(Qt::Key_Escape);
@@ -790,7 +798,7 @@ TEST_F(RecentsWindow, AVoicemailRowPlaysAndPausesItsMessageByPointerAndKeyboard)
 // The voicemail segment counts the new messages without losing the keyboard's place when the
 // count changes; a message's tap calls its caller back (its detail opens when there is no number),
 // its info button opens it; the same by keyboard.
-TEST_F(RecentsWindow, TheVoicemailSegmentCountsNewMessagesAndARowCallsBackOrOpensByPointerAndKeyboard) {
+TEST_F(RecentsWindow, TheVoicemailSegmentCountsNewMessagesAndARowOpensByPointerAndKeyboard) {
   signIn();
   click("shell-tab-calls");
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
@@ -859,11 +867,13 @@ TEST_F(RecentsWindow, TheVoicemailSegmentCountsNewMessagesAndARowCallsBackOrOpen
             QDateTime::fromString(QStringLiteral("2026-12-01T08:41:00Z"), Qt::ISODate).toLocalTime().toString("HH:mm"));
   EXPECT_EQ(item("calls-vm-info-vm-1")->property("tooltip").toString(), QStringLiteral("Message details"));
 
-  // By pointer: a tap calls back and opens nothing; without a number the detail opens.
+  // By pointer: a tap opens the message and calls nobody; its call button calls back.
   click("calls-vm-vm-1");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
+  EXPECT_TRUE(placer->dialled.isEmpty()) << placer->dialled.join(',').toStdString();
+  click("calls-vm-detail-call");
   ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+441632960123"}; }))
       << placer->dialled.join(',').toStdString();
-  EXPECT_FALSE(showsNow("calls-vm-detail-vm-1"));
   click("calls-vm-vm-3");
   ASSERT_TRUE(shown("calls-vm-detail-vm-3"));
   EXPECT_EQ(placer->dialled.size(), 1);
@@ -871,22 +881,22 @@ TEST_F(RecentsWindow, TheVoicemailSegmentCountsNewMessagesAndARowCallsBackOrOpen
   ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
   EXPECT_EQ(placer->dialled.size(), 1);
 
-  // By keyboard: Return on a row calls back; Return on its info button opens it.
+  // By keyboard: Return on a row opens it, as does Return on its info button.
   QQuickItem* list = item("calls-vm-list");
   ASSERT_NE(list, nullptr);
   list->forceActiveFocus(Qt::TabFocusReason);
   list->setProperty("currentIndex", 0);
   key(Qt::Key_Down);
   key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 2; }));
-  EXPECT_EQ(placer->dialled.last(), QStringLiteral("204"));
+  ASSERT_TRUE(shown("calls-vm-detail-vm-2"));
+  EXPECT_EQ(placer->dialled.size(), 1);
   QQuickItem* info = item("calls-vm-info-vm-2");
   ASSERT_NE(info, nullptr);
   info->forceActiveFocus(Qt::TabFocusReason);
   ASSERT_TRUE(focused("calls-vm-info-vm-2"));
   key(Qt::Key_Return);
   ASSERT_TRUE(shown("calls-vm-detail-vm-2"));
-  EXPECT_EQ(placer->dialled.size(), 2);
+  EXPECT_EQ(placer->dialled.size(), 1);
 
   // Narrow: the detail is a page named for a message.
   window->resize(420, 860);

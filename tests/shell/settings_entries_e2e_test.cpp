@@ -101,7 +101,10 @@ TEST_F(SettingsEntriesEndToEnd, TheHeadersAvatarOpensTheSettingsHubWhichListsThe
   ASSERT_NE(avatar, nullptr);
   QAccessibleInterface* named = QAccessible::queryAccessibleInterface(avatar);
   ASSERT_NE(named, nullptr);
-  EXPECT_EQ(named->text(QAccessible::Name).toStdString(), "Settings");
+  // Named for the user it shows, not like the settings gear beside it.
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return named->text(QAccessible::Name).endsWith(u": profile and settings"); }))
+      << named->text(QAccessible::Name).toStdString();
+  EXPECT_NE(named->text(QAccessible::Name), QStringLiteral("Settings"));
   EXPECT_EQ(named->role(), QAccessible::Button);
   ASSERT_TRUE(shown("top-avatar"));
   // The ring of the status in force, following a change made elsewhere.

@@ -777,11 +777,12 @@ TEST_F(ShellEndToEnd, SignInAndTheHomeSectionsByKeyboardAlone) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item("shell-tab-" + tabs[i]));
         ASSERT_NE(a, nullptr) << tabs[i].toStdString();
         EXPECT_EQ(a->role(), QAccessible::PageTab) << tabs[i].toStdString();
-        // The bottom bar's tabs also say their count (the calls tab's missed calls and messages).
+        // The tabs also say their count (the calls tab's missed calls and messages), on the
+        // bottom bar and on the rail alike.
         const int count =
             item("home-screen")->property("home").value<QObject*>()->property("badges").toMap().value(tabs[i]).toInt();
         EXPECT_EQ(a->text(QAccessible::Name),
-                  frame.width == 420 && count > 0 ? QStringLiteral("%1, %2").arg(labels[i]).arg(count) : labels[i]);
+                  count > 0 ? QStringLiteral("%1, %2").arg(labels[i]).arg(count) : labels[i]);
         EXPECT_EQ(bool(a->state().selected), i == open) << tabs[i].toStdString();
         EXPECT_TRUE(a->state().focusable) << tabs[i].toStdString();
       }

@@ -10,14 +10,15 @@ namespace tarn::auth {
 
 namespace {
 
+// The status pill's tones (TarnStatusTone): green, red, amber; a skipped step stays neutral.
 QString toneOf(DiagStatus status) {
   switch (status) {
     case DiagStatus::ok:
-      return QStringLiteral("success");
+      return QStringLiteral("available");
     case DiagStatus::failed:
-      return QStringLiteral("danger");
+      return QStringLiteral("missed");
     case DiagStatus::pending:
-      return QStringLiteral("warning");
+      return QStringLiteral("busy");
     case DiagStatus::skipped:
       break;
   }

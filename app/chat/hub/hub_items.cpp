@@ -1,6 +1,7 @@
 #include "app/chat/hub/hub_items.h"
 
 #include <QtCore/QRegularExpression>
+#include "app/core/support/search_text.h"
 #include "app/platform/async/clock.h"
 
 #include <algorithm>
@@ -120,13 +121,13 @@ MessageFilter effectiveFilter(MessageFilter chosen, SourceStatus inbox, SourceSt
 
 QList<HubItem> filterHubItems(const QList<HubItem>& items, MessageFilter filter, const QString& query,
                               const std::function<QString(const ChatRoom&)>& roomTitle) {
-  const QString q = query.trimmed().toLower();
+  const bool searching = !query.trimmed().isEmpty();
   QList<HubItem> out;
   for (const HubItem& item : items) {
     if (!hubFilterMatches(filter, item)) continue;
-    if (!q.isEmpty()) {
+    if (searching) {
       const QString text = item.room ? roomTitle(*item.room) : item.conversation->searchText;
-      if (!text.toLower().contains(q)) continue;
+      if (!core::searchContains(text, query)) continue;
     }
     out.append(item);
   }

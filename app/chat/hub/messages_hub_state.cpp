@@ -87,7 +87,8 @@ MessagesHubState::MessagesHubState(QObject* parent)
               platform::listRole("title", &HubRow::title), platform::listRole("meta", &HubRow::meta),
               platform::listRole("preview", &HubRow::preview), platform::listRole("unread", &HubRow::unread),
               platform::listRole("mention", &HubRow::mention), platform::listRole("muted", &HubRow::muted),
-              platform::listRole("pinned", &HubRow::pinned), platform::listRole("direct", &HubRow::direct)})),
+              platform::listRole("pinned", &HubRow::pinned), platform::listRole("direct", &HubRow::direct),
+              platform::listRole("spokenName", &HubRow::spokenName)})),
       hits_(std::make_unique<ChatFinderState>()) {
   // The hits' own changes decide whether the chats get their heading.
   connect(hits_.get(), &ChatFinderState::changed, this, [this] {
@@ -466,6 +467,11 @@ HubRow MessagesHubState::rowOf(const HubItem& item) {
     r.meta = dayLabel(item.lastActivity);
     r.preview = c.preview;
   }
+  QStringList spoken{r.title};
+  if (r.unread > 0) spoken << text(QStringLiteral("app.messages.unread_count"), {{"count", QString::number(r.unread)}});
+  spoken << r.meta.split(QStringLiteral(" · "), Qt::SkipEmptyParts);
+  if (!r.preview.isEmpty()) spoken << r.preview;
+  r.spokenName = spoken.join(QStringLiteral(", "));
   return r;
 }
 

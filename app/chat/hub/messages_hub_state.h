@@ -39,6 +39,7 @@ struct HubRow {
   bool muted = false;
   bool pinned = false;
   bool direct = false;
+  QString spokenName;  // a screen reader's name of a conversation: who, unread count, when, what
   bool operator==(const HubRow&) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include "app/chat/service/chat_guards.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/support/search_text.h"
 #include "app/platform/async/detach.h"
 
 namespace tarn::chat::hub {
@@ -23,11 +24,10 @@ CreateRoomRequest groupRequest(const QString& name, const QString& description, 
 }
 
 QList<contacts::DirectoryEntry> filterPeople(const QList<contacts::DirectoryEntry>& people, const QString& query) {
-  const QString q = query.trimmed().toLower();
-  if (q.isEmpty()) return people;
+  if (query.trimmed().isEmpty()) return people;
   QList<contacts::DirectoryEntry> out;
   for (const contacts::DirectoryEntry& p : people)
-    if (p.name.toLower().contains(q) || p.extension.toLower().contains(q)) out.append(p);
+    if (core::searchContains(p.name, query) || core::searchContains(p.extension, query)) out.append(p);
   return out;
 }
 

@@ -72,7 +72,7 @@ TARN_FEATURE(chat_room) {
           {QStringLiteral("app.chat.action.retry"), QStringLiteral("Send again")},
           {QStringLiteral("app.chat.action.remove"), QStringLiteral("Remove")},
           {QStringLiteral("app.chat.thread"), QStringLiteral("Thread")},
-          {QStringLiteral("app.chat.replies"), QStringLiteral("{count} replies")},
+          {QStringLiteral("app.chat.replies"), QStringLiteral("{count, plural, one {# reply} other {# replies}}")},
           {QStringLiteral("app.chat.read_only"), QStringLiteral("Only some members can post here.")},
           {QStringLiteral("app.chat.archived_hint"), QStringLiteral("This room is archived.")},
           {QStringLiteral("app.msg3a.jump_missing"), QStringLiteral("That message is no longer in the room.")},

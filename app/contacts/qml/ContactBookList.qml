@@ -204,6 +204,7 @@ Item {
             width: list.width
             active: list.visible
             showHits: false
+            listHasHits: true
             query: root.query
         }
         }

@@ -14,6 +14,9 @@ Column {
     // Only the shown section asks (the list's footer and the empty state's section take turns).
     property bool active: true
     property bool showHits: true
+    // Under the list's own hits, "nothing found" in the integrations would read as if the
+    // search found nobody: the line is left out there.
+    property bool listHasHits: false
     visible: root.active && external.active
     height: visible ? implicitHeight : 0
 
@@ -89,7 +92,7 @@ Column {
     }
     TarnLabel {
         objectName: "contacts-external-empty"
-        visible: external.nothingFound
+        visible: external.nothingFound && !root.listHasHits
         width: root.width
         padding: 12
         horizontalAlignment: Text.AlignHCenter

@@ -201,6 +201,7 @@ Rectangle {
             y: list.originY + list.contentHeight
             width: list.width
             active: list.visible
+            listHasHits: true
             query: root.state_.query
         }
         delegate: Item {
@@ -223,6 +224,8 @@ Rectangle {
             width: list.width
             height: heading.height + 64
             readonly property bool current: ListView.isCurrentItem && list.activeFocus
+            // Shown beside the list: the split view names a colleague's page "team:" + id.
+            readonly property bool chosen: root.selectedId === "team:" + row.userId
             readonly property bool mine: actions.meId !== "" && row.userId === actions.meId
             // The group's heading sits on its first row, so it follows each change of presence.
             Item {
@@ -243,12 +246,19 @@ Rectangle {
                 y: heading.height
                 width: parent.width
                 height: 64
+                // A screen reader reads the row as it is seen (name, extension, presence, note)
+                // and opens the colleague's page from it.
+                Accessible.role: Accessible.ListItem
+                Accessible.name: statusLine.text !== "" ? row.name + ", " + statusLine.text.split(" · ").join(", ") : row.name
+                Accessible.selectable: true
+                Accessible.selected: row.chosen
+                Accessible.onPressAction: root.open(row.userId)
             Rectangle {
                 anchors.fill: parent
                 anchors.leftMargin: 8
                 anchors.rightMargin: 8
                 radius: 10
-                color: row.userId === root.selectedId ? TarnTokens.accentSubtle
+                color: row.chosen ? TarnTokens.accentSubtle
                        : row.current ? TarnTokens.fillHover : "transparent"
                 border.width: row.current ? 2 : 0
                 border.color: TarnTokens.accent
@@ -286,6 +296,7 @@ Rectangle {
                     textStyle: "bodyLarge"
                 }
                 TarnLabel {
+                    id: statusLine
                     objectName: "team-status-" + row.userId
                     width: parent.width
                     textFormat: Text.PlainText

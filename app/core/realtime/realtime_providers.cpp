@@ -16,8 +16,9 @@ QCoro::Task<std::optional<QString>> realtimeAccessToken(std::shared_ptr<ApiClien
       QCoro::Task<void> touching = api->group<MeApi>().touchMe(cancel);
       co_await std::move(touching);
     } catch (...) {
-      platform::noteHandledFailure("core.realtime",
-                                   "Only there to refresh an expired token; the stored session answers below.");
+      platform::noteHandledFailure(
+          "core.realtime",
+          "the session was not refreshed before the live connection; it connects with the stored sign-in");
     }
   }
   if (cancel.isCancelled()) co_return std::nullopt;

@@ -39,7 +39,7 @@ QCoro::Task<void> OfficeStatusNotifier::refresh() {
     setStateIfChanged(status.offline ? std::optional<OfficeOffline>(OfficeOffline{true, status.ringMobile})
                                      : std::nullopt);
   } catch (...) {
-    platform::noteHandledFailure("types.state", "The state stays until a load succeeds.");
+    platform::noteHandledFailure("types.state", "office hours not read; the last known state stays");
   }
 }
 

@@ -98,7 +98,9 @@ Item {
                         width: 80; height: 64
                         readonly property bool selected: index === frame.selectedIndex
                         Accessible.role: Accessible.PageTab
-                        Accessible.name: modelData.label
+                        Accessible.name: (railItem.modelData.badgeCount || 0) >= 1
+                                         ? railItem.modelData.label + ", " + railItem.modelData.badgeCount
+                                         : railItem.modelData.label
                         Accessible.checkable: true
                         Accessible.checked: selected
                         Accessible.selectable: true

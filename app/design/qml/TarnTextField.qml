@@ -19,7 +19,7 @@ Column {
     property bool tabularFigures: false
     property string inputKey: ""
     readonly property bool multiline: !obscure && maxLines > 1
-    readonly property Item input: multiline ? area : line
+    readonly property Item input: multiline ? area : obscure ? secret : line
     signal edited(string text)
     signal submitted(string text)
     width: 360
@@ -46,18 +46,15 @@ Column {
     }
     B.TextField {
         id: line
-        objectName: field.multiline ? "" : field.inputName
-        visible: !field.multiline
+        objectName: field.multiline || field.obscure ? "" : field.inputName
+        visible: !field.multiline && !field.obscure
         width: parent.width
         height: field.inputHeight
         enabled: field.enabled
-        activeFocusOnTab: !field.multiline
-        text: field.multiline ? "" : field.text
+        activeFocusOnTab: !field.multiline && !field.obscure
+        text: field.multiline || field.obscure ? "" : field.text
         placeholderText: field.hint
         placeholderTextColor: TarnTokens.textTertiary
-        echoMode: field.obscure ? TextInput.Password : TextInput.Normal
-        passwordCharacter: "\u2022"
-        passwordMaskDelay: 0
         maximumLength: field.maxLength >= 0 ? field.maxLength : 32767
         font: field.inputFont
         color: field.ink
@@ -66,15 +63,62 @@ Column {
         verticalAlignment: TextInput.AlignVCenter
         leftPadding: 12; rightPadding: 12; topPadding: 12; bottomPadding: 12
         Accessible.name: field.label
-        Accessible.passwordEdit: field.obscure
         background: Rectangle {
             radius: 12
             color: field.enabled ? TarnTokens.surface : TarnTokens.fill
             border.width: line.activeFocus ? 2 : 1
             border.color: field.error !== "" ? TarnTokens.dangerText : (line.activeFocus ? TarnTokens.focusRing : TarnTokens.border)
         }
-        onTextChanged: if (!field.multiline) field.changed(text)
+        onTextChanged: if (!field.multiline && !field.obscure) field.changed(text)
         onAccepted: field.submitted(text)
+    }
+    // An obscured field is a plain text input: over AT-SPI the controls' text field in password
+    // echo loses its accessible name, and a screen reader would announce a nameless field.
+    Rectangle {
+        visible: field.obscure
+        width: parent.width
+        height: field.inputHeight
+        radius: 12
+        color: field.enabled ? TarnTokens.surface : TarnTokens.fill
+        border.width: secret.activeFocus ? 2 : 1
+        border.color: field.error !== "" ? TarnTokens.dangerText : (secret.activeFocus ? TarnTokens.focusRing : TarnTokens.border)
+        TextInput {
+            id: secret
+            objectName: field.obscure ? field.inputName : ""
+            anchors.fill: parent
+            enabled: field.enabled
+            activeFocusOnTab: field.obscure
+            text: field.obscure ? field.text : ""
+            echoMode: TextInput.Password
+            passwordCharacter: "\u2022"
+            passwordMaskDelay: 0
+            maximumLength: field.maxLength >= 0 ? field.maxLength : 32767
+            font: field.inputFont
+            color: field.ink
+            selectionColor: TarnTokens.fillStrong
+            selectedTextColor: TarnTokens.textPrimary
+            selectByMouse: true
+            clip: true
+            verticalAlignment: TextInput.AlignVCenter
+            leftPadding: 12; rightPadding: 12; topPadding: 12; bottomPadding: 12
+            Accessible.role: Accessible.EditableText
+            Accessible.name: field.label
+            Accessible.description: field.hint
+            onTextChanged: if (field.obscure) field.changed(text)
+            onAccepted: field.submitted(text)
+            Text {
+                visible: secret.text === "" && field.hint !== ""
+                x: secret.leftPadding
+                width: secret.width - secret.leftPadding - secret.rightPadding
+                anchors.verticalCenter: parent.verticalCenter
+                text: field.hint
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: field.inputFont
+                color: TarnTokens.textTertiary
+            }
+            HoverHandler { cursorShape: Qt.IBeamCursor }
+        }
     }
     B.TextArea {
         id: area

@@ -27,9 +27,8 @@ Item {
         }
     }
     // A message's tap calls its caller back; without a number to call, its detail opens.
-    function activateVoicemail(key) {
-        if (!hub.callBack(key)) hubList.openDetail(key)
-    }
+    // A voice message opens (its player and transcript); calling back is the detail's button.
+    function activateVoicemail(key) { hubList.openDetail(key) }
     property string openKey: ""
     readonly property string firstKey: hub.count > 0 ? hub.firstRowKey() : ""
     // Too narrow for both: the call's page over the list (back or Esc closes it).
@@ -413,6 +412,7 @@ Item {
                 required property bool firstOfDay
                 required property string summary
                 required property bool labelIsNumber
+                required property string spokenName
                 required property string messageId
                 required property string title
                 required property string detail
@@ -445,6 +445,7 @@ Item {
                         firstOfDay: hubEntry.firstOfDay
                         summary: hubEntry.summary
                         labelIsNumber: hubEntry.labelIsNumber
+                        spokenName: hubEntry.spokenName
                         heading: hubEntry.heading
                         selected: hubEntry.selected
                         shownInDetail: hubEntry.shownInDetail

@@ -27,6 +27,7 @@ Item {
     required property string summary
     // The label is a phone number: one line, scaled down to fit, where a name wraps.
     required property bool labelIsNumber
+    required property string spokenName
     // The day's text, shown above the first call of the day.
     property string heading: ""
     property bool selected: false
@@ -67,6 +68,8 @@ Item {
                    : null
         onStartTriggered: row.callBackRequested()
         onEndTriggered: row.swipeDeleteRequested()
+        Accessible.name: row.spokenName
+        Accessible.onPressAction: row.tapped()
         Item {
             id: call
             width: swipe.width

@@ -53,7 +53,20 @@ Item {
         onSelect: (i) => screen.home.select(screen.home.tabs[i])
         body: Component {
             Item {
+                id: body
                 objectName: "shell-body"
+                // The room the section leaves for the status strip. A strip that comes or goes
+                // while the pointer is over the page floats over its top instead, and takes its
+                // place once the pointer leaves, so nothing moves under the pointer.
+                property real statusRoom: 0
+                HoverHandler { id: bodyHover }
+                Binding {
+                    target: body
+                    property: "statusRoom"
+                    value: status.height
+                    when: !bodyHover.hovered
+                    restoreMode: Binding.RestoreNone
+                }
                 ShellTopStrip {
                     id: strip
                     width: parent.width
@@ -61,13 +74,14 @@ Item {
                 }
                 ShellStatusStrip {
                     id: status
+                    z: 1
                     place: screen.home ? screen.home.currentTab : ""
                     y: strip.height
                     width: parent.width
                 }
                 Item {
                     objectName: screen.home ? "shell-section-" + screen.home.currentTab : ""
-                    y: strip.height + status.height
+                    y: strip.height + body.statusRoom
                     width: parent.width
                     height: parent.height - y
                     // The current tab's section as its feature registered it; a tab without

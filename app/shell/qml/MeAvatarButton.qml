@@ -11,7 +11,9 @@ Item {
     objectName: "open-settings"
     width: 48
     height: 48
-    readonly property string tooltip: Texts.t("app.me.title")
+    readonly property string shownName: me.name !== "" ? me.name : (Shell.loginName !== "" ? Shell.loginName : "?")
+    // Named for the user it shows, apart from the settings gear beside it.
+    readonly property string tooltip: Texts.t("app.me.profile", { name: button.shownName })
     function open() { Shell.push("/settings") }
     MyProfileHeaderState { id: me }
     Component.onCompleted: me.start()
@@ -31,7 +33,7 @@ Item {
         objectName: "top-avatar"
         anchors.centerIn: parent
         size: 40
-        name: me.name !== "" ? me.name : (Shell.loginName !== "" ? Shell.loginName : "?")
+        name: button.shownName
         image: me.photo
         presence: me.presence
     }

@@ -86,6 +86,8 @@ Item {
             B.Menu {
                 id: settingsMenu
                 objectName: "shell-settings-menu"
+                // Kept inside the window wherever the button sits.
+                margins: 8
                 x: settingsButton.width - width
                 y: settingsButton.height
                 width: 300
@@ -134,6 +136,8 @@ Item {
             B.Menu {
                 id: overflow
                 objectName: "shell-overflow-menu"
+                // Kept inside the window wherever the button sits.
+                margins: 8
                 x: overflowButton.width - width
                 y: overflowButton.height
                 // Wide enough for an account named with its server.

@@ -21,9 +21,16 @@ Item {
     readonly property bool canGoBack: Shell.router.canPop
     function back() { if (page.canGoBack) Shell.router.pop() }
 
+    // The item the router's stack holds: this page, or the route's page that wraps it (whose
+    // state objects and sheets sit beside it).
+    readonly property Item stackItem: {
+        for (let p = page; p; p = p.parent)
+            if (p.StackView.view) return p
+        return page
+    }
     Shortcut {
         sequences: ["Esc", "Alt+Left"]
-        enabled: page.canGoBack && page.StackView.status === StackView.Active
+        enabled: page.canGoBack && page.stackItem.StackView.status === StackView.Active
         onActivated: page.back()
     }
 

@@ -18,6 +18,7 @@
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/design/qml/theme_objects.h"
+#include "app/design/rules/tokens.h"
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
@@ -60,6 +61,15 @@ TEST_F(DiagnosticsEndToEnd, OpensFromSignInAndCopiesTheReportByKeyboard) {
   EXPECT_EQ(rowStatus("diag-reachable"), "ok");
   EXPECT_EQ(rowStatus("diag-session"), "failed");
   EXPECT_EQ(rowStatus("diag-registration"), "skipped");
+  // Each state has its own colour: a failed line is red, an OK one green, a skipped one grey.
+  const auto toneOf = [&](const QString& row) {
+    QQuickItem* r = item(row);
+    const QString tone = r ? r->property("tone").toString() : QString();
+    return tarn::design::statusToneFromString(tone).has_value() ? tone : QStringLiteral("not a tone: ") + tone;
+  };
+  EXPECT_EQ(toneOf("diag-server"), "available");
+  EXPECT_EQ(toneOf("diag-session"), "missed");
+  EXPECT_EQ(toneOf("diag-registration"), "neutral");
   ASSERT_TRUE(focused("diagnostics-rerun"));
   QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
   key(Qt::Key_Tab);

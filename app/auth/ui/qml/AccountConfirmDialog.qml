@@ -47,6 +47,7 @@ B.Popup {
                 objectName: "account-confirm-message"
                 text: Shell.text(Shell.accountActions.confirmMessageKey, Shell.textRevision, Shell.accountActions.confirmArgs)
                 wrapMode: Text.Wrap
+                maximumLineCount: 6
                 color: TarnTokens.textSecondary
             }
         }

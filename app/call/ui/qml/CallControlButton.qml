@@ -52,10 +52,11 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
     }
     MouseArea {
+        id: reasonArea
         visible: control.reason !== ""
         anchors.fill: parent
         hoverEnabled: true
         onClicked: control.reasonShown(control.reason)
-        ToolTipText { shown: parent.containsMouse; text: control.reason }
+        ToolTipText { shown: reasonArea.containsMouse; text: control.reason }
     }
 }

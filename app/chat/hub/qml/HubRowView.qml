@@ -19,12 +19,25 @@ Item {
     required property bool muted
     required property bool pinned
     required property bool direct
+    required property string spokenName
     property var pane: null
     property bool current: false
     signal activated(int index)
     objectName: rowKey
     height: kind === "row" ? 72 : kind === "gap" ? 8 : 40
     readonly property bool selected: pane && pane.selectedKey === "chat:" + itemId && kind === "row"
+    // A conversation is a list row a screen reader opens; a heading reads as one; the archived
+    // toggle is a button.
+    Accessible.role: kind === "row" ? Accessible.ListItem : kind === "toggle" ? Accessible.Button
+                   : kind === "heading" ? Accessible.Heading : Accessible.NoRole
+    Accessible.name: kind === "row" ? spokenName : title
+    Accessible.ignored: kind === "gap"
+    Accessible.selectable: kind === "row"
+    Accessible.selected: selected
+    Accessible.onPressAction: {
+        if (kind === "row") row.activated(row.index)
+        else if (kind === "toggle") row.pane.hub.toggleArchived()
+    }
 
     // The archived block's toggle.
     Item {

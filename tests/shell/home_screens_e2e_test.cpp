@@ -1,0 +1,229 @@
+// The home screens as a new user meets them, in the running app against the stand-in server: a
+// search that ignores accents, Esc leaving a settings page, the conversations ordered by their
+// last message, the new-group form scrolling to its Start button, a late banner that does not
+// move the page under the pointer, and the sign-out that asks while writes wait to be sent.
+#include "tests/auth/ui/sign_in_window_test.h"
+
+#include "app/core/accounts/account_services.h"
+#include "app/platform/http/http_client.h"
+
+#include <QtCore/QJsonObject>
+
+using tarn::test::visibleItem;
+using tarn::test::waitUntil;
+
+namespace {
+
+class HomeScreensEndToEnd : public tarn::test::SignInWindowTest {
+ protected:
+  HomeScreensEndToEnd() { shotPrefix = QStringLiteral("home-screens"); }
+  qreal sceneY(const QString& name) {
+    QQuickItem* i = item(name);
+    return i ? i->mapToScene(QPointF(0, 0)).y() : -1;
+  }
+  void hover(QPointF scenePoint) {
+    QTest::mouseMove(window, scenePoint.toPoint());
+    tarn::test::spin(std::chrono::milliseconds(40));
+  }
+  // A write made while the server is away: it waits in the outbox.
+  void queueWrite() {
+    server.setAvailable(false);
+    auto client = shell->accountServices().mainClients().main;
+    auto send = client->request(QStringLiteral("POST"), server.baseUrl() + "/api/v1/chat/rooms/room-ops/messages",
+                                tarn::platform::RequestBody(QJsonObject{{"body", "later"}, {"client_id", "c-later"}}));
+    (void)tarn::test::runTask(std::move(send));
+  }
+};
+
+}  // namespace
+
+TEST_F(HomeScreensEndToEnd, ThePeopleSearchIgnoresAccentsAndSaysNothingFoundOnlyWithoutHits) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  click("shell-tab-people");
+  ASSERT_TRUE(shown("people-list"));
+  clickAndType("contacts-search", QStringLiteral("ines"));
+  ASSERT_TRUE(shown("team-row-u-ines"));
+  EXPECT_TRUE(gone("team-row-u-zoe"));
+  // The integrations found nobody, but the list did: no "nothing found" under the hit.
+  tarn::test::spin(std::chrono::milliseconds(600));
+  EXPECT_EQ(visibleItem(window->contentItem(), "contacts-external-empty"), nullptr);
+  screenshots(QStringLiteral("search-ines"));
+}
+
+TEST_F(HomeScreensEndToEnd, EscLeavesMyStatusByKeyboardAndTheBackButtonByPointer) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  click("shell-tab-people");
+  click("people-my-status");
+  ASSERT_TRUE(at(QStringLiteral("/settings/my-status")));
+  ASSERT_TRUE(shown("my-status-page"));
+  tarn::test::spin(std::chrono::milliseconds(450));
+  screenshots(QStringLiteral("my-status"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at(QStringLiteral("/home"))) << location().toStdString();
+  click("people-my-status");
+  ASSERT_TRUE(at(QStringLiteral("/settings/my-status")));
+  tarn::test::spin(std::chrono::milliseconds(450));
+  click("page-back");
+  ASSERT_TRUE(at(QStringLiteral("/home"))) << location().toStdString();
+}
+
+TEST_F(HomeScreensEndToEnd, ConversationsAreOrderedAndDatedByTheirLastMessage) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  click("shell-tab-messages");
+  ASSERT_TRUE(shown("row-team-room-ops"));
+  ASSERT_TRUE(shown("row-team-room-dm-ann"));
+  // Ops was made first but spoke last: it comes first, dated by its last message.
+  EXPECT_LT(sceneY("row-team-room-ops"), sceneY("row-team-room-dm-ann"));
+  QQuickItem* ops = item("row-team-room-ops");
+  ASSERT_NE(ops, nullptr);
+  EXPECT_TRUE(ops->property("meta").toString().contains(QStringLiteral("1 Mar")))
+      << ops->property("meta").toString().toStdString();
+  screenshots(QStringLiteral("rooms"));
+}
+
+TEST_F(HomeScreensEndToEnd, TheNewGroupFormScrollsToStartWithItsRulesOpen) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  // Short enough that the form with its rules open does not fit.
+  window->resize(1440, 600);
+  click("shell-tab-messages");
+  click("messages-new");
+  click("messages-new-chat");
+  QQuickItem* kind = item("chat-kind");
+  ASSERT_NE(kind, nullptr);
+  tarn::test::spin(std::chrono::milliseconds(40));
+  clickAt(kind->mapToScene(QPointF(kind->width() * 0.75, kind->height() / 2)));
+  ASSERT_TRUE(shown("chat-person-u-anna"));
+  click("chat-person-u-anna");
+  click("chat-next");
+  clickAndType("chat-group-name-input", QStringLiteral("Night"));
+  click("chat-new-advanced");
+  ASSERT_TRUE(shown("chat-new-visibility"));
+  QQuickItem* scroll = item("chat-new-scroll");
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return scroll->property("contentHeight").toReal() > scroll->height(); }));
+  // Start stays inside the window, and the rules below the fold scroll into view by keyboard.
+  QQuickItem* startButton = item("chat-start");
+  ASSERT_NE(startButton, nullptr);
+  const QPointF bottom = startButton->mapToScene(QPointF(0, startButton->height()));
+  EXPECT_LE(bottom.y(), window->height());
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-new-description-input"), 20)) << focusName().toStdString();
+  for (int i = 0; i < 8 && scroll->property("contentY").toReal() <= 0; ++i) key(Qt::Key_Tab);
+  EXPECT_GT(scroll->property("contentY").toReal(), 0);
+  screenshot(QStringLiteral("new-group-advanced-light-1440x600"));
+  key(Qt::Key_Escape);
+}
+
+TEST_F(HomeScreensEndToEnd, ALateBannerDoesNotMoveThePageUnderThePointer) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  click("shell-tab-calls");
+  ASSERT_TRUE(shown("calls-seg-all"));
+  QQuickItem* section = item("shell-section-calls");
+  ASSERT_NE(section, nullptr);
+  hover(section->mapToScene(QPointF(section->width() / 2, 120)));
+  const qreal before = section->mapToScene(QPointF(0, 0)).y();
+  queueWrite();
+  ASSERT_TRUE(shown("outbox-pending-all"));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_EQ(section->mapToScene(QPointF(0, 0)).y(), before);
+  screenshot(QStringLiteral("banner-under-pointer"));
+  // The pointer goes to the tabs: the page makes room below the banner.
+  QQuickItem* tab = item("shell-tab-keypad");
+  ASSERT_NE(tab, nullptr);
+  hover(tab->mapToScene(QPointF(tab->width() / 2, tab->height() / 2)));
+  QQuickItem* strip = item("shell-status-strip");
+  ASSERT_NE(strip, nullptr);
+  EXPECT_TRUE(waitUntil([&] {
+    return section->mapToScene(QPointF(0, 0)).y() >= strip->mapToScene(QPointF(0, strip->height())).y() - 0.5;
+  }));
+  screenshots(QStringLiteral("banner-settled"));
+  server.setAvailable(true);
+}
+
+TEST_F(HomeScreensEndToEnd, SigningOutAsksWhileAMessageWaitsToBeSent) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  queueWrite();
+  ASSERT_TRUE(shown("outbox-pending-all"));
+  click("shell-sign-out");
+  ASSERT_TRUE(shown("account-confirm-message"));
+  EXPECT_EQ(textOf("account-confirm-message"),
+            QStringLiteral("1 change still waits to be sent. Signing out deletes it from this device."));
+  // The whole question shows, narrow too.
+  window->resize(420, 860);
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_FALSE(item("account-confirm-message")->property("truncated").toBool());
+  window->resize(1440, 860);
+  screenshots(QStringLiteral("sign-out-question"));
+  // Esc answers no: still signed in, the write still waits.
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("account-confirm-message"));
+  EXPECT_EQ(location(), QStringLiteral("/home"));
+  EXPECT_TRUE(shown("outbox-pending-all"));
+  click("shell-sign-out");
+  ASSERT_TRUE(shown("account-confirm-ok"));
+  server.setAvailable(true);
+  click("account-confirm-ok");
+  EXPECT_TRUE(at(QStringLiteral("/login"))) << location().toStdString();
+}
+
+// A tooltip is drawn over the window, inside its edges: neither the list pane that clips its
+// button nor the window's edge cuts it.
+TEST_F(HomeScreensEndToEnd, TooltipsStayWholeInsideTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  {
+    const int width = 1440;
+    window->resize(width, 860);
+    click("shell-tab-messages");
+    for (const QString& name : {QStringLiteral("messages-new"), QStringLiteral("shell-settings")}) {
+      QQuickItem* button = item(name);
+      ASSERT_NE(button, nullptr) << name.toStdString();
+      hover(button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
+      QQuickItem* tip = nullptr;
+      ASSERT_TRUE(waitUntil([&] { return (tip = visibleItem(window->contentItem(), "tarn-tooltip")) != nullptr; }))
+          << name.toStdString();
+      const QRectF r = tip->mapRectToScene(QRectF(0, 0, tip->width(), tip->height()));
+      EXPECT_GE(r.left(), 0) << name.toStdString();
+      EXPECT_LE(r.right(), window->width()) << name.toStdString();
+      EXPECT_LE(r.bottom(), window->height()) << name.toStdString();
+      EXPECT_EQ(tip->parentItem(), window->contentItem()) << name.toStdString();
+      screenshot(QStringLiteral("tooltip-%1-%2").arg(name).arg(width), std::chrono::milliseconds(50));
+      hover(QPointF(width / 2.0, 500));
+    }
+  }
+}
+
+// The colleague whose page shows beside the list is marked in the list, by pointer and keyboard.
+TEST_F(HomeScreensEndToEnd, TheChosenColleagueIsMarkedInTheList) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  click("shell-tab-people");
+  ASSERT_TRUE(shown("team-row-u-ines"));
+  click("team-name-u-ines");
+  ASSERT_TRUE(waitUntil([&] { return item("team-row-u-ines")->property("chosen").toBool(); }));
+  EXPECT_FALSE(item("team-row-u-zoe")->property("chosen").toBool());
+  screenshots(QStringLiteral("colleague-chosen"));
+  // By keyboard: the list's current row moves to Zoë and Return opens her page.
+  QQuickItem* list = item("people-list");
+  ASSERT_NE(list, nullptr);
+  list->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
+  list->setProperty("currentIndex", item("team-row-u-zoe")->property("index"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return item("team-row-u-zoe")->property("chosen").toBool(); }));
+  EXPECT_FALSE(item("team-row-u-ines")->property("chosen").toBool());
+}
+
+// A call with a colleague is named after them, as the call screen named them, not "Ext. 204".
+TEST_F(HomeScreensEndToEnd, ACallWithAColleagueIsNamedAfterThem) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  click("shell-tab-calls");
+  ASSERT_TRUE(shown("call-title-cdr-1004"));
+  EXPECT_TRUE(waitUntil([&] { return textOf("call-title-cdr-1004").startsWith(u"Inès Moreau"); }))
+      << textOf("call-title-cdr-1004").toStdString();
+  screenshots(QStringLiteral("colleague-call"));
+}
