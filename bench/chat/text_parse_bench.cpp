@@ -22,17 +22,15 @@ QString fill(const QString& head, const QString& unit, int kb) {
 }
 
 const std::pair<const char*, std::pair<const char*, const char*>> kInputs[] = {
-    {"body_closing_brackets", {"http://a", ")"}},
-    {"card_unclosed_strong", {"", "**a "}},
-    {"card_unclosed_emphasis", {"", "*a "}},
-    {"card_open_brackets", {"", "["}},
+    {"body_closing_brackets", {"http://a", ")"}}, {"card_unclosed_strong", {"", "**a "}},
+    {"card_unclosed_emphasis", {"", "*a "}},      {"card_open_brackets", {"", "["}},
     {"card_unclosed_links", {"", "[]("}},
 };
 
 void BM_Parse(benchmark::State& state) {
   const auto& input = kInputs[state.range(0)];
-  const QString text = fill(QString::fromLatin1(input.second.first), QString::fromLatin1(input.second.second),
-                            int(state.range(1)));
+  const QString text =
+      fill(QString::fromLatin1(input.second.first), QString::fromLatin1(input.second.second), int(state.range(1)));
   const bool body = QByteArray(input.first).startsWith("body");
   for (auto _ : state) {
     if (body)

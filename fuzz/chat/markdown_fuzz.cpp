@@ -16,12 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The list's start number is the only attribute besides a link's target.
   static const QRegularExpression start(QStringLiteral("<ol start=\"[0-9]{1,9}\">"));
   html.replace(start, QStringLiteral("<ol>"));
-  const QStringList own = {QStringLiteral("<p>"),    QStringLiteral("</p>"),   QStringLiteral("<b>"),
-                           QStringLiteral("</b>"),   QStringLiteral("<i>"),    QStringLiteral("</i>"),
-                           QStringLiteral("<code>"), QStringLiteral("</code>"), QStringLiteral("<pre>"),
+  const QStringList own = {QStringLiteral("<p>"),    QStringLiteral("</p>"),         QStringLiteral("<b>"),
+                           QStringLiteral("</b>"),   QStringLiteral("<i>"),          QStringLiteral("</i>"),
+                           QStringLiteral("<code>"), QStringLiteral("</code>"),      QStringLiteral("<pre>"),
                            QStringLiteral("</pre>"), QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>"),
-                           QStringLiteral("<ul>"),   QStringLiteral("</ul>"),  QStringLiteral("<ol>"),
-                           QStringLiteral("</ol>"),  QStringLiteral("<li>"),   QStringLiteral("</li>"),
+                           QStringLiteral("<ul>"),   QStringLiteral("</ul>"),        QStringLiteral("<ol>"),
+                           QStringLiteral("</ol>"),  QStringLiteral("<li>"),         QStringLiteral("</li>"),
                            QStringLiteral("</a>"),   QStringLiteral("<br>")};
   const QString plain =
       tarn::fuzz::plainOfRichText(html, own, [](const QString& href) { return safeLinkUrl(href) == href; });
