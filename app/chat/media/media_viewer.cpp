@@ -14,8 +14,6 @@
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImageReader>
@@ -229,19 +227,7 @@ QCoro::Task<std::optional<QString>> saveChatFile(platform::ProviderContainer& c,
   }
   if (bytes.isEmpty() || bytes.size() > kMaxViewedVideoBytes) co_return std::nullopt;
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-  const QString name = core::sanitizeFileName(fileName);
-  QString path = QDir(folder).filePath(name);
-  // An existing file keeps its bytes: the copy gets a number.
-  const QFileInfo info(name);
-  for (int n = 1; QFileInfo::exists(path) && n < 1000; ++n) {
-    const QString stem = info.completeBaseName().isEmpty() ? name : info.completeBaseName();
-    const QString ext = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    path = QDir(folder).filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(ext));
-  }
-  if (!QDir().mkpath(folder)) co_return std::nullopt;
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) co_return std::nullopt;
-  co_return path;
+  co_return core::writeNewFile(folder, fileName, bytes);
 }
 
 }  // namespace tarn::chat::media

@@ -22,7 +22,8 @@ TEST(GstReply, TheCopyIsFreedWhetherThePostRunsOrIsDropped) {
     ASSERT_EQ(GST_MINI_OBJECT_REFCOUNT_VALUE(buffer), 2);
     if (then == Then::relayShut) relay.shut();
     int ran = 0;
-    postReply(relay, [&](const GstStructure* reply) { ran += reply != nullptr; }, copy);
+    postReply(
+        relay, [&](const GstStructure* reply) { ran += reply != nullptr; }, copy);
     if (then == Then::targetGone) delete target;
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(ran, then == Then::runs ? 1 : 0);
