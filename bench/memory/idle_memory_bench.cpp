@@ -189,6 +189,13 @@ int runApp() {
     std::fprintf(stderr, "no sign-in screen\n");
     return 1;
   }
+  // The sign-in link asks before it sets the server.
+  QQuickItem* yes = nullptr;
+  waitFor([&] { return (yes = findVisible(window->contentItem(), QStringLiteral("link-signin-confirm"))) != nullptr; },
+          10000);
+  if (yes)
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      yes->mapToScene(QPointF(yes->width() / 2, yes->height() / 2)).toPoint());
   QQuickItem* email = nullptr;
   QQuickItem* password = nullptr;
   QQuickItem* submit = nullptr;
