@@ -128,7 +128,10 @@ QCoro::Task<void> MediaViewerState::loadImage(GalleryItem item, int generation) 
   loading_ = false;
   QBuffer buffer(&bytes);
   QImageReader reader(&buffer);  // reads the header only; the view decodes off the event loop
-  if (bytes.isEmpty() || bytes.size() > kMaxViewedImageBytes || !reader.canRead()) {
+  const QSize stated = reader.size();
+  if (bytes.isEmpty() || bytes.size() > kMaxViewedImageBytes || !reader.canRead() || !stated.isValid() ||
+      stated.width() > kMaxViewedImageSide || stated.height() > kMaxViewedImageSide ||
+      qint64(stated.width()) * stated.height() > kMaxViewedImagePixels) {
     failed_ = true;
   } else {
     const QByteArray format = reader.format().isEmpty() ? QByteArrayLiteral("jpeg") : reader.format();
