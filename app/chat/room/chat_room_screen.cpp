@@ -429,7 +429,8 @@ void ChatRoomScreen::rebuild() {
     previews_.insert(m.attachment->id, QString());
     platform::detach(fetchPreview(*m.attachment), QStringLiteral("chat picture"));
   }
-  // Card pictures and link-preview images likewise, once each while the screen lives.
+  // Card pictures, link-preview images and GIFs likewise, once each while the screen lives.
+  in.gifHosts = gifPictureHosts(container().read(gifApiBaseProvider));
   for (const ChatMessage& m : in.messages) {
     if (m.isDeleted()) continue;
     if (m.card && !m.card->contact) {
@@ -448,6 +449,14 @@ void ChatRoomScreen::rebuild() {
         previews_.insert(key, QString());
         platform::detach(fetchStickerImage(m.gif->id), QStringLiteral("chat sticker picture"));
       }
+    } else if (m.gif) {
+      for (const std::optional<QString>& url :
+           {gifPictureUrl(m.gif->url, in.gifHosts),
+            m.gif->stillUrl ? gifPictureUrl(*m.gif->stillUrl, in.gifHosts) : std::nullopt}) {
+        if (!url || previews_.contains(gifImageKey(*url))) continue;
+        previews_.insert(gifImageKey(*url), QString());
+        platform::detach(fetchGif(*url), QStringLiteral("chat GIF picture"));
+      }
     }
     if (m.linkPreview && m.linkPreview->hasImage) {
       const QString key = QStringLiteral("lp:") + m.linkPreview->id;
@@ -457,7 +466,6 @@ void ChatRoomScreen::rebuild() {
     }
   }
   in.previews = previews_;
-  in.gifHosts = gifPictureHosts(container().read(gifApiBaseProvider));
   in.stamps = &stamps_;
   in.e2e = state_->e2eEnabled() == true;
   in.hasOlder = state_->hasOlder();
@@ -1397,6 +1405,15 @@ QCoro::Task<void> ChatRoomScreen::fetchStickerImage(QString stickerId) {
   const QString key = stickerImageKey(stickerId);
   const QString url = bytes ? imageDataUrl(*bytes) : QString();
   previews_.insert(key, url.isEmpty() ? QStringLiteral("failed") : url);
+  scheduleRebuild();
+}
+
+QCoro::Task<void> ChatRoomScreen::fetchGif(QString url) {
+  platform::AliveGuard alive = lifetime_.guard();
+  QCoro::Task<QString> fetching = fetchGifPicture(url);
+  const QString picture = co_await std::move(fetching);
+  if (!alive) co_return;
+  previews_.insert(gifImageKey(url), picture.isEmpty() ? QStringLiteral("failed") : picture);
   scheduleRebuild();
 }
 
