@@ -1,4 +1,5 @@
 #include "app/chat/room/chat_room_screen.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/chat/composer/composer_rules.h"
 #include "app/chat/message/attachment_thumbnails.h"
@@ -1425,6 +1426,7 @@ QCoro::Task<void> ChatRoomScreen::fetchLinkPreviewImage(QString previewId) {
     QCoro::Task<QByteArray> downloading = service->linkPreviewImage(previewId);
     bytes = co_await std::move(downloading);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat room", "the link preview shows without its image");
     bytes.clear();
   }
   if (!alive) co_return;
