@@ -16,6 +16,7 @@
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "bench/link_question.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -103,13 +104,7 @@ int runApp() {
     return waitFor([&] { return shell->router().location() == path; }, 15000);
   };
   if (!at(QStringLiteral("/login"))) return 1;
-  // The sign-in link asks before it sets the server.
-  QQuickItem* yes = nullptr;
-  waitFor([&] { return (yes = findVisible(window->contentItem(), QStringLiteral("link-signin-confirm"))) != nullptr; },
-          10000);
-  if (yes)
-    QTest::mouseClick(window, Qt::LeftButton, {},
-                      yes->mapToScene(QPointF(yes->width() / 2, yes->height() / 2)).toPoint());
+  tarn::bench::confirmSignInLink(window);  // the sign-in link asks before it sets the server
   QQuickItem* email = nullptr;
   QQuickItem* password = nullptr;
   QQuickItem* submit = nullptr;
