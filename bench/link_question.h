@@ -23,10 +23,12 @@ inline bool confirmSignInLink(QQuickWindow* window, int limitMs = 10000) {
   QElapsedTimer waited;
   waited.start();
   QQuickItem* yes = nullptr;
-  while (!(yes = visibleNamed(window->contentItem(), QStringLiteral("link-signin-confirm"))) && waited.elapsed() < limitMs)
+  while (!(yes = visibleNamed(window->contentItem(), QStringLiteral("link-signin-confirm"))) &&
+         waited.elapsed() < limitMs)
     QTest::qWait(10);
   if (!yes) return false;
-  QTest::mouseClick(window, Qt::LeftButton, {}, yes->mapToScene(QPointF(yes->width() / 2, yes->height() / 2)).toPoint());
+  QTest::mouseClick(window, Qt::LeftButton, {},
+                    yes->mapToScene(QPointF(yes->width() / 2, yes->height() / 2)).toPoint());
   return true;
 }
 

@@ -1,7 +1,7 @@
 // Fuzzes the phone-book import on arbitrary bytes: the picked file's text (UTF-8 only, at most
 // the cap, no byte-order mark kept) and the server's import report, which reads or throws
 // DecodeError and nothing else.
-#include "app/contacts/phonebook_tools.h"
+#include "app/contacts/phonebook_import.h"
 #include "app/core/http/cursor_page.h"
 
 #include <QtCore/QJsonDocument>
