@@ -126,18 +126,23 @@ QCoro::Task<void> MediaViewerState::loadImage(GalleryItem item, int generation) 
   }
   if (!alive || generation != generation_) co_return;
   loading_ = false;
-  QBuffer buffer(&bytes);
+  imageSource_ = viewedImageSource(bytes);
+  failed_ = imageSource_.isEmpty();
+  emit changed();
+}
+
+QString viewedImageSource(const QByteArray& bytes) {
+  if (bytes.isEmpty() || bytes.size() > kMaxViewedImageBytes) return {};
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);  // reads the header only; the view decodes off the event loop
   const QSize stated = reader.size();
-  if (bytes.isEmpty() || bytes.size() > kMaxViewedImageBytes || !reader.canRead() || !stated.isValid() ||
-      stated.width() > kMaxViewedImageSide || stated.height() > kMaxViewedImageSide ||
-      qint64(stated.width()) * stated.height() > kMaxViewedImagePixels) {
-    failed_ = true;
-  } else {
-    const QByteArray format = reader.format().isEmpty() ? QByteArrayLiteral("jpeg") : reader.format();
-    imageSource_ = QString::fromLatin1("data:image/" + format + ";base64," + bytes.toBase64());
-  }
-  emit changed();
+  if (!reader.canRead() || !stated.isValid() || stated.width() > kMaxViewedImageSide ||
+      stated.height() > kMaxViewedImageSide || qint64(stated.width()) * stated.height() > kMaxViewedImagePixels)
+    return {};
+  const QByteArray format = reader.format().isEmpty() ? QByteArrayLiteral("jpeg") : reader.format();
+  return QString::fromLatin1("data:image/" + format + ";base64," + bytes.toBase64());
 }
 
 void MediaViewerState::playVideo() {
