@@ -23,7 +23,7 @@ QCoro::Task<std::optional<QString>> fetchEventsTicket(std::shared_ptr<ApiClient>
     if (ticket.ticket.isEmpty()) co_return std::nullopt;
     co_return ticket.ticket.reveal();
   } catch (...) {
-    platform::noteHandledFailure("core.realtime", "no events ticket; the stream connects without one");
+    platform::noteHandledFailure("core.realtime", "no events ticket; the stream signs in with the access token");
     co_return std::nullopt;
   }
 }
