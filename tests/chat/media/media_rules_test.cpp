@@ -10,12 +10,10 @@
 #include "app/chat/media/shared_media.h"
 #include "app/chat/media/transcript.h"
 #include "app/chat/room/room_rows.h"
+#include "tests/support/picture_bytes.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QLocale>
-
-#include <QtCore/QBuffer>
-#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -361,33 +359,16 @@ TEST(DocumentOpening, TextUpToOneMebibyteOpensInTheAppEverythingElseIsSaved) {
 }  // namespace
 
 TEST(MediaViewerPictures, AStatedSizeOverTheLimitsIsNotShown) {
-  const auto encoded = [](const char* format) {
-    QImage image(32, 16, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-  };
-  // A small JPEG whose frame header states another size: what a hostile sender can make.
-  const auto stating = [&](int width, int height) {
-    QByteArray bytes = encoded("JPEG");
-    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
-    bytes[sof + 5] = char(height >> 8);
-    bytes[sof + 6] = char(height & 0xFF);
-    bytes[sof + 7] = char(width >> 8);
-    bytes[sof + 8] = char(width & 0xFF);
-    return bytes;
-  };
+  const auto encoded = [](const char* format) { return tarn::test::encodedPicture(32, 16, format); };
+  using tarn::test::jpegStating;
   const struct {
     const char* name;
     QByteArray bytes;
     const char* starts;  // "" for not shown
   } cases[] = {
-      {"png", encoded("PNG"), "data:image/png;base64,"}, {"jpeg", encoded("JPEG"), "data:image/jpeg;base64,"},
-      {"64 megapixels stated", stating(8000, 8000), ""}, {"a side over the limit", stating(20000, 10), ""},
-      {"not a picture", QByteArray("plain text"), ""},   {"nothing", QByteArray(), ""},
+      {"png", encoded("PNG"), "data:image/png;base64,"},     {"jpeg", encoded("JPEG"), "data:image/jpeg;base64,"},
+      {"64 megapixels stated", jpegStating(8000, 8000), ""}, {"a side over the limit", jpegStating(20000, 10), ""},
+      {"not a picture", QByteArray("plain text"), ""},       {"nothing", QByteArray(), ""},
   };
   for (const auto& c : cases) {
     const QString source = tarn::chat::media::viewedImageSource(c.bytes);
