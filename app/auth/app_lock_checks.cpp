@@ -6,6 +6,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_client.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QJsonObject>
 
 namespace tarn::auth {
@@ -24,14 +25,33 @@ class AppLockPolicyApi : public core::RestGroup {
 
 }  // namespace
 
-QCoro::Task<bool> appLockRequired(core::ApiClient& api) {
+QCoro::Task<std::optional<bool>> appLockRequired(core::ApiClient& api) {
+  QJsonObject policy;
   try {
-    const QJsonObject policy = co_await api.group<AppLockPolicyApi>().fetch();
-    const QJsonValue required = policy.value(QStringLiteral("required"));
-    co_return required.isBool() && required.toBool();
-  } catch (...) {
-    co_return false;
+    policy = co_await api.group<AppLockPolicyApi>().fetch();
+  } catch (const std::exception& e) {
+    qWarning() << "[app-lock] the lock policy could not be read:" << e.what();
+    co_return std::nullopt;
   }
+  const QJsonValue required = policy.value(QStringLiteral("required"));
+  if (!required.isBool()) {
+    qWarning() << "[app-lock] the lock policy has no boolean \"required\"";
+    co_return std::nullopt;
+  }
+  co_return required.toBool();
+}
+
+QCoro::Task<bool> appLockPolicy(core::ApiClient& api, core::AccountStore store) {
+  const QString key = store.key(QStringLiteral("app_lock.required"));
+  if (const std::optional<bool> answer = co_await appLockRequired(api)) {
+    co_await store.write(key, *answer ? QStringLiteral("true") : QStringLiteral("false"));
+    co_return *answer;
+  }
+  const std::optional<QString> known = co_await store.read(key);
+  if (known == u"false") co_return false;
+  qWarning() << "[app-lock]"
+             << (known ? "the last known policy requires the lock" : "no policy known; the lock is required");
+  co_return true;
 }
 
 QCoro::Task<PasswordCheck> checkAccountPassword(AuthApi api, QString login, QString password,

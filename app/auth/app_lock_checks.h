@@ -1,7 +1,11 @@
 #pragma once
 // The two server questions of the app lock:
-//   appLockRequired        GET  /api/v1/me/app-lock-policy -> {"required": bool}; false on any
-//                          failure (no reply, a refusal, a body without a boolean "required")
+//   appLockRequired        GET  /api/v1/me/app-lock-policy -> {"required": bool}; none when the
+//                          answer cannot be read (no reply, a refusal, a body without a
+//                          boolean "required")
+//   appLockPolicy          appLockRequired, failing closed: an answer is kept in the account's
+//                          store ("app_lock.required"); when none comes, the last kept answer
+//                          holds, and with none kept the lock is required
 //   checkAccountPassword   POST /api/v1/auth/login with the signed-in login: the desktop has no
 //                          device-owner prompt, so the account's own password unlocks. A session
 //                          the check opens is logged out again at once; it never replaces the
@@ -9,6 +13,7 @@
 // Neither the password nor the code is logged or put into an error text.
 
 #include "app/core/accounts/auth_api.h"
+#include "app/core/accounts/secure_store.h"
 #include "app/core/http/api_client.h"
 
 #include <QtCore/QString>
@@ -19,7 +24,8 @@
 
 namespace tarn::auth {
 
-QCoro::Task<bool> appLockRequired(core::ApiClient& api);
+QCoro::Task<std::optional<bool>> appLockRequired(core::ApiClient& api);
+QCoro::Task<bool> appLockPolicy(core::ApiClient& api, core::AccountStore store);
 
 enum class PasswordCheck {
   accepted,

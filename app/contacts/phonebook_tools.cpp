@@ -17,7 +17,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QStringDecoder>
 #include <QtCore/QVariantMap>
 
 #include <algorithm>
@@ -68,73 +67,6 @@ QString phonebookProblemText(PhonebookProblem problem) {
   }
   return QStringLiteral("app.phonebook_tools.failed");
 }
-
-namespace {
-
-const QJsonValue& requiredKey(const char* key, const QJsonValue& value, bool ok) {
-  if (!ok) throw core::DecodeError(std::string("import report: \"") + key + "\" is missing or of the wrong kind");
-  return value;
-}
-bool boolAt(const QJsonObject& o, const char* key) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  return requiredKey(key, v, v.isBool()).toBool();
-}
-int intAt(const QJsonObject& o, const char* key) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  return static_cast<int>(requiredKey(key, v, v.isDouble()).toDouble());
-}
-QString textAt(const QJsonObject& o, const char* key) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  return requiredKey(key, v, v.isString()).toString();
-}
-
-}  // namespace
-
-PhonebookImportReport PhonebookImportReport::fromJson(const QJsonObject& o) {
-  PhonebookImportReport r;
-  r.applied = boolAt(o, "applied");
-  r.created = intAt(o, "created");
-  r.dryRun = boolAt(o, "dry_run");
-  const QJsonValue errors = o.value(QStringLiteral("errors"));
-  if (!errors.isArray()) throw core::DecodeError("import report: \"errors\" is missing");
-  for (const QJsonValue& e : errors.toArray()) {
-    if (!e.isObject()) throw core::DecodeError("import report: an error is not an object");
-    const QJsonObject eo = e.toObject();
-    PhonebookImportError err;
-    err.code = textAt(eo, "code");
-    if (eo.value(QStringLiteral("field")).isString()) err.field = eo.value(QStringLiteral("field")).toString();
-    err.message = textAt(eo, "message");
-    err.row = intAt(eo, "row");
-    r.errors.append(err);
-  }
-  r.errorsTruncated = boolAt(o, "errors_truncated");
-  r.failed = intAt(o, "failed");
-  r.skipInvalid = boolAt(o, "skip_invalid");
-  r.total = intAt(o, "total");
-  r.unchanged = intAt(o, "unchanged");
-  r.updated = intAt(o, "updated");
-  r.valid = boolAt(o, "valid");
-  return r;
-}
-
-QString importErrorReasonKey(const QString& code) {
-  static const QStringList known{QStringLiteral("required"),      QStringLiteral("too_long"),
-                                 QStringLiteral("invalid_phone"), QStringLiteral("invalid_email"),
-                                 QStringLiteral("invalid_text"),  QStringLiteral("no_name"),
-                                 QStringLiteral("columns")};
-  return QStringLiteral("app.phonebook_tools.err_") + (known.contains(code) ? code : QStringLiteral("other"));
-}
-
-std::optional<QString> decodeCsvBytes(const QByteArray& bytes) {
-  if (bytes.size() > kMaxCsvBytes) return std::nullopt;
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decoder.decode(bytes);
-  if (decoder.hasError()) return std::nullopt;
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-  return text;
-}
-
-bool isCsvFileName(const QString& name) { return name.toLower().endsWith(QStringLiteral(".csv")); }
 
 QCoro::Task<PhonebookImportReport> importCompanyCsv(std::shared_ptr<core::ApiClient> api, QString csv, bool dryRun,
                                                     bool skipInvalid) {

@@ -7,15 +7,20 @@
 #include "app/core/http/api_client.h"
 #include "app/core/offline/media_cache.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/promise.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
+#include <QtGui/QImage>
 #include <QtGui/QImageReader>
 
 #include <algorithm>
@@ -52,13 +57,49 @@ QString photoAddress(const QString& path, int revision) {
 
 QString photoFileKey(const QString& userId) { return QString::fromLatin1(platform::sha256(userId.toUtf8()).toHex()); }
 
-bool isDecodableImage(const QByteArray& bytes) {
+bool acceptablePhotoHeader(const QByteArray& bytes) {
   if (bytes.isEmpty()) return false;
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  return !reader.read().isNull();
+  const QSize size = reader.size();
+  if (!reader.canRead() || !size.isValid() || size.isEmpty()) return false;
+  return size.width() <= kMaxPhotoSide && size.height() <= kMaxPhotoSide &&
+         qint64(size.width()) * size.height() <= kMaxPhotoPixels;
+}
+
+std::optional<QByteArray> keptPhotoBytes(const QByteArray& bytes) {
+  if (!acceptablePhotoHeader(bytes)) return std::nullopt;
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  const bool scaled = size.width() > kKeptPhotoSide || size.height() > kKeptPhotoSide;
+  if (scaled) reader.setScaledSize(size.scaled(kKeptPhotoSide, kKeptPhotoSide, Qt::KeepAspectRatio).expandedTo({1, 1}));
+  const QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
+  if (!scaled) return bytes;
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  if (!image.save(&out, "PNG")) return std::nullopt;
+  return png;
+}
+
+QCoro::Task<std::optional<QByteArray>> keptPhotoBytesOnWorker(QByteArray bytes) {
+  QObject* loop = QCoreApplication::instance();
+  if (!loop) co_return keptPhotoBytes(bytes);
+  platform::Promise<std::optional<QByteArray>> done;
+  QPointer<QObject> context(loop);
+  QThreadPool::globalInstance()->start([bytes = std::move(bytes), done, context]() mutable {
+    std::optional<QByteArray> kept = keptPhotoBytes(bytes);
+    QMetaObject::invokeMethod(
+        context.data(), [done, kept = std::move(kept)]() mutable { done.resolve(std::move(kept)); },
+        Qt::QueuedConnection);
+  });
+  co_return co_await done;
 }
 
 QString ProfilePhotoStore::imagePath(const QString& userId) const {
@@ -188,7 +229,8 @@ QCoro::Task<void> ProfilePhotoCache::loadStored(QString userId) {
   QString etag;
   const std::optional<QByteArray> stored = store->read(userId, &etag);
   if (!alive || !hasState()) co_return;
-  if (stored && isDecodableImage(*stored)) put(userId, CachedPhoto{photoAddress(store->imagePath(userId), 1), etag, 1});
+  if (stored && acceptablePhotoHeader(*stored))
+    put(userId, CachedPhoto{photoAddress(store->imagePath(userId), 1), etag, 1});
   QCoro::Task<void> refreshing = refresh(userId);
   co_await std::move(refreshing);
   if (alive) inFlight_.remove(userId);
@@ -226,7 +268,6 @@ QCoro::Task<void> ProfilePhotoCache::refresh(QString userId, bool force) {
     co_return;
   }
   failedAt_.remove(userId);
-  const CachedPhoto current = state().value(userId);
   switch (fetched->kind) {
     case AvatarFetchKind::none:
       store->remove(userId);
@@ -235,14 +276,20 @@ QCoro::Task<void> ProfilePhotoCache::refresh(QString userId, bool force) {
     case AvatarFetchKind::notModified:
       if (!state().contains(userId)) put(userId, CachedPhoto{});
       break;
-    case AvatarFetchKind::fresh:
-      if (isDecodableImage(fetched->bytes) && store->write(userId, fetched->bytes, fetched->etag)) {
-        put(userId, CachedPhoto{photoAddress(store->imagePath(userId), current.revision + 1),
-                                fetched->etag.value_or(QString()), current.revision + 1});
+    case AvatarFetchKind::fresh: {
+      QCoro::Task<std::optional<QByteArray>> decoding = keptPhotoBytesOnWorker(fetched->bytes);
+      const std::optional<QByteArray> kept = co_await std::move(decoding);
+      if (!alive || !hasState()) co_return;
+      if (!kept) qInfo().noquote() << "[contacts] a photo was refused: not an image, or too large";
+      const int revision = state().value(userId).revision + 1;
+      if (kept && store->write(userId, *kept, fetched->etag)) {
+        put(userId,
+            CachedPhoto{photoAddress(store->imagePath(userId), revision), fetched->etag.value_or(QString()), revision});
       } else if (!state().contains(userId)) {
         put(userId, CachedPhoto{});
       }
       break;
+    }
   }
 }
 

@@ -6,7 +6,9 @@
 // Files: <media folder of the account>/avatars/<key>.img and <key>.etag, where the key is the
 // SHA-256 of the user id in hex, so no two people ever share a file and no id reaches the file
 // system. Files are replaced through ".tmp" and a rename. A 304 keeps the photo, a 404 removes
-// it and its files, bytes that do not decode as an image are never kept. The files count as a
+// it and its files, bytes that do not decode as an image are never kept; a photo is
+// read on the image-decoding worker, refused when its header states too large a picture and kept
+// scaled down when it is larger than an avatar shows. The files count as a
 // cache of the storage page (CacheClearRegistry): its clear removes them and the state. A failed request marks
 // the person; ensure() tries again 20 s later at the earliest. A directory change asks again for
 // everyone shown (refreshAll). The address carries the picture's revision ("?v=N"): a new
@@ -41,7 +43,19 @@ struct CachedPhoto {
 };
 
 QString photoFileKey(const QString& userId);
-bool isDecodableImage(const QByteArray& bytes);
+
+// Photos come from other people: a header that states more than kMaxPhotoSide on a side or
+// kMaxPhotoPixels in all is refused before a pixel is decoded (a small file can state a huge
+// picture), and a photo over kKeptPhotoSide on a side is kept scaled down to it, as a PNG.
+inline constexpr int kKeptPhotoSide = 512;  // as large as an uploaded avatar
+inline constexpr int kMaxPhotoSide = 8192;
+inline constexpr qint64 kMaxPhotoPixels = 4096LL * 4096;
+// The header names an image format and a size within the limits (nothing is decoded).
+bool acceptablePhotoHeader(const QByteArray& bytes);
+// The bytes to keep for a fetched photo, none when it is refused or does not decode. Plain
+// data in and out, so it runs on the image-decoding worker; the task resumes on the event loop.
+std::optional<QByteArray> keptPhotoBytes(const QByteArray& bytes);
+QCoro::Task<std::optional<QByteArray>> keptPhotoBytesOnWorker(QByteArray bytes);
 
 class ProfilePhotoStore {
  public:

@@ -99,8 +99,9 @@ QCoro::Task<void> AppLockController::loadPolicy() {
     const auto alive = alive_;
     try {
       required = co_await deps_.policy();
-    } catch (...) {
-      required = false;
+    } catch (const std::exception& e) {
+      qWarning() << "[app-lock] the lock policy failed; the lock is required:" << e.what();
+      required = true;
     }
     if (!*alive || generation != policyGeneration_) co_return;
   }

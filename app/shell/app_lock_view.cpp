@@ -37,7 +37,7 @@ QCoro::Task<void> saveSettings(std::shared_ptr<void> keep, core::SecureStore* st
 
 QCoro::Task<bool> fetchPolicy(std::shared_ptr<void> keep, core::AccountServices* services) {
   core::ApiClient api = services->apiClient();
-  co_return co_await auth::appLockRequired(api);
+  co_return co_await auth::appLockPolicy(api, services->accountStore());
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "bench/link_question.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ int main(int argc, char* argv[]) {
   auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
   auto* shell = tarn::shell::AppShell::instance();
   if (!window || !shell || !QTest::qWaitForWindowExposed(window)) return 2;
+  tarn::bench::confirmSignInLink(window);  // the sign-in link asks before it sets the server
   if (!waitFor([&] { return shell->router().location() == u"/login"; }, 15000) || !signIn(window, shell, byAddress)) {
     std::fprintf(stderr, "did not sign in\n");
     return 2;

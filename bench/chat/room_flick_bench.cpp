@@ -16,6 +16,7 @@
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "bench/link_question.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -103,6 +104,7 @@ int runApp() {
     return waitFor([&] { return shell->router().location() == path; }, 15000);
   };
   if (!at(QStringLiteral("/login"))) return 1;
+  tarn::bench::confirmSignInLink(window);  // the sign-in link asks before it sets the server
   QQuickItem* email = nullptr;
   QQuickItem* password = nullptr;
   QQuickItem* submit = nullptr;

@@ -45,6 +45,7 @@
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "bench/link_question.h"
 #include "bench/memory/renderer_name.h"
 
 namespace {
@@ -189,6 +190,7 @@ int runApp() {
     std::fprintf(stderr, "no sign-in screen\n");
     return 1;
   }
+  tarn::bench::confirmSignInLink(window);  // the sign-in link asks before it sets the server
   QQuickItem* email = nullptr;
   QQuickItem* password = nullptr;
   QQuickItem* submit = nullptr;

@@ -38,11 +38,14 @@ class AppLockChecks : public ::testing::Test {
     for (const QJsonValue& v : server.requests()) n += v.toObject().value("path").toString() == path;
     return n;
   }
-  bool policy(const std::optional<QString>& token) {
+  tarn::core::ApiClient rest(const std::optional<QString>& token) {
     std::shared_ptr<tarn::platform::HttpClient> client = tarn::core::buildPlainClient();
     if (token) client->addInterceptor(std::make_shared<Bearer>(*token));
-    tarn::core::ApiClient rest(client, server.baseUrl() + "/");
-    return runTask(appLockRequired(rest));
+    return tarn::core::ApiClient(client, server.baseUrl() + "/");
+  }
+  std::optional<bool> policy(const std::optional<QString>& token) {
+    tarn::core::ApiClient api = rest(token);
+    return runTask(appLockRequired(api));
   }
 
   tarn::test::DevServerProcess server;
@@ -53,13 +56,40 @@ class AppLockChecks : public ::testing::Test {
 TEST_F(AppLockChecks, ThePolicyIsTrueOnlyWhenTheServerSaysSo) {
   const TokenReply signedIn = runTask(api().login("demo@example.com", "demo"));
   const QString token = signedIn.tokens.accessToken.reveal();
-  EXPECT_FALSE(policy(token));
+  EXPECT_EQ(policy(token), false);
   server.setState({{"app_lock.required", true}});
-  EXPECT_TRUE(policy(token));
-  EXPECT_FALSE(policy(std::nullopt));  // 401
+  EXPECT_EQ(policy(token), true);
+  EXPECT_EQ(policy(std::nullopt), std::nullopt);  // 401
   server.setState({{"app_lock.mode", "error"}});
-  EXPECT_FALSE(policy(token));  // 500
+  EXPECT_EQ(policy(token), std::nullopt);  // 500
   EXPECT_EQ(count("/api/v1/me/app-lock-policy"), 4);
+}
+
+TEST_F(AppLockChecks, APolicyThatCannotBeReadKeepsTheLastAnswerOrLocks) {
+  const QString token = runTask(api().login("demo@example.com", "demo")).tokens.accessToken.reveal();
+  tarn::core::SecureStore vault(std::make_shared<tarn::core::MemoryKeyStore>());
+  const auto ann = tarn::core::AccountStore::forAccount(&vault, QStringLiteral("ann"));
+  const auto bob = tarn::core::AccountStore::forAccount(&vault, QStringLiteral("bob"));
+  const auto ask = [&](const tarn::core::AccountStore& store, const std::optional<QString>& bearer) {
+    tarn::core::ApiClient api = rest(bearer);
+    return runTask(appLockPolicy(api, store));
+  };
+  const struct {
+    const char* name;
+    bool required;  // the server's answer
+    bool fails;
+    const tarn::core::AccountStore* store;
+    bool expected;
+  } cases[] = {
+      {"nothing known locks", false, true, &ann, true},      {"an answer is taken", false, false, &ann, false},
+      {"the last answer holds", true, true, &ann, false},    {"each account has its own", false, true, &bob, true},
+      {"a new answer replaces it", true, false, &ann, true}, {"and holds in turn", false, true, &ann, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.setState({{"app_lock.required", c.required}});
+    EXPECT_EQ(ask(*c.store, c.fails ? std::nullopt : std::optional<QString>(token)), c.expected);
+  }
 }
 
 TEST_F(AppLockChecks, ThePasswordCheckAsksTheServerAndLeavesNoSessionBehind) {

@@ -202,7 +202,7 @@ TEST(AppLockController, StartsLockedWhenTheSettingOrThePolicySaysSo) {
       {"off", false, kUser, false, false, false, false, 1},
       {"on", true, kUser, false, false, true, false, 1},
       {"required by the policy", false, kUser, true, false, true, true, 1},
-      {"a policy that fails requires nothing", false, kUser, true, true, false, false, 1},
+      {"a policy that fails locks", false, kUser, false, true, true, true, 1},
       {"on while the sign-in is not read yet", true, AuthUnknown{}, false, false, true, false, 0},
       {"on but signed out", true, AuthSignedOut{}, true, false, false, false, 0},
       {"device-only sessions ask no policy", false, AuthSignedIn{QStringLiteral("ext"), true}, true, false, false,

@@ -220,6 +220,7 @@ TEST_F(ShellEndToEnd, LinksWhileRunning) {
   ASSERT_TRUE(at("/login"));
   // A sign-in link handed over later fills the server field; a malformed one changes nothing.
   shell->links().handleIncoming(signInLink(server.baseUrl()));
+  ASSERT_NO_FATAL_FAILURE(confirmLinkQuestion());
   EXPECT_TRUE(waitUntil([&] { return textOf("signin-server") == QStringLiteral("127.0.0.1:%1").arg(server.port()); }));
   shell->links().handleIncoming(QStringLiteral("velk://signin?server=bad%20host"));
   tarn::test::spin(std::chrono::milliseconds(50));
@@ -478,7 +479,7 @@ TEST_F(ShellEndToEnd, ANewPageGrowsFromAPressOfTheLastFourSeconds) {
 
 // The first page after the start-up splash is drawn as it is: no grow-in from a bare background.
 TEST_F(ShellEndToEnd, TheSignInFormIsWhollyThereInItsFirstFrame) {
-  start({signInLink(server.baseUrl())});
+  start({});  // a sign-in link would ask first, and the form would come after the question
   ASSERT_TRUE(at("/login"));
   QQuickItem* form = item("signin-screen");
   ASSERT_NE(form, nullptr);

@@ -217,6 +217,13 @@ QCoro::Task<OnboardingOutcome> OnboardingExchange::exchange(QUrl link, bool conf
   if (isOnboardLink(link)) co_return co_await onboard(link, confirmed);
   const std::optional<auth::SignInLink> invitation = auth::SignInLink::parse(link);
   if (!invitation) co_return fail({OnboardingFailureKind::badServer, std::nullopt});
+  // Anyone can send the link: the user sees the server before the app uses it.
+  if (!confirmed) {
+    setState(OnboardingExchangeState{
+        false, std::nullopt, std::nullopt,
+        OnboardingConfirmation{QStringLiteral("app.linksignin.server_message"), QUrl(invitation->server).host()}});
+    co_return OnboardingOutcome::needsConfirmation;
+  }
   ref().read(core::accountServicesProvider)->setServerBaseUrl(invitation->server);
   setState(OnboardingExchangeState{});
   co_return OnboardingOutcome::signInInvited;

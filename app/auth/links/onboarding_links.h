@@ -12,7 +12,8 @@
 // Onboarding exchange: POST /api/v1/auth/onboarding/exchange {"token","client"} on the link's
 // server -> token reply + "login"; the user is then signed in (AuthController.completeOnboarding).
 // An onboard link that arrives from outside (the desktop, a second instance, the command line)
-// signs in only after the user confirms it on the sign-in screen: anyone can send such a link.
+// signs in only after the user confirms it on the sign-in screen, and a sign-in link sets the
+// server only then: anyone can send such a link.
 // Threading: event loop only.
 
 #include "app/auth/sign_in_records.h"

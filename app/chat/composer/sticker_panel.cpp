@@ -321,7 +321,8 @@ void StickerPanelState::rebuild() {
       cell.key = QStringLiteral("gif-item-") + item.id;
       cell.id = item.id;
       const QString picture = reduceMotion_ && item.stillUrl ? *item.stillUrl : item.previewUrl;
-      cell.source = gifPictureUrl(picture, hosts_).value_or(QString());
+      // The provider's pictures come through the app's HTTP client, as data URLs.
+      cell.source = gifCellPicture(picture);
       cell.sticker = item.sticker;
       cell.title = item.title;
       cells.append(cell);
@@ -348,7 +349,7 @@ void StickerPanelState::rebuild() {
         }
         cell.source = stickerImages_.value(gif.id);
       } else {
-        cell.source = gifPictureUrl(gif.url, hosts_).value_or(QStringLiteral("failed"));
+        cell.source = gifCellPicture(gif.url);
       }
       return cell;
     };
@@ -387,6 +388,25 @@ QCoro::Task<void> StickerPanelState::fetchSticker(QString id) {
   if (!alive) co_return;
   const QString url = bytes ? imageDataUrl(*bytes) : QString();
   stickerImages_.insert(id, url.isEmpty() ? QStringLiteral("failed") : url);
+  rebuild();
+}
+
+QString StickerPanelState::gifCellPicture(const QString& address) {
+  const std::optional<QString> url = gifPictureUrl(address, hosts_);
+  if (!url) return QStringLiteral("failed");
+  if (!gifPictures_.contains(*url)) {
+    gifPictures_.insert(*url, QString());
+    platform::detach(fetchGifCell(*url), QStringLiteral("GIF picture"));
+  }
+  return gifPictures_.value(*url);
+}
+
+QCoro::Task<void> StickerPanelState::fetchGifCell(QString url) {
+  platform::AliveGuard alive = lifetime_.guard();
+  QCoro::Task<QString> fetching = fetchGifPicture(url);
+  const QString picture = co_await std::move(fetching);
+  if (!alive) co_return;
+  gifPictures_.insert(url, picture.isEmpty() ? QStringLiteral("failed") : picture);
   rebuild();
 }
 

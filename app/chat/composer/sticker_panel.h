@@ -148,6 +148,9 @@ class StickerPanelState : public RoomScreenPart {
   QCoro::Task<void> deleteOwn(MySticker sticker);
   QCoro::Task<void> make(QUrl file);
   QCoro::Task<void> fetchSticker(QString id);
+  // A provider picture's data URL ("" while it is fetched, "failed"), fetched once.
+  QString gifCellPicture(const QString& address);
+  QCoro::Task<void> fetchGifCell(QString url);
   void rebuild();
   void resetPicker();
   void loadMore();
@@ -183,6 +186,7 @@ class StickerPanelState : public RoomScreenPart {
   int generation_ = 0;
   QHash<QString, QString> clientIds_;      // "gif|" + provider + "|" + id -> its client id
   QHash<QString, QString> stickerImages_;  // server sticker id -> data URL, "" loading, "failed"
+  QHash<QString, QString> gifPictures_;    // provider picture address -> the same
   platform::Subscription collectionWatch_;
   bool watchingCollection_ = false;
 };

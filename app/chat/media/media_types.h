@@ -46,6 +46,9 @@ int galleryIndexOf(const QList<GalleryItem>& items, const QString& messageId);
 // The largest photo and video the viewer downloads: the HTTP client's reply limit for a
 // download that sets none (16 MiB); larger ones show their "unavailable" state.
 inline constexpr qint64 kMaxViewedImageBytes = 16'777'216;
+// A picture whose header states more is not shown: a small file can state a huge picture.
+inline constexpr qint64 kMaxViewedImagePixels = 50'000'000;
+inline constexpr int kMaxViewedImageSide = 16384;
 inline constexpr qint64 kMaxViewedVideoBytes = 16'777'216;
 
 }  // namespace tarn::chat::media

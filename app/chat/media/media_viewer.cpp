@@ -14,8 +14,6 @@
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImageReader>
@@ -128,15 +126,23 @@ QCoro::Task<void> MediaViewerState::loadImage(GalleryItem item, int generation) 
   }
   if (!alive || generation != generation_) co_return;
   loading_ = false;
-  QBuffer buffer(&bytes);
-  QImageReader reader(&buffer);  // reads the header only; the view decodes off the event loop
-  if (bytes.isEmpty() || bytes.size() > kMaxViewedImageBytes || !reader.canRead()) {
-    failed_ = true;
-  } else {
-    const QByteArray format = reader.format().isEmpty() ? QByteArrayLiteral("jpeg") : reader.format();
-    imageSource_ = QString::fromLatin1("data:image/" + format + ";base64," + bytes.toBase64());
-  }
+  imageSource_ = viewedImageSource(bytes);
+  failed_ = imageSource_.isEmpty();
   emit changed();
+}
+
+QString viewedImageSource(const QByteArray& bytes) {
+  if (bytes.isEmpty() || bytes.size() > kMaxViewedImageBytes) return {};
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);  // reads the header only; the view decodes off the event loop
+  const QSize stated = reader.size();
+  if (!reader.canRead() || !stated.isValid() || stated.width() > kMaxViewedImageSide ||
+      stated.height() > kMaxViewedImageSide || qint64(stated.width()) * stated.height() > kMaxViewedImagePixels)
+    return {};
+  const QByteArray format = reader.format().isEmpty() ? QByteArrayLiteral("jpeg") : reader.format();
+  return QString::fromLatin1("data:image/" + format + ";base64," + bytes.toBase64());
 }
 
 void MediaViewerState::playVideo() {
@@ -229,19 +235,7 @@ QCoro::Task<std::optional<QString>> saveChatFile(platform::ProviderContainer& c,
   }
   if (bytes.isEmpty() || bytes.size() > kMaxViewedVideoBytes) co_return std::nullopt;
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-  const QString name = core::sanitizeFileName(fileName);
-  QString path = QDir(folder).filePath(name);
-  // An existing file keeps its bytes: the copy gets a number.
-  const QFileInfo info(name);
-  for (int n = 1; QFileInfo::exists(path) && n < 1000; ++n) {
-    const QString stem = info.completeBaseName().isEmpty() ? name : info.completeBaseName();
-    const QString ext = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    path = QDir(folder).filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(ext));
-  }
-  if (!QDir().mkpath(folder)) co_return std::nullopt;
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) co_return std::nullopt;
-  co_return path;
+  co_return core::writeNewFile(folder, fileName, bytes);
 }
 
 }  // namespace tarn::chat::media

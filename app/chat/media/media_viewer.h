@@ -37,9 +37,13 @@ using chat::chatMediaCacheProvider;
 bool swipeCloses(double offset, double velocity);
 // The pager's opacity while swiped: 1 − 0.6 × min(|offset| / 300, 1).
 double swipeOpacity(double offset);
-// Downloads an attachment (through the media cache, at most 16 MiB) and writes it atomically
-// into `folder` (the user's Downloads folder when empty) under its name made safe, a number
-// added when that name is taken: the path written, or none.
+// Downloads an attachment (through the media cache, at most 16 MiB) and writes it into a new
+// file in `folder` (the user's Downloads folder when empty) under its name made safe and cut,
+// a number added while that name is taken, never replacing a file (core::writeNewFile): the
+// path written, or none.
+// The viewer's data URL of a picture; "" when it is not one, or its file or its header's
+// stated size is over the viewer's limits (kMaxViewedImageBytes, ...Side, ...Pixels).
+QString viewedImageSource(const QByteArray& bytes);
 QCoro::Task<std::optional<QString>> saveChatFile(platform::ProviderContainer& container, QString attachmentId,
                                                  QString fileName, qint64 sizeBytes, QString folder);
 

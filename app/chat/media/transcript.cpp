@@ -1,4 +1,5 @@
 #include "app/chat/media/transcript.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_events.h"
@@ -80,6 +81,7 @@ QCoro::Task<bool> TranscriptApi::available() const {
     const platform::Response reply = co_await std::move(sending);
     co_return objectOf(reply).value(QStringLiteral("available")).toBool();
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat media", "transcripts are taken as unavailable");
     co_return false;
   }
 }

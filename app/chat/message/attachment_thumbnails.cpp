@@ -1,4 +1,5 @@
 #include "app/chat/message/attachment_thumbnails.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/chat/model/message_list.h"
 #include "app/chat/service/chat_images.h"
@@ -82,6 +83,7 @@ QCoro::Task<QByteArray> tilePicture(std::shared_ptr<core::MediaCache> cache, std
         bytes = co_await std::move(fetching);
       }
     } catch (const std::exception&) {
+      platform::noteHandledFailure("chat", "the thumbnail is not read; the whole file is tried");
       bytes.clear();
     }
     if (!bytes.isEmpty()) co_return bytes;
@@ -96,6 +98,7 @@ QCoro::Task<QByteArray> tilePicture(std::shared_ptr<core::MediaCache> cache, std
     QCoro::Task<QByteArray> downloading = service->downloadAttachment(id);
     whole = co_await std::move(downloading);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat", "the picture shows as not loaded");
     whole.clear();
   }
   co_return whole;

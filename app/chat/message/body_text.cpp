@@ -9,6 +9,9 @@ namespace tarn::chat {
 
 namespace {
 
+// Longer addresses stay plain text; no link the app opens is longer.
+constexpr qsizetype kMaxLinkLength = 2048;
+
 const QRegularExpression& linkPattern() {
   // Web address, e-mail address, "+" phone number (digits with spaces, dashes, dots, brackets).
   static const QRegularExpression re(
@@ -25,14 +28,18 @@ const QRegularExpression& addressPattern() {
   return re;
 }
 
-// A web address ends before closing punctuation, and before a ")" it did not open.
+// A web address ends before closing punctuation, and before a ")" it did not open. The
+// brackets are counted once and the counts follow the end as it moves back.
 qsizetype webEnd(const QString& text) {
+  qsizetype opened = text.count(u'(');
+  qsizetype closed = text.count(u')');
   qsizetype end = text.size();
   while (end > 0) {
     const QChar c = text.at(end - 1);
     if (QStringLiteral(".,;:!?'").contains(c)) {
       --end;
-    } else if (c == u')' && text.left(end).count(u'(') < text.left(end).count(u')')) {
+    } else if (c == u')' && opened < closed) {
+      --closed;
       --end;
     } else {
       break;
@@ -60,7 +67,7 @@ void appendLinks(QList<BodySpan>& out, const QString& text) {
     QString target;
     if (m.capturedLength(1) > 0) {
       shown.truncate(webEnd(shown));
-      if (shown.size() <= 4) continue;
+      if (shown.size() <= 4 || shown.size() > kMaxLinkLength) continue;
       target = shown.startsWith(u"www.", Qt::CaseInsensitive) ? QStringLiteral("https://") + shown : shown;
     } else if (m.capturedLength(2) > 0) {
       target = QStringLiteral("mailto:") + shown;
@@ -142,7 +149,8 @@ QString bodyRichText(const QList<BodySpan>& spans) {
 
 std::optional<QUrl> mailLinkTarget(const QString& text) {
   const QString trimmed = text.trimmed();
-  if (trimmed.size() > 2048 || !trimmed.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive)) return std::nullopt;
+  if (trimmed.size() > kMaxLinkLength || !trimmed.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+    return std::nullopt;
   const QUrl url(trimmed, QUrl::StrictMode);
   if (!url.isValid() || url.scheme().toLower() != u"mailto" || !url.host().isEmpty()) return std::nullopt;
   const QStringList addresses = url.path(QUrl::FullyDecoded).split(u',');

@@ -1,6 +1,10 @@
 #include "app/chat/message/gif_view.h"
 
+#include "app/core/http/client_chain.h"
 #include "app/core/support/flavor.h"
+#include "app/platform/http/http_client.h"
+
+#include <QtCore/QDebug>
 
 #include <QtCore/QUrl>
 
@@ -79,6 +83,25 @@ QString imageDataUrl(const QByteArray& bytes) {
 
 QString stickerImageKey(const QString& stickerId) { return QStringLiteral("st:") + stickerId; }
 
+QString gifImageKey(const QString& url) { return QStringLiteral("gif:") + url; }
+
+QCoro::Task<QString> fetchGifPicture(QString url) {
+  platform::RequestOptions request;
+  request.path = url;
+  request.responseType = platform::ResponseType::bytes;
+  request.maxResponseBytes = kMaxGifPictureBytes;
+  request.connectTimeout = std::chrono::seconds(10);
+  request.receiveTimeout = std::chrono::seconds(10);
+  std::shared_ptr<platform::HttpClient> http = core::buildPlainClient();
+  try {
+    const platform::Response reply = co_await http->fetch(std::move(request));
+    co_return imageDataUrl(reply.bytes);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[chat] a GIF picture was not fetched:" << e.what();
+  }
+  co_return QString();
+}
+
 QVariantMap gifView(const ChatGif& gif, const QSet<QString>& hosts, const QHash<QString, QString>& images) {
   const bool sticker = gif.sticker.value_or(false);
   const QSizeF size = gifBubbleSize(gif);
@@ -105,10 +128,16 @@ QVariantMap gifView(const ChatGif& gif, const QSet<QString>& hosts, const QHash<
       source = picture;
     }
   } else {
-    source = gifPictureUrl(gif.url, hosts).value_or(QString());
-    if (gif.stillUrl) still = gifPictureUrl(*gif.stillUrl, hosts).value_or(QString());
-    unavailable = source.isEmpty();
+    const std::optional<QString> url = gifPictureUrl(gif.url, hosts);
+    const QString picture = url ? images.value(gifImageKey(*url)) : QString();
+    unavailable = !url || picture == u"failed";
+    loading = !unavailable && picture.isEmpty();
+    if (!unavailable) source = picture;
+    if (gif.stillUrl)
+      if (const std::optional<QString> stillUrl = gifPictureUrl(*gif.stillUrl, hosts))
+        if (const QString frame = images.value(gifImageKey(*stillUrl)); frame != u"failed") still = frame;
   }
+  view.insert(QStringLiteral("animated"), gif.provider != u"velk");
   view.insert(QStringLiteral("source"), source);
   view.insert(QStringLiteral("still"), still);
   view.insert(QStringLiteral("unavailable"), unavailable);

@@ -15,6 +15,8 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 namespace tarn::chat {
@@ -33,10 +35,17 @@ std::optional<QString> gifPictureUrl(const QString& url, const QSet<QString>& ho
 QString imageDataUrl(const QByteArray& bytes);
 // The key of a server sticker's picture among a screen's images ("st:" + id).
 QString stickerImageKey(const QString& stickerId);
+// The key of a provider's picture among them ("gif:" + its address).
+QString gifImageKey(const QString& url);
+// A provider's picture comes through the app's HTTP client, never the QML engine's network
+// access: no Authorization, at most kMaxGifPictureBytes, 10 s to connect and between chunks.
+// A data URL of the picture; "" when it fails or is not an image.
+inline constexpr qint64 kMaxGifPictureBytes = 8 * 1024 * 1024;
+QCoro::Task<QString> fetchGifPicture(QString url);
 
-// {key, id, width, height, sticker, source, still, playKey, unavailable, loading, labelKey,
-// title}: source is the animated picture (a data URL for a server sticker, "" while it loads
-// or when it cannot be shown), still the still frame ("" without one).
+// {key, id, width, height, sticker, animated, source, still, playKey, unavailable, loading,
+// labelKey, title}: source is the picture as a data URL from `images` ("" while it loads or
+// when it cannot be shown), still the still frame ("" without one); animated for a provider's.
 QVariantMap gifView(const ChatGif& gif, const QSet<QString>& hosts, const QHash<QString, QString>& images);
 
 }  // namespace tarn::chat

@@ -58,6 +58,28 @@ std::optional<QString> safeLinkUrl(const std::optional<QString>& url) {
   return std::nullopt;
 }
 
+namespace {
+
+// For every "(" the index of the ")" that closes it on the same line (-1 for none and for
+// every other character), in one pass.
+QList<int> parenMatches(const QString& text) {
+  QList<int> match(text.size(), -1);
+  QList<int> open;
+  for (int k = 0; k < int(text.size()); ++k) {
+    const QChar c = text.at(k);
+    if (c == u'\n') {
+      open.clear();
+    } else if (c == u'(') {
+      open.append(k);
+    } else if (c == u')' && !open.isEmpty()) {
+      match[open.takeLast()] = k;
+    }
+  }
+  return match;
+}
+
+}  // namespace
+
 int matchingParen(const QString& text, int start) {
   int depth = 0;
   for (int k = std::max(0, start); k < text.size(); ++k) {
@@ -73,25 +95,53 @@ int matchingParen(const QString& text, int start) {
   return -1;
 }
 
-int findMarkCloser(const QString& text, const QString& marker, int start) {
+namespace {
+
+// Whether the marker found at `j` (past the opener at `start`) closes it.
+bool acceptsCloser(const QString& text, int m, QChar mc, int j) {
   const int n = int(text.size());
+  const QChar before = text.at(j - 1);
+  if (before == u' ' || before == u'\n') return false;
+  if (mc == u'_' && j + m < n && letterOrDigit(text.at(j + m))) return false;
+  if (m == 1) return !(j + 1 < n && text.at(j + 1) == mc) && text.at(j - 1) != mc;
+  return true;
+}
+
+int closerEnd(const QString& text, int m, QChar mc, int j) {
+  if (m == 1) return j;
+  int k = j;
+  while (k + 2 < int(text.size()) && text.at(k + 2) == mc) ++k;
+  return k;
+}
+
+// findMarkCloser for the openers of one text, left to right: a marker with no closer after
+// some point has none after any later point, so each stretch of the text is scanned once.
+class CloserScan {
+ public:
+  CloserScan(const QString& text, QChar mc, int m) : text_(text), marker_(m, mc), mc_(mc), m_(m) {}
+  int find(int start) {
+    if (noneFrom_ >= 0 && start >= noneFrom_) return -1;
+    for (int j = int(text_.indexOf(marker_, start)); j >= 0; j = int(text_.indexOf(marker_, j + 1)))
+      if (j > start && acceptsCloser(text_, m_, mc_, j)) return closerEnd(text_, m_, mc_, j);
+    noneFrom_ = start;
+    return -1;
+  }
+
+ private:
+  const QString& text_;
+  const QString marker_;
+  const QChar mc_;
+  const int m_;
+  int noneFrom_ = -1;
+};
+
+}  // namespace
+
+int findMarkCloser(const QString& text, const QString& marker, int start) {
   const int m = int(marker.size());
   const QChar mc = marker.at(0);
-  const bool underscore = mc == u'_';
-  for (int j = int(text.indexOf(marker, start)); j >= 0; j = int(text.indexOf(marker, j + 1))) {
-    if (j <= start) continue;
-    const QChar before = text.at(j - 1);
-    if (before == u' ' || before == u'\n') continue;
-    if (underscore && j + m < n && letterOrDigit(text.at(j + m))) continue;
-    if (m == 1) {
-      if (j + 1 < n && text.at(j + 1) == mc) continue;
-      if (text.at(j - 1) == mc) continue;
-      return j;
-    }
-    int k = j;
-    while (k + 2 < n && text.at(k + 2) == mc) ++k;
-    return k;
-  }
+  for (int j = int(text.indexOf(marker, start)); j >= 0; j = int(text.indexOf(marker, j + 1)))
+    if (j > start && acceptsCloser(text, m, mc, j)) return closerEnd(text, m, mc, j);
   return -1;
 }
 
@@ -103,6 +153,7 @@ void parseInlineMarks(const QString& text, bool bold, bool italic, QList<MdSpan>
     buffer.clear();
   };
   const int n = int(text.size());
+  CloserScan closers[2][2] = {{{text, u'*', 1}, {text, u'*', 2}}, {{text, u'_', 1}, {text, u'_', 2}}};
   int i = 0;
   while (i < n) {
     const QChar c = text.at(i);
@@ -118,7 +169,7 @@ void parseInlineMarks(const QString& text, bool bold, bool italic, QList<MdSpan>
       const bool openerBefore = c != u'_' || i == 0 || !letterOrDigit(text.at(i - 1));
       if (openerBefore && i + 1 < n && text.at(i + 1) == c && i + 2 < n && text.at(i + 2) != u' ' &&
           text.at(i + 2) != u'\n') {
-        const int k = findMarkCloser(text, QString(2, c), i + 2);
+        const int k = closers[c == u'_'][1].find(i + 2);
         if (k >= 0) {
           flush();
           parseInlineMarks(text.mid(i + 2, k - i - 2), true, italic, out);
@@ -127,7 +178,7 @@ void parseInlineMarks(const QString& text, bool bold, bool italic, QList<MdSpan>
         }
       }
       if (openerBefore && i + 1 < n && text.at(i + 1) != u' ' && text.at(i + 1) != u'\n' && text.at(i + 1) != c) {
-        const int k = findMarkCloser(text, QString(c), i + 1);
+        const int k = closers[c == u'_'][0].find(i + 1);
         if (k >= 0) {
           flush();
           parseInlineMarks(text.mid(i + 1, k - i - 1), bold, true, out);
@@ -153,14 +204,24 @@ QList<MdRun> parseInlineLinks(const QString& text) {
     buffer.clear();
   };
   const int n = int(text.size());
+  // Each "[" looks for the next "](" and the ")" matching its "(". Both are found once per
+  // text, not once per "[", so a run of brackets costs its length.
+  int close = -2;      // the next "](" at or after the current "[", -1 when there is none
+  int labelFrom = -1;  // a label that starts before this holds a "[" or a line break
+  QList<int> parenMatch;
   int i = 0;
   while (i < n) {
-    if (text.at(i) == u'[') {
-      const int close = int(text.indexOf(QStringLiteral("]("), i + 1));
+    if (text.at(i) == u'[' && close != -1) {
+      if (close < i + 1) {
+        close = int(text.indexOf(QStringLiteral("]("), i + 1));
+        labelFrom = close;
+        while (labelFrom > i + 1 && text.at(labelFrom - 1) != u'[' && text.at(labelFrom - 1) != u'\n') --labelFrom;
+      }
       if (close >= 0) {
-        const QString label = text.mid(i + 1, close - i - 1);
-        const int end = label.contains(u'\n') || label.contains(u'[') ? -1 : matchingParen(text, close + 2);
+        if (parenMatch.isEmpty() && i + 1 >= labelFrom) parenMatch = parenMatches(text);
+        const int end = i + 1 < labelFrom ? -1 : parenMatch.at(close + 1);
         if (end >= 0) {
+          const QString label = text.mid(i + 1, close - i - 1);
           flush();
           if (const std::optional<QString> url = safeLinkUrl(text.mid(close + 2, end - close - 2))) {
             MdRun link{std::nullopt, *url, {}};

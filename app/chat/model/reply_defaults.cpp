@@ -1,4 +1,5 @@
 #include "app/chat/model/reply_defaults.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/chat/model/chat_room.h"
 #include "app/core/http/interceptors.h"
@@ -49,6 +50,7 @@ void registerChatReplyDefaults() {
       (void)ChatRoom::fromJson(o);
       return true;
     } catch (...) {
+      platform::noteHandledFailure("chat", "a room the app cannot read is left out of the list");
       return false;
     }
   };

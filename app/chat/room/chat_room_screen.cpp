@@ -1,4 +1,5 @@
 #include "app/chat/room/chat_room_screen.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/call/phone/call_placer.h"
 #include "app/chat/composer/composer_rules.h"
@@ -429,7 +430,8 @@ void ChatRoomScreen::rebuild() {
     previews_.insert(m.attachment->id, QString());
     platform::detach(fetchPreview(*m.attachment), QStringLiteral("chat picture"));
   }
-  // Card pictures and link-preview images likewise, once each while the screen lives.
+  // Card pictures, link-preview images and GIFs likewise, once each while the screen lives.
+  in.gifHosts = gifPictureHosts(container().read(gifApiBaseProvider));
   for (const ChatMessage& m : in.messages) {
     if (m.isDeleted()) continue;
     if (m.card && !m.card->contact) {
@@ -448,6 +450,14 @@ void ChatRoomScreen::rebuild() {
         previews_.insert(key, QString());
         platform::detach(fetchStickerImage(m.gif->id), QStringLiteral("chat sticker picture"));
       }
+    } else if (m.gif) {
+      for (const std::optional<QString>& url :
+           {gifPictureUrl(m.gif->url, in.gifHosts),
+            m.gif->stillUrl ? gifPictureUrl(*m.gif->stillUrl, in.gifHosts) : std::nullopt}) {
+        if (!url || previews_.contains(gifImageKey(*url))) continue;
+        previews_.insert(gifImageKey(*url), QString());
+        platform::detach(fetchGif(*url), QStringLiteral("chat GIF picture"));
+      }
     }
     if (m.linkPreview && m.linkPreview->hasImage) {
       const QString key = QStringLiteral("lp:") + m.linkPreview->id;
@@ -457,7 +467,6 @@ void ChatRoomScreen::rebuild() {
     }
   }
   in.previews = previews_;
-  in.gifHosts = gifPictureHosts(container().read(gifApiBaseProvider));
   in.stamps = &stamps_;
   in.e2e = state_->e2eEnabled() == true;
   in.hasOlder = state_->hasOlder();
@@ -1400,6 +1409,15 @@ QCoro::Task<void> ChatRoomScreen::fetchStickerImage(QString stickerId) {
   scheduleRebuild();
 }
 
+QCoro::Task<void> ChatRoomScreen::fetchGif(QString url) {
+  platform::AliveGuard alive = lifetime_.guard();
+  QCoro::Task<QString> fetching = fetchGifPicture(url);
+  const QString picture = co_await std::move(fetching);
+  if (!alive) co_return;
+  previews_.insert(gifImageKey(url), picture.isEmpty() ? QStringLiteral("failed") : picture);
+  scheduleRebuild();
+}
+
 QCoro::Task<void> ChatRoomScreen::fetchLinkPreviewImage(QString previewId) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatImagesService> service = container().read(chatImagesServiceProvider);
@@ -1408,6 +1426,7 @@ QCoro::Task<void> ChatRoomScreen::fetchLinkPreviewImage(QString previewId) {
     QCoro::Task<QByteArray> downloading = service->linkPreviewImage(previewId);
     bytes = co_await std::move(downloading);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat room", "the link preview shows without its image");
     bytes.clear();
   }
   if (!alive) co_return;

@@ -429,6 +429,7 @@ class ChatRoomScreen : public platform::ViewModel {
   // refreshed and again whenever its keys change.
   QCoro::Task<void> readKeyChanges(QString roomId);
   QCoro::Task<void> fetchLinkPreviewImage(QString previewId);
+  QCoro::Task<void> fetchGif(QString url);
   QCoro::Task<void> fetchStickerImage(QString stickerId);
   QCoro::Task<void> runPollAction(ChatMessage message, int optionIndex);
   QCoro::Task<void> runPin(QString id, bool pinned);

@@ -62,6 +62,7 @@ QCoro::Task<std::optional<QString>> ask(const TextSource& source, platform::Canc
     if (v && v->isEmpty()) v.reset();
     co_return v;
   } catch (...) {
+    platform::noteHandledFailure("core.realtime", "its source gave no ticket or token; the attempt goes on without it");
     co_return std::nullopt;
   }
 }

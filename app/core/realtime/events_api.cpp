@@ -1,4 +1,5 @@
 #include "app/core/realtime/events_api.h"
+#include "app/platform/async/handled_failure.h"
 
 #include "app/core/records/record_io.h"
 
@@ -22,6 +23,7 @@ QCoro::Task<std::optional<QString>> fetchEventsTicket(std::shared_ptr<ApiClient>
     if (ticket.ticket.isEmpty()) co_return std::nullopt;
     co_return ticket.ticket.reveal();
   } catch (...) {
+    platform::noteHandledFailure("core.realtime", "no events ticket; the stream signs in with the access token");
     co_return std::nullopt;
   }
 }

@@ -45,50 +45,12 @@ Item {
             color: TarnTokens.textPrimary
         }
         // The picture painted cut to the circle (a clipping Rectangle cuts to its bounds only,
-        // which left the photo's corners showing); the unshown Image gives its size.
-        Image {
-            id: picture
-            visible: false
-            source: avatar.image
-            asynchronous: true
-            onStatusChanged: photo.requestPaint()
-        }
-        Canvas {
-            id: photo
+        // which left the photo's corners showing), decoded once at the avatar's size.
+        AvatarPhotoPainter {
             objectName: "tarn-avatar-photo"
             visible: avatar.hasImage
             anchors.fill: parent
-            property url loaded: ""
-            function follow() {
-                if (String(photo.loaded) !== "")
-                    photo.unloadImage(photo.loaded)
-                photo.loaded = avatar.image
-                if (String(photo.loaded) !== "")
-                    photo.loadImage(photo.loaded)
-                photo.requestPaint()
-            }
-            Component.onCompleted: photo.follow()
-            Connections {
-                target: avatar
-                function onImageChanged() { photo.follow() }
-            }
-            onImageLoaded: photo.requestPaint()
-            onWidthChanged: photo.requestPaint()
-            onVisibleChanged: photo.requestPaint()
-            onPaint: {
-                const ctx = photo.getContext("2d")
-                ctx.reset()
-                const w = picture.implicitWidth, h = picture.implicitHeight
-                if (picture.status !== Image.Ready || w <= 0 || h <= 0 || !photo.isImageLoaded(photo.loaded))
-                    return
-                // The centre square of the picture, filling the circle.
-                const side = Math.min(w, h)
-                ctx.beginPath()
-                ctx.arc(photo.width / 2, photo.height / 2, photo.width / 2, 0, 2 * Math.PI)
-                ctx.closePath()
-                ctx.clip()
-                ctx.drawImage(photo.loaded, (w - side) / 2, (h - side) / 2, side, side, 0, 0, photo.width, photo.height)
-            }
+            source: avatar.image
         }
     }
     PresenceRingPainter {

@@ -3,7 +3,9 @@
 // painter functions of app/design/rules/painters.h.
 
 #include <QtQml/qqmlregistration.h>
+#include <QtCore/QUrl>
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtQuick/QQuickPaintedItem>
 
 namespace tarn::design {
@@ -125,6 +127,43 @@ class TarnShadowItem : public PainterItem {
  private:
   double radius_ = 0;
   QVariantList shadows_;
+};
+
+// A photo cut to the circle that fills the item: the centre square of the picture, decoded on
+// a worker at the item's own pixel size (never the picture's), so a large photo costs what the
+// avatar shows. Sources: file:, qrc: and data: addresses. Anything else, or a picture whose
+// header states more than kMaxPictureSide on a side or kMaxPicturePixels in all, paints nothing.
+class AvatarPhotoPainterItem : public PainterItem {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(AvatarPhotoPainter)
+  Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
+  Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+ public:
+  static constexpr int kMaxPictureSide = 8192;
+  static constexpr qint64 kMaxPicturePixels = 4096LL * 4096;
+
+  explicit AvatarPhotoPainterItem(QQuickItem* parent = nullptr);
+  QUrl source() const { return source_; }
+  void setSource(const QUrl& source);
+  bool ready() const { return !image_.isNull(); }
+  void paint(QPainter* p) override;
+
+  // The bytes a source address names (read from its file); empty for other kinds.
+  static QByteArray bytesOf(const QUrl& source);
+  // The centre square of the picture in bytes at side x side pixels; null when refused.
+  static QImage centreSquare(const QByteArray& bytes, int side);
+
+ signals:
+  void sourceChanged();
+  void readyChanged();
+
+ private:
+  void reload();
+
+  QUrl source_;
+  QImage image_;
+  int loadedSide_ = 0;
+  int generation_ = 0;
 };
 
 }  // namespace tarn::design

@@ -2,6 +2,7 @@
 
 #include "app/platform/async/clock.h"
 #include "app/platform/media/gst_relay.h"
+#include "app/platform/media/gst_reply.h"
 #include "app/platform/media/video_frame_source.h"
 
 #include <QtCore/QDateTime>
@@ -1181,11 +1182,7 @@ void onPromiseChanged(GstPromise* promise, gpointer data) {
     gst_structure_free(copy);
     copy = nullptr;
   }
-  auto fn = p->onReply;
-  p->relay->post([fn, copy] {
-    fn(copy);
-    if (copy) gst_structure_free(copy);
-  });
+  postReply(*p->relay, p->onReply, copy);
 }
 void freePending(gpointer data) { delete static_cast<Pending*>(data); }
 

@@ -16,6 +16,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/auth/auth_controller.h"
+#include "app/auth/auth_state.h"
+#include "app/auth/sign_in_records.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/core/accounts/key_store.h"
 #include "app/design/qml/theme_objects.h"
@@ -61,6 +64,17 @@ class SignInWindowTest : public ::testing::Test {
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     shell = tarn::shell::AppShell::instance();
+    // A sign-in link asks before it sets the server; the tests' own links are confirmed.
+    for (const QString& a : arguments)
+      if (tarn::auth::SignInLink::parse(QUrl(a))) ASSERT_NO_FATAL_FAILURE(confirmLinkQuestion());
+  }
+  // Says yes to the question a sign-in link asks (none comes when a session was restored).
+  void confirmLinkQuestion() {
+    ASSERT_TRUE(tarn::test::waitUntil(
+        [&] { return showsNow("link-signin-question") || tarn::auth::hasUserSession(shell->auth().state()); }));
+    if (!showsNow("link-signin-question")) return;
+    click("link-signin-confirm");
+    ASSERT_TRUE(gone("link-signin-question"));
   }
   // Launched by a sign-in link to the stand-in server: the sign-in form, active, filled in.
   void start() {

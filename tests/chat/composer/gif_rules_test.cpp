@@ -154,6 +154,39 @@ TEST(GifBubble, PicturesComeOnlyFromTheProvidersHosts) {
   for (const Case& c : cases) EXPECT_EQ(gifPictureUrl(c.url, *c.hosts).has_value(), c.allowed) << c.url;
 }
 
+TEST(GifBubble, AProvidersGifShowsOnlyTheBytesTheAppFetched) {
+  const QSet<QString> hosts = gifPictureHosts("https://api.giphy.com/v1");
+  ChatGif gif;
+  gif.id = "g-1";
+  gif.provider = "giphy";
+  gif.url = "https://media2.giphy.com/a.gif";
+  gif.stillUrl = "https://media2.giphy.com/a_s.gif";
+  const QString key = gifImageKey("https://media2.giphy.com/a.gif");
+  const QString data = "data:image/gif;base64,R0lG";
+  const struct {
+    const char* name;
+    QHash<QString, QString> images;
+    QString source;
+    bool loading, unavailable;
+  } cases[] = {
+      {"not fetched yet", {}, "", true, false},
+      {"being fetched", {{key, ""}}, "", true, false},
+      {"fetched", {{key, data}}, data, false, false},
+      {"failed", {{key, "failed"}}, "", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QVariantMap view = gifView(gif, hosts, c.images);
+    EXPECT_EQ(view.value("source").toString(), c.source);  // never the address itself
+    EXPECT_EQ(view.value("loading").toBool(), c.loading);
+    EXPECT_EQ(view.value("unavailable").toBool(), c.unavailable);
+    EXPECT_TRUE(view.value("animated").toBool());
+    EXPECT_EQ(view.value("still").toString(), "");
+  }
+  gif.url = "https://evil.example/a.gif";
+  EXPECT_TRUE(gifView(gif, hosts, {}).value("unavailable").toBool());
+}
+
 TEST(GifBubble, AServerStickerShowsItsBytesOrTheUnavailableBox) {
   ChatGif sticker;
   sticker.id = "st-1";

@@ -47,7 +47,10 @@ TEST_F(PanelOnServer, TrendingGifsPageAsTheGridNearsItsEndAndASearchFollowsAPaus
   EXPECT_TRUE(panel.showFooter());
   EXPECT_TRUE(panel.sections().isEmpty());
   EXPECT_EQ(panel.gifs().size(), 24);
-  EXPECT_TRUE(panel.gifs().at(0).source.startsWith(server.baseUrl() + "/_gifs/media/"));
+  // The provider's pictures come through the app's HTTP client, as data URLs.
+  EXPECT_FALSE(panel.gifs().at(0).source.startsWith("http"));
+  ASSERT_TRUE(waitUntil([&] { return panel.gifs().at(0).source.startsWith("data:image/"); }))
+      << panel.gifs().at(0).source.left(60).toStdString();
   panel.nearEnd();
   ASSERT_TRUE(waitUntil([&] { return panel.items().size() == 48; }));
   panel.nearEnd();

@@ -10,6 +10,7 @@
 #include "app/chat/media/shared_media.h"
 #include "app/chat/media/transcript.h"
 #include "app/chat/room/room_rows.h"
+#include "tests/support/picture_bytes.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QLocale>
@@ -356,3 +357,24 @@ TEST(DocumentOpening, TextUpToOneMebibyteOpensInTheAppEverythingElseIsSaved) {
 }
 
 }  // namespace
+
+TEST(MediaViewerPictures, AStatedSizeOverTheLimitsIsNotShown) {
+  const auto encoded = [](const char* format) { return tarn::test::encodedPicture(32, 16, format); };
+  using tarn::test::jpegStating;
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* starts;  // "" for not shown
+  } cases[] = {
+      {"png", encoded("PNG"), "data:image/png;base64,"},     {"jpeg", encoded("JPEG"), "data:image/jpeg;base64,"},
+      {"64 megapixels stated", jpegStating(8000, 8000), ""}, {"a side over the limit", jpegStating(20000, 10), ""},
+      {"not a picture", QByteArray("plain text"), ""},       {"nothing", QByteArray(), ""},
+  };
+  for (const auto& c : cases) {
+    const QString source = tarn::chat::media::viewedImageSource(c.bytes);
+    if (*c.starts)
+      EXPECT_TRUE(source.startsWith(c.starts)) << c.name;
+    else
+      EXPECT_EQ(source, "") << c.name;
+  }
+}

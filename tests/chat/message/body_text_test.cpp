@@ -49,6 +49,25 @@ TEST(BodySpans, MentionsAndLinksAreFoundInTheirOrder) {
   for (const Case& c : cases) EXPECT_EQ(messageBodySpans(QString::fromUtf8(c.body), names), c.spans) << c.body;
 }
 
+TEST(BodySpans, WebAddressesEndAtUnopenedBracketsAndHaveACap) {
+  const QString atCap = "https://x.example/" + QString(2048 - 18, 'a');
+  struct Case {
+    QString body;
+    QList<BodySpan> spans;
+  };
+  const Case cases[] = {
+      {"http://a/(b)))", {{Kind::link, "http://a/(b)", "http://a/(b)"}, {Kind::plain, "))", {}}}},
+      {"http://a" + QString(16000, ')'),
+       {{Kind::link, "http://a", "http://a"}, {Kind::plain, QString(16000, ')'), {}}}},
+      {"(http://a/(b)).",
+       {{Kind::plain, "(", {}}, {Kind::link, "http://a/(b)", "http://a/(b)"}, {Kind::plain, ").", {}}}},
+      {atCap + ")", {{Kind::link, atCap, atCap}, {Kind::plain, ")", {}}}},
+      // one unit over the cap stays plain text
+      {atCap + "a", {{Kind::plain, atCap + "a", {}}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(messageBodySpans(c.body, {}), c.spans) << c.body.left(40).toStdString();
+}
+
 TEST(BodySpans, RichTextEscapesEveryPieceAndIsEmptyWithoutSpans) {
   EXPECT_EQ(bodyRichText(messageBodySpans(QStringLiteral("<b>plain</b>"), {})), QString());
   const QString html = bodyRichText(

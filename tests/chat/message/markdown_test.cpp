@@ -100,6 +100,12 @@ TEST(CardMarkdown, BlocksAndInlineMarksFollowTheTable) {
       {"emphasis never spans a link", "**[a](https://x.example)**", "p[**<https://x.example|a>**]"},
       {"unclosed paren is text", "[a](https://x.example", "p[[a](https://x.example]"},
       {"bold label", "[**b**](https://x.example)", "p[<https://x.example|*b*>]"},
+      {"second link shares no bracket", "[a](https://x.example) [b](https://y.example)",
+       "p[<https://x.example|a> <https://y.example|b>]"},
+      {"brackets before a link", "[[[a](https://x.example)", "p[[[<https://x.example|a>]"},
+      {"line break then a link", "[a\n[b](https://x.example) [c](d", "p[[a\n<https://x.example|b> [c](d]"},
+      {"unclosed links then a link", "[](x [](y [c](https://x.example)", "p[[](x [](y <https://x.example|c>]"},
+      {"unclosed openers then a closed one", "**a **b *c d*", "p[*/a **b *c d/]"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(form(tarn::chat::parseMarkdown(QString::fromUtf8(c.input))), QString::fromUtf8(c.expected)) << c.name;

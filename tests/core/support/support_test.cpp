@@ -4,7 +4,9 @@
 #include "app/core/support/text_cut.h"
 #include "app/core/support/transport_rules.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
@@ -175,4 +177,55 @@ TEST(SanitizeFileName, OneComponentThatStaysInItsFolderAndReadsAsItIs) {
       {QString::fromUtf8("\U0001F468\u200D\U0001F469.jpg"), QString::fromUtf8("\U0001F468\u200D\U0001F469.jpg")},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(tarn::core::sanitizeFileName(in), out) << in.toStdString();
+}
+
+TEST(SavedFileNames, LongNamesAreCutToTheCapKeepingTheirExtension) {
+  const struct {
+    QString in;
+    QString out;
+  } cases[] = {
+      {QStringLiteral("short.pdf"), QStringLiteral("short.pdf")},
+      {QString(300, u'x') + ".pdf", QString(196, u'x') + ".pdf"},
+      {QString(300, u'x'), QString(200, u'x')},
+      // two bytes a letter: 98 of them and the extension
+      {QString(150, QChar(0xE9)) + ".txt", QString(98, QChar(0xE9)) + ".txt"},
+      // a pair that does not fit whole is left out whole
+      {"a" + QString::fromUtf8("\U0001F4C4").repeated(60), "a" + QString::fromUtf8("\U0001F4C4").repeated(49)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(savedFileName(c.in), c.out) << c.in.left(20).toStdString();
+    EXPECT_LE(savedFileName(c.in).toUtf8().size(), kMaxSavedNameBytes);
+  }
+}
+
+TEST(SavedFileNames, ANewFileNeverReplacesOneThatIsThere) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto put = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  const auto read = [&](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  put("a.txt", "old");
+  for (int n = 1; n <= 999; ++n) put(QStringLiteral("a (%1).txt").arg(n), QByteArray::number(n));
+  const struct {
+    const char* name;
+    const char* expected;
+  } cases[] = {{"a.txt", "a (1000).txt"}, {"a.txt", "a (1001).txt"}, {"../b", "b"}, {"b", "b (1)"}};
+  for (const auto& c : cases) {
+    const std::optional<QString> path = writeNewFile(dir.path(), c.name, "new");
+    ASSERT_TRUE(path);
+    EXPECT_EQ(QFileInfo(*path).fileName(), c.expected);
+    EXPECT_EQ(read(*path), "new");
+  }
+  EXPECT_EQ(read(dir.filePath("a.txt")), "old");
+  EXPECT_EQ(read(dir.filePath("a (999).txt")), "999");
+  // A name that is a folder already: the copy gets a number.
+  ASSERT_TRUE(QDir(dir.path()).mkdir("c"));
+  EXPECT_EQ(QFileInfo(writeNewFile(dir.path(), "c", "x").value_or("")).fileName(), "c (1)");
+  EXPECT_EQ(writeNewFile("/proc/none", "d", "x"), std::nullopt);  // not writable
 }

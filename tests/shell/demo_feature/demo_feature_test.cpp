@@ -53,6 +53,7 @@ class DemoFeature : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     shell = tarn::shell::AppShell::instance();
     ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
+    click("link-signin-confirm");  // the sign-in link asks before it sets the server
     item("signin-email")->setProperty("text", QStringLiteral("demo@example.com"));
     item("signin-password")->setProperty("text", QStringLiteral("demo"));
     click("signin-submit");

@@ -8,6 +8,8 @@ Rectangle {
     id: cell
     property string picture: ""
     property bool fit: false
+    // A provider's GIF (a data URL from the app's HTTP client) plays; other pictures are still.
+    property bool animated: false
     property bool empty: false
     property bool broken: false
     property bool plus: false
@@ -32,18 +34,18 @@ Rectangle {
         id: image
         anchors.fill: parent
         anchors.margins: 2
-        visible: cell.picture !== "" && status !== Image.Error && cell.picture.indexOf("data:") !== 0
+        visible: cell.animated && cell.picture !== "" && status !== Image.Error
         fillMode: cell.fit ? Image.PreserveAspectFit : Image.PreserveAspectCrop
-        source: cell.picture.indexOf("data:") !== 0 ? cell.picture : ""
+        source: cell.animated ? cell.picture : ""
     }
     Image {
         id: still
         anchors.fill: parent
         anchors.margins: 2
-        visible: cell.picture.indexOf("data:") === 0 && status !== Image.Error
+        visible: !cell.animated && cell.picture !== "" && status !== Image.Error
         fillMode: Image.PreserveAspectFit
         asynchronous: true
-        source: cell.picture.indexOf("data:") === 0 ? cell.picture : ""
+        source: !cell.animated ? cell.picture : ""
     }
     TarnIcon {
         anchors.centerIn: parent

@@ -171,9 +171,11 @@ Rectangle {
                     objectName: cellKey
                     width: gifGrid.cellWidth - 4
                     height: gifGrid.cellHeight - 4
-                    picture: source
+                    picture: source === "failed" ? "" : source
+                    animated: true
+                    broken: source === "failed"
                     fit: sticker
-                    empty: placeholder
+                    empty: placeholder || source === ""
                     focused: gifGrid.activeFocus && gifGrid.currentIndex === index
                     label: Texts.t(sticker ? "app.msg3g.semantics_sticker" : "app.msg3g.semantics_gif", { title: title })
                     onPicked: { gifGrid.currentIndex = index; if (!placeholder) tray.panel.pickGif(gifId) }
@@ -243,6 +245,7 @@ Rectangle {
                     width: stickerGrid.cellWidth - 6
                     height: stickerGrid.cellHeight - 6
                     picture: source === "failed" ? "" : source
+                    animated: source.indexOf("data:image/gif") === 0
                     broken: source === "failed"
                     fit: true
                     plus: create

@@ -99,6 +99,9 @@ Rectangle {
                 width: parent.width; height: parent.height
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
+                // Decoded at the screen's size (twice, for zooming in), never the sender's.
+                sourceSize.width: Math.ceil(width * Screen.devicePixelRatio * 2)
+                sourceSize.height: Math.ceil(height * Screen.devicePixelRatio * 2)
                 source: viewer.st.imageSource
                 scale: zoom.scale
                 Accessible.role: Accessible.Graphic

@@ -105,6 +105,7 @@ SimplePage {
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                         sourceSize.width: cell.tile * 2
+                        sourceSize.height: cell.tile * 2
                         source: cell.imageSource
                     }
                     TarnIcon {

@@ -93,9 +93,11 @@ Item {
                     id: picture
                     objectName: "chat-card-image"
                     visible: !image.modelData.failed && status === Image.Ready
-                    width: Math.min(parent.width, sourceSize.width)
-                    height: sourceSize.width > 0 ? Math.min(240, width * sourceSize.height / sourceSize.width) : 0
+                    width: Math.min(parent.width, implicitWidth)
+                    height: implicitWidth > 0 ? Math.min(240, width * implicitHeight / implicitWidth) : 0
                     fillMode: Image.PreserveAspectFit
+                    // Decoded at most as wide as the card shows it, never at the sender's size.
+                    sourceSize.width: Math.ceil(cardColumn.width * Screen.devicePixelRatio)
                     source: image.modelData.failed ? "" : image.modelData.source
                     Accessible.role: Accessible.Graphic
                     Accessible.name: image.modelData.alt

@@ -14,7 +14,8 @@ Item {
     readonly property string shown: gif.showStill ? gif.view.still : (gif.view.source || "")
     readonly property bool failed: gif.view.unavailable === true || picture.status === Image.Error
                                    || animated.status === Image.Error
-    readonly property bool remote: gif.shown.indexOf("data:") !== 0
+    // A provider's GIF animates; a server sticker is one picture.
+    readonly property bool animated: gif.view.animated === true
     objectName: gif.view.key || ""
     implicitWidth: gif.view.width || 0
     implicitHeight: gif.view.height || 0
@@ -26,23 +27,23 @@ Item {
         radius: gif.sticker ? 0 : 12
         clip: !gif.sticker
         color: gif.sticker && !gif.failed ? "transparent" : TarnTokens.surface
-        // Server stickers arrive as bytes; the provider's pictures by address.
+        // Both arrive as bytes through the app's HTTP client, as data URLs.
         Image {
             id: picture
             anchors.fill: parent
-            visible: !gif.failed && !gif.remote
+            visible: !gif.failed && !gif.animated
             fillMode: gif.sticker ? Image.PreserveAspectFit : Image.PreserveAspectCrop
             asynchronous: true
-            source: !gif.remote ? gif.shown : ""
+            source: !gif.animated ? gif.shown : ""
         }
         AnimatedImage {
             id: animated
             objectName: (gif.view.key || "") + "-picture"
             anchors.fill: parent
-            visible: !gif.failed && gif.remote
+            visible: !gif.failed && gif.animated
             fillMode: gif.sticker ? Image.PreserveAspectFit : Image.PreserveAspectCrop
             playing: !gif.showStill
-            source: gif.remote ? gif.shown : ""
+            source: gif.animated ? gif.shown : ""
         }
         Column {
             objectName: (gif.view.key || "") + "-unavailable"

@@ -26,6 +26,9 @@ Item {
             width: parent.width
             height: visible ? 120 : 0
             fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+            sourceSize.height: Math.ceil(120 * Screen.devicePixelRatio)
             source: card.deco.image || ""
         }
     }

@@ -44,6 +44,9 @@ Item {
             visible: tile.source !== ""
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
+            // Decoded at the tile's size, never the sender's.
+            sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+            sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
             source: tile.source
         }
     }

@@ -398,11 +398,12 @@ TEST_F(OnboardingExchangeTest, WhatTheExchangeAnswersBeforeAndAfterTheQuestion) 
     OnboardingOutcome outcome;
     bool asks;
   } cases[] = {
-      // Only a link that would sign in asks; a malformed one fails at once, an invitation only
-      // fills the sign-in form.
+      // A link that would sign in or set the server asks; a malformed one fails at once.
       {onboardLink(kGood), false, OnboardingOutcome::needsConfirmation, true},
       {QStringLiteral("velk://onboard?server=pbx.example.com&token=nonsense"), false, OnboardingOutcome::failed, false},
       {QStringLiteral("velk://signin?server=") + QString::fromLatin1(QUrl::toPercentEncoding(server.baseUrl())), false,
+       OnboardingOutcome::needsConfirmation, true},
+      {QStringLiteral("velk://signin?server=") + QString::fromLatin1(QUrl::toPercentEncoding(server.baseUrl())), true,
        OnboardingOutcome::signInInvited, false},
       {onboardLink(kUsed), true, OnboardingOutcome::failed, false},
   };

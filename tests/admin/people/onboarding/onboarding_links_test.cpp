@@ -88,13 +88,23 @@ TEST_F(OnboardingLinksTest, TheViewIsBusyOnlyForQueuedOnboardLinks) {
   EXPECT_EQ(linkServerHost(QUrl("velk://onboard?token=y")), "");
 }
 
-TEST_F(OnboardingLinksTest, ALinkWaitsForAKnownSignInStateThenASignInLinkInvites) {
+TEST_F(OnboardingLinksTest, ALinkWaitsForAKnownSignInStateThenASignInLinkAsksAndInvites) {
   (void)c.read(onboardingLinkHandlerProvider);
+  const QString before = services.serverBaseUrl();
   open("velk://signin?server=http%3A%2F%2F127.0.0.1%3A9999");
   spin();
   EXPECT_EQ(queued().size(), 1);  // AuthUnknown: it stays queued
   EXPECT_FALSE(c.read(invitationAppliedProvider));
+  router.go(QStringLiteral("/home"));  // a screen to ask on
   startAuth();
+  // The server is named and stays unused until the user says yes.
+  ASSERT_TRUE(test::waitUntil([&] { return c.read(onboardingExchangeProvider).confirmation.has_value(); }));
+  EXPECT_EQ(*c.read(onboardingExchangeProvider).confirmation,
+            (OnboardingConfirmation{QStringLiteral("app.linksignin.server_message"), QStringLiteral("127.0.0.1")}));
+  spin();
+  EXPECT_EQ(services.serverBaseUrl(), before);
+  EXPECT_FALSE(c.read(invitationAppliedProvider));
+  ASSERT_TRUE(test::waitUntil([&] { return c.readNotifier(onboardingExchangeProvider).answerConfirmation(true); }));
   ASSERT_TRUE(test::waitUntil([&] { return c.read(invitationAppliedProvider); }));
   EXPECT_TRUE(queued().isEmpty());
   EXPECT_EQ(services.serverBaseUrl(), "http://127.0.0.1:9999");
