@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/auth/auth_controller.h"
-#include "app/auth/auth_state.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/auth/sign_in_records.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/core/accounts/key_store.h"
