@@ -11,8 +11,8 @@
 // HTTP failures become PhonebookToolError (400/422 invalid, 401/403 forbidden, 409 busy, else
 // generic). Threading: event loop only.
 
-#include "app/core/directory/directory_records.h"
 #include "app/contacts/phonebook_import.h"
+#include "app/core/directory/directory_records.h"
 #include "app/core/records/record.h"
 
 #include <QtCore/QByteArray>

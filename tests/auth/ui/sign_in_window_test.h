@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/auth/auth_controller.h"
-#include "app/core/accounts/auth_state.h"
 #include "app/auth/sign_in_records.h"
 #include "app/auth/ui/sign_in_screen_state.h"
+#include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/key_store.h"
 #include "app/design/qml/theme_objects.h"
 #include "app/platform/router/router.h"
