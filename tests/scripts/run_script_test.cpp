@@ -78,10 +78,26 @@ class RunScript : public ::testing::Test {
 }  // namespace
 
 TEST_F(RunScript, ASecondRunReusesTheServerAndLeavesItToTheFirst) {
-  const quint16 port = freePort();
-  QProcess* first = run(port);
+  // A probed port may be taken by another program before the script binds it; the script says
+  // so and ends, and the run starts again on another.
+  quint16 port = 0;
+  QProcess* first = nullptr;
   QByteArray firstOut;
-  ASSERT_TRUE(printed(*first, firstOut, "[start] first frame")) << firstOut.toStdString();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    port = freePort();
+    first = run(port);
+    firstOut.clear();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          firstOut += first->readAll();
+          return firstOut.contains("[start] first frame") || first->state() == QProcess::NotRunning;
+        },
+        60s))
+        << firstOut.toStdString();
+    firstOut += first->readAll();
+    if (!firstOut.contains("is taken by another program")) break;
+  }
+  ASSERT_TRUE(firstOut.contains("[start] first frame")) << firstOut.toStdString();
   EXPECT_TRUE(firstOut.contains("run: stand-in server at http://127.0.0.1:" + QByteArray::number(port)));
   EXPECT_FALSE(firstOut.contains("XDG_RUNTIME_DIR not set")) << firstOut.toStdString();
   ASSERT_TRUE(serverAnswers(port));
@@ -91,12 +107,13 @@ TEST_F(RunScript, ASecondRunReusesTheServerAndLeavesItToTheFirst) {
   ASSERT_TRUE(printed(*second, secondOut, "run: reusing the stand-in server")) << secondOut.toStdString();
   // It hands its link to the first window and ends, or shows a window of its own: either way
   // it is ended here, and the first window's server must stay.
-  waitUntil(
+  ASSERT_TRUE(waitUntil(
       [&] {
         secondOut += second->readAll();
         return second->state() == QProcess::NotRunning || secondOut.contains("[start] first frame");
       },
-      60s);
+      60s))
+      << secondOut.toStdString();
   if (second->state() != QProcess::NotRunning) {
     second->terminate();
     ASSERT_TRUE(second->waitForFinished(20000));

@@ -61,7 +61,7 @@ HandoverResult handOverFromThread(const QString& path, const QString& link) {
     result = handOverToRunningInstance(path, link);
     done = true;
   });
-  tarn::test::waitUntil([&] { return done; }, std::chrono::seconds(5));
+  EXPECT_TRUE(tarn::test::waitFor("the hand-over to answer", [&] { return done; }));
   t.join();
   return result;
 }

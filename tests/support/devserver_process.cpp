@@ -7,6 +7,8 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
+#include "tests/support/qt_test_support.h"
+
 #include <stdexcept>
 
 namespace tarn::test {
@@ -19,10 +21,12 @@ DevServerProcess::DevServerProcess(const QStringList& extraFixtureDirs) : proces
   for (const QString& dir : extraFixtureDirs) args << QStringLiteral("--fixtures") << dir;
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_->start(QStringLiteral(TARN_DEVSERVER_PATH), args);
-  if (!process_->waitForStarted(10000)) throw std::runtime_error("devserver did not start");
+  // A loaded machine may take a while to start a program: the limits stretch with the others.
+  const int limit = static_cast<int>(scaled(std::chrono::seconds(20)).count());
+  if (!process_->waitForStarted(limit)) throw std::runtime_error("devserver did not start");
   QByteArray line;
   while (!line.contains('\n')) {
-    if (!process_->waitForReadyRead(10000)) throw std::runtime_error("devserver printed no address");
+    if (!process_->waitForReadyRead(limit)) throw std::runtime_error("devserver printed no address");
     line += process_->readAllStandardOutput();
   }
   line = line.left(line.indexOf('\n')).trimmed();
@@ -42,7 +46,7 @@ DevServerProcess::Plain DevServerProcess::plain(const QByteArray& method, const 
   QNetworkRequest request(url(path));
   if (!bearerToken.isEmpty()) request.setRawHeader("Authorization", "Bearer " + bearerToken);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  request.setTransferTimeout(10000);
+  request.setTransferTimeout(static_cast<int>(scaled(std::chrono::seconds(20)).count()));
   QNetworkReply* reply = nam.sendCustomRequest(request, method, body);
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -1,0 +1,80 @@
+#include "tests/support/window_support.h"
+
+#include <QtQuickTest/quicktest.h>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include "tests/support/qt_test_support.h"
+
+namespace tarn::test {
+namespace {
+
+bool anyStackBusy(QQuickItem* root) {
+  if (!root) return false;
+  if (root->inherits("QQuickStackView") && root->property("busy").toBool()) return true;
+  for (QQuickItem* child : root->childItems())
+    if (anyStackBusy(child)) return true;
+  return false;
+}
+
+}  // namespace
+
+QQuickItem* visibleItem(QQuickItem* root, const QString& name) {
+  if (!root || !root->isVisible()) return nullptr;
+  if (root->objectName() == name) return root;
+  for (QQuickItem* child : root->childItems())
+    if (QQuickItem* found = visibleItem(child, name)) return found;
+  return nullptr;
+}
+
+void allVisible(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
+  if (!root || !root->isVisible()) return;
+  if (root->objectName() == name) out.append(root);
+  for (QQuickItem* child : root->childItems()) allVisible(child, name, out);
+}
+
+bool layoutSettled(QQuickWindow* window) {
+  // A resize or a new page reaches the items only when the window's events are delivered.
+  QCoreApplication::processEvents();
+  return !QQuickTest::qIsPolishScheduled(window) && !anyStackBusy(window->contentItem());
+}
+
+::testing::AssertionResult waitSteady(QQuickWindow* window, const QString& name, QQuickItem** found,
+                                      std::chrono::milliseconds limit) {
+  QQuickItem* last = nullptr;
+  QRectF lastRect;
+  const char* missing = "to be shown";
+  const auto steady = [&] {
+    QQuickItem* now = visibleItem(window->contentItem(), name);
+    const QRectF rect = now ? now->mapRectToScene(QRectF(0, 0, now->width(), now->height())) : QRectF();
+    if (!now) {
+      missing = "to be shown";
+    } else if (rect.isEmpty()) {
+      missing = "to have a size";
+    } else if (!layoutSettled(window)) {
+      missing = "its layout to settle";
+      return false;
+    } else if (!QRectF(0, 0, window->width(), window->height()).contains(rect.center())) {
+      missing = "to be inside the window";
+    } else if (now != last || rect != lastRect) {
+      missing = "to stop moving";
+      last = now;
+      lastRect = rect;
+      spin(std::chrono::milliseconds(16));  // a frame apart
+      return false;
+    } else {
+      return true;
+    }
+    last = nullptr;
+    return false;
+  };
+  QElapsedTimer timer;
+  timer.start();
+  if (!waitUntil(steady, limit))
+    return ::testing::AssertionFailure() << "waited " << timer.elapsed() / 1000.0 << " s for " << name.toStdString()
+                                         << " " << missing;
+  *found = last;
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace tarn::test
