@@ -161,8 +161,10 @@ class SingleInstance : public ::testing::Test {
     EXPECT_EQ(links.first(), "tel:+15550100");
   }
 
-  QTemporaryDir runtime;
-  QTemporaryDir temp;
+  // Short names: the folders nest, and a socket path in them must fit in 107 bytes.
+  static QString shortTemplate() { return QDir::tempPath() + QStringLiteral("/s-XXXXXX"); }
+  QTemporaryDir runtime{shortTemplate()};
+  QTemporaryDir temp{shortTemplate()};
   QByteArray savedRuntime;
   QByteArray savedTemp;
 };
@@ -280,8 +282,8 @@ TEST_F(SingleInstance, OnlyAPrivateFolderOfThisUserHoldsTheSocket) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.needsRoot && !asRoot()) continue;
-    QTemporaryDir caseRuntime;
-    QTemporaryDir caseTemp;
+    QTemporaryDir caseRuntime{shortTemplate()};
+    QTemporaryDir caseTemp{shortTemplate()};
     ASSERT_TRUE(caseRuntime.isValid() && caseTemp.isValid());
     const Dirs dirs{caseRuntime.path(), caseTemp.path(), caseTemp.path() + QStringLiteral("/velk-%1").arg(::geteuid())};
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dirs.runtime));

@@ -33,14 +33,36 @@ void allVisible(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) 
   for (QQuickItem* child : root->childItems()) allVisible(child, name, out);
 }
 
-bool layoutSettled(QQuickWindow* window) {
+namespace {
+
+// Counts the frames the window draws while it lives.
+struct FrameCount {
+  explicit FrameCount(QQuickWindow* window)
+      : connection(QObject::connect(window, &QQuickWindow::frameSwapped, [this] { ++frames; })) {}
+  ~FrameCount() { QObject::disconnect(connection); }
+  int frames = 0;
+  QMetaObject::Connection connection;
+};
+
+bool laidOut(QQuickWindow* window, const FrameCount& count) {
   // A resize or a new page reaches the items only when the window's events are delivered.
   QCoreApplication::processEvents();
-  return !QQuickTest::qIsPolishScheduled(window) && !anyStackBusy(window->contentItem());
+  return (!QQuickTest::qIsPolishScheduled(window) || count.frames >= 2) && !anyStackBusy(window->contentItem());
+}
+
+}  // namespace
+
+::testing::AssertionResult waitSettled(QQuickWindow* window, const std::function<bool()>& more,
+                                       std::chrono::milliseconds limit) {
+  const FrameCount count(window);
+  return waitFor(
+      QStringLiteral("the window to settle (layout, page transitions)"),
+      [&] { return laidOut(window, count) && (!more || more()); }, limit);
 }
 
 ::testing::AssertionResult waitSteady(QQuickWindow* window, const QString& name, QQuickItem** found,
                                       std::chrono::milliseconds limit) {
+  const FrameCount count(window);
   QQuickItem* last = nullptr;
   QRectF lastRect;
   const char* missing = "to be shown";
@@ -51,7 +73,7 @@ bool layoutSettled(QQuickWindow* window) {
       missing = "to be shown";
     } else if (rect.isEmpty()) {
       missing = "to have a size";
-    } else if (!layoutSettled(window)) {
+    } else if (!laidOut(window, count)) {
       missing = "its layout to settle";
       return false;
     } else if (!QRectF(0, 0, window->width(), window->height()).contains(rect.center())) {

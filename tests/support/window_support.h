@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 class QQuickItem;
 class QQuickWindow;
@@ -19,9 +20,11 @@ namespace tarn::test {
 QQuickItem* visibleItem(QQuickItem* root, const QString& name);
 void allVisible(QQuickItem* root, const QString& name, QList<QQuickItem*>& out);
 
-// Nothing in the window waits for its next polish (positioners, layouts, text) and no StackView
-// is between pages.
-bool layoutSettled(QQuickWindow* window);
+// No StackView in the window is between pages, and the layout is done: nothing waits for its next
+// polish (positioners, layouts, text), or, where an animation keeps asking for one, two frames
+// have been drawn since the wait began. `more` adds the caller's own condition.
+::testing::AssertionResult waitSettled(QQuickWindow* window, const std::function<bool()>& more = {},
+                                       std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // Waits until the named item is visible, has a size, lies inside the window, and has
 // stayed in one place over two polls of a settled layout; *found is then the item.

@@ -62,6 +62,13 @@ class SignInWindowTest : public ::testing::Test {
       return item("signin-server") && !item("signin-server")->property("text").toString().isEmpty();
     }));
     ASSERT_TRUE(settle());
+    // The link's sign-in shows its progress over the form until it is done, and the form puts the
+    // keyboard in the server field once its first frame is out (or on the link's question): on
+    // a busy machine both come late, and a click made before them meets nothing or loses its
+    // focus.
+    ASSERT_TRUE(tarn::test::waitFor("the sign-in form's first focus", [&] {
+      return !showsNow("link-signin-progress") && (focusName() == "signin-server" || showsNow("link-signin-question"));
+    }));
   }
   // start(), then signed in as the stand-in server's demo user, on the home screen.
   void startSignedIn() {
@@ -76,8 +83,7 @@ class SignInWindowTest : public ::testing::Test {
   }
   // The layout is done, no page is between pages, and the router's grow transition has ended.
   ::testing::AssertionResult settle() {
-    return tarn::test::waitFor("the window to settle (layout, page transition)", [&] {
-      if (!tarn::test::layoutSettled(window)) return false;
+    return tarn::test::waitSettled(window, [&] {
       QQuickItem* grow = tarn::test::visibleItem(window->contentItem(), QStringLiteral("page-grow-transition"));
       return !grow || !grow->property("running").toBool();
     });
