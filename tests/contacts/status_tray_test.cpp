@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_folders.h"
+
 using namespace tarn;
 using test::waitUntil;
 
@@ -142,7 +144,8 @@ TEST_F(StatusTrayMenu, AChosenStatusOrDoNotDisturbSpanReachesTheServerAndTheMenu
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("TARN_TEST_HARNESS", "1");
-  QApplication app(argc, argv);  // the tray's menu is a widget
   ::testing::InitGoogleTest(&argc, argv);
+  const tarn::test::RunFolders folders(argv[0]);
+  QApplication app(argc, argv);  // the tray's menu is a widget
   return RUN_ALL_TESTS();
 }

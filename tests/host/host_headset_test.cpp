@@ -3,6 +3,7 @@
 // entry titled with the product name, stop withdraws the player.
 #include "host/headset_channel.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
@@ -23,7 +24,9 @@ namespace {
 struct Headset : ::testing::Test {
   static void SetUpTestSuite() {
     bus = new QProcess();
-    bus->start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
+    // Its socket in the test's own temporary folder: the session default is the system's one.
+    bus->start(QStringLiteral("dbus-daemon"),
+               {"--session", "--nofork", "--print-address", "--address=unix:tmpdir=" + QDir::tempPath()});
     if (!bus->waitForStarted(5000) ||
         !tarn::test::waitUntil([] { return bus->canReadLine(); }, std::chrono::seconds(5)))
       return;

@@ -6,9 +6,11 @@
 #include "app/core/accounts/key_store.h"
 #include "app/platform/channels/channels.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtDBus/QDBusConnection>
 #include <QtGui/QWindow>
+#include <QtNetwork/QNetworkInformation>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +64,9 @@ struct Plugins : ::testing::Test {
   // One private session bus for the whole program, before anything opens the session bus.
   static void SetUpTestSuite() {
     bus = new QProcess();
-    bus->start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
+    // Its socket in the test's own temporary folder: the session default is the system's one.
+    bus->start(QStringLiteral("dbus-daemon"),
+               {"--session", "--nofork", "--print-address", "--address=unix:tmpdir=" + QDir::tempPath()});
     if (!bus->waitForStarted(5000) ||
         !tarn::test::waitUntil([] { return bus->canReadLine(); }, std::chrono::seconds(5)))
       return;
@@ -165,14 +169,25 @@ TEST_F(Plugins, DeepLinksPackageInfoTrayAndScreens) {
 }
 
 TEST_F(Plugins, ConnectivityAnswersOneConnectionKindOrUnavailable) {
-  // Which one depends on the machine's network information backend.
-  try {
-    const QVariantList kinds = call("connectivity", "check").toList();
-    ASSERT_EQ(kinds.size(), 1);
-    EXPECT_TRUE(
-        QStringList({"none", "ethernet", "wifi", "mobile", "bluetooth", "other"}).contains(kinds[0].toString()));
-  } catch (const ChannelError& e) {
-    EXPECT_EQ(e.code(), "unavailable");
+  // Which one depends on the machine's network information backend: asked here first.
+  if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+    try {
+      call("connectivity", "check");
+      ADD_FAILURE() << "answered without a network information backend";
+    } catch (const ChannelError& e) {
+      EXPECT_EQ(e.code(), "unavailable");
+    }
+    return;
+  }
+  const QVariantList kinds = call("connectivity", "check").toList();
+  ASSERT_EQ(kinds.size(), 1);
+  const bool offline =
+      QNetworkInformation::instance()->reachability() == QNetworkInformation::Reachability::Disconnected;
+  if (offline) {
+    EXPECT_EQ(kinds[0].toString(), "none");
+  } else {
+    EXPECT_TRUE(QStringList({"ethernet", "wifi", "mobile", "bluetooth", "other"}).contains(kinds[0].toString()))
+        << kinds[0].toString().toStdString();
   }
 }
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_folders.h"
+
 using tarn::host::Tray;
 using tarn::platform::ChannelHub;
 using tarn::test::runTask;
@@ -99,7 +101,8 @@ TEST(HostTray, AppItemsComeBeforeShowAndQuitAndAChoiceGoesBackToApp) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);  // the tray's menu is a widget
   ::testing::InitGoogleTest(&argc, argv);
+  const tarn::test::RunFolders folders(argv[0]);
+  QApplication app(argc, argv);  // the tray's menu is a widget
   return RUN_ALL_TESTS();
 }

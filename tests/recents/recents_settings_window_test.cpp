@@ -181,7 +181,7 @@ TEST_F(RecentsSettingsWindow, TheStarredPanelIsPulledDownOrRefreshedByKeyToReadI
   const QString keys = QStringLiteral("/api/v1/me/blf-keys");
   for (const int width : {420, 1440}) {
     window->resize(width, 860);
-    tarn::test::spin(std::chrono::milliseconds(200));
+    ASSERT_TRUE(settle());
     server.clearRequests();
     ASSERT_NO_FATAL_FAILURE(dragDown(QStringLiteral("starred-page"), 90, 16));
     ASSERT_TRUE(shown("tarn-refresh-indicator"));

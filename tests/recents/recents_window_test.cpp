@@ -73,12 +73,7 @@ class RecentsWindow : public tarn::test::SignInWindowTest {
   }
   QString display() { return textOf("dialer-number"); }
   void rightClick(const QString& name) {
-    QQuickItem* target = item(name);
-    ASSERT_NE(target, nullptr) << name.toStdString();
-    tarn::test::spin(std::chrono::milliseconds(40));
-    QTest::mouseClick(window, Qt::RightButton, {},
-                      target->mapToScene(QPointF(target->width() / 3, target->height() - 20)).toPoint());
-    tarn::test::spin(std::chrono::milliseconds(20));
+    clickOn(name, Qt::RightButton, [](QQuickItem* row) { return QPointF(row->width() / 3, row->height() - 20); });
   }
   QString titleOf(const QString& name) {
     QQuickItem* i = item(name);
@@ -349,7 +344,7 @@ TEST_F(RecentsWindow, ACallRowSwipesToCallBackOrDeleteByPointerAndKeyboard) {
   signIn();
   click("shell-tab-calls");
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
-  tarn::test::spin(std::chrono::milliseconds(450));  // the tab's transition ends
+  ASSERT_TRUE(steady(QStringLiteral("call-title-cdr-1003")));  // the tab's transition ends
   const qreal rest = sceneX("call-title-cdr-1003");
   const auto slidBack = [&](const char* name, qreal x) {
     return waitUntil([&] { return qAbs(sceneX(QString::fromLatin1(name)) - x) < 0.5; });
@@ -409,7 +404,7 @@ TEST_F(RecentsWindow, ACallRowSwipesToCallBackOrDeleteByPointerAndKeyboard) {
     tarn::design::TarnThemeQml::instance().setDark(dark);
     for (const int width : {420, 1440}) {
       window->resize(width, 860);
-      tarn::test::spin(std::chrono::milliseconds(400));
+      ASSERT_TRUE(settle());
       ASSERT_TRUE(shown("call-swipe-cdr-1003"));
       for (const double fraction : {0.25, -0.25}) {
         const Drag drag = pressAndDrag("call-swipe-cdr-1003", fraction);
@@ -430,7 +425,7 @@ TEST_F(RecentsWindow, ACallRowSwipesToCallBackOrDeleteByPointerAndKeyboard) {
   // over to show it), Space calls; further on, its delete asks and Return on the danger button
   // hides the call.
   window->resize(420, 860);
-  tarn::test::spin(std::chrono::milliseconds(400));
+  ASSERT_TRUE(settle());
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   const qreal restNarrow = sceneX("call-title-cdr-1001");
   QQuickItem* list = item("calls-list");
@@ -626,7 +621,7 @@ TEST_F(RecentsWindow, VoicemailRowsAndTheirPane) {
 
   // Narrow: the pane as a page; a message without a number offers no call back.
   window->resize(420, 860);
-  tarn::test::spin(std::chrono::milliseconds(450));  // the narrow layout builds its list anew
+  ASSERT_TRUE(settle());
   ASSERT_TRUE(shown("calls-vm-vm-3"));
   click("calls-vm-vm-3");
   ASSERT_TRUE(shown("calls-vm-detail-vm-3"));
@@ -900,7 +895,7 @@ TEST_F(RecentsWindow, TheVoicemailSegmentCountsNewMessagesAndARowOpensByPointerA
 
   // Narrow: the detail is a page named for a message.
   window->resize(420, 860);
-  tarn::test::spin(std::chrono::milliseconds(450));
+  ASSERT_TRUE(settle());
   ASSERT_TRUE(shown("calls-vm-info-vm-1"));
   click("calls-vm-info-vm-1");
   ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
@@ -1266,7 +1261,7 @@ TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
 
   // Narrow, by pointer.
   window->resize(420, 860);
-  tarn::test::spin(std::chrono::milliseconds(400));
+  ASSERT_TRUE(settle());
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
   rightClick("call-cdr-1005");
   ASSERT_TRUE(shown("call-menu-save"));
@@ -1314,7 +1309,7 @@ TEST_F(RecentsWindow, AMessageRowsMenuMovesItAndACallWithoutANumberOpensItsDetai
   EXPECT_TRUE(gone("call-row-menu"));
   // Narrow, the same menu over the list.
   window->resize(420, 860);
-  tarn::test::spin(std::chrono::milliseconds(400));
+  ASSERT_TRUE(settle());
   ASSERT_TRUE(shown("calls-vm-vm-1"));
   rightClick("calls-vm-vm-1");
   ASSERT_TRUE(shown("call-menu-new"));

@@ -135,12 +135,13 @@ TEST_F(RunScript, ASecondRunReusesTheWorldAndLeavesItToTheFirst) {
   ASSERT_TRUE(printed(*second, secondOut, "run: reusing the demo world")) << secondOut.toStdString();
   // It hands its link to the first window and ends, or shows a window of its own: either way
   // it is ended here, and the first window's server must stay.
-  waitUntil(
+  ASSERT_TRUE(waitUntil(
       [&] {
         secondOut += second->readAll();
         return second->state() == QProcess::NotRunning || secondOut.contains("[start] first frame");
       },
-      60s);
+      60s))
+      << secondOut.toStdString();
   if (second->state() != QProcess::NotRunning) {
     second->terminate();
     ASSERT_TRUE(second->waitForFinished(20000));

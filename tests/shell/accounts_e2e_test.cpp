@@ -1,7 +1,7 @@
 // The account menu in a real window against the stand-in server: two accounts signed in, the
 // one not in use removed from the overflow menu by keyboard and by pointer (each after its
 // question), a sign-out of all accounts, a device the server revoked, and a device-only
-// session that the note leaves for a sign-in. Screenshots (TARN_SCREENSHOT_DIR, else /tmp):
+// session that the note leaves for a sign-in. Screenshots (TARN_SCREENSHOT_DIR, else the output folder):
 // tarn-accounts-<step>[-<width>-<light|dark>].png.
 #include <QtCore/QJsonDocument>
 
@@ -53,7 +53,7 @@ class AccountsEndToEnd : public tarn::test::SignInWindowTest {
       theme.setDark(dark);
       for (const int width : {420, 1440}) {
         window->resize(width, 900);
-        tarn::test::spin(std::chrono::milliseconds(100));
+        ASSERT_TRUE(settle());
         if (show) show();
         screenshot(QStringLiteral("%1-%2-%3").arg(name).arg(width).arg(dark ? "dark" : "light"));
         if (name == u"menu") key(Qt::Key_Escape);
@@ -61,7 +61,7 @@ class AccountsEndToEnd : public tarn::test::SignInWindowTest {
     }
     theme.setDark(false);
     window->resize(1440, 900);
-    tarn::test::spin(std::chrono::milliseconds(100));
+    ASSERT_TRUE(settle());
   }
   void signIn(const QString& server) {
     type("signin-server", server);

@@ -530,7 +530,7 @@ TEST_F(ShellEndToEnd, AServerGoneWhileSignedInShowsInTheStatusStrip) {
   ASSERT_TRUE(at("/login"));
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home"));
-  tarn::test::spin(std::chrono::milliseconds(100));
+  ASSERT_TRUE(settle());
   EXPECT_EQ(shell->property("netState").toString(), "online");
   EXPECT_EQ(visibleItem(window->contentItem(), "status-strip-reconnecting"), nullptr);
 
@@ -737,7 +737,7 @@ TEST_F(ShellEndToEnd, ANarrowHeaderKeepsItsActionsInTheOverflowMenu) {
 TEST_F(ShellEndToEnd, SignInAndTheHomeSectionsByKeyboardAlone) {
   start({signInLink(server.baseUrl())});
   ASSERT_TRUE(at("/login"));
-  tarn::test::spin(std::chrono::milliseconds(450));  // the page transition
+  ASSERT_TRUE(settle());
   ASSERT_TRUE(focused("signin-server")) << focusName().toStdString();
   key(Qt::Key_Tab);
   ASSERT_TRUE(focused("signin-email"));
@@ -761,7 +761,7 @@ TEST_F(ShellEndToEnd, SignInAndTheHomeSectionsByKeyboardAlone) {
   for (const auto& frame : frames) {
     SCOPED_TRACE(frame.width);
     window->resize(frame.width, 800);
-    tarn::test::spin(std::chrono::milliseconds(100));
+    ASSERT_TRUE(settle());
     ASSERT_TRUE(tabTo("shell-tab-" + tabs[open])) << focusName().toStdString();
     for (int step = 1; step <= tabs.size(); ++step) {
       const int to = (open + 1) % tabs.size();
@@ -820,7 +820,7 @@ TEST_F(ShellEndToEnd, FirstStartNarrowAndWideInLightAndDark) {
     for (int width : widths) {
       SCOPED_TRACE(width);
       window->resize(width, 900);
-      tarn::test::spin(std::chrono::milliseconds(100));
+      ASSERT_TRUE(settle());
       for (const char* name : {"signin-server", "signin-password", "signin-submit", "signin-sso", "signin-about"})
         EXPECT_TRUE(inside(QLatin1String(name))) << name;
       screenshot(QStringLiteral("first-signin-%1-%2").arg(width).arg(dark ? "dark" : "light").toLatin1().constData(),
@@ -834,7 +834,7 @@ TEST_F(ShellEndToEnd, FirstStartNarrowAndWideInLightAndDark) {
     for (int width : widths) {
       SCOPED_TRACE(width);
       window->resize(width, 900);
-      tarn::test::spin(std::chrono::milliseconds(100));
+      ASSERT_TRUE(settle());
       const bool narrow = width < 720;
       EXPECT_TRUE(inside("shell-sign-out"));
       EXPECT_EQ(visibleItem(window->contentItem(), "shell-overflow") != nullptr, narrow);

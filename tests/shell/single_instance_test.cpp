@@ -61,7 +61,7 @@ HandoverResult handOverFromThread(const QString& path, const QString& link) {
     result = handOverToRunningInstance(path, link);
     done = true;
   });
-  tarn::test::waitUntil([&] { return done; }, std::chrono::seconds(5));
+  EXPECT_TRUE(tarn::test::waitFor("the hand-over to answer", [&] { return done; }));
   t.join();
   return result;
 }
@@ -163,8 +163,10 @@ class SingleInstance : public ::testing::Test {
     EXPECT_EQ(links.first(), "tel:+15550100");
   }
 
-  QTemporaryDir runtime;
-  QTemporaryDir temp;
+  // Short names: the folders nest, and a socket path in them must fit in 107 bytes.
+  static QString shortTemplate() { return QDir::tempPath() + QStringLiteral("/s-XXXXXX"); }
+  QTemporaryDir runtime{shortTemplate()};
+  QTemporaryDir temp{shortTemplate()};
   QByteArray savedRuntime;
   QByteArray savedTemp;
 };
@@ -281,8 +283,8 @@ TEST_F(SingleInstance, OnlyAPrivateFolderOfThisUserHoldsTheSocket) {
     SCOPED_TRACE(c.name);
     if (c.needsRoot && !asRoot()) continue;
     // Short paths: a socket's path has at most 107 bytes.
-    QTemporaryDir caseRuntime(QStringLiteral("/tmp/vr-XXXXXX"));
-    QTemporaryDir caseCache(QStringLiteral("/tmp/vc-XXXXXX"));
+    QTemporaryDir caseRuntime{shortTemplate()};
+    QTemporaryDir caseCache{shortTemplate()};
     ASSERT_TRUE(caseRuntime.isValid() && caseCache.isValid());
     InstanceFolders f{caseRuntime.path(), caseCache.path() + QStringLiteral("/velk-instance")};
     const InstanceFolders given = f;

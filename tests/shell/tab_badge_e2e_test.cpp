@@ -27,12 +27,7 @@ class TabBadgeEndToEnd : public tarn::test::SignInWindowTest {
     return waitUntil([&] { return badge() == text; }, std::chrono::seconds(15));
   }
   void rightClick(const QString& name) {
-    QQuickItem* target = item(name);
-    ASSERT_NE(target, nullptr) << name.toStdString();
-    tarn::test::spin(std::chrono::milliseconds(40));
-    QTest::mouseClick(window, Qt::RightButton, {},
-                      target->mapToScene(QPointF(target->width() / 3, target->height() / 2)).toPoint());
-    tarn::test::spin(std::chrono::milliseconds(20));
+    clickOn(name, Qt::RightButton, [](QQuickItem* tab) { return QPointF(tab->width() / 3, tab->height() / 2); });
   }
 };
 

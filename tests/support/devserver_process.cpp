@@ -9,6 +9,8 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
+#include "tests/support/qt_test_support.h"
+
 #include <stdexcept>
 
 namespace tarn::test {
@@ -27,10 +29,12 @@ DevServerProcess::DevServerProcess(const QStringList& extraFixtureDirs) : proces
   env.remove(QStringLiteral("LSAN_OPTIONS"));
   process_->setProcessEnvironment(env);
   process_->start(QStringLiteral(TARN_DEVSERVER_PATH), args);
-  if (!process_->waitForStarted(10000 * kWaitScale)) throw std::runtime_error("devserver did not start");
+  // A loaded machine may take a while to start a program: the limits stretch with the others.
+  const int limit = static_cast<int>(scaled(std::chrono::seconds(20)).count());
+  if (!process_->waitForStarted(limit)) throw std::runtime_error("devserver did not start");
   QByteArray line;
   while (!line.contains('\n')) {
-    if (!process_->waitForReadyRead(10000 * kWaitScale)) throw std::runtime_error("devserver printed no address");
+    if (!process_->waitForReadyRead(limit)) throw std::runtime_error("devserver printed no address");
     line += process_->readAllStandardOutput();
   }
   line = line.left(line.indexOf('\n')).trimmed();
@@ -50,7 +54,7 @@ DevServerProcess::Plain DevServerProcess::plain(const QByteArray& method, const 
   QNetworkRequest request(url(path));
   if (!bearerToken.isEmpty()) request.setRawHeader("Authorization", "Bearer " + bearerToken);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  request.setTransferTimeout(10000 * kWaitScale);
+  request.setTransferTimeout(static_cast<int>(scaled(std::chrono::seconds(20)).count()));
   QNetworkReply* reply = nam.sendCustomRequest(request, method, body);
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

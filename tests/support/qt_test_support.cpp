@@ -1,21 +1,60 @@
 #include "tests/support/qt_test_support.h"
 
+#include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QDir>
 #include <QtCore/QThread>
+
+#include <algorithm>
 
 namespace tarn::test {
 
 QString testDataPath(const QString& relative) { return QDir(QStringLiteral(TARN_TEST_DATA_DIR)).filePath(relative); }
 
+double timeFactor() {
+  static const double factor = [] {
+    bool ok = false;
+    const double f = qEnvironmentVariable("TARN_TEST_TIME_FACTOR").toDouble(&ok);
+    return (ok ? std::max(1.0, f) : 1.0) * kWaitScale;
+  }();
+  return factor;
+}
+
+std::chrono::milliseconds scaled(std::chrono::milliseconds limit) {
+  return std::chrono::milliseconds(static_cast<qint64>(static_cast<double>(limit.count()) * timeFactor()));
+}
+
 bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
+  const qint64 bound = scaled(limit).count();
   QElapsedTimer timer;
   timer.start();
   while (!pred()) {
-    if (timer.elapsed() > limit.count() * kWaitScale) return false;
+    if (timer.elapsed() > bound) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (!pred()) QThread::usleep(200);
   }
   return true;
+}
+
+::testing::AssertionResult waitFor(const QString& what, const std::function<bool()>& pred,
+                                   std::chrono::milliseconds limit) {
+  QElapsedTimer timer;
+  timer.start();
+  if (waitUntil(pred, limit)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "waited " << timer.elapsed() / 1000.0 << " s for " << what.toStdString()
+                                       << " (limit " << scaled(limit).count() / 1000.0
+                                       << " s; TARN_TEST_TIME_FACTOR stretches it)";
+}
+
+void drainEvents(std::chrono::milliseconds limit) {
+  const qint64 bound = scaled(limit).count();
+  QElapsedTimer timer;
+  timer.start();
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  // Twice idle in a row: a posted event may wake a coroutine that posts the next one.
+  for (int idle = 0; idle < 2 && timer.elapsed() <= bound;) {
+    QCoreApplication::sendPostedEvents();
+    idle = dispatcher && dispatcher->processEvents(QEventLoop::AllEvents) ? 0 : idle + 1;
+  }
 }
 
 void spin(std::chrono::milliseconds duration) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_folders.h"
+
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
@@ -23,12 +25,16 @@ void failOnMissingParts(QtMsgType type, const QMessageLogContext& context, const
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }
 
 // Every Qt-side test program runs its cases inside one QGuiApplication on the offscreen
-// platform, so the event loop, timers, sockets and QML are all available.
+// platform, so the event loop, timers, sockets and QML are all available; what they write stays
+// in the run's own folders (test_folders.h).
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The app under test leaves the user's own files (the offline folder) alone.
   qputenv("TARN_TEST_HARNESS", "1");
   ::testing::InitGoogleTest(&argc, argv);
+  // Listing the cases (ctest's discovery) needs no application.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  const tarn::test::RunFolders folders(argv[0]);
   QGuiApplication app(argc, argv);
   previousHandler = qInstallMessageHandler(failOnMissingParts);
   return RUN_ALL_TESTS();

@@ -28,7 +28,7 @@ class SignInFormEndToEnd : public tarn::test::SignInWindowTest {
   }
   // Where the form's controls are in the window.
   QList<QRectF> controlPlaces() {
-    tarn::test::spin(std::chrono::milliseconds(40));  // positioners place items in the next polish
+    EXPECT_TRUE(settle());  // positioners place items in the next polish
     QList<QRectF> places;
     for (const char* name :
          {"signin-server", "signin-email", "signin-password", "signin-submit", "signin-sso", "signin-about"}) {
@@ -96,7 +96,7 @@ TEST_F(SignInFormEndToEnd, BannersLeaveTheControlsWhereTheyAre) {
     engine = std::make_unique<QQmlApplicationEngine>();
     start();
     window->resize(size);
-    tarn::test::spin(std::chrono::milliseconds(100));
+    ASSERT_TRUE(settle());
     const QList<QRectF> before = controlPlaces();
     ASSERT_FALSE(before.contains(QRectF()));
     item("signin-email")->setProperty("text", "demo@example.com");
@@ -153,7 +153,7 @@ TEST_F(SignInFormEndToEnd, PasskeysAreOfferedOnlyWhereTheHostHasThem) {
       while (flick && !flick->inherits("QQuickFlickable")) flick = flick->parentItem();
       ASSERT_NE(flick, nullptr);
       flick->setProperty("contentY", std::max(0.0, flick->property("contentHeight").toDouble() - flick->height()));
-      tarn::test::spin(std::chrono::milliseconds(40));
+      ASSERT_TRUE(settle());
       const QRectF shown = note->mapRectToScene(QRectF(0, 0, note->width(), note->height()));
       EXPECT_GE(shown.top(), 0);
       EXPECT_LE(shown.bottom(), window->height());

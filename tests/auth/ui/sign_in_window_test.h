@@ -1,8 +1,9 @@
 #pragma once
 // The fixture of the window tests that start the whole app on its sign-in screen against the
 // stand-in server: visible items found by object name, keys and clicks, focus, and screenshots
-// in every look (light and dark, 420 and 1440 wide), named tarn-<shotPrefix>-*.png in /tmp or
-// TARN_SCREENSHOT_DIR.
+// in every look (light and dark, 420 and 1440 wide), named tarn-<shotPrefix>-*.png in the test's
+// output folder (or TARN_SCREENSHOT_DIR). Every key, click and look-up first waits for the
+// window to settle (layout, page transition), a click for its target to stop moving.
 #include <QtCore/QUrlQuery>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
@@ -28,22 +29,9 @@
 #include "app/shell/app_shell.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/window_support.h"
 
 namespace tarn::test {
-
-inline QQuickItem* visibleItem(QQuickItem* root, const QString& name) {
-  if (!root || !root->isVisible()) return nullptr;
-  if (root->objectName() == name) return root;
-  for (QQuickItem* child : root->childItems())
-    if (QQuickItem* found = visibleItem(child, name)) return found;
-  return nullptr;
-}
-
-inline void allVisible(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
-  if (!root || !root->isVisible()) return;
-  if (root->objectName() == name) out.append(root);
-  for (QQuickItem* child : root->childItems()) allVisible(child, name, out);
-}
 
 class SignInWindowTest : public ::testing::Test {
  protected:
@@ -84,10 +72,17 @@ class SignInWindowTest : public ::testing::Test {
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     ASSERT_TRUE(tarn::test::waitUntil([&] { return shell->router().location() == "/login"; }));
-    ASSERT_TRUE(tarn::test::waitUntil(
-        [&] { return item("signin-server") && !item("signin-server")->property("text").toString().isEmpty(); }));
-    // The page transition settles before positions are compared or keys are sent.
-    tarn::test::spin(std::chrono::milliseconds(450));
+    ASSERT_TRUE(tarn::test::waitFor("the server's address in the sign-in form", [&] {
+      return item("signin-server") && !item("signin-server")->property("text").toString().isEmpty();
+    }));
+    ASSERT_TRUE(settle());
+    // The link's sign-in shows its progress over the form until it is done, and the form puts the
+    // keyboard in the server field once its first frame is out (or on the link's question): on
+    // a busy machine both come late, and a click made before them meets nothing or loses its
+    // focus.
+    ASSERT_TRUE(tarn::test::waitFor("the sign-in form's first focus", [&] {
+      return !showsNow("link-signin-progress") && (focusName() == "signin-server" || showsNow("link-signin-question"));
+    }));
   }
   // start(), then signed in as the stand-in server's demo user, on the home screen.
   void startSignedIn() {
@@ -98,15 +93,35 @@ class SignInWindowTest : public ::testing::Test {
     ASSERT_TRUE(tarn::test::runTask(form.signIn()));
     ASSERT_TRUE(tarn::test::waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
     ASSERT_NE(item("home-screen"), nullptr);
-    tarn::test::spin(std::chrono::milliseconds(450));
+    ASSERT_TRUE(settle());
+  }
+  // The layout is done, no page is between pages, and the router's grow transition has ended.
+  ::testing::AssertionResult settle() {
+    return tarn::test::waitSettled(window, [&] {
+      QQuickItem* grow = tarn::test::visibleItem(window->contentItem(), QStringLiteral("page-grow-transition"));
+      return !grow || !grow->property("running").toBool();
+    });
+  }
+  // The named control is shown and has stopped moving (a sheet slides in before it takes a click).
+  ::testing::AssertionResult steady(const QString& name) {
+    QQuickItem* found = nullptr;
+    return tarn::test::waitSteady(window, name, &found);
   }
   QString location() const { return shell->router().location(); }
   bool at(const QString& path) {
-    return tarn::test::waitUntil([&] { return shell->router().location() == path; }, std::chrono::seconds(15));
+    return !failed() &&
+           tarn::test::waitUntil([&] { return shell->router().location() == path; }, std::chrono::seconds(15));
   }
+  // Once a step has failed fatally the rest of the helpers do nothing, so a broken test ends in
+  // moments instead of waiting out every limit after it (until ctest's timeout).
+  static bool failed() { return ::testing::Test::HasFatalFailure(); }
+  // Null when it did not show within the limit (absence is asked with showsNow).
   QQuickItem* item(const QString& name) {
+    if (failed()) return nullptr;
+    EXPECT_TRUE(settle());
     QQuickItem* found = nullptr;
-    tarn::test::waitUntil([&] { return (found = visibleItem(window->contentItem(), name)) != nullptr; });
+    if (!tarn::test::waitUntil([&] { return (found = visibleItem(window->contentItem(), name)) != nullptr; }))
+      return nullptr;
     return found;
   }
   bool shown(const QString& name) { return item(name) != nullptr; }
@@ -114,7 +129,7 @@ class SignInWindowTest : public ::testing::Test {
   // absent asks this one.
   bool showsNow(const QString& name) { return visibleItem(window->contentItem(), name) != nullptr; }
   bool gone(const QString& name) {
-    return tarn::test::waitUntil([&] { return visibleItem(window->contentItem(), name) == nullptr; });
+    return !failed() && tarn::test::waitUntil([&] { return visibleItem(window->contentItem(), name) == nullptr; });
   }
   QString textOf(const QString& name) {
     QQuickItem* i = item(name);
@@ -125,16 +140,20 @@ class SignInWindowTest : public ::testing::Test {
     return i ? i->property("message").toString() : QString();
   }
   bool focused(const QString& name) {
-    return tarn::test::waitUntil(
-        [&] { return window->activeFocusItem() && window->activeFocusItem()->objectName() == name; },
-        std::chrono::seconds(3));
+    return !failed() && tarn::test::waitUntil([&] {
+      return window->activeFocusItem() && window->activeFocusItem()->objectName() == name;
+    });
   }
   QString focusName() { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); }
   void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    if (failed()) return;
+    EXPECT_TRUE(settle());
     QTest::keyClick(window, k, m);
     tarn::test::spin(std::chrono::milliseconds(20));
   }
   void typeKeys(const QString& text) {
+    if (failed()) return;
+    EXPECT_TRUE(settle());
     for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
     tarn::test::spin(std::chrono::milliseconds(20));
   }
@@ -147,18 +166,40 @@ class SignInWindowTest : public ::testing::Test {
     return focusName() == name;
   }
   void clickAt(QPointF scenePoint) {
-    tarn::test::spin(std::chrono::milliseconds(40));
+    if (failed()) return;
+    EXPECT_TRUE(settle());
     QTest::mouseClick(window, Qt::LeftButton, {}, scenePoint.toPoint());
     tarn::test::spin(std::chrono::milliseconds(20));
   }
-  void click(const QString& name) {
-    QQuickItem* target = item(name);
-    ASSERT_NE(target, nullptr) << name.toStdString();
-    // Positioners place items in the next polish: let a frame pass before aiming.
-    tarn::test::spin(std::chrono::milliseconds(40));
-    QTest::mouseClick(window, Qt::LeftButton, {},
-                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+  // Aimed once the control is laid out and has stopped moving: after a resize a page may be built
+  // anew, and a sheet slides in, so a click aimed at where it was would meet nothing. `where` is
+  // the point in the control's own coordinates (its middle unless given).
+  void clickOn(const QString& name, Qt::MouseButton button, const std::function<QPointF(QQuickItem*)>& where = {}) {
+    if (failed()) return;
+    EXPECT_TRUE(settle());
+    QQuickItem* target = nullptr;
+    ASSERT_TRUE(tarn::test::waitSteady(window, name, &target));
+    const QPointF local = where ? where(target) : QPointF(target->width() / 2, target->height() / 2);
+    QTest::mouseClick(window, button, {}, target->mapToScene(local).toPoint());
     tarn::test::spin(std::chrono::milliseconds(20));
+  }
+  void click(const QString& name) { clickOn(name, Qt::LeftButton); }
+  // Holds the pointer down at the point until `opens` shows (a long press's menu), then lifts it:
+  // the hold lasts as long as the machine needs, not a guessed time.
+  void pressAndHold(QPoint at, const QString& opens) {
+    if (failed()) return;
+    EXPECT_TRUE(settle());
+    QTest::mouseMove(window, at);
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    const bool opened = tarn::test::waitUntil([&] { return showsNow(opens); });
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(opened) << opens.toStdString() << " did not open while the pointer was held";
+  }
+  // The same, aimed at the middle of the named control once it stopped moving.
+  void pressAndHold(const QString& name, const QString& opens) {
+    QQuickItem* target = nullptr;
+    ASSERT_TRUE(tarn::test::waitSteady(window, name, &target));
+    pressAndHold(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint(), opens);
   }
   // Drags with the pointer from `fromY` down the named item, in `steps` moves of `step` pixels
   // (a pull to refresh when it starts at the top of a list).
@@ -180,12 +221,13 @@ class SignInWindowTest : public ::testing::Test {
     ASSERT_TRUE(focused(name)) << name.toStdString();
     typeKeys(text);
   }
-  // After `settle`, so that a page transition has ended.
-  void screenshot(const QString& name, std::chrono::milliseconds settle = std::chrono::milliseconds(350)) {
-    tarn::test::spin(settle);
+  // Once settled, and after `fade` for what still fades in.
+  void screenshot(const QString& name, std::chrono::milliseconds fade = std::chrono::milliseconds(350)) {
+    EXPECT_TRUE(settle());
+    tarn::test::spin(fade);  // fades and colour changes have no end to wait for
     const QImage image = window->grabWindow();
     ASSERT_FALSE(image.isNull());
-    const QString dir = qEnvironmentVariable("TARN_SCREENSHOT_DIR", QStringLiteral("/tmp"));
+    const QString dir = tarn::test::screenshotDir();
     const QString path = QStringLiteral("%1/tarn-%2-%3.png").arg(dir, shotPrefix, name);
     ASSERT_TRUE(image.save(path)) << path.toStdString();
   }
@@ -201,7 +243,7 @@ class SignInWindowTest : public ::testing::Test {
     }
     tarn::design::TarnThemeQml::instance().setDark(false);
     window->resize(before);
-    tarn::test::spin(std::chrono::milliseconds(100));
+    EXPECT_TRUE(settle());
   }
 
   QString shotPrefix = QStringLiteral("window");

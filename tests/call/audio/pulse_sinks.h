@@ -77,7 +77,8 @@ class PulseSinks {
   const std::string& why() const { return why_; }
 
  private:
-  QTemporaryDir dir_;
+  // A short path: the sockets in it must fit in 107 bytes.
+  QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/s-XXXXXX")};
   QProcess server_;
   bool ready_ = false;
   std::string why_;

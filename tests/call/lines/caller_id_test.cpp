@@ -117,7 +117,8 @@ TEST_F(CallerIdTest, TheChoiceIsKeptPerAccountAndTheWithholdFlagIsNot) {
     cli.rememberFor(QStringLiteral("+49 (30) 555-1"), QStringLiteral("+4930111"));
     cli.rememberFor(QStringLiteral("reception"), QStringLiteral("+4930111"));  // no digits: nothing
     cli.setWithheld(true);
-    tarn::test::waitUntil([&] { return stored().has_value() && stored()->contains(u"4930555"); });
+    ASSERT_TRUE(tarn::test::waitFor("the preference to be stored",
+                                    [&] { return stored().has_value() && stored()->contains(u"4930555"); }));
   }
   const CallerIdPreference kept = decodeCallerIdPreference(stored());
   EXPECT_EQ(kept, (CallerIdPreference{QStringLiteral("+4930333"), {{"49305551", "+4930111"}}}));

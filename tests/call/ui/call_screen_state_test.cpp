@@ -140,7 +140,7 @@ class CallScreenStateTest : public ::testing::Test {
     PhoneState s;
     s.calls = std::move(calls);
     container.readNotifier(phoneControllerProvider).setState(s);
-    tarn::test::spin(5ms);
+    tarn::test::drainEvents();
   }
   CallInfo activeCall() {
     CallInfo c;
@@ -321,23 +321,23 @@ TEST_F(CallScreenStateTest, TransferByKeyboardAndSheetAndItsFailureNotice) {
 
   features->failWith = CallFeatureFailure(InCallNotice::featureFailed);
   screen.transferBlind();
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   EXPECT_EQ(screen.sheet(), "");
   EXPECT_EQ(features->asked, QStringList{"blind call-1 +49301234"});
   EXPECT_EQ(screen.noticeText(), QStringLiteral("The action did not work. Try again."));
 
   // The notice goes 8 s after it showed; a new one restarts the wait.
   clock.advance(5s);
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   container.readNotifier(callNoticeProvider)
       .setState(CallNoticeState{InCallNotice::unsupported, std::nullopt, QStringLiteral("VELK-CONF-FORBIDDEN"), {}});
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   EXPECT_EQ(screen.noticeText(), "app.call_problem.not_allowed");
   clock.advance(5s);
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   EXPECT_FALSE(screen.noticeText().isEmpty());
   clock.advance(3s);
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   EXPECT_TRUE(screen.noticeText().isEmpty());
 
   // Modifier keys and text fields leave the keys alone; a ringing call is not ended by "x".
@@ -388,17 +388,17 @@ TEST_F(CallScreenStateTest, AddSheetHandsTheTickedNumbersOnOnlyWhileTheLineIsRea
   EXPECT_EQ(screen.addSelected(), 2);
   EXPECT_FALSE(screen.lineReady());
   screen.addSelectedCalls();
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   EXPECT_EQ(screen.sheet(), "add");
   EXPECT_TRUE(features->asked.isEmpty());
 
   PhoneState ready = container.read(phoneControllerProvider);
   ready.phase = tarn::types::PhoneSetup::ready;
   container.readNotifier(phoneControllerProvider).setState(ready);
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   ASSERT_TRUE(screen.lineReady());
   screen.addSelectedCalls();
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   EXPECT_EQ(screen.sheet(), "");
   EXPECT_EQ(features->asked, QStringList{"add 1004=1004,1005=1005"});
 }
@@ -442,7 +442,7 @@ TEST_F(CallScreenStateTest, ParkSheetParksAndShowsThePickupCode) {
   ASSERT_EQ(rows->items().size(), 10);
   EXPECT_EQ(rows->items()[3].label, QStringLiteral("app.call.park.slot"));
   screen.chooseRow(QStringLiteral("park-slot-3"));
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   EXPECT_EQ(features->asked, QStringList{"park call-1 3"});
   EXPECT_EQ(screen.parkedText(), QStringLiteral("Call parked on *03"));
   EXPECT_EQ(screen.pickupText(), QStringLiteral("app.call.parked_pickup"));
@@ -478,7 +478,7 @@ TEST_F(CallScreenStateTest, OtherCallsAreListedWaitingFirst) {
   // Once the hold start is known, the row counts the time on hold.
   container.readNotifier(heldSinceProvider)
       .setState(nextHeldSince({}, {held, shown, waiting}, clock.now().addSecs(-65)));
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   EXPECT_EQ(rows->items()[1].detail, "app.call_screen.on_hold_for");
   const HeldSince since = container.read(heldSinceProvider);
   EXPECT_EQ(nextHeldSince(since, {held, shown, waiting}, clock.now()), since);  // the same key set: unchanged
@@ -486,7 +486,7 @@ TEST_F(CallScreenStateTest, OtherCallsAreListedWaitingFirst) {
 
   // Switching to the held call makes it the shown one.
   container.readNotifier(callFocusProvider).setState(QStringLiteral("call-0"));
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   EXPECT_EQ(screen.callId(), "call-0");
 }
 
@@ -539,7 +539,7 @@ TEST_F(CallScreenStateTest, AudioOutputsOfferTheMenuAndReportAFailedSwitch) {
 
   outputs->fail = true;
   screen.chooseRow(QStringLiteral("route-speaker"));
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   EXPECT_EQ(screen.sheet(), "");
   EXPECT_EQ(outputs->chosen, QStringList{"spk"});
   EXPECT_EQ(screen.noticeText(), QStringLiteral("Could not switch the audio output."));
@@ -561,16 +561,16 @@ TEST_F(CallScreenStateTest, RecordingFromTheMoreMenuAndItsBanner) {
   EXPECT_EQ(menu(), (QStringList{"call-transfer", "call-record", "call-park"}));
   EXPECT_EQ(screen.recordingBanner(), "");
   screen.chooseRow(QStringLiteral("call-record"));
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   EXPECT_EQ(screen.sheet(), "");
   EXPECT_EQ(screen.recordingBanner(), "app.call.recording_banner");
   EXPECT_EQ(menu(), (QStringList{"call-transfer", "call-record*", "call-record-pause", "call-park"}));
   screen.chooseRow(QStringLiteral("call-record-pause"));
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   EXPECT_EQ(screen.recordingBanner(), "app.call.recording_banner_paused");
   EXPECT_EQ(menu(), (QStringList{"call-transfer", "call-record*", "call-record-pause*", "call-park"}));
   screen.chooseRow(QStringLiteral("call-record"));
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   EXPECT_EQ(screen.recordingBanner(), "");
   EXPECT_EQ(features->asked, (QStringList{"record call-1", "pause call-1", "record call-1"}));
 }
@@ -597,10 +597,10 @@ TEST_F(CallScreenStateTest, CameraPromptFollowsTheFarEndsCamera) {
 
   show({c});
   container.readNotifier(cameraPromptsProvider).setState(p);
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   EXPECT_EQ(screen.cameraPrompt(), "app.call.video.remote_on");
   screen.cameraPromptNotNow();
-  tarn::test::spin(5ms);
+  tarn::test::drainEvents();
   EXPECT_EQ(screen.cameraPrompt(), "");
 }
 

@@ -22,7 +22,7 @@
 // With two speakers on a private PulseAudio, the audio output menu moves the call to one; the
 // park sheet parks the call and the screen says where to pick it up.
 // One run goes through a real Kamailio over secure WebSocket to a far end with its own engine.
-// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-call-<step>-<light|dark>-<width>.png.
+// Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-call-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/desktop_call_reactions.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/sip_setup_service.h"

@@ -5,7 +5,7 @@
 // compared between two grabs), the grid lays out 1, 2 and 4 tiles, the fullscreen view opens
 // and closes, and the screen is shared (ximagesrc on a private Xvfb display) and the share
 // stopped mid-call; the screen is kept awake during the call. Screenshots (TARN_SCREENSHOT_DIR,
-// else /tmp): tarn-video-<step>-<theme>.png.
+// else the output folder): tarn-video-<step>-<theme>.png.
 #include "app/call/phone/call_services.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/sip_setup_service.h"
@@ -92,10 +92,7 @@ class XDisplay {
   QString name_;
 };
 
-QString shotDir() {
-  const QString dir = qEnvironmentVariable("TARN_SCREENSHOT_DIR");
-  return dir.isEmpty() ? QDir::tempPath() : dir;
-}
+QString shotDir() { return tarn::test::screenshotDir(); }
 
 class VideoCallOnKamailio : public ::testing::Test {
  protected:
@@ -198,7 +195,7 @@ class VideoCallOnKamailio : public ::testing::Test {
     QQmlComponent c(&engine);
     c.setData("import QtQuick\nimport Tarn\nCallVideoPane { callId: \"" + callId.toUtf8() + "\" }",
               QUrl("test:/P.qml"));
-    waitUntil([&] { return !c.isLoading(); });
+    EXPECT_TRUE(tarn::test::waitFor("the QML to load", [&] { return !c.isLoading(); }));
     EXPECT_TRUE(c.isReady()) << c.errorString().toStdString();
     auto* item = qobject_cast<QQuickItem*>(c.create());
     EXPECT_NE(item, nullptr) << c.errorString().toStdString();

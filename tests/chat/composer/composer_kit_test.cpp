@@ -46,7 +46,7 @@ class ComposerKit : public ::testing::Test {
         "   onSendLongPress: top.longPresses++\n" +
             props + "\n }\n}",
         QUrl("test:/Kit.qml"));
-    tarn::test::waitUntil([&] { return !c.isLoading(); });
+    ASSERT_TRUE(tarn::test::waitFor("the QML to load", [&] { return !c.isLoading(); }));
     ASSERT_TRUE(c.isReady()) << c.errorString().toStdString();
     root.reset(qobject_cast<QQuickItem*>(c.create()));
     ASSERT_NE(root, nullptr);

@@ -3,7 +3,7 @@
 // pointer, a provider sticker sent by keyboard and listed as recent, an own sticker made from
 // a photo and sent, each shown in its bubble; a draft reply taken into the composer, a message
 // translated, the room summarised, and the assists gone once the server turns them off.
-// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-tray-<step>-<look>-<width>.png.
+// Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-tray-<step>-<look>-<width>.png.
 #include "app/ai/room/room_ai.h"
 #include "app/chat/composer/sticker_panel.h"
 #include "app/chat/message/gif_view.h"

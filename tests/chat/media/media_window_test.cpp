@@ -2,7 +2,7 @@
 // and a video of a room opened from their rows into the viewer (the video played), a voice
 // message transcribed, the room's shared media reached from the room's header, and a picked video
 // trimmed before it is sent.
-// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-chatmedia-<step>-<look>-<width>.png.
+// Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-chatmedia-<step>-<look>-<width>.png.
 #include "app/chat/media/media_viewer.h"
 #include "app/chat/media/trim_editor.h"
 #include "app/chat/model/chat_events.h"

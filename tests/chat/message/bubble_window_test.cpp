@@ -2,7 +2,7 @@
 // bots, integrations and people post: a bot's card (its picture fetched from the server under
 // an id that needs encoding, a link button that is not a web link left out), a poll voted on
 // and closed by pointer, tasks and a link preview with its image, and a member line.
-// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-bubbles-<step>-<look>-<width>.png.
+// Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-bubbles-<step>-<look>-<width>.png.
 #include "app/chat/model/chat_events.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/platform/state/view_model.h"

@@ -3,7 +3,7 @@
 // pointer and Leave by keyboard, Join on the call's card, End), the line naming the others who
 // have the room open, the notice of an end-to-end encrypted room and the line while this device
 // waits for its secure group, the place sheet, the task dialog and the retention sheet.
-// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-roomparts-<step>-<look>-<width>.png.
+// Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-roomparts-<step>-<look>-<width>.png.
 #include "app/call/phone/call_placer.h"
 #include "app/chat/message/retention_editor.h"
 #include "app/chat/message/room_parts.h"

@@ -2,7 +2,7 @@
 // messages and mentions opened from the chat search's chips (by pointer and by keyboard), a
 // row opening its room at the message, unsaving; reminders deleted; a scheduled message
 // changed and cancelled; a followed thread opened in its room. Screenshots (TARN_SCREENSHOT_DIR,
-// else /tmp): tarn-chatlists-<step>[-<look>-<width>].png.
+// else the output folder): tarn-chatlists-<step>[-<look>-<width>].png.
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_collab_service.h"
 #include "app/platform/state/view_model.h"

@@ -2,7 +2,7 @@
 // stand-in server: each shows as a notice at its place in time between the messages (one at a
 // message's own time above that message, one after the newest below it), and a tap opens the
 // room's details with its encryption. This device's stored state carries the recorded changes.
-// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-keychange-<step>-<look>-<width>.png.
+// Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-keychange-<step>-<look>-<width>.png.
 #include "app/chat/model/e2e_store.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/e2e/e2e_session.h"

@@ -66,7 +66,8 @@ class PulseNullSink {
   }
 
  private:
-  QTemporaryDir dir_;
+  // A short path: the sockets in it must fit in 107 bytes.
+  QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/s-XXXXXX")};
   QProcess server_;
   QByteArray before_;
   bool ready_ = false;

@@ -3,7 +3,7 @@
 // keyboard; blocking a direct room's peer and back; deleting a chat, which closes its screen;
 // the title of a direct room whose peer the directory does not know opens the room's page,
 // and a colleague's page (from the route and from a direct room's title) calls and messages
-// them. Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-chatmenu-<step>-<look>-<width>.png.
+// them. Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-chatmenu-<step>-<look>-<width>.png.
 #include "app/call/phone/call_placer.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"

@@ -3,7 +3,7 @@
 // arriving through the events socket, reply, react, edit, delete, a mention, a thread, a jump
 // to a quoted message far up in the history, scrolling up through all of it, a dropped
 // picture and a voice message recorded and played, by keyboard and by pointer. Screenshots
-// (TARN_SCREENSHOT_DIR, else /tmp): tarn-chatroom-<step>[-<look>-<width>].png.
+// (TARN_SCREENSHOT_DIR, else the output folder): tarn-chatroom-<step>[-<look>-<width>].png.
 #include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/room/chat_room_screen.h"
@@ -73,14 +73,7 @@ class RoomWindow : public tarn::test::SignInWindowTest {
         },
         std::chrono::seconds(10));
   }
-  void rightClick(const QString& name) {
-    QQuickItem* target = item(name);
-    ASSERT_NE(target, nullptr) << name.toStdString();
-    tarn::test::spin(std::chrono::milliseconds(40));
-    QTest::mouseClick(window, Qt::RightButton, {},
-                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    tarn::test::spin(std::chrono::milliseconds(20));
-  }
+  void rightClick(const QString& name) { clickOn(name, Qt::RightButton); }
   void actionsByPointer(int seq) {
     rightClick(QStringLiteral("chat-bubble-") + mid(seq));
     ASSERT_TRUE(shown(QStringLiteral("chat-action-sheet")));
@@ -1250,7 +1243,7 @@ TEST_F(RoomWindow, CallsFromTheRoomHeader) {
   ASSERT_TRUE(at(QStringLiteral("/chat/room-dm-ann")));
   ASSERT_TRUE(
       waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ann"; }, std::chrono::seconds(10)));
-  tarn::test::spin(std::chrono::milliseconds(500));
+  ASSERT_TRUE(settle());
   click(QStringLiteral("chat-call-voice"));
   ASSERT_TRUE(shown(QStringLiteral("chat-call-unavailable")));
   EXPECT_EQ(placer->dialled.size(), 3);
@@ -1348,11 +1341,8 @@ TEST_F(RoomWindow, TheComposerSwapsMicrophoneAndSendAndWarnsNearTheSizeLimit) {
     QQuickItem* send = item(QStringLiteral("chat-composer-send"));
     ASSERT_NE(send, nullptr);
     const QPoint at = send->mapToScene(QPointF(send->width() / 2, send->height() / 2)).toPoint();
-    QTest::mousePress(window, Qt::LeftButton, {}, at);
-    tarn::test::spin(std::chrono::milliseconds(1000));
-    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    ASSERT_NO_FATAL_FAILURE(pressAndHold(at, QStringLiteral("chat-send-later")));
   }
-  ASSERT_TRUE(shown(QStringLiteral("chat-send-later")));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("chat-send-later")));
   EXPECT_EQ(field->property("text").toString(), "By pointer");

@@ -1,7 +1,7 @@
 // The calls list's row titles and the menu of a long press, in the whole app's window against
 // the stand-in: a number stays on one line scaled to fit, a name wraps to at most three lines and
 // is cut, and a long press opens the row's menu where the pointer went down. Screenshots
-// (TARN_SCREENSHOT_DIR, else /tmp): tarn-history-row-<step>-<light|dark>-<width>.png.
+// (the test's output folder): tarn-history-row-<step>-<light|dark>-<width>.png.
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/phonebook.h"
 #include "app/platform/state/view_model.h"
@@ -42,8 +42,11 @@ TEST_F(HistoryRowWindow, ANumberFitsOneLineANameWrapsToThreeLinesAndALongPressOp
   tarn::test::runTask(tarn::contacts::createContact(root->read(tarn::core::apiClientProvider), long_,
                                                     tarn::contacts::ContactBook::personal));
   root->readNotifier(tarn::contacts::personalContactsProvider).bump();
-  ASSERT_TRUE(
-      waitUntil([&] { return title(QStringLiteral("cdr-1003"))->property("text").toString().startsWith("Alex"); }));
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* t = title(QStringLiteral("cdr-1003"));
+    return t && t->property("text").toString().startsWith("Alex");
+  }));
+  ASSERT_TRUE(settle());  // the new text's lines are counted in the next polish
   QQuickItem* name = title(QStringLiteral("cdr-1003"));
   EXPECT_EQ(name->property("fontSizeMode").toInt(), 0);  // Text.FixedSize
   EXPECT_EQ(name->property("lineCount").toInt(), 3);
@@ -59,12 +62,7 @@ TEST_F(HistoryRowWindow, ANumberFitsOneLineANameWrapsToThreeLinesAndALongPressOp
   ASSERT_TRUE(shown(QStringLiteral("call-cdr-1004")));
   QQuickItem* row = item(QStringLiteral("call-cdr-1004"));
   const QPoint at = row->mapToScene(QPointF(90, row->height() - 24)).toPoint();
-  QTest::mouseMove(window, at);
-  tarn::test::spin(std::chrono::milliseconds(40));
-  QTest::mousePress(window, Qt::LeftButton, {}, at);
-  tarn::test::spin(std::chrono::milliseconds(1500));
-  QTest::mouseRelease(window, Qt::LeftButton, {}, at);
-  ASSERT_TRUE(shown(QStringLiteral("call-row-menu")));
+  ASSERT_NO_FATAL_FAILURE(pressAndHold(at, QStringLiteral("call-row-menu")));
   const QPointF corner = item(QStringLiteral("call-row-menu"))->mapToScene(QPointF(0, 0));
   EXPECT_NEAR(corner.x(), at.x(), 2);
   EXPECT_NEAR(corner.y(), at.y(), 2);

@@ -1,7 +1,7 @@
 // The people tab of the whole app in a real window against the stand-in server with 20,000
 // colleagues: search, a row opened by keyboard and one by pointer, the person page's star, and
 // a realtime presence change shown in the row and on the page. Screenshots (TARN_SCREENSHOT_DIR,
-// else /tmp): tarn-people-<step>-<light|dark>-<width>.png.
+// else the output folder): tarn-people-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/call_placer.h"
 #include "app/contacts/vip_callers.h"
 #include "app/core/directory/colleague_presence.h"

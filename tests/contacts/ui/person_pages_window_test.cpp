@@ -1,7 +1,7 @@
 // The user's own page and a colleague's numbers dialled from their rows, then a colleague saved
 // to the personal contacts and that contact's number blocked from its page, in the whole app
 // against the stand-in server (its demo directory). Screenshots (TARN_SCREENSHOT_DIR, else
-// /tmp): tarn-person-<step>-<light|dark>-<width>.png.
+// the output folder): tarn-person-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/service/chat_rooms_service.h"
@@ -69,20 +69,6 @@ class PersonPagesWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(focused(QStringLiteral("contacts-search")));
     typeKeys(text);
   }
-  // The item is shown and has stopped moving (a sheet slides in before it takes a click).
-  bool settled(const QString& name) {
-    QPointF last(-1e9, -1e9);
-    return waitUntil([&] {
-      QQuickItem* i = visibleItem(window->contentItem(), name);
-      if (!i || i->width() <= 0) return false;
-      const QPointF at = i->mapToScene(QPointF(0, 0));
-      const bool still = at == last;
-      last = at;
-      if (still) return true;
-      tarn::test::spin(std::chrono::milliseconds(50));
-      return false;
-    });
-  }
   // A message of the user's own into a room, through the account's client.
   QCoro::Task<void> postMessage(QString roomId, QString text) {
     std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
@@ -116,14 +102,14 @@ class PersonPagesWindow : public tarn::test::SignInWindowTest {
       tarn::design::TarnThemeQml::instance().setDark(dark);
       for (const int width : {420, 1440}) {
         window->resize(width, 860);
-        tarn::test::spin(std::chrono::milliseconds(200));
+        ASSERT_TRUE(settle());
         ASSERT_NO_FATAL_FAILURE(scrollTo(name));
         screenshot(QStringLiteral("%1-%2-%3").arg(step, dark ? "dark" : "light").arg(width));
       }
     }
     tarn::design::TarnThemeQml::instance().setDark(false);
     window->resize(before);
-    tarn::test::spin(std::chrono::milliseconds(100));
+    ASSERT_TRUE(settle());
   }
   QString titleOf(const QString& name) {
     QQuickItem* i = visibleItem(window->contentItem(), name);
@@ -226,21 +212,21 @@ TEST_F(PersonPagesWindow, AColleagueSavedToTheContactsIsBlockedFromTheContactsPa
   ASSERT_TRUE(shown(QStringLiteral("contact-more")));
   screenshots(QStringLiteral("contact"));
   click(QStringLiteral("contact-more"));
-  ASSERT_TRUE(settled(QStringLiteral("contact-block")));
+  ASSERT_TRUE(steady(QStringLiteral("contact-block")));
   screenshots(QStringLiteral("contact-more"));
   // Opened again at the window's size: the changes of size leave the sheet sliding.
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("tarn-action-sheet")));
   click(QStringLiteral("contact-more"));
-  ASSERT_TRUE(settled(QStringLiteral("contact-block")));
+  ASSERT_TRUE(steady(QStringLiteral("contact-block")));
   click(QStringLiteral("contact-block"));
   ASSERT_TRUE(gone(QStringLiteral("tarn-action-sheet")));
-  ASSERT_TRUE(settled(QStringLiteral("block-save")));
+  ASSERT_TRUE(steady(QStringLiteral("block-save")));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("block-number")).contains("+4917012345"); }))
       << textOf(QStringLiteral("block-number")).toStdString();
   EXPECT_TRUE(blockRequests().isEmpty());
   screenshots(QStringLiteral("contact-block"));
-  ASSERT_TRUE(settled(QStringLiteral("block-save")));
+  ASSERT_TRUE(steady(QStringLiteral("block-save")));
   click(QStringLiteral("block-save"));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Number blocked"; }))
       << textOf(QStringLiteral("tarn-toast-message")).toStdString();
@@ -257,7 +243,7 @@ TEST_F(PersonPagesWindow, AColleagueSavedToTheContactsIsBlockedFromTheContactsPa
   item(QStringLiteral("contact-more"))->forceActiveFocus(Qt::TabFocusReason);
   ASSERT_TRUE(focused(QStringLiteral("contact-more")));
   key(Qt::Key_Space);
-  ASSERT_TRUE(settled(QStringLiteral("contact-block")));
+  ASSERT_TRUE(steady(QStringLiteral("contact-block")));
   ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("contact-block")); })) << focusName().toStdString();
   key(Qt::Key_Return);
   ASSERT_TRUE(shown(QStringLiteral("block-editor")));

@@ -1,6 +1,6 @@
 // The user's own status, presence privacy, the executive links and the phonebooks in the whole
 // app in a real window against the stand-in server, by keyboard and by pointer. Screenshots
-// (TARN_SCREENSHOT_DIR, else /tmp): tarn-status-<step>-<light|dark>-<width>.png.
+// (TARN_SCREENSHOT_DIR, else the output folder): tarn-status-<step>-<light|dark>-<width>.png.
 #include "app/contacts/my_status.h"
 #include "app/contacts/photo_cache.h"
 #include "app/core/accounts/account_providers.h"
@@ -39,7 +39,7 @@ class StatusWindow : public tarn::test::SignInWindowTest {
     click(QStringLiteral("shell-settings"));
     click(QStringLiteral("shell-settings-") + entry);
     ASSERT_TRUE(at(path));
-    tarn::test::spin(std::chrono::milliseconds(450));
+    ASSERT_TRUE(settle());
   }
   QString userId() {
     const std::optional<tarn::core::MeProfile> me = container().read(tarn::types::meProfileProvider);
@@ -49,16 +49,16 @@ class StatusWindow : public tarn::test::SignInWindowTest {
   void deleteShownContact() {
     click(QStringLiteral("contact-more"));
     ASSERT_TRUE(shown(QStringLiteral("contact-delete")));
-    tarn::test::spin(std::chrono::milliseconds(300));
+    ASSERT_TRUE(settle());
     click(QStringLiteral("contact-delete"));
     ASSERT_TRUE(shown(QStringLiteral("contact-delete-confirm")));
-    tarn::test::spin(std::chrono::milliseconds(300));
+    ASSERT_TRUE(settle());
     click(QStringLiteral("contact-delete-confirm"));
     ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Contact deleted"; }));
   }
   void back() {
     click(QStringLiteral("page-back"));
-    tarn::test::spin(std::chrono::milliseconds(450));
+    ASSERT_TRUE(settle());
   }
   QList<QJsonObject> requests(const QString& method, const QString& path) {
     QList<QJsonObject> out;
@@ -124,7 +124,7 @@ TEST_F(StatusWindow, MyStatusPanelEditorPrivacyAndExecutives) {
   }));
   click(QStringLiteral("people-my-status"));
   ASSERT_TRUE(at(QStringLiteral("/settings/my-status")));
-  tarn::test::spin(std::chrono::milliseconds(450));
+  ASSERT_TRUE(settle());
 
   // The own-status row opens every status; the custom one asks for its clear-after.
   ASSERT_TRUE(tabTo(QStringLiteral("own-status"), 20)) << focusName().toStdString();
@@ -545,18 +545,6 @@ namespace {
 
 class PeopleExtrasWindow : public StatusWindow {
  protected:
-  void longPress(const QString& name) {
-    QQuickItem* target = item(name);
-    ASSERT_NE(target, nullptr) << name.toStdString();
-    tarn::test::spin(std::chrono::milliseconds(40));
-    const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-    QTest::mouseMove(window, at);
-    tarn::test::spin(std::chrono::milliseconds(40));
-    QTest::mousePress(window, Qt::LeftButton, {}, at);
-    tarn::test::spin(std::chrono::milliseconds(1500));
-    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
-    tarn::test::spin(std::chrono::milliseconds(40));
-  }
   QStringList starredContacts() {
     QStringList out;
     for (const QJsonValue& v : server.state().value("favourites.items").toArray())
@@ -626,8 +614,7 @@ TEST_F(PeopleExtrasWindow, IntegrationHitsAndContactQuickActions) {
     for (const int width : {420, 1440}) {
       window->resize(width, 860);
       ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
-      longPress(QStringLiteral("contact-company-pb-2"));
-      ASSERT_TRUE(shown(QStringLiteral("contact-quick-fav-pb-2")));
+      pressAndHold(QStringLiteral("contact-company-pb-2"), QStringLiteral("contact-quick-fav-pb-2"));
       EXPECT_EQ(item(QStringLiteral("contact-quick-fav-pb-2"))->property("title").toString(), "Remove from favourites");
       screenshot(QStringLiteral("contact-quick-actions-starred-%1-%2").arg(dark ? "dark" : "light").arg(width));
       key(Qt::Key_Escape);
@@ -639,9 +626,8 @@ TEST_F(PeopleExtrasWindow, IntegrationHitsAndContactQuickActions) {
   // The sheet's block entry fills the blocklist's sheet with the row's phone.
   window->resize(1440, 900);
   ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
-  longPress(QStringLiteral("contact-company-pb-2"));
-  ASSERT_TRUE(shown(QStringLiteral("contact-quick-block-pb-2")));
-  tarn::test::spin(std::chrono::milliseconds(300));
+  pressAndHold(QStringLiteral("contact-company-pb-2"), QStringLiteral("contact-quick-block-pb-2"));
+  ASSERT_TRUE(settle());
   click(QStringLiteral("contact-quick-block-pb-2"));
   ASSERT_TRUE(shown(QStringLiteral("block-editor")));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("block-number")).contains("+41 44 000 20 20"); }))
@@ -649,7 +635,7 @@ TEST_F(PeopleExtrasWindow, IntegrationHitsAndContactQuickActions) {
   screenshot(QStringLiteral("contact-quick-block"));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("block-editor")));
-  longPress(QStringLiteral("contact-company-pb-2"));
+  pressAndHold(QStringLiteral("contact-company-pb-2"), QStringLiteral("contact-quick-fav-pb-2"));
   click(QStringLiteral("contact-quick-fav-pb-2"));
   ASSERT_TRUE(waitUntil([&] { return starredContacts().isEmpty(); }));
 }
@@ -869,7 +855,7 @@ TEST_F(StatusWindow, APersonLinkOpensTheColleagueAndTheColleagueListIsSavedWhere
       tarn::test::runTask(tarn::contacts::createContact(api, dana, tarn::contacts::ContactBook::personal));
   ASSERT_TRUE(shell->go(QStringLiteral("/home?tab=people")));
   ASSERT_TRUE(at(QStringLiteral("/home?tab=people")));
-  tarn::test::spin(std::chrono::milliseconds(450));
+  ASSERT_TRUE(settle());
   clickAndType(QStringLiteral("contacts-search"), QStringLiteral("dana"));
   ASSERT_TRUE(shown(QStringLiteral("contact-external-link-crm-1")));
   click(QStringLiteral("contact-external-link-crm-1"));

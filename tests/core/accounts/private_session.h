@@ -85,7 +85,8 @@ class PrivateSession {
   }
 
  private:
-  QTemporaryDir dir_;
+  // A short path: the sockets in it must fit in 107 bytes.
+  QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/s-XXXXXX")};
   std::unique_ptr<QProcess> bus_;
   std::unique_ptr<QProcess> keyring_;
 };

@@ -48,7 +48,7 @@ class Controls : public ::testing::Test {
   QQuickItem* make(const QByteArray& qml, QSize size = {480, 200}) {
     QQmlComponent c(&engine);
     c.setData("import QtQuick\nimport Tarn\n" + qml, QUrl("test:/T.qml"));
-    tarn::test::waitUntil([&] { return !c.isLoading(); });
+    EXPECT_TRUE(tarn::test::waitFor("the QML to load", [&] { return !c.isLoading(); }));
     EXPECT_TRUE(c.isReady()) << c.errorString().toStdString();
     auto* item = qobject_cast<QQuickItem*>(c.create());
     EXPECT_NE(item, nullptr) << c.errorString().toStdString();
@@ -69,7 +69,7 @@ class Controls : public ::testing::Test {
     window->show();
     bool swapped = false;
     QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&] { swapped = true; });
-    tarn::test::waitUntil([&] { return swapped; }, std::chrono::seconds(5));
+    EXPECT_TRUE(tarn::test::waitFor("the first frame", [&] { return swapped; }));
     tarn::test::spin(std::chrono::milliseconds(350));
     return window->grabWindow();
   }
@@ -156,14 +156,14 @@ TEST_F(Controls, InitialPropertiesReplaceDefaults) {
   // must see them win over the controls' own defaults.
   QQmlComponent c(&engine);
   c.setData("import Tarn\nTarnBadge {}\n", QUrl("test:/B.qml"));
-  tarn::test::waitUntil([&] { return !c.isLoading(); });
+  ASSERT_TRUE(tarn::test::waitFor("the QML to load", [&] { return !c.isLoading(); }));
   std::unique_ptr<QObject> badge(c.createWithInitialProperties({{"count", 120}, {"tone", "accent"}}));
   ASSERT_TRUE(badge);
   EXPECT_EQ(badge->property("text").toString(), "99+");
   EXPECT_TRUE(badge->property("visible").toBool());
   QQmlComponent k(&engine);
   k.setData("import Tarn\nCallActionButton {}\n", QUrl("test:/C.qml"));
-  tarn::test::waitUntil([&] { return !k.isLoading(); });
+  ASSERT_TRUE(tarn::test::waitFor("the QML to load", [&] { return !k.isLoading(); }));
   std::unique_ptr<QObject> call(k.createWithInitialProperties({{"icon", 0xE138}}));
   ASSERT_TRUE(call);
   EXPECT_EQ(call->property("icon").toInt(), 0xE138);
@@ -298,11 +298,19 @@ TEST_F(Controls, ABlurringSurfaceLoadsItsBackdrop) {
   auto* loader = child<QQuickItem>(box, "tarn-glass-backdrop");
   ASSERT_TRUE(loader);
   if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
-    EXPECT_FALSE(loader->property("active").toBool());  // no shader effects to blur with
+    // No shader effects to blur with (the offscreen platform): nothing is loaded and the plain
+    // fill stands in, so the surface is still seen.
+    EXPECT_FALSE(loader->property("active").toBool());
+    EXPECT_EQ(loader->property("item").value<QQuickItem*>(), nullptr);
+    auto* fill = child<QQuickItem>(box, "tarn-glass-fill");
+    ASSERT_TRUE(fill);
+    EXPECT_TRUE(fill->isVisible());
+    EXPECT_GT(fill->width(), 0);
     return;
   }
   ASSERT_TRUE(loader->property("active").toBool());
-  tarn::test::waitUntil([&] { return loader->property("status").toInt() != 2; });  // Loader.Loading
+  ASSERT_TRUE(tarn::test::waitFor("the backdrop to load",
+                                  [&] { return loader->property("status").toInt() != 2; }));  // Loader.Loading
   auto* backdrop = loader->property("item").value<QQuickItem*>();
   ASSERT_TRUE(backdrop) << "the backdrop did not load";
   EXPECT_EQ(backdrop->property("surface").value<QQuickItem*>(), child<QQuickItem>(box, "glass"));
@@ -624,8 +632,7 @@ TEST_F(Controls, ASpinnerMadeHiddenHasNoCanvasAndDrawsOnceShown) {
   EXPECT_EQ(canvases(), 1);
   // Hidden again, the canvas goes with its animation.
   spinner->setVisible(false);
-  tarn::test::waitUntil([&] { return canvases() == 0; });
-  EXPECT_EQ(canvases(), 0);
+  EXPECT_TRUE(tarn::test::waitFor("the hidden spinner's canvas to go", [&] { return canvases() == 0; }));
 }
 
 TEST_F(Controls, NoticeDismissOnlyWithAction) {

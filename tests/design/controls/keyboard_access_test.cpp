@@ -52,7 +52,7 @@ class Keyboard : public ::testing::Test {
         " property var value\n property color ring: TarnTokens.focusRing\n" +
             qml + "\n}",
         QUrl("test:/T.qml"));
-    tarn::test::waitUntil([&] { return !c.isLoading(); });
+    EXPECT_TRUE(tarn::test::waitFor("the QML to load", [&] { return !c.isLoading(); }));
     EXPECT_TRUE(c.isReady()) << c.errorString().toStdString();
     root.reset(qobject_cast<QQuickItem*>(c.create()));
     EXPECT_NE(root, nullptr) << c.errorString().toStdString();

@@ -1,7 +1,7 @@
 // The meetings page of the whole app in a real window against the stand-in server, opened from
 // the settings menu: the cards, Copy link by pointer, Join by keyboard, Meet now, and the notice
 // of a server too old for meetings.
-// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-meetings-<step>-<light|dark>-<width>.png.
+// Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-meetings-<step>-<light|dark>-<width>.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>

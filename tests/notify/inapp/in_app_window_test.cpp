@@ -2,7 +2,7 @@
 // room that is not on screen drops a card in at the top (a second one updates it), a tap opens
 // the room; a message in the open room, the user's own and a muted room's give none; a missed
 // call gives its card, opened by keyboard on the missed calls. Signed out, nothing is followed.
-// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-notice-<step>-<light|dark>-<width>.png.
+// Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-notice-<step>-<light|dark>-<width>.png.
 #include "app/notify/inapp/in_app_notice_host.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 

@@ -136,7 +136,10 @@ TEST(PushTextForms, NeverShowATokenOrTheTopic) {
     EXPECT_EQ(text, c.text);
     EXPECT_FALSE(text.contains("secret") || text.contains("topic")) << text.toStdString();
   }
-  EXPECT_EQ(cases[0].tokens, cases[0].tokens);
+  // Equal by value: tokens built anew from the same texts.
+  const PushTokens same{SecretText(QStringLiteral("voip-secret-1")), SecretText(QStringLiteral("alert-secret-2")),
+                        ApnsEnvironment::sandbox, QStringLiteral("topic.voip")};
+  EXPECT_EQ(same, cases[0].tokens);
   EXPECT_FALSE(cases[0].tokens == cases[1].tokens);
 
   MacosPushWake wake;

@@ -140,13 +140,25 @@ TEST(EventChannels, UnservedChannelReportsNotImplementedAndStartsWhenTheHostArri
 
 TEST(EventChannels, SubscriptionOutlivingTheHubIsHarmless) {
   Subscription sub;
+  EventSink kept;
+  int cancels = 0;
+  QStringList log;
   {
     ChannelHub hub;
-    hub.setEventHandler(kDock, {.onListen = [](const QVariant&, EventSink) {}});
-    sub = EventChannel(kDock, hub).listen({.onEvent = [](const QVariant&) {}});
+    hub.setEventHandler(kDock, {.onListen = [&](const QVariant&, EventSink s) { kept = std::move(s); },
+                                .onCancel = [&] { ++cancels; }});
+    sub = EventChannel(kDock, hub).listen({.onEvent = [&](const QVariant& v) { log << v.toString(); }});
+    ASSERT_TRUE(kept.isActive());
+    kept.success("while the hub lives");
   }
+  // The gone hub delivers nothing more and calls none of its handlers; the handle just ends.
+  EXPECT_FALSE(kept.isActive());
+  kept.success("after the hub");
+  ASSERT_TRUE(sub.isActive());
   sub.cancel();
-  SUCCEED();
+  EXPECT_FALSE(sub.isActive());
+  EXPECT_EQ(cancels, 0);
+  EXPECT_EQ(log, QStringList{"while the hub lives"});
 }
 
 TEST(ChannelHubTest, RemovingAllHandlersReleasesWhatTheyHoldAndEndsSessions) {

@@ -31,7 +31,7 @@ struct Host {
     QQmlComponent c(&engine);
     c.setData("import QtQuick\nimport Tarn\nRouterView { width: 320; height: 240; router: testRouter }\n",
               QUrl("test:/RouterHost.qml"));
-    tarn::test::waitUntil([&] { return !c.isLoading(); });
+    EXPECT_TRUE(tarn::test::waitFor("the QML to load", [&] { return !c.isLoading(); }));
     view.reset(c.create());
     if (!view) ADD_FAILURE() << c.errorString().toStdString();
     if (auto* item = qobject_cast<QQuickItem*>(view.get())) item->setParentItem(window.contentItem());

@@ -74,7 +74,7 @@ class ScreenHost : public ::testing::Test {
   QQuickItem* make(const QByteArray& qml) {
     QQmlComponent c(&engine);
     c.setData("import QtQuick\nimport Tarn\n" + qml, QUrl("test:/T.qml"));
-    tarn::test::waitUntil([&] { return !c.isLoading(); });
+    EXPECT_TRUE(tarn::test::waitFor("the QML to load", [&] { return !c.isLoading(); }));
     EXPECT_TRUE(c.isReady()) << c.errorString().toStdString();
     auto* item = qobject_cast<QQuickItem*>(c.create());
     EXPECT_NE(item, nullptr) << c.errorString().toStdString();
@@ -86,7 +86,7 @@ class ScreenHost : public ::testing::Test {
     auto conn = QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&] { swapped = true; });
     window->show();
     window->update();
-    tarn::test::waitUntil([&] { return swapped; }, std::chrono::seconds(5));
+    EXPECT_TRUE(tarn::test::waitFor("the first frame", [&] { return swapped; }));
     QObject::disconnect(conn);
   }
 

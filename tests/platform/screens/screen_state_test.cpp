@@ -347,7 +347,7 @@ TEST(BottomBars, WithoutAHookTheNextTurnOfTheLoopNotifies) {
   Subscription m = r.join(&bar, [] { return std::optional<double>(600); });
   r.join(&bar, [] { return std::optional<double>(500); }).cancel();  // the same bar again, then gone
   EXPECT_EQ(changed.count(), 0);
-  tarn::test::waitUntil([&] { return changed.count() > 0; });
+  ASSERT_TRUE(tarn::test::waitFor("the deferred change signal", [&] { return changed.count() > 0; }));
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(r.size(), 0);
 }

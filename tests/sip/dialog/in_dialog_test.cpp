@@ -20,18 +20,18 @@ struct Confirmed : DialogFixture {
     ok.addHeader(u"record-route", QStringLiteral("<sip:p1.invalid;lr>"));
     peer.reply(ok);
     waitForRequest("ACK");
-    waitUntil([&] { return *inviting; });
+    EXPECT_TRUE(tarn::test::waitFor("the INVITE to complete", [&] { return *inviting; }));
     call.log.clear();
   }
   // The other side's request and the agent's answer to it.
   SipMessage exchange(const SipMessage& request) {
     const auto before = peer.received.size();
     peer.reply(request);
-    waitUntil([&] {
+    EXPECT_TRUE(tarn::test::waitFor("the answer to " + request.header(u"cseq").value_or(QString()), [&] {
       for (size_t i = before; i < peer.received.size(); ++i)
         if (peer.received[i].isResponse() && peer.received[i].header(u"cseq") == request.header(u"cseq")) return true;
       return false;
-    });
+    }));
     for (size_t i = before; i < peer.received.size(); ++i)
       if (peer.received[i].isResponse() && peer.received[i].header(u"cseq") == request.header(u"cseq"))
         return peer.received[i];

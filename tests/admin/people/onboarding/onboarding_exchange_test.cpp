@@ -45,7 +45,7 @@ QUrl followInBrowser(const QUrl& address) {
   QNetworkRequest request(address);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   QNetworkReply* reply = nam.get(request);
-  waitUntil([&] { return reply->isFinished(); });
+  EXPECT_TRUE(tarn::test::waitFor("the redirect answer", [&] { return reply->isFinished(); }));
   const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
   reply->deleteLater();
   return location;

@@ -1,6 +1,6 @@
 // Files dragged from the desktop onto a room in the whole app, in a real window against the
 // stand-in server: the room is outlined while files are over it, and only the readable items
-// of a drop are sent. Screenshots (TARN_SCREENSHOT_DIR, else /tmp):
+// of a drop are sent. Screenshots (TARN_SCREENSHOT_DIR, else the output folder):
 // tarn-dropzone-<step>-<light|dark>-<width>.png.
 #include "app/chat/room/chat_room_screen.h"
 #include "tests/auth/ui/sign_in_window_test.h"

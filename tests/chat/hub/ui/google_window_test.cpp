@@ -3,7 +3,7 @@
 // pointer, a pasted Drive link picked at once and sent by keyboard, and, while the Google
 // account is not linked, the connect hint with Connect and Check again in place of the search.
 // The e-mail sheet from a message's sheet: addresses checked as typed, sent by pointer with its
-// toast, reached and left by keyboard. Screenshots (TARN_SCREENSHOT_DIR, else /tmp):
+// toast, reached and left by keyboard. Screenshots (TARN_SCREENSHOT_DIR, else the output folder):
 // tarn-drive-* and tarn-email-*-<light|dark>-<width>.png.
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
@@ -175,11 +175,7 @@ TEST_F(DriveWindow, AMessageIsEMailedFromItsSheetByPointerAndTheFormByKeyboard) 
   ASSERT_NO_FATAL_FAILURE(openRoom());
   server.clearRequests();
   const QString bubble = QStringLiteral("chat-bubble-room-ops.m40");
-  QQuickItem* target = item(bubble);
-  ASSERT_NE(target, nullptr);
-  tarn::test::spin(std::chrono::milliseconds(40));
-  QTest::mouseClick(window, Qt::RightButton, {},
-                    target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+  clickOn(bubble, Qt::RightButton);
   ASSERT_TRUE(shown(QStringLiteral("chat-action-sheet")));
   click(QStringLiteral("chat-action-email"));
   ASSERT_TRUE(shown(QStringLiteral("chat-email-sheet")));

@@ -1,14 +1,13 @@
 // The messages tab of the whole app in a real window against the stand-in server with 5,000
 // generated rooms: filters and search, an unread count that follows a realtime message, a room
 // opened beside the list (wide) and as its own page (narrow), and new direct and group rooms.
-// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-hub-<step>-<light|dark>-<width>.png.
+// Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-hub-<step>-<light|dark>-<width>.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 
 namespace {
@@ -71,38 +70,11 @@ class HubWindow : public tarn::test::SignInWindowTest {
            r.toObject().value("path").toString() == "/api/v1/chat/rooms";
     return n;
   }
-  // Clicks the named control once it is laid out and has stayed in one place inside the window
-  // for a few frames: after the screenshots' resizes a page may be built anew or still move on a
-  // busy machine, and a click aimed at where the control was meets nothing.
-  void clickWhenSteady(const QString& name) {
-    const auto centre = [](QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)); };
-    QPointer<QQuickItem> target;
-    QPointF aim;
-    int steady = 0;
-    for (int i = 0; i < 500 && steady < 3; ++i) {
-      tarn::test::spin(std::chrono::milliseconds(30));
-      QQuickItem* now = visibleItem(window->contentItem(), name);
-      if (!now || now->width() <= 0 || now->height() <= 0 || !now->isEnabled()) {
-        steady = 0;
-        continue;
-      }
-      const QPointF here = centre(now);
-      const bool inside = QRectF(0, 0, window->width(), window->height()).contains(here);
-      steady = (now == target && here == aim && inside) ? steady + 1 : 0;
-      target = now;
-      aim = here;
-    }
-    const bool settled = steady >= 3;
-    ASSERT_TRUE(settled) << name.toStdString();
-    clickAt(aim);
-  }
   // Clicks the segment `index` of `count` of a segmented control.
   void clickSegment(const QString& name, int index, int count) {
-    QQuickItem* control = item(name);
-    ASSERT_NE(control, nullptr);
-    tarn::test::spin(std::chrono::milliseconds(40));
-    const QPointF at(control->width() * (index + 0.5) / count, control->height() / 2);
-    clickAt(control->mapToScene(at));
+    clickOn(name, Qt::LeftButton, [&](QQuickItem* control) {
+      return QPointF(control->width() * (index + 0.5) / count, control->height() / 2);
+    });
   }
 };
 
@@ -225,7 +197,7 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
                         std::chrono::seconds(15)));
   ASSERT_TRUE(shown(QStringLiteral("chat-webhook-wh-1")));
   screenshots(QStringLiteral("details"));
-  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-webhook-done")));
+  ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("chat-webhook-done")));
   ASSERT_TRUE(gone(QStringLiteral("chat-webhook-reveal")));
   // Adding members: the user and people without an extension are not offered; the two ticked
   // join the room in the order they were ticked.
@@ -260,7 +232,7 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
 
   // Narrow: a row opens the room's own page.
   window->resize(420, 860);
-  tarn::test::spin(std::chrono::milliseconds(300));
+  ASSERT_TRUE(settle());
   search(QStringLiteral("Room 00001"));
   click(QStringLiteral("row-team-gen-00001"));
   ASSERT_TRUE(at(QStringLiteral("/chat/gen-00001")));
@@ -278,14 +250,14 @@ TEST_F(HubWindow, WhoMayPostAndAWebhookThatNeedsHttpsAndIsRevokedOnlyAfterTheQue
   ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
   window->resize(1440, 1640);
   // Only admins post from now on: the room's type goes to the server at once.
-  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-manage-name-input")));
-  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-post-admins")));
+  ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("chat-manage-name-input")));
+  ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("chat-post-admins")));
   ASSERT_TRUE(waitUntil([&] { return requestsTo("PUT", "/api/v1/chat/rooms/room-ops/type").size() == 1; }));
   EXPECT_EQ(bodyOf(requestsTo("PUT", "/api/v1/chat/rooms/room-ops/type").first()).value("room_type").toString(),
             "announcement");
   ASSERT_TRUE(waitUntil(
       [&] { return item(QStringLiteral("chat-settings-type"))->property("selected").toString() == "admins"; }));
-  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-webhook-name-input")));
+  ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("chat-webhook-name-input")));
   typeKeys(QStringLiteral("Deploys"));
   ASSERT_TRUE(shown(QStringLiteral("chat-webhook-bot")));
   // Back to the direction by keyboard, and on to outgoing.
@@ -307,7 +279,7 @@ TEST_F(HubWindow, WhoMayPostAndAWebhookThatNeedsHttpsAndIsRevokedOnlyAfterTheQue
   ASSERT_TRUE(shown(QStringLiteral("chat-webhook-reveal")));
   ASSERT_TRUE(shown(QStringLiteral("chat-webhook-wh-1")));
   EXPECT_EQ(item(QStringLiteral("chat-webhook-rotate-wh-1"))->property("label").toString(), "New secret");
-  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-webhook-done")));
+  ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("chat-webhook-done")));
   // The row: its state, and its address with what it delivered so far.
   EXPECT_EQ(textOf(QStringLiteral("chat-webhook-state-wh-1")), "On");
   EXPECT_EQ(textOf(QStringLiteral("chat-webhook-info-wh-1")), "https://ci.example.com/hook · Nothing delivered yet");
@@ -322,14 +294,14 @@ TEST_F(HubWindow, WhoMayPostAndAWebhookThatNeedsHttpsAndIsRevokedOnlyAfterTheQue
   EXPECT_TRUE(item(QStringLiteral("chat-join-ask"))->property("chosenNow").toBool());
 
   // No keeps it; yes by keyboard revokes it.
-  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-webhook-revoke-wh-1")));
+  ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("chat-webhook-revoke-wh-1")));
   ASSERT_TRUE(shown(QStringLiteral("chat-webhook-revoke-yes")));
   screenshots(QStringLiteral("webhook-revoke"));
   click(QStringLiteral("chat-webhook-revoke-no"));
   ASSERT_TRUE(gone(QStringLiteral("chat-webhook-revoke-yes")));
   EXPECT_TRUE(requestsTo("DELETE", "/api/v1/chat/rooms/room-ops/webhooks/wh-1").isEmpty());
   ASSERT_TRUE(shown(QStringLiteral("chat-webhook-wh-1")));
-  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-webhook-revoke-wh-1")));
+  ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("chat-webhook-revoke-wh-1")));
   ASSERT_TRUE(tabTo(QStringLiteral("chat-webhook-revoke-yes"), 6));
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return !requestsTo("DELETE", "/api/v1/chat/rooms/room-ops/webhooks/wh-1").isEmpty(); },
@@ -370,7 +342,7 @@ TEST_F(HubWindow, FindInChatsOpensTheRoomAtTheMessage) {
     ASSERT_TRUE(gone(QStringLiteral("chat-finder")));
   };
   window->resize(1440, 900);
-  tarn::test::spin(std::chrono::milliseconds(300));
+  ASSERT_TRUE(settle());
   ASSERT_TRUE(waitUntil([&] { return visible("row-team-gen-00001"); }, std::chrono::seconds(15)));
   ASSERT_NO_FATAL_FAILURE(findAndPick(QStringLiteral("Message 40"), QStringLiteral("room-ops.m40")));
   ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
@@ -378,7 +350,8 @@ TEST_F(HubWindow, FindInChatsOpensTheRoomAtTheMessage) {
   EXPECT_TRUE(waitUntil([&] { return visible("chat-row-room-ops.m40"); }, std::chrono::seconds(20)));
 
   window->resize(420, 860);
-  tarn::test::spin(std::chrono::milliseconds(300));
+
+  ASSERT_TRUE(settle());
   ASSERT_TRUE(waitUntil([&] { return visible("messages-menu"); }, std::chrono::seconds(10)));
   ASSERT_NO_FATAL_FAILURE(findAndPick(QStringLiteral("Message 41"), QStringLiteral("room-ops.m41")));
   ASSERT_TRUE(at(QStringLiteral("/chat/room-ops")));
@@ -516,7 +489,7 @@ TEST_F(HubWindow, RoomPageJoinRequestsAndOwnerTransfer) {
   ASSERT_TRUE(shown(QStringLiteral("chat-manage-visibility")));
   screenshots(QStringLiteral("details-requests"));
   window->resize(1440, 1300);  // the requests below the settings
-  ASSERT_NO_FATAL_FAILURE(clickWhenSteady(QStringLiteral("chat-request-approve-u-zoe")));
+  ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("chat-request-approve-u-zoe")));
   ASSERT_TRUE(gone(QStringLiteral("chat-request-u-zoe")));
   ASSERT_TRUE(shown(QStringLiteral("chat-manage-member-u-zoe")));
   click(QStringLiteral("chat-request-decline-u-yan"));

@@ -1,7 +1,7 @@
 // A colleague shared into a room as a contact card in the whole app, in a real window against
 // the stand-in server: from the composer's attach sheet, searched, picked by pointer and by
 // keyboard; the signed-in user is not offered, Escape sends nothing and a refusal shows as a toast. Screenshots
-// (TARN_SCREENSHOT_DIR, else /tmp): tarn-sharecontact-<step>-<light|dark>-<width>.png.
+// (TARN_SCREENSHOT_DIR, else the output folder): tarn-sharecontact-<step>-<light|dark>-<width>.png.
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "tests/auth/ui/sign_in_window_test.h"

@@ -3,7 +3,7 @@
 // again" (by pointer while the disk is still full, then by keyboard) saves it away; a room's
 // details turn encryption on after a confirmation (refused while no other device has a key
 // package, then on for the user's second device).
-// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-e2eproblem-<step>-<look>-<width>.png and
+// Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-e2eproblem-<step>-<look>-<width>.png and
 // tarn-e2esection-<step>-<look>-<width>.png.
 #include "app/auth/onboarding/qr_image.h"
 #include "app/chat/model/chat_rooms.h"
@@ -229,7 +229,7 @@ TEST_F(E2eProblemWindow, TheRoomsDetailsTurnEncryptionOnAfterAConfirmation) {
   // The QR picture on screen carries the same code.
   QQuickItem* qr = item(QStringLiteral("chat-e2e-safety-qr"));
   ASSERT_NE(qr, nullptr);
-  tarn::test::spin(std::chrono::milliseconds(300));
+  ASSERT_TRUE(steady(QStringLiteral("chat-e2e-safety-qr")));
   const QRectF qrRect = qr->mapRectToScene(QRectF(0, 0, qr->width(), qr->height()));
   const qreal ratio = window->devicePixelRatio();
   const QImage qrShot = window->grabWindow().copy(QRect(int(qrRect.x() * ratio), int(qrRect.y() * ratio),

@@ -1,0 +1,102 @@
+#include "tests/support/window_support.h"
+
+#include <QtQuickTest/quicktest.h>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include "tests/support/qt_test_support.h"
+
+namespace tarn::test {
+namespace {
+
+bool anyStackBusy(QQuickItem* root) {
+  if (!root) return false;
+  if (root->inherits("QQuickStackView") && root->property("busy").toBool()) return true;
+  for (QQuickItem* child : root->childItems())
+    if (anyStackBusy(child)) return true;
+  return false;
+}
+
+}  // namespace
+
+QQuickItem* visibleItem(QQuickItem* root, const QString& name) {
+  if (!root || !root->isVisible()) return nullptr;
+  if (root->objectName() == name) return root;
+  for (QQuickItem* child : root->childItems())
+    if (QQuickItem* found = visibleItem(child, name)) return found;
+  return nullptr;
+}
+
+void allVisible(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
+  if (!root || !root->isVisible()) return;
+  if (root->objectName() == name) out.append(root);
+  for (QQuickItem* child : root->childItems()) allVisible(child, name, out);
+}
+
+namespace {
+
+// Counts the frames the window draws while it lives.
+struct FrameCount {
+  explicit FrameCount(QQuickWindow* window)
+      : connection(QObject::connect(window, &QQuickWindow::frameSwapped, [this] { ++frames; })) {}
+  ~FrameCount() { QObject::disconnect(connection); }
+  int frames = 0;
+  QMetaObject::Connection connection;
+};
+
+bool laidOut(QQuickWindow* window, const FrameCount& count) {
+  // A resize or a new page reaches the items only when the window's events are delivered.
+  QCoreApplication::processEvents();
+  return (!QQuickTest::qIsPolishScheduled(window) || count.frames >= 2) && !anyStackBusy(window->contentItem());
+}
+
+}  // namespace
+
+::testing::AssertionResult waitSettled(QQuickWindow* window, const std::function<bool()>& more,
+                                       std::chrono::milliseconds limit) {
+  const FrameCount count(window);
+  return waitFor(
+      QStringLiteral("the window to settle (layout, page transitions)"),
+      [&] { return laidOut(window, count) && (!more || more()); }, limit);
+}
+
+::testing::AssertionResult waitSteady(QQuickWindow* window, const QString& name, QQuickItem** found,
+                                      std::chrono::milliseconds limit) {
+  const FrameCount count(window);
+  QQuickItem* last = nullptr;
+  QRectF lastRect;
+  const char* missing = "to be shown";
+  const auto steady = [&] {
+    QQuickItem* now = visibleItem(window->contentItem(), name);
+    const QRectF rect = now ? now->mapRectToScene(QRectF(0, 0, now->width(), now->height())) : QRectF();
+    if (!now) {
+      missing = "to be shown";
+    } else if (rect.isEmpty()) {
+      missing = "to have a size";
+    } else if (!laidOut(window, count)) {
+      missing = "its layout to settle";
+      return false;
+    } else if (!QRectF(0, 0, window->width(), window->height()).contains(rect.center())) {
+      missing = "to be inside the window";
+    } else if (now != last || rect != lastRect) {
+      missing = "to stop moving";
+      last = now;
+      lastRect = rect;
+      spin(std::chrono::milliseconds(16));  // a frame apart
+      return false;
+    } else {
+      return true;
+    }
+    last = nullptr;
+    return false;
+  };
+  QElapsedTimer timer;
+  timer.start();
+  if (!waitUntil(steady, limit))
+    return ::testing::AssertionFailure() << "waited " << timer.elapsed() / 1000.0 << " s for " << name.toStdString()
+                                         << " " << missing;
+  *found = last;
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace tarn::test
