@@ -35,6 +35,7 @@
 #include "tests/core/accounts/private_session.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/window_support.h"
 
 using tarn::test::waitUntil;
 
@@ -67,6 +68,17 @@ void signInThroughTheForm(QQmlApplicationEngine& engine, const QString& server) 
   tarn::shell::AppShell* shell = tarn::shell::AppShell::instance();
   ASSERT_NE(shell, nullptr);
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }, std::chrono::seconds(20)));
+  // The link asks before it sets the server: say yes.
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+  ASSERT_NE(window, nullptr);
+  QQuickItem* yes = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    yes = tarn::test::visibleItem(window->contentItem(), QStringLiteral("link-signin-confirm"));
+    return yes != nullptr;
+  }));
+  QMetaObject::invokeMethod(yes, "clicked");
+  ASSERT_TRUE(waitUntil(
+      [&] { return !tarn::test::visibleItem(window->contentItem(), QStringLiteral("link-signin-confirm")); }));
   tarn::auth::SignInScreenState& form = shell->signInState();
   form.setEmail(QStringLiteral("demo@example.com"));
   form.setPassword(QStringLiteral("demo"));

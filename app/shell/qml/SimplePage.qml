@@ -30,7 +30,8 @@ Item {
     }
     Shortcut {
         sequences: ["Esc", "Alt+Left"]
-        enabled: page.canGoBack && page.stackItem.StackView.status === StackView.Active
+        // An open action sheet takes Esc itself.
+        enabled: page.canGoBack && page.stackItem.StackView.status === StackView.Active && !Shell.sheets.open
         onActivated: page.back()
     }
 
