@@ -128,12 +128,12 @@ TEST_F(ForgotPasswordEndToEnd, ResetsThePasswordByPointerWithScreenshotsOfEveryS
   clickAndType("forgot-code", mailedCode());
   clickAndType("forgot-new-password", QStringLiteral("short"));
   clickAndType("forgot-repeat-password", QStringLiteral("shorx"));
-  EXPECT_EQ(item("forgot-repeat-password")
-                ->parentItem()
-                ->findChild<QQuickItem*>("tarn-text-field-error")
-                ->property("text")
-                .toString(),
-            "The passwords do not match.");
+  // The field's own error line, below its input (an obscured input sits in a frame of its own).
+  QQuickItem* mismatch = nullptr;
+  for (QQuickItem* p = item("forgot-repeat-password")->parentItem(); p && !mismatch; p = p->parentItem())
+    mismatch = p->findChild<QQuickItem*>("tarn-text-field-error");
+  ASSERT_NE(mismatch, nullptr);
+  EXPECT_EQ(mismatch->property("text").toString(), "The passwords do not match.");
   key(Qt::Key_Backspace);
   typeKeys(QStringLiteral("t"));
   screenshots(QStringLiteral("code"));
