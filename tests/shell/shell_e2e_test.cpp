@@ -6,6 +6,7 @@
 #include <QtGui/QAccessible>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
+#include <QtNetwork/QTcpServer>
 #include <QtQml/QQmlListReference>
 
 #include <atomic>
@@ -1300,7 +1301,13 @@ TEST_F(ShellEndToEnd, TheSignedInAppOpensItsEventsSocketAndAMandatoryUpdateCover
 // hides it, and it stays hidden through a new check (until the snooze ends, which the holder's
 // test covers).
 TEST_F(ShellEndToEnd, AnOptionalUpdateShowsOnTheStripUntilLater) {
-  server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"app_recommended_version", "999.1"}}}});
+  // The line's server takes the connection and never answers, so no line problem (which comes
+  // first in the strip) hides the offer.
+  QTcpServer silentSip;
+  ASSERT_TRUE(silentSip.listen(QHostAddress::LocalHost));
+  server.setState(
+      QJsonObject{{"me.profile.u-demo", QJsonObject{{"app_recommended_version", "999.1"}}},
+                  {"sip_setup.wss_url", QStringLiteral("wss://127.0.0.1:%1/ws").arg(silentSip.serverPort())}});
   start({signInLink(server.baseUrl())});
   ASSERT_TRUE(at("/login"));
   submitSignIn("demo@example.com", "demo");
