@@ -891,6 +891,14 @@ void RtpTransceiver::adoptPayload() {
   if (!branch_ || kind_ != MediaKind::audio || branch_->payload->load() == audioPayload_) return;
   branch_->payload->store(audioPayload_);
   g_object_set(branch_->payloader, "pt", guint(audioPayload_), nullptr);
+  // Caps that already reached webrtcbin carry the old number, and it answers from them: an
+  // offer numbering Opus otherwise would find no codec. The pad is given the new number now.
+  if (GstCaps* current = branch_->webrtcPad ? gst_pad_get_current_caps(branch_->webrtcPad) : nullptr) {
+    GstCaps* renumbered = gst_caps_make_writable(current);
+    gst_caps_set_simple(renumbered, "payload", G_TYPE_INT, audioPayload_, nullptr);
+    gst_pad_send_event(branch_->webrtcPad, gst_event_new_caps(renumbered));
+    gst_caps_unref(renumbered);
+  }
 }
 
 void RtpTransceiver::setAudioPayload(int pt) {
