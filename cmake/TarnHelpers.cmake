@@ -128,6 +128,15 @@ function(tarn_add_qml)
   endforeach()
 endfunction()
 
+# The time factor as a whole number, rounded up ("1.5" -> 2); unset or invalid -> 1.
+set(TARN_TEST_TIME_FACTOR_CEIL 1)
+if(DEFINED ENV{TARN_TEST_TIME_FACTOR} AND "$ENV{TARN_TEST_TIME_FACTOR}" MATCHES "^([0-9]+)(\\.([0-9]*))?$")
+  set(TARN_TEST_TIME_FACTOR_CEIL "${CMAKE_MATCH_1}")
+  if(CMAKE_MATCH_3 MATCHES "[1-9]")
+    math(EXPR TARN_TEST_TIME_FACTOR_CEIL "${TARN_TEST_TIME_FACTOR_CEIL} + 1")
+  endif()
+endif()
+
 # tarn_add_test(NAME <name> SOURCES ... [DEPS ...] [LABEL unit|integration|peers] [NO_QT]
 #               [TIMEOUT seconds] [RESOURCE_LOCK <name>])
 # One GoogleTest program; every test case becomes one ctest test with the label.
@@ -143,6 +152,11 @@ function(tarn_add_test)
   # (tarn::test::kWaitScale).
   if(TARN_SANITIZE)
     math(EXPR A_TIMEOUT "${A_TIMEOUT} * 4")
+  endif()
+  # A loaded machine's factor (TARN_TEST_TIME_FACTOR, read when the tree is configured) stretches
+  # ctest's limit as it stretches the tests' own waits.
+  if(TARN_TEST_TIME_FACTOR_CEIL GREATER 1)
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * ${TARN_TEST_TIME_FACTOR_CEIL}")
   endif()
   add_executable(${A_NAME} ${A_SOURCES})
   if(A_NO_QT)

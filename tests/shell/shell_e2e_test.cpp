@@ -6,7 +6,6 @@
 #include <QtGui/QAccessible>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
-#include <QtNetwork/QTcpServer>
 #include <QtQml/QQmlListReference>
 
 #include <atomic>
@@ -653,14 +652,15 @@ TEST_F(ShellEndToEnd, AboutShowsTheProductAndGoesBackByKeyboard) {
   ASSERT_TRUE(at("/login"));
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home"));
-  // The server's branding names the window; About names the product with its own icon.
+  // The server's branding names the window, and About names the product as the title does, with
+  // the app's own icon.
   ASSERT_TRUE(waitUntil([&] { return window->title() == "Velk Demo"; }));
   for (const Qt::Key back : {Qt::Key_Escape, Qt::Key_Left}) {
     SCOPED_TRACE(back);
     ASSERT_TRUE(tabTo("shell-about"));
     key(Qt::Key_Space);
     ASSERT_TRUE(at("/about"));
-    EXPECT_EQ(textOf("about-product"), "TarnPhone");
+    EXPECT_EQ(textOf("about-product"), "Velk Demo");
     EXPECT_EQ(textOf("about-version"), "Version " + shell->appVersion());
     QQuickItem* icon = item("about-icon");
     ASSERT_NE(icon, nullptr);
@@ -1301,13 +1301,8 @@ TEST_F(ShellEndToEnd, TheSignedInAppOpensItsEventsSocketAndAMandatoryUpdateCover
 // hides it, and it stays hidden through a new check (until the snooze ends, which the holder's
 // test covers).
 TEST_F(ShellEndToEnd, AnOptionalUpdateShowsOnTheStripUntilLater) {
-  // The line's server takes the connection and never answers, so no line problem (which comes
-  // first in the strip) hides the offer.
-  QTcpServer silentSip;
-  ASSERT_TRUE(silentSip.listen(QHostAddress::LocalHost));
-  server.setState(
-      QJsonObject{{"me.profile.u-demo", QJsonObject{{"app_recommended_version", "999.1"}}},
-                  {"sip_setup.wss_url", QStringLiteral("wss://127.0.0.1:%1/ws").arg(silentSip.serverPort())}});
+  server.giveASilentLine();
+  server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"app_recommended_version", "999.1"}}}});
   start({signInLink(server.baseUrl())});
   ASSERT_TRUE(at("/login"));
   submitSignIn("demo@example.com", "demo");

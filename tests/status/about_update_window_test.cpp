@@ -6,8 +6,6 @@
 
 #include "app/status/about_update.h"
 
-#include <QtNetwork/QTcpServer>
-
 using tarn::test::visibleItem;
 using tarn::test::waitUntil;
 
@@ -27,12 +25,7 @@ TEST(AboutUpdateRules, OnlyAFoundUpdateGoesWithoutAWord) {
 }
 
 TEST_F(AboutUpdateWindow, TheManualCheckSaysWhatItFoundOrLeavesTheOfferToTheStrip) {
-  // The line's server takes the connection and never answers: the line is still connecting when
-  // the strip is read, so a line problem (which comes first in the strip) does not hide the offer.
-  QTcpServer silentSip;
-  ASSERT_TRUE(silentSip.listen(QHostAddress::LocalHost));
-  server.setState(QJsonObject{
-      {QStringLiteral("sip_setup.wss_url"), QStringLiteral("wss://127.0.0.1:%1/ws").arg(silentSip.serverPort())}});
+  server.giveASilentLine();
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   ASSERT_TRUE(shell->router().push(QStringLiteral("/about")));
   ASSERT_TRUE(at(QStringLiteral("/about")));

@@ -8,6 +8,7 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
+#include <QtNetwork/QTcpServer>
 
 #include "tests/support/qt_test_support.h"
 
@@ -98,6 +99,15 @@ QJsonArray DevServerProcess::frames(const QString& path) {
   return controlCall("GET",
                      QStringLiteral("ws/frames") + (path.isEmpty() ? QString() : QStringLiteral("?path=") + path))
       .toArray();
+}
+
+void DevServerProcess::giveASilentLine() {
+  if (!silentLine_) {
+    silentLine_ = std::make_unique<QTcpServer>();
+    if (!silentLine_->listen(QHostAddress::LocalHost)) throw std::runtime_error("no port for the silent line");
+  }
+  setState(QJsonObject{
+      {QStringLiteral("sip_setup.wss_url"), QStringLiteral("wss://127.0.0.1:%1/ws").arg(silentLine_->serverPort())}});
 }
 
 }  // namespace tarn::test

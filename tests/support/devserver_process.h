@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class QTcpServer;
+
 namespace tarn::test {
 
 class DevServerProcess {
@@ -49,12 +51,18 @@ class DevServerProcess {
     return controlCall(method, what, body);
   }
 
+  // Gives the line a server that takes the connection and never answers: the line stays
+  // connecting, so no line problem (which comes first on the status strip) hides what a test
+  // looks for there.
+  void giveASilentLine();
+
   static QString fixturesDir();
 
  private:
   QJsonValue controlCall(const QByteArray& method, const QString& what, const QJsonObject& body = {});
 
   std::unique_ptr<QProcess> process_;
+  std::unique_ptr<QTcpServer> silentLine_;
   QString baseUrl_;
   quint16 port_ = 0;
 };

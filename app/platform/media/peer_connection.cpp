@@ -832,7 +832,9 @@ void RtpTransceiver::setCurrentDirection(std::optional<Direction> d) {
 
 void RtpTransceiver::updateGate() {
   if (!branch_) return;
-  const bool sends = !current_ || *current_ == Direction::sendrecv || *current_ == Direction::sendonly;
+  // Nothing flows before a direction is agreed: caps that reached webrtcbin early would carry
+  // the payload number from before the offer, and webrtcbin answers from them.
+  const bool sends = current_ && (*current_ == Direction::sendrecv || *current_ == Direction::sendonly);
   g_object_set(branch_->valve, "drop", (sends && active_) ? FALSE : TRUE, nullptr);
 }
 
@@ -891,14 +893,6 @@ void RtpTransceiver::adoptPayload() {
   if (!branch_ || kind_ != MediaKind::audio || branch_->payload->load() == audioPayload_) return;
   branch_->payload->store(audioPayload_);
   g_object_set(branch_->payloader, "pt", guint(audioPayload_), nullptr);
-  // Caps that already reached webrtcbin carry the old number, and it answers from them: an
-  // offer numbering Opus otherwise would find no codec. The pad is given the new number now.
-  if (GstCaps* current = branch_->webrtcPad ? gst_pad_get_current_caps(branch_->webrtcPad) : nullptr) {
-    GstCaps* renumbered = gst_caps_make_writable(current);
-    gst_caps_set_simple(renumbered, "payload", G_TYPE_INT, audioPayload_, nullptr);
-    gst_pad_send_event(branch_->webrtcPad, gst_event_new_caps(renumbered));
-    gst_caps_unref(renumbered);
-  }
 }
 
 void RtpTransceiver::setAudioPayload(int pt) {

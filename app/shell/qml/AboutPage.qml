@@ -4,8 +4,8 @@ import Tarn.Shell
 import Tarn.Status
 
 // Route "/about": the product with its own icon, version and flavour, the server's version and
-// the manual update check, and the way to the open-source notices. The server's branding names
-// the window and heads the sign-in, not this.
+// the manual update check, and the way to the open-source notices. The product's name is the one
+// the window title and Help show (the server's branding names it when it has a name).
 SimplePage {
     id: page
     objectName: "about-page"
@@ -25,7 +25,7 @@ SimplePage {
         id: productName
         objectName: "about-product"
         width: parent.width; horizontalAlignment: Text.AlignHCenter
-        text: (Texts.t("app.shell.product") + " " + Shell.flavourLabel).trim()
+        text: (Shell.productName + " " + Shell.flavourLabel).trim()
         textStyle: "title"
     }
     TarnLabel {
