@@ -1,5 +1,6 @@
 #include "app/platform/media/media_engine.h"
 
+#include "app/platform/media/gst_bus.h"
 #include "app/platform/media/gst_relay.h"
 #include "app/platform/media/peer_connection.h"
 #include "app/platform/media/video_frame_source.h"
@@ -281,27 +282,19 @@ void onDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
   g_object_unref(agent);
 }
 
-GstBusSyncReply onBusMessage(GstBus*, GstMessage* msg, gpointer data) {
-  if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
-    GError* err = nullptr;
-    gst_message_parse_error(msg, &err, nullptr);
-    QString text = QString::fromUtf8(err ? err->message : "unknown error");
-    QString from = QString::fromUtf8(GST_OBJECT_NAME(msg->src));
-    if (err) g_error_free(err);
-    auto& relay = Relay::of(data);
-    relay.post([target = QString(from + QStringLiteral(": ") + text)] { qWarning().noquote() << "[media]" << target; });
-  }
-  return GST_BUS_DROP;
-}
 }  // namespace
 
 MediaEngine::MediaEngine(EngineOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options)), relay_(std::make_shared<Relay>(this)) {
   ensureGstreamer();
   pipeline_ = gst_pipeline_new(nextName("media").toUtf8().constData());
-  GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
-  gst_bus_set_sync_handler(bus, onBusMessage, Relay::hold(relay_), Relay::releaseNotify);
-  gst_object_unref(bus);
+  // Every message is let go once read: a kept message holds its element, and an element never
+  // freed keeps its threads (webrtcbin's ICE loop outlived each call).
+  watchBus(pipeline_, relay_, [](GstMessage* msg, Relay& relay) {
+    if (GST_MESSAGE_TYPE(msg) != GST_MESSAGE_ERROR) return;
+    relay.post([target = QString(QString::fromUtf8(GST_OBJECT_NAME(msg->src)) + QStringLiteral(": ") +
+                                 gstErrorText(msg))] { qWarning().noquote() << "[media]" << target; });
+  });
   g_signal_connect(pipeline_, "deep-element-added", G_CALLBACK(onDeepElementAdded), nullptr);
   buildPlayback();
   gst_element_set_state(pipeline_, GST_STATE_PLAYING);

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 
 #include <functional>
@@ -345,4 +347,34 @@ TEST(MediaSessionAnswers, AReofferWithPortZeroIsAnsweredWithPortZero) {
   EXPECT_TRUE(audio.startsWith(QStringLiteral("m=audio 0 "))) << answer.toStdString();
   EXPECT_FALSE(audio.contains(QStringLiteral("a=ice-ufrag"))) << answer.toStdString();
   EXPECT_FALSE(audio.contains(QStringLiteral("a=candidate"))) << answer.toStdString();
+}
+
+namespace {
+// Threads named after a peer connection ("pc3:ice": the engine names its webrtcbins pc<n>).
+int peerConnectionThreads() {
+  int n = 0;
+  for (const QString& id : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(id));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("pc")) ++n;
+  }
+  return n;
+}
+}  // namespace
+
+// The app keeps one engine for its life and a session per call: each call's threads (its
+// webrtcbin's ICE loop) end with its session, not with the engine.
+TEST(MediaSessionThreads, ACallsThreadsEndWithIt) {
+  tarn::test::SessionPair pair;
+  for (int i = 0; i < 10; ++i) {
+    pair.a->close();
+    pair.b->close();
+    pair.a = tarn::test::runTask(pair.fa.create({}));
+    pair.b = tarn::test::runTask(pair.fb.create({}));
+    pair.call();
+    ASSERT_TRUE(pair.connected());
+  }
+  pair.a->close();
+  pair.b->close();
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return peerConnectionThreads() == 0; }))
+      << peerConnectionThreads() << " threads of closed peer connections";
 }
