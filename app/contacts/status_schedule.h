@@ -11,8 +11,8 @@
 // failure, a reply that cannot be read included, reaches the caller as it was thrown.
 // Threading: event loop only.
 
+#include "app/contacts/forwarding_editor.h"
 #include "app/platform/state/provider.h"
-#include "app/recents/forwarding_editor.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>

@@ -6,11 +6,11 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/history/dial_text.h"
+#include "app/core/history/recents_providers.h"
 #include "app/core/numbers/number_format.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
-#include "app/recents/dial_text.h"
-#include "app/recents/recents_providers.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QPointer>

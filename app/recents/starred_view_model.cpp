@@ -6,9 +6,9 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/directory/favourites.h"
+#include "app/core/history/call_record.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
-#include "app/recents/call_record.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QPointer>

@@ -7,11 +7,11 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/history/history_api.h"
 #include "app/core/http/api_client.h"
 #include "app/core/numbers/dial_codes.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
-#include "app/recents/history_api.h"
 
 #include <QtCore/QVariantMap>
 

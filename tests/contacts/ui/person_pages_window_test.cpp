@@ -9,12 +9,12 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/favourites.h"
 #include "app/core/directory/phonebook.h"
+#include "app/core/history/call_blocks.h"
+#include "app/core/history/recents_providers.h"
+#include "app/core/history/starred.h"
 #include "app/core/http/api_client.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/state/view_model.h"
-#include "app/recents/call_blocks.h"
-#include "app/recents/recents_providers.h"
-#include "app/recents/starred.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>

@@ -7,7 +7,7 @@
 // partial record falls back field by field to the defaults.
 // Threading: event loop only.
 
-#include "app/recents/device_call_log.h"
+#include "app/core/history/device_call_log.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>

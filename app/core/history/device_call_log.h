@@ -9,7 +9,7 @@
 // The pure rules live here; LocalCallLog (below) holds the state and writes it back.
 // Threading: event loop only.
 
-#include "app/recents/call_record.h"
+#include "app/core/history/call_record.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QDateTime>

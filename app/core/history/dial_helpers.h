@@ -3,7 +3,7 @@
 // pair of a key, the tray's recent-call entries and unseen missed count, and the split of a
 // caller's name into first and last name. Pure functions; none throws.
 
-#include "app/recents/call_record.h"
+#include "app/core/history/call_record.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

@@ -7,8 +7,8 @@
 // Threading: event loop only.
 
 #include "app/core/directory/phonebook.h"
+#include "app/core/history/caller_names.h"
 #include "app/platform/state/provider.h"
-#include "app/recents/caller_names.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QStringList>

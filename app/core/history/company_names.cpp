@@ -1,4 +1,4 @@
-#include "app/recents/company_names.h"
+#include "app/core/history/company_names.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"

@@ -1,4 +1,4 @@
-#include "app/recents/agent_messages.h"
+#include "app/core/history/agent_messages.h"
 
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record_io.h"

@@ -1,6 +1,7 @@
 #pragma once
 // Blocking a saved contact's number from the contact's page: the blocklist's own sheet, filled in
 // for the number with the contact as its source. A stored rule makes the blocklist read again.
+// It is the blocklist's (a type of Tarn.Recents beside the sheet); the contact pages use it.
 // Threading: event loop only.
 
 #include "app/platform/state/view_model.h"

@@ -1,4 +1,4 @@
-#include "app/recents/history_api.h"
+#include "app/core/history/history_api.h"
 
 #include "app/core/http/api_failure.h"
 

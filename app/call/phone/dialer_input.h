@@ -3,10 +3,13 @@
 // sheet), the last number it dialled, and the dial that turns the entry into a call. PendingDial
 // is the placeholder the call screen shows between pressing call and the engine reporting the
 // call. The last dialled number is kept per account ("<account prefix>last_dialed").
+// dialerInputProvider is the one dial entry of the process; its last dialled number is the active
+// account's and is read again after an account switch.
 // Threading: event loop only.
 
 #include "app/call/phone/call_placer.h"
-#include "app/recents/device_call_log.h"
+#include "app/core/history/device_call_log.h"
+#include "app/platform/state/provider.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -74,5 +77,7 @@ class DialerInput : public QObject {
   QString dialError_;
   int accountGeneration_ = 0;
 };
+
+extern const platform::Provider<std::shared_ptr<DialerInput>> dialerInputProvider;
 
 }  // namespace tarn::recents

@@ -4,8 +4,6 @@
 //   localCallLogProvider      the device call log (one for all accounts); loads the stored log
 //                             once and drops records of accounts that are removed
 //   hiddenCallsProvider       the active account's hidden call ids, new per account epoch
-//   dialerInputProvider       the one dial entry of the process; its last dialled number is the
-//                             active account's and is read again after an account switch
 //   callHistoryRepositoryProvider  the history repository over the active account's ApiClient
 //   dialCodesProvider         the server's dial codes, none when they cannot be read
 //   callPullCodeProvider, voicemailLeaveCodeProvider, testCallCodeProvider
@@ -39,20 +37,19 @@
 //                             unread; none until read once, which a user session's start does
 //                             (refreshAgentMessagesUnread reads it again; failures keep it)
 //   agentMessagesProvider     the first page of those messages (the page invalidates it)
-// The phone reports its ended calls to localCallLog (call::endedCallLogProvider) and places calls
-// through callPlacerProvider (call_placer.h).
+// The phone reports its ended calls to localCallLog (call::endedCallLogProvider); the dial entry
+// (dialerInputProvider) is the phone's (app/call/phone/dialer_input.h).
 // Threading: event loop only.
 
+#include "app/core/history/agent_messages.h"
+#include "app/core/history/call_blocks.h"
+#include "app/core/history/call_keys.h"
+#include "app/core/history/caller_names.h"
+#include "app/core/history/desktop_extras.h"
+#include "app/core/history/device_call_log.h"
+#include "app/core/history/dial_helpers.h"
+#include "app/core/history/history_api.h"
 #include "app/platform/state/provider.h"
-#include "app/recents/agent_messages.h"
-#include "app/recents/call_blocks.h"
-#include "app/recents/call_keys.h"
-#include "app/recents/caller_names.h"
-#include "app/recents/desktop_extras.h"
-#include "app/recents/device_call_log.h"
-#include "app/recents/dial_helpers.h"
-#include "app/recents/dialer_input.h"
-#include "app/recents/history_api.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <memory>
@@ -62,7 +59,6 @@ namespace tarn::recents {
 extern const platform::Provider<TextStore> recentsTextStoreProvider;
 extern const platform::Provider<std::shared_ptr<LocalCallLog>> localCallLogProvider;
 extern const platform::Provider<std::shared_ptr<HiddenCalls>> hiddenCallsProvider;
-extern const platform::Provider<std::shared_ptr<DialerInput>> dialerInputProvider;
 extern const platform::Provider<std::shared_ptr<CallHistoryRepository>> callHistoryRepositoryProvider;
 extern const platform::StateProvider<types::CallsSegment> shownCallsSegmentProvider;
 extern const platform::StateProvider<int> recentsRefreshCounterProvider;

@@ -1,7 +1,7 @@
-#include "app/contacts/contact_block.h"
+#include "app/recents/contact_block.h"
 
 #include "app/core/accounts/account_providers.h"
-#include "app/recents/recents_providers.h"
+#include "app/core/history/recents_providers.h"
 
 namespace tarn::contacts {
 

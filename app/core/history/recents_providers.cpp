@@ -1,4 +1,4 @@
-#include "app/recents/recents_providers.h"
+#include "app/core/history/recents_providers.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
@@ -6,9 +6,9 @@
 #include "app/core/accounts/saved_accounts.h"
 #include "app/core/directory/app_repository.h"
 #include "app/core/directory/phonebook.h"
+#include "app/core/history/company_names.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/channels/channels.h"
-#include "app/recents/company_names.h"
 
 #include <algorithm>
 
@@ -56,21 +56,6 @@ const platform::Provider<std::shared_ptr<HiddenCalls>> hiddenCallsProvider(
                                                   account.key(QStringLiteral("hidden_calls")));
       platform::detach(hidden->load(), QStringLiteral("[recents] hidden calls"));
       return hidden;
-    });
-
-const platform::Provider<std::shared_ptr<DialerInput>> dialerInputProvider(
-    QStringLiteral("dialerInputProvider"), [](platform::Ref& ref) {
-      platform::ProviderContainer* c = &ref.container();
-      auto input = std::make_shared<DialerInput>(
-          [c] { return c->read(callPlacerProvider); }, ref.read(recentsTextStoreProvider),
-          [c] { return c->read(core::accountStoreProvider).key(QStringLiteral("last_dialed")); });
-      std::weak_ptr<DialerInput> weak = input;
-      ref.listen(core::activeAccountIdProvider, [weak](const std::optional<QString>&) {
-        if (auto i = weak.lock())
-          platform::detach(i->accountChanged(), QStringLiteral("[recents] last dialled number"));
-      });
-      platform::detach(input->loadLastDialed(), QStringLiteral("[recents] last dialled number"));
-      return input;
     });
 
 const platform::Provider<std::shared_ptr<CallHistoryRepository>> callHistoryRepositoryProvider(

@@ -1,4 +1,4 @@
-#include "app/recents/device_call_log.h"
+#include "app/core/history/device_call_log.h"
 
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"

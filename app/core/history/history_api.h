@@ -9,9 +9,9 @@
 // DecodeError; HTTP failures pass unchanged (CallHistoryRepository maps them to ApiFailure).
 // Event-loop thread only.
 
+#include "app/core/history/call_record.h"
 #include "app/core/http/api_client.h"
 #include "app/core/numbers/dial_codes.h"
-#include "app/recents/call_record.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>

@@ -1,4 +1,4 @@
-#include "app/recents/call_blocks.h"
+#include "app/core/history/call_blocks.h"
 
 #include "app/core/http/api_failure.h"
 #include "app/platform/http/http_types.h"

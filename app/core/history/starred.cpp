@@ -1,11 +1,11 @@
-#include "app/recents/starred.h"
+#include "app/core/history/starred.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/favourites.h"
+#include "app/core/history/recents_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
 #include "app/platform/http/http_types.h"
-#include "app/recents/recents_providers.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>

@@ -10,10 +10,10 @@
 // Threading: event loop only.
 
 #include "app/core/directory/directory_records.h"
+#include "app/core/history/device_call_log.h"
+#include "app/core/history/vip_callers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/state/provider.h"
-#include "app/recents/device_call_log.h"
-#include "app/recents/vip_callers.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>

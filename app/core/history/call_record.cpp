@@ -1,4 +1,4 @@
-#include "app/recents/call_record.h"
+#include "app/core/history/call_record.h"
 
 #include "app/core/numbers/number_format.h"
 #include "app/core/records/record_io.h"

@@ -1,5 +1,7 @@
-#include "app/recents/dialer_input.h"
+#include "app/call/phone/dialer_input.h"
 
+#include "app/core/accounts/account_providers.h"
+#include "app/core/history/recents_providers.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QPointer>
@@ -123,5 +125,20 @@ QCoro::Task<void> DialerInput::loadLastDialed() {
   lastDialed_ = *stored;
   emit changed();
 }
+
+const platform::Provider<std::shared_ptr<DialerInput>> dialerInputProvider(
+    QStringLiteral("dialerInputProvider"), [](platform::Ref& ref) {
+      platform::ProviderContainer* c = &ref.container();
+      auto input = std::make_shared<DialerInput>(
+          [c] { return c->read(callPlacerProvider); }, ref.read(recentsTextStoreProvider),
+          [c] { return c->read(core::accountStoreProvider).key(QStringLiteral("last_dialed")); });
+      std::weak_ptr<DialerInput> weak = input;
+      ref.listen(core::activeAccountIdProvider, [weak](const std::optional<QString>&) {
+        if (auto i = weak.lock())
+          platform::detach(i->accountChanged(), QStringLiteral("[recents] last dialled number"));
+      });
+      platform::detach(input->loadLastDialed(), QStringLiteral("[recents] last dialled number"));
+      return input;
+    });
 
 }  // namespace tarn::recents

@@ -1,6 +1,6 @@
-#include "app/recents/dial_helpers.h"
+#include "app/core/history/dial_helpers.h"
 
-#include "app/recents/dial_text.h"
+#include "app/core/history/dial_text.h"
 
 #include <QtCore/QRegularExpression>
 
