@@ -1,8 +1,8 @@
-#include "app/contacts/colleague_actions.h"
+#include "app/contacts/public/colleague_actions.h"
 
 #include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_rooms.h"
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/phonebook.h"
 #include "app/core/history/call_record.h"

@@ -1,4 +1,4 @@
-#include "app/contacts/forwarding_editor.h"
+#include "app/contacts/public/forwarding_editor.h"
 
 #include "app/core/http/api_client.h"
 #include "app/core/records/record_io.h"

@@ -7,7 +7,7 @@
 // of the selected status stay while only its contents change.
 // Threading: event loop only.
 
-#include "app/contacts/forwarding_editor.h"
+#include "app/contacts/public/forwarding_editor.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>

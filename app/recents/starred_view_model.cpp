@@ -1,7 +1,6 @@
 #include "app/recents/starred_view_model.h"
 
 #include "app/call/phone/call_placer.h"
-#include "app/contacts/people_screen_state.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/directory/colleague_directory.h"

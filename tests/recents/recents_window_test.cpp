@@ -6,11 +6,11 @@
 // installed where the engine installs its own. Screenshots: tarn-recents-*.png in every look.
 #include "tests/auth/ui/sign_in_window_test.h"
 
-#include "app/call/captions/captions.h"
 #include "app/call/phone/call_placer.h"
 #include "app/call/phone/call_services.h"
 #include "app/call/phone/deferred_dialer.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/call/public/captions.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/favourites.h"
 #include "app/core/directory/phonebook.h"

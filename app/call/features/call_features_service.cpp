@@ -1,4 +1,4 @@
-#include "app/call/features/call_features_service.h"
+#include "app/call/public/call_features_service.h"
 
 #include "app/call/engine/multi_line_sip_engine.h"
 #include "app/call/lines/account_lines_controller.h"

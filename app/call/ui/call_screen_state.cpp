@@ -3,10 +3,10 @@
 #include "app/call/ui/add_call_contacts.h"
 
 #include "app/call/audio/call_tones.h"
-#include "app/call/captions/captions.h"
 #include "app/call/features/call_features_controller.h"
 #include "app/call/phone/dialer_input.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/call/public/captions.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/device_prefs.h"

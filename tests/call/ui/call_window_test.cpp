@@ -25,8 +25,8 @@
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-call-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/desktop_call_reactions.h"
 #include "app/call/phone/phone_controller.h"
-#include "app/call/setup/sip_setup_service.h"
-#include "app/call/setup/stored_sip_device.h"
+#include "app/call/public/sip_setup_service.h"
+#include "app/call/public/stored_sip_device.h"
 #include "app/contacts/photo_cache.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"

@@ -4,7 +4,7 @@
 // the output folder): tarn-person-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_rooms.h"
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/contacts/vip_callers.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/favourites.h"

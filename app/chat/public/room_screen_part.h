@@ -39,6 +39,12 @@ class RoomScreenPart : public platform::ViewModel {
 
   // The screen's room; none without a screen or before its room is known.
   std::shared_ptr<ChatRoomState> screenRoom() const;
+  // What a part reads of the screen and asks of it (false, "" and nothing without a screen).
+  bool screenLoaded() const;
+  bool screenEncrypted() const;
+  QString screenRoomId() const;
+  bool screenMayPost() const;
+  void replyOnScreen(const QString& messageId);
   // After the screen was set (and with everyChange after each change of it). By default the
   // part says it changed.
   virtual void followScreen();

@@ -11,7 +11,7 @@
 // failure, a reply that cannot be read included, reaches the caller as it was thrown.
 // Threading: event loop only.
 
-#include "app/contacts/forwarding_editor.h"
+#include "app/contacts/public/forwarding_editor.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QJsonObject>

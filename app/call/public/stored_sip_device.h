@@ -14,7 +14,7 @@
 // empty list. "w" is taken only as text, "t" only as non-empty text, "o" only when exactly true.
 // The text form is "StoredSipDevice(<device id>, <redacted>)".
 
-#include "app/call/setup/sip_profile.h"
+#include "app/call/public/sip_profile.h"
 #include "app/core/accounts/secure_store.h"
 
 #include <QtCore/QList>

@@ -4,7 +4,7 @@
 
 #include "app/call/engine/call_records.h"
 #include "app/call/phone/phone_state.h"
-#include "app/call/setup/sip_setup_failure.h"
+#include "app/call/public/sip_setup_failure.h"
 
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
