@@ -1,16 +1,16 @@
-#include "app/contacts/colleague_actions.h"
+#include "app/contacts/public/colleague_actions.h"
 
 #include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_rooms.h"
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/phonebook.h"
+#include "app/core/history/call_record.h"
+#include "app/core/history/dial_helpers.h"
+#include "app/core/history/recents_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/async/detach.h"
-#include "app/recents/call_record.h"
-#include "app/recents/dial_helpers.h"
-#include "app/recents/recents_providers.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>

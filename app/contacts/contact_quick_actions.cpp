@@ -2,8 +2,8 @@
 
 #include "app/call/phone/call_placer.h"
 #include "app/core/directory/favourites.h"
+#include "app/core/history/call_record.h"
 #include "app/platform/async/detach.h"
-#include "app/recents/call_record.h"
 
 #include <QtCore/QVariantMap>
 

@@ -3,12 +3,12 @@
 #include "app/call/phone/call_placer.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/history/call_record.h"
 #include "app/core/http/api_client.h"
 #include "app/core/records/record_io.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/timeout.h"
-#include "app/recents/call_record.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QLoggingCategory>

@@ -5,8 +5,8 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/history/starred.h"
 #include "app/core/http/api_client.h"
-#include "app/recents/starred.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QSet>

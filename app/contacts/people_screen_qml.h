@@ -1,12 +1,12 @@
 #pragma once
 // The people screen's state as a QML type.
-#include "app/contacts/colleague_actions.h"
 #include "app/contacts/contact_quick_actions.h"
 #include "app/contacts/external_search.h"
 #include "app/contacts/favourites_row.h"
 #include "app/contacts/people_screen_state.h"
 #include "app/contacts/person_activity.h"
 #include "app/contacts/person_link.h"
+#include "app/contacts/public/colleague_actions.h"
 
 #include <QtQml/qqmlregistration.h>
 

@@ -39,24 +39,6 @@ QString presenceGroup(const DirectoryPresence* presence) {
   return kOthers;
 }
 
-QString presenceDot(const DirectoryPresence* presence) {
-  if (!presence) return QStringLiteral("offline");
-  if (presence->onCall) return QStringLiteral("busy");
-  switch (presence->status) {
-    case PresenceStatus::available:
-      return QStringLiteral("available");
-    case PresenceStatus::doNotDisturb:
-      return QStringLiteral("dnd");
-    case PresenceStatus::away:
-    case PresenceStatus::lunch:
-    case PresenceStatus::businessTrip:
-      return QStringLiteral("away");
-    case PresenceStatus::offline:
-      break;
-  }
-  return QStringLiteral("offline");
-}
-
 QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const DirectoryPresenceState& presence,
                             const FavouritesState& favourites, const QString& query,
                             const QHash<QString, CachedPhoto>& photos) {

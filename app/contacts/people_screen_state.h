@@ -50,8 +50,6 @@ struct PersonRow {
 bool directoryEntryMatches(const DirectoryEntry& entry, const QString& query);
 // The group of a colleague with this presence (none: not known).
 QString presenceGroup(const DirectoryPresence* presence);
-// The presence mark of a colleague (none known: offline).
-QString presenceDot(const DirectoryPresence* presence);
 // The rows for these inputs (the whole rule of the list, without the model).
 QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const DirectoryPresenceState& presence,
                             const FavouritesState& favourites, const QString& query,

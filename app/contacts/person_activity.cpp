@@ -3,12 +3,12 @@
 #include "app/chat/model/chat_rooms.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/history/history_api.h"
+#include "app/core/history/recents_providers.h"
 #include "app/core/l10n/icu_formats.h"
 #include "app/core/l10n/localizer.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/timeout.h"
-#include "app/recents/history_api.h"
-#include "app/recents/recents_providers.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QHash>

@@ -9,10 +9,10 @@
 // Threading: event loop only.
 
 #include "app/chat/model/chat_room.h"
+#include "app/core/history/call_record.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/provider.h"
 #include "app/platform/state/view_model.h"
-#include "app/recents/call_record.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>

@@ -1,7 +1,7 @@
 #include "app/contacts/phonebook_tools.h"
 #include "app/platform/async/handled_failure.h"
 
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/contacts/contact_screens.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/colleague_directory.h"

@@ -1,4 +1,4 @@
-#include "app/contacts/status_schedule.h"
+#include "app/contacts/public/status_schedule.h"
 
 #include "app/contacts/my_status.h"
 #include "app/core/accounts/account_providers.h"

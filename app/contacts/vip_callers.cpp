@@ -1,7 +1,7 @@
 #include "app/contacts/vip_callers.h"
 
+#include "app/core/history/starred.h"
 #include "app/platform/async/detach.h"
-#include "app/recents/starred.h"
 
 #include <QtCore/QDebug>
 

@@ -4,8 +4,8 @@
 // once and put back when the server refuses it; a list of 200 takes no more.
 // Threading: event loop only.
 
+#include "app/core/history/vip_callers.h"
 #include "app/platform/state/provider.h"
-#include "app/recents/vip_callers.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>

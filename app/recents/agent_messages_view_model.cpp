@@ -3,8 +3,8 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/history/recents_providers.h"
 #include "app/platform/async/detach.h"
-#include "app/recents/recents_providers.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QPointer>

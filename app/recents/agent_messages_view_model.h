@@ -5,10 +5,10 @@
 // phone device alone, the page asks for nothing and says the list cannot be loaded.
 // Threading: event loop only.
 
+#include "app/core/history/agent_messages.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/async_value.h"
 #include "app/platform/state/view_model.h"
-#include "app/recents/agent_messages.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QAbstractItemModel>

@@ -6,7 +6,7 @@
 // step keeps the until as it was.
 // Threading: event loop only.
 
-#include "app/recents/call_blocks.h"
+#include "app/core/history/call_blocks.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>

@@ -2,9 +2,9 @@
 #include "app/platform/async/handled_failure.h"
 
 #include "app/core/accounts/account_providers.h"
+#include "app/core/history/recents_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/recents/call_block_form.h"
-#include "app/recents/recents_providers.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QLocale>

@@ -5,9 +5,9 @@
 // list is read again after every change that reached the server.
 // Threading: event loop only.
 
+#include "app/core/history/call_blocks.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
-#include "app/recents/call_blocks.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QAbstractItemModel>

@@ -1,8 +1,8 @@
 #include "app/recents/call_keys_view_model.h"
 
 #include "app/core/accounts/account_providers.h"
+#include "app/core/history/recents_providers.h"
 #include "app/platform/async/detach.h"
-#include "app/recents/recents_providers.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>

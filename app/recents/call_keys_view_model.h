@@ -5,8 +5,8 @@
 // writes the whole stored map, so entries of other kinds of shortcut stay as they are.
 // Threading: event loop only.
 
+#include "app/core/history/call_keys.h"
 #include "app/platform/state/view_model.h"
-#include "app/recents/call_keys.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>

@@ -1,56 +1,11 @@
 #include "app/recents/calls_hub.h"
 
-#include "app/core/numbers/number_format.h"
-#include "app/core/support/search_text.h"
-
 #include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
 #include <algorithm>
 
 namespace tarn::recents {
-
-HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
-                const std::optional<QString>& myExtension, const NameLookup& names) {
-  HubRow row;
-  row.key = QStringLiteral("call:") + record.id;
-  row.recordId = record.id;
-  row.number = otherPartyNumber(record, myExtension);
-  row.shownNumber = row.number.isEmpty() ? QString() : formatPhoneNumber(row.number);
-  row.label = callPartyLabel(record, row.number, text(QStringLiteral("app.history.unknown")), names);
-  row.directionLabel = callMetaText(text, record);
-  if (record.isBlocked())
-    row.kind = QStringLiteral("blocked");
-  else if (record.isMissed())
-    row.kind = QStringLiteral("missed");
-  else if (record.direction == u"outbound")
-    row.kind = QStringLiteral("out");
-  else if (record.direction == u"internal")
-    row.kind = QStringLiteral("internal");
-  else
-    row.kind = QStringLiteral("in");
-  const QDateTime local = record.startTime.toLocalTime();
-  row.timeText = local.toString(QStringLiteral("HH:mm"));
-  row.day = local.date().toString(Qt::ISODate);
-  row.local = record.isLocal();
-  row.canCallBack = callBackNumber(record, myExtension).has_value();
-  row.summary = record.summary.value_or(QString()).trimmed();
-  row.start = record.startTime;
-  QStringList spoken{row.label};
-  spoken << row.directionLabel.split(QStringLiteral(" · "), Qt::SkipEmptyParts) << row.timeText;
-  row.spokenName = spoken.join(QStringLiteral(", "));
-  return row;
-}
-
-bool rowMatchesSearch(const HubRow& row, const QString& query) {
-  return core::searchContains(row.label + u' ' + row.number + u' ' + row.shownNumber, query);
-}
-
-bool historyTitleIsNumber(const QString& title) {
-  static const QRegularExpression number(QStringLiteral("^\\+?[0-9][0-9 ().\\-]*$"));
-  return number.match(title).hasMatch();
-}
 
 QList<HubPick> buildHubRows(CallsSegment segment, const QList<CallRecord>& calls, bool hasMore,
                             const QList<VoicemailMessage>& messages) {
@@ -77,21 +32,6 @@ QList<HubPick> buildHubRows(CallsSegment segment, const QList<CallRecord>& calls
   std::stable_sort(picks.begin(), picks.end(),
                    [&](const HubPick& a, const HubPick& b) { return timeOf(a) > timeOf(b); });
   return picks;
-}
-
-const HubRow& HubRowCache::rowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
-                                 const std::optional<QString>& myExtension, const NameLookup& names) {
-  auto used = used_.find(record.id);
-  if (used != used_.end() && used->record == record && used->myExtension == myExtension) return used->row;
-  auto kept = rows_.find(record.id);
-  if (kept != rows_.end() && kept->record == record && kept->myExtension == myExtension)
-    return used_.insert(record.id, std::move(*kept))->row;  // rows_ is dropped at the sweep
-  return used_.insert(record.id, Entry{record, myExtension, hubRowOf(record, text, myExtension, names)})->row;
-}
-
-void HubRowCache::sweep() {
-  rows_ = std::move(used_);
-  used_ = {};
 }
 
 namespace {

@@ -8,11 +8,10 @@
 // late result of an older one is dropped.
 // Threading: event loop only.
 
+#include "app/core/history/device_call_log.h"
+#include "app/core/history/history_api.h"
+#include "app/core/history/history_rows.h"
 #include "app/platform/models/keyed_list_model.h"
-#include "app/recents/call_record.h"
-#include "app/recents/caller_names.h"
-#include "app/recents/device_call_log.h"
-#include "app/recents/history_api.h"
 #include "app/recents/voicemail.h"
 #include "app/types/enums/platform_call_enums.h"
 
@@ -31,39 +30,6 @@ namespace tarn::recents {
 
 using types::CallsSegment;
 
-struct HubRow {
-  QString key;                               // "call:" + record id, or "vm:" + message id
-  QString rowType = QStringLiteral("call");  // "call" or "voicemail"
-  QString recordId;
-  QString label;        // the caller's name, else the shown number
-  QString number;       // the counterpart as recorded
-  QString shownNumber;  // formatPhoneNumber of it
-  QString directionLabel;
-  QString kind;             // "missed", "in", "out", "internal", "blocked"
-  QString timeText;         // "HH:mm" local
-  QString day;              // ISO date of the local day: the header groups
-  bool firstOfDay = false;  // the first shown row of its day carries the day's heading
-  bool local = false;       // from the device log, not (yet) on the server
-  bool canCallBack = false;
-  QString summary;     // the assistant's summary of the call ("" when none)
-  QString spokenName;  // what a screen reader says for a call: who, which way, how long, when
-  // A voice message's row: its id, its two lines and its folder ("new", "old", "saved").
-  QString messageId;
-  QString title;
-  QString detail;
-  QString folder;
-  QDateTime start;  // a message's received time
-  bool operator==(const HubRow&) const = default;
-};
-
-// Rows of the merged list, newest first (the list is sorted by start already).
-HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
-                const std::optional<QString>& myExtension = std::nullopt, const NameLookup& names = {});
-bool rowMatchesSearch(const HubRow& row, const QString& query);
-// A row title that is a phone number (an optional plus, a digit, then digits, blanks, brackets,
-// dots and hyphens): drawn on one line, scaled down to fit, where a name wraps and is cut.
-bool historyTitleIsNumber(const QString& title);
-
 // One row of the merged list: the call or the message at `index` of the given lists.
 struct HubPick {
   bool voicemail = false;
@@ -76,27 +42,6 @@ struct HubPick {
 // "voicemail" the messages.
 QList<HubPick> buildHubRows(CallsSegment segment, const QList<CallRecord>& calls, bool hasMore,
                             const QList<VoicemailMessage>& messages);
-
-// Rows already built for unchanged records, so that one new or changed call costs one row and
-// not a formatting pass over the whole history.
-class HubRowCache {
- public:
-  // The rows do not follow a change of `names`: clear() the cache when the names change.
-  const HubRow& rowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
-                      const std::optional<QString>& myExtension, const NameLookup& names = {});
-  // Drops the rows not asked for since the last sweep.
-  void sweep();
-  void clear() { rows_.clear(), used_.clear(); }
-
- private:
-  struct Entry {
-    CallRecord record;
-    std::optional<QString> myExtension;
-    HubRow row;
-  };
-  QHash<QString, Entry> rows_;
-  QHash<QString, Entry> used_;
-};
 
 class CallsHub : public QObject {
   Q_OBJECT

@@ -3,11 +3,11 @@
 // (grouped by their "day" role), calling back a row, and hiding a row with undo.
 // Threading: event loop only.
 
+#include "app/core/history/dial_helpers.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_block_form.h"
 #include "app/recents/calls_hub.h"
-#include "app/recents/dial_helpers.h"
 #include "app/recents/disposition_form.h"
 #include "app/recents/screened_calls.h"
 #include "app/recents/voicemail.h"

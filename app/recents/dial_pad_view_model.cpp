@@ -1,16 +1,16 @@
 #include "dial_pad_view_model.h"
 
-#include "app/call/features/call_features_service.h"
-#include "app/call/features/call_handover.h"
-#include "app/call/setup/stored_sip_device.h"
+#include "app/call/public/call_features_service.h"
+#include "app/call/public/call_handover.h"
+#include "app/call/public/stored_sip_device.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/history/dial_text.h"
+#include "app/core/history/recents_providers.h"
 #include "app/core/numbers/number_format.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
-#include "app/recents/dial_text.h"
-#include "app/recents/recents_providers.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QPointer>

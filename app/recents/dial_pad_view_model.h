@@ -4,10 +4,10 @@
 // links from outside, which fill the entry and wait for the user's confirmation.
 // Threading: event loop only.
 
+#include "app/call/phone/dialer_input.h"
+#include "app/core/history/dial_helpers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/state/view_model.h"
-#include "app/recents/dial_helpers.h"
-#include "app/recents/dialer_input.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>

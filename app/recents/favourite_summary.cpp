@@ -4,7 +4,7 @@
 #include "app/core/directory/app_repository.h"
 #include "app/core/directory/directory_records.h"
 #include "app/core/directory/favourites.h"
-#include "app/recents/dial_helpers.h"
+#include "app/core/history/dial_helpers.h"
 
 #include <algorithm>
 

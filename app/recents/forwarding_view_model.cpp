@@ -1,7 +1,7 @@
 #include "app/recents/forwarding_view_model.h"
 #include "app/platform/async/handled_failure.h"
 
-#include "app/contacts/status_schedule.h"
+#include "app/contacts/public/status_schedule.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"

@@ -7,8 +7,8 @@
 // of the selected status stay while only its contents change.
 // Threading: event loop only.
 
+#include "app/contacts/public/forwarding_editor.h"
 #include "app/platform/state/view_model.h"
-#include "app/recents/forwarding_editor.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>

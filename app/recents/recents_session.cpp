@@ -2,10 +2,10 @@
 // of missed calls and new voicemail), and the count of new voicemail that the other signed-in
 // accounts' activity starts from at each reconnection.
 #include "app/core/accounts/account_providers.h"
+#include "app/core/history/dial_text.h"
 #include "app/core/http/api_client.h"
 #include "app/core/realtime/other_accounts_activity.h"
 #include "app/platform/state/provider.h"
-#include "app/recents/dial_text.h"
 #include "app/recents/tray_feed.h"
 #include "app/recents/voicemail.h"
 #include "app/registry/feature_registry.h"

@@ -1,6 +1,6 @@
 // The call keys, starred and blocklist pages with their entries in the settings.
+#include "app/core/history/recents_providers.h"
 #include "app/platform/state/provider.h"
-#include "app/recents/recents_providers.h"
 #include "app/registry/feature_registry.h"
 
 TARN_FEATURE(recentsSettings) {

@@ -1,14 +1,13 @@
 #include "app/recents/starred_view_model.h"
 
 #include "app/call/phone/call_placer.h"
-#include "app/contacts/people_screen_state.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/directory/favourites.h"
+#include "app/core/history/call_record.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
-#include "app/recents/call_record.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QPointer>

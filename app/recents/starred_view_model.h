@@ -7,9 +7,9 @@
 
 #include "app/core/directory/colleague_presence.h"
 #include "app/core/directory/directory_records.h"
+#include "app/core/history/starred.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
-#include "app/recents/starred.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QAbstractItemModel>

@@ -1,8 +1,8 @@
 #include "app/recents/tray_summary.h"
 
 #include "app/core/accounts/account_providers.h"
-#include "app/recents/history_api.h"
-#include "app/recents/recents_providers.h"
+#include "app/core/history/history_api.h"
+#include "app/core/history/recents_providers.h"
 #include "app/recents/voicemail.h"
 
 #include <QtCore/QDebug>

@@ -5,8 +5,8 @@
 // that cannot be read keeps its previous value; without the user id nothing changes.
 // Threading: event loop only.
 
+#include "app/core/history/dial_helpers.h"
 #include "app/platform/state/provider.h"
-#include "app/recents/dial_helpers.h"
 #include "app/recents/favourite_summary.h"
 
 #include <QtCore/QList>

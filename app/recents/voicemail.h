@@ -5,9 +5,9 @@
 // name and the menu of a message follow the history rows' rules.
 // Threading: event loop only.
 
+#include "app/core/history/caller_names.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/cursor_page.h"
-#include "app/recents/caller_names.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>

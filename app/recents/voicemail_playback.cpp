@@ -1,8 +1,8 @@
 #include "app/recents/voicemail_playback.h"
 
-#include "app/call/audio/audio_playback.h"
 #include "app/call/engine/call_errors.h"
-#include "app/chat/room/voice_recorder.h"
+#include "app/call/public/audio_playback.h"
+#include "app/chat/public/voice_recorder.h"
 
 #include <QtCore/QPointer>
 

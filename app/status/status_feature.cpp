@@ -1,5 +1,5 @@
 // The status strip of the home shell and the update sheet its update item opens.
-#include "app/contacts/status_schedule.h"
+#include "app/contacts/public/status_schedule.h"
 #include "app/core/offline/net_state.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"

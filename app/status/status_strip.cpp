@@ -1,6 +1,6 @@
 #include "app/status/status_strip.h"
 
-#include "app/notify/readiness/readiness_line.h"
+#include "app/notify/public/readiness_line.h"
 
 #include <algorithm>
 

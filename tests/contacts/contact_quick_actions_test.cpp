@@ -2,7 +2,7 @@
 // against the stand-in server: saved with the list's version, changed elsewhere meanwhile, and
 // refused by the server (the contact stays as it was and the screen hears of the failure).
 #include "app/contacts/contact_quick_actions.h"
-#include "app/contacts/colleague_actions.h"
+#include "app/contacts/public/colleague_actions.h"
 #include "app/core/directory/favourites.h"
 #include "app/platform/router/router.h"
 #include "tests/types/state/signed_in_session.h"

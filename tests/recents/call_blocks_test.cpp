@@ -1,6 +1,6 @@
 // The user's own call blocks: the one-tap draft, the form's checks, the bodies of a new rule and
 // of a change, the reading of a stored one and the texts of its row.
-#include "app/recents/call_blocks.h"
+#include "app/core/history/call_blocks.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTimeZone>

@@ -1,4 +1,4 @@
-#include "app/recents/call_keys.h"
+#include "app/core/history/call_keys.h"
 
 #include "app/core/http/cursor_page.h"
 

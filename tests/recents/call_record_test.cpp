@@ -1,4 +1,4 @@
-#include "app/recents/call_record.h"
+#include "app/core/history/call_record.h"
 #include "app/core/numbers/dial_codes.h"
 
 #include <QtCore/QJsonArray>

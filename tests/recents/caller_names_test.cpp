@@ -1,4 +1,4 @@
-#include "app/recents/caller_names.h"
+#include "app/core/history/caller_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/recents/desktop_extras.h"
+#include "app/core/history/desktop_extras.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QMap>

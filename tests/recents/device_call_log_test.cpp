@@ -1,4 +1,4 @@
-#include "app/recents/device_call_log.h"
+#include "app/core/history/device_call_log.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonArray>

@@ -1,4 +1,4 @@
-#include "app/recents/dial_helpers.h"
+#include "app/core/history/dial_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/recents/dial_text.h"
+#include "app/core/history/dial_text.h"
 
 #include <gtest/gtest.h>
 

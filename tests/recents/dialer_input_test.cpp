@@ -1,4 +1,4 @@
-#include "app/recents/dialer_input.h"
+#include "app/call/phone/dialer_input.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QMap>

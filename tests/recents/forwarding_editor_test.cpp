@@ -1,4 +1,4 @@
-#include "app/recents/forwarding_editor.h"
+#include "app/contacts/public/forwarding_editor.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

@@ -5,8 +5,8 @@
 #include "app/call/phone/call_placer.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
+#include "app/core/history/recents_providers.h"
 #include "app/recents/calls_hub_view_model.h"
-#include "app/recents/recents_providers.h"
 #include "tests/call/lines/line_peers.h"
 #include "tests/support/devserver_process.h"
 

@@ -9,9 +9,9 @@
 #include "app/call/lines/caller_id.h"
 #include "app/call/phone/call_placer.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/history/call_blocks.h"
+#include "app/core/history/recents_providers.h"
 #include "app/platform/state/view_model.h"
-#include "app/recents/call_blocks.h"
-#include "app/recents/recents_providers.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>

@@ -1,6 +1,6 @@
 // The starred panel's rules: desk keys from the server's list, the rows merged from desk keys,
 // favourite colleagues and numbers and VIP callers, their order and filters.
-#include "app/recents/starred.h"
+#include "app/core/history/starred.h"
 
 #include "app/core/http/cursor_page.h"
 

@@ -1,4 +1,4 @@
-#include "app/recents/vip_callers.h"
+#include "app/core/history/vip_callers.h"
 
 #include "app/core/http/cursor_page.h"
 

@@ -3,7 +3,7 @@
 // private temporary folder that goes when playback ends; pause, seek, and the texts of files
 // that cannot be played.
 #include "app/recents/voicemail_playback.h"
-#include "app/call/audio/audio_playback.h"
+#include "app/call/public/audio_playback.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
 #include "app/recents/voicemail.h"

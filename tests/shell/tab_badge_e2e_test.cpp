@@ -5,9 +5,9 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/core/accounts/account_providers.h"
+#include "app/core/history/recents_providers.h"
 #include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/state/view_model.h"
-#include "app/recents/recents_providers.h"
 
 #include <QtCore/QJsonObject>
 #include <QtGui/QAccessible>

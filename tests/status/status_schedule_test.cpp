@@ -1,7 +1,7 @@
 // The office-hours link's repository against the stand-in server, through the signed-in
 // account's client chain: the version sent as If-Match after each load, save and removal,
 // what a failure becomes, and the PUT body with its nulls.
-#include "app/contacts/status_schedule.h"
+#include "app/contacts/public/status_schedule.h"
 #include "app/contacts/my_status.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"

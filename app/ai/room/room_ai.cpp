@@ -1,6 +1,6 @@
 #include "app/ai/room/room_ai.h"
 
-#include "app/chat/service/chat_guards.h"
+#include "app/chat/public/chat_guards.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_path.h"
 #include "app/core/records/record_io.h"

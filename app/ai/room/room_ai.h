@@ -11,7 +11,7 @@
 // Failures are ChatErrors (kind, code, status).
 
 #include "app/chat/model/chat_message.h"
-#include "app/chat/room/room_screen_part.h"
+#include "app/chat/public/room_screen_part.h"
 #include "app/core/records/record.h"
 #include "app/platform/state/provider.h"
 

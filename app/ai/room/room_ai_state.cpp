@@ -3,7 +3,6 @@
 #include "app/ai/room/room_ai.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
-#include "app/chat/room/chat_room_screen.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/l10n/localizer.h"
 #include "app/platform/async/detach.h"
@@ -29,7 +28,7 @@ void RoomAiState::followScreen() {
   RoomScreenPart::followScreen();
 }
 
-bool RoomAiState::offered() const { return !off_ && screen_ && screen_->loaded() && !screen_->encrypted(); }
+bool RoomAiState::offered() const { return !off_ && screenLoaded() && !screenEncrypted(); }
 
 bool RoomAiState::refusedHere() {
   // A menu built before the server turned them off may still offer them: say so.
@@ -72,7 +71,7 @@ void RoomAiState::translate(const QString& messageId) {
 
 QCoro::Task<void> RoomAiState::run(Kind kind, QString messageId) {
   platform::AliveGuard alive = lifetime_.guard();
-  const QString roomId = screen_ ? screen_->roomId() : QString();
+  const QString roomId = screenRoomId();
   if (roomId.isEmpty()) co_return;
   platform::ProviderContainer* c = &container();
   std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
@@ -122,7 +121,7 @@ QCoro::Task<void> RoomAiState::run(Kind kind, QString messageId) {
 
 QString RoomAiState::useResult() {
   if (actionKey_.isEmpty()) return {};
-  if (!answers_.isEmpty() && screen_ && screen_->mayPost()) screen_->reply(answers_);
+  if (!answers_.isEmpty() && screenMayPost()) replyOnScreen(answers_);
   return text_;
 }
 

@@ -5,7 +5,7 @@
 // is known not to be encrypted. A refusal is a toast; "VELK-CHAT-AI-OFF" also turns them off.
 // Threading: event loop only; an answer that lands after the screen is gone changes nothing.
 
-#include "app/chat/room/room_screen_part.h"
+#include "app/chat/public/room_screen_part.h"
 #include "app/platform/async/subscription.h"
 
 #include <QtCore/QString>

@@ -1,4 +1,4 @@
-#include "app/call/audio/audio_playback.h"
+#include "app/call/public/audio_playback.h"
 #include "app/platform/async/handled_failure.h"
 
 #include "app/platform/async/promise.h"

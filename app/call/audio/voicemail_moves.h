@@ -2,7 +2,7 @@
 // Marking a played voice message as heard: the body of the move to another folder, what
 // counts as new, and the device's missed calls the calls badge falls back to.
 
-#include "app/recents/device_call_log.h"
+#include "app/core/history/device_call_log.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>

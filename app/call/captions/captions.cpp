@@ -1,4 +1,4 @@
-#include "app/call/captions/captions.h"
+#include "app/call/public/captions.h"
 #include "app/platform/async/handled_failure.h"
 
 #include "app/call/phone/phone_controller.h"

@@ -3,12 +3,12 @@
 
 #include "app/call/phone/phone_controller.h"
 #include "app/call/ui/call_ui_texts.h"
+#include "app/core/history/history_api.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/l10n/localizer.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
-#include "app/recents/history_api.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QLocale>

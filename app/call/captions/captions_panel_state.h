@@ -7,7 +7,7 @@
 // "present" is false while the panel takes no space.
 // Threading: event loop only.
 
-#include "app/call/captions/captions.h"
+#include "app/call/public/captions.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 

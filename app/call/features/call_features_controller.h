@@ -9,8 +9,8 @@
 // Threading: event loop only.
 
 #include "app/call/engine/call_errors.h"
-#include "app/call/features/call_features_service.h"
 #include "app/call/media/call_info.h"
+#include "app/call/public/call_features_service.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/state/provider.h"
 

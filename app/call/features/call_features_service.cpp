@@ -1,4 +1,4 @@
-#include "app/call/features/call_features_service.h"
+#include "app/call/public/call_features_service.h"
 
 #include "app/call/engine/multi_line_sip_engine.h"
 #include "app/call/lines/account_lines_controller.h"
@@ -7,13 +7,13 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/history/history_api.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_path.h"
 #include "app/core/http/auth_interceptor.h"
 #include "app/core/numbers/dial_codes.h"
 #include "app/core/support/transport_rules.h"
 #include "app/platform/http/http_types.h"
-#include "app/recents/history_api.h"
 
 #include <QtCore/QJsonObject>
 

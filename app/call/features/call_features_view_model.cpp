@@ -2,8 +2,8 @@
 
 #include "app/call/features/call_features_controller.h"
 #include "app/call/lines/account_lines_controller.h"
-#include "app/call/lines/line_refresh_texts.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/call/public/line_refresh_texts.h"
 #include "app/platform/async/detach.h"
 #include "app/types/enums/enum_traits.h"
 

@@ -1,17 +1,17 @@
-#include "app/call/features/call_handover.h"
+#include "app/call/public/call_handover.h"
 
 #include "app/call/engine/call_errors.h"
-#include "app/call/features/call_features_service.h"
 #include "app/call/phone/phone_controller.h"
-#include "app/call/setup/stored_sip_device.h"
+#include "app/call/public/call_features_service.h"
+#include "app/call/public/stored_sip_device.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/history/history_api.h"
 #include "app/core/http/api_client.h"
 #include "app/core/numbers/dial_codes.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
-#include "app/recents/history_api.h"
 
 #include <QtCore/QVariantMap>
 

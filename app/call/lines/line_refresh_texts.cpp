@@ -1,4 +1,4 @@
-#include "app/call/lines/line_refresh_texts.h"
+#include "app/call/public/line_refresh_texts.h"
 
 namespace tarn::call {
 

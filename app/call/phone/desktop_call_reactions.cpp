@@ -3,11 +3,11 @@
 #include "app/call/audio/call_links.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/phone/phone_state.h"
+#include "app/core/history/desktop_extras.h"
+#include "app/core/history/recents_providers.h"
 #include "app/core/support/transport_rules.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/channels/channels.h"
-#include "app/recents/desktop_extras.h"
-#include "app/recents/recents_providers.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QVariantMap>

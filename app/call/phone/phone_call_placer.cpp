@@ -2,7 +2,7 @@
 
 #include "app/call/phone/phone_controller.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/recents/recents_providers.h"
+#include "app/core/history/recents_providers.h"
 
 namespace tarn::call {
 

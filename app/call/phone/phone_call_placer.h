@@ -6,8 +6,8 @@
 
 #include "app/call/phone/call_placer.h"
 #include "app/call/phone/phone_state.h"
+#include "app/core/history/device_call_log.h"
 #include "app/platform/state/provider.h"
-#include "app/recents/device_call_log.h"
 
 namespace tarn::call {
 

@@ -2,10 +2,10 @@
 // here revokes its SIP device on its server, and the diagnostics page reads the device kept
 // here and the account's SIP profile.
 #include "app/auth/ui/connection_diagnosis.h"
+#include "app/call/public/sip_profile.h"
+#include "app/call/public/sip_setup_failure.h"
+#include "app/call/public/stored_sip_device.h"
 #include "app/call/setup/account_context.h"
-#include "app/call/setup/sip_profile.h"
-#include "app/call/setup/sip_setup_failure.h"
-#include "app/call/setup/stored_sip_device.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/http/my_devices_api.h"
 #include "app/platform/http/interceptor.h"

@@ -2,7 +2,7 @@
 // The SIP set-up service of any saved account, active or not, and the account removal's
 // unregistering of that account's device.
 
-#include "app/call/setup/sip_setup_service.h"
+#include "app/call/public/sip_setup_service.h"
 
 #include <QtCore/QString>
 

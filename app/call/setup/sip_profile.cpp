@@ -1,4 +1,4 @@
-#include "app/call/setup/sip_profile.h"
+#include "app/call/public/sip_profile.h"
 
 #include "app/core/records/record_io.h"
 

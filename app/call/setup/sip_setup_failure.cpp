@@ -1,4 +1,4 @@
-#include "app/call/setup/sip_setup_failure.h"
+#include "app/call/public/sip_setup_failure.h"
 
 #include "app/core/accounts/auth_exception.h"
 #include "app/types/enums/text_form.h"

@@ -1,4 +1,4 @@
-#include "app/call/setup/sip_setup_service.h"
+#include "app/call/public/sip_setup_service.h"
 
 #include "app/auth/ui/external_sign_in.h"
 #include "app/core/accounts/account_providers.h"

@@ -1,4 +1,4 @@
-#include "app/call/setup/stored_sip_device.h"
+#include "app/call/public/stored_sip_device.h"
 
 #include "app/core/accounts/unsaved_values.h"
 #include "app/core/identity/device_identity.h"

@@ -2,11 +2,11 @@
 
 #include "app/call/audio/call_tones.h"
 #include "app/call/features/call_features_controller.h"
-#include "app/call/features/call_features_service.h"
-#include "app/call/features/call_handover.h"
 #include "app/call/media/audio_settings.h"
 #include "app/call/media/media_session.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/call/public/call_features_service.h"
+#include "app/call/public/call_handover.h"
 #include "app/call/ui/call_screen_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"

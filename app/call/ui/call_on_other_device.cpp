@@ -1,9 +1,9 @@
 #include "app/call/ui/call_on_other_device.h"
 
-#include "app/call/features/call_features_service.h"
-#include "app/call/features/call_handover.h"
 #include "app/call/phone/phone_controller.h"
-#include "app/call/setup/stored_sip_device.h"
+#include "app/call/public/call_features_service.h"
+#include "app/call/public/call_handover.h"
+#include "app/call/public/stored_sip_device.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"

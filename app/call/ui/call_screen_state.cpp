@@ -3,20 +3,20 @@
 #include "app/call/ui/add_call_contacts.h"
 
 #include "app/call/audio/call_tones.h"
-#include "app/call/captions/captions.h"
 #include "app/call/features/call_features_controller.h"
+#include "app/call/phone/dialer_input.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/call/public/captions.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/device_prefs.h"
 #include "app/core/directory/colleague_directory.h"
+#include "app/core/history/recents_providers.h"
 #include "app/core/l10n/localizer.h"
 #include "app/core/numbers/number_format.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
-#include "app/recents/dialer_input.h"
-#include "app/recents/recents_providers.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QDebug>

@@ -4,12 +4,12 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/history/history_api.h"
+#include "app/core/history/history_rows.h"
 #include "app/core/http/api_client.h"
 #include "app/core/numbers/number_format.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
-#include "app/recents/calls_hub.h"
-#include "app/recents/history_api.h"
 
 #include <QtCore/QDebug>
 

@@ -9,8 +9,8 @@
 // Threading: event loop only.
 
 #include "app/core/directory/phonebook.h"
+#include "app/core/history/call_record.h"
 #include "app/platform/state/view_model.h"
-#include "app/recents/call_record.h"
 
 #include <QtCore/QString>
 #include <QtCore/QVariantList>

@@ -1,8 +1,8 @@
 #include "app/call/ui/desktop_prefs_state.h"
 
 #include "app/call/audio/call_links.h"
-#include "app/recents/desktop_extras.h"
-#include "app/recents/recents_providers.h"
+#include "app/core/history/desktop_extras.h"
+#include "app/core/history/recents_providers.h"
 
 namespace tarn::call::ui {
 

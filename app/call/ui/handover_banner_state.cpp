@@ -1,8 +1,8 @@
 #include "app/call/ui/handover_banner_state.h"
 
-#include "app/call/features/call_features_service.h"
-#include "app/call/features/call_handover.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/call/public/call_features_service.h"
+#include "app/call/public/call_handover.h"
 #include "app/call/ui/call_on_other_device.h"
 #include "app/call/ui/call_ui_texts.h"
 #include "app/core/accounts/account_providers.h"

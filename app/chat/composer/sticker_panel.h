@@ -14,7 +14,7 @@
 
 #include "app/chat/composer/gif_search.h"
 #include "app/chat/model/stickers.h"
-#include "app/chat/room/room_screen_part.h"
+#include "app/chat/public/room_screen_part.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"

@@ -1,8 +1,8 @@
 #include "app/chat/hub/blocked_users_state.h"
 
 #include "app/chat/model/chat_error.h"
-#include "app/chat/service/chat_guards.h"
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_guards.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/http/api_client.h"

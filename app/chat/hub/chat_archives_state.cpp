@@ -1,7 +1,7 @@
 #include "app/chat/hub/chat_archives_state.h"
 
 #include "app/chat/model/chat_settings.h"
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/core/support/file_name.h"
 #include "app/platform/async/detach.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/chat/hub/hub_items.h"
 #include "app/chat/model/chat_rooms.h"
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/clock.h"

@@ -7,7 +7,7 @@
 // Threading: event loop only.
 
 #include "app/chat/model/chat_message.h"
-#include "app/chat/room/room_screen_part.h"
+#include "app/chat/public/room_screen_part.h"
 #include "app/chat/service/google_chat_service.h"
 
 #include <QtCore/QString>

@@ -3,7 +3,7 @@
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/pending_jump.h"
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/alive.h"

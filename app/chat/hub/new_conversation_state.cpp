@@ -1,8 +1,8 @@
 #include "app/chat/hub/new_conversation_state.h"
 
 #include "app/chat/hub/colleagues_except_me.h"
-#include "app/chat/service/chat_guards.h"
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_guards.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/support/search_text.h"
 #include "app/platform/async/detach.h"

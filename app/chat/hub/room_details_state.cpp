@@ -4,8 +4,8 @@
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_rooms.h"
+#include "app/chat/public/chat_guards.h"
 #include "app/chat/service/chat_api.h"
-#include "app/chat/service/chat_guards.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 

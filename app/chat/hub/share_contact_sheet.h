@@ -8,7 +8,7 @@
 // Threading: event loop only.
 
 #include "app/chat/model/chat_message.h"
-#include "app/chat/room/room_screen_part.h"
+#include "app/chat/public/room_screen_part.h"
 #include "app/core/directory/directory_records.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/models/keyed_list_model.h"

@@ -1,8 +1,8 @@
 #include "app/chat/media/document_view.h"
 
 #include "app/chat/media/media_viewer.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_media.h"
-#include "app/chat/service/chat_rooms_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"

@@ -1,9 +1,9 @@
 #include "app/chat/media/media_viewer.h"
 
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_media.h"
 #include "app/chat/service/chat_room_state.h"
-#include "app/chat/service/chat_rooms_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/offline/media_cache.h"
 #include "app/core/support/file_name.h"

@@ -2,9 +2,9 @@
 #include "app/platform/async/handled_failure.h"
 
 #include "app/chat/model/message_list.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_media.h"
-#include "app/chat/service/chat_rooms_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/offline/media_cache.h"
 #include "app/core/offline/outbox.h"

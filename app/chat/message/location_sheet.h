@@ -8,7 +8,7 @@
 // server in the clear.
 // Threading: event loop only.
 
-#include "app/chat/room/room_screen_part.h"
+#include "app/chat/public/room_screen_part.h"
 #include "app/platform/async/alive.h"
 
 #include <QtCore/QPointer>

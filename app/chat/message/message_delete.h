@@ -6,7 +6,7 @@
 // A question waits for its dialog; a screen or part that goes meanwhile counts as "no".
 // Threading: event loop only.
 
-#include "app/chat/room/room_screen_part.h"
+#include "app/chat/public/room_screen_part.h"
 #include "app/chat/service/message_actions.h"
 
 #include <QtCore/QString>

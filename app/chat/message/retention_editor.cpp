@@ -1,8 +1,8 @@
 #include "app/chat/message/retention_editor.h"
 
 #include "app/chat/message/message_text.h"
+#include "app/chat/public/chat_guards.h"
 #include "app/chat/room/chat_room_screen.h"
-#include "app/chat/service/chat_guards.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"

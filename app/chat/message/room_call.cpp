@@ -1,7 +1,7 @@
 #include "app/chat/message/room_call.h"
 
 #include "app/chat/message/message_text.h"
-#include "app/chat/service/chat_guards.h"
+#include "app/chat/public/chat_guards.h"
 #include "app/core/records/record_io.h"
 
 #include <QtCore/QStringList>

@@ -13,7 +13,7 @@
 // Threading: event loop only. Work still running when the object goes changes nothing.
 
 #include "app/chat/message/room_call.h"
-#include "app/chat/room/room_screen_part.h"
+#include "app/chat/public/room_screen_part.h"
 #include "app/platform/async/subscription.h"
 
 #include <QtCore/QPointer>

@@ -1,8 +1,8 @@
 #include "app/chat/message/task_dialog.h"
 
 #include "app/chat/model/chat_error_keys.h"
+#include "app/chat/public/chat_collab_service.h"
 #include "app/chat/room/chat_room_screen.h"
-#include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/message_actions.h"
 #include "app/platform/async/detach.h"

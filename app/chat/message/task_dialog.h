@@ -6,7 +6,7 @@
 // appends it to the message; the outcome is a `toast`. Cancel sends nothing.
 // Threading: event loop only.
 
-#include "app/chat/room/room_screen_part.h"
+#include "app/chat/public/room_screen_part.h"
 #include "app/platform/async/alive.h"
 
 #include <QtCore/QPointer>

@@ -2,7 +2,7 @@
 
 #include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_error.h"
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/platform/async/detach.h"
 

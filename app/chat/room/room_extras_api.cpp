@@ -1,6 +1,6 @@
 #include "app/chat/room/room_extras_api.h"
 
-#include "app/chat/service/chat_guards.h"
+#include "app/chat/public/chat_guards.h"
 #include "app/core/records/record_io.h"
 
 #include <QtCore/QJsonArray>

@@ -4,7 +4,7 @@
 
 #include "app/chat/model/chat_message.h"
 #include "app/chat/model/chat_room.h"
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QVariantMap>

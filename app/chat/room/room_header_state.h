@@ -6,7 +6,7 @@
 // peer is out of office, until when.
 // Threading: event loop only.
 
-#include "app/chat/room/room_screen_part.h"
+#include "app/chat/public/room_screen_part.h"
 #include "app/core/directory/colleague_presence.h"
 
 #include <QtCore/QDateTime>

@@ -1,4 +1,4 @@
-#include "app/chat/room/room_screen_part.h"
+#include "app/chat/public/room_screen_part.h"
 
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
@@ -29,6 +29,18 @@ void RoomScreenPart::setScreen(QObject* screen) {
 }
 
 std::shared_ptr<ChatRoomState> RoomScreenPart::screenRoom() const { return screen_ ? screen_->room() : nullptr; }
+
+bool RoomScreenPart::screenLoaded() const { return screen_ && screen_->loaded(); }
+
+bool RoomScreenPart::screenEncrypted() const { return screen_ && screen_->encrypted(); }
+
+QString RoomScreenPart::screenRoomId() const { return screen_ ? screen_->roomId() : QString(); }
+
+bool RoomScreenPart::screenMayPost() const { return screen_ && screen_->mayPost(); }
+
+void RoomScreenPart::replyOnScreen(const QString& messageId) {
+  if (screen_) screen_->reply(messageId);
+}
 
 void RoomScreenPart::followScreen() { emit changed(); }
 

@@ -1,4 +1,4 @@
-#include "app/chat/room/voice_recorder.h"
+#include "app/chat/public/voice_recorder.h"
 
 #include "app/platform/async/clock.h"
 #include "app/platform/media/gst_bus.h"

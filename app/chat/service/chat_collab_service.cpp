@@ -1,6 +1,6 @@
-#include "app/chat/service/chat_collab_service.h"
+#include "app/chat/public/chat_collab_service.h"
 
-#include "app/chat/service/chat_guards.h"
+#include "app/chat/public/chat_guards.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/cursor_page.h"
 

@@ -1,4 +1,4 @@
-#include "app/chat/service/chat_guards.h"
+#include "app/chat/public/chat_guards.h"
 
 namespace tarn::chat {
 

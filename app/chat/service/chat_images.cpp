@@ -1,6 +1,6 @@
 #include "app/chat/service/chat_images.h"
 
-#include "app/chat/service/chat_guards.h"
+#include "app/chat/public/chat_guards.h"
 #include "app/core/accounts/account_providers.h"
 
 namespace tarn::chat {

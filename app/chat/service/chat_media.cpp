@@ -1,6 +1,6 @@
 #include "app/chat/service/chat_media.h"
 
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/core/offline/media_cache.h"
 #include "app/platform/async/promise.h"
 

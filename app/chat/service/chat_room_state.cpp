@@ -3,7 +3,7 @@
 
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/core/offline/outbox.h"
 #include "app/platform/async/clock.h"

@@ -1,7 +1,7 @@
 #include "app/chat/service/forwarding.h"
 
-#include "app/chat/service/chat_collab_service.h"
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_collab_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/provider.h"
 

@@ -1,8 +1,8 @@
 #include "app/chat/service/message_actions.h"
 
-#include "app/chat/service/chat_collab_service.h"
+#include "app/chat/public/chat_collab_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_room_state.h"
-#include "app/chat/service/chat_rooms_service.h"
 #include "app/core/support/text_cut.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/provider.h"

@@ -1,6 +1,6 @@
 #include "app/chat/service/notification_reply.h"
 
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/e2e_envelope.h"
 
 namespace tarn::chat {

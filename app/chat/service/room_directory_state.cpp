@@ -1,7 +1,7 @@
 #include "app/chat/service/room_directory_state.h"
 
 #include "app/chat/model/chat_rooms.h"
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/state/provider.h"
 

@@ -1,6 +1,6 @@
 #include "app/chat/service/room_send.h"
 
-#include "app/chat/service/chat_guards.h"
+#include "app/chat/public/chat_guards.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"

@@ -1,6 +1,6 @@
 #include "app/chat/service/share_delivery.h"
 
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/e2e_envelope.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/provider.h"

@@ -1,7 +1,7 @@
 #include "app/chat/service/thread_state.h"
 #include "app/platform/async/handled_failure.h"
 
-#include "app/chat/service/chat_collab_service.h"
+#include "app/chat/public/chat_collab_service.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"

@@ -222,4 +222,22 @@ const platform::Provider<bool> presenceFeedProvider(QStringLiteral("presenceFeed
   return true;
 });
 
+QString presenceDot(const DirectoryPresence* presence) {
+  if (!presence) return QStringLiteral("offline");
+  if (presence->onCall) return QStringLiteral("busy");
+  switch (presence->status) {
+    case PresenceStatus::available:
+      return QStringLiteral("available");
+    case PresenceStatus::doNotDisturb:
+      return QStringLiteral("dnd");
+    case PresenceStatus::away:
+    case PresenceStatus::lunch:
+    case PresenceStatus::businessTrip:
+      return QStringLiteral("away");
+    case PresenceStatus::offline:
+      break;
+  }
+  return QStringLiteral("offline");
+}
+
 }  // namespace tarn::contacts

@@ -139,4 +139,7 @@ extern const platform::NotifierProvider<DirectoryPresenceNotifier> directoryPres
 // events socket drives directoryPresenceProvider. The shell keeps it read.
 extern const platform::Provider<bool> presenceFeedProvider;
 
+// The presence mark of a colleague (none known: offline).
+QString presenceDot(const DirectoryPresence* presence);
+
 }  // namespace tarn::contacts

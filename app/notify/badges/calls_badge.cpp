@@ -2,9 +2,9 @@
 
 #include "app/call/audio/voicemail_moves.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/recents/dial_helpers.h"
-#include "app/recents/history_api.h"
-#include "app/recents/recents_providers.h"
+#include "app/core/history/dial_helpers.h"
+#include "app/core/history/history_api.h"
+#include "app/core/history/recents_providers.h"
 
 #include <QtCore/QObject>
 

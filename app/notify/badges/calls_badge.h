@@ -4,9 +4,9 @@
 // calls since they were last looked at count, without the mailboxes their part is 0.
 // Threading: event loop only.
 
+#include "app/core/history/call_record.h"
+#include "app/core/history/device_call_log.h"
 #include "app/platform/state/provider.h"
-#include "app/recents/call_record.h"
-#include "app/recents/device_call_log.h"
 #include "app/recents/voicemail.h"
 
 #include <QtCore/QDateTime>

@@ -1,6 +1,6 @@
 // The calls tab shows its count, and the recents read again each time the tab comes into view.
+#include "app/core/history/recents_providers.h"
 #include "app/notify/badges/calls_badge.h"
-#include "app/recents/recents_providers.h"
 #include "app/registry/feature_registry.h"
 
 TARN_FEATURE(calls_badge) {

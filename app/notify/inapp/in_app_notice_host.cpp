@@ -3,7 +3,7 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/model/open_rooms.h"
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/core/support/clock_providers.h"

@@ -5,7 +5,7 @@
 // removal that succeeds closes it. The caller sets the phone up again only after a removal.
 // Threading: event loop only.
 
-#include "app/call/setup/sip_profile.h"
+#include "app/call/public/sip_profile.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>

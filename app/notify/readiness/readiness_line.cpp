@@ -1,6 +1,6 @@
-#include "app/notify/readiness/readiness_line.h"
+#include "app/notify/public/readiness_line.h"
 
-#include "app/call/lines/line_refresh_texts.h"
+#include "app/call/public/line_refresh_texts.h"
 
 namespace tarn::notify {
 

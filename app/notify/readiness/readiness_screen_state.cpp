@@ -1,8 +1,8 @@
 #include "app/notify/readiness/readiness_screen_state.h"
 
 #include "app/call/phone/phone_controller.h"
-#include "app/call/setup/sip_setup_failure.h"
-#include "app/call/setup/sip_setup_service.h"
+#include "app/call/public/sip_setup_failure.h"
+#include "app/call/public/sip_setup_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"

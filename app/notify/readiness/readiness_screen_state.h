@@ -3,8 +3,8 @@
 // the account's server, and the card's actions (retry the line; when the account has too many
 // devices, the dialog that removes one and then sets the phone up again).
 
+#include "app/notify/public/readiness_line.h"
 #include "app/notify/readiness/device_limit.h"
-#include "app/notify/readiness/readiness_line.h"
 #include "app/platform/screens/screen_state.h"
 
 namespace tarn::notify {

@@ -1,4 +1,4 @@
-#include "app/call/audio/audio_playback.h"
+#include "app/call/public/audio_playback.h"
 #include "app/call/audio/call_links.h"
 
 #include "tests/support/qt_test_support.h"

@@ -2,7 +2,7 @@
 // the panel shows, the note text, how caption events and options replies are read, the style of
 // the shown lines, and the retry ladder of a captions run whose server cannot be reached (fake
 // clock).
-#include "app/call/captions/captions.h"
+#include "app/call/public/captions.h"
 #include "app/core/http/cursor_page.h"
 #include "app/platform/async/fake_clock.h"
 #include "tests/support/qt_test_support.h"

@@ -5,10 +5,10 @@
 // and recording downloads that carry the token only to the account's own server.
 #include "app/auth/auth_controller.h"
 #include "app/call/features/call_features_controller.h"
-#include "app/call/features/call_features_service.h"
-#include "app/call/features/call_handover.h"
 #include "app/call/features/door_phones.h"
 #include "app/call/lines/caller_id.h"
+#include "app/call/public/call_features_service.h"
+#include "app/call/public/call_handover.h"
 #include "app/call/setup/account_context.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"

@@ -4,7 +4,7 @@
 #include "app/call/phone/desktop_call_reactions.h"
 
 #include "app/call/phone/phone_state.h"
-#include "app/recents/desktop_extras.h"
+#include "app/core/history/desktop_extras.h"
 
 #include <gtest/gtest.h>
 

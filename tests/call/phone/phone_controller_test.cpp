@@ -9,8 +9,8 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/core/history/recents_providers.h"
 #include "app/platform/async/fake_clock.h"
-#include "app/recents/recents_providers.h"
 #include "tests/call/engine/engine_fixture.h"
 
 using namespace tarn::call;

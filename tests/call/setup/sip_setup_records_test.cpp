@@ -1,7 +1,7 @@
 // The SIP set-up's records without a server: the one error table, TURN expiry, decoding of the
 // provisioning, the stored device's format, the text forms (no secret ever prints), building the
 // account configuration and the instance id.
-#include "app/call/setup/sip_setup_service.h"
+#include "app/call/public/sip_setup_service.h"
 #include "app/core/accounts/auth_exception.h"
 #include "app/core/support/random_uuid.h"
 #include "tests/support/qt_test_support.h"

@@ -8,7 +8,7 @@
 // else the output folder): tarn-video-<step>-<theme>.png.
 #include "app/call/phone/call_services.h"
 #include "app/call/phone/phone_controller.h"
-#include "app/call/setup/sip_setup_service.h"
+#include "app/call/public/sip_setup_service.h"
 #include "app/call/ui/call_ui_texts.h"
 #include "app/call/video/call_video_state.h"
 #include "app/call/video/preview_corners.h"

@@ -4,9 +4,9 @@
 // then its thumbnail under the attachment the server made.
 #include "app/chat/message/attachment_thumbnails.h"
 #include "app/chat/model/message_list.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/room/image_prep.h"
 #include "app/chat/service/chat_room_state.h"
-#include "app/chat/service/chat_rooms_service.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/session_store.h"
 #include "app/core/http/api_client.h"

@@ -3,8 +3,8 @@
 // row opening its room at the message, unsaving; reminders deleted; a scheduled message
 // changed and cancelled; a followed thread opened in its room. Screenshots (TARN_SCREENSHOT_DIR,
 // else the output folder): tarn-chatlists-<step>[-<look>-<width>].png.
+#include "app/chat/public/chat_collab_service.h"
 #include "app/chat/room/chat_room_screen.h"
-#include "app/chat/service/chat_collab_service.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 

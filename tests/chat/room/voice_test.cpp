@@ -1,7 +1,7 @@
 // Voice messages: the stored waveform of the level samples, and a recording from the
 // microphone (a private PulseAudio server's null sink carrying a tone) into Opus in an MP4 file,
 // played back through GStreamer.
-#include "app/chat/room/voice_recorder.h"
+#include "app/chat/public/voice_recorder.h"
 #include "tests/chat/room/pulse_null_sink.h"
 #include "tests/support/qt_test_support.h"
 

@@ -3,10 +3,10 @@
 // acting session's lists, and what the other session shows after the server's realtime update.
 #include "app/ai/room/room_ai.h"
 #include "app/chat/model/chat_error_keys.h"
-#include "app/chat/service/chat_collab_service.h"
+#include "app/chat/public/chat_collab_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_room_state.h"
-#include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/chat_search.h"
 #include "app/chat/service/forwarding.h"
 #include "app/chat/service/google_chat_service.h"

@@ -4,9 +4,9 @@
 // order written and the room shows each exactly once, also when it was opened again while away. An
 // upload whose connection drops goes up again once. Edits and deletes of own messages too.
 #include "app/chat/model/message_list.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_media.h"
 #include "app/chat/service/chat_room_state.h"
-#include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/e2e/e2e_relay.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/session_store.h"

@@ -4,17 +4,17 @@
 // the output folder): tarn-person-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_rooms.h"
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/contacts/vip_callers.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/favourites.h"
 #include "app/core/directory/phonebook.h"
+#include "app/core/history/call_blocks.h"
+#include "app/core/history/recents_providers.h"
+#include "app/core/history/starred.h"
 #include "app/core/http/api_client.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/state/view_model.h"
-#include "app/recents/call_blocks.h"
-#include "app/recents/recents_providers.h"
-#include "app/recents/starred.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>

@@ -2,7 +2,7 @@
 // what a removal does to it.
 #include "app/notify/readiness/device_limit.h"
 
-#include "app/call/setup/sip_setup_failure.h"
+#include "app/call/public/sip_setup_failure.h"
 #include "tests/support/gate.h"
 #include "tests/support/qt_test_support.h"
 

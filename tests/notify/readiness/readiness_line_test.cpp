@@ -1,5 +1,5 @@
 // The phone line as the readiness page and the status strip describe it.
-#include "app/notify/readiness/readiness_line.h"
+#include "app/notify/public/readiness_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/chat/service/e2e/e2e_relay.h"
 
 #include "app/chat/model/chat_record_io.h"
-#include "app/chat/service/chat_guards.h"
+#include "app/chat/public/chat_guards.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/crypto/crypto.h"
 

@@ -3,7 +3,7 @@
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_rooms.h"
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/platform/async/detach.h"
 

@@ -1,6 +1,6 @@
 #include "app/chat/service/e2e/safety_number.h"
 
-#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/e2e/e2e_relay.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/mls_bridge.h"

@@ -5,10 +5,10 @@
 // that do not come from the room refused (after a passing failure, kept for the next drain);
 // one Welcome for several devices, one commit for concurrent syncs, safety numbers and
 // verification, failed saves, and what a stored state gives a new run.
-#include "app/call/setup/stored_sip_device.h"
+#include "app/call/public/stored_sip_device.h"
 #include "app/chat/model/chat_rooms.h"
+#include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_room_state.h"
-#include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/e2e/room_encryption_state.h"
 #include "app/chat/service/e2e_envelope.h"

@@ -1,0 +1,67 @@
+#pragma once
+// The desktop's own options: bring the window forward for a call, automatic answering (of calls
+// and of intercom calls), global hot keys, headset buttons and the template of an outside page
+// opened for a call. The device options live under "velk.desktop.extras"; automatic answering
+// is the account's choice and lives under the account's prefix + "desktop.auto_answer", so
+// another account on the same desk never answers by itself. Reading never fails: a damaged or
+// partial record falls back field by field to the defaults.
+// Threading: event loop only.
+
+#include "app/core/history/device_call_log.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace tarn::recents {
+
+inline constexpr const char* kDesktopExtrasKey = "velk.desktop.extras";
+
+struct DesktopPrefs {
+  bool focusOnIncoming = true;
+  bool autoAnswer = false;
+  bool intercomAutoAnswer = false;
+  bool hotkeys = true;
+  bool headset = true;
+  QString externalUrl;
+
+  // The device record, then the account's answering record (either may be none or damaged).
+  static DesktopPrefs fromStored(const std::optional<QString>& device, const std::optional<QString>& account);
+  // The device record's JSON text, keys in the order of the fields (answering written as false).
+  QString deviceJson() const;
+  // {"autoAnswer": …, "intercomAutoAnswer": …}
+  QString accountJson() const;
+  bool operator==(const DesktopPrefs&) const = default;
+};
+
+// The outside page of a call: every "{name}" of the template replaced by the percent-encoded
+// value (an unknown name by nothing); none unless the result is an absolute http or https URL.
+std::optional<QUrl> expandExternalUrl(const QString& urlTemplate, const QHash<QString, QString>& values);
+
+class DesktopExtras : public QObject {
+  Q_OBJECT
+
+ public:
+  // `accountKey` gives the active account's answering key at the time of each read or write.
+  DesktopExtras(TextStore store, std::function<QString()> accountKey, QObject* parent = nullptr);
+
+  const DesktopPrefs& prefs() const { return prefs_; }
+  // Reads both records; a store that cannot be read leaves the options as they are.
+  QCoro::Task<void> load();
+  QCoro::Task<void> save(DesktopPrefs prefs);
+
+ signals:
+  void changed();
+
+ private:
+  TextStore store_;
+  std::function<QString()> accountKey_;
+  DesktopPrefs prefs_;
+};
+
+}  // namespace tarn::recents
