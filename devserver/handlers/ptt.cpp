@@ -48,6 +48,7 @@
 //        the sockets takes the floor (start to every socket); {channel_id, release: true} ends it
 //   POST /_control/ptt/audio   {channel_id, base64}: a packet from that talker to every socket
 //   POST /_control/ptt/send    {channel_id, text|base64}: a raw frame to every socket of the channel
+//   POST /_control/ptt/drop    every audio socket aborted (no close frame)
 //   GET  /_control/ptt/sockets [{channel_id, user, ticket}]
 #include "devserver/dev_server.h"
 
@@ -98,19 +99,21 @@ struct Settings {
 
 struct PttData {
   QList<std::shared_ptr<AudioSocket>> sockets;
-  QHash<QString, Floor> floors;                     // channel id -> floor
+  QHash<QString, Floor> floors;                      // channel id -> floor
   QHash<QString, QList<QJsonObject>> transmissions;  // recorded here, newest first
-  QHash<QString, Settings> settings;                // user + "\n" + channel
-  QHash<QString, QStringList> favourites;           // user -> channel ids
+  QHash<QString, Settings> settings;                 // user + "\n" + channel
+  QHash<QString, QStringList> favourites;            // user -> channel ids
   QHash<QString, int> favouritesVersion;
-  QList<QJsonObject> directChannels;                // with "member_ids"
-  QHash<QString, QStringList> left;                 // user -> direct channels left
+  QList<QJsonObject> directChannels;  // with "member_ids"
+  QHash<QString, QStringList> left;   // user -> direct channels left
   int serial = 0;
   quint32 sequence = 0;
 };
 
 Reply unauthorized() { return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Sign in")); }
-Reply notFound() { return Reply::problem(404, QStringLiteral("VELK-PTT-NOT-FOUND"), QStringLiteral("No such channel")); }
+Reply notFound() {
+  return Reply::problem(404, QStringLiteral("VELK-PTT-NOT-FOUND"), QStringLiteral("No such channel"));
+}
 Reply bad(const QString& title, int status = 400) {
   return Reply::problem(status, status == 422 ? QStringLiteral("VELK-VALIDATION") : QStringLiteral("VELK-BAD-REQUEST"),
                         title);
@@ -291,20 +294,21 @@ void endFloor(DevServer& s, PttData& d, const QString& channelId, const QString&
                             {QStringLiteral("reason"), reason}});
   }
   if (tellHolder && f.holder)
-    sendJson(f.holder, QJsonObject{{QStringLiteral("op"), QStringLiteral("ended")}, {QStringLiteral("reason"), reason}});
+    sendJson(f.holder,
+             QJsonObject{{QStringLiteral("op"), QStringLiteral("ended")}, {QStringLiteral("reason"), reason}});
   const QDateTime now = QDateTime::currentDateTimeUtc();
-  d.transmissions[channelId].prepend(QJsonObject{
-      {QStringLiteral("channel_id"), channelId},
-      {QStringLiteral("display_name"), f.displayName},
-      {QStringLiteral("duration_ms"), double(f.grantedAt.msecsTo(now))},
-      {QStringLiteral("end_reason"), reason},
-      {QStringLiteral("ended_at"), now.toString(Qt::ISODateWithMs)},
-      {QStringLiteral("frames"), f.frames},
-      {QStringLiteral("has_recording"), false},
-      {QStringLiteral("id"), f.transmissionId},
-      {QStringLiteral("priority"), f.priority},
-      {QStringLiteral("started_at"), f.grantedAt.toString(Qt::ISODateWithMs)},
-      {QStringLiteral("user_id"), f.userId}});
+  d.transmissions[channelId].prepend(
+      QJsonObject{{QStringLiteral("channel_id"), channelId},
+                  {QStringLiteral("display_name"), f.displayName},
+                  {QStringLiteral("duration_ms"), double(f.grantedAt.msecsTo(now))},
+                  {QStringLiteral("end_reason"), reason},
+                  {QStringLiteral("ended_at"), now.toString(Qt::ISODateWithMs)},
+                  {QStringLiteral("frames"), f.frames},
+                  {QStringLiteral("has_recording"), false},
+                  {QStringLiteral("id"), f.transmissionId},
+                  {QStringLiteral("priority"), f.priority},
+                  {QStringLiteral("started_at"), f.grantedAt.toString(Qt::ISODateWithMs)},
+                  {QStringLiteral("user_id"), f.userId}});
   if (const auto c = channelFor(s, d, channelId, f.userId))
     s.publishEvent(QStringLiteral("ptt.floor_released"),
                    {{QStringLiteral("channel_id"), channelId}, {QStringLiteral("transmission_id"), f.transmissionId}},
@@ -312,12 +316,12 @@ void endFloor(DevServer& s, PttData& d, const QString& channelId, const QString&
 }
 
 void grantFloor(DevServer& s, PttData& d, const QJsonObject& channel, const QString& userId,
-                const std::shared_ptr<AudioSocket>& holder, bool priority) {
+                const std::shared_ptr<AudioSocket>& holder, bool priority, const QString& displayName = {}) {
   const QString channelId = channel.value(QStringLiteral("id")).toString();
   Floor f;
   f.transmissionId = QStringLiteral("tx-%1").arg(++d.serial);
   f.userId = userId;
-  f.displayName = displayNameOf(s, userId);
+  f.displayName = displayName.isEmpty() ? displayNameOf(s, userId) : displayName;
   f.priority = priority;
   f.holder = holder;
   f.grantedAt = QDateTime::currentDateTimeUtc();
@@ -377,7 +381,8 @@ void presence(DevServer& s, PttData& d, const QString& channelId, const QString&
 
 void badFrame(DevServer& s, const std::shared_ptr<AudioSocket>& a) {
   bump(s, "ptt.bad_frames");
-  sendJson(a, QJsonObject{{QStringLiteral("op"), QStringLiteral("error")}, {QStringLiteral("code"), QStringLiteral("VELK-PTT-BAD-FRAME")}});
+  sendJson(a, QJsonObject{{QStringLiteral("op"), QStringLiteral("error")},
+                          {QStringLiteral("code"), QStringLiteral("VELK-PTT-BAD-FRAME")}});
 }
 
 void onTalk(DevServer& s, PttData& d, const std::shared_ptr<AudioSocket>& a, const QJsonObject& channel) {
@@ -471,8 +476,8 @@ void onText(DevServer& s, PttData& d, const std::shared_ptr<AudioSocket>& a, con
     if (!a->user.isEmpty()) return badFrame(s, a);
     bump(s, "ptt.auth_frames");
     Request r;
-    r.headers.append({QByteArrayLiteral("authorization"),
-                      "Bearer " + frame.value(QStringLiteral("token")).toString().toUtf8()});
+    r.headers.append(
+        {QByteArrayLiteral("authorization"), "Bearer " + frame.value(QStringLiteral("token")).toString().toUtf8()});
     admit(s, d, a, s.bearerUser(r));
     return;
   }
@@ -514,7 +519,8 @@ void onClosed(DevServer& s, PttData& d, const std::shared_ptr<AudioSocket>& a) {
   d.sockets.removeAll(a);
   if (d.floors.contains(a->channelId) && d.floors[a->channelId].holder == a)
     endFloor(s, d, a->channelId, QStringLiteral("disconnected"), false);
-  if (!a->user.isEmpty() && !onlineUsers(d, a->channelId).contains(a->user)) presence(s, d, a->channelId, a->user, false);
+  if (!a->user.isEmpty() && !onlineUsers(d, a->channelId).contains(a->user))
+    presence(s, d, a->channelId, a->user, false);
 }
 
 // The raw path after the prefix as decoded segments; none when a segment is empty.
@@ -555,12 +561,12 @@ Reply route(DevServer& s, PttData& d, const Request& r) {
         for (const QJsonValue& v : given) members.append(v.toObject());
       } else {
         for (const QString& u : memberIds(s, d, *channel))
-          members.append(QJsonObject{{QStringLiteral("user_id"), u},
-                                     {QStringLiteral("display_name"), displayNameOf(s, u)},
-                                     {QStringLiteral("role"), canTalk(*channel, u) ? QStringLiteral("member")
-                                                                                   : QStringLiteral("listener")},
-                                     {QStringLiteral("explicit"), true},
-                                     {QStringLiteral("from_source"), false}});
+          members.append(QJsonObject{
+              {QStringLiteral("user_id"), u},
+              {QStringLiteral("display_name"), displayNameOf(s, u)},
+              {QStringLiteral("role"), canTalk(*channel, u) ? QStringLiteral("member") : QStringLiteral("listener")},
+              {QStringLiteral("explicit"), true},
+              {QStringLiteral("from_source"), false}});
       }
       for (QJsonObject& o : members)
         o.insert(QStringLiteral("online"), online.contains(o.value(QStringLiteral("user_id")).toString()));
@@ -655,7 +661,8 @@ Reply route(DevServer& s, PttData& d, const Request& r) {
     if (!channel || channel->value(QStringLiteral("kind")).toString() != u"direct") return notFound();
     d.left[user].append(p[1]);
     for (const auto& a : channelSockets(d, p[1]))
-      if (a->user == user && a->socket) a->socket->close(static_cast<QWebSocketProtocol::CloseCode>(4404), QStringLiteral("left"));
+      if (a->user == user && a->socket)
+        a->socket->close(static_cast<QWebSocketProtocol::CloseCode>(4404), QStringLiteral("left"));
     Reply reply;
     reply.status = 204;
     return reply;
@@ -697,7 +704,9 @@ const ModuleRegistry::Add kPtt([](DevServer& server) {
     const QString ticket = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("ticket"), QUrl::FullyDecoded);
     if (!ticket.isEmpty()) {
       a->byTicket = true;
-      admit(*s, *data, a, s->redeemTicket(ticket));
+      // After the upgrade is on its way: a close sent at once can overtake the handshake.
+      const QString user = s->redeemTicket(ticket);
+      QTimer::singleShot(0, socket, [s, data, a, user] { admit(*s, *data, a, user); });
     }
   });
 
@@ -714,15 +723,15 @@ const ModuleRegistry::Add kPtt([](DevServer& server) {
       if (c.value(QStringLiteral("id")).toString() == channelId) channel = c;
     if (!channel || userId.isEmpty()) return bad(QStringLiteral("channel_id and user_id"));
     endFloor(*s, *data, channelId, QStringLiteral("preempted"), true);
-    grantFloor(*s, *data, *channel, userId, nullptr, body.value(QStringLiteral("priority")).toBool());
-    if (body.contains(QStringLiteral("display_name")))
-      data->floors[channelId].displayName = body.value(QStringLiteral("display_name")).toString();
+    grantFloor(*s, *data, *channel, userId, nullptr, body.value(QStringLiteral("priority")).toBool(),
+               body.value(QStringLiteral("display_name")).toString());
     return Reply::json(QJsonObject{{QStringLiteral("transmission_id"), data->floors[channelId].transmissionId}});
   });
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/ptt/audio"), [s, data](const Request& r) {
     const QJsonObject body = r.json();
     const QString channelId = body.value(QStringLiteral("channel_id")).toString();
-    relay(*s, *data, channelId, nullptr, QByteArray::fromBase64(body.value(QStringLiteral("base64")).toString().toLatin1()));
+    relay(*s, *data, channelId, nullptr,
+          QByteArray::fromBase64(body.value(QStringLiteral("base64")).toString().toLatin1()));
     return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
   });
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/ptt/send"), [data](const Request& r) {
@@ -732,10 +741,17 @@ const ModuleRegistry::Add kPtt([](DevServer& server) {
       if (body.contains(QStringLiteral("text")))
         a->socket->sendTextMessage(body.value(QStringLiteral("text")).toString());
       else
-        a->socket->sendBinaryMessage(QByteArray::fromBase64(body.value(QStringLiteral("base64")).toString().toLatin1()));
+        a->socket->sendBinaryMessage(
+            QByteArray::fromBase64(body.value(QStringLiteral("base64")).toString().toLatin1()));
       ++sent;
     }
     return Reply::json(QJsonObject{{QStringLiteral("sockets"), sent}});
+  });
+  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/ptt/drop"), [data](const Request&) {
+    const auto sockets = data->sockets;
+    for (const auto& a : sockets)
+      if (a->socket) a->socket->abort();
+    return Reply::json(QJsonObject{{QStringLiteral("dropped"), int(sockets.size())}});
   });
   server.addControlHandler(QStringLiteral("GET"), QStringLiteral("/_control/ptt/sockets"), [data](const Request&) {
     QJsonArray out;

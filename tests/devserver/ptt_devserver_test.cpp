@@ -111,7 +111,8 @@ TEST(PttDevServer, ChannelsComeInPagesOfAtMostOneHundred) {
   int pages = 0, items = 0;
   QString cursor;
   do {
-    const auto r = server.plain("GET", "/api/v1/me/ptt/channels?limit=100" + (cursor.isEmpty() ? "" : "&cursor=" + cursor), {}, token);
+    const auto r = server.plain(
+        "GET", "/api/v1/me/ptt/channels?limit=100" + (cursor.isEmpty() ? "" : "&cursor=" + cursor), {}, token);
     ASSERT_EQ(r.status, 200);
     items += int(body(r).value("items").toArray().size());
     cursor = body(r).value("next_cursor").toString();
@@ -125,23 +126,22 @@ TEST(PttDevServer, ChannelsComeInPagesOfAtMostOneHundred) {
 TEST(PttDevServer, FavouritesAndSettingsCompareVersions) {
   DevServerProcess server(fixtureDirs());
   const QByteArray token = signIn(server);
-  const QByteArray etag = body(server.plain("GET", "/api/v1/me/ptt/favourites", {}, token)).value("etag").toString().toUtf8();
+  const QByteArray etag =
+      body(server.plain("GET", "/api/v1/me/ptt/favourites", {}, token)).value("etag").toString().toUtf8();
   struct Case {
     QByteArray ifMatch;
     QByteArray body;
     int status;
   };
   const QList<Case> cases{
-      {{}, R"({"channel_ids":["c-quiet"]})", 428},
-      {"\"f0\"", R"({"channel_ids":["c-quiet"]})", 412},
-      {etag, R"({"channel_ids":["c-closed"]})", 422},
-      {etag, R"({"channel_ids":["c-quiet","c-quiet"]})", 422},
-      {etag, R"({"channel_ids":"c-quiet"})", 400},
-      {etag, R"({"channel_ids":["c-quiet","ops/north 1"]})", 200},
+      {{}, R"({"channel_ids":["c-quiet"]})", 428},    {"\"f0\"", R"({"channel_ids":["c-quiet"]})", 412},
+      {etag, R"({"channel_ids":["c-closed"]})", 422}, {etag, R"({"channel_ids":["c-quiet","c-quiet"]})", 422},
+      {etag, R"({"channel_ids":"c-quiet"})", 400},    {etag, R"({"channel_ids":["c-quiet","ops/north 1"]})", 200},
       {etag, R"({"channel_ids":["c-quiet"]})", 412},  // the list changed meanwhile
   };
   for (const Case& c : cases)
-    EXPECT_EQ(send(server, "PUT", "/api/v1/me/ptt/favourites", c.body, token, c.ifMatch).status, c.status) << c.body.constData();
+    EXPECT_EQ(send(server, "PUT", "/api/v1/me/ptt/favourites", c.body, token, c.ifMatch).status, c.status)
+        << c.body.constData();
   const QJsonArray listed = body(server.plain("GET", "/api/v1/me/ptt/channels", {}, token)).value("items").toArray();
   EXPECT_EQ(listed[0].toObject().value("favourite").toInt(), 2);
   EXPECT_EQ(listed[1].toObject().value("favourite").toInt(), 1);
@@ -168,7 +168,8 @@ TEST(PttDevServer, DirectChannelsAreFoundAgainAndLeft) {
   const QString id = body(made).value("id").toString();
   EXPECT_EQ(body(made).value("kind").toString(), "direct");
   EXPECT_EQ(body(made).value("member_names").toArray().size(), 2);
-  const auto again = server.plain("POST", "/api/v1/me/ptt/direct-channels", R"({"member_ids":["u-ana","u-demo"]})", token);
+  const auto again =
+      server.plain("POST", "/api/v1/me/ptt/direct-channels", R"({"member_ids":["u-ana","u-demo"]})", token);
   EXPECT_EQ(body(again).value("id").toString(), id);
   EXPECT_EQ(server.plain("POST", "/api/v1/me/ptt/direct-channels/" + id + "/leave", {}, token).status, 204);
   EXPECT_EQ(server.plain("POST", "/api/v1/me/ptt/direct-channels/" + id + "/leave", {}, token).status, 404);
@@ -206,7 +207,8 @@ TEST(PttDevServer, AudioSocketsAuthenticateOrCloseWithTheirCode) {
       {"forced close", kNorth, token, {{"ptt.close_code", 4403}}, 4403},
   };
   for (const Case& c : cases) {
-    server.setState(c.state.isEmpty() ? QJsonObject{{"ptt.refused_users", QJsonArray{}}, {"ptt.close_code", 0}} : c.state);
+    server.setState(c.state.isEmpty() ? QJsonObject{{"ptt.refused_users", QJsonArray{}}, {"ptt.close_code", 0}}
+                                      : c.state);
     Peer peer;
     peer.open(server, c.channel);
     ASSERT_TRUE(waitFor(c.what, [&] { return peer.socket.state() == QAbstractSocket::ConnectedState; }));
