@@ -54,9 +54,9 @@ QCoro::Task<PttChannelSettings> PttApi::putChannelSettings(QString channelId, bo
 }
 
 QCoro::Task<PttChannelRecord> PttApi::createDirectChannel(QStringList memberIds) const {
-  platform::RequestOptions request =
-      compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("me/ptt/direct-channels")), {},
-              platform::RequestBody(QJsonObject{{QStringLiteral("member_ids"), QJsonArray::fromStringList(memberIds)}}));
+  platform::RequestOptions request = compose(
+      QStringLiteral("POST"), core::ApiPath(QStringLiteral("me/ptt/direct-channels")), {},
+      platform::RequestBody(QJsonObject{{QStringLiteral("member_ids"), QJsonArray::fromStringList(memberIds)}}));
   const platform::Response reply = co_await send(std::move(request));
   co_return PttChannelRecord::fromJson(objectOf(reply));
 }
@@ -120,8 +120,8 @@ QCoro::Task<PttNotifySettings> loadNotifySettings(std::shared_ptr<core::ApiClien
 
 QCoro::Task<PttNotifySettings> saveNotifyTalk(std::shared_ptr<core::ApiClient> api, QString channelId, bool value,
                                               qint64 version) {
-  const PttChannelSettings s = co_await api->group<PttApi>().putChannelSettings(
-      channelId, value, QStringLiteral("\"v%1\"").arg(version));
+  const PttChannelSettings s =
+      co_await api->group<PttApi>().putChannelSettings(channelId, value, QStringLiteral("\"v%1\"").arg(version));
   co_return PttNotifySettings{s.notifyTalk, s.notifyTalkDefault, s.version};
 }
 

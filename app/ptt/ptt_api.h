@@ -41,7 +41,7 @@ QCoro::Task<PttNotifySettings> saveNotifyTalk(std::shared_ptr<core::ApiClient> a
 // PUT with the If-Match of the list the ids were made from; on 412 the list is fetched again,
 // the one toggle reapplied to it and saved with its etag (once). Answers the saved list.
 QCoro::Task<PttFavourites> saveFavouriteToggle(std::shared_ptr<core::ApiClient> api, QString etag, QStringList ids,
-                                             QString toggled);
+                                               QString toggled);
 QCoro::Task<PttChannelInfo> createDirectChannel(std::shared_ptr<core::ApiClient> api, QStringList memberIds);
 
 // The favourite ids after toggling one: removed when present, appended when fewer than 3, else

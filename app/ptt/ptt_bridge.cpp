@@ -85,12 +85,12 @@ QCoro::Task<QVariant> PttNativeBridge::call(QString method, QVariant args) {
 
 QCoro::Task<bool> PttNativeBridge::capabilities() {
   const QVariant reply = co_await call(QLatin1String("capabilities"));
-  co_return reply.typeId() == QMetaType::QVariantMap && isTrue(reply.toMap(), "audio");
+  co_return reply.typeId() == QMetaType::QVariantMap&& isTrue(reply.toMap(), "audio");
 }
 
 QCoro::Task<bool> PttNativeBridge::startCapture() {
   const QVariant reply = co_await call(QLatin1String("startCapture"));
-  co_return reply.typeId() == QMetaType::Bool && reply.toBool();
+  co_return reply.typeId() == QMetaType::Bool&& reply.toBool();
 }
 
 QCoro::Task<void> PttNativeBridge::stopCapture() { co_await call(QLatin1String("stopCapture")); }
@@ -99,7 +99,9 @@ QCoro::Task<void> PttNativeBridge::endPlayback() { co_await call(QLatin1String("
 QCoro::Task<void> PttNativeBridge::tone(PttTone tone) {
   co_await call(QLatin1String("tone"), QString::fromLatin1(toneName(tone)));
 }
-QCoro::Task<void> PttNativeBridge::speaker(QString displayName) { co_await call(QLatin1String("speaker"), displayName); }
+QCoro::Task<void> PttNativeBridge::speaker(QString displayName) {
+  co_await call(QLatin1String("speaker"), displayName);
+}
 QCoro::Task<void> PttNativeBridge::join(QString channelId, QString name) {
   QVariantMap args;
   args.insert(QLatin1String("channelId"), channelId);

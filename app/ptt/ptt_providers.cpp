@@ -47,11 +47,12 @@ const platform::Provider<std::shared_ptr<PttService>> pttServiceProvider(
       };
       ref.listen(core::accountEpochProvider, accountChanged);
       ref.listen(core::activeAccountIdProvider, accountChanged);
-      ref.listen(platform::select(auth::authStateProvider, [](const auth::AuthState& a) { return auth::hasUserSession(a); }),
-                 [weak](const bool*, const bool& signedIn) {
-                   if (auto s = weak.lock(); s && !signedIn)
-                     platform::detach(s->clearChannel(), QStringLiteral("ptt: leaving on sign-out"));
-                 });
+      ref.listen(
+          platform::select(auth::authStateProvider, [](const auth::AuthState& a) { return auth::hasUserSession(a); }),
+          [weak](const bool*, const bool& signedIn) {
+            if (auto s = weak.lock(); s && !signedIn)
+              platform::detach(s->clearChannel(), QStringLiteral("ptt: leaving on sign-out"));
+          });
 
       auto realtime = std::make_shared<platform::Subscription>();
       ref.onDispose([realtime] { realtime->cancel(); });
@@ -61,7 +62,8 @@ const platform::Provider<std::shared_ptr<PttService>> pttServiceProvider(
             realtime->cancel();
             if (!hub) return;
             *realtime = core::openTopicEventStream(
-                *hub, QStringLiteral("ptt"), QStringLiteral("ptt."), [weak](const core::StreamItem<core::TopicEvent>& item) {
+                *hub, QStringLiteral("ptt"), QStringLiteral("ptt."),
+                [weak](const core::StreamItem<core::TopicEvent>& item) {
                   auto s = weak.lock();
                   if (!s) return;
                   if (const auto* e = std::get_if<core::TopicEvent>(&item)) s->onRealtimeEvent(*e);

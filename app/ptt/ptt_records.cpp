@@ -30,14 +30,17 @@ PttChannelInfo PttChannelInfo::of(const PttChannelRecord& r) {
   c.enabled = r.enabled;
   c.recorded = r.recorded;
   c.isDefault = r.isDefault;
-  if (r.floor) c.onAir = PttTransmission{r.floor->transmissionId, r.floor->userId, r.floor->displayName, r.floor->priority};
+  if (r.floor)
+    c.onAir = PttTransmission{r.floor->transmissionId, r.floor->userId, r.floor->displayName, r.floor->priority};
   c.kind = r.kind;
   if (r.favourite) c.favourite = int(*r.favourite);
   if (r.memberNames) c.memberNames = *r.memberNames;
   return c;
 }
 
-PttMember PttMember::of(const PttMemberRecord& r) { return {r.userId, r.displayName, r.role, r.online.value_or(false)}; }
+PttMember PttMember::of(const PttMemberRecord& r) {
+  return {r.userId, r.displayName, r.role, r.online.value_or(false)};
+}
 
 PttHistoryItem PttHistoryItem::of(const PttHistoryRecord& r) {
   QDateTime started = QDateTime::fromString(r.startedAt, Qt::ISODateWithMs);
@@ -65,9 +68,9 @@ std::optional<QUrl> pttAudioUrl(const QString& serverUrl, const QString& channel
   url.setScheme(scheme == u"https" ? QStringLiteral("wss") : QStringLiteral("ws"));
   url.setHost(server.host());
   if (server.port() != -1) url.setPort(server.port());
-  url.setPath(base + QStringLiteral("/api/v1/me/ptt/channels/") + core::encodePathSegment(channelId) +
-                  QStringLiteral("/audio"),
-              QUrl::StrictMode);
+  url.setPath(
+      base + QStringLiteral("/api/v1/me/ptt/channels/") + core::encodePathSegment(channelId) + QStringLiteral("/audio"),
+      QUrl::StrictMode);
   if (ticket || deviceKey) {
     QUrlQuery query;
     if (ticket) query.addQueryItem(QStringLiteral("ticket"), QString::fromLatin1(QUrl::toPercentEncoding(*ticket)));
@@ -139,8 +142,7 @@ std::optional<PttAudioMessage> decodeBinaryFrame(const QByteArray& frame, QStrin
 QString pttAuthFrame(const QString& token) {
   // Fixed key order: op first.
   return QStringLiteral("{\"op\":\"auth\",\"token\":") +
-         QString::fromUtf8(QJsonDocument(QJsonArray{token}).toJson(QJsonDocument::Compact)).mid(1).chopped(1) +
-         u'}';
+         QString::fromUtf8(QJsonDocument(QJsonArray{token}).toJson(QJsonDocument::Compact)).mid(1).chopped(1) + u'}';
 }
 
 QString pttOpFrame(const char* op) { return QStringLiteral("{\"op\":\"%1\"}").arg(QLatin1String(op)); }

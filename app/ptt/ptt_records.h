@@ -25,12 +25,12 @@
 
 namespace tarn::ptt {
 
-#define TARN_PTT_FLOOR(F)                          \
-  F(QString, displayName, "display_name")          \
-  F(QString, expiresAt, "expires_at")              \
-  F(QString, grantedAt, "granted_at")              \
-  F(bool, priority, "priority")                    \
-  F(QString, transmissionId, "transmission_id")    \
+#define TARN_PTT_FLOOR(F)                       \
+  F(QString, displayName, "display_name")       \
+  F(QString, expiresAt, "expires_at")           \
+  F(QString, grantedAt, "granted_at")           \
+  F(bool, priority, "priority")                 \
+  F(QString, transmissionId, "transmission_id") \
   F(QString, userId, "user_id")
 
 struct PttFloor {
@@ -38,22 +38,22 @@ struct PttFloor {
   TARN_RECORD_JSON(PttFloor)
 };
 
-#define TARN_PTT_CHANNEL_RECORD(F)                         \
-  F(bool, canPreempt, "can_preempt")                       \
-  F(bool, canTalk, "can_talk")                             \
-  F(QString, description, "description")                   \
-  F(bool, enabled, "enabled")                              \
-  F(std::optional<qint64>, favourite, "favourite")         \
-  F(std::optional<PttFloor>, floor, "floor")               \
-  F(QString, id, "id")                                     \
-  F(bool, isDefault, "is_default")                         \
-  F(qint64, joinedCount, "joined_count")                   \
-  F(QString, kind, "kind")                                 \
-  F(qint64, maxTalkSecs, "max_talk_secs")                  \
-  F(qint64, memberCount, "member_count")                   \
+#define TARN_PTT_CHANNEL_RECORD(F)                              \
+  F(bool, canPreempt, "can_preempt")                            \
+  F(bool, canTalk, "can_talk")                                  \
+  F(QString, description, "description")                        \
+  F(bool, enabled, "enabled")                                   \
+  F(std::optional<qint64>, favourite, "favourite")              \
+  F(std::optional<PttFloor>, floor, "floor")                    \
+  F(QString, id, "id")                                          \
+  F(bool, isDefault, "is_default")                              \
+  F(qint64, joinedCount, "joined_count")                        \
+  F(QString, kind, "kind")                                      \
+  F(qint64, maxTalkSecs, "max_talk_secs")                       \
+  F(qint64, memberCount, "member_count")                        \
   F(std::optional<QList<QString>>, memberNames, "member_names") \
-  F(QString, name, "name")                                 \
-  F(bool, recorded, "recorded")                            \
+  F(QString, name, "name")                                      \
+  F(bool, recorded, "recorded")                                 \
   F(QString, role, "role")
 
 struct PttChannelRecord {
@@ -61,18 +61,18 @@ struct PttChannelRecord {
   TARN_RECORD_JSON(PttChannelRecord)
 };
 
-#define TARN_PTT_HISTORY_RECORD(F)                        \
-  F(QString, channelId, "channel_id")                     \
-  F(QString, displayName, "display_name")                 \
-  F(qint64, durationMs, "duration_ms")                    \
-  F(QString, endReason, "end_reason")                     \
-  F(QString, endedAt, "ended_at")                         \
-  F(qint64, frames, "frames")                             \
-  F(bool, hasRecording, "has_recording")                  \
-  F(QString, id, "id")                                    \
-  F(bool, priority, "priority")                           \
+#define TARN_PTT_HISTORY_RECORD(F)                            \
+  F(QString, channelId, "channel_id")                         \
+  F(QString, displayName, "display_name")                     \
+  F(qint64, durationMs, "duration_ms")                        \
+  F(QString, endReason, "end_reason")                         \
+  F(QString, endedAt, "ended_at")                             \
+  F(qint64, frames, "frames")                                 \
+  F(bool, hasRecording, "has_recording")                      \
+  F(QString, id, "id")                                        \
+  F(bool, priority, "priority")                               \
   F(std::optional<qint64>, recordingBytes, "recording_bytes") \
-  F(QString, startedAt, "started_at")                     \
+  F(QString, startedAt, "started_at")                         \
   F(std::optional<QString>, userId, "user_id")
 
 struct PttHistoryRecord {
@@ -80,12 +80,12 @@ struct PttHistoryRecord {
   TARN_RECORD_JSON(PttHistoryRecord)
 };
 
-#define TARN_PTT_MEMBER_RECORD(F)                \
-  F(QString, displayName, "display_name")        \
-  F(bool, explicitMember, "explicit")            \
-  F(bool, fromSource, "from_source")             \
-  F(std::optional<bool>, online, "online")       \
-  F(QString, role, "role")                       \
+#define TARN_PTT_MEMBER_RECORD(F)          \
+  F(QString, displayName, "display_name")  \
+  F(bool, explicitMember, "explicit")      \
+  F(bool, fromSource, "from_source")       \
+  F(std::optional<bool>, online, "online") \
+  F(QString, role, "role")                 \
   F(QString, userId, "user_id")
 
 struct PttMemberRecord {
@@ -93,10 +93,10 @@ struct PttMemberRecord {
   TARN_RECORD_JSON(PttMemberRecord)
 };
 
-#define TARN_PTT_CHANNEL_SETTINGS(F)                    \
-  F(bool, customized, "customized")                     \
-  F(bool, notifyTalk, "notify_talk")                    \
-  F(bool, notifyTalkDefault, "notify_talk_default")     \
+#define TARN_PTT_CHANNEL_SETTINGS(F)                \
+  F(bool, customized, "customized")                 \
+  F(bool, notifyTalk, "notify_talk")                \
+  F(bool, notifyTalkDefault, "notify_talk_default") \
   F(qint64, version, "version")
 
 struct PttChannelSettings {
@@ -104,8 +104,8 @@ struct PttChannelSettings {
   TARN_RECORD_JSON(PttChannelSettings)
 };
 
-#define TARN_PTT_FAVOURITES(F)                  \
-  F(QList<QString>, channelIds, "channel_ids")  \
+#define TARN_PTT_FAVOURITES(F)                 \
+  F(QList<QString>, channelIds, "channel_ids") \
   F(QString, etag, "etag")
 
 struct PttFavourites {
@@ -230,8 +230,8 @@ struct Audio {
 };
 }  // namespace msg
 
-using PttAudioMessage = std::variant<msg::Ready, msg::Granted, msg::Held, msg::Busy, msg::Start, msg::Stop,
-                                     msg::Ended, msg::Pong, msg::Error, msg::Audio>;
+using PttAudioMessage = std::variant<msg::Ready, msg::Granted, msg::Held, msg::Busy, msg::Start, msg::Stop, msg::Ended,
+                                     msg::Pong, msg::Error, msg::Audio>;
 
 // One frame as a message; none for what is dropped (binary of 4 bytes or fewer, text that is not
 // a JSON object, an unknown or missing "op"). `why` names the reason for the log.

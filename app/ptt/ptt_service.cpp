@@ -41,7 +41,9 @@ const PttChannelInfo* PttState::currentChannel() const {
   return nullptr;
 }
 
-bool PttState::isOwnTransmission() const { return current && current->userId && ownUserId && *current->userId == *ownUserId; }
+bool PttState::isOwnTransmission() const {
+  return current && current->userId && ownUserId && *current->userId == *ownUserId;
+}
 
 PttAudioConnection::PttAudioConnection(std::unique_ptr<platform::WebSocketConnection> socket,
                                        std::optional<QString> accessToken)
@@ -364,8 +366,9 @@ void PttService::markLeftDefault(const QString& id, bool add) {
   QStringList sorted(leftDefault_.begin(), leftDefault_.end());
   sorted.sort();
   if (deps_.store)
-    run(deps_.store->write(kLeftDefaultKey, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(sorted))
-                                                                  .toJson(QJsonDocument::Compact))),
+    run(deps_.store->write(
+            kLeftDefaultKey,
+            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(sorted)).toJson(QJsonDocument::Compact))),
         "storing the default channels left");
 }
 
@@ -396,8 +399,8 @@ QCoro::Task<void> PttService::connect(int generation) {
       socket = co_await platform::connectWebSocket(*url, options);
     }
     connection = std::make_shared<PttAudioConnection>(
-        std::move(socket), credentials.ticket ? std::nullopt
-                                              : std::optional<QString>(credentials.accessToken->reveal()));
+        std::move(socket),
+        credentials.ticket ? std::nullopt : std::optional<QString>(credentials.accessToken->reveal()));
   } catch (const platform::WebSocketException&) {
     failure = QStringLiteral("WebSocketException");
   } catch (const std::invalid_argument&) {
@@ -541,7 +544,7 @@ void PttService::onSocketMessage(int generation, const PttAudioMessage& message)
           }
           log(QStringLiteral("[ptt] the audio socket reported an error: ") + m.code);
           setNotice(m.code == u"VELK-PTT-LISTENER-ONLY" || m.code == u"VELK-PTT-DISABLED" ? PttNotice::notAllowed
-                                                                                             : PttNotice::failed);
+                                                                                          : PttNotice::failed);
         } else if constexpr (std::is_same_v<M, msg::Audio>) {
           if (!state_.current || state_.isOwnTransmission()) return;
           run(deps_.host->play(m.packet), "playing a packet");
@@ -710,8 +713,7 @@ void PttService::hostPacket(const QByteArray& packet) {
 }
 
 void PttService::onKey(bool pressed) {
-  const PttKeyTracker::Action action =
-      pressed ? keys_.down(state_.talk != PttTalk::idle, now()) : keys_.up(now());
+  const PttKeyTracker::Action action = pressed ? keys_.down(state_.talk != PttTalk::idle, now()) : keys_.up(now());
   if (action == PttKeyTracker::Action::talk) run(requestTalk(), "asking for the floor");
   if (action == PttKeyTracker::Action::release) run(release(), "giving the floor back");
 }
@@ -788,7 +790,8 @@ QCoro::Task<void> PttService::onSystemTalk(bool active, QString channelId) {
   }
   waitForSystemTalk();
   if (here) {
-    if (state_.link == PttLinkStatus::ready) log(QStringLiteral("[ptt] system talk on a stale socket: reconnecting first"));
+    if (state_.link == PttLinkStatus::ready)
+      log(QStringLiteral("[ptt] system talk on a stale socket: reconnecting first"));
     co_await reconnect(true);
   } else {
     co_await join(channelId, false, false);
@@ -821,42 +824,45 @@ void PttService::setChannelFloor(const std::optional<QString>& channelId, const 
   setState(std::move(s));
 }
 
-QCoro::Task<void> PttService::loadMembers() {
-  if (!state_.channelId || !deps_.api) co_return;
+// Loads one list of the joined channel and keeps it while the same channel stays joined;
+// a failure keeps the old list.
+template <typename T>
+QCoro::Task<std::optional<QList<T>>> PttService::loadForJoined(
+    QCoro::Task<QList<T>> (*load)(std::shared_ptr<core::ApiClient>, QString), const char* failure) {
+  if (!state_.channelId || !deps_.api) co_return std::nullopt;
   const QString channelId = *state_.channelId;
   const platform::AliveGuard alive = lifetime_.guard();
-  QList<PttMember> members;
+  std::optional<QList<T>> out;
   try {
     std::shared_ptr<core::ApiClient> api = deps_.api();
-    if (!api) co_return;
-    members = co_await ptt::loadMembers(api, channelId);
+    if (!api) co_return std::nullopt;
+    out = co_await load(api, channelId);
   } catch (...) {
-    platform::noteHandledFailure("ptt", "the member list was not loaded; the old one stays");
-    co_return;
+    platform::noteHandledFailure("ptt", failure);
+    co_return std::nullopt;
   }
-  if (!alive || state_.channelId != channelId) co_return;
+  if (!alive || state_.channelId != channelId) co_return std::nullopt;
+  co_return out;
+}
+
+QCoro::Task<void> PttService::loadMembers() {
+  const platform::AliveGuard alive = lifetime_.guard();
+  std::optional<QList<PttMember>> members =
+      co_await loadForJoined<PttMember>(&ptt::loadMembers, "the member list was not loaded; the old one stays");
+  if (!alive || !members) co_return;
   PttState s = state_;
-  s.members = members;
+  s.members = *members;
   setState(std::move(s));
   if (state_.current) markMemberOnline(state_.current->userId, state_.current->displayName);
 }
 
 QCoro::Task<void> PttService::loadHistory() {
-  if (!state_.channelId || !deps_.api) co_return;
-  const QString channelId = *state_.channelId;
   const platform::AliveGuard alive = lifetime_.guard();
-  QList<PttHistoryItem> history;
-  try {
-    std::shared_ptr<core::ApiClient> api = deps_.api();
-    if (!api) co_return;
-    history = co_await ptt::loadHistory(api, channelId);
-  } catch (...) {
-    platform::noteHandledFailure("ptt", "the recent transmissions were not loaded; the old ones stay");
-    co_return;
-  }
-  if (!alive || state_.channelId != channelId) co_return;
+  std::optional<QList<PttHistoryItem>> history = co_await loadForJoined<PttHistoryItem>(
+      &ptt::loadHistory, "the recent transmissions were not loaded; the old ones stay");
+  if (!alive || !history) co_return;
   PttState s = state_;
-  s.history = history;
+  s.history = *history;
   setState(std::move(s));
 }
 
@@ -989,9 +995,9 @@ QCoro::Task<void> PttService::leaveDirectChannel(QString channelId) {
   if (state_.channelId == channelId) co_await clearChannel();
   if (!alive) co_return;
   PttState s = state_;
-  s.channels.erase(std::remove_if(s.channels.begin(), s.channels.end(),
-                                  [&](const PttChannelInfo& c) { return c.id == channelId; }),
-                   s.channels.end());
+  s.channels.erase(
+      std::remove_if(s.channels.begin(), s.channels.end(), [&](const PttChannelInfo& c) { return c.id == channelId; }),
+      s.channels.end());
   setState(std::move(s));
   run(refreshChannels(), "reloading the channels");
 }

@@ -39,7 +39,17 @@ namespace tarn::ptt {
 
 enum class PttLinkStatus { off, connecting, ready, failed };
 enum class PttTalk { idle, requesting, talking };
-enum class PttNotice { busy, otherDevice, preempted, timeout, micPermission, micBackground, micDevice, notAllowed, failed };
+enum class PttNotice {
+  busy,
+  otherDevice,
+  preempted,
+  timeout,
+  micPermission,
+  micBackground,
+  micDevice,
+  notAllowed,
+  failed
+};
 enum class PttLinkError { refused, notMember, unreachable };
 
 struct PttState {
@@ -179,6 +189,10 @@ class PttService : public QObject {
   void waitForSystemTalk();
   QCoro::Task<void> resumeSystemTalk();
   platform::Millis now() const;
+  template <typename T>
+  QCoro::Task<std::optional<QList<T>>> loadForJoined(QCoro::Task<QList<T>> (*load)(std::shared_ptr<core::ApiClient>,
+                                                                                   QString),
+                                                     const char* failure);
   template <typename T>
   void run(QCoro::Task<T> task, const char* what);
 

@@ -14,13 +14,15 @@ namespace tarn::test {
 
 struct PttHostStandIn {
   explicit PttHostStandIn(platform::ChannelHub& hub) : hub(hub) {
-    hub.setMethodHandler(QLatin1String(ptt::kPttMethodChannel), [this](const QString& method, const QVariant& args) {
-      return answer(method, args);
-    });
+    hub.setMethodHandler(QLatin1String(ptt::kPttMethodChannel),
+                         [this](const QString& method, const QVariant& args) { return answer(method, args); });
     hub.setEventHandler(QLatin1String(ptt::kPttEventChannel),
                         {[this](const QVariant&, platform::EventSink s) { sink = s; }, [this] { sink = {}; }});
   }
-  ~PttHostStandIn() { hub.removeAllHandlers(); }
+  ~PttHostStandIn() {
+    hub.setMethodHandler(QLatin1String(ptt::kPttMethodChannel), {});
+    hub.setEventHandler(QLatin1String(ptt::kPttEventChannel), {});
+  }
 
   QCoro::Task<QVariant> answer(QString method, QVariant args) {
     calls.append(method);
@@ -28,7 +30,9 @@ struct PttHostStandIn {
     if (method == u"startCapture") {
       if (onCapture) onCapture();
       capturing = captureOk;
-      if (!captureOk) send({{QStringLiteral("type"), QStringLiteral("captureFailed")}, {QStringLiteral("reason"), QStringLiteral("device")}});
+      if (!captureOk)
+        send({{QStringLiteral("type"), QStringLiteral("captureFailed")},
+              {QStringLiteral("reason"), QStringLiteral("device")}});
       co_return captureOk;
     }
     if (method == u"stopCapture") capturing = false;
@@ -40,7 +44,9 @@ struct PttHostStandIn {
   void send(const QVariantMap& event) {
     if (sink.isActive()) sink.success(event);
   }
-  void packet(const QByteArray& bytes) { send({{QStringLiteral("type"), QStringLiteral("packet")}, {QStringLiteral("opus"), bytes}}); }
+  void packet(const QByteArray& bytes) {
+    send({{QStringLiteral("type"), QStringLiteral("packet")}, {QStringLiteral("opus"), bytes}});
+  }
   int count(const QString& method) const { return int(calls.count(method)); }
 
   platform::ChannelHub& hub;

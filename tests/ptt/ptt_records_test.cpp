@@ -22,7 +22,11 @@ TEST(PttRecords, AudioUrlIsSecureOrLoopbackWithTheIdAsOneSegment) {
   };
   const QList<Case> cases{
       {"https://velk.example", "c1", {}, {}, "wss://velk.example/api/v1/me/ptt/channels/c1/audio"},
-      {"https://velk.example:8443/base/", "a/b c", {}, {}, "wss://velk.example:8443/base/api/v1/me/ptt/channels/a%2Fb%20c/audio"},
+      {"https://velk.example:8443/base/",
+       "a/b c",
+       {},
+       {},
+       "wss://velk.example:8443/base/api/v1/me/ptt/channels/a%2Fb%20c/audio"},
       {"http://127.0.0.1:9000", "c1", "t k", {}, "ws://127.0.0.1:9000/api/v1/me/ptt/channels/c1/audio?ticket=t%20k"},
       {"http://localhost", "c1", {}, "d", "ws://localhost/api/v1/me/ptt/channels/c1/audio?device_key=d"},
       {"http://velk.example", "c1", "t", {}, std::nullopt},  // the ticket never goes in clear to another host
@@ -33,7 +37,8 @@ TEST(PttRecords, AudioUrlIsSecureOrLoopbackWithTheIdAsOneSegment) {
   };
   for (const Case& c : cases) {
     const std::optional<QUrl> url = pttAudioUrl(c.server, c.channel, c.deviceKey, c.ticket);
-    EXPECT_EQ(url ? std::optional<QString>(url->toString(QUrl::FullyEncoded)) : std::nullopt, c.url) << c.server.toStdString();
+    EXPECT_EQ(url ? std::optional<QString>(url->toString(QUrl::FullyEncoded)) : std::nullopt, c.url)
+        << c.server.toStdString();
   }
   EXPECT_EQ(pttChannelRoute(QStringLiteral("a/b c")), QStringLiteral("/ptt/a%2Fb%20c"));
   EXPECT_EQ(pttChannelRoute(QString()), std::nullopt);
@@ -69,7 +74,8 @@ TEST(PttRecords, ServerFramesAreReadOrDropped) {
 TEST(PttRecords, ChannelRecordsAreStrict) {
   QJsonObject record = QJsonDocument::fromJson(R"({"can_preempt":false,"can_talk":true,"description":"","enabled":true,
     "favourite":2.0,"id":"c","is_default":false,"joined_count":1,"kind":"direct","max_talk_secs":60,"member_count":2,
-    "name":"C","recorded":false,"role":"member"})").object();
+    "name":"C","recorded":false,"role":"member"})")
+                           .object();
   const PttChannelInfo info = PttChannelInfo::of(PttChannelRecord::fromJson(record));
   EXPECT_EQ(info.favourite, 2);
   EXPECT_FALSE(info.onAir);
@@ -112,7 +118,7 @@ TEST(PttKeyTracker, HoldReleasesShortPressLatchesRepeatsDoNothing) {
   }
   PttKeyTracker keys;
   keys.down(false, Millis(0));
-  keys.up(Millis(100));                                // latched
+  keys.up(Millis(100));                                  // latched
   EXPECT_EQ(keys.down(true, Millis(2000)), A::release);  // the next press releases
   EXPECT_EQ(keys.up(Millis(2100)), A::none);             // and its release does nothing
   EXPECT_EQ(keys.down(false, Millis(3000)), A::talk);

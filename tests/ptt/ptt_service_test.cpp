@@ -51,9 +51,9 @@ struct Listener {
   Listener(test::DevServerProcess& server, const QString& channel) {
     QObject::connect(&socket, &QWebSocket::textMessageReceived,
                      [this](const QString& t) { texts.append(QJsonDocument::fromJson(t.toUtf8()).object()); });
-    QObject::connect(&socket, &QWebSocket::binaryMessageReceived, [this](const QByteArray& b) { packets.append(b.mid(4)); });
-    const auto login =
-        server.plain("POST", "/api/v1/auth/login", R"({"login":"demo@example.com","password":"demo"})");
+    QObject::connect(&socket, &QWebSocket::binaryMessageReceived,
+                     [this](const QByteArray& b) { packets.append(b.mid(4)); });
+    const auto login = server.plain("POST", "/api/v1/auth/login", R"({"login":"demo@example.com","password":"demo"})");
     const QString token = QJsonDocument::fromJson(login.body).object().value("access_token").toString();
     QObject::connect(&socket, &QWebSocket::connected, [this, token] {
       socket.sendTextMessage(QStringLiteral(R"({"op":"auth","token":"%1"})").arg(token));
@@ -61,7 +61,8 @@ struct Listener {
     socket.open(QUrl(server.baseUrl().replace("http://", "ws://") + "/api/v1/me/ptt/channels/" + channel + "/audio"));
   }
   bool has(const char* op) const {
-    return std::any_of(texts.begin(), texts.end(), [&](const QJsonObject& o) { return o.value("op") == QLatin1String(op); });
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const QJsonObject& o) { return o.value("op") == QLatin1String(op); });
   }
 };
 
@@ -207,7 +208,8 @@ TEST(PttService, BadFramesAreDroppedAndTheLinkStays) {
   auto& server = f.session.server;
   for (const char* text : {"garbage", R"({"op":"dance"})", "[1,2]"})
     server.control("POST", "ptt/send", {{"channel_id", "c-ops"}, {"text", text}});
-  server.control("POST", "ptt/send", {{"channel_id", "c-ops"}, {"base64", QString::fromLatin1(QByteArray(4, 'h').toBase64())}});
+  server.control("POST", "ptt/send",
+                 {{"channel_id", "c-ops"}, {"base64", QString::fromLatin1(QByteArray(4, 'h').toBase64())}});
   ASSERT_TRUE(waitFor("four frames dropped", [&] { return f.service->droppedFrames() == 4; }));
   EXPECT_EQ(f.s().link, PttLinkStatus::ready);
   EXPECT_EQ(f.log.count("[ptt] audio socket frame dropped: "), 4);
@@ -215,7 +217,8 @@ TEST(PttService, BadFramesAreDroppedAndTheLinkStays) {
   server.control("POST", "ptt/floor", {{"channel_id", "c-ops"}, {"user_id", "u-ana"}, {"display_name", "Ana"}});
   ASSERT_TRUE(waitFor("Ana on air", [&] { return f.s().current.has_value(); }));
   EXPECT_EQ(f.s().current->displayName, QStringLiteral("Ana"));
-  server.control("POST", "ptt/audio", {{"channel_id", "c-ops"}, {"base64", QString::fromLatin1(QByteArray("A").toBase64())}});
+  server.control("POST", "ptt/audio",
+                 {{"channel_id", "c-ops"}, {"base64", QString::fromLatin1(QByteArray("A").toBase64())}});
   ASSERT_TRUE(waitFor("the packet played", [&] { return f.host.played.size() == 1; }));
   EXPECT_EQ(f.host.played.first(), QByteArray("A"));
 }
@@ -251,10 +254,12 @@ TEST(PttService, FavouritesSaveWithTheirVersionAndUndoOnlyTheFailedToggle) {
   reply->deleteLater();
 
   EXPECT_TRUE(runTask(f.service->toggleFavourite(QStringLiteral("c-ops"))));
-  const QJsonObject saved = QJsonDocument::fromJson(server.plain("GET", "/api/v1/me/ptt/favourites", {}, token).body).object();
+  const QJsonObject saved =
+      QJsonDocument::fromJson(server.plain("GET", "/api/v1/me/ptt/favourites", {}, token).body).object();
   EXPECT_EQ(saved.value("channel_ids").toArray(), (QJsonArray{"c-site", "c-ops"}));  // both changes kept
 
-  server.addFault({{"method", "PUT"}, {"path", "/api/v1/me/ptt/favourites"}, {"mode", "fail"}, {"status", 500}, {"count", 2}});
+  server.addFault(
+      {{"method", "PUT"}, {"path", "/api/v1/me/ptt/favourites"}, {"mode", "fail"}, {"status", 500}, {"count", 2}});
   EXPECT_THROW(runTask(f.service->toggleFavourite(QStringLiteral("c-announce"))), std::exception);
   for (const PttChannelInfo& c : f.s().channels)
     if (c.id == u"c-announce") EXPECT_EQ(c.favourite, std::nullopt);
