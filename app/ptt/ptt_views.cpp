@@ -92,13 +92,15 @@ PttView::PttView(QObject* parent)
       channels_(std::make_unique<platform::KeyedListModel<PttChannelRow>>(
           [](const PttChannelRow& r) { return r.id; },
           std::vector<platform::ListRole<PttChannelRow>>{
-              platform::listRole("channelId", &PttChannelRow::id), platform::listRole("channelTitle", &PttChannelRow::title),
+              platform::listRole("channelId", &PttChannelRow::id),
+              platform::listRole("channelTitle", &PttChannelRow::title),
               platform::listRole("subtitleKey", &PttChannelRow::subtitleKey),
               platform::listRole("subtitleArgs", &PttChannelRow::subtitleArgs),
-              platform::listRole("plainSubtitle", &PttChannelRow::subtitle), platform::listRole("onAir", &PttChannelRow::onAir),
-              platform::listRole("direct", &PttChannelRow::direct),
+              platform::listRole("plainSubtitle", &PttChannelRow::subtitle),
+              platform::listRole("onAir", &PttChannelRow::onAir), platform::listRole("direct", &PttChannelRow::direct),
               platform::listRole("channelEnabled", &PttChannelRow::enabled),
-              platform::listRole("joined", &PttChannelRow::joined), platform::listRole("route", &PttChannelRow::route)})),
+              platform::listRole("joined", &PttChannelRow::joined),
+              platform::listRole("route", &PttChannelRow::route)})),
       online_(std::make_unique<platform::KeyedListModel<PttOnlineRow>>(
           [](const PttOnlineRow& r) { return r.userId; },
           std::vector<platform::ListRole<PttOnlineRow>>{
@@ -156,8 +158,8 @@ QVariantMap PttView::members() const {
   if (!c) return {};
   const int online = here() ? onlineOf(state_) : 0;
   if (here() && (!state_.members.isEmpty() || online != 0))
-    return keyed("app.ptt.online_of", {{QStringLiteral("online"), online},
-                                       {QStringLiteral("total"), std::max(c->memberCount, online)}});
+    return keyed("app.ptt.online_of",
+                 {{QStringLiteral("online"), online}, {QStringLiteral("total"), std::max(c->memberCount, online)}});
   return keyed("app.ptt.members", {{QStringLiteral("count"), c->memberCount}});
 }
 
@@ -211,9 +213,8 @@ void PttView::rebuild() {
       const bool own = state_.ownUserId && m.userId == *state_.ownUserId;
       online.append({m.userId, own ? QString() : m.displayName, own, speaker && *speaker == m.userId});
     }
-  std::stable_sort(online.begin(), online.end(), [](const PttOnlineRow& a, const PttOnlineRow& b) {
-    return a.speaking && !b.speaking;
-  });
+  std::stable_sort(online.begin(), online.end(),
+                   [](const PttOnlineRow& a, const PttOnlineRow& b) { return a.speaking && !b.speaking; });
   online_->setItems(online);
 
   QList<PttRecentRow> recent;
@@ -232,11 +233,10 @@ void PttView::rebuild() {
   if (opened_ && state_.noticeSeq != lastNoticeSeq_) {
     lastNoticeSeq_ = state_.noticeSeq;
     if (state_.notice) {
-      static const char* keys[] = {"app.ptt.notice_busy",           "app.pttself.notice_other_device",
-                                   "app.ptt.notice_preempted",      "app.ptt.notice_timeout",
-                                   "app.ptt.notice_mic_permission", "app.ptt.notice_mic_background",
-                                   "app.ptt.notice_mic_device",     "app.ptt.notice_not_allowed",
-                                   "app.ptt.notice_failed"};
+      static const char* keys[] = {
+          "app.ptt.notice_busy",       "app.pttself.notice_other_device", "app.ptt.notice_preempted",
+          "app.ptt.notice_timeout",    "app.ptt.notice_mic_permission",   "app.ptt.notice_mic_background",
+          "app.ptt.notice_mic_device", "app.ptt.notice_not_allowed",      "app.ptt.notice_failed"};
       emit notice(QString::fromLatin1(keys[int(*state_.notice)]),
                   named(state_.current ? state_.current->displayName : QString()));
     }
@@ -251,7 +251,8 @@ void PttView::open() {
 
 void PttView::join() {
   attach();
-  if (!channelId_.isEmpty()) platform::detach(service_->join(channelId_), QStringLiteral("ptt: joining from its screen"));
+  if (!channelId_.isEmpty())
+    platform::detach(service_->join(channelId_), QStringLiteral("ptt: joining from its screen"));
 }
 
 void PttView::leave() {

@@ -79,7 +79,8 @@ TEST(PttViews, StatusHintAndButtonFollowTheFirstRuleThatApplies) {
     cases.append({"not joined", s, "app.ptt.status_off", "app.ptt.no_audio", false});
   }
   for (const Case& c : cases) {
-    EXPECT_EQ(pttStatusText(c.state, QStringLiteral("c"), 0).value("key").toString(), QLatin1String(c.status)) << c.what;
+    EXPECT_EQ(pttStatusText(c.state, QStringLiteral("c"), 0).value("key").toString(), QLatin1String(c.status))
+        << c.what;
     EXPECT_EQ(pttTalkHint(c.state, QStringLiteral("c")).value("key").toString(), QLatin1String(c.hint)) << c.what;
     EXPECT_EQ(pttTalkEnabled(c.state, QStringLiteral("c")), c.enabled) << c.what;
   }
@@ -88,7 +89,8 @@ TEST(PttViews, StatusHintAndButtonFollowTheFirstRuleThatApplies) {
 TEST(PttViews, FloorSecondsRoundUpAndStayInRange) {
   PttState s = joined();
   s.talk = PttTalk::talking;
-  for (const auto& [leftMs, seconds] : QList<std::pair<qint64, int>>{{1200, 2}, {-5000, 0}, {10'000'000, 3600}, {1000, 1}}) {
+  for (const auto& [leftMs, seconds] :
+       QList<std::pair<qint64, int>>{{1200, 2}, {-5000, 0}, {10'000'000, 3600}, {1000, 1}}) {
     s.floorExpiresAtMs = 50'000 + leftMs;
     const QVariantMap text = pttStatusText(s, QStringLiteral("c"), 50'000);
     EXPECT_EQ(text.value("key").toString(), QStringLiteral("app.ptt.status_you_left"));

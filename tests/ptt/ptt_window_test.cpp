@@ -33,7 +33,8 @@ TEST_F(PttWindow, ChannelListThenHoldToTalkByPointerAndSpace) {
   ASSERT_TRUE(waitFor("the joined badge", [&] { return showsNow(QStringLiteral("ptt-open-badge")); }));
   EXPECT_EQ(item(QStringLiteral("ptt-channel-c-ops"))->property("title").toString(), QStringLiteral("Operations"));
   EXPECT_EQ(item(QStringLiteral("ptt-channel-c-site"))->property("subtitle").toString(), QStringLiteral("1 member"));
-  EXPECT_EQ(item(QStringLiteral("ptt-channel-c-night"))->property("subtitle").toString(), QStringLiteral("Switched off"));
+  EXPECT_EQ(item(QStringLiteral("ptt-channel-c-night"))->property("subtitle").toString(),
+            QStringLiteral("Switched off"));
   screenshots(QStringLiteral("channels"));
 
   click(QStringLiteral("ptt-channel-c-ops"));
