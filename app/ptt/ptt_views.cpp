@@ -280,13 +280,18 @@ void PttView::releaseTalk() {
   platform::detach(service_->release(), QStringLiteral("ptt: giving the floor back"));
 }
 
-void PttView::close() {
-  if (closed_ || !opened_ || !service_) return;
-  closed_ = true;
+void PttView::hidden() {
+  if (!opened_ || !service_) return;
   // A talk held (or latched by the key) does not outlive the screen that started it.
   service_->keyTracker().reset();
   if (service_->state().talk != PttTalk::idle)
     platform::detach(service_->release(), QStringLiteral("ptt: the screen went while talking"));
+}
+
+void PttView::close() {
+  if (closed_) return;
+  hidden();
+  closed_ = true;
 }
 
 }  // namespace tarn::ptt

@@ -118,7 +118,8 @@ class PttView : public platform::ViewModel {
   Q_INVOKABLE void refresh();
   Q_INVOKABLE void press();
   Q_INVOKABLE void releaseTalk();
-  // The channel screen goes: a talk it started ends with it.
+  // The channel screen is no longer shown (popped, covered) or goes: a talk ends with it.
+  Q_INVOKABLE void hidden();
   Q_INVOKABLE void close();
   // Asks the screen to read the status again (the floor's seconds count down).
   Q_INVOKABLE void tick() { emit changed(); }

@@ -2,6 +2,7 @@
 // its empty and failed panels), a channel's screen joined on opening, hold to talk by pointer
 // and by Space, and leaving. The host's audio channel is the stand-in (no sound card here).
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-ptt-<step>-<light|dark>-<width>.png.
+#include "app/platform/state/view_model.h"
 #include "app/ptt/ptt_providers.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/ptt/ptt_host_stand_in.h"
@@ -65,6 +66,21 @@ TEST_F(PttWindow, ChannelListThenHoldToTalkByPointerAndSpace) {
   ASSERT_TRUE(statusIs(QStringLiteral("Ready")));
   EXPECT_EQ(host.count(QStringLiteral("startCapture")), 2);
 
+  // The screen goes while Space is held: the floor goes back and the microphone stops with it.
+  item(QStringLiteral("ptt-channel-page"))->forceActiveFocus();
+  QTest::keyPress(window, Qt::Key_Space);
+  ASSERT_TRUE(waitFor("talking again", [&] { return host.capturing; }));
+  ASSERT_TRUE(shell->router().pop());
+  ASSERT_TRUE(at(QStringLiteral("/ptt")));
+  ASSERT_TRUE(waitFor("the microphone stopped", [&] { return !host.capturing; }));
+  auto service = tarn::platform::ViewModel::defaultContainer()->read(tarn::ptt::pttServiceProvider);
+  EXPECT_EQ(service->state().talk, tarn::ptt::PttTalk::idle);
+  EXPECT_EQ(service->state().channelId, QStringLiteral("c-ops"));  // closing the screen does not leave
+  QTest::keyRelease(window, Qt::Key_Space);
+
+  click(QStringLiteral("ptt-channel-c-ops"));
+  ASSERT_TRUE(at(QStringLiteral("/ptt/c-ops")));
+  ASSERT_TRUE(statusIs(QStringLiteral("Ready")));
   click(QStringLiteral("ptt-leave"));
   ASSERT_TRUE(at(QStringLiteral("/ptt")));
   ASSERT_TRUE(gone(QStringLiteral("ptt-open-badge")));

@@ -25,6 +25,8 @@ SimplePage {
     Timer { interval: 500; repeat: true; running: st.talk === "talking"; onTriggered: st.tick() }
     Component.onCompleted: { st.open(); page.forceActiveFocus() }
     Component.onDestruction: st.close()
+    // Popped or covered by another page: the router keeps the page, the microphone goes.
+    onVisibleChanged: if (!page.visible) st.hidden()
 
     function recentSubtitle(time, seconds, priority, reasonKey) {
         let text = time + " · " + Texts.t("app.ptt.seconds", {seconds: seconds})

@@ -57,9 +57,10 @@ TEST(PttAudioPeers, ToneTravelsFromOneMicrophoneToTheOtherSpeaker) {
                      "source_properties=device.description=Mic"}));
   ASSERT_TRUE(pactl({"set-default-source", "mic"}));
   ASSERT_TRUE(pactl({"set-default-sink", "two"}));
-  GstElement* tone = gst_parse_launch("audiotestsrc freq=440 volume=0.5 is-live=true ! audioconvert ! audioresample ! "
-                                      "pulsesink device=one",
-                                      nullptr);
+  GstElement* tone = gst_parse_launch(
+      "audiotestsrc freq=440 volume=0.5 is-live=true ! audioconvert ! audioresample ! "
+      "pulsesink device=one",
+      nullptr);
   ASSERT_NE(tone, nullptr);
   gst_element_set_state(tone, GST_STATE_PLAYING);
 
@@ -67,7 +68,8 @@ TEST(PttAudioPeers, ToneTravelsFromOneMicrophoneToTheOtherSpeaker) {
   auto talkerAudio = std::make_shared<host::PttAudio>();
   ASSERT_TRUE(talkerAudio->audioAvailable());
   host::registerPttChannel(hub, talkerAudio);
-  test::SignedInSession session{{ptt::pttBridgeProvider.overrideWithValue(std::make_shared<ptt::PttNativeBridge>(hub))}};
+  test::SignedInSession session{
+      {ptt::pttBridgeProvider.overrideWithValue(std::make_shared<ptt::PttNativeBridge>(hub))}};
   session.signIn();
   std::shared_ptr<ptt::PttService> talker = session.container->read(ptt::pttServiceProvider);
   ASSERT_TRUE(waitFor("the talker's link", [&] { return talker->state().link == ptt::PttLinkStatus::ready; }));
@@ -83,9 +85,8 @@ TEST(PttAudioPeers, ToneTravelsFromOneMicrophoneToTheOtherSpeaker) {
   const auto login =
       session.server.plain("POST", "/api/v1/auth/login", R"({"login":"demo@example.com","password":"demo"})");
   const QString token = QJsonDocument::fromJson(login.body).object().value("access_token").toString();
-  QObject::connect(&listener, &QWebSocket::connected, [&] {
-    listener.sendTextMessage(QStringLiteral(R"({"op":"auth","token":"%1"})").arg(token));
-  });
+  QObject::connect(&listener, &QWebSocket::connected,
+                   [&] { listener.sendTextMessage(QStringLiteral(R"({"op":"auth","token":"%1"})").arg(token)); });
   listener.open(QUrl(session.server.baseUrl().replace("http://", "ws://") + "/api/v1/me/ptt/channels/c-ops/audio"));
   ASSERT_TRUE(waitFor("the listener's socket", [&] { return listener.state() == QAbstractSocket::ConnectedState; }));
 
@@ -94,21 +95,26 @@ TEST(PttAudioPeers, ToneTravelsFromOneMicrophoneToTheOtherSpeaker) {
   ASSERT_TRUE(waitFor("talking", [&] { return talker->state().talk == ptt::PttTalk::talking; }))
       << "audio " << talker->state().audioAvailable << ", capturing " << talkerAudio->capturing() << ", notice "
       << (talker->state().notice ? ptt::toString(*talker->state().notice).toStdString() : "none") << ", inputs "
-      << QMediaDevices::audioInputs().size() << " default " << QMediaDevices::defaultAudioInput().description().toStdString()
-      << " float " << QMediaDevices::defaultAudioInput().isFormatSupported([] {
+      << QMediaDevices::audioInputs().size() << " default "
+      << QMediaDevices::defaultAudioInput().description().toStdString() << " float "
+      << QMediaDevices::defaultAudioInput().isFormatSupported([] {
            QAudioFormat f;
            f.setSampleRate(48000);
            f.setChannelCount(1);
            f.setSampleFormat(QAudioFormat::Float);
            return f;
          }());
-  ASSERT_TRUE(waitFor("a second of packets at the listener", [&] { return relayed >= 50; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(waitFor(
+      "a second of packets at the listener", [&] { return relayed >= 50; }, std::chrono::seconds(60)));
   heard.drain();
   QByteArray pcm;
-  ASSERT_TRUE(waitFor("a second of the tone in sink two", [&] {
-    pcm.append(heard.take());
-    return pcm.size() >= 48000 * 2;
-  }, std::chrono::seconds(60)));
+  ASSERT_TRUE(waitFor(
+      "a second of the tone in sink two",
+      [&] {
+        pcm.append(heard.take());
+        return pcm.size() >= 48000 * 2;
+      },
+      std::chrono::seconds(60)));
   EXPECT_GT(test::rms(pcm), 0.02);
   // A lossy codec, two resamplers and the first packets' silence leave about 40 % in the one bin.
   EXPECT_GT(toneShareAt(pcm, 440), 0.25) << "what is heard is the 440 Hz tone";
