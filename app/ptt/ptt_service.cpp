@@ -32,6 +32,19 @@ const QString kLeftDefaultKey = QStringLiteral("velk.ptt.left_default");
 
 void log(const QString& line) { qInfo().noquote() << line; }
 
+// The state of a newly joined channel (or of none): nothing on air, nobody talking, no lists yet.
+PttState withChannel(PttState s, std::optional<QString> channelId, PttLinkStatus link) {
+  s.channelId = std::move(channelId);
+  s.link = link;
+  s.linkError.reset();
+  s.current.reset();
+  s.floorExpiresAtMs.reset();
+  s.talk = PttTalk::idle;
+  s.history.clear();
+  s.members.clear();
+  return s;
+}
+
 }  // namespace
 
 const PttChannelInfo* PttState::currentChannel() const {
@@ -250,16 +263,7 @@ QCoro::Task<void> PttService::join(QString channelId, bool automatic, bool foreg
   co_await disconnect(false);
   if (!alive) co_return;
   const int generation = ++generation_;
-  PttState s = state_;
-  s.channelId = channelId;
-  s.link = PttLinkStatus::connecting;
-  s.linkError.reset();
-  s.current.reset();
-  s.floorExpiresAtMs.reset();
-  s.talk = PttTalk::idle;
-  s.history.clear();
-  s.members.clear();
-  setState(std::move(s));
+  setState(withChannel(state_, channelId, PttLinkStatus::connecting));
   membersTimer_ = deps_.timers->periodic(kMembersPeriod, [this] { run(loadMembers(), "loading the members"); });
   run(loadMembers(), "loading the members");
   backoff_ = Millis(1000);
@@ -289,17 +293,8 @@ QCoro::Task<void> PttService::clearChannel() {
   const bool onAir = state_.current.has_value();
   std::shared_ptr<PttAudioConnection> connection = std::exchange(connection_, nullptr);
   buffer_.clear();
-  PttState s = state_;
-  const bool wasJoined = s.channelId.has_value();
-  s.channelId.reset();
-  s.link = PttLinkStatus::off;
-  s.linkError.reset();
-  s.current.reset();
-  s.floorExpiresAtMs.reset();
-  s.talk = PttTalk::idle;
-  s.history.clear();
-  s.members.clear();
-  setState(std::move(s));
+  const bool wasJoined = state_.channelId.has_value();
+  setState(withChannel(state_, std::nullopt, PttLinkStatus::off));
   if (wasJoined) run(deps_.host->stopService(), "stopping the host's channel");
   if (talk != PttTalk::idle) run(deps_.host->stopCapture(), "stopping the capture");
   if (onAir) run(deps_.host->endPlayback(), "ending the playback");
