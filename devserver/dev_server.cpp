@@ -13,6 +13,8 @@
 #include <QtNetwork/QTcpSocket>
 #include <QtWebSockets/QWebSocket>
 
+#include <algorithm>
+
 namespace tarn::devserver {
 
 namespace {
@@ -210,6 +212,10 @@ void DevServer::addSocketHandler(const QString& path, SocketHandler handler) {
   socketHandlers_.insert(path, std::move(handler));
 }
 
+void DevServer::addSocketPrefixHandler(const QString& prefix, SocketHandler handler) {
+  socketPrefixHandlers_.append({prefix, std::move(handler)});
+}
+
 DevServer::Route DevServer::routeFromJson(const QJsonObject& o) {
   return Route{o.value(QStringLiteral("method")).toString(QStringLiteral("GET")).toUpper(),
                o.value(QStringLiteral("path")).toString(),
@@ -246,6 +252,7 @@ bool DevServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
   Request req;
   req.method = methodName(request.method());
   req.path = request.url().path(QUrl::FullyDecoded);
+  req.rawPath = request.url().path(QUrl::FullyEncoded);
   req.query = request.url().query(QUrl::FullyEncoded);
   req.headers = request.headers();
   req.body = request.body();
@@ -443,6 +450,13 @@ void DevServer::onNewSocket() {
     const auto handler = socketHandlers_.constFind(path);
     if (handler != socketHandlers_.cend()) {
       (*handler)(socket);
+      continue;
+    }
+    const QString raw = socket->requestUrl().path(QUrl::FullyEncoded);
+    const auto prefixed = std::find_if(socketPrefixHandlers_.cbegin(), socketPrefixHandlers_.cend(),
+                                       [&](const auto& p) { return raw.startsWith(p.first); });
+    if (prefixed != socketPrefixHandlers_.cend()) {
+      prefixed->second(socket);
       continue;
     }
     // Default endpoint: log what arrives; tests push frames with /_control/ws/send.

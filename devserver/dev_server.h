@@ -40,9 +40,10 @@ class QWebSocket;
 namespace tarn::devserver {
 
 struct Request {
-  QString method;  // upper case
-  QString path;    // decoded path
-  QString query;   // raw query
+  QString method;   // upper case
+  QString path;     // decoded path
+  QString rawPath;  // the path as sent (segments still percent-encoded)
+  QString query;    // raw query
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
   QHash<QString, QString> params;  // :name captures of the matched pattern
@@ -99,6 +100,13 @@ class DevServer : public QAbstractHttpServer {
   void addControlHandler(const QString& method, const QString& pattern, Handler handler);
   // WebSocket endpoints by path; sockets stay owned by the server.
   void addSocketHandler(const QString& path, SocketHandler handler);
+  // Endpoints whose path begins with the prefix (the handler reads the raw path itself), tried
+  // when no exact path matches.
+  void addSocketPrefixHandler(const QString& prefix, SocketHandler handler);
+  // One-use tickets of the events module: the user a ticket was issued to ("" when unknown or
+  // used); the ticket is spent. The events module installs the redeemer.
+  void setTicketRedeemer(std::function<QString(const QString&)> redeemer) { ticketRedeemer_ = std::move(redeemer); }
+  QString redeemTicket(const QString& ticket) const { return ticketRedeemer_ ? ticketRedeemer_(ticket) : QString(); }
   // State that handlers keep and tests read or set through /_control/state.
   QVariantMap& state() { return state_; }
   // Called by /_control/reset after routes and faults are cleared.
@@ -156,6 +164,8 @@ class DevServer : public QAbstractHttpServer {
   bool available_ = true;
   QList<QJsonObject> frames_;
   QHash<QString, SocketHandler> socketHandlers_;
+  QList<QPair<QString, SocketHandler>> socketPrefixHandlers_;
+  std::function<QString(const QString&)> ticketRedeemer_;
   QList<QPair<QString, QWebSocket*>> sockets_;
   QVariantMap state_;
   QList<std::function<void()>> resetHooks_;

@@ -129,18 +129,33 @@ void PttAudio::failCapture() {
 }
 
 int PttAudio::play(const QByteArray& packet) {
-  if (!decoder_ || packet.isEmpty()) return 0;
+  // Only whole packets a peer may send (1..1500 bytes) are decoded, into at most 120 ms.
+  if (!decoder_ || packet.isEmpty() || packet.size() > kMaxPlayBytes) {
+    ++droppedPackets_;
+    return 0;
+  }
   std::vector<float> pcm(kMaxDecodedFrames);
   const int frames = opus_decode_float(decoder_, reinterpret_cast<const unsigned char*>(packet.constData()),
                                        opus_int32(packet.size()), pcm.data(), kMaxDecodedFrames, 0);
-  if (frames <= 0) return 0;
+  if (frames <= 0 || frames > kMaxDecodedFrames) {
+    ++droppedPackets_;
+    return 0;
+  }
   if (!output_) {
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) return frames;  // nowhere to play it
     output_ = std::make_unique<QAudioSink>(device, pttFormat());
     speaker_ = output_->start();
   }
-  if (speaker_) speaker_->write(reinterpret_cast<const char*>(pcm.data()), qint64(frames) * qint64(sizeof(float)));
+  if (!speaker_) return frames;
+  // The player's buffer bounds the delay: a packet that does not fit is late and is dropped,
+  // never queued behind the others.
+  const qint64 bytes = qint64(frames) * qint64(sizeof(float));
+  if (output_->bytesFree() < bytes) {
+    ++droppedPackets_;
+    return 0;
+  }
+  speaker_->write(reinterpret_cast<const char*>(pcm.data()), bytes);
   return frames;
 }
 

@@ -8,8 +8,9 @@
 //                  {type: "captureFailed", reason: "device"} and false. (Linux asks no
 //                  microphone permission, so "permission" never occurs here.)
 //   stopCapture    closes the microphone and drops samples not yet encoded
-//   play           decodes one packet and plays it on the default output; anything but
-//                  non-empty bytes is ignored
+//   play           decodes one packet of 1..1500 bytes (at most 5760 frames) and plays it on the
+//                  default output; anything else, and a packet the full player cannot take, is
+//                  dropped and counted
 //   tone           accepted; the named system sounds do not exist on Linux, so nothing plays
 //   endPlayback, service, stopService, keys, join, speaker, pushToken: accepted, no effect
 //   joined and anything else: not implemented
@@ -44,6 +45,7 @@ class PttAudio : public QObject {
   static constexpr int kMaxPacketBytes = 1276;
   static constexpr int kMaxDecodedFrames = 5760;
   static constexpr int kMaxReopens = 5;
+  static constexpr int kMaxPlayBytes = 1500;
 
   explicit PttAudio(QObject* parent = nullptr);
   ~PttAudio() override;
@@ -52,8 +54,10 @@ class PttAudio : public QObject {
   bool startCapture();
   void stopCapture();
   bool capturing() const { return capturing_; }
-  // Decoded frames of one packet (0 when it could not be decoded); played when an output exists.
+  // Decoded frames of one packet; played when an output exists. 0 for a packet that is dropped
+  // (empty, over 1500 bytes, not decodable, or late: the player's buffer is full), counted.
   int play(const QByteArray& packet);
+  int droppedPackets() const { return droppedPackets_; }
   // Captured samples (float, mono, 48 kHz) as the microphone delivers them.
   void takeSamples(const char* data, qsizetype bytes);
   // The audio inputs changed: reopen the microphone while capturing.
@@ -80,6 +84,7 @@ class PttAudio : public QObject {
   QByteArray partialSample_;  // the bytes of a sample split between two chunks
   bool capturing_ = false;
   int reopens_ = 0;
+  int droppedPackets_ = 0;
   platform::EventSink events_;
 };
 

@@ -166,6 +166,7 @@ const ModuleRegistry::Add kEvents([](DevServer& server) {
                     user.isEmpty() ? QStringList() : QStringList{user});
         return Reply::json(QJsonObject{{QStringLiteral("sockets"), sent}});
       });
+  server.setTicketRedeemer([data](const QString& ticket) { return data->tickets.take(ticket); });
   server.setEventSink([data](const QString& type, const QJsonObject& payload, const QStringList& users) {
     publish(*data, type, payload, true, 1, users);
   });

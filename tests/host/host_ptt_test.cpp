@@ -80,6 +80,8 @@ TEST_F(Ptt, CapturedSamplesBecomeOpusPacketsOf960Samples) {
   const QByteArray packet = events.first().value("opus").toByteArray();
   EXPECT_EQ(audio->play(packet), 960);
   EXPECT_EQ(audio->play(QByteArray("\xff\xff\xff", 3)), 0);
+  EXPECT_EQ(audio->play(QByteArray(1501, '\x08')), 0);  // over the largest packet a peer sends
+  EXPECT_EQ(audio->droppedPackets(), 2);
   EXPECT_FALSE(call("play", packet).isValid());
   EXPECT_FALSE(call("play", QByteArray()).isValid());
   EXPECT_FALSE(call("play", "not bytes").isValid());

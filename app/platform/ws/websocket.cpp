@@ -42,6 +42,7 @@ WebSocketConnection::WebSocketConnection(WebSocketOptions options)
   socket_->setMaxAllowedIncomingMessageSize(limit);
   connect(socket_, &QWebSocket::connected, this, [this] {
     open_ = true;
+    opened_ = true;
     startPings();
     notify();
   });
@@ -170,7 +171,9 @@ QCoro::Task<std::unique_ptr<WebSocketConnection>> connectWebSocket(QUrl url, Web
   }
   c->socket_->open(request, handshake);
   while (!c->open_ && !c->ended_ && !c->connectTimedOut_ && c->error_.isEmpty()) co_await c->change();
-  if (c->open_) co_return c;
+  // A socket the server closed right after the upgrade did open: its frames and close code are
+  // the caller's to read (a refusal code would be lost as a connection error otherwise).
+  if (c->open_ || c->opened_) co_return c;
   const bool timedOut = c->connectTimedOut_ && c->error_.isEmpty();
   const QString error = c->error_;
   c->socket_->disconnect(c.get());

@@ -11,6 +11,8 @@
 //   is closed and every frame that came before the close has been taken. frames() is the same
 //   as an async generator; takeFrame() takes one without waiting (for readers driven by
 //   frameQueued).
+// - A socket that the server closes right after the upgrade is still handed out (closed), so
+//   that its frames and close code can be read.
 // - After the socket closed, closeCode()/closeReason() tell why (1006 when it dropped without a
 //   close frame). close(code, reason) sends the close frame and waits (bounded) until the socket
 //   is down.
@@ -129,6 +131,7 @@ class WebSocketConnection : public QObject {
   QWebSocket* socket_ = nullptr;
   QQueue<WebSocketFrame> frames_;
   bool open_ = false;
+  bool opened_ = false;  // the upgrade completed once, even if the socket has closed since
   bool ended_ = false;
   bool connectTimedOut_ = false;
   QString error_;

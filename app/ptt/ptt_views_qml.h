@@ -1,0 +1,16 @@
+#pragma once
+// The push-to-talk screens' state as a QML type.
+#include "app/ptt/ptt_views.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace tarn::ptt {
+
+class PttViewQml : public PttView {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(PttView)
+ public:
+  explicit PttViewQml(QObject* parent = nullptr) : PttView(parent) {}
+};
+
+}  // namespace tarn::ptt

@@ -1,0 +1,128 @@
+// Push-to-talk audio through real parts: a 440 Hz tone is played into a PulseAudio null sink
+// whose monitor is the talker's microphone; the host's channel captures and Opus-encodes it,
+// the push-to-talk service sends it on the floor it was granted, the stand-in server relays it,
+// and a second device decodes it with the host's player into another null sink, where it is
+// recorded and measured.
+#include "app/platform/media/media_engine.h"
+#include "app/ptt/ptt_providers.h"
+#include "host/ptt_channel.h"
+#include "tests/call/audio/pulse_sinks.h"
+#include "tests/call/audio/sink_recorder.h"
+#include "tests/types/state/signed_in_session.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+#include <QtMultimedia/QAudioDevice>
+#include <QtMultimedia/QAudioFormat>
+#include <QtMultimedia/QMediaDevices>
+#include <QtWebSockets/QWebSocket>
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tarn;
+using test::waitFor;
+
+namespace {
+
+// Power of one frequency in S16 48 kHz samples (Goertzel), relative to the signal's power.
+double toneShareAt(const QByteArray& pcm, double hz) {
+  const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
+  const qsizetype n = pcm.size() / 2;
+  if (n == 0) return 0;
+  const double w = 2 * M_PI * hz / 48000.0, c = 2 * std::cos(w);
+  double s1 = 0, s2 = 0, energy = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    const double x = s[i] / 32768.0;
+    energy += x * x;
+    const double s0 = x + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+  return energy > 0 ? 2 * power / (double(n) * energy) : 0;
+}
+
+bool pactl(const QStringList& args) { return QProcess::execute(QStringLiteral("pactl"), args) == 0; }
+
+TEST(PttAudioPeers, ToneTravelsFromOneMicrophoneToTheOtherSpeaker) {
+  platform::media::ensureGstreamer();
+  test::PulseSinks pulse;
+  if (!pulse.ready()) GTEST_SKIP() << "no PulseAudio server for the test: " << pulse.why();
+  // The talker's microphone is a source made from sink "one" (players list no monitors as
+  // microphones); the listener plays to "two".
+  ASSERT_TRUE(pactl({"load-module", "module-remap-source", "master=one.monitor", "source_name=mic",
+                     "source_properties=device.description=Mic"}));
+  ASSERT_TRUE(pactl({"set-default-source", "mic"}));
+  ASSERT_TRUE(pactl({"set-default-sink", "two"}));
+  GstElement* tone = gst_parse_launch(
+      "audiotestsrc freq=440 volume=0.5 is-live=true ! audioconvert ! audioresample ! "
+      "pulsesink device=one",
+      nullptr);
+  ASSERT_NE(tone, nullptr);
+  gst_element_set_state(tone, GST_STATE_PLAYING);
+
+  platform::ChannelHub hub;
+  auto talkerAudio = std::make_shared<host::PttAudio>();
+  ASSERT_TRUE(talkerAudio->audioAvailable());
+  host::registerPttChannel(hub, talkerAudio);
+  test::SignedInSession session{
+      {ptt::pttBridgeProvider.overrideWithValue(std::make_shared<ptt::PttNativeBridge>(hub))}};
+  session.signIn();
+  std::shared_ptr<ptt::PttService> talker = session.container->read(ptt::pttServiceProvider);
+  ASSERT_TRUE(waitFor("the talker's link", [&] { return talker->state().link == ptt::PttLinkStatus::ready; }));
+
+  // The second device: its own socket, the host's decoder and player.
+  host::PttAudio listenerAudio;
+  QWebSocket listener;
+  int relayed = 0;
+  QObject::connect(&listener, &QWebSocket::binaryMessageReceived, [&](const QByteArray& frame) {
+    ++relayed;
+    listenerAudio.play(frame.mid(4));
+  });
+  const auto login =
+      session.server.plain("POST", "/api/v1/auth/login", R"({"login":"demo@example.com","password":"demo"})");
+  const QString token = QJsonDocument::fromJson(login.body).object().value("access_token").toString();
+  QObject::connect(&listener, &QWebSocket::connected,
+                   [&] { listener.sendTextMessage(QStringLiteral(R"({"op":"auth","token":"%1"})").arg(token)); });
+  listener.open(QUrl(session.server.baseUrl().replace("http://", "ws://") + "/api/v1/me/ptt/channels/c-ops/audio"));
+  ASSERT_TRUE(waitFor("the listener's socket", [&] { return listener.state() == QAbstractSocket::ConnectedState; }));
+
+  test::SinkRecorder heard(QStringLiteral("two"));
+  test::runTask(talker->requestTalk());
+  ASSERT_TRUE(waitFor("talking", [&] { return talker->state().talk == ptt::PttTalk::talking; }))
+      << "audio " << talker->state().audioAvailable << ", capturing " << talkerAudio->capturing() << ", notice "
+      << (talker->state().notice ? ptt::toString(*talker->state().notice).toStdString() : "none") << ", inputs "
+      << QMediaDevices::audioInputs().size() << " default "
+      << QMediaDevices::defaultAudioInput().description().toStdString() << " float "
+      << QMediaDevices::defaultAudioInput().isFormatSupported([] {
+           QAudioFormat f;
+           f.setSampleRate(48000);
+           f.setChannelCount(1);
+           f.setSampleFormat(QAudioFormat::Float);
+           return f;
+         }());
+  ASSERT_TRUE(waitFor(
+      "a second of packets at the listener", [&] { return relayed >= 50; }, std::chrono::seconds(60)));
+  heard.drain();
+  QByteArray pcm;
+  ASSERT_TRUE(waitFor(
+      "a second of the tone in sink two",
+      [&] {
+        pcm.append(heard.take());
+        return pcm.size() >= 48000 * 2;
+      },
+      std::chrono::seconds(60)));
+  EXPECT_GT(test::rms(pcm), 0.02);
+  // A lossy codec, two resamplers and the first packets' silence leave about 40 % in the one bin.
+  EXPECT_GT(toneShareAt(pcm, 440), 0.25) << "what is heard is the 440 Hz tone";
+  EXPECT_LT(toneShareAt(pcm, 1000), 0.02);
+  EXPECT_LT(toneShareAt(pcm, 300), 0.02);
+  test::runTask(talker->release());
+  gst_element_set_state(tone, GST_STATE_NULL);
+  gst_object_unref(tone);
+}
+
+}  // namespace

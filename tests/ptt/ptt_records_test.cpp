@@ -1,0 +1,127 @@
+// Push-to-talk records: the socket's address and frames, the strict channel reader, the text
+// forms that must not show a credential, and the hold-or-latch talk key.
+#include "app/core/realtime/events_api.h"
+#include "app/platform/ws/websocket.h"
+#include "app/ptt/ptt_api.h"
+#include "app/ptt/ptt_service.h"
+
+#include <QtCore/QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace tarn;
+using namespace tarn::ptt;
+
+namespace {
+
+TEST(PttRecords, AudioUrlIsSecureOrLoopbackWithTheIdAsOneSegment) {
+  struct Case {
+    QString server, channel;
+    std::optional<QString> ticket, deviceKey;
+    std::optional<QString> url;
+  };
+  const QList<Case> cases{
+      {"https://velk.example", "c1", {}, {}, "wss://velk.example/api/v1/me/ptt/channels/c1/audio"},
+      {"https://velk.example:8443/base/",
+       "a/b c",
+       {},
+       {},
+       "wss://velk.example:8443/base/api/v1/me/ptt/channels/a%2Fb%20c/audio"},
+      {"http://127.0.0.1:9000", "c1", "t k", {}, "ws://127.0.0.1:9000/api/v1/me/ptt/channels/c1/audio?ticket=t%20k"},
+      {"http://localhost", "c1", {}, "d", "ws://localhost/api/v1/me/ptt/channels/c1/audio?device_key=d"},
+      {"http://velk.example", "c1", "t", {}, std::nullopt},  // the ticket never goes in clear to another host
+      {"ftp://velk.example", "c1", {}, {}, std::nullopt},
+      {"not a url", "c1", {}, {}, std::nullopt},
+      {"https://velk.example", "", {}, {}, std::nullopt},
+      {"https://velk.example", "..", {}, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<QUrl> url = pttAudioUrl(c.server, c.channel, c.deviceKey, c.ticket);
+    EXPECT_EQ(url ? std::optional<QString>(url->toString(QUrl::FullyEncoded)) : std::nullopt, c.url)
+        << c.server.toStdString();
+  }
+  EXPECT_EQ(pttChannelRoute(QStringLiteral("a/b c")), QStringLiteral("/ptt/a%2Fb%20c"));
+  EXPECT_EQ(pttChannelRoute(QString()), std::nullopt);
+}
+
+TEST(PttRecords, ServerFramesAreReadOrDropped) {
+  struct Case {
+    QString frame;
+    bool kept;
+  };
+  for (const Case& c : QList<Case>{{"not json", false},
+                                   {"[1]", false},
+                                   {R"({"op":"dance"})", false},
+                                   {R"({"x":1})", false},
+                                   {R"({"op":"pong"})", true},
+                                   {R"({"op":"stop","transmission_id":5})", true}})
+    EXPECT_EQ(decodeTextFrame(c.frame).has_value(), c.kept) << c.frame.toStdString();
+  const auto granted = decodeTextFrame(R"({"op":"granted"})");
+  ASSERT_TRUE(granted && std::holds_alternative<msg::Granted>(*granted));
+  EXPECT_EQ(std::get<msg::Granted>(*granted).expiresAtMs, 0);
+  const auto ready = decodeTextFrame(R"({"op":"ready","user_id":"","can_talk":1,"can_preempt":true})");
+  ASSERT_TRUE(ready);
+  EXPECT_EQ(std::get<msg::Ready>(*ready).userId, std::nullopt);
+  EXPECT_FALSE(std::get<msg::Ready>(*ready).canTalk);  // only JSON true counts
+  EXPECT_TRUE(std::get<msg::Ready>(*ready).canPreempt);
+  EXPECT_FALSE(decodeBinaryFrame(QByteArray(4, 'h')));
+  const auto audio = decodeBinaryFrame(QByteArray("hhhhA"));
+  ASSERT_TRUE(audio);
+  EXPECT_EQ(std::get<msg::Audio>(*audio).packet, QByteArray("A"));
+  EXPECT_EQ(pttAuthFrame(QStringLiteral("to\"k")), QStringLiteral(R"({"op":"auth","token":"to\"k"})"));
+}
+
+TEST(PttRecords, ChannelRecordsAreStrict) {
+  QJsonObject record = QJsonDocument::fromJson(R"({"can_preempt":false,"can_talk":true,"description":"","enabled":true,
+    "favourite":2.0,"id":"c","is_default":false,"joined_count":1,"kind":"direct","max_talk_secs":60,"member_count":2,
+    "name":"C","recorded":false,"role":"member"})")
+                           .object();
+  const PttChannelInfo info = PttChannelInfo::of(PttChannelRecord::fromJson(record));
+  EXPECT_EQ(info.favourite, 2);
+  EXPECT_FALSE(info.onAir);
+  EXPECT_TRUE(info.memberNames.isEmpty());
+  record.remove("max_talk_secs");
+  EXPECT_THROW(PttChannelRecord::fromJson(record), core::DecodeError);
+  record.insert("max_talk_secs", "60");
+  EXPECT_THROW(PttChannelRecord::fromJson(record), core::DecodeError);
+}
+
+TEST(PttRecords, CredentialsNeverPrintInClear) {
+  const PttCredentials credentials{"https://velk.example", types::SecretText("tk-secret"), std::nullopt};
+  EXPECT_FALSE(credentials.toString().contains("tk-secret"));
+  EXPECT_TRUE(credentials.toString().contains("<redacted>"));
+  const core::EventsTicket ticket{types::SecretText("tk-secret"), 30};
+  EXPECT_FALSE(ticket.toString().contains("tk-secret"));
+}
+
+TEST(PttRecords, FavouriteTogglesKeepAtMostThree) {
+  EXPECT_EQ(toggleFavouriteIds({"a", "b", "c"}, "d"), std::nullopt);
+  EXPECT_EQ(toggleFavouriteIds({"a", "b", "c"}, "b"), (QStringList{"a", "c"}));
+  EXPECT_EQ(toggleFavouriteIds({"a"}, "b"), (QStringList{"a", "b"}));
+}
+
+TEST(PttKeyTracker, HoldReleasesShortPressLatchesRepeatsDoNothing) {
+  using A = PttKeyTracker::Action;
+  using platform::Millis;
+  struct Case {
+    int heldMs;
+    A onUp;
+    bool latched;
+  };
+  for (const Case& c : QList<Case>{{399, A::none, true}, {400, A::release, false}, {1000, A::release, false}}) {
+    PttKeyTracker keys;
+    EXPECT_EQ(keys.down(false, Millis(0)), A::talk);
+    EXPECT_EQ(keys.down(true, Millis(30)), A::none);  // auto-repeat
+    EXPECT_EQ(keys.down(true, Millis(60)), A::none);
+    EXPECT_EQ(keys.up(Millis(c.heldMs)), c.onUp) << c.heldMs;
+    EXPECT_EQ(keys.isLatched(), c.latched) << c.heldMs;
+  }
+  PttKeyTracker keys;
+  keys.down(false, Millis(0));
+  keys.up(Millis(100));                                  // latched
+  EXPECT_EQ(keys.down(true, Millis(2000)), A::release);  // the next press releases
+  EXPECT_EQ(keys.up(Millis(2100)), A::none);             // and its release does nothing
+  EXPECT_EQ(keys.down(false, Millis(3000)), A::talk);
+}
+
+}  // namespace
