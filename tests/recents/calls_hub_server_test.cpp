@@ -24,7 +24,7 @@
 #include "app/recents/starred.h"
 #include "app/recents/tray_summary.h"
 #include "app/recents/vip_callers.h"
-#include "app/recents/voicemail.h"
+#include "app/voicemail/public/voicemail.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarn::recents;
+using namespace tarn::voicemail;
 using namespace tarn::core;
 using tarn::platform::ProviderContainer;
 using tarn::test::runTask;

@@ -5,6 +5,7 @@ import QtQuick.Templates as T
 import Tarn.Design
 import Tarn.Recents
 import Tarn.Shell
+import Tarn.Voicemail
 
 // The calls tab's list: segments, the search field (toggled by the shell's search action),
 // the merged history grouped by day, older pages on demand, and the loading, error, empty and

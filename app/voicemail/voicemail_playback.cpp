@@ -1,4 +1,4 @@
-#include "app/recents/voicemail_playback.h"
+#include "app/voicemail/public/voicemail_playback.h"
 
 #include "app/call/audio/audio_playback.h"
 #include "app/call/engine/call_errors.h"
@@ -6,7 +6,7 @@
 
 #include <QtCore/QPointer>
 
-namespace tarn::recents {
+namespace tarn::voicemail {
 
 VoicemailPlayback::VoicemailPlayback(AudioSource source, QObject* parent)
     : QObject(parent), source_(std::move(source)), player_(std::make_unique<chat::VoicePlayer>()) {
@@ -85,4 +85,4 @@ void VoicemailPlayback::stop() {
   emit changed();
 }
 
-}  // namespace tarn::recents
+}  // namespace tarn::voicemail

@@ -1,14 +1,18 @@
 // Voicemail messages as the calls list reads them: the record's keys, the caller's name and the
 // menu of a message by its folder.
-#include "app/recents/voicemail.h"
+#include "app/voicemail/public/voicemail.h"
 
 #include "app/core/http/cursor_page.h"
+#include "app/recents/caller_names.h"
 
 #include <QtCore/QJsonDocument>
 
 #include <gtest/gtest.h>
 
-using namespace tarn::recents;
+using namespace tarn::voicemail;
+using tarn::recents::buildNameByNumberIndex;
+using tarn::recents::CallerNameIndex;
+using tarn::recents::lookupNameByNumber;
 
 namespace {
 VoicemailMessage message(const char* json) {

@@ -7,7 +7,6 @@
 
 #include "app/core/http/api_client.h"
 #include "app/core/http/cursor_page.h"
-#include "app/recents/caller_names.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>
@@ -20,7 +19,7 @@
 #include <functional>
 #include <optional>
 
-namespace tarn::recents {
+namespace tarn::voicemail {
 
 struct VoicemailMessage {
   QString id;
@@ -91,8 +90,9 @@ QCoro::Task<int> countNewVoicemails(std::shared_ptr<core::ApiClient> api);
 
 // The server's caller name; else the colleague of the extension; else the looked-up name; else
 // the formatted number; "unknown" without a number.
-QString voicemailCallerName(const VoicemailMessage& m, const std::function<QString(const QString&)>& colleagueOf,
-                            const QString& unknown, const NameLookup& names = {});
+using NameLookup = std::function<QString(const QString&)>;
+QString voicemailCallerName(const VoicemailMessage& m, const NameLookup& colleagueOf, const QString& unknown,
+                            const NameLookup& names = {});
 
 struct VoicemailChoice {
   QString value;
@@ -103,4 +103,4 @@ struct VoicemailChoice {
 };
 QList<VoicemailChoice> voicemailMenuChoices(const VoicemailMessage& m);
 
-}  // namespace tarn::recents
+}  // namespace tarn::voicemail

@@ -1,4 +1,4 @@
-#include "app/recents/voicemail.h"
+#include "app/voicemail/public/voicemail.h"
 
 #include "app/core/http/cursor_page.h"
 #include "app/core/numbers/number_format.h"
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace tarn::recents {
+namespace tarn::voicemail {
 
 namespace {
 
@@ -214,8 +214,8 @@ QCoro::Task<int> countNewVoicemails(std::shared_ptr<core::ApiClient> api) {
   co_return count;
 }
 
-QString voicemailCallerName(const VoicemailMessage& m, const std::function<QString(const QString&)>& colleagueOf,
-                            const QString& unknown, const NameLookup& names) {
+QString voicemailCallerName(const VoicemailMessage& m, const NameLookup& colleagueOf, const QString& unknown,
+                            const NameLookup& names) {
   if (!m.callerName.trimmed().isEmpty()) return m.callerName.trimmed();
   if (m.callerNumber.isEmpty()) return unknown;
   if (colleagueOf) {
@@ -226,7 +226,7 @@ QString voicemailCallerName(const VoicemailMessage& m, const std::function<QStri
     const QString name = names(m.callerNumber);
     if (!name.trimmed().isEmpty()) return name;
   }
-  return formatPhoneNumber(m.callerNumber);
+  return recents::formatPhoneNumber(m.callerNumber);
 }
 
 QList<VoicemailChoice> voicemailMenuChoices(const VoicemailMessage& m) {
@@ -246,4 +246,4 @@ QList<VoicemailChoice> voicemailMenuChoices(const VoicemailMessage& m) {
   return out;
 }
 
-}  // namespace tarn::recents
+}  // namespace tarn::voicemail

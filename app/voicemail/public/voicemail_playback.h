@@ -20,7 +20,7 @@ namespace tarn::chat {
 class VoicePlayer;
 }
 
-namespace tarn::recents {
+namespace tarn::voicemail {
 
 class VoicemailPlayback : public QObject {
   Q_OBJECT
@@ -58,4 +58,4 @@ class VoicemailPlayback : public QObject {
   quint64 generation_ = 0;
 };
 
-}  // namespace tarn::recents
+}  // namespace tarn::voicemail
