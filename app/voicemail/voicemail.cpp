@@ -5,78 +5,488 @@
 #include "app/platform/http/http_types.h"
 #include "app/types/enums/date_time.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
+#include <QtCore/QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace tarn::voicemail {
 
 namespace {
 
-QString textOf(const QJsonObject& o, const char* key, bool required) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  if (v.isString()) return v.toString();
-  if ((v.isUndefined() || v.isNull()) && !required) return {};
-  throw core::DecodeError(std::string("VoicemailMessage: \"") + key + "\" is missing or not text");
-}
-
-QList<QJsonObject> itemsOf(const QJsonObject& reply) {
-  const QJsonValue items = reply.value(QStringLiteral("items"));
-  if (!items.isArray()) throw core::DecodeError("voicemail page: \"items\" is missing or not a list");
-  QList<QJsonObject> out;
-  for (const QJsonValue& v : items.toArray()) {
-    if (!v.isObject()) throw core::DecodeError("voicemail page: an item is not an object");
-    out.append(v.toObject());
+// A strict reader of one server record: a missing required key, or a value of another kind,
+// throws DecodeError naming the record and the key.
+class Fields {
+ public:
+  Fields(const QJsonObject& o, const char* record) : o_(o), record_(record) {}
+  QString text(const char* key) const {
+    const QJsonValue v = at(key);
+    if (!v.isString()) fail(key, "is missing or not text");
+    return v.toString();
   }
-  return out;
+  std::optional<QString> optText(const char* key) const {
+    const QJsonValue v = at(key);
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    if (!v.isString()) fail(key, "is not text");
+    return v.toString();
+  }
+  qint64 integer(const char* key) const {
+    const std::optional<qint64> v = optInteger(key);
+    if (!v) fail(key, "is missing");
+    return *v;
+  }
+  std::optional<qint64> optInteger(const char* key) const {
+    const QJsonValue v = at(key);
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    if (!v.isDouble() || !std::isfinite(v.toDouble()) || std::abs(v.toDouble()) > 9007199254740992.0)
+      fail(key, "is not a number");
+    return static_cast<qint64>(std::trunc(v.toDouble()));
+  }
+  bool boolean(const char* key) const {
+    const QJsonValue v = at(key);
+    if (!v.isBool()) fail(key, "is missing or not true or false");
+    return v.toBool();
+  }
+  QDateTime time(const char* key) const {
+    const std::optional<QDateTime> t = optTime(key);
+    if (!t) fail(key, "is missing");
+    return *t;
+  }
+  std::optional<QDateTime> optTime(const char* key) const {
+    const std::optional<QString> text = optText(key);
+    if (!text) return std::nullopt;
+    const std::optional<QDateTime> t = types::parseDateTimeOrNull(*text);
+    if (!t) fail(key, "is not a time");
+    return t;
+  }
+
+ private:
+  QJsonValue at(const char* key) const { return o_.value(QLatin1String(key)); }
+  [[noreturn]] void fail(const char* key, const char* problem) const {
+    throw core::DecodeError(std::string(record_) + ": \"" + key + "\" " + problem);
+  }
+  const QJsonObject& o_;
+  const char* record_;
+};
+
+QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
+QJsonValue orNull(const std::optional<qint64>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
+QJsonValue orNull(const std::optional<int>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
+QJsonValue orNull(const std::optional<bool>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
+QJsonValue orNull(const std::optional<QDateTime>& v) {
+  return v ? QJsonValue(v->toUTC().toString(Qt::ISODateWithMs)) : QJsonValue();
+}
+QJsonValue timeOf(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
+QJsonValue textOrNull(const QString& v) { return v.isEmpty() ? QJsonValue() : QJsonValue(v); }
+std::optional<int> count(const std::optional<qint64>& v) {
+  return v ? std::optional<int>(int(std::clamp<qint64>(*v, 0, std::numeric_limits<int>::max()))) : std::nullopt;
 }
 
 core::ApiPath messagePath(const QString& id) { return core::ApiPath(QStringLiteral("voicemail/messages")).id(id); }
+core::ApiPath mailboxPath(const QString& id) { return core::ApiPath(QStringLiteral("voicemail/mailboxes")).id(id); }
 
 }  // namespace
 
 VoicemailMessage VoicemailMessage::fromJson(const QJsonObject& o) {
+  const Fields f(o, "VoicemailMessage");
   VoicemailMessage m;
-  m.id = textOf(o, "id", true);
-  m.folder = textOf(o, "folder", true);
-  const QString received = textOf(o, "received_at", true);
-  const std::optional<QDateTime> receivedAt = types::parseDateTimeOrNull(received);
-  if (!receivedAt) throw core::DecodeError("VoicemailMessage: \"received_at\" is not a time");
-  m.receivedAt = *receivedAt;
-  m.callerName = textOf(o, "caller_name", false);
-  m.callerNumber = textOf(o, "caller_number", false);
-  const QString callId = textOf(o, "call_id", false);
-  if (!callId.isEmpty()) m.callId = callId;
-  const QJsonValue duration = o.value(QStringLiteral("duration_ms"));
-  if (duration.isDouble())
-    m.durationMs = static_cast<qint64>(duration.toDouble());
-  else if (!duration.isUndefined() && !duration.isNull())
-    throw core::DecodeError("VoicemailMessage: \"duration_ms\" is not a number");
-  const QJsonValue urgent = o.value(QStringLiteral("urgent"));
-  if (urgent.isBool())
-    m.urgent = urgent.toBool();
-  else if (!urgent.isUndefined() && !urgent.isNull())
-    throw core::DecodeError("VoicemailMessage: \"urgent\" is not true or false");
+  m.id = f.text("id");
+  m.callId = f.optText("call_id");
+  if (m.callId && m.callId->isEmpty()) m.callId.reset();
+  m.callerExtensionId = f.optText("caller_extension_id");
+  m.callerName = f.optText("caller_name").value_or(QString());
+  m.callerNumber = f.optText("caller_number").value_or(QString());
+  m.claimedAt = f.optTime("claimed_at");
+  m.claimedByUserId = f.optText("claimed_by_user_id");
+  m.durationMs = f.integer("duration_ms");
+  m.emailErrorCode = f.optText("email_error_code");
+  m.emailState = f.text("email_state");
+  m.folder = f.text("folder");
+  m.listenedAt = f.optTime("listened_at");
+  m.mailboxId = f.text("mailbox_id");
+  m.receivedAt = f.time("received_at");
+  m.sizeBytes = f.integer("size_bytes");
+  m.transcript = f.optText("transcript");
+  m.transcriptStatus = f.optText("transcript_status");
+  m.urgent = f.boolean("urgent");
+  m.version = f.integer("version");
   return m;
 }
 
+QJsonObject VoicemailMessage::toJson() const {
+  return {{QStringLiteral("call_id"), orNull(callId)},
+          {QStringLiteral("caller_extension_id"), orNull(callerExtensionId)},
+          {QStringLiteral("caller_name"), textOrNull(callerName)},
+          {QStringLiteral("caller_number"), textOrNull(callerNumber)},
+          {QStringLiteral("claimed_at"), orNull(claimedAt)},
+          {QStringLiteral("claimed_by_user_id"), orNull(claimedByUserId)},
+          {QStringLiteral("duration_ms"), durationMs},
+          {QStringLiteral("email_error_code"), orNull(emailErrorCode)},
+          {QStringLiteral("email_state"), emailState},
+          {QStringLiteral("folder"), folder},
+          {QStringLiteral("id"), id},
+          {QStringLiteral("listened_at"), orNull(listenedAt)},
+          {QStringLiteral("mailbox_id"), mailboxId},
+          {QStringLiteral("received_at"), timeOf(receivedAt)},
+          {QStringLiteral("size_bytes"), sizeBytes},
+          {QStringLiteral("transcript"), orNull(transcript)},
+          {QStringLiteral("transcript_status"), orNull(transcriptStatus)},
+          {QStringLiteral("urgent"), urgent},
+          {QStringLiteral("version"), version}};
+}
+
+VoicemailMessage VoicemailMessage::withClaim(const std::optional<QString>& userId, const QDateTime& now) const {
+  VoicemailMessage m = *this;
+  m.claimedByUserId = userId;
+  m.claimedAt = userId ? std::optional<QDateTime>(claimedAt.value_or(now.toUTC())) : std::nullopt;
+  return m;
+}
+
+VoicemailBox VoicemailBox::fromJson(const QJsonObject& o) {
+  const Fields f(o, "VoicemailBox");
+  VoicemailBox b;
+  b.id = f.text("id");
+  b.createdAt = f.time("created_at");
+  b.emailMode = f.text("email_mode");
+  b.enabled = f.boolean("enabled");
+  b.extensionId = f.text("extension_id");
+  b.extensionNumber = f.text("extension_number");
+  b.locked = f.boolean("locked");
+  b.maxMessages = f.integer("max_messages");
+  b.myRole = f.optText("my_role");
+  b.newMessages = count(f.optInteger("new_messages"));
+  b.notifyEmail = f.optText("notify_email");
+  b.oldMessages = count(f.optInteger("old_messages"));
+  b.ownerUserId = f.optText("owner_user_id").value_or(QString());
+  b.pinMustChange = f.boolean("pin_must_change");
+  b.pinSet = f.boolean("pin_set");
+  b.retentionDays = f.integer("retention_days");
+  b.shared = f.boolean("shared");
+  b.updatedAt = f.time("updated_at");
+  b.version = f.integer("version");
+  return b;
+}
+
+QJsonObject VoicemailBox::toJson() const {
+  return {{QStringLiteral("created_at"), timeOf(createdAt)},
+          {QStringLiteral("email_mode"), emailMode},
+          {QStringLiteral("enabled"), enabled},
+          {QStringLiteral("extension_id"), extensionId},
+          {QStringLiteral("extension_number"), extensionNumber},
+          {QStringLiteral("id"), id},
+          {QStringLiteral("locked"), locked},
+          {QStringLiteral("max_messages"), maxMessages},
+          {QStringLiteral("my_role"), orNull(myRole)},
+          {QStringLiteral("new_messages"), orNull(newMessages)},
+          {QStringLiteral("notify_email"), orNull(notifyEmail)},
+          {QStringLiteral("old_messages"), orNull(oldMessages)},
+          {QStringLiteral("owner_user_id"), textOrNull(ownerUserId)},
+          {QStringLiteral("pin_must_change"), pinMustChange},
+          {QStringLiteral("pin_set"), pinSet},
+          {QStringLiteral("retention_days"), retentionDays},
+          {QStringLiteral("shared"), shared},
+          {QStringLiteral("updated_at"), timeOf(updatedAt)},
+          {QStringLiteral("version"), version}};
+}
+
+MailboxMember MailboxMember::fromJson(const QJsonObject& o) {
+  const Fields f(o, "MailboxMember");
+  return {f.time("added_at"),  f.text("display_name"), f.text("email"),
+          f.boolean("notify"), f.text("role"),         f.text("user_id")};
+}
+
+QJsonObject MailboxMember::toJson() const {
+  return {{QStringLiteral("added_at"), timeOf(addedAt)},
+          {QStringLiteral("display_name"), displayName},
+          {QStringLiteral("email"), email},
+          {QStringLiteral("notify"), notify},
+          {QStringLiteral("role"), role},
+          {QStringLiteral("user_id"), userId}};
+}
+
+Greeting Greeting::fromJson(const QJsonObject& o) {
+  const Fields f(o, "Greeting");
+  return {f.integer("duration_ms"), f.text("kind"), f.integer("size_bytes"), f.time("updated_at")};
+}
+
+QJsonObject Greeting::toJson() const {
+  return {{QStringLiteral("duration_ms"), durationMs},
+          {QStringLiteral("kind"), kind},
+          {QStringLiteral("size_bytes"), sizeBytes},
+          {QStringLiteral("updated_at"), timeOf(updatedAt)}};
+}
+
+QJsonObject PinChangeRequest::toJson() const {
+  return {{QStringLiteral("current_pin"), orNull(currentPin)}, {QStringLiteral("new_pin"), newPin}};
+}
+
+QString PinChangeRequest::toString() const {
+  return QStringLiteral("PinChangeRequest(current_pin: %1, new_pin: <redacted>)")
+      .arg(currentPin ? QStringLiteral("<redacted>") : QStringLiteral("null"));
+}
+
+QJsonObject MailboxPatch::toJson() const {
+  return {{QStringLiteral("email_mode"), emailMode},
+          {QStringLiteral("enabled"), orNull(enabled)},
+          {QStringLiteral("max_messages"), orNull(maxMessages)},
+          {QStringLiteral("notify_email"), orNull(notifyEmail)},
+          {QStringLiteral("retention_days"), orNull(retentionDays)}};
+}
+
+QJsonObject MailboxCreateRequest::toJson() const {
+  return {{QStringLiteral("email_mode"), QJsonValue()},   {QStringLiteral("enabled"), true},
+          {QStringLiteral("extension_id"), extensionId},  {QStringLiteral("max_messages"), QJsonValue()},
+          {QStringLiteral("notify_email"), QJsonValue()}, {QStringLiteral("retention_days"), QJsonValue()},
+          {QStringLiteral("shared"), QJsonValue()}};
+}
+
+MailboxError MailboxError::from(const platform::HttpException& failure) {
+  MailboxError e;
+  if (!failure.response) return e;
+  e.stale = failure.response->statusCode == 412;
+  e.forbidden = failure.response->statusCode == 403;
+  e.code = core::problemCode(*failure.response);
+  return e;
+}
+
+QString pinErrorText(const std::exception_ptr& failure) {
+  if (!failure) return QStringLiteral("vm.settings.pin.failed");
+  try {
+    std::rethrow_exception(failure);
+  } catch (const MailboxError& e) {
+    static const QHash<QString, QString> texts{
+        {QStringLiteral("VELK-VM-PIN-WEAK"), QStringLiteral("vm.settings.pin.weak")},
+        {QStringLiteral("VELK-VM-PIN-WRONG"), QStringLiteral("vm.settings.pin.wrong")},
+        {QStringLiteral("VELK-VM-PIN-THROTTLED"), QStringLiteral("vm.settings.pin.throttled")},
+        {QStringLiteral("VELK-VM-MAILBOX-LOCKED"), QStringLiteral("vm.settings.pin.locked")}};
+    return texts.value(e.code.value_or(QString()), QStringLiteral("vm.settings.pin.failed"));
+  } catch (...) {
+  }
+  return QStringLiteral("vm.settings.pin.failed");
+}
+
+QString settingsErrorText(const std::exception_ptr& failure) {
+  if (!failure) return QStringLiteral("vm.settings.save_failed");
+  try {
+    std::rethrow_exception(failure);
+  } catch (const MailboxError& e) {
+    if (e.stale) return QStringLiteral("vm.settings.stale");
+    static const QHash<QString, QString> texts{
+        {QStringLiteral("VELK-VM-SETTINGS-INVALID"), QStringLiteral("vm.settings.email.bad")},
+        {QStringLiteral("VELK-VM-EMAIL-NO-ADDRESS"), QStringLiteral("vm.settings.email.no_address")},
+        {QStringLiteral("VELK-VM-EMAIL-NOT-CONFIGURED"), QStringLiteral("vm.settings.email.not_configured")}};
+    return texts.value(e.code.value_or(QString()), QStringLiteral("vm.settings.save_failed"));
+  } catch (...) {
+  }
+  return QStringLiteral("vm.settings.save_failed");
+}
+
 QCoro::Task<QList<VoicemailBox>> VoicemailApi::listMailboxes() const {
+  QCoro::Task<core::CursorPage<VoicemailBox>> reading = listMailboxPage(std::nullopt);
+  co_return (co_await std::move(reading)).items;
+}
+
+QCoro::Task<core::CursorPage<VoicemailBox>> VoicemailApi::listMailboxPage(std::optional<QString> cursor) const {
   platform::RequestOptions request =
       compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("voicemail/mailboxes")),
-              {{QStringLiteral("limit"), QStringLiteral("200")}});
+              {{QStringLiteral("cursor"), std::move(cursor)}, {QStringLiteral("limit"), QStringLiteral("200")}});
   QCoro::Task<platform::Response> sending = send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
-  QList<VoicemailBox> out;
-  for (const QJsonObject& o : itemsOf(objectOf(reply))) {
-    if (!o.value(QStringLiteral("id")).isString()) throw core::DecodeError("VoicemailBox: \"id\" is not text");
-    out.append({o.value(QStringLiteral("id")).toString(), o.value(QStringLiteral("shared")).toBool(),
-                o.value(QStringLiteral("owner_user_id")).toString(),
-                o.value(QStringLiteral("new_messages")).isDouble()
-                    ? std::optional<int>(o.value(QStringLiteral("new_messages")).toInt())
-                    : std::nullopt,
-                o.value(QStringLiteral("enabled")).toBool(true)});
+  co_return core::CursorPage<VoicemailBox>::fromJson(objectOf(reply));
+}
+
+QCoro::Task<core::CursorPage<VoicemailBox>> VoicemailApi::listShared(std::optional<QString> cursor) const {
+  platform::RequestOptions request =
+      compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("voicemail/shared-mailboxes")),
+              {{QStringLiteral("cursor"), std::move(cursor)}, {QStringLiteral("limit"), QStringLiteral("200")}});
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  const platform::Response reply = co_await std::move(sending);
+  co_return core::CursorPage<VoicemailBox>::fromJson(objectOf(reply));
+}
+
+QCoro::Task<VoicemailMessage> VoicemailApi::claim(QString messageId) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("POST"), messagePath(messageId).seg(QStringLiteral("claim"))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return VoicemailMessage::fromJson(objectOf(reply));
+}
+
+QCoro::Task<VoicemailMessage> VoicemailApi::release(QString messageId) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("POST"), messagePath(messageId).seg(QStringLiteral("release"))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return VoicemailMessage::fromJson(objectOf(reply));
+}
+
+QCoro::Task<VoicemailBox> VoicemailApi::getMailbox(QString mailboxId) const {
+  QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("GET"), mailboxPath(mailboxId)));
+  const platform::Response reply = co_await std::move(sending);
+  co_return VoicemailBox::fromJson(objectOf(reply));
+}
+
+QCoro::Task<VoicemailBox> VoicemailApi::patchMailbox(QString mailboxId, MailboxPatch patch, qint64 version) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("PATCH"), mailboxPath(mailboxId), {}, platform::RequestBody(patch.toJson()),
+                   {{QStringLiteral("If-Match"), core::versionTag(version)}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return VoicemailBox::fromJson(objectOf(reply));
+}
+
+QCoro::Task<void> VoicemailApi::setPin(QString mailboxId, PinChangeRequest request) const {
+  platform::RequestOptions options = compose(QStringLiteral("PUT"), mailboxPath(mailboxId).seg(QStringLiteral("pin")),
+                                             {}, platform::RequestBody(request.toJson()));
+  options.responseType = platform::ResponseType::bytes;  // any body is ignored
+  QCoro::Task<platform::Response> sending = send(std::move(options));
+  co_await std::move(sending);
+}
+
+QCoro::Task<VoicemailBox> VoicemailApi::createMailbox(MailboxCreateRequest request) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("voicemail/mailboxes")), {},
+                   platform::RequestBody(request.toJson())));
+  const platform::Response reply = co_await std::move(sending);
+  co_return VoicemailBox::fromJson(objectOf(reply));
+}
+
+QCoro::Task<core::CursorPage<MailboxMember>> VoicemailApi::listMembers(QString mailboxId,
+                                                                       std::optional<QString> cursor) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), mailboxPath(mailboxId).seg(QStringLiteral("members")),
+                   {{QStringLiteral("cursor"), std::move(cursor)}, {QStringLiteral("limit"), QStringLiteral("200")}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return core::CursorPage<MailboxMember>::fromJson(objectOf(reply));
+}
+
+QCoro::Task<QList<Greeting>> VoicemailApi::listGreetings(QString mailboxId) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), mailboxPath(mailboxId).seg(QStringLiteral("greetings"))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return core::CursorPage<Greeting>::fromJson(objectOf(reply)).items;
+}
+
+QCoro::Task<QByteArray> VoicemailApi::getGreeting(QString mailboxId, QString kind) const {
+  platform::RequestOptions request =
+      compose(QStringLiteral("GET"), mailboxPath(mailboxId).seg(QStringLiteral("greetings")).id(kind));
+  request.responseType = platform::ResponseType::bytes;
+  request.maxResponseBytes = kVoicemailAudioMaxBytes;
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  co_return (co_await std::move(sending)).bytes;
+}
+
+QCoro::Task<Greeting> VoicemailApi::putGreeting(QString mailboxId, QString kind, QByteArray wav) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("PUT"), mailboxPath(mailboxId).seg(QStringLiteral("greetings")).id(kind), {},
+                   platform::RequestBody::bytes(wav)));
+  const platform::Response reply = co_await std::move(sending);
+  co_return Greeting::fromJson(objectOf(reply));
+}
+
+QCoro::Task<void> VoicemailApi::deleteGreeting(QString mailboxId, QString kind) const {
+  platform::RequestOptions request =
+      compose(QStringLiteral("DELETE"), mailboxPath(mailboxId).seg(QStringLiteral("greetings")).id(kind));
+  request.responseType = platform::ResponseType::bytes;
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  co_await std::move(sending);
+}
+
+namespace {
+
+// Pages of a cursor list until none is left, at most `rounds`; an empty cursor ends it too.
+template <typename T>
+QCoro::Task<QList<T>> allPages(std::function<QCoro::Task<core::CursorPage<T>>(std::optional<QString>)> read,
+                               int rounds) {
+  QList<T> out;
+  std::optional<QString> cursor;
+  for (int i = 0; i < rounds; ++i) {
+    QCoro::Task<core::CursorPage<T>> reading = read(cursor);
+    core::CursorPage<T> page = co_await std::move(reading);
+    out.append(std::move(page.items));
+    cursor = page.nextCursor;
+    if (!cursor || cursor->isEmpty()) break;
   }
   co_return out;
+}
+
+}  // namespace
+
+QCoro::Task<QList<VoicemailBox>> fetchMailboxes(std::shared_ptr<core::ApiClient> api) {
+  const VoicemailApi& vm = api->group<VoicemailApi>();
+  return core::runApiCall<QList<VoicemailBox>>([&vm]() {
+    return allPages<VoicemailBox>([&vm](std::optional<QString> c) { return vm.listMailboxPage(std::move(c)); },
+                                  kMailboxPagesMax);
+  });
+}
+
+QCoro::Task<QList<VoicemailBox>> fetchSharedMailboxes(std::shared_ptr<core::ApiClient> api) {
+  const VoicemailApi& vm = api->group<VoicemailApi>();
+  return core::runApiCall<QList<VoicemailBox>>([&vm]() {
+    return allPages<VoicemailBox>([&vm](std::optional<QString> c) { return vm.listShared(std::move(c)); }, 20);
+  });
+}
+
+QCoro::Task<QList<MailboxMember>> fetchMailboxMembers(std::shared_ptr<core::ApiClient> api, QString mailboxId) {
+  const VoicemailApi& vm = api->group<VoicemailApi>();
+  return core::runApiCall<QList<MailboxMember>>([&vm, mailboxId]() {
+    return allPages<MailboxMember>(
+        [&vm, mailboxId](std::optional<QString> c) { return vm.listMembers(mailboxId, std::move(c)); }, 20);
+  });
+}
+
+QList<VoicemailBox> listedMailboxes(const QList<VoicemailBox>& all, const QList<VoicemailBox>& shared,
+                                    const QString& userId) {
+  const auto byNumber = [](const VoicemailBox& a, const VoicemailBox& b) {
+    return a.extensionNumber < b.extensionNumber;  // code units: "100" before "99"
+  };
+  QList<VoicemailBox> own;
+  for (const VoicemailBox& b : all)
+    if (b.isPersonalOf(userId)) own.append(b);
+  std::stable_sort(own.begin(), own.end(), byNumber);
+  QList<VoicemailBox> others = shared;
+  std::stable_sort(others.begin(), others.end(), byNumber);
+  return own + others;
+}
+
+QCoro::Task<QList<VoicemailBox>> loadListedMailboxes(std::shared_ptr<core::ApiClient> api, QString userId) {
+  QCoro::Task<QList<VoicemailBox>> listing = fetchMailboxes(api);
+  const QList<VoicemailBox> all = co_await std::move(listing);
+  QList<VoicemailBox> shared;
+  try {
+    QCoro::Task<QList<VoicemailBox>> sharing = fetchSharedMailboxes(api);
+    shared = co_await std::move(sharing);
+  } catch (const core::ApiFailure&) {
+    shared.clear();  // the personal mailboxes still show
+  }
+  co_return listedMailboxes(all, shared, userId);
+}
+
+bool isGreetingWav(const QByteArray& bytes) {
+  return bytes.size() >= 45 && bytes.size() <= 5 * 1024 * 1024 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WAVE";
+}
+
+QString safeFileName(const QString& name) {
+  QString out = name.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+  for (QChar& c : out)
+    if (c.unicode() < 0x20 || QStringView(u":*?\"<>|").contains(c)) c = u'_';
+  out = out.trimmed();
+  if (out.isEmpty() || out == u"." || out == u"..") return QStringLiteral("file");
+  constexpr int kMax = 120;
+  if (out.size() <= kMax) return out;
+  const qsizetype dot = out.lastIndexOf(u'.');
+  const QString extension = dot > 0 && out.size() - dot <= 10 ? out.mid(dot) : QString();
+  return out.left(kMax - extension.size()) + extension;
+}
+
+QString voicemailExportName(const VoicemailMessage& m, const QString& extension) {
+  QString number;
+  for (const QChar c : m.callerNumber)
+    if ((c.isLetterOrNumber() && c.unicode() < 128) || c == u'+') number += c;
+  if (number.isEmpty()) number = QStringLiteral("unknown");
+  const QDateTime at = m.receivedAt.toUTC();
+  return QStringLiteral("voicemail-%1-%2-%3.%4")
+      .arg(number, at.toString(QStringLiteral("yyyyMMdd")), at.toString(QStringLiteral("HHmm")), extension);
 }
 
 QCoro::Task<QList<VoicemailMessage>> VoicemailApi::listMessages(QString mailboxId) const {
@@ -118,6 +528,7 @@ QCoro::Task<QByteArray> VoicemailApi::getAudio(QString messageId) const {
   platform::RequestOptions request =
       compose(QStringLiteral("GET"), messagePath(messageId).seg(QStringLiteral("audio")));
   request.responseType = platform::ResponseType::bytes;
+  request.maxResponseBytes = kVoicemailAudioMaxBytes;
   QCoro::Task<platform::Response> sending = send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
   co_return reply.bytes;
