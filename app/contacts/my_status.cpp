@@ -254,6 +254,8 @@ std::optional<QString> cleanDialNumber(const std::optional<QString>& text) {
   return std::nullopt;
 }
 
+QString versionTag(int version) { return QStringLiteral("\"v%1\"").arg(version); }
+
 QCoro::Task<StatusState> loadMyStatus(std::shared_ptr<core::ApiClient> api) {
   QCoro::Task<StatusState> guarded = guardStatusCall<StatusState>([api]() -> QCoro::Task<StatusState> {
     QCoro::Task<platform::Response> sending =
@@ -337,7 +339,7 @@ QCoro::Task<void> updateStatus(std::shared_ptr<core::ApiClient> api, StatusDefin
                                std::optional<QString> emoji, std::optional<QString> presence,
                                std::optional<QString> clearAfter) {
   const QJsonObject body = statusUpdateBody(definition, name, emoji, presence, clearAfter);
-  const core::OptionalPairs headers{{QStringLiteral("If-Match"), core::versionTag(definition.version)}};
+  const core::OptionalPairs headers{{QStringLiteral("If-Match"), versionTag(definition.version)}};
   QCoro::Task<platform::Response> sending =
       sendTo(api, QStringLiteral("PUT"), core::ApiPath(QStringLiteral("me/statuses")).id(definition.id),
              platform::RequestBody(body), headers);
@@ -345,7 +347,7 @@ QCoro::Task<void> updateStatus(std::shared_ptr<core::ApiClient> api, StatusDefin
 }
 
 QCoro::Task<void> deleteStatus(std::shared_ptr<core::ApiClient> api, StatusDefinition definition) {
-  const core::OptionalPairs headers{{QStringLiteral("If-Match"), core::versionTag(definition.version)}};
+  const core::OptionalPairs headers{{QStringLiteral("If-Match"), versionTag(definition.version)}};
   QCoro::Task<platform::Response> sending = sendTo(
       api, QStringLiteral("DELETE"), core::ApiPath(QStringLiteral("me/statuses")).id(definition.id), {}, headers);
   (void)co_await std::move(sending);

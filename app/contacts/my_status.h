@@ -190,6 +190,9 @@ QCoro::Task<void> updateStatus(std::shared_ptr<core::ApiClient> api, StatusDefin
                                std::optional<QString> emoji, std::optional<QString> presence,
                                std::optional<QString> clearAfter);
 QCoro::Task<void> deleteStatus(std::shared_ptr<core::ApiClient> api, StatusDefinition definition);
+// "\"v<version>\"".
+QString versionTag(int version);
+
 // The user's status as the screens see it: loading, failed (with its kind) or loaded. Reloads on
 // statusRefreshCounter and with the account's client; writers call reload() after a success.
 struct MyStatusView {

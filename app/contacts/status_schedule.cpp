@@ -3,7 +3,6 @@
 #include "app/contacts/my_status.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
-#include "app/core/http/api_failure.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonValue>
@@ -78,7 +77,7 @@ QCoro::Task<recents::OfficeStatusLink> StatusScheduleRepository::save(OfficeHour
   const QJsonObject body = link.toJson();
   QCoro::Task<recents::OfficeStatusLink> guarded =
       guardScheduleCall<recents::OfficeStatusLink>([state, body]() -> QCoro::Task<recents::OfficeStatusLink> {
-        const core::OptionalPairs headers{{QStringLiteral("If-Match"), core::versionTag(state->version)}};
+        const core::OptionalPairs headers{{QStringLiteral("If-Match"), contacts::versionTag(state->version)}};
         QCoro::Task<platform::Response> sending =
             sendTo(state->api, QStringLiteral("PUT"), platform::RequestBody(body), headers);
         const platform::Response reply = co_await std::move(sending);
@@ -92,7 +91,7 @@ QCoro::Task<recents::OfficeStatusLink> StatusScheduleRepository::save(OfficeHour
 QCoro::Task<void> StatusScheduleRepository::remove() {
   const std::shared_ptr<State> state = state_;
   QCoro::Task<int> guarded = guardScheduleCall<int>([state]() -> QCoro::Task<int> {
-    const core::OptionalPairs headers{{QStringLiteral("If-Match"), core::versionTag(state->version)}};
+    const core::OptionalPairs headers{{QStringLiteral("If-Match"), contacts::versionTag(state->version)}};
     QCoro::Task<platform::Response> sending = sendTo(state->api, QStringLiteral("DELETE"), {}, headers);
     (void)co_await std::move(sending);
     co_return 0;

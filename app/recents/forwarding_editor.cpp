@@ -1,7 +1,6 @@
 #include "app/recents/forwarding_editor.h"
 
 #include "app/core/http/api_client.h"
-#include "app/core/http/api_failure.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/http/http_types.h"
 
@@ -235,7 +234,7 @@ QCoro::Task<contacts::StatusDefinition> saveForwardingStatus(std::shared_ptr<cor
                                                              contacts::StatusDefinition status,
                                                              ForwardingEditorState form) {
   const QJsonObject body = forwardingUpdateBody(status, form);
-  const core::OptionalPairs headers{{QStringLiteral("If-Match"), core::versionTag(status.version)}};
+  const core::OptionalPairs headers{{QStringLiteral("If-Match"), contacts::versionTag(status.version)}};
   QCoro::Task<QJsonObject> sending =
       sendTo(api, QStringLiteral("PUT"), core::ApiPath(QStringLiteral("me/statuses")).id(status.id),
              platform::RequestBody(body), headers);

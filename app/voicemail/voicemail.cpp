@@ -462,6 +462,107 @@ QCoro::Task<QList<VoicemailBox>> loadListedMailboxes(std::shared_ptr<core::ApiCl
   co_return listedMailboxes(all, shared, userId);
 }
 
+TranscriptRecord TranscriptRecord::fromJson(const QJsonObject& o) {
+  const Fields f(o, "TranscriptRecord");
+  TranscriptRecord t;
+  const QJsonValue items = o.value(QStringLiteral("action_items"));
+  const QJsonValue segments = o.value(QStringLiteral("segments"));
+  if (!items.isArray()) throw core::DecodeError("TranscriptRecord: \"action_items\" is missing or not a list");
+  if (!segments.isArray()) throw core::DecodeError("TranscriptRecord: \"segments\" is missing or not a list");
+  for (const QJsonValue& v : items.toArray()) {
+    const QJsonObject item = v.toObject();
+    const Fields fi(item, "ActionItem");
+    t.actionItems.append({fi.text("text"), fi.optText("owner")});
+  }
+  for (const QJsonValue& v : segments.toArray()) {
+    const QJsonObject seg = v.toObject();
+    const Fields fs(seg, "TranscriptSegment");
+    t.segments.append(
+        {fs.integer("channel"), fs.integer("end_ms"), fs.text("speaker"), fs.integer("start_ms"), fs.text("text")});
+  }
+  t.callId = f.optText("call_id");
+  t.id = f.text("id");
+  t.source = f.text("source");
+  t.status = f.text("status");
+  t.summary = f.optText("summary");
+  t.summaryStatus = f.text("summary_status");
+  t.text = f.text("text");
+  t.updatedAt = f.time("updated_at");
+  return t;
+}
+
+QCoro::Task<std::optional<TranscriptRecord>> fetchVoicemailTranscript(std::shared_ptr<core::ApiClient> api,
+                                                                      QString messageId) {
+  const VoicemailApi& vm = api->group<VoicemailApi>();
+  std::optional<platform::Response> reply;
+  std::optional<core::ApiFailure> failure;
+  try {
+    QCoro::Task<platform::Response> sending =
+        vm.send(vm.compose(QStringLiteral("GET"), messagePath(messageId).seg(QStringLiteral("transcript"))));
+    reply = co_await std::move(sending);
+  } catch (const platform::HttpException& e) {
+    if (!e.response || e.response->statusCode != 404) failure = core::ApiFailure::from(e);
+  }
+  if (failure) throw *failure;
+  if (!reply) co_return std::nullopt;  // none yet
+  co_return TranscriptRecord::fromJson(core::RestGroup::objectOf(*reply));
+}
+
+QVariantMap transcriptSheet(const std::optional<TranscriptRecord>& record, const TextLookup& text) {
+  QVariantList lines;
+  const auto line = [&lines](const QString& key, const QString& value, bool heading = false) {
+    lines.append(QVariantMap{
+        {QStringLiteral("key"), key}, {QStringLiteral("text"), value}, {QStringLiteral("heading"), heading}});
+  };
+  const auto speaker = [&text](const QString& who) {
+    if (who == u"caller" || who == u"callee") return text(QStringLiteral("app.vm.speaker.") + who, {});
+    return text(QStringLiteral("app.vm.speaker.speaker"), {});
+  };
+  if (!record) {
+    line(QStringLiteral("transcript-none"), text(QStringLiteral("app.vm.transcript_none"), {}));
+  } else if (record->status == u"done") {
+    const bool hasSummary = record->summary && !record->summary->trimmed().isEmpty();
+    if (hasSummary) {
+      line(QStringLiteral("transcript-summary-heading"), text(QStringLiteral("app.vm.summary"), {}), true);
+      line(QStringLiteral("transcript-summary"), *record->summary);
+      if (!record->actionItems.isEmpty()) {
+        line(QStringLiteral("transcript-items-heading"), text(QStringLiteral("app.vm.action_items"), {}), true);
+        for (const ActionItem& item : record->actionItems) {
+          QString owner = item.owner.value_or(QString());
+          if (owner == u"caller" || owner == u"callee") owner = speaker(owner);
+          line(QStringLiteral("transcript-item"),
+               QStringLiteral("\u2022 ") + item.text +
+                   (owner.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(owner)));
+        }
+      }
+      line(QStringLiteral("transcript-ai-notice"), text(QStringLiteral("app.vm.ai_notice"), {}));
+    } else if (record->summaryStatus == u"pending") {
+      line(QStringLiteral("transcript-summary-pending"), text(QStringLiteral("app.vm.summary_pending"), {}));
+    }
+    line(QStringLiteral("transcript-words"), text(QStringLiteral("app.vm.words"), {}), true);
+    for (const TranscriptSegment& s : record->segments)
+      line(QStringLiteral("transcript-segment"), QStringLiteral("%1:%2  %3: %4")
+                                                     .arg(s.startMs / 60000)
+                                                     .arg((s.startMs / 1000) % 60, 2, 10, QLatin1Char('0'))
+                                                     .arg(speaker(s.speaker), s.text));
+  } else {
+    const QString key = record->status == u"failed"    ? QStringLiteral("app.vm.transcript_failed")
+                        : record->status == u"skipped" ? QStringLiteral("app.vm.transcript_skipped")
+                                                       : QStringLiteral("app.vm.transcript_pending");
+    line(QStringLiteral("transcript-state"), text(key, {}));
+  }
+  return {{QStringLiteral("title"), text(QStringLiteral("app.vm.transcript_title"), {})},
+          {QStringLiteral("lines"), lines}};
+}
+
+QCoro::Task<QString> currentUserId(std::shared_ptr<core::ApiClient> api) {
+  const VoicemailApi& vm = api->group<VoicemailApi>();
+  QCoro::Task<platform::Response> sending =
+      vm.send(vm.compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("me"))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return Fields(core::RestGroup::objectOf(reply), "MeProfile").text("user_id");
+}
+
 bool isGreetingWav(const QByteArray& bytes) {
   return bytes.size() >= 45 && bytes.size() <= 5 * 1024 * 1024 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WAVE";
 }

@@ -4,7 +4,6 @@
 #include "app/contacts/my_status.h"
 #include "app/contacts/status_screens.h"
 #include "app/contacts/status_settings.h"
-#include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
 #include "app/platform/http/http_types.h"
 
@@ -125,7 +124,7 @@ TEST(StatusRecords, AnUpdateKeepsWhatTheEditorDoesNotChange) {
   EXPECT_TRUE(body["voicemail_greeting"].isNull());
   EXPECT_EQ(body["presence"].toString(), "away");
   EXPECT_THROW(statusUpdateBody(StatusDefinition::fromJson(def("x", "busy")), "x", {}, {}, {}), std::logic_error);
-  EXPECT_EQ(tarn::core::versionTag(7), "\"v7\"");
+  EXPECT_EQ(versionTag(7), "\"v7\"");
 }
 
 TEST(StatusRules, InForceDefinitionChipsAndRows) {

@@ -123,7 +123,8 @@ TEST_F(VoicemailServer, AClaimTakenByAColleagueIsAConflictAndAReleaseFollowsTheR
   EXPECT_TRUE(mine.claimedAt.has_value());
   EXPECT_EQ(runTask(vm().release(QStringLiteral("vm-t1"))).claimedByUserId, std::nullopt);
 
-  server.setState(QJsonObject{{"vm.claims", QJsonObject{{"vm-s1", QJsonObject{{"by", "u-anna"}, {"at", "x"}}}}}});
+  server.setState(QJsonObject{
+      {"vm.claims", QJsonObject{{"vm-s1", QJsonObject{{"by", "u-anna"}, {"at", "2026-12-01T09:40:00Z"}}}}}});
   const std::exception_ptr taken = failureOf(runApiCall<VoicemailMessage>([&] { return vm().claim("vm-s1"); }));
   try {
     std::rethrow_exception(taken);

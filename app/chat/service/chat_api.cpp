@@ -1,7 +1,6 @@
 #include "app/chat/service/chat_api.h"
 
 #include "app/chat/model/chat_record_io.h"
-#include "app/core/http/api_failure.h"
 
 #include <QtCore/QJsonArray>
 
@@ -508,6 +507,10 @@ QCoro::Task<ScheduledMessage> ChatApi::scheduleMessage(QJsonObject request) cons
   co_return ScheduledMessage::fromJson(reply);
 }
 
+namespace {
+QString versionTag(qint64 version) { return QStringLiteral("\"v%1\"").arg(version); }
+}  // namespace
+
 QCoro::Task<ChatApi::RawPage> ChatApi::listPage(QString list, std::optional<QString> cursor, int limit,
                                                 std::optional<QString> roomId) const {
   core::OptionalPairs query{{QStringLiteral("limit"), QString::number(limit)},
@@ -526,7 +529,7 @@ QCoro::Task<ScheduledMessage> ChatApi::updateScheduled(QString id, std::optional
                                                        qint64 version) const {
   platform::RequestBody request(
       QJsonObject{{QStringLiteral("body"), orNull(body)}, {QStringLiteral("send_at"), sendAt.text()}});
-  core::OptionalPairs headers{{QStringLiteral("If-Match"), core::versionTag(version)}};
+  core::OptionalPairs headers{{QStringLiteral("If-Match"), versionTag(version)}};
   QCoro::Task<QJsonObject> calling = call(
       QStringLiteral("PATCH"), core::ApiPath(QStringLiteral("chat/scheduled")).id(id), {}, std::move(request), headers);
   const QJsonObject reply = co_await std::move(calling);
@@ -534,7 +537,7 @@ QCoro::Task<ScheduledMessage> ChatApi::updateScheduled(QString id, std::optional
 }
 
 QCoro::Task<void> ChatApi::deleteScheduled(QString id, qint64 version) const {
-  core::OptionalPairs headers{{QStringLiteral("If-Match"), core::versionTag(version)}};
+  core::OptionalPairs headers{{QStringLiteral("If-Match"), versionTag(version)}};
   QCoro::Task<void> calling = callIgnoringReply(
       QStringLiteral("DELETE"), core::ApiPath(QStringLiteral("chat/scheduled")).id(id), {}, {}, headers);
   co_await std::move(calling);

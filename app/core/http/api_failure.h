@@ -60,10 +60,6 @@ struct ApiFailure : std::exception {
   }
 };
 
-// Any failure as an ApiFailure: an ApiFailure stays itself, a transport failure gives its flags,
-// a time-out the unreachable flag alone, anything else no flag.
-ApiFailure toApiFailure(const std::exception_ptr& failure);
-
 namespace detail {
 // Awaits the action; an HttpException is replaced by what `map` makes of it, anything else is
 // rethrown unchanged.

@@ -23,6 +23,10 @@
 
 namespace tarn::core {
 
+// Any failure as an ApiFailure: an ApiFailure stays itself, a transport failure gives its flags,
+// a time-out the unreachable flag alone, anything else no flag.
+ApiFailure toApiFailure(const std::exception_ptr& failure);
+
 template <typename T>
 class PagedList : public std::enable_shared_from_this<PagedList<T>> {
  public:

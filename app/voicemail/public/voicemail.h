@@ -14,6 +14,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroTask>
 
@@ -207,6 +208,44 @@ bool isGreetingWav(const QByteArray& bytes);
 QString safeFileName(const QString& name);
 // "voicemail-<number>-<yyyyMMdd>-<HHmm>.<extension>" in UTC; "unknown" without a number.
 QString voicemailExportName(const VoicemailMessage& m, const QString& extension = QStringLiteral("wav"));
+
+struct TranscriptSegment {
+  qint64 channel = 0;
+  qint64 endMs = 0;
+  QString speaker;  // "caller", "callee" or a speaker the server did not place
+  qint64 startMs = 0;
+  QString text;
+  bool operator==(const TranscriptSegment&) const = default;
+};
+struct ActionItem {
+  QString text;
+  std::optional<QString> owner;
+  bool operator==(const ActionItem&) const = default;
+};
+// A server transcript of a voicemail message, a call or a recording.
+struct TranscriptRecord {
+  QList<ActionItem> actionItems;
+  std::optional<QString> callId;
+  QString id;
+  QList<TranscriptSegment> segments;
+  QString source;
+  QString status;  // "done", "failed", "skipped"; anything else is still running
+  std::optional<QString> summary;
+  QString summaryStatus;
+  QString text;
+  QDateTime updatedAt;
+  bool operator==(const TranscriptRecord&) const = default;
+  static TranscriptRecord fromJson(const QJsonObject& o);
+};
+// A message's transcript; none after a 404. Transport failures are ApiFailure.
+QCoro::Task<std::optional<TranscriptRecord>> fetchVoicemailTranscript(std::shared_ptr<core::ApiClient> api,
+                                                                      QString messageId);
+// The transcript sheet's lines, top to bottom, as {key, text, heading} maps (key: the line's
+// control key): the title, then the summary and action items, the words, or the state line.
+using TextLookup = std::function<QString(const QString& key, const QVariantMap& args)>;
+QVariantMap transcriptSheet(const std::optional<TranscriptRecord>& record, const TextLookup& text);
+// The signed-in user's id (GET /api/v1/me).
+QCoro::Task<QString> currentUserId(std::shared_ptr<core::ApiClient> api);
 
 // A transcript's texts as one short line for a message's row: trimmed, blanks dropped, joined
 // and every run of white space one space; at most 70 characters, else cut (at the last space
