@@ -40,5 +40,8 @@ TARN_FEATURE(voicemail) {
               {QStringLiteral("app.vm.speaker.speaker"), QStringLiteral("Speaker")},
               {QStringLiteral("app.nav.select_message"), QStringLiteral("Select a message")},
               {QStringLiteral("app.nav.select_message_hint"), QStringLiteral("Its details show here.")},
-              {QStringLiteral("app.callslist.vm_more"), QStringLiteral("All voicemail")}});
+              {QStringLiteral("app.callslist.vm_more"), QStringLiteral("All voicemail")},
+              {QStringLiteral("app.export.save"), QStringLiteral("Save as\u2026")},
+              {QStringLiteral("app.export.saved"), QStringLiteral("Saved")},
+              {QStringLiteral("app.export.failed"), QStringLiteral("The file could not be saved.")}});
 }

@@ -1,6 +1,5 @@
 #include "app/voicemail/voicemail_screen_state.h"
 
-#include "app/call/audio/audio_playback.h"
 #include "app/call/phone/call_placer.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/realtime/realtime_providers.h"
@@ -9,9 +8,11 @@
 #include "app/registry/shell_services.h"
 #include "app/voicemail/public/voicemail_playback.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
 
 namespace tarn::voicemail {
 
@@ -64,6 +65,7 @@ const QHash<QString, QString>& choiceLabels() {
                                               {QStringLiteral("old"), QStringLiteral("app.vm.mark_old")},
                                               {QStringLiteral("saved"), QStringLiteral("app.vm.save")},
                                               {QStringLiteral("transcript"), QStringLiteral("app.vm.transcript")},
+                                              {QStringLiteral("export"), QStringLiteral("app.export.save")},
                                               {QStringLiteral("delete"), QStringLiteral("app.vm.delete")}};
   return labels;
 }
@@ -80,7 +82,7 @@ QStringList allowedActions(const VoicemailMessage& m, const MessageRights& r) {
   if (manage && m.folder != u"new") out << QStringLiteral("new");
   if (manage && m.folder == u"new") out << QStringLiteral("old");
   if (manage && m.folder != u"saved") out << QStringLiteral("saved");
-  out << QStringLiteral("transcript");
+  out << QStringLiteral("transcript") << QStringLiteral("export");
   if (r.owns || (r.sharedRole && (r.supervisor || (claimer && *claimer == r.myUserId))))
     out << QStringLiteral("delete");
   return out;
@@ -434,7 +436,7 @@ void VoicemailScreenState::togglePlay(const QString& messageId) {
         }
         if (!self) co_return;
         if (failure) {
-          const std::optional<QString> text = call::playbackErrorText(shellText, failure);
+          const std::optional<QString> text = playbackFailureText(shellText, failure);
           emit self->toast(text ? QStringLiteral("app.playback.failed_text") : QStringLiteral("app.vm.play_failed"),
                            text ? QVariantMap{{QStringLiteral("text"), *text}} : QVariantMap());
           co_return;
@@ -459,6 +461,8 @@ void VoicemailScreenState::onMenu(const QString& messageId, const QString& actio
     moveTo(*m, action, false);
   else if (action == u"transcript")
     showTranscript(*m);
+  else if (action == u"export")
+    exportMessage(*m);
   else if (action == u"delete")
     emit deleteAsked(m->id, titleOf(*m));
 }
@@ -589,6 +593,41 @@ void VoicemailScreenState::showTranscript(const VoicemailMessage& m) {
         emit self->transcriptReady(transcriptSheet(record, shellText));
       }(api(), self, m),
       QStringLiteral("[vm] transcript"));
+}
+
+void VoicemailScreenState::exportMessage(const VoicemailMessage& m) {
+  QPointer<VoicemailScreenState> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self,
+         VoicemailMessage m) -> QCoro::Task<void> {
+        std::optional<ExportedAudio> audio;
+        try {
+          QCoro::Task<QByteArray> fetching = api->group<VoicemailApi>().getAudio(m.id);
+          audio = exportedAudio(co_await std::move(fetching));
+        } catch (...) {
+        }
+        if (!self) co_return;
+        if (!audio) {
+          emit self->toast(QStringLiteral("app.export.failed"), {});
+          co_return;
+        }
+        self->exportBytes_ = audio->bytes;
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        emit self->exportReady(
+            QUrl::fromLocalFile(QDir(folder.isEmpty() ? QDir::homePath() : folder)
+                                    .filePath(safeFileName(voicemailExportName(m, audio->extension)))));
+      }(api(), self, m),
+      QStringLiteral("[vm] export"));
+}
+
+void VoicemailScreenState::saveExport(const QUrl& file) {
+  const std::optional<QByteArray> bytes = std::exchange(exportBytes_, std::nullopt);
+  if (!bytes || file.isEmpty()) return;  // dismissed
+  if (!file.isLocalFile() || !saveFileAtomically(file.toLocalFile(), *bytes)) {
+    emit toast(QStringLiteral("app.export.failed"), {});
+    return;
+  }
+  emit toast(QStringLiteral("app.export.saved"), {});
 }
 
 void VoicemailScreenState::dial(const QString& number) {

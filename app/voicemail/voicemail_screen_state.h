@@ -20,6 +20,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 
 #include <memory>
@@ -119,6 +120,8 @@ class VoicemailScreenState : public platform::ViewModel {
   // (which asks first: deleteAsked).
   Q_INVOKABLE void onMenu(const QString& messageId, const QString& action);
   Q_INVOKABLE void confirmDelete(const QString& messageId);
+  // The "Save as" answer of an export: the file the user chose, or "" when dismissed.
+  Q_INVOKABLE void saveExport(const QUrl& file);
   Q_INVOKABLE void loadMore();
   Q_INVOKABLE void refresh();
 
@@ -130,6 +133,9 @@ class VoicemailScreenState : public platform::ViewModel {
   // A toast: the text key (under "app.") and its arguments.
   void toast(const QString& key, const QVariantMap& args);
   void deleteAsked(const QString& messageId, const QString& title);
+  // The audio of an export is here: the file chooser opens on this file (the user's documents
+  // folder and the name of the message in its real format).
+  void exportReady(const QUrl& suggestedFile);
   // The transcript sheet's content, loaded.
   void transcriptReady(const QVariantMap& sheet);
 
@@ -143,6 +149,7 @@ class VoicemailScreenState : public platform::ViewModel {
   void claimOrRelease(const VoicemailMessage& m, bool claim);
   void deleteMessage(const VoicemailMessage& m);
   void showTranscript(const VoicemailMessage& m);
+  void exportMessage(const VoicemailMessage& m);
   void dial(const QString& number);
   const VoicemailBox* selectedBox() const;
   std::optional<VoicemailMessage> messageOf(const QString& id) const;
@@ -167,6 +174,7 @@ class VoicemailScreenState : public platform::ViewModel {
   platform::Subscription stream_;
   quint64 loadGeneration_ = 0;
   bool started_ = false;
+  std::optional<QByteArray> exportBytes_;  // held only while the file chooser is open
 };
 
 }  // namespace tarn::voicemail

@@ -9,6 +9,9 @@
 #include "app/platform/state/view_model.h"
 #include "app/voicemail/voicemail_screen_state.h"
 
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+
 using tarn::test::waitUntil;
 using tarn::voicemail::VoicemailMessage;
 using tarn::voicemail::VoicemailScreenState;
@@ -43,18 +46,12 @@ class VoicemailWindow : public tarn::test::SignInWindowTest {
 TEST_F(VoicemailWindow, TheHubLeadsHereAndAMessagePlaysInThePaneOrUnderItsRow) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 860);
-  ASSERT_TRUE(shell->router().push(QStringLiteral("/home?tab=calls&filter=voicemail")) ||
-              shell->router().go(QStringLiteral("/home")));
-  // The calls hub's voicemail segment has the way to every mailbox.
-  if (QQuickItem* segment = item(QStringLiteral("calls-segment-voicemail"))) {
-    Q_UNUSED(segment);
-    click(QStringLiteral("calls-segment-voicemail"));
-    if (shown(QStringLiteral("calls-vm-more"))) {
-      click(QStringLiteral("calls-vm-more"));
-      ASSERT_TRUE(at(QStringLiteral("/voicemail")));
-    }
-  }
-  if (location() != u"/voicemail") ASSERT_TRUE(shell->router().push(QStringLiteral("/voicemail")));
+  // The calls hub's voicemail segment has the way to every mailbox, by pointer.
+  click(QStringLiteral("shell-tab-calls"));
+  click(QStringLiteral("calls-seg-voicemail"));
+  ASSERT_TRUE(shown(QStringLiteral("calls-vm-vm-1")));
+  click(QStringLiteral("calls-vm-more"));
+  ASSERT_TRUE(at(QStringLiteral("/voicemail")));
   QQuickItem* page = item(QStringLiteral("voicemail-page"));
   ASSERT_NE(page, nullptr);
   state = page->findChild<VoicemailScreenState*>();
@@ -153,4 +150,37 @@ TEST_F(VoicemailWindow, TheTranscriptSheetShowsTheSummaryItemsAndWords) {
   ASSERT_TRUE(shown(QStringLiteral("transcript-title")));
   EXPECT_TRUE(shown(QStringLiteral("transcript-words")));
   ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("transcript")));
+}
+
+TEST_F(VoicemailWindow, AnMp3MessageIsSavedAsMp3AndAudioOfNoFormatIsRefused) {
+  server.setState(QJsonObject{{"vm.audio", QJsonObject{{"vm-1", "mp3"}, {"vm-2", "garbage"}}}});
+  ASSERT_NO_FATAL_FAILURE(open());
+  QSignalSpy ready(state, &VoicemailScreenState::exportReady);
+  QSignalSpy toasts(state, &VoicemailScreenState::toast);
+  state->onMenu(QStringLiteral("vm-1"), QStringLiteral("export"));
+  ASSERT_TRUE(waitUntil([&] { return ready.size() == 1; }));
+  const QUrl suggested = ready.first().first().toUrl();
+  EXPECT_TRUE(suggested.fileName().endsWith(QStringLiteral(".mp3"))) << suggested.toString().toStdString();
+  EXPECT_TRUE(suggested.fileName().startsWith(QStringLiteral("voicemail-+441632960123-")));
+  // The chooser's answer: the file is written whole, in its own format.
+  QTemporaryDir target;
+  const QString path = target.filePath(suggested.fileName());
+  state->saveExport(QUrl::fromLocalFile(path));
+  QFile saved(path);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QByteArray bytes = saved.readAll();
+  EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFB", 2));
+  EXPECT_FALSE(QFile::exists(path + QStringLiteral(".tmp")));
+  // A second answer without a new export does nothing; a dismissed chooser keeps nothing.
+  state->saveExport(QUrl::fromLocalFile(target.filePath(QStringLiteral("again.mp3"))));
+  EXPECT_FALSE(QFile::exists(target.filePath(QStringLiteral("again.mp3"))));
+
+  // Garbage audio is not saved under any name.
+  click(QStringLiteral("vm-folder-saved"));
+  ASSERT_TRUE(waitUntil([&] { return message(QStringLiteral("vm-2")).has_value(); }));
+  toasts.clear();
+  state->onMenu(QStringLiteral("vm-2"), QStringLiteral("export"));
+  ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+  EXPECT_EQ(toasts.first().first().toString(), QStringLiteral("app.export.failed"));
+  EXPECT_EQ(ready.size(), 1);
 }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
+import QtQuick.Dialogs
 import QtQuick.Templates as T
 import Tarn.Design
 import Tarn.Shell
@@ -23,6 +24,19 @@ Item {
         onToast: (key, args) => TarnItems.showToast(page, page.t(key, args), {})
         onDeleteAsked: (messageId, title) => confirm.ask(messageId, title)
         onTranscriptReady: (sheet) => transcript.show(sheet)
+        onExportReady: (file) => saveAs.ask(file)
+    }
+    // "Save as": the desktop's file chooser (its portal where there is one); cancel keeps nothing.
+    FileDialog {
+        id: saveAs
+        objectName: "vm-save-as"
+        fileMode: FileDialog.SaveFile
+        function ask(file) {
+            selectedFile = file
+            open()
+        }
+        onAccepted: vm.saveExport(selectedFile)
+        onRejected: vm.saveExport("")
     }
     Component.onCompleted: vm.start()
     Shortcut {
