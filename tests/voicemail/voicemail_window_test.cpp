@@ -184,3 +184,33 @@ TEST_F(VoicemailWindow, AnMp3MessageIsSavedAsMp3AndAudioOfNoFormatIsRefused) {
   EXPECT_EQ(toasts.first().first().toString(), QStringLiteral("app.export.failed"));
   EXPECT_EQ(ready.size(), 1);
 }
+
+TEST_F(VoicemailWindow, AReconnectOfTheEventsSocketReloadsTheSharedListOnceAndTheFirstConnectDoesNot) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  state->switchMailbox(1);  // Shared mailbox 230
+  ASSERT_TRUE(waitUntil([&] { return state->listPhase() == u"rows" && !state->liveOff(); }));
+  const auto listReads = [&] {
+    int n = 0;
+    for (const QJsonValue& r : server.requests())
+      if (r.toObject().value(QStringLiteral("path")).toString().endsWith(QStringLiteral("mbx-sales/messages"))) ++n;
+    return n;
+  };
+  server.clearRequests();
+  // A colleague's claim arrives as an event and changes the row in place, without a reload.
+  server.control("POST", QStringLiteral("events/publish"),
+                 QJsonObject{{"type", "voicemail.shared_changed"},
+                             {"data", QJsonObject{{"extension_id", "ext-230"},
+                                                  {"message_id", "vm-s1"},
+                                                  {"change", "claimed"},
+                                                  {"claimed_by_user_id", "u-anna"}}}});
+  ASSERT_TRUE(waitUntil([&] { return subtitleOf(QStringLiteral("vm-s1")).contains(QStringLiteral("Anna Berg")); }));
+  EXPECT_EQ(listReads(), 0);
+  // The socket drops: the notice says so, and the reconnect reads the list once.
+  server.control("POST", QStringLiteral("events/fault"), QJsonObject{{"mode", "drop"}});
+  ASSERT_TRUE(waitUntil([&] { return state->liveOff(); }));
+  EXPECT_TRUE(shown(QStringLiteral("vm-live-off")));
+  ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("live-off")));
+  ASSERT_TRUE(waitUntil([&] { return !state->liveOff(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(waitUntil([&] { return listReads() == 1; }));
+  EXPECT_EQ(listReads(), 1);
+}
