@@ -185,7 +185,7 @@ TEST_F(VoicemailWindow, AnMp3MessageIsSavedAsMp3AndAudioOfNoFormatIsRefused) {
   EXPECT_EQ(ready.size(), 1);
 }
 
-TEST_F(VoicemailWindow, AReconnectOfTheEventsSocketReloadsTheSharedListOnceAndTheFirstConnectDoesNot) {
+TEST_F(VoicemailWindow, AColleaguesClaimChangesTheRowInPlaceAndAReconnectReloadsTheSharedListOnce) {
   ASSERT_NO_FATAL_FAILURE(open());
   state->switchMailbox(1);  // Shared mailbox 230
   ASSERT_TRUE(waitUntil([&] { return state->listPhase() == u"rows" && !state->liveOff(); }));
