@@ -8,12 +8,12 @@
 namespace tarn::recents {
 
 QList<HubPick> buildHubRows(CallsSegment segment, const QList<CallRecord>& calls, bool hasMore,
-                            const QList<VoicemailMessage>& messages) {
+                            const QList<voicemail::VoicemailMessage>& messages) {
   QList<HubPick> picks;
   if (segment != CallsSegment::voicemail) {
     QSet<QString> answeredByMessage;
     if (segment == CallsSegment::all)
-      for (const VoicemailMessage& m : messages)
+      for (const voicemail::VoicemailMessage& m : messages)
         if (m.callId && !m.callId->isEmpty()) answeredByMessage.insert(*m.callId);
     picks.reserve(calls.size());
     for (qsizetype i = 0; i < calls.size(); ++i)
@@ -176,7 +176,7 @@ void CallsHub::unhide(const QString& key) {
   if (sources_.hidden && key.startsWith(u"call:")) sources_.hidden->unhide(key.mid(5));
 }
 
-void CallsHub::setVoicemails(QList<VoicemailMessage> messages, QList<HubRow> rows) {
+void CallsHub::setVoicemails(QList<voicemail::VoicemailMessage> messages, QList<HubRow> rows) {
   if (messages.size() != rows.size()) rows.clear(), messages.clear();
   messages_ = std::move(messages);
   messageRows_ = std::move(rows);
@@ -199,7 +199,7 @@ void CallsHub::rebuild() {
     kept.reserve(merged.size());
     for (const CallRecord& r : merged)
       if (!sources_.hidden || !sources_.hidden->contains(r.id)) kept.append(r);
-    const QList<VoicemailMessage> noMessages;
+    const QList<voicemail::VoicemailMessage> noMessages;
     const bool withMessages = segment_ == CallsSegment::all;
     for (const HubPick& pick :
          buildHubRows(segment_, kept, cursor_.has_value(), withMessages ? messages_ : noMessages)) {

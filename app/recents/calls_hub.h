@@ -12,8 +12,8 @@
 #include "app/core/history/history_api.h"
 #include "app/core/history/history_rows.h"
 #include "app/platform/models/keyed_list_model.h"
-#include "app/recents/voicemail.h"
 #include "app/types/enums/platform_call_enums.h"
+#include "app/voicemail/public/voicemail.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QHash>
@@ -41,7 +41,7 @@ struct HubPick {
 // (`hasMore`), so it is not shown above calls that are still missing. "missed" shows the calls,
 // "voicemail" the messages.
 QList<HubPick> buildHubRows(CallsSegment segment, const QList<CallRecord>& calls, bool hasMore,
-                            const QList<VoicemailMessage>& messages);
+                            const QList<voicemail::VoicemailMessage>& messages);
 
 class CallsHub : public QObject {
   Q_OBJECT
@@ -83,7 +83,7 @@ class CallsHub : public QObject {
   void hide(const QString& key);
   void unhide(const QString& key);
   // The user's voice messages and their rows (one per message, same order), for "all".
-  void setVoicemails(QList<VoicemailMessage> messages, QList<HubRow> rows);
+  void setVoicemails(QList<voicemail::VoicemailMessage> messages, QList<HubRow> rows);
 
  signals:
   void changed();
@@ -107,7 +107,7 @@ class CallsHub : public QObject {
   QString search_;
   bool searchVisible_ = false;
   QList<CallRecord> shown_;  // merged, hidden removed, searched
-  QList<VoicemailMessage> messages_;
+  QList<voicemail::VoicemailMessage> messages_;
   QList<HubRow> messageRows_;
   HubRowCache cache_;
   NameLookup names_;

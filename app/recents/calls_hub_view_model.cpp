@@ -25,9 +25,9 @@
 #include "app/platform/router/router.h"
 #include "app/recents/favourite_contacts.h"
 #include "app/recents/jira_issues.h"
-#include "app/recents/voicemail_playback.h"
 #include "app/registry/shell_services.h"
 #include "app/types/enums/enum_traits.h"
+#include "app/voicemail/public/voicemail_playback.h"
 
 #include <algorithm>
 
@@ -42,6 +42,15 @@
 #include <QtGui/QGuiApplication>
 
 namespace tarn::recents {
+
+using voicemail::fetchOwnVoicemail;
+using voicemail::OwnVoicemail;
+using voicemail::VoicemailApi;
+using voicemail::VoicemailChoice;
+using voicemail::VoicemailMessage;
+using voicemail::VoicemailPlayback;
+using voicemail::voicemailSnippet;
+using voicemail::VoicemailTranscript;
 
 namespace {
 QCoro::Task<void> dialRow(std::shared_ptr<CallPlacer> placer, QString number, QPointer<CallsHubViewModel> vm,

@@ -10,7 +10,7 @@
 #include "app/recents/calls_hub.h"
 #include "app/recents/disposition_form.h"
 #include "app/recents/screened_calls.h"
-#include "app/recents/voicemail.h"
+#include "app/voicemail/public/voicemail.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QAbstractItemModel>
@@ -26,9 +26,11 @@ namespace tarn::call::captions {
 class CaptionsController;
 }
 
-namespace tarn::recents {
-
+namespace tarn::voicemail {
 class VoicemailPlayback;
+}
+
+namespace tarn::recents {
 
 class CallsHubViewModel : public platform::ViewModel {
   Q_OBJECT
@@ -220,7 +222,7 @@ class CallsHubViewModel : public platform::ViewModel {
  public:
   struct VoicemailRow {
     QString key;
-    VoicemailMessage message;
+    voicemail::VoicemailMessage message;
     QString caller;
     QString title;
     QString subtitle;
@@ -231,11 +233,11 @@ class CallsHubViewModel : public platform::ViewModel {
   };
 
  private:
-  const VoicemailMessage* messageOf(const QString& rowKey) const;
+  const voicemail::VoicemailMessage* messageOf(const QString& rowKey) const;
   void dial(const QString& number);
   std::unique_ptr<platform::KeyedListModel<VoicemailRow>> vm_;
   // The last voicemail load, named again when the books' names change.
-  QList<VoicemailMessage> vmMessages_;
+  QList<voicemail::VoicemailMessage> vmMessages_;
   QList<DialColleague> vmTeam_;
   void showVoicemailRows();
   void updateNameLookup();
@@ -246,8 +248,8 @@ class CallsHubViewModel : public platform::ViewModel {
   // message is asked for once while it is listed.
   QHash<QString, std::optional<QString>> snippets_;
   void askSnippets();
-  VoicemailPlayback& playback();
-  std::unique_ptr<VoicemailPlayback> playback_;
+  voicemail::VoicemailPlayback& playback();
+  std::unique_ptr<voicemail::VoicemailPlayback> playback_;
   QString playErrorId_;
   QString playError_;
   bool vmLoaded_ = false;

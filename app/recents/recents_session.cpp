@@ -7,9 +7,9 @@
 #include "app/core/realtime/other_accounts_activity.h"
 #include "app/platform/state/provider.h"
 #include "app/recents/tray_feed.h"
-#include "app/recents/voicemail.h"
 #include "app/registry/feature_registry.h"
 #include "app/registry/session_part.h"
+#include "app/voicemail/public/voicemail.h"
 
 namespace tarn::recents {
 
@@ -24,7 +24,7 @@ class TrayFeedSession final : public shell::SessionPart {
 QCoro::Task<std::optional<int>> otherAccountNewVoicemails(platform::ProviderContainer* container, QString accountId) {
   auto api = std::make_shared<core::ApiClient>(container->read(core::accountHttpClientProvider(accountId)),
                                                container->read(core::accountServerUrlProvider(accountId)));
-  QCoro::Task<int> counting = countNewVoicemails(std::move(api));
+  QCoro::Task<int> counting = voicemail::countNewVoicemails(std::move(api));
   co_return co_await std::move(counting);
 }
 

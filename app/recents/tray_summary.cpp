@@ -3,7 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/history/history_api.h"
 #include "app/core/history/recents_providers.h"
-#include "app/recents/voicemail.h"
+#include "app/voicemail/public/voicemail.h"
 
 #include <QtCore/QDebug>
 
@@ -62,10 +62,10 @@ QCoro::Task<void> TraySummaryNotifier::loadOnce() {
   } catch (const std::exception&) {
   }
   try {
-    QCoro::Task<QList<VoicemailBox>> listing = api->group<VoicemailApi>().listMailboxes();
-    const QList<VoicemailBox> boxes = co_await std::move(listing);
+    QCoro::Task<QList<voicemail::VoicemailBox>> listing = api->group<voicemail::VoicemailApi>().listMailboxes();
+    const QList<voicemail::VoicemailBox> boxes = co_await std::move(listing);
     int count = 0;
-    for (const VoicemailBox& b : boxes)
+    for (const voicemail::VoicemailBox& b : boxes)
       if (!b.shared && b.ownerUserId == user) count += b.newMessages.value_or(0);
     next.voicemailCount = count;
   } catch (const std::exception&) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 using namespace tarn::recents;
+using tarn::voicemail::VoicemailMessage;
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "app/recents/jira_issues.h"
 #include "app/recents/screened_calls.h"
 #include "app/recents/tray_summary.h"
-#include "app/recents/voicemail.h"
+#include "app/voicemail/public/voicemail.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarn::recents;
+using namespace tarn::voicemail;
 using namespace tarn::core;
 using tarn::platform::ProviderContainer;
 using tarn::test::runTask;
@@ -389,6 +390,24 @@ TEST_F(CallsHubServer, VoicemailOfTheOwnMailboxesMovesDeletesAndTranscripts) {
   // The mailbox's own count holds when the "new" page holds fewer; a user whose only mailbox is
   // shared has no messages, a count of 0 and no failure.
   const auto mailboxes = [&](QJsonArray items) {
+    for (QJsonValueRef item : items) {
+      QJsonObject box = item.toObject();
+      for (const auto& [key, value] :
+           std::initializer_list<std::pair<const char*, QJsonValue>>{{"created_at", "2026-01-10T09:00:00Z"},
+                                                                     {"email_mode", "off"},
+                                                                     {"enabled", true},
+                                                                     {"extension_id", "ext-1"},
+                                                                     {"extension_number", "1"},
+                                                                     {"locked", false},
+                                                                     {"max_messages", 100},
+                                                                     {"pin_must_change", false},
+                                                                     {"pin_set", false},
+                                                                     {"retention_days", 30},
+                                                                     {"updated_at", "2026-01-10T09:00:00Z"},
+                                                                     {"version", 1}})
+        if (!box.contains(QLatin1String(key))) box.insert(QLatin1String(key), value);
+      item = box;
+    }
     server.setRoute(QJsonObject{
         {"method", "GET"}, {"path", "/api/v1/voicemail/mailboxes"}, {"body", QJsonObject{{"items", items}}}});
   };

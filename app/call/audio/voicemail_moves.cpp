@@ -1,4 +1,4 @@
-#include "app/call/audio/voicemail_moves.h"
+#include "app/call/public/voicemail_moves.h"
 
 namespace tarn::call {
 

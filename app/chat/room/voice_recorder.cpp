@@ -203,7 +203,8 @@ bool VoicePlayer::play(const QString& id, const QByteArray& bytes, const QString
   if (!dir_->isValid() || bytes.isEmpty()) return false;
   const QString path = dir_->filePath(QStringLiteral("play.") + extension);
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return false;
+  // Created here and nowhere else: never a file someone put in the way.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size()) return false;
   file.close();
   GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
   if (!pipeline) return false;

@@ -158,6 +158,21 @@ ApiError toApiError(std::exception_ptr thrown) {
   }
 }
 
+ApiFailure toApiFailure(const std::exception_ptr& failure) {
+  if (!failure) return {};
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiFailure& f) {
+    return f;
+  } catch (const platform::HttpException& e) {
+    return ApiFailure::from(e);
+  } catch (const platform::TimeoutError&) {
+    return ApiFailure::unreachableOnly();
+  } catch (...) {
+  }
+  return {};
+}
+
 QString versionTag(qint64 version) { return u'"' + QStringLiteral("v") + QString::number(version) + u'"'; }
 
 }  // namespace tarn::core

@@ -1,6 +1,6 @@
 #include "app/notify/badges/calls_badge.h"
 
-#include "app/call/audio/voicemail_moves.h"
+#include "app/call/public/voicemail_moves.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/history/dial_helpers.h"
 #include "app/core/history/history_api.h"
@@ -21,9 +21,9 @@ int unseenMissedCalls(const QList<recents::CallRecord>& serverMissed, const std:
   return recents::unseenMissedCount(recents::mergeLocalCalls(serverMissed, newer, false, true), serverMark);
 }
 
-int ownNewVoicemails(const QList<recents::VoicemailBox>& boxes, const QString& userId) {
+int ownNewVoicemails(const QList<voicemail::VoicemailBox>& boxes, const QString& userId) {
   int count = 0;
-  for (const recents::VoicemailBox& b : boxes)
+  for (const voicemail::VoicemailBox& b : boxes)
     if (!b.shared && b.ownerUserId == userId) count += b.newMessages.value_or(0);
   return count;
 }
@@ -55,8 +55,8 @@ QCoro::Task<int> countCallsBadge(std::shared_ptr<recents::CallHistoryRepository>
   int voicemail = 0;
   if (user) {
     try {
-      QCoro::Task<QList<recents::VoicemailBox>> listing = api->group<recents::VoicemailApi>().listMailboxes();
-      const QList<recents::VoicemailBox> boxes = co_await std::move(listing);
+      QCoro::Task<QList<voicemail::VoicemailBox>> listing = api->group<voicemail::VoicemailApi>().listMailboxes();
+      const QList<voicemail::VoicemailBox> boxes = co_await std::move(listing);
       voicemail = ownNewVoicemails(boxes, *user);
     } catch (const std::exception&) {
       voicemail = 0;

@@ -7,7 +7,7 @@
 #include "app/core/history/call_record.h"
 #include "app/core/history/device_call_log.h"
 #include "app/platform/state/provider.h"
-#include "app/recents/voicemail.h"
+#include "app/voicemail/public/voicemail.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
@@ -25,7 +25,7 @@ int unseenMissedCalls(const QList<recents::CallRecord>& serverMissed, const std:
                       const QString& accountId);
 
 // New messages over the user's own personal mailboxes (a shared box or another's does not count).
-int ownNewVoicemails(const QList<recents::VoicemailBox>& boxes, const QString& userId);
+int ownNewVoicemails(const QList<voicemail::VoicemailBox>& boxes, const QString& userId);
 
 // Read again on each account change, each time the calls come into view, each change of the
 // device's call log and after a voice message moved; gone while nothing shows it.

@@ -5,6 +5,7 @@ import QtQuick.Templates as T
 import Tarn.Design
 import Tarn.Recents
 import Tarn.Shell
+import Tarn.Voicemail
 
 // The calls tab's list: segments, the search field (toggled by the shell's search action),
 // the merged history grouped by day, older pages on demand, and the loading, error, empty and
@@ -282,10 +283,23 @@ Item {
                  : hub.segment === "missed" ? Texts.t("app.callslist.empty_missed") : Texts.t("app.history.empty")
         }
 
+        // Every mailbox and folder, shared ones too, on the voicemail screen.
+        TarnButton {
+            id: vmMore
+            objectName: "calls-vm-more"
+            x: 12
+            visible: body.voicemail
+            height: visible ? implicitHeight : 0
+            variant: "ghost"
+            size: "small"
+            label: Texts.t("app.callslist.vm_more")
+            onClicked: Shell.router.push("/voicemail")
+        }
         ListView {
             id: vmRows
             objectName: "calls-vm-list"
             anchors.fill: parent
+            anchors.topMargin: vmMore.height
             visible: body.voicemail && hub.voicemailCount > 0
             clip: true
             model: hub.voicemail

@@ -1,5 +1,5 @@
 #include "app/call/audio/native_call_screen.h"
-#include "app/call/audio/voicemail_moves.h"
+#include "app/call/public/voicemail_moves.h"
 #include "app/core/numbers/number_format.h"
 
 #include "tests/platform/async/launch.h"

@@ -8,8 +8,8 @@ namespace {
 
 using tarn::recents::CallRecord;
 using tarn::recents::LocalCallRecord;
-using tarn::recents::VoicemailBox;
 using tarn::types::CallDirection;
+using tarn::voicemail::VoicemailBox;
 
 QDateTime at(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs); }
 

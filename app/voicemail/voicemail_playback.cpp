@@ -1,12 +1,43 @@
-#include "app/recents/voicemail_playback.h"
+#include "app/voicemail/public/voicemail_playback.h"
 
 #include "app/call/engine/call_errors.h"
 #include "app/call/public/audio_playback.h"
 #include "app/chat/public/voice_recorder.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QPointer>
 
-namespace tarn::recents {
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tarn::voicemail {
+
+std::optional<QString> playbackFailureText(const PlaybackTextLookup& text, const std::exception_ptr& failure) {
+  return call::playbackErrorText(text, failure);
+}
+
+ExportedAudio exportedAudio(const QByteArray& bytes) {
+  const call::PreparedAudio sniffed = call::sniffAudio(bytes);
+  return {bytes, sniffed.extension};  // the file as the server has it, named by what it is
+}
+
+bool saveFileAtomically(const QString& path, const QByteArray& bytes) {
+  const QByteArray target = QFile::encodeName(path);
+  const QByteArray temporary = target + ".tmp";
+  const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  qsizetype written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+    if (n <= 0) break;
+    written += n;
+  }
+  const bool ok = written == bytes.size() && ::fsync(fd) == 0;
+  ::close(fd);
+  if (ok && ::rename(temporary.constData(), target.constData()) == 0) return true;
+  ::unlink(temporary.constData());
+  return false;
+}
 
 VoicemailPlayback::VoicemailPlayback(AudioSource source, QObject* parent)
     : QObject(parent), source_(std::move(source)), player_(std::make_unique<chat::VoicePlayer>()) {
@@ -85,4 +116,4 @@ void VoicemailPlayback::stop() {
   emit changed();
 }
 
-}  // namespace tarn::recents
+}  // namespace tarn::voicemail

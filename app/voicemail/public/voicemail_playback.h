@@ -9,9 +9,11 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
+#include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,7 +22,22 @@ namespace tarn::chat {
 class VoicePlayer;
 }
 
-namespace tarn::recents {
+namespace tarn::voicemail {
+
+// The text of a failure of toggle() that names the audio's problem, or none for other failures.
+using PlaybackTextLookup = std::function<QString(const QString& key, const QVariantMap& args)>;
+std::optional<QString> playbackFailureText(const PlaybackTextLookup& text, const std::exception_ptr& failure);
+
+// A message's audio as it is saved: its bytes and the file extension of their real format
+// ("wav", "mp3", ...). Audio that is no known format throws the player's PlaybackException.
+struct ExportedAudio {
+  QByteArray bytes;
+  QString extension;
+};
+ExportedAudio exportedAudio(const QByteArray& bytes);
+// Writes the bytes to `path` whole or not at all: a new "<path>.tmp" (never an existing file),
+// flushed, then renamed over the target. False when any step failed (nothing is left behind).
+bool saveFileAtomically(const QString& path, const QByteArray& bytes);
 
 class VoicemailPlayback : public QObject {
   Q_OBJECT
@@ -58,4 +75,4 @@ class VoicemailPlayback : public QObject {
   quint64 generation_ = 0;
 };
 
-}  // namespace tarn::recents
+}  // namespace tarn::voicemail

@@ -2,11 +2,11 @@
 // client, prepared and played through GStreamer into a private PulseAudio null sink, from a
 // private temporary folder that goes when playback ends; pause, seek, and the texts of files
 // that cannot be played.
-#include "app/recents/voicemail_playback.h"
+#include "app/voicemail/public/voicemail_playback.h"
 #include "app/call/public/audio_playback.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
-#include "app/recents/voicemail.h"
+#include "app/voicemail/public/voicemail.h"
 #include "tests/chat/room/pulse_null_sink.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -21,7 +21,7 @@
 
 #include <cmath>
 
-using namespace tarn::recents;
+using namespace tarn::voicemail;
 using namespace tarn::core;
 using tarn::platform::ProviderContainer;
 using tarn::test::runTask;

@@ -1,0 +1,648 @@
+#include "app/voicemail/voicemail_screen_state.h"
+
+#include "app/call/phone/call_placer.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/realtime/realtime_providers.h"
+#include "app/core/realtime/shared_voicemail_stream.h"
+#include "app/platform/async/detach.h"
+#include "app/registry/shell_services.h"
+#include "app/voicemail/public/voicemail_playback.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QLocale>
+#include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
+
+namespace tarn::voicemail {
+
+namespace {
+
+QString shellText(const QString& key, const QVariantMap& args = {}) {
+  const shell::ShellServices* app = shell::shellServices();
+  return app ? app->text(key, 0, args) : key;
+}
+
+QString minutesText(qint64 ms) {
+  const qint64 seconds = (std::max<qint64>(ms, 0) + 500) / 1000;
+  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The caller's number as the server sent it, when it is one a call can be placed to.
+std::optional<QString> dialable(const QString& number) {
+  QString cleaned = number;
+  cleaned.remove(QRegularExpression(QStringLiteral("[\\s().-]")));
+  static const QRegularExpression valid(QStringLiteral("^\\+?[0-9*#]{1,32}$"));
+  if (!valid.match(cleaned).hasMatch()) return std::nullopt;
+  return cleaned;
+}
+
+QString titleOf(const VoicemailMessage& m) {
+  if (!m.callerName.trimmed().isEmpty()) return m.callerName.trimmed();
+  if (!m.callerNumber.isEmpty()) return m.callerNumber;
+  return shellText(QStringLiteral("app.history.unknown"));
+}
+
+std::vector<platform::ListRole<VoicemailRow>> rowRoles() {
+  using R = VoicemailRow;
+  return {
+      {"messageId", [](const R& r) { return QVariant(r.message.id); }},
+      {"title", [](const R& r) { return QVariant(r.title); }},
+      {"subtitle", [](const R& r) { return QVariant(r.subtitle); }},
+      {"duration", [](const R& r) { return QVariant(r.duration); }},
+      {"durationMs", [](const R& r) { return QVariant(r.message.durationMs); }},
+      {"isNew", [](const R& r) { return QVariant(r.message.folder == u"new"); }},
+      {"urgent", [](const R& r) { return QVariant(r.message.urgent); }},
+      {"choices", [](const R& r) { return QVariant(r.choices); }},
+  };
+}
+
+const QHash<QString, QString>& choiceLabels() {
+  static const QHash<QString, QString> labels{{QStringLiteral("call"), QStringLiteral("app.history.call_back")},
+                                              {QStringLiteral("claim"), QStringLiteral("app.vm.claim")},
+                                              {QStringLiteral("release"), QStringLiteral("app.vm.release")},
+                                              {QStringLiteral("new"), QStringLiteral("app.vm.mark_new")},
+                                              {QStringLiteral("old"), QStringLiteral("app.vm.mark_old")},
+                                              {QStringLiteral("saved"), QStringLiteral("app.vm.save")},
+                                              {QStringLiteral("transcript"), QStringLiteral("app.vm.transcript")},
+                                              {QStringLiteral("export"), QStringLiteral("app.export.save")},
+                                              {QStringLiteral("delete"), QStringLiteral("app.vm.delete")}};
+  return labels;
+}
+
+}  // namespace
+
+QStringList allowedActions(const VoicemailMessage& m, const MessageRights& r) {
+  const bool manage = r.owns || r.sharedRole;
+  const std::optional<QString>& claimer = m.claimedByUserId;
+  QStringList out;
+  if (!m.callerNumber.isEmpty()) out << QStringLiteral("call");
+  if (r.sharedRole && !claimer) out << QStringLiteral("claim");
+  if (r.sharedRole && claimer && (*claimer == r.myUserId || r.supervisor)) out << QStringLiteral("release");
+  if (manage && m.folder != u"new") out << QStringLiteral("new");
+  if (manage && m.folder == u"new") out << QStringLiteral("old");
+  if (manage && m.folder != u"saved") out << QStringLiteral("saved");
+  out << QStringLiteral("transcript") << QStringLiteral("export");
+  if (r.owns || (r.sharedRole && (r.supervisor || (claimer && *claimer == r.myUserId))))
+    out << QStringLiteral("delete");
+  return out;
+}
+
+HandledBy handledBy(const VoicemailMessage& m, bool shared, const QString& myUserId,
+                    const QHash<QString, QString>& memberNames) {
+  if (!shared || !m.claimedByUserId) return {};
+  if (*m.claimedByUserId == myUserId) return {QStringLiteral("app.vm.handled_you"), {}};
+  const QString name = memberNames.value(*m.claimedByUserId);
+  if (!name.isEmpty()) return {QStringLiteral("app.vm.handled_by"), name};
+  return {QStringLiteral("app.vm.handled_colleague"), {}};
+}
+
+VoicemailScreenState::VoicemailScreenState(QObject* parent)
+    : ViewModel(parent),
+      boxModel_(std::make_unique<platform::KeyedListModel<MailboxChoice, QString>>(
+          [](const MailboxChoice& c) { return c.id; },
+          std::vector<platform::ListRole<MailboxChoice>>{
+              {"mailboxId", [](const MailboxChoice& c) { return QVariant(c.id); }},
+              {"label", [](const MailboxChoice& c) { return QVariant(c.label); }}})),
+      rows_(std::make_unique<platform::KeyedListModel<VoicemailRow, QString>>(
+          [](const VoicemailRow& r) { return r.message.id; }, rowRoles())) {}
+
+VoicemailScreenState::~VoicemailScreenState() {
+  if (list_) list_->dispose();
+}
+
+QAbstractItemModel* VoicemailScreenState::mailboxes() const { return boxModel_.get(); }
+QAbstractItemModel* VoicemailScreenState::rows() const { return rows_.get(); }
+
+int VoicemailScreenState::mailboxIndex() const {
+  for (int i = 0; i < boxes_.size(); ++i)
+    if (boxes_[i].id == selectedBoxId_) return i;
+  return -1;
+}
+
+const VoicemailBox* VoicemailScreenState::selectedBox() const {
+  for (const VoicemailBox& b : boxes_)
+    if (b.id == selectedBoxId_) return &b;
+  return nullptr;
+}
+
+int VoicemailScreenState::newCount() const {
+  const VoicemailBox* b = selectedBox();
+  return b ? b->newMessages.value_or(0) : 0;
+}
+
+bool VoicemailScreenState::liveOff() const {
+  const VoicemailBox* b = selectedBox();
+  return b && b->shared && !live_;
+}
+
+QString VoicemailScreenState::listPhase() const {
+  if (!list_) return QStringLiteral("loading");
+  if (list_->error() && list_->items().isEmpty()) return QStringLiteral("error");
+  if (!list_->loaded()) return QStringLiteral("loading");
+  return list_->items().isEmpty() ? QStringLiteral("empty") : QStringLiteral("rows");
+}
+
+bool VoicemailScreenState::hasMore() const { return list_ && list_->nextCursor().has_value(); }
+bool VoicemailScreenState::playing() const { return playback_ && playback_->isPlaying(playingId_); }
+double VoicemailScreenState::positionMs() const {
+  return playback_ && playback_->messageId() == playingId_ ? double(playback_->positionMs()) : 0;
+}
+double VoicemailScreenState::lengthMs() const {
+  if (playback_ && playback_->messageId() == playingId_ && playback_->durationMs())
+    return double(*playback_->durationMs());
+  const std::optional<VoicemailMessage> m = messageOf(playingId_);
+  return m ? double(m->durationMs) : 0;
+}
+
+double VoicemailScreenState::selectedLengthMs() const {
+  const std::optional<VoicemailMessage> m = messageOf(selectedId_);
+  return m ? double(m->durationMs) : 0;
+}
+
+QList<VoicemailMessage> VoicemailScreenState::messages() const {
+  return list_ ? list_->items() : QList<VoicemailMessage>();
+}
+
+std::optional<VoicemailMessage> VoicemailScreenState::messageOf(const QString& id) const {
+  if (!list_ || id.isEmpty()) return std::nullopt;
+  for (const VoicemailMessage& m : list_->items())
+    if (m.id == id) return m;
+  return std::nullopt;
+}
+
+MessageRights VoicemailScreenState::rights() const {
+  MessageRights r;
+  r.myUserId = myUserId_;
+  if (const VoicemailBox* b = selectedBox()) {
+    r.owns = !b->ownerUserId.isEmpty() && b->ownerUserId == myUserId_;
+    r.sharedRole = b->shared && b->myRole.has_value();
+    r.supervisor = b->myRole == QStringLiteral("supervisor");
+  }
+  return r;
+}
+
+QVariantMap VoicemailScreenState::detail() const {
+  const std::optional<VoicemailMessage> m = messageOf(selectedId_);
+  if (!m) return {};
+  for (int i = 0; i < rows_->size(); ++i) {
+    const VoicemailRow& r = rows_->at(i);
+    if (r.message.id != m->id) continue;
+    return {
+        {QStringLiteral("messageId"), m->id},
+        {QStringLiteral("title"), r.title},
+        {QStringLiteral("subtitle"),
+         QLocale().toString(m->receivedAt.toLocalTime(), QLocale::ShortFormat) +
+             (r.subtitle.contains(u'\u00B7') ? QStringLiteral(" \u00B7 ") + r.subtitle.section(u'\u00B7', 1).trimmed()
+                                             : QString())},
+        {QStringLiteral("number"), m->callerNumber},
+        {QStringLiteral("durationMs"), m->durationMs},
+        {QStringLiteral("choices"), r.choices}};
+  }
+  return {};
+}
+
+std::shared_ptr<core::ApiClient> VoicemailScreenState::api() { return container().read(core::apiClientProvider); }
+
+VoicemailPlayback& VoicemailScreenState::playback() {
+  if (!playback_) {
+    QPointer<VoicemailScreenState> self(this);
+    playback_ = std::make_unique<VoicemailPlayback>([self](QString id) -> QCoro::Task<QByteArray> {
+      if (!self) co_return QByteArray();
+      std::shared_ptr<core::ApiClient> client = self->api();
+      QCoro::Task<QByteArray> fetching = client->group<VoicemailApi>().getAudio(id);
+      co_return co_await std::move(fetching);
+    });
+    connect(playback_.get(), &VoicemailPlayback::changed, this, &VoicemailScreenState::changed);
+  }
+  return *playback_;
+}
+
+void VoicemailScreenState::start() {
+  if (started_) return;
+  started_ = true;
+  loadMailboxes();
+}
+
+void VoicemailScreenState::retry() { loadMailboxes(); }
+
+void VoicemailScreenState::loadMailboxes() {
+  phase_ = QStringLiteral("loading");
+  emit changed();
+  const quint64 generation = ++loadGeneration_;
+  QPointer<VoicemailScreenState> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self,
+         quint64 generation) -> QCoro::Task<void> {
+        QList<VoicemailBox> boxes;
+        QString userId;
+        bool failed = false;
+        try {
+          QCoro::Task<QString> asking = currentUserId(api);
+          userId = co_await std::move(asking);
+          QCoro::Task<QList<VoicemailBox>> listing = loadListedMailboxes(api, userId);
+          boxes = co_await std::move(listing);
+        } catch (const std::exception&) {
+          failed = true;
+        }
+        if (!self || generation != self->loadGeneration_) co_return;
+        self->myUserId_ = userId;
+        if (failed) {
+          self->phase_ = QStringLiteral("failed");
+          emit self->changed();
+          co_return;
+        }
+        self->boxes_ = boxes;
+        QList<MailboxChoice> choices;
+        for (const VoicemailBox& b : boxes)
+          choices.append(
+              {b.id, shellText(b.shared ? QStringLiteral("app.vm.mailbox_shared") : QStringLiteral("app.vm.mailbox"),
+                               {{QStringLiteral("number"), b.extensionNumber}})});
+        self->boxModel_->setItems(choices);
+        const bool kept = std::any_of(boxes.begin(), boxes.end(),
+                                      [&](const VoicemailBox& b) { return b.id == self->selectedBoxId_; });
+        if (!kept) self->selectedBoxId_ = boxes.isEmpty() ? QString() : boxes.first().id;
+        self->phase_ = boxes.isEmpty() ? QStringLiteral("empty") : QStringLiteral("ready");
+        if (!boxes.isEmpty()) {
+          self->openList();
+          self->loadMemberNames();
+          self->follow();
+        }
+        emit self->changed();
+      }(api(), self, generation),
+      QStringLiteral("[vm] mailboxes"));
+}
+
+void VoicemailScreenState::openList() {
+  if (list_) list_->dispose();
+  const QString box = selectedBoxId_;
+  const QString folder = folder_;
+  QPointer<VoicemailScreenState> self(this);
+  std::shared_ptr<core::ApiClient> client = api();
+  list_ = core::PagedList<VoicemailMessage>::create(
+      [client, box, folder](std::optional<QString> cursor) -> QCoro::Task<core::PagedList<VoicemailMessage>::Page> {
+        QCoro::Task<core::CursorPage<VoicemailMessage>> reading =
+            core::runApiCall<core::CursorPage<VoicemailMessage>>([client, box, folder, cursor]() {
+              return client->group<VoicemailApi>().listMessagePage(box, folder, cursor);
+            });
+        core::CursorPage<VoicemailMessage> page = co_await std::move(reading);
+        co_return core::PagedList<VoicemailMessage>::Page{std::move(page.items), std::move(page.nextCursor)};
+      },
+      [self] {
+        if (self) self->rebuildRows();
+      });
+  rows_->setItems({});
+  platform::detach(list_->refresh(), QStringLiteral("[vm] messages"));
+}
+
+void VoicemailScreenState::rebuildRows() {
+  const MessageRights r = rights();
+  const VoicemailBox* box = selectedBox();
+  QList<VoicemailRow> rows;
+  for (const VoicemailMessage& m : list_ ? list_->items() : QList<VoicemailMessage>()) {
+    VoicemailRow row;
+    row.message = m;
+    row.title = titleOf(m);
+    QStringList parts{QLocale().toString(m.receivedAt.toLocalTime(), QLocale::ShortFormat)};
+    if (m.urgent) parts << shellText(QStringLiteral("app.vm.urgent"));
+    const HandledBy handled = handledBy(m, box && box->shared, myUserId_, memberNames_);
+    if (!handled.key.isEmpty()) parts << shellText(handled.key, {{QStringLiteral("name"), handled.name}});
+    row.subtitle = parts.join(QStringLiteral(" \u00B7 "));
+    row.duration = minutesText(m.durationMs);
+    for (const QString& action : allowedActions(m, r))
+      row.choices.append(QVariantMap{{QStringLiteral("value"), action},
+                                     {QStringLiteral("label"), shellText(choiceLabels().value(action))},
+                                     {QStringLiteral("key"), QStringLiteral("vm-%1-%2").arg(action, m.id)},
+                                     {QStringLiteral("destructive"), action == u"delete"}});
+    rows.append(row);
+  }
+  rows_->setItems(rows);
+  emit changed();
+}
+
+void VoicemailScreenState::loadMemberNames() {
+  const VoicemailBox* box = selectedBox();
+  if (!box || !box->shared) {
+    if (!memberNames_.isEmpty()) {
+      memberNames_.clear();
+      rebuildRows();
+    }
+    return;
+  }
+  QPointer<VoicemailScreenState> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QString id, QPointer<VoicemailScreenState> self) -> QCoro::Task<void> {
+        QList<MailboxMember> members;
+        try {
+          QCoro::Task<QList<MailboxMember>> fetching = fetchMailboxMembers(api, id);
+          members = co_await std::move(fetching);
+        } catch (const std::exception&) {
+          co_return;  // the names stay as they were
+        }
+        if (!self || self->selectedBoxId_ != id) co_return;
+        self->memberNames_.clear();
+        for (const MailboxMember& m : members) self->memberNames_.insert(m.userId, m.displayName);
+        self->rebuildRows();
+      }(api(), box->id, self),
+      QStringLiteral("[vm] members"));
+}
+
+void VoicemailScreenState::follow() {
+  const bool anyShared = std::any_of(boxes_.begin(), boxes_.end(), [](const VoicemailBox& b) { return b.shared; });
+  if (!anyShared || stream_.isActive()) return;
+  std::shared_ptr<core::EventHub> hub = container().read(core::eventHubProvider);
+  if (!hub) return;
+  QPointer<VoicemailScreenState> self(this);
+  stream_ = core::openSharedVoicemailStream(*hub, [self](const core::StreamItem<core::SharedVoicemailChange>& item) {
+    if (!self) return;
+    const VoicemailBox* box = self->selectedBox();
+    if (std::holds_alternative<core::StreamConnected>(item)) {
+      // Changes may have been missed while the socket was down.
+      if (self->wasLive_ && box && box->shared) self->openList();
+      self->live_ = true;
+      self->wasLive_ = true;
+      emit self->changed();
+      return;
+    }
+    if (std::holds_alternative<core::StreamDisconnected>(item)) {
+      self->live_ = false;
+      emit self->changed();
+      return;
+    }
+    const auto& change = std::get<core::SharedVoicemailChange>(item);
+    if (!box || !box->shared || box->extensionId != change.extensionId || !self->list_) return;
+    const QList<VoicemailMessage>& items = self->list_->items();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+      if (items[i].id != change.messageId) continue;
+      if (change.change == types::SharedChangeKind::claimed)
+        self->list_->replaceAt(i, items[i].withClaim(change.claimedByUserId, QDateTime::currentDateTimeUtc()));
+      else if (change.change == types::SharedChangeKind::released)
+        self->list_->replaceAt(i, items[i].withClaim(std::nullopt, QDateTime::currentDateTimeUtc()));
+      else
+        self->openList();
+      return;
+    }
+    self->openList();
+  });
+}
+
+void VoicemailScreenState::switchMailbox(int index) {
+  if (index < 0 || index >= boxes_.size() || boxes_[index].id == selectedBoxId_) return;
+  if (playback_) playback_->stop();
+  playingId_.clear();
+  selectedBoxId_ = boxes_[index].id;
+  openList();
+  loadMemberNames();
+  emit changed();
+}
+
+void VoicemailScreenState::switchFolder(const QString& folder) {
+  if (folder == folder_ || (folder != u"new" && folder != u"old" && folder != u"saved")) return;
+  if (playback_) playback_->stop();
+  playingId_.clear();
+  folder_ = folder;
+  openList();
+  loadMemberNames();
+  emit changed();
+}
+
+void VoicemailScreenState::select(const QString& messageId) {
+  if (selectedId_ == messageId) return;
+  selectedId_ = messageId;
+  emit changed();
+}
+
+void VoicemailScreenState::togglePlay(const QString& messageId) {
+  const std::optional<VoicemailMessage> m = messageOf(messageId);
+  if (!m) return;
+  select(messageId);
+  if (playingId_ == messageId && playing()) {
+    playback().toggle(messageId);  // pauses
+    return;
+  }
+  playback().stop();  // always from the beginning
+  playingId_ = messageId;
+  emit changed();
+  QPointer<VoicemailScreenState> self(this);
+  const bool markHeard = m->folder == u"new" && (rights().owns || rights().sharedRole);
+  platform::detach(
+      [](QPointer<VoicemailScreenState> self, VoicemailMessage m, bool markHeard) -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        try {
+          QCoro::Task<bool> starting = self->playback().toggle(m.id);
+          co_await std::move(starting);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        if (!self) co_return;
+        if (failure) {
+          const std::optional<QString> text = playbackFailureText(shellText, failure);
+          emit self->toast(text ? QStringLiteral("app.playback.failed_text") : QStringLiteral("app.vm.play_failed"),
+                           text ? QVariantMap{{QStringLiteral("text"), *text}} : QVariantMap());
+          co_return;
+        }
+        if (markHeard) self->moveTo(m, QStringLiteral("old"), true);
+      }(self, *m, markHeard),
+      QStringLiteral("[vm] play"));
+}
+
+void VoicemailScreenState::seek(const QString& messageId, double ms) {
+  if (playback_ && messageId == playingId_) playback_->seek(messageId, qint64(ms));
+}
+
+void VoicemailScreenState::onMenu(const QString& messageId, const QString& action) {
+  const std::optional<VoicemailMessage> m = messageOf(messageId);
+  if (!m || !allowedActions(*m, rights()).contains(action)) return;
+  if (action == u"call")
+    dial(m->callerNumber);
+  else if (action == u"claim" || action == u"release")
+    claimOrRelease(*m, action == u"claim");
+  else if (action == u"new" || action == u"old" || action == u"saved")
+    moveTo(*m, action, false);
+  else if (action == u"transcript")
+    showTranscript(*m);
+  else if (action == u"export")
+    exportMessage(*m);
+  else if (action == u"delete")
+    emit deleteAsked(m->id, titleOf(*m));
+}
+
+void VoicemailScreenState::confirmDelete(const QString& messageId) {
+  const std::optional<VoicemailMessage> m = messageOf(messageId);
+  if (m && allowedActions(*m, rights()).contains(QStringLiteral("delete"))) deleteMessage(*m);
+}
+
+void VoicemailScreenState::loadMore() {
+  if (list_) platform::detach(list_->loadMore(), QStringLiteral("[vm] more"));
+}
+
+void VoicemailScreenState::refresh() { loadMailboxes(); }
+
+void VoicemailScreenState::moveTo(const VoicemailMessage& m, const QString& folder, bool quiet) {
+  QPointer<VoicemailScreenState> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self, VoicemailMessage m, QString folder,
+         bool quiet) -> QCoro::Task<void> {
+        std::optional<VoicemailMessage> moved;
+        try {
+          QCoro::Task<VoicemailMessage> moving = api->group<VoicemailApi>().moveToFolder(m.id, folder);
+          moved = co_await std::move(moving);
+        } catch (const std::exception&) {
+        }
+        if (!self || !self->list_) co_return;
+        if (!moved) {
+          if (!quiet) emit self->toast(QStringLiteral("app.hub.load_failed"), {});
+          co_return;
+        }
+        const QList<VoicemailMessage>& items = self->list_->items();
+        for (qsizetype i = 0; i < items.size(); ++i)
+          if (items[i].id == m.id && quiet && m.id == self->playingId_) {
+            self->list_->replaceAt(i, *moved);  // the row being heard stays in view
+            co_return;
+          }
+        self->list_->removeWhere([&](const VoicemailMessage& x) { return x.id == m.id; });
+        for (VoicemailBox& b : self->boxes_)
+          if (b.id == m.mailboxId && b.newMessages) {
+            const int delta = (folder == u"new") - (m.folder == u"new");
+            b.newMessages = std::max(0, *b.newMessages + delta);
+          }
+        emit self->changed();
+      }(api(), self, m, folder, quiet),
+      QStringLiteral("[vm] move"));
+}
+
+void VoicemailScreenState::claimOrRelease(const VoicemailMessage& m, bool claim) {
+  QPointer<VoicemailScreenState> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self, VoicemailMessage m,
+         bool claim) -> QCoro::Task<void> {
+        std::optional<VoicemailMessage> updated;
+        std::optional<core::ApiFailure> failure;
+        try {
+          QCoro::Task<VoicemailMessage> calling = core::runApiCall<VoicemailMessage>([api, m, claim]() {
+            const VoicemailApi& vm = api->group<VoicemailApi>();
+            return claim ? vm.claim(m.id) : vm.release(m.id);
+          });
+          updated = co_await std::move(calling);
+        } catch (const core::ApiFailure& f) {
+          failure = f;
+        } catch (const std::exception&) {
+        }
+        if (!self || !self->list_) co_return;
+        if (updated) {
+          const QList<VoicemailMessage>& items = self->list_->items();
+          for (qsizetype i = 0; i < items.size(); ++i)
+            if (items[i].id == m.id) self->list_->replaceAt(i, *updated);
+          emit self->toast(claim ? QStringLiteral("app.vm.claimed") : QStringLiteral("app.vm.released"), {});
+          co_return;
+        }
+        if (!failure) co_return;
+        emit self->toast(
+            claim && failure->conflict ? QStringLiteral("app.vm.claim_taken") : QStringLiteral("app.hub.load_failed"),
+            {});
+        if (failure->conflict) self->openList();  // the current claim shows
+      }(api(), self, m, claim),
+      QStringLiteral("[vm] claim"));
+}
+
+void VoicemailScreenState::deleteMessage(const VoicemailMessage& m) {
+  QPointer<VoicemailScreenState> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self,
+         VoicemailMessage m) -> QCoro::Task<void> {
+        bool deleted = false;
+        try {
+          QCoro::Task<void> deleting = api->group<VoicemailApi>().deleteMessage(m.id);
+          co_await std::move(deleting);
+          deleted = true;
+        } catch (const std::exception&) {
+        }
+        if (!self || !self->list_) co_return;
+        if (!deleted) {
+          emit self->toast(QStringLiteral("app.hub.load_failed"), {});
+          co_return;
+        }
+        if (self->playingId_ == m.id) {
+          if (self->playback_) self->playback_->stop();
+          self->playingId_.clear();
+        }
+        self->list_->removeWhere([&](const VoicemailMessage& x) { return x.id == m.id; });
+        emit self->toast(QStringLiteral("app.vm.deleted"), {});
+      }(api(), self, m),
+      QStringLiteral("[vm] delete"));
+}
+
+void VoicemailScreenState::showTranscript(const VoicemailMessage& m) {
+  QPointer<VoicemailScreenState> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self,
+         VoicemailMessage m) -> QCoro::Task<void> {
+        std::optional<TranscriptRecord> record;
+        bool failed = false;
+        try {
+          QCoro::Task<std::optional<TranscriptRecord>> reading = fetchVoicemailTranscript(api, m.id);
+          record = co_await std::move(reading);
+        } catch (const std::exception&) {
+          failed = true;
+        }
+        if (!self) co_return;
+        if (failed) {
+          emit self->toast(QStringLiteral("app.hub.load_failed"), {});
+          co_return;
+        }
+        emit self->transcriptReady(transcriptSheet(record, shellText));
+      }(api(), self, m),
+      QStringLiteral("[vm] transcript"));
+}
+
+void VoicemailScreenState::exportMessage(const VoicemailMessage& m) {
+  QPointer<VoicemailScreenState> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self,
+         VoicemailMessage m) -> QCoro::Task<void> {
+        std::optional<ExportedAudio> audio;
+        try {
+          QCoro::Task<QByteArray> fetching = api->group<VoicemailApi>().getAudio(m.id);
+          audio = exportedAudio(co_await std::move(fetching));
+        } catch (...) {
+        }
+        if (!self) co_return;
+        if (!audio) {
+          emit self->toast(QStringLiteral("app.export.failed"), {});
+          co_return;
+        }
+        self->exportBytes_ = audio->bytes;
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        emit self->exportReady(
+            QUrl::fromLocalFile(QDir(folder.isEmpty() ? QDir::homePath() : folder)
+                                    .filePath(safeFileName(voicemailExportName(m, audio->extension)))));
+      }(api(), self, m),
+      QStringLiteral("[vm] export"));
+}
+
+void VoicemailScreenState::saveExport(const QUrl& file) {
+  const std::optional<QByteArray> bytes = std::exchange(exportBytes_, std::nullopt);
+  if (!bytes || file.isEmpty()) return;  // dismissed
+  if (!file.isLocalFile() || !saveFileAtomically(file.toLocalFile(), *bytes)) {
+    emit toast(QStringLiteral("app.export.failed"), {});
+    return;
+  }
+  emit toast(QStringLiteral("app.export.saved"), {});
+}
+
+void VoicemailScreenState::dial(const QString& number) {
+  const std::optional<QString> target = dialable(number);
+  if (!target) return;
+  platform::detach(
+      [](std::shared_ptr<recents::CallPlacer> placer, QString number) -> QCoro::Task<void> {
+        try {
+          QCoro::Task<void> dialling = placer->dial(number, false);
+          co_await std::move(dialling);
+        } catch (const std::exception&) {
+          // the phone's own state says why a call did not start
+        }
+      }(container().read(recents::callPlacerProvider), *target),
+      QStringLiteral("[vm] call back"));
+}
+
+}  // namespace tarn::voicemail

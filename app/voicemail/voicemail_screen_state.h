@@ -1,0 +1,180 @@
+#pragma once
+// The voicemail screen's state for QML (VoicemailScreen.qml, route "/voicemail"): the mailboxes
+// the user opens (their own personal ones, then the shared ones), the selected mailbox and folder,
+// its messages as a paged list, the message in the detail pane, and the actions on a message:
+// play and scrub, move between folders, claim and release in a shared mailbox, delete (the screen
+// asks first), call back and the transcript. What a user may do follows the mailbox: the owner
+// manages a personal one, a member a shared one, and a supervisor releases and deletes any claim.
+// While a shared mailbox is listed the screen follows its changes on the events socket; a
+// reconnect reloads the list once.
+// Threading: event loop only.
+
+#include "app/core/http/paged_list.h"
+#include "app/platform/async/subscription.h"
+#include "app/platform/models/keyed_list_model.h"
+#include "app/platform/state/view_model.h"
+#include "app/voicemail/public/voicemail.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QtCore/QAbstractItemModel>
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+#include <QtCore/QVariantList>
+
+#include <memory>
+#include <optional>
+
+namespace tarn::voicemail {
+
+class VoicemailPlayback;
+
+// The menu of a message in the selected mailbox: the action ids the user may choose, in order.
+struct MessageRights {
+  QString myUserId;
+  bool owns = false;        // the selected mailbox is the user's own personal one
+  bool sharedRole = false;  // the selected mailbox is shared and the user has a role in it
+  bool supervisor = false;
+};
+QStringList allowedActions(const VoicemailMessage& m, const MessageRights& rights);
+// The handled-by key of a message in a shared mailbox ("" when none) and its name argument.
+struct HandledBy {
+  QString key;
+  QString name;
+  bool operator==(const HandledBy&) const = default;
+};
+HandledBy handledBy(const VoicemailMessage& m, bool shared, const QString& myUserId,
+                    const QHash<QString, QString>& memberNames);
+
+struct VoicemailRow {
+  VoicemailMessage message;
+  QString title;
+  QString subtitle;
+  QString duration;
+  QVariantList choices;
+  bool operator==(const VoicemailRow&) const = default;
+};
+
+struct MailboxChoice {
+  QString id;
+  QString label;
+  bool operator==(const MailboxChoice&) const = default;
+};
+
+class VoicemailScreenState : public platform::ViewModel {
+  Q_OBJECT
+  QML_ELEMENT
+  // "loading", "failed", "empty" or "ready": the mailbox list.
+  Q_PROPERTY(QString phase READ phase NOTIFY changed)
+  Q_PROPERTY(QAbstractItemModel* mailboxes READ mailboxes CONSTANT)
+  Q_PROPERTY(int mailboxCount READ mailboxCount NOTIFY changed)
+  Q_PROPERTY(int mailboxIndex READ mailboxIndex NOTIFY changed)
+  Q_PROPERTY(QString folder READ folder NOTIFY changed)
+  Q_PROPERTY(int newCount READ newCount NOTIFY changed)
+  Q_PROPERTY(bool liveOff READ liveOff NOTIFY changed)
+  Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
+  // "error", "loading", "rows" or "empty": the message list.
+  Q_PROPERTY(QString listPhase READ listPhase NOTIFY changed)
+  Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
+  Q_PROPERTY(QString playingId READ playingId NOTIFY changed)
+  Q_PROPERTY(bool playing READ playing NOTIFY changed)
+  Q_PROPERTY(double positionMs READ positionMs NOTIFY changed)
+  Q_PROPERTY(double lengthMs READ lengthMs NOTIFY changed)
+  Q_PROPERTY(QString selectedId READ selectedId NOTIFY changed)
+  // The recorded length of the selected message.
+  Q_PROPERTY(double selectedLengthMs READ selectedLengthMs NOTIFY changed)
+  // The selected message as the detail pane shows it (empty while none is selected or listed).
+  Q_PROPERTY(QVariantMap detail READ detail NOTIFY changed)
+
+ public:
+  explicit VoicemailScreenState(QObject* parent = nullptr);
+  ~VoicemailScreenState() override;
+
+  QString phase() const { return phase_; }
+  QAbstractItemModel* mailboxes() const;
+  int mailboxCount() const { return int(boxes_.size()); }
+  int mailboxIndex() const;
+  QString folder() const { return folder_; }
+  int newCount() const;
+  bool liveOff() const;
+  QAbstractItemModel* rows() const;
+  QString listPhase() const;
+  bool hasMore() const;
+  QString playingId() const { return playingId_; }
+  bool playing() const;
+  double positionMs() const;
+  double lengthMs() const;
+  QString selectedId() const { return selectedId_; }
+  double selectedLengthMs() const;
+  QVariantMap detail() const;
+
+  Q_INVOKABLE void start();
+  Q_INVOKABLE void retry();
+  Q_INVOKABLE void switchMailbox(int index);
+  Q_INVOKABLE void switchFolder(const QString& folder);
+  Q_INVOKABLE void select(const QString& messageId);
+  Q_INVOKABLE void togglePlay(const QString& messageId);
+  Q_INVOKABLE void seek(const QString& messageId, double ms);
+  // A menu choice: "call", "claim", "release", "new", "old", "saved", "transcript", "delete"
+  // (which asks first: deleteAsked).
+  Q_INVOKABLE void onMenu(const QString& messageId, const QString& action);
+  Q_INVOKABLE void confirmDelete(const QString& messageId);
+  // The "Save as" answer of an export: the file the user chose, or "" when dismissed.
+  Q_INVOKABLE void saveExport(const QUrl& file);
+  Q_INVOKABLE void loadMore();
+  Q_INVOKABLE void refresh();
+
+  // For tests: the message list's items.
+  QList<VoicemailMessage> messages() const;
+
+ signals:
+  void changed();
+  // A toast: the text key (under "app.") and its arguments.
+  void toast(const QString& key, const QVariantMap& args);
+  void deleteAsked(const QString& messageId, const QString& title);
+  // The audio of an export is here: the file chooser opens on this file (the user's documents
+  // folder and the name of the message in its real format).
+  void exportReady(const QUrl& suggestedFile);
+  // The transcript sheet's content, loaded.
+  void transcriptReady(const QVariantMap& sheet);
+
+ private:
+  void loadMailboxes();
+  void openList();
+  void rebuildRows();
+  void loadMemberNames();
+  void follow();
+  void moveTo(const VoicemailMessage& m, const QString& folder, bool quiet);
+  void claimOrRelease(const VoicemailMessage& m, bool claim);
+  void deleteMessage(const VoicemailMessage& m);
+  void showTranscript(const VoicemailMessage& m);
+  void exportMessage(const VoicemailMessage& m);
+  void dial(const QString& number);
+  const VoicemailBox* selectedBox() const;
+  std::optional<VoicemailMessage> messageOf(const QString& id) const;
+  MessageRights rights() const;
+  std::shared_ptr<core::ApiClient> api();
+  VoicemailPlayback& playback();
+
+  QString phase_ = QStringLiteral("loading");
+  QString myUserId_;
+  QList<VoicemailBox> boxes_;
+  QString selectedBoxId_;
+  QString folder_ = QStringLiteral("new");
+  QString selectedId_;
+  QString playingId_;
+  bool live_ = false;
+  bool wasLive_ = false;
+  QHash<QString, QString> memberNames_;
+  std::shared_ptr<core::PagedList<VoicemailMessage>> list_;
+  std::unique_ptr<platform::KeyedListModel<MailboxChoice, QString>> boxModel_;
+  std::unique_ptr<platform::KeyedListModel<VoicemailRow, QString>> rows_;
+  std::unique_ptr<VoicemailPlayback> playback_;
+  platform::Subscription stream_;
+  quint64 loadGeneration_ = 0;
+  bool started_ = false;
+  std::optional<QByteArray> exportBytes_;  // held only while the file chooser is open
+};
+
+}  // namespace tarn::voicemail
