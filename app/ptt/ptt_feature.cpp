@@ -4,10 +4,13 @@
 TARN_FEATURE(ptt) {
   r.addRoute({QStringLiteral("/ptt"), QStringLiteral("qrc:/Tarn/Ptt/PttChannelsPage.qml"), false});
   r.addRoute({QStringLiteral("/ptt/:id"), QStringLiteral("qrc:/Tarn/Ptt/PttChannelPage.qml"), false});
+  r.addSetting({QStringLiteral("open-ptt"), QStringLiteral("app.ptt.title"), QStringLiteral("/ptt"), 114, {},
+                [](tarn::platform::ProviderContainer&) { return QStringLiteral("app.ptt.settings_hint"); }});
   r.addTexts(
       QStringLiteral("en"),
       {
           {QStringLiteral("app.ptt.title"), QStringLiteral("Push to talk")},
+          {QStringLiteral("app.ptt.settings_hint"), QStringLiteral("Talk to your team's channels")},
           {QStringLiteral("app.ptt.lead"), QStringLiteral("Talk to a whole team at once. Open a channel to join it.")},
           {QStringLiteral("app.ptt.load_failed"), QStringLiteral("The channels could not be loaded")},
           {QStringLiteral("app.ptt.retry"), QStringLiteral("Try again")},

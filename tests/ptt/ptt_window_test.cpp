@@ -28,7 +28,9 @@ class PttWindow : public tarn::test::SignInWindowTest {
 TEST_F(PttWindow, ChannelListThenHoldToTalkByPointerAndSpace) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
-  ASSERT_TRUE(shell->router().push(QStringLiteral("/ptt")));
+  // The settings hub's entry leads to the channels.
+  click(QStringLiteral("shell-settings"));
+  click(QStringLiteral("shell-settings-open-ptt"));
   ASSERT_TRUE(at(QStringLiteral("/ptt")));
   ASSERT_TRUE(waitFor("the channel rows", [&] { return showsNow(QStringLiteral("ptt-channel-c-ops")); }));
   ASSERT_TRUE(waitFor("the joined badge", [&] { return showsNow(QStringLiteral("ptt-open-badge")); }));

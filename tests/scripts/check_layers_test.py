@@ -2,14 +2,16 @@
 """scripts/check-layers on small trees of its own: each kind of fault is found and named, and a
 tree whose includes point down passes."""
 import os
+import runpy
 import subprocess
 import sys
 import tempfile
 import unittest
 
 CHECK = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../scripts/check-layers")
-FOLDERS = ["platform", "types", "registry", "design", "sip", "core", "auth", "call", "chat", "contacts",
-           "recents", "admin", "ai", "extensions", "notify", "status", "shell"]
+# Every folder of the check's own table (a test tree has them all).
+_TABLE = runpy.run_path(CHECK)
+FOLDERS = [folder for row in _TABLE["LAYERS"] for folder in row]
 
 
 def run(files):
