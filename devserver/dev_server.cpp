@@ -314,7 +314,46 @@ Reply DevServer::dispatch(Request& req) {
   return dispatchRoutes(req);
 }
 
+bool DevServer::isPublicRoute(const QString& method, const QString& path) {
+  // What a client reaches before it has a token; paths outside the Velk API stand for other
+  // services (the GIF provider, file links, the SIP peer's controls).
+  if (!path.startsWith(QStringLiteral("/api/v1/"))) return true;
+  struct Public {
+    const char* method;
+    const char* pattern;
+  };
+  static const Public kPublic[] = {
+      {"GET", "/api/v1/version"},
+      {"GET", "/api/v1/public/*"},
+      {"GET", "/api/v1/i18n"},
+      {"GET", "/api/v1/i18n/:tag"},
+      {"POST", "/api/v1/auth/login"},
+      {"POST", "/api/v1/auth/refresh"},
+      {"POST", "/api/v1/auth/logout"},
+      {"POST", "/api/v1/auth/onboarding/exchange"},
+      {"GET", "/api/v1/auth/oidc/providers"},
+      {"POST", "/api/v1/auth/oidc/start"},
+      {"POST", "/api/v1/auth/oidc/complete"},
+      {"POST", "/api/v1/auth/duo/start"},
+      {"POST", "/api/v1/auth/duo/complete"},
+      {"GET", "/api/v1/auth/passkey/config"},
+      {"POST", "/api/v1/auth/password-reset/request"},
+      {"POST", "/api/v1/auth/password-reset/confirm"},
+      // Test scaffolding: the HTTP stack's probes, the browser's side of a sign-in, and the
+      // protected probe, which checks its token itself (its 401 modes come first).
+      {"", "/api/v1/ping"},
+      {"", "/api/v1/test/*"},
+  };
+  for (const Public& p : kPublic)
+    if ((!*p.method || method == QLatin1String(p.method)) && matches(QLatin1String(p.pattern), path, nullptr))
+      return true;
+  return false;
+}
+
 Reply DevServer::dispatchRoutes(Request& req) {
+  req.user = bearerUser(req);
+  if (req.user.isEmpty() && !isPublicRoute(req.method, req.path))
+    return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
   for (const QList<Route>* list : {&controlRoutes_, &handlerRoutes_, &fixtureRoutes_}) {
     for (const Route& route : *list) {
       QHash<QString, QString> params;
@@ -329,6 +368,14 @@ Reply DevServer::dispatchRoutes(Request& req) {
 Reply DevServer::control(const Request& req) {
   const QJsonObject body = req.json();
   const QString what = req.path.mid(QStringLiteral("/_control/").size());
+  if (what == u"routes" && req.method == u"GET") {
+    // Every route the server answers, so that a contract test can walk them all.
+    QJsonArray items;
+    for (const QList<Route>* list : {&controlRoutes_, &handlerRoutes_, &fixtureRoutes_})
+      for (const Route& route : *list)
+        items.append(QJsonObject{{QStringLiteral("method"), route.method}, {QStringLiteral("path"), route.pattern}});
+    return Reply::json(items);
+  }
   if (what == u"routes" && req.method == u"POST") {
     Route route = routeFromJson(body);
     controlRoutes_.erase(

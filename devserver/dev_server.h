@@ -2,12 +2,19 @@
 // The stand-in Velk server. Runs on one thread (its own event loop), listens on 127.0.0.1.
 //
 // Replies come, in this order, from: a pending fault that matches the request (fail with a
-// status, hang, drop the connection, drop it after the request was acted on, delay), a programmatic handler
-// (handlers/), a fixture route, else 404 with a problem body. Every request but those to /_control/ is logged.
+// status, hang, drop the connection, drop it after the request was acted on, delay), the
+// authentication step, a control route, a programmatic handler (handlers/), a fixture route, else
+// 404 with a problem body. Every request but those to /_control/ is logged.
+//
+// Authentication: every route under /api/v1/ needs a valid bearer token (else 401
+// "VELK-UNAUTHORIZED", whatever answers the path) except the public ones of isPublicRoute: the
+// version, branding, texts, sign-in and its options. Injected control routes pass the same step.
+// Handlers read the token's user in Request::user.
 //
 // Control API (JSON bodies):
 //   POST   /_control/routes    {method, path, status, headers, body|body_text|body_base64, delay_ms}
 //                              adds a route in front of the others (same method+path replaces)
+//   GET    /_control/routes    [{method, path}] every route: injected, handlers', fixtures'
 //   POST   /_control/faults    {method?, path?, mode: fail|hang|drop|drop_after|delay, count, status, delay_ms, body?}
 //                              drop_after: the request is handled as usual, then the connection is
 //                              closed before the answer (the client cannot tell it was done)
@@ -46,6 +53,7 @@ struct Request {
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
   QHash<QString, QString> params;  // :name captures of the matched pattern
+  QString user;                    // the bearer token's user ("" on a public route without one)
 
   QByteArray header(const QByteArray& name) const;
   QJsonObject json() const;  // body as an object; empty when it is not one
@@ -141,6 +149,7 @@ class DevServer : public QAbstractHttpServer {
   Reply dispatchRoutes(Request& request);
   Reply control(const Request& request);
   static bool matches(const QString& pattern, const QString& path, QHash<QString, QString>* params);
+  static bool isPublicRoute(const QString& method, const QString& path);
   static Route routeFromJson(const QJsonObject& o);
   void onNewSocket();
   void reset();

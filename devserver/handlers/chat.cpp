@@ -47,8 +47,7 @@
 // Messages are shown to each caller as chat_store.h's messageFor makes them (own reactions,
 // saved, polls, threads; hidden ones left out). What users do with them: chat_actions.cpp.
 // Unknown rooms and messages answer 404 "VELK-CHAT-ROOM-NOT-FOUND" / "VELK-CHAT-MESSAGE-NOT-FOUND";
-// bad numbers and bodies 400 "VELK-BAD-REQUEST". The sender is the bearer token's user, "u-demo"
-// without one.
+// bad numbers and bodies 400 "VELK-BAD-REQUEST". The sender is the bearer token's user.
 //
 // Control: POST /_control/chat/rooms/:room/messages {sender_user_id, body, parent_id?} files
 // another member's message; POST /_control/chat/rooms/:room/history {count} makes the room's
@@ -530,10 +529,7 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
     return *data;
   };
   chatStores().insert(s, rooms);
-  auto userOf = [s](const Request& r) {
-    const QString user = s->bearerUser(r);
-    return user.isEmpty() ? QStringLiteral("u-demo") : user;
-  };
+  auto userOf = [](const Request& r) { return r.user; };
   // Runs `f` on the request's room, or answers 404.
   auto inRoom = [rooms](std::function<Reply(RoomData&, const Request&)> f) {
     return [rooms, f](const Request& r) {

@@ -1289,10 +1289,7 @@ Reply cancelJoinRequest(Call& c) {
 
 const ModuleRegistry::Add kChatActions([](DevServer& server) {
   DevServer* s = &server;
-  auto userOf = [s](const Request& r) {
-    const QString user = s->bearerUser(r);
-    return user.isEmpty() ? QStringLiteral("u-demo") : user;
-  };
+  auto userOf = [](const Request& r) { return r.user; };
   // Runs `f` for a member of the request's room.
   auto inRoom = [s, userOf](Action f) {
     return [s, userOf, f](const Request& r) {

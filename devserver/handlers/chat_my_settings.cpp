@@ -51,10 +51,7 @@ const ModuleRegistry::Add kChatMySettings([](DevServer& server) {
   DevServer* s = &server;
   auto store = std::make_shared<MySettings>();
   server.addResetHook([store] { *store = MySettings(); });
-  auto userOf = [s](const Request& r) {
-    const QString user = s->bearerUser(r);
-    return user.isEmpty() ? QStringLiteral("u-demo") : user;
-  };
+  auto userOf = [](const Request& r) { return r.user; };
   auto settingsOf = [store](const QString& user) -> QJsonObject& {
     if (!store->settings.contains(user)) store->settings.insert(user, defaultSettings());
     return store->settings[user];

@@ -154,10 +154,7 @@ QJsonObject webhookSecret(const QJsonObject& hook, int serial) {
 
 const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
   DevServer* s = &server;
-  auto userOf = [s](const Request& r) {
-    const QString user = s->bearerUser(r);
-    return user.isEmpty() ? QStringLiteral("u-demo") : user;
-  };
+  auto userOf = [](const Request& r) { return r.user; };
   auto unavailable = [] { return Reply::problem(503, QStringLiteral("VELK-UNAVAILABLE"), QStringLiteral("No rooms")); };
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/can-create"), [s](const Request&) {
     return Reply::json(QJsonObject{

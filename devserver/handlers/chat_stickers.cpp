@@ -52,12 +52,8 @@ Reply noContent() {
 }
 
 const ModuleRegistry::Add kChatStickers([](DevServer& server) {
-  DevServer* s = &server;
   auto store = std::make_shared<Store>();
-  auto userOf = [s](const Request& r) {
-    const QString user = s->bearerUser(r);
-    return user.isEmpty() ? QStringLiteral("u-demo") : user;
-  };
+  auto userOf = [](const Request& r) { return r.user; };
   const QString base = QStringLiteral("/api/v1/chat/stickers/");
   for (const char* name : {"favourites", "recent", "mine"}) {
     const QString list = QString::fromLatin1(name);

@@ -66,6 +66,17 @@ DevServerProcess::Plain DevServerProcess::plain(const QByteArray& method, const 
   return out;
 }
 
+QByteArray DevServerProcess::signIn(const QString& login, const QString& password) {
+  const Plain r =
+      plain("POST", QStringLiteral("/api/v1/auth/login"),
+            QJsonDocument(QJsonObject{{QStringLiteral("login"), login}, {QStringLiteral("password"), password}})
+                .toJson(QJsonDocument::Compact));
+  const QByteArray token =
+      QJsonDocument::fromJson(r.body).object().value(QStringLiteral("access_token")).toString().toUtf8();
+  if (token.isEmpty()) throw std::runtime_error("devserver sign-in failed: " + login.toStdString());
+  return token;
+}
+
 QJsonValue DevServerProcess::controlCall(const QByteArray& method, const QString& what, const QJsonObject& body) {
   const Plain r = plain(method, QStringLiteral("/_control/") + what,
                         body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact));

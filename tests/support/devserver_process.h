@@ -44,6 +44,9 @@ class DevServerProcess {
   };
   Plain plain(const QByteArray& method, const QString& path, const QByteArray& body = {},
               const QByteArray& bearerToken = {});
+  // Signs in with a fixture account's password; returns its access token (throws on failure).
+  QByteArray signIn(const QString& login = QStringLiteral("demo@example.com"),
+                    const QString& password = QStringLiteral("demo"));
   // Any control request (what: the part after /_control/); throws unless the answer is 200.
   QJsonValue control(const QByteArray& method, const QString& what, const QJsonObject& body = {}) {
     return controlCall(method, what, body);

@@ -405,7 +405,8 @@ TEST_F(HubWindow, MuteUntilAPickedMoment) {
   ASSERT_TRUE(waitUntil([&] { return visible("chat-muted-gen-04001"); }, std::chrono::seconds(15)));
   // The server keeps the end as sent: the picked local moment in UTC.
   const QDateTime expected(QDate::currentDate().addDays(2), QTime(9, 0), Qt::LocalTime);
-  const QJsonObject listed = QJsonDocument::fromJson(server.plain("GET", "/api/v1/chat/rooms/gen-04001").body).object();
+  const QJsonObject listed =
+      QJsonDocument::fromJson(server.plain("GET", "/api/v1/chat/rooms/gen-04001", {}, server.signIn()).body).object();
   const QString until =
       listed.value("room").toObject().value("my_muted_until").toString(listed.value("my_muted_until").toString());
   EXPECT_EQ(QDateTime::fromString(until, Qt::ISODateWithMs), expected.toUTC()) << until.toStdString();
@@ -586,8 +587,8 @@ TEST_F(HubWindow, MyChatSettingsFromTheMenu) {
 // The people the user blocked, from the hub's menu: unblocking one takes the row away.
 TEST_F(HubWindow, BlockedPeopleFromTheMenu) {
   shotPrefix = QStringLiteral("hub");
-  ASSERT_EQ(server.plain("PUT", "/api/v1/chat/blocks/u-bob").status, 204);
-  ASSERT_EQ(server.plain("PUT", "/api/v1/chat/blocks/g-00002").status, 204);
+  ASSERT_EQ(server.plain("PUT", "/api/v1/chat/blocks/u-bob", {}, server.signIn()).status, 204);
+  ASSERT_EQ(server.plain("PUT", "/api/v1/chat/blocks/g-00002", {}, server.signIn()).status, 204);
   server.setState({{"directory.generated", 40}});
   openSmallHub();
   click(QStringLiteral("messages-menu"));
