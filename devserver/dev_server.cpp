@@ -13,6 +13,8 @@
 #include <QtNetwork/QTcpSocket>
 #include <QtWebSockets/QWebSocket>
 
+#include <optional>
+
 namespace tarn::devserver {
 
 namespace {
@@ -118,6 +120,17 @@ void writeReply(QTcpSocket* socket, const Reply& r) {
   socket->write(out);
 }
 
+// The raw path's segments, each decoded after the split; none when one is empty, "." or "..".
+std::optional<QStringList> segmentsOf(const QString& rawPath) {
+  QStringList segments = rawPath.split(u'/');
+  if (segments.size() < 2 || !segments.first().isEmpty()) return std::nullopt;
+  for (qsizetype i = 1; i < segments.size(); ++i) {
+    segments[i] = QUrl::fromPercentEncoding(segments[i].toUtf8());
+    if (segments[i].isEmpty() || segments[i] == u"." || segments[i] == u"..") return std::nullopt;
+  }
+  return segments;
+}
+
 }  // namespace
 
 QByteArray Request::header(const QByteArray& name) const {
@@ -217,10 +230,9 @@ DevServer::Route DevServer::routeFromJson(const QJsonObject& o) {
                {}};
 }
 
-bool DevServer::matches(const QString& pattern, const QString& path, QHash<QString, QString>* params) {
+bool DevServer::matches(const QString& pattern, const QStringList& have, QHash<QString, QString>* params) {
   if (pattern.isEmpty()) return true;
   const QStringList want = pattern.split(u'/');
-  const QStringList have = path.split(u'/');
   for (qsizetype i = 0; i < want.size(); ++i) {
     if (want[i] == u"*") return true;
     if (i >= have.size()) return false;
@@ -245,7 +257,9 @@ bool DevServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
   if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) return true;
   Request req;
   req.method = methodName(request.method());
-  req.path = request.url().path(QUrl::FullyDecoded);
+  req.path = request.url().path(QUrl::FullyEncoded);
+  const std::optional<QStringList> segments = segmentsOf(req.path);
+  req.segments = segments.value_or(QStringList());
   req.query = request.url().query(QUrl::FullyEncoded);
   req.headers = request.headers();
   req.body = request.body();
@@ -253,7 +267,7 @@ bool DevServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
   const bool isControl = req.path.startsWith(QStringLiteral("/_control/"));
   Reply reply;
   if (isControl) {
-    reply = control(req);
+    reply = segments ? control(req) : Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"));
   } else {
     log_.append(QJsonObject{{QStringLiteral("method"), req.method},
                             {QStringLiteral("path"), req.path},
@@ -272,7 +286,9 @@ bool DevServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
                              }()},
                             {QStringLiteral("body_text"), QString::fromUtf8(req.body)},
                             {QStringLiteral("body_base64"), QString::fromLatin1(req.body.toBase64())}});
-    reply = dispatch(req);
+    reply = segments ? dispatch(req)
+                     : Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"),
+                                      QStringLiteral("empty, \".\" or \"..\" path segment"));
   }
 
   QPointer<QTcpSocket> guard(socket);
@@ -296,7 +312,7 @@ void DevServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket) {
 Reply DevServer::dispatch(Request& req) {
   for (qsizetype i = 0; i < faults_.size(); ++i) {
     Fault& f = faults_[i];
-    if ((!f.method.isEmpty() && f.method != req.method) || !matches(f.pattern, req.path, nullptr)) continue;
+    if ((!f.method.isEmpty() && f.method != req.method) || !matches(f.pattern, req.segments, nullptr)) continue;
     Reply r = f.reply;
     if (f.mode == u"hang") r.hang = true;
     if (f.mode == u"drop") r.drop = true;
@@ -314,10 +330,10 @@ Reply DevServer::dispatch(Request& req) {
   return dispatchRoutes(req);
 }
 
-bool DevServer::isPublicRoute(const QString& method, const QString& path) {
+bool DevServer::isPublicRoute(const QString& method, const QStringList& segments) {
   // What a client reaches before it has a token; paths outside the Velk API stand for other
   // services (the GIF provider, file links, the SIP peer's controls).
-  if (!path.startsWith(QStringLiteral("/api/v1/"))) return true;
+  if (segments.size() < 3 || segments[1] != u"api" || segments[2] != u"v1") return true;
   struct Public {
     const char* method;
     const char* pattern;
@@ -345,19 +361,19 @@ bool DevServer::isPublicRoute(const QString& method, const QString& path) {
       {"", "/api/v1/test/*"},
   };
   for (const Public& p : kPublic)
-    if ((!*p.method || method == QLatin1String(p.method)) && matches(QLatin1String(p.pattern), path, nullptr))
+    if ((!*p.method || method == QLatin1String(p.method)) && matches(QLatin1String(p.pattern), segments, nullptr))
       return true;
   return false;
 }
 
 Reply DevServer::dispatchRoutes(Request& req) {
   req.user = bearerUser(req);
-  if (req.user.isEmpty() && !isPublicRoute(req.method, req.path))
+  if (req.user.isEmpty() && !isPublicRoute(req.method, req.segments))
     return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
   for (const QList<Route>* list : {&controlRoutes_, &handlerRoutes_, &fixtureRoutes_}) {
     for (const Route& route : *list) {
       QHash<QString, QString> params;
-      if (route.method != req.method || !matches(route.pattern, req.path, &params)) continue;
+      if (route.method != req.method || !matches(route.pattern, req.segments, &params)) continue;
       req.params = params;
       return route.handler ? route.handler(req) : route.reply;
     }
@@ -440,7 +456,7 @@ Reply DevServer::control(const Request& req) {
   }
   for (const Route& route : controlHandlers_) {
     QHash<QString, QString> params;
-    if (route.method != req.method || !matches(route.pattern, req.path, &params)) continue;
+    if (route.method != req.method || !matches(route.pattern, req.segments, &params)) continue;
     Request withParams = req;
     withParams.params = params;
     return route.handler(withParams);

@@ -6,6 +6,9 @@
 // authentication step, a control route, a programmatic handler (handlers/), a fixture route, else
 // 404 with a problem body. Every request but those to /_control/ is logged.
 //
+// Paths are matched on their raw segments, each decoded after the split, so an id holding an
+// encoded '/' stays one segment; a path with an empty, "." or ".." segment answers 400.
+//
 // Authentication: every route under /api/v1/ needs a valid bearer token (else 401
 // "VELK-UNAUTHORIZED", whatever answers the path) except the public ones of isPublicRoute: the
 // version, branding, texts, sign-in and its options. Injected control routes pass the same step.
@@ -47,9 +50,10 @@ class QWebSocket;
 namespace tarn::devserver {
 
 struct Request {
-  QString method;  // upper case
-  QString path;    // decoded path
-  QString query;   // raw query
+  QString method;        // upper case
+  QString path;          // the path as sent, percent-encoding kept (what the request log shows)
+  QStringList segments;  // the path split at '/', then each segment decoded (the first is "")
+  QString query;         // raw query
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
   QHash<QString, QString> params;  // :name captures of the matched pattern
@@ -148,8 +152,8 @@ class DevServer : public QAbstractHttpServer {
   Reply dispatch(Request& request);
   Reply dispatchRoutes(Request& request);
   Reply control(const Request& request);
-  static bool matches(const QString& pattern, const QString& path, QHash<QString, QString>* params);
-  static bool isPublicRoute(const QString& method, const QString& path);
+  static bool matches(const QString& pattern, const QStringList& segments, QHash<QString, QString>* params);
+  static bool isPublicRoute(const QString& method, const QStringList& segments);
   static Route routeFromJson(const QJsonObject& o);
   void onNewSocket();
   void reset();

@@ -2,6 +2,8 @@
 // check what it refuses.
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
+#include <QtNetwork/QHostAddress>
+#include <QtNetwork/QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -102,4 +104,73 @@ TEST(DevServerContract, InjectedRoutesNeedATokenUnlessTheirPathIsPublic) {
   EXPECT_EQ(body(server.plain("GET", QStringLiteral("/api/v1/chat/rooms"), {}, server.signIn())).value("rooms").toInt(),
             1);
   EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/version")).status, 503);
+}
+
+namespace {
+
+// The status of a request written by hand, so that no client library normalises its path.
+int rawStatus(DevServerProcess& server, const QByteArray& target, const QByteArray& token) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, server.port());
+  if (!socket.waitForConnected()) return -1;
+  socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+               "\r\nConnection: close\r\n\r\n");
+  QByteArray answer;
+  while (!answer.contains("\r\n") && socket.waitForReadyRead()) answer += socket.readAll();
+  return QString::fromLatin1(answer).section(u' ', 1, 1).toInt();
+}
+
+}  // namespace
+
+// An id is one path segment whatever it holds; the log shows the path as the client encoded it.
+TEST(DevServerContract, PathsAreMatchedOnTheirRawSegments) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  server.control("POST", QStringLiteral("chat/archives"),
+                 QJsonObject{{"files", QJsonArray{QJsonObject{{"name", "2026/12 chat.zip"}, {"body", "PK-slash"}},
+                                                  QJsonObject{{"name", "plain.zip"}, {"body", "PK-plain"}}}}});
+  struct Case {
+    const char* path;
+    int status;
+    QByteArray body;
+  };
+  const Case cases[] = {
+      {"/api/v1/chat/archives/2026%2F12%20chat.zip", 200, "PK-slash"},
+      {"/api/v1/chat/archives/plain.zip", 200, "PK-plain"},
+      {"/api/v1/chat/archives/pl%61in.zip", 200, "PK-plain"},
+      // A decoded slash would have made two segments of it: no such route.
+      {"/api/v1/chat/archives/2026/12%20chat.zip", 404, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    server.clearRequests();
+    const auto reply = server.plain("GET", QString::fromLatin1(c.path), {}, token);
+    EXPECT_EQ(reply.status, c.status);
+    if (!c.body.isEmpty()) {
+      EXPECT_EQ(reply.body, c.body);
+    }
+    const QJsonArray log = server.requests();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log.first().toObject().value("path").toString(), QString::fromLatin1(c.path).replace("%61", "a"));
+  }
+}
+
+TEST(DevServerContract, EmptyAndDotSegmentsAreRefused) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  const char* refused[] = {
+      "/api/v1/chat/rooms//messages",
+      "/api/v1/chat/rooms/",
+      "/api/v1/chat/../version",
+      "/api/v1/chat/%2E%2E/version",
+      "/api/v1/./version",
+      "/api/v1/chat/archives/..",
+      "/_control/../api/v1/version",
+      "/api/v1/chat/archives/%2e%2E",
+  };
+  for (const char* path : refused) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(rawStatus(server, path, token), 400);
+  }
+  EXPECT_EQ(rawStatus(server, "/api/v1/version", token), 200);
 }

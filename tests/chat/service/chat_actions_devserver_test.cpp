@@ -838,7 +838,7 @@ TEST_F(ChatActionsOnServer, PreviewImagesComeFromTheServerOncePerRoom) {
   // A missing image is no error, just no bytes.
   EXPECT_TRUE(runTask(images.image(QStringLiteral("gone/../x"))).isEmpty());
   EXPECT_EQ(loggedRequests(server, QStringLiteral("GET")).last()["path"].toString(),
-            QStringLiteral("/api/v1/chat/link-previews/gone/../x/image"));
+            QStringLiteral("/api/v1/chat/link-previews/gone%2F..%2Fx/image"));
 
   EXPECT_TRUE(runTask(service->stickerImage(QStringLiteral("st-1"))).has_value());
   EXPECT_FALSE(runTask(service->stickerImage(QStringLiteral("st-empty"))).has_value());

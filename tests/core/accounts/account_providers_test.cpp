@@ -116,7 +116,7 @@ TEST_F(AccountProvidersTest, MyDevicesApiOfTheActiveAccountAndOfAnother) {
   const auto other = container.read(accountMyDevicesApiProvider(QStringLiteral("a2")));
   EXPECT_EQ(other->httpClient(), container.read(accountHttpClientProvider(QStringLiteral("a2"))));
   EXPECT_EQ(runTask(other->revokeDevice(QStringLiteral("d 1"))).value(QStringLiteral("id")).toString(), "d 1");
-  const QJsonArray revokes = requestsTo(QStringLiteral("/api/v1/me/devices/d 1/revoke"));
+  const QJsonArray revokes = requestsTo(QStringLiteral("/api/v1/me/devices/d%201/revoke"));
   ASSERT_EQ(revokes.size(), 1);
   EXPECT_EQ(revokes[0].toObject().value(QStringLiteral("method")).toString(), "POST");
 

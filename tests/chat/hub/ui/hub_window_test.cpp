@@ -648,7 +648,7 @@ TEST_F(HubWindow, ChatArchivesFromTheMenu) {
   ASSERT_TRUE(tabTo(QStringLiteral("chat-archive-get-2026-12 chats.zip"), 30)) << focusName().toStdString();
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return savedBytes("2026-12 chats.zip") == "PK-december"; }));
-  EXPECT_EQ(requestsTo("GET", "/api/v1/chat/archives/2026-12 chats.zip").size(), 1);
+  EXPECT_EQ(requestsTo("GET", "/api/v1/chat/archives/2026-12%20chats.zip").size(), 1);
 
   // A download the server refuses: the problem shows, no file is added.
   server.control("POST", "faults",
