@@ -131,7 +131,46 @@ std::optional<QStringList> segmentsOf(const QString& rawPath) {
   return segments;
 }
 
+// A body sent as JSON that is not one JSON object (malformed text, an array, a bare value).
+bool malformedJsonBody(const Request& r) {
+  if (r.body.isEmpty()) return false;
+  const QByteArray type = r.header("content-type").split(';').first().trimmed().toLower();
+  if (type != "application/json" && !type.endsWith("+json")) return false;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(r.body, &error);
+  return error.error != QJsonParseError::NoError || !doc.isObject();
+}
+
+QString kindName(QJsonValue::Type type) {
+  switch (type) {
+    case QJsonValue::Bool:
+      return QStringLiteral("a boolean");
+    case QJsonValue::Double:
+      return QStringLiteral("a number");
+    case QJsonValue::String:
+      return QStringLiteral("a text");
+    case QJsonValue::Array:
+      return QStringLiteral("a list");
+    case QJsonValue::Object:
+      return QStringLiteral("an object");
+    default:
+      return QStringLiteral("a value");
+  }
+}
+
 }  // namespace
+
+std::optional<Reply> wrongFields(const QJsonObject& body, std::initializer_list<Field> fields) {
+  for (const Field& f : fields) {
+    const QJsonValue v = body.value(QLatin1String(f.name));
+    const bool absent = v.isUndefined() || v.isNull();
+    if (absent && !f.required) continue;
+    if (!absent && v.type() == f.type) continue;
+    return Reply::fieldProblem(400, QStringLiteral("VELK-BAD-REQUEST"), QLatin1String(f.name),
+                               (absent ? QStringLiteral("required: ") : QStringLiteral("must be ")) + kindName(f.type));
+  }
+  return std::nullopt;
+}
 
 QByteArray Request::header(const QByteArray& name) const {
   for (const auto& h : headers)
@@ -158,6 +197,18 @@ Reply Reply::problem(int status, const QString& code, const QString& title) {
   QJsonObject o{{QStringLiteral("status"), status},
                 {QStringLiteral("title"), title.isEmpty() ? QString::fromLatin1(reasonPhrase(status)) : title}};
   if (!code.isEmpty()) o.insert(QStringLiteral("code"), code);
+  Reply r = json(o, status);
+  r.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("application/problem+json"))};
+  return r;
+}
+
+Reply Reply::fieldProblem(int status, const QString& code, const QString& field, const QString& message) {
+  QJsonObject o{{QStringLiteral("status"), status},
+                {QStringLiteral("title"), QString::fromLatin1(reasonPhrase(status))},
+                {QStringLiteral("code"), code},
+                {QStringLiteral("detail"), field + QStringLiteral(": ") + message},
+                {QStringLiteral("errors"),
+                 QJsonArray{QJsonObject{{QStringLiteral("field"), field}, {QStringLiteral("message"), message}}}}};
   Reply r = json(o, status);
   r.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("application/problem+json"))};
   return r;
@@ -370,6 +421,9 @@ Reply DevServer::dispatchRoutes(Request& req) {
   req.user = bearerUser(req);
   if (req.user.isEmpty() && !isPublicRoute(req.method, req.segments))
     return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
+  // Refused before any handler, so that nothing of it is stored.
+  if (malformedJsonBody(req))
+    return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("The body is not a JSON object"));
   for (const QList<Route>* list : {&controlRoutes_, &handlerRoutes_, &fixtureRoutes_}) {
     for (const Route& route : *list) {
       QHash<QString, QString> params;

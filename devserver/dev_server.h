@@ -6,6 +6,9 @@
 // authentication step, a control route, a programmatic handler (handlers/), a fixture route, else
 // 404 with a problem body. Every request but those to /_control/ is logged.
 //
+// Bodies: a body sent as JSON must be one JSON object, else 400 "VELK-BAD-REQUEST" before any
+// handler sees it; handlers check their fields' kinds with wrongFields.
+//
 // Paths are matched on their raw segments, each decoded after the split, so an id holding an
 // encoded '/' stays one segment; a path with an empty, "." or ".." segment answers 400.
 //
@@ -43,7 +46,9 @@
 #include <QtHttpServer/QAbstractHttpServer>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 
 class QWebSocket;
 
@@ -60,7 +65,7 @@ struct Request {
   QString user;                    // the bearer token's user ("" on a public route without one)
 
   QByteArray header(const QByteArray& name) const;
-  QJsonObject json() const;  // body as an object; empty when it is not one
+  QJsonObject json() const;  // body as an object (a JSON body that is none was refused before)
   QString queryValue(const QString& key) const;
 };
 
@@ -74,7 +79,20 @@ struct Reply {
 
   static Reply json(const QJsonValue& value, int status = 200);
   static Reply problem(int status, const QString& code = {}, const QString& title = {});
+  // A problem that names the field at fault in its "errors" ({field, message}).
+  static Reply fieldProblem(int status, const QString& code, const QString& field, const QString& message);
 };
+
+// A body field's expected kind (integers are Double); a `required` one must be there, the others
+// may be absent or null.
+struct Field {
+  const char* name;
+  QJsonValue::Type type;
+  bool required = false;
+};
+// A 400 problem naming the first field of another kind, or missing though required; none when
+// every field fits.
+std::optional<Reply> wrongFields(const QJsonObject& body, std::initializer_list<Field> fields);
 
 using Handler = std::function<Reply(const Request&)>;
 using SocketHandler = std::function<void(QWebSocket* socket)>;

@@ -213,6 +213,18 @@ void countReply(RoomData& room, const QJsonObject& m) {
 
 Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) {
   const QJsonObject body = r.json();
+  if (const auto wrong = wrongFields(body, {{"body", QJsonValue::String},
+                                            {"client_id", QJsonValue::String},
+                                            {"parent_id", QJsonValue::String},
+                                            {"mention_scope", QJsonValue::String},
+                                            {"mention_ids", QJsonValue::Array},
+                                            {"gif", QJsonValue::Object},
+                                            {"card", QJsonValue::Object},
+                                            {"location", QJsonValue::Object},
+                                            {"encrypted", QJsonValue::Bool},
+                                            {"urgent", QJsonValue::Bool},
+                                            {"also_send_to_chat", QJsonValue::Bool}}))
+    return *wrong;
   const QJsonValue text = body.value(QStringLiteral("body"));
   const bool media = body.value(QStringLiteral("gif")).isObject() || body.value(QStringLiteral("card")).isObject() ||
                      body.value(QStringLiteral("location")).isObject();

@@ -861,6 +861,16 @@ QJsonObject roomRecord(const QString& id, const QString& kind, const QString& na
 Reply createRoom(DevServer& s, const Request& r, const QString& user) {
   ChatData& data = chatStore(s);
   const QJsonObject body = r.json();
+  if (const auto wrong = wrongFields(body, {{"kind", QJsonValue::String, true},
+                                            {"user_id", QJsonValue::String},
+                                            {"name", QJsonValue::String},
+                                            {"description", QJsonValue::String},
+                                            {"visibility", QJsonValue::String},
+                                            {"category", QJsonValue::String},
+                                            {"room_type", QJsonValue::String},
+                                            {"join_requests", QJsonValue::Bool},
+                                            {"member_ids", QJsonValue::Array}}))
+    return *wrong;
   const QString kind = body.value(QStringLiteral("kind")).toString();
   if (kind == u"direct") {
     const QString peer = body.value(QStringLiteral("user_id")).toString();

@@ -264,6 +264,13 @@ const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
                     inRoom([hookOf, noHook](ChatData&, RoomData& room, const Request& r) {
                       QJsonObject* h = hookOf(room, r);
                       if (!h) return noHook;
+                      if (const auto wrong = wrongFields(r.json(), {{"bot_avatar_url", QJsonValue::String},
+                                                                    {"bot_name", QJsonValue::String},
+                                                                    {"enabled", QJsonValue::Bool},
+                                                                    {"name", QJsonValue::String},
+                                                                    {"rate_per_min", QJsonValue::Double},
+                                                                    {"url", QJsonValue::String}}))
+                        return *wrong;
                       const QJsonValue enabled = r.json().value(QStringLiteral("enabled"));
                       if (enabled.isBool()) h->insert(QStringLiteral("enabled"), enabled);
                       return Reply::json(*h);

@@ -65,6 +65,13 @@ const ModuleRegistry::Add kChatStickers([](DevServer& server) {
   }
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("favourites"), [store, userOf](const Request& r) {
     const QJsonObject gif = r.json();
+    if (const auto wrong = wrongFields(gif, {{"id", QJsonValue::String},
+                                             {"provider", QJsonValue::String},
+                                             {"url", QJsonValue::String},
+                                             {"width", QJsonValue::Double},
+                                             {"height", QJsonValue::Double},
+                                             {"sticker", QJsonValue::Bool}}))
+      return *wrong;
     const QString provider = gif.value(QStringLiteral("provider")).toString();
     const QString id = gif.value(QStringLiteral("id")).toString();
     if (provider.isEmpty() || id.isEmpty())

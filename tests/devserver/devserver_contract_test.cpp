@@ -1,5 +1,6 @@
 // The stand-in server holds clients to the real server's contract: these walk its routes and
 // check what it refuses.
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtNetwork/QHostAddress>
@@ -173,4 +174,87 @@ TEST(DevServerContract, EmptyAndDotSegmentsAreRefused) {
     EXPECT_EQ(rawStatus(server, path, token), 400);
   }
   EXPECT_EQ(rawStatus(server, "/api/v1/version", token), 200);
+}
+
+// Malformed JSON, or JSON that is no object, is refused before any handler: every write route
+// answers 400 in the problem shape, and nothing of it is kept.
+TEST(DevServerContract, BodiesThatAreNoJsonObjectAreRefused) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  const QByteArray bodies[] = {"{not json", "[1,2]", "\"text\"", "{\"body\":\"cut"};
+  int checked = 0;
+  for (const QJsonValue& v : server.control("GET", QStringLiteral("routes")).toArray()) {
+    const QString method = v.toObject().value("method").toString();
+    const QString pattern = v.toObject().value("path").toString();
+    if (method == u"GET" || method == u"DELETE" || !pattern.startsWith(QStringLiteral("/api/v1/"))) continue;
+    SCOPED_TRACE((method + u' ' + pattern).toStdString());
+    const auto reply = server.plain(method.toUtf8(), concrete(pattern), bodies[checked % 4], token);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(body(reply).value("code").toString(), "VELK-BAD-REQUEST");
+    ++checked;
+  }
+  EXPECT_GT(checked, 50);
+  // Nothing stored: the room's last message is the one it had.
+  const auto before = server.plain("GET", QStringLiteral("/api/v1/chat/rooms/room-ops/messages?limit=1"), {}, token);
+  for (const QByteArray& b : bodies)
+    EXPECT_EQ(server.plain("POST", QStringLiteral("/api/v1/chat/rooms/room-ops/messages"), b, token).status, 400);
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/chat/rooms/room-ops/messages?limit=1"), {}, token).body,
+            before.body);
+}
+
+// A field of the wrong kind is refused with a 400 that names it, instead of being copied into
+// the record.
+TEST(DevServerContract, FieldsOfTheWrongKindAreRefusedByName) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  ASSERT_EQ(server.plain("POST", QStringLiteral("/api/v1/chat/rooms/room-ops/webhooks"),
+                         R"({"name":"Deploys","direction":"incoming"})", token)
+                    .status /
+                100,
+            2);
+  const QString hook = body(server.plain("GET", QStringLiteral("/api/v1/chat/rooms/room-ops/webhooks"), {}, token))
+                           .value("items")
+                           .toArray()
+                           .first()
+                           .toObject()
+                           .value("id")
+                           .toString();
+  struct Case {
+    const char* method;
+    QString path;
+    QByteArray body;
+    const char* field;
+    QByteArray ifMatch;
+  };
+  const Case cases[] = {
+      {"POST", "/api/v1/chat/rooms/room-ops/messages", R"({"body":"hi","gif":"cat.gif"})", "gif", {}},
+      {"POST", "/api/v1/chat/rooms/room-ops/messages", R"({"body":"hi","card":[1]})", "card", {}},
+      {"POST", "/api/v1/chat/rooms/room-ops/messages", R"({"location":5})", "location", {}},
+      {"POST", "/api/v1/chat/rooms/room-ops/messages", R"({"body":7})", "body", {}},
+      {"POST", "/api/v1/chat/rooms", R"({"kind":"group","name":"Ops 2","member_ids":"u-ann"})", "member_ids", {}},
+      {"POST", "/api/v1/chat/rooms", R"({"name":"Ops 2"})", "kind", {}},
+      {"POST", "/api/v1/chat/stickers/favourites", R"({"provider":"giphy","id":42})", "id", {}},
+      {"PATCH", "/api/v1/chat/rooms/room-ops/webhooks/" + hook, R"({"enabled":"yes"})", "enabled", "*"},
+      {"PATCH", "/api/v1/me/status", R"({"status_id":5})", "status_id", {}},
+      {"POST", "/api/v1/me/statuses", R"({"name":"Gym","emoji":{"a":1}})", "emoji", {}},
+      {"PUT", "/api/v1/me/statuses/st-dnd", R"({"name":["x"]})", "name", R"("v1")"},
+      {"PUT", "/api/v1/cdr/call-1/note", R"({"body":null})", "body", R"("v0")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((QLatin1String(c.method) + u' ' + c.path + u' ' + QString::fromUtf8(c.body)).toStdString());
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (!c.ifMatch.isEmpty()) headers.append({"If-Match", c.ifMatch});
+    const auto reply = server.plain(c.method, c.path, c.body, token, headers);
+    EXPECT_EQ(reply.status, 400);
+    const QJsonObject problem = body(reply);
+    EXPECT_EQ(problem.value("code").toString(), "VELK-BAD-REQUEST");
+    EXPECT_EQ(problem.value("errors").toArray().first().toObject().value("field").toString(), QLatin1String(c.field));
+  }
+  EXPECT_FALSE(body(server.plain("GET", QStringLiteral("/api/v1/chat/rooms/room-ops/webhooks"), {}, token))
+                   .value("items")
+                   .toArray()
+                   .first()
+                   .toObject()
+                   .value("enabled")
+                   .isString());
 }

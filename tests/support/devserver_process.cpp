@@ -49,11 +49,13 @@ DevServerProcess::~DevServerProcess() {
 }
 
 DevServerProcess::Plain DevServerProcess::plain(const QByteArray& method, const QString& path, const QByteArray& body,
-                                                const QByteArray& bearerToken) {
+                                                const QByteArray& bearerToken,
+                                                const QList<QPair<QByteArray, QByteArray>>& headers) {
   QNetworkAccessManager nam;
   QNetworkRequest request(url(path));
   if (!bearerToken.isEmpty()) request.setRawHeader("Authorization", "Bearer " + bearerToken);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
   request.setTransferTimeout(static_cast<int>(scaled(std::chrono::seconds(20)).count()));
   QNetworkReply* reply = nam.sendCustomRequest(request, method, body);
   QEventLoop loop;

@@ -43,7 +43,7 @@ class DevServerProcess {
     QByteArray body;
   };
   Plain plain(const QByteArray& method, const QString& path, const QByteArray& body = {},
-              const QByteArray& bearerToken = {});
+              const QByteArray& bearerToken = {}, const QList<QPair<QByteArray, QByteArray>>& headers = {});
   // Signs in with a fixture account's password; returns its access token (throws on failure).
   QByteArray signIn(const QString& login = QStringLiteral("demo@example.com"),
                     const QString& password = QStringLiteral("demo"));

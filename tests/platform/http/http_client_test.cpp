@@ -73,6 +73,8 @@ TEST_F(HttpClientTest, JsonBodiesGetTheJsonContentTypeUnlessOneIsSet) {
     RequestOptions o = client->newRequest("POST", "/api/v1/ping");
     o.body = c.body;
     if (!c.presetType.isEmpty()) o.headers.set("content-type", c.presetType);
+    // What was sent counts here; the server refuses a JSON body that is no object.
+    o.acceptEveryStatus();
     runTask(client->fetch(o));
     const QJsonObject logged = lastLogged();
     EXPECT_EQ(logged.value("headers").toObject().value("content-type").toString(), c.sentType);
