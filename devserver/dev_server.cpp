@@ -172,6 +172,16 @@ std::optional<Reply> wrongFields(const QJsonObject& body, std::initializer_list<
   return std::nullopt;
 }
 
+QByteArray versionTag(qint64 version) { return "\"v" + QByteArray::number(version) + '"'; }
+
+std::optional<Reply> staleWrite(const Request& r, qint64 version) {
+  const QByteArray ifMatch = r.header("if-match").trimmed();
+  if (ifMatch.isEmpty())
+    return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match required"));
+  if (ifMatch == "*" || ifMatch == versionTag(version)) return std::nullopt;
+  return Reply::problem(412, QStringLiteral("VELK-VERSION-MISMATCH"), QStringLiteral("Changed since"));
+}
+
 QByteArray Request::header(const QByteArray& name) const {
   for (const auto& h : headers)
     if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;

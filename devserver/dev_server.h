@@ -94,6 +94,12 @@ struct Field {
 // every field fits.
 std::optional<Reply> wrongFields(const QJsonObject& body, std::initializer_list<Field> fields);
 
+// The entity tag of a version as clients send it in If-Match: "v<version>" in double quotes.
+QByteArray versionTag(qint64 version);
+// Whether a versioned write may go on: none when If-Match is "*" or the tag of `version`; else
+// 428 "VELK-PRECONDITION-REQUIRED" without If-Match, 412 "VELK-VERSION-MISMATCH" for another tag.
+std::optional<Reply> staleWrite(const Request& r, qint64 version);
+
 using Handler = std::function<Reply(const Request&)>;
 using SocketHandler = std::function<void(QWebSocket* socket)>;
 

@@ -638,6 +638,8 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                       if (!m || m->contains(QStringLiteral("deleted_at"))) return messageMissing();
                       if (m->value(QStringLiteral("sender_user_id")).toString() != userOf(r))
                         return Reply::problem(403, QStringLiteral("VELK-CHAT-NOT-OWNER"), QStringLiteral("Not yours"));
+                      if (const auto stale = staleWrite(r, m->value(QStringLiteral("version")).toInteger()))
+                        return *stale;
                       const QJsonValue body = r.json().value(QStringLiteral("body"));
                       if (!body.isString() || body.toString().trimmed().isEmpty())
                         return badRequest(QStringLiteral("empty body"));

@@ -264,6 +264,8 @@ const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
                     inRoom([hookOf, noHook](ChatData&, RoomData& room, const Request& r) {
                       QJsonObject* h = hookOf(room, r);
                       if (!h) return noHook;
+                      if (const auto stale = staleWrite(r, h->value(QStringLiteral("version")).toInteger()))
+                        return *stale;
                       if (const auto wrong = wrongFields(r.json(), {{"bot_avatar_url", QJsonValue::String},
                                                                     {"bot_name", QJsonValue::String},
                                                                     {"enabled", QJsonValue::Bool},
@@ -276,7 +278,11 @@ const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
                       return Reply::json(*h);
                     }));
   server.addHandler(QStringLiteral("DELETE"), room + QStringLiteral("/webhooks/:hook"),
-                    inRoom([hooks, noHook](ChatData&, RoomData& room, const Request& r) {
+                    inRoom([hooks, hookOf, noHook](ChatData&, RoomData& room, const Request& r) {
+                      const QJsonObject* h = hookOf(room, r);
+                      if (!h) return noHook;
+                      if (const auto stale = staleWrite(r, h->value(QStringLiteral("version")).toInteger()))
+                        return *stale;
                       QList<QJsonObject>& list = hooks->byRoom[room.room.value(QStringLiteral("id")).toString()];
                       const qsizetype before = list.size();
                       list.removeIf([&](const QJsonObject& h) {

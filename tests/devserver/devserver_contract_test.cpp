@@ -46,6 +46,14 @@ const QStringList kPublic = {
     QStringLiteral("POST /api/v1/auth/password-reset/confirm"),
 };
 
+// A new webhook of the room room-ops; its id.
+QString newWebhook(DevServerProcess& server, const QByteArray& token) {
+  const QString hooks = QStringLiteral("/api/v1/chat/rooms/room-ops/webhooks");
+  server.plain("POST", hooks, R"({"name":"Deploys","direction":"incoming"})", token);
+  const QJsonArray items = body(server.plain("GET", hooks, {}, token)).value("items").toArray();
+  return items.isEmpty() ? QString() : items.last().toObject().value("id").toString();
+}
+
 bool scaffolding(const QString& path) {
   return !path.startsWith(QStringLiteral("/api/v1/")) || path.startsWith(QStringLiteral("/api/v1/test/")) ||
          path == u"/api/v1/ping";
@@ -207,18 +215,8 @@ TEST(DevServerContract, BodiesThatAreNoJsonObjectAreRefused) {
 TEST(DevServerContract, FieldsOfTheWrongKindAreRefusedByName) {
   DevServerProcess server;
   const QByteArray token = server.signIn();
-  ASSERT_EQ(server.plain("POST", QStringLiteral("/api/v1/chat/rooms/room-ops/webhooks"),
-                         R"({"name":"Deploys","direction":"incoming"})", token)
-                    .status /
-                100,
-            2);
-  const QString hook = body(server.plain("GET", QStringLiteral("/api/v1/chat/rooms/room-ops/webhooks"), {}, token))
-                           .value("items")
-                           .toArray()
-                           .first()
-                           .toObject()
-                           .value("id")
-                           .toString();
+  const QString hook = newWebhook(server, token);
+  ASSERT_FALSE(hook.isEmpty());
   struct Case {
     const char* method;
     QString path;
@@ -257,4 +255,61 @@ TEST(DevServerContract, FieldsOfTheWrongKindAreRefusedByName) {
                    .toObject()
                    .value("enabled")
                    .isString());
+}
+
+// Versioned writes compare If-Match with the record's version: none 428, another version 412,
+// "*" or the current one go on.
+TEST(DevServerContract, VersionedWritesCompareTheirTag) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  const auto send = [&](const char* method, const QString& path, const QByteArray& b, const QByteArray& tag) {
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (!tag.isEmpty()) headers.append({"If-Match", tag});
+    return server.plain(method, path, b, token, headers);
+  };
+  const QString room = QStringLiteral("/api/v1/chat/rooms/room-ops");
+  const QJsonObject mine = body(send("POST", room + "/messages", R"({"body":"mine"})", {}));
+  const QString message = mine.value("id").toString();
+  ASSERT_FALSE(message.isEmpty());
+  const QString hook = newWebhook(server, token);
+  const QString reminder = body(send("POST", room + "/messages/" + message + "/reminders", R"({"in_minutes":30})", {}))
+                               .value("id")
+                               .toString();
+  const QByteArray settings =
+      R"({"hide_link_previews":false,"send_read_receipts":true,"out_of_office_until":null,)"
+      R"("quiet_hours":{"days":[1,2],"enabled":false,"end":"08:00","start":"18:00","time_zone":"Europe/London"}})";
+  struct Case {
+    const char* method;
+    QString path;
+    QByteArray body;
+  };
+  const Case cases[] = {
+      {"PATCH", room + "/messages/" + message, R"({"body":"edited","mention_ids":null})"},
+      {"PUT", room + "/messages/" + message + "/star", {}},
+      {"PUT", room + "/pin", "{\"message_id\":\"" + message.toUtf8() + "\"}"},
+      {"PUT", room + "/threads/" + message + "/follow", {}},
+      {"PATCH", room, R"({"description":"Pager duty"})"},
+      {"PUT", room + "/members/u-ann/role", R"({"role":"admin"})"},
+      {"PUT", room + "/type", R"({"room_type":"discussion"})"},
+      {"DELETE", "/api/v1/chat/reminders/" + reminder, {}},
+      {"PUT", QStringLiteral("/api/v1/chat/me/settings"), settings},
+      {"PUT", QStringLiteral("/api/v1/chat/me/style-profile"), R"({"opted_in":true})"},
+      {"POST", QStringLiteral("/api/v1/chat/me/style-profile/build"), R"({"language":"en"})"},
+      {"DELETE", QStringLiteral("/api/v1/chat/me/style-profile"), {}},
+      {"PATCH", room + "/webhooks/" + hook, R"({"enabled":false})"},
+      {"DELETE", room + "/webhooks/" + hook, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((QLatin1String(c.method) + u' ' + c.path).toStdString());
+    EXPECT_EQ(send(c.method, c.path, c.body, {}).status, 428);
+    EXPECT_EQ(send(c.method, c.path, c.body, R"("v999")").status, 412);
+    EXPECT_EQ(send(c.method, c.path, c.body, "*").status / 100, 2);
+  }
+  // The current version goes on once: the edit makes it stale.
+  const QJsonObject now =
+      body(send("GET", room + "/messages?limit=1", {}, {})).value("items").toArray().last().toObject();
+  ASSERT_EQ(now.value("id").toString(), message);
+  const QByteArray tag = "\"v" + QByteArray::number(now.value("version").toInteger()) + '"';
+  EXPECT_EQ(send("PATCH", room + "/messages/" + message, R"({"body":"again"})", tag).status, 200);
+  EXPECT_EQ(send("PATCH", room + "/messages/" + message, R"({"body":"and again"})", tag).status, 412);
 }
