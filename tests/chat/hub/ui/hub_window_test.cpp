@@ -579,7 +579,15 @@ TEST_F(HubWindow, MyChatSettingsFromTheMenu) {
   click(QStringLiteral("chat-style-build"));
   ASSERT_TRUE(shown(QStringLiteral("chat-style-notice")));
   EXPECT_EQ(textOf(QStringLiteral("chat-style-text-input")), "Short, friendly sentences.");
-  EXPECT_EQ(requestsTo("POST", "/api/v1/chat/me/style-profile/build").size(), 1);
+  ASSERT_EQ(requestsTo("POST", "/api/v1/chat/me/style-profile/build").size(), 1);
+  // The build replaces the profile: it names the version it replaces like the other writes.
+  EXPECT_EQ(requestsTo("POST", "/api/v1/chat/me/style-profile/build")
+                .first()
+                .value("headers")
+                .toObject()
+                .value("if-match")
+                .toString(),
+            "*");
   EXPECT_EQ(bodyOf(requestsTo("PUT", "/api/v1/chat/me/style-profile").value(0)),
             (QJsonObject{{"opted_in", true}, {"profile_text", QJsonValue::Null}}));
 }
