@@ -14,6 +14,7 @@
 #include <QtWebSockets/QWebSocket>
 
 #include <algorithm>
+#include <optional>
 
 namespace tarn::devserver {
 
@@ -120,7 +121,67 @@ void writeReply(QTcpSocket* socket, const Reply& r) {
   socket->write(out);
 }
 
+// The raw path's segments, each decoded after the split; none when one is empty, "." or "..".
+std::optional<QStringList> segmentsOf(const QString& rawPath) {
+  QStringList segments = rawPath.split(u'/');
+  if (segments.size() < 2 || !segments.first().isEmpty()) return std::nullopt;
+  for (qsizetype i = 1; i < segments.size(); ++i) {
+    segments[i] = QUrl::fromPercentEncoding(segments[i].toUtf8());
+    if (segments[i].isEmpty() || segments[i] == u"." || segments[i] == u"..") return std::nullopt;
+  }
+  return segments;
+}
+
+// A body sent as JSON that is not one JSON object (malformed text, an array, a bare value).
+bool malformedJsonBody(const Request& r) {
+  if (r.body.isEmpty()) return false;
+  const QByteArray type = r.header("content-type").split(';').first().trimmed().toLower();
+  if (type != "application/json" && !type.endsWith("+json")) return false;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(r.body, &error);
+  return error.error != QJsonParseError::NoError || !doc.isObject();
+}
+
+QString kindName(QJsonValue::Type type) {
+  switch (type) {
+    case QJsonValue::Bool:
+      return QStringLiteral("a boolean");
+    case QJsonValue::Double:
+      return QStringLiteral("a number");
+    case QJsonValue::String:
+      return QStringLiteral("a text");
+    case QJsonValue::Array:
+      return QStringLiteral("a list");
+    case QJsonValue::Object:
+      return QStringLiteral("an object");
+    default:
+      return QStringLiteral("a value");
+  }
+}
+
 }  // namespace
+
+std::optional<Reply> wrongFields(const QJsonObject& body, std::initializer_list<Field> fields) {
+  for (const Field& f : fields) {
+    const QJsonValue v = body.value(QLatin1String(f.name));
+    const bool absent = v.isUndefined() || v.isNull();
+    if (absent && !f.required) continue;
+    if (!absent && v.type() == f.type) continue;
+    return Reply::fieldProblem(400, QStringLiteral("VELK-BAD-REQUEST"), QLatin1String(f.name),
+                               (absent ? QStringLiteral("required: ") : QStringLiteral("must be ")) + kindName(f.type));
+  }
+  return std::nullopt;
+}
+
+QByteArray versionTag(qint64 version) { return "\"v" + QByteArray::number(version) + '"'; }
+
+std::optional<Reply> staleWrite(const Request& r, qint64 version) {
+  const QByteArray ifMatch = r.header("if-match").trimmed();
+  if (ifMatch.isEmpty())
+    return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match required"));
+  if (ifMatch == "*" || ifMatch == versionTag(version)) return std::nullopt;
+  return Reply::problem(412, QStringLiteral("VELK-VERSION-MISMATCH"), QStringLiteral("Changed since"));
+}
 
 QByteArray Request::header(const QByteArray& name) const {
   for (const auto& h : headers)
@@ -147,6 +208,18 @@ Reply Reply::problem(int status, const QString& code, const QString& title) {
   QJsonObject o{{QStringLiteral("status"), status},
                 {QStringLiteral("title"), title.isEmpty() ? QString::fromLatin1(reasonPhrase(status)) : title}};
   if (!code.isEmpty()) o.insert(QStringLiteral("code"), code);
+  Reply r = json(o, status);
+  r.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("application/problem+json"))};
+  return r;
+}
+
+Reply Reply::fieldProblem(int status, const QString& code, const QString& field, const QString& message) {
+  QJsonObject o{{QStringLiteral("status"), status},
+                {QStringLiteral("title"), QString::fromLatin1(reasonPhrase(status))},
+                {QStringLiteral("code"), code},
+                {QStringLiteral("detail"), field + QStringLiteral(": ") + message},
+                {QStringLiteral("errors"),
+                 QJsonArray{QJsonObject{{QStringLiteral("field"), field}, {QStringLiteral("message"), message}}}}};
   Reply r = json(o, status);
   r.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("application/problem+json"))};
   return r;
@@ -223,10 +296,9 @@ DevServer::Route DevServer::routeFromJson(const QJsonObject& o) {
                {}};
 }
 
-bool DevServer::matches(const QString& pattern, const QString& path, QHash<QString, QString>* params) {
+bool DevServer::matches(const QString& pattern, const QStringList& have, QHash<QString, QString>* params) {
   if (pattern.isEmpty()) return true;
   const QStringList want = pattern.split(u'/');
-  const QStringList have = path.split(u'/');
   for (qsizetype i = 0; i < want.size(); ++i) {
     if (want[i] == u"*") return true;
     if (i >= have.size()) return false;
@@ -251,8 +323,9 @@ bool DevServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
   if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) return true;
   Request req;
   req.method = methodName(request.method());
-  req.path = request.url().path(QUrl::FullyDecoded);
-  req.rawPath = request.url().path(QUrl::FullyEncoded);
+  req.path = request.url().path(QUrl::FullyEncoded);
+  const std::optional<QStringList> segments = segmentsOf(req.path);
+  req.segments = segments.value_or(QStringList());
   req.query = request.url().query(QUrl::FullyEncoded);
   req.headers = request.headers();
   req.body = request.body();
@@ -260,7 +333,7 @@ bool DevServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
   const bool isControl = req.path.startsWith(QStringLiteral("/_control/"));
   Reply reply;
   if (isControl) {
-    reply = control(req);
+    reply = segments ? control(req) : Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"));
   } else {
     log_.append(QJsonObject{{QStringLiteral("method"), req.method},
                             {QStringLiteral("path"), req.path},
@@ -279,7 +352,9 @@ bool DevServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
                              }()},
                             {QStringLiteral("body_text"), QString::fromUtf8(req.body)},
                             {QStringLiteral("body_base64"), QString::fromLatin1(req.body.toBase64())}});
-    reply = dispatch(req);
+    reply = segments ? dispatch(req)
+                     : Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"),
+                                      QStringLiteral("empty, \".\" or \"..\" path segment"));
   }
 
   QPointer<QTcpSocket> guard(socket);
@@ -303,7 +378,7 @@ void DevServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket) {
 Reply DevServer::dispatch(Request& req) {
   for (qsizetype i = 0; i < faults_.size(); ++i) {
     Fault& f = faults_[i];
-    if ((!f.method.isEmpty() && f.method != req.method) || !matches(f.pattern, req.path, nullptr)) continue;
+    if ((!f.method.isEmpty() && f.method != req.method) || !matches(f.pattern, req.segments, nullptr)) continue;
     Reply r = f.reply;
     if (f.mode == u"hang") r.hang = true;
     if (f.mode == u"drop") r.drop = true;
@@ -321,11 +396,53 @@ Reply DevServer::dispatch(Request& req) {
   return dispatchRoutes(req);
 }
 
+bool DevServer::isPublicRoute(const QString& method, const QStringList& segments) {
+  // What a client reaches before it has a token; paths outside the Velk API stand for other
+  // services (the GIF provider, file links, the SIP peer's controls).
+  if (segments.size() < 3 || segments[1] != u"api" || segments[2] != u"v1") return true;
+  struct Public {
+    const char* method;
+    const char* pattern;
+  };
+  static const Public kPublic[] = {
+      {"GET", "/api/v1/version"},
+      {"GET", "/api/v1/public/*"},
+      {"GET", "/api/v1/i18n"},
+      {"GET", "/api/v1/i18n/:tag"},
+      {"POST", "/api/v1/auth/login"},
+      {"POST", "/api/v1/auth/refresh"},
+      {"POST", "/api/v1/auth/logout"},
+      {"POST", "/api/v1/auth/onboarding/exchange"},
+      {"GET", "/api/v1/auth/oidc/providers"},
+      {"POST", "/api/v1/auth/oidc/start"},
+      {"POST", "/api/v1/auth/oidc/complete"},
+      {"POST", "/api/v1/auth/duo/start"},
+      {"POST", "/api/v1/auth/duo/complete"},
+      {"GET", "/api/v1/auth/passkey/config"},
+      {"POST", "/api/v1/auth/password-reset/request"},
+      {"POST", "/api/v1/auth/password-reset/confirm"},
+      // Test scaffolding: the HTTP stack's probes, the browser's side of a sign-in, and the
+      // protected probe, which checks its token itself (its 401 modes come first).
+      {"", "/api/v1/ping"},
+      {"", "/api/v1/test/*"},
+  };
+  for (const Public& p : kPublic)
+    if ((!*p.method || method == QLatin1String(p.method)) && matches(QLatin1String(p.pattern), segments, nullptr))
+      return true;
+  return false;
+}
+
 Reply DevServer::dispatchRoutes(Request& req) {
+  req.user = bearerUser(req);
+  if (req.user.isEmpty() && !isPublicRoute(req.method, req.segments))
+    return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
+  // Refused before any handler, so that nothing of it is stored.
+  if (malformedJsonBody(req))
+    return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("The body is not a JSON object"));
   for (const QList<Route>* list : {&controlRoutes_, &handlerRoutes_, &fixtureRoutes_}) {
     for (const Route& route : *list) {
       QHash<QString, QString> params;
-      if (route.method != req.method || !matches(route.pattern, req.path, &params)) continue;
+      if (route.method != req.method || !matches(route.pattern, req.segments, &params)) continue;
       req.params = params;
       return route.handler ? route.handler(req) : route.reply;
     }
@@ -336,6 +453,14 @@ Reply DevServer::dispatchRoutes(Request& req) {
 Reply DevServer::control(const Request& req) {
   const QJsonObject body = req.json();
   const QString what = req.path.mid(QStringLiteral("/_control/").size());
+  if (what == u"routes" && req.method == u"GET") {
+    // Every route the server answers, so that a contract test can walk them all.
+    QJsonArray items;
+    for (const QList<Route>* list : {&controlRoutes_, &handlerRoutes_, &fixtureRoutes_})
+      for (const Route& route : *list)
+        items.append(QJsonObject{{QStringLiteral("method"), route.method}, {QStringLiteral("path"), route.pattern}});
+    return Reply::json(items);
+  }
   if (what == u"routes" && req.method == u"POST") {
     Route route = routeFromJson(body);
     controlRoutes_.erase(
@@ -400,7 +525,7 @@ Reply DevServer::control(const Request& req) {
   }
   for (const Route& route : controlHandlers_) {
     QHash<QString, QString> params;
-    if (route.method != req.method || !matches(route.pattern, req.path, &params)) continue;
+    if (route.method != req.method || !matches(route.pattern, req.segments, &params)) continue;
     Request withParams = req;
     withParams.params = params;
     return route.handler(withParams);

@@ -2,12 +2,25 @@
 // The stand-in Velk server. Runs on one thread (its own event loop), listens on 127.0.0.1.
 //
 // Replies come, in this order, from: a pending fault that matches the request (fail with a
-// status, hang, drop the connection, drop it after the request was acted on, delay), a programmatic handler
-// (handlers/), a fixture route, else 404 with a problem body. Every request but those to /_control/ is logged.
+// status, hang, drop the connection, drop it after the request was acted on, delay), the
+// authentication step, a control route, a programmatic handler (handlers/), a fixture route, else
+// 404 with a problem body. Every request but those to /_control/ is logged.
+//
+// Bodies: a body sent as JSON must be one JSON object, else 400 "VELK-BAD-REQUEST" before any
+// handler sees it; handlers check their fields' kinds with wrongFields.
+//
+// Paths are matched on their raw segments, each decoded after the split, so an id holding an
+// encoded '/' stays one segment; a path with an empty, "." or ".." segment answers 400.
+//
+// Authentication: every route under /api/v1/ needs a valid bearer token (else 401
+// "VELK-UNAUTHORIZED", whatever answers the path) except the public ones of isPublicRoute: the
+// version, branding, texts, sign-in and its options. Injected control routes pass the same step.
+// Handlers read the token's user in Request::user.
 //
 // Control API (JSON bodies):
 //   POST   /_control/routes    {method, path, status, headers, body|body_text|body_base64, delay_ms}
 //                              adds a route in front of the others (same method+path replaces)
+//   GET    /_control/routes    [{method, path}] every route: injected, handlers', fixtures'
 //   POST   /_control/faults    {method?, path?, mode: fail|hang|drop|drop_after|delay, count, status, delay_ms, body?}
 //                              drop_after: the request is handled as usual, then the connection is
 //                              closed before the answer (the client cannot tell it was done)
@@ -33,23 +46,26 @@
 #include <QtHttpServer/QAbstractHttpServer>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 
 class QWebSocket;
 
 namespace tarn::devserver {
 
 struct Request {
-  QString method;   // upper case
-  QString path;     // decoded path
-  QString rawPath;  // the path as sent (segments still percent-encoded)
-  QString query;    // raw query
+  QString method;        // upper case
+  QString path;          // the path as sent, percent-encoding kept (what the request log shows)
+  QStringList segments;  // the path split at '/', then each segment decoded (the first is "")
+  QString query;         // raw query
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
   QHash<QString, QString> params;  // :name captures of the matched pattern
+  QString user;                    // the bearer token's user ("" on a public route without one)
 
   QByteArray header(const QByteArray& name) const;
-  QJsonObject json() const;  // body as an object; empty when it is not one
+  QJsonObject json() const;  // body as an object (a JSON body that is none was refused before)
   QString queryValue(const QString& key) const;
 };
 
@@ -63,7 +79,26 @@ struct Reply {
 
   static Reply json(const QJsonValue& value, int status = 200);
   static Reply problem(int status, const QString& code = {}, const QString& title = {});
+  // A problem that names the field at fault in its "errors" ({field, message}).
+  static Reply fieldProblem(int status, const QString& code, const QString& field, const QString& message);
 };
+
+// A body field's expected kind (integers are Double); a `required` one must be there, the others
+// may be absent or null.
+struct Field {
+  const char* name;
+  QJsonValue::Type type;
+  bool required = false;
+};
+// A 400 problem naming the first field of another kind, or missing though required; none when
+// every field fits.
+std::optional<Reply> wrongFields(const QJsonObject& body, std::initializer_list<Field> fields);
+
+// The entity tag of a version as clients send it in If-Match: "v<version>" in double quotes.
+QByteArray versionTag(qint64 version);
+// Whether a versioned write may go on: none when If-Match is "*" or the tag of `version`; else
+// 428 "VELK-PRECONDITION-REQUIRED" without If-Match, 412 "VELK-VERSION-MISMATCH" for another tag.
+std::optional<Reply> staleWrite(const Request& r, qint64 version);
 
 using Handler = std::function<Reply(const Request&)>;
 using SocketHandler = std::function<void(QWebSocket* socket)>;
@@ -148,7 +183,8 @@ class DevServer : public QAbstractHttpServer {
   Reply dispatch(Request& request);
   Reply dispatchRoutes(Request& request);
   Reply control(const Request& request);
-  static bool matches(const QString& pattern, const QString& path, QHash<QString, QString>* params);
+  static bool matches(const QString& pattern, const QStringList& segments, QHash<QString, QString>* params);
+  static bool isPublicRoute(const QString& method, const QStringList& segments);
   static Route routeFromJson(const QJsonObject& o);
   void onNewSocket();
   void reset();

@@ -78,7 +78,7 @@ const ModuleRegistry::Add kAgentDispositions([](DevServer& server) {
         QJsonObject reply{{QStringLiteral("call_id"), callId},
                           {QStringLiteral("code"), b.value(QStringLiteral("code"))},
                           {QStringLiteral("label"), label},
-                          {QStringLiteral("agent_user_id"), QStringLiteral("u-demo")},
+                          {QStringLiteral("agent_user_id"), r.user},
                           {QStringLiteral("set_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
         if (note.isString()) reply.insert(QStringLiteral("note"), note);
         return Reply::json(reply);

@@ -215,6 +215,8 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
     if (r.header("If-Match") != expected)
       return Reply::problem(412, QStringLiteral("VELK-PRECONDITION"), QStringLiteral("Version changed"));
     const QJsonObject body = r.json();
+    if (const auto wrong = wrongFields(body, {{"body", QJsonValue::String, true}, {"visibility", QJsonValue::String}}))
+      return *wrong;
     const QJsonObject note{{QStringLiteral("call_id"), id},
                            {QStringLiteral("body"), body.value(QStringLiteral("body"))},
                            {QStringLiteral("version"), version + 1},

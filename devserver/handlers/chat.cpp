@@ -47,8 +47,7 @@
 // Messages are shown to each caller as chat_store.h's messageFor makes them (own reactions,
 // saved, polls, threads; hidden ones left out). What users do with them: chat_actions.cpp.
 // Unknown rooms and messages answer 404 "VELK-CHAT-ROOM-NOT-FOUND" / "VELK-CHAT-MESSAGE-NOT-FOUND";
-// bad numbers and bodies 400 "VELK-BAD-REQUEST". The sender is the bearer token's user, "u-demo"
-// without one.
+// bad numbers and bodies 400 "VELK-BAD-REQUEST". The sender is the bearer token's user.
 //
 // Control: POST /_control/chat/rooms/:room/messages {sender_user_id, body, parent_id?} files
 // another member's message; POST /_control/chat/rooms/:room/history {count} makes the room's
@@ -214,6 +213,18 @@ void countReply(RoomData& room, const QJsonObject& m) {
 
 Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) {
   const QJsonObject body = r.json();
+  if (const auto wrong = wrongFields(body, {{"body", QJsonValue::String},
+                                            {"client_id", QJsonValue::String},
+                                            {"parent_id", QJsonValue::String},
+                                            {"mention_scope", QJsonValue::String},
+                                            {"mention_ids", QJsonValue::Array},
+                                            {"gif", QJsonValue::Object},
+                                            {"card", QJsonValue::Object},
+                                            {"location", QJsonValue::Object},
+                                            {"encrypted", QJsonValue::Bool},
+                                            {"urgent", QJsonValue::Bool},
+                                            {"also_send_to_chat", QJsonValue::Bool}}))
+    return *wrong;
   const QJsonValue text = body.value(QStringLiteral("body"));
   const bool media = body.value(QStringLiteral("gif")).isObject() || body.value(QStringLiteral("card")).isObject() ||
                      body.value(QStringLiteral("location")).isObject();
@@ -530,10 +541,7 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
     return *data;
   };
   chatStores().insert(s, rooms);
-  auto userOf = [s](const Request& r) {
-    const QString user = s->bearerUser(r);
-    return user.isEmpty() ? QStringLiteral("u-demo") : user;
-  };
+  auto userOf = [](const Request& r) { return r.user; };
   // Runs `f` on the request's room, or answers 404.
   auto inRoom = [rooms](std::function<Reply(RoomData&, const Request&)> f) {
     return [rooms, f](const Request& r) {
@@ -630,6 +638,8 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                       if (!m || m->contains(QStringLiteral("deleted_at"))) return messageMissing();
                       if (m->value(QStringLiteral("sender_user_id")).toString() != userOf(r))
                         return Reply::problem(403, QStringLiteral("VELK-CHAT-NOT-OWNER"), QStringLiteral("Not yours"));
+                      if (const auto stale = staleWrite(r, m->value(QStringLiteral("version")).toInteger()))
+                        return *stale;
                       const QJsonValue body = r.json().value(QStringLiteral("body"));
                       if (!body.isString() || body.toString().trimmed().isEmpty())
                         return badRequest(QStringLiteral("empty body"));

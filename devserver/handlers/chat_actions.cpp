@@ -283,8 +283,10 @@ Reply reactors(Call& c, QJsonObject& m) {
       {QStringLiteral("emoji"), emoji}, {QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), next}});
 }
 
+qint64 versionOf(const QJsonObject& o) { return o.value(QStringLiteral("version")).toInteger(); }
+
 Reply star(Call& c, QJsonObject& m, bool on) {
-  if (c.request.header("if-match").isEmpty()) return preconditionRequired();
+  if (const auto stale = staleWrite(c.request, versionOf(m))) return *stale;
   QSet<QString>& users = c.data.starredBy[m.value(QStringLiteral("id")).toString()];
   if (on)
     users.insert(c.user);
@@ -332,7 +334,7 @@ Reply pin(Call& c, bool on) {
 }
 
 Reply legacyPin(Call& c, bool on) {
-  if (c.request.header("if-match").isEmpty()) return preconditionRequired();
+  if (const auto stale = staleWrite(c.request, versionOf(c.room.room))) return *stale;
   if (!maySetPins(c.room, c.user)) return notAdmin();
   QJsonValue target;
   if (on) {
@@ -515,6 +517,7 @@ Reply votePoll(Call& c) {
   const QString pollId = c.request.params.value(QStringLiteral("poll"));
   QJsonObject* m = pollMessage(c.room, pollId);
   if (!m) return pollProblem(404, "VELK-CHAT-POLL-NOT-FOUND", "No such poll");
+  if (const auto stale = staleWrite(c.request, versionOf(*m))) return *stale;
   QJsonObject poll = m->value(QStringLiteral("poll")).toObject();
   if (poll.value(QStringLiteral("closed")).toBool()) return pollProblem(409, "VELK-CHAT-POLL-CLOSED", "closed");
   const qint64 count = poll.value(QStringLiteral("options")).toArray().size();
@@ -631,6 +634,7 @@ Reply follow(Call& c, bool on) {
   QJsonObject* root = rootOf(c);
   if (!root)
     return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such thread"));
+  if (const auto stale = staleWrite(c.request, versionOf(*root))) return *stale;
   QSet<QString>& users = c.data.followers[root->value(QStringLiteral("id")).toString()];
   if (on)
     users.insert(c.user);
@@ -715,7 +719,7 @@ Reply addMembers(Call& c) {
 }
 
 Reply patchRoom(Call& c) {
-  if (c.request.header("if-match").isEmpty()) return preconditionRequired();
+  if (const auto stale = staleWrite(c.request, versionOf(c.room.room))) return *stale;
   const QJsonObject body = c.request.json();
   QJsonObject& o = c.room.room;
   for (const char* key : {"category", "description", "name", "visibility"}) {
@@ -772,7 +776,7 @@ Reply decideJoinRequest(Call& c) {
 }
 
 Reply memberRole(Call& c) {
-  if (c.request.header("if-match").isEmpty()) return preconditionRequired();
+  if (const auto stale = staleWrite(c.request, versionOf(c.room.room))) return *stale;
   const QString role = c.request.json().value(QStringLiteral("role")).toString();
   if (role != u"admin" && role != u"member") return badRequest(QStringLiteral("bad role"));
   std::optional<QJsonObject> member = memberOf(c.room, c.request.params.value(QStringLiteral("user")));
@@ -786,7 +790,7 @@ Reply memberRole(Call& c) {
 }
 
 Reply roomType(Call& c) {
-  if (c.request.header("if-match").isEmpty()) return preconditionRequired();
+  if (const auto stale = staleWrite(c.request, versionOf(c.room.room))) return *stale;
   const QString type = c.request.json().value(QStringLiteral("room_type")).toString();
   if (type != u"discussion" && type != u"announcement") return badRequest(QStringLiteral("bad room_type"));
   c.room.room.insert(QStringLiteral("room_type"), type);
@@ -861,6 +865,16 @@ QJsonObject roomRecord(const QString& id, const QString& kind, const QString& na
 Reply createRoom(DevServer& s, const Request& r, const QString& user) {
   ChatData& data = chatStore(s);
   const QJsonObject body = r.json();
+  if (const auto wrong = wrongFields(body, {{"kind", QJsonValue::String, true},
+                                            {"user_id", QJsonValue::String},
+                                            {"name", QJsonValue::String},
+                                            {"description", QJsonValue::String},
+                                            {"visibility", QJsonValue::String},
+                                            {"category", QJsonValue::String},
+                                            {"room_type", QJsonValue::String},
+                                            {"join_requests", QJsonValue::Bool},
+                                            {"member_ids", QJsonValue::Array}}))
+    return *wrong;
   const QString kind = body.value(QStringLiteral("kind")).toString();
   if (kind == u"direct") {
     const QString peer = body.value(QStringLiteral("user_id")).toString();
@@ -1289,10 +1303,7 @@ Reply cancelJoinRequest(Call& c) {
 
 const ModuleRegistry::Add kChatActions([](DevServer& server) {
   DevServer* s = &server;
-  auto userOf = [s](const Request& r) {
-    const QString user = s->bearerUser(r);
-    return user.isEmpty() ? QStringLiteral("u-demo") : user;
-  };
+  auto userOf = [](const Request& r) { return r.user; };
   // Runs `f` for a member of the request's room.
   auto inRoom = [s, userOf](Action f) {
     return [s, userOf, f](const Request& r) {
@@ -1415,13 +1426,17 @@ const ModuleRegistry::Add kChatActions([](DevServer& server) {
                       if (r.header("if-match").isEmpty()) return preconditionRequired();
                       const QString id = r.params.value(QStringLiteral("id"));
                       const QString user = userOf(r);
-                      const qsizetype removed = chatStore(*s).reminders.removeIf([&](const QJsonObject& o) {
+                      QList<QJsonObject>& reminders = chatStore(*s).reminders;
+                      const auto mine = [&](const QJsonObject& o) {
                         return o.value(QStringLiteral("id")).toString() == id &&
                                o.value(QStringLiteral("user_id")).toString() == user;
-                      });
-                      if (removed == 0)
+                      };
+                      const auto it = std::find_if(reminders.begin(), reminders.end(), mine);
+                      if (it == reminders.end())
                         return Reply::problem(404, QStringLiteral("VELK-CHAT-REMINDER-NOT-FOUND"),
                                               QStringLiteral("No such reminder"));
+                      if (const auto stale = staleWrite(r, versionOf(*it))) return *stale;
+                      reminders.erase(it);
                       return noContent();
                     });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/scheduled"),

@@ -49,9 +49,9 @@ const ModuleRegistry::Add kChatArchives([](DevServer& server) {
     const QJsonValue next = to < store->files.size() ? QJsonValue(QString::number(to)) : QJsonValue();
     return Reply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), next}});
   });
-  // The name may hold a slash (sent as %2F, decoded before matching): the rest of the path.
-  server.addHandler(QStringLiteral("GET"), base + QStringLiteral("/*"), [store, base](const Request& r) {
-    const QString name = r.path.mid(base.size() + 1);
+  // The name may hold a slash: it comes as one encoded segment.
+  server.addHandler(QStringLiteral("GET"), base + QStringLiteral("/:name"), [store](const Request& r) {
+    const QString name = r.params.value(QStringLiteral("name"));
     for (const ArchiveFile& f : store->files) {
       if (f.name != name) continue;
       Reply reply;

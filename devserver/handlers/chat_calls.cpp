@@ -25,8 +25,7 @@ namespace {
 
 Reply act(DevServer& s, const Request& r, const QString& step) {
   ChatData& data = chatStore(s);
-  QString user = s.bearerUser(r);
-  if (user.isEmpty()) user = QStringLiteral("u-demo");
+  const QString user = r.user;
   const auto it = data.calls.find(r.params.value(QStringLiteral("call")));
   if (it == data.calls.end())
     return Reply::problem(404, QStringLiteral("VELK-CHAT-CALL-NOT-FOUND"), QStringLiteral("No such call"));

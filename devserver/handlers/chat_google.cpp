@@ -105,7 +105,7 @@ const ModuleRegistry::Add kChatGoogle([](DevServer& server) {
   server.addHandler(
       QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/messages/:message/email"),
       [s](const Request& r) {
-        const QString user = s->bearerUser(r).isEmpty() ? QStringLiteral("u-demo") : s->bearerUser(r);
+        const QString user = r.user;
         ChatData& data = chatStore(*s);
         RoomData* room = data.find(r.params.value(QStringLiteral("room")));
         if (!room)

@@ -179,10 +179,7 @@ const ModuleRegistry::Add kChatMedia([](DevServer& server) {
   DevServer* s = &server;
   auto transcripts = std::make_shared<QHash<QString, QJsonObject>>();
   server.addResetHook([transcripts] { transcripts->clear(); });
-  auto userOf = [s](const Request& r) {
-    const QString u = s->bearerUser(r);
-    return u.isEmpty() ? QStringLiteral("u-demo") : u;
-  };
+  auto userOf = [](const Request& r) { return r.user; };
   server.addHandler(QStringLiteral("PUT"), QStringLiteral("/api/v1/chat/attachments/:id/thumbnail"),
                     [s, userOf](const Request& r) { return putThumbnail(chatStore(*s), r, userOf(r)); });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/attachments/:id/thumbnail"),

@@ -51,10 +51,7 @@ const ModuleRegistry::Add kChatMySettings([](DevServer& server) {
   DevServer* s = &server;
   auto store = std::make_shared<MySettings>();
   server.addResetHook([store] { *store = MySettings(); });
-  auto userOf = [s](const Request& r) {
-    const QString user = s->bearerUser(r);
-    return user.isEmpty() ? QStringLiteral("u-demo") : user;
-  };
+  auto userOf = [](const Request& r) { return r.user; };
   auto settingsOf = [store](const QString& user) -> QJsonObject& {
     if (!store->settings.contains(user)) store->settings.insert(user, defaultSettings());
     return store->settings[user];
@@ -72,8 +69,8 @@ const ModuleRegistry::Add kChatMySettings([](DevServer& server) {
                       return Reply::json(o);
                     });
   server.addHandler(QStringLiteral("PUT"), base + QStringLiteral("/settings"), [userOf, settingsOf](const Request& r) {
-    if (r.header("if-match").isEmpty())
-      return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match required"));
+    if (const auto stale = staleWrite(r, settingsOf(userOf(r)).value(QStringLiteral("version")).toInteger()))
+      return *stale;
     const QJsonObject body = r.json();
     const QJsonObject quiet = body.value(QStringLiteral("quiet_hours")).toObject();
     if (!body.value(QStringLiteral("hide_link_previews")).isBool() ||
@@ -105,9 +102,11 @@ const ModuleRegistry::Add kChatMySettings([](DevServer& server) {
                     [userOf, styleOf](const Request& r) { return Reply::json(styleOf(userOf(r))); });
   server.addHandler(QStringLiteral("PUT"), base + QStringLiteral("/style-profile"),
                     [userOf, styleOf](const Request& r) {
+                      QJsonObject& o = styleOf(userOf(r));
+                      if (const auto stale = staleWrite(r, o.value(QStringLiteral("version")).toInteger()))
+                        return *stale;
                       const QJsonObject body = r.json();
                       if (!body.value(QStringLiteral("opted_in")).isBool()) return bad(QStringLiteral("bad opted_in"));
-                      QJsonObject& o = styleOf(userOf(r));
                       o.insert(QStringLiteral("opted_in"), body.value(QStringLiteral("opted_in")));
                       const QJsonValue text = body.value(QStringLiteral("profile_text"));
                       if (text.isString()) o.insert(QStringLiteral("profile_text"), text.toString().left(2000));
@@ -117,6 +116,8 @@ const ModuleRegistry::Add kChatMySettings([](DevServer& server) {
   server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/style-profile"),
                     [userOf, styleOf](const Request& r) {
                       QJsonObject& o = styleOf(userOf(r));
+                      if (const auto stale = staleWrite(r, o.value(QStringLiteral("version")).toInteger()))
+                        return *stale;
                       const qint64 version = o.value(QStringLiteral("version")).toInteger() + 1;
                       o = defaultStyle();
                       o.insert(QStringLiteral("version"), version);
@@ -125,6 +126,7 @@ const ModuleRegistry::Add kChatMySettings([](DevServer& server) {
   server.addHandler(
       QStringLiteral("POST"), base + QStringLiteral("/style-profile/build"), [userOf, styleOf](const Request& r) {
         QJsonObject& o = styleOf(userOf(r));
+        if (const auto stale = staleWrite(r, o.value(QStringLiteral("version")).toInteger())) return *stale;
         if (!o.value(QStringLiteral("opted_in")).toBool())
           return Reply::problem(409, QStringLiteral("VELK-CHAT-STYLE-NOT-OPTED-IN"), QStringLiteral("Not opted in"));
         o.insert(QStringLiteral("profile_text"), QStringLiteral("Short, friendly sentences."));

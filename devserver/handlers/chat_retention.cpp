@@ -23,10 +23,7 @@ constexpr qint64 kCompanyDays = 365;
 constexpr qint64 kMinDays = 30;
 constexpr qint64 kMaxDays = 3650;
 
-QString userOf(DevServer& s, const Request& r) {
-  const QString user = s.bearerUser(r);
-  return user.isEmpty() ? QStringLiteral("u-demo") : user;
-}
+QString userOf(DevServer&, const Request& r) { return r.user; }
 
 bool mayChange(const RoomData& room, const QString& user) {
   const std::optional<QJsonObject> member = memberOf(room, user);

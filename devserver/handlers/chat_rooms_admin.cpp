@@ -154,10 +154,7 @@ QJsonObject webhookSecret(const QJsonObject& hook, int serial) {
 
 const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
   DevServer* s = &server;
-  auto userOf = [s](const Request& r) {
-    const QString user = s->bearerUser(r);
-    return user.isEmpty() ? QStringLiteral("u-demo") : user;
-  };
+  auto userOf = [](const Request& r) { return r.user; };
   auto unavailable = [] { return Reply::problem(503, QStringLiteral("VELK-UNAVAILABLE"), QStringLiteral("No rooms")); };
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/can-create"), [s](const Request&) {
     return Reply::json(QJsonObject{
@@ -267,12 +264,25 @@ const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
                     inRoom([hookOf, noHook](ChatData&, RoomData& room, const Request& r) {
                       QJsonObject* h = hookOf(room, r);
                       if (!h) return noHook;
+                      if (const auto stale = staleWrite(r, h->value(QStringLiteral("version")).toInteger()))
+                        return *stale;
+                      if (const auto wrong = wrongFields(r.json(), {{"bot_avatar_url", QJsonValue::String},
+                                                                    {"bot_name", QJsonValue::String},
+                                                                    {"enabled", QJsonValue::Bool},
+                                                                    {"name", QJsonValue::String},
+                                                                    {"rate_per_min", QJsonValue::Double},
+                                                                    {"url", QJsonValue::String}}))
+                        return *wrong;
                       const QJsonValue enabled = r.json().value(QStringLiteral("enabled"));
                       if (enabled.isBool()) h->insert(QStringLiteral("enabled"), enabled);
                       return Reply::json(*h);
                     }));
   server.addHandler(QStringLiteral("DELETE"), room + QStringLiteral("/webhooks/:hook"),
-                    inRoom([hooks, noHook](ChatData&, RoomData& room, const Request& r) {
+                    inRoom([hooks, hookOf, noHook](ChatData&, RoomData& room, const Request& r) {
+                      const QJsonObject* h = hookOf(room, r);
+                      if (!h) return noHook;
+                      if (const auto stale = staleWrite(r, h->value(QStringLiteral("version")).toInteger()))
+                        return *stale;
                       QList<QJsonObject>& list = hooks->byRoom[room.room.value(QStringLiteral("id")).toString()];
                       const qsizetype before = list.size();
                       list.removeIf([&](const QJsonObject& h) {

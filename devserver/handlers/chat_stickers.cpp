@@ -52,12 +52,8 @@ Reply noContent() {
 }
 
 const ModuleRegistry::Add kChatStickers([](DevServer& server) {
-  DevServer* s = &server;
   auto store = std::make_shared<Store>();
-  auto userOf = [s](const Request& r) {
-    const QString user = s->bearerUser(r);
-    return user.isEmpty() ? QStringLiteral("u-demo") : user;
-  };
+  auto userOf = [](const Request& r) { return r.user; };
   const QString base = QStringLiteral("/api/v1/chat/stickers/");
   for (const char* name : {"favourites", "recent", "mine"}) {
     const QString list = QString::fromLatin1(name);
@@ -69,6 +65,13 @@ const ModuleRegistry::Add kChatStickers([](DevServer& server) {
   }
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("favourites"), [store, userOf](const Request& r) {
     const QJsonObject gif = r.json();
+    if (const auto wrong = wrongFields(gif, {{"id", QJsonValue::String},
+                                             {"provider", QJsonValue::String},
+                                             {"url", QJsonValue::String},
+                                             {"width", QJsonValue::Double},
+                                             {"height", QJsonValue::Double},
+                                             {"sticker", QJsonValue::Bool}}))
+      return *wrong;
     const QString provider = gif.value(QStringLiteral("provider")).toString();
     const QString id = gif.value(QStringLiteral("id")).toString();
     if (provider.isEmpty() || id.isEmpty())

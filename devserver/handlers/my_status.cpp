@@ -24,6 +24,18 @@
 namespace tarn::devserver {
 namespace {
 
+// The kinds of a status definition's fields that a write may carry.
+const std::initializer_list<Field> kStatusFields = {{"accept_multiple_calls", QJsonValue::Bool},
+                                                    {"also_ring_mobile", QJsonValue::Bool},
+                                                    {"clear_after", QJsonValue::String},
+                                                    {"emoji", QJsonValue::String},
+                                                    {"mobile_confirm", QJsonValue::Bool},
+                                                    {"mobile_ring_delay_secs", QJsonValue::Double},
+                                                    {"name", QJsonValue::String},
+                                                    {"presence", QJsonValue::String},
+                                                    {"ring_timeout_secs", QJsonValue::Double},
+                                                    {"rules", QJsonValue::Array}};
+
 QJsonObject definition(const QString& id, const QString& kind, const QString& name, const QString& presence,
                        const QJsonValue& emoji = QJsonValue::Null, const QJsonValue& clearAfter = QJsonValue::Null) {
   return QJsonObject{
@@ -133,6 +145,10 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
       return Reply::problem(500, "VELK-INTERNAL", "Status unavailable");
     }
     const QJsonObject body = r.json();
+    if (const auto wrong = wrongFields(body, {{"status_id", QJsonValue::String},
+                                              {"temporary", QJsonValue::Object},
+                                              {"mobile_number", QJsonValue::String}}))
+      return *wrong;
     if (body.contains("status_id")) {
       const QString id = body.value("status_id").toString();
       if (store->indexOf(id) < 0) return Reply::problem(422, "VELK-STATUS-UNKNOWN", "No such status");
@@ -161,6 +177,7 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
   });
   server.addHandler("POST", "/api/v1/me/statuses", [store, changed](const Request& r) {
     const QJsonObject b = r.json();
+    if (const auto wrong = wrongFields(b, kStatusFields)) return *wrong;
     const QString name = b.value("name").toString().trimmed();
     if (name.isEmpty()) return Reply::problem(422, "VELK-STATUS-NAME", "A name is required");
     const QString id = QStringLiteral("st-custom-%1").arg(store->nextId++);
@@ -179,6 +196,7 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
     QJsonObject d = store->statuses[i].toObject();
     if (r.header("If-Match") != tagOf(d)) return Reply::problem(412, "VELK-VERSION-MISMATCH", "Changed");
     const QJsonObject b = r.json();
+    if (const auto wrong = wrongFields(b, kStatusFields)) return *wrong;
     for (const char* key : {"name", "emoji", "presence", "clear_after", "rules", "ring_timeout_secs"})
       if (b.contains(key)) d.insert(key, b.value(key));
     if (b.value("presence").isString()) d.insert("effective_presence", b.value("presence"));

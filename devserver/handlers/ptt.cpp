@@ -537,7 +537,7 @@ std::optional<QStringList> segmentsOf(const QString& rawPath) {
 Reply route(DevServer& s, PttData& d, const Request& r) {
   const QString user = s.bearerUser(r);
   if (user.isEmpty()) return unauthorized();
-  const std::optional<QStringList> seg = segmentsOf(r.rawPath);
+  const std::optional<QStringList> seg = segmentsOf(r.path);
   if (!seg) return Reply::problem(404, QStringLiteral("VELK-ROUTE-NOT-FOUND"));
   const QStringList& p = *seg;
   const QString& m = r.method;

@@ -20,20 +20,21 @@ TEST(DevServer, ServesVersionAndFixtureRoutes) {
   EXPECT_EQ(version.status, 200);
   EXPECT_FALSE(body(version).value("version").toString().isEmpty());
   EXPECT_EQ(server.plain("GET", "/api/v1/ping").status, 200);
-  const auto missing = server.plain("GET", "/api/v1/nothing-here");
+  const auto missing = server.plain("GET", "/api/v1/nothing-here", {}, server.signIn());
   EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(body(missing).value("code").toString(), "VELK-ROUTE-NOT-FOUND");
 }
 
 TEST(DevServer, ControlRoutesReplaceAndCaptureParameters) {
   DevServerProcess server;
+  const QByteArray token = server.signIn();
   server.setRoute({{"method", "GET"}, {"path", "/api/v1/rooms/:id"}, {"status", 201}, {"body", QJsonObject{{"x", 1}}}});
-  const auto r = server.plain("GET", "/api/v1/rooms/abc");
+  const auto r = server.plain("GET", "/api/v1/rooms/abc", {}, token);
   EXPECT_EQ(r.status, 201);
   EXPECT_EQ(body(r).value("x").toInt(), 1);
-  EXPECT_EQ(server.plain("GET", "/api/v1/rooms/abc/more").status, 404);
+  EXPECT_EQ(server.plain("GET", "/api/v1/rooms/abc/more", {}, token).status, 404);
   server.setRoute({{"method", "GET"}, {"path", "/api/v1/rooms/:id"}, {"status", 200}, {"body_text", "plain"}});
-  EXPECT_EQ(server.plain("GET", "/api/v1/rooms/abc").body, "plain");
+  EXPECT_EQ(server.plain("GET", "/api/v1/rooms/abc", {}, token).body, "plain");
 }
 
 TEST(DevServer, FaultsFailThenRecover) {
@@ -84,10 +85,7 @@ TEST(DevServer, EventSocketRecordsAndReceivesFrames) {
 // The demo colleagues' pictures are real small images (initials on a colour), not one pixel.
 TEST(DevServer, ServesTheFixturesAvatarPictures) {
   DevServerProcess server;
-  const auto login =
-      server.plain("POST", QStringLiteral("/api/v1/auth/login"), R"({"login":"demo@example.com","password":"demo"})");
-  const QByteArray token = body(login).value("access_token").toString().toUtf8();
-  ASSERT_FALSE(token.isEmpty());
+  const QByteArray token = server.signIn();
   const auto picture = server.plain("GET", QStringLiteral("/api/v1/users/u-ines/avatar"), {}, token);
   ASSERT_EQ(picture.status, 200);
   EXPECT_TRUE(picture.body.startsWith("\x89PNG"));

@@ -110,7 +110,7 @@ TEST_F(SettingsEntriesEndToEnd, TheHeadersAvatarOpensTheSettingsHubWhichListsThe
   // The ring of the status in force, following a change made elsewhere.
   const auto ring = [&] { return item("top-avatar")->property("presence").toString(); };
   EXPECT_TRUE(tarn::test::waitUntil([&] { return ring() == u"available"; })) << ring().toStdString();
-  ASSERT_EQ(server.plain("PATCH", "/api/v1/me/status", R"({"status_id":"st-dnd"})").status, 200);
+  ASSERT_EQ(server.plain("PATCH", "/api/v1/me/status", R"({"status_id":"st-dnd"})", server.signIn()).status, 200);
   EXPECT_TRUE(tarn::test::waitUntil([&] { return ring() == u"dnd"; })) << ring().toStdString();
   screenshots("avatar-ring");
 

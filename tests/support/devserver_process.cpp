@@ -50,11 +50,13 @@ DevServerProcess::~DevServerProcess() {
 }
 
 DevServerProcess::Plain DevServerProcess::plain(const QByteArray& method, const QString& path, const QByteArray& body,
-                                                const QByteArray& bearerToken) {
+                                                const QByteArray& bearerToken,
+                                                const QList<QPair<QByteArray, QByteArray>>& headers) {
   QNetworkAccessManager nam;
   QNetworkRequest request(url(path));
   if (!bearerToken.isEmpty()) request.setRawHeader("Authorization", "Bearer " + bearerToken);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
   request.setTransferTimeout(static_cast<int>(scaled(std::chrono::seconds(20)).count()));
   QNetworkReply* reply = nam.sendCustomRequest(request, method, body);
   QEventLoop loop;
@@ -65,6 +67,17 @@ DevServerProcess::Plain DevServerProcess::plain(const QByteArray& method, const 
   out.body = reply->readAll();
   reply->deleteLater();
   return out;
+}
+
+QByteArray DevServerProcess::signIn(const QString& login, const QString& password) {
+  const Plain r =
+      plain("POST", QStringLiteral("/api/v1/auth/login"),
+            QJsonDocument(QJsonObject{{QStringLiteral("login"), login}, {QStringLiteral("password"), password}})
+                .toJson(QJsonDocument::Compact));
+  const QByteArray token =
+      QJsonDocument::fromJson(r.body).object().value(QStringLiteral("access_token")).toString().toUtf8();
+  if (token.isEmpty()) throw std::runtime_error("devserver sign-in failed: " + login.toStdString());
+  return token;
 }
 
 QJsonValue DevServerProcess::controlCall(const QByteArray& method, const QString& what, const QJsonObject& body) {

@@ -45,7 +45,10 @@ class DevServerProcess {
     QByteArray body;
   };
   Plain plain(const QByteArray& method, const QString& path, const QByteArray& body = {},
-              const QByteArray& bearerToken = {});
+              const QByteArray& bearerToken = {}, const QList<QPair<QByteArray, QByteArray>>& headers = {});
+  // Signs in with a fixture account's password; returns its access token (throws on failure).
+  QByteArray signIn(const QString& login = QStringLiteral("demo@example.com"),
+                    const QString& password = QStringLiteral("demo"));
   // Any control request (what: the part after /_control/); throws unless the answer is 200.
   QJsonValue control(const QByteArray& method, const QString& what, const QJsonObject& body = {}) {
     return controlCall(method, what, body);

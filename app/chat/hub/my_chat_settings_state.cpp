@@ -23,7 +23,8 @@ class MySettingsApi final : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
   QCoro::Task<QJsonObject> call(QString method, QString path, platform::RequestBody body = {}) const {
-    const core::OptionalPairs headers = method == u"GET" || method == u"POST"
+    // Every write names the version it replaces ("*": whatever is there), the profile's build too.
+    const core::OptionalPairs headers = method == u"GET"
                                             ? core::OptionalPairs{}
                                             : core::OptionalPairs{{QStringLiteral("If-Match"), QStringLiteral("*")}};
     platform::RequestOptions options = compose(method, core::ApiPath(path), {}, std::move(body), headers);

@@ -9,6 +9,7 @@
 #include "app/platform/http/http_client.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/signed_in_client.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -66,7 +67,7 @@ TEST(ArchiveFiles, AWrittenNameIsSafeAndAnEarlierFileKeepsItsBytes) {
 class ArchivesOnServer : public ::testing::Test {
  protected:
   ArchivesOnServer()
-      : api_(std::make_shared<core::ApiClient>(std::make_shared<platform::HttpClient>(), server_.baseUrl())),
+      : api_(std::make_shared<core::ApiClient>(tarn::test::signedInHttpClient(server_), server_.baseUrl())),
         container_({core::apiClientProvider.overrideWithValue(api_)}) {
     EXPECT_TRUE(folder_.isValid());
   }
@@ -100,6 +101,7 @@ TEST_F(ArchivesOnServer, EveryPageUpToTwentyOfTwoHundred) {
   };
   for (const Case& c : {Case{0, 0, 1}, Case{450, 450, 3}, Case{4100, 4000, 20}}) {
     server_.reset();
+    tarn::test::signInAgain(*api_->httpClient(), server_);
     server_.control("POST", "chat/archives", QJsonObject{{"count", c.onServer}});
     std::unique_ptr<hub::ChatArchivesState> st = openPage();
     ASSERT_TRUE(waitUntil([&] { return st->loaded() || st->failed(); }, std::chrono::seconds(20))) << c.onServer;

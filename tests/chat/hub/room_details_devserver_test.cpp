@@ -11,6 +11,7 @@
 #include "app/platform/http/http_client.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/signed_in_client.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -30,7 +31,7 @@ namespace {
 class RoomDetailsOnServer : public ::testing::Test {
  protected:
   RoomDetailsOnServer()
-      : api_(std::make_shared<core::ApiClient>(std::make_shared<platform::HttpClient>(), server_.baseUrl())),
+      : api_(std::make_shared<core::ApiClient>(tarn::test::signedInHttpClient(server_), server_.baseUrl())),
         container_({chatAvailableProvider.overrideWithValue(true), core::apiClientProvider.overrideWithValue(api_),
                     chatEventFeedProvider.overrideWithValue(
                         std::static_pointer_cast<ChatEventFeed>(std::make_shared<LocalChatEventFeed>())),
@@ -90,7 +91,7 @@ TEST_F(RoomDetailsOnServer, MembersRolesNameArchiveAndPicture) {
   picture.flush();
   details_.uploadAvatar(QUrl::fromLocalFile(picture.fileName()));
   ASSERT_TRUE(waitUntil([&] { return details_.hasAvatar(); }, std::chrono::seconds(15)));
-  EXPECT_EQ(server_.plain("GET", "/api/v1/chat/rooms/room-ops/avatar").body.size(), 512);
+  EXPECT_EQ(server_.plain("GET", "/api/v1/chat/rooms/room-ops/avatar", {}, server_.signIn()).body.size(), 512);
 
   // A member removed leaves the list.
   details_.removeMember("u-bob");
@@ -159,7 +160,7 @@ TEST_F(RoomDetailsOnServer, JoinRequestsWhoMayJoinPictureRemovalAndTheRequiredFl
   details_.removeAvatar();
   ASSERT_TRUE(waitUntil([&] { return !details_.hasAvatar() && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
   EXPECT_EQ(countOf(server_, "DELETE", "/api/v1/chat/rooms/room-ops/avatar"), 1);
-  EXPECT_EQ(server_.plain("GET", "/api/v1/chat/rooms/room-ops/avatar").status, 404);
+  EXPECT_EQ(server_.plain("GET", "/api/v1/chat/rooms/room-ops/avatar", {}, server_.signIn()).status, 404);
 
   // Not a system room: no required switch, and setting it sends nothing.
   EXPECT_FALSE(details_.showRequired());
@@ -249,7 +250,9 @@ TEST_F(RoomDetailsOnServer, ForwardToAnotherRoomAndAPerson) {
   ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }, std::chrono::seconds(15)));
   EXPECT_TRUE(done.at(0).at(0).toBool());
   const QJsonObject page =
-      QJsonDocument::fromJson(server_.plain("GET", "/api/v1/chat/rooms/room-dm-ann/messages?limit=1").body).object();
+      QJsonDocument::fromJson(
+          server_.plain("GET", "/api/v1/chat/rooms/room-dm-ann/messages?limit=1", {}, server_.signIn()).body)
+          .object();
   const QJsonObject copy = page.value("items").toArray().last().toObject();
   EXPECT_EQ(copy.value("body").toString(), "Pager is quiet");
   EXPECT_TRUE(copy.value("forwarded").toBool());

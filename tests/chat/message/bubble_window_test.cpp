@@ -299,7 +299,7 @@ TEST_F(BubbleWindow, CardsPollsTasksPreviewsAndMemberLinesFromTheServer) {
   EXPECT_EQ(item(QStringLiteral("chat-card-button-1")), nullptr);
   EXPECT_TRUE(textOf(QStringLiteral("chat-card-text")).contains("&lt;b&gt;not markup&lt;/b&gt;"));
   // The picture comes from the server under its id, one path segment (the log shows it decoded).
-  EXPECT_TRUE(requested(QStringLiteral("/api/v1/chat/attachments/att card 1")));
+  EXPECT_TRUE(requested(QStringLiteral("/api/v1/chat/attachments/att%20card%201")));
   EXPECT_TRUE(waitUntil([&] {
     QQuickItem* image = visibleItem(window->contentItem(), "chat-card-image");
     return image && image->property("status").toInt() == 1;  // Image.Ready

@@ -8,6 +8,7 @@
 #include "app/platform/http/http_client.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/signed_in_client.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -37,12 +38,13 @@ QStringList idsOf(const QList<ChatRoom>& rooms) {
 class RoomListOnServer : public ::testing::Test {
  protected:
   RoomListOnServer()
-      : api_(std::make_shared<core::ApiClient>(std::make_shared<platform::HttpClient>(), server_.baseUrl())),
+      : api_(std::make_shared<core::ApiClient>(tarn::test::signedInHttpClient(server_), server_.baseUrl())),
         container_({chatAvailableProvider.overrideWithValue(true), core::apiClientProvider.overrideWithValue(api_),
                     chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_)),
                     // Short ticks so that the poll while disconnected shows in a test's time.
                     chatPollIntervalProvider.overrideWithValue(platform::Millis(150))}) {
-    const QJsonObject fixture = QJsonDocument::fromJson(server_.plain("GET", "/api/v1/chat/rooms").body).object();
+    const QJsonObject fixture =
+        QJsonDocument::fromJson(server_.plain("GET", "/api/v1/chat/rooms", {}, server_.signIn()).body).object();
     items_ = fixture.value("items").toArray();
   }
 

@@ -26,7 +26,8 @@ class LiveRoomList : public ::testing::Test {
  protected:
   LiveRoomList() {
     const QJsonObject fixture =
-        QJsonDocument::fromJson(session.server.plain("GET", "/api/v1/chat/rooms").body).object();
+        QJsonDocument::fromJson(session.server.plain("GET", "/api/v1/chat/rooms", {}, session.server.signIn()).body)
+            .object();
     for (const QJsonValue& v : fixture.value("items").toArray())
       rooms_[v.toObject().value("id").toString()] = v.toObject();
   }

@@ -65,7 +65,8 @@ TEST_F(KeyChangeWindow, KeyChangesStandBetweenTheMessagesAndOpenTheEncryption) {
   server.control("POST", QStringLiteral("chat/rooms/room-ops/e2e"), QJsonObject{{"enabled", true}});
   QDateTime m2;
   const QJsonObject page =
-      QJsonDocument::fromJson(server.plain("GET", QStringLiteral("/api/v1/chat/rooms/room-ops/messages")).body)
+      QJsonDocument::fromJson(
+          server.plain("GET", QStringLiteral("/api/v1/chat/rooms/room-ops/messages"), {}, server.signIn()).body)
           .object();
   for (const QJsonValue& v : page.value("items").toArray())
     if (v.toObject().value("id").toString() == u"room-ops.m2")

@@ -594,7 +594,8 @@ TEST_F(RoomWindow, ForwardFromTheMessageSheet) {
   ASSERT_TRUE(gone(QStringLiteral("chat-forward-sheet")));
   ASSERT_TRUE(asked("POST", "/api/v1/chat/forward"));
   const QJsonObject copy =
-      QJsonDocument::fromJson(server.plain("GET", "/api/v1/chat/rooms/room-dm-ann/messages?limit=1").body)
+      QJsonDocument::fromJson(
+          server.plain("GET", "/api/v1/chat/rooms/room-dm-ann/messages?limit=1", {}, server.signIn()).body)
           .object()
           .value("items")
           .toArray()

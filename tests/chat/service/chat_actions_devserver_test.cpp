@@ -838,7 +838,7 @@ TEST_F(ChatActionsOnServer, PreviewImagesComeFromTheServerOncePerRoom) {
   // A missing image is no error, just no bytes.
   EXPECT_TRUE(runTask(images.image(QStringLiteral("gone/../x"))).isEmpty());
   EXPECT_EQ(loggedRequests(server, QStringLiteral("GET")).last()["path"].toString(),
-            QStringLiteral("/api/v1/chat/link-previews/gone/../x/image"));
+            QStringLiteral("/api/v1/chat/link-previews/gone%2F..%2Fx/image"));
 
   EXPECT_TRUE(runTask(service->stickerImage(QStringLiteral("st-1"))).has_value());
   EXPECT_FALSE(runTask(service->stickerImage(QStringLiteral("st-empty"))).has_value());
@@ -895,21 +895,24 @@ TEST_F(ChatActionsOnServer, SharingIntoRoomsAndPeopleSendsOnlyWhatFailedAgain) {
 
 TEST_F(ChatActionsOnServer, SharingIntoAnEncryptedRoomNeverSendsPlaintext) {
   // The room turns encrypted; this device has no session for it.
-  server.control("POST", "routes",
-                 QJsonObject{{"method", "GET"},
-                             {"path", "/api/v1/chat/rooms/room-dm-ann"},
-                             {"status", 200},
-                             {"body", QJsonObject{{"room",
-                                                   [&] {
-                                                     QJsonObject room =
-                                                         QJsonDocument::fromJson(
-                                                             server.plain("GET", "/api/v1/chat/rooms/room-dm-ann").body)
-                                                             .object()["room"]
-                                                             .toObject();
-                                                     room.insert("e2e_enabled", true);
-                                                     return room;
-                                                   }()},
-                                                  {"members", QJsonArray()}}}});
+  server.control(
+      "POST", "routes",
+      QJsonObject{
+          {"method", "GET"},
+          {"path", "/api/v1/chat/rooms/room-dm-ann"},
+          {"status", 200},
+          {"body",
+           QJsonObject{{"room",
+                        [&] {
+                          QJsonObject room =
+                              QJsonDocument::fromJson(
+                                  server.plain("GET", "/api/v1/chat/rooms/room-dm-ann", {}, server.signIn()).body)
+                                  .object()["room"]
+                                  .toObject();
+                          room.insert("e2e_enabled", true);
+                          return room;
+                        }()},
+                       {"members", QJsonArray()}}}});
   ShareDelivery delivery = ShareDelivery::from(*phone->container);
   server.clearRequests();
   const ShareTarget ann{QStringLiteral("room:room-dm-ann"), 0, QStringLiteral("room-dm-ann"), std::nullopt};
@@ -977,7 +980,8 @@ namespace {
 
 // Makes the stand-in server report the room as end-to-end encrypted.
 void markEncrypted(tarn::test::DevServerProcess& server, const QString& roomId) {
-  QJsonObject detail = QJsonDocument::fromJson(server.plain("GET", "/api/v1/chat/rooms/" + roomId).body).object();
+  QJsonObject detail =
+      QJsonDocument::fromJson(server.plain("GET", "/api/v1/chat/rooms/" + roomId, {}, server.signIn()).body).object();
   QJsonObject room = detail["room"].toObject();
   room.insert("e2e_enabled", true);
   detail.insert("room", room);

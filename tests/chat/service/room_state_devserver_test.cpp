@@ -20,6 +20,7 @@
 #include "app/platform/crypto/crypto.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/signed_in_client.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -228,7 +229,7 @@ TEST_F(RoomOnServer, AttachmentsGoUpAsBytesComeBackWholeOrInRangesAndWaitWhileAw
     int status;
     QByteArray body;
   };
-  auto client = std::make_shared<platform::HttpClient>();
+  auto client = test::signedInHttpClient(server);
   for (const Case& c : {Case{"bytes=2-5", 206, bytes.mid(2, 4)}, Case{"bytes=2990-", 206, bytes.mid(2990)},
                         Case{"bytes=-3", 206, bytes.right(3)}, Case{"bytes=5000-6000", 416, {}}}) {
     platform::RequestOptions o =

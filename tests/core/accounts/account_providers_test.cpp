@@ -2,6 +2,7 @@
 // its own account's server URL, disposing one closes its clients, and MyDevicesApi reaches the
 // stand-in server with the paths it names.
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/session_store.h"
 #include "app/core/http/cursor_page.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -90,6 +91,11 @@ TEST_F(AccountProvidersTest, MyDevicesApiOfTheActiveAccountAndOfAnother) {
   services.setServerBaseUrl(server.baseUrl());
   services.setActiveAccountId(QStringLiteral("a1"));
   setAccounts(server.baseUrl(), server.baseUrl());
+  // Both accounts are signed in: the server answers no call without a token.
+  for (const QString id : {QStringLiteral("a1"), QStringLiteral("a2")})
+    runTask(tarn::auth::SessionStore::save(
+        AccountStore::forAccount(&store, id),
+        tarn::auth::AuthTokens{tarn::types::SecretText(QString::fromUtf8(server.signIn())), {}, {}, {}}));
   server.setRoute({{"method", "GET"},
                    {"path", "/api/v1/me/sip-profile"},
                    {"status", 200},
@@ -110,7 +116,7 @@ TEST_F(AccountProvidersTest, MyDevicesApiOfTheActiveAccountAndOfAnother) {
   const auto other = container.read(accountMyDevicesApiProvider(QStringLiteral("a2")));
   EXPECT_EQ(other->httpClient(), container.read(accountHttpClientProvider(QStringLiteral("a2"))));
   EXPECT_EQ(runTask(other->revokeDevice(QStringLiteral("d 1"))).value(QStringLiteral("id")).toString(), "d 1");
-  const QJsonArray revokes = requestsTo(QStringLiteral("/api/v1/me/devices/d 1/revoke"));
+  const QJsonArray revokes = requestsTo(QStringLiteral("/api/v1/me/devices/d%201/revoke"));
   ASSERT_EQ(revokes.size(), 1);
   EXPECT_EQ(revokes[0].toObject().value(QStringLiteral("method")).toString(), "POST");
 

@@ -218,7 +218,7 @@ TEST_F(RestChain, TheRetryClientHasLanguageAndChatRewriteButNoAuthOrOffline) {
       runTask(probe().sendMessage(QStringLiteral("r 1"), QJsonObject{{"body", "hi"}, {"parent_id", QJsonValue::Null}}));
   EXPECT_EQ(r.statusCode, 200);
   EXPECT_TRUE(r.extra().value(QStringLiteral("velk.retried")).toBool());
-  const QJsonArray log = requestsTo(QStringLiteral("/api/v1/chat/rooms/r 1/messages"));
+  const QJsonArray log = requestsTo(path);
   ASSERT_EQ(log.size(), 2);
   for (const QJsonValue& v : log) {
     const QJsonObject h = v.toObject().value(QStringLiteral("headers")).toObject();

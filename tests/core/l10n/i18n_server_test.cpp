@@ -80,7 +80,7 @@ TEST_F(I18nServerTest, TagIsOnePathSegment) {
   runTask(fetchServerTexts(api, "zh-Hans/../x y"));
   const QJsonArray log = i18nRequests();
   ASSERT_EQ(log.size(), 1);
-  EXPECT_EQ(log[0].toObject().value("path").toString(), "/api/v1/i18n/zh-Hans/../x y");
+  EXPECT_EQ(log[0].toObject().value("path").toString(), "/api/v1/i18n/zh-Hans%2F..%2Fx%20y");
 }
 
 TEST_F(I18nServerTest, ATagThatIsADotSegmentMakesNoRequest) {

@@ -136,7 +136,7 @@ TEST_F(OfflineSession, AwayMidSessionServesTheCacheQueuesWritesAndReplaysInOrder
   for (const QJsonValue& v : server.requests()) {
     const QJsonObject r = v.toObject();
     if (r["method"].toString() != "POST") continue;
-    EXPECT_EQ(r["path"].toString(), "/api/v1/chat/rooms/r 1/messages");
+    EXPECT_EQ(r["path"].toString(), "/api/v1/chat/rooms/r%201/messages");
     EXPECT_TRUE(r["headers"].toObject()["authorization"].toString().startsWith("Bearer "));
     EXPECT_TRUE(QJsonDocument::fromJson(r["body_text"].toString().toUtf8()).object().contains("written_at"));
   }

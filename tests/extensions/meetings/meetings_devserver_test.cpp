@@ -6,6 +6,7 @@
 #include "app/platform/http/http_client.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/signed_in_client.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLocale>
@@ -38,7 +39,7 @@ const QJsonArray kProviders{QJsonObject{{"install_id", "i1"}, {"label", "Meet"},
 class MeetingsOnServer : public ::testing::Test {
  protected:
   MeetingsOnServer()
-      : api_(std::make_shared<core::ApiClient>(std::make_shared<platform::HttpClient>(), server_.baseUrl())),
+      : api_(std::make_shared<core::ApiClient>(tarn::test::signedInHttpClient(server_), server_.baseUrl())),
         container_({core::apiClientProvider.overrideWithValue(api_)}) {}
   std::unique_ptr<MeetingsScreenState> openPage() {
     auto st = std::make_unique<MeetingsScreenState>();
@@ -78,6 +79,7 @@ TEST_F(MeetingsOnServer, WhatThePageShowsForEachAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     server_.reset();
+    tarn::test::signInAgain(*api_->httpClient(), server_);
     server_.control("POST", "meetings", QJsonObject{{"providers", c.providers}, {"meetings", c.meetings}});
     if (!c.fault.isEmpty()) server_.control("POST", "faults", c.fault);
     std::unique_ptr<MeetingsScreenState> st = openPage();

@@ -73,6 +73,8 @@ TEST_F(HttpClientTest, JsonBodiesGetTheJsonContentTypeUnlessOneIsSet) {
     RequestOptions o = client->newRequest("POST", "/api/v1/ping");
     o.body = c.body;
     if (!c.presetType.isEmpty()) o.headers.set("content-type", c.presetType);
+    // What was sent counts here; the server refuses a JSON body that is no object.
+    o.acceptEveryStatus();
     runTask(client->fetch(o));
     const QJsonObject logged = lastLogged();
     EXPECT_EQ(logged.value("headers").toObject().value("content-type").toString(), c.sentType);
@@ -100,7 +102,7 @@ TEST_F(HttpClientTest, RepeatedQueryParametersReachTheServer) {
 }
 
 TEST_F(HttpClientTest, RefusedStatusIsABadResponseCarryingResponseAndExtra) {
-  RequestOptions o = client->newRequest("GET", "/api/v1/nothing-here");
+  RequestOptions o = client->newRequest("GET", "/_test/http/nothing-here");
   o.extra.insert("velk.retried", true);
   const HttpException e = failureOf(o);
   EXPECT_EQ(e.kind, HttpFailureKind::badResponse);
@@ -118,21 +120,21 @@ TEST_F(HttpClientTest, RefusedStatusIsABadResponseCarryingResponseAndExtra) {
 
 TEST_F(HttpClientTest, ResponseTypesShapeTheBody) {
   server.setRoute(QJsonObject{{"method", "GET"},
-                              {"path", "/api/v1/blob"},
+                              {"path", "/_test/http/blob"},
                               {"body_base64", "AAEC/w=="},
                               {"headers", QJsonObject{{"content-type", "application/octet-stream"}}}});
   server.setRoute(QJsonObject{{"method", "GET"},
-                              {"path", "/api/v1/text"},
+                              {"path", "/_test/http/text"},
                               {"body_text", "plain words"},
                               {"headers", QJsonObject{{"content-type", "text/plain"}}}});
-  server.setRoute(QJsonObject{{"method", "GET"}, {"path", "/api/v1/empty"}, {"status", 204}});
+  server.setRoute(QJsonObject{{"method", "GET"}, {"path", "/_test/http/empty"}, {"status", 204}});
 
-  RequestOptions bytes = client->newRequest("GET", "/api/v1/blob");
+  RequestOptions bytes = client->newRequest("GET", "/_test/http/blob");
   bytes.responseType = ResponseType::bytes;
   EXPECT_EQ(runTask(client->fetch(bytes)).bytes, QByteArray::fromBase64("AAEC/w=="));
 
-  EXPECT_EQ(runTask(client->request("GET", "/api/v1/text")).data, QJsonValue("plain words"));
-  EXPECT_TRUE(runTask(client->request("GET", "/api/v1/empty")).data.isNull());
+  EXPECT_EQ(runTask(client->request("GET", "/_test/http/text")).data, QJsonValue("plain words"));
+  EXPECT_TRUE(runTask(client->request("GET", "/_test/http/empty")).data.isNull());
 
   RequestOptions stream = client->newRequest("GET", "/api/v1/version");
   stream.responseType = ResponseType::stream;
@@ -261,10 +263,10 @@ TEST_F(HttpClientTest, ServerThatStopsReadingFailsAnUploadWithSendTimeout) {
 
 TEST_F(HttpClientTest, ReceiveProgressIsReported) {
   server.setRoute(QJsonObject{{"method", "GET"},
-                              {"path", "/api/v1/blob"},
+                              {"path", "/_test/http/blob"},
                               {"body_text", QString(5000, u'z')},
                               {"headers", QJsonObject{{"content-type", "application/octet-stream"}}}});
-  RequestOptions o = client->newRequest("GET", "/api/v1/blob");
+  RequestOptions o = client->newRequest("GET", "/_test/http/blob");
   o.responseType = ResponseType::bytes;
   qint64 received = 0, total = 0;
   o.onReceiveProgress = [&](qint64 r, qint64 t) {

@@ -283,21 +283,21 @@ class GatedQueued : public QueuedInterceptor {
 
 TEST_F(InterceptorTest, QueuedInterceptorTakesTwoSimultaneousRequestsOneAtATime) {
   auto queued = std::make_shared<GatedQueued>();
-  queued->holdRequestOf = "/api/v1/one";
+  queued->holdRequestOf = "/_test/http/one";
   client->addInterceptor(queued);
-  server.setRoute(QJsonObject{{"method", "GET"}, {"path", "/api/v1/one"}, {"body", QJsonObject{}}});
-  auto first = client->request("GET", "/api/v1/one");
-  auto second = client->request("GET", "/api/v1/two");
+  server.setRoute(QJsonObject{{"method", "GET"}, {"path", "/_test/http/one"}, {"body", QJsonObject{}}});
+  auto first = client->request("GET", "/_test/http/one");
+  auto second = client->request("GET", "/_test/http/two");
   ASSERT_TRUE(waitUntil([&] { return queued->log.size() == 1; }));
   tarn::test::spin(50ms);
   // The second request waits while the first one's handler has not returned.
-  EXPECT_EQ(queued->log, (QStringList{"request start /api/v1/one"}));
+  EXPECT_EQ(queued->log, (QStringList{"request start /_test/http/one"}));
   queued->requestGate.open();
   EXPECT_EQ(runTask(std::move(first)).statusCode, 200);
   EXPECT_THROW(runTask(std::move(second)), HttpException);  // /two is not a route
-  EXPECT_EQ(queued->log,
-            (QStringList{"request start /api/v1/one", "request end /api/v1/one", "request start /api/v1/two",
-                         "request end /api/v1/two", "error start /api/v1/two", "error end /api/v1/two"}));
+  EXPECT_EQ(queued->log, (QStringList{"request start /_test/http/one", "request end /_test/http/one",
+                                      "request start /_test/http/two", "request end /_test/http/two",
+                                      "error start /_test/http/two", "error end /_test/http/two"}));
 }
 
 TEST_F(InterceptorTest, QueuedErrorsRunOneAtATimeAndIndependentlyOfRequests) {

@@ -405,7 +405,8 @@ TEST_F(HubWindow, MuteUntilAPickedMoment) {
   ASSERT_TRUE(waitUntil([&] { return visible("chat-muted-gen-04001"); }, std::chrono::seconds(15)));
   // The server keeps the end as sent: the picked local moment in UTC.
   const QDateTime expected(QDate::currentDate().addDays(2), QTime(9, 0), Qt::LocalTime);
-  const QJsonObject listed = QJsonDocument::fromJson(server.plain("GET", "/api/v1/chat/rooms/gen-04001").body).object();
+  const QJsonObject listed =
+      QJsonDocument::fromJson(server.plain("GET", "/api/v1/chat/rooms/gen-04001", {}, server.signIn()).body).object();
   const QString until =
       listed.value("room").toObject().value("my_muted_until").toString(listed.value("my_muted_until").toString());
   EXPECT_EQ(QDateTime::fromString(until, Qt::ISODateWithMs), expected.toUTC()) << until.toStdString();
@@ -578,7 +579,15 @@ TEST_F(HubWindow, MyChatSettingsFromTheMenu) {
   click(QStringLiteral("chat-style-build"));
   ASSERT_TRUE(shown(QStringLiteral("chat-style-notice")));
   EXPECT_EQ(textOf(QStringLiteral("chat-style-text-input")), "Short, friendly sentences.");
-  EXPECT_EQ(requestsTo("POST", "/api/v1/chat/me/style-profile/build").size(), 1);
+  ASSERT_EQ(requestsTo("POST", "/api/v1/chat/me/style-profile/build").size(), 1);
+  // The build replaces the profile: it names the version it replaces like the other writes.
+  EXPECT_EQ(requestsTo("POST", "/api/v1/chat/me/style-profile/build")
+                .first()
+                .value("headers")
+                .toObject()
+                .value("if-match")
+                .toString(),
+            "*");
   EXPECT_EQ(bodyOf(requestsTo("PUT", "/api/v1/chat/me/style-profile").value(0)),
             (QJsonObject{{"opted_in", true}, {"profile_text", QJsonValue::Null}}));
 }
@@ -586,8 +595,8 @@ TEST_F(HubWindow, MyChatSettingsFromTheMenu) {
 // The people the user blocked, from the hub's menu: unblocking one takes the row away.
 TEST_F(HubWindow, BlockedPeopleFromTheMenu) {
   shotPrefix = QStringLiteral("hub");
-  ASSERT_EQ(server.plain("PUT", "/api/v1/chat/blocks/u-bob").status, 204);
-  ASSERT_EQ(server.plain("PUT", "/api/v1/chat/blocks/g-00002").status, 204);
+  ASSERT_EQ(server.plain("PUT", "/api/v1/chat/blocks/u-bob", {}, server.signIn()).status, 204);
+  ASSERT_EQ(server.plain("PUT", "/api/v1/chat/blocks/g-00002", {}, server.signIn()).status, 204);
   server.setState({{"directory.generated", 40}});
   openSmallHub();
   click(QStringLiteral("messages-menu"));
@@ -647,7 +656,7 @@ TEST_F(HubWindow, ChatArchivesFromTheMenu) {
   ASSERT_TRUE(tabTo(QStringLiteral("chat-archive-get-2026-12 chats.zip"), 30)) << focusName().toStdString();
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return savedBytes("2026-12 chats.zip") == "PK-december"; }));
-  EXPECT_EQ(requestsTo("GET", "/api/v1/chat/archives/2026-12 chats.zip").size(), 1);
+  EXPECT_EQ(requestsTo("GET", "/api/v1/chat/archives/2026-12%20chats.zip").size(), 1);
 
   // A download the server refuses: the problem shows, no file is added.
   server.control("POST", "faults",

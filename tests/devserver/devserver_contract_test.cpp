@@ -1,0 +1,315 @@
+// The stand-in server holds clients to the real server's contract: these walk its routes and
+// check what it refuses.
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
+#include <QtNetwork/QHostAddress>
+#include <QtNetwork/QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/devserver_process.h"
+
+using tarn::test::DevServerProcess;
+
+namespace {
+
+QJsonObject body(const DevServerProcess::Plain& r) { return QJsonDocument::fromJson(r.body).object(); }
+
+// A concrete path for a route pattern: each :name and * becomes one segment.
+QString concrete(QString pattern) {
+  static const QRegularExpression param(QStringLiteral(":[A-Za-z_]+"));
+  pattern.replace(param, QStringLiteral("x"));
+  if (pattern.endsWith(u'*')) pattern = pattern.chopped(1) + QStringLiteral("x");
+  if (pattern.endsWith(u'/')) pattern += QStringLiteral("x");
+  return pattern;
+}
+
+// What a client reaches before it signs in (and the test scaffolding that stands beside it).
+const QStringList kPublic = {
+    QStringLiteral("GET /api/v1/version"),
+    QStringLiteral("GET /api/v1/public/branding"),
+    QStringLiteral("GET /api/v1/public/branding/logo"),
+    QStringLiteral("GET /api/v1/i18n"),
+    QStringLiteral("GET /api/v1/i18n/:tag"),
+    QStringLiteral("POST /api/v1/auth/login"),
+    QStringLiteral("POST /api/v1/auth/refresh"),
+    QStringLiteral("POST /api/v1/auth/logout"),
+    QStringLiteral("POST /api/v1/auth/onboarding/exchange"),
+    QStringLiteral("GET /api/v1/auth/oidc/providers"),
+    QStringLiteral("POST /api/v1/auth/oidc/start"),
+    QStringLiteral("POST /api/v1/auth/oidc/complete"),
+    QStringLiteral("POST /api/v1/auth/duo/start"),
+    QStringLiteral("POST /api/v1/auth/duo/complete"),
+    QStringLiteral("GET /api/v1/auth/passkey/config"),
+    QStringLiteral("POST /api/v1/auth/password-reset/request"),
+    QStringLiteral("POST /api/v1/auth/password-reset/confirm"),
+};
+
+// A new webhook of the room room-ops; its id.
+QString newWebhook(DevServerProcess& server, const QByteArray& token) {
+  const QString hooks = QStringLiteral("/api/v1/chat/rooms/room-ops/webhooks");
+  server.plain("POST", hooks, R"({"name":"Deploys","direction":"incoming"})", token);
+  const QJsonArray items = body(server.plain("GET", hooks, {}, token)).value("items").toArray();
+  return items.isEmpty() ? QString() : items.last().toObject().value("id").toString();
+}
+
+bool scaffolding(const QString& path) {
+  return !path.startsWith(QStringLiteral("/api/v1/")) || path.startsWith(QStringLiteral("/api/v1/test/")) ||
+         path == u"/api/v1/ping";
+}
+
+}  // namespace
+
+// Every route of the Velk API but the public ones answers 401 without a valid token, whatever
+// its handler would do; an expired token, a made-up one and a token of another scheme alike.
+TEST(DevServerContract, EveryRouteButThePublicOnesNeedsAValidToken) {
+  DevServerProcess server;
+  const QJsonArray routes = server.control("GET", QStringLiteral("routes")).toArray();
+  ASSERT_GT(routes.size(), 100);
+  struct Credential {
+    const char* name;
+    QByteArray header;
+  };
+  const Credential credentials[] = {{"none", {}}, {"made up", "at-1-0000"}};
+  int checked = 0;
+  for (const QJsonValue& v : routes) {
+    const QString method = v.toObject().value("method").toString();
+    const QString pattern = v.toObject().value("path").toString();
+    if (scaffolding(pattern) || kPublic.contains(method + u' ' + pattern)) continue;
+    for (const Credential& c : credentials) {
+      SCOPED_TRACE((method + u' ' + pattern + QStringLiteral(" with token ") + QLatin1String(c.name)).toStdString());
+      const auto reply = server.plain(method.toUtf8(), concrete(pattern), "{}", c.header);
+      EXPECT_EQ(reply.status, 401);
+      EXPECT_EQ(body(reply).value("code").toString(), "VELK-UNAUTHORIZED");
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+  // The server ended the session early: its access token answers 401 as well.
+  const QByteArray token = server.signIn();
+  ASSERT_EQ(server.plain("GET", QStringLiteral("/api/v1/presence"), {}, token).status, 200);
+  server.setState({{"auth.expire_access", true}});
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/presence"), {}, token).status, 401);
+}
+
+TEST(DevServerContract, PublicRoutesAnswerWithoutAToken) {
+  DevServerProcess server;
+  for (const QString& route : kPublic) {
+    SCOPED_TRACE(route.toStdString());
+    const QString method = route.section(u' ', 0, 0);
+    const QString path = concrete(route.section(u' ', 1));
+    // Some answer 401 for their own reasons (a wrong password, an unknown refresh token).
+    EXPECT_NE(body(server.plain(method.toUtf8(), path, "{}")).value("code").toString(), "VELK-UNAUTHORIZED");
+  }
+}
+
+// An injected route stands for a handler's answer: it passes the same step.
+TEST(DevServerContract, InjectedRoutesNeedATokenUnlessTheirPathIsPublic) {
+  DevServerProcess server;
+  server.setRoute({{"method", "GET"}, {"path", "/api/v1/chat/rooms"}, {"body", QJsonObject{{"rooms", 1}}}});
+  server.setRoute({{"method", "GET"}, {"path", "/api/v1/version"}, {"status", 503}});
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/chat/rooms")).status, 401);
+  EXPECT_EQ(body(server.plain("GET", QStringLiteral("/api/v1/chat/rooms"), {}, server.signIn())).value("rooms").toInt(),
+            1);
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/version")).status, 503);
+}
+
+namespace {
+
+// The status of a request written by hand, so that no client library normalises its path.
+int rawStatus(DevServerProcess& server, const QByteArray& target, const QByteArray& token) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, server.port());
+  if (!socket.waitForConnected()) return -1;
+  socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+               "\r\nConnection: close\r\n\r\n");
+  QByteArray answer;
+  while (!answer.contains("\r\n") && socket.waitForReadyRead()) answer += socket.readAll();
+  return QString::fromLatin1(answer).section(u' ', 1, 1).toInt();
+}
+
+}  // namespace
+
+// An id is one path segment whatever it holds; the log shows the path as the client encoded it.
+TEST(DevServerContract, PathsAreMatchedOnTheirRawSegments) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  server.control("POST", QStringLiteral("chat/archives"),
+                 QJsonObject{{"files", QJsonArray{QJsonObject{{"name", "2026/12 chat.zip"}, {"body", "PK-slash"}},
+                                                  QJsonObject{{"name", "plain.zip"}, {"body", "PK-plain"}}}}});
+  struct Case {
+    const char* path;
+    int status;
+    QByteArray body;
+  };
+  const Case cases[] = {
+      {"/api/v1/chat/archives/2026%2F12%20chat.zip", 200, "PK-slash"},
+      {"/api/v1/chat/archives/plain.zip", 200, "PK-plain"},
+      {"/api/v1/chat/archives/pl%61in.zip", 200, "PK-plain"},
+      // A decoded slash would have made two segments of it: no such route.
+      {"/api/v1/chat/archives/2026/12%20chat.zip", 404, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    server.clearRequests();
+    const auto reply = server.plain("GET", QString::fromLatin1(c.path), {}, token);
+    EXPECT_EQ(reply.status, c.status);
+    if (!c.body.isEmpty()) {
+      EXPECT_EQ(reply.body, c.body);
+    }
+    const QJsonArray log = server.requests();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log.first().toObject().value("path").toString(), QString::fromLatin1(c.path).replace("%61", "a"));
+  }
+}
+
+TEST(DevServerContract, EmptyAndDotSegmentsAreRefused) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  const char* refused[] = {
+      "/api/v1/chat/rooms//messages",
+      "/api/v1/chat/rooms/",
+      "/api/v1/chat/../version",
+      "/api/v1/chat/%2E%2E/version",
+      "/api/v1/./version",
+      "/api/v1/chat/archives/..",
+      "/_control/../api/v1/version",
+      "/api/v1/chat/archives/%2e%2E",
+  };
+  for (const char* path : refused) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(rawStatus(server, path, token), 400);
+  }
+  EXPECT_EQ(rawStatus(server, "/api/v1/version", token), 200);
+}
+
+// Malformed JSON, or JSON that is no object, is refused before any handler: every write route
+// answers 400 in the problem shape, and nothing of it is kept.
+TEST(DevServerContract, BodiesThatAreNoJsonObjectAreRefused) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  const QByteArray bodies[] = {"{not json", "[1,2]", "\"text\"", "{\"body\":\"cut"};
+  int checked = 0;
+  for (const QJsonValue& v : server.control("GET", QStringLiteral("routes")).toArray()) {
+    const QString method = v.toObject().value("method").toString();
+    const QString pattern = v.toObject().value("path").toString();
+    if (method == u"GET" || method == u"DELETE" || !pattern.startsWith(QStringLiteral("/api/v1/"))) continue;
+    SCOPED_TRACE((method + u' ' + pattern).toStdString());
+    const auto reply = server.plain(method.toUtf8(), concrete(pattern), bodies[checked % 4], token);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(body(reply).value("code").toString(), "VELK-BAD-REQUEST");
+    ++checked;
+  }
+  EXPECT_GT(checked, 50);
+  // Nothing stored: the room's last message is the one it had.
+  const auto before = server.plain("GET", QStringLiteral("/api/v1/chat/rooms/room-ops/messages?limit=1"), {}, token);
+  for (const QByteArray& b : bodies)
+    EXPECT_EQ(server.plain("POST", QStringLiteral("/api/v1/chat/rooms/room-ops/messages"), b, token).status, 400);
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/chat/rooms/room-ops/messages?limit=1"), {}, token).body,
+            before.body);
+}
+
+// A field of the wrong kind is refused with a 400 that names it, instead of being copied into
+// the record.
+TEST(DevServerContract, FieldsOfTheWrongKindAreRefusedByName) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  const QString hook = newWebhook(server, token);
+  ASSERT_FALSE(hook.isEmpty());
+  struct Case {
+    const char* method;
+    QString path;
+    QByteArray body;
+    const char* field;
+    QByteArray ifMatch;
+  };
+  const Case cases[] = {
+      {"POST", "/api/v1/chat/rooms/room-ops/messages", R"({"body":"hi","gif":"cat.gif"})", "gif", {}},
+      {"POST", "/api/v1/chat/rooms/room-ops/messages", R"({"body":"hi","card":[1]})", "card", {}},
+      {"POST", "/api/v1/chat/rooms/room-ops/messages", R"({"location":5})", "location", {}},
+      {"POST", "/api/v1/chat/rooms/room-ops/messages", R"({"body":7})", "body", {}},
+      {"POST", "/api/v1/chat/rooms", R"({"kind":"group","name":"Ops 2","member_ids":"u-ann"})", "member_ids", {}},
+      {"POST", "/api/v1/chat/rooms", R"({"name":"Ops 2"})", "kind", {}},
+      {"POST", "/api/v1/chat/stickers/favourites", R"({"provider":"giphy","id":42})", "id", {}},
+      {"PATCH", "/api/v1/chat/rooms/room-ops/webhooks/" + hook, R"({"enabled":"yes"})", "enabled", "*"},
+      {"PATCH", "/api/v1/me/status", R"({"status_id":5})", "status_id", {}},
+      {"POST", "/api/v1/me/statuses", R"({"name":"Gym","emoji":{"a":1}})", "emoji", {}},
+      {"PUT", "/api/v1/me/statuses/st-dnd", R"({"name":["x"]})", "name", R"("v1")"},
+      {"PUT", "/api/v1/cdr/call-1/note", R"({"body":null})", "body", R"("v0")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((QLatin1String(c.method) + u' ' + c.path + u' ' + QString::fromUtf8(c.body)).toStdString());
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (!c.ifMatch.isEmpty()) headers.append({"If-Match", c.ifMatch});
+    const auto reply = server.plain(c.method, c.path, c.body, token, headers);
+    EXPECT_EQ(reply.status, 400);
+    const QJsonObject problem = body(reply);
+    EXPECT_EQ(problem.value("code").toString(), "VELK-BAD-REQUEST");
+    EXPECT_EQ(problem.value("errors").toArray().first().toObject().value("field").toString(), QLatin1String(c.field));
+  }
+  EXPECT_FALSE(body(server.plain("GET", QStringLiteral("/api/v1/chat/rooms/room-ops/webhooks"), {}, token))
+                   .value("items")
+                   .toArray()
+                   .first()
+                   .toObject()
+                   .value("enabled")
+                   .isString());
+}
+
+// Versioned writes compare If-Match with the record's version: none 428, another version 412,
+// "*" or the current one go on.
+TEST(DevServerContract, VersionedWritesCompareTheirTag) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  const auto send = [&](const char* method, const QString& path, const QByteArray& b, const QByteArray& tag) {
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (!tag.isEmpty()) headers.append({"If-Match", tag});
+    return server.plain(method, path, b, token, headers);
+  };
+  const QString room = QStringLiteral("/api/v1/chat/rooms/room-ops");
+  const QJsonObject mine = body(send("POST", room + "/messages", R"({"body":"mine"})", {}));
+  const QString message = mine.value("id").toString();
+  ASSERT_FALSE(message.isEmpty());
+  const QString hook = newWebhook(server, token);
+  const QString reminder = body(send("POST", room + "/messages/" + message + "/reminders", R"({"in_minutes":30})", {}))
+                               .value("id")
+                               .toString();
+  const QByteArray settings =
+      R"({"hide_link_previews":false,"send_read_receipts":true,"out_of_office_until":null,)"
+      R"("quiet_hours":{"days":[1,2],"enabled":false,"end":"08:00","start":"18:00","time_zone":"Europe/London"}})";
+  struct Case {
+    const char* method;
+    QString path;
+    QByteArray body;
+  };
+  const Case cases[] = {
+      {"PATCH", room + "/messages/" + message, R"({"body":"edited","mention_ids":null})"},
+      {"PUT", room + "/messages/" + message + "/star", {}},
+      {"PUT", room + "/pin", "{\"message_id\":\"" + message.toUtf8() + "\"}"},
+      {"PUT", room + "/threads/" + message + "/follow", {}},
+      {"PATCH", room, R"({"description":"Pager duty"})"},
+      {"PUT", room + "/members/u-ann/role", R"({"role":"admin"})"},
+      {"PUT", room + "/type", R"({"room_type":"discussion"})"},
+      {"DELETE", "/api/v1/chat/reminders/" + reminder, {}},
+      {"PUT", QStringLiteral("/api/v1/chat/me/settings"), settings},
+      {"PUT", QStringLiteral("/api/v1/chat/me/style-profile"), R"({"opted_in":true})"},
+      {"POST", QStringLiteral("/api/v1/chat/me/style-profile/build"), R"({"language":"en"})"},
+      {"DELETE", QStringLiteral("/api/v1/chat/me/style-profile"), {}},
+      {"PATCH", room + "/webhooks/" + hook, R"({"enabled":false})"},
+      {"DELETE", room + "/webhooks/" + hook, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((QLatin1String(c.method) + u' ' + c.path).toStdString());
+    EXPECT_EQ(send(c.method, c.path, c.body, {}).status, 428);
+    EXPECT_EQ(send(c.method, c.path, c.body, R"("v999")").status, 412);
+    EXPECT_EQ(send(c.method, c.path, c.body, "*").status / 100, 2);
+  }
+  // The current version goes on once: the edit makes it stale.
+  const QJsonObject now =
+      body(send("GET", room + "/messages?limit=1", {}, {})).value("items").toArray().last().toObject();
+  ASSERT_EQ(now.value("id").toString(), message);
+  const QByteArray tag = "\"v" + QByteArray::number(now.value("version").toInteger()) + '"';
+  EXPECT_EQ(send("PATCH", room + "/messages/" + message, R"({"body":"again"})", tag).status, 200);
+  EXPECT_EQ(send("PATCH", room + "/messages/" + message, R"({"body":"and again"})", tag).status, 412);
+}
