@@ -2,11 +2,12 @@
 
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/next_signal.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
 
 namespace tarn::shell {
 
@@ -89,7 +90,7 @@ QCoro::Task<void> HomeShellState::start(std::optional<HomeTabRequest> routeReque
   configure(configFor(routeRequest));
   givenRequest_ = routeRequest;
   ScreenState::start();
-  if (self && !started_) co_await qCoro(this, &HomeShellState::ready);
+  if (self && !started_) co_await platform::nextSignal(this, &HomeShellState::ready);
 }
 
 void HomeShellState::onStart() {

@@ -5,6 +5,11 @@
 // The first run of the crash case is this program again, started on its child test alone.
 // Each case is a program of its own (TARN_HOST_CRASH_CASE picks the crash case): a process has
 // one session bus connection, and each case has a bus and a keyring of its own.
+
+// The host's library brings Qt Widgets, but this program's application is a QGuiApplication:
+// QtTest's key clicks must not take qApp for a QApplication (a wrong downcast).
+#undef QT_WIDGETS_LIB
+
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>

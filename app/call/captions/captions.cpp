@@ -11,6 +11,7 @@
 #include "app/core/realtime/realtime_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/next_signal.h"
 #include "app/platform/http/http_types.h"
 #include "app/types/enums/enum_traits.h"
 
@@ -22,7 +23,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
 
 #include <algorithm>
 
@@ -712,7 +713,7 @@ QCoro::Task<CaptionsOptions> CaptionsController::loadOptions() {
   }
   const std::shared_ptr<bool> alive = alive_;
   if (optionsLoading_) {
-    co_await qCoro(this, &CaptionsController::optionsLoaded);
+    co_await platform::nextSignal(this, &CaptionsController::optionsLoaded);
     if (!*alive) co_return CaptionsOptions{};
     const CaptionsOptions known = options_.value_or(CaptionsOptions{});
     co_return known;

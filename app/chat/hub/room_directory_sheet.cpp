@@ -3,11 +3,12 @@
 
 #include "app/chat/model/chat_error_keys.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/next_signal.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
 
 namespace tarn::chat::hub {
 
@@ -27,13 +28,13 @@ QCoro::Task<std::optional<QString>> RoomDirectorySheetState::askNote(QPointer<Ro
   if (!self || self->closed_) co_return std::nullopt;
   self->askingNote_ = true;
   emit self->changed();
-  QCoro::Task<std::tuple<bool, QString>> answering = qCoro(self.data(), &RoomDirectorySheetState::noteAnswered);
-  const std::tuple<bool, QString> answer = co_await std::move(answering);
-  if (!self) co_return std::nullopt;
+  const std::optional<std::tuple<bool, QString>> answer =
+      co_await platform::nextSignal(self.data(), &RoomDirectorySheetState::noteAnswered);
+  if (!self || !answer) co_return std::nullopt;
   self->askingNote_ = false;
   emit self->changed();
-  if (!std::get<0>(answer)) co_return std::nullopt;
-  co_return std::get<1>(answer).trimmed();
+  if (!std::get<0>(*answer)) co_return std::nullopt;
+  co_return std::get<1>(*answer).trimmed();
 }
 
 DirectoryRowView directoryRowView(const DirectoryRoom& room, bool pending, DirectoryRowAction action, bool busy) {

@@ -6,11 +6,12 @@
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/next_signal.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
 
 namespace tarn::chat {
 
@@ -67,9 +68,8 @@ QCoro::Task<bool> MessageDeleteState::ask(ConfirmRequest request, QString kind) 
                           {QStringLiteral("bodyKey"), request.bodyKey},
                           {QStringLiteral("confirmKey"), request.confirmKey}};
   emit changed();
-  QCoro::Task<bool> answering = qCoro(this, &MessageDeleteState::answered);
-  const bool yes = co_await std::move(answering);
-  co_return self&& yes;
+  const std::optional<bool> yes = co_await platform::nextSignal(this, &MessageDeleteState::answered);
+  co_return self&& yes.value_or(false);
 }
 
 ConfirmAsk MessageDeleteState::asker() {

@@ -207,8 +207,11 @@ void MediaStreamTrack::replaceSource(GstElement* source) {
   auto* pipeline = GST_ELEMENT(gst_element_get_parent(old));
   gst_element_unlink(old, next);
   removeElement(pipeline, old);
+  // Locked until linked, as a new track's elements are (MediaEngine::startTrack).
+  gst_element_set_locked_state(source, TRUE);
   gst_bin_add(GST_BIN(pipeline), source);
   gst_element_link(source, next);
+  gst_element_set_locked_state(source, FALSE);
   gst_element_sync_state_with_parent(source);
   elements_[0] = source;
   gst_object_unref(pipeline);
@@ -409,8 +412,14 @@ TrackPtr MediaEngine::startTrack(MediaKind kind, QList<GstElement*> chain) {
   GstElement* tee = make("tee");
   g_object_set(tee, "allow-not-linked", TRUE, nullptr);
   chain << gate << tee;
-  for (GstElement* e : chain) gst_bin_add(GST_BIN(pipeline_), e);
+  // Locked until linked: a state change of the pipeline still under way (finished on a
+  // streaming thread) would start the source before its link exists, and it stops for good.
+  for (GstElement* e : chain) {
+    gst_element_set_locked_state(e, TRUE);
+    gst_bin_add(GST_BIN(pipeline_), e);
+  }
   for (int i = 0; i + 1 < chain.size(); ++i) gst_element_link(chain[i], chain[i + 1]);
+  for (GstElement* e : chain) gst_element_set_locked_state(e, FALSE);
   auto track =
       std::make_shared<MediaStreamTrack>(kind, QUuid::createUuid().toString(QUuid::WithoutBraces), chain, tee, gate);
   // The probes are in place before anything flows: the level in front of the gate, frames after it.

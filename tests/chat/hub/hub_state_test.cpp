@@ -191,8 +191,9 @@ ChatRoom listedRoom(const QString& id) {
                                         {"version", 1}});
 }
 
-QCoro::Task<ChatRoomPage> pageOf(QStringList ids) {
+QCoro::Task<ChatRoomPage> pageOf(QStringList ids, int* served = nullptr) {
   co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+  if (served) ++*served;
   ChatRoomPage page;
   for (const QString& id : ids) page.rooms.append(listedRoom(id));
   co_return page;
@@ -221,12 +222,13 @@ TEST(HubState, RoomsGoneFromTheList) {
 // The room shown beside the list closes once the user no longer has it, and only then.
 TEST(HubState, OpenRoomGoneClosesItsPane) {
   int loads = 0;
+  int served = 0;
   platform::ProviderContainer container(
       {noServer(), localFeed(), chatAvailableProvider.overrideWithValue(true),
        hubSettingsWriteProvider.overrideWithValue(false),
-       chatRoomPageSourceProvider.overrideWithValue(ChatRoomPageSource([&loads](std::optional<QString>) {
+       chatRoomPageSourceProvider.overrideWithValue(ChatRoomPageSource([&loads, &served](std::optional<QString>) {
          // The second first page lacks r3 (it moved to a later page).
-         return pageOf(++loads == 1 ? QStringList{"r1", "r2", "r3"} : QStringList{"r1", "r2"});
+         return pageOf(++loads == 1 ? QStringList{"r1", "r2", "r3"} : QStringList{"r1", "r2"}, &served);
        }))});
   MessagesHubState hub;
   hub.setContainer(&container);
@@ -254,4 +256,6 @@ TEST(HubState, OpenRoomGoneClosesItsPane) {
   EXPECT_EQ(gone.first().first().toString(), "r1");
   EXPECT_EQ(hub.openRoomId(), "");
   EXPECT_EQ(hub.openRoomTitle(), "");
+  // The event's refresh of the list ends before the list does.
+  EXPECT_TRUE(waitUntil([&] { return served == loads; }));
 }
