@@ -4,7 +4,11 @@
 TARN_FEATURE(ptt) {
   r.addRoute({QStringLiteral("/ptt"), QStringLiteral("qrc:/Tarn/Ptt/PttChannelsPage.qml"), false});
   r.addRoute({QStringLiteral("/ptt/:id"), QStringLiteral("qrc:/Tarn/Ptt/PttChannelPage.qml"), false});
-  r.addSetting({QStringLiteral("open-ptt"), QStringLiteral("app.ptt.title"), QStringLiteral("/ptt"), 114, {},
+  r.addSetting({QStringLiteral("open-ptt"),
+                QStringLiteral("app.ptt.title"),
+                QStringLiteral("/ptt"),
+                114,
+                {},
                 [](tarn::platform::ProviderContainer&) { return QStringLiteral("app.ptt.settings_hint"); }});
   r.addTexts(
       QStringLiteral("en"),

@@ -45,8 +45,8 @@ void BM_AppReceivePath(benchmark::State& state) {
   for (auto _ : state) {
     const auto message = tarn::ptt::decodeBinaryFrame(frames()[i++ % frames().size()]);
     const QByteArray packet = std::get<tarn::ptt::msg::Audio>(*message).packet;
-    benchmark::DoNotOptimize(QCoro::waitFor(hub.invoke(QStringLiteral("com.quorvane.velk/ptt"),
-                                                            QStringLiteral("play"), packet)));
+    benchmark::DoNotOptimize(
+        QCoro::waitFor(hub.invoke(QStringLiteral("com.quorvane.velk/ptt"), QStringLiteral("play"), packet)));
   }
 }
 BENCHMARK(BM_AppReceivePath)->Unit(benchmark::kMicrosecond);
@@ -84,9 +84,10 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (reporter.times.count("BM_AppReceivePath") && reporter.times.count("BM_BareOpusDecode"))
-    std::printf("receive path, frame to decoded samples: app %.2f us, bare opus_decode_float %.2f us, app / bare = %.2f\n",
-                reporter.times["BM_AppReceivePath"], reporter.times["BM_BareOpusDecode"],
-                reporter.times["BM_AppReceivePath"] / reporter.times["BM_BareOpusDecode"]);
+    std::printf(
+        "receive path, frame to decoded samples: app %.2f us, bare opus_decode_float %.2f us, app / bare = %.2f\n",
+        reporter.times["BM_AppReceivePath"], reporter.times["BM_BareOpusDecode"],
+        reporter.times["BM_AppReceivePath"] / reporter.times["BM_BareOpusDecode"]);
   benchmark::Shutdown();
   return 0;
 }

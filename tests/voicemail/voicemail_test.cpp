@@ -2,8 +2,8 @@
 // export and greeting file rules, the caller's name and the hub's menu of a message.
 #include "app/voicemail/public/voicemail.h"
 
-#include "app/core/http/cursor_page.h"
 #include "app/core/history/caller_names.h"
+#include "app/core/http/cursor_page.h"
 
 #include <QtCore/QJsonDocument>
 
