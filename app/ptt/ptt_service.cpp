@@ -24,7 +24,6 @@ constexpr Millis kMembersPeriod{15000};
 constexpr Millis kSystemTalkReconnect{250};
 constexpr Millis kSystemTalkWait{5000};
 constexpr Millis kOpenLimit{10000};
-constexpr Millis kMaxBackoff{30000};
 constexpr Millis kHoldThreshold{400};
 
 const QString kRejoinKey = QStringLiteral("velk.ptt.rejoin");
@@ -266,7 +265,7 @@ QCoro::Task<void> PttService::join(QString channelId, bool automatic, bool foreg
   setState(withChannel(state_, channelId, PttLinkStatus::connecting));
   membersTimer_ = deps_.timers->periodic(kMembersPeriod, [this] { run(loadMembers(), "loading the members"); });
   run(loadMembers(), "loading the members");
-  backoff_ = Millis(1000);
+  backoff_.reset();
   foreground_ = foreground;
   const PttChannelInfo* c = state_.currentChannel();
   run(deps_.host->join(channelId, c ? c->name : QString()), "telling the host the joined channel");
@@ -325,7 +324,7 @@ QCoro::Task<void> PttService::reconnect(bool keepCapture) {
   co_await disconnect(keepCapture);
   if (!alive) co_return;
   const int generation = ++generation_;
-  backoff_ = Millis(1000);
+  backoff_.reset();
   PttState s = state_;
   s.link = PttLinkStatus::connecting;
   s.linkError.reset();
@@ -450,7 +449,7 @@ void PttService::onSocketMessage(int generation, const PttAudioMessage& message)
       [&](const auto& m) {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, msg::Ready>) {
-          backoff_ = Millis(1000);
+          backoff_.reset();
           readySinceConnect_ = true;
           const std::optional<PttTransmission> was = state_.current;
           PttState s = state_;
@@ -600,8 +599,7 @@ void PttService::onSocketClosed(int generation, std::optional<int> closeCode) {
   if (error) return;
   Millis delay = kSystemTalkReconnect;
   if (!fast) {
-    delay = backoff_;
-    backoff_ = std::min(backoff_ * 2, kMaxBackoff);
+    delay = backoff_.next();
   }
   const platform::AliveGuard alive = lifetime_.guard();
   reconnectTimer_ = deps_.timers->singleShot(delay, [this, alive, generation] {

@@ -14,6 +14,7 @@
 #include "app/core/http/api_client.h"
 #include "app/core/realtime/event_frames.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/async/backoff.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
 #include "app/ptt/ptt_bridge.h"
@@ -161,7 +162,7 @@ class PttService : public QObject {
   int droppedPackets() const { return droppedPackets_; }
   int connectAttempts() const { return connectAttempts_; }
   int socketCloses() const { return socketCloses_; }
-  platform::Millis nextReconnectDelay() const { return backoff_; }
+  platform::Millis nextReconnectDelay() const { return backoff_.peek(); }
   PttKeyTracker& keyTracker() { return keys_; }
 
  signals:
@@ -204,7 +205,7 @@ class PttService : public QObject {
   platform::Timer pingTimer_, answerTimer_, membersTimer_, reconnectTimer_, systemTalkTimer_;
   platform::Millis lastMessage_{0};
   quint64 messagesSeen_ = 0;
-  platform::Millis backoff_{1000};
+  platform::Backoff backoff_ = platform::Backoff::doubling(platform::Millis(1000), platform::Millis(30000));
   QList<QByteArray> buffer_;
   PttKeyTracker keys_;
   QSet<QString> leftDefault_;
