@@ -2,26 +2,82 @@
 // The SIP half of the demo world of scripts/run, on loopback for one test program: Kamailio
 // with the demo configuration over secure WebSocket (a certificate and password made for the
 // run) and the demo colleagues program registered there (600 echo, 601 tone, 602 busy,
-// 603 no answer, 604 calls back).
+// 603 no answer, 604 calls back), and the desk phone (606: baresip over UDP, PCMU only,
+// sending back what it hears) behind rtpengine.
 #include "tests/peers/call_engine/wss_proxy.h"
+#include "tests/peers/desk_phone/desk_phone_peers.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
 
 #include <chrono>
 
 namespace tarn::test {
 
+// baresip with the world's desk phone configuration (devserver/demo/desk_phone) on a free port.
+class EchoDeskPhone {
+ public:
+  EchoDeskPhone() {
+    for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
+      const quint16 p = freeUdpPort();
+      QTcpServer tcp, tls;  // baresip listens on TCP too, and for TLS on the next port
+      if (p != 0 && p < 65534 && tcp.listen(QHostAddress::LocalHost, p) && tls.listen(QHostAddress::LocalHost, p + 1))
+        port_ = p;
+    }
+    QFile in(QStringLiteral(TARN_SOURCE_DIR "/devserver/demo/desk_phone/config.in"));
+    if (port_ == 0 || !in.open(QIODevice::ReadOnly)) return;
+    const QByteArray config = in.readAll().replace("@PHONE_PORT@", QByteArray::number(port_));
+    if (!write(dir_.filePath(QStringLiteral("config")), config) ||
+        !QFile::copy(QStringLiteral(TARN_SOURCE_DIR "/devserver/demo/desk_phone/accounts"),
+                     dir_.filePath(QStringLiteral("accounts"))))
+      return;
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setStandardInputFile(QProcess::nullDevice());
+    process_.start(QStringLiteral("baresip"), {QStringLiteral("-f"), dir_.path()});
+    waitUntil([&] { return output().contains("baresip is ready") || process_.state() == QProcess::NotRunning; },
+              std::chrono::seconds(10));
+  }
+  ~EchoDeskPhone() {
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) process_.kill();
+    process_.waitForFinished(2000);
+  }
+  bool isRunning() { return process_.state() == QProcess::Running && output().contains("baresip is ready"); }
+  quint16 port() const { return port_; }
+  const QByteArray& output() {
+    output_ += process_.readAll();
+    return output_;
+  }
+  static bool write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QProcess process_;
+  QByteArray output_;
+  quint16 port_ = 0;
+};
+
 class DemoWorld {
  public:
-  DemoWorld() : proxy_(QStringLiteral("SHA-256"), QStringLiteral(TARN_SOURCE_DIR "/devserver/demo/kamailio.cfg.in")) {}
+  DemoWorld()
+      : proxy_(QStringLiteral("SHA-256"), QStringLiteral(TARN_SOURCE_DIR "/devserver/demo/kamailio.cfg.in"), [this] {
+          return KamailioRunner::Placeholders{{QStringLiteral("@UDP_PORT@"), QString::number(freeUdpPort())},
+                                              {QStringLiteral("@NG_PORT@"), QString::number(relay_.ngPort())},
+                                              {QStringLiteral("@PHONE_PORT@"), QString::number(phone_.port())}};
+        }) {}
   ~DemoWorld() { stop(); }
   // Empty when the world runs, else why not. With a stand-in server, the colleagues tell it their
   // presence (user ids as in the demo_world fixtures) and, with `chat`, the second demo account
   // (alex@example.com) answers in its direct rooms; "call me" makes 604 call 201.
   QString start(const QString& standIn = {}, bool chat = false) {
+    if (!relay_.isRunning()) return QStringLiteral("rtpengine: ") + relay_.error();
+    if (!phone_.isRunning()) return QStringLiteral("the desk phone: ") + QString::fromUtf8(phone_.output());
     if (!proxy_.isRunning()) return QStringLiteral("Kamailio: ") + proxy_.error();
     if (!write(certificatePath(), proxy_.certificate()) ||
         !write(dir_.filePath(QStringLiteral("password")), proxy_.password().toUtf8()))
@@ -64,13 +120,19 @@ class DemoWorld {
     output_ += colleagues_.readAll();
     return output_;
   }
-  std::string log() { return (QString::fromUtf8(output()) + proxy_.log().right(6000)).toStdString(); }
+  std::string log() {
+    return (QString::fromUtf8(output()) + proxy_.log().right(6000) + relay_.log().right(3000) +
+            QString::fromUtf8(phone_.output()).right(3000))
+        .toStdString();
+  }
 
  private:
   static bool write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
   }
+  RtpEngineProcess relay_;
+  EchoDeskPhone phone_;
   WssProxy proxy_;
   QTemporaryDir dir_;
   QProcess colleagues_;

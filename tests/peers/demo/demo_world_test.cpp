@@ -2,7 +2,7 @@
 // with a certificate made for the run, the demo colleagues program, and a line of the app's own
 // engine as the demo user (201, sending a 1000 Hz tone). Each colleague acts as the README says:
 // the echo line sends our own tone back, the tone line plays its tone (each on a call at the
-// stand-in server meanwhile), the busy and unanswered
+// stand-in server meanwhile), the desk phone behind the relay sends our tone back, the busy and unanswered
 // lines end with their reasons, the call-back colleague calls us back. A line that trusts only
 // what a release build trusts is refused by the demo certificate and says so.
 #include "tests/peers/demo/demo_world.h"
@@ -124,6 +124,19 @@ TEST_F(DemoLines, TheEchoLineSendsBackWhatItHearsAndTheToneLinePlaysItsTone) {
     EXPECT_EQ(line->latest[id].endReason, CallEndReason::localHangup);
     EXPECT_TRUE(onCallAtStandIn(c.userId, false));
   }
+}
+
+// 606 is a plain SIP phone over UDP that knows only PCMU: the world's rtpengine turns the
+// engine's WebRTC into plain RTP and back, and the phone sends back what it hears.
+TEST_F(DemoLines, TheDeskPhoneBehindTheRelaySendsBackWhatItHears) {
+  auto line = registeredLine();
+  ASSERT_TRUE(line);
+  const QString id = runTask(line->engine.call(QStringLiteral("606")), 15s);
+  ASSERT_TRUE(line->reaches(id, CallState::active));
+  EXPECT_TRUE(line->hears(id, kOurTone));
+  runTask(line->engine.hangUp(id), 10s);
+  ASSERT_TRUE(line->reaches(id, CallState::ended));
+  EXPECT_EQ(line->latest[id].endReason, CallEndReason::localHangup);
 }
 
 TEST_F(DemoLines, TheBusyAndTheUnansweredLinesEndWithTheirReasons) {
