@@ -17,6 +17,8 @@
 
 #include <QtCore/QJsonObject>
 
+#include <stdexcept>
+
 namespace tarn::call {
 
 namespace {
@@ -385,6 +387,21 @@ const platform::FutureProvider<ParkDialPlan> parkDialPlanProvider(QStringLiteral
                                                                       return planOf(nullptr);
                                                                     return planOf(ref.watch(core::apiClientProvider));
                                                                   });
+
+const platform::FutureProvider<QSet<int>> occupiedOrbitsProvider(
+    QStringLiteral("occupiedOrbits"), [](platform::Ref& ref) -> QCoro::Task<QSet<int>> {
+      const bool userSession = auth::hasUserSession(ref.watch(auth::authStateProvider));
+      std::shared_ptr<core::ApiClient> api = userSession ? ref.watch(core::apiClientProvider) : nullptr;
+      return [](std::shared_ptr<core::ApiClient> a) -> QCoro::Task<QSet<int>> {
+        if (!a) throw std::runtime_error("no user session");
+        QCoro::Task<ParkSlots> reading = fetchParkSlots(a);
+        const ParkSlots parked = co_await std::move(reading);
+        QSet<int> out;
+        for (const ParkSlot& slot : parked.orbitSlots)
+          if (!slot.calls.isEmpty()) out.insert(static_cast<int>(slot.orbit));
+        co_return out;
+      }(std::move(api));
+    });
 
 const platform::Provider<std::shared_ptr<CallFeaturesService>> callFeaturesServiceProvider(
     QStringLiteral("callFeaturesService"), [](platform::Ref& ref) -> std::shared_ptr<CallFeaturesService> {

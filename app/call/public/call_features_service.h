@@ -140,5 +140,8 @@ QCoro::Task<QByteArray> downloadRecordingBytes(std::shared_ptr<core::ApiClient> 
 extern const platform::Provider<std::shared_ptr<CallFeaturesService>> callFeaturesServiceProvider;
 // The park plan of the active account: the server's dial codes, the defaults without them.
 extern const platform::FutureProvider<ParkDialPlan> parkDialPlanProvider;
+// The orbits of the active account that hold a parked call (GET park-slots). An error while it
+// cannot be known: signed out, a device-only session, or a failed read.
+extern const platform::FutureProvider<QSet<int>> occupiedOrbitsProvider;
 
 }  // namespace tarn::call

@@ -35,6 +35,8 @@ class ControllerCallFeatures final : public CallFeatureActions {
   explicit ControllerCallFeatures(platform::ProviderContainer& c) : container_(&c), phone_(makePhoneCallFeatures(c)) {
     // Read ahead, so that the move sheet leaves this installation out of its devices.
     thisDevice_ = c.listen(thisSipDeviceIdProvider, [](const platform::AsyncValue<std::optional<QString>>&) {});
+    // Read ahead, so that the park sheets show the server's codes from their first frame.
+    parkPlan_ = c.listen(parkDialPlanProvider, [](const platform::AsyncValue<call::ParkDialPlan>&) {});
   }
 
   QSet<CallFeature> features() const override {
@@ -50,6 +52,12 @@ class ControllerCallFeatures final : public CallFeatureActions {
     const call::ParkDialPlan& p = plan.value();
     return ParkDialPlan{p.prefix, p.park, p.unpark, p.orbits};
   }
+  std::optional<QSet<int>> occupiedOrbits() const override {
+    const platform::AsyncValue<QSet<int>> v = container_->read(occupiedOrbitsProvider);
+    if (v.hasValue() && !v.hasError()) return v.value();
+    return std::nullopt;
+  }
+  void refreshOccupiedOrbits() override { container_->invalidate(occupiedOrbitsProvider); }
   bool recordingOn(const QString& id) const override { return controller().state().recordingCallIds.contains(id); }
   bool recordingPaused(const QString& id) const override { return controller().state().pausedCallIds.contains(id); }
   bool videoConferenceOn(const QString& id) const override {
@@ -134,7 +142,18 @@ class ControllerCallFeatures final : public CallFeatureActions {
     return sheet;
   }
   platform::Subscription onChanged(std::function<void()> changed) override {
-    return container_->listen(callFeaturesControllerProvider, [changed](const CallFeaturesState&) { changed(); });
+    auto controller = std::make_shared<platform::Subscription>(
+        container_->listen(callFeaturesControllerProvider, [changed](const CallFeaturesState&) { changed(); }));
+    // The park sheets mark the orbits in use, with the server's codes, once they are read.
+    auto orbits = std::make_shared<platform::Subscription>(
+        container_->listen(occupiedOrbitsProvider, [changed](const platform::AsyncValue<QSet<int>>&) { changed(); }));
+    auto plan = std::make_shared<platform::Subscription>(container_->listen(
+        parkDialPlanProvider, [changed](const platform::AsyncValue<call::ParkDialPlan>&) { changed(); }));
+    return platform::Subscription([controller, orbits, plan] {
+      controller->cancel();
+      orbits->cancel();
+      plan->cancel();
+    });
   }
 
  private:
@@ -161,6 +180,7 @@ class ControllerCallFeatures final : public CallFeatureActions {
   platform::ProviderContainer* container_;
   std::shared_ptr<CallFeatureActions> phone_;
   platform::Subscription thisDevice_;
+  platform::Subscription parkPlan_;
   std::optional<platform::Subscription> notices_;
 };
 

@@ -49,6 +49,8 @@ class CallFeatureActions {
   virtual ParkDialPlan parkDialPlan() const { return {}; }
   // Orbits that hold a parked call; none when not known.
   virtual std::optional<QSet<int>> occupiedOrbits() const { return std::nullopt; }
+  // Reads the orbits in use again (the park sheets call it when they open).
+  virtual void refreshOccupiedOrbits() {}
   virtual QCoro::Task<void> blindTransfer(QString callId, QString target) = 0;
   virtual QCoro::Task<void> attendedTransfer(QString callId, QString otherCallId) = 0;
   // The dial code under which the call was parked ("" when the server gave none).

@@ -465,6 +465,26 @@ QList<int> offeredOrbits(const ParkDialPlan& plan, bool parkMode, const std::opt
 QString parkCode(const ParkDialPlan& plan, int orbit) { return plan.prefix + plan.park + QString::number(orbit); }
 QString unparkCode(const ParkDialPlan& plan, int orbit) { return plan.prefix + plan.unpark + QString::number(orbit); }
 
+QList<OrbitChoice> orbitChoices(const ParkDialPlan& plan, bool parkMode, const std::optional<QSet<int>>& occupied) {
+  QList<OrbitChoice> out;
+  for (const int orbit : offeredOrbits(plan, parkMode, occupied)) {
+    OrbitChoice c;
+    c.orbit = orbit;
+    if (parkMode) {
+      c.key = QStringLiteral("park-slot-") + QString::number(orbit);
+      c.textKey = occupied && occupied->contains(orbit) ? QStringLiteral("app.call.park.slot_busy")
+                                                        : QStringLiteral("app.call.park.slot");
+      c.code = parkCode(plan, orbit);
+    } else {
+      c.key = QStringLiteral("unpark-slot-") + QString::number(orbit);
+      c.textKey = QStringLiteral("app.call.unpark.slot");
+      c.code = unparkCode(plan, orbit);
+    }
+    out << c;
+  }
+  return out;
+}
+
 std::optional<QString> pickupCode(const ParkDialPlan& plan, const QString& parkResult) {
   if (parkResult.isEmpty()) return std::nullopt;
   const QChar last = parkResult.back();

@@ -172,6 +172,17 @@ struct ParkDialPlan {
 QList<int> offeredOrbits(const ParkDialPlan& plan, bool parkMode, const std::optional<QSet<int>>& occupied);
 QString parkCode(const ParkDialPlan& plan, int orbit);
 QString unparkCode(const ParkDialPlan& plan, int orbit);
+// One orbit button of the park sheet: its key ("park-slot-3", "unpark-slot-3"), its text key
+// and the dial code the text names (`slot`).
+struct OrbitChoice {
+  int orbit = 0;
+  QString key;
+  QString textKey;
+  QString code;
+};
+// The park sheet's buttons: to park a call on (every orbit, those in use marked), or to pick a
+// parked call up from (the orbits in use; all while they are not known).
+QList<OrbitChoice> orbitChoices(const ParkDialPlan& plan, bool parkMode, const std::optional<QSet<int>>& occupied);
 std::optional<QString> pickupCode(const ParkDialPlan& plan, const QString& parkResult);
 
 // --- microphone level: linear level to the meter's 0..1 (-60 dB and below show as 0)

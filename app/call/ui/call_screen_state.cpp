@@ -754,17 +754,12 @@ void CallScreenState::rebuildSheetRows() {
       r.value = c.id;
       rows << r;
     }
-  } else if (sheet_ == u"park") {
-    const ParkDialPlan plan = features()->parkDialPlan();
-    const std::optional<QSet<int>> occupied = features()->occupiedOrbits();
-    for (const int orbit : offeredOrbits(plan, true, occupied)) {
-      const QString code = parkCode(plan, orbit);
-      const bool busy = occupied && occupied->contains(orbit);
-      CallUiRow r = makeRow(QStringLiteral("park-slot-") + QString::number(orbit),
-                            t(busy ? QStringLiteral("app.call.park.slot_busy") : QStringLiteral("app.call.park.slot"),
-                              {{QStringLiteral("slot"), code}}));
-      r.kind = QStringLiteral("park");
-      r.value = QString::number(orbit);
+  } else if (sheet_ == u"park" || sheet_ == u"unpark") {
+    const bool parking = sheet_ == u"park";
+    for (const OrbitChoice& c : orbitChoices(features()->parkDialPlan(), parking, features()->occupiedOrbits())) {
+      CallUiRow r = makeRow(c.key, t(c.textKey, {{QStringLiteral("slot"), c.code}}));
+      r.kind = parking ? QStringLiteral("park") : QStringLiteral("unpark");
+      r.value = QString::number(c.orbit);
       rows << r;
     }
   } else if (sheet_ == u"add") {
@@ -951,10 +946,13 @@ bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, 
   return true;
 }
 
+bool CallScreenState::orbitsKnown() const { return features()->occupiedOrbits().has_value(); }
+
 void CallScreenState::openSheet(const QString& name) {
   if (!shown_ && name != u"addKeypad") return;
   if (name == u"add") followColleagues();
   dropContactSearches();
+  if (name == u"park" || name == u"unpark") features()->refreshOccupiedOrbits();
   sheet_ = name;
   if (shown_) sheetCallId_ = shown_->id;
   transferTarget_.clear();
@@ -1101,6 +1099,8 @@ void CallScreenState::chooseRow(const QString& key) {
     runFeature(selecting(outputs(), row.value));
   } else if (row.kind == u"park") {
     runFeature(parkAndShow(&container(), features(), id, row.value.toInt()));
+  } else if (row.kind == u"unpark") {
+    runFeature(features()->unparkOrbit(row.value.toInt()));
   }
 }
 

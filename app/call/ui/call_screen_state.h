@@ -153,6 +153,8 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(bool addLoading READ addLoading NOTIFY changed)
   // Adding dials: only while the line is ready.
   Q_PROPERTY(bool lineReady READ lineReady NOTIFY changed)
+  // Whether the orbits in use are known (the unpark sheet then offers only those).
+  Q_PROPERTY(bool orbitsKnown READ orbitsKnown NOTIFY changed)
   Q_PROPERTY(QObject* sheetRows READ sheetRowsObject CONSTANT)
   // The add sheet's live calls (two or more active or held), each with its end button.
   Q_PROPERTY(QObject* addOnCall READ addOnCallObject CONSTANT)
@@ -234,6 +236,7 @@ class CallScreenState : public platform::ScreenState {
   QString addTab() const { return addTab_; }
   bool addLoading() const;
   bool lineReady() const { return lineReady_; }
+  bool orbitsKnown() const;
   QString recordingBanner() const;
   QString cameraPrompt() const;
   QObject* moveSheet() const { return moveSheet_.get(); }

@@ -1,11 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Call
 import Tarn.Design
 import Tarn.Recents
 
 // The dial pad: the grouped number field (typing, paste, Return), the paste offer, the twelve
 // keys (always appending at the end; a long press on 0 gives "+"), the call button (or redial)
-// and backspace (a long press clears). Every decision is the view-model's.
+// and backspace (a long press clears); with nothing typed, the parked calls to pick up. Every
+// decision is the view-model's.
 Item {
     id: dialPad
     objectName: "dial-pad"
@@ -210,6 +212,18 @@ Item {
                 onClicked: pad.backspace()
                 onLongPressed: pad.clearEntry()
             }
+            // With nothing typed: pick up a call parked on the server.
+            TarnIconButton {
+                objectName: "dialer-unpark"
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                icon: TarnIcons.phoneIncoming
+                tooltip: Texts.t("app.call.unpark.title")
+                visible: pad.entry === ""
+                enabled: pad.ready
+                onClicked: unparkSheet.open()
+            }
         }
 
         TarnNotice {
@@ -251,4 +265,5 @@ Item {
             }
         }
     }
+    UnparkSheet { id: unparkSheet }
 }

@@ -345,6 +345,33 @@ TEST(CallScreenRules, ParkCodesAndOrbits) {
             QList<int>{0});
 }
 
+TEST(CallScreenRules, OrbitChoicesOfBothModes) {
+  const ParkDialPlan server{QStringLiteral("#"), QStringLiteral("7"), QStringLiteral("8"), 4};
+  struct Case {
+    bool park;
+    std::optional<QSet<int>> occupied;
+    QStringList expected;  // key=text key=code
+  };
+  const QList<Case> cases = {
+      {true,
+       QSet<int>{1},
+       {"park-slot-0=app.call.park.slot=#70", "park-slot-1=app.call.park.slot_busy=#71",
+        "park-slot-2=app.call.park.slot=#72", "park-slot-3=app.call.park.slot=#73"}},
+      {false,
+       std::nullopt,
+       {"unpark-slot-0=app.call.unpark.slot=#80", "unpark-slot-1=app.call.unpark.slot=#81",
+        "unpark-slot-2=app.call.unpark.slot=#82", "unpark-slot-3=app.call.unpark.slot=#83"}},
+      {false, QSet<int>{2, 9}, {"unpark-slot-2=app.call.unpark.slot=#82"}},
+      {false, QSet<int>{}, {}},
+  };
+  for (const Case& c : cases) {
+    QStringList got;
+    for (const OrbitChoice& o : orbitChoices(server, c.park, c.occupied))
+      got << o.key + u'=' + o.textKey + u'=' + o.code;
+    EXPECT_EQ(got, c.expected) << got.join(u',').toStdString();
+  }
+}
+
 TEST(CallScreenRules, TransferFilterDurationsAndLevels) {
   EXPECT_EQ(dialStringFilter(QStringLiteral("+49 (30) 123-45.6")), QStringLiteral("+49301234 56").remove(u' '));
   EXPECT_EQ(dialStringFilter(QStringLiteral("*7#ab")), QStringLiteral("*7#"));

@@ -563,6 +563,80 @@ TEST_F(CallWindow, TheAddSheetFindsContactsAndItsKeypadPicksUpAParkedCall) {
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
 }
 
+// In a call, the add-call keypad's unpark sheet by keyboard offers only the orbits in use, with
+// the server's codes; the call in progress is held and the chosen orbit's code dialled.
+TEST_F(CallWindow, TheAddCallKeypadPicksUpAParkedCallByItsOrbit) {
+  server.setState(QJsonObject{{"calls.parked", QJsonArray{QJsonObject{{"orbit", 2}, {"parker", "Sam"}}}}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  window->resize(1440, 900);
+  QString first;
+  ASSERT_NO_FATAL_FAILURE(callAnswered(QStringLiteral("1002"), &first));
+  click(QStringLiteral("call-add"));
+  ASSERT_TRUE(shown(QStringLiteral("add-sheet")));
+  click(QStringLiteral("add-keypad"));
+  ASSERT_TRUE(shown(QStringLiteral("add-keypad-sheet")));
+  ASSERT_TRUE(tabTo(QStringLiteral("add-keypad-unpark"), 30)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("unpark-sheet")));
+  ASSERT_TRUE(shown(QStringLiteral("unpark-slot-2")));
+  EXPECT_TRUE(gone(QStringLiteral("unpark-slot-1")));
+  EXPECT_EQ(item(QStringLiteral("unpark-slot-2"))->property("label").toString(), QStringLiteral("Pick up *712"));
+  screenshots(QStringLiteral("add-keypad-unpark-sheet"));
+  const size_t before = invites.size();
+  ASSERT_TRUE(tabTo(QStringLiteral("unpark-slot-2"), 20)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("unpark-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return callOf(first) && callOf(first)->state == CallState::held; }, 15s));
+  // The call in progress is held (a re-INVITE), then the pick-up code is dialled.
+  std::optional<SipMessage> pickUp;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (size_t i = before; i < invites.size(); ++i)
+          if (invites[i].requestUri().startsWith(QStringLiteral("sip:*712@"))) pickUp = invites[i];
+        return pickUp.has_value();
+      },
+      15s));
+  peer.reply(replyTo(*pickUp, 486, QStringLiteral("Busy Here")));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.size() == 1; }, 15s));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
+// Without a call, the dial pad's unpark sheet: nothing parked says so; a parked call's orbit,
+// chosen by pointer, is dialled by its pick-up code.
+TEST_F(CallWindow, TheDialPadPicksUpAParkedCallByItsOrbit) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  window->resize(420, 860);
+  click(QStringLiteral("shell-tab-keypad"));
+  ASSERT_TRUE(shown(QStringLiteral("dialer-unpark")));
+  click(QStringLiteral("dialer-unpark"));
+  ASSERT_TRUE(shown(QStringLiteral("unpark-sheet")));
+  ASSERT_TRUE(shown(QStringLiteral("unpark-none")));
+  EXPECT_TRUE(gone(QStringLiteral("unpark-slot-0")));
+  // The screenshots' resizes build the keypad anew (beside the recents when wide): open again.
+  screenshots(QStringLiteral("unpark-none"));
+  click(QStringLiteral("dialer-unpark"));
+  ASSERT_TRUE(shown(QStringLiteral("unpark-none")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("unpark-sheet")));
+
+  server.setState(QJsonObject{{"calls.parked", QJsonArray{QJsonObject{{"orbit", 2}, {"parker", "Sam"}}}}});
+  click(QStringLiteral("dialer-unpark"));
+  ASSERT_TRUE(shown(QStringLiteral("unpark-slot-2")));
+  ASSERT_TRUE(gone(QStringLiteral("unpark-none")));
+  screenshots(QStringLiteral("unpark"));
+  click(QStringLiteral("dialer-unpark"));
+  click(QStringLiteral("unpark-slot-2"));
+  ASSERT_TRUE(gone(QStringLiteral("unpark-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return !invites.empty(); }, 15s));
+  EXPECT_TRUE(invites.back().requestUri().startsWith(QStringLiteral("sip:*712@")))
+      << invites.back().requestUri().toStdString();
+  peer.reply(replyTo(invites.back(), 486, QStringLiteral("Busy Here")));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 15s));
+}
+
 // The audio output menu and the park sheet: with two speakers on the system (a private
 // PulseAudio with two null sinks) the menu lists them and a choice by pointer is kept for the
 // call; the park sheet, reached by keyboard through the more menu, parks the call on an orbit:

@@ -41,4 +41,14 @@ CallSheet {
         enabled: sheet.screen.addQuery !== "" && sheet.screen.lineReady
         onClicked: sheet.screen.addSelectedCalls()
     }
+    // A parked call picked up by its orbit rather than its code.
+    TarnButton {
+        objectName: "add-keypad-unpark"
+        anchors.horizontalCenter: parent.horizontalCenter
+        variant: "ghost"
+        size: "small"
+        label: sheet.screen.t("app.call.unpark.title")
+        enabled: sheet.screen.lineReady
+        onClicked: sheet.screen.openSheet("unpark")
+    }
 }

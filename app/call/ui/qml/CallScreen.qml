@@ -242,6 +242,7 @@ FocusScope {
                 case "more": return moreSheet
                 case "audio": return audioSheet
                 case "park": return parkSheet
+                case "unpark": return parkSheet
                 case "move": return moveSheet
                 case "add": return addSheet
                 case "addKeypad": return addKeypadSheet
