@@ -39,13 +39,16 @@ void bump(DevServer& s, const char* counter) {
   st.insert(QLatin1String(counter), st.value(QLatin1String(counter)).toInt() + 1);
 }
 
-Reply unauthorized() { return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized")); }
+Reply unauthorized() {
+  return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
+}
 Reply forbidden() { return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed")); }
 
 QJsonArray grantsOf(DevServer& s, const QString& userId) {
   const QVariant profile = s.state().value(QStringLiteral("me.profile.") + userId);
   const QJsonObject override = QJsonObject::fromVariantMap(profile.toMap());
-  if (override.value(QStringLiteral("permissions")).isArray()) return override.value(QStringLiteral("permissions")).toArray();
+  if (override.value(QStringLiteral("permissions")).isArray())
+    return override.value(QStringLiteral("permissions")).toArray();
   const QJsonArray accounts =
       s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray();
   for (const QJsonValue& v : accounts)
@@ -112,8 +115,8 @@ QJsonArray defaultSystemAlerts() {
           systemAlert("sa-4", "sign_in_burst", "warning", "resolved", "2026-12-25T12:00:00Z", "Many sign-ins")};
 }
 
-const char* const kDefaultKinds[] = {"trunk_down", "backup_failed", "disk_low", "sign_in_burst", "mail_relay_limit",
-                                     "queue_overflow"};
+const char* const kDefaultKinds[] = {"trunk_down",    "backup_failed",    "disk_low",
+                                     "sign_in_burst", "mail_relay_limit", "queue_overflow"};
 
 QJsonArray kindsOf(DevServer& s, const QString& userId) {
   const QVariant v = s.state().value(QStringLiteral("admin.alert_kinds.") + userId);

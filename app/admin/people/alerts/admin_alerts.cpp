@@ -46,8 +46,8 @@ AlertFeedEntry feedEntryOf(const AppAlertItem& item, const QDateTime& now) {
 }
 
 AlertFeedEntry feedEntryOf(const SystemAlert& a, const QDateTime& now) {
-  return {a.id, a.rule, timeOr(a.firstFiredAt, now), true, a.subject, a.summary, a.detail, a.severity,
-          a.state == u"firing"};
+  return {a.id,     a.rule,     timeOr(a.firstFiredAt, now), true, a.subject, a.summary,
+          a.detail, a.severity, a.state == u"firing"};
 }
 
 QList<AlertFeedEntry> mergeAlertFeed(const QList<AppAlertItem>& app, const QList<SystemAlert>& system,
@@ -74,16 +74,18 @@ QString alertRowTitleKey(const AlertFeedEntry& e) {
 }
 
 QCoro::Task<AppAlerts> AdminAlertsApi::appAlerts() const {
-  QCoro::Task<platform::Response> sent = send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("app-alerts"))));
+  QCoro::Task<platform::Response> sent =
+      send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("app-alerts"))));
   const platform::Response reply = co_await std::move(sent);
   co_return AppAlerts::fromJson(objectOf(reply));
 }
 
 QCoro::Task<SystemAlertPage> AdminAlertsApi::listAlerts(std::optional<QString> locale) const {
-  QCoro::Task<platform::Response> sent = send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("system/alerts")),
-                                                      {{QStringLiteral("state"), QStringLiteral("firing")},
-                                                       {QStringLiteral("limit"), QStringLiteral("50")},
-                                                       {QStringLiteral("locale"), std::move(locale)}}));
+  QCoro::Task<platform::Response> sent =
+      send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("system/alerts")),
+                   {{QStringLiteral("state"), QStringLiteral("firing")},
+                    {QStringLiteral("limit"), QStringLiteral("50")},
+                    {QStringLiteral("locale"), std::move(locale)}}));
   const platform::Response reply = co_await std::move(sent);
   co_return SystemAlertPage::fromJson(objectOf(reply));
 }
@@ -100,8 +102,8 @@ QCoro::Task<AlertSubscription> AdminAlertsApi::putAdminAlerts(QList<AlertKindSet
   for (const AlertKindSetting& k : kinds) list.append(k.toJson());
   // "mail" is sent as null: the page never changes the mail list.
   const QJsonObject body{{QStringLiteral("kinds"), list}, {QStringLiteral("mail"), QJsonValue::Null}};
-  QCoro::Task<platform::Response> sent = send(compose(QStringLiteral("PUT"), core::ApiPath(QStringLiteral("me/admin-alerts")),
-                                                      {}, platform::RequestBody(body)));
+  QCoro::Task<platform::Response> sent = send(compose(
+      QStringLiteral("PUT"), core::ApiPath(QStringLiteral("me/admin-alerts")), {}, platform::RequestBody(body)));
   const platform::Response reply = co_await std::move(sent);
   co_return AlertSubscription::fromJson(objectOf(reply));
 }
@@ -179,8 +181,8 @@ const platform::FutureProvider<int> firingAlertsCountProvider(
       try {
         QCoro::Task<QList<AlertFeedEntry>> loading = repo->fetchSystemAlerts(true, std::nullopt, now);
         const QList<AlertFeedEntry> feed = co_await std::move(loading);
-        co_return static_cast<int>(std::count_if(feed.begin(), feed.end(),
-                                                 [](const AlertFeedEntry& e) { return e.system && e.firing; }));
+        co_return static_cast<int>(
+            std::count_if(feed.begin(), feed.end(), [](const AlertFeedEntry& e) { return e.system && e.firing; }));
       } catch (...) {
         co_return 0;  // no badge
       }

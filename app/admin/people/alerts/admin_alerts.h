@@ -24,21 +24,21 @@
 
 namespace tarn::admin {
 
-#define TARN_SYSTEM_ALERT(F)                             \
-  F(std::optional<QString>, ackedAt, "acked_at")         \
-  F(std::optional<QString>, ackedBy, "acked_by")         \
-  F(QString, detail, "detail")                           \
-  F(QString, firstFiredAt, "first_fired_at")             \
-  F(QString, id, "id")                                   \
-  F(QString, lastSeenAt, "last_seen_at")                 \
-  F(QJsonObject, messageArgs, "message_args")            \
-  F(QString, messageKey, "message_key")                  \
-  F(std::optional<QString>, resolvedAt, "resolved_at")   \
-  F(QString, rule, "rule")                               \
-  F(QString, severity, "severity")                       \
-  F(QString, state, "state")                             \
-  F(QString, subject, "subject")                         \
-  F(QString, summary, "summary")                         \
+#define TARN_SYSTEM_ALERT(F)                           \
+  F(std::optional<QString>, ackedAt, "acked_at")       \
+  F(std::optional<QString>, ackedBy, "acked_by")       \
+  F(QString, detail, "detail")                         \
+  F(QString, firstFiredAt, "first_fired_at")           \
+  F(QString, id, "id")                                 \
+  F(QString, lastSeenAt, "last_seen_at")               \
+  F(QJsonObject, messageArgs, "message_args")          \
+  F(QString, messageKey, "message_key")                \
+  F(std::optional<QString>, resolvedAt, "resolved_at") \
+  F(QString, rule, "rule")                             \
+  F(QString, severity, "severity")                     \
+  F(QString, state, "state")                           \
+  F(QString, subject, "subject")                       \
+  F(QString, summary, "summary")                       \
   F(std::optional<double>, value, "value")
 
 struct SystemAlert {
@@ -46,7 +46,7 @@ struct SystemAlert {
   TARN_RECORD_JSON(SystemAlert)
 };
 
-#define TARN_FIRING_COUNTS(F) \
+#define TARN_FIRING_COUNTS(F)  \
   F(int, critical, "critical") \
   F(int, info, "info")         \
   F(int, warning, "warning")
@@ -56,9 +56,9 @@ struct FiringCounts {
   TARN_RECORD_JSON(FiringCounts)
 };
 
-#define TARN_SYSTEM_ALERT_PAGE(F)              \
-  F(FiringCounts, firing, "firing")            \
-  F(QList<SystemAlert>, items, "items")        \
+#define TARN_SYSTEM_ALERT_PAGE(F)       \
+  F(FiringCounts, firing, "firing")     \
+  F(QList<SystemAlert>, items, "items") \
   F(std::optional<QString>, nextCursor, "next_cursor")
 
 struct SystemAlertPage {
@@ -66,11 +66,11 @@ struct SystemAlertPage {
   TARN_RECORD_JSON(SystemAlertPage)
 };
 
-#define TARN_APP_ALERT_ITEM(F)              \
-  F(QString, createdAt, "created_at")       \
-  F(QString, id, "id")                      \
-  F(QString, kind, "kind")                  \
-  F(QString, subjectId, "subject_id")       \
+#define TARN_APP_ALERT_ITEM(F)        \
+  F(QString, createdAt, "created_at") \
+  F(QString, id, "id")                \
+  F(QString, kind, "kind")            \
+  F(QString, subjectId, "subject_id") \
   F(QString, subjectName, "subject_name")
 
 struct AppAlertItem {
@@ -78,8 +78,8 @@ struct AppAlertItem {
   TARN_RECORD_JSON(AppAlertItem)
 };
 
-#define TARN_APP_ALERTS(F)                 \
-  F(QList<AppAlertItem>, items, "items")   \
+#define TARN_APP_ALERTS(F)               \
+  F(QList<AppAlertItem>, items, "items") \
   F(int, last24h, "last_24h")
 
 struct AppAlerts {
@@ -96,8 +96,8 @@ struct AlertKindSetting {
   TARN_RECORD_JSON(AlertKindSetting)
 };
 
-#define TARN_ALERT_SUBSCRIPTION(F)                  \
-  F(QList<AlertKindSetting>, kinds, "kinds")        \
+#define TARN_ALERT_SUBSCRIPTION(F)           \
+  F(QList<AlertKindSetting>, kinds, "kinds") \
   F(std::optional<QList<AlertKindSetting>>, mail, "mail")
 
 struct AlertSubscription {

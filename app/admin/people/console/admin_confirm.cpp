@@ -1,15 +1,16 @@
 #include "app/admin/people/console/admin_confirm.h"
 
 #include "app/core/accounts/account_providers.h"
+#include "app/core/http/cursor_page.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/timeout.h"
-#include "app/core/http/cursor_page.h"
 
 namespace tarn::admin {
 
 QCoro::Task<bool> AdminAppApi::reauthRequired() const {
-  QCoro::Task<platform::Response> sent = send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/admin-app"))));
+  QCoro::Task<platform::Response> sent =
+      send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/admin-app"))));
   const platform::Response reply = co_await std::move(sent);
   const QJsonValue flag = objectOf(reply).value(QStringLiteral("reauth_required"));
   if (!flag.isBool()) throw core::DecodeError("reauth_required is not a boolean");
@@ -18,7 +19,8 @@ QCoro::Task<bool> AdminAppApi::reauthRequired() const {
 
 QCoro::Task<bool> adminReauthRequired(core::ApiClient& api, platform::TimerService& timers) {
   try {
-    QCoro::Task<bool> bounded = platform::withTimeout(api.group<AdminAppApi>().reauthRequired(), kReauthCheckLimit, timers);
+    QCoro::Task<bool> bounded =
+        platform::withTimeout(api.group<AdminAppApi>().reauthRequired(), kReauthCheckLimit, timers);
     co_return co_await std::move(bounded);
   } catch (...) {
     platform::noteHandledFailure("admin.console", "re-authentication check failed: counted as required");

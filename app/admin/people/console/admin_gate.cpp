@@ -5,6 +5,7 @@
 #include "app/core/http/api_client.h"
 
 #include <QtCore/QUrl>
+#include <QtCore/QUrlQuery>
 
 namespace tarn::admin {
 
@@ -39,9 +40,9 @@ static_assert(std::size(kTabs) == static_cast<std::size_t>(types::memberCount<Ad
 
 // Scopes whose company-wide grant makes the role "company".
 const char* const kCompanyRoleScopes[] = {
-    "copilot:use",   "voicemail:read", "recordings:read",  "integrations:read", "trunks:read",   "call_history:read",
-    "audit:read",    "users:read",     "extensions:read",  "devices:read",      "devices:write", "calls:control",
-    "team:status",   "users:write",    "queues:read",      "ring_groups:read",  "call_flows:read", "dial_plans:read"};
+    "copilot:use", "voicemail:read", "recordings:read", "integrations:read", "trunks:read",     "call_history:read",
+    "audit:read",  "users:read",     "extensions:read", "devices:read",      "devices:write",   "calls:control",
+    "team:status", "users:write",    "queues:read",     "ring_groups:read",  "call_flows:read", "dial_plans:read"};
 
 QString encoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
@@ -52,25 +53,44 @@ bool adminTabAllowed(AdminDestination tab, const PermissionState& s, const QSet<
   auto wide = [&s](const char* k) { return s.hasCompanyWide(QLatin1String(k)); };
   const bool systemSettings = systemScopes.contains(kSystemSettingsRead);
   switch (tab) {
-    case T::users: return has("users:read");
-    case T::phoneSetup: return has("users:read") && has("devices:write");
-    case T::deskPhones: return has("devices:write");
-    case T::devices: return has("extensions:read") && has("devices:read");
-    case T::online: return has("extensions:read") || has("users:read");
-    case T::calls: return has("calls:control");
-    case T::hours: return has("team:status") || has("calls:control");
-    case T::forwarding: return has("users:write") || has("team:status");
-    case T::queues: return has("queues:read") || has("ring_groups:read");
-    case T::ivr: return has("call_flows:read");
-    case T::blocklist: return wide("dial_plans:read");
-    case T::status: return has("trunks:read") || systemSettings;
-    case T::alerts: return wide("trunks:read") || systemSettings;
-    case T::history: return has("call_history:read");
-    case T::audit: return has("audit:read");
-    case T::media: return has("voicemail:read") || has("recordings:read");
-    case T::sms: return wide("integrations:read") || systemSettings;
-    case T::copilot: return has("copilot:use");
-    case T::updates: return systemSettings;
+    case T::users:
+      return has("users:read");
+    case T::phoneSetup:
+      return has("users:read") && has("devices:write");
+    case T::deskPhones:
+      return has("devices:write");
+    case T::devices:
+      return has("extensions:read") && has("devices:read");
+    case T::online:
+      return has("extensions:read") || has("users:read");
+    case T::calls:
+      return has("calls:control");
+    case T::hours:
+      return has("team:status") || has("calls:control");
+    case T::forwarding:
+      return has("users:write") || has("team:status");
+    case T::queues:
+      return has("queues:read") || has("ring_groups:read");
+    case T::ivr:
+      return has("call_flows:read");
+    case T::blocklist:
+      return wide("dial_plans:read");
+    case T::status:
+      return has("trunks:read") || systemSettings;
+    case T::alerts:
+      return wide("trunks:read") || systemSettings;
+    case T::history:
+      return has("call_history:read");
+    case T::audit:
+      return has("audit:read");
+    case T::media:
+      return has("voicemail:read") || has("recordings:read");
+    case T::sms:
+      return wide("integrations:read") || systemSettings;
+    case T::copilot:
+      return has("copilot:use");
+    case T::updates:
+      return systemSettings;
   }
   return false;
 }
@@ -124,7 +144,27 @@ QString adminDeepLink(AdminDestination tab, const std::optional<QString>& filter
   return link;
 }
 
-QString adminDeepLink(AdminQuickAction action) { return adminDeepLink(quickActionTab(action), quickActionFilter(action)); }
+QString adminDeepLink(AdminQuickAction action) {
+  return adminDeepLink(quickActionTab(action), quickActionFilter(action));
+}
+
+std::optional<QString> adminLinkLocation(const QUrl& link) {
+  const QUrlQuery q(link);
+  if (link.host().toLower() == u"admin-hours") return adminDeepLink(AdminDestination::hours);
+  if (q.hasQueryItem(QStringLiteral("action"))) {
+    const QString action = q.queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
+    for (AdminQuickAction a : types::allMembers<AdminQuickAction>())
+      if (quickActionKey(a) == action) return adminDeepLink(a);
+    return std::nullopt;  // no such quick action: nothing opens
+  }
+  const QString tabName = q.queryItemValue(QStringLiteral("tab"), QUrl::FullyDecoded);
+  if (tabName.isEmpty()) return QStringLiteral("/admin");
+  const std::optional<AdminDestination> tab = adminTabNamed(tabName);
+  if (!tab) return std::nullopt;
+  std::optional<QString> filter;
+  if (q.hasQueryItem(QStringLiteral("filter"))) filter = q.queryItemValue(QStringLiteral("filter"), QUrl::FullyDecoded);
+  return adminDeepLink(*tab, filter);
+}
 
 const platform::FutureProvider<QSet<QString>> effectiveSystemScopesProvider(
     QStringLiteral("effectiveSystemScopesProvider"), [](platform::Ref& ref) -> QCoro::Task<QSet<QString>> {

@@ -17,6 +17,7 @@
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
 #include <optional>
 
@@ -40,9 +41,9 @@ struct AdminTabInfo {
 };
 const AdminTabInfo& adminTabInfo(AdminDestination tab);
 inline AdminNavGroup adminNavGroupOf(AdminDestination tab) { return adminTabInfo(tab).group; }
-QString adminTabName(AdminDestination tab);                     // its member name, the link value
+QString adminTabName(AdminDestination tab);                          // its member name, the link value
 std::optional<AdminDestination> adminTabNamed(const QString& name);  // exact, case-sensitive
-QString adminPageKey(AdminDestination tab);                     // "admin-view-" + name
+QString adminPageKey(AdminDestination tab);                          // "admin-view-" + name
 
 struct AdminIdentity {
   std::optional<QString> displayName;
@@ -63,6 +64,9 @@ QString quickActionKey(AdminQuickAction action);  // "admin_night_mode", "admin_
 
 QString adminDeepLink(AdminDestination tab, const std::optional<QString>& filter = std::nullopt);
 QString adminDeepLink(AdminQuickAction action);
+// The location of a velk://admin link (?tab=&filter= or ?action=<quick action key>) or of
+// velk://admin-hours; none for an unknown tab or action.
+std::optional<QString> adminLinkLocation(const QUrl& link);
 
 extern const platform::FutureProvider<QSet<QString>> effectiveSystemScopesProvider;
 extern const platform::FutureProvider<std::optional<AdminIdentity>> adminIdentityProvider;

@@ -71,7 +71,8 @@ class AdminConfirmTest : public ::testing::Test {
     return s;
   }
   QCoro::Task<bool> run() {
-    return confirmAdminAction(screen(), container, {QStringLiteral("Hang up?"), QStringLiteral("m"), QStringLiteral("ok")});
+    return confirmAdminAction(screen(), container,
+                              {QStringLiteral("Hang up?"), QStringLiteral("m"), QStringLiteral("ok")});
   }
   int count(const char* name) { return server.state().value(QLatin1String(name)).toInt(); }
 
@@ -142,9 +143,8 @@ TEST_F(AdminConfirmTest, AFailedOrHungCheckCountsAsRequired) {
   server.addFault(QJsonObject{{"path", "/api/v1/me/admin-app"}, {"mode", "hang"}, {"count", 1}});
   const int before = count("admin.admin_app_count");
   std::optional<bool> outcome;
-  platform::detach([](AdminConfirmTest* t, std::optional<bool>* out) -> QCoro::Task<void> {
-    *out = co_await t->run();
-  }(this, &outcome),
+  platform::detach([](AdminConfirmTest* t, std::optional<bool>* out) -> QCoro::Task<void> { *out = co_await t->run(); }(
+                                                                         this, &outcome),
                    QStringLiteral("confirm"));
   ASSERT_TRUE(waitUntil([&] {
     for (const QJsonValue& r : server.requests())

@@ -7,6 +7,7 @@
 #include "app/core/accounts/me_profile.h"
 #include "app/platform/async/timeout_error.h"
 #include "app/platform/http/http_types.h"
+#include "app/registry/console_nav.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -70,8 +71,7 @@ TEST(AdminErrors, EveryFailureHasOneText) {
       {"404 without code: too old", e(failureWith(404)), "app.compat.needs_update"},
       {"404 with text body: too old", e(failureWith(404, QJsonValue(QStringLiteral("x")))), "app.compat.needs_update"},
       {"404 empty code: gone", e(failureWith(404, json(R"({"code":""})"))), "app.admin.err_gone"},
-      {"404 unlisted code: gone", e(failureWith(404, json(R"({"code":"VELK-USER-NOT-FOUND"})"))),
-       "app.admin.err_gone"},
+      {"404 unlisted code: gone", e(failureWith(404, json(R"({"code":"VELK-USER-NOT-FOUND"})"))), "app.admin.err_gone"},
       {"405 unlisted code: too old", e(failureWith(405, json(R"({"code":"VELK-X"})"))), "app.compat.needs_update"},
       {"method not allowed", coded(405, "VELK-METHOD-NOT-ALLOWED"), "app.compat.needs_update"},
       {"403 plain", e(failureWith(403)), "app.admin.err_forbidden"},
@@ -104,7 +104,8 @@ TEST(AdminGate, TabsFollowTheGrants) {
       {"[]", none, {}},
       {R"([{"key":"audit:read","reach":"company"}])", none, {D::audit}},
       {R"([{"key":"users:read","reach":"company"}])", none, {D::users, D::online}},
-      {R"([{"key":"users:read","reach":"company"},{"key":"devices:write","reach":"company"}])", none,
+      {R"([{"key":"users:read","reach":"company"},{"key":"devices:write","reach":"company"}])",
+       none,
        {D::users, D::phoneSetup, D::deskPhones, D::online}},
       {R"([{"key":"trunks:read","reach":"departments","department_ids":["d1"]}])", none, {D::status}},
       {R"([{"key":"trunks:read","reach":"company"}])", none, {D::status, D::alerts}},
@@ -155,6 +156,20 @@ TEST(AdminGate, LinksAndTabNames) {
   EXPECT_EQ(adminDeepLink(AdminQuickAction::nightMode), "/admin?tab=hours");
   EXPECT_EQ(adminDeepLink(AdminDestination::audit, QStringLiteral("a+b&c=d é")),
             "/admin?tab=audit&filter=a%2Bb%26c%3Dd%20%C3%A9");
+  struct Link {
+    const char* url;
+    std::optional<QString> location;
+  };
+  const Link links[] = {
+      {"velk://admin?action=admin_on_call", QStringLiteral("/admin?tab=online&filter=on_call")},
+      {"velk://admin?action=nope", std::nullopt},
+      {"velk://admin?tab=alerts", QStringLiteral("/admin?tab=alerts")},
+      {"velk://admin?tab=Alerts", std::nullopt},
+      {"velk://admin?tab=audit&filter=a%2Bb", QStringLiteral("/admin?tab=audit&filter=a%2Bb")},
+      {"velk://admin", QStringLiteral("/admin")},
+      {"velk://admin-hours", QStringLiteral("/admin?tab=hours")},
+  };
+  for (const Link& l : links) EXPECT_EQ(adminLinkLocation(QUrl(QLatin1String(l.url))), l.location) << l.url;
   EXPECT_EQ(adminTabNamed(QStringLiteral("phoneSetup")), AdminDestination::phoneSetup);
   EXPECT_EQ(adminTabNamed(QStringLiteral("PhoneSetup")), std::nullopt);
   EXPECT_EQ(adminPageKey(AdminDestination::phoneSetup), "admin-view-phoneSetup");
@@ -194,4 +209,27 @@ TEST(AdminAlerts, AFailedSwitchRollsBackItsOwnKindOnly) {
   const QList<AlertKindToggle> afterServer{{false, "disk_low"}, {false, "trunk_down"}};
   EXPECT_EQ(rollBackKind(afterServer, before, QStringLiteral("disk_low")),
             (QList<AlertKindToggle>{{true, "disk_low"}, {false, "trunk_down"}}));
+}
+
+TEST(ConsoleNav, TheMenuSearchKeepsMatchingItemsAndTheirGroups) {
+  using tarn::shell::ConsoleNavGroup;
+  using tarn::shell::ConsoleNavItem;
+  const QList<ConsoleNavGroup> groups{
+      {"g-people",
+       "People",
+       "people",
+       {{"users", "people", "Users", "k-users"}, {"online", "person", "Online users", "k-online"}}},
+      {"g-system", "System", "settings", {{"audit", "lock", "Audit log", "k-audit"}}},
+      {"g-empty", "Media", "voicemail", {}},
+  };
+  auto keys = [](const QList<tarn::shell::ConsoleNavRow>& rows) {
+    QStringList out;
+    for (const auto& r : rows) out.append(r.rowKey + (r.selected ? "*" : ""));
+    return out;
+  };
+  EXPECT_EQ(keys(tarn::shell::consoleNavRows(groups, "audit", "")),
+            QStringList({"g-people", "g-people/users", "g-people/online", "g-system", "g-system/audit*"}));
+  EXPECT_EQ(keys(tarn::shell::consoleNavRows(groups, "audit", " USERS ")),
+            QStringList({"g-people", "g-people/users", "g-people/online"}));
+  EXPECT_TRUE(tarn::shell::consoleNavRows(groups, "audit", "zzz").isEmpty());
 }
