@@ -48,8 +48,8 @@ class AdminAlertsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     grants({grant("trunks:read"), grant("system.settings:read", "system")});
-    runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"),
-                                           QStringLiteral("demo")));
+    runTask(
+        controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
     ASSERT_TRUE(auth::hasUserSession(controller->state()));
   }
   void grants(const QJsonArray& permissions) {
@@ -146,4 +146,24 @@ TEST_F(AdminAlertsTest, ASwitchOfflineOrRefusedChangesNothing) {
   }
   grants({grant("trunks:read")});
   EXPECT_TRUE(runTask(repo().fetchAlertKinds()).contains(AlertKindToggle{true, "disk_low"}));
+}
+
+// A config frame that does not parse is dropped; the stream stays and the next grant change
+// still reaches the permissions.
+TEST_F(AdminAlertsTest, AMalformedConfigFrameIsDroppedAndTheNextChangeStillCounts) {
+  platform::Subscription keep = container.listen(types::permissionsProvider, [](const types::PermissionState&) {});
+  ASSERT_TRUE(waitUntil([&] { return container.read(types::permissionsProvider).has(QStringLiteral("trunks:read")); }));
+  // The server has the stream's subscription to "config" (it handles requests in order).
+  ASSERT_TRUE(waitUntil([&] {
+    for (const QJsonValue& f : server.frames(QStringLiteral("/api/v1/events")))
+      if (f["text"].toString().contains(QLatin1String("subscribe")) &&
+          f["text"].toString().contains(QLatin1String("config")))
+        return true;
+    return false;
+  }));
+  server.control("POST", QStringLiteral("events/fault"), QJsonObject{{"mode", "invalid_json"}});
+  server.control("POST", QStringLiteral("admin/grants"),
+                 QJsonObject{{"user", "u-demo"}, {"permissions", QJsonArray{grant("audit:read")}}});
+  EXPECT_TRUE(waitUntil([&] { return container.read(types::permissionsProvider).has(QStringLiteral("audit:read")); }));
+  EXPECT_FALSE(container.read(types::permissionsProvider).has(QStringLiteral("trunks:read")));
 }

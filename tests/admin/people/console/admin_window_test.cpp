@@ -16,10 +16,10 @@ QJsonObject grant(const char* key, const char* reach = "company") { return {{"ke
 
 QJsonArray fullAdministrator() {
   QJsonArray out;
-  for (const char* k : {"users:read", "users:write", "devices:read", "devices:write", "extensions:read",
-                        "calls:control", "team:status", "queues:read", "call_flows:read", "dial_plans:read",
-                        "trunks:read", "call_history:read", "audit:read", "voicemail:read", "integrations:read",
-                        "copilot:use"})
+  for (const char* k :
+       {"users:read", "users:write", "devices:read", "devices:write", "extensions:read", "calls:control", "team:status",
+        "queues:read", "call_flows:read", "dial_plans:read", "trunks:read", "call_history:read", "audit:read",
+        "voicemail:read", "integrations:read", "copilot:use"})
     out.append(grant(k));
   out.append(grant("system.settings:read", "system"));
   return out;
@@ -35,12 +35,14 @@ class AdminWindow : public tarn::test::SignInWindowTest {
   }
   // A grant change while signed in: the server tells the app over the "config" stream.
   void changeGrants(const QJsonArray& permissions) {
-    server.control("POST", QStringLiteral("admin/grants"), QJsonObject{{"user", "u-demo"}, {"permissions", permissions}});
+    server.control("POST", QStringLiteral("admin/grants"),
+                   QJsonObject{{"user", "u-demo"}, {"permissions", permissions}});
   }
   tarn::platform::ProviderContainer& container() { return *tarn::platform::ViewModel::defaultContainer(); }
   // The settings list the console only once the grants are in.
   void openConsoleFromSettings() {
-    ASSERT_TRUE(tarn::test::waitFor("the grants", [&] { return !container().read(tarn::types::permissionsProvider).isEmpty(); }));
+    ASSERT_TRUE(tarn::test::waitFor("the grants",
+                                    [&] { return !container().read(tarn::types::permissionsProvider).isEmpty(); }));
     click(QStringLiteral("shell-settings"));
     click(QStringLiteral("shell-settings-open-admin"));
     ASSERT_TRUE(at(QStringLiteral("/admin")));
@@ -65,12 +67,13 @@ TEST_F(AdminWindow, AFullAdministratorSeesEveryTab) {
   ASSERT_NO_FATAL_FAILURE(openConsoleFromSettings());
 
   ASSERT_TRUE(shown(QStringLiteral("admin-nav-column")));
-  for (const char* key : {"admin-nav-group-people", "admin-nav-group-calls", "admin-nav-group-system",
-                          "admin-nav-group-media", "admin-tab-users", "admin-tab-phone-setup", "admin-tab-desk-phones",
-                          "admin-tab-devices", "admin-tab-online", "admin-tab-calls", "admin-tab-hours",
-                          "admin-tab-forwarding", "admin-tab-queues", "admin-tab-ivr", "admin-tab-blocklist",
-                          "admin-tab-status", "admin-tab-alerts", "admin-tab-history", "admin-tab-audit",
-                          "admin-tab-copilot", "admin-tab-updates", "admin-tab-media", "admin-tab-sms"})
+  for (const char* key :
+       {"admin-nav-group-people", "admin-nav-group-calls", "admin-nav-group-system", "admin-nav-group-media",
+        "admin-tab-users",        "admin-tab-phone-setup", "admin-tab-desk-phones",  "admin-tab-devices",
+        "admin-tab-online",       "admin-tab-calls",       "admin-tab-hours",        "admin-tab-forwarding",
+        "admin-tab-queues",       "admin-tab-ivr",         "admin-tab-blocklist",    "admin-tab-status",
+        "admin-tab-alerts",       "admin-tab-history",     "admin-tab-audit",        "admin-tab-copilot",
+        "admin-tab-updates",      "admin-tab-media",       "admin-tab-sms"})
     EXPECT_TRUE(shown(QString::fromLatin1(key))) << key;
   EXPECT_TRUE(shown(QStringLiteral("admin-view-users")));
   EXPECT_TRUE(waitUntil([&] { return prop(QStringLiteral("console-role"), "text") == "System owner"; }));
@@ -90,7 +93,8 @@ TEST_F(AdminWindow, AFullAdministratorSeesEveryTab) {
   window->resize(1440, 900);
   click(QStringLiteral("admin-push-trunk_down"));
   click(QStringLiteral("admin-push-disk_low"));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Something went wrong. Try again."; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Something went wrong. Try again."; }));
   ASSERT_TRUE(waitUntil([&] {
     return !item(QStringLiteral("admin-push-trunk_down"))->property("value").toBool() &&
            item(QStringLiteral("admin-push-disk_low"))->property("value").toBool() &&
@@ -138,8 +142,9 @@ TEST_F(AdminWindow, AFullAdministratorSeesEveryTab) {
 
 // Users read for one department only: one tab, a plain page titled with it, no navigation.
 TEST_F(AdminWindow, ADepartmentUserAdministratorSeesTheSingleTabForm) {
-  grants(QJsonArray{QJsonObject{{"key", "users:read"}, {"reach", "departments"}, {"department_ids", QJsonArray{"d-sales"}}},
-                    QJsonObject{{"key", "extensions:read"}, {"reach", "departments"}, {"department_ids", QJsonArray{"d-sales"}}}});
+  grants(QJsonArray{
+      QJsonObject{{"key", "users:read"}, {"reach", "departments"}, {"department_ids", QJsonArray{"d-sales"}}},
+      QJsonObject{{"key", "extensions:read"}, {"reach", "departments"}, {"department_ids", QJsonArray{"d-sales"}}}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
   ASSERT_NO_FATAL_FAILURE(openConsoleFromSettings());
