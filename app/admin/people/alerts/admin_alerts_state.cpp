@@ -39,16 +39,18 @@ AdminAlertsState::AdminAlertsState(QObject* parent)
     : platform::ViewModel(parent),
       feed_(std::make_unique<platform::KeyedListModel<AlertRowView>>(
           [](const AlertRowView& r) { return r.id; },
-          std::vector<platform::ListRole<AlertRowView>>{
-              platform::listRole("alertId", &AlertRowView::id), platform::listRole("severity", &AlertRowView::severity),
-              platform::listRole("titleKey", &AlertRowView::titleKey), platform::listRole("rowTitle", &AlertRowView::title),
-              platform::listRole("rowSubtitle", &AlertRowView::subtitle),
-              platform::listRole("firingPill", &AlertRowView::firingPill)})),
+          std::vector<platform::ListRole<AlertRowView>>{platform::listRole("alertId", &AlertRowView::id),
+                                                        platform::listRole("severity", &AlertRowView::severity),
+                                                        platform::listRole("titleKey", &AlertRowView::titleKey),
+                                                        platform::listRole("rowTitle", &AlertRowView::title),
+                                                        platform::listRole("rowSubtitle", &AlertRowView::subtitle),
+                                                        platform::listRole("firingPill", &AlertRowView::firingPill)})),
       kinds_(std::make_unique<platform::KeyedListModel<AlertKindRow>>(
           [](const AlertKindRow& r) { return r.kind; },
-          std::vector<platform::ListRole<AlertKindRow>>{
-              platform::listRole("kind", &AlertKindRow::kind), platform::listRole("labelKey", &AlertKindRow::labelKey),
-              platform::listRole("switchedOn", &AlertKindRow::enabled), platform::listRole("busy", &AlertKindRow::busy)})) {}
+          std::vector<platform::ListRole<AlertKindRow>>{platform::listRole("kind", &AlertKindRow::kind),
+                                                        platform::listRole("labelKey", &AlertKindRow::labelKey),
+                                                        platform::listRole("switchedOn", &AlertKindRow::enabled),
+                                                        platform::listRole("busy", &AlertKindRow::busy)})) {}
 
 AdminAlertsState::~AdminAlertsState() {
   *alive_ = false;
@@ -138,7 +140,8 @@ QCoro::Task<void> AdminAlertsState::loadKinds() {
 void AdminAlertsState::showKinds() {
   QList<AlertKindRow> rows;
   if (toggles_)
-    for (const AlertKindToggle& t : *toggles_) rows.append({t.kind, pushKindTextKey(t.kind), t.enabled, saving_.contains(t.kind)});
+    for (const AlertKindToggle& t : *toggles_)
+      rows.append({t.kind, pushKindTextKey(t.kind), t.enabled, saving_.contains(t.kind)});
   kinds_->setItems(rows);
   emit changed();
 }

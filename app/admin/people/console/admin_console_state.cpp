@@ -10,20 +10,28 @@ namespace {
 
 const char* groupName(AdminNavGroup g) {
   switch (g) {
-    case AdminNavGroup::people: return "people";
-    case AdminNavGroup::calls: return "calls";
-    case AdminNavGroup::system: return "system";
-    case AdminNavGroup::media: return "media";
+    case AdminNavGroup::people:
+      return "people";
+    case AdminNavGroup::calls:
+      return "calls";
+    case AdminNavGroup::system:
+      return "system";
+    case AdminNavGroup::media:
+      return "media";
   }
   return "people";
 }
 
 const char* groupIcon(AdminNavGroup g) {
   switch (g) {
-    case AdminNavGroup::people: return "people";
-    case AdminNavGroup::calls: return "phone";
-    case AdminNavGroup::system: return "settings";
-    case AdminNavGroup::media: return "voicemail";
+    case AdminNavGroup::people:
+      return "people";
+    case AdminNavGroup::calls:
+      return "phone";
+    case AdminNavGroup::system:
+      return "settings";
+    case AdminNavGroup::media:
+      return "voicemail";
   }
   return "people";
 }
@@ -157,7 +165,8 @@ void AdminConsoleState::rebuild() {
       if (tab == AdminDestination::alerts) {
         item.count = alertsCount();
         if (item.count >= 1)
-          item.countText = label(QStringLiteral("app.admin_nav.alerts_firing"), {{QStringLiteral("count"), item.count}});
+          item.countText =
+              label(QStringLiteral("app.admin_nav.alerts_firing"), {{QStringLiteral("count"), item.count}});
       }
       group.items.append(item);
     }

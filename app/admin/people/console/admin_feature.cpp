@@ -1,6 +1,8 @@
 // The administration console: its route, its settings entry and its texts.
 #include "app/admin/people/console/admin_gate.h"
+#include "app/admin/people/console/admin_quick_actions.h"
 #include "app/registry/feature_registry.h"
+#include "app/registry/session_part.h"
 
 namespace {
 
@@ -83,14 +85,40 @@ QHash<QString, QString> consoleTexts() {
       t("app.admin_insight.push_kind_mail_relay_limit", "The mail relay limit is reached"),
       t("app.admin_insight.push_kind_other", "Other server alerts"),
       t("app.panels.retry", "Try again"),
+      t("app.admin_more.qa_night_mode", "Night mode"),
+      t("app.admin_more.qa_on_call", "Who is on a call"),
   };
   return QHash<QString, QString>(std::begin(list), std::end(list));
 }
 
 }  // namespace
 
+namespace tarn::admin {
+namespace {
+
+// Keeps the system's quick actions in step with the grants for the whole run.
+class QuickActionsPart final : public shell::SessionPart {
+ public:
+  explicit QuickActionsPart(platform::ProviderContainer& container)
+      : publisher_(container, [](const QString& key) {
+          return shell::FeatureRegistry::instance().text(key, QStringLiteral("en")).value_or(key);
+        }) {}
+
+ private:
+  AdminQuickActionPublisher publisher_;
+};
+
+}  // namespace
+}  // namespace tarn::admin
 
 TARN_FEATURE(admin) {
+  r.addSessionPart({QStringLiteral("admin.quick-actions"),
+                    60,
+                    {},
+                    [](tarn::platform::ProviderContainer& c,
+                       const tarn::shell::RunServices&) -> std::unique_ptr<tarn::shell::SessionPart> {
+                      return std::make_unique<tarn::admin::QuickActionsPart>(c);
+                    }});
   // The console's links; the console's own gate decides what shows.
   r.addLinkHost(QStringLiteral("admin"), &tarn::admin::adminLinkLocation);
   r.addLinkHost(QStringLiteral("admin-hours"), &tarn::admin::adminLinkLocation);
