@@ -84,7 +84,6 @@ QHash<QString, QString> consoleTexts() {
       t("app.admin_insight.push_kind_sign_in_burst", "Many failed sign-ins"),
       t("app.admin_insight.push_kind_mail_relay_limit", "The mail relay limit is reached"),
       t("app.admin_insight.push_kind_other", "Other server alerts"),
-      t("app.panels.retry", "Try again"),
       t("app.admin_more.qa_night_mode", "Night mode"),
       t("app.admin_more.qa_on_call", "Who is on a call"),
   };
