@@ -3,6 +3,7 @@
 // failure and without the alerts tab (then nothing is asked); a switch made offline fails with
 // the offline text and is not replayed later; a 403 changes nothing.
 #include "app/admin/people/alerts/admin_alerts.h"
+#include "app/admin/people/alerts/admin_alerts_state.h"
 #include "app/admin/people/console/admin_errors.h"
 
 #include "app/auth/auth_controller.h"
@@ -166,4 +167,37 @@ TEST_F(AdminAlertsTest, AMalformedConfigFrameIsDroppedAndTheNextChangeStillCount
                  QJsonObject{{"user", "u-demo"}, {"permissions", QJsonArray{grant("audit:read")}}});
   EXPECT_TRUE(waitUntil([&] { return container.read(types::permissionsProvider).has(QStringLiteral("audit:read")); }));
   EXPECT_FALSE(container.read(types::permissionsProvider).has(QStringLiteral("trunks:read")));
+}
+
+// The page's state: an error shows only while nothing was loaded; a failed reload keeps the
+// feed; two kinds switched together with one save refused put back that kind only, with a toast.
+TEST_F(AdminAlertsTest, ThePageKeepsWhatItHadAndRollsBackOneKind) {
+  AdminAlertsState page;
+  page.setContainer(&container);
+  QStringList toasts;
+  QObject::connect(&page, &AdminAlertsState::toast, [&](const QString& key) { toasts.append(key); });
+  server.addFault(QJsonObject{{"path", "/api/v1/app-alerts"}, {"mode", "fail"}, {"status", 503}, {"count", 1}});
+  page.start();
+  ASSERT_TRUE(waitUntil([&] { return page.feedPhase() == "error" && page.kindsPhase() == "list"; }));
+  EXPECT_EQ(page.feedErrorKey(), "app.admin.err_generic");
+  runTask(page.reloadTask());
+  EXPECT_EQ(page.feedPhase(), "list");
+  const int rows = page.feedRows().rowCount();
+  EXPECT_GT(rows, 0);
+  server.setAvailable(false);
+  runTask(page.reloadTask());
+  EXPECT_EQ(page.feedPhase(), "list");
+  EXPECT_EQ(page.feedRows().rowCount(), rows);
+  server.setAvailable(true);
+
+  server.setState(QJsonObject{{"admin.alert_kinds_refused", QJsonArray{"disk_low"}}});
+  QCoro::Task<void> trunk = page.toggleTask(QStringLiteral("trunk_down"), false);
+  QCoro::Task<void> disk = page.toggleTask(QStringLiteral("disk_low"), false);
+  runTask(std::move(trunk));
+  runTask(std::move(disk));
+  ASSERT_TRUE(page.toggles().has_value());
+  EXPECT_TRUE(page.toggles()->contains(AlertKindToggle{false, "trunk_down"}));
+  EXPECT_TRUE(page.toggles()->contains(AlertKindToggle{true, "disk_low"}));
+  EXPECT_EQ(toasts, QStringList{"app.admin.err_generic"});
+  EXPECT_TRUE(runTask(repo().fetchAlertKinds()).contains(AlertKindToggle{false, "trunk_down"}));
 }

@@ -58,10 +58,10 @@ TEST(AdminQuickActions, PublishedOnChangeAndClearedAtTheEnd) {
   core::SecureStore store{std::make_shared<core::MemoryKeyStore>()};
   core::AccountServices services{store};
   auth::AuthController auth{services};
-  platform::ProviderContainer c{{core::accountServicesProvider.overrideWithValue(&services),
-                                 auth::authControllerProvider.overrideWithValue(&auth),
-                                 adminQuickActionBridgeProvider.overrideWithValue(
-                                     std::static_pointer_cast<AdminQuickActionBridge>(bridge))}};
+  platform::ProviderContainer c{
+      {core::accountServicesProvider.overrideWithValue(&services),
+       auth::authControllerProvider.overrideWithValue(&auth),
+       adminQuickActionBridgeProvider.overrideWithValue(std::static_pointer_cast<AdminQuickActionBridge>(bridge))}};
   {
     AdminQuickActionPublisher publisher(c, [](const QString& k) { return k; });
     publisher.publish(grants(R"([{"key":"team:status","reach":"company"}])"));
