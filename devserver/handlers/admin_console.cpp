@@ -4,7 +4,8 @@
 //
 //   GET /api/v1/me/admin-app      {"reauth_required": state "admin.reauth_required" (false)}
 //   GET /api/v1/app-alerts        {"items": state "admin.app_alerts" or the defaults, "last_24h"}
-//                                 needs "trunks:read" company-wide or system "system.settings:read"
+//                                 needs "trunks:read" or "queues:read" (the supervisor's alerts read
+//                                 it too) or system "system.settings:read"
 //   GET /api/v1/system/alerts     ?state=firing&limit=1..200&locale= -> {"firing", "items",
 //                                 "next_cursor"}; needs system "system.settings:read"; items are
 //                                 state "admin.system_alerts" (or the defaults), filtered by state,
@@ -13,7 +14,7 @@
 //   PUT /api/v1/me/admin-alerts   {"kinds": [{"enabled": bool, "kind": string}], "mail": list|null}
 //                                 -> the whole subscription; 400 for another shape, 422
 //                                 "VELK-INVALID-ARGUMENT" for a kind the user does not have
-//   (the last two need what GET /app-alerts needs)
+//   (the last two need the alerts tab: "trunks:read" company-wide or system "system.settings:read")
 //
 // A user's grants are the account's "permissions", replaced by state "me.profile.<id>"'s
 // "permissions" when set (what GET /api/v1/me answers).
@@ -73,6 +74,10 @@ bool systemSettings(DevServer& s, const QString& u) {
 }
 bool alertsAllowed(DevServer& s, const QString& u) {
   return systemSettings(s, u) || holds(s, u, QStringLiteral("trunks:read"), {"company"});
+}
+bool appAlertsAllowed(DevServer& s, const QString& u) {
+  return systemSettings(s, u) || holds(s, u, QStringLiteral("trunks:read"), {"company", "departments"}) ||
+         holds(s, u, QStringLiteral("queues:read"), {"company", "departments"});
 }
 
 QJsonArray stateList(DevServer& s, const char* key, const QJsonArray& fallback) {
@@ -140,7 +145,7 @@ const ModuleRegistry::Add kAdminConsole([](DevServer& server) {
     bump(*s, "admin.app_alerts_count");
     const QString u = s->bearerUser(r);
     if (u.isEmpty()) return unauthorized();
-    if (!alertsAllowed(*s, u)) return forbidden();
+    if (!appAlertsAllowed(*s, u)) return forbidden();
     const QJsonArray items = stateList(*s, "admin.app_alerts", defaultAppAlerts());
     return Reply::json(QJsonObject{{"items", items}, {"last_24h", items.size()}});
   });
