@@ -14,8 +14,8 @@ QString adminQuickActionsText(const PermissionState& state, const QuickActionLab
   QStringList pairs;
   for (AdminQuickAction a : types::allMembers<AdminQuickAction>()) {
     if (!adminTabAllowed(quickActionTab(a), state)) continue;
-    const QString labelKey =
-        a == AdminQuickAction::nightMode ? QStringLiteral("app.admin_more.qa_night_mode") : QStringLiteral("app.admin_more.qa_on_call");
+    const QString labelKey = a == AdminQuickAction::nightMode ? QStringLiteral("app.admin_more.qa_night_mode")
+                                                              : QStringLiteral("app.admin_more.qa_on_call");
     pairs.append(quickActionKey(a) + u'=' + (label ? label(labelKey) : labelKey));
   }
   return pairs.join(u'|');
@@ -47,7 +47,8 @@ void AdminQuickActionPublisher::publish(const PermissionState& state) {
   try {
     bridge_->publish(text);
   } catch (...) {
-    platform::noteHandledFailure("admin.quick-actions", "publishing the quick actions failed; the next change tries again");
+    platform::noteHandledFailure("admin.quick-actions",
+                                 "publishing the quick actions failed; the next change tries again");
   }
 }
 
