@@ -1,5 +1,7 @@
 #include "app/auth/sign_in_options.h"
 
+#include "app/platform/async/timeout.h"
+
 #include "app/core/accounts/auth_api.h"
 #include "app/core/accounts/server_address.h"
 #include "app/core/http/api_path.h"
@@ -29,9 +31,11 @@ QCoro::Task<platform::Response> getUnauthenticated(std::shared_ptr<platform::Htt
   throw *failure;
 }
 
-QCoro::Task<bool> passkeyProbe(std::shared_ptr<platform::HttpClient> client, QString url) {
+QCoro::Task<bool> passkeyProbe(std::shared_ptr<platform::HttpClient> client, QString url,
+                               platform::TimerService& timers) {
   try {
-    co_return co_await fetchPasskeyConfig(std::move(client), std::move(url));
+    co_return co_await platform::withTimeout(fetchPasskeyConfig(std::move(client), std::move(url)), kPasskeyProbeLimit,
+                                             timers);
   } catch (const std::exception& e) {
     qInfo().noquote() << "[auth] passkey configuration not read:" << e.what();
   }
@@ -87,10 +91,15 @@ QCoro::Task<bool> fetchPasskeyConfig(std::shared_ptr<platform::HttpClient> plain
 }
 
 QCoro::Task<SignInOptions> probeSignInOptions(std::shared_ptr<platform::HttpClient> plainClient, QString typedAddress) {
+  return probeSignInOptions(std::move(plainClient), std::move(typedAddress), platform::systemTimers());
+}
+
+QCoro::Task<SignInOptions> probeSignInOptions(std::shared_ptr<platform::HttpClient> plainClient, QString typedAddress,
+                                              platform::TimerService& timers) {
   const std::optional<QString> url = core::normalizeServerUrl(typedAddress);
   if (!url) co_return SignInOptions{};
   // Both start here (tasks run eagerly) and are awaited together.
-  QCoro::Task<bool> passkey = passkeyProbe(plainClient, *url);
+  QCoro::Task<bool> passkey = passkeyProbe(plainClient, *url, timers);
   QCoro::Task<SsoProviders> sso = ssoProbe(plainClient, *url);
   SignInOptions options;
   options.passkey = co_await std::move(passkey);

@@ -15,6 +15,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,7 +24,8 @@ class QJsonObject;
 
 namespace tarn::platform {
 class HttpClient;
-}
+class TimerService;
+}  // namespace tarn::platform
 
 namespace tarn::auth {
 
@@ -53,8 +55,12 @@ struct SignInOptions {
 };
 
 // The two probes side by side for a typed address; never fails: an address that does not
-// normalise sends nothing, and a probe that fails gives its empty part.
+// normalise sends nothing, and a probe that fails gives its empty part. The passkey probe gets
+// kPasskeyProbeLimit: a server that does not answer it must not hold the providers back.
+inline constexpr std::chrono::milliseconds kPasskeyProbeLimit{3000};
 QCoro::Task<SignInOptions> probeSignInOptions(std::shared_ptr<platform::HttpClient> plainClient, QString typedAddress);
+QCoro::Task<SignInOptions> probeSignInOptions(std::shared_ptr<platform::HttpClient> plainClient, QString typedAddress,
+                                              platform::TimerService& timers);
 
 // The normalised address first, then the old entries that differ from it ignoring case, at
 // most 8; an address that does not normalise leaves the list as it was.

@@ -141,4 +141,15 @@ std::vector<platform::Override> FeatureRegistry::accountScopedOverrides() const 
 
 void FeatureRegistry::setDialLinks(std::function<bool(const QString&)> dials) { dials_ = std::move(dials); }
 
+void FeatureRegistry::addLinkHost(const QString& host,
+                                  std::function<std::optional<QString>(const QUrl& link)> location) {
+  linkHosts_.insert(host.toLower(), std::move(location));
+}
+
+std::optional<QString> FeatureRegistry::linkLocation(const QUrl& link) const {
+  const auto it = linkHosts_.constFind(link.host().toLower());
+  if (it == linkHosts_.cend() || !*it) return std::nullopt;
+  return (*it)(link);
+}
+
 }  // namespace tarn::shell

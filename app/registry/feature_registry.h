@@ -17,6 +17,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 
 #include <functional>
 #include <memory>
@@ -131,6 +132,9 @@ class FeatureRegistry {
   // Which outside links the dialer dials (tel:, sip: …): the shell keeps such a link for it until
   // it takes it, and takes one as a launch argument. A later registration replaces the earlier.
   void setDialLinks(std::function<bool(const QString& text)> dials);
+  // A velk:// navigation link of a host that a feature owns ("velk://admin?tab=…"): the router
+  // location it opens, or none to drop it. A later registration of the host replaces the earlier.
+  void addLinkHost(const QString& host, std::function<std::optional<QString>(const QUrl& link)> location);
   // Providers a page opened for another saved account must build afresh inside that account's
   // scope (AccountScope): the account's lists that read the scope's API client.
   void addAccountScoped(std::function<std::vector<platform::Override>()> overrides);
@@ -160,6 +164,8 @@ class FeatureRegistry {
   std::vector<platform::Override> accountScopedOverrides() const;
   // False while no feature dials links.
   bool dialsLink(const QString& text) const { return dials_ && dials_(text); }
+  // None when no feature owns the link's host (compared in lower case) or it refuses the link.
+  std::optional<QString> linkLocation(const QUrl& link) const;
 
  private:
   std::vector<FeatureRoute> routes_;
@@ -172,6 +178,7 @@ class FeatureRegistry {
   std::vector<DiagnosisSource> diagnosisSources_;
   std::vector<std::function<std::vector<platform::Override>()>> accountScoped_;
   std::function<bool(const QString&)> dials_;
+  QHash<QString, std::function<std::optional<QString>(const QUrl&)>> linkHosts_;
   QHash<QString, QHash<QString, QString>> texts_;  // language tag -> key -> text
   QStringList clashes_;
   QHash<QString, const platform::FutureProvider<int>*> badges_;

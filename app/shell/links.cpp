@@ -74,7 +74,7 @@ std::optional<QString> navigationLocation(const QUrl& link) {
   if (host == u"settings") return QStringLiteral("/settings");
   if (host == u"readiness") return QStringLiteral("/readiness");
   if (host == u"about") return QStringLiteral("/about");
-  return std::nullopt;
+  return FeatureRegistry::instance().linkLocation(link);
 }
 
 bool qualifiesAsInitialLink(const QString& argument) {

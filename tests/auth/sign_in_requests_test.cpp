@@ -4,6 +4,8 @@
 #include "app/auth/password_reset.h"
 #include "app/auth/sign_in_options.h"
 #include "app/core/http/client_chain.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/async/fake_clock.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -168,6 +170,27 @@ TEST_F(SignInRequests, TheProbeAsksBothAndKeepsWhatEachAnswered) {
                       {"count", 1}});
     EXPECT_EQ(runTask(probeSignInOptions(tarn::core::buildPlainClient(), server.baseUrl())), c.expected);
   }
+  // A passkey configuration that never comes gives no passkey after its limit, and the providers
+  // still count.
+  server.reset();
+  server.setState({{"sign_in.reply.sso_providers", QJsonObject{{"providers", QJsonArray{corp}}}}});
+  server.addFault(QJsonObject{{"path", "/api/v1/auth/passkey/config"}, {"mode", "hang"}, {"count", 1}});
+  tarn::platform::FakeClock fake{QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC)};
+  std::optional<SignInOptions> probed;
+  tarn::platform::detach(
+      [](tarn::platform::FakeClock* clock, QString url, std::optional<SignInOptions>* out) -> QCoro::Task<void> {
+        *out = co_await probeSignInOptions(tarn::core::buildPlainClient(), url, *clock);
+      }(&fake, server.baseUrl(), &probed));
+  ASSERT_TRUE(tarn::test::waitUntil([&] {
+    for (const QJsonValue& r : server.requests())
+      if (r["path"].toString() == u"/api/v1/auth/oidc/providers") return true;
+    return false;
+  }));
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_FALSE(probed.has_value());
+  fake.advance(kPasskeyProbeLimit);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return probed.has_value(); }));
+  EXPECT_EQ(*probed, (SignInOptions{false, {{"corp", "Example Corp"}}, false}));
   // An address that does not normalise sends nothing.
   server.clearRequests();
   for (const char* address : {"", "ftp://127.0.0.1", "http://pbx.example.com"})

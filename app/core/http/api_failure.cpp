@@ -115,6 +115,8 @@ ApiFailure ApiFailure::from(const platform::HttpException& failure) {
   const auto status = statusOf(failure);
   if (!status) return unreachableOnly();
   ApiFailure f;
+  f.status = status;
+  if (const QJsonValue* body = bodyOf(failure)) f.code = problemCode(*body);
   f.forbidden = *status == 403;
   f.conflict = *status == 409;
   f.unauthorized = *status == 401;
@@ -151,6 +153,10 @@ ApiError toApiError(std::exception_ptr thrown) {
     }
     if (!code) code = isMissingRoute(e) ? QStringLiteral("VELK-ROUTE-NOT-FOUND") : QString();
     return ApiError(*code, status, !status);
+  } catch (const ApiFailure& f) {
+    if (!f.status) return f.unreachable ? ApiError::timeoutForm() : ApiError::blankForm();
+    const QString code = f.code ? *f.code : (f.routeMissing ? QStringLiteral("VELK-ROUTE-NOT-FOUND") : QString());
+    return ApiError(code, f.status, false);
   } catch (const platform::TimeoutError&) {
     return ApiError::timeoutForm();
   } catch (...) {

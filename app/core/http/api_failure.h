@@ -48,6 +48,10 @@ struct ApiFailure : std::exception {
   bool unauthorized = false;
   bool unreachable = false;
   bool routeMissing = false;
+  // What toApiError needs of the reply (not part of equality): its status (none without a
+  // reply) and its problem code (none when the body names none).
+  std::optional<int> status;
+  std::optional<QString> code;
 
   static ApiFailure from(const platform::HttpException& failure);
   static ApiFailure unreachableOnly();
@@ -139,6 +143,8 @@ struct ApiError : std::exception {
   }
 };
 
+// An ApiFailure converts with the status and code it kept, so a 403 made by runApiCall stays
+// a 403.
 ApiError toApiError(std::exception_ptr thrown);
 
 template <typename T>

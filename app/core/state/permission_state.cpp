@@ -7,6 +7,7 @@
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QStringList>
 
 #include <algorithm>
@@ -38,6 +39,10 @@ PermissionState buildPermissionState(const core::MeProfile& profile) {
     } else if (g.reach == u"departments") {
       const QList<QString> ids = g.departmentIds.value_or(QList<QString>());
       state.scopes[g.key] = QSet<QString>(ids.begin(), ids.end());
+    } else if (g.reach != u"system") {
+      // The scope's name is the server's; the reach is said by length only.
+      qInfo().noquote() << "[types.state] grant skipped: scope" << g.key << "has an unknown reach of" << g.reach.size()
+                        << "characters";
     }
   }
   for (const core::PermissionGrant& g : profile.permissions)

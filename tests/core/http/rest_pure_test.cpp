@@ -328,7 +328,11 @@ TEST(ToApiError, NormalisesEveryThrownValue) {
   EXPECT_EQ(of(noReply()), ApiError("", std::nullopt, true));
   EXPECT_EQ(of(TimeoutError("t")), ApiError::timeoutForm());
   EXPECT_EQ(of(std::runtime_error("format")), ApiError::blankForm());
-  EXPECT_EQ(of(ApiFailure::unreachableOnly()), ApiError::blankForm());
+  // An ApiFailure keeps what its reply said.
+  EXPECT_EQ(of(ApiFailure::from(failureWith(403))), ApiError("", 403, false));
+  EXPECT_EQ(of(ApiFailure::from(failureWith(404))), ApiError("VELK-ROUTE-NOT-FOUND", 404, false));
+  EXPECT_EQ(of(ApiFailure::unreachableOnly()), ApiError::timeoutForm());
+  EXPECT_EQ(of(ApiFailure()), ApiError::blankForm());
   const ApiError own("VELK-PRECONDITION-FAILED", 412, false);
   EXPECT_EQ(of(own), own);
 }

@@ -1,0 +1,132 @@
+// The administration console: its route, its settings entry and its texts.
+#include "app/admin/people/console/admin_gate.h"
+#include "app/admin/people/console/admin_quick_actions.h"
+#include "app/registry/feature_registry.h"
+#include "app/registry/session_part.h"
+
+namespace {
+
+QHash<QString, QString> consoleTexts() {
+  auto t = [](const char* k, const char* v) { return std::pair{QString::fromLatin1(k), QString::fromUtf8(v)}; };
+  const std::pair<QString, QString> list[] = {
+      t("app.admin.title", "Administration"),
+      t("app.admin.not_available", "The administration console is not available for your account."),
+      t("app.admin.cancel", "Cancel"),
+      t("app.admin.tab_users", "Users"),
+      t("app.admin.tab_phone_setup", "Phone set-up"),
+      t("app.lan_phones.tab", "Desk phones"),
+      t("app.admin.tab_devices", "Devices"),
+      t("app.admin.tab_online", "Online users"),
+      t("app.admin.tab_calls", "Live calls"),
+      t("app.admin.tab_hours", "Office hours"),
+      t("app.admin.tab_forwarding", "Forwarding"),
+      t("app.admin.tab_queues", "Queues"),
+      t("app.admin.tab_ivr", "IVR"),
+      t("app.admin_blocklist.tab", "Blocked callers"),
+      t("app.admin.tab_status", "System status"),
+      t("app.admin.tab_alerts", "Alerts"),
+      t("app.admin.tab_history", "Call history"),
+      t("app.admin.tab_audit", "Audit log"),
+      t("app.admin.tab_media", "Media"),
+      t("app.admin.tab_sms", "SMS"),
+      t("app.admin_copilot.tab", "Copilot"),
+      t("app.admin_updates.tab", "Server updates"),
+      t("app.admin_nav.group_people", "People"),
+      t("app.admin_nav.group_calls", "Calls"),
+      t("app.admin_nav.group_system", "System"),
+      t("app.admin_nav.group_media", "Media and messaging"),
+      t("app.admin_nav.role_system_owner", "System owner"),
+      t("app.admin_nav.role_system_admin", "System administrator"),
+      t("app.admin_nav.role_company", "Company administrator"),
+      t("app.admin_nav.role_departments", "Department administrator"),
+      t("app.admin_nav.alerts_firing", "{count, plural, one {# alert firing} other {# alerts firing}}"),
+      t("app.section_ui.menu_search", "Search the menu"),
+      t("app.section_ui.menu_no_match", "Nothing in the menu matches “{query}”."),
+      t("app.section_ui.menu", "Menu"),
+      t("app.settings.clear", "Clear"),
+      t("app.me.back_to_me", "Back"),
+      t("app.compat.needs_update", "This needs a newer server."),
+      t("app.admin.page_unavailable", "This page is not part of this build yet."),
+      t("app.admin.err_outranks", "That account ranks above yours."),
+      t("app.admin.err_system", "System accounts cannot be changed here."),
+      t("app.admin.err_self", "You cannot do that to your own account."),
+      t("app.admin.err_last_owner", "The company needs at least one owner."),
+      t("app.admin.err_escalation", "You cannot grant rights you do not hold."),
+      t("app.admin.err_email_taken", "That e-mail address is already in use."),
+      t("app.admin.err_number_taken", "That number is already in use."),
+      t("app.admin.err_number_emergency", "Emergency numbers cannot be extensions."),
+      t("app.admin.err_mail_not_configured", "The server has no mail set up."),
+      t("app.admin.err_mail_failed", "The mail could not be sent."),
+      t("app.admin.err_onboarded", "This user has already set up their account."),
+      t("app.admin.err_invite_host", "The invitation's server address is not allowed."),
+      t("app.admin.err_revoked", "This device was revoked."),
+      t("app.admin.err_changed", "Someone else changed this meanwhile. Reload and try again."),
+      t("app.admin.err_invalid", "The server did not accept these values."),
+      t("app.admin.err_forbidden", "You do not have the rights for this."),
+      t("app.admin.err_gone", "This no longer exists."),
+      t("app.admin.err_offline", "The server cannot be reached."),
+      t("app.admin.err_generic", "Something went wrong. Try again."),
+      t("app.admin_insight.alerts_recent", "Recent alerts"),
+      t("app.admin_insight.alerts_none", "No alerts."),
+      t("app.admin_insight.alerts_firing", "Firing"),
+      t("app.admin_insight.alerts_push_title", "Notify me about"),
+      t("app.admin_insight.alerts_push_hint", "The server sends a notification for each kind switched on."),
+      t("app.admin_insight.alerts_push_none", "The server offers no alert notifications."),
+      t("app.admin_insight.role_trunk_down", "Trunk down: {name}"),
+      t("app.admin_insight.role_campaign_finished", "Campaign finished: {name}"),
+      t("app.admin_insight.role_campaign_stopped", "Campaign stopped: {name}"),
+      t("app.admin_insight.role_ai_answer_rate_low", "Few calls answered by the assistant: {name}"),
+      t("app.admin_insight.role_quality_compliance", "Quality check: {name}"),
+      t("app.admin_insight.role_other", "Server event"),
+      t("app.admin_insight.push_kind_trunk_down", "A trunk goes down"),
+      t("app.admin_insight.push_kind_backup_failed", "A backup fails"),
+      t("app.admin_insight.push_kind_disk_low", "Disk space runs low"),
+      t("app.admin_insight.push_kind_sign_in_burst", "Many failed sign-ins"),
+      t("app.admin_insight.push_kind_mail_relay_limit", "The mail relay limit is reached"),
+      t("app.admin_insight.push_kind_other", "Other server alerts"),
+      t("app.admin_more.qa_night_mode", "Night mode"),
+      t("app.admin_more.qa_on_call", "Who is on a call"),
+  };
+  return QHash<QString, QString>(std::begin(list), std::end(list));
+}
+
+}  // namespace
+
+namespace tarn::admin {
+namespace {
+
+// Keeps the system's quick actions in step with the grants for the whole run.
+class QuickActionsPart final : public shell::SessionPart {
+ public:
+  explicit QuickActionsPart(platform::ProviderContainer& container)
+      : publisher_(container, [](const QString& key) {
+          return shell::FeatureRegistry::instance().text(key, QStringLiteral("en")).value_or(key);
+        }) {}
+
+ private:
+  AdminQuickActionPublisher publisher_;
+};
+
+}  // namespace
+}  // namespace tarn::admin
+
+TARN_FEATURE(admin) {
+  r.addSessionPart({QStringLiteral("admin.quick-actions"),
+                    60,
+                    {},
+                    [](tarn::platform::ProviderContainer& c,
+                       const tarn::shell::RunServices&) -> std::unique_ptr<tarn::shell::SessionPart> {
+                      return std::make_unique<tarn::admin::QuickActionsPart>(c);
+                    }});
+  // The console's links; the console's own gate decides what shows.
+  r.addLinkHost(QStringLiteral("admin"), &tarn::admin::adminLinkLocation);
+  r.addLinkHost(QStringLiteral("admin-hours"), &tarn::admin::adminLinkLocation);
+  r.addRoute({QStringLiteral("/admin"), QStringLiteral("qrc:/Tarn/Admin/AdminConsolePage.qml"), false});
+  // Listed while the grants allow some tab (a system grant may allow the system tabs).
+  r.addSetting({QStringLiteral("open-admin"), QStringLiteral("app.admin.title"), QStringLiteral("/admin"), 900,
+                [](tarn::platform::ProviderContainer& c) {
+                  const tarn::types::PermissionState p = c.read(tarn::types::permissionsProvider);
+                  return !p.systemScopes.isEmpty() || !tarn::admin::adminTabsFor(p, {}).isEmpty();
+                }});
+  r.addTexts(QStringLiteral("en"), consoleTexts());
+}

@@ -1,0 +1,26 @@
+import QtQuick
+import Tarn.Design
+import Tarn.Shell
+
+// The page of the tab the console shows, under its page key ("admin-view-<tab>"); a tab whose
+// page is not in this build says so.
+Item {
+    id: view
+    property string tab: ""
+    property string pageKey: ""
+    property string title: ""
+    readonly property int rev: Shell.textRevision
+    objectName: view.pageKey
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "alerts"
+        sourceComponent: AdminAlertsPage {}
+    }
+    TarnEmptyState {
+        visible: view.tab !== "" && view.tab !== "alerts"
+        width: parent.width; height: 320
+        titleKey: "admin-page-unavailable"
+        title: Shell.text("app.admin.page_unavailable", view.rev)
+        message: view.title
+    }
+}
