@@ -38,8 +38,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QPointer>
-#include <QtCore/QTimer>
 #include <QtCore/QTimeZone>
+#include <QtCore/QTimer>
 
 #include <memory>
 
@@ -49,9 +49,8 @@ namespace {
 const QStringList kModes = {QStringLiteral("screen"), QStringLiteral("dnd"), QStringLiteral("business"),
                             QStringLiteral("spam_only"), QStringLiteral("auto")};
 // The template that starts each mode, in the order of kModes.
-const QStringList kTemplates = {QStringLiteral("tpl-screen"), QStringLiteral("tpl-dnd"),
-                                QStringLiteral("tpl-business"), QStringLiteral("tpl-spam-only"),
-                                QStringLiteral("tpl-auto")};
+const QStringList kTemplates = {QStringLiteral("tpl-screen"), QStringLiteral("tpl-dnd"), QStringLiteral("tpl-business"),
+                                QStringLiteral("tpl-spam-only"), QStringLiteral("tpl-auto")};
 
 QJsonObject defaultPolicy() {
   return QJsonObject{{"allowed_modes", QJsonArray::fromStringList(kModes)},
@@ -166,9 +165,9 @@ std::optional<Reply> refused(DevServer& s, const Assistant& a, bool enabled, con
 
 // Each command's fields and the kinds they take; the two ids and the device are required.
 const std::initializer_list<Field> kCommandFields = {
-    {"answer_id", QJsonValue::String}, {"block_days", QJsonValue::Double}, {"cmd", QJsonValue::String, true},
+    {"answer_id", QJsonValue::String},    {"block_days", QJsonValue::Double},   {"cmd", QJsonValue::String, true},
     {"cmd_id", QJsonValue::String, true}, {"device", QJsonValue::String, true}, {"extension", QJsonValue::String},
-    {"how", QJsonValue::String}, {"mode", QJsonValue::String}, {"question_id", QJsonValue::String},
+    {"how", QJsonValue::String},          {"mode", QJsonValue::String},         {"question_id", QJsonValue::String},
     {"text", QJsonValue::String}};
 
 QJsonObject commandReply(const QString& cmdId, const QString& status, const QString& reason = {}) {
@@ -280,83 +279,84 @@ const ModuleRegistry::Add kAssistant([](DevServer& server) {
   route(QStringLiteral("GET"), QStringLiteral("/api/v1/me/assistant"),
         [](const Request&, Assistant& a, const QString&) { return settingsReply(a); });
 
-  route(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/assistant"), [s](const Request& r, Assistant& a,
-                                                                           const QString&) {
-    const QJsonObject body = r.json();
-    if (const auto wrong = wrongFields(body, {{"context_note", QJsonValue::String},
-                                              {"disclosure", QJsonValue::Bool},
-                                              {"enabled", QJsonValue::Bool},
-                                              {"follow_caller", QJsonValue::Bool},
-                                              {"language", QJsonValue::String},
-                                              {"max_turns", QJsonValue::Double},
-                                              {"mode", QJsonValue::String},
-                                              {"notify_push", QJsonValue::Bool},
-                                              {"persona", QJsonValue::String},
-                                              {"ring_seconds", QJsonValue::Double},
-                                              {"screen_colleagues", QJsonValue::Bool},
-                                              {"translate_runtime", QJsonValue::Bool},
-                                              {"voice", QJsonValue::String}}))
-      return *wrong;
-    const QJsonValue mode = body.value(QStringLiteral("mode"));
-    if (mode.isString() && !kModes.contains(mode.toString()))
-      return Reply::fieldProblem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("mode"),
-                                 QStringLiteral("unknown variant"));
-    if (const auto stale = staleWrite(r, a.settings.value(QStringLiteral("version")).toInteger())) return *stale;
-    const bool enabled = body.value(QStringLiteral("enabled")).isBool()
-                             ? body.value(QStringLiteral("enabled")).toBool()
-                             : a.settings.value(QStringLiteral("enabled")).toBool();
-    const QString newMode = mode.isString() ? mode.toString() : a.settings.value(QStringLiteral("mode")).toString();
-    if (const auto no = refused(*s, a, enabled, newMode)) return *no;
-    if (newMode != a.settings.value(QStringLiteral("mode")).toString())
-      a.settings.insert(QStringLiteral("template"), QString());
-    // A null or absent key leaves its value as it is.
-    for (auto it = body.begin(); it != body.end(); ++it)
-      if (!it.value().isNull() && a.settings.contains(it.key())) a.settings.insert(it.key(), it.value());
-    bumpVersion(a);
-    return settingsReply(a);
-  });
+  route(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/assistant"),
+        [s](const Request& r, Assistant& a, const QString&) {
+          const QJsonObject body = r.json();
+          if (const auto wrong = wrongFields(body, {{"context_note", QJsonValue::String},
+                                                    {"disclosure", QJsonValue::Bool},
+                                                    {"enabled", QJsonValue::Bool},
+                                                    {"follow_caller", QJsonValue::Bool},
+                                                    {"language", QJsonValue::String},
+                                                    {"max_turns", QJsonValue::Double},
+                                                    {"mode", QJsonValue::String},
+                                                    {"notify_push", QJsonValue::Bool},
+                                                    {"persona", QJsonValue::String},
+                                                    {"ring_seconds", QJsonValue::Double},
+                                                    {"screen_colleagues", QJsonValue::Bool},
+                                                    {"translate_runtime", QJsonValue::Bool},
+                                                    {"voice", QJsonValue::String}}))
+            return *wrong;
+          const QJsonValue mode = body.value(QStringLiteral("mode"));
+          if (mode.isString() && !kModes.contains(mode.toString()))
+            return Reply::fieldProblem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("mode"),
+                                       QStringLiteral("unknown variant"));
+          if (const auto stale = staleWrite(r, a.settings.value(QStringLiteral("version")).toInteger())) return *stale;
+          const bool enabled = body.value(QStringLiteral("enabled")).isBool()
+                                   ? body.value(QStringLiteral("enabled")).toBool()
+                                   : a.settings.value(QStringLiteral("enabled")).toBool();
+          const QString newMode =
+              mode.isString() ? mode.toString() : a.settings.value(QStringLiteral("mode")).toString();
+          if (const auto no = refused(*s, a, enabled, newMode)) return *no;
+          if (newMode != a.settings.value(QStringLiteral("mode")).toString())
+            a.settings.insert(QStringLiteral("template"), QString());
+          // A null or absent key leaves its value as it is.
+          for (auto it = body.begin(); it != body.end(); ++it)
+            if (!it.value().isNull() && a.settings.contains(it.key())) a.settings.insert(it.key(), it.value());
+          bumpVersion(a);
+          return settingsReply(a);
+        });
 
-  route(QStringLiteral("GET"), QStringLiteral("/api/v1/me/assistant/stats"), [s](const Request& r, Assistant& a,
-                                                                                 const QString&) {
-    bool ok = false;
-    r.queryValue(QStringLiteral("utc_offset_minutes")).toInt(&ok);
-    if (!ok)
-      return Reply::fieldProblem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("utc_offset_minutes"),
-                                 QStringLiteral("required: integer"));
-    if (s->state().value(QStringLiteral("assistant.stats.fail")).toBool())
-      return Reply::problem(500, QStringLiteral("VELK-INTERNAL"));
-    QJsonObject o = a.stats;
-    o.insert(QStringLiteral("enabled"), a.settings.value(QStringLiteral("enabled")));
-    o.insert(QStringLiteral("mode"), a.settings.value(QStringLiteral("mode")));
-    o.insert(QStringLiteral("paused_until"), a.settings.value(QStringLiteral("paused_until")));
-    return Reply::json(o);
-  });
+  route(QStringLiteral("GET"), QStringLiteral("/api/v1/me/assistant/stats"),
+        [s](const Request& r, Assistant& a, const QString&) {
+          bool ok = false;
+          r.queryValue(QStringLiteral("utc_offset_minutes")).toInt(&ok);
+          if (!ok)
+            return Reply::fieldProblem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("utc_offset_minutes"),
+                                       QStringLiteral("required: integer"));
+          if (s->state().value(QStringLiteral("assistant.stats.fail")).toBool())
+            return Reply::problem(500, QStringLiteral("VELK-INTERNAL"));
+          QJsonObject o = a.stats;
+          o.insert(QStringLiteral("enabled"), a.settings.value(QStringLiteral("enabled")));
+          o.insert(QStringLiteral("mode"), a.settings.value(QStringLiteral("mode")));
+          o.insert(QStringLiteral("paused_until"), a.settings.value(QStringLiteral("paused_until")));
+          return Reply::json(o);
+        });
 
-  route(QStringLiteral("POST"), QStringLiteral("/api/v1/me/assistant/pause"), [s](const Request& r, Assistant& a,
-                                                                                  const QString&) {
-    const QJsonObject body = r.json();
-    if (const auto wrong =
-            wrongFields(body, {{"for", QJsonValue::String, true}, {"utc_offset_minutes", QJsonValue::Double, true}}))
-      return *wrong;
-    const QString span = body.value(QStringLiteral("for")).toString();
-    if (span != u"one_hour" && span != u"until_tomorrow")
-      return Reply::fieldProblem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("for"),
-                                 QStringLiteral("unknown variant"));
-    if (s->state().value(QStringLiteral("assistant.ai_off")).toBool()) return forbidden("VELK-SCREEN-AI-OFF");
-    if (a.policy.value(QStringLiteral("locked_by_admin")).toBool()) return forbidden("VELK-SCREEN-LOCKED");
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    QDateTime until = now.addSecs(3600);
-    if (span == u"until_tomorrow") {
-      // 08:00 tomorrow in the user's own time.
-      const int offset = std::clamp(body.value(QStringLiteral("utc_offset_minutes")).toInt(), -900, 900) * 60;
-      const QDateTime local = now.toOffsetFromUtc(offset);
-      until = QDateTime(local.date().addDays(1), QTime(8, 0), QTimeZone(offset)).toUTC();
-    }
-    a.settings.insert(QStringLiteral("paused_until"), until.toString(Qt::ISODate));
-    a.policy.insert(QStringLiteral("paused"), true);
-    bumpVersion(a);
-    return settingsReply(a);
-  });
+  route(QStringLiteral("POST"), QStringLiteral("/api/v1/me/assistant/pause"),
+        [s](const Request& r, Assistant& a, const QString&) {
+          const QJsonObject body = r.json();
+          if (const auto wrong = wrongFields(
+                  body, {{"for", QJsonValue::String, true}, {"utc_offset_minutes", QJsonValue::Double, true}}))
+            return *wrong;
+          const QString span = body.value(QStringLiteral("for")).toString();
+          if (span != u"one_hour" && span != u"until_tomorrow")
+            return Reply::fieldProblem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("for"),
+                                       QStringLiteral("unknown variant"));
+          if (s->state().value(QStringLiteral("assistant.ai_off")).toBool()) return forbidden("VELK-SCREEN-AI-OFF");
+          if (a.policy.value(QStringLiteral("locked_by_admin")).toBool()) return forbidden("VELK-SCREEN-LOCKED");
+          const QDateTime now = QDateTime::currentDateTimeUtc();
+          QDateTime until = now.addSecs(3600);
+          if (span == u"until_tomorrow") {
+            // 08:00 tomorrow in the user's own time.
+            const int offset = std::clamp(body.value(QStringLiteral("utc_offset_minutes")).toInt(), -900, 900) * 60;
+            const QDateTime local = now.toOffsetFromUtc(offset);
+            until = QDateTime(local.date().addDays(1), QTime(8, 0), QTimeZone(offset)).toUTC();
+          }
+          a.settings.insert(QStringLiteral("paused_until"), until.toString(Qt::ISODate));
+          a.policy.insert(QStringLiteral("paused"), true);
+          bumpVersion(a);
+          return settingsReply(a);
+        });
 
   route(QStringLiteral("POST"), QStringLiteral("/api/v1/me/assistant/resume"),
         [s](const Request&, Assistant& a, const QString&) {

@@ -21,11 +21,16 @@ core::ApiPath assistantPath(const QString& rest = {}) {
 }  // namespace
 
 QJsonObject ScreeningCommand::toJson() const {
-  return QJsonObject{{"answer_id", orNull(answerId)}, {"block_days", QJsonValue::Null},
-                     {"cmd", cmd},                    {"cmd_id", cmdId},
-                     {"device", device},              {"extension", orNull(extension)},
-                     {"how", orNull(how)},            {"mode", orNull(mode)},
-                     {"question_id", orNull(questionId)}, {"text", orNull(text)}};
+  return QJsonObject{{"answer_id", orNull(answerId)},
+                     {"block_days", QJsonValue::Null},
+                     {"cmd", cmd},
+                     {"cmd_id", cmdId},
+                     {"device", device},
+                     {"extension", orNull(extension)},
+                     {"how", orNull(how)},
+                     {"mode", orNull(mode)},
+                     {"question_id", orNull(questionId)},
+                     {"text", orNull(text)}};
 }
 
 ScreeningCommandResult ScreeningCommandResult::fromJson(const QJsonObject& o) {
@@ -55,8 +60,8 @@ QCoro::Task<AssistantSettings> AssistantApi::settings() const {
 
 QCoro::Task<AssistantSettings> AssistantApi::putSettings(std::optional<QString> ifMatch,
                                                          AssistantSettingsUpdate update) const {
-  QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("PUT"), assistantPath(), {},
-                                                         update.toJson(), {{QStringLiteral("If-Match"), ifMatch}}));
+  QCoro::Task<platform::Response> sending = send(
+      compose(QStringLiteral("PUT"), assistantPath(), {}, update.toJson(), {{QStringLiteral("If-Match"), ifMatch}}));
   const platform::Response reply = co_await std::move(sending);
   co_return AssistantSettings::fromJson(objectOf(reply));
 }
@@ -78,7 +83,8 @@ QCoro::Task<AssistantSettings> AssistantApi::pause(AssistantPause choice, int ut
 }
 
 QCoro::Task<AssistantSettings> AssistantApi::resume() const {
-  QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("POST"), assistantPath(QStringLiteral("resume"))));
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("POST"), assistantPath(QStringLiteral("resume"))));
   const platform::Response reply = co_await std::move(sending);
   co_return AssistantSettings::fromJson(objectOf(reply));
 }
@@ -86,7 +92,8 @@ QCoro::Task<AssistantSettings> AssistantApi::resume() const {
 QCoro::Task<AssistantSettings> AssistantApi::applyTemplate(QString templateId) const {
   QCoro::Task<platform::Response> sending = send(compose(
       QStringLiteral("POST"), assistantPath(QStringLiteral("templates/apply")), {},
-      QJsonObject{{"existing_customers", QJsonValue::Null}, {"new_enquiries", QJsonValue::Null}, {"template_id", templateId}}));
+      QJsonObject{
+          {"existing_customers", QJsonValue::Null}, {"new_enquiries", QJsonValue::Null}, {"template_id", templateId}}));
   const platform::Response reply = co_await std::move(sending);
   co_return AssistantSettings::fromJson(objectOf(reply));
 }
@@ -121,7 +128,8 @@ QCoro::Task<AssistantSettings> AssistantRepository::putSettings(qint64 version, 
 QCoro::Task<AssistantSettings> AssistantRepository::applyTemplate(QString templateId) const {
   return group().applyTemplate(std::move(templateId));
 }
-QCoro::Task<ScreeningCommandResult> AssistantRepository::postCommand(QString sessionId, ScreeningCommand command) const {
+QCoro::Task<ScreeningCommandResult> AssistantRepository::postCommand(QString sessionId,
+                                                                     ScreeningCommand command) const {
   return group().postCommand(std::move(sessionId), std::move(command));
 }
 

@@ -13,7 +13,8 @@ constexpr AssistantMode kModes[] = {AssistantMode::screen, AssistantMode::dnd, A
                                     AssistantMode::spamOnly, AssistantMode::auto_};
 
 [[noreturn]] void fail(const char* record, const QString& key, const char* problem) {
-  throw core::DecodeError(QStringLiteral("%1: \"%2\" %3").arg(QLatin1String(record), key, QLatin1String(problem)).toStdString());
+  throw core::DecodeError(
+      QStringLiteral("%1: \"%2\" %3").arg(QLatin1String(record), key, QLatin1String(problem)).toStdString());
 }
 
 struct Reader {
@@ -80,22 +81,32 @@ QJsonValue timeOrNull(const std::optional<QDateTime>& t) {
 
 QString assistantModeWire(AssistantMode mode) {
   switch (mode) {
-    case AssistantMode::screen: return QStringLiteral("screen");
-    case AssistantMode::dnd: return QStringLiteral("dnd");
-    case AssistantMode::business: return QStringLiteral("business");
-    case AssistantMode::spamOnly: return QStringLiteral("spam_only");
-    case AssistantMode::auto_: return QStringLiteral("auto");
+    case AssistantMode::screen:
+      return QStringLiteral("screen");
+    case AssistantMode::dnd:
+      return QStringLiteral("dnd");
+    case AssistantMode::business:
+      return QStringLiteral("business");
+    case AssistantMode::spamOnly:
+      return QStringLiteral("spam_only");
+    case AssistantMode::auto_:
+      return QStringLiteral("auto");
   }
   return QStringLiteral("screen");
 }
 
 QString assistantModeTemplate(AssistantMode mode) {
   switch (mode) {
-    case AssistantMode::screen: return QStringLiteral("tpl-screen");
-    case AssistantMode::dnd: return QStringLiteral("tpl-dnd");
-    case AssistantMode::business: return QStringLiteral("tpl-business");
-    case AssistantMode::spamOnly: return QStringLiteral("tpl-spam-only");
-    case AssistantMode::auto_: return QStringLiteral("tpl-auto");
+    case AssistantMode::screen:
+      return QStringLiteral("tpl-screen");
+    case AssistantMode::dnd:
+      return QStringLiteral("tpl-dnd");
+    case AssistantMode::business:
+      return QStringLiteral("tpl-business");
+    case AssistantMode::spamOnly:
+      return QStringLiteral("tpl-spam-only");
+    case AssistantMode::auto_:
+      return QStringLiteral("tpl-auto");
   }
   return QStringLiteral("tpl-screen");
 }
@@ -213,11 +224,16 @@ AssistantSettingsUpdate AssistantSettings::toUpdate(const Edits& e) const {
 }
 
 QJsonObject AssistantSettingsUpdate::toJson() const {
-  return QJsonObject{{"context_note", orNull(contextNote)}, {"disclosure", orNull(disclosure)},
-                     {"enabled", orNull(enabled)},          {"follow_caller", orNull(followCaller)},
-                     {"language", orNull(language)},        {"max_turns", orNull(maxTurns)},
-                     {"mode", orNull(mode)},                {"notify_push", orNull(notifyPush)},
-                     {"persona", orNull(persona)},          {"ring_seconds", orNull(ringSeconds)},
+  return QJsonObject{{"context_note", orNull(contextNote)},
+                     {"disclosure", orNull(disclosure)},
+                     {"enabled", orNull(enabled)},
+                     {"follow_caller", orNull(followCaller)},
+                     {"language", orNull(language)},
+                     {"max_turns", orNull(maxTurns)},
+                     {"mode", orNull(mode)},
+                     {"notify_push", orNull(notifyPush)},
+                     {"persona", orNull(persona)},
+                     {"ring_seconds", orNull(ringSeconds)},
                      {"screen_colleagues", orNull(screenColleagues)},
                      {"translate_runtime", orNull(translateRuntime)},
                      {"voice", orNull(voice)}};

@@ -66,8 +66,7 @@ std::optional<QString> sanitizeScreeningText(const QJsonValue& value, int maximu
   QString text = QString::fromUcs4(reinterpret_cast<const char32_t*>(out.constData()), out.size()).trimmed();
   if (text.isEmpty()) return std::nullopt;
   const QList<uint> points = text.toUcs4();
-  if (points.size() > maximum)
-    text = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), maximum);
+  if (points.size() > maximum) text = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), maximum);
   return text;
 }
 
@@ -134,7 +133,7 @@ std::optional<LiveScreeningSession> foldScreeningEvent(const std::optional<LiveS
     if (auto text = sanitizeScreeningText(data.value(QStringLiteral("text")))) {
       const ScreeningSpeaker speaker = who.text == QStringLiteral("assistant") ? ScreeningSpeaker::assistant
                                        : who.text == QStringLiteral("owner")   ? ScreeningSpeaker::owner
-                                                                                : ScreeningSpeaker::caller;
+                                                                               : ScreeningSpeaker::caller;
       s.turns = appendScreeningTurn(s.turns, {speaker, *text, false});
     }
   } else if (type == u"screening.lang") {
@@ -156,8 +155,7 @@ std::optional<LiveScreeningSession> foldScreeningEvent(const std::optional<LiveS
   } else if (type == u"screening.ask_owner_resolved") {
     s.question.reset();
   } else if (type == u"screening.ended") {
-    s.action = sanitizeScreeningText(data.value(QStringLiteral("action")), 80)
-                   .value_or(s.action.value_or(QString()));
+    s.action = sanitizeScreeningText(data.value(QStringLiteral("action")), 80).value_or(s.action.value_or(QString()));
     s.turns = finalised(s.turns);
     s.endedAt = now;
     s.question.reset();
@@ -201,13 +199,20 @@ std::pair<QString, bool> screeningStatusText(const LiveScreeningSession& s) {
   switch (s.phase) {
     case ScreeningPhase::listening:
       return {s.turns.isEmpty() ? QStringLiteral("status_talking") : QStringLiteral("status_listening"), true};
-    case ScreeningPhase::thinking: return {QStringLiteral("status_thinking"), true};
-    case ScreeningPhase::speaking: return {QStringLiteral("status_speaking"), true};
-    case ScreeningPhase::ringingYou: return {QStringLiteral("status_ringing_you"), false};
-    case ScreeningPhase::connected: return {QStringLiteral("status_connected"), false};
-    case ScreeningPhase::waitingYou: return {QStringLiteral("status_waiting_you"), false};
-    case ScreeningPhase::voicemail: return {QStringLiteral("status_voicemail"), false};
-    case ScreeningPhase::ended: return {QStringLiteral("status_ended"), false};
+    case ScreeningPhase::thinking:
+      return {QStringLiteral("status_thinking"), true};
+    case ScreeningPhase::speaking:
+      return {QStringLiteral("status_speaking"), true};
+    case ScreeningPhase::ringingYou:
+      return {QStringLiteral("status_ringing_you"), false};
+    case ScreeningPhase::connected:
+      return {QStringLiteral("status_connected"), false};
+    case ScreeningPhase::waitingYou:
+      return {QStringLiteral("status_waiting_you"), false};
+    case ScreeningPhase::voicemail:
+      return {QStringLiteral("status_voicemail"), false};
+    case ScreeningPhase::ended:
+      return {QStringLiteral("status_ended"), false};
   }
   return {QStringLiteral("status_ended"), false};
 }

@@ -223,13 +223,20 @@ void ScreeningSessions::onCalls(const QList<call::CallInfo>& calls) {
 QString ScreeningSessions::newCommandId() const { return QStringLiteral("app-") + randomAlnum(10); }
 
 QCoro::Task<ScreeningCommandOutcome> ScreeningSessions::sendCommand(QString sessionId, QString cmd,
-                                                                     ScreeningCommandFields fields) {
+                                                                    ScreeningCommandFields fields) {
   const std::optional<QString> id = screeningSessionKey(sessionId);
   if (!id || !repo_) co_return ScreeningCommandOutcome::failed;
   const bool claims = cmd == u"take" || (cmd == u"answer" && fields.answerId == QStringLiteral("ring_me"));
   if (claims) claims_.insert(*id, clock_->now().addMSecs(kClaim.count()));
-  ScreeningCommand command{fields.answerId, cmd,         fields.cmdId.value_or(newCommandId()), QStringLiteral("macos"),
-                           fields.extension, fields.how, fields.mode, fields.questionId, fields.text};
+  ScreeningCommand command{fields.answerId,
+                           cmd,
+                           fields.cmdId.value_or(newCommandId()),
+                           QStringLiteral("macos"),
+                           fields.extension,
+                           fields.how,
+                           fields.mode,
+                           fields.questionId,
+                           fields.text};
   const platform::AliveGuard alive = this->alive();
   std::shared_ptr<AssistantRepository> repo = repo_;
   std::optional<ScreeningCommandResult> result;
@@ -257,7 +264,8 @@ QCoro::Task<ScreeningCommandOutcome> ScreeningSessions::sendCommand(QString sess
   }
   if (state().contains(*id)) {
     LiveScreeningSession s = state().value(*id);
-    const bool decides = cmd == u"take" || cmd == u"reject" || cmd == u"forward" || (cmd == u"answer" && fields.answerId);
+    const bool decides =
+        cmd == u"take" || cmd == u"reject" || cmd == u"forward" || (cmd == u"answer" && fields.answerId);
     const QString said = fields.text.value_or(QString()).trimmed();
     if (decides) {
       s.decided = true;
@@ -276,10 +284,14 @@ QCoro::Task<ScreeningCommandOutcome> ScreeningSessions::sendCommand(QString sess
 
 std::optional<QString> screeningToastKey(const QString& cmd, ScreeningCommandOutcome outcome) {
   switch (outcome) {
-    case ScreeningCommandOutcome::failed: return QStringLiteral("cmd_failed");
-    case ScreeningCommandOutcome::filtered: return QStringLiteral("cmd_filtered");
-    case ScreeningCommandOutcome::ended: return QStringLiteral("cmd_ended");
-    case ScreeningCommandOutcome::decided: return QStringLiteral("cmd_decided");
+    case ScreeningCommandOutcome::failed:
+      return QStringLiteral("cmd_failed");
+    case ScreeningCommandOutcome::filtered:
+      return QStringLiteral("cmd_filtered");
+    case ScreeningCommandOutcome::ended:
+      return QStringLiteral("cmd_ended");
+    case ScreeningCommandOutcome::decided:
+      return QStringLiteral("cmd_decided");
     case ScreeningCommandOutcome::done:
       if (cmd == u"say") return QStringLiteral("cmd_said");
       return std::nullopt;

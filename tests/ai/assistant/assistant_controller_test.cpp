@@ -94,9 +94,12 @@ TEST(AssistantRecords, TheLookAndTheSnapshot) {
     AssistantLook look;
   };
   const Case cases[] = {
-      {stateWith(false, false), AssistantLook::unavailable}, {stateWith(true, false), AssistantLook::on},
-      {stateWith(false, true), AssistantLook::off},          {stateWith(true, true, later), AssistantLook::paused},
-      {stateWith(true, true, earlier), AssistantLook::on},   {stateWith(true, true, {}, "reached"), AssistantLook::overBudget},
+      {stateWith(false, false), AssistantLook::unavailable},
+      {stateWith(true, false), AssistantLook::on},
+      {stateWith(false, true), AssistantLook::off},
+      {stateWith(true, true, later), AssistantLook::paused},
+      {stateWith(true, true, earlier), AssistantLook::on},
+      {stateWith(true, true, {}, "reached"), AssistantLook::overBudget},
       {stateWith(true, true, {}, "warning"), AssistantLook::on},
   };
   for (const Case& c : cases) EXPECT_EQ(assistantLook(c.state), c.look) << types::toText(c.look).toStdString();
@@ -169,8 +172,9 @@ TEST_F(AssistantOnServer, AConflictIsAnsweredByOneReadAndOneRepeat) {
   EXPECT_EQ(c.loaded()->settings.version, 3);
   // Someone else changes the settings: the client's version is stale.
   const QByteArray token = server_.signIn();
-  ASSERT_EQ(server_.plain("PUT", "/api/v1/me/assistant", R"({"persona": "formal"})", token, {{"If-Match", "\"v3\""}}).status,
-            200);
+  ASSERT_EQ(
+      server_.plain("PUT", "/api/v1/me/assistant", R"({"persona": "formal"})", token, {{"If-Match", "\"v3\""}}).status,
+      200);
   server_.clearRequests();
   EXPECT_EQ(runTask(c.setEnabled(false)), std::nullopt);
   const QStringList puts = sent().filter(QRegularExpression("^(PUT|GET) /api/v1/me/assistant( |$)"));
@@ -179,7 +183,8 @@ TEST_F(AssistantOnServer, AConflictIsAnsweredByOneReadAndOneRepeat) {
   EXPECT_FALSE(c.loaded()->settings.enabled);
   EXPECT_EQ(c.loaded()->settings.persona, "formal");  // the repeat started from the fresh settings
 
-  server_.addFault({{"method", "PUT"}, {"path", "/api/v1/me/assistant"}, {"mode", "fail"}, {"status", 412}, {"count", 2}});
+  server_.addFault(
+      {{"method", "PUT"}, {"path", "/api/v1/me/assistant"}, {"mode", "fail"}, {"status", 412}, {"count", 2}});
   server_.clearRequests();
   EXPECT_EQ(runTask(c.setEnabled(true)), QStringLiteral("error_failed"));
   EXPECT_EQ(sent().filter(QRegularExpression("^PUT")).size(), 2);
@@ -213,8 +218,10 @@ TEST_F(AssistantOnServer, AModeChangesByTemplateOrByPutAndTheSetupAppliesThenPut
   EXPECT_EQ(runTask(c.setMode(AssistantMode::business)), std::nullopt);
   EXPECT_EQ(sent().first(), "POST /api/v1/me/assistant/templates/apply");
   EXPECT_EQ(c.loaded()->settings.mode, "business");
-  const QJsonObject apply = QJsonDocument::fromJson(server_.requests().first().toObject().value("body_text").toString().toUtf8()).object();
-  EXPECT_EQ(apply, (QJsonObject{{"existing_customers", QJsonValue()}, {"new_enquiries", QJsonValue()},
+  const QJsonObject apply =
+      QJsonDocument::fromJson(server_.requests().first().toObject().value("body_text").toString().toUtf8()).object();
+  EXPECT_EQ(apply, (QJsonObject{{"existing_customers", QJsonValue()},
+                                {"new_enquiries", QJsonValue()},
                                 {"template_id", "tpl-business"}}));
 
   // Customised settings change their mode by a PUT.

@@ -76,8 +76,8 @@ TEST(ScreeningFold, IdsAreCheckedAndOneCaseIsOneSession) {
   EXPECT_EQ(s->language, QStringLiteral("fr"));
   EXPECT_EQ(s->peer, "+1555");
   // An event of another session leaves this one as it is.
-  const auto other = foldScreeningEvent(s, "screening.lang",
-                                        {{"session_id", "11111111-2222-3333-4444-555555555555"}, {"language", "de"}}, kNow);
+  const auto other = foldScreeningEvent(
+      s, "screening.lang", {{"session_id", "11111111-2222-3333-4444-555555555555"}, {"language", "de"}}, kNow);
   EXPECT_EQ(other, s);
 }
 
@@ -109,7 +109,8 @@ TEST(ScreeningFold, BadInputIsDroppedOrCut) {
   const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
   EXPECT_EQ(sanitizeScreeningText(emoji.repeated(3), 2), emoji.repeated(2));  // code points, not halves
   EXPECT_EQ(sanitizeScreeningText(QStringLiteral("line\n\r\x01two\x7f")), QStringLiteral("line two"));
-  EXPECT_EQ(sanitizeScreeningText(QString::fromUtf8("evil\u202Egnp.exe\u2066x\u200Fy")), QStringLiteral("evilgnp.exexy"));
+  EXPECT_EQ(sanitizeScreeningText(QString::fromUtf8("evil\u202Egnp.exe\u2066x\u200Fy")),
+            QStringLiteral("evilgnp.exexy"));
   EXPECT_EQ(sanitizeScreeningText(QString::fromUtf8("\U0001F468\u200D\U0001F469")),
             QString::fromUtf8("\U0001F468\u200D\U0001F469"));  // a joined emoji stays whole
   EXPECT_EQ(sanitizeScreeningText(QStringLiteral(" \n ")), std::nullopt);
@@ -117,8 +118,9 @@ TEST(ScreeningFold, BadInputIsDroppedOrCut) {
 }
 
 TEST(ScreeningFold, QuestionsPhasesAndTheEnd) {
-  auto s = foldAll({{"screening.ask_owner",
-                     {{"question_id", "q1"}, {"text", "Take it?"}, {"options", QJsonArray{"ring_me", "", 5, "take_message"}}}}});
+  auto s = foldAll(
+      {{"screening.ask_owner",
+        {{"question_id", "q1"}, {"text", "Take it?"}, {"options", QJsonArray{"ring_me", "", 5, "take_message"}}}}});
   ASSERT_TRUE(s->question);
   EXPECT_EQ(s->question->options, (QStringList{"ring_me", "take_message"}));
   EXPECT_EQ(s->phase, ScreeningPhase::waitingYou);
@@ -134,7 +136,8 @@ TEST(ScreeningFold, QuestionsPhasesAndTheEnd) {
   EXPECT_TRUE(s->urgent);
   EXPECT_EQ(s->summary, QStringLiteral("Boiler"));
 
-  s = foldAll({{"screening.partial", {{"text", "bye"}}}, {"screening.ended", {{"action", "take_message"}}},
+  s = foldAll({{"screening.partial", {{"text", "bye"}}},
+               {"screening.ended", {{"action", "take_message"}}},
                {"screening.ended", {}}});
   EXPECT_EQ(s->action, QStringLiteral("take_message"));
   EXPECT_FALSE(s->turns.first().partial);

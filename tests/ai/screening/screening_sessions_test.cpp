@@ -1,8 +1,8 @@
 // The store of live screenings: its command sender against the stand-in server, the claims that
 // answer a screened call, the lifetime of an ended screening on a fake clock, the surface's pace,
 // when the live page opens, and the events as the stand-in server plays them on the socket.
-#include "app/ai/assistant/assistant_api.h"
 #include "app/ai/public/screening_sessions.h"
+#include "app/ai/assistant/assistant_api.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/realtime/events_api.h"
 #include "app/core/realtime/realtime_providers.h"
@@ -46,10 +46,9 @@ class Store : public ::testing::Test {
     sub_ = container_.listen(screeningSessionsProvider, [](const ScreeningMap&) {});
   }
   std::vector<platform::Override> overrides(bool withHub) {
-    std::vector<platform::Override> o{core::apiClientProvider.overrideWithValue(api_),
-                                      core::clockProvider.overrideWithValue(&clock_),
-                                      core::timersProvider.overrideWithValue(&clock_),
-                                      screeningHostProvider.overrideWithValue(host())};
+    std::vector<platform::Override> o{
+        core::apiClientProvider.overrideWithValue(api_), core::clockProvider.overrideWithValue(&clock_),
+        core::timersProvider.overrideWithValue(&clock_), screeningHostProvider.overrideWithValue(host())};
     if (withHub) {
       // The socket waits on real timers; the store's fake clock only stamps.
       core::EventHubSettings settings;
@@ -92,8 +91,8 @@ class Store : public ::testing::Test {
     for (const QJsonValue& v : server_.requests()) {
       const QJsonObject r = v.toObject();
       if (r.value("path").toString().endsWith("/commands"))
-        out.append({r.value("path").toString(),
-                    QJsonDocument::fromJson(r.value("body_text").toString().toUtf8()).object()});
+        out.append(
+            {r.value("path").toString(), QJsonDocument::fromJson(r.value("body_text").toString().toUtf8()).object()});
     }
     return out;
   }
@@ -137,7 +136,8 @@ TEST_F(Store, TheSenderChecksLowersAndReports) {
   const QString other = QStringLiteral("11111111-2222-3333-4444-555555555555");
   server_.control("POST", "assistant/screening", {{"session_id", other}});
   event("screening.answered", {{"peer", "+1"}}, other);
-  EXPECT_EQ(runTask(store().sendCommand(other, "say", {.mode = QStringLiteral("natural"), .text = QStringLiteral("  soon ")})),
+  EXPECT_EQ(runTask(store().sendCommand(other, "say",
+                                        {.mode = QStringLiteral("natural"), .text = QStringLiteral("  soon ")})),
             ScreeningCommandOutcome::done);
   EXPECT_EQ(runTask(store().sendCommand(other, "say", {.text = QStringLiteral("   ")})), ScreeningCommandOutcome::done);
   ASSERT_EQ(store().state().value(other).turns.size(), 1);
@@ -166,22 +166,27 @@ TEST_F(Store, IgnoredRepliesAndFailuresLeaveNoClaim) {
   const Case cases[] = {
       {"ignored without a reason", reply(200, {{"cmd_id", "x"}, {"duplicate", true}, {"status", "ignored"}}),
        ScreeningCommandOutcome::decided},
-      {"ignored as filtered", reply(200, {{"cmd_id", "x"}, {"duplicate", false}, {"status", "ignored"}, {"reason", "filtered"}}),
+      {"ignored as filtered",
+       reply(200, {{"cmd_id", "x"}, {"duplicate", false}, {"status", "ignored"}, {"reason", "filtered"}}),
        ScreeningCommandOutcome::filtered},
-      {"ignored as ended", reply(200, {{"cmd_id", "x"}, {"duplicate", false}, {"status", "ignored"}, {"reason", "ended"}}),
+      {"ignored as ended",
+       reply(200, {{"cmd_id", "x"}, {"duplicate", false}, {"status", "ignored"}, {"reason", "ended"}}),
        ScreeningCommandOutcome::ended},
-      {"a reply without duplicate", reply(200, {{"cmd_id", "x"}, {"status", "accepted"}}), ScreeningCommandOutcome::failed},
+      {"a reply without duplicate", reply(200, {{"cmd_id", "x"}, {"status", "accepted"}}),
+       ScreeningCommandOutcome::failed},
       {"500", reply(500, {{"code", "VELK-INTERNAL"}}), ScreeningCommandOutcome::failed},
   };
   for (const Case& c : cases) {
     server_.setRoute(c.route);
-    EXPECT_EQ(runTask(store().sendCommand(kId, "answer", {.questionId = QStringLiteral("q"), .answerId = QStringLiteral("ring_me")})),
+    EXPECT_EQ(runTask(store().sendCommand(kId, "answer",
+                                          {.questionId = QStringLiteral("q"), .answerId = QStringLiteral("ring_me")})),
               c.outcome)
         << c.what;
     EXPECT_FALSE(store().claimed(kId)) << c.what;
   }
   server_.setRoute(reply(200, {{"cmd_id", "x"}, {"duplicate", false}, {"status", "accepted"}}));
-  EXPECT_EQ(runTask(store().sendCommand(kId, "answer", {.questionId = QStringLiteral("q"), .answerId = QStringLiteral("take_message")})),
+  EXPECT_EQ(runTask(store().sendCommand(
+                kId, "answer", {.questionId = QStringLiteral("q"), .answerId = QStringLiteral("take_message")})),
             ScreeningCommandOutcome::done);
   EXPECT_FALSE(store().claimed(kId));  // only "ring_me" claims
 }
@@ -256,17 +261,21 @@ class StoreOnSocket : public Store {
 };
 
 TEST_F(StoreOnSocket, ScriptedEventsWithDuplicatesGapsAndBadFieldsFoldAsTheyShould) {
-  ASSERT_TRUE(waitUntil([&] {
-    return server_.control("GET", "events/sockets").toArray().size() == 1;
-  }, std::chrono::seconds(20)));
+  ASSERT_TRUE(waitUntil([&] { return server_.control("GET", "events/sockets").toArray().size() == 1; },
+                        std::chrono::seconds(20)));
   const QString other = QStringLiteral("66666666-2222-3333-4444-555555555555");
   const QJsonArray script{
-      QJsonObject{{"type", "screening.answered"}, {"data", QJsonObject{{"session_id", kId.toUpper()}, {"seq", 1}, {"peer", "+1555"}}}},
-      QJsonObject{{"type", "screening.turn"}, {"data", QJsonObject{{"session_id", kId}, {"seq", 2}, {"text", "Hello"}}}},
-      QJsonObject{{"type", "screening.turn"}, {"data", QJsonObject{{"session_id", kId}, {"seq", 2}, {"text", "Hello"}}}},
+      QJsonObject{{"type", "screening.answered"},
+                  {"data", QJsonObject{{"session_id", kId.toUpper()}, {"seq", 1}, {"peer", "+1555"}}}},
+      QJsonObject{{"type", "screening.turn"},
+                  {"data", QJsonObject{{"session_id", kId}, {"seq", 2}, {"text", "Hello"}}}},
+      QJsonObject{{"type", "screening.turn"},
+                  {"data", QJsonObject{{"session_id", kId}, {"seq", 2}, {"text", "Hello"}}}},
       QJsonObject{{"type", "screening.state"}, {"data", QJsonObject{{"session_id", kId}, {"seq", 3}, {"state", 7}}}},
-      QJsonObject{{"type", "screening.insight"}, {"data", QJsonObject{{"session_id", other}, {"seq", 1}, {"summary", QString(5000, 'x')}}}},
-      QJsonObject{{"type", "screening.turn"}, {"data", QJsonObject{{"session_id", kId}, {"seq", 6}, {"text", "Still there?"}}}},
+      QJsonObject{{"type", "screening.insight"},
+                  {"data", QJsonObject{{"session_id", other}, {"seq", 1}, {"summary", QString(5000, 'x')}}}},
+      QJsonObject{{"type", "screening.turn"},
+                  {"data", QJsonObject{{"session_id", kId}, {"seq", 6}, {"text", "Still there?"}}}},
       QJsonObject{{"type", "screening.turn"}, {"data", QJsonObject{{"session_id", "not-an-id"}, {"text", "x"}}}},
   };
   server_.control("POST", "assistant/play", {{"events", script}});
@@ -280,16 +289,18 @@ TEST_F(StoreOnSocket, ScriptedEventsWithDuplicatesGapsAndBadFieldsFoldAsTheyShou
 
   // The socket drops: the screenings stay, and later events arrive on the new socket.
   server_.control("POST", "events/fault", {{"mode", "drop"}});
-  server_.control("POST", "assistant/play",
-                  {{"events", QJsonArray{QJsonObject{{"type", "screening.turn"},
-                                                     {"data", QJsonObject{{"session_id", kId}, {"seq", 7}, {"text", "Back"}}}}}}});
+  server_.control(
+      "POST", "assistant/play",
+      {{"events", QJsonArray{QJsonObject{{"type", "screening.turn"},
+                                         {"data", QJsonObject{{"session_id", kId}, {"seq", 7}, {"text", "Back"}}}}}}});
   EXPECT_EQ(store().state().value(kId).turns.size(), 2);
   ASSERT_TRUE(waitUntil(
       [&] {
         if (store().state().value(kId).seq == 7) return true;
         server_.control("POST", "assistant/play",
-                        {{"events", QJsonArray{QJsonObject{{"type", "screening.turn"},
-                                                           {"data", QJsonObject{{"session_id", kId}, {"seq", 7}, {"text", "Back"}}}}}}});
+                        {{"events", QJsonArray{QJsonObject{
+                                        {"type", "screening.turn"},
+                                        {"data", QJsonObject{{"session_id", kId}, {"seq", 7}, {"text", "Back"}}}}}}});
         tarn::test::spin(std::chrono::milliseconds(200));
         return store().state().value(kId).seq == 7;
       },
