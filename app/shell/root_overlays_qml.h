@@ -2,9 +2,9 @@
 // The features' root overlays (app/registry/root_overlays.h) for the root chain's QML.
 #include "app/registry/root_overlays.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
-#include <QtQml/qqmlregistration.h>
 
 namespace tarn::shell {
 

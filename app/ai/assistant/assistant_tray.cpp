@@ -31,11 +31,12 @@ QVariantList assistantTrayMenu(const std::optional<AssistantState>& state, const
   const std::optional<AssistantState> s = currentDeskAssist(state);
   if (!s) return {};
   const bool paused = assistantLook(*s) == AssistantLook::paused;
-  QVariantList items{trayItem(QStringLiteral("assistant.toggle"), text(QStringLiteral("app.assistant.tray_on")),
-                              s->settings.enabled)};
+  QVariantList items{
+      trayItem(QStringLiteral("assistant.toggle"), text(QStringLiteral("app.assistant.tray_on")), s->settings.enabled)};
   if (s->settings.enabled)
-    items.append(trayItem(QStringLiteral("assistant.pause"),
-                          text(paused ? QStringLiteral("app.assistant.resume") : QStringLiteral("app.assistant.pause_one_hour"))));
+    items.append(trayItem(
+        QStringLiteral("assistant.pause"),
+        text(paused ? QStringLiteral("app.assistant.resume") : QStringLiteral("app.assistant.pause_one_hour"))));
   return {QVariantMap{{QStringLiteral("type"), QStringLiteral("submenu")},
                       {QStringLiteral("key"), QStringLiteral("assistant.menu")},
                       {QStringLiteral("label"), text(QStringLiteral("app.assistant.tray_menu"))},
@@ -47,14 +48,15 @@ AssistantTray::AssistantTray(platform::ProviderContainer& container, platform::C
       hub_(hub),
       menu_(std::make_unique<platform::TrayMenuPart>(hub, QString::fromLatin1(kAssistantTrayChannel),
                                                      *container.read(core::timersProvider))) {
-  sub_ = container_.listen(
-      assistantControllerProvider, [this](const platform::AsyncValue<std::optional<AssistantState>>&) { push(); },
-      {.fireImmediately = true});
+  sub_ = container_.listen(assistantControllerProvider,
+                           [this](const platform::AsyncValue<std::optional<AssistantState>>&) { push(); },
+                           {.fireImmediately = true});
   QPointer<AssistantTray> self(this);
   hub_.setAppMethodHandler(QString::fromLatin1(kAssistantTrayChannel),
                            [self](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
                              if (method != u"onTrayMenuItemClick")
-                               throw platform::ChannelNotImplemented(QString::fromLatin1(kAssistantTrayChannel), method);
+                               throw platform::ChannelNotImplemented(QString::fromLatin1(kAssistantTrayChannel),
+                                                                     method);
                              if (self)
                                platform::detach(self->choose(args.toMap().value(QStringLiteral("key")).toString()),
                                                 QStringLiteral("[desktop] tray assistant"));
@@ -80,7 +82,8 @@ QCoro::Task<void> AssistantTray::choose(QString key) {
 }
 
 const platform::Provider<std::shared_ptr<AssistantTray>> assistantTrayProvider(
-    QStringLiteral("assistantTrayProvider"),
-    [](platform::Ref& ref) { return std::make_shared<AssistantTray>(ref.container(), platform::ChannelHub::instance()); });
+    QStringLiteral("assistantTrayProvider"), [](platform::Ref& ref) {
+      return std::make_shared<AssistantTray>(ref.container(), platform::ChannelHub::instance());
+    });
 
 }  // namespace tarn::ai

@@ -17,16 +17,15 @@ constexpr AssistantMode kModes[] = {AssistantMode::screen, AssistantMode::dnd, A
 void AssistantSettingsViewModel::start() {
   if (started_) return;
   started_ = true;
-  sub_ = container().listen(
-      assistantControllerProvider,
-      [this](const platform::AsyncValue<std::optional<AssistantState>>& v) {
-        phase_ = v.isLoading() && !v.hasValue() ? QStringLiteral("loading")
-                 : v.hasError()                 ? QStringLiteral("failed")
-                 : v.hasValue() && v.value()    ? QStringLiteral("ready")
-                                                : QStringLiteral("none");
-        emit changed();
-      },
-      {.fireImmediately = true});
+  sub_ = container().listen(assistantControllerProvider,
+                            [this](const platform::AsyncValue<std::optional<AssistantState>>& v) {
+                              phase_ = v.isLoading() && !v.hasValue() ? QStringLiteral("loading")
+                                       : v.hasError()                 ? QStringLiteral("failed")
+                                       : v.hasValue() && v.value()    ? QStringLiteral("ready")
+                                                                      : QStringLiteral("none");
+                              emit changed();
+                            },
+                            {.fireImmediately = true});
 }
 
 void AssistantSettingsViewModel::retry() { container().invalidate(assistantControllerProvider); }

@@ -15,7 +15,9 @@
 namespace tarn::ai {
 namespace {
 
-QString cleaned(const QJsonValue& v, int maximum = 500) { return sanitizeScreeningText(v, maximum).value_or(QString()); }
+QString cleaned(const QJsonValue& v, int maximum = 500) {
+  return sanitizeScreeningText(v, maximum).value_or(QString());
+}
 
 }  // namespace
 
@@ -35,9 +37,10 @@ std::optional<DeskAssistCall> foldDeskAssistEvent(const std::optional<DeskAssist
     return c;
   }
   static const QStringList kTypes = {
-      QStringLiteral("screening.state"),  QStringLiteral("screening.partial"),    QStringLiteral("screening.turn"),
-      QStringLiteral("screening.insight"), QStringLiteral("screening.ask_owner"), QStringLiteral("screening.ask_owner_resolved"),
-      QStringLiteral("screening.ack"),    QStringLiteral("screening.ended")};
+      QStringLiteral("screening.state"),     QStringLiteral("screening.partial"),
+      QStringLiteral("screening.turn"),      QStringLiteral("screening.insight"),
+      QStringLiteral("screening.ask_owner"), QStringLiteral("screening.ask_owner_resolved"),
+      QStringLiteral("screening.ack"),       QStringLiteral("screening.ended")};
   if (!kTypes.contains(type)) return current;
   DeskAssistCall c;
   if (current && current->id == *id) {
@@ -107,10 +110,10 @@ bool isForwardTarget(const QString& text) {
 }
 
 QString deskAssistStateKey(const QString& state) {
-  static const QStringList kStates = {QStringLiteral("listening"),     QStringLiteral("thinking"),
-                                      QStringLiteral("speaking"),      QStringLiteral("ringing_owner"),
+  static const QStringList kStates = {QStringLiteral("listening"),       QStringLiteral("thinking"),
+                                      QStringLiteral("speaking"),        QStringLiteral("ringing_owner"),
                                       QStringLiteral("connected_owner"), QStringLiteral("waiting_owner"),
-                                      QStringLiteral("voicemail"),     QStringLiteral("ended")};
+                                      QStringLiteral("voicemail"),       QStringLiteral("ended")};
   return QStringLiteral("state_") + (kStates.contains(state) ? state : QStringLiteral("listening"));
 }
 
@@ -122,12 +125,21 @@ std::optional<QString> deskAssistAckKey(const std::optional<QString>& reason) {
 }
 
 QString deskAssistActionKey(const QString& action) {
-  static const QStringList kActions = {
-      QStringLiteral("ring_me"),        QStringLiteral("ring_mobile"),    QStringLiteral("ring_colleague"),
-      QStringLiteral("take_message"),   QStringLiteral("send_to_voicemail"), QStringLiteral("say_and_hangup"),
-      QStringLiteral("decline_and_block"), QStringLiteral("send_sms"),   QStringLiteral("offer_callback"),
-      QStringLiteral("escalate_push"),  QStringLiteral("run_flow"),       QStringLiteral("blocked"),
-      QStringLiteral("budget"),         QStringLiteral("taken"),          QStringLiteral("voicemail")};
+  static const QStringList kActions = {QStringLiteral("ring_me"),
+                                       QStringLiteral("ring_mobile"),
+                                       QStringLiteral("ring_colleague"),
+                                       QStringLiteral("take_message"),
+                                       QStringLiteral("send_to_voicemail"),
+                                       QStringLiteral("say_and_hangup"),
+                                       QStringLiteral("decline_and_block"),
+                                       QStringLiteral("send_sms"),
+                                       QStringLiteral("offer_callback"),
+                                       QStringLiteral("escalate_push"),
+                                       QStringLiteral("run_flow"),
+                                       QStringLiteral("blocked"),
+                                       QStringLiteral("budget"),
+                                       QStringLiteral("taken"),
+                                       QStringLiteral("voicemail")};
   return QStringLiteral("action_") + (kActions.contains(action) ? action : QStringLiteral("other"));
 }
 
@@ -176,7 +188,7 @@ QCoro::Task<bool> DeskAssistController::send(QString cmd, std::optional<QString>
   busy.failed = false;
   setState(busy);
   const qint64 micros = ref().read(core::clockProvider)->now().toMSecsSinceEpoch() * 1000;
-  ScreeningCommand command{answerId, cmd, deskCommandId(micros), QStringLiteral("Mac"), extension, how, mode,
+  ScreeningCommand command{answerId,   cmd, deskCommandId(micros), QStringLiteral("Mac"), extension, how, mode,
                            questionId, text};
   const platform::AliveGuard alive = this->alive();
   std::shared_ptr<AssistantRepository> repo = repo_;

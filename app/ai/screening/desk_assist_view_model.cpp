@@ -65,9 +65,7 @@ QVariantList DeskAssistToastViewModel::lines() const {
 
 QString DeskAssistToastViewModel::partial() const { return callOf(this) ? callOf(this)->partial : QString(); }
 bool DeskAssistToastViewModel::asking() const { return callOf(this) && callOf(this)->question.has_value(); }
-QString DeskAssistToastViewModel::question() const {
-  return asking() ? callOf(this)->question->text : QString();
-}
+QString DeskAssistToastViewModel::question() const { return asking() ? callOf(this)->question->text : QString(); }
 QStringList DeskAssistToastViewModel::options() const {
   return asking() ? callOf(this)->question->options : QStringList();
 }
@@ -87,7 +85,8 @@ void DeskAssistToastViewModel::setText(const QString& text) {
 }
 
 QStringList DeskAssistToastViewModel::chips() const {
-  if (input_ == u"ask") return {QStringLiteral("ask_about"), QStringLiteral("ask_number"), QStringLiteral("ask_urgent")};
+  if (input_ == u"ask")
+    return {QStringLiteral("ask_about"), QStringLiteral("ask_number"), QStringLiteral("ask_urgent")};
   if (input_ == u"reply")
     return {QStringLiteral("reply_meeting"), QStringLiteral("reply_email"), QStringLiteral("reply_who")};
   return {};
@@ -114,7 +113,8 @@ void DeskAssistToastViewModel::block() {
 }
 
 void DeskAssistToastViewModel::answer(const QString& option) {
-  platform::detach(container().readNotifier(deskAssistProvider).answer(option), QStringLiteral("[assistant] desk answer"));
+  platform::detach(container().readNotifier(deskAssistProvider).answer(option),
+                   QStringLiteral("[assistant] desk answer"));
 }
 
 void DeskAssistToastViewModel::toggleInput(const QString& mode) {

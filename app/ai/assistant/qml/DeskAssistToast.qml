@@ -243,6 +243,7 @@ Item {
                     TarnTextField {
                         id: field
                         objectName: "screening-text"
+                        inputKey: "screening-text-input"
                         width: parent.width
                         label: root.t(vm.input === "forward" ? "extension" : "say_label")
                         text: vm.text
