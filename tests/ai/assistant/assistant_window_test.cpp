@@ -104,13 +104,20 @@ TEST_F(AssistantWindow, TheDeskToastFollowsTheNewestScreeningAndSendsItsCommands
   EXPECT_FALSE(showsNow("screening-panel"));
   QJsonArray script{ev("screening.answered", {{"peer", "+15550142"}, {"seq", 1}}),
                     ev("screening.state", {{"state", "thinking"}, {"seq", 2}}),
-                    ev("screening.insight", {{"intent", "delivery"}, {"summary", "A parcel for you"},
-                                             {"caller_name", QString::fromUtf8("In\u00e8s \u202Eevil")}, {"urgent", true}, {"seq", 3}})};
+                    ev("screening.insight", {{"intent", "delivery"},
+                                             {"summary", "A parcel for you"},
+                                             {"caller_name", QString::fromUtf8("In\u00e8s \u202Eevil")},
+                                             {"urgent", true},
+                                             {"seq", 3}})};
   for (int i = 1; i <= 13; ++i)
-    script.append(ev("screening.turn", {{"who", i % 2 ? "caller" : "assistant"}, {"text", QStringLiteral("Line %1").arg(i)}, {"seq", 3 + i}}));
+    script.append(
+        ev("screening.turn",
+           {{"who", i % 2 ? "caller" : "assistant"}, {"text", QStringLiteral("Line %1").arg(i)}, {"seq", 3 + i}}));
   script.append(ev("screening.partial", {{"text", "I can wait"}, {"seq", 17}}));
-  script.append(ev("screening.ask_owner", {{"question_id", "q1"}, {"text", "Put them through?"},
-                                           {"options", QJsonArray{"ring_me", "take_message"}}, {"seq", 18}}));
+  script.append(ev("screening.ask_owner", {{"question_id", "q1"},
+                                           {"text", "Put them through?"},
+                                           {"options", QJsonArray{"ring_me", "take_message"}},
+                                           {"seq", 18}}));
   play(script);
   ASSERT_TRUE(shown("screening-option-take_message"));
   EXPECT_EQ(textOf("screening-title"), QString::fromUtf8("In\u00e8s evil is calling"));
@@ -157,7 +164,9 @@ TEST_F(AssistantWindow, TheDeskToastFollowsTheNewestScreeningAndSendsItsCommands
   EXPECT_EQ(textOf("screening-ack"), "Already decided.");
 
   // A command that cannot reach the server shows the error line; the take by keyboard.
-  server.addFault({{"method", "POST"}, {"path", "/api/v1/me/assistant/sessions/" + kId + "/commands"}, {"mode", "fail"},
+  server.addFault({{"method", "POST"},
+                   {"path", "/api/v1/me/assistant/sessions/" + kId + "/commands"},
+                   {"mode", "fail"},
                    {"status", 500}});
   ASSERT_TRUE(tabTo("screening-take", 40));
   key(Qt::Key_Return);
