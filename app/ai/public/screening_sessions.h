@@ -34,6 +34,10 @@
 namespace tarn::ai {
 
 class AssistantRepository;
+struct SurfaceTexts;
+
+// The run's catalogue for the host surfaces (key in place of text without a shell).
+SurfaceTexts surfaceTexts();
 
 using ScreeningMap = QMap<QString, LiveScreeningSession>;
 
@@ -82,7 +86,7 @@ class ScreeningSessions final : public platform::Notifier<ScreeningMap> {
   // "app-" and 10 random characters from the secure random source.
   QString newCommandId() const;
   bool claimed(const QString& id) const { return claims_.contains(id); }
-  // The surface pushes so far (each a batch of ids), for tests and diagnostics.
+  // The batches sent to the host surface so far (none without a surface).
   int surfacePushes() const { return pushes_; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include "app/ai/assistant/assistant_api.h"
 #include "app/ai/public/assistant_controller.h"
+#include "app/ai/screening/screening_surface.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/core/support/clock_providers.h"
@@ -42,6 +43,19 @@ bool isNotFound(std::exception_ptr failure) {
 }
 
 }  // namespace
+
+SurfaceTexts surfaceTexts() {
+  SurfaceTexts texts;
+  texts.has = [](const QString& key) {
+    const shell::ShellServices* shell = shell::shellServices();
+    return shell && shell->text(key) != key;
+  };
+  texts.text = [](const QString& key, const QVariantMap& args) {
+    const shell::ShellServices* shell = shell::shellServices();
+    return shell ? shell->text(key, 0, args) : key;
+  };
+  return texts;
+}
 
 ScreeningHost defaultScreeningHost() {
   ScreeningHost host;
@@ -136,6 +150,11 @@ void ScreeningSessions::openIfIdle(const QString& id) {
 
 void ScreeningSessions::onEnded(const LiveScreeningSession& session) {
   queue_.removeAll(session.id);
+  if (std::shared_ptr<ScreeningSurfaceBridge> bridge =
+          container_ ? container_->read(screeningSurfaceBridgeProvider) : nullptr) {
+    const SurfaceTexts texts = surfaceTexts();
+    bridge->end(screeningSnapshot(session, texts), screeningLabels(texts));
+  }
   if (container_) {
     // The figures and the history follow the end of a screening.
     if (container_->exists(assistantControllerProvider))
@@ -192,10 +211,17 @@ void ScreeningSessions::markDirty(const QString& id) {
 
 void ScreeningSessions::pushDirty() {
   const QStringList ids = std::exchange(queue_, {});
-  if (ids.isEmpty()) return;
-  // The desktop has no host surface: the batch is counted and dropped.
+  // The desktop has no host surface: the queue only empties.
+  std::shared_ptr<ScreeningSurfaceBridge> bridge =
+      container_ ? container_->read(screeningSurfaceBridgeProvider) : nullptr;
+  if (!bridge || ids.isEmpty()) return;
   lastPush_ = clock_->monotonic();
   ++pushes_;
+  const SurfaceTexts texts = surfaceTexts();
+  const QVariantMap labels = screeningLabels(texts);
+  for (const QString& id : ids)
+    if (state().contains(id) && !state().value(id).ended())
+      bridge->show(screeningSnapshot(state().value(id), texts), labels);
 }
 
 void ScreeningSessions::onCalls(const QList<call::CallInfo>& calls) {

@@ -52,8 +52,8 @@ TEST(AssistantServer, SettingsWritesAreVersionedAndNullKeysStay) {
     EXPECT_EQ(reply.status, c.status) << c.what;
     EXPECT_EQ(json(reply.body).value("code").toString(), QString::fromLatin1(c.code)) << c.what;
   }
-  const auto ok = server.plain("PUT", "/api/v1/me/assistant", nullUpdate({{"enabled", false}}), token,
-                               {{"If-Match", "\"v3\""}});
+  const auto ok =
+      server.plain("PUT", "/api/v1/me/assistant", nullUpdate({{"enabled", false}}), token, {{"If-Match", "\"v3\""}});
   ASSERT_EQ(ok.status, 200);
   const QJsonObject after = json(ok.body);
   EXPECT_EQ(after.value("version").toInt(), 4);
@@ -63,10 +63,12 @@ TEST(AssistantServer, SettingsWritesAreVersionedAndNullKeysStay) {
 
   EXPECT_EQ(server.plain("GET", "/api/v1/me/assistant/stats", {}, token).status, 400);
   EXPECT_EQ(server.plain("GET", "/api/v1/me/assistant/stats?utc_offset_minutes=-300", {}, token).status, 200);
-  EXPECT_EQ(server.plain("POST", "/api/v1/me/assistant/pause", R"({"for": "a_week", "utc_offset_minutes": 0})", token).status,
-            400);
-  EXPECT_EQ(server.plain("POST", "/api/v1/me/assistant/templates/apply", R"({"template_id": "tpl-none"})", token).status,
-            404);
+  EXPECT_EQ(
+      server.plain("POST", "/api/v1/me/assistant/pause", R"({"for": "a_week", "utc_offset_minutes": 0})", token).status,
+      400);
+  EXPECT_EQ(
+      server.plain("POST", "/api/v1/me/assistant/templates/apply", R"({"template_id": "tpl-none"})", token).status,
+      404);
 
   server.setState({{"assistant.absent", true}});
   const auto old = server.plain("GET", "/api/v1/me/assistant", {}, token);
@@ -79,11 +81,13 @@ TEST(AssistantServer, CommandsAnswerByTheScreeningsState) {
   const QByteArray token = server.signIn();
   const QString path = "/api/v1/me/assistant/sessions/" + kId + "/commands";
   auto command = [&](const QString& cmd, const QString& id, QJsonObject extra = {}, QString to = {}) {
-    QJsonObject o{{"answer_id", QJsonValue()}, {"block_days", QJsonValue()}, {"cmd", cmd},       {"cmd_id", id},
-                  {"device", "macos"},         {"extension", QJsonValue()},  {"how", QJsonValue()}, {"mode", QJsonValue()},
-                  {"question_id", QJsonValue()}, {"text", QJsonValue()}};
+    QJsonObject o{
+        {"answer_id", QJsonValue()},   {"block_days", QJsonValue()}, {"cmd", cmd},          {"cmd_id", id},
+        {"device", "macos"},           {"extension", QJsonValue()},  {"how", QJsonValue()}, {"mode", QJsonValue()},
+        {"question_id", QJsonValue()}, {"text", QJsonValue()}};
     for (auto it = extra.begin(); it != extra.end(); ++it) o.insert(it.key(), it.value());
-    const auto r = server.plain("POST", to.isEmpty() ? path : to, QJsonDocument(o).toJson(QJsonDocument::Compact), token);
+    const auto r =
+        server.plain("POST", to.isEmpty() ? path : to, QJsonDocument(o).toJson(QJsonDocument::Compact), token);
     return std::make_pair(r.status, json(r.body));
   };
   EXPECT_EQ(command("take", "c0").first, 404);  // no such screening
@@ -99,7 +103,8 @@ TEST(AssistantServer, CommandsAnswerByTheScreeningsState) {
   EXPECT_TRUE(again.second.value("duplicate").toBool());
   EXPECT_EQ(again.second.value("status").toString(), "accepted");
   EXPECT_EQ(command("reject", "c5", {{"how", "block"}}).second.value("reason").toString(), "decided");
-  server.control("POST", "assistant/play",
-                 {{"events", QJsonArray{QJsonObject{{"type", "screening.ended"}, {"data", QJsonObject{{"session_id", kId}}}}}}});
+  server.control(
+      "POST", "assistant/play",
+      {{"events", QJsonArray{QJsonObject{{"type", "screening.ended"}, {"data", QJsonObject{{"session_id", kId}}}}}}});
   EXPECT_TRUE(tarn::test::waitUntil([&] { return command("take", "c6").first == 404; }));
 }

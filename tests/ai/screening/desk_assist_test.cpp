@@ -1,7 +1,7 @@
 // The desk assistant: the fold of the screening events into the newest call, the toast's checks
 // and keys, and its sender against the stand-in server (busy, refused texts, the ack reason).
-#include "app/ai/assistant/assistant_api.h"
 #include "app/ai/screening/desk_assist.h"
+#include "app/ai/assistant/assistant_api.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/http/http_client.h"
@@ -73,7 +73,8 @@ TEST(DeskAssistFold, TurnsPartialsQuestionsAcksAndTheEnd) {
       {{{"accepted", false}, {"reason", "filtered"}}, "filtered"},
       {{}, "ignored"},
   };
-  for (const auto& [data, reason] : acks) EXPECT_EQ(fold(c, "screening.ack", data)->ackReason, QString::fromLatin1(reason));
+  for (const auto& [data, reason] : acks)
+    EXPECT_EQ(fold(c, "screening.ack", data)->ackReason, QString::fromLatin1(reason));
 
   c = fold(c, "screening.ended", {});
   EXPECT_TRUE(c->ended);
@@ -84,13 +85,21 @@ TEST(DeskAssistFold, TurnsPartialsQuestionsAcksAndTheEnd) {
 TEST(DeskAssistChecks, WhatMayBeSaidOrForwardedAndTheKeys) {
   const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
   const std::pair<QString, bool> says[] = {
-      {emoji.repeated(160), true}, {emoji.repeated(161), false}, {"see https://x.test", false},
-      {"WWW.example.com", false},  {"   ", false},               {" fine ", true},
+      {emoji.repeated(160), true},
+      {emoji.repeated(161), false},
+      {"see https://x.test", false},
+      {"WWW.example.com", false},
+      {"   ", false},
+      {" fine ", true},
   };
   for (const auto& [text, ok] : says) EXPECT_EQ(isSayableText(text), ok) << text.toStdString();
   const std::pair<QString, bool> targets[] = {
-      {"+" + QString(16, '1'), true}, {"*" + QString(16, '2'), true}, {"+" + QString(17, '1'), false},
-      {"1234a", false},               {" 204 ", true},                {"", false},
+      {"+" + QString(16, '1'), true},
+      {"*" + QString(16, '2'), true},
+      {"+" + QString(17, '1'), false},
+      {"1234a", false},
+      {" 204 ", true},
+      {"", false},
   };
   for (const auto& [text, ok] : targets) EXPECT_EQ(isForwardTarget(text), ok) << text.toStdString();
   EXPECT_EQ(deskAssistStateKey("dancing"), "state_listening");
@@ -140,7 +149,9 @@ TEST_F(DeskOnServer, OneCommandAtATimeAndRefusedTextsSendNothing) {
   // Decided now: the server ignores the take, and the call shows why.
   EXPECT_FALSE(runTask(desk().take()));
   EXPECT_EQ(desk().state().call->ackReason, QStringLiteral("decided"));
-  server_.addFault({{"method", "POST"}, {"mode", "fail"}, {"status", 500},
+  server_.addFault({{"method", "POST"},
+                    {"mode", "fail"},
+                    {"status", 500},
                     {"path", "/api/v1/me/assistant/sessions/" + kId + "/commands"}});
   EXPECT_FALSE(runTask(desk().reject("voicemail")));
   EXPECT_TRUE(desk().state().failed);

@@ -3,6 +3,7 @@
 // when the live page opens, and the events as the stand-in server plays them on the socket.
 #include "app/ai/public/screening_sessions.h"
 #include "app/ai/assistant/assistant_api.h"
+#include "app/ai/screening/screening_surface.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/realtime/events_api.h"
 #include "app/core/realtime/realtime_providers.h"
@@ -37,6 +38,17 @@ call::CallInfo ringing(const QString& callId, std::optional<QString> screened) {
   return c;
 }
 
+class RecordingSurface : public ScreeningSurfaceBridge {
+ public:
+  QStringList shown, ended;
+  void show(const QVariantMap& screening, const QVariantMap&) override {
+    shown.append(screening.value("session").toString());
+  }
+  void end(const QVariantMap& screening, const QVariantMap&) override {
+    ended.append(screening.value("session").toString());
+  }
+};
+
 class Store : public ::testing::Test {
  protected:
   explicit Store(bool withHub = false)
@@ -48,7 +60,8 @@ class Store : public ::testing::Test {
   std::vector<platform::Override> overrides(bool withHub) {
     std::vector<platform::Override> o{
         core::apiClientProvider.overrideWithValue(api_), core::clockProvider.overrideWithValue(&clock_),
-        core::timersProvider.overrideWithValue(&clock_), screeningHostProvider.overrideWithValue(host())};
+        core::timersProvider.overrideWithValue(&clock_), screeningHostProvider.overrideWithValue(host()),
+        screeningSurfaceBridgeProvider.overrideWithValue(surface_)};
     if (withHub) {
       // The socket waits on real timers; the store's fake clock only stamps.
       core::EventHubSettings settings;
@@ -101,6 +114,7 @@ class Store : public ::testing::Test {
   platform::FakeClock clock_;
   std::shared_ptr<core::ApiClient> api_;
   std::shared_ptr<core::EventHub> hub_;
+  std::shared_ptr<RecordingSurface> surface_ = std::make_shared<RecordingSurface>();
   platform::ProviderContainer container_;
   platform::Subscription sub_;
   std::function<void(const QList<call::CallInfo>&)> callsChanged_;
@@ -240,6 +254,11 @@ TEST_F(Store, TheSurfaceIsPushedAtMostOnceASecond) {
   EXPECT_EQ(store().surfacePushes(), 2);
   clock_.advance(std::chrono::seconds(5));
   EXPECT_EQ(store().surfacePushes(), 2);
+  EXPECT_EQ(surface_->shown, (QStringList{kId, kId}));
+  event("screening.ended", {});
+  EXPECT_EQ(surface_->ended, QStringList{kId});
+  clock_.advance(std::chrono::seconds(5));
+  EXPECT_EQ(surface_->shown.size(), 2);  // an ended screening is not shown again
 }
 
 TEST_F(Store, TheLivePageOpensOnlyWhenIdleAndOnlyOnce) {
