@@ -19,12 +19,15 @@ bool isFalse(const QVariant& v) { return v.typeId() == QMetaType::Bool && !v.toB
 
 AssistantDndConfig AssistantDndConfig::fromMap(const std::optional<QVariantMap>& map) {
   const QVariantMap m = map.value_or(QVariantMap());
-  return {isTrue(m.value(QStringLiteral("enabled"))), modeNamed(m.value(QStringLiteral("mode"))).value_or(AssistantMode::dnd),
+  return {isTrue(m.value(QStringLiteral("enabled"))),
+          modeNamed(m.value(QStringLiteral("mode"))).value_or(AssistantMode::dnd),
           !isFalse(m.value(QStringLiteral("restore")))};
 }
 
 QVariantMap AssistantDndConfig::toMap() const {
-  return {{QStringLiteral("enabled"), enabled}, {QStringLiteral("mode"), assistantModeWire(mode)}, {QStringLiteral("restore"), restore}};
+  return {{QStringLiteral("enabled"), enabled},
+          {QStringLiteral("mode"), assistantModeWire(mode)},
+          {QStringLiteral("restore"), restore}};
 }
 
 std::optional<AssistantDndMemo> AssistantDndMemo::fromMap(const std::optional<QVariantMap>& map) {
@@ -47,8 +50,8 @@ bool isAssistantModeAllowed(const AssistantState& state, AssistantMode mode) {
 
 AssistantDndPlan planAssistantDndChange(const AssistantDndConfig& config, const std::optional<AssistantDndMemo>& memo,
                                         bool on, const std::optional<AssistantState>& state) {
-  const bool usable = state && assistantLook(*state) != AssistantLook::unavailable &&
-                      !state->settings.effective.lockedByAdmin;
+  const bool usable =
+      state && assistantLook(*state) != AssistantLook::unavailable && !state->settings.effective.lockedByAdmin;
   if (on) {
     if (memo) return {memo, std::nullopt, std::nullopt};
     if (!usable || state->settings.version <= 0 || !isAssistantModeAllowed(*state, config.mode)) return {};
@@ -62,12 +65,14 @@ AssistantDndPlan planAssistantDndChange(const AssistantDndConfig& config, const 
       parseAssistantMode(state->settings.mode) != memo->appliedMode)
     return {};
   std::optional<AssistantMode> back;
-  if (memo->previousMode && *memo->previousMode != memo->appliedMode && isAssistantModeAllowed(*state, *memo->previousMode))
+  if (memo->previousMode && *memo->previousMode != memo->appliedMode &&
+      isAssistantModeAllowed(*state, *memo->previousMode))
     back = memo->previousMode;
   return {std::nullopt, memo->previousOn ? std::nullopt : std::optional<bool>(false), back};
 }
 
 const platform::Provider<std::shared_ptr<DeviceDndBridge>> deviceDndBridgeProvider(
-    QStringLiteral("deviceDndBridgeProvider"), [](platform::Ref&) -> std::shared_ptr<DeviceDndBridge> { return nullptr; });
+    QStringLiteral("deviceDndBridgeProvider"),
+    [](platform::Ref&) -> std::shared_ptr<DeviceDndBridge> { return nullptr; });
 
 }  // namespace tarn::ai

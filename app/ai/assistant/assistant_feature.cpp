@@ -52,6 +52,7 @@ class AssistantSession final : public shell::SessionPart {
 TARN_FEATURE(assistant) {
   using namespace tarn;
   r.addRoute({QStringLiteral("/assistant"), QStringLiteral("qrc:/Tarn/Ai/AssistantPage.qml"), false});
+  r.addRoute({QStringLiteral("/assistant/live/:id"), QStringLiteral("qrc:/Tarn/Ai/LiveScreeningPage.qml"), false});
   r.addSetting(
       {QStringLiteral("open-assistant"), QStringLiteral("app.assistant.title"), QStringLiteral("/assistant"), 35});
   shell::addRootOverlay(QStringLiteral("qrc:/Tarn/Ai/DeskAssistToast.qml"));
@@ -103,6 +104,21 @@ TARN_FEATURE(assistant) {
           {QStringLiteral("app.assistant.error_locked"),
            QStringLiteral("Your administrator has locked the assistant.")},
           {QStringLiteral("app.assistant.error_ai_off"), QStringLiteral("AI is switched off for your company.")},
+          {QStringLiteral("app.screening.status_talking"), QStringLiteral("The caller is talking")},
+          {QStringLiteral("app.screening.status_listening"), QStringLiteral("Listening")},
+          {QStringLiteral("app.screening.status_thinking"), QStringLiteral("Thinking")},
+          {QStringLiteral("app.screening.status_speaking"), QStringLiteral("The assistant is speaking")},
+          {QStringLiteral("app.screening.status_ringing_you"), QStringLiteral("Ringing you")},
+          {QStringLiteral("app.screening.status_connected"), QStringLiteral("Connected to you")},
+          {QStringLiteral("app.screening.status_waiting_you"), QStringLiteral("Waiting for your answer")},
+          {QStringLiteral("app.screening.status_voicemail"), QStringLiteral("Leaving a voicemail")},
+          {QStringLiteral("app.screening.status_ended"), QStringLiteral("The screening has ended")},
+          {QStringLiteral("app.screening.gap"), QStringLiteral("Some of the conversation was missed.")},
+          {QStringLiteral("app.screening.cmd_failed"), QStringLiteral("That did not reach the assistant.")},
+          {QStringLiteral("app.screening.cmd_filtered"), QStringLiteral("The call was filtered.")},
+          {QStringLiteral("app.screening.cmd_ended"), QStringLiteral("The call has ended.")},
+          {QStringLiteral("app.screening.cmd_decided"), QStringLiteral("The call was already decided.")},
+          {QStringLiteral("app.screening.cmd_said"), QStringLiteral("The assistant will say it.")},
           {QStringLiteral("app.deskassist.toast_title"), QStringLiteral("{who} is calling")},
           {QStringLiteral("app.deskassist.toast_ended"), QStringLiteral("Screening ended")},
           {QStringLiteral("app.deskassist.unknown_caller"), QStringLiteral("Unknown caller")},

@@ -32,21 +32,36 @@ QVariantMap screeningSnapshot(const LiveScreeningSession& s, const SurfaceTexts&
       {QStringLiteral("canSay"), canSay(s)},
       {QStringLiteral("over"), s.ended()},
       {QStringLiteral("outcome"),
-       s.ended() ? QVariant(texts.text(QStringLiteral("app.screening.") +
-                                           recents::screeningOutcomeKey(s.action.value_or(QString())),
-                                       {}))
-                 : QVariant()},
+       s.ended()
+           ? QVariant(texts.text(
+                 QStringLiteral("app.screening.") + recents::screeningOutcomeKey(s.action.value_or(QString())), {}))
+           : QVariant()},
       {QStringLiteral("startedAtMs"), s.startedAt.toMSecsSinceEpoch()},
   };
 }
 
 QVariantMap screeningLabels(const SurfaceTexts& texts) {
-  static const char* const kKeys[] = {
-      "surface_title",      "surface_title_from", "answer",           "voicemail",          "block",
-      "reply",              "reply_hint",         "call_back",        "mark_wrong",         "status_talking",
-      "status_listening",   "status_thinking",    "status_speaking",  "status_ringing_you", "status_connected",
-      "status_waiting_you", "status_voicemail",   "status_ended",     "wants",              "channel",
-      "done_title"};
+  static const char* const kKeys[] = {"surface_title",
+                                      "surface_title_from",
+                                      "answer",
+                                      "voicemail",
+                                      "block",
+                                      "reply",
+                                      "reply_hint",
+                                      "call_back",
+                                      "mark_wrong",
+                                      "status_talking",
+                                      "status_listening",
+                                      "status_thinking",
+                                      "status_speaking",
+                                      "status_ringing_you",
+                                      "status_connected",
+                                      "status_waiting_you",
+                                      "status_voicemail",
+                                      "status_ended",
+                                      "wants",
+                                      "channel",
+                                      "done_title"};
   QVariantMap labels;
   for (const char* key : kKeys) {
     const QString full = QStringLiteral("app.screening.") + QLatin1String(key);

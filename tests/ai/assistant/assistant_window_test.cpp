@@ -191,3 +191,27 @@ TEST_F(AssistantWindow, TheDeskToastFollowsTheNewestScreeningAndSendsItsCommands
   click("screening-close");
   ASSERT_TRUE(gone("screening-panel"));
 }
+
+TEST_F(AssistantWindow, ANewScreeningOpensItsLivePageWhichSendsThroughTheStore) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(waitForSocket());
+  play({ev("screening.answered", {{"peer", "+15550142"}, {"seq", 1}}),
+        ev("screening.turn", {{"who", "caller"}, {"text", "About my order\nplease"}, {"seq", 2}}),
+        ev("screening.ask_owner",
+           {{"question_id", "q7"}, {"text", ""}, {"options", QJsonArray{"ring_me", "take_message"}}, {"seq", 5}})});
+  ASSERT_TRUE(waitUntil([&] { return location() == "/assistant/live/" + kId; })) << location().toStdString();
+  ASSERT_TRUE(shown("screening-answer-ring_me"));
+  EXPECT_EQ(textOf("screening-turn-0"), "Caller  About my order please");
+  EXPECT_TRUE(showsNow("screening-gap"));  // 2 then 5
+  ASSERT_NO_FATAL_FAILURE(screenshots("live"));
+  click("screening-answer-ring_me");
+  ASSERT_TRUE(waitUntil([&] { return commands().size() == 1; }));
+  EXPECT_EQ(commands()[0].value("answer_id").toString(), "ring_me");
+  EXPECT_EQ(commands()[0].value("device").toString(), "macos");
+  EXPECT_TRUE(commands()[0].value("cmd_id").toString().startsWith("app-"));
+  ASSERT_TRUE(gone("screening-live-take"));  // decided
+  // A second decision from the desk toast is ignored by the server, and the toast says so.
+  click("screening-voicemail");
+  ASSERT_TRUE(shown("screening-ack"));
+  EXPECT_EQ(textOf("screening-ack"), "Already decided.");
+}

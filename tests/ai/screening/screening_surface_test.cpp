@@ -1,7 +1,7 @@
 // What a host's screening surface would be handed, and the plan of the assistant following the
 // computer's do-not-disturb (both inert on the desktop, whose host has neither).
-#include "app/ai/assistant/assistant_dnd.h"
 #include "app/ai/screening/screening_surface.h"
+#include "app/ai/assistant/assistant_dnd.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,8 @@ TEST(AssistantDnd, TheChoiceAndTheMemoFromTheHost) {
   EXPECT_EQ(AssistantDndConfig::fromMap(QVariantMap{{"enabled", true}, {"mode", "party"}, {"restore", "no"}}),
             (AssistantDndConfig{true, AssistantMode::dnd, true}));
   EXPECT_EQ(AssistantDndMemo::fromMap(QVariantMap{{"appliedMode", "nope"}}), std::nullopt);
-  const auto memo = AssistantDndMemo::fromMap(QVariantMap{{"appliedMode", "dnd"}, {"previousOn", true}, {"previousMode", "screen"}});
+  const auto memo =
+      AssistantDndMemo::fromMap(QVariantMap{{"appliedMode", "dnd"}, {"previousOn", true}, {"previousMode", "screen"}});
   ASSERT_TRUE(memo);
   EXPECT_EQ(AssistantDndMemo::fromMap(memo->toMap()), memo);
   EXPECT_EQ(deviceDndBridgeProvider.name(), "deviceDndBridgeProvider");
@@ -87,9 +88,15 @@ TEST(AssistantDnd, ThePlanOfAChange) {
   AssistantState fresh = assistant(false, "screen");
   fresh.settings.version = 0;
   const Case cases[] = {
-      {"on, off and screening", {}, true, assistant(false, "screen"),
+      {"on, off and screening",
+       {},
+       true,
+       assistant(false, "screen"),
        {AssistantDndMemo{AssistantMode::dnd, false, AssistantMode::screen}, true, AssistantMode::dnd}},
-      {"on, already on in the mode", {}, true, assistant(true, "dnd"),
+      {"on, already on in the mode",
+       {},
+       true,
+       assistant(true, "dnd"),
        {AssistantDndMemo{AssistantMode::dnd, true, AssistantMode::dnd}, std::nullopt, std::nullopt}},
       {"on with a memo", applied, true, assistant(true, "dnd"), {applied, std::nullopt, std::nullopt}},
       {"on, locked", {}, true, locked, {}},
