@@ -2,6 +2,7 @@
 // server: reading the records, the conflict retry, the server's refusal codes, the two ways a
 // mode changes, the setup's two steps, the lock, and late replies.
 #include "app/ai/public/assistant_controller.h"
+#include "app/ai/assistant/assistant_tray.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/cursor_page.h"
 #include "app/platform/http/http_client.h"
@@ -121,6 +122,22 @@ TEST(AssistantRecords, TheLookAndTheSnapshot) {
   st.todayByAction = {{"send_to_voicemail", 2}, {"decline_and_block", 1}};
   EXPECT_EQ(todayCounts(st), (TodayCounts{4, 2, 1}));
   EXPECT_EQ(todayCounts(std::nullopt), TodayCounts{});
+}
+
+TEST(AssistantRecords, TheTraysPartFollowsTheLook) {
+  const auto text = [](const QString& key) { return key; };
+  EXPECT_TRUE(assistantTrayMenu(stateWith(false, false), text).isEmpty());
+  EXPECT_TRUE(assistantTrayMenu(std::nullopt, text).isEmpty());
+  auto itemsOf = [&](const AssistantState& s) {
+    return assistantTrayMenu(s, text).first().toMap().value("items").toList();
+  };
+  EXPECT_EQ(itemsOf(stateWith(false, true)).size(), 1);  // off: the switch alone
+  const QVariantList on = itemsOf(stateWith(true, true));
+  ASSERT_EQ(on.size(), 2);
+  EXPECT_TRUE(on[0].toMap().value("checked").toBool());
+  EXPECT_EQ(on[1].toMap().value("label").toString(), "app.assistant.pause_one_hour");
+  const QVariantList paused = itemsOf(stateWith(true, true, QDateTime(QDate(2026, 12, 28), QTime(11, 0), Qt::UTC)));
+  EXPECT_EQ(paused[1].toMap().value("label").toString(), "app.assistant.resume");
 }
 
 TEST(AssistantRecords, TheModesNamesAndOffsets) {

@@ -8,6 +8,7 @@
 
 #include "app/ai/assistant/assistant_tray.h"
 #include "app/ai/public/assistant_controller.h"
+#include "app/ai/public/screening_sessions.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QJsonArray>
@@ -48,6 +49,9 @@ class AssistantWindow : public tarn::test::SignInWindowTest {
     QList<QJsonObject> out;
     for (const QJsonValue& v : server.control("GET", "assistant/commands").toArray()) out.append(v.toObject());
     return out;
+  }
+  tarn::ai::ScreeningSessions& sessions() {
+    return tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::ai::screeningSessionsProvider);
   }
   tarn::ai::AssistantController& controller() {
     return tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::ai::assistantControllerProvider);
@@ -177,13 +181,18 @@ TEST_F(AssistantWindow, TheDeskToastFollowsTheNewestScreeningAndSendsItsCommands
   play({ev("screening.answered", {{"peer", "+4930123"}, {"seq", 1}}, kOther)});
   ASSERT_TRUE(waitUntil([&] { return textOf("screening-title") == "+4930123 is calling"; }));
   EXPECT_TRUE(showsNow("screening-error"));  // the failure stays until the next command
+  // A take from the toast claims nothing: the phone rings like for any call.
+  click("screening-take");
+  ASSERT_TRUE(waitUntil([&] { return commands().size() == 4; }));
+  EXPECT_EQ(commands()[3].value("cmd").toString(), "take");
+  EXPECT_TRUE(gone("screening-error"));
+  EXPECT_FALSE(sessions().claimed(kOther));
   click("screening-reply");
   click("screening-reply");
   EXPECT_TRUE(gone("screening-text-input"));
   click("screening-block");
-  ASSERT_TRUE(waitUntil([&] { return commands().size() == 4; }));
-  EXPECT_EQ(commands()[3].value("how").toString(), "block");
-  EXPECT_TRUE(gone("screening-error"));
+  ASSERT_TRUE(waitUntil([&] { return commands().size() == 5; }));
+  EXPECT_EQ(commands()[4].value("how").toString(), "block");
   play({ev("screening.ended", {{"action", "send_to_voicemail"}, {"seq", 9}}, kOther)});
   ASSERT_TRUE(shown("screening-outcome"));
   EXPECT_EQ(textOf("screening-outcome"), "Sent to voicemail");
@@ -210,6 +219,7 @@ TEST_F(AssistantWindow, ANewScreeningOpensItsLivePageWhichSendsThroughTheStore) 
   EXPECT_EQ(commands()[0].value("device").toString(), "macos");
   EXPECT_TRUE(commands()[0].value("cmd_id").toString().startsWith("app-"));
   ASSERT_TRUE(gone("screening-live-take"));  // decided
+  EXPECT_TRUE(sessions().claimed(kId));      // its call, when it rings here within 45 s, is answered
   // A second decision from the desk toast is ignored by the server, and the toast says so.
   click("screening-voicemail");
   ASSERT_TRUE(shown("screening-ack"));
