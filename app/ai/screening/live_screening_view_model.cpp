@@ -102,11 +102,13 @@ QCoro::Task<void> LiveScreeningViewModel::send(QString label, QString cmd, QStri
   if (!*shown) co_return;
   busy_.clear();
   emit changed();
-  if (const std::optional<QString> key = screeningToastKey(cmd, outcome)) emit notice(QStringLiteral("app.screening.") + *key);
+  if (const std::optional<QString> key = screeningToastKey(cmd, outcome))
+    emit notice(QStringLiteral("app.screening.") + *key);
 }
 
 void LiveScreeningViewModel::take() {
-  platform::detach(send(QStringLiteral("take"), QStringLiteral("take"), {}, {}, {}, {}), QStringLiteral("[assistant] take"));
+  platform::detach(send(QStringLiteral("take"), QStringLiteral("take"), {}, {}, {}, {}),
+                   QStringLiteral("[assistant] take"));
 }
 void LiveScreeningViewModel::reject(const QString& how) {
   platform::detach(send(how, QStringLiteral("reject"), how, {}, {}, {}), QStringLiteral("[assistant] reject"));
@@ -120,7 +122,8 @@ void LiveScreeningViewModel::answer(const QString& option) {
 void LiveScreeningViewModel::say(const QString& text) {
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty() || trimmed.toUcs4().size() > 300) return;
-  platform::detach(send(QStringLiteral("say"), QStringLiteral("say"), {}, {}, {}, trimmed), QStringLiteral("[assistant] say"));
+  platform::detach(send(QStringLiteral("say"), QStringLiteral("say"), {}, {}, {}, trimmed),
+                   QStringLiteral("[assistant] say"));
 }
 
 }  // namespace tarn::ai

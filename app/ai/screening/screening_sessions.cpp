@@ -128,7 +128,11 @@ void ScreeningSessions::onEvent(const QString& type, const QJsonObject& data) {
   const std::optional<LiveScreeningSession> before =
       map.contains(*id) ? std::optional<LiveScreeningSession>(map.value(*id)) : std::nullopt;
   const std::optional<LiveScreeningSession> after = foldScreeningEvent(before, type, data, clock_->now());
-  if (!after || after == before) return;
+  if (!after || after == before) {
+    // A repeat, an older event, or one with a field of the wrong kind: nothing changes.
+    qDebug().noquote() << "[assistant] screening event left its session as it was:" << type.left(64);
+    return;
+  }
   ScreeningMap next = map;
   next.insert(*id, *after);
   setState(std::move(next));

@@ -95,16 +95,33 @@ Item {
                 spacing: 2
                 Repeater {
                     model: vm.lines
-                    delegate: TarnLabel {
+                    // The speaker in semi-bold, then the words.
+                    delegate: Row {
+                        id: lineRow
                         required property var modelData
                         required property int index
                         objectName: "screening-line-" + index
+                        readonly property string text: speaker.text + "  " + words.text
                         width: parent.width
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
-                        text: root.t(modelData.whoKey) + "  " + modelData.text
+                        spacing: 0
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
+                        TarnLabel {
+                            id: speaker
+                            textFormat: Text.PlainText
+                            weightOverride: Font.DemiBold
+                            text: root.t(lineRow.modelData.whoKey)
+                            Accessible.ignored: true
+                        }
+                        TarnLabel {
+                            id: words
+                            width: lineRow.width - speaker.width
+                            leftPadding: speaker.width > 0 ? 6 : 0
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                            text: lineRow.modelData.text
+                            Accessible.ignored: true
+                        }
                     }
                 }
                 TarnLabel {
@@ -214,7 +231,7 @@ Item {
                     }
                     TarnButton {
                         objectName: "screening-block"
-                        variant: "ghost"; size: "small"
+                        variant: "danger"; size: "small"
                         label: root.t("block")
                         enabled: !vm.busy
                         onClicked: vm.block()
