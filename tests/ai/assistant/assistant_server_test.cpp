@@ -70,6 +70,12 @@ TEST(AssistantServer, SettingsWritesAreVersionedAndNullKeysStay) {
       server.plain("POST", "/api/v1/me/assistant/templates/apply", R"({"template_id": "tpl-none"})", token).status,
       404);
 
+  EXPECT_EQ(server.plain("PUT", "/api/v1/me/assistant/activity-token", R"({"token": "t"})", token).status, 400);
+  EXPECT_EQ(
+      server.plain("PUT", "/api/v1/me/assistant/activity-token", R"({"device_key": "d", "token": "t"})", token).status,
+      200);
+  EXPECT_EQ(server.plain("DELETE", "/api/v1/me/assistant/activity-token/d%2F1?session_id=s", {}, token).status, 204);
+
   server.setState({{"assistant.absent", true}});
   const auto old = server.plain("GET", "/api/v1/me/assistant", {}, token);
   EXPECT_EQ(old.status, 404);

@@ -118,7 +118,9 @@ TEST_F(ScreenedCallOnKamailio, ATakenScreeningsCallIsAnsweredOnceWithAudio) {
 
 TEST_F(ScreenedCallOnKamailio, WithoutAClaimTheCallRingsOn) {
   // A failed take leaves no claim.
-  server.addFault({{"method", "POST"}, {"mode", "fail"}, {"status", 500},
+  server.addFault({{"method", "POST"},
+                   {"mode", "fail"},
+                   {"status", 500},
                    {"path", "/api/v1/me/assistant/sessions/" + kId + "/commands"}});
   ASSERT_EQ(runTask(store().sendCommand(kId, "take")), ScreeningCommandOutcome::failed);
   tarn::test::SippProcess sipp(QStringLiteral("uac_screened.xml"), tarn::test::freeUdpPort(),
