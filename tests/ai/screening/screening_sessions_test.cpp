@@ -156,8 +156,16 @@ TEST_F(Store, TheSenderChecksLowersAndReports) {
   EXPECT_EQ(runTask(store().sendCommand(other, "say", {.text = QStringLiteral("   ")})), ScreeningCommandOutcome::done);
   ASSERT_EQ(store().state().value(other).turns.size(), 1);
   EXPECT_EQ(store().state().value(other).turns.first().text, "soon");
-  EXPECT_EQ(screeningToastKey("say", ScreeningCommandOutcome::done), QStringLiteral("cmd_said"));
-  EXPECT_EQ(screeningToastKey("take", ScreeningCommandOutcome::done), std::nullopt);
+  const std::tuple<const char*, ScreeningCommandOutcome, std::optional<QString>> toasts[] = {
+      {"say", ScreeningCommandOutcome::done, QStringLiteral("cmd_said")},
+      {"take", ScreeningCommandOutcome::done, std::nullopt},
+      {"take", ScreeningCommandOutcome::failed, QStringLiteral("cmd_failed")},
+      {"reject", ScreeningCommandOutcome::filtered, QStringLiteral("cmd_filtered")},
+      {"say", ScreeningCommandOutcome::ended, QStringLiteral("cmd_ended")},
+      {"answer", ScreeningCommandOutcome::decided, QStringLiteral("cmd_decided")},
+  };
+  for (const auto& [cmd, outcome, key] : toasts)
+    EXPECT_EQ(screeningToastKey(QString::fromLatin1(cmd), outcome), key) << cmd;
 
   // An unknown screening is ended for the server: the store ends it too.
   const QString gone = QStringLiteral("22222222-2222-3333-4444-555555555555");
