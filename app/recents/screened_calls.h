@@ -6,6 +6,7 @@
 
 #include "app/core/http/api_client.h"
 #include "app/core/records/record.h"
+#include "app/recents/public/screening_labels.h"  // IWYU pragma: export
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
@@ -51,11 +52,6 @@ class AssistantSessionsApi : public core::RestGroup {
 // The screening of one call: none for an empty id (nothing is asked), when the assistant did
 // not screen it, or on any failure.
 QCoro::Task<std::optional<ScreenedCall>> screenedCallOfCall(std::shared_ptr<core::ApiClient> api, QString callId);
-
-// The text key of a caller's intent; none for an empty, "undetermined" or unknown intent.
-std::optional<QString> intentLabelKey(const QString& intent);
-// What the assistant did with a call, as the short key after "app.screening." ("out_voicemail").
-QString screeningOutcomeKey(const QString& action);
 
 // The link's subtitle: the intent's label, then the summary (trimmed) or else the outcome,
 // joined by " · ". `text` looks a full key up.

@@ -25,6 +25,7 @@ AppOverlayHost {
         }
         PageGrowTransition { view: routerView }
     } } } } } } } } }
+    FeatureOverlays { anchors.fill: parent }
     // Above every page: the action sheet, then the step-up dialog of a protected action, below
     // the toasts.
     AdaptiveSheetHost { anchors.fill: parent }

@@ -1,0 +1,154 @@
+#include "app/ai/assistant/assistant_api.h"
+
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_failure.h"
+#include "app/core/http/cursor_page.h"
+
+namespace tarn::ai {
+namespace {
+
+template <class T>
+QJsonValue orNull(const std::optional<T>& v) {
+  return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+
+core::ApiPath assistantPath(const QString& rest = {}) {
+  core::ApiPath path(QStringLiteral("me/assistant"));
+  for (const QString& seg : rest.split(u'/', Qt::SkipEmptyParts)) path.seg(seg);
+  return path;
+}
+
+}  // namespace
+
+QJsonObject ScreeningCommand::toJson() const {
+  return QJsonObject{{"answer_id", orNull(answerId)},
+                     {"block_days", QJsonValue::Null},
+                     {"cmd", cmd},
+                     {"cmd_id", cmdId},
+                     {"device", device},
+                     {"extension", orNull(extension)},
+                     {"how", orNull(how)},
+                     {"mode", orNull(mode)},
+                     {"question_id", orNull(questionId)},
+                     {"text", orNull(text)}};
+}
+
+ScreeningCommandResult ScreeningCommandResult::fromJson(const QJsonObject& o) {
+  auto wrong = [](const char* key) {
+    throw core::DecodeError(QStringLiteral("ScreeningCommandResult: \"%1\" is missing or of another kind")
+                                .arg(QLatin1String(key))
+                                .toStdString());
+  };
+  ScreeningCommandResult r;
+  if (!o.value(QStringLiteral("cmd_id")).isString()) wrong("cmd_id");
+  if (!o.value(QStringLiteral("duplicate")).isBool()) wrong("duplicate");
+  if (!o.value(QStringLiteral("status")).isString()) wrong("status");
+  const QJsonValue reason = o.value(QStringLiteral("reason"));
+  if (!reason.isUndefined() && !reason.isNull() && !reason.isString()) wrong("reason");
+  r.cmdId = o.value(QStringLiteral("cmd_id")).toString();
+  r.duplicate = o.value(QStringLiteral("duplicate")).toBool();
+  r.status = o.value(QStringLiteral("status")).toString();
+  if (reason.isString()) r.reason = reason.toString();
+  return r;
+}
+
+QCoro::Task<AssistantSettings> AssistantApi::settings() const {
+  QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("GET"), assistantPath()));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantSettings::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantSettings> AssistantApi::putSettings(std::optional<QString> ifMatch,
+                                                         AssistantSettingsUpdate update) const {
+  QCoro::Task<platform::Response> sending = send(
+      compose(QStringLiteral("PUT"), assistantPath(), {}, update.toJson(), {{QStringLiteral("If-Match"), ifMatch}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantSettings::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantStatus> AssistantApi::stats(int utcOffsetMinutes) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), assistantPath(QStringLiteral("stats")),
+                   {{QStringLiteral("utc_offset_minutes"), QString::number(utcOffsetMinutes)}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantStatus::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantSettings> AssistantApi::pause(AssistantPause choice, int utcOffsetMinutes) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("POST"), assistantPath(QStringLiteral("pause")), {},
+                   QJsonObject{{"for", assistantPauseWire(choice)}, {"utc_offset_minutes", utcOffsetMinutes}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantSettings::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantSettings> AssistantApi::resume() const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("POST"), assistantPath(QStringLiteral("resume"))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantSettings::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantSettings> AssistantApi::applyTemplate(QString templateId) const {
+  QCoro::Task<platform::Response> sending = send(compose(
+      QStringLiteral("POST"), assistantPath(QStringLiteral("templates/apply")), {},
+      QJsonObject{
+          {"existing_customers", QJsonValue::Null}, {"new_enquiries", QJsonValue::Null}, {"template_id", templateId}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantSettings::fromJson(objectOf(reply));
+}
+
+QCoro::Task<ScreeningCommandResult> AssistantApi::postCommand(QString sessionId, ScreeningCommand command) const {
+  core::ApiPath path = assistantPath(QStringLiteral("sessions"));
+  path.id(sessionId).seg(QStringLiteral("commands"));
+  QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("POST"), path, {}, command.toJson()));
+  const platform::Response reply = co_await std::move(sending);
+  co_return ScreeningCommandResult::fromJson(objectOf(reply));
+}
+
+QCoro::Task<void> AssistantApi::forgetActivityToken(QString deviceKey, std::optional<QString> sessionId) const {
+  core::ApiPath path = assistantPath(QStringLiteral("activity-token"));
+  path.id(deviceKey);
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("DELETE"), path, {{QStringLiteral("session_id"), sessionId}}));
+  co_await std::move(sending);
+}
+
+QCoro::Task<AssistantSettings> AssistantRepository::settings() const { return group().settings(); }
+QCoro::Task<AssistantStatus> AssistantRepository::stats(int utcOffsetMinutes) const {
+  return group().stats(utcOffsetMinutes);
+}
+QCoro::Task<AssistantSettings> AssistantRepository::pause(AssistantPause choice, int utcOffsetMinutes) const {
+  return group().pause(choice, utcOffsetMinutes);
+}
+QCoro::Task<AssistantSettings> AssistantRepository::resume() const { return group().resume(); }
+QCoro::Task<AssistantSettings> AssistantRepository::putSettings(qint64 version, AssistantSettingsUpdate update) const {
+  return group().putSettings(core::versionTag(version), std::move(update));
+}
+QCoro::Task<AssistantSettings> AssistantRepository::applyTemplate(QString templateId) const {
+  return group().applyTemplate(std::move(templateId));
+}
+QCoro::Task<ScreeningCommandResult> AssistantRepository::postCommand(QString sessionId,
+                                                                     ScreeningCommand command) const {
+  return group().postCommand(std::move(sessionId), std::move(command));
+}
+
+const platform::Provider<std::shared_ptr<AssistantRepository>> assistantRepositoryProvider(
+    QStringLiteral("assistantRepositoryProvider"), [](platform::Ref& ref) -> std::shared_ptr<AssistantRepository> {
+      std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
+      if (!api) return nullptr;
+      return std::make_shared<AssistantRepository>(std::move(api));
+    });
+
+std::optional<QString> serverErrorCode(std::exception_ptr failure) {
+  if (!failure) return std::nullopt;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const platform::HttpException& e) {
+    if (e.response) return core::problemCode(*e.response);
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarn::ai

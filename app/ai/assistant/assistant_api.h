@@ -1,0 +1,88 @@
+#pragma once
+// The call assistant's REST group (under /api/v1/me/assistant) and the per-account service over
+// it. The group builds each request and reads each reply; it catches nothing: an HTTP failure
+// reaches the caller as platform::HttpException, a reply that does not read as DecodeError.
+// Ids put into a path go in as single encoded segments. Threading: event loop only.
+
+#include "app/ai/assistant/assistant_records.h"
+#include "app/core/http/api_client.h"
+#include "app/platform/state/provider.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace tarn::ai {
+
+// A command to a live screening: the body always carries its ten keys, null when unset.
+struct ScreeningCommand {
+  std::optional<QString> answerId;
+  QString cmd;
+  QString cmdId;
+  QString device;
+  std::optional<QString> extension;
+  std::optional<QString> how;
+  std::optional<QString> mode;
+  std::optional<QString> questionId;
+  std::optional<QString> text;
+
+  QJsonObject toJson() const;
+  bool operator==(const ScreeningCommand&) const = default;
+};
+
+// The reply; cmd_id, duplicate and status are required.
+struct ScreeningCommandResult {
+  QString cmdId;
+  bool duplicate = false;
+  std::optional<QString> reason;
+  QString status;  // "ignored": not carried out; anything else: carried out
+
+  static ScreeningCommandResult fromJson(const QJsonObject& o);
+  bool ignored() const { return status == QStringLiteral("ignored"); }
+};
+
+class AssistantApi : public core::RestGroup {
+ public:
+  using RestGroup::RestGroup;
+  QCoro::Task<AssistantSettings> settings() const;
+  // No If-Match header when the tag is none.
+  QCoro::Task<AssistantSettings> putSettings(std::optional<QString> ifMatch, AssistantSettingsUpdate update) const;
+  QCoro::Task<AssistantStatus> stats(int utcOffsetMinutes) const;
+  QCoro::Task<AssistantSettings> pause(AssistantPause choice, int utcOffsetMinutes) const;
+  QCoro::Task<AssistantSettings> resume() const;
+  QCoro::Task<AssistantSettings> applyTemplate(QString templateId) const;
+  QCoro::Task<ScreeningCommandResult> postCommand(QString sessionId, ScreeningCommand command) const;
+  // The reply is not read.
+  QCoro::Task<void> forgetActivityToken(QString deviceKey, std::optional<QString> sessionId) const;
+};
+
+// The assistant's calls of the active account, with the arguments its callers leave out.
+class AssistantRepository {
+ public:
+  explicit AssistantRepository(std::shared_ptr<core::ApiClient> api) : api_(std::move(api)) {}
+  QCoro::Task<AssistantSettings> settings() const;
+  QCoro::Task<AssistantStatus> stats(int utcOffsetMinutes) const;
+  QCoro::Task<AssistantSettings> pause(AssistantPause choice, int utcOffsetMinutes) const;
+  QCoro::Task<AssistantSettings> resume() const;
+  // If-Match is the version's tag.
+  QCoro::Task<AssistantSettings> putSettings(qint64 version, AssistantSettingsUpdate update) const;
+  QCoro::Task<AssistantSettings> applyTemplate(QString templateId) const;
+  QCoro::Task<ScreeningCommandResult> postCommand(QString sessionId, ScreeningCommand command) const;
+  const std::shared_ptr<core::ApiClient>& api() const { return api_; }
+
+ private:
+  AssistantApi& group() const { return api_->group<AssistantApi>(); }
+  std::shared_ptr<core::ApiClient> api_;
+};
+
+// A new repository for every account client; none while there is no client.
+extern const platform::Provider<std::shared_ptr<AssistantRepository>> assistantRepositoryProvider;
+
+// The server code of a failure: the text `code` of an HTTP failure's JSON object body, else none.
+std::optional<QString> serverErrorCode(std::exception_ptr failure);
+
+}  // namespace tarn::ai

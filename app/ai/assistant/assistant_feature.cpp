@@ -1,0 +1,172 @@
+// The call assistant in the app: its page, the desk toast over every page, the tray's part,
+// the live screening store kept for the whole run (with the phone it answers calls on), and the
+// English texts the shipped catalogue does not have yet.
+#include "app/ai/assistant/assistant_tray.h"
+#include "app/ai/public/assistant_controller.h"
+#include "app/ai/public/screening_sessions.h"
+#include "app/ai/screening/desk_assist.h"
+#include "app/call/phone/phone_controller.h"
+#include "app/platform/state/provider.h"
+#include "app/registry/feature_registry.h"
+#include "app/registry/root_overlays.h"
+#include "app/registry/session_part.h"
+
+namespace tarn::ai {
+namespace {
+
+// The phone the store answers a taken screening's call on: the active account's own line only.
+ScreeningHost phoneScreeningHost(platform::ProviderContainer* container) {
+  ScreeningHost host = defaultScreeningHost();
+  host.listenCalls = [container](std::function<void(const QList<call::CallInfo>&)> changed) {
+    return container->listen(call::phoneControllerProvider,
+                             [changed](const call::PhoneState& state) { changed(state.calls); },
+                             {.fireImmediately = true});
+  };
+  host.answer = [container](QString callId) -> QCoro::Task<void> {
+    QCoro::Task<void> answering = container->readNotifier(call::phoneControllerProvider).answer(callId, false);
+    co_await std::move(answering);
+  };
+  host.ownLine = [container](const QString& callId) {
+    return !container->readNotifier(call::phoneControllerProvider).isOnExtraLine(callId);
+  };
+  return host;
+}
+
+// The root's listeners: the stores live as long as the run, whoever shows them.
+class AssistantSession final : public shell::SessionPart {
+ public:
+  explicit AssistantSession(platform::ProviderContainer& container)
+      : sessions_(container.listen(screeningSessionsProvider, [](const ScreeningMap&) {})),
+        desk_(container.listen(deskAssistProvider, [](const DeskAssistState&) {})),
+        tray_(container.read(assistantTrayProvider)) {}
+
+ private:
+  platform::Subscription sessions_;
+  platform::Subscription desk_;
+  std::shared_ptr<AssistantTray> tray_;
+};
+
+}  // namespace
+}  // namespace tarn::ai
+
+TARN_FEATURE(assistant) {
+  using namespace tarn;
+  r.addRoute({QStringLiteral("/assistant"), QStringLiteral("qrc:/Tarn/Ai/AssistantPage.qml"), false});
+  r.addRoute({QStringLiteral("/assistant/live/:id"), QStringLiteral("qrc:/Tarn/Ai/LiveScreeningPage.qml"), false});
+  r.addSetting(
+      {QStringLiteral("open-assistant"), QStringLiteral("app.assistant.title"), QStringLiteral("/assistant"), 35});
+  shell::addRootOverlay(QStringLiteral("qrc:/Tarn/Ai/DeskAssistToast.qml"));
+  r.addSessionPart(
+      {QStringLiteral("ai.assistant"), 60,
+       [](const shell::RunServices&) {
+         return std::vector<platform::Override>{ai::screeningHostProvider.overrideWith(
+             [](platform::Ref& ref) { return ai::phoneScreeningHost(&ref.container()); })};
+       },
+       [](platform::ProviderContainer& container, const shell::RunServices&) -> std::unique_ptr<shell::SessionPart> {
+         return std::make_unique<ai::AssistantSession>(container);
+       }});
+  r.addTexts(
+      QStringLiteral("en"),
+      {
+          {QStringLiteral("app.assistant.title"), QStringLiteral("Call assistant")},
+          {QStringLiteral("app.assistant.enabled"), QStringLiteral("Screen my calls")},
+          {QStringLiteral("app.assistant.enabled_hint"),
+           QStringLiteral("The assistant answers calls you do not take and asks what they are about.")},
+          {QStringLiteral("app.assistant.modes"), QStringLiteral("Mode")},
+          {QStringLiteral("app.assistant.mode_screen"), QStringLiteral("Screen every call")},
+          {QStringLiteral("app.assistant.mode_dnd"), QStringLiteral("Do not disturb")},
+          {QStringLiteral("app.assistant.mode_business"), QStringLiteral("Business")},
+          {QStringLiteral("app.assistant.mode_spam_only"), QStringLiteral("Spam only")},
+          {QStringLiteral("app.assistant.mode_auto"), QStringLiteral("Automatic")},
+          {QStringLiteral("app.assistant.mode_not_allowed"), QStringLiteral("Not allowed by your company")},
+          {QStringLiteral("app.assistant.pause"), QStringLiteral("Pause")},
+          {QStringLiteral("app.assistant.pause_one_hour"), QStringLiteral("Pause for an hour")},
+          {QStringLiteral("app.assistant.pause_until_tomorrow"), QStringLiteral("Pause until tomorrow")},
+          {QStringLiteral("app.assistant.resume"), QStringLiteral("Resume the assistant")},
+          {QStringLiteral("app.assistant.paused_until"), QStringLiteral("Paused until {time}")},
+          {QStringLiteral("app.assistant.locked"), QStringLiteral("Your administrator manages the assistant.")},
+          {QStringLiteral("app.assistant.today"), QStringLiteral("Calls screened today: {count}")},
+          {QStringLiteral("app.assistant.none"), QStringLiteral("No call assistant on this account.")},
+          {QStringLiteral("app.assistant.load_failed"), QStringLiteral("The assistant could not be loaded.")},
+          {QStringLiteral("app.assistant.retry"), QStringLiteral("Try again")},
+          {QStringLiteral("app.assistant.look_on"), QStringLiteral("On")},
+          {QStringLiteral("app.assistant.look_off"), QStringLiteral("Off")},
+          {QStringLiteral("app.assistant.look_paused"), QStringLiteral("Paused")},
+          {QStringLiteral("app.assistant.look_overBudget"), QStringLiteral("Minutes used up this month")},
+          {QStringLiteral("app.assistant.look_unavailable"), QStringLiteral("Not available")},
+          {QStringLiteral("app.assistant.tray_menu"), QStringLiteral("Call assistant")},
+          {QStringLiteral("app.assistant.tray_on"), QStringLiteral("Screen my calls")},
+          {QStringLiteral("app.assistant.error_failed"), QStringLiteral("That did not work. Try again.")},
+          {QStringLiteral("app.assistant.error_not_allowed"),
+           QStringLiteral("Your company does not allow the assistant.")},
+          {QStringLiteral("app.assistant.error_mode_not_allowed"),
+           QStringLiteral("Your company does not allow this mode.")},
+          {QStringLiteral("app.assistant.error_locked"),
+           QStringLiteral("Your administrator has locked the assistant.")},
+          {QStringLiteral("app.assistant.error_ai_off"), QStringLiteral("AI is switched off for your company.")},
+          {QStringLiteral("app.screening.status_talking"), QStringLiteral("The caller is talking")},
+          {QStringLiteral("app.screening.status_listening"), QStringLiteral("Listening")},
+          {QStringLiteral("app.screening.status_thinking"), QStringLiteral("Thinking")},
+          {QStringLiteral("app.screening.status_speaking"), QStringLiteral("The assistant is speaking")},
+          {QStringLiteral("app.screening.status_ringing_you"), QStringLiteral("Ringing you")},
+          {QStringLiteral("app.screening.status_connected"), QStringLiteral("Connected to you")},
+          {QStringLiteral("app.screening.status_waiting_you"), QStringLiteral("Waiting for your answer")},
+          {QStringLiteral("app.screening.status_voicemail"), QStringLiteral("Leaving a voicemail")},
+          {QStringLiteral("app.screening.status_ended"), QStringLiteral("The screening has ended")},
+          {QStringLiteral("app.screening.gap"), QStringLiteral("Some of the conversation was missed.")},
+          {QStringLiteral("app.screening.cmd_failed"), QStringLiteral("That did not reach the assistant.")},
+          {QStringLiteral("app.screening.cmd_filtered"), QStringLiteral("The call was filtered.")},
+          {QStringLiteral("app.screening.cmd_ended"), QStringLiteral("The call has ended.")},
+          {QStringLiteral("app.screening.cmd_decided"), QStringLiteral("The call was already decided.")},
+          {QStringLiteral("app.screening.cmd_said"), QStringLiteral("The assistant will say it.")},
+          {QStringLiteral("app.deskassist.toast_title"), QStringLiteral("{who} is calling")},
+          {QStringLiteral("app.deskassist.toast_ended"), QStringLiteral("Screening ended")},
+          {QStringLiteral("app.deskassist.unknown_caller"), QStringLiteral("Unknown caller")},
+          {QStringLiteral("app.deskassist.state_listening"), QStringLiteral("Listening")},
+          {QStringLiteral("app.deskassist.state_thinking"), QStringLiteral("Thinking")},
+          {QStringLiteral("app.deskassist.state_speaking"), QStringLiteral("Speaking")},
+          {QStringLiteral("app.deskassist.state_ringing_owner"), QStringLiteral("Ringing you")},
+          {QStringLiteral("app.deskassist.state_connected_owner"), QStringLiteral("Connected")},
+          {QStringLiteral("app.deskassist.state_waiting_owner"), QStringLiteral("Waiting for you")},
+          {QStringLiteral("app.deskassist.state_voicemail"), QStringLiteral("To voicemail")},
+          {QStringLiteral("app.deskassist.state_ended"), QStringLiteral("Ended")},
+          {QStringLiteral("app.deskassist.urgent"), QStringLiteral("Urgent")},
+          {QStringLiteral("app.deskassist.who_caller"), QStringLiteral("Caller")},
+          {QStringLiteral("app.deskassist.who_assistant"), QStringLiteral("Assistant")},
+          {QStringLiteral("app.deskassist.who_owner"), QStringLiteral("You")},
+          {QStringLiteral("app.deskassist.ask_default"), QStringLiteral("What should I do?")},
+          {QStringLiteral("app.deskassist.option_ring_me"), QStringLiteral("Put them through")},
+          {QStringLiteral("app.deskassist.option_take_message"), QStringLiteral("Take a message")},
+          {QStringLiteral("app.deskassist.option_send_to_voicemail"), QStringLiteral("Voicemail")},
+          {QStringLiteral("app.deskassist.answer"), QStringLiteral("Answer")},
+          {QStringLiteral("app.deskassist.voicemail"), QStringLiteral("Voicemail")},
+          {QStringLiteral("app.deskassist.reply"), QStringLiteral("Reply")},
+          {QStringLiteral("app.deskassist.ask_more"), QStringLiteral("Ask")},
+          {QStringLiteral("app.deskassist.colleague"), QStringLiteral("Colleague")},
+          {QStringLiteral("app.deskassist.block"), QStringLiteral("Block")},
+          {QStringLiteral("app.deskassist.ask_about"), QStringLiteral("What is it about?")},
+          {QStringLiteral("app.deskassist.ask_number"), QStringLiteral("Which number can I call you back on?")},
+          {QStringLiteral("app.deskassist.ask_urgent"), QStringLiteral("Is it urgent?")},
+          {QStringLiteral("app.deskassist.reply_meeting"), QStringLiteral("I am in a meeting, I will call you back.")},
+          {QStringLiteral("app.deskassist.reply_email"), QStringLiteral("Please send me an e-mail.")},
+          {QStringLiteral("app.deskassist.reply_who"), QStringLiteral("Who is calling, please?")},
+          {QStringLiteral("app.deskassist.extension"), QStringLiteral("Extension")},
+          {QStringLiteral("app.deskassist.say_label"), QStringLiteral("What the assistant says")},
+          {QStringLiteral("app.deskassist.err_extension"), QStringLiteral("Type an extension or a number")},
+          {QStringLiteral("app.deskassist.err_say"), QStringLiteral("Up to 160 characters, no links")},
+          {QStringLiteral("app.deskassist.forward"), QStringLiteral("Forward")},
+          {QStringLiteral("app.deskassist.send"), QStringLiteral("Send")},
+          {QStringLiteral("app.deskassist.close"), QStringLiteral("Close")},
+          {QStringLiteral("app.deskassist.error"), QStringLiteral("Could not reach the server.")},
+          {QStringLiteral("app.deskassist.ack_decided"), QStringLiteral("Already decided.")},
+          {QStringLiteral("app.deskassist.ack_ended"), QStringLiteral("The call has ended.")},
+          {QStringLiteral("app.deskassist.ack_filtered"), QStringLiteral("Filtered as spam.")},
+          {QStringLiteral("app.deskassist.ack_not_waiting"), QStringLiteral("The assistant is not asking now.")},
+          {QStringLiteral("app.deskassist.ack_ignored"), QStringLiteral("Not carried out.")},
+          {QStringLiteral("app.deskassist.action_ring_me"), QStringLiteral("Put through to you")},
+          {QStringLiteral("app.deskassist.action_take_message"), QStringLiteral("Message taken")},
+          {QStringLiteral("app.deskassist.action_send_to_voicemail"), QStringLiteral("Sent to voicemail")},
+          {QStringLiteral("app.deskassist.action_decline_and_block"), QStringLiteral("Declined and blocked")},
+          {QStringLiteral("app.deskassist.action_other"), QStringLiteral("The screening is over")},
+      });
+}

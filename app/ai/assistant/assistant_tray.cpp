@@ -1,0 +1,89 @@
+#include "app/ai/assistant/assistant_tray.h"
+
+#include "app/ai/public/assistant_controller.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/channels/channels.h"
+#include "app/platform/channels/tray_menu_part.h"
+#include "app/registry/shell_services.h"
+
+#include <QtCore/QPointer>
+
+namespace tarn::ai {
+namespace {
+
+QVariantMap trayItem(const QString& key, const QString& label, std::optional<bool> checked = std::nullopt) {
+  QVariantMap item{{QStringLiteral("type"), QStringLiteral("normal")},
+                   {QStringLiteral("key"), key},
+                   {QStringLiteral("label"), label}};
+  if (checked) item.insert(QStringLiteral("checked"), *checked);
+  return item;
+}
+
+QString shellText(const QString& key) {
+  const shell::ShellServices* app = shell::shellServices();
+  return app ? app->text(key) : key;
+}
+
+}  // namespace
+
+QVariantList assistantTrayMenu(const std::optional<AssistantState>& state, const TrayText& text) {
+  const std::optional<AssistantState> s = currentDeskAssist(state);
+  if (!s) return {};
+  const bool paused = assistantLook(*s) == AssistantLook::paused;
+  QVariantList items{
+      trayItem(QStringLiteral("assistant.toggle"), text(QStringLiteral("app.assistant.tray_on")), s->settings.enabled)};
+  if (s->settings.enabled)
+    items.append(trayItem(
+        QStringLiteral("assistant.pause"),
+        text(paused ? QStringLiteral("app.assistant.resume") : QStringLiteral("app.assistant.pause_one_hour"))));
+  return {QVariantMap{{QStringLiteral("type"), QStringLiteral("submenu")},
+                      {QStringLiteral("key"), QStringLiteral("assistant.menu")},
+                      {QStringLiteral("label"), text(QStringLiteral("app.assistant.tray_menu"))},
+                      {QStringLiteral("items"), items}}};
+}
+
+AssistantTray::AssistantTray(platform::ProviderContainer& container, platform::ChannelHub& hub)
+    : container_(container),
+      hub_(hub),
+      menu_(std::make_unique<platform::TrayMenuPart>(hub, QString::fromLatin1(kAssistantTrayChannel),
+                                                     *container.read(core::timersProvider))) {
+  sub_ = container_.listen(assistantControllerProvider,
+                           [this](const platform::AsyncValue<std::optional<AssistantState>>&) { push(); },
+                           {.fireImmediately = true});
+  QPointer<AssistantTray> self(this);
+  hub_.setAppMethodHandler(QString::fromLatin1(kAssistantTrayChannel),
+                           [self](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+                             if (method != u"onTrayMenuItemClick")
+                               throw platform::ChannelNotImplemented(QString::fromLatin1(kAssistantTrayChannel),
+                                                                     method);
+                             if (self)
+                               platform::detach(self->choose(args.toMap().value(QStringLiteral("key")).toString()),
+                                                QStringLiteral("[desktop] tray assistant"));
+                             co_return QVariant();
+                           });
+}
+
+AssistantTray::~AssistantTray() { hub_.setAppMethodHandler(QString::fromLatin1(kAssistantTrayChannel), {}); }
+
+void AssistantTray::push() {
+  menu_->show(assistantTrayMenu(container_.readNotifier(assistantControllerProvider).loaded(), shellText));
+}
+
+QCoro::Task<void> AssistantTray::choose(QString key) {
+  AssistantController& c = container_.readNotifier(assistantControllerProvider);
+  if (key == u"assistant.toggle") {
+    QCoro::Task<void> toggling = toggleAssistantFromTray(c);
+    co_await std::move(toggling);
+  } else if (key == u"assistant.pause") {
+    QCoro::Task<void> pausing = pauseOrResumeAssistantFromTray(c);
+    co_await std::move(pausing);
+  }
+}
+
+const platform::Provider<std::shared_ptr<AssistantTray>> assistantTrayProvider(
+    QStringLiteral("assistantTrayProvider"), [](platform::Ref& ref) {
+      return std::make_shared<AssistantTray>(ref.container(), platform::ChannelHub::instance());
+    });
+
+}  // namespace tarn::ai

@@ -1,0 +1,53 @@
+#pragma once
+// The tray's assistant part: while the assistant is available to the signed-in user, an
+// "Assistant" submenu goes to the host's tray on its own channel ("setContextMenu" {items}):
+// the switch (checked while on) and pause for an hour, or resume while paused. A chosen key
+// comes back on that channel ("onTrayMenuItemClick" {key}): "assistant.toggle",
+// "assistant.pause" (pauses or resumes, by the look); other keys do nothing.
+// Threading: event loop only.
+
+#include "app/ai/assistant/assistant_records.h"
+#include "app/platform/async/subscription.h"
+#include "app/platform/state/provider.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarn::platform {
+class ChannelHub;
+class TrayMenuPart;
+}  // namespace tarn::platform
+
+namespace tarn::ai {
+
+inline constexpr const char* kAssistantTrayChannel = "com.quorvane.velk/plugins/tray_assistant";
+
+using TrayText = std::function<QString(const QString& key)>;
+// The part for a state (empty without one, or while the assistant is unavailable).
+QVariantList assistantTrayMenu(const std::optional<AssistantState>& state, const TrayText& text);
+
+class AssistantTray : public QObject {
+ public:
+  AssistantTray(platform::ProviderContainer& container, platform::ChannelHub& hub);
+  ~AssistantTray() override;
+  QCoro::Task<void> choose(QString key);
+
+ private:
+  void push();
+  platform::ProviderContainer& container_;
+  platform::ChannelHub& hub_;
+  std::unique_ptr<platform::TrayMenuPart> menu_;
+  platform::Subscription sub_;
+};
+
+extern const platform::Provider<std::shared_ptr<AssistantTray>> assistantTrayProvider;
+
+}  // namespace tarn::ai

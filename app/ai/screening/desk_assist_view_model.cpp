@@ -1,0 +1,150 @@
+#include "app/ai/screening/desk_assist_view_model.h"
+
+#include "app/ai/screening/desk_assist.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QPointer>
+
+namespace tarn::ai {
+namespace {
+
+const DeskAssistState& stateOf(const DeskAssistToastViewModel* vm) {
+  auto* self = const_cast<DeskAssistToastViewModel*>(vm);
+  return self->container().readNotifier(deskAssistProvider).state();
+}
+
+const DeskAssistCall* callOf(const DeskAssistToastViewModel* vm) {
+  const DeskAssistState& s = stateOf(vm);
+  return s.call ? &*s.call : nullptr;
+}
+
+}  // namespace
+
+void DeskAssistToastViewModel::start() {
+  if (started_) return;
+  started_ = true;
+  sub_ = container().listen(deskAssistProvider, [this](const DeskAssistState* previous, const DeskAssistState& next) {
+    // Another screening starts with a closed input.
+    if (!next.call || (previous && previous->call && previous->call->id != next.call->id)) {
+      input_ = QStringLiteral("none");
+      text_.clear();
+      error_ = false;
+    }
+    emit changed();
+  });
+}
+
+bool DeskAssistToastViewModel::shown() const { return callOf(this) != nullptr; }
+bool DeskAssistToastViewModel::ended() const { return callOf(this) && callOf(this)->ended; }
+
+QString DeskAssistToastViewModel::who() const {
+  const DeskAssistCall* c = callOf(this);
+  if (!c) return {};
+  return !c->callerName.isEmpty() ? c->callerName : c->peer;
+}
+
+QString DeskAssistToastViewModel::stateKey() const {
+  const DeskAssistCall* c = callOf(this);
+  return deskAssistStateKey(c ? c->state : QString());
+}
+
+bool DeskAssistToastViewModel::urgent() const { return callOf(this) && callOf(this)->urgent; }
+QString DeskAssistToastViewModel::intent() const { return callOf(this) ? callOf(this)->intent : QString(); }
+QString DeskAssistToastViewModel::summary() const { return callOf(this) ? callOf(this)->summary : QString(); }
+
+QVariantList DeskAssistToastViewModel::lines() const {
+  const DeskAssistCall* c = callOf(this);
+  QVariantList out;
+  if (!c) return out;
+  const qsizetype from = std::max<qsizetype>(0, c->turns.size() - 5);
+  for (qsizetype i = from; i < c->turns.size(); ++i)
+    out.append(QVariantMap{{QStringLiteral("whoKey"), QStringLiteral("who_") + c->turns[i].who},
+                           {QStringLiteral("text"), c->turns[i].text}});
+  return out;
+}
+
+QString DeskAssistToastViewModel::partial() const { return callOf(this) ? callOf(this)->partial : QString(); }
+bool DeskAssistToastViewModel::asking() const { return callOf(this) && callOf(this)->question.has_value(); }
+QString DeskAssistToastViewModel::question() const { return asking() ? callOf(this)->question->text : QString(); }
+QStringList DeskAssistToastViewModel::options() const {
+  return asking() ? callOf(this)->question->options : QStringList();
+}
+QString DeskAssistToastViewModel::outcomeKey() const {
+  return callOf(this) && callOf(this)->ended ? deskAssistActionKey(callOf(this)->action) : QString();
+}
+QString DeskAssistToastViewModel::ackKey() const {
+  return callOf(this) ? deskAssistAckKey(callOf(this)->ackReason).value_or(QString()) : QString();
+}
+bool DeskAssistToastViewModel::failed() const { return stateOf(this).failed; }
+bool DeskAssistToastViewModel::busy() const { return stateOf(this).busy; }
+
+void DeskAssistToastViewModel::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  emit changed();
+}
+
+QStringList DeskAssistToastViewModel::chips() const {
+  if (input_ == u"ask")
+    return {QStringLiteral("ask_about"), QStringLiteral("ask_number"), QStringLiteral("ask_urgent")};
+  if (input_ == u"reply")
+    return {QStringLiteral("reply_meeting"), QStringLiteral("reply_email"), QStringLiteral("reply_who")};
+  return {};
+}
+
+QString DeskAssistToastViewModel::fieldError() const {
+  if (!error_ || input_ == u"none") return {};
+  if (input_ == u"forward") return isForwardTarget(text_) ? QString() : QStringLiteral("err_extension");
+  return isSayableText(text_) ? QString() : QStringLiteral("err_say");
+}
+
+void DeskAssistToastViewModel::take() {
+  platform::detach(container().readNotifier(deskAssistProvider).take(), QStringLiteral("[assistant] desk take"));
+}
+
+void DeskAssistToastViewModel::voicemail() {
+  platform::detach(container().readNotifier(deskAssistProvider).reject(QStringLiteral("voicemail")),
+                   QStringLiteral("[assistant] desk voicemail"));
+}
+
+void DeskAssistToastViewModel::block() {
+  platform::detach(container().readNotifier(deskAssistProvider).reject(QStringLiteral("block")),
+                   QStringLiteral("[assistant] desk block"));
+}
+
+void DeskAssistToastViewModel::answer(const QString& option) {
+  platform::detach(container().readNotifier(deskAssistProvider).answer(option),
+                   QStringLiteral("[assistant] desk answer"));
+}
+
+void DeskAssistToastViewModel::toggleInput(const QString& mode) {
+  error_ = false;
+  text_.clear();
+  input_ = input_ == mode ? QStringLiteral("none") : mode;
+  emit changed();
+}
+
+void DeskAssistToastViewModel::useChip(const QString& localisedText) { setText(localisedText); }
+
+QCoro::Task<void> DeskAssistToastViewModel::sendTypedTask() {
+  error_ = true;
+  emit changed();
+  DeskAssistController& c = container().readNotifier(deskAssistProvider);
+  QPointer<DeskAssistToastViewModel> self(this);
+  const QString mode = input_;
+  QCoro::Task<bool> sending = mode == u"forward" ? c.forward(text_) : c.say(text_, mode == u"ask");
+  const bool sent = co_await std::move(sending);
+  if (!self || !sent) co_return;
+  input_ = QStringLiteral("none");
+  text_.clear();
+  emit changed();
+}
+
+void DeskAssistToastViewModel::sendTyped() {
+  if (input_ == u"none") return;
+  platform::detach(sendTypedTask(), QStringLiteral("[assistant] desk send"));
+}
+
+void DeskAssistToastViewModel::dismiss() { container().readNotifier(deskAssistProvider).dismiss(); }
+
+}  // namespace tarn::ai
