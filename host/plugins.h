@@ -43,6 +43,7 @@ struct PluginContext {
   std::shared_ptr<core::KeyStoreBackend> keyStore;  // none: secure storage answers "unavailable"
   QString keyStoreService = QStringLiteral("com.quorvane.velk.plugins");
   std::function<bool(const QUrl&)> openUrl;  // none: QDesktopServices::openUrl
+  platform::ChannelHub* hub = nullptr;       // where plugins tell App of events; none: the process's
 };
 
 struct HostPlugin {

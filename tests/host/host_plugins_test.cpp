@@ -137,9 +137,9 @@ TEST_F(Plugins, AllTwentyFourAreRegisteredOnceInOrder) {
 }
 
 TEST_F(Plugins, PluginsWithoutALinuxCounterpartAnswerNotImplemented) {
-  const QStringList inert = {"audio_player",   "drag_and_drop",   "file_picker",   "file_selector", "contacts",
-                             "geolocation",    "global_hot_keys", "review_prompt", "biometrics",    "barcode_scanner",
-                             "audio_recorder", "share_sheet",     "video_player"};
+  const QStringList inert = {"audio_player",    "drag_and_drop",  "file_picker",   "file_selector",
+                             "contacts",        "geolocation",    "review_prompt", "biometrics",
+                             "barcode_scanner", "audio_recorder", "share_sheet",   "video_player"};
   for (const QString& name : inert) EXPECT_EQ(errorCode(name, "anything"), "not_implemented") << name.toStdString();
   // The others know their own methods only.
   for (const QString& name : kOrder) {

@@ -1,0 +1,138 @@
+// The desktop shell against a host's tray service stand-in: the whole menu goes to the host,
+// again only when it changed and again when a tray comes; a chosen key runs through the one
+// runner (the shell's own keys, a feature part's key to its chooser, the update check without
+// an updater only logged); signing in and out changes the menu; quit stops and quits once.
+#include "app/desktop/shell/desktop_shell.h"
+
+#include "app/platform/channels/channels.h"
+#include "app/platform/channels/global_hot_keys.h"
+#include "app/platform/channels/tray_menu_part.h"
+#include "tests/types/state/signed_in_session.h"
+
+#include <QtCore/QVariantMap>
+
+#include <gtest/gtest.h>
+
+using namespace tarn;
+using test::runTask;
+using test::waitUntil;
+
+namespace {
+
+const QString kTray = QStringLiteral("com.quorvane.velk/plugins/tray");
+const QString kLogin = QStringLiteral("com.quorvane.velk/login_item");
+
+QStringList keysOf(const QVariantList& items) {
+  QStringList out;
+  for (const QVariant& v : items)
+    out.append(v.toMap().value("type").toString() == u"separator" ? QStringLiteral("-")
+                                                                   : v.toMap().value("key").toString());
+  return out;
+}
+
+struct Shell : ::testing::Test {
+  void SetUp() override {
+    hub.setMethodHandler(kTray, [this](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+      if (method == u"setContextMenu") menus.append(args.toMap().value("items").toList());
+      if (method == u"setToolTip") tips.append(args.toMap().value("text").toString());
+      co_return true;
+    });
+    hub.setMethodHandler(kLogin, [this](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+      if (method == u"launchAtStartupSetEnabled") autostart = args.toMap().value("setEnabledValue").toBool();
+      co_return autostart;
+    });
+  }
+  void makeShell() {
+    desktop::DesktopShell::Hooks hooks;
+    hooks.showWindow = [this] { actions.append("show"); };
+    hooks.open = [this](const QString& route) { actions.append(route); };
+    hooks.tab = [this](const QString& tab) { actions.append("tab " + tab); };
+    hooks.quitApp = [this] { actions.append("quit"); };
+    hooks.hotKeys = &hotKeys;
+    shell = std::make_unique<desktop::DesktopShell>(*session.container, hub, desktop::TrayCatalogue{}, hooks);
+  }
+  void click(const QString& key) {
+    runTask(hub.invokeApp(kTray, "onTrayMenuItemClick", QVariantMap{{"key", key}}));
+  }
+
+  test::SignedInSession session;
+  platform::ChannelHub hub;
+  platform::GlobalHotKeys hotKeys{hub};
+  QList<QVariantList> menus;
+  QStringList tips;
+  QStringList actions;
+  bool autostart = false;
+  std::unique_ptr<desktop::DesktopShell> shell;
+};
+
+}  // namespace
+
+TEST_F(Shell, TheWholeMenuGoesToTheHostAndFollowsTheSignInAndTheParts) {
+  makeShell();
+  ASSERT_TRUE(waitUntil([&] { return !menus.isEmpty(); }));
+  EXPECT_EQ(keysOf(menus.last()), (QStringList{"status", "-", "open", "-", "version", "check_for_updates", "about",
+                                               "autostart", "-", "quit"}));
+  EXPECT_EQ(tips.last(), "TarnPhone: signed out");
+  EXPECT_TRUE(shell->trayUp());
+
+  // Nothing changed: nothing is sent.
+  const int sent = menus.size();
+  shell->refreshTray();
+  EXPECT_EQ(menus.size(), sent);
+  // A new tray (the host tells): all again.
+  runTask(hub.invokeApp(kTray, "onTrayAvailable", QVariantMap{{"available", true}}));
+  ASSERT_TRUE(waitUntil([&] { return menus.size() == sent + 1; }));
+
+  session.signIn();
+  // A feature's part in the work group, its key going back to it.
+  QStringList chosen;
+  auto board = session.container->read(platform::trayMenuBoardProvider);
+  platform::TrayMenuPart part(board, "test", {platform::TrayGroup::work, 5},
+                              [&](const QString& key) { chosen.append(key); });
+  part.show({QVariantMap{{"type", "normal"}, {"key", "count.unread"}, {"label", "3 unread"}}});
+  ASSERT_TRUE(waitUntil([&] { return keysOf(menus.last()).contains("count.unread"); }));
+  const QStringList keys = keysOf(menus.last());
+  EXPECT_EQ(keys.mid(keys.indexOf("new.call"), 3), (QStringList{"new.call", "new.message", "count.unread"}));
+  EXPECT_TRUE(keys.contains("settings"));
+  click("count.unread");
+  ASSERT_TRUE(waitUntil([&] { return chosen.size() == 1; }));
+
+  session.signOut();
+  ASSERT_TRUE(waitUntil([&] { return !keysOf(menus.last()).contains("new.call"); }));
+  EXPECT_FALSE(keysOf(menus.last()).contains("count.unread"));
+}
+
+TEST_F(Shell, ChosenKeysRunThroughOneRunnerThatNeverRaises) {
+  makeShell();
+  ASSERT_TRUE(waitUntil([&] { return !menus.isEmpty(); }));
+  click("open");
+  click("about");
+  click("new.call");
+  ASSERT_TRUE(waitUntil([&] { return actions.size() >= 5; }));
+  EXPECT_EQ(actions, (QStringList{"show", "show", "/about", "show", "tab keypad"}));
+
+  // Start at login: toggled through the host's login item, the mark follows what it reports.
+  click("autostart");
+  ASSERT_TRUE(waitUntil([&] {
+    for (const QVariant& v : menus.last())
+      if (v.toMap().value("key") == "autostart") return v.toMap().value("checked").toBool();
+    return false;
+  }));
+  EXPECT_TRUE(autostart);
+
+  // No updater on this host, a call key without a call, an unknown key: logged or nothing.
+  runTask(shell->handleTrayAction("check_for_updates"));
+  runTask(shell->handleTrayAction("call.hangup"));
+  runTask(shell->handleTrayAction("nobody.has.this"));
+  // A failing host: logged, not raised.
+  hub.setMethodHandler(kLogin, [](const QString&, const QVariant&) -> QCoro::Task<QVariant> {
+    throw platform::ChannelError("failed", "refused");
+    co_return QVariant();
+  });
+  runTask(shell->handleTrayAction("autostart"));
+
+  // Quit stops the phone and quits, once.
+  runTask(shell->handleTrayAction("quit"));
+  runTask(shell->handleTrayAction("quit"));
+  EXPECT_EQ(actions.count("quit"), 1);
+}
