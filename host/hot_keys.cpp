@@ -177,7 +177,8 @@ platform::ChannelHub::MethodHandler hotKeysPlugin(platform::ChannelHub& hub) {
     if (method == u"register") {
       const QString id = map.value(QStringLiteral("id")).toString();
       const std::optional<HotKeyCombo> combo = parseHotKey(map.value(QStringLiteral("keys")).toString());
-      if (id.isEmpty() || !combo) throw platform::ChannelError(QStringLiteral("bad_args"), QStringLiteral("unknown keys"));
+      if (id.isEmpty() || !combo)
+        throw platform::ChannelError(QStringLiteral("bad_args"), QStringLiteral("unknown keys"));
       if (const auto failed = k.grab(id, *combo)) throw platform::ChannelError(failed->first, failed->second);
       co_return true;
     }

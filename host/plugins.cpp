@@ -23,7 +23,7 @@ std::vector<HostPlugin> desktopPlugins(const PluginContext& c) {
       {QStringLiteral("global_hot_keys"), hotKeysPlugin(hub)},
       {QStringLiteral("review_prompt"), {}},
       {QStringLiteral("biometrics"), {}},
-      {QStringLiteral("local_notifications"), localNotificationsPlugin()},
+      {QStringLiteral("local_notifications"), localNotificationsPlugin(&hub)},
       {QStringLiteral("barcode_scanner"), {}},
       {QStringLiteral("package_info"), packageInfoPlugin(c)},
       {QStringLiteral("audio_recorder"), {}},

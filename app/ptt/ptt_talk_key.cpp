@@ -33,7 +33,8 @@ PttDesktopKeyBinder::PttDesktopKeyBinder(std::shared_ptr<PttService> service, pl
 
 PttDesktopKeyBinder::~PttDesktopKeyBinder() {
   QObject::disconnect(connection_);
-  if (registered_) platform::detach(keys_.unregisterKey(QString::fromLatin1(kTalkHotKeyId)), QStringLiteral("[ptt] talk key"));
+  if (registered_)
+    platform::detach(keys_.unregisterKey(QString::fromLatin1(kTalkHotKeyId)), QStringLiteral("[ptt] talk key"));
 }
 
 void PttDesktopKeyBinder::follow() {

@@ -4,6 +4,8 @@
 // an updater only logged); signing in and out changes the menu; quit stops and quits once.
 #include "app/desktop/shell/desktop_shell.h"
 
+#include "app/call/media/call_info.h"
+
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/global_hot_keys.h"
 #include "app/platform/channels/tray_menu_part.h"
@@ -21,12 +23,13 @@ namespace {
 
 const QString kTray = QStringLiteral("com.quorvane.velk/plugins/tray");
 const QString kLogin = QStringLiteral("com.quorvane.velk/login_item");
+const QString kNotices = QStringLiteral("com.quorvane.velk/plugins/local_notifications");
 
 QStringList keysOf(const QVariantList& items) {
   QStringList out;
   for (const QVariant& v : items)
     out.append(v.toMap().value("type").toString() == u"separator" ? QStringLiteral("-")
-                                                                   : v.toMap().value("key").toString());
+                                                                  : v.toMap().value("key").toString());
   return out;
 }
 
@@ -49,11 +52,10 @@ struct Shell : ::testing::Test {
     hooks.tab = [this](const QString& tab) { actions.append("tab " + tab); };
     hooks.quitApp = [this] { actions.append("quit"); };
     hooks.hotKeys = &hotKeys;
+    hooks.windowInFront = [this] { return inFront; };
     shell = std::make_unique<desktop::DesktopShell>(*session.container, hub, desktop::TrayCatalogue{}, hooks);
   }
-  void click(const QString& key) {
-    runTask(hub.invokeApp(kTray, "onTrayMenuItemClick", QVariantMap{{"key", key}}));
-  }
+  void click(const QString& key) { runTask(hub.invokeApp(kTray, "onTrayMenuItemClick", QVariantMap{{"key", key}})); }
 
   test::SignedInSession session;
   platform::ChannelHub hub;
@@ -62,6 +64,7 @@ struct Shell : ::testing::Test {
   QStringList tips;
   QStringList actions;
   bool autostart = false;
+  bool inFront = false;
   std::unique_ptr<desktop::DesktopShell> shell;
 };
 
@@ -84,6 +87,14 @@ TEST_F(Shell, TheWholeMenuGoesToTheHostAndFollowsTheSignInAndTheParts) {
   ASSERT_TRUE(waitUntil([&] { return menus.size() == sent + 1; }));
 
   session.signIn();
+  // The first sign-in turns start at login on (this build asks nothing).
+  ASSERT_TRUE(waitUntil([&] { return autostart; }));
+  const auto autostartChecked = [&] {
+    for (const QVariant& v : menus.last())
+      if (v.toMap().value("key") == "autostart") return v.toMap().value("checked").toBool();
+    return false;
+  };
+  ASSERT_TRUE(waitUntil(autostartChecked));
   // A feature's part in the work group, its key going back to it.
   QStringList chosen;
   auto board = session.container->read(platform::trayMenuBoardProvider);
@@ -100,16 +111,29 @@ TEST_F(Shell, TheWholeMenuGoesToTheHostAndFollowsTheSignInAndTheParts) {
   session.signOut();
   ASSERT_TRUE(waitUntil([&] { return !keysOf(menus.last()).contains("new.call"); }));
   EXPECT_FALSE(keysOf(menus.last()).contains("count.unread"));
+
+  // The entry removed by hand: unchecked after the next reading; signing in again asks nothing.
+  autostart = false;
+  session.clock.advance(tarn::platform::Millis(61000));
+  ASSERT_TRUE(waitUntil([&] { return !autostartChecked(); }));
+  session.signIn();
+  ASSERT_TRUE(waitUntil([&] { return keysOf(menus.last()).contains("new.call"); }));
+  EXPECT_FALSE(autostart);
 }
 
 TEST_F(Shell, ChosenKeysRunThroughOneRunnerThatNeverRaises) {
+  hub.setMethodHandler("velk/dock", [this](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+    actions.append("dock " + method);
+    co_return QVariant();
+  });
   makeShell();
   ASSERT_TRUE(waitUntil([&] { return !menus.isEmpty(); }));
   click("open");
   click("about");
   click("new.call");
-  ASSERT_TRUE(waitUntil([&] { return actions.size() >= 5; }));
-  EXPECT_EQ(actions, (QStringList{"show", "show", "/about", "show", "tab keypad"}));
+  ASSERT_TRUE(waitUntil([&] { return actions.size() >= 4; }));
+  // The about panel is the host's and does not bring the window.
+  EXPECT_EQ(actions, (QStringList{"show", "dock about", "show", "tab keypad"}));
 
   // Start at login: toggled through the host's login item, the mark follows what it reports.
   click("autostart");
@@ -135,4 +159,46 @@ TEST_F(Shell, ChosenKeysRunThroughOneRunnerThatNeverRaises) {
   runTask(shell->handleTrayAction("quit"));
   runTask(shell->handleTrayAction("quit"));
   EXPECT_EQ(actions.count("quit"), 1);
+}
+
+TEST_F(Shell, OneNoticePerRingingCallWithdrawnWhenItEndsAndOneForAMissedCall) {
+  QStringList notices;
+  hub.setMethodHandler(kNotices, [&](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+    const QVariantMap m = args.toMap();
+    notices.append(method + u' ' + m.value("tag").toString() +
+                   (method == u"show" ? u' ' + m.value("title").toString() : QString()));
+    co_return QVariant();
+  });
+  session.signIn();
+  makeShell();
+  call::CallInfo ringing;
+  ringing.id = "c-1";
+  ringing.direction = types::CallDirection::incoming;
+  ringing.remoteNumber = "+41440001111";
+  ringing.remoteName = QStringLiteral("Dana <b>R</b>");
+  ringing.state = types::CallState::incoming;
+  shell->onPhoneState({ringing}, std::nullopt);
+  shell->onPhoneState({ringing}, std::nullopt);  // the same call again: no second notice
+  ASSERT_TRUE(waitUntil([&] { return notices.size() == 1; }));
+  EXPECT_EQ(notices[0], "show incoming:c-1 Incoming call from Dana <b>R</b>");
+
+  // Missed: the ringing notice goes, a missed one comes; a click opens the missed calls.
+  call::CallInfo missed = ringing;
+  missed.state = types::CallState::ended;
+  missed.endReason = types::CallEndReason::missed;
+  shell->onPhoneState({}, missed);
+  shell->onPhoneState({}, missed);
+  ASSERT_TRUE(waitUntil([&] { return notices.size() == 3; })) << notices.join(", ").toStdString();
+  EXPECT_EQ(notices[1], "cancel incoming:c-1");
+  EXPECT_EQ(notices[2], "show missed:c-1 Missed call from Dana <b>R</b>");
+  runTask(hub.invokeApp(kNotices, "onNotificationAction", QVariantMap{{"tag", "missed:c-1"}, {"action", "default"}}));
+  EXPECT_EQ(actions, (QStringList{"show", "tab calls missed"}));
+
+  // With the window in front, a ringing call gets no notice.
+  inFront = true;
+  ringing.id = "c-2";
+  shell->onPhoneState({ringing}, missed);
+  shell->onPhoneState({}, missed);
+  runTask(shell->handleTrayAction("open"));
+  EXPECT_EQ(notices.size(), 3);
 }

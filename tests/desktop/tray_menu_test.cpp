@@ -74,7 +74,9 @@ TEST(TrayMenu, SignedInShowsTheFeaturesPartsAndTheCallGroupFollowsTheCall) {
     QString line;
   };
   const Case cases[] = {
-      {"ringing", {"Dana", true, std::nullopt, false, false}, {"call.line", "call.answer", "call.decline"},
+      {"ringing",
+       {"Dana", true, std::nullopt, false, false},
+       {"call.line", "call.answer", "call.decline"},
        "Dana is calling"},
       {"dialling",
        {"204", false, std::nullopt, false, false},
@@ -97,7 +99,8 @@ TEST(TrayMenu, SignedInShowsTheFeaturesPartsAndTheCallGroupFollowsTheCall) {
 
 TEST(TrayMenu, TextsComeFromTheCatalogueElseTheDefaultsElseTheKey) {
   const TrayCatalogue catalogue = [](const QString& key, const QVariantMap& args) {
-    if (key == u"app.desktop.tray.call_incoming") return QStringLiteral("Appel de %1").arg(args.value("who").toString());
+    if (key == u"app.desktop.tray.call_incoming")
+      return QStringLiteral("Appel de %1").arg(args.value("who").toString());
     return key;
   };
   EXPECT_EQ(trayText(catalogue, "app.desktop.tray.call_incoming", {{"who", "Dana"}}), "Appel de Dana");
@@ -109,7 +112,7 @@ TEST(TrayMenu, TextsComeFromTheCatalogueElseTheDefaultsElseTheKey) {
 }
 
 TEST(TrayMenu, CallDurations) {
-  const std::pair<qint64, const char*> cases[] = {{7000, "0:07"},       {750000, "12:30"},   {3599999, "59:59"},
+  const std::pair<qint64, const char*> cases[] = {{7000, "0:07"},       {750000, "12:30"},    {3599999, "59:59"},
                                                   {3600000, "1:00:00"}, {3725000, "1:02:05"}, {-5000, "0:00"}};
   for (const auto& [ms, text] : cases) EXPECT_EQ(formatCallDuration(ms), QString::fromLatin1(text)) << ms;
 }

@@ -110,14 +110,17 @@ struct HotKeysOnX : ::testing::Test {
 }  // namespace
 
 TEST(HotKeyText, CombinationsAreReadAndNamed) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"ctrl+shift+a", "Ctrl+Shift+A"}, {"f8", "F8"}, {"ctrl+alt+t", "Ctrl+Alt+T"}, {"ctrl+shift+space", "Ctrl+Shift+Space"}};
+  const std::pair<const char*, const char*> cases[] = {{"ctrl+shift+a", "Ctrl+Shift+A"},
+                                                       {"f8", "F8"},
+                                                       {"ctrl+alt+t", "Ctrl+Alt+T"},
+                                                       {"ctrl+shift+space", "Ctrl+Shift+Space"}};
   for (const auto& [text, name] : cases) {
     const auto combo = parseHotKey(QString::fromLatin1(text));
     ASSERT_TRUE(combo) << text;
     EXPECT_EQ(combo->name, QString::fromLatin1(name));
   }
-  for (const char* bad : {"", "ctrl+", "hyper+a", "ctrl+nosuchkey"}) EXPECT_FALSE(parseHotKey(QString::fromLatin1(bad))) << bad;
+  for (const char* bad : {"", "ctrl+", "hyper+a", "ctrl+nosuchkey"})
+    EXPECT_FALSE(parseHotKey(QString::fromLatin1(bad))) << bad;
 }
 
 TEST_F(HotKeysOnX, APressAndAReleaseReachAppAlsoWithTheLocksOn) {

@@ -4,6 +4,8 @@
 #include "app/call/phone/phone_state.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/secure_store.h"
+#include "app/core/accounts/update_check.h"
 #include "app/core/history/desktop_extras.h"
 #include "app/core/history/recents_providers.h"
 #include "app/core/support/clock_providers.h"
@@ -18,6 +20,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
+#include <QtGui/QGuiApplication>
 
 namespace tarn::desktop {
 
@@ -71,31 +74,50 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, platform::Cha
       board_(container.read(platform::trayMenuBoardProvider)),
       timers_(container.read(core::timersProvider)) {
   QPointer<DesktopShell> self(this);
-  hub_.setAppMethodHandler(QString::fromLatin1(kTrayChannel),
-                           [self](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
-                             if (!self) co_return QVariant();
-                             if (method == u"onTrayMenuItemClick") {
-                               platform::detach(self->handleTrayAction(args.toMap().value(QStringLiteral("key")).toString()),
-                                                QStringLiteral("[desktop] tray action"));
-                               co_return QVariant();
-                             }
-                             if (method == u"onTrayAvailable") {
-                               // A tray came (or the host's tray service is new): send it all again.
-                               self->lastMenu_.reset();
-                               self->lastTooltip_.reset();
-                               self->lastBadge_.reset();
-                               self->refreshTray();
-                               co_return QVariant();
-                             }
-                             throw platform::ChannelNotImplemented(QString::fromLatin1(kTrayChannel), method);
-                           });
+  hub_.setAppMethodHandler(
+      QString::fromLatin1(kTrayChannel), [self](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+        if (!self) co_return QVariant();
+        if (method == u"onTrayMenuItemClick") {
+          platform::detach(self->handleTrayAction(args.toMap().value(QStringLiteral("key")).toString()),
+                           QStringLiteral("[desktop] tray action"));
+          co_return QVariant();
+        }
+        if (method == u"onTrayAvailable") {
+          // A tray came (or the host's tray service is new): send it all again.
+          self->lastMenu_.reset();
+          self->lastTooltip_.reset();
+          self->lastBadge_.reset();
+          self->refreshTray();
+          co_return QVariant();
+        }
+        throw platform::ChannelNotImplemented(QString::fromLatin1(kTrayChannel), method);
+      });
   auth_ = container_.listen(
-      auth::authStateProvider, [this](const auth::AuthState&) { refreshTray(); }, platform::ListenOptions{true});
-  phone_ = container_.listen(call::phoneControllerProvider, [this](const call::PhoneState&) { refreshTray(); });
-  board_changed_ = board_->onChanged([this] { refreshTray(); });
-  refresh_ = timers_->periodic(kAutostartReread, [this] {
-    platform::detach(readAutostart(), QStringLiteral("[desktop] autostart not read"));
+      auth::authStateProvider,
+      [this](const auth::AuthState& state) {
+        const bool user = auth::hasUserSession(state);
+        if (user && !signedIn_) platform::detach(askStartAtLogin(), QStringLiteral("[desktop] start at login"));
+        signedIn_ = user;
+        refreshTray();
+      },
+      platform::ListenOptions{true});
+  phone_ = container_.listen(call::phoneControllerProvider, [this](const call::PhoneState& phone) {
+    onPhoneState(phone.calls, phone.lastEndedCall);
+    refreshTray();
   });
+  hub_.setAppMethodHandler(QString::fromLatin1(kNotificationsChannel),
+                           [self](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+                             const QVariantMap m = args.toMap();
+                             if (self && method == u"onNotificationAction")
+                               self->onNotice(m.value(QStringLiteral("tag")).toString(),
+                                              m.value(QStringLiteral("action")).toString());
+                             if (self && method == u"onNotificationClosed")
+                               self->notified_.remove(m.value(QStringLiteral("tag")).toString().section(u':', 1));
+                             co_return QVariant();
+                           });
+  board_changed_ = board_->onChanged([this] { refreshTray(); });
+  refresh_ = timers_->periodic(
+      kAutostartReread, [this] { platform::detach(readAutostart(), QStringLiteral("[desktop] autostart not read")); });
   platform::detach(readAutostart(), QStringLiteral("[desktop] autostart not read"));
   if (const std::shared_ptr<recents::DesktopExtras> extras = container_.read(recents::desktopExtrasProvider)) {
     std::weak_ptr<recents::DesktopExtras> weak = extras;
@@ -109,10 +131,79 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, platform::Cha
 DesktopShell::~DesktopShell() {
   QObject::disconnect(extras_);
   hub_.setAppMethodHandler(QString::fromLatin1(kTrayChannel), {});
+  hub_.setAppMethodHandler(QString::fromLatin1(kNotificationsChannel), {});
   if (hotKeysOn_) {
     platform::GlobalHotKeys& keys = hooks_.hotKeys ? *hooks_.hotKeys : platform::GlobalHotKeys::instance();
     for (const DesktopHotKey& k : kDesktopHotKeys)
       platform::detach(keys.unregisterKey(hotKeyId(k.id)), QStringLiteral("[desktop] hotkeys"));
+  }
+}
+
+void DesktopShell::onPhoneState(const QList<call::CallInfo>& calls, const std::optional<call::CallInfo>& ended) {
+  const bool inFront =
+      hooks_.windowInFront ? hooks_.windowInFront() : QGuiApplication::applicationState() == Qt::ApplicationActive;
+  QSet<QString> ringing;
+  for (const call::CallInfo& c : calls) {
+    if (c.direction != types::CallDirection::incoming || c.state != types::CallState::incoming) continue;
+    ringing.insert(c.id);
+    if (notified_.contains(c.id) || inFront) continue;
+    notified_.insert(c.id);
+    const QString caller = c.remoteName && !c.remoteName->isEmpty() ? *c.remoteName : c.remoteNumber;
+    notify(QStringLiteral("incoming:") + c.id,
+           trayText(texts_, QStringLiteral("app.native.incoming_call"), {{QStringLiteral("caller"), caller}}),
+           c.remoteNumber);
+  }
+  // Answered, declined or ended: its notice goes.
+  const QSet<QString> shown = notified_;
+  for (const QString& id : shown) {
+    if (ringing.contains(id)) continue;
+    notified_.remove(id);
+    withdraw(QStringLiteral("incoming:") + id);
+  }
+  if (ended && ended->direction == types::CallDirection::incoming && ended->endReason == types::CallEndReason::missed &&
+      !missedShown_.contains(ended->id)) {
+    missedShown_.insert(ended->id);
+    const QString caller =
+        ended->remoteName && !ended->remoteName->isEmpty() ? *ended->remoteName : ended->remoteNumber;
+    notify(QStringLiteral("missed:") + ended->id,
+           trayText(texts_, QStringLiteral("app.phone.ended.missed"), {{QStringLiteral("caller"), caller}}),
+           ended->remoteNumber);
+  }
+}
+
+void DesktopShell::notify(QString tag, QString title, QString body) {
+  auto showing = [](platform::ChannelHub* hub, QVariantMap args) -> QCoro::Task<void> {
+    const QString channel = QString::fromLatin1(kNotificationsChannel);
+    const QString method = QStringLiteral("show");
+    QCoro::Task<QVariant> sent = hub->invoke(channel, method, args);
+    (void)co_await std::move(sent);
+  };
+  platform::detach(showing(&hub_, QVariantMap{{QStringLiteral("tag"), tag},
+                                              {QStringLiteral("title"), title},
+                                              {QStringLiteral("body"), body},
+                                              {QStringLiteral("defaultAction"), true}}),
+                   QStringLiteral("[desktop] notification not shown"));
+}
+
+void DesktopShell::withdraw(QString tag) {
+  auto cancelling = [](platform::ChannelHub* hub, QVariantMap args) -> QCoro::Task<void> {
+    const QString channel = QString::fromLatin1(kNotificationsChannel);
+    const QString method = QStringLiteral("cancel");
+    QCoro::Task<QVariant> sent = hub->invoke(channel, method, args);
+    (void)co_await std::move(sent);
+  };
+  platform::detach(cancelling(&hub_, QVariantMap{{QStringLiteral("tag"), tag}}),
+                   QStringLiteral("[desktop] notification not withdrawn"));
+}
+
+void DesktopShell::onNotice(const QString& tag, const QString& action) {
+  if (action != u"default") return;
+  showWindow();
+  // The ringing call's screen is the window's own; a missed call opens the missed calls.
+  if (tag.startsWith(u"missed:")) {
+    if (hooks_.tab) return hooks_.tab(QStringLiteral("calls missed"));
+    if (shell::ShellServices* app = shell::shellServices())
+      app->requestTab(QStringLiteral("calls"), QStringLiteral("missed"));
   }
 }
 
@@ -140,8 +231,10 @@ QCoro::Task<void> DesktopShell::setHotKeys(bool on) {
       };
       QCoro::Task<void> registering = keys.registerKey(id, QString::fromLatin1(k.keys), std::move(pressed));
       co_await std::move(registering);
-    } catch (...) {
-      qInfo().noquote() << "[desktop] hotkeys not registered:" << platform::describeError(std::current_exception());
+    } catch (const platform::ChannelError& e) {
+      qInfo().noquote() << "[desktop] hotkeys not registered:" << e.code() << e.message();
+      // Taken by another program: the others may still be free; any other refusal holds for all.
+      if (e.code() != u"taken") co_return;
     }
     if (!self) co_return;
   }
@@ -288,7 +381,14 @@ QCoro::Task<void> DesktopShell::runAction(QString key) {
   };
   if (key == u"open") co_return showWindow();
   if (key == u"settings") co_return openRoute(QStringLiteral("/settings"));
-  if (key == u"about") co_return openRoute(QStringLiteral("/about"));
+  if (key == u"about") {
+    // The host's about (on this desktop it opens the about page).
+    const QString channel = QStringLiteral("velk/dock");
+    const QString method = QStringLiteral("about");
+    QCoro::Task<QVariant> asking = hub_.invoke(channel, method);
+    (void)co_await std::move(asking);
+    co_return;
+  }
   if (key == u"new.call") co_return openTab(QStringLiteral("keypad"));
   if (key == u"new.message") co_return openTab(QStringLiteral("chats"));
   if (key == u"quit") {
@@ -297,31 +397,21 @@ QCoro::Task<void> DesktopShell::runAction(QString key) {
     co_return;
   }
   if (key == u"autostart") {
-    const QString channel = QString::fromLatin1(kLoginItemChannel);
-    const QString method = QStringLiteral("launchAtStartupSetEnabled");
-    const QVariantMap args{{QStringLiteral("setEnabledValue"), !autostart_}};
-    QCoro::Task<QVariant> setting = hub_.invoke(channel, method, args);
-    (void)co_await std::move(setting);
-    if (!self) co_return;
-    QCoro::Task<void> reading = self->readAutostart();
-    co_await std::move(reading);
+    QCoro::Task<void> setting = setStartAtLogin(!autostart_);
+    co_await std::move(setting);
     co_return;
   }
   if (key == u"check_for_updates") {
-    const QString channel = QString::fromLatin1(kUpdaterChannel);
-    const QString method = QStringLiteral("checkForUpdates");
-    try {
-      QCoro::Task<QVariant> checking = hub_.invoke(channel, method);
-      (void)co_await std::move(checking);
-    } catch (const platform::ChannelNotImplemented&) {
-      qInfo().noquote() << "[desktop] update check not available on this build";
-    }
+    // The host only checks (it never downloads or runs anything): the app's own check, forced.
+    auto& updates = container_.readNotifier(core::updateCheckProvider);
+    QCoro::Task<types::UpdateCheckOutcome> checking = updates.run(true, true);
+    (void)co_await std::move(checking);
     co_return;
   }
   if (key.startsWith(u"call.")) {
     const call::PhoneState& phone = container_.read(call::phoneControllerProvider);
     const call::CallInfo* c = callForTray(phone.calls);
-    if (key == u"call.show") co_return showWindow();
+    if (key == u"call.show") co_return openRoute(QStringLiteral("/call"));
     if (!c) co_return;
     const QString id = c->id;
     auto& controller = container_.readNotifier(call::phoneControllerProvider);
@@ -340,6 +430,77 @@ QCoro::Task<void> DesktopShell::runAction(QString key) {
     co_return;
   }
   board_->choose(key);
+}
+
+QCoro::Task<void> DesktopShell::setStartAtLogin(bool on) {
+  QPointer<DesktopShell> self(this);
+  // A choice here also answers the first sign-in's question.
+  QCoro::Task<void> marking = markStartAtLoginDecided();
+  co_await std::move(marking);
+  if (!self) co_return;
+  const QString channel = QString::fromLatin1(kLoginItemChannel);
+  const QString method = QStringLiteral("launchAtStartupSetEnabled");
+  const QVariantMap args{{QStringLiteral("setEnabledValue"), on}};
+  try {
+    QCoro::Task<QVariant> setting = hub_.invoke(channel, method, args);
+    (void)co_await std::move(setting);
+  } catch (...) {
+    qInfo().noquote() << "[desktop] start at login not changed:" << platform::describeError(std::current_exception());
+  }
+  if (!self) co_return;
+  // What shows is what the login item says now, not what was asked.
+  QCoro::Task<void> reading = self->readAutostart();
+  co_await std::move(reading);
+}
+
+QCoro::Task<void> DesktopShell::markStartAtLoginDecided() {
+  decided_ = true;
+  decidedRead_ = true;
+  core::SecureStore* store = container_.read(core::updateStateStoreProvider);
+  if (!store) co_return;
+  const QString key = QString::fromLatin1(kAutostartDecidedKey);
+  try {
+    QCoro::Task<void> writing = store->write(key, QStringLiteral("1"));
+    co_await std::move(writing);
+  } catch (...) {
+    // The flags above still say answered until the next start.
+  }
+}
+
+QCoro::Task<void> DesktopShell::askStartAtLogin() {
+  QPointer<DesktopShell> self(this);
+  if (!decidedRead_) {
+    core::SecureStore* store = container_.read(core::updateStateStoreProvider);
+    if (!store) co_return;
+    const QString key = QString::fromLatin1(kAutostartDecidedKey);
+    std::optional<QString> value;
+    try {
+      QCoro::Task<std::optional<QString>> reading = store->read(key);
+      value = co_await std::move(reading);
+    } catch (...) {
+      co_return;  // no question this time
+    }
+    if (!self) co_return;
+    decided_ = value == QStringLiteral("1");
+    decidedRead_ = true;
+  }
+  if (decided_) co_return;
+  // This build is not from an app store: the login item goes on without a question.
+  QCoro::Task<void> marking = markStartAtLoginDecided();
+  co_await std::move(marking);
+  if (!self) co_return;
+  const QString channel = QString::fromLatin1(kLoginItemChannel);
+  const QString method = QStringLiteral("launchAtStartupSetEnabled");
+  const QVariantMap args{{QStringLiteral("setEnabledValue"), true}};
+  try {
+    QCoro::Task<QVariant> setting = hub_.invoke(channel, method, args);
+    (void)co_await std::move(setting);
+  } catch (...) {
+    qInfo().noquote() << "[desktop] start at login not enabled:" << platform::describeError(std::current_exception());
+  }
+  if (!self) co_return;
+  QCoro::Task<void> reading = self->readAutostart();
+  co_await std::move(reading);
 }
 
 QCoro::Task<void> DesktopShell::readAutostart() {
@@ -371,6 +532,18 @@ QCoro::Task<void> DesktopShell::quit() {
   } catch (...) {
     qInfo().noquote() << "[desktop] phone not stopped before quit:"
                       << platform::describeError(std::current_exception());
+  }
+  // Then the key store's writes still queued (the last choices) reach the disk.
+  if (core::SecureStore* store = container_.read(core::updateStateStoreProvider)) {
+    try {
+      QCoro::Task<void> flushing =
+          platform::withTimeout(store->serialize([](core::SecureStore::Entries&) -> QCoro::Task<void> { co_return; }),
+                                kPhoneStopLimit, *timers_);
+      co_await std::move(flushing);
+    } catch (...) {
+      qInfo().noquote() << "[desktop] key store not flushed before quit:"
+                        << platform::describeError(std::current_exception());
+    }
   }
   if (quitApp)
     quitApp();

@@ -109,8 +109,7 @@ QString trayText(const TrayCatalogue& catalogue, const QString& key, const QVari
     if (given != key) return given;
   }
   QString text = defaults().value(key, key);
-  for (auto it = args.cbegin(); it != args.cend(); ++it)
-    text.replace(u'{' + it.key() + u'}', it.value().toString());
+  for (auto it = args.cbegin(); it != args.cend(); ++it) text.replace(u'{' + it.key() + u'}', it.value().toString());
   return text;
 }
 
@@ -159,10 +158,9 @@ QList<TrayMenuItem> buildTrayMenu(const TrayMenuState& s, const TrayCatalogue& c
       g.append(entry(QStringLiteral("call.answer"), t("app.deskassist.answer")));
       g.append(entry(QStringLiteral("call.decline"), t("app.desktop.tray.call_decline")));
     } else {
-      const QString label =
-          call.elapsedMs ? t("app.desktop.tray.call_line",
-                             {{"who", call.who}, {"time", formatCallDuration(*call.elapsedMs)}})
-                         : t("app.desktop.tray.call_dialing", {{"who", call.who}});
+      const QString label = call.elapsedMs ? t("app.desktop.tray.call_line",
+                                               {{"who", call.who}, {"time", formatCallDuration(*call.elapsedMs)}})
+                                           : t("app.desktop.tray.call_dialing", {{"who", call.who}});
       g.append(entry(QStringLiteral("call.line"), label, false));
       g.append(entry(QStringLiteral("call.mute"), t("app.desktop.tray.call_mute"), true, call.muted));
       g.append(entry(QStringLiteral("call.hold"), t("app.desktop.tray.call_hold"), true, call.held));
@@ -207,7 +205,8 @@ QVariantList toTrayMenu(const QList<TrayMenuItem>& items) {
   QVariantList out;
   for (const TrayMenuItem& i : items) {
     if (i.separator) {
-      out.append(QVariantMap{{QStringLiteral("type"), QStringLiteral("separator")}, {QStringLiteral("disabled"), true}});
+      out.append(
+          QVariantMap{{QStringLiteral("type"), QStringLiteral("separator")}, {QStringLiteral("disabled"), true}});
       continue;
     }
     QVariantMap m{{QStringLiteral("key"), i.key}, {QStringLiteral("disabled"), !i.enabled}};

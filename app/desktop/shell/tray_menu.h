@@ -38,7 +38,7 @@ struct TrayMenuState {
   bool signedIn = false;
   TrayLine line = TrayLine::offline;
   std::optional<QString> extension;
-  QList<TrayMenuItem> statusPart;     // the features' status group
+  QList<TrayMenuItem> statusPart;  // the features' status group
   std::optional<TrayCallLine> call;
   QList<TrayMenuItem> workPart;       // recents, favourites, counters
   QList<TrayMenuItem> assistantPart;  // the desk assistant's group

@@ -12,7 +12,8 @@ GlobalHotKeys::GlobalHotKeys(ChannelHub& hub) : hub_(hub) {
                              if (method != u"onHotKey")
                                throw ChannelNotImplemented(QString::fromLatin1(kGlobalHotKeysChannel), method);
                              const QVariantMap m = args.toMap();
-                             onHotKey(m.value(QStringLiteral("id")).toString(), m.value(QStringLiteral("down")).toBool());
+                             onHotKey(m.value(QStringLiteral("id")).toString(),
+                                      m.value(QStringLiteral("down")).toBool());
                              co_return QVariant();
                            });
 }
