@@ -67,7 +67,8 @@ std::optional<HotKeyCombo> parseHotKey(const QString& text) {
 
 HotKeys::HotKeys(std::function<void(const QString&, bool)> pressed, QObject* parent)
     : QObject(parent), pressed_(std::move(pressed)) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
+  // On Wayland an X grab would only see X programs' keys: hot keys are not offered there.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland") return;
   display_ = XOpenDisplay(nullptr);
   if (!display_) return;
   // A held key then reports one press and one release, not a train of both.
