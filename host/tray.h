@@ -5,7 +5,8 @@
 // is kept all the same, unseen, and closing the window quits.
 // App drives it over the tray plugin's channel: "isAvailable"; "setContextMenu" {items:
 // [{type "normal" | "separator" | "submenu", key, label, checked, disabled, items}]} (the whole
-// menu), answering whether a tray shows it; "setToolTip" {text}; "setIconState" {badge}. A chosen
+// menu), answering whether a tray shows it; "setToolTip" {text}; "setIconState" {badge, title}
+// (a dot on the icon while the badge is over 0; no tray here shows a title). A chosen
 // item goes back to App as "onTrayMenuItemClick" {key}. A click on the icon shows the window.
 // Before App gives a menu the tray shows Show and Quit of its own.
 // Threading: event loop only.

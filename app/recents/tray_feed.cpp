@@ -75,7 +75,10 @@ void TrayFeed::reload() {
 }
 
 void TrayFeed::push() {
-  menu_->show(user_ ? traySummaryMenu(container_.read(traySummaryProvider), trayText) : QVariantList());
+  const TraySummary& summary = container_.read(traySummaryProvider);
+  menu_->show(user_ ? traySummaryMenu(summary, trayText) : QVariantList());
+  // The tray icon's badge counts the missed calls.
+  menu_->setBadge(user_ ? summary.missedCount : 0);
 }
 
 void TrayFeed::choose(const QString& key) {

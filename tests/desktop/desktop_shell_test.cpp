@@ -38,6 +38,7 @@ struct Shell : ::testing::Test {
     hub.setMethodHandler(kTray, [this](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
       if (method == u"setContextMenu") menus.append(args.toMap().value("items").toList());
       if (method == u"setToolTip") tips.append(args.toMap().value("text").toString());
+      if (method == u"setIconState") badges.append(args.toMap().value("title").toString());
       co_return true;
     });
     hub.setMethodHandler(kLogin, [this](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
@@ -62,6 +63,7 @@ struct Shell : ::testing::Test {
   platform::GlobalHotKeys hotKeys{hub};
   QList<QVariantList> menus;
   QStringList tips;
+  QStringList badges;
   QStringList actions;
   bool autostart = false;
   bool inFront = false;
@@ -101,16 +103,19 @@ TEST_F(Shell, TheWholeMenuGoesToTheHostAndFollowsTheSignInAndTheParts) {
   platform::TrayMenuPart part(board, "test", {platform::TrayGroup::work, 5},
                               [&](const QString& key) { chosen.append(key); });
   part.show({QVariantMap{{"type", "normal"}, {"key", "count.unread"}, {"label", "3 unread"}}});
+  part.setBadge(3);
   ASSERT_TRUE(waitUntil([&] { return keysOf(menus.last()).contains("count.unread"); }));
   const QStringList keys = keysOf(menus.last());
   EXPECT_EQ(keys.mid(keys.indexOf("new.call"), 3), (QStringList{"new.call", "new.message", "count.unread"}));
   EXPECT_TRUE(keys.contains("settings"));
   click("count.unread");
   ASSERT_TRUE(waitUntil([&] { return chosen.size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return !badges.isEmpty() && badges.last() == " 3"; }));
 
   session.signOut();
   ASSERT_TRUE(waitUntil([&] { return !keysOf(menus.last()).contains("new.call"); }));
   EXPECT_FALSE(keysOf(menus.last()).contains("count.unread"));
+  EXPECT_EQ(badges.last(), "");  // signed out: no badge
 
   // The entry removed by hand: unchecked after the next reading; signing in again asks nothing.
   autostart = false;

@@ -111,6 +111,11 @@ TEST(TrayMenu, TextsComeFromTheCatalogueElseTheDefaultsElseTheKey) {
   EXPECT_EQ(trayTooltip(true, TrayLine::offline, {}), "TarnPhone: not connected");
 }
 
+TEST(TrayMenu, BadgeTitles) {
+  const std::pair<int, const char*> cases[] = {{0, ""}, {-3, ""}, {1, " 1"}, {99, " 99"}, {100, "99+"}, {2500, "99+"}};
+  for (const auto& [count, text] : cases) EXPECT_EQ(trayBadgeTitle(count), QString::fromLatin1(text)) << count;
+}
+
 TEST(TrayMenu, CallDurations) {
   const std::pair<qint64, const char*> cases[] = {{7000, "0:07"},       {750000, "12:30"},    {3599999, "59:59"},
                                                   {3600000, "1:00:00"}, {3725000, "1:02:05"}, {-5000, "0:00"}};

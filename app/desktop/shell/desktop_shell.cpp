@@ -310,9 +310,7 @@ void DesktopShell::refreshTray() {
   } else {
     ticker_.cancel();
   }
-  int badge = 0;
-  for (const TrayMenuItem& i : state.workPart)
-    if (i.key == u"count.missed" || i.key == u"count.voicemail") ++badge;
+  const int badge = state.signedIn ? board_->badge() : 0;
   if (lastMenu_ && menu == *lastMenu_ && tooltip == lastTooltip_ && badge == lastBadge_) return;
   lastMenu_ = menu;
   lastTooltip_ = tooltip;
@@ -329,7 +327,7 @@ QCoro::Task<void> DesktopShell::push(QVariantList menu, QString tooltip, int bad
   const QString setIcon = QStringLiteral("setIconState");
   const QVariantMap menuArgs{{QStringLiteral("items"), menu}};
   const QVariantMap tipArgs{{QStringLiteral("text"), tooltip}};
-  const QVariantMap iconArgs{{QStringLiteral("badge"), badge}};
+  const QVariantMap iconArgs{{QStringLiteral("badge"), badge}, {QStringLiteral("title"), trayBadgeTitle(badge)}};
   try {
     QCoro::Task<QVariant> menuSent = hub.invoke(channel, setMenu, menuArgs);
     (void)co_await std::move(menuSent);

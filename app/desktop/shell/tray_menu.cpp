@@ -113,6 +113,12 @@ QString trayText(const TrayCatalogue& catalogue, const QString& key, const QVari
   return text;
 }
 
+QString trayBadgeTitle(int count) {
+  if (count <= 0) return {};
+  if (count >= 100) return QStringLiteral("99+");
+  return u' ' + QString::number(count);
+}
+
 QString formatCallDuration(qint64 ms) {
   const qint64 seconds = ms < 0 ? 0 : ms / 1000;
   const qint64 hours = seconds / 3600;

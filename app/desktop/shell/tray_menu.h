@@ -52,6 +52,8 @@ using TrayCatalogue = std::function<QString(const QString& key, const QVariantMa
 QString trayText(const TrayCatalogue& catalogue, const QString& key, const QVariantMap& args = {});
 QList<TrayMenuItem> buildTrayMenu(const TrayMenuState& state, const TrayCatalogue& catalogue);
 QString trayTooltip(bool signedIn, TrayLine line, const TrayCatalogue& catalogue);
+// The text beside the tray icon: " 1" to " 99", "99+" from 100, empty for none.
+QString trayBadgeTitle(int count);
 // "m:ss" under an hour, else "h:mm:ss"; negative gives 0:00.
 QString formatCallDuration(qint64 ms);
 

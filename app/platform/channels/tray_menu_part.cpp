@@ -24,7 +24,21 @@ void TrayMenuBoard::set(const QString& id, TrayPlace place, const QVariantList& 
 }
 
 void TrayMenuBoard::remove(const QString& id) {
-  if (parts_.erase(id) > 0) tell(changed_);
+  const bool gone = parts_.erase(id) + badges_.erase(id) > 0;
+  if (gone) tell(changed_);
+}
+
+void TrayMenuBoard::setBadge(const QString& id, int count) {
+  const auto it = badges_.find(id);
+  if (it != badges_.end() && it->second == count) return;
+  badges_[id] = count;
+  tell(changed_);
+}
+
+int TrayMenuBoard::badge() const {
+  int sum = 0;
+  for (const auto& [id, count] : badges_) sum += std::max(0, count);
+  return sum;
 }
 
 QVariantList TrayMenuBoard::group(TrayGroup group) const {

@@ -40,6 +40,9 @@ class TrayMenuBoard {
   // Gives (or replaces) a part's entries; the chooser runs for keys of its entries.
   void set(const QString& id, TrayPlace place, const QVariantList& items, Chooser choose);
   void remove(const QString& id);
+  // A part's count for the tray icon's badge (the missed calls); the badge is their sum.
+  void setBadge(const QString& id, int count);
+  int badge() const;
   // The entries of a group, the parts by order, then id.
   QVariantList group(TrayGroup group) const;
   // Runs the chooser of the part whose entries hold the key; false when no part has it.
@@ -61,6 +64,7 @@ class TrayMenuBoard {
   void tell(std::map<int, std::function<void()>>& listeners);
 
   std::map<QString, Part> parts_;
+  std::map<QString, int> badges_;
   bool up_ = false;
   int nextListener_ = 0;
   std::map<int, std::function<void()>> changed_;
@@ -80,6 +84,7 @@ class TrayMenuPart {
   TrayMenuPart(const TrayMenuPart&) = delete;
   TrayMenuPart& operator=(const TrayMenuPart&) = delete;
   void show(const QVariantList& items);
+  void setBadge(int count) { board_->setBadge(id_, count); }
   // A tray service took the menu.
   bool up() const { return board_->isUp(); }
   // What the tray got of this part (none before the board is up).
