@@ -52,6 +52,7 @@ struct Shell : ::testing::Test {
     hooks.open = [this](const QString& route) { actions.append(route); };
     hooks.tab = [this](const QString& tab) { actions.append("tab " + tab); };
     hooks.quitApp = [this] { actions.append("quit"); };
+    hooks.action = [this](const QString& action) { actions.append("action " + action); };
     hooks.hotKeys = &hotKeys;
     hooks.windowInFront = [this] { return inFront; };
     shell = std::make_unique<desktop::DesktopShell>(*session.container, hub, desktop::TrayCatalogue{}, hooks);
@@ -139,6 +140,13 @@ TEST_F(Shell, ChosenKeysRunThroughOneRunnerThatNeverRaises) {
   ASSERT_TRUE(waitUntil([&] { return actions.size() >= 4; }));
   // The about panel is the host's and does not bring the window.
   EXPECT_EQ(actions, (QStringList{"show", "dock about", "show", "tab keypad"}));
+
+  // A new message: the messages tab, then its new-message flow.
+  actions.clear();
+  click("new.message");
+  session.clock.advance(tarn::platform::Millis(300));
+  ASSERT_TRUE(waitUntil([&] { return actions.size() == 3; }));
+  EXPECT_EQ(actions, (QStringList{"show", "tab messages", "action newMessage"}));
 
   // Start at login: toggled through the host's login item, the mark follows what it reports.
   click("autostart");

@@ -29,6 +29,7 @@ namespace {
 constexpr platform::Millis kTick{1000};
 constexpr platform::Millis kAutostartReread{60000};
 constexpr platform::Millis kPhoneStopLimit{2000};
+constexpr platform::Millis kNewMessageDelay{300};
 
 struct DesktopHotKey {
   const char* id;
@@ -388,7 +389,16 @@ QCoro::Task<void> DesktopShell::runAction(QString key) {
     co_return;
   }
   if (key == u"new.call") co_return openTab(QStringLiteral("keypad"));
-  if (key == u"new.message") co_return openTab(QStringLiteral("chats"));
+  if (key == u"new.message") {
+    openTab(QStringLiteral("messages"));
+    // Once the messages tab is up, its new-message flow.
+    newMessage_ = timers_->singleShot(kNewMessageDelay, [this] {
+      if (quitting_) return;
+      if (hooks_.action) return hooks_.action(QStringLiteral("newMessage"));
+      if (shell::ShellServices* app = shell::shellServices()) app->postShellAction(QStringLiteral("newMessage"));
+    });
+    co_return;
+  }
   if (key == u"quit") {
     QCoro::Task<void> quitting = quit();
     co_await std::move(quitting);

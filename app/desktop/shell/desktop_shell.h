@@ -51,6 +51,7 @@ struct DesktopShellHooks {
   std::function<void()> showWindow;         // none: the shell's services
   std::function<void(QString route)> open;  // a route over the home screen
   std::function<void(QString tab)> tab;
+  std::function<void(QString action)> action;  // a shell action (none: the shell's services)
   std::function<void()> quitApp;               // none: QCoreApplication::quit
   platform::GlobalHotKeys* hotKeys = nullptr;  // none: the process's
   std::function<bool()> windowInFront;         // none: the application is the active one
@@ -111,7 +112,7 @@ class DesktopShell : public QObject {
   std::optional<QString> lastTooltip_;
   std::optional<int> lastBadge_;
   platform::Subscription auth_, phone_, board_changed_;
-  platform::Timer ticker_, refresh_;
+  platform::Timer ticker_, refresh_, newMessage_;
 };
 
 }  // namespace tarn::desktop
