@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/host/xvfb_display.h"
 #include "tests/support/qt_test_support.h"
 
 // Last: X11's macros (None, Bool, Status) would clash with the headers above.
@@ -36,20 +37,8 @@ using FakeKey = int (*)(Display*, unsigned int, Bool, unsigned long);
 
 struct HotKeysOnX : ::testing::Test {
   static void SetUpTestSuite() {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) return;
     server = new QProcess();
-    for (int attempt = 0; attempt < 20 && display.isEmpty(); ++attempt) {
-      const QString candidate =
-          QStringLiteral(":%1").arg(200 + (QCoreApplication::applicationPid() + attempt * 41) % 700);
-      server->start(xvfb, {candidate, "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-      if (!server->waitForStarted(5000)) continue;
-      const QString socket = QStringLiteral("/tmp/.X11-unix/X") + candidate.mid(1);
-      if (waitUntil([&] { return QFile::exists(socket) || server->state() != QProcess::Running; },
-                    std::chrono::seconds(5)) &&
-          server->state() == QProcess::Running)
-        display = candidate;
-    }
+    display = tarn::test::startXvfb(*server);
     if (!display.isEmpty()) qputenv("DISPLAY", display.toUtf8());
   }
   static void TearDownTestSuite() {
