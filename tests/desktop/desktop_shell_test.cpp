@@ -5,6 +5,8 @@
 #include "app/desktop/shell/desktop_shell.h"
 
 #include "app/call/media/call_info.h"
+#include "app/core/history/desktop_extras.h"
+#include "app/core/history/recents_providers.h"
 
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/global_hot_keys.h"
@@ -214,4 +216,38 @@ TEST_F(Shell, OneNoticePerRingingCallWithdrawnWhenItEndsAndOneForAMissedCall) {
   shell->onPhoneState({}, missed);
   runTask(shell->handleTrayAction("open"));
   EXPECT_EQ(notices.size(), 3);
+}
+
+TEST_F(Shell, TheDesktopHotKeysFollowTheOptionAndATakenOneLeavesTheOthers) {
+  const QString keys = QStringLiteral("com.quorvane.velk/plugins/global_hot_keys");
+  QStringList asked;
+  hub.setMethodHandler(keys, [&](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+    const QVariantMap m = args.toMap();
+    asked.append(method + u' ' + m.value("id").toString() + u' ' + m.value("keys").toString());
+    if (m.value("keys") == "ctrl+shift+h")
+      throw platform::ChannelError("taken", "Ctrl+Shift+H is held by another program");
+    co_return true;
+  });
+  makeShell();
+  ASSERT_TRUE(waitUntil([&] { return asked.size() == 4; })) << asked.join(", ").toStdString();
+  EXPECT_EQ(asked, (QStringList{"register desktop.answer ctrl+shift+a", "register desktop.hangup ctrl+shift+h",
+                                "register desktop.mute ctrl+shift+m", "register desktop.show ctrl+shift+p"}));
+  // The show key brings the window; the taken one is not heard.
+  hotKeys.onHotKey("desktop.show", true);
+  hotKeys.onHotKey("desktop.show", false);
+  hotKeys.onHotKey("desktop.hangup", true);
+  ASSERT_TRUE(waitUntil([&] { return actions.size() == 1; }));
+  EXPECT_EQ(actions, QStringList{"show"});
+
+  // Switched off: every one is given up, and the keys do nothing.
+  auto extras = session.container->read(recents::desktopExtrasProvider);
+  recents::DesktopPrefs prefs = extras->prefs();
+  prefs.hotkeys = false;
+  runTask(extras->save(prefs));
+  ASSERT_TRUE(waitUntil([&] { return asked.size() == 8; })) << asked.join(", ").toStdString();
+  EXPECT_EQ(asked.mid(4), (QStringList{"unregister desktop.answer ", "unregister desktop.hangup ",
+                                       "unregister desktop.mute ", "unregister desktop.show "}));
+  EXPECT_FALSE(shell->hotKeysOn());
+  runTask(shell->onHotKey("show"));
+  EXPECT_EQ(actions.size(), 1);
 }

@@ -15,7 +15,8 @@ inline QString startXvfb(QProcess& server) {
   const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
   if (xvfb.isEmpty()) return {};
   for (int attempt = 0; attempt < 20; ++attempt) {
-    const QString candidate = QStringLiteral(":%1").arg(200 + (QCoreApplication::applicationPid() + attempt * 41) % 700);
+    const QString candidate =
+        QStringLiteral(":%1").arg(200 + (QCoreApplication::applicationPid() + attempt * 41) % 700);
     server.start(xvfb, {candidate, "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
     if (!server.waitForStarted(5000)) continue;
     const QString socket = QStringLiteral("/tmp/.X11-unix/X") + candidate.mid(1);
