@@ -40,6 +40,12 @@ struct DBusMenuProps {
   int id = 0;
   QVariantMap properties;
 };
+struct DBusMenuEvent {
+  int id = 0;
+  QString eventId;
+  QDBusVariant data;
+  uint timestamp = 0;
+};
 struct SniPixmap {
   int width = 0;
   int height = 0;
@@ -56,6 +62,7 @@ struct SniToolTip {
 
 Q_DECLARE_METATYPE(tarn::host::DBusMenuLayout)
 Q_DECLARE_METATYPE(tarn::host::DBusMenuProps)
+Q_DECLARE_METATYPE(tarn::host::DBusMenuEvent)
 Q_DECLARE_METATYPE(tarn::host::SniPixmap)
 Q_DECLARE_METATYPE(tarn::host::SniToolTip)
 
@@ -93,6 +100,18 @@ QDBusArgument& operator<<(QDBusArgument& arg, const DBusMenuProps& item) {
 const QDBusArgument& operator>>(const QDBusArgument& arg, DBusMenuProps& item) {
   arg.beginStructure();
   arg >> item.id >> item.properties;
+  arg.endStructure();
+  return arg;
+}
+QDBusArgument& operator<<(QDBusArgument& arg, const DBusMenuEvent& e) {
+  arg.beginStructure();
+  arg << e.id << e.eventId << e.data << e.timestamp;
+  arg.endStructure();
+  return arg;
+}
+const QDBusArgument& operator>>(const QDBusArgument& arg, DBusMenuEvent& e) {
+  arg.beginStructure();
+  arg >> e.id >> e.eventId >> e.data >> e.timestamp;
   arg.endStructure();
   return arg;
 }
@@ -138,6 +157,8 @@ void registerTypes() {
     qDBusRegisterMetaType<DBusMenuLayout>();
     qDBusRegisterMetaType<DBusMenuProps>();
     qDBusRegisterMetaType<QList<DBusMenuProps>>();
+    qDBusRegisterMetaType<DBusMenuEvent>();
+    qDBusRegisterMetaType<QList<DBusMenuEvent>>();
     qDBusRegisterMetaType<SniPixmap>();
     qDBusRegisterMetaType<QList<SniPixmap>>();
     qDBusRegisterMetaType<SniToolTip>();
@@ -329,7 +350,26 @@ class DBusMenuObject : public QObject {
       if (tray) tray->choose(id);
     });
   }
+  // Several events at once (newer hosts); answers the ids that are not in the menu.
+  QList<int> EventGroup(const QList<tarn::host::DBusMenuEvent>& events) {
+    QList<int> unknown;
+    for (const DBusMenuEvent& e : events) {
+      if (!findEntry(tray_->root(), e.id)) {
+        unknown.append(e.id);
+        continue;
+      }
+      Event(e.id, e.eventId, e.data, e.timestamp);
+    }
+    return unknown;
+  }
   bool AboutToShow(int) { return false; }
+  // Nothing needs an update before it shows: the menu is always whole.
+  QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
+    idErrors.clear();
+    for (const int id : ids)
+      if (!findEntry(tray_->root(), id)) idErrors.append(id);
+    return {};
+  }
 
  signals:
   void LayoutUpdated(uint revision, int parent);

@@ -188,6 +188,23 @@ TEST_F(TrayOnBus, TheItemRegistersAndItsMenuIsAppsOwnAndAClickGoesBackWithItsKey
   ASSERT_TRUE(waitUntil([&] { return chosen.size() == 2; }));
   EXPECT_EQ(chosen, (QStringList{"status.set:away", "recent.call:+4144"}));
 
+  // Newer hosts send events in groups; an id not in the menu comes back as an error.
+  QDBusArgument events;
+  events.beginArray(QMetaType::fromName("tarn::host::DBusMenuEvent").id());
+  for (const int id : {menu.children[3].id, 9999}) {
+    events.beginStructure();
+    events << id << QStringLiteral("clicked") << QDBusVariant(QString()) << 0u;
+    events.endStructure();
+  }
+  events.endArray();
+  const QDBusMessage grouped = ask("/MenuBar", "com.canonical.dbusmenu", "EventGroup", {QVariant::fromValue(events)});
+  EXPECT_EQ(qdbus_cast<QList<int>>(grouped.arguments().value(0)), QList<int>{9999});
+  ASSERT_TRUE(waitUntil([&] { return chosen.size() == 3; }));
+  const QDBusMessage showing =
+      ask("/MenuBar", "com.canonical.dbusmenu", "AboutToShowGroup", {QVariant::fromValue(QList<int>{0, 4242})});
+  ASSERT_EQ(showing.arguments().size(), 2) << showing.errorMessage().toStdString();
+  EXPECT_EQ(qdbus_cast<QList<int>>(showing.arguments().value(1)), QList<int>{4242});
+
   (void)runTask(hub.invoke(kChannel, "setToolTip", QVariantMap{{"text", "TarnPhone: ready for calls"}}));
   const QDBusArgument tip = itemProperty("ToolTip").value<QDBusArgument>();
   QString icon, title, text;
