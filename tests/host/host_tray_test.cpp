@@ -230,6 +230,10 @@ TEST_F(TrayOnBus, TheItemRegistersAndItsMenuIsAppsOwnAndAClickGoesBackWithItsKey
   EXPECT_FALSE(close.isAccepted());
   EXPECT_FALSE(window.isVisible());
 
+  // A click on the icon brings it back.
+  ask("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", {0, 0});
+  ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }));
+
   // The channel goes with the tray: App's calls then take their defaults.
   tray.reset();
   EXPECT_FALSE(hub.hasMethodHandler(kChannel));
