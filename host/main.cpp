@@ -1,5 +1,6 @@
 // The host program: creates the application and the UI engine, hands over to App's entry
 // point, and owns the desktop pieces around the window (tray, close-to-hide).
+#include <QtCore/QTimer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtWidgets/QApplication>
@@ -74,9 +75,16 @@ int main(int argc, char* argv[]) {
   if (!window) return 1;
 
   tray = std::make_unique<tarn::host::Tray>(window);
-  // Without a tray, closing the window quits; with one it only hides the window.
-  QApplication::setQuitOnLastWindowClosed(!tray->isAvailable());
-  if (autostart && tray->isAvailable()) window->hide();
+  // With a tray closing only hides the window (the tray ignores the close); without one it quits.
+  QApplication::setQuitOnLastWindowClosed(true);
+  // A login start stays in the tray once one takes the item (the watcher answers after a
+  // moment); with no tray by then the window shows.
+  if (autostart) {
+    window->hide();
+    QTimer::singleShot(3000, window, [&tray, window] {
+      if (tray && !tray->isAvailable()) window->show();
+    });
+  }
   const int code = app.exec();
   tray.reset();  // the tray goes before the window
   return code;

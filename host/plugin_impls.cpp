@@ -3,6 +3,7 @@
 #include "host/plugins.h"
 
 #include "app/core/accounts/key_store.h"
+#include "app/platform/async/detach.h"
 #include "app/platform/async/timeout_error.h"
 #include "app/platform/media/media_engine.h"
 
@@ -138,27 +139,89 @@ Handler webrtcMediaPlugin() {
   };
 }
 
-Handler localNotificationsPlugin() {
+namespace {
+
+// The notification server's signals for the notices this program showed: the "default" action
+// (a click on the notice) and its closing go to App with the notice's tag.
+class NoticeSignals : public QObject {
+  Q_OBJECT
+ public:
+  NoticeSignals(platform::ChannelHub* hub, std::shared_ptr<QHash<QString, uint>> ids)
+      : hub_(hub), ids_(std::move(ids)) {}
+  void listen() {
+    if (listening_) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    static const QString service = QStringLiteral("org.freedesktop.Notifications");
+    static const QString path = QStringLiteral("/org/freedesktop/Notifications");
+    listening_ =
+        bus.connect(service, path, service, QStringLiteral("ActionInvoked"), this,
+                    SLOT(actionInvoked(uint, QString))) &&
+        bus.connect(service, path, service, QStringLiteral("NotificationClosed"), this, SLOT(closed(uint, uint)));
+  }
+
+ public slots:
+  void actionInvoked(uint id, const QString& action) {
+    const QString tag = ids_->key(id);
+    if (tag.isEmpty()) return;  // another program's notice
+    tell(QStringLiteral("onNotificationAction"), {{QStringLiteral("tag"), tag}, {QStringLiteral("action"), action}});
+  }
+  void closed(uint id, uint reason) {
+    const QString tag = ids_->key(id);
+    if (tag.isEmpty()) return;
+    ids_->remove(tag);
+    tell(QStringLiteral("onNotificationClosed"), {{QStringLiteral("tag"), tag}, {QStringLiteral("reason"), reason}});
+  }
+
+ private:
+  void tell(QString method, QVariantMap args) {
+    auto send = [](platform::ChannelHub* hub, QString m, QVariantMap a) -> QCoro::Task<void> {
+      const QString channel = pluginChannel("local_notifications");
+      try {
+        QCoro::Task<QVariant> telling = hub->invokeApp(channel, m, a);
+        (void)co_await std::move(telling);
+      } catch (const ChannelError&) {
+        // Nobody in App listens: dropped.
+      }
+    };
+    platform::detach(send(hub_, std::move(method), std::move(args)), QStringLiteral("[desktop] notification event"));
+  }
+
+  platform::ChannelHub* hub_;
+  std::shared_ptr<QHash<QString, uint>> ids_;
+  bool listening_ = false;
+};
+
+}  // namespace
+
+Handler localNotificationsPlugin(platform::ChannelHub* hub) {
   // freedesktop notifications: the server's id of each tag, so that a repost replaces it.
   auto ids = std::make_shared<QHash<QString, uint>>();
-  return [ids](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+  auto notices = std::make_shared<NoticeSignals>(hub ? hub : &platform::ChannelHub::instance(), ids);
+  return [ids, notices](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
     static const QString service = QStringLiteral("org.freedesktop.Notifications");
     static const QString path = QStringLiteral("/org/freedesktop/Notifications");
     if (method == u"show") {
       const QString tag = requireText(args, "tag");
       const QString title = requireText(args, "title");
       const QString body = args.toMap().value(QStringLiteral("body")).toString();
+      // "default" is the click on the notice itself; its label is not shown by most servers.
+      const QStringList actions = args.toMap().value(QStringLiteral("defaultAction")).toBool()
+                                      ? QStringList{QStringLiteral("default"), QStringLiteral("Open")}
+                                      : QStringList();
+      notices->listen();
       // Servers may read the body as markup; outside text must stay text.
       const QVariantList arguments{QStringLiteral("TarnPhone"),
                                    ids->value(tag, 0u),
                                    QStringLiteral("call-start"),
                                    title,
                                    body.toHtmlEscaped(),
-                                   QStringList(),
+                                   actions,
                                    QVariantMap(),
                                    -1};
       const QString notifyMethod = QStringLiteral("Notify");
-      const QDBusMessage reply = co_await callSessionBus(service, path, service, notifyMethod, arguments);
+      QCoro::Task<QDBusMessage> notifying = callSessionBus(service, path, service, notifyMethod, arguments);
+      const QDBusMessage reply = co_await std::move(notifying);
       if (!reply.arguments().isEmpty()) ids->insert(tag, reply.arguments().constFirst().toUInt());
       co_return QVariant();
     }
@@ -168,7 +231,8 @@ Handler localNotificationsPlugin() {
       if (id == 0) co_return QVariant();
       const QVariantList arguments{id};
       const QString closeNotificationMethod = QStringLiteral("CloseNotification");
-      co_await callSessionBus(service, path, service, closeNotificationMethod, arguments);
+      QCoro::Task<QDBusMessage> closing = callSessionBus(service, path, service, closeNotificationMethod, arguments);
+      co_await std::move(closing);
       co_return QVariant();
     }
     throw ChannelNotImplemented(pluginChannel("local_notifications"), method);
@@ -277,11 +341,13 @@ Handler wakeLockPlugin() {
 
 Handler windowManagerPlugin(std::function<QWindow*()> window) {
   return [window](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
-    if (method != u"show" && method != u"hide" && method != u"focus" && method != u"isVisible")
+    if (method != u"show" && method != u"hide" && method != u"focus" && method != u"isVisible" && method != u"isActive")
       throw ChannelNotImplemented(pluginChannel("window_manager"), method);
     QWindow* w = window ? window() : nullptr;
     if (!w) throw ChannelError(QStringLiteral("no_window"), QStringLiteral("the main window does not exist yet"));
     if (method == u"isVisible") co_return w->isVisible();
+    // In front: shown and holding the keyboard focus.
+    if (method == u"isActive") co_return w->isVisible() && w->isActive();
     if (method == u"hide") {
       w->hide();
     } else {
@@ -294,3 +360,5 @@ Handler windowManagerPlugin(std::function<QWindow*()> window) {
 }
 
 }  // namespace tarn::host
+
+#include "plugin_impls.moc"

@@ -1,10 +1,13 @@
 #include "host/plugins.h"
 
+#include "host/hot_keys.h"
+
 #include <stdexcept>
 
 namespace tarn::host {
 
 std::vector<HostPlugin> desktopPlugins(const PluginContext& c) {
+  platform::ChannelHub& hub = c.hub ? *c.hub : platform::ChannelHub::instance();
   // Empty handlers: no Linux counterpart on this build.
   return {
       {QStringLiteral("deep_links"), deepLinksPlugin(c.initialLink)},
@@ -17,10 +20,10 @@ std::vector<HostPlugin> desktopPlugins(const PluginContext& c) {
       {QStringLiteral("secure_storage"), secureStoragePlugin(c.keyStore, c.keyStoreService)},
       {QStringLiteral("webrtc_media"), webrtcMediaPlugin()},
       {QStringLiteral("geolocation"), {}},
-      {QStringLiteral("global_hot_keys"), {}},
+      {QStringLiteral("global_hot_keys"), hotKeysPlugin(hub)},
       {QStringLiteral("review_prompt"), {}},
       {QStringLiteral("biometrics"), {}},
-      {QStringLiteral("local_notifications"), localNotificationsPlugin()},
+      {QStringLiteral("local_notifications"), localNotificationsPlugin(&hub)},
       {QStringLiteral("barcode_scanner"), {}},
       {QStringLiteral("package_info"), packageInfoPlugin(c)},
       {QStringLiteral("audio_recorder"), {}},
@@ -50,7 +53,9 @@ void PluginRegistry::add(HostPlugin plugin) {
 
 QStringList registerPlugins(platform::ChannelHub& hub, const PluginContext& context) {
   PluginRegistry registry(hub);
-  for (HostPlugin& plugin : desktopPlugins(context)) registry.add(std::move(plugin));
+  PluginContext own = context;
+  own.hub = &hub;
+  for (HostPlugin& plugin : desktopPlugins(own)) registry.add(std::move(plugin));
   return registry.names();
 }
 

@@ -43,6 +43,7 @@ struct PluginContext {
   std::shared_ptr<core::KeyStoreBackend> keyStore;  // none: secure storage answers "unavailable"
   QString keyStoreService = QStringLiteral("com.quorvane.velk.plugins");
   std::function<bool(const QUrl&)> openUrl;  // none: QDesktopServices::openUrl
+  platform::ChannelHub* hub = nullptr;       // where plugins tell App of events; none: the process's
 };
 
 struct HostPlugin {
@@ -75,7 +76,8 @@ platform::ChannelHub::MethodHandler deepLinksPlugin(std::optional<QString> initi
 platform::ChannelHub::MethodHandler connectivityPlugin();
 platform::ChannelHub::MethodHandler secureStoragePlugin(std::shared_ptr<core::KeyStoreBackend> store, QString service);
 platform::ChannelHub::MethodHandler webrtcMediaPlugin();
-platform::ChannelHub::MethodHandler localNotificationsPlugin();
+// Notices with the "default" action; its click and the closing go to App on `hub`.
+platform::ChannelHub::MethodHandler localNotificationsPlugin(platform::ChannelHub* hub = nullptr);
 platform::ChannelHub::MethodHandler packageInfoPlugin(const PluginContext& context);
 platform::ChannelHub::MethodHandler screenInfoPlugin();
 platform::ChannelHub::MethodHandler trayPlugin(std::function<bool()> available);

@@ -1,21 +1,27 @@
 #pragma once
-// The tray icon and its menu: App's items (the tray plugin's "setContextMenu", kept while App
-// runs), then Show and Quit; and the window's close-to-hide while the tray exists. The tray
-// takes the tray plugin's channel once it exists: "isAvailable", and "setContextMenu" {items:
-// [{type "normal" | "separator" | "submenu", key, label, disabled, items}]} answering whether a
-// tray shows the menu. A chosen App item goes back as "onTrayMenuItemClick" {key} to App.
-// Where the desktop has no tray the menu is kept all the same, unseen.
+// The tray: a StatusNotifierItem on the session bus with its menu as a DBusMenu, and the
+// window's close-to-hide while the tray exists. The tray exists when a StatusNotifierWatcher
+// with a host took the item (at start, or when a watcher appears later); without one the menu
+// is kept all the same, unseen, and closing the window quits.
+// App drives it over the tray plugin's channel: "isAvailable"; "setContextMenu" {items:
+// [{type "normal" | "separator" | "submenu", key, label, checked, disabled, items}]} (the whole
+// menu), answering whether a tray shows it; "setToolTip" {text}; "setIconState" {badge, title}
+// (a dot on the icon while the badge is over 0; no tray here shows a title). A chosen
+// item goes back to App as "onTrayMenuItemClick" {key}. A click on the icon shows the window.
+// Before App gives a menu the tray shows Show and Quit of its own.
+// Threading: event loop only.
 
 #include <QtCore/QObject>
+#include <QtCore/QString>
 #include <QtCore/QVariantList>
 #include <QtGui/QIcon>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
-class QQuickWindow;
-class QSystemTrayIcon;
-class QMenu;
+class QWindow;
+class QDBusServiceWatcher;
 
 namespace tarn::platform {
 class ChannelHub;
@@ -23,36 +29,68 @@ class ChannelHub;
 
 namespace tarn::host {
 
+// One entry of the exported menu (ids are the DBusMenu's; 0 is the root).
+struct TrayEntry {
+  int id = 0;
+  QString type;  // "normal", "separator", "submenu"
+  QString key;
+  QString label;
+  bool enabled = true;
+  int checked = -1;  // -1 not checkable, else 0 or 1
+  std::vector<TrayEntry> children;
+};
+
 class Tray : public QObject {
  public:
-  explicit Tray(QQuickWindow* window);
-  Tray(QQuickWindow* window, platform::ChannelHub& hub);
+  explicit Tray(QWindow* window);
+  Tray(QWindow* window, platform::ChannelHub& hub);
   ~Tray() override;
-  bool isAvailable() const { return icon_ != nullptr; }
-  // The product's icon, which the tray shows whenever there is a tray.
+  bool isAvailable() const { return registered_; }
   const QIcon& icon() const { return image_; }
-  QMenu* menu() const { return menu_.get(); }
-  // App's items before Show and Quit (malformed entries are left out).
-  void setAppItems(const QVariantList& items);
-  void setStatusItems(const QVariantList& items);
+  // The menu as exported (root's children).
+  const TrayEntry& root() const { return root_; }
+  uint revision() const { return revision_; }
+  QString toolTip() const { return toolTip_; }
+  QString serviceName() const { return serviceName_; }
+  int badge() const { return badge_; }
+  // App's menu; an empty list gives the tray's own Show and Quit.
+  void setItems(const QVariantList& items);
+  // A chosen entry (by DBusMenu id): App's key goes to App, the tray's own run here.
+  void choose(int id);
+  void activate();
+  // Told when the tray comes or goes (a watcher took the item, or went).
+  void onAvailabilityChanged(std::function<void(bool)> changed) { onAvailability_ = std::move(changed); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void registerItem();
+  void setRegistered(bool up);
+  void tellApp();
   void rebuild();
-  void serve(const QString& channel, QVariantList Tray::*items);
-  void addItems(QMenu* into, const QVariantList& items, const QString& channel);
   void showWindow();
 
-  QQuickWindow* window_;
+  QWindow* window_;
   platform::ChannelHub& hub_;
   QIcon image_;
-  QSystemTrayIcon* icon_ = nullptr;
-  std::unique_ptr<QMenu> menu_;
-  std::vector<std::unique_ptr<QMenu>> submenus_;
-  QVariantList statusItems_;
-  QVariantList appItems_;
+  QString serviceName_;
+  QString toolTip_ = QStringLiteral("TarnPhone");
+  int badge_ = 0;
+  bool exported_ = false;
+  bool registered_ = false;
+  QVariantList items_;
+  TrayEntry root_;
+  uint revision_ = 1;
+  QObject* item_ = nullptr;  // the StatusNotifierItem object
+  QObject* menu_ = nullptr;  // the DBusMenu object
+  QDBusServiceWatcher* watcher_ = nullptr;
+  std::function<void()> quit_;
+  std::function<void(bool)> onAvailability_;
+  int attempt_ = 0;
 };
+
+// A label as DBusMenu shows it: "_" marks a mnemonic there, so a name's own "_" is doubled.
+QString dbusMenuLabel(const QString& label);
 
 }  // namespace tarn::host

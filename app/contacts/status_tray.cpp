@@ -79,8 +79,10 @@ QVariantList statusTrayMenu(const MyStatusView& view, const TrayText& text) {
 StatusTray::StatusTray(platform::ProviderContainer& container, platform::ChannelHub& hub)
     : container_(container),
       hub_(hub),
-      menu_(std::make_unique<platform::TrayMenuPart>(hub, QString::fromLatin1(kStatusTrayChannel),
-                                                     *container.read(core::timersProvider))) {
+      menu_(std::make_unique<platform::TrayMenuPart>(
+          container.read(platform::trayMenuBoardProvider), QString::fromLatin1(kStatusTrayPart),
+          platform::TrayPlace{platform::TrayGroup::status, 0},
+          [this](const QString& key) { platform::detach(choose(key), QStringLiteral("[desktop] tray status")); })) {
   auth_ = container_.listen(
       auth::authStateProvider,
       [this](const auth::AuthState& state) {
@@ -95,20 +97,10 @@ StatusTray::StatusTray(platform::ProviderContainer& container, platform::Channel
         push();
       },
       platform::ListenOptions{true});
-  QPointer<StatusTray> self(this);
-  hub_.setAppMethodHandler(QString::fromLatin1(kStatusTrayChannel),
-                           [self](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
-                             if (method != u"onTrayMenuItemClick")
-                               throw platform::ChannelNotImplemented(QString::fromLatin1(kStatusTrayChannel), method);
-                             if (self)
-                               platform::detach(self->choose(args.toMap().value(QStringLiteral("key")).toString()),
-                                                QStringLiteral("[desktop] tray status"));
-                             co_return QVariant();
-                           });
   push();
 }
 
-StatusTray::~StatusTray() { hub_.setAppMethodHandler(QString::fromLatin1(kStatusTrayChannel), {}); }
+StatusTray::~StatusTray() = default;
 
 void StatusTray::push() {
   menu_->show(user_ ? statusTrayMenu(container_.read(myStatusProvider), shellText) : QVariantList());

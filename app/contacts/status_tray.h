@@ -1,12 +1,10 @@
 #pragma once
 // The tray's status part: while a user session lasts and the status has loaded, a "Status"
-// submenu goes to the host's tray (its status channel, "setContextMenu"): every status but the
+// submenu goes on the tray menu board (the status group): every status but the
 // do-not-disturb ones, the one in force checked, then a "Do not disturb" submenu (1 hour, until
 // tomorrow 08:00, until turned off) when the user has a do-not-disturb status. Signed out, or
-// before the status has loaded, the part is empty. A chosen key comes back on that channel
-// ("onTrayMenuItemClick" {key}): "status.set:<id>", "status.dnd.1h", "status.dnd.tomorrow",
-// "status.dnd.manual"; other keys do nothing. A tray that is not up yet is sent the part again
-// a few times, then with the next change. Threading: event loop only.
+// before the status has loaded, the part is empty. A chosen key comes back from the board: "status.set:<id>",
+// "status.dnd.1h", "status.dnd.tomorrow", "status.dnd.manual"; other keys do nothing. Threading: event loop only.
 
 #include "app/contacts/my_status.h"
 #include "app/platform/async/clock.h"
@@ -33,7 +31,8 @@ class ChannelHub;
 
 namespace tarn::contacts {
 
-inline constexpr const char* kStatusTrayChannel = "com.quorvane.velk/plugins/tray_status";
+// The part's id on the tray menu board (the status group).
+inline constexpr const char* kStatusTrayPart = "status";
 
 using TrayText = std::function<QString(const QString& key, const QVariantMap& args)>;
 
@@ -45,7 +44,7 @@ class StatusTray : public QObject {
   StatusTray(platform::ProviderContainer& container, platform::ChannelHub& hub);
   ~StatusTray() override;
   // What was last given to the tray (none before the first delivery).
-  const std::optional<QVariantList>& shown() const { return menu_->shown(); }
+  std::optional<QVariantList> shown() const { return menu_->shown(); }
   // Runs the action of a chosen item; the task ends when the status is changed (or nothing is).
   QCoro::Task<void> choose(QString key);
 

@@ -2,6 +2,7 @@
 
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/channels/global_hot_keys.h"
 #include "app/ptt/ptt_providers.h"
 
 #include <QtCore/QLocale>
@@ -132,6 +133,7 @@ void PttView::setChannelId(const QString& id) {
   if (id == channelId_) return;
   channelId_ = id;
   attach();
+  talkKey_.reset();  // the key follows the screen's channel from its next open
   rebuild();
 }
 
@@ -246,6 +248,8 @@ void PttView::rebuild() {
 void PttView::open() {
   attach();
   opened_ = true;
+  if (!talkKey_ && !channelId_.isEmpty())
+    talkKey_ = std::make_unique<PttDesktopKeyBinder>(service_, platform::GlobalHotKeys::instance());
   join();
 }
 
@@ -281,6 +285,7 @@ void PttView::releaseTalk() {
 }
 
 void PttView::hidden() {
+  talkKey_.reset();
   if (!opened_ || !service_) return;
   // A talk held (or latched by the key) does not outlive the screen that started it.
   service_->keyTracker().reset();

@@ -8,6 +8,7 @@
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 #include "app/ptt/ptt_service.h"
+#include "app/ptt/ptt_talk_key.h"
 
 #include <QtCore/QVariantMap>
 
@@ -141,6 +142,8 @@ class PttView : public platform::ViewModel {
   bool opened_ = false;
   bool closed_ = false;
   QMetaObject::Connection connection_;
+  // The desktop talk key, while this is a channel's screen.
+  std::unique_ptr<PttDesktopKeyBinder> talkKey_;
   std::unique_ptr<platform::KeyedListModel<PttChannelRow>> channels_;
   std::unique_ptr<platform::KeyedListModel<PttOnlineRow>> online_;
   std::unique_ptr<platform::KeyedListModel<PttRecentRow>> recent_;

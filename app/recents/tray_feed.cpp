@@ -37,8 +37,10 @@ TrayFeed::TrayFeed(platform::ProviderContainer& container, platform::ChannelHub&
     : container_(container), hub_(hub) {
   timers_ = container_.read(core::timersProvider);
   // Once a tray took the menu, its summary is read from then on.
-  menu_ =
-      std::make_unique<platform::TrayMenuPart>(hub_, QString::fromLatin1(kTrayChannel), *timers_, [this] { reload(); });
+  menu_ = std::make_unique<platform::TrayMenuPart>(
+      container_.read(platform::trayMenuBoardProvider), QString::fromLatin1(kTrayPart),
+      platform::TrayPlace{platform::TrayGroup::work, 0}, [this](const QString& key) { choose(key); },
+      [this] { reload(); });
   refreshSeen_ = container_.read(recentsRefreshCounterProvider);
   auth_ = container_.listen(
       auth::authStateProvider,
@@ -62,17 +64,9 @@ TrayFeed::TrayFeed(platform::ProviderContainer& container, platform::ChannelHub&
     if (!menu_->up()) push();
     reload();
   });
-  QPointer<TrayFeed> self(this);
-  hub_.setAppMethodHandler(QString::fromLatin1(kTrayChannel),
-                           [self](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
-                             if (method != u"onTrayMenuItemClick")
-                               throw platform::ChannelNotImplemented(QString::fromLatin1(kTrayChannel), method);
-                             if (self) self->choose(args.toMap().value(QStringLiteral("key")).toString());
-                             co_return QVariant();
-                           });
 }
 
-TrayFeed::~TrayFeed() { hub_.setAppMethodHandler(QString::fromLatin1(kTrayChannel), {}); }
+TrayFeed::~TrayFeed() = default;
 
 void TrayFeed::reload() {
   // Without a tray service nothing shows the summary: it is not read.
@@ -81,7 +75,10 @@ void TrayFeed::reload() {
 }
 
 void TrayFeed::push() {
-  menu_->show(user_ ? traySummaryMenu(container_.read(traySummaryProvider), trayText) : QVariantList());
+  const TraySummary& summary = container_.read(traySummaryProvider);
+  menu_->show(user_ ? traySummaryMenu(summary, trayText) : QVariantList());
+  // The tray icon's badge counts the missed calls.
+  menu_->setBadge(user_ ? summary.missedCount : 0);
 }
 
 void TrayFeed::choose(const QString& key) {

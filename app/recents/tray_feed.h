@@ -2,12 +2,10 @@
 // The tray's view of the recents: while a user session lasts and once the tray service has taken
 // a menu, the tray summary is loaded at the start of the session (or when the tray first takes
 // a menu), on each account epoch, every 60 s and whenever the calls tab asks for fresh recents; its
-// menu part (traySummaryMenu) goes to the host's tray service ("setContextMenu" on the tray
-// plugin) whenever it changes; signed out, the part is empty. The service hands back the key of
-// a chosen item ("onTrayMenuItemClick" {key}): a recent call is dialled once the line is ready,
+// menu part (traySummaryMenu) goes on the tray menu board whenever it changes; signed out, the
+// part is empty. The board hands back the key of a chosen item: a recent call is dialled once the line is ready,
 // a favourite likewise, "Show all" opens the calls tab, the counters the calls tab on missed
-// calls or voicemail; each brings the window forward. A tray that is not up yet is sent the part
-// again with its next change.
+// calls or voicemail; each brings the window forward.
 // Threading: event loop only.
 
 #include "app/platform/async/clock.h"
@@ -31,14 +29,15 @@ class ChannelHub;
 
 namespace tarn::recents {
 
-inline constexpr const char* kTrayChannel = "com.quorvane.velk/plugins/tray";
+// The part's id on the tray menu board (the work group).
+inline constexpr const char* kTrayPart = "recents";
 
 class TrayFeed : public QObject {
  public:
   TrayFeed(platform::ProviderContainer& container, platform::ChannelHub& hub);
   ~TrayFeed() override;
   // What was last given to the tray service (none before the first delivery).
-  const std::optional<QVariantList>& shown() const { return menu_->shown(); }
+  std::optional<QVariantList> shown() const { return menu_->shown(); }
   // Runs the action of a chosen item; keys of other items do nothing.
   void choose(const QString& key);
 

@@ -39,6 +39,8 @@ class ShellServices {
   // The window comes forward (the host shows it and un-minimises it).
   virtual void showWindow() = 0;
   virtual core::NetStateController& netState() const = 0;
+  // A shell action a feature registered ("newMessage"): the home screen performs it.
+  virtual void postShellAction(const QString& action) = 0;
 };
 
 // The running shell's services; null without one.

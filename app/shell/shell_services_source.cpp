@@ -21,6 +21,7 @@ class AppShellServices final : public ShellServices {
   }
   void showWindow() override { emit AppShell::instance()->links().showWindowRequested(); }
   core::NetStateController& netState() const override { return AppShell::instance()->netState(); }
+  void postShellAction(const QString& action) override { AppShell::instance()->postShellAction(action); }
 };
 
 const bool sourceSet = [] {

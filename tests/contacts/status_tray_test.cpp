@@ -1,17 +1,15 @@
-// The status part of the tray menu, end to end: App's status tray fills the host's real tray
-// menu over the status channel once the user's status has loaded, a chosen status or
-// do-not-disturb span goes back to App and on to the stand-in server, the menu follows the
-// status in force, and signing out empties the part.
+// The status part of the tray menu, end to end: App's status tray puts its part on the tray
+// menu board once the user's status has loaded, a chosen status or do-not-disturb span goes
+// back to it and on to the stand-in server, the part follows the status in force, and signing
+// out empties it.
 #include "app/contacts/status_tray.h"
 #include "app/platform/channels/channels.h"
-#include "host/tray.h"
+#include "app/platform/channels/tray_menu_part.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTimeZone>
-#include <QtQuick/QQuickWindow>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QMenu>
+#include <QtGui/QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -22,17 +20,18 @@ using test::waitUntil;
 
 namespace {
 
-QAction* named(const QMenu* menu, const QString& text) {
-  if (!menu) return nullptr;
-  for (QAction* a : menu->actions())
-    if (a->text() == text) return a;
-  return nullptr;
+// An entry of the part, by its label.
+QVariantMap named(const QVariantList& items, const QString& label) {
+  for (const QVariant& v : items)
+    if (v.toMap().value("label").toString() == label) return v.toMap();
+  return {};
 }
 
-QStringList labels(const QMenu* menu) {
+QStringList labels(const QVariantList& items) {
   QStringList out;
-  if (!menu) return out;
-  for (const QAction* a : menu->actions()) out.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+  for (const QVariant& v : items)
+    out.append(v.toMap().value("type").toString() == u"separator" ? QStringLiteral("-")
+                                                                  : v.toMap().value("label").toString());
   return out;
 }
 
@@ -51,36 +50,27 @@ class StatusTrayMenu : public ::testing::Test {
   static QJsonObject bodyOf(const QJsonObject& request) {
     return QJsonDocument::fromJson(request["body_text"].toString().toUtf8()).object();
   }
-  QMenu* statusMenu() {
-    QAction* a = named(tray.menu(), "app.desktop.tray.status_menu");
-    return a ? a->menu() : nullptr;
+  QVariantList part() { return board->group(platform::TrayGroup::status); }
+  QVariantList statusMenu() { return named(part(), "app.desktop.tray.status_menu").value("items").toList(); }
+  QVariantList dndMenu() { return named(statusMenu(), "app.desktop.tray.st.dnd").value("items").toList(); }
+  // Chooses the entry once the menu shows it.
+  void choose(const std::function<QVariantList()>& menu, const QString& label) {
+    QVariantMap found;
+    EXPECT_TRUE(waitUntil([&] { return !(found = named(menu(), label)).isEmpty(); })) << label.toStdString();
+    EXPECT_TRUE(board->choose(found.value("key").toString()));
   }
-  QMenu* dndMenu() {
-    QAction* a = named(statusMenu(), "app.desktop.tray.st.dnd");
-    return a ? a->menu() : nullptr;
-  }
-  // The entry's action, once the menu shows it.
-  QAction* waitFor(const std::function<QMenu*()>& menu, const QString& label) {
-    QAction* found = nullptr;
-    EXPECT_TRUE(waitUntil([&] { return (found = named(menu(), label)) != nullptr; })) << label.toStdString();
-    return found;
-  }
-  bool checked(const QString& label) {
-    const QAction* a = named(statusMenu(), label);
-    return a && a->isCheckable() && a->isChecked();
-  }
+  bool checked(const QString& label) { return named(statusMenu(), label).value("checked").toBool(); }
 
   test::SignedInSession session;
   platform::ChannelHub hub;
-  QQuickWindow window;
-  host::Tray tray{&window, hub};
+  std::shared_ptr<platform::TrayMenuBoard> board = session.container->read(platform::trayMenuBoardProvider);
 };
 
 TEST_F(StatusTrayMenu, AChosenStatusOrDoNotDisturbSpanReachesTheServerAndTheMenuFollows) {
   contacts::StatusTray statusTray(*session.container, hub);
-  ASSERT_NE(waitFor([&] { return tray.menu(); }, "app.desktop.tray.status_menu"), nullptr);
-  // The status part comes first; do-not-disturb is its own submenu, not a plain entry.
-  EXPECT_EQ(labels(tray.menu()).mid(0, 2), (QStringList{"app.desktop.tray.status_menu", "-"}));
+  ASSERT_TRUE(waitUntil([&] { return !statusMenu().isEmpty(); }));
+  // Do-not-disturb is its own submenu, not a plain entry.
+  EXPECT_EQ(labels(part()), (QStringList{"app.desktop.tray.status_menu"}));
   EXPECT_EQ(labels(statusMenu()),
             (QStringList{"app.desktop.tray.st.available", "app.desktop.tray.st.away", "app.desktop.tray.st.lunch",
                          QString::fromUtf8("\U0001F3A7 Focus time"), "app.desktop.tray.st.dnd"}));
@@ -88,7 +78,7 @@ TEST_F(StatusTrayMenu, AChosenStatusOrDoNotDisturbSpanReachesTheServerAndTheMenu
             (QStringList{"app.desktop.tray.dnd_1h", "app.desktop.tray.dnd_tomorrow", "app.desktop.tray.dnd_manual"}));
   EXPECT_TRUE(checked("app.desktop.tray.st.available"));
 
-  named(statusMenu(), "app.desktop.tray.st.away")->trigger();
+  choose([&] { return statusMenu(); }, "app.desktop.tray.st.away");
   ASSERT_TRUE(
       waitUntil([&] { return checked("app.desktop.tray.st.away") && !checked("app.desktop.tray.st.available"); }));
   ASSERT_EQ(requests("PATCH", "/api/v1/me/status").size(), 1);
@@ -108,7 +98,7 @@ TEST_F(StatusTrayMenu, AChosenStatusOrDoNotDisturbSpanReachesTheServerAndTheMenu
                            Span{"app.desktop.tray.dnd_tomorrow", QTime(7, 0), 25 * 3600}}) {
     session.clock.setNow(QDateTime(QDate(2026, 12, 31), span.at, QTimeZone::systemTimeZone()));
     const int patches = requests("PATCH", "/api/v1/me/status").size();
-    waitFor([&] { return dndMenu(); }, QString::fromLatin1(span.entry))->trigger();
+    choose([&] { return dndMenu(); }, QString::fromLatin1(span.entry));
     ASSERT_TRUE(waitUntil([&] { return requests("PATCH", "/api/v1/me/status").size() == patches + 1; }));
     const QJsonObject temporary = bodyOf(requests("PATCH", "/api/v1/me/status").last())["temporary"].toObject();
     EXPECT_EQ(temporary["status_id"].toString(), "st-dnd");
@@ -121,7 +111,7 @@ TEST_F(StatusTrayMenu, AChosenStatusOrDoNotDisturbSpanReachesTheServerAndTheMenu
   EXPECT_EQ(bodyOf(requests("PUT", "/api/v1/me/presence").last())["status"].toString(), "do_not_disturb");
 
   // "Until I turn it off" chooses the do-not-disturb status for good.
-  waitFor([&] { return dndMenu(); }, "app.desktop.tray.dnd_manual")->trigger();
+  choose([&] { return dndMenu(); }, "app.desktop.tray.dnd_manual");
   ASSERT_TRUE(waitUntil([&] {
     return bodyOf(requests("PATCH", "/api/v1/me/status").last()) == QJsonObject{{"status_id", "st-dnd"}};
   }));
@@ -129,14 +119,13 @@ TEST_F(StatusTrayMenu, AChosenStatusOrDoNotDisturbSpanReachesTheServerAndTheMenu
   // A refused change leaves the menu as it was (the chosen entry is not marked).
   session.server.setState({{"status.fail_patches", 1}});
   const int patches = requests("PATCH", "/api/v1/me/status").size();
-  waitFor([&] { return statusMenu(); }, "app.desktop.tray.st.lunch")->trigger();
+  choose([&] { return statusMenu(); }, "app.desktop.tray.st.lunch");
   ASSERT_TRUE(waitUntil([&] { return requests("PATCH", "/api/v1/me/status").size() == patches + 1; }));
   EXPECT_FALSE(checked("app.desktop.tray.st.lunch"));
 
-  // Signed out, the part goes; Show and Quit stay.
+  // Signed out, the part is empty.
   session.signOut();
-  ASSERT_TRUE(waitUntil([&] { return statusMenu() == nullptr; }));
-  EXPECT_EQ(labels(tray.menu()), (QStringList{"Show TarnPhone", "-", "Quit"}));
+  ASSERT_TRUE(waitUntil([&] { return part().isEmpty(); }));
 }
 
 }  // namespace
@@ -146,6 +135,6 @@ int main(int argc, char** argv) {
   qputenv("TARN_TEST_HARNESS", "1");
   ::testing::InitGoogleTest(&argc, argv);
   const tarn::test::RunFolders folders(argv[0]);
-  QApplication app(argc, argv);  // the tray's menu is a widget
+  QGuiApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

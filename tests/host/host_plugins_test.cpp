@@ -9,6 +9,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
 #include <QtGui/QWindow>
 #include <QtNetwork/QNetworkInformation>
 
@@ -37,13 +38,14 @@ class FakeNotifications : public QObject {
   struct Shown {
     uint replaces;
     QString summary, body;
+    QStringList actions;
   };
   QList<Shown> shown;
   QList<uint> closed;
  public slots:
   uint Notify(const QString&, uint replaces, const QString&, const QString& summary, const QString& body,
-              const QStringList&, const QVariantMap&, int) {
-    shown.append({replaces, summary, body});
+              const QStringList& actions, const QVariantMap&, int) {
+    shown.append({replaces, summary, body, actions});
     return replaces ? replaces : uint(40 + shown.size());
   }
   void CloseNotification(uint id) { closed.append(id); }
@@ -137,9 +139,9 @@ TEST_F(Plugins, AllTwentyFourAreRegisteredOnceInOrder) {
 }
 
 TEST_F(Plugins, PluginsWithoutALinuxCounterpartAnswerNotImplemented) {
-  const QStringList inert = {"audio_player",   "drag_and_drop",   "file_picker",   "file_selector", "contacts",
-                             "geolocation",    "global_hot_keys", "review_prompt", "biometrics",    "barcode_scanner",
-                             "audio_recorder", "share_sheet",     "video_player"};
+  const QStringList inert = {"audio_player",    "drag_and_drop",  "file_picker",   "file_selector",
+                             "contacts",        "geolocation",    "review_prompt", "biometrics",
+                             "barcode_scanner", "audio_recorder", "share_sheet",   "video_player"};
   for (const QString& name : inert) EXPECT_EQ(errorCode(name, "anything"), "not_implemented") << name.toStdString();
   // The others know their own methods only.
   for (const QString& name : kOrder) {
@@ -260,6 +262,39 @@ TEST_F(Plugins, LocalNotificationsGoToTheNotificationServer) {
   EXPECT_TRUE(tarn::test::waitUntil([] { return !notifications.closed.isEmpty(); }));
   EXPECT_EQ(notifications.closed, QList<uint>{41u});
   EXPECT_EQ(errorCode("local_notifications", "show", QVariantMap{{"tag", "t"}}), "bad_args");
+}
+
+TEST_F(Plugins, ANoticesDefaultActionAndItsClosingReachAppByTag) {
+  ASSERT_NE(bus, nullptr);
+  notifications.shown.clear();
+  QStringList heard;
+  const QString channel = QStringLiteral("com.quorvane.velk/plugins/local_notifications");
+  hub.setAppMethodHandler(channel, [&heard](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+    const QVariantMap m = args.toMap();
+    heard.append(method + u' ' + m.value("tag").toString() + u' ' + m.value("action", m.value("reason")).toString());
+    co_return QVariant();
+  });
+  call("local_notifications", "show",
+       QVariantMap{{"tag", "incoming:c-9"}, {"title", "Incoming call from Dana"}, {"defaultAction", true}});
+  ASSERT_EQ(notifications.shown.size(), 1);
+  EXPECT_EQ(notifications.shown[0].actions, (QStringList{"default", "Open"}));
+  const auto emitSignal = [](const char* name, const QVariantList& args) {
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                   QStringLiteral("org.freedesktop.Notifications"), QString::fromLatin1(name));
+    signal.setArguments(args);
+    QDBusConnection(QStringLiteral("fakes")).send(signal);
+  };
+  const uint shownId = 40 + uint(notifications.shown.size());
+  emitSignal("ActionInvoked", {999u, QStringLiteral("default")});  // another program's notice
+  emitSignal("ActionInvoked", {shownId, QStringLiteral("default")});
+  emitSignal("NotificationClosed", {shownId, 2u});
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return heard.size() == 2; })) << heard.join(", ").toStdString();
+  EXPECT_EQ(heard, (QStringList{"onNotificationAction incoming:c-9 default", "onNotificationClosed incoming:c-9 2"}));
+  // Closed: the tag has no notice now, cancelling it sends nothing.
+  notifications.closed.clear();
+  call("local_notifications", "cancel", QVariantMap{{"tag", "incoming:c-9"}});
+  EXPECT_TRUE(notifications.closed.isEmpty());
 }
 
 TEST_F(Plugins, WakeLockInhibitsTheScreenSaverWhileHeld) {

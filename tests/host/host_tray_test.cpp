@@ -1,108 +1,260 @@
-// The host's tray menu as App fills it over the tray plugin's channel: App's items (a submenu,
-// separators, disabled entries) come before Show and Quit, malformed entries are left out, a
-// chosen item goes back to App with its key, and the channel goes with the tray. The menu is
-// there even where the desktop shows no tray (as on the offscreen platform here).
+// The host's tray as the desktop sees it: a StatusNotifierItem that registers with a
+// StatusNotifierWatcher stand-in on a private session bus, its menu read over DBusMenu
+// (GetLayout) as App gave it, a click (Event "clicked") going back to App with its key, the
+// tool tip and badge, and close-to-hide only while a tray exists.
 #include "host/tray.h"
 
 #include "app/platform/channels/channels.h"
 #include "tests/support/qt_test_support.h"
 
-#include <QtQuick/QQuickWindow>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QMenu>
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCall>
+#include <QtDBus/QDBusPendingCallWatcher>
+#include <QtDBus/QDBusVariant>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
 
 #include <gtest/gtest.h>
-
-#include "tests/support/test_folders.h"
 
 using tarn::host::Tray;
 using tarn::platform::ChannelHub;
 using tarn::test::runTask;
+using tarn::test::waitUntil;
 
 namespace {
 
 const QString kChannel = QStringLiteral("com.quorvane.velk/plugins/tray");
 
+class FakeWatcher : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+  Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+  Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+ public:
+  QStringList registered;
+  bool hostRegistered() const { return true; }
+  QStringList items() const { return registered; }
+ public slots:
+  void RegisterStatusNotifierItem(const QString& service) { registered.append(service); }
+};
+
+// A menu entry as read back over DBusMenu: label, then its children.
+struct Read {
+  int id = 0;
+  QVariantMap props;
+  QList<Read> children;
+};
+
+Read readLayout(const QDBusArgument& arg) {
+  Read r;
+  arg.beginStructure();
+  arg >> r.id >> r.props;
+  arg.beginArray();
+  while (!arg.atEnd()) {
+    QDBusVariant child;
+    arg >> child;
+    r.children.append(readLayout(child.variant().value<QDBusArgument>()));
+  }
+  arg.endArray();
+  arg.endStructure();
+  return r;
+}
+
+QStringList labels(const Read& r) {
+  QStringList out;
+  for (const Read& c : r.children)
+    out.append(c.props.value("type").toString() == u"separator" ? QStringLiteral("-")
+                                                                : c.props.value("label").toString());
+  return out;
+}
+
+struct TrayOnBus : ::testing::Test {
+  static void SetUpTestSuite() {
+    bus = new QProcess();
+    bus->start(QStringLiteral("dbus-daemon"),
+               {"--session", "--nofork", "--print-address", "--address=unix:tmpdir=" + QDir::tempPath()});
+    if (!bus->waitForStarted(5000) || !waitUntil([] { return bus->canReadLine(); }, std::chrono::seconds(5))) return;
+    address = QString::fromUtf8(bus->readLine().trimmed());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+  }
+  static void TearDownTestSuite() {
+    QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+    bus->kill();
+    bus->waitForFinished(3000);
+    delete bus;
+  }
+  static QDBusConnection desktop() { return QDBusConnection::connectToBus(address, QStringLiteral("desktop")); }
+  void offerWatcher() {
+    desktop().registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
+    ASSERT_TRUE(desktop().registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+  }
+  void withdrawWatcher() {
+    desktop().unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    desktop().unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+  }
+  // An asynchronous call from the desktop's side, so this program's loop keeps serving the tray.
+  QDBusMessage ask(const QString& path, const QString& interface, const QString& method, const QVariantList& args) {
+    QDBusMessage m = QDBusMessage::createMethodCall(tray->serviceName(), path, interface, method);
+    m.setArguments(args);
+    QDBusPendingCall pending = desktop().asyncCall(m);
+    EXPECT_TRUE(waitUntil([&] { return pending.isFinished(); }));
+    return pending.reply();
+  }
+  Read layout() {
+    const QDBusMessage reply = ask("/MenuBar", "com.canonical.dbusmenu", "GetLayout", {0, -1, QStringList()});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    if (reply.arguments().size() < 2) return {};
+    return readLayout(reply.arguments().at(1).value<QDBusArgument>());
+  }
+  QVariant itemProperty(const char* name) {
+    const QDBusMessage reply = ask("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                                   {"org.kde.StatusNotifierItem", QString::fromLatin1(name)});
+    return reply.arguments().value(0).value<QDBusVariant>().variant();
+  }
+  void click(int id) {
+    ask("/MenuBar", "com.canonical.dbusmenu", "Event",
+        {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
+  }
+
+  static inline QProcess* bus = nullptr;
+  static inline QString address;
+  FakeWatcher watcher;
+  ChannelHub hub;
+  QWindow window;
+  std::unique_ptr<Tray> tray;
+};
+
 QVariantMap item(const QString& key, const QString& label, bool disabled = false) {
   return {{"type", "normal"}, {"key", key}, {"label", label}, {"disabled", disabled}};
 }
 
-QStringList labels(const QMenu* menu) {
-  QStringList out;
-  for (const QAction* a : menu->actions()) out.append(a->isSeparator() ? QStringLiteral("-") : a->text());
-  return out;
-}
-
-QAction* named(const QMenu* menu, const QString& text) {
-  for (QAction* a : menu->actions())
-    if (a->text() == text) return a;
-  return nullptr;
-}
-
 }  // namespace
 
-TEST(HostTray, AppItemsComeBeforeShowAndQuitAndAChoiceGoesBackToApp) {
-  ChannelHub hub;
-  QQuickWindow window;
-  auto tray = std::make_unique<Tray>(&window, hub);
-  EXPECT_EQ(labels(tray->menu()), (QStringList{"Show TarnPhone", "-", "Quit"}));
-  EXPECT_EQ(runTask(hub.invoke(kChannel, "isAvailable")).toBool(), tray->isAvailable());
-  EXPECT_THROW(runTask(hub.invoke(kChannel, "popUpContextMenu")), tarn::platform::ChannelNotImplemented);
-
-  QVariantMap recents = item("recent.menu", "Recent");
-  recents.insert("type", "submenu");
-  recents.insert("items",
-                 QVariantList{item("recent.call:+41440002020", QString::fromUtf8("\u2199 Dana")),
-                              item("recent.call:", QString::fromUtf8("\u2197 sip:bob@example.com"), true),
-                              QVariantMap{{"type", "separator"}, {"disabled", true}}, item("recent.all", "Show all")});
-  const QVariantList items{recents, item("count.missed", "2 missed"), item("count.voicemail", ""),
-                           QVariantMap{{"type", "radio"}, {"key", "x"}, {"label", "Odd"}}};
-  (void)runTask(hub.invoke(kChannel, "setContextMenu", QVariantMap{{"items", items}}));
-  // The entry without a label and the one of an unknown type are left out.
-  EXPECT_EQ(labels(tray->menu()), (QStringList{"Recent", "2 missed", "-", "Show TarnPhone", "-", "Quit"}));
-  const QMenu* sub = named(tray->menu(), "Recent")->menu();
-  ASSERT_NE(sub, nullptr);
-  EXPECT_EQ(labels(sub), (QStringList{QString::fromUtf8("\u2199 Dana"), QString::fromUtf8("\u2197 sip:bob@example.com"),
-                                      "-", "Show all"}));
-  EXPECT_TRUE(sub->actions()[0]->isEnabled());
-  EXPECT_FALSE(sub->actions()[1]->isEnabled());
-
+TEST_F(TrayOnBus, TheItemRegistersAndItsMenuIsAppsOwnAndAClickGoesBackWithItsKey) {
+  offerWatcher();
+  QList<bool> told;
   QStringList chosen;
   hub.setAppMethodHandler(kChannel, [&](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
     if (method == u"onTrayMenuItemClick") chosen.append(args.toMap().value("key").toString());
+    if (method == u"onTrayAvailable") told.append(args.toMap().value("available").toBool());
     co_return QVariant();
   });
-  named(tray->menu(), "2 missed")->trigger();
-  sub->actions()[0]->trigger();
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return chosen.size() == 2; }));
-  EXPECT_EQ(chosen, (QStringList{"count.missed", "recent.call:+41440002020"}));
+  tray = std::make_unique<Tray>(&window, hub);
+  ASSERT_TRUE(waitUntil([&] { return tray->isAvailable(); }));
+  EXPECT_EQ(watcher.registered, QStringList{tray->serviceName()});
+  ASSERT_TRUE(waitUntil([&] { return told == (QList<bool>{false, true}); }));
+  EXPECT_TRUE(runTask(hub.invoke(kChannel, "isAvailable")).toBool());
+  EXPECT_THROW(runTask(hub.invoke(kChannel, "popUpContextMenu")), tarn::platform::ChannelNotImplemented);
 
-  // A marked entry keeps the mark App gave it when chosen: App's next items say what changed.
-  QVariantMap marked = item("status.set:away", "Away");
-  marked.insert("checked", false);
-  (void)runTask(hub.invoke(kChannel, "setContextMenu", QVariantMap{{"items", QVariantList{marked}}}));
-  QAction* away = named(tray->menu(), "Away");
-  ASSERT_TRUE(away->isCheckable());
-  away->trigger();
-  EXPECT_FALSE(away->isChecked());
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return chosen.size() == 3; }));
+  // Before App's menu: the tray's own Show and Quit.
+  EXPECT_EQ(labels(layout()), (QStringList{"Show TarnPhone", "-", "Quit"}));
+  EXPECT_EQ(itemProperty("Menu").value<QDBusObjectPath>().path(), "/MenuBar");
 
-  // Fewer items replace the old ones; none leave Show and Quit alone.
-  (void)runTask(
-      hub.invoke(kChannel, "setContextMenu", QVariantMap{{"items", QVariantList{item("count.missed", "1 missed")}}}));
-  EXPECT_EQ(labels(tray->menu()), (QStringList{"1 missed", "-", "Show TarnPhone", "-", "Quit"}));
-  (void)runTask(hub.invoke(kChannel, "setContextMenu", QVariantMap{{"items", QVariantList{}}}));
-  EXPECT_EQ(labels(tray->menu()), (QStringList{"Show TarnPhone", "-", "Quit"}));
+  QVariantMap status = item("status.menu", "Status");
+  status.insert("type", "submenu");
+  QVariantMap away = item("status.set:away", "Away");
+  away.insert("checked", true);
+  status.insert("items", QVariantList{item("status.set:available", "Available"), away});
+  const QVariantList items{item("status", "TarnPhone \u00b7 Ready", true),
+                           QVariantMap{{"type", "separator"}},
+                           status,
+                           item("recent.call:+4144", "Dana_R & Co"),
+                           item("odd", ""),
+                           QVariantMap{{"type", "radio"}, {"key", "x"}, {"label", "Odd"}},
+                           QVariantMap{{"type", "separator"}},
+                           item("quit", "Quit TarnPhone")};
+  EXPECT_TRUE(runTask(hub.invoke(kChannel, "setContextMenu", QVariantMap{{"items", items}})).toBool());
+  const Read menu = layout();
+  // The entry without a label and the one of an unknown type are left out; "_" is not a mnemonic.
+  EXPECT_EQ(labels(menu),
+            (QStringList{"TarnPhone \u00b7 Ready", "-", "Status", "Dana__R & Co", "-", "Quit TarnPhone"}));
+  EXPECT_EQ(menu.children[0].props.value("enabled"), QVariant(false));
+  const Read& sub = menu.children[2];
+  EXPECT_EQ(sub.props.value("children-display").toString(), "submenu");
+  EXPECT_EQ(labels(sub), (QStringList{"Available", "Away"}));
+  EXPECT_EQ(sub.children[1].props.value("toggle-type").toString(), "checkmark");
+  EXPECT_EQ(sub.children[1].props.value("toggle-state").toInt(), 1);
+  EXPECT_FALSE(sub.children[0].props.contains("toggle-type"));
+
+  click(sub.children[1].id);
+  click(menu.children[3].id);
+  click(menu.children[0].id);  // disabled: nothing
+  ASSERT_TRUE(waitUntil([&] { return chosen.size() == 2; }));
+  EXPECT_EQ(chosen, (QStringList{"status.set:away", "recent.call:+4144"}));
+
+  // Newer hosts send events in groups; an id not in the menu comes back as an error.
+  QDBusArgument events;
+  events.beginArray(QMetaType::fromName("tarn::host::DBusMenuEvent").id());
+  for (const int id : {menu.children[3].id, 9999}) {
+    events.beginStructure();
+    events << id << QStringLiteral("clicked") << QDBusVariant(QString()) << 0u;
+    events.endStructure();
+  }
+  events.endArray();
+  const QDBusMessage grouped = ask("/MenuBar", "com.canonical.dbusmenu", "EventGroup", {QVariant::fromValue(events)});
+  EXPECT_EQ(qdbus_cast<QList<int>>(grouped.arguments().value(0)), QList<int>{9999});
+  ASSERT_TRUE(waitUntil([&] { return chosen.size() == 3; }));
+  const QDBusMessage showing =
+      ask("/MenuBar", "com.canonical.dbusmenu", "AboutToShowGroup", {QVariant::fromValue(QList<int>{0, 4242})});
+  ASSERT_EQ(showing.arguments().size(), 2) << showing.errorMessage().toStdString();
+  EXPECT_EQ(qdbus_cast<QList<int>>(showing.arguments().value(1)), QList<int>{4242});
+
+  (void)runTask(hub.invoke(kChannel, "setToolTip", QVariantMap{{"text", "TarnPhone: ready for calls"}}));
+  const QDBusArgument tip = itemProperty("ToolTip").value<QDBusArgument>();
+  QString icon, title, text;
+  tip.beginStructure();
+  tip >> icon;
+  tip.beginArray();
+  while (!tip.atEnd()) {
+    tip.beginStructure();
+    int w, h;
+    QByteArray bytes;
+    tip >> w >> h >> bytes;
+    tip.endStructure();
+  }
+  tip.endArray();
+  tip >> title >> text;
+  tip.endStructure();
+  EXPECT_EQ(title, "TarnPhone: ready for calls");
+
+  // With a tray, closing the window only hides it.
+  window.show();
+  QCloseEvent close;
+  QCoreApplication::sendEvent(&window, &close);
+  EXPECT_FALSE(close.isAccepted());
+  EXPECT_FALSE(window.isVisible());
+
+  // A click on the icon brings it back.
+  ask("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", {0, 0});
+  ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }));
 
   // The channel goes with the tray: App's calls then take their defaults.
   tray.reset();
   EXPECT_FALSE(hub.hasMethodHandler(kChannel));
+  withdrawWatcher();
 }
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  ::testing::InitGoogleTest(&argc, argv);
-  const tarn::test::RunFolders folders(argv[0]);
-  QApplication app(argc, argv);  // the tray's menu is a widget
-  return RUN_ALL_TESTS();
+TEST_F(TrayOnBus, WithoutAWatcherThereIsNoTrayAndClosingTheWindowCloses) {
+  tray = std::make_unique<Tray>(&window, hub);
+  EXPECT_FALSE(tray->isAvailable());
+  EXPECT_FALSE(runTask(hub.invoke(kChannel, "setContextMenu", QVariantMap{{"items", QVariantList{item("quit", "Q")}}}))
+                   .toBool());
+  window.show();
+  QCloseEvent close;
+  QCoreApplication::sendEvent(&window, &close);
+  EXPECT_TRUE(close.isAccepted());
+
+  // A watcher that comes later takes the item.
+  offerWatcher();
+  ASSERT_TRUE(waitUntil([&] { return tray->isAvailable(); }));
+  withdrawWatcher();
+  ASSERT_TRUE(waitUntil([&] { return !tray->isAvailable(); }));
 }
+
+#include "host_tray_test.moc"

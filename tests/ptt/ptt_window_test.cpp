@@ -88,6 +88,44 @@ TEST_F(PttWindow, ChannelListThenHoldToTalkByPointerAndSpace) {
   ASSERT_TRUE(gone(QStringLiteral("ptt-open-badge")));
 }
 
+TEST_F(PttWindow, TheDesktopTalkKeyTalksWhileTheChannelScreenShows) {
+  // The host's global hot keys: what App registers is recorded, presses are sent as the host does.
+  auto& hub = tarn::platform::ChannelHub::instance();
+  const QString keys = QStringLiteral("com.quorvane.velk/plugins/global_hot_keys");
+  QStringList asked;
+  hub.setMethodHandler(keys, [&asked](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+    const QVariantMap m = args.toMap();
+    asked.append(method + u' ' + m.value("id").toString() + u' ' + m.value("keys").toString());
+    co_return true;
+  });
+  struct Unregister {
+    tarn::platform::ChannelHub& hub;
+    QString channel;
+    ~Unregister() { hub.setMethodHandler(channel, {}); }
+  } unregister{hub, keys};
+  const auto press = [&](bool down) {
+    tarn::test::runTask(
+        hub.invokeApp(keys, QStringLiteral("onHotKey"),
+                      QVariantMap{{QStringLiteral("id"), QStringLiteral("velk.ptt")}, {QStringLiteral("down"), down}}));
+  };
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/ptt/c-ops")));
+  ASSERT_TRUE(statusIs(QStringLiteral("Ready")));
+  ASSERT_TRUE(waitFor("the talk key", [&] { return asked.contains("register velk.ptt ctrl+shift+space"); }));
+
+  // Pressed from anywhere on the desktop: talking; a second press ends it (held or latched).
+  press(true);
+  ASSERT_TRUE(waitFor("talking by the key", [&] { return status().startsWith(QStringLiteral("You are talking")); }));
+  press(false);
+  press(true);
+  press(false);
+  ASSERT_TRUE(statusIs(QStringLiteral("Ready")));
+
+  // The screen goes: the key is given up.
+  ASSERT_TRUE(shell->router().pop());
+  ASSERT_TRUE(waitFor("the key given up", [&] { return asked.contains("unregister velk.ptt "); }));
+}
+
 TEST_F(PttWindow, EmptyAndFailedLists) {
   server.setRoute({{"method", "GET"},
                    {"path", "/api/v1/me/ptt/channels"},

@@ -1113,12 +1113,22 @@ TEST_F(RecentsWindow, ACallNoBookNamedIsLookedUpInTheCompanyBook) {
 }
 
 TEST_F(RecentsWindow, TheTrayShowsTheLatestCallsAndCountsAndActsOnThem) {
-  // The host's tray service: what App gives it is recorded.
+  // The host's tray service: the recents' part of each menu App gives it is recorded (the work
+  // group, after "New message…").
   QList<QVariantList> menus;
-  const QString channel = QString::fromLatin1(tarn::recents::kTrayChannel);
+  const QString channel = QStringLiteral("com.quorvane.velk/plugins/tray");
   auto& hub = tarn::platform::ChannelHub::instance();
   hub.setMethodHandler(channel, [&menus](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
-    if (method == u"setContextMenu") menus.append(args.toMap().value(QStringLiteral("items")).toList());
+    if (method != u"setContextMenu") co_return QVariant();
+    QVariantList part;
+    bool inPart = false;
+    for (const QVariant& v : args.toMap().value(QStringLiteral("items")).toList()) {
+      const QVariantMap item = v.toMap();
+      if (inPart && item.value(QStringLiteral("type")).toString() == u"separator") break;
+      if (inPart) part.append(item);
+      if (item.value(QStringLiteral("key")).toString() == u"new.message") inPart = true;
+    }
+    menus.append(part);
     co_return false;
   });
   struct Unregister {

@@ -1,52 +1,120 @@
 #include "app/platform/channels/tray_menu_part.h"
 
-#include "app/platform/async/detach.h"
-#include "app/platform/channels/channels.h"
+#include <QtCore/QVariantMap>
 
-#include <QtCore/QPointer>
+#include <algorithm>
 
 namespace tarn::platform {
 
-namespace {
-constexpr Millis kRetryDelay{2000};
-constexpr int kRetries = 5;
-}  // namespace
-
-TrayMenuPart::TrayMenuPart(ChannelHub& hub, QString channel, TimerService& timers, std::function<void()> delivered)
-    : hub_(hub), channel_(std::move(channel)), timers_(timers), delivered_(std::move(delivered)) {}
-
-void TrayMenuPart::show(const QVariantList& items) {
-  wanted_ = items;
-  if (items == shown_ || items == sending_) return;
-  detach(send(items), QStringLiteral("[desktop] tray menu"));
+bool trayItemsHoldKey(const QVariantList& items, const QString& key) {
+  for (const QVariant& v : items) {
+    const QVariantMap item = v.toMap();
+    if (item.value(QStringLiteral("key")).toString() == key) return true;
+    if (trayItemsHoldKey(item.value(QStringLiteral("items")).toList(), key)) return true;
+  }
+  return false;
 }
 
-QCoro::Task<void> TrayMenuPart::send(QVariantList items) {
-  QPointer<TrayMenuPart> self(this);
-  sending_ = items;
-  bool delivered = true;
-  try {
-    QCoro::Task<QVariant> setting =
-        hub_.invoke(channel_, QStringLiteral("setContextMenu"), QVariantMap{{QStringLiteral("items"), items}});
-    (void)co_await std::move(setting);
-  } catch (const ChannelError&) {
-    delivered = false;  // no tray yet
+void TrayMenuBoard::set(const QString& id, TrayPlace place, const QVariantList& items, Chooser choose) {
+  auto it = parts_.find(id);
+  const bool same = it != parts_.end() && it->second.items == items && it->second.place.group == place.group &&
+                    it->second.place.order == place.order;
+  parts_[id] = Part{place, items, std::move(choose)};
+  if (!same) tell(changed_);
+}
+
+void TrayMenuBoard::remove(const QString& id) {
+  const bool gone = parts_.erase(id) + badges_.erase(id) > 0;
+  if (gone) tell(changed_);
+}
+
+void TrayMenuBoard::setBadge(const QString& id, int count) {
+  const auto it = badges_.find(id);
+  if (it != badges_.end() && it->second == count) return;
+  badges_[id] = count;
+  tell(changed_);
+}
+
+int TrayMenuBoard::badge() const {
+  int sum = 0;
+  for (const auto& [id, count] : badges_) sum += std::max(0, count);
+  return sum;
+}
+
+QVariantList TrayMenuBoard::group(TrayGroup group) const {
+  std::vector<std::pair<int, const Part*>> inGroup;
+  for (const auto& [id, part] : parts_)
+    if (part.place.group == group) inGroup.emplace_back(part.place.order, &part);
+  // The map is ordered by id: a stable sort by order keeps the ids' order within one order.
+  std::stable_sort(inGroup.begin(), inGroup.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QVariantList out;
+  for (const auto& [order, part] : inGroup) out += part->items;
+  return out;
+}
+
+bool TrayMenuBoard::choose(const QString& key) const {
+  for (const auto& [id, part] : parts_) {
+    if (!trayItemsHoldKey(part.items, key)) continue;
+    if (part.choose) part.choose(key);
+    return true;
   }
-  if (!self) co_return;
-  const bool first = delivered && !self->up_;
-  if (delivered) self->up_ = true;
-  if (self->sending_ == items) {
-    self->sending_.reset();
-    if (delivered) self->shown_ = items;
+  return false;
+}
+
+void TrayMenuBoard::setUp(bool up) {
+  if (up == up_) return;
+  up_ = up;
+  if (up_) {
+    tell(upListeners_);
+    tell(changed_);
   }
-  if (first) {
-    if (self->delivered_) self->delivered_();
-  } else if (!delivered && !self->up_ && self->retries_ < kRetries) {
-    ++self->retries_;
-    self->retry_ = self->timers_.singleShot(kRetryDelay, [self] {
-      if (self) self->show(self->wanted_);
-    });
+}
+
+Subscription TrayMenuBoard::onChanged(std::function<void()> changed) {
+  const int id = nextListener_++;
+  changed_.emplace(id, std::move(changed));
+  return Subscription([this, id] { changed_.erase(id); });
+}
+
+Subscription TrayMenuBoard::onUp(std::function<void()> up) {
+  const int id = nextListener_++;
+  upListeners_.emplace(id, std::move(up));
+  return Subscription([this, id] { upListeners_.erase(id); });
+}
+
+void TrayMenuBoard::tell(std::map<int, std::function<void()>>& listeners) {
+  // A listener may add or cancel listeners: call a copy.
+  const auto copy = listeners;
+  for (const auto& [id, listener] : copy)
+    if (listeners.count(id)) listener();
+}
+
+const Provider<std::shared_ptr<TrayMenuBoard>> trayMenuBoardProvider(QStringLiteral("trayMenuBoardProvider"), [](Ref&) {
+  return std::make_shared<TrayMenuBoard>();
+});
+
+TrayMenuPart::TrayMenuPart(std::shared_ptr<TrayMenuBoard> board, QString id, TrayPlace place,
+                           TrayMenuBoard::Chooser choose, std::function<void()> delivered)
+    : board_(std::move(board)), id_(std::move(id)), place_(place), choose_(std::move(choose)) {
+  board_->set(id_, place_, items_, choose_);
+  if (!delivered) return;
+  if (board_->isUp()) {
+    delivered();
+    return;
   }
+  auto once = std::make_shared<std::function<void()>>(std::move(delivered));
+  up_ = board_->onUp([this, once] {
+    // Cancelled after its one call (the subscription is moved out before the callback ends).
+    auto keep = std::move(up_);
+    (*once)();
+  });
+}
+
+TrayMenuPart::~TrayMenuPart() { board_->remove(id_); }
+
+void TrayMenuPart::show(const QVariantList& items) {
+  items_ = items;
+  board_->set(id_, place_, items_, choose_);
 }
 
 }  // namespace tarn::platform

@@ -1,0 +1,562 @@
+#include "app/desktop/shell/desktop_shell.h"
+
+#include "app/call/phone/phone_controller.h"
+#include "app/call/phone/phone_state.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/secure_store.h"
+#include "app/core/accounts/update_check.h"
+#include "app/core/history/desktop_extras.h"
+#include "app/core/history/recents_providers.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/async/timeout.h"
+#include "app/platform/channels/channels.h"
+#include "app/platform/channels/global_hot_keys.h"
+#include "app/platform/channels/tray_menu_part.h"
+#include "app/platform/router/router.h"
+#include "app/registry/shell_services.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QPointer>
+#include <QtGui/QGuiApplication>
+
+namespace tarn::desktop {
+
+namespace {
+
+constexpr platform::Millis kTick{1000};
+constexpr platform::Millis kAutostartReread{60000};
+constexpr platform::Millis kPhoneStopLimit{2000};
+constexpr platform::Millis kNewMessageDelay{300};
+
+struct DesktopHotKey {
+  const char* id;
+  const char* keys;
+};
+constexpr DesktopHotKey kDesktopHotKeys[] = {
+    {"answer", "ctrl+shift+a"}, {"hangup", "ctrl+shift+h"}, {"mute", "ctrl+shift+m"}, {"show", "ctrl+shift+p"}};
+
+QString hotKeyId(const char* id) { return QStringLiteral("desktop.") + QLatin1String(id); }
+
+// The call a hang-up or mute acts on: the first live one.
+const call::CallInfo* currentLiveCall(const QList<call::CallInfo>& calls) {
+  for (const call::CallInfo& c : calls)
+    if (c.state == types::CallState::active || c.state == types::CallState::held ||
+        c.state == types::CallState::connecting || c.state == types::CallState::calling ||
+        c.state == types::CallState::ringing)
+      return &c;
+  return nullptr;
+}
+
+const call::CallInfo* ringingCall(const QList<call::CallInfo>& calls) {
+  for (const call::CallInfo& c : calls)
+    if (c.direction == types::CallDirection::incoming && c.state == types::CallState::incoming) return &c;
+  return nullptr;
+}
+
+const call::CallInfo* callForTray(const QList<call::CallInfo>& calls) {
+  for (const call::CallInfo& c : calls)
+    if (c.direction == types::CallDirection::incoming && c.state == types::CallState::incoming) return &c;
+  for (const call::CallInfo& c : calls)
+    if (c.state != types::CallState::ended && c.state != types::CallState::incoming) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+DesktopShell::DesktopShell(platform::ProviderContainer& container, platform::ChannelHub& hub, TrayCatalogue texts,
+                           Hooks hooks)
+    : container_(container),
+      hub_(hub),
+      texts_(std::move(texts)),
+      hooks_(std::move(hooks)),
+      board_(container.read(platform::trayMenuBoardProvider)),
+      timers_(container.read(core::timersProvider)) {
+  QPointer<DesktopShell> self(this);
+  hub_.setAppMethodHandler(
+      QString::fromLatin1(kTrayChannel), [self](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+        if (!self) co_return QVariant();
+        if (method == u"onTrayMenuItemClick") {
+          platform::detach(self->handleTrayAction(args.toMap().value(QStringLiteral("key")).toString()),
+                           QStringLiteral("[desktop] tray action"));
+          co_return QVariant();
+        }
+        if (method == u"onTrayAvailable") {
+          // A tray came (or the host's tray service is new): send it all again.
+          self->lastMenu_.reset();
+          self->lastTooltip_.reset();
+          self->lastBadge_.reset();
+          self->refreshTray();
+          co_return QVariant();
+        }
+        throw platform::ChannelNotImplemented(QString::fromLatin1(kTrayChannel), method);
+      });
+  auth_ = container_.listen(
+      auth::authStateProvider,
+      [this](const auth::AuthState& state) {
+        const bool user = auth::hasUserSession(state);
+        if (user && !signedIn_) platform::detach(askStartAtLogin(), QStringLiteral("[desktop] start at login"));
+        signedIn_ = user;
+        refreshTray();
+      },
+      platform::ListenOptions{true});
+  phone_ = container_.listen(call::phoneControllerProvider, [this](const call::PhoneState& phone) {
+    onPhoneState(phone.calls, phone.lastEndedCall);
+    refreshTray();
+  });
+  hub_.setAppMethodHandler(QString::fromLatin1(kNotificationsChannel),
+                           [self](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+                             const QVariantMap m = args.toMap();
+                             if (self && method == u"onNotificationAction")
+                               self->onNotice(m.value(QStringLiteral("tag")).toString(),
+                                              m.value(QStringLiteral("action")).toString());
+                             if (self && method == u"onNotificationClosed")
+                               self->notified_.remove(m.value(QStringLiteral("tag")).toString().section(u':', 1));
+                             co_return QVariant();
+                           });
+  board_changed_ = board_->onChanged([this] { refreshTray(); });
+  refresh_ = timers_->periodic(
+      kAutostartReread, [this] { platform::detach(readAutostart(), QStringLiteral("[desktop] autostart not read")); });
+  platform::detach(readAutostart(), QStringLiteral("[desktop] autostart not read"));
+  if (const std::shared_ptr<recents::DesktopExtras> extras = container_.read(recents::desktopExtrasProvider)) {
+    std::weak_ptr<recents::DesktopExtras> weak = extras;
+    extras_ = QObject::connect(extras.get(), &recents::DesktopExtras::changed, this, [this, weak] {
+      if (auto e = weak.lock()) applyHotKeys(e->prefs().hotkeys);
+    });
+    applyHotKeys(extras->prefs().hotkeys);
+  }
+}
+
+DesktopShell::~DesktopShell() {
+  QObject::disconnect(extras_);
+  hub_.setAppMethodHandler(QString::fromLatin1(kTrayChannel), {});
+  hub_.setAppMethodHandler(QString::fromLatin1(kNotificationsChannel), {});
+  if (hotKeysOn_) {
+    platform::GlobalHotKeys& keys = hooks_.hotKeys ? *hooks_.hotKeys : platform::GlobalHotKeys::instance();
+    for (const DesktopHotKey& k : kDesktopHotKeys)
+      platform::detach(keys.unregisterKey(hotKeyId(k.id)), QStringLiteral("[desktop] hotkeys"));
+  }
+}
+
+void DesktopShell::onPhoneState(const QList<call::CallInfo>& calls, const std::optional<call::CallInfo>& ended) {
+  const bool inFront =
+      hooks_.windowInFront ? hooks_.windowInFront() : QGuiApplication::applicationState() == Qt::ApplicationActive;
+  QSet<QString> ringing;
+  for (const call::CallInfo& c : calls) {
+    if (c.direction != types::CallDirection::incoming || c.state != types::CallState::incoming) continue;
+    ringing.insert(c.id);
+    if (notified_.contains(c.id) || inFront) continue;
+    notified_.insert(c.id);
+    const QString caller = c.remoteName && !c.remoteName->isEmpty() ? *c.remoteName : c.remoteNumber;
+    notify(QStringLiteral("incoming:") + c.id,
+           trayText(texts_, QStringLiteral("app.native.incoming_call"), {{QStringLiteral("caller"), caller}}),
+           c.remoteNumber);
+  }
+  // Answered, declined or ended: its notice goes.
+  const QSet<QString> shown = notified_;
+  for (const QString& id : shown) {
+    if (ringing.contains(id)) continue;
+    notified_.remove(id);
+    withdraw(QStringLiteral("incoming:") + id);
+  }
+  if (ended && ended->direction == types::CallDirection::incoming && ended->endReason == types::CallEndReason::missed &&
+      !missedShown_.contains(ended->id)) {
+    missedShown_.insert(ended->id);
+    const QString caller =
+        ended->remoteName && !ended->remoteName->isEmpty() ? *ended->remoteName : ended->remoteNumber;
+    notify(QStringLiteral("missed:") + ended->id,
+           trayText(texts_, QStringLiteral("app.phone.ended.missed"), {{QStringLiteral("caller"), caller}}),
+           ended->remoteNumber);
+  }
+}
+
+void DesktopShell::notify(QString tag, QString title, QString body) {
+  auto showing = [](platform::ChannelHub* hub, QVariantMap args) -> QCoro::Task<void> {
+    const QString channel = QString::fromLatin1(kNotificationsChannel);
+    const QString method = QStringLiteral("show");
+    QCoro::Task<QVariant> sent = hub->invoke(channel, method, args);
+    (void)co_await std::move(sent);
+  };
+  platform::detach(showing(&hub_, QVariantMap{{QStringLiteral("tag"), tag},
+                                              {QStringLiteral("title"), title},
+                                              {QStringLiteral("body"), body},
+                                              {QStringLiteral("defaultAction"), true}}),
+                   QStringLiteral("[desktop] notification not shown"));
+}
+
+void DesktopShell::withdraw(QString tag) {
+  auto cancelling = [](platform::ChannelHub* hub, QVariantMap args) -> QCoro::Task<void> {
+    const QString channel = QString::fromLatin1(kNotificationsChannel);
+    const QString method = QStringLiteral("cancel");
+    QCoro::Task<QVariant> sent = hub->invoke(channel, method, args);
+    (void)co_await std::move(sent);
+  };
+  platform::detach(cancelling(&hub_, QVariantMap{{QStringLiteral("tag"), tag}}),
+                   QStringLiteral("[desktop] notification not withdrawn"));
+}
+
+void DesktopShell::onNotice(const QString& tag, const QString& action) {
+  if (action != u"default") return;
+  showWindow();
+  // The ringing call's screen is the window's own; a missed call opens the missed calls.
+  if (tag.startsWith(u"missed:")) {
+    if (hooks_.tab) return hooks_.tab(QStringLiteral("calls missed"));
+    if (shell::ShellServices* app = shell::shellServices())
+      app->requestTab(QStringLiteral("calls"), QStringLiteral("missed"));
+  }
+}
+
+void DesktopShell::applyHotKeys(bool on) {
+  if (on == hotKeysOn_) return;
+  // Set first: a registration that fails is tried again only after hot keys go off and on.
+  hotKeysOn_ = on;
+  platform::detach(setHotKeys(on), QStringLiteral("[desktop] hotkeys"));
+}
+
+QCoro::Task<void> DesktopShell::setHotKeys(bool on) {
+  QPointer<DesktopShell> self(this);
+  platform::GlobalHotKeys& keys = hooks_.hotKeys ? *hooks_.hotKeys : platform::GlobalHotKeys::instance();
+  for (const DesktopHotKey& k : kDesktopHotKeys) {
+    const QString id = hotKeyId(k.id);
+    const QString name = QString::fromLatin1(k.id);
+    if (!on) {
+      QCoro::Task<void> releasing = keys.unregisterKey(id);
+      co_await std::move(releasing);
+      continue;
+    }
+    try {
+      platform::GlobalHotKeys::Pressed pressed = [self, name](bool down) {
+        if (self && down) platform::detach(self->onHotKey(name), QStringLiteral("[desktop] hot key"));
+      };
+      QCoro::Task<void> registering = keys.registerKey(id, QString::fromLatin1(k.keys), std::move(pressed));
+      co_await std::move(registering);
+    } catch (const platform::ChannelError& e) {
+      qInfo().noquote() << "[desktop] hotkeys not registered:" << e.code() << e.message();
+      // Taken by another program: the others may still be free; any other refusal holds for all.
+      if (e.code() != u"taken") co_return;
+    }
+    if (!self) co_return;
+  }
+}
+
+QCoro::Task<void> DesktopShell::onHotKey(QString id) {
+  if (!hotKeysOn_) co_return;
+  if (id == u"show") co_return showWindow();
+  const call::PhoneState& phone = container_.read(call::phoneControllerProvider);
+  const call::CallInfo* ringing = ringingCall(phone.calls);
+  const call::CallInfo* live = currentLiveCall(phone.calls);
+  auto& controller = container_.readNotifier(call::phoneControllerProvider);
+  std::optional<QCoro::Task<void>> acting;
+  if (id == u"answer" && ringing)
+    acting = controller.answer(ringing->id);
+  else if (id == u"hangup" && live)
+    acting = controller.hangUp(live->id);
+  else if (id == u"hangup" && ringing)
+    acting = controller.decline(ringing->id);
+  else if (id == u"mute" && live)
+    acting = controller.setMuted(live->id, !live->muted);
+  if (!acting) co_return;
+  try {
+    co_await std::move(*acting);
+  } catch (...) {
+    qInfo().noquote() << "[desktop] hot key" << id << "failed:" << platform::describeError(std::current_exception());
+  }
+}
+
+TrayMenuState DesktopShell::trayState() const {
+  TrayMenuState s;
+  s.signedIn = auth::hasUserSession(container_.read(auth::authStateProvider));
+  const call::PhoneState& phone = container_.read(call::phoneControllerProvider);
+  switch (phone.registration.state) {
+    case types::RegistrationState::registered:
+      s.line = TrayLine::registered;
+      break;
+    case types::RegistrationState::registering:
+      s.line = TrayLine::registering;
+      break;
+    default:
+      s.line = TrayLine::offline;
+  }
+  if (s.signedIn) {
+    s.statusPart = fromTrayMenu(board_->group(platform::TrayGroup::status));
+    s.workPart = fromTrayMenu(board_->group(platform::TrayGroup::work));
+    if (const call::CallInfo* c = callForTray(phone.calls)) {
+      TrayCallLine line;
+      line.who = c->remoteName && !c->remoteName->isEmpty() ? *c->remoteName : c->remoteNumber;
+      line.incoming = c->state == types::CallState::incoming;
+      if (c->connectedAt) line.elapsedMs = c->connectedAt->msecsTo(container_.read(core::clockProvider)->now());
+      line.muted = c->muted;
+      line.held = c->held;
+      s.call = line;
+    }
+  }
+  s.assistantPart = fromTrayMenu(board_->group(platform::TrayGroup::assistant));
+  s.autostart = autostart_;
+  const QString version = QCoreApplication::applicationVersion();
+  s.version = trayText(texts_, QStringLiteral("app.appupdate.version_line"),
+                       {{QStringLiteral("version"), version.isEmpty() ? QStringLiteral("0.0.0") : version}});
+  return s;
+}
+
+void DesktopShell::refreshTray() {
+  if (quitting_) return;
+  const TrayMenuState state = trayState();
+  const QList<TrayMenuItem> menu = buildTrayMenu(state, texts_);
+  const QString tooltip = trayTooltip(state.signedIn, state.line, texts_);
+  // The ticker runs only while a connected call's duration is shown.
+  if (state.call && state.call->elapsedMs) {
+    if (!ticker_.isActive()) ticker_ = timers_->periodic(kTick, [this] { refreshTray(); });
+  } else {
+    ticker_.cancel();
+  }
+  const int badge = state.signedIn ? board_->badge() : 0;
+  if (lastMenu_ && menu == *lastMenu_ && tooltip == lastTooltip_ && badge == lastBadge_) return;
+  lastMenu_ = menu;
+  lastTooltip_ = tooltip;
+  lastBadge_ = badge;
+  platform::detach(push(toTrayMenu(menu), tooltip, badge), QStringLiteral("[desktop] tray menu"));
+}
+
+QCoro::Task<void> DesktopShell::push(QVariantList menu, QString tooltip, int badge) {
+  QPointer<DesktopShell> self(this);
+  platform::ChannelHub& hub = hub_;
+  const QString channel = QString::fromLatin1(kTrayChannel);
+  const QString setMenu = QStringLiteral("setContextMenu");
+  const QString setTip = QStringLiteral("setToolTip");
+  const QString setIcon = QStringLiteral("setIconState");
+  const QVariantMap menuArgs{{QStringLiteral("items"), menu}};
+  const QVariantMap tipArgs{{QStringLiteral("text"), tooltip}};
+  const QVariantMap iconArgs{{QStringLiteral("badge"), badge}, {QStringLiteral("title"), trayBadgeTitle(badge)}};
+  try {
+    QCoro::Task<QVariant> menuSent = hub.invoke(channel, setMenu, menuArgs);
+    (void)co_await std::move(menuSent);
+    QCoro::Task<QVariant> tipSent = hub.invoke(channel, setTip, tipArgs);
+    (void)co_await std::move(tipSent);
+    QCoro::Task<QVariant> iconSent = hub.invoke(channel, setIcon, iconArgs);
+    (void)co_await std::move(iconSent);
+  } catch (const platform::ChannelError&) {
+    // No tray service yet: it is sent again when the host tells that one exists.
+    if (self) {
+      self->lastMenu_.reset();
+      self->lastTooltip_.reset();
+      self->lastBadge_.reset();
+    }
+    co_return;
+  }
+  if (!self) co_return;
+  self->trayUp_ = true;
+  self->board_->setUp(true);
+}
+
+QCoro::Task<void> DesktopShell::handleTrayAction(QString key) {
+  try {
+    QCoro::Task<void> running = runAction(key);
+    co_await std::move(running);
+  } catch (...) {
+    // The key is a menu key: no token or address is in it.
+    qInfo().noquote() << "[desktop] tray action" << key
+                      << "failed:" << platform::describeError(std::current_exception());
+  }
+}
+
+void DesktopShell::showWindow() {
+  if (hooks_.showWindow) return hooks_.showWindow();
+  if (shell::ShellServices* app = shell::shellServices()) app->showWindow();
+}
+
+QCoro::Task<void> DesktopShell::runAction(QString key) {
+  QPointer<DesktopShell> self(this);
+  const auto openRoute = [this](const QString& route) {
+    showWindow();
+    if (hooks_.open) return hooks_.open(route);
+    if (shell::ShellServices* app = shell::shellServices()) app->router().push(route);
+  };
+  const auto openTab = [this](const QString& tab) {
+    showWindow();
+    if (hooks_.tab) return hooks_.tab(tab);
+    if (shell::ShellServices* app = shell::shellServices()) app->requestTab(tab);
+  };
+  if (key == u"open") co_return showWindow();
+  if (key == u"settings") co_return openRoute(QStringLiteral("/settings"));
+  if (key == u"about") {
+    // The host's about (on this desktop it opens the about page).
+    const QString channel = QStringLiteral("velk/dock");
+    const QString method = QStringLiteral("about");
+    QCoro::Task<QVariant> asking = hub_.invoke(channel, method);
+    (void)co_await std::move(asking);
+    co_return;
+  }
+  if (key == u"new.call") co_return openTab(QStringLiteral("keypad"));
+  if (key == u"new.message") {
+    openTab(QStringLiteral("messages"));
+    // Once the messages tab is up, its new-message flow.
+    newMessage_ = timers_->singleShot(kNewMessageDelay, [this] {
+      if (quitting_) return;
+      if (hooks_.action) return hooks_.action(QStringLiteral("newMessage"));
+      if (shell::ShellServices* app = shell::shellServices()) app->postShellAction(QStringLiteral("newMessage"));
+    });
+    co_return;
+  }
+  if (key == u"quit") {
+    QCoro::Task<void> quitting = quit();
+    co_await std::move(quitting);
+    co_return;
+  }
+  if (key == u"autostart") {
+    QCoro::Task<void> setting = setStartAtLogin(!autostart_);
+    co_await std::move(setting);
+    co_return;
+  }
+  if (key == u"check_for_updates") {
+    // The host only checks (it never downloads or runs anything): the app's own check, forced.
+    auto& updates = container_.readNotifier(core::updateCheckProvider);
+    QCoro::Task<types::UpdateCheckOutcome> checking = updates.run(true, true);
+    (void)co_await std::move(checking);
+    co_return;
+  }
+  if (key.startsWith(u"call.")) {
+    const call::PhoneState& phone = container_.read(call::phoneControllerProvider);
+    const call::CallInfo* c = callForTray(phone.calls);
+    if (key == u"call.show") co_return openRoute(QStringLiteral("/call"));
+    if (!c) co_return;
+    const QString id = c->id;
+    auto& controller = container_.readNotifier(call::phoneControllerProvider);
+    std::optional<QCoro::Task<void>> acting;
+    if (key == u"call.answer")
+      acting = controller.answer(id);
+    else if (key == u"call.decline")
+      acting = controller.decline(id);
+    else if (key == u"call.hangup")
+      acting = controller.hangUp(id);
+    else if (key == u"call.mute")
+      acting = controller.setMuted(id, !c->muted);
+    else if (key == u"call.hold")
+      acting = controller.setHold(id, !c->held);
+    if (acting) co_await std::move(*acting);
+    co_return;
+  }
+  board_->choose(key);
+}
+
+QCoro::Task<void> DesktopShell::setStartAtLogin(bool on) {
+  QPointer<DesktopShell> self(this);
+  // A choice here also answers the first sign-in's question.
+  QCoro::Task<void> marking = markStartAtLoginDecided();
+  co_await std::move(marking);
+  if (!self) co_return;
+  const QString channel = QString::fromLatin1(kLoginItemChannel);
+  const QString method = QStringLiteral("launchAtStartupSetEnabled");
+  const QVariantMap args{{QStringLiteral("setEnabledValue"), on}};
+  try {
+    QCoro::Task<QVariant> setting = hub_.invoke(channel, method, args);
+    (void)co_await std::move(setting);
+  } catch (...) {
+    qInfo().noquote() << "[desktop] start at login not changed:" << platform::describeError(std::current_exception());
+  }
+  if (!self) co_return;
+  // What shows is what the login item says now, not what was asked.
+  QCoro::Task<void> reading = self->readAutostart();
+  co_await std::move(reading);
+}
+
+QCoro::Task<void> DesktopShell::markStartAtLoginDecided() {
+  decided_ = true;
+  decidedRead_ = true;
+  core::SecureStore* store = container_.read(core::updateStateStoreProvider);
+  if (!store) co_return;
+  const QString key = QString::fromLatin1(kAutostartDecidedKey);
+  try {
+    QCoro::Task<void> writing = store->write(key, QStringLiteral("1"));
+    co_await std::move(writing);
+  } catch (...) {
+    // The flags above still say answered until the next start.
+  }
+}
+
+QCoro::Task<void> DesktopShell::askStartAtLogin() {
+  QPointer<DesktopShell> self(this);
+  if (!decidedRead_) {
+    core::SecureStore* store = container_.read(core::updateStateStoreProvider);
+    if (!store) co_return;
+    const QString key = QString::fromLatin1(kAutostartDecidedKey);
+    std::optional<QString> value;
+    try {
+      QCoro::Task<std::optional<QString>> reading = store->read(key);
+      value = co_await std::move(reading);
+    } catch (...) {
+      co_return;  // no question this time
+    }
+    if (!self) co_return;
+    decided_ = value == QStringLiteral("1");
+    decidedRead_ = true;
+  }
+  if (decided_) co_return;
+  // This build is not from an app store: the login item goes on without a question.
+  QCoro::Task<void> marking = markStartAtLoginDecided();
+  co_await std::move(marking);
+  if (!self) co_return;
+  const QString channel = QString::fromLatin1(kLoginItemChannel);
+  const QString method = QStringLiteral("launchAtStartupSetEnabled");
+  const QVariantMap args{{QStringLiteral("setEnabledValue"), true}};
+  try {
+    QCoro::Task<QVariant> setting = hub_.invoke(channel, method, args);
+    (void)co_await std::move(setting);
+  } catch (...) {
+    qInfo().noquote() << "[desktop] start at login not enabled:" << platform::describeError(std::current_exception());
+  }
+  if (!self) co_return;
+  QCoro::Task<void> reading = self->readAutostart();
+  co_await std::move(reading);
+}
+
+QCoro::Task<void> DesktopShell::readAutostart() {
+  QPointer<DesktopShell> self(this);
+  bool on = false;
+  const QString channel = QString::fromLatin1(kLoginItemChannel);
+  const QString method = QStringLiteral("launchAtStartupIsEnabled");
+  try {
+    QCoro::Task<QVariant> reading = hub_.invoke(channel, method);
+    on = (co_await std::move(reading)).toBool();
+  } catch (const platform::ChannelError&) {
+    on = false;  // no login item here: off
+  }
+  if (!self || self->autostart_ == on) co_return;
+  self->autostart_ = on;
+  self->refreshTray();
+}
+
+QCoro::Task<void> DesktopShell::quit() {
+  if (quitting_) co_return;
+  quitting_ = true;
+  ticker_.cancel();
+  const std::function<void()> quitApp = hooks_.quitApp;
+  try {
+    // The line unregisters before the app goes; a phone that does not stop in time is left.
+    auto& controller = container_.readNotifier(call::phoneControllerProvider);
+    QCoro::Task<void> stopping = platform::withTimeout(controller.stop(), kPhoneStopLimit, *timers_);
+    co_await std::move(stopping);
+  } catch (...) {
+    qInfo().noquote() << "[desktop] phone not stopped before quit:"
+                      << platform::describeError(std::current_exception());
+  }
+  // Then the key store's writes still queued (the last choices) reach the disk.
+  if (core::SecureStore* store = container_.read(core::updateStateStoreProvider)) {
+    try {
+      QCoro::Task<void> flushing =
+          platform::withTimeout(store->serialize([](core::SecureStore::Entries&) -> QCoro::Task<void> { co_return; }),
+                                kPhoneStopLimit, *timers_);
+      co_await std::move(flushing);
+    } catch (...) {
+      qInfo().noquote() << "[desktop] key store not flushed before quit:"
+                        << platform::describeError(std::current_exception());
+    }
+  }
+  if (quitApp)
+    quitApp();
+  else
+    QCoreApplication::quit();
+}
+
+}  // namespace tarn::desktop
