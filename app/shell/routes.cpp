@@ -32,7 +32,7 @@ constexpr const char* kNotYetBuilt[] = {
     "/settings/google", "/settings/esims",
     "/settings/follow-ups", "/settings/flow-notifications",
     "/settings/meetings",
-    "/agent", "/supervisor", "/admin",
+    "/supervisor", "/admin",
     "/assistant", "/assistant/screened", "/assistant/screened/:id", "/assistant/customise",
     "/assistant/automations", "/assistant/live/:id", "/inbox/:id", "/sms/:id"};
 // clang-format on

@@ -1,0 +1,86 @@
+// The agent's places: the "/agent" panel and its settings entry, the call detail's wrap-up
+// sheet, the home screen's missed-calls pause toast, and their texts.
+#include "app/contactcentre/agent/agent_services.h"
+#include "app/contactcentre/shared/scoped_texts.h"
+#include "app/registry/feature_registry.h"
+
+#include <memory>
+
+namespace {
+
+using tarn::contactcentre::AgentAutoPauseNotice;
+
+std::function<void()> autoPauseToasts(tarn::platform::ProviderContainer& c, std::function<void(const QString&)> show) {
+  auto sub = std::make_shared<tarn::platform::Subscription>(
+      c.listen(tarn::contactcentre::autoPauseNotifierProvider,
+               [show](const std::optional<AgentAutoPauseNotice>*, const std::optional<AgentAutoPauseNotice>& notice) {
+                 if (!notice) return;
+                 const tarn::contactcentre::ScopedTexts texts;
+                 show(notice->queueName.isEmpty() ? agentText(texts, QStringLiteral("paused_missed_calls_toast_any"))
+                                                  : agentText(texts, QStringLiteral("paused_missed_calls_toast"),
+                                                              {{QStringLiteral("queue"), notice->queueName}}));
+               }));
+  return [sub] { sub->cancel(); };
+}
+
+}  // namespace
+
+TARN_FEATURE(contactcentreAgent) {
+  r.addRoute({QStringLiteral("/agent"), QStringLiteral("qrc:/Tarn/Contactcentre/AgentPanelScreen.qml"), false});
+  r.addSetting({QStringLiteral("open-agent"),
+                QStringLiteral("app.agent.title"),
+                QStringLiteral("/agent"),
+                116,
+                {},
+                [](tarn::platform::ProviderContainer&) { return QStringLiteral("app.settings.calls.agent_hint"); }});
+  r.addSheet(QStringLiteral("call-disposition"), QStringLiteral("qrc:/Tarn/Contactcentre/DispositionSheet.qml"));
+  r.addHomeToasts(&autoPauseToasts);
+  r.addTexts(
+      QStringLiteral("en"),
+      {
+          {QStringLiteral("app.agent.title"), QStringLiteral("Queues")},
+          {QStringLiteral("app.settings.calls.agent_hint"), QStringLiteral("Your queues, pauses and preview calls")},
+          {QStringLiteral("app.agent.lead"),
+           QStringLiteral("The queues you answer calls for. Log in to take their calls.")},
+          {QStringLiteral("app.agent.status_out"),
+           QStringLiteral("Your status has taken you out of queue work. Change it to take queue calls again.")},
+          {QStringLiteral("app.agent.offline"), QStringLiteral("Offline: this is the last state the server gave.")},
+          {QStringLiteral("app.agent.log_in_all"), QStringLiteral("Log in to all")},
+          {QStringLiteral("app.agent.log_out_all"), QStringLiteral("Log out of all")},
+          {QStringLiteral("app.agent.log_in"), QStringLiteral("Log in")},
+          {QStringLiteral("app.agent.log_out"), QStringLiteral("Log out")},
+          {QStringLiteral("app.agent.logged_in"), QStringLiteral("Logged in")},
+          {QStringLiteral("app.agent.logged_out"), QStringLiteral("Logged out")},
+          {QStringLiteral("app.agent.log_in_failed"),
+           QStringLiteral("Logging in did not work. This is your state now.")},
+          {QStringLiteral("app.agent.log_out_failed"),
+           QStringLiteral("Logging out did not work. This is your state now.")},
+          {QStringLiteral("app.agent.empty"), QStringLiteral("You are not an agent of any queue.")},
+          {QStringLiteral("app.agent.state_available"), QStringLiteral("Available")},
+          {QStringLiteral("app.agent.state_logged_out"), QStringLiteral("Logged out")},
+          {QStringLiteral("app.agent.state_status_out"), QStringLiteral("Logged in, out by your status")},
+          {QStringLiteral("app.agent.paused_missed_calls"), QStringLiteral("Paused after missed calls")},
+          {QStringLiteral("app.agent.paused_other"), QStringLiteral("Paused: {reason}")},
+          {QStringLiteral("app.agent.agents_available"), QStringLiteral("{available} of {total} agents available")},
+          {QStringLiteral("app.agent.today_stats"), QStringLiteral("Today: {answered} answered, {missed} missed")},
+          {QStringLiteral("app.agent.waiting"),
+           QStringLiteral("{count, plural, one {# caller waiting} other {# callers waiting}}")},
+          {QStringLiteral("app.agent.no_waiting"), QStringLiteral("Nobody waiting")},
+          {QStringLiteral("app.agent.paused_missed_calls_toast"),
+           QStringLiteral("You were paused in {queue} after missed calls")},
+          {QStringLiteral("app.agent.paused_missed_calls_toast_any"),
+           QStringLiteral("You were paused in a queue after missed calls")},
+          {QStringLiteral("app.panels.sign_in_needed"), QStringLiteral("Sign in with your user account to see this.")},
+          {QStringLiteral("app.panels.load_failed"), QStringLiteral("This could not be loaded.")},
+          {QStringLiteral("app.panels.retry"), QStringLiteral("Retry")},
+          {QStringLiteral("app.agent.disposition_title"), QStringLiteral("Disposition")},
+          {QStringLiteral("app.agent.disposition_lead"), QStringLiteral("How did this queue call end?")},
+          {QStringLiteral("app.agent.disposition_none"), QStringLiteral("No disposition codes are set up.")},
+          {QStringLiteral("app.agent.disposition_note"), QStringLiteral("Note")},
+          {QStringLiteral("app.agent.disposition_save"), QStringLiteral("Save")},
+          {QStringLiteral("app.agent.disposition_saved"), QStringLiteral("Disposition saved")},
+          {QStringLiteral("app.agent.disposition_pending"),
+           QStringLiteral("The call is not wrapped up on the server yet. Try again in a moment.")},
+          {QStringLiteral("app.agent.disposition_failed"), QStringLiteral("The disposition could not be saved.")},
+      });
+}
