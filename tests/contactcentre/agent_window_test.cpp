@@ -1,0 +1,107 @@
+// The agent desk in the whole app's window against the stand-in server: "/agent" from the
+// settings entry, one card per queue, log in and out for one queue by pointer and for all by
+// keyboard, a refused log-in that says so, the status-out banner and a queue paused for missed
+// calls, and the home screen's toast after a missed-calls event.
+// Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-agent-<step>-<light|dark>-<width>.png.
+#include "app/core/realtime/realtime_providers.h"
+#include "app/platform/state/view_model.h"
+#include "tests/auth/ui/sign_in_window_test.h"
+
+#include <QtGui/QAccessible>
+
+namespace {
+
+using tarn::test::waitFor;
+
+class AgentWindow : public tarn::test::SignInWindowTest {
+ protected:
+  AgentWindow() { shotPrefix = QStringLiteral("agent"); }
+  ::testing::AssertionResult textIs(const QString& name, const QString& want) {
+    return waitFor(name + " = " + want, [&] { return showsNow(name) && textOf(name) == want; });
+  }
+  ::testing::AssertionResult noticeIs(const QString& name, const QString& want) {
+    return waitFor(name + " = " + want, [&] { return showsNow(name) && noticeText(name) == want; });
+  }
+  QString toast() { return showsNow("tarn-toast-message") ? textOf("tarn-toast-message") : QString(); }
+};
+
+TEST_F(AgentWindow, QueuesAreLoggedInAndOutByPointerAndKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  click(QStringLiteral("shell-settings"));
+  click(QStringLiteral("shell-settings-open-agent"));
+  ASSERT_TRUE(at(QStringLiteral("/agent")));
+  ASSERT_TRUE(shown(QStringLiteral("agent-queue-q-sales")));
+  EXPECT_TRUE(textIs("agent-state-q-sales", "Available"));
+  EXPECT_TRUE(textIs("agent-state-q-support", "Logged out"));
+  EXPECT_TRUE(textIs("agent-today-q-support", "Today: 5 answered, – missed"));
+  EXPECT_TRUE(textIs("agent-waiting-q-sales", "2 callers waiting"));
+  EXPECT_TRUE(textIs("agent-waiting-q-support", "Nobody waiting"));
+  EXPECT_FALSE(showsNow("agent-status-out"));
+  EXPECT_FALSE(showsNow("agent-paused-q-sales"));
+  // A screen reader hears a card as the sighted user reads it.
+  QAccessibleInterface* card = QAccessible::queryAccessibleInterface(item("agent-queue-q-sales"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("Sales · 8001, Available, 2 callers waiting"));
+  screenshots(QStringLiteral("queues"));
+
+  // Pointer: one queue's own button.
+  window->resize(1440, 900);
+  click(QStringLiteral("agent-login-q-support"));
+  ASSERT_TRUE(noticeIs("agent-notice", "Logged in"));
+  EXPECT_TRUE(textIs("agent-state-q-support", "Available"));
+
+  // Keyboard: log out of all.
+  item(QStringLiteral("agent-login-all"))->forceActiveFocus();
+  ASSERT_TRUE(tabTo(QStringLiteral("agent-logout-all")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(noticeIs("agent-notice", "Logged out"));
+  EXPECT_TRUE(textIs("agent-state-q-sales", "Logged out"));
+  EXPECT_TRUE(textIs("agent-state-q-support", "Logged out"));
+
+  // A log-in the server refuses says so, and the cards keep the server's state.
+  server.addFault(
+      QJsonObject{{"method", "PUT"}, {"path", "/api/v1/me/agent/login"}, {"mode", "fail"}, {"status", 500}});
+  click(QStringLiteral("agent-login-all"));
+  ASSERT_TRUE(noticeIs("agent-notice", "Logging in did not work. This is your state now."));
+  EXPECT_TRUE(textIs("agent-state-q-sales", "Logged out"));
+  screenshots(QStringLiteral("refused"));
+}
+
+TEST_F(AgentWindow, TheStatusOutBannerAPausedQueueAndTheHomeScreensToast) {
+  QJsonObject paused{{"queue_id", "q-sales"},  {"name", "Sales"},          {"number", "8001"},
+                     {"logged_in", true},      {"available", false},       {"paused_reason", "missed_calls"},
+                     {"agents", 4},            {"agents_available", 0},    {"waiting", QJsonArray{}}};
+  QJsonObject odd{{"queue_id", "q-night"}, {"name", "Night <b>line</b>"}, {"number", "8009"},
+                  {"logged_in", true},     {"available", false},          {"paused_reason", "coffee"},
+                  {"agents", 1},           {"agents_available", 0},       {"waiting", QJsonArray{}}};
+  server.setState(QJsonObject{
+      {"agent.status", QJsonObject{{"live", true}, {"queues", QJsonArray{paused, odd}}, {"status_logged_out", true}}}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+
+  // On the home screen: a missed-calls pause from the events socket comes as a toast.
+  ASSERT_TRUE(waitFor("the events socket", [&] {
+    auto hub = tarn::platform::ViewModel::defaultContainer()->read(tarn::core::eventHubProvider);
+    return hub && hub->stats().connected;
+  }));
+  server.control("POST", "agent/pause", QJsonObject{{"user_id", "u-demo"}, {"queue_id", "q-sales"}, {"reason", "missed_calls"}});
+  ASSERT_TRUE(waitFor("the home screen's toast", [&] { return toast() == "You were paused in Sales after missed calls"; }))
+      << toast().toStdString();
+  screenshots(QStringLiteral("home-toast"));
+  ASSERT_TRUE(gone("tarn-toast-message"));
+
+  window->resize(420, 860);
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/agent")));
+  ASSERT_TRUE(shown(QStringLiteral("agent-status-out")));
+  EXPECT_TRUE(noticeIs("agent-status-out",
+                       "Your status has taken you out of queue work. Change it to take queue calls again."));
+  EXPECT_TRUE(textIs("agent-state-q-sales", "Logged in, out by your status"));
+  EXPECT_TRUE(textIs("agent-paused-q-sales", "Paused after missed calls"));
+  EXPECT_TRUE(textIs("agent-paused-q-night", "Paused: coffee"));
+  EXPECT_FALSE(showsNow("agent-today-q-sales"));
+  // The panel announces the pause it finds once.
+  ASSERT_TRUE(waitFor("the panel's toast", [&] { return toast() == "You were paused in Sales after missed calls"; }));
+  screenshots(QStringLiteral("paused"));
+}
+
+}  // namespace
