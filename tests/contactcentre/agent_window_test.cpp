@@ -69,9 +69,9 @@ TEST_F(AgentWindow, QueuesAreLoggedInAndOutByPointerAndKeyboard) {
 }
 
 TEST_F(AgentWindow, TheStatusOutBannerAPausedQueueAndTheHomeScreensToast) {
-  QJsonObject paused{{"queue_id", "q-sales"},  {"name", "Sales"},          {"number", "8001"},
-                     {"logged_in", true},      {"available", false},       {"paused_reason", "missed_calls"},
-                     {"agents", 4},            {"agents_available", 0},    {"waiting", QJsonArray{}}};
+  QJsonObject paused{{"queue_id", "q-sales"}, {"name", "Sales"},       {"number", "8001"},
+                     {"logged_in", true},     {"available", false},    {"paused_reason", "missed_calls"},
+                     {"agents", 4},           {"agents_available", 0}, {"waiting", QJsonArray{}}};
   QJsonObject odd{{"queue_id", "q-night"}, {"name", "Night <b>line</b>"}, {"number", "8009"},
                   {"logged_in", true},     {"available", false},          {"paused_reason", "coffee"},
                   {"agents", 1},           {"agents_available", 0},       {"waiting", QJsonArray{}}};
@@ -84,9 +84,11 @@ TEST_F(AgentWindow, TheStatusOutBannerAPausedQueueAndTheHomeScreensToast) {
     auto hub = tarn::platform::ViewModel::defaultContainer()->read(tarn::core::eventHubProvider);
     return hub && hub->stats().connected;
   }));
-  server.control("POST", "agent/pause", QJsonObject{{"user_id", "u-demo"}, {"queue_id", "q-sales"}, {"reason", "missed_calls"}});
-  ASSERT_TRUE(waitFor("the home screen's toast", [&] { return toast() == "You were paused in Sales after missed calls"; }))
-      << toast().toStdString();
+  server.control("POST", "agent/pause",
+                 QJsonObject{{"user_id", "u-demo"}, {"queue_id", "q-sales"}, {"reason", "missed_calls"}});
+  ASSERT_TRUE(waitFor("the home screen's toast", [&] {
+    return toast() == "You were paused in Sales after missed calls";
+  })) << toast().toStdString();
   screenshots(QStringLiteral("home-toast"));
   ASSERT_TRUE(gone("tarn-toast-message"));
 
@@ -102,6 +104,67 @@ TEST_F(AgentWindow, TheStatusOutBannerAPausedQueueAndTheHomeScreensToast) {
   // The panel announces the pause it finds once.
   ASSERT_TRUE(waitFor("the panel's toast", [&] { return toast() == "You were paused in Sales after missed calls"; }));
   screenshots(QStringLiteral("paused"));
+}
+
+TEST_F(AgentWindow, APreviewLeadIsCalledItsOutcomeSavedAndOthersSkippedAndRemoved) {
+  server.setState(
+      QJsonObject{{"me.profile.u-demo",
+                   QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "self:call"}, {"reach", "company"}}}}}}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/agent")));
+  ASSERT_TRUE(shown(QStringLiteral("preview-empty")));
+  click(QStringLiteral("preview-next"));
+  ASSERT_TRUE(textIs("preview-name", "Ada Lovelace"));
+  EXPECT_TRUE(textIs("preview-campaign", "Winter renewals · 1 attempt"));
+  // Lead data as plain lines; blanks left out, a nested value as its JSON text.
+  ASSERT_TRUE(shown(QStringLiteral("preview-data-history")));
+  QAccessibleInterface* line = QAccessible::queryAccessibleInterface(item("preview-data-history"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(QAccessible::Name), QStringLiteral(R"(history: {"renewed":2021})"));
+  EXPECT_FALSE(showsNow("preview-data-empty"));
+  EXPECT_FALSE(showsNow("preview-data-owner"));
+  screenshots(QStringLiteral("preview-lead"));
+
+  // A refused call keeps the lead and its three buttons.
+  window->resize(1440, 900);
+  server.addFault(QJsonObject{
+      {"method", "POST"}, {"path", "/api/v1/me/campaign-preview/:id/dial"}, {"mode", "fail"}, {"status", 500}});
+  click(QStringLiteral("preview-dial"));
+  ASSERT_TRUE(shown(QStringLiteral("preview-error")));
+  EXPECT_TRUE(shown(QStringLiteral("preview-skip")));
+  click(QStringLiteral("preview-dial"));
+  ASSERT_TRUE(textIs("preview-notice", "Calling. Your phone rings first."));
+  ASSERT_TRUE(shown(QStringLiteral("preview-outcome-form")));
+  EXPECT_FALSE(showsNow("preview-error"));
+  click(QStringLiteral("preview-outcome-no_answer"));
+  click(QStringLiteral("preview-note-input"));
+  typeKeys(QStringLiteral("call back"));
+  screenshots(QStringLiteral("preview-outcome"));
+  window->resize(1440, 900);
+  // Save by keyboard.
+  item(QStringLiteral("preview-note-input"))->forceActiveFocus();
+  ASSERT_TRUE(tabTo(QStringLiteral("preview-save")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(textIs("preview-notice", "Outcome saved"));
+  const QJsonArray written = server.state().value("agent.preview.set").toArray();
+  ASSERT_EQ(written.size(), 1);
+  EXPECT_EQ(written[0].toObject().value("outcome").toString(), QStringLiteral("no_answer"));
+  EXPECT_EQ(written[0].toObject().value("note").toString(), QStringLiteral("call back"));
+  EXPECT_TRUE(written[0].toObject().value("code").isNull());
+
+  // The next lead has no name: its number stands in. Skipped it comes back; removed it is gone.
+  click(QStringLiteral("preview-next"));
+  ASSERT_TRUE(shown(QStringLiteral("preview-skip")));
+  EXPECT_EQ(textOf("preview-name"), textOf("preview-number"));
+  click(QStringLiteral("preview-skip"));
+  ASSERT_TRUE(textIs("preview-notice", "Lead skipped"));
+  click(QStringLiteral("preview-next"));
+  ASSERT_TRUE(shown(QStringLiteral("preview-never")));
+  click(QStringLiteral("preview-never"));
+  ASSERT_TRUE(textIs("preview-notice", "Lead removed"));
+  click(QStringLiteral("preview-next"));
+  ASSERT_TRUE(textIs("preview-notice", "No lead is due now."));
 }
 
 }  // namespace

@@ -62,6 +62,13 @@ SimplePage {
             tone: "warning"
             message: Texts.t("app.agent.status_out")
         }
+        // For users who may place calls and belong to a queue; made when first shown.
+        TarnPartSlot {
+            active: st.previewShown
+            fillsWidth: true
+            width: parent.width
+            sourceComponent: Component { PreviewDialCard {} }
+        }
         TarnNotice {
             objectName: "agent-notice"
             visible: st.noticeKey !== ""
