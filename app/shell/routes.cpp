@@ -30,7 +30,7 @@ constexpr const char* kNotYetBuilt[] = {
     "/share", "/hotdesk",
     "/settings/sessions",
     "/settings/google", "/settings/esims",
-    "/settings/follow-ups", "/settings/flow-notifications",
+    "/settings/flow-notifications",
     "/settings/meetings",
     "/supervisor", "/admin",
     "/assistant", "/assistant/screened", "/assistant/screened/:id", "/assistant/customise",

@@ -5,6 +5,7 @@
 #include "app/contactcentre/agent/agent_records.h"
 #include "app/contactcentre/agent/agent_panel.h"
 #include "app/contactcentre/shared/scoped_texts.h"
+#include "app/core/offline/offline_cache.h"
 #include "app/core/records/record_io.h"
 
 #include <QtCore/QJsonArray>
@@ -184,6 +185,18 @@ TEST(FollowUpGroups, LocalMidnightDecidesTodayInRealZonesAcrossADstChange) {
     const QDateTime now = QDateTime::fromString(QString::fromUtf8(c.now), Qt::ISODate);
     EXPECT_EQ(followUpGroupOf(QString::fromUtf8(c.due), now), c.want) << c.zone << " " << c.now << " " << c.due;
   }
+}
+
+TEST(AgentReads, FallIntoTheOfflineCachesGroups) {
+  using tarn::types::OfflineSection;
+  struct Case {
+    const char* path;
+    OfflineSection want;
+  } cases[] = {{"me/agent", OfflineSection::messages},
+               {"me/agent/dispositions", OfflineSection::messages},
+               {"me/campaign-preview", OfflineSection::me},
+               {"me/follow-ups", OfflineSection::me}};
+  for (const Case& c : cases) EXPECT_EQ(tarn::core::cacheGroupOf(QString::fromUtf8(c.path)), c.want) << c.path;
 }
 
 }  // namespace

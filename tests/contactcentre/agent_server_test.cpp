@@ -14,6 +14,7 @@
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,65 @@ TEST_F(AgentServer, CommandsRefusedByA500OrADropKeepThePanelAndSayWhy) {
   // drop_after did log out of sales on the server, which the panel's reload then shows.
   EXPECT_FALSE(runTask(agent().status()).value.queues[0].loggedIn);
   EXPECT_GT(panel.loads(), before);
+}
+
+TEST_F(AgentServer, FollowUpsArePagedToFiftyPagesAndWrittenWithTheirVersionTag) {
+  FollowUpService& svc = *container.read(followUpServiceProvider);
+  // 51 full pages: the read stops at 50.
+  server.setState(QJsonObject{{"follow_ups.generate", 51 * 200}});
+  EXPECT_EQ(runTask(svc.listAll(), std::chrono::seconds(60)).size(), 50 * 200);
+  EXPECT_EQ(requestsTo("GET", "/api/v1/me/follow-ups"), 50);
+  server.reset();
+  runTask(tarn::auth::SessionStore::save(
+      services.accountStore(),
+      runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo"))).tokens));
+  server.clearRequests();
+
+  QList<FollowUp> list = runTask(svc.listAll());
+  ASSERT_EQ(list.size(), 2);
+  const FollowUp snoozed = runTask(svc.snoozeUntil(list[0], QDateTime::currentDateTimeUtc().addSecs(3600)));
+  EXPECT_EQ(snoozed.version, list[0].version + 1);
+  const QJsonObject sent = server.requests().last().toObject();
+  EXPECT_TRUE(sent.value("headers").toObject().value("if-match").toString() == "\"v1\"" ||
+              sent.value("headers").toObject().value("If-Match").toString() == "\"v1\"")
+      << QJsonDocument(sent).toJson().toStdString();
+  // The tag of the list read before the snooze is stale now.
+  try {
+    runTask(svc.markDone(list[0]));
+    ADD_FAILURE() << "a stale tag was taken";
+  } catch (const tarn::platform::HttpException& e) {
+    ASSERT_TRUE(e.response.has_value());
+    EXPECT_EQ(e.response->statusCode, 412);
+  }
+}
+
+TEST_F(AgentServer, ANotificationActionTouchesOnlyTheCallsOverdueFollowUps) {
+  const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+  const auto item = [&](const char* id, const char* call, qint64 inSecs) {
+    return QJsonObject{
+        {"id", id},          {"call_id", call},
+        {"text", id},        {"due_at", QDateTime::currentDateTimeUtc().addSecs(inSecs).toString(Qt::ISODate)},
+        {"overdue", false},  {"created_at", now},
+        {"updated_at", now}, {"version", 3}};
+  };
+  server.setState(
+      QJsonObject{{"follow_ups.items", QJsonArray{item("f-old", "CDR-7", -60), item("f-later", "cdr-7", 7200),
+                                                  item("f-other", "cdr-8", -60)}}});
+  FollowUpService& svc = *container.read(followUpServiceProvider);
+  // Due later only: nothing changes and it succeeds.
+  EXPECT_TRUE(runTask(svc.applyNotificationAction("cdr-9", true, QDateTime::currentDateTimeUtc())));
+  EXPECT_TRUE(runTask(svc.applyNotificationAction("cdr-7", true, QDateTime::currentDateTimeUtc())));
+  QList<FollowUp> list = runTask(svc.listAll());
+  ASSERT_EQ(list.size(), 3);
+  for (const FollowUp& f : list) {
+    if (f.id == u"f-old") EXPECT_EQ(f.version, 4);  // snoozed, the call's id in another case
+    if (f.id == u"f-later" || f.id == u"f-other") EXPECT_EQ(f.version, 3) << f.id.toStdString();
+  }
+  // Done from a notification; a stale version fails it but the others go on.
+  server.setState(QJsonObject{{"follow_ups.bump", QJsonObject{{"f-other", 1}}}});
+  EXPECT_FALSE(runTask(svc.applyNotificationAction("cdr-8", false, QDateTime::currentDateTimeUtc())));
+  EXPECT_TRUE(runTask(svc.applyNotificationAction("cdr-8", false, QDateTime::currentDateTimeUtc())));
+  EXPECT_EQ(runTask(svc.listAll()).size(), 2);
 }
 
 }  // namespace

@@ -167,4 +167,66 @@ TEST_F(AgentWindow, APreviewLeadIsCalledItsOutcomeSavedAndOthersSkippedAndRemove
   ASSERT_TRUE(textIs("preview-notice", "No lead is due now."));
 }
 
+QJsonObject followUp(const char* id, const char* text, const QDateTime& due) {
+  const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+  return QJsonObject{
+      {"id", id},         {"call_id", "cdr-1"}, {"text", text},      {"due_at", due.toUTC().toString(Qt::ISODate)},
+      {"overdue", false}, {"created_at", now},  {"updated_at", now}, {"version", 1}};
+}
+
+QString accessibleName(QQuickItem* item) {
+  QAccessibleInterface* a = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+  return a ? a->text(QAccessible::Name) : QString();
+}
+
+TEST_F(AgentWindow, FollowUpsAreGroupedDoneAndSnoozedAndAStaleOneSaysSo) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime lastMinute(now.date(), QTime(23, 59));
+  server.setState(
+      QJsonObject{{"follow_ups.items", QJsonArray{followUp("f-over", "Call back about the invoice", now.addSecs(-3600)),
+                                                  followUp("f-today", "Ring the <i>supplier</i>",
+                                                           lastMinute.addSecs(59) > now ? lastMinute : now.addDays(9)),
+                                                  followUp("f-up", "Send the renewal quote", now.addDays(3))}}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  click(QStringLiteral("shell-settings"));
+  click(QStringLiteral("shell-settings-open-follow-ups"));
+  ASSERT_TRUE(at(QStringLiteral("/settings/follow-ups")));
+  ASSERT_TRUE(shown(QStringLiteral("follow-up-f-over")));
+  EXPECT_EQ(accessibleName(item("follow-ups-group-overdue")), QStringLiteral("Overdue (1)"));
+  EXPECT_EQ(accessibleName(item("follow-ups-group-upcoming")), QStringLiteral("Upcoming (1)"));
+  EXPECT_TRUE(accessibleName(item("follow-up-f-up")).startsWith(QStringLiteral("Send the renewal quote, Due ")));
+  screenshots(QStringLiteral("follow-ups"));
+  window->resize(1440, 900);
+
+  // Done by pointer.
+  click(QStringLiteral("follow-up-done-f-over"));
+  ASSERT_TRUE(waitFor("the done toast", [&] { return toast() == "Follow-up done"; }));
+  ASSERT_TRUE(gone(QStringLiteral("follow-up-f-over")));
+  EXPECT_FALSE(showsNow("follow-ups-group-overdue"));
+
+  // Snoozed for an hour by keyboard.
+  item(QStringLiteral("follow-up-done-f-up"))->forceActiveFocus();
+  ASSERT_TRUE(tabTo(QStringLiteral("follow-up-hour-f-up")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor("the snooze toast", [&] { return toast() == "Follow-up snoozed"; }));
+
+  // Changed on another device meanwhile: the stale tag is refused, said, and the list read again.
+  server.setState(QJsonObject{{"follow_ups.bump", QJsonObject{{"f-up", 1}}}});
+  const QJsonArray before = server.requests();
+  const auto listReads = [](const QJsonArray& log) {
+    return std::count_if(log.begin(), log.end(), [](const QJsonValue& v) {
+      return v.toObject().value("path").toString() == "/api/v1/me/follow-ups";
+    });
+  };
+  const auto reads = listReads(before);
+  click(QStringLiteral("follow-up-tomorrow-f-up"));
+  ASSERT_TRUE(waitFor("the stale toast", [&] {
+    return toast() == "This follow-up was changed elsewhere. The list shows it as it is now.";
+  })) << toast().toStdString();
+  EXPECT_TRUE(waitFor("the list read again", [&] { return listReads(server.requests()) > reads; }));
+  EXPECT_TRUE(shown(QStringLiteral("follow-up-done-f-up")));
+  screenshots(QStringLiteral("follow-ups-after"));
+}
+
 }  // namespace

@@ -33,6 +33,14 @@ TARN_FEATURE(contactcentreAgent) {
                 116,
                 {},
                 [](tarn::platform::ProviderContainer&) { return QStringLiteral("app.settings.calls.agent_hint"); }});
+  r.addRoute(
+      {QStringLiteral("/settings/follow-ups"), QStringLiteral("qrc:/Tarn/Contactcentre/FollowUpsScreen.qml"), false});
+  r.addSetting({QStringLiteral("open-follow-ups"),
+                QStringLiteral("app.follow_ups.title"),
+                QStringLiteral("/settings/follow-ups"),
+                117,
+                {},
+                [](tarn::platform::ProviderContainer&) { return QStringLiteral("app.follow_ups.hint"); }});
   r.addSheet(QStringLiteral("call-disposition"), QStringLiteral("qrc:/Tarn/Contactcentre/DispositionSheet.qml"));
   r.addHomeToasts(&autoPauseToasts);
   r.addTexts(
@@ -97,6 +105,25 @@ TARN_FEATURE(contactcentreAgent) {
           {QStringLiteral("app.agent.preview_code"), QStringLiteral("Code")},
           {QStringLiteral("app.agent.preview_note"), QStringLiteral("Note")},
           {QStringLiteral("app.agent.preview_save"), QStringLiteral("Save outcome")},
+          {QStringLiteral("app.follow_ups.title"), QStringLiteral("Follow-ups")},
+          {QStringLiteral("app.follow_ups.hint"), QStringLiteral("Calls to come back to")},
+          {QStringLiteral("app.follow_ups.load_failed"), QStringLiteral("The follow-ups could not be loaded.")},
+          {QStringLiteral("app.follow_ups.empty_title"), QStringLiteral("Nothing to follow up")},
+          {QStringLiteral("app.follow_ups.empty"), QStringLiteral("Follow-ups of your calls appear here.")},
+          {QStringLiteral("app.follow_ups.group_overdue"), QStringLiteral("Overdue")},
+          {QStringLiteral("app.follow_ups.group_today"), QStringLiteral("Today")},
+          {QStringLiteral("app.follow_ups.group_upcoming"), QStringLiteral("Upcoming")},
+          {QStringLiteral("app.follow_ups.due"), QStringLiteral("Due {when}")},
+          {QStringLiteral("app.follow_ups.actions"), QStringLiteral("Follow-up actions")},
+          {QStringLiteral("app.follow_ups.done"), QStringLiteral("Done")},
+          {QStringLiteral("app.follow_ups.snooze_hour"), QStringLiteral("In an hour")},
+          {QStringLiteral("app.follow_ups.snooze_tomorrow"), QStringLiteral("Tomorrow")},
+          {QStringLiteral("app.follow_ups.snooze_three_days"), QStringLiteral("In 3 days")},
+          {QStringLiteral("app.follow_ups.snoozed"), QStringLiteral("Follow-up snoozed")},
+          {QStringLiteral("app.follow_ups.marked_done"), QStringLiteral("Follow-up done")},
+          {QStringLiteral("app.follow_ups.action_failed"), QStringLiteral("That did not work. Try again.")},
+          {QStringLiteral("app.follow_ups.stale"),
+           QStringLiteral("This follow-up was changed elsewhere. The list shows it as it is now.")},
           {QStringLiteral("app.agent.disposition_title"), QStringLiteral("Disposition")},
           {QStringLiteral("app.agent.disposition_lead"), QStringLiteral("How did this queue call end?")},
           {QStringLiteral("app.agent.disposition_none"), QStringLiteral("No disposition codes are set up.")},

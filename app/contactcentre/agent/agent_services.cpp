@@ -1,6 +1,7 @@
 #include "app/contactcentre/agent/agent_services.h"
 
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/history/history_api.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/realtime/event_hub.h"
@@ -120,6 +121,16 @@ QCoro::Task<bool> FollowUpService::applyNotificationAction(QString callId, bool 
       ok = false;
     }
   }
+  co_return ok;
+}
+
+QCoro::Task<bool> applyFollowUpNotificationAction(platform::ProviderContainer& container, QString callId, bool snooze) {
+  if (!auth::hasUserSession(container.read(auth::authStateProvider))) co_return false;
+  const std::shared_ptr<FollowUpService> service = container.read(followUpServiceProvider);
+  QCoro::Task<bool> applying =
+      service->applyNotificationAction(std::move(callId), snooze, QDateTime::currentDateTimeUtc());
+  const bool ok = co_await std::move(applying);
+  if (ok) container.readNotifier(followUpListRevision).setState(container.read(followUpListRevision) + 1);
   co_return ok;
 }
 

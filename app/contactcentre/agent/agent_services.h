@@ -84,6 +84,10 @@ class FollowUpService {
   std::shared_ptr<core::ApiClient> api_;
 };
 
+// The follow-up notification's action for the notification layer: the account must be signed in
+// with a user session (else false); on success the follow-ups screen reads its list again.
+QCoro::Task<bool> applyFollowUpNotificationAction(platform::ProviderContainer& container, QString callId, bool snooze);
+
 extern const platform::Provider<std::shared_ptr<AgentService>> agentServiceProvider;
 extern const platform::Provider<std::shared_ptr<DispositionService>> dispositionServiceProvider;
 extern const platform::Provider<std::shared_ptr<PreviewDialService>> previewDialServiceProvider;

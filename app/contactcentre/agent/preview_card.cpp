@@ -18,9 +18,7 @@ PreviewDialCardState::PreviewDialCardState(QObject* parent)
 
 PreviewDialCardState::~PreviewDialCardState() { lifetime_.end(); }
 
-QString PreviewDialCardState::number() const {
-  return lead_ ? recents::formatPhoneNumber(lead_->number) : QString();
-}
+QString PreviewDialCardState::number() const { return lead_ ? recents::formatPhoneNumber(lead_->number) : QString(); }
 
 QString PreviewDialCardState::name() const {
   if (!lead_) return {};
@@ -145,13 +143,14 @@ void PreviewDialCardState::save(const QString& code, const QString& note) {
   const std::optional<QString> c = trimmedOrNone(code.left(128));
   const std::optional<QString> n = trimmedOrNone(note.left(1000));
   const QString outcome = outcome_;
-  runAction(agentKey(QStringLiteral("preview_saved")), [this, alive, service, id, c, n, outcome]() -> QCoro::Task<void> {
-    co_await service->disposition(id, c, n, outcome);
-    if (!alive) co_return;
-    setLead(std::nullopt);
-    outcome_ = QStringLiteral("human");
-    emit saved();
-  });
+  runAction(agentKey(QStringLiteral("preview_saved")),
+            [this, alive, service, id, c, n, outcome]() -> QCoro::Task<void> {
+              co_await service->disposition(id, c, n, outcome);
+              if (!alive) co_return;
+              setLead(std::nullopt);
+              outcome_ = QStringLiteral("human");
+              emit saved();
+            });
 }
 
 }  // namespace tarn::contactcentre
