@@ -4,12 +4,17 @@
 // groups in real time zones (a DST change included).
 #include "app/contactcentre/agent/agent_records.h"
 #include "app/contactcentre/agent/agent_panel.h"
+#include "app/contactcentre/shared/desk_hooks.h"
 #include "app/contactcentre/shared/scoped_texts.h"
 #include "app/core/offline/offline_cache.h"
 #include "app/core/records/record_io.h"
+#include "app/platform/channels/channels.h"
+#include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+
+#include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +202,74 @@ TEST(AgentReads, FallIntoTheOfflineCachesGroups) {
                {"me/campaign-preview", OfflineSection::me},
                {"me/follow-ups", OfflineSection::me}};
   for (const Case& c : cases) EXPECT_EQ(tarn::core::cacheGroupOf(QString::fromUtf8(c.path)), c.want) << c.path;
+}
+
+TEST(DeskHooks, AFlowNoticeIsToldByTheBeginningOfItsTag) {
+  struct Case {
+    std::optional<QString> tag;
+    bool want;
+  } cases[] = {{QStringLiteral("flow-notice-1"), true},
+               {QStringLiteral("flow-approval-x-y"), true},
+               {QStringLiteral("flow-notice-"), true},
+               {QStringLiteral("Flow-notice-1"), false},
+               {QStringLiteral("flow-notice"), false},
+               {QStringLiteral("x-flow-notice-1"), false},
+               {std::nullopt, false}};
+  for (const Case& c : cases) EXPECT_EQ(isFlowNotice(c.tag), c.want) << c.tag.value_or("none").toStdString();
+}
+
+TEST(DeskHooks, AHandOffWithoutAHostHandlerCompletes) {
+  tarn::platform::ChannelHub hub;
+  tarn::test::runTask(sendHandoff(hub, QStringLiteral("advertise"), QVariantMap{{"kind", "call"}}));
+  tarn::test::runTask(sendHandoff(hub, QStringLiteral("clear")));
+}
+
+QCoro::Task<void> scheduleAndMark(WidgetSyncRunner& runner, bool& done) {
+  co_await runner.schedule();
+  done = true;
+}
+
+TEST(DeskHooks, RequestsDuringAWidgetSyncGiveExactlyOneMoreRun) {
+  int runs = 0;
+  std::function<void()> release;
+  bool fail = false;
+  WidgetSyncRunner runner([&]() -> QCoro::Task<void> {
+    ++runs;
+    if (fail) throw std::runtime_error("bridge failed");
+    if (runs == 1) {
+      // The first run waits until the test lets it end.
+      QCoro::Task<void> wait = [](std::function<void()>& r) -> QCoro::Task<void> {
+        bool done = false;
+        r = [&done] { done = true; };
+        while (!done) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+      }(release);
+      co_await std::move(wait);
+    }
+  });
+  bool firstDone = false;
+  QCoro::Task<void> first = scheduleAndMark(runner, firstDone);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return bool(release); }));
+  for (int i = 0; i < 3; ++i) tarn::test::runTask(runner.schedule());  // each completes at once
+  EXPECT_TRUE(runner.rerunWanted());
+  release();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return firstDone; }));
+  EXPECT_EQ(runs, 2);
+  EXPECT_FALSE(runner.running());
+  // A failing sync clears `running`, so the next request runs at once.
+  fail = true;
+  EXPECT_THROW(tarn::test::runTask(runner.schedule()), std::runtime_error);
+  EXPECT_FALSE(runner.running());
+  fail = false;
+  tarn::test::runTask(runner.schedule());
+  EXPECT_EQ(runs, 4);
+}
+
+TEST(DeskHooks, ASignOutRevokesEachDistinctTokenOnce) {
+  EXPECT_EQ(widgetTokensToRevoke(QStringLiteral("t1"), QStringLiteral("t1")), QStringList{"t1"});
+  EXPECT_EQ(widgetTokensToRevoke(QStringLiteral("t1"), QStringLiteral("t2")), (QStringList{"t1", "t2"}));
+  EXPECT_TRUE(widgetTokensToRevoke(std::nullopt, QString()).isEmpty());
+  tarn::platform::ProviderContainer c;
+  EXPECT_EQ(c.read(widgetSyncProvider), nullptr);  // no widgets bridge on the desktop
 }
 
 }  // namespace

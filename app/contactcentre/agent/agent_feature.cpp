@@ -1,8 +1,11 @@
 // The agent's places: the "/agent" panel and its settings entry, the call detail's wrap-up
 // sheet, the home screen's missed-calls pause toast, and their texts.
 #include "app/contactcentre/agent/agent_services.h"
+#include "app/contactcentre/shared/desk_hooks.h"
 #include "app/contactcentre/shared/scoped_texts.h"
+#include "app/platform/async/detach.h"
 #include "app/registry/feature_registry.h"
+#include "app/registry/session_part.h"
 
 #include <memory>
 
@@ -22,6 +25,19 @@ std::function<void()> autoPauseToasts(tarn::platform::ProviderContainer& c, std:
                }));
   return [sub] { sub->cancel(); };
 }
+
+// A sign-in feeds the home-screen widgets where a bridge is installed (none on the desktop).
+class WidgetSyncPart final : public tarn::shell::SessionPart {
+ public:
+  explicit WidgetSyncPart(tarn::platform::ProviderContainer& c) : c_(c) {}
+  void signedIn(const QString&) override {
+    if (std::shared_ptr<tarn::contactcentre::WidgetSyncRunner> sync = c_.read(tarn::contactcentre::widgetSyncProvider))
+      tarn::platform::detach(sync->schedule(), QStringLiteral("[widgets] sync"));
+  }
+
+ private:
+  tarn::platform::ProviderContainer& c_;
+};
 
 }  // namespace
 
@@ -43,6 +59,12 @@ TARN_FEATURE(contactcentreAgent) {
                 [](tarn::platform::ProviderContainer&) { return QStringLiteral("app.follow_ups.hint"); }});
   r.addSheet(QStringLiteral("call-disposition"), QStringLiteral("qrc:/Tarn/Contactcentre/DispositionSheet.qml"));
   r.addHomeToasts(&autoPauseToasts);
+  r.addSessionPart({QStringLiteral("contactcentre.widgets"),
+                    90,
+                    {},
+                    [](tarn::platform::ProviderContainer& c, const tarn::shell::RunServices&) {
+                      return std::unique_ptr<tarn::shell::SessionPart>(std::make_unique<WidgetSyncPart>(c));
+                    }});
   r.addTexts(
       QStringLiteral("en"),
       {

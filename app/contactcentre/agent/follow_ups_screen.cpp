@@ -63,9 +63,9 @@ FollowUpsScreenState::FollowUpsScreenState(QObject* parent)
           std::vector<platform::ListRole<FollowUpRow>>{
               platform::listRole("rowKey", &FollowUpRow::rowKey), platform::listRole("header", &FollowUpRow::header),
               platform::listRole("groupKey", &FollowUpRow::groupKey), platform::listRole("count", &FollowUpRow::count),
-              platform::listRole("followUpId", &FollowUpRow::id), platform::listRole("followUpText", &FollowUpRow::text),
-              platform::listRole("due", &FollowUpRow::due), platform::listRole("overdue", &FollowUpRow::overdue),
-              platform::listRole("busy", &FollowUpRow::busy)})) {}
+              platform::listRole("followUpId", &FollowUpRow::id),
+              platform::listRole("followUpText", &FollowUpRow::text), platform::listRole("due", &FollowUpRow::due),
+              platform::listRole("overdue", &FollowUpRow::overdue), platform::listRole("busy", &FollowUpRow::busy)})) {}
 
 FollowUpsScreenState::~FollowUpsScreenState() { lifetime_.end(); }
 
@@ -146,8 +146,8 @@ QCoro::Task<void> FollowUpsScreenState::write(FollowUp followUp, std::optional<F
   QString outcome = snooze ? QStringLiteral("app.follow_ups.snoozed") : QStringLiteral("app.follow_ups.marked_done");
   try {
     if (snooze) {
-      QCoro::Task<FollowUp> writing = service->snoozeUntil(
-          followUp, QDateTime::currentDateTimeUtc().addSecs(followUpSnoozeSeconds(*snooze)));
+      QCoro::Task<FollowUp> writing =
+          service->snoozeUntil(followUp, QDateTime::currentDateTimeUtc().addSecs(followUpSnoozeSeconds(*snooze)));
       (void)co_await std::move(writing);
     } else {
       QCoro::Task<FollowUp> writing = service->markDone(followUp);
