@@ -287,4 +287,41 @@ TEST_F(AgentServer, ANotificationActionTouchesOnlyTheCallsOverdueFollowUps) {
   EXPECT_EQ(runTask(svc.listAll()).size(), 2);
 }
 
+TEST_F(AgentServer, TheStandInsAgentRoutesRefuseWhatTheServerWould) {
+  const QByteArray token = server.signIn();
+  struct Case {
+    const char* method;
+    const char* path;
+    const char* body;
+    bool withToken;
+    int want;
+  } cases[] = {
+      {"GET", "/api/v1/me/agent", "", false, 401},
+      {"GET", "/api/v1/me/follow-ups?limit=10", "", false, 401},
+      {"PUT", "/api/v1/me/agent/login", R"({"logged_in":"yes"})", true, 400},
+      {"PUT", "/api/v1/me/agent/login", "[1]", true, 400},
+      {"PUT", "/api/v1/me/agent/queues/q-none/login", R"({"logged_in":true})", true, 404},
+      {"GET", "/api/v1/me/campaign-preview", "", true, 403},
+      {"GET", "/api/v1/me/follow-ups?limit=500", "", true, 400},
+      {"GET", "/api/v1/me/follow-ups?limit=10&cursor=zz", "", true, 400},
+      {"POST", "/api/v1/me/follow-ups/fu-1/done", "", true, 428},
+      {"POST", "/api/v1/me/follow-ups/fu-none/done", "", true, 404},
+  };
+  for (const Case& c : cases) {
+    const auto r = server.plain(c.method, QString::fromUtf8(c.path), c.body, c.withToken ? token : QByteArray());
+    EXPECT_EQ(r.status, c.want) << c.method << " " << c.path;
+  }
+  // The preview's own refusals, once the user may place calls.
+  allowSelfCall();
+  EXPECT_EQ(server.plain("POST", "/api/v1/me/campaign-preview/lead%2F1/dial", "", token).status, 409);  // not held
+  EXPECT_EQ(server.plain("POST", "/api/v1/me/campaign-preview/next", "", token).status, 200);
+  EXPECT_EQ(server.plain("POST", "/api/v1/me/campaign-preview/lead%2F1/skip", "{}", token).status, 400);
+  EXPECT_EQ(server
+                .plain("POST", "/api/v1/me/campaign-preview/lead%2F1/disposition",
+                       R"({"code":null,"note":null,"outcome":"maybe"})", token)
+                .status,
+            422);
+  EXPECT_EQ(server.plain("POST", "/api/v1/me/follow-ups/fu-1/done", "", token, {{"If-Match", "\"v9\""}}).status, 412);
+}
+
 }  // namespace
