@@ -8,13 +8,18 @@
 #include "app/contactcentre/agent/agent_services.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
+#include "app/core/offline/net_state.h"
+#include "app/core/offline/offline_services.h"
+#include "app/core/offline/outbox.h"
 #include "app/core/realtime/event_frames.h"
 #include "app/core/realtime/realtime_providers.h"
+#include "app/platform/async/fake_clock.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -322,6 +327,35 @@ TEST_F(AgentServer, TheStandInsAgentRoutesRefuseWhatTheServerWould) {
                 .status,
             422);
   EXPECT_EQ(server.plain("POST", "/api/v1/me/follow-ups/fu-1/done", "", token, {{"If-Match", "\"v9\""}}).status, 412);
+}
+
+// With the account's offline layer: a state read while the server is away comes from the cache.
+class AgentOffline : public AgentServer {
+ protected:
+  void SetUp() override {
+    AgentServer::SetUp();
+    offline = std::make_shared<OfflineServices>(services, net, dir.path(), clock);
+    services.setOfflineLayer(offline);
+    services.bumpAccountEpoch();
+    runTask(offline->outbox()->loaded());
+  }
+  QTemporaryDir dir;
+  tarn::platform::FakeClock clock{QDateTime::currentDateTime()};
+  NetStateController net{[this] { return probeServer(server.baseUrl()); }, clock};
+  std::shared_ptr<OfflineServices> offline;
+};
+
+TEST_F(AgentOffline, AStateFromTheOfflineCacheIsMarkedAsNotLive) {
+  AgentPanelState panel;
+  panel.setContainer(&container);
+  panel.start();
+  ASSERT_TRUE(waitFor("the live state", [&] { return panel.hasStatus() && !panel.offline(); }));
+  server.setAvailable(false);
+  ASSERT_TRUE(waitFor("the kept state, marked", [&] { return panel.offline(); }));
+  EXPECT_EQ(panel.queueCount(), 2);
+  server.setAvailable(true);
+  ASSERT_TRUE(waitFor(
+      "live again", [&] { return !panel.offline(); }, std::chrono::seconds(40)));
 }
 
 }  // namespace
