@@ -111,15 +111,17 @@ const ModuleRegistry::Add kFollowUps([](DevServer& server) {
     });
     QJsonArray page;
     for (int i = offset; i < all.size() && page.size() < limit; ++i) page.append(all[i]);
-    const bool more = offset + limit < all.size() || m->s_->state().value(QStringLiteral("follow_ups.endless")).toBool();
-    return Reply::json(QJsonObject{{QStringLiteral("items"), page},
-                                   {QStringLiteral("next_cursor"),
-                                    more ? QJsonValue(QStringLiteral("o%1").arg(offset + limit)) : QJsonValue()}});
+    const bool more =
+        offset + limit < all.size() || m->s_->state().value(QStringLiteral("follow_ups.endless")).toBool();
+    return Reply::json(QJsonObject{
+        {QStringLiteral("items"), page},
+        {QStringLiteral("next_cursor"), more ? QJsonValue(QStringLiteral("o%1").arg(offset + limit)) : QJsonValue()}});
   });
   const auto write = [m](const Request& r, bool snooze) {
     const QString id = r.params.value(QStringLiteral("id"));
     const int i = m->find(r.user, id);
-    if (i < 0) return Reply::problem(404, QStringLiteral("VELK-FOLLOW-UP-NOT-FOUND"), QStringLiteral("No such follow-up"));
+    if (i < 0)
+      return Reply::problem(404, QStringLiteral("VELK-FOLLOW-UP-NOT-FOUND"), QStringLiteral("No such follow-up"));
     QJsonArray& list = m->of(r.user);
     QJsonObject o = list[i].toObject();
     if (auto stale = staleWrite(r, o.value(QStringLiteral("version")).toInteger())) return *stale;

@@ -12,8 +12,8 @@ bool isFlowNotice(const std::optional<QString>& tag) {
 
 QCoro::Task<void> sendHandoff(platform::ChannelHub& hub, QString method, std::optional<QVariantMap> arguments) {
   try {
-    QCoro::Task<QVariant> calling = hub.invoke(QString::fromLatin1(kHandoffChannel), method,
-                                               arguments ? QVariant(*arguments) : QVariant());
+    QCoro::Task<QVariant> calling =
+        hub.invoke(QString::fromLatin1(kHandoffChannel), method, arguments ? QVariant(*arguments) : QVariant());
     (void)co_await std::move(calling);
   } catch (const std::exception& e) {
     // No handler (the desktop has no hand-off) or the host failed: the caller goes on as before.
