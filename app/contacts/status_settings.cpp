@@ -98,30 +98,26 @@ PresencePrivacy presencePrivacyFromJson(const QJsonValue& body) {
   return PresencePrivacy{*status, *activity};
 }
 
-QCoro::Task<PresencePrivacy> loadPresencePrivacy(std::shared_ptr<core::ApiClient> api) {
+QCoro::Task<PresencePrivacy> runPresencePrivacyRequest(QCoro::Task<platform::Response> request) {
   platform::Response reply;
   try {
-    QCoro::Task<platform::Response> sending =
-        sendTo(api, QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/presence-privacy")));
-    reply = co_await std::move(sending);
+    reply = co_await std::move(request);
   } catch (const platform::HttpException&) {
     rethrowAsPrivacyError(std::current_exception());
   }
   co_return presencePrivacyFromJson(reply.data);
 }
 
+QCoro::Task<PresencePrivacy> loadPresencePrivacy(std::shared_ptr<core::ApiClient> api) {
+  co_return co_await runPresencePrivacyRequest(
+      sendTo(api, QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/presence-privacy"))));
+}
+
 QCoro::Task<PresencePrivacy> savePresencePrivacy(std::shared_ptr<core::ApiClient> api, PresencePrivacy value) {
-  platform::Response reply;
-  try {
-    const core::OptionalPairs headers{{QStringLiteral("If-Match"), QStringLiteral("*")}};
-    QCoro::Task<platform::Response> sending =
-        sendTo(api, QStringLiteral("PUT"), core::ApiPath(QStringLiteral("me/presence-privacy")), {},
-               platform::RequestBody(value.toJson()), headers);
-    reply = co_await std::move(sending);
-  } catch (const platform::HttpException&) {
-    rethrowAsPrivacyError(std::current_exception());
-  }
-  co_return presencePrivacyFromJson(reply.data);
+  const core::OptionalPairs headers{{QStringLiteral("If-Match"), QStringLiteral("*")}};
+  co_return co_await runPresencePrivacyRequest(sendTo(api, QStringLiteral("PUT"),
+                                                      core::ApiPath(QStringLiteral("me/presence-privacy")), {},
+                                                      platform::RequestBody(value.toJson()), headers));
 }
 
 bool isKnownScreening(const QString& mode) { return mode == u"off" || mode == u"external" || mode == u"all"; }

@@ -29,6 +29,10 @@
 #include <optional>
 #include <stdexcept>
 
+namespace tarn::platform {
+struct Response;
+}
+
 namespace tarn::core {
 class ApiClient;
 }
@@ -59,6 +63,9 @@ QString privacyErrorTextKey(PrivacyFailureKind kind);
 
 // An unrecognised scope in the reply is PrivacyError network.
 PresencePrivacy presencePrivacyFromJson(const QJsonValue& body);
+// The load's and the save's common step: awaits the request, turns an HTTP failure into
+// PrivacyError of its kind and the reply into the two scopes; other failures pass unchanged.
+QCoro::Task<PresencePrivacy> runPresencePrivacyRequest(QCoro::Task<platform::Response> request);
 QCoro::Task<PresencePrivacy> loadPresencePrivacy(std::shared_ptr<core::ApiClient> api);
 QCoro::Task<PresencePrivacy> savePresencePrivacy(std::shared_ptr<core::ApiClient> api, PresencePrivacy value);
 

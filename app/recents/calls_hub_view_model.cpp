@@ -25,6 +25,7 @@
 #include "app/platform/router/router.h"
 #include "app/recents/favourite_contacts.h"
 #include "app/recents/jira_issues.h"
+#include "app/registry/feature_registry.h"
 #include "app/registry/shell_services.h"
 #include "app/types/enums/enum_traits.h"
 #include "app/voicemail/public/voicemail_playback.h"
@@ -82,9 +83,6 @@ CallsHubViewModel::CallsHubViewModel(QObject* parent)
   blockForm_ = new CallBlockForm([this] { return container().read(core::apiClientProvider); }, this);
   // A page that lists the blocks reads them again.
   connect(blockForm_, &CallBlockForm::saved, this, [this] { container().invalidate(callBlocksProvider); });
-  dispositionForm_ = new DispositionForm([this] { return container().read(core::apiClientProvider); }, this);
-  connect(dispositionForm_, &DispositionForm::saved, this,
-          [this] { emit notice(QStringLiteral("app.agent.disposition_saved")); });
 }
 CallsHubViewModel::~CallsHubViewModel() = default;
 
@@ -402,7 +400,7 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
   d.insert(QStringLiteral("canSaveContact"), outside && route != contactRoutes_.cend() && route->isEmpty());
   d.insert(QStringLiteral("canBlock"), !number.isEmpty() && r.direction != u"internal");
   d.insert(QStringLiteral("canJira"), jiraIssuesAvailable(jiraScope_, taskProviders_) && !r.isLocal());
-  d.insert(QStringLiteral("canDisposition"), r.talkMs > 0 && r.queueWaitMs > 0);
+  d.insert(QStringLiteral("canDisposition"), r.talkMs > 0 && r.queueWaitMs > 0 && !dispositionSheet().isEmpty());
   const std::optional<ScreenedCall> screening =
       screenableRecord(rowKey) ? screenings_.value(r.id) : std::optional<ScreenedCall>();
   d.insert(QStringLiteral("screeningId"), screening ? screening->id : QString());
@@ -972,9 +970,12 @@ void CallsHubViewModel::createJiraIssue(const QString& rowKey) {
 
 void CallsHubViewModel::setDisposition(const QString& rowKey) {
   const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
-  if (!r || r->talkMs <= 0 || r->queueWaitMs <= 0) return;
-  dispositionForm_->begin(r->id);
-  emit dispositionRequested();
+  if (!r || r->talkMs <= 0 || r->queueWaitMs <= 0 || dispositionSheet().isEmpty()) return;
+  emit dispositionRequested(r->id);
+}
+
+QString CallsHubViewModel::dispositionSheet() const {
+  return shell::FeatureRegistry::instance().sheet(QStringLiteral("call-disposition"));
 }
 
 void CallsHubViewModel::blockCaller(const QString& rowKey) {

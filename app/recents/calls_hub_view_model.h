@@ -8,7 +8,6 @@
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_block_form.h"
 #include "app/recents/calls_hub.h"
-#include "app/recents/disposition_form.h"
 #include "app/recents/screened_calls.h"
 #include "app/voicemail/public/voicemail.h"
 
@@ -57,7 +56,8 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_PROPERTY(QString playingMessageId READ playingMessageId NOTIFY voicemailPlaybackChanged)
   // The sheet that blocks a row's caller (blockCaller fills it and asks to show it).
   Q_PROPERTY(tarn::recents::CallBlockForm* blockForm READ blockForm CONSTANT)
-  Q_PROPERTY(tarn::recents::DispositionForm* dispositionForm READ dispositionForm CONSTANT)
+  // The wrap-up sheet of a queue call as the contact centre registers it ("" without one).
+  Q_PROPERTY(QString dispositionSheet READ dispositionSheet CONSTANT)
   // The occupied park orbits ([{orbit, parker}]), read with the history while a user is signed in.
   Q_PROPERTY(QVariantList parked READ parked NOTIFY changed)
   // The voicemail segment's row to the messages AI agents took (only with "self:read"), and how
@@ -151,10 +151,10 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE void createJiraIssue(const QString& rowKey);
   // Picks up the call parked in this orbit by dialling the orbit's code.
   Q_INVOKABLE void pickUpParked(int orbit);
-  // The disposition sheet for a queue call that was talked (dispositionRequested opens it).
+  // The wrap-up sheet for a queue call that was talked (dispositionRequested opens it).
   Q_INVOKABLE void setDisposition(const QString& rowKey);
   CallBlockForm* blockForm() const { return blockForm_; }
-  DispositionForm* dispositionForm() const { return dispositionForm_; }
+  QString dispositionSheet() const;
   QVariantList parked() const { return parked_; }
   bool agentMessagesShown() const { return selfRead_; }
   int agentMessagesUnread() const { return agentUnread_; }
@@ -176,7 +176,7 @@ class CallsHubViewModel : public platform::ViewModel {
   void noticeWith(const QString& key, const QVariantMap& args);
   void rowMenu(const QString& rowKey, const QVariantList& choices, qreal x, qreal y);
   void blockRequested();
-  void dispositionRequested();
+  void dispositionRequested(const QString& callId);
   // The voicemail player moved, paused, ended or failed (several times a second while playing).
   void voicemailPlaybackChanged();
   void voicemailPlayFailed(const QString& text);
@@ -197,7 +197,6 @@ class CallsHubViewModel : public platform::ViewModel {
   void askScreening(const QString& callId);
   QSet<QString> favouriteContacts_;
   CallBlockForm* blockForm_ = nullptr;
-  DispositionForm* dispositionForm_ = nullptr;
   void loadParked();
   QVariantList parked_;
   QHash<int, QString> unparkDials_;

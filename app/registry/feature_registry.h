@@ -84,6 +84,11 @@ struct SettingsEntry {
 class SessionPart;
 struct RunServices;
 
+// A feature's toasts for the home screen: while the home screen is shown it calls the source
+// with the run's container and a `show` for the toast's text; the source answers a stop.
+using HomeToastSource =
+    std::function<std::function<void()>(platform::ProviderContainer&, std::function<void(const QString& text)> show)>;
+
 // A feature's services for the run (session_part.h). `overrides` (optional) replaces providers
 // of the run's container before it is built; `make` (optional) starts the feature's part once
 // the container exists. Parts start by order (lower first), then id.
@@ -139,6 +144,14 @@ class FeatureRegistry {
   // scope (AccountScope): the account's lists that read the scope's API client.
   void addAccountScoped(std::function<std::vector<platform::Override>()> overrides);
 
+  // A sheet one feature shows for another below it (the call detail's wrap-up): a QML component
+  // (full URL) with the opener's contract, by id. A later registration replaces the earlier.
+  void addSheet(const QString& id, const QString& page) { sheets_.insert(id, page); }
+  // "" while no feature brings the sheet (its opener then offers nothing).
+  QString sheet(const QString& id) const { return sheets_.value(id); }
+  void addHomeToasts(HomeToastSource source) { homeToasts_.push_back(std::move(source)); }
+  const std::vector<HomeToastSource>& homeToasts() const { return homeToasts_; }
+
   // Routes in registration order, then the reserved paths no route has taken.
   const std::vector<FeatureRoute>& routes() const { return routes_; }
   std::vector<FeatureRoute> reservedRoutes() const;
@@ -180,6 +193,8 @@ class FeatureRegistry {
   std::function<bool(const QString&)> dials_;
   QHash<QString, std::function<std::optional<QString>(const QUrl&)>> linkHosts_;
   QHash<QString, QHash<QString, QString>> texts_;  // language tag -> key -> text
+  QHash<QString, QString> sheets_;
+  std::vector<HomeToastSource> homeToasts_;
   QStringList clashes_;
   QHash<QString, const platform::FutureProvider<int>*> badges_;
   QHash<QString, QList<const platform::StateProvider<int>*>> shownCounters_;

@@ -69,7 +69,10 @@ const HomeTab* HomeShellState::find(const QString& id) const {
   return nullptr;
 }
 
-HomeShellState::~HomeShellState() { end(); }
+HomeShellState::~HomeShellState() {
+  for (const auto& stop : toastStops_) stop();
+  end();
+}
 
 QVariantMap HomeShellState::configFor(const std::optional<HomeTabRequest>& request) {
   QVariantMap config;
@@ -95,6 +98,7 @@ QCoro::Task<void> HomeShellState::start(std::optional<HomeTabRequest> routeReque
 
 void HomeShellState::onStart() {
   followBadges();
+  followToasts();
   // Back in front while a section shows: it comes into view again, so its counters rise after
   // the next frame (the calls tab reads the history again and marks what it shows as seen).
   observeLifecycle(QStringLiteral("back-in-front"), [this](platform::AppLifecycle state) {
@@ -223,6 +227,14 @@ void HomeShellState::followBadges() {
     // While the count is read again the badge keeps the last one.
     watch(*count, [this, tab = t.id](const platform::AsyncValue<int>& v) { setBadge(tab, v.valueOr(0)); });
   }
+}
+
+void HomeShellState::followToasts() {
+  QPointer<HomeShellState> self(this);
+  for (const HomeToastSource& source : registry_.homeToasts())
+    toastStops_.push_back(source(container(), [self](const QString& text) {
+      if (self && self->isShown()) emit self->toast(text);
+    }));
 }
 
 void HomeShellState::setBadge(const QString& tab, int count) {

@@ -140,6 +140,8 @@ class HomeShellState : public platform::ScreenState {
   void tabShown(const QString& tab);
   void ready();
   void badgesChanged();
+  // A feature's toast while the home screen shows (FeatureRegistry::addHomeToasts).
+  void toast(const QString& text);
 
  protected:
   void onStart() override;
@@ -152,6 +154,8 @@ class HomeShellState : public platform::ScreenState {
   void show(const QString& tab);
   void shownAgain(const QString& tab);
   void followBadges();
+  void followToasts();
+  std::vector<std::function<void()>> toastStops_;
   void setBadge(const QString& tab, int count);
 
   HomeTabRequestNotifier& requests_;

@@ -30,9 +30,9 @@ constexpr const char* kNotYetBuilt[] = {
     "/share", "/hotdesk",
     "/settings/sessions",
     "/settings/google", "/settings/esims",
-    "/settings/follow-ups", "/settings/flow-notifications",
+    "/settings/flow-notifications",
     "/settings/meetings",
-    "/agent", "/supervisor",
+    "/supervisor",
     "/assistant", "/assistant/screened", "/assistant/screened/:id", "/assistant/customise",
     "/assistant/automations", "/assistant/live/:id", "/inbox/:id", "/sms/:id"};
 // clang-format on

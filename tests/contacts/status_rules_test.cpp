@@ -6,6 +6,7 @@
 #include "app/contacts/status_settings.h"
 #include "app/core/http/cursor_page.h"
 #include "app/platform/http/http_types.h"
+#include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -317,3 +318,48 @@ TEST(TrayStatusRules, TomorrowAtEightAndTheDoNotDisturbDefinition) {
 }
 
 }  // namespace
+
+namespace {
+
+QCoro::Task<tarn::platform::Response> answering(int status, QJsonObject body) {
+  tarn::platform::Response r;
+  r.statusCode = status;
+  r.data = body;
+  if (status >= 400)
+    throw tarn::platform::HttpException(tarn::platform::HttpFailureKind::badResponse, {}, r, QStringLiteral("refused"));
+  co_return r;
+}
+
+QCoro::Task<tarn::platform::Response> unreachable() {
+  throw tarn::platform::HttpException(tarn::platform::HttpFailureKind::connectionTimeout, {}, std::nullopt,
+                                      QStringLiteral("time-out"));
+  co_return tarn::platform::Response{};
+}
+
+std::optional<PrivacyFailureKind> kindOf(QCoro::Task<tarn::platform::Response> request) {
+  try {
+    tarn::test::runTask(runPresencePrivacyRequest(std::move(request)));
+  } catch (const PrivacyError& e) {
+    return e.kind;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TEST(PresencePrivacyRequest, FailuresBecomeTheirKindAndUnknownScopesAreANetworkFailure) {
+  const QJsonObject known{{"status_scope", "company"}, {"activity_scope", "hidden"}};
+  struct Case {
+    int status;
+    std::optional<PrivacyFailureKind> want;
+  } cases[] = {{422, PrivacyFailureKind::invalid},     {400, PrivacyFailureKind::invalid},
+               {403, PrivacyFailureKind::forbidden},   {404, PrivacyFailureKind::unavailable},
+               {405, PrivacyFailureKind::unavailable}, {501, PrivacyFailureKind::unavailable},
+               {500, PrivacyFailureKind::network},     {200, std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(kindOf(answering(c.status, known)), c.want) << c.status;
+  EXPECT_EQ(kindOf(unreachable()), PrivacyFailureKind::network);
+  EXPECT_EQ(kindOf(answering(200, {{"status_scope", "company"}, {"activity_scope", "everyone"}})),
+            PrivacyFailureKind::network);
+  const PresencePrivacy read = tarn::test::runTask(runPresencePrivacyRequest(answering(200, known)));
+  EXPECT_EQ(read, (PresencePrivacy{PresenceScope::company, PresenceScope::hidden}));
+}

@@ -17,7 +17,6 @@
 #include "app/core/history/vip_callers.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/deferred.h"
-#include "app/recents/agent_dispositions.h"
 #include "app/recents/calls_hub.h"
 #include "app/recents/favourite_contacts.h"
 #include "app/recents/favourite_summary.h"
@@ -803,49 +802,6 @@ TEST_F(CallsHubServer, CallBlocksAreChangedWithTheirVersionAndRemoved) {
   } catch (const CallBlockError& e) {
     EXPECT_TRUE(e.outdated());
   }
-}
-
-TEST_F(CallsHubServer, DispositionsAreReadAndSetAndTheirRefusalsNamed) {
-  AgentDispositionsApi& api = container.read(apiClientProvider)->group<AgentDispositionsApi>();
-  const QList<Disposition> codes = runTask(api.codes());
-  ASSERT_EQ(codes.size(), 3);
-  EXPECT_EQ(codes[0].code, QStringLiteral("sale"));
-  EXPECT_TRUE(codes[1].label.isEmpty());
-  EXPECT_FALSE(codes[2].active);  // offered all the same
-
-  const CallDisposition set =
-      runTask(api.set(QStringLiteral("cdr-1001"), QStringLiteral("sale"), dispositionNote(QStringLiteral("  "))));
-  EXPECT_EQ(set.callId, QStringLiteral("cdr-1001"));
-  EXPECT_EQ(set.label, QStringLiteral("Sale"));
-  EXPECT_FALSE(set.note.has_value());
-  const QJsonObject written = server.control("GET", QStringLiteral("state"))
-                                  .toObject()
-                                  .value(QStringLiteral("agent.dispositions.set"))
-                                  .toObject()
-                                  .value(QStringLiteral("cdr-1001"))
-                                  .toObject();
-  EXPECT_EQ(written, (QJsonObject{{QStringLiteral("code"), QStringLiteral("sale")},
-                                  {QStringLiteral("note"), QJsonValue()},
-                                  {QStringLiteral("queue_id"), QJsonValue()}}));
-  EXPECT_EQ(dispositionNote(QStringLiteral(" call back Monday ")), QStringLiteral("call back Monday"));
-
-  const auto problemOf = [&](const char* code) {
-    try {
-      runTask(api.set(QStringLiteral("cdr-1001"), QString::fromUtf8(code), std::nullopt));
-    } catch (const DispositionError& e) {
-      return e.problem;
-    }
-    ADD_FAILURE() << code;
-    return DispositionError::Problem::failed;
-  };
-  server.setState(QJsonObject{{QStringLiteral("agent.dispositions.pending"), 1}});
-  EXPECT_EQ(problemOf("sale"), DispositionError::Problem::pending);
-  EXPECT_EQ(problemOf("no_such_code"), DispositionError::Problem::failed);  // 422
-  server.setState(QJsonObject{{QStringLiteral("agent.dispositions.fail"), 1}});
-  EXPECT_EQ(problemOf("sale"), DispositionError::Problem::failed);  // 500
-  // The codes' read passes its failure on as it is.
-  server.setState(QJsonObject{{QStringLiteral("agent.dispositions.fail"), 1}});
-  EXPECT_THROW(runTask(api.codes()), tarn::platform::HttpException);
 }
 
 TEST_F(CallsHubServer, JiraIssuesAreMadeOnceAndRefusalsRead) {

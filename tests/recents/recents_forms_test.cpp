@@ -1,7 +1,6 @@
-// The block sheet's and the disposition sheet's states without a server: the until picker's two
-// steps, what an existing rule lets the user change, and the disposition chips' choice.
+// The block sheet's state without a server: the until picker's two steps and what an existing
+// rule lets the user change.
 #include "app/recents/call_block_form.h"
-#include "app/recents/disposition_form.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonDocument>
@@ -67,21 +66,4 @@ TEST(CallBlockFormState, AnExistingRuleKeepsItsNumberAndAnEndInThePastStartsTheP
   EXPECT_TRUE(form.errorKey().isEmpty());
   form.save();
   EXPECT_EQ(form.errorKey(), QStringLiteral("app.blocklist.err_number"));
-}
-
-TEST(DispositionFormState, AFailedReadOffersNoCodesAndNothingCanBeSaved) {
-  DispositionForm form({});  // no account: the codes cannot be read
-  form.begin(QStringLiteral("cdr-1"));
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return !form.loading(); }));
-  EXPECT_TRUE(form.codes().isEmpty());
-  form.toggle(QStringLiteral("sale"));  // a code the server did not list cannot be chosen
-  EXPECT_TRUE(form.selected().isEmpty());
-  EXPECT_EQ(form.messageKey(), QStringLiteral("app.agent.disposition_failed"));
-  EXPECT_FALSE(form.canSave());
-  form.setNote(QString(1200, QLatin1Char('x')));
-  EXPECT_EQ(form.note().size(), 1000);
-  // Opening again starts afresh (and reads the codes again).
-  form.begin(QStringLiteral("cdr-2"));
-  EXPECT_TRUE(form.note().isEmpty());
-  EXPECT_TRUE(form.selected().isEmpty());
 }

@@ -83,7 +83,10 @@ Item {
         onNoticeWith: (key, args) => hubList.toast(Texts.t(key, args))
         onRowMenu: (rowKey, choices, x, y) => rowMenu.show(rowKey, choices, x, y)
         onBlockRequested: blockSheet.open()
-        onDispositionRequested: dispositionSheet.open()
+        onDispositionRequested: (callId) => {
+            dispositionSheet.active = true
+            if (dispositionSheet.item) dispositionSheet.item.openFor(callId)
+        }
         onVoicemailPlayFailed: (text) => hubList.toast(text)
     }
     // Blocking a caller from a row's menu or its detail (filled in by the view model).
@@ -92,10 +95,17 @@ Item {
         form: hub.blockForm
         onBlocked: hubList.toast(Texts.t("app.blocklist.added"))
     }
-    // The disposition of a queue call, from its detail (the toast comes from the view model).
-    DispositionSheet {
+    // The wrap-up of a queue call, from its detail: the contact centre's sheet (through the
+    // registry), made at its first use.
+    Loader {
         id: dispositionSheet
-        form: hub.dispositionForm
+        active: false
+        source: hub.dispositionSheet
+    }
+    Connections {
+        target: dispositionSheet.item
+        ignoreUnknownSignals: true
+        function onDispositionSaved() { hubList.toast(Texts.t("app.agent.disposition_saved")) }
     }
     Component.onCompleted: hub.start(hubList.initialSegment)
     // On the calls tab: the history is read again when the app comes back to the front.

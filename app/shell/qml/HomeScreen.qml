@@ -24,6 +24,10 @@ Item {
     }
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
+    Connections {
+        target: screen.home
+        function onToast(text) { TarnItems.showToast(screen, text, {}) }
+    }
 
     // One object per tab, made once: a count or a text that changes updates its tab in place,
     // so the tabs are not built again (and the keyboard focus stays where it is).

@@ -2,15 +2,20 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
+import Tarn.Contactcentre
 import Tarn.Design
-import Tarn.Recents
 
-// The disposition of a queue call, over a scrim: the server's codes as chips (a second tap on
-// the chosen one clears it), a note and Save. Closing the sheet saves nothing.
+// The wrap-up of a queue call, over a scrim: the server's codes as chips (a second tap on the
+// chosen one clears it), a note and Save. Closing the sheet saves nothing and blocks nothing.
+// Its opener calls openFor(call id) and hears dispositionSaved().
 B.Popup {
     id: sheet
-    required property DispositionForm form
+    readonly property DispositionSheetState form: DispositionSheetState {}
     signal dispositionSaved()
+    function openFor(callId) {
+        sheet.form.begin(callId)
+        sheet.open()
+    }
     parent: T.Overlay.overlay
     width: parent ? parent.width : 440
     height: parent ? parent.height : 300

@@ -1,30 +1,28 @@
 #pragma once
-// The sheet in which an agent sets the disposition of a queue call of the history: the server's
-// codes as chips (loaded each time the sheet opens; none and a message after a failed load), one
-// chosen at a time, a note, and Save while a code is chosen. A refusal keeps the sheet, the code
-// and the note, with the reason under the note.
-// Threading: event loop only.
+// DispositionSheetState: the wrap-up of a queue call of the history. The server's codes as chips
+// (read each time the sheet opens; none and a message after a failed read), one chosen at a time,
+// a note, and Save while a code is chosen. A refusal keeps the sheet, the code and the note,
+// with the reason under the note ("pending" when the server answered 409); a save closes it.
+// Closing without saving blocks nothing. Threading: event loop only.
+
+#include "app/platform/async/alive.h"
+#include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
-#include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 
-namespace tarn::core {
-class ApiClient;
-}
+namespace tarn::contactcentre {
 
-namespace tarn::recents {
+class DispositionService;
 
-class DispositionForm : public QObject {
+class DispositionSheetState : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
-  QML_UNCREATABLE("given by the calls list")
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   // [{code, label}]: the label, or the code when the label is empty.
   Q_PROPERTY(QVariantList codes READ codes NOTIFY changed)
@@ -36,12 +34,13 @@ class DispositionForm : public QObject {
   Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
 
  public:
-  using ApiSource = std::function<std::shared_ptr<core::ApiClient>()>;
-  explicit DispositionForm(ApiSource api, QObject* parent = nullptr);
-  ~DispositionForm() override;
-
-  // The sheet opens for this call of the history: the codes are read again.
-  void begin(const QString& callId);
+  explicit DispositionSheetState(QObject* parent = nullptr);
+  ~DispositionSheetState() override;
+  // Without a container (tests): this service, or none.
+  void setService(std::shared_ptr<DispositionService> service) {
+    service_ = std::move(service);
+    serviceSet_ = true;
+  }
 
   bool loading() const { return loading_; }
   QVariantList codes() const { return codes_; }
@@ -51,6 +50,8 @@ class DispositionForm : public QObject {
   bool saving() const { return saving_; }
   bool canSave() const { return !selected_.isEmpty() && !saving_; }
 
+  // The sheet opens for this call of the history: the codes are read again.
+  Q_INVOKABLE void begin(const QString& callId);
   // Chooses the code, or clears it when it is the chosen one (not while saving).
   Q_INVOKABLE void toggle(const QString& code);
   Q_INVOKABLE void setNote(const QString& text);
@@ -58,14 +59,16 @@ class DispositionForm : public QObject {
 
  signals:
   void changed();
-  // The disposition is stored: the sheet closes and says so.
+  // The disposition is stored: the sheet closes and its opener says so.
   void saved();
 
  private:
+  std::shared_ptr<DispositionService> service();
   QCoro::Task<void> load(int generation);
   QCoro::Task<void> send(QString callId, QString code, QString note, int generation);
 
-  ApiSource api_;
+  std::shared_ptr<DispositionService> service_;
+  bool serviceSet_ = false;
   QString callId_;
   QVariantList codes_;
   QString selected_;
@@ -74,7 +77,7 @@ class DispositionForm : public QObject {
   bool loading_ = false;
   bool saving_ = false;
   int generation_ = 0;  // a sheet opened again drops the replies of the one before
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime lifetime_;
 };
 
-}  // namespace tarn::recents
+}  // namespace tarn::contactcentre

@@ -1,0 +1,216 @@
+#include "app/contactcentre/agent/agent_panel.h"
+
+#include "app/contactcentre/agent/agent_services.h"
+#include "app/contactcentre/shared/scoped_texts.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/state/permission_state.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QDebug>
+
+#include <algorithm>
+
+namespace tarn::contactcentre {
+
+namespace {
+
+const QString kMissedCalls = QStringLiteral("missed_calls");
+
+QVariant countOrDash(const std::optional<int>& n) { return n ? QVariant(*n) : QVariant(QStringLiteral("–")); }
+
+}  // namespace
+
+AgentQueueRow agentQueueRow(const AgentQueue& q) {
+  AgentQueueRow r;
+  r.queueId = q.queueId;
+  r.title = q.name + QStringLiteral(" · ") + q.number;
+  switch (q.state()) {
+    case AgentQueueState::available:
+      r.stateKey = agentKey(QStringLiteral("state_available"));
+      break;
+    case AgentQueueState::loggedOut:
+      r.stateKey = agentKey(QStringLiteral("state_logged_out"));
+      break;
+    case AgentQueueState::statusOut:
+      r.stateKey = agentKey(QStringLiteral("state_status_out"));
+      break;
+  }
+  if (q.pausedReason) {
+    // A reason the app does not know is shown by its own text.
+    r.pausedKey = agentKey(*q.pausedReason == kMissedCalls ? QStringLiteral("paused_missed_calls")
+                                                           : QStringLiteral("paused_other"));
+    r.pausedArgs = {{QStringLiteral("reason"), *q.pausedReason}};
+  }
+  r.agentsArgs = {{QStringLiteral("available"), q.agentsAvailable}, {QStringLiteral("total"), q.agents}};
+  r.todayShown = q.answeredToday.has_value() || q.missedToday.has_value();
+  if (r.todayShown)
+    r.todayArgs = {{QStringLiteral("answered"), countOrDash(q.answeredToday)},
+                   {QStringLiteral("missed"), countOrDash(q.missedToday)}};
+  r.waitingKey = agentKey(q.waiting.isEmpty() ? QStringLiteral("no_waiting") : QStringLiteral("waiting"));
+  r.waitingArgs = {{QStringLiteral("count"), int(q.waiting.size())}};
+  for (const WaitingCall& w : q.waiting) r.callers.append(w.caller);
+  r.loggedIn = q.loggedIn;
+  return r;
+}
+
+QList<AgentQueue> newMissedCallPauses(QSet<QString>& announced, const AgentStatus& status) {
+  QList<AgentQueue> out;
+  for (const AgentQueue& q : status.queues) {
+    if (q.pausedReason == kMissedCalls) {
+      if (!announced.contains(q.queueId)) out.append(q);
+      announced.insert(q.queueId);
+    } else {
+      announced.remove(q.queueId);
+    }
+  }
+  return out;
+}
+
+AgentPanelState::AgentPanelState(QObject* parent)
+    : platform::ViewModel(parent),
+      queues_(std::make_unique<platform::KeyedListModel<AgentQueueRow>>(
+          [](const AgentQueueRow& r) { return r.queueId; },
+          std::vector<platform::ListRole<AgentQueueRow>>{platform::listRole("queueId", &AgentQueueRow::queueId),
+                                                         platform::listRole("queueTitle", &AgentQueueRow::title),
+                                                         platform::listRole("stateKey", &AgentQueueRow::stateKey),
+                                                         platform::listRole("pausedKey", &AgentQueueRow::pausedKey),
+                                                         platform::listRole("pausedArgs", &AgentQueueRow::pausedArgs),
+                                                         platform::listRole("agentsArgs", &AgentQueueRow::agentsArgs),
+                                                         platform::listRole("todayShown", &AgentQueueRow::todayShown),
+                                                         platform::listRole("todayArgs", &AgentQueueRow::todayArgs),
+                                                         platform::listRole("waitingKey", &AgentQueueRow::waitingKey),
+                                                         platform::listRole("waitingArgs", &AgentQueueRow::waitingArgs),
+                                                         platform::listRole("callers", &AgentQueueRow::callers),
+                                                         platform::listRole("loggedIn", &AgentQueueRow::loggedIn)})) {
+  timer_.setSingleShot(false);
+  connect(&timer_, &QTimer::timeout, this, &AgentPanelState::tick);
+}
+
+AgentPanelState::~AgentPanelState() { lifetime_.end(); }
+
+void AgentPanelState::start() {
+  if (started_) return;
+  started_ = true;
+  watch(auth::authStateProvider, [this](const auth::AuthState& a) {
+    const bool only = auth::isProvisionedOnly(a);
+    if (only == provisionedOnly_) return;
+    provisionedOnly_ = only;
+    emit changed();
+  });
+  watch(types::permissionsProvider, [this](const types::PermissionState& p) {
+    const bool may = p.has(QStringLiteral("self:call"));
+    if (may == maySelfCall_) return;
+    maySelfCall_ = may;
+    emit changed();
+  });
+  tick();
+  const std::optional<std::chrono::milliseconds> every = container().read(agentRefreshInterval);
+  if (every) {
+    timer_.setInterval(int(std::clamp<qint64>(every->count(), 250, 3'600'000)));
+    timer_.start();
+  }
+}
+
+void AgentPanelState::retry() {
+  failed_ = false;
+  emit changed();
+  tick();
+}
+
+void AgentPanelState::tick() {
+  ++ticks_;
+  if (loading_ || provisionedOnly_) return;  // one load at a time
+  loading_ = true;
+  platform::detach(load(), QStringLiteral("[agent] state"));
+}
+
+QCoro::Task<void> AgentPanelState::load() {
+  const platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<AgentService> service = container().read(agentServiceProvider);
+  ++loads_;
+  std::optional<Fetched<AgentStatus>> got;
+  try {
+    QCoro::Task<Fetched<AgentStatus>> reading = service->status();
+    got = co_await std::move(reading);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[agent] state not read:" << e.what();
+  }
+  if (!alive) co_return;
+  loading_ = false;
+  if (!got) {
+    // A failed reload after a success keeps what is shown.
+    if (!status_ && !failed_) {
+      failed_ = true;
+      emit changed();
+    }
+    co_return;
+  }
+  failed_ = false;
+  offline_ = got->offline;
+  apply(got->value);
+  const ScopedTexts texts;
+  for (const AgentQueue& q : newMissedCallPauses(announced_, got->value))
+    emit toast(agentText(texts, QStringLiteral("paused_missed_calls_toast"), {{QStringLiteral("queue"), q.name}}),
+               QStringLiteral("agent-pause-toast-") + q.queueId);
+}
+
+void AgentPanelState::apply(const AgentStatus& status) {
+  status_ = status;
+  QList<AgentQueueRow> rows;
+  for (const AgentQueue& q : status.queues) rows.append(agentQueueRow(q));
+  try {
+    queues_->setItems(rows);
+  } catch (const platform::ListModelError& e) {
+    qInfo().noquote() << "[agent] queues not shown:" << e.what();  // a repeated queue id
+  }
+  emit changed();
+}
+
+void AgentPanelState::toggleQueue(const QString& queueId) {
+  if (!status_) return;
+  const auto it = std::find_if(status_->queues.cbegin(), status_->queues.cend(),
+                               [&](const AgentQueue& q) { return q.queueId == queueId; });
+  if (it == status_->queues.cend()) return;
+  act(queueId, !it->loggedIn);
+}
+
+void AgentPanelState::act(const QString& queueId, bool loggedIn) {
+  if (busy_ || !status_) return;
+  busy_ = true;
+  notice_.clear();
+  noticeIsError_ = false;
+  emit changed();
+  platform::detach(run(queueId, loggedIn), QStringLiteral("[agent] log-in"));
+}
+
+QCoro::Task<void> AgentPanelState::run(QString queueId, bool loggedIn) {
+  const platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<AgentService> service = container().read(agentServiceProvider);
+  std::optional<AgentStatus> result;
+  try {
+    if (queueId.isEmpty()) {  // every queue
+      QCoro::Task<AgentStatus> writing = service->setAll(loggedIn);
+      result = co_await std::move(writing);
+    } else {
+      QCoro::Task<AgentStatus> writing = service->setQueue(queueId, loggedIn);
+      result = co_await std::move(writing);
+    }
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[agent] log-in change failed:" << e.what();
+  }
+  if (!alive) co_return;
+  busy_ = false;
+  if (result) {
+    offline_ = false;
+    notice_ = agentKey(loggedIn ? QStringLiteral("logged_in") : QStringLiteral("logged_out"));
+    apply(*result);
+    co_return;
+  }
+  // The server may or may not have done it: say so and read what it has.
+  notice_ = agentKey(loggedIn ? QStringLiteral("log_in_failed") : QStringLiteral("log_out_failed"));
+  noticeIsError_ = true;
+  emit changed();
+  tick();
+}
+
+}  // namespace tarn::contactcentre
