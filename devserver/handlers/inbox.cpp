@@ -6,7 +6,7 @@
 //   GET  /api/v1/inbox/conversations/{id}                       -> conversation (404 unknown)
 //   GET  /api/v1/inbox/conversations/{id}/messages ?before_at&before_id | ?after_at&after_id, &limit (1..200)
 //        -> {items} oldest first: before: the newest `limit` older than the cursor; after: the
-//        oldest `limit` newer than it. Times compare to the microsecond.
+//        oldest `limit` newer than it; neither: the oldest `limit`. Times compare to the microsecond.
 //   POST .../{id}/messages {body, template}: both keys present, exactly one not null; 65,536 code
 //        points on WhatsApp, else 4,096 (422); templates on WhatsApp only (422) -> 201 message
 //   POST .../{id}/media ?file_name (required) &caption (<= 4,096) &fallback=link; body the raw
@@ -237,11 +237,11 @@ QString mediaKindOf(const QString& fileName) {
 }
 
 QString contentTypeOf(const QString& fileName) {
-  static const QHash<QString, QString> types{{"png", "image/png"},   {"jpg", "image/jpeg"},     {"jpeg", "image/jpeg"},
-                                             {"gif", "image/gif"},   {"webp", "image/webp"},    {"mp4", "video/mp4"},
-                                             {"webm", "video/webm"}, {"mov", "video/quicktime"}, {"ogg", "audio/ogg"},
-                                             {"mp3", "audio/mpeg"},  {"wav", "audio/wav"},      {"pdf", "application/pdf"},
-                                             {"txt", "text/plain"}};
+  static const QHash<QString, QString> types{
+      {"png", "image/png"},   {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
+      {"webp", "image/webp"}, {"mp4", "video/mp4"},  {"webm", "video/webm"}, {"mov", "video/quicktime"},
+      {"ogg", "audio/ogg"},   {"mp3", "audio/mpeg"}, {"wav", "audio/wav"},   {"pdf", "application/pdf"},
+      {"txt", "text/plain"}};
   return types.value(fileName.section(u'.', -1).toLower(), QStringLiteral("application/octet-stream"));
 }
 
@@ -347,7 +347,8 @@ std::optional<Reply> cursorOf(const Request& r, const QString& prefix, std::opti
   const QString id = r.queryValue(prefix + QStringLiteral("_id"));
   if (at.isEmpty() && id.isEmpty()) return std::nullopt;
   const std::optional<qint64> micros = parseMicros(at);
-  if (!micros || id.isEmpty()) return badRequest(prefix + QStringLiteral("_at and ") + prefix + QStringLiteral("_id go together"));
+  if (!micros || id.isEmpty())
+    return badRequest(prefix + QStringLiteral("_at and ") + prefix + QStringLiteral("_id go together"));
   *out = Cursor{*micros, id};
   return std::nullopt;
 }
@@ -374,12 +375,13 @@ const ModuleRegistry::Add kInbox([](DevServer& server) {
   // A handler of one conversation: rights, then the conversation.
   using ConvHandler = std::function<Reply(const Request&, Conversation&)>;
   auto on = [s, store, agent](const QString& method, const QString& tail, ConvHandler h) {
-    s->addHandler(method, QStringLiteral("/api/v1/inbox/conversations/:id") + tail, [store, agent, h](const Request& r) {
-      if (!agent(r)) return forbidden();
-      auto it = store->conversations.find(r.params.value(QStringLiteral("id")));
-      if (it == store->conversations.end()) return notFound();
-      return h(r, it->second);
-    });
+    s->addHandler(method, QStringLiteral("/api/v1/inbox/conversations/:id") + tail,
+                  [store, agent, h](const Request& r) {
+                    if (!agent(r)) return forbidden();
+                    auto it = store->conversations.find(r.params.value(QStringLiteral("id")));
+                    if (it == store->conversations.end()) return notFound();
+                    return h(r, it->second);
+                  });
   };
   auto findMessage = [](Conversation& c, const QString& id) -> Message* {
     for (Message& m : c.messages)
@@ -419,13 +421,13 @@ const ModuleRegistry::Add kInbox([](DevServer& server) {
     if (below && above) return badRequest(QStringLiteral("before and after exclude each other"));
     QList<const Message*> sorted;
     for (const Message& m : c.messages) sorted.append(&m);
-    std::sort(sorted.begin(), sorted.end(), [](const Message* a, const Message* b) {
-      return a->at != b->at ? a->at < b->at : a->id < b->id;
-    });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Message* a, const Message* b) { return a->at != b->at ? a->at < b->at : a->id < b->id; });
     QList<const Message*> page;
-    if (above) {
+    if (above || !below) {
+      // After the cursor, or from the first message without one: oldest first.
       for (const Message* m : sorted)
-        if (before(above->at, above->id, Cursor{m->at, m->id}) && page.size() < *limit) page.append(m);
+        if ((!above || before(above->at, above->id, Cursor{m->at, m->id})) && page.size() < *limit) page.append(m);
     } else {
       for (qsizetype i = sorted.size() - 1; i >= 0 && page.size() < *limit; --i)
         if (!below || before(sorted.at(i)->at, sorted.at(i)->id, *below)) page.prepend(sorted.at(i));
@@ -511,14 +513,17 @@ const ModuleRegistry::Add kInbox([](DevServer& server) {
     const QString kind = mediaKindOf(fileName);
     const bool asLink = !caps.kinds.contains(kind);
     if (asLink && (!caps.linkFallback || fallback != u"link"))
-      return Reply::problem(400, QStringLiteral("VELK-INBOX-MEDIA-KIND"), QStringLiteral("The channel refuses this file"));
+      return Reply::problem(400, QStringLiteral("VELK-INBOX-MEDIA-KIND"),
+                            QStringLiteral("The channel refuses this file"));
     Message m;
     m.id = QStringLiteral("m-%1").arg(c.messages.size() + 1000) + u'-' + c.id;
     m.at = now(c);
     m.outbound = true;
     m.sender = r.user;
     m.status = QStringLiteral("sent");
-    m.body = asLink ? caption + (caption.isEmpty() ? QString() : QStringLiteral("\n")) + QStringLiteral("https://files.example.com/") + fileName : caption;
+    m.body = asLink ? caption + (caption.isEmpty() ? QString() : QStringLiteral("\n")) +
+                          QStringLiteral("https://files.example.com/") + fileName
+                    : caption;
     if (!asLink) {
       m.kind = kind;
       m.fileName = fileName;
@@ -556,7 +561,8 @@ const ModuleRegistry::Add kInbox([](DevServer& server) {
     if (r.method == u"POST")
       s->state().insert(QStringLiteral("inbox.typing_posts"),
                         s->state().value(QStringLiteral("inbox.typing_posts")).toInt() + 1);
-    return Reply::json(QJsonObject{{"visitor_typing", s->state().value(QStringLiteral("inbox.visitor_typing")).toBool()}});
+    return Reply::json(
+        QJsonObject{{"visitor_typing", s->state().value(QStringLiteral("inbox.visitor_typing")).toBool()}});
   };
   on("GET", "/typing", typing);
   on("POST", "/typing", typing);

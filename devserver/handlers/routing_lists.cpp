@@ -2,7 +2,8 @@
 //
 //   GET /api/v1/queues ?limit (1..200) &cursor        -> {items: [{id, name, number, enabled}], next_cursor}
 //   GET /api/v1/ring-groups ?limit (1..200) &cursor   -> the same shape
-//   GET /api/v1/extensions ?limit (1..200) &cursor    -> {items: [{id, number, display_name?, enabled, user_id?}], next_cursor}
+//   GET /api/v1/extensions ?limit (1..200) &cursor    -> {items: [{id, number, display_name?, enabled, user_id?}],
+//   next_cursor}
 // A bad limit or cursor: 400. The cursor is the opaque "o<offset>".
 //
 // State (GET/POST /_control/state):
@@ -32,7 +33,8 @@ QJsonArray ringGroups() {
 }
 QJsonArray extensions() {
   return QJsonArray{
-      QJsonObject{{"id", "e-201"}, {"number", "201"}, {"display_name", "Demo User"}, {"enabled", true}, {"user_id", "u-demo"}},
+      QJsonObject{
+          {"id", "e-201"}, {"number", "201"}, {"display_name", "Demo User"}, {"enabled", true}, {"user_id", "u-demo"}},
       QJsonObject{{"id", "e-204"}, {"number", "204"}, {"display_name", ""}, {"enabled", true}},
       QJsonObject{{"id", "e-299"}, {"number", "299"}, {"display_name", "Unused"}, {"enabled", false}},
   };
@@ -55,9 +57,9 @@ void addList(DevServer& server, const QString& name, QJsonArray (*items)()) {
     QJsonArray page;
     for (qsizetype i = offset; i < all.size() && i < offset + limit; ++i) page.append(all.at(i));
     const qsizetype next = offset + limit;
-    return Reply::json(QJsonObject{
-        {"items", page},
-        {"next_cursor", next < all.size() ? QJsonValue(QStringLiteral("o%1").arg(next)) : QJsonValue()}});
+    return Reply::json(
+        QJsonObject{{"items", page},
+                    {"next_cursor", next < all.size() ? QJsonValue(QStringLiteral("o%1").arg(next)) : QJsonValue()}});
   });
 }
 

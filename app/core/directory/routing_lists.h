@@ -16,10 +16,10 @@
 
 namespace tarn::core {
 
-#define TARN_QUEUE_CONFIG(F)     \
-  F(QString, id, "id")           \
-  F(QString, name, "name")       \
-  F(QString, number, "number")   \
+#define TARN_QUEUE_CONFIG(F)   \
+  F(QString, id, "id")         \
+  F(QString, name, "name")     \
+  F(QString, number, "number") \
   F(bool, enabled, "enabled")
 struct QueueConfig {
   TARN_RECORD(QueueConfig, TARN_QUEUE_CONFIG)
@@ -36,11 +36,11 @@ struct RingGroupRecord {
   TARN_RECORD_JSON(RingGroupRecord)
 };
 
-#define TARN_EXTENSION_RECORD(F)                           \
-  F(QString, id, "id")                                     \
-  F(QString, number, "number")                             \
-  F(std::optional<QString>, displayName, "display_name")   \
-  F(bool, enabled, "enabled")                              \
+#define TARN_EXTENSION_RECORD(F)                         \
+  F(QString, id, "id")                                   \
+  F(QString, number, "number")                           \
+  F(std::optional<QString>, displayName, "display_name") \
+  F(bool, enabled, "enabled")                            \
   F(std::optional<QString>, userId, "user_id")
 struct ExtensionRecord {
   TARN_RECORD(ExtensionRecord, TARN_EXTENSION_RECORD)

@@ -82,7 +82,8 @@ QString mediaKindOfFileName(const QString& name) {
   const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
   if (QStringList{"jpg", "jpeg", "png", "gif", "webp", "heic", "heif"}.contains(ext)) return QStringLiteral("photo");
   if (QStringList{"mp4", "mov", "m4v", "webm", "3gp"}.contains(ext)) return QStringLiteral("video");
-  if (QStringList{"mp3", "m4a", "aac", "ogg", "oga", "opus", "wav", "amr"}.contains(ext)) return QStringLiteral("audio");
+  if (QStringList{"mp3", "m4a", "aac", "ogg", "oga", "opus", "wav", "amr"}.contains(ext))
+    return QStringLiteral("audio");
   return QStringLiteral("document");
 }
 
@@ -113,10 +114,9 @@ QString audioMimeTypeOf(const InboxAttachment& a) {
   const QString type = a.contentType.value_or(QString()).trimmed().toLower();
   if (type.startsWith(u"audio/")) return type;
   const QString name = a.fileName.value_or(QString()).toLower();
-  static const QList<std::pair<QString, QString>> byEnd{{".mp3", "audio/mpeg"}, {".m4a", "audio/mp4"},
-                                                        {".aac", "audio/mp4"},  {".wav", "audio/wav"},
-                                                        {".ogg", "audio/ogg"},  {".oga", "audio/ogg"},
-                                                        {".opus", "audio/ogg"}};
+  static const QList<std::pair<QString, QString>> byEnd{
+      {".mp3", "audio/mpeg"}, {".m4a", "audio/mp4"}, {".aac", "audio/mp4"}, {".wav", "audio/wav"},
+      {".ogg", "audio/ogg"},  {".oga", "audio/ogg"}, {".opus", "audio/ogg"}};
   for (const auto& [end, mime] : byEnd)
     if (name.endsWith(end)) return mime;
   return QStringLiteral("audio/mpeg");

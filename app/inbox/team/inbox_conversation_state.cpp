@@ -62,11 +62,16 @@ QString sizeText(qint64 bytes) {
 
 QString mediaName(MessageMedia m) {
   switch (m) {
-    case MessageMedia::image: return QStringLiteral("image");
-    case MessageMedia::video: return QStringLiteral("video");
-    case MessageMedia::audio: return QStringLiteral("audio");
-    case MessageMedia::document: return QStringLiteral("document");
-    case MessageMedia::none: break;
+    case MessageMedia::image:
+      return QStringLiteral("image");
+    case MessageMedia::video:
+      return QStringLiteral("video");
+    case MessageMedia::audio:
+      return QStringLiteral("audio");
+    case MessageMedia::document:
+      return QStringLiteral("document");
+    case MessageMedia::none:
+      break;
   }
   return {};
 }
@@ -78,15 +83,24 @@ QString fileNameOf(const InboxMessage& m) {
 
 std::vector<platform::ListRole<InboxRow>> rowRoles() {
   using platform::listRole;
-  return {listRole("messageId", &InboxRow::id),   listRole("mine", &InboxRow::mine),
-          listRole("body", &InboxRow::body),      listRole("time", &InboxRow::time),
-          listRole("tick", &InboxRow::tick),      listRole("failed", &InboxRow::failed),
-          listRole("danger", &InboxRow::danger),  listRole("errorCode", &InboxRow::errorCode),
-          listRole("unconfirmed", &InboxRow::unconfirmed), listRole("retryAt", &InboxRow::retryAt),
-          listRole("media", &InboxRow::media),    listRole("attachmentKind", &InboxRow::attachmentKind),
-          listRole("fileName", &InboxRow::fileName), listRole("sizeText", &InboxRow::sizeText),
-          listRole("newDay", &InboxRow::newDay),  listRole("dayKey", &InboxRow::dayKey),
-          listRole("dayText", &InboxRow::dayText), listRole("run", &InboxRow::run)};
+  return {listRole("messageId", &InboxRow::id),
+          listRole("mine", &InboxRow::mine),
+          listRole("body", &InboxRow::body),
+          listRole("time", &InboxRow::time),
+          listRole("tick", &InboxRow::tick),
+          listRole("failed", &InboxRow::failed),
+          listRole("danger", &InboxRow::danger),
+          listRole("errorCode", &InboxRow::errorCode),
+          listRole("unconfirmed", &InboxRow::unconfirmed),
+          listRole("retryAt", &InboxRow::retryAt),
+          listRole("media", &InboxRow::media),
+          listRole("attachmentKind", &InboxRow::attachmentKind),
+          listRole("fileName", &InboxRow::fileName),
+          listRole("sizeText", &InboxRow::sizeText),
+          listRole("newDay", &InboxRow::newDay),
+          listRole("dayKey", &InboxRow::dayKey),
+          listRole("dayText", &InboxRow::dayText),
+          listRole("run", &InboxRow::run)};
 }
 
 }  // namespace
@@ -152,8 +166,8 @@ QList<InboxRow> inboxRows(const QList<InboxMessage>& messages, bool hasOlder, co
         r.dayText = locale.toString(local.date(), QLocale::LongFormat);
     }
     const bool withOlder = older && sameRun(*older, m) && !r.newDay;
-    const bool withNewer = newer && sameRun(m, *newer) &&
-                           newer->createdAt.dateTime().toLocalTime().date() == local.date();
+    const bool withNewer =
+        newer && sameRun(m, *newer) && newer->createdAt.dateTime().toLocalTime().date() == local.date();
     r.run = withOlder && withNewer ? QStringLiteral("middle")
             : withOlder            ? QStringLiteral("last")
             : withNewer            ? QStringLiteral("first")
@@ -264,7 +278,8 @@ QVariantList InboxConversationScreenState::templates() const {
   QVariantList out;
   for (const QuickReply& r : saved_)
     if (r.kind == u"template")
-      out.append(QVariantMap{{QStringLiteral("id"), r.id}, {QStringLiteral("title"), r.title}, {QStringLiteral("body"), r.body}});
+      out.append(QVariantMap{
+          {QStringLiteral("id"), r.id}, {QStringLiteral("title"), r.title}, {QStringLiteral("body"), r.body}});
   return out;
 }
 
@@ -289,7 +304,9 @@ void InboxConversationScreenState::upsertList(const InboxConversation& c) {
   container().readNotifier(inboxNotifierProvider).upsert(c);
 }
 
-void InboxConversationScreenState::refreshList() { container().readNotifier(inboxNotifierProvider).refreshIfForeground(); }
+void InboxConversationScreenState::refreshList() {
+  container().readNotifier(inboxNotifierProvider).refreshIfForeground();
+}
 
 // ---- first load ----
 
@@ -354,9 +371,8 @@ void InboxConversationScreenState::startSideLoads() {
     auto find = [](std::shared_ptr<core::ApiClient> api, QString user) -> QCoro::Task<QString> {
       std::optional<QString> cursor;
       for (int page = 0; page < 100; ++page) {
-        const contacts::DirectoryPage p =
-            co_await api->group<contacts::UsersApi>().directoryPeople(std::nullopt, std::nullopt, cursor, 200,
-                                                                      std::nullopt, {});
+        const contacts::DirectoryPage p = co_await api->group<contacts::UsersApi>().directoryPeople(
+            std::nullopt, std::nullopt, cursor, 200, std::nullopt, {});
         for (const contacts::DirectoryPerson& person : p.items)
           if (person.userId == user) co_return (person.firstName + u' ' + person.lastName).trimmed();
         if (!p.nextCursor || p.nextCursor->isEmpty()) break;
@@ -525,8 +541,8 @@ QCoro::Task<void> InboxConversationScreenState::runMessageAction(QString message
   problem_.reset();
   emit changed();
   try {
-    const InboxMessage m =
-        co_await (retry ? repo_->retryMessage(id_, messageId) : repo_->markDelivered(id_, messageId));
+    QCoro::Task<InboxMessage> call = retry ? repo_->retryMessage(id_, messageId) : repo_->markDelivered(id_, messageId);
+    const InboxMessage m = co_await std::move(call);
     if (!alive) co_return;
     setMessages(mergeMessages(messages_, {m}));
   } catch (const InboxException& e) {
@@ -545,9 +561,11 @@ QVariantList InboxConversationScreenState::messageMenu(const QString& messageId)
   const InboxMessage* m = message(messageId);
   if (!m) return out;
   if (!m->body.trimmed().isEmpty())
-    out.append(QVariantMap{{QStringLiteral("id"), QStringLiteral("copy")}, {QStringLiteral("key"), QStringLiteral("app.convo.copy")}});
+    out.append(QVariantMap{{QStringLiteral("id"), QStringLiteral("copy")},
+                           {QStringLiteral("key"), QStringLiteral("app.convo.copy")}});
   if (m->attachment)
-    out.append(QVariantMap{{QStringLiteral("id"), QStringLiteral("open")}, {QStringLiteral("key"), QStringLiteral("app.convo.open_file")}});
+    out.append(QVariantMap{{QStringLiteral("id"), QStringLiteral("open")},
+                           {QStringLiteral("key"), QStringLiteral("app.convo.open_file")}});
   return out;
 }
 
@@ -630,7 +648,7 @@ QCoro::Task<void> InboxConversationScreenState::runClip(QString messageId) {
   if (!alive || activeClipId_ != messageId) co_return;
   const InboxMessage* m = message(messageId);
   const QString mime = m && m->attachment ? audioMimeTypeOf(*m->attachment) : QStringLiteral("audio/mpeg");
-  const QString ext = mime == u"audio/mp4" ? QStringLiteral("m4a")
+  const QString ext = mime == u"audio/mp4"   ? QStringLiteral("m4a")
                       : mime == u"audio/ogg" ? QStringLiteral("ogg")
                       : mime == u"audio/wav" ? QStringLiteral("wav")
                                              : QStringLiteral("mp3");
@@ -682,7 +700,8 @@ QVariantMap InboxConversationScreenState::composerInfo(const QString& text) cons
                                      {QStringLiteral("shortcut"), r.shortcut.value_or(QString())},
                                      {QStringLiteral("title"), r.title}});
   info.insert(QStringLiteral("suggestions"), suggestions);
-  const bool anyQuick = std::any_of(saved_.begin(), saved_.end(), [](const QuickReply& r) { return r.kind == u"quick_reply"; });
+  const bool anyQuick =
+      std::any_of(saved_.begin(), saved_.end(), [](const QuickReply& r) { return r.kind == u"quick_reply"; });
   info.insert(QStringLiteral("showQuick"), anyQuick && suggestions.isEmpty());
   info.insert(QStringLiteral("placeholders"), unfilledPlaceholders(text).join(QStringLiteral(", ")));
   return info;
@@ -738,9 +757,8 @@ void InboxConversationScreenState::composerChanged(const QString& text) {
     const QDateTime now = clock_->now();
     if (lastTypingSentAt_.msecsTo(now) >= kTypingGapMs) {
       lastTypingSentAt_ = now;
-      platform::detach([](std::shared_ptr<InboxRepository> r, QString id) -> QCoro::Task<void> {
-        (void)co_await r->postTyping(std::move(id));
-      }(repo_, id_),
+      platform::detach([](std::shared_ptr<InboxRepository> r,
+                          QString id) -> QCoro::Task<void> { (void)co_await r->postTyping(std::move(id)); }(repo_, id_),
                        QStringLiteral("[inbox] typing"));
     }
   }
@@ -902,7 +920,8 @@ void InboxConversationScreenState::sendTemplate(const QVariantMap& form) {
   }
   for (const QVariant& v : form.value(QStringLiteral("buttons")).toList()) {
     const QVariantMap b = v.toMap();
-    r.buttonParameters.append({b.value(QStringLiteral("index")).toLongLong(), b.value(QStringLiteral("value")).toString().trimmed()});
+    r.buttonParameters.append(
+        {b.value(QStringLiteral("index")).toLongLong(), b.value(QStringLiteral("value")).toString().trimmed()});
   }
   platform::detach(runTemplate(std::move(r)), QStringLiteral("[inbox] template"));
 }

@@ -17,13 +17,13 @@
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
@@ -46,8 +46,8 @@ struct InboxRow {
   QString id;
   bool mine = false;
   QString body;
-  QString time;       // the clock time of created_at
-  QString tick;       // deliveryOf(status) for outgoing messages, else ""
+  QString time;         // the clock time of created_at
+  QString tick;         // deliveryOf(status) for outgoing messages, else ""
   bool failed = false;  // outgoing with status "failed"
   bool danger = false;  // outgoing and failed (accent)
   QString errorCode;

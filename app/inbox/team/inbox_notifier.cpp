@@ -71,13 +71,20 @@ const platform::Provider<bool> inboxActiveProvider(QStringLiteral("inboxActivePr
   }));
 });
 
-const platform::Provider<platform::TimerService*> inboxTimersProvider(
-    QStringLiteral("inboxTimersProvider"), [](platform::Ref& ref) { return ref.watch(core::timersProvider); });
+const platform::Provider<platform::TimerService*> inboxTimersProvider(QStringLiteral("inboxTimersProvider"),
+                                                                      [](platform::Ref& ref) {
+                                                                        return ref.watch(core::timersProvider);
+                                                                      });
 
 const platform::Provider<std::function<platform::AppLifecycle()>> inboxLifecycleProvider(
     QStringLiteral("inboxLifecycleProvider"), [](platform::Ref&) {
       return std::function<platform::AppLifecycle()>([] { return platform::AppLifecycleHub::instance().current(); });
     });
+
+const platform::Provider<types::TopicActivity> inboxActivityProvider(QStringLiteral("inboxActivityProvider"),
+                                                                     [](platform::Ref& ref) {
+                                                                       return ref.watch(types::inboxEventsProvider);
+                                                                     });
 
 const platform::NotifierProvider<InboxNotifier> inboxNotifierProvider(QStringLiteral("inboxNotifierProvider"));
 
@@ -100,9 +107,9 @@ InboxState InboxNotifier::build(platform::Ref& ref) {
   pollTimer_ = timers->periodic(interval, [this, alive = alive()] {
     if (alive) onTick();
   });
-  const types::InboxActivity activity = ref.read(types::inboxEventsProvider);
+  const types::InboxActivity activity = ref.read(inboxActivityProvider);
   seenEvents_ = activity.eventCount;
-  ref.listen(types::inboxEventsProvider, [this, alive = alive()](const types::InboxActivity& a) {
+  ref.listen(inboxActivityProvider, [this, alive = alive()](const types::InboxActivity& a) {
     if (alive) onActivity(a.live, a.eventCount);
   });
   startTimer_ = timers->singleShot(platform::Millis(0), [this, alive = alive()] {
@@ -148,11 +155,17 @@ QCoro::Task<InboxNotifier::Fetched> InboxNotifier::fetch() const {
   QCoro::Task<QList<InboxConversation>> offered = repo->listConversations(kLiveStatuses[1]);
   QCoro::Task<QList<InboxConversation>> assigned = repo->listConversations(kLiveStatuses[2]);
   Fetched f;
-  const QList<InboxConversation> pages[] = {co_await std::move(open), co_await std::move(offered),
-                                            co_await std::move(assigned)};
+  // One statement per await: the pages arrive in the order open, offered, assigned.
+  QList<QList<InboxConversation>> pages;
+  QList<InboxConversation> page = co_await std::move(open);
+  pages.append(page);
+  page = co_await std::move(offered);
+  pages.append(page);
+  page = co_await std::move(assigned);
+  pages.append(page);
   for (int i = 0; i < 3; ++i) {
-    f.conversations.append(pages[i]);
-    if (pages[i].size() > kConversationPage - 1) f.more.insert(kLiveStatuses[i]);
+    f.conversations.append(pages.at(i));
+    if (pages.at(i).size() > kConversationPage - 1) f.more.insert(kLiveStatuses[i]);
   }
   co_return f;
 }

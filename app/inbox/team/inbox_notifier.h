@@ -9,6 +9,7 @@
 // override them. Threading: event loop only; the state is replaced whole.
 
 #include "app/core/http/api_failure.h"
+#include "app/core/state/topic_activity.h"
 #include "app/inbox/team/inbox_records.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/screens/app_lifecycle.h"
@@ -49,6 +50,7 @@ class InboxNotifier final : public platform::Notifier<InboxState> {
   void refreshIfForeground();
   void upsert(const InboxConversation& conversation);
   int ticks() const { return tick_; }
+  bool refreshing() const { return refreshing_; }
 
  private:
   struct Fetched {
@@ -77,8 +79,8 @@ inline const QStringList kLiveStatuses{QStringLiteral("open"), QStringLiteral("o
 
 // The merge of a quiet refresh (exposed for tests): the fetched list, then the current list's
 // older conversations of each status whose fetched page was full.
-QList<InboxConversation> mergeRefresh(const QList<InboxConversation>& current,
-                                      const QList<InboxConversation>& fetched, const QSet<QString>& fetchedMore);
+QList<InboxConversation> mergeRefresh(const QList<InboxConversation>& current, const QList<InboxConversation>& fetched,
+                                      const QSet<QString>& fetchedMore);
 QSet<QString> mergeMoreStatuses(const QList<InboxConversation>& current, const QSet<QString>& currentMore,
                                 const QList<InboxConversation>& fetched, const QSet<QString>& fetchedMore);
 
@@ -89,6 +91,8 @@ extern const platform::Provider<bool> inboxActiveProvider;
 extern const platform::Provider<platform::TimerService*> inboxTimersProvider;
 // The app's lifecycle as the refresh asks it (paused, hidden and detached skip a refresh).
 extern const platform::Provider<std::function<platform::AppLifecycle()>> inboxLifecycleProvider;
+// The "inbox" stream's activity (connected, event count) as the list follows it.
+extern const platform::Provider<types::TopicActivity> inboxActivityProvider;
 extern const platform::NotifierProvider<InboxNotifier> inboxNotifierProvider;
 
 }  // namespace tarn::inbox

@@ -68,26 +68,40 @@ QJsonObject transferRequest(const InboxRoute& route) {
 
 QString memberName(InboxProblem p) {
   switch (p) {
-    case InboxProblem::conflict: return QStringLiteral("conflict");
-    case InboxProblem::forbidden: return QStringLiteral("forbidden");
-    case InboxProblem::busy: return QStringLiteral("busy");
-    case InboxProblem::file: return QStringLiteral("file");
-    case InboxProblem::notRetryable: return QStringLiteral("notRetryable");
-    case InboxProblem::noLine: return QStringLiteral("noLine");
-    case InboxProblem::generic: break;
+    case InboxProblem::conflict:
+      return QStringLiteral("conflict");
+    case InboxProblem::forbidden:
+      return QStringLiteral("forbidden");
+    case InboxProblem::busy:
+      return QStringLiteral("busy");
+    case InboxProblem::file:
+      return QStringLiteral("file");
+    case InboxProblem::notRetryable:
+      return QStringLiteral("notRetryable");
+    case InboxProblem::noLine:
+      return QStringLiteral("noLine");
+    case InboxProblem::generic:
+      break;
   }
   return QStringLiteral("generic");
 }
 
 QString problemTextKey(InboxProblem p) {
   switch (p) {
-    case InboxProblem::conflict: return QStringLiteral("app.inbox.err.conflict");
-    case InboxProblem::forbidden: return QStringLiteral("app.inbox.err.forbidden");
-    case InboxProblem::busy: return QStringLiteral("app.inbox.err.busy");
-    case InboxProblem::file: return QStringLiteral("app.inbox.err.file");
-    case InboxProblem::notRetryable: return QStringLiteral("app.inbox.err.not_retryable");
-    case InboxProblem::noLine: return QStringLiteral("app.inbox_delivery.err_no_line");
-    case InboxProblem::generic: break;
+    case InboxProblem::conflict:
+      return QStringLiteral("app.inbox.err.conflict");
+    case InboxProblem::forbidden:
+      return QStringLiteral("app.inbox.err.forbidden");
+    case InboxProblem::busy:
+      return QStringLiteral("app.inbox.err.busy");
+    case InboxProblem::file:
+      return QStringLiteral("app.inbox.err.file");
+    case InboxProblem::notRetryable:
+      return QStringLiteral("app.inbox.err.not_retryable");
+    case InboxProblem::noLine:
+      return QStringLiteral("app.inbox_delivery.err_no_line");
+    case InboxProblem::generic:
+      break;
   }
   return QStringLiteral("app.inbox.err.generic");
 }

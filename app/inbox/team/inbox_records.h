@@ -31,26 +31,26 @@ struct InboxRoute {
   TARN_RECORD_JSON(InboxRoute)
 };
 
-#define TARN_INBOX_CONVERSATION(F)                                  \
-  F(std::optional<QString>, aiHandoverReason, "ai_handover_reason") \
-  F(QString, aiState, "ai_state")                                   \
-  F(std::optional<ServerTime>, archivedAt, "archived_at")           \
-  F(std::optional<ServerTime>, assignedAt, "assigned_at")           \
-  F(std::optional<QString>, assigneeUserId, "assignee_user_id")     \
-  F(QString, channelId, "channel_id")                               \
-  F(QString, channelKind, "channel_kind")                           \
-  F(std::optional<QString>, contactHandle, "contact_handle")        \
-  F(QString, contactName, "contact_name")                           \
-  F(ServerTime, createdAt, "created_at")                            \
-  F(std::optional<QString>, departmentId, "department_id")          \
-  F(std::optional<ServerTime>, firstResponseAt, "first_response_at") \
-  F(QString, id, "id")                                              \
+#define TARN_INBOX_CONVERSATION(F)                                     \
+  F(std::optional<QString>, aiHandoverReason, "ai_handover_reason")    \
+  F(QString, aiState, "ai_state")                                      \
+  F(std::optional<ServerTime>, archivedAt, "archived_at")              \
+  F(std::optional<ServerTime>, assignedAt, "assigned_at")              \
+  F(std::optional<QString>, assigneeUserId, "assignee_user_id")        \
+  F(QString, channelId, "channel_id")                                  \
+  F(QString, channelKind, "channel_kind")                              \
+  F(std::optional<QString>, contactHandle, "contact_handle")           \
+  F(QString, contactName, "contact_name")                              \
+  F(ServerTime, createdAt, "created_at")                               \
+  F(std::optional<QString>, departmentId, "department_id")             \
+  F(std::optional<ServerTime>, firstResponseAt, "first_response_at")   \
+  F(QString, id, "id")                                                 \
   F(std::optional<chat::RoomLastMessage>, lastMessage, "last_message") \
-  F(ServerTime, lastMessageAt, "last_message_at")                   \
-  F(std::optional<ServerTime>, offeredAt, "offered_at")             \
-  F(InboxRoute, route, "route")                                     \
-  F(QString, status, "status")                                      \
-  F(qint64, unreadCount, "unread_count")                            \
+  F(ServerTime, lastMessageAt, "last_message_at")                      \
+  F(std::optional<ServerTime>, offeredAt, "offered_at")                \
+  F(InboxRoute, route, "route")                                        \
+  F(QString, status, "status")                                         \
+  F(qint64, unreadCount, "unread_count")                               \
   F(qint64, version, "version")
 struct InboxConversation {
   TARN_RECORD(InboxConversation, TARN_INBOX_CONVERSATION)
@@ -59,7 +59,7 @@ struct InboxConversation {
   QString title() const;
 };
 
-#define TARN_INBOX_ATTACHMENT(F)                          \
+#define TARN_INBOX_ATTACHMENT(F)                         \
   F(std::optional<QString>, contentType, "content_type") \
   F(std::optional<QString>, fileName, "file_name")       \
   F(QString, kind, "kind")                               \
@@ -104,9 +104,9 @@ struct QuickReply {
   TARN_RECORD_JSON(QuickReply)
 };
 
-#define TARN_INBOX_MEDIA_CAPS(F)             \
-  F(QString, channelKind, "channel_kind")    \
-  F(bool, linkFallback, "link_fallback")     \
+#define TARN_INBOX_MEDIA_CAPS(F)          \
+  F(QString, channelKind, "channel_kind") \
+  F(bool, linkFallback, "link_fallback")  \
   F(QList<QString>, mediaKinds, "media_kinds")
 struct InboxMediaCapabilities {
   TARN_RECORD(InboxMediaCapabilities, TARN_INBOX_MEDIA_CAPS)
@@ -119,17 +119,17 @@ struct InboxTyping {
   TARN_RECORD_JSON(InboxTyping)
 };
 
-#define TARN_MESSAGE_TEMPLATE(F)                                            \
-  F(std::optional<QString>, body, "body")                                   \
-  F(QList<qint64>, buttonParameterIndexes, "button_parameter_indexes")      \
-  F(QString, category, "category")                                          \
-  F(std::optional<QString>, headerFormat, "header_format")                  \
-  F(bool, headerParameter, "header_parameter")                              \
-  F(std::optional<QString>, headerText, "header_text")                      \
-  F(QString, language, "language")                                          \
-  F(QString, name, "name")                                                  \
-  F(qint64, parameterCount, "parameter_count")                              \
-  F(bool, sendable, "sendable")                                             \
+#define TARN_MESSAGE_TEMPLATE(F)                                       \
+  F(std::optional<QString>, body, "body")                              \
+  F(QList<qint64>, buttonParameterIndexes, "button_parameter_indexes") \
+  F(QString, category, "category")                                     \
+  F(std::optional<QString>, headerFormat, "header_format")             \
+  F(bool, headerParameter, "header_parameter")                         \
+  F(std::optional<QString>, headerText, "header_text")                 \
+  F(QString, language, "language")                                     \
+  F(QString, name, "name")                                             \
+  F(qint64, parameterCount, "parameter_count")                         \
+  F(bool, sendable, "sendable")                                        \
   F(QString, status, "status")
 struct MessageTemplate {
   TARN_RECORD(MessageTemplate, TARN_MESSAGE_TEMPLATE)
@@ -138,7 +138,7 @@ struct MessageTemplate {
   bool needsFile() const;
 };
 
-#define TARN_INBOX_CONVERSATION_PAGE(F)           \
+#define TARN_INBOX_CONVERSATION_PAGE(F)       \
   F(QList<InboxConversation>, items, "items") \
   F(QList<QString>, reconnectChannels, "reconnect_channels")
 struct InboxConversationPage {

@@ -27,7 +27,8 @@ QCoro::Task<T> actionGuard(QCoro::Task<T> task, bool retry) {
   try {
     co_return co_await std::move(task);
   } catch (const platform::HttpException& e) {
-    throw InboxException(problemOfStatus(e.response ? std::optional<int>(e.response->statusCode) : std::nullopt, retry));
+    throw InboxException(
+        problemOfStatus(e.response ? std::optional<int>(e.response->statusCode) : std::nullopt, retry));
   }
 }
 
@@ -52,11 +53,16 @@ void sortByLabel(QList<RouteTarget>& list) {
 InboxProblem problemOfStatus(std::optional<int> status, bool retry) {
   if (!status) return InboxProblem::generic;
   switch (*status) {
-    case 400: return InboxProblem::file;
-    case 403: return InboxProblem::forbidden;
-    case 409: return retry ? InboxProblem::notRetryable : InboxProblem::conflict;
-    case 429: return InboxProblem::busy;
-    default: return InboxProblem::generic;
+    case 400:
+      return InboxProblem::file;
+    case 403:
+      return InboxProblem::forbidden;
+    case 409:
+      return retry ? InboxProblem::notRetryable : InboxProblem::conflict;
+    case 429:
+      return InboxProblem::busy;
+    default:
+      return InboxProblem::generic;
   }
 }
 
@@ -106,8 +112,8 @@ QCoro::Task<InboxConversation> InboxApi::conversationAction(QString id, QString 
                                                             std::optional<QJsonObject> body) const {
   core::ApiPath path = conversationPath(id);
   path.seg(action);
-  QCoro::Task<platform::Response> sending =
-      send(compose(QStringLiteral("POST"), path, {}, body ? platform::RequestBody::json(*body) : platform::RequestBody()));
+  QCoro::Task<platform::Response> sending = send(
+      compose(QStringLiteral("POST"), path, {}, body ? platform::RequestBody::json(*body) : platform::RequestBody()));
   const platform::Response reply = co_await std::move(sending);
   co_return InboxConversation::fromJson(objectOf(reply));
 }
@@ -170,7 +176,8 @@ QCoro::Task<std::optional<InboxMediaCapabilities>> InboxApi::mediaCapabilities(Q
 }
 
 QCoro::Task<QuickReplyList> InboxApi::quickReplies(std::optional<QString> channelKind) const {
-  const core::OptionalPairs query{{QStringLiteral("channel_kind"), channelKind}, {QStringLiteral("kind"), std::nullopt}};
+  const core::OptionalPairs query{{QStringLiteral("channel_kind"), channelKind},
+                                  {QStringLiteral("kind"), std::nullopt}};
   QCoro::Task<platform::Response> sending =
       send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("inbox/templates")), query));
   const platform::Response reply = co_await std::move(sending);
@@ -344,7 +351,8 @@ QCoro::Task<DeliveryCallResult> InboxRepository::deliveryCall(QString id) const 
                    *code == u"VELK-INT-DELIVERY-ORDER-NOT-FOUND"))
         throw InboxException(InboxProblem::noLine);
     }
-    throw InboxException(problemOfStatus(e.response ? std::optional<int>(e.response->statusCode) : std::nullopt, false));
+    throw InboxException(
+        problemOfStatus(e.response ? std::optional<int>(e.response->statusCode) : std::nullopt, false));
   }
 }
 
@@ -353,9 +361,8 @@ namespace {
 QCoro::Task<QList<RouteTarget>> userTargets(std::shared_ptr<core::ApiClient> api) {
   QList<RouteTarget> out;
   try {
-    const contacts::DirectoryPage page =
-        co_await api->group<contacts::UsersApi>().directoryPeople(std::nullopt, std::nullopt, std::nullopt, 200,
-                                                                  std::nullopt, {});
+    const contacts::DirectoryPage page = co_await api->group<contacts::UsersApi>().directoryPeople(
+        std::nullopt, std::nullopt, std::nullopt, 200, std::nullopt, {});
     for (const contacts::DirectoryPerson& p : page.items)
       out.append({p.userId, (p.firstName + u' ' + p.lastName).trimmed()});
   } catch (...) {
