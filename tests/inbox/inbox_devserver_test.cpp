@@ -76,7 +76,11 @@ TEST_F(InboxServerTest, TheServerRefusesWhatTheRealOneRefuses) {
       {"limit over 100", "GET", c + "?status=open&limit=101", {}, 400},
       {"before_at alone", "GET", c + "?status=open&before_at=2026-01-01T00:00:00Z", {}, 400},
       {"messages limit over 200", "GET", c + "/c-wa-1/messages?limit=201", {}, 400},
-      {"before and after", "GET", c + "/c-wa-1/messages?before_at=2026-01-01T00:00:00Z&before_id=a&after_at=2026-01-01T00:00:00Z&after_id=b", {}, 400},
+      {"before and after",
+       "GET",
+       c + "/c-wa-1/messages?before_at=2026-01-01T00:00:00Z&before_id=a&after_at=2026-01-01T00:00:00Z&after_id=b",
+       {},
+       400},
       {"send without template key", "POST", c + "/c-wa-1/messages", R"({"body":"hi"})", 400},
       {"send with both null", "POST", c + "/c-wa-1/messages", R"({"body":null,"template":null})", 400},
       {"send body of another kind", "POST", c + "/c-wa-1/messages", R"({"body":5,"template":null})", 400},
@@ -85,22 +89,29 @@ TEST_F(InboxServerTest, TheServerRefusesWhatTheRealOneRefuses) {
        R"({"body":null,"template":{"name":"n","language":"en","parameters":[],"button_parameters":[]}})", 422},
       {"assign without user", "POST", c + "/c-wa-1/assign", R"({})", 400},
       {"assign to nobody known", "POST", c + "/c-wa-1/assign", R"({"user_id":"u-nobody"})", 422},
-      {"transfer to a made-up kind", "POST", c + "/c-wa-1/transfer", R"({"route":{"kind":"team","target_id":"x"}})", 422},
+      {"transfer to a made-up kind", "POST", c + "/c-wa-1/transfer", R"({"route":{"kind":"team","target_id":"x"}})",
+       422},
       {"take an assigned one", "POST", c + "/c-tg-1/take", {}, 409},
       {"retry a delivered message", "POST", c + "/c-tg-1/messages/m-4/retry", {}, 409},
       {"delivery call off an order", "POST", c + "/c-wa-1/delivery-call", {}, 409},
       {"unknown conversation", "GET", c + "/c-none", {}, 404},
       {"an id with an encoded slash is one segment", "GET", c + "/c-wa-1%2Fmessages", {}, 404},
-      {"templates refresh of another value", "GET", "/api/v1/inbox/channels/ch-wa/message-templates?refresh=yes", {}, 400},
+      {"templates refresh of another value",
+       "GET",
+       "/api/v1/inbox/channels/ch-wa/message-templates?refresh=yes",
+       {},
+       400},
   };
-  for (const Case& k : cases)
-    EXPECT_EQ(server.plain(k.method, k.path, k.body, token).status, k.status) << k.name;
+  for (const Case& k : cases) EXPECT_EQ(server.plain(k.method, k.path, k.body, token).status, k.status) << k.name;
   // Media: raw octet-stream bytes only.
-  EXPECT_EQ(server.plain("POST", c + "/c-wa-1/media?file_name=a.png", "x", token, {{"Content-Type", "text/plain"}}).status,
-            415);
-  EXPECT_EQ(server.plain("POST", c + "/c-wa-1/media?file_name=a.png", {}, token,
-                         {{"Content-Type", "application/octet-stream"}}).status,
-            400);
+  EXPECT_EQ(
+      server.plain("POST", c + "/c-wa-1/media?file_name=a.png", "x", token, {{"Content-Type", "text/plain"}}).status,
+      415);
+  EXPECT_EQ(
+      server
+          .plain("POST", c + "/c-wa-1/media?file_name=a.png", {}, token, {{"Content-Type", "application/octet-stream"}})
+          .status,
+      400);
   // A user without inbox rights.
   server.setState(QJsonObject{{"inbox.not_agents", QJsonArray{"u-demo"}}});
   EXPECT_EQ(server.plain("GET", c + "?status=open", {}, token).status, 403);
@@ -114,7 +125,8 @@ TEST_F(InboxServerTest, PagesUseTheSentinelsAndStopAtTheCap) {
   }());
   EXPECT_EQ(requestsTo("/api/v1/inbox/conversations/c-wa-1/messages").at(0).toObject().value("query").toString(),
             "before_at=9999-12-31T23%3A59%3A59Z&before_id=ffffffff-ffff-ffff-ffff-ffffffffffff&limit=200");
-  EXPECT_EQ(requestsTo("/api/v1/inbox/conversations").at(0).toObject().value("query").toString(), "status=open&limit=100");
+  EXPECT_EQ(requestsTo("/api/v1/inbox/conversations").at(0).toObject().value("query").toString(),
+            "status=open&limit=100");
 
   // 1 + 456 messages: pages of 200, 200 and 57.
   seed("c-del-1", 456);
@@ -178,8 +190,11 @@ TEST_F(InboxServerTest, FailuresTakeTheirForms) {
   };
   for (const Case& c : cases) {
     // A dropped connection is tried again once by the client: both attempts drop.
-    server.addFault(QJsonObject{
-        {"method", c.method}, {"path", c.path}, {"mode", c.mode}, {"status", c.status}, {"count", c.mode == u"drop" ? 2 : 1}});
+    server.addFault(QJsonObject{{"method", c.method},
+                                {"path", c.path},
+                                {"mode", c.mode},
+                                {"status", c.status},
+                                {"count", c.mode == u"drop" ? 2 : 1}});
     EXPECT_EQ(problemOf(c.call), c.expected) << c.name;
   }
   // The delivery codes.
@@ -197,8 +212,9 @@ TEST_F(InboxServerTest, ABadPageIsAClearErrorAndTheRestIsKept) {
   server.setRoute(QJsonObject{{"method", "GET"},
                               {"path", "/api/v1/inbox/conversations/c-wa-1/messages"},
                               {"body", QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "m"}, {"body", ""}}}}}}});
-  EXPECT_EQ(problemOf([this]() -> QCoro::Task<void> { (void)co_await repo->listMessagesBefore("c-wa-1", std::nullopt); }),
-            "DecodeError");
+  EXPECT_EQ(
+      problemOf([this]() -> QCoro::Task<void> { (void)co_await repo->listMessagesBefore("c-wa-1", std::nullopt); }),
+      "DecodeError");
   // An id that cannot be one path segment is refused before any request.
   EXPECT_THROW(runTask(repo->getConversation("..")), core::InvalidPathSegment);
 }
@@ -214,11 +230,10 @@ struct ListRig {
   platform::StateProvider<types::TopicActivity> activity{QStringLiteral("testInboxActivity"),
                                                          [](platform::Ref&) { return types::TopicActivity{}; }};
   platform::AppLifecycle life = platform::AppLifecycle::resumed;
-  platform::ProviderContainer c{{inboxActiveProvider.overrideWithValue(true),
-                                 inboxRepositoryProvider.overrideWithValue(repo),
-                                 inboxTimersProvider.overrideWithValue(&clock),
-                                 inboxLifecycleProvider.overrideWithValue([this] { return life; }),
-                                 inboxActivityProvider.overrideWith([this](platform::Ref& ref) { return ref.watch(activity); })}};
+  platform::ProviderContainer c{
+      {inboxActiveProvider.overrideWithValue(true), inboxRepositoryProvider.overrideWithValue(repo),
+       inboxTimersProvider.overrideWithValue(&clock), inboxLifecycleProvider.overrideWithValue([this] { return life; }),
+       inboxActivityProvider.overrideWith([this](platform::Ref& ref) { return ref.watch(activity); })}};
   platform::Subscription keep = c.listen(inboxNotifierProvider, [](const InboxState&) {});
 
   InboxState state() { return c.read(inboxNotifierProvider); }
@@ -271,8 +286,8 @@ TEST_F(InboxServerTest, AStaleReloadIsDroppedAndUpsertOrders) {
   rig.clock.advance(platform::Millis(0));
   ASSERT_TRUE(waitUntil([&] { return rig.state().loaded; }));
   // The first reload's pages hang a while; a second reload's answer stands.
-  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/inbox/conversations"}, {"mode", "delay"},
-                              {"delay_ms", 800}, {"count", 3}});
+  server.addFault(QJsonObject{
+      {"method", "GET"}, {"path", "/api/v1/inbox/conversations"}, {"mode", "delay"}, {"delay_ms", 800}, {"count", 3}});
   rig.c.readNotifier(inboxNotifierProvider).reload();
   server.control("POST", "inbox/conversations", QJsonObject{{"count", 2}, {"status", "open"}});
   rig.c.readNotifier(inboxNotifierProvider).reload();
@@ -309,15 +324,19 @@ TEST_F(InboxServerTest, AFailedSendKeepsTheTextAndSaysWhy) {
                         {"dropped", "drop", 0, "app.inbox.err.generic"},
                         {"429", "fail", 429, "app.inbox.err.busy"}};
   for (const Case& c : cases) {
-    server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/inbox/conversations/c-wa-1/messages"},
-                                {"mode", c.mode}, {"status", c.status}, {"count", QString(c.mode) == u"drop" ? 2 : 1}});
+    server.addFault(QJsonObject{{"method", "POST"},
+                                {"path", "/api/v1/inbox/conversations/c-wa-1/messages"},
+                                {"mode", c.mode},
+                                {"status", c.status},
+                                {"count", QString(c.mode) == u"drop" ? 2 : 1}});
     screen.send("Where is my parcel?");
     ASSERT_TRUE(waitUntil([&] { return !screen.busy() && screen.problemKey() != ""; })) << c.name;
     EXPECT_EQ(screen.problemKey(), c.key) << c.name;
     EXPECT_EQ(cleared.size(), 0) << c.name;
   }
   // A hanging send keeps the screen busy and the text where it is.
-  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/inbox/conversations/c-wa-1/messages"}, {"mode", "hang"}});
+  server.addFault(
+      QJsonObject{{"method", "POST"}, {"path", "/api/v1/inbox/conversations/c-wa-1/messages"}, {"mode", "hang"}});
   screen.send("Still there?");
   ASSERT_TRUE(waitUntil([&] { return screen.busy(); }));
   test::drainEvents(std::chrono::milliseconds(300));
@@ -353,8 +372,12 @@ TEST_F(InboxServerTest, TheScreenPollsFromTheTwentyFirstNewestAndPacesByTheStrea
   server.clearRequests();
   rig.clock.advance(platform::Millis(5000));
   ASSERT_TRUE(waitUntil([&] { return requestsTo("/api/v1/inbox/conversations/c-lc-1/messages").size() == 1; }));
-  EXPECT_TRUE(requestsTo("/api/v1/inbox/conversations/c-lc-1/messages").at(0).toObject().value("query").toString().contains(
-      "after_id=" + anchor));
+  EXPECT_TRUE(requestsTo("/api/v1/inbox/conversations/c-lc-1/messages")
+                  .at(0)
+                  .toObject()
+                  .value("query")
+                  .toString()
+                  .contains("after_id=" + anchor));
   // Visitor typing of a live chat every 2.5 s.
   server.setState(QJsonObject{{"inbox.visitor_typing", true}});
   rig.clock.advance(platform::Millis(2500));

@@ -1,11 +1,11 @@
 // The team inbox's records read strictly, the composer's rules, the refresh merge of the list
 // and the rows of a conversation.
+#include "app/core/http/cursor_page.h"
 #include "app/inbox/team/inbox_composer.h"
 #include "app/inbox/team/inbox_conversation_state.h"
 #include "app/inbox/team/inbox_notifier.h"
 #include "app/inbox/team/inbox_records.h"
 #include "app/inbox/team/inbox_sheets.h"
-#include "app/core/http/cursor_page.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -26,8 +26,8 @@ QJsonObject conversationJson() {
 }
 
 QJsonObject messageJson(const QString& id, const QString& at, const QString& direction = "inbound") {
-  return QJsonObject{{"id", id},           {"conversation_id", "c1"}, {"body", "hi " + id},
-                     {"created_at", at},   {"direction", direction},  {"status", "received"}};
+  return QJsonObject{{"id", id},         {"conversation_id", "c1"}, {"body", "hi " + id},
+                     {"created_at", at}, {"direction", direction},  {"status", "received"}};
 }
 
 InboxConversation conv(const QString& id, const QString& status, const QString& at) {
@@ -39,9 +39,13 @@ InboxConversation conv(const QString& id, const QString& status, const QString& 
 }
 
 QuickReply reply(const QString& id, const QString& kind, std::optional<QString> shortcut, const QString& body) {
-  QJsonObject o{{"id", id},       {"kind", kind},       {"title", "T " + id},
-                {"body", body},   {"created_at", "2026-01-01T00:00:00Z"},
-                {"updated_at", "2026-01-01T00:00:00Z"}, {"version", 1}};
+  QJsonObject o{{"id", id},
+                {"kind", kind},
+                {"title", "T " + id},
+                {"body", body},
+                {"created_at", "2026-01-01T00:00:00Z"},
+                {"updated_at", "2026-01-01T00:00:00Z"},
+                {"version", 1}};
   if (shortcut) o["shortcut"] = *shortcut;
   return QuickReply::fromJson(o);
 }
@@ -80,9 +84,9 @@ TEST(InboxRecords, ReadStrictly) {
   // One message without a status rejects the whole page; a page without reconnect_channels too.
   QJsonObject broken = messageJson("m2", "2026-12-20T10:00:00Z");
   broken.remove("status");
-  EXPECT_THROW(InboxMessagePage::fromJson(QJsonObject{
-                   {"items", QJsonArray{messageJson("m1", "2026-12-20T10:00:00Z"), broken}}}),
-               core::DecodeError);
+  EXPECT_THROW(
+      InboxMessagePage::fromJson(QJsonObject{{"items", QJsonArray{messageJson("m1", "2026-12-20T10:00:00Z"), broken}}}),
+      core::DecodeError);
   EXPECT_THROW(InboxConversationPage::fromJson(QJsonObject{{"items", QJsonArray{}}}), core::DecodeError);
 
   const MessageTemplate t = MessageTemplate::fromJson(json(R"({"name":"n","language":"en","category":"U",
@@ -136,8 +140,9 @@ TEST(InboxComposer, LimitsAndCounter) {
 }
 
 TEST(InboxComposer, SlashShortcutsAndPlaceholders) {
-  const QList<QuickReply> saved = {reply("1", "quick_reply", "thanksall", "all"), reply("2", "quick_reply", "thanks", "one"),
-                                   reply("3", "quick_reply", std::nullopt, "none"), reply("4", "template", "thanksx", "t")};
+  const QList<QuickReply> saved = {
+      reply("1", "quick_reply", "thanksall", "all"), reply("2", "quick_reply", "thanks", "one"),
+      reply("3", "quick_reply", std::nullopt, "none"), reply("4", "template", "thanksx", "t")};
   // The exact shortcut wins over longer ones, in any case; no match sends the text as typed.
   EXPECT_EQ(resolveSlash(saved, "/thanks")->id, "2");
   EXPECT_EQ(resolveSlash(saved, "/THANKS")->id, "2");

@@ -197,19 +197,20 @@ Item {
                 onMenuAsked: (id) => page.openMenu(id)
                 onVideoAsked: (id) => convo.openAttachment(id)
             }
-            footer: Item {
-                width: list.width
-                height: convo.hasOlder ? 48 : 0
-                visible: convo.hasOlder
-                TarnSpinner { anchors.centerIn: parent; visible: convo.loadingOlder }
-                TarnButton {
-                    objectName: "inbox-load-older"
-                    anchors.centerIn: parent
-                    visible: !convo.loadingOlder
-                    variant: "ghost"; size: "small"
-                    label: Texts.t("app.inbox.load_older")
-                    onClicked: convo.loadOlder()
-                }
+        }
+        // The older messages: offered when the list is scrolled to its oldest end.
+        Item {
+            anchors { top: parent.top; left: parent.left; right: parent.right }
+            height: 48
+            visible: list.visible && convo.hasOlder && (list.atYBeginning || list.contentHeight <= list.height)
+            TarnSpinner { anchors.centerIn: parent; visible: convo.loadingOlder }
+            TarnButton {
+                objectName: "inbox-load-older"
+                anchors.centerIn: parent
+                visible: !convo.loadingOlder
+                variant: "secondary"; size: "small"
+                label: Texts.t("app.inbox.load_older")
+                onClicked: convo.loadOlder()
             }
         }
         ScrollToLatestButton {
@@ -255,6 +256,13 @@ Item {
             onSend: convo.send(composerBar.text)
             onEdited: (text) => convo.composerChanged(text)
             onAttach: picker.open()
+            // Return sends (a slash shortcut puts its reply in); Shift+Return starts a new line.
+            onFieldKeyPressed: (event) => {
+                if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !(event.modifiers & Qt.ShiftModifier)) {
+                    event.accepted = true
+                    if (composerBar.sendActive || convo.composerInfo(composerBar.text).suggestions.length > 0) convo.send(composerBar.text)
+                }
+            }
 
             Flickable {
                 objectName: "inbox-quick"

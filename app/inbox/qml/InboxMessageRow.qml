@@ -76,12 +76,53 @@ Item {
             Item {
                 id: tile
                 x: 12; y: 10
-                width: row.media === "" ? 0 : tileLoader.width
-                height: row.media === "" ? 0 : tileLoader.height
-                Loader {
-                    id: tileLoader
-                    active: row.media !== ""
-                    sourceComponent: row.media === "audio" ? clipTile : row.media === "video" ? videoTile : fileTile
+                width: row.media === "" ? 0 : row.media === "audio" ? clipTile.implicitWidth : row.media === "video" ? 160 : fileTile.implicitWidth
+                height: row.media === "" ? 0 : row.media === "audio" ? clipTile.implicitHeight : row.media === "video" ? 96 : fileTile.implicitHeight
+                Row {
+                    id: clipTile
+                    objectName: "inbox-clip-" + row.messageId
+                    visible: row.media === "audio"
+                    spacing: 8
+                    readonly property bool active: row.screen !== null && row.screen.activeClipId === row.messageId
+                    TarnIconButton {
+                        objectName: "inbox-clip-play-" + row.messageId
+                        icon: clipTile.active && !row.screen.clipLoading ? TarnIcons.pause : TarnIcons.play
+                        loading: clipTile.active && row.screen.clipLoading
+                        tooltip: Texts.t(clipTile.active ? "app.inbox.clip_stop" : "app.inbox.clip_play")
+                        onClicked: row.screen.toggleClip(row.messageId)
+                    }
+                    TarnLabel {
+                        anchors.verticalCenter: parent.verticalCenter
+                        textStyle: "caption"
+                        text: (row.fileName !== "" ? row.fileName : Texts.t("app.inbox.voice_clip")) + " · " + row.sizeText
+                    }
+                }
+                Rectangle {
+                    objectName: "inbox-video-" + row.messageId
+                    visible: row.media === "video"
+                    width: 160; height: 96
+                    radius: 10
+                    color: "#202020"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: Texts.t("app.inbox_video.play")
+                    Accessible.onPressAction: row.videoAsked(row.messageId)
+                    TarnIcon { anchors.centerIn: parent; code: TarnIcons.play; size: 48; color: "white" }
+                }
+                Row {
+                    id: fileTile
+                    objectName: (row.media === "image" ? "inbox-image-" : "inbox-doc-") + row.messageId
+                    visible: row.media === "image" || row.media === "document"
+                    spacing: 8
+                    Accessible.role: Accessible.Button
+                    Accessible.name: Texts.t("app.inbox.attachment", { kind: row.attachmentKind, name: row.fileName })
+                    Accessible.onPressAction: row.screen.openAttachment(row.messageId)
+                    TarnIcon { code: row.media === "image" ? TarnIcons.camera : TarnIcons.paperclip; size: 22; color: TarnTokens.textSecondary }
+                    TarnLabel {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, row.bubbleMax - 60)
+                        elide: Text.ElideMiddle
+                        text: (row.fileName !== "" ? row.fileName : "file-" + row.messageId) + " · " + row.sizeText
+                    }
                 }
             }
             TarnLabel {
@@ -159,57 +200,6 @@ Item {
                     label: Texts.t("app.inbox.send_again")
                     onClicked: row.screen.retryMessage(row.messageId)
                 }
-            }
-        }
-    }
-
-    Component {
-        id: clipTile
-        Row {
-            objectName: "inbox-clip-" + row.messageId
-            spacing: 8
-            readonly property bool active: row.screen !== null && row.screen.activeClipId === row.messageId
-            TarnIconButton {
-                objectName: "inbox-clip-play-" + row.messageId
-                icon: parent.active && !row.screen.clipLoading ? TarnIcons.pause : TarnIcons.play
-                loading: parent.active && row.screen.clipLoading
-                tooltip: Texts.t(parent.active ? "app.inbox.clip_stop" : "app.inbox.clip_play")
-                onClicked: row.screen.toggleClip(row.messageId)
-            }
-            TarnLabel {
-                anchors.verticalCenter: parent.verticalCenter
-                textStyle: "caption"
-                text: (row.fileName !== "" ? row.fileName : Texts.t("app.inbox.voice_clip")) + " · " + row.sizeText
-            }
-        }
-    }
-    Component {
-        id: videoTile
-        Rectangle {
-            objectName: "inbox-video-" + row.messageId
-            width: 160; height: 96
-            radius: 10
-            color: "#202020"
-            Accessible.role: Accessible.Button
-            Accessible.name: Texts.t("app.inbox_video.play")
-            Accessible.onPressAction: row.videoAsked(row.messageId)
-            TarnIcon { anchors.centerIn: parent; code: TarnIcons.play; size: 48; color: "white" }
-        }
-    }
-    Component {
-        id: fileTile
-        Row {
-            objectName: (row.media === "image" ? "inbox-image-" : "inbox-doc-") + row.messageId
-            spacing: 8
-            Accessible.role: Accessible.Button
-            Accessible.name: Texts.t("app.inbox.attachment", { kind: row.attachmentKind, name: row.fileName })
-            Accessible.onPressAction: row.screen.openAttachment(row.messageId)
-            TarnIcon { code: row.media === "image" ? TarnIcons.camera : TarnIcons.paperclip; size: 22; color: TarnTokens.textSecondary }
-            TarnLabel {
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, row.bubbleMax - 60)
-                elide: Text.ElideMiddle
-                text: (row.fileName !== "" ? row.fileName : "file-" + row.messageId) + " · " + row.sizeText
             }
         }
     }

@@ -90,13 +90,14 @@ FocusRestoringSheet {
             }
             Rectangle { visible: sheet.selected >= 0; width: parent.width; height: 1; color: TarnTokens.border }
             TarnLabel {
-                visible: sheet.selected >= 0 && !sheet.chosen.headerParameter && sheet.chosen.headerText !== ""
+                visible: sheet.selected >= 0 && sheet.chosen.headerParameter !== true && (sheet.chosen.headerText || "") !== ""
                 color: TarnTokens.textSecondary
                 text: sheet.chosen.headerText || ""
             }
             TarnTextField {
-                objectName: "inbox-wa-header"
-                visible: sheet.selected >= 0 && sheet.chosen.headerParameter && sheet.headerFile === ""
+                objectName: "inbox-wa-header-field"
+                inputKey: "inbox-wa-header"
+                visible: sheet.selected >= 0 && sheet.chosen.headerParameter === true && sheet.headerFile === ""
                 width: parent.width
                 label: Texts.t(sheet.chosen.headerFormat === "TEXT" ? "app.inbox.wa_header_text" : "app.inbox.wa_header_link")
                 text: sheet.header
@@ -121,7 +122,7 @@ FocusRestoringSheet {
             }
             TarnButton {
                 objectName: "inbox-wa-header-pick"
-                visible: sheet.selected >= 0 && sheet.chosen.needsFile && sheet.headerFile === ""
+                visible: sheet.selected >= 0 && sheet.chosen.needsFile === true && sheet.headerFile === ""
                 variant: "ghost"; size: "small"
                 label: Texts.t("app.inbox.wa_header_pick")
                 onClicked: picker.open()
@@ -136,7 +137,8 @@ FocusRestoringSheet {
                 model: sheet.selected >= 0 ? sheet.chosen.parameterCount : 0
                 delegate: TarnTextField {
                     required property int index
-                    objectName: "inbox-wa-param-" + index
+                    objectName: "inbox-wa-param-field-" + index
+                    inputKey: "inbox-wa-param-" + index
                     width: column.width
                     label: Texts.t("app.inbox.wa_param", { n: index + 1 })
                     onEdited: (text) => sheet.setValue(index, text)
@@ -147,7 +149,8 @@ FocusRestoringSheet {
                 delegate: TarnTextField {
                     required property var modelData
                     required property int index
-                    objectName: "inbox-wa-button-" + modelData
+                    objectName: "inbox-wa-button-field-" + modelData
+                    inputKey: "inbox-wa-button-" + modelData
                     width: column.width
                     label: Texts.t("app.inbox.wa_button", { n: modelData + 1 })
                     onEdited: (text) => sheet.setButton(index, text)
