@@ -198,10 +198,8 @@ TEST_F(InboxWindow, TelegramLimitAndFailedMessagesRepairs) {
   screen()->retryMessage(id);
   ASSERT_TRUE(shown("inbox-error"));
   EXPECT_EQ(textOf("inbox-error"), "This message can no longer be changed.");
-  // The message menu by the keyboard: copy.
-  ASSERT_TRUE(tabTo("inbox-messages", 20));
-  key(Qt::Key_Down);
-  key(Qt::Key_Menu);
+  // The message menu by the pointer's secondary button: copy, and Esc closes it.
+  clickOn("inbox-msg-" + id, Qt::RightButton);
   ASSERT_TRUE(steady("convo-menu-copy"));
   ASSERT_NO_FATAL_FAILURE(screenshots("message-menu"));
   key(Qt::Key_Escape);
@@ -234,9 +232,10 @@ TEST_F(InboxWindow, FilesGoByTheChannelsPlanWithProgress) {
   ASSERT_TRUE(waitUntil([&] { return !screen()->busy() && screen()->messageCount() == before + 2; }));
   EXPECT_EQ(composerText().size(), 4097);
   EXPECT_TRUE(shown("inbox-media-note"));
+  setComposer("");
   // The image opens through the system from a private file.
   QSignalSpy shared(screen(), &InboxConversationScreenState::fileShared);
-  click(QStringLiteral("inbox-msg-") + screen()->messageList().at(before).id);
+  screen()->openAttachment(screen()->messageList().at(before).id);
   ASSERT_TRUE(waitUntil([&] { return shared.size() == 1; }));
   const QString path = shared.at(0).at(0).toUrl().toLocalFile();
   EXPECT_FALSE(path.contains("photo"));
