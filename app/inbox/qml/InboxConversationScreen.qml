@@ -33,7 +33,9 @@ Item {
     Component.onCompleted: convo.start(page.conversationId)
     Component.onDestruction: convo.end()
     function back() { if (Shell.router.canPop) Shell.router.pop(); else Shell.go("/home") }
-    readonly property var info: convo.composerInfo(composerBar.text)
+    // Follows the text and what the rules read of the state (saved replies, busy, channel).
+    readonly property var info: convo.quickReplies.length >= 0 && !convo.busy === !convo.busy && convo.channelKind !== null
+                                ? convo.composerInfo(composerBar.text) : ({})
 
     // Header
     Item {

@@ -324,7 +324,8 @@ QCoro::Task<void> InboxConversationScreenState::runLoad() {
   try {
     std::optional<InboxConversation> conv = current();
     if (!conv) conv = co_await repo->getConversation(id);
-    QList<InboxMessage> page = co_await repo->listMessagesBefore(id, std::nullopt);
+    QCoro::Task<QList<InboxMessage>> fetching = repo->listMessagesBefore(id, std::nullopt);
+    QList<InboxMessage> page = co_await std::move(fetching);
     if (!alive) co_return;
     own_ = conv;
     hasOlder_ = page.size() >= kMessagePage;
@@ -412,7 +413,8 @@ void InboxConversationScreenState::poll() {
 QCoro::Task<void> InboxConversationScreenState::runPoll() {
   const platform::AliveGuard alive = shown_.guard();
   try {
-    const QList<InboxMessage> fresh = co_await repo_->listMessagesAfter(id_, pollAnchor(messages_));
+    QCoro::Task<QList<InboxMessage>> fetching = repo_->listMessagesAfter(id_, pollAnchor(messages_));
+    const QList<InboxMessage> fresh = co_await std::move(fetching);
     if (!alive) co_return;
     polling_ = false;
     setMessages(mergeMessages(messages_, fresh));
@@ -513,7 +515,8 @@ QCoro::Task<void> InboxConversationScreenState::runOlder() {
   loadingOlder_ = true;
   emit changed();
   try {
-    const QList<InboxMessage> page = co_await repo_->listMessagesBefore(id_, messages_.first());
+    QCoro::Task<QList<InboxMessage>> fetching = repo_->listMessagesBefore(id_, messages_.first());
+    const QList<InboxMessage> page = co_await std::move(fetching);
     if (!alive) co_return;
     hasOlder_ = page.size() >= kMessagePage;
     setMessages(mergeMessages(messages_, page));
@@ -852,12 +855,15 @@ QCoro::Task<void> InboxConversationScreenState::runAttach(QList<PickedFile> file
     const std::optional<QString> withFile = captionFits ? std::optional(caption) : std::nullopt;
     const qint64 before = sent;
     try {
-      const InboxMessage m = co_await repo_->uploadMedia(
-          id_, p.file.name, p.file.bytes, withFile, p.asLink, [this, alive, before, total](qint64 done, qint64) {
-            if (!alive) return;
-            uploadProgress_ = total < 1 ? 0.0 : std::clamp(double(before + done) / double(total), 0.0, 1.0);
-            emit changed();
-          });
+      platform::ProgressCallback progress = [this, alive, before, total](qint64 done, qint64) {
+        if (!alive) return;
+        uploadProgress_ = total < 1 ? 0.0 : std::clamp(double(before + done) / double(total), 0.0, 1.0);
+        emit changed();
+      };
+      // Named first: no temporary of the call lives across the wait.
+      QCoro::Task<InboxMessage> upload =
+          repo_->uploadMedia(id_, p.file.name, p.file.bytes, withFile, p.asLink, std::move(progress));
+      const InboxMessage m = co_await std::move(upload);
       if (!alive) co_return;
       if (captionFits) {
         emit composerCleared();

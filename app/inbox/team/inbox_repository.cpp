@@ -216,7 +216,8 @@ QCoro::Task<QList<InboxConversation>> InboxRepository::listConversations(
 }
 
 QCoro::Task<InboxConversation> InboxRepository::getConversation(QString id) const {
-  co_return co_await readGuard(group().getConversation(std::move(id)));
+  auto guarded = readGuard(group().getConversation(std::move(id)));
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<QList<InboxMessage>> InboxRepository::listMessagesBefore(QString id,
@@ -224,7 +225,8 @@ QCoro::Task<QList<InboxMessage>> InboxRepository::listMessagesBefore(QString id,
   const core::OptionalPairs cursor{
       {QStringLiteral("before_at"), before ? cursorTime(before->createdAt) : kBeforeAtSentinel},
       {QStringLiteral("before_id"), before ? before->id : kBeforeIdSentinel}};
-  InboxMessagePage page = co_await readGuard(group().listMessages(std::move(id), cursor, kMessagePage));
+  auto guarded = readGuard(group().listMessages(std::move(id), cursor, kMessagePage));
+  InboxMessagePage page = co_await std::move(guarded);
   co_return page.items;
 }
 
@@ -236,7 +238,8 @@ QCoro::Task<QList<InboxMessage>> InboxRepository::listMessagesAfter(QString id,
     core::OptionalPairs query;
     if (cursor)
       query = {{QStringLiteral("after_at"), cursorTime(cursor->createdAt)}, {QStringLiteral("after_id"), cursor->id}};
-    InboxMessagePage page = co_await readGuard(group().listMessages(id, query, kMessagePage));
+    auto guarded = readGuard(group().listMessages(id, query, kMessagePage));
+    InboxMessagePage page = co_await std::move(guarded);
     const bool full = page.items.size() >= kMessagePage;
     if (!page.items.isEmpty()) cursor = page.items.last();
     result.append(page.items);
@@ -246,19 +249,22 @@ QCoro::Task<QList<InboxMessage>> InboxRepository::listMessagesAfter(QString id,
 }
 
 QCoro::Task<InboxConversation> InboxRepository::markRead(QString id) const {
-  co_return co_await actionGuard(group().conversationAction(std::move(id), QStringLiteral("read")), false);
+  auto guarded = actionGuard(group().conversationAction(std::move(id), QStringLiteral("read")), false);
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<InboxMessage> InboxRepository::sendText(QString id, QString text) const {
   InboxSendRequest r;
   r.body = std::move(text);
-  co_return co_await actionGuard(group().sendMessage(std::move(id), std::move(r)), false);
+  auto guarded = actionGuard(group().sendMessage(std::move(id), std::move(r)), false);
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<InboxMessage> InboxRepository::sendTemplate(QString id, TemplateSendRequest request) const {
   InboxSendRequest r;
   r.templ = std::move(request);
-  co_return co_await actionGuard(group().sendMessage(std::move(id), std::move(r)), false);
+  auto guarded = actionGuard(group().sendMessage(std::move(id), std::move(r)), false);
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<InboxMessage> InboxRepository::uploadMedia(QString id, QString fileName, QByteArray bytes,
@@ -268,22 +274,25 @@ QCoro::Task<InboxMessage> InboxRepository::uploadMedia(QString id, QString fileN
       {QStringLiteral("file_name"), fileName},
       {QStringLiteral("caption"), caption && !caption->isEmpty() ? caption : std::nullopt},
       {QStringLiteral("fallback"), asLink ? std::optional<QString>(QStringLiteral("link")) : std::nullopt}};
-  co_return co_await actionGuard(group().uploadMedia(std::move(id), query, std::move(bytes), std::move(progress)),
-                                 false);
+  QCoro::Task<InboxMessage> upload = group().uploadMedia(std::move(id), query, std::move(bytes), std::move(progress));
+  QCoro::Task<InboxMessage> guarded = actionGuard(std::move(upload), false);
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<QByteArray> InboxRepository::downloadMedia(QString id, QString messageId) const {
-  co_return co_await readGuard(group().downloadMedia(std::move(id), std::move(messageId)));
+  auto guarded = readGuard(group().downloadMedia(std::move(id), std::move(messageId)));
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<InboxMessage> InboxRepository::retryMessage(QString id, QString messageId) const {
-  co_return co_await actionGuard(group().messageAction(std::move(id), std::move(messageId), QStringLiteral("retry")),
-                                 true);
+  auto guarded = actionGuard(group().messageAction(std::move(id), std::move(messageId), QStringLiteral("retry")), true);
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<InboxMessage> InboxRepository::markDelivered(QString id, QString messageId) const {
-  co_return co_await actionGuard(
-      group().messageAction(std::move(id), std::move(messageId), QStringLiteral("delivered")), true);
+  auto guarded =
+      actionGuard(group().messageAction(std::move(id), std::move(messageId), QStringLiteral("delivered")), true);
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<bool> InboxRepository::postTyping(QString id) const {
@@ -313,31 +322,37 @@ QCoro::Task<std::optional<InboxMediaCapabilities>> InboxRepository::mediaCapabil
 }
 
 QCoro::Task<QList<QuickReply>> InboxRepository::quickReplies(QString channelKind) const {
-  QuickReplyList list = co_await readGuard(group().quickReplies(some(channelKind)));
+  auto guarded = readGuard(group().quickReplies(some(channelKind)));
+  QuickReplyList list = co_await std::move(guarded);
   co_return list.items;
 }
 
 QCoro::Task<QList<MessageTemplate>> InboxRepository::messageTemplates(QString channelId, bool refresh) const {
-  MessageTemplateList list = co_await readGuard(group().messageTemplates(std::move(channelId), refresh));
+  auto guarded = readGuard(group().messageTemplates(std::move(channelId), refresh));
+  MessageTemplateList list = co_await std::move(guarded);
   co_return list.items;
 }
 
 QCoro::Task<InboxConversation> InboxRepository::take(QString id) const {
-  co_return co_await actionGuard(group().conversationAction(std::move(id), QStringLiteral("take")), false);
+  auto guarded = actionGuard(group().conversationAction(std::move(id), QStringLiteral("take")), false);
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<InboxConversation> InboxRepository::archive(QString id) const {
-  co_return co_await actionGuard(group().conversationAction(std::move(id), QStringLiteral("archive")), false);
+  auto guarded = actionGuard(group().conversationAction(std::move(id), QStringLiteral("archive")), false);
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<InboxConversation> InboxRepository::assign(QString id, QString userId) const {
-  co_return co_await actionGuard(
-      group().conversationAction(std::move(id), QStringLiteral("assign"), assignRequest(userId)), false);
+  auto guarded =
+      actionGuard(group().conversationAction(std::move(id), QStringLiteral("assign"), assignRequest(userId)), false);
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<InboxConversation> InboxRepository::transfer(QString id, InboxRoute route) const {
-  co_return co_await actionGuard(
-      group().conversationAction(std::move(id), QStringLiteral("transfer"), transferRequest(route)), false);
+  auto guarded =
+      actionGuard(group().conversationAction(std::move(id), QStringLiteral("transfer"), transferRequest(route)), false);
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<DeliveryCallResult> InboxRepository::deliveryCall(QString id) const {
