@@ -5,6 +5,7 @@
 // Threading: any.
 
 #include "app/chat/model/chat_room.h"
+#include "app/chat/public/hub_sources.h"
 #include "app/core/http/api_failure.h"
 
 #include <QtCore/QDateTime>
@@ -29,19 +30,6 @@ QString memberName(SourceStatus s);
 QString enumText(MessageFilter f);
 std::optional<MessageFilter> filterNamed(const QString& name);
 
-// An SMS thread or an inbox conversation as the hub lists it (their lists belong to the inbox
-// screens; the hub only reads these fields).
-struct HubConversation {
-  QString id;
-  QString title;       // contact name, else handle; the number for SMS
-  QString searchText;  // what the text filter looks in
-  QDateTime lastMessageAt;
-  qint64 unreadCount = 0;
-  QString status;  // inbox: "open", "offered", "assigned", "archived"
-  QString preview;
-  bool operator==(const HubConversation&) const = default;
-};
-
 struct HubItem {
   MessageSource source = MessageSource::team;
   QString id;
@@ -50,18 +38,6 @@ struct HubItem {
   std::optional<HubConversation> conversation;  // sms and customer
   std::optional<ChatRoom> room;                 // team
   bool operator==(const HubItem&) const = default;
-};
-
-// What the hub reads of one source's list.
-struct HubSourceList {
-  QList<HubConversation> conversations;  // sms, customer
-  QList<ChatRoom> rooms;                 // team
-  bool hasMore = false;
-  bool loadingOlder = false;
-  bool loaded = false;
-  std::optional<core::ApiFailure> failure;
-  bool operator==(const HubSourceList&) const = default;
-  bool empty() const { return conversations.isEmpty() && rooms.isEmpty(); }
 };
 
 SourceStatus sourceStatus(const HubSourceList& list);

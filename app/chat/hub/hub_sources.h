@@ -1,8 +1,5 @@
 #pragma once
-// The hub's two other sources, SMS threads and team-inbox conversations, as the hub reads them:
-// each a list value and the two requests the hub makes of it (reload from the first page, load
-// older). The inbox screens fill them by overriding these providers; until they do, both stand
-// in as lists the server does not offer this user (hidden: no rows, no chip, no notice).
+// The hub's sources (app/chat/public/hub_sources.h) and the room list as its chat source.
 // Threading: event loop only.
 
 #include "app/chat/hub/hub_items.h"
@@ -19,18 +16,6 @@ struct ChatRoomsState;
 }
 
 namespace tarn::chat::hub {
-
-struct HubSourceActions {
-  std::function<void()> reload;
-  std::function<void()> loadOlder;
-};
-
-extern const platform::Provider<HubSourceList> hubSmsListProvider;
-extern const platform::Provider<HubSourceActions> hubSmsActionsProvider;
-// Whether the user may send texts from at least one number: none while unknown.
-extern const platform::Provider<std::optional<bool>> hubSmsNumbersAvailableProvider;
-extern const platform::Provider<HubSourceList> hubInboxListProvider;
-extern const platform::Provider<HubSourceActions> hubInboxActionsProvider;
 
 // The room list as the hub's chat source.
 HubSourceList roomSource(const ChatRoomsState& rooms);

@@ -13,6 +13,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>
+#include <QtCore/QUrl>
 #include <QtQml/QJSEngine>
 
 #include <exception>
@@ -535,6 +536,22 @@ QString MessagesHubState::roomIdAt(int row) const {
   if (row < 0 || row >= rows_->size()) return {};
   const HubRow& r = rows_->at(row);
   return r.kind == u"row" && r.source == u"team" ? r.id : QString();
+}
+
+QString MessagesHubState::conversationRouteAt(int row) const {
+  if (row < 0 || row >= rows_->size()) return {};
+  const HubRow& r = rows_->at(row);
+  if (r.kind != u"row" || r.id.isEmpty()) return {};
+  const QString encoded = QString::fromUtf8(QUrl::toPercentEncoding(r.id));
+  if (r.source == u"customer") return QStringLiteral("/inbox/") + encoded;
+  if (r.source == u"sms") return QStringLiteral("/sms/") + encoded;
+  return {};
+}
+
+QString MessagesHubState::pageOfRoute(const QString& pattern) const {
+  for (const shell::FeatureRoute& r : shell::FeatureRegistry::instance().routes())
+    if (r.path == pattern) return r.page;
+  return {};
 }
 
 QString MessagesHubState::roomPage() const {

@@ -171,6 +171,10 @@ class MessagesHubState : public platform::ViewModel {
   // The page of the room route ("" while no feature shows rooms).
   Q_INVOKABLE QString roomPage() const;
   Q_INVOKABLE QString roomIdAt(int row) const;
+  // The route of an SMS thread or inbox conversation row ("/inbox/<id>", "/sms/<id>", the id
+  // encoded), "" for other rows; and the page a route pattern shows ("" when none is registered).
+  Q_INVOKABLE QString conversationRouteAt(int row) const;
+  Q_INVOKABLE QString pageOfRoute(const QString& pattern) const;
   // The room a new conversation opened: the list's head is fetched again.
   Q_INVOKABLE void roomOpened(const QString& roomId);
 

@@ -5,6 +5,7 @@
 
 #include "app/chat/message/message_text.h"
 #include "app/chat/model/chat_message.h"
+#include "app/chat/public/file_kinds.h"
 
 #include <QtCore/QList>
 #include <QtCore/QLocale>
@@ -14,12 +15,6 @@
 
 namespace tarn::chat::media {
 
-// After the last dot, lower case; "" without a dot.
-QString fileExtension(const QString& name);
-// mp4, mov, m4v, webm.
-bool isVideoFileName(const QString& name);
-// PNG, JPEG, GIF or WebP by MIME type, else by the name's ending.
-bool isImageFile(const QString& name, const QString& contentType);
 // "m:ss" of a duration in milliseconds, rounded to whole seconds.
 QString formatClipDuration(qint64 ms);
 // Names made by cameras, pickers, recorders and generators.

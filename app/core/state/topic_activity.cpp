@@ -55,6 +55,11 @@ const platform::NotifierProvider<TopicActivityNotifier> queueEventsProvider(
     [] { return std::make_unique<TopicActivityNotifier>(QStringLiteral("queue"), QStringLiteral("queue.")); },
     platform::Retention::autoDispose);
 
+const platform::NotifierProvider<TopicActivityNotifier> inboxEventsProvider(
+    QStringLiteral("inboxEventsProvider"),
+    [] { return std::make_unique<TopicActivityNotifier>(QStringLiteral("inbox"), QStringLiteral("inbox.")); },
+    platform::Retention::autoDispose);
+
 const platform::Provider<platform::Millis> inboxPollIntervalProvider(QStringLiteral("inboxPollIntervalProvider"),
                                                                      [](platform::Ref&) {
                                                                        return platform::Millis(5000);

@@ -4,6 +4,7 @@
 //   chatEventsProvider   "chat" (events whose type starts "chat."), keeps the last event
 //   smsEventsProvider    "sms"  (types starting "sms.")
 //   queueEventsProvider  "queue" (types starting "queue.")
+//   inboxEventsProvider  "inbox" (types starting "inbox.")
 // Folding: connected -> live, count + 1; disconnected -> not live; event -> count + 1.
 // They are released when nothing watches them (their stream stops with them).
 //   inboxPollIntervalProvider, smsPollIntervalProvider  the polling tick (5 s)
@@ -30,6 +31,7 @@ struct TopicActivity {  // SmsActivity and QueueActivity
 };
 using SmsActivity = TopicActivity;
 using QueueActivity = TopicActivity;
+using InboxActivity = TopicActivity;
 
 class ChatEventsNotifier final : public platform::Notifier<ChatActivity> {
  public:
@@ -49,6 +51,7 @@ class TopicActivityNotifier final : public platform::Notifier<TopicActivity> {
 extern const platform::NotifierProvider<ChatEventsNotifier> chatEventsProvider;
 extern const platform::NotifierProvider<TopicActivityNotifier> smsEventsProvider;
 extern const platform::NotifierProvider<TopicActivityNotifier> queueEventsProvider;
+extern const platform::NotifierProvider<TopicActivityNotifier> inboxEventsProvider;
 extern const platform::Provider<platform::Millis> inboxPollIntervalProvider;
 extern const platform::Provider<platform::Millis> smsPollIntervalProvider;
 

@@ -13,6 +13,8 @@ Rectangle {
     property var hub: null
     property string selectedKey: ""
     signal openRoom(string roomId, string title)
+    // An SMS thread or inbox conversation row: its route ("/inbox/<id>", "/sms/<id>").
+    signal openConversation(string route)
     signal newConversation()
     readonly property var chipFilters: {
         const f = ["all", "unread"]
@@ -76,6 +78,9 @@ Rectangle {
         if (id !== "") {
             const row = list.itemAtIndex(index)
             root.openRoom(id, row ? row.title : "")
+        } else {
+            const route = root.hub.conversationRouteAt(index)
+            if (route !== "") root.openConversation(route)
         }
     }
 

@@ -41,6 +41,17 @@ Item {
         }
     }
     function newConversation() { hubState.sheet = "compose" }
+    // The conversation shown in the detail pane: its route pattern and id.
+    property string conversationPattern: ""
+    property string conversationId: ""
+    function openConversation(route) {
+        const slash = route.indexOf("/", 1)
+        if (slash < 0) return
+        if (!split.wide) { Shell.push(route); return }
+        section.conversationPattern = route.substring(0, slash) + "/:id"
+        section.conversationId = decodeURIComponent(route.substring(slash + 1))
+        split.scope.openDetail("conversation:" + route, conversationPane)
+    }
 
     SplitView {
         id: split
@@ -59,6 +70,7 @@ Item {
             selectedKey: split.wide ? split.selectedId : ""
             onOpenRoom: (roomId, title) => section.openRoom(roomId, title)
             onNewConversation: section.newConversation()
+            onOpenConversation: (route) => section.openConversation(route)
         }
     }
     Component {
@@ -88,6 +100,20 @@ Item {
                     label: Texts.t("app.chat_x.manage")
                     onClicked: Shell.push("/chat/" + encodeURIComponent(hubState.openRoomId) + "/details")
                 }
+            }
+        }
+    }
+
+    Component {
+        id: conversationPane
+        Item {
+            objectName: "messages-conversation-pane"
+            readonly property string page: hubState.pageOfRoute(section.conversationPattern)
+            Loader {
+                anchors.fill: parent
+                active: parent.page !== ""
+                Component.onCompleted: if (parent.page !== "") setSource(parent.page, { "embedded": true,
+                                                                                  "route": { "params": { "id": section.conversationId } } })
             }
         }
     }

@@ -1,0 +1,473 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic as B
+import QtQuick.Dialogs
+import Tarn.Chat
+import Tarn.Design
+import Tarn.Inbox
+import Tarn.Shell
+
+// A team-inbox conversation (route "/inbox/:id", or the messages hub's detail pane): the
+// customer and channel with take and the actions menu, the banners, the messages newest at the
+// bottom with older pages above, and the composer with saved replies, templates and files.
+// Keyboard: Tab moves between the header, the list and the composer; Up/Down walk the
+// messages, the menu key or Shift+F10 opens a message's menu.
+Item {
+    id: page
+    property var route
+    property bool embedded: false
+    // Downloaded files go to the system's program for them (tests keep them).
+    property bool handsFilesToSystem: true
+    readonly property string conversationId: page.route && page.route.params ? page.route.params.id || "" : ""
+    readonly property alias composer: composerBar.input
+    readonly property bool narrow: page.width < 600
+    objectName: "inbox-conversation-screen"
+
+    InboxConversationScreenState {
+        id: convo
+        onComposerReplace: (text) => { composerBar.text = text; page.composer.cursorPosition = text.length }
+        onComposerCleared: composerBar.text = ""
+        onToast: (key) => TarnItems.showToast(page, Texts.t(key), {})
+        onFileShared: (file) => { if (page.handsFilesToSystem) Qt.openUrlExternally(file) }
+    }
+    Component.onCompleted: convo.start(page.conversationId)
+    Component.onDestruction: convo.end()
+    function back() { if (Shell.router.canPop) Shell.router.pop(); else Shell.go("/home") }
+    // Follows the text and what the rules read of the state (saved replies, busy, channel).
+    readonly property var info: convo.quickReplies.length >= 0 && !convo.busy === !convo.busy && convo.channelKind !== null
+                                ? convo.composerInfo(composerBar.text) : ({})
+
+    // Header
+    Item {
+        id: header
+        width: parent.width; height: 60
+        TarnIconButton {
+            id: backButton
+            objectName: "inbox-back"
+            visible: !page.embedded
+            width: visible ? implicitWidth : 0
+            x: 8; anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.chevronLeft
+            tooltip: Texts.t("app.shell.back")
+            onClicked: page.back()
+        }
+        InboxChannelChip {
+            id: chip
+            visible: convo.hasConversation
+            kind: convo.channelKind
+            anchors.left: backButton.right; anchors.leftMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Column {
+            anchors.left: chip.visible ? chip.right : backButton.right; anchors.leftMargin: 8
+            anchors.right: actions.left; anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            TarnLabel {
+                objectName: "inbox-title"
+                width: parent.width
+                textStyle: "title"
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                text: convo.hasConversation ? convo.title : Texts.t("app.inbox.title")
+            }
+            TarnLabel {
+                objectName: "inbox-thread-department"
+                visible: convo.department !== ""
+                width: parent.width
+                textStyle: "caption"
+                color: TarnTokens.textSecondary
+                elide: Text.ElideRight
+                text: convo.department
+            }
+        }
+        Row {
+            id: actions
+            anchors.right: parent.right; anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            TarnButton {
+                objectName: "inbox-take"
+                visible: convo.showTake
+                variant: "ghost"; size: "small"
+                enabled: !convo.busy
+                label: Texts.t("app.inbox.take")
+                onClicked: convo.take()
+            }
+            TarnIconButton {
+                id: moreButton
+                objectName: "inbox-more"
+                visible: convo.hasConversation
+                enabled: convo.menuEntries.length > 0
+                icon: TarnIcons.more
+                tooltip: Texts.t("app.ux.more_actions")
+                onClicked: menu.show()
+            }
+        }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: TarnTokens.border }
+    }
+
+    // Banners
+    Column {
+        id: banners
+        anchors.top: header.bottom
+        width: parent.width
+        TarnLabel {
+            objectName: "inbox-error"
+            visible: convo.problemKey !== ""
+            x: 16; width: parent.width - 32
+            topPadding: 6; bottomPadding: 6
+            wrapMode: Text.Wrap
+            color: TarnTokens.danger
+            text: convo.problemKey !== "" ? Texts.t(convo.problemKey) : ""
+            Accessible.role: Accessible.AlertMessage
+        }
+        TarnLabel {
+            objectName: "inbox-delivery-calling"
+            visible: convo.deliveryKey !== ""
+            x: 16; width: parent.width - 32
+            topPadding: 6; bottomPadding: 6
+            wrapMode: Text.Wrap
+            text: convo.deliveryKey === "" ? ""
+                  : Texts.t(convo.deliveryKey) + (convo.deliveryPin !== "" ? " " + Texts.t("app.inbox_delivery.pin", { pin: convo.deliveryPin }) : "")
+            Accessible.role: Accessible.AlertMessage
+        }
+        TarnLabel {
+            objectName: "inbox-media-note"
+            visible: convo.mediaNoteKey !== ""
+            x: 16; width: parent.width - 32
+            topPadding: 4; bottomPadding: 4
+            wrapMode: Text.Wrap
+            color: TarnTokens.textSecondary
+            text: convo.mediaNoteKey === "" ? "" : Texts.t(convo.mediaNoteKey, { kind: convo.mediaNoteKind !== "" ? Texts.t(convo.mediaNoteKind) : "" })
+            Accessible.role: Accessible.AlertMessage
+        }
+        B.ProgressBar {
+            objectName: "inbox-upload-progress"
+            visible: convo.uploadProgress >= 0
+            x: 16; width: parent.width - 32
+            from: 0; to: 1
+            value: Math.max(0, convo.uploadProgress)
+            Accessible.name: Texts.t("app.inbox.uploading")
+        }
+    }
+
+    // Messages
+    Item {
+        id: area
+        anchors { top: banners.bottom; left: parent.left; right: parent.right; bottom: composerBox.top }
+        TarnErrorPanel {
+            objectName: "inbox-load-failed"
+            visible: convo.loadFailed
+            anchors.fill: parent
+            message: Texts.t("app.inbox.load_failed")
+            canRetry: true
+            retryLabel: Texts.t("app.inbox.retry")
+            retryKey: "inbox-retry"
+            onRetry: convo.load()
+        }
+        TarnSpinner { anchors.centerIn: parent; visible: !convo.loaded && !convo.loadFailed }
+        TarnEmptyState {
+            objectName: "inbox-empty"
+            visible: convo.loaded && convo.messageCount === 0
+            anchors.fill: parent
+            icon: TarnIcons.inbox
+            title: Texts.t("app.inbox.no_messages")
+        }
+        ListView {
+            id: list
+            objectName: "inbox-messages"
+            anchors.fill: parent
+            visible: convo.loaded && convo.messageCount > 0
+            clip: true
+            verticalLayoutDirection: ListView.BottomToTop
+            model: convo.messages
+            keyNavigationEnabled: true
+            activeFocusOnTab: true
+            currentIndex: -1
+            Accessible.role: Accessible.List
+            Accessible.name: Texts.t("app.inbox.messages")
+            readonly property real fromLatest: Math.max(0, (1 - list.visibleArea.yPosition - list.visibleArea.heightRatio) * list.contentHeight)
+            Keys.onMenuPressed: if (list.currentItem) page.openMenu((list.currentItem as InboxMessageRow).messageId)
+            Keys.onPressed: (event) => {
+                if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier) && list.currentItem) {
+                    page.openMenu((list.currentItem as InboxMessageRow).messageId); event.accepted = true
+                }
+            }
+            delegate: InboxMessageRow {
+                screen: convo
+                current: ListView.isCurrentItem && list.activeFocus
+                onMenuAsked: (id) => page.openMenu(id)
+                onVideoAsked: (id) => convo.openAttachment(id)
+            }
+        }
+        // The older messages: offered when the list is scrolled to its oldest end.
+        Item {
+            anchors { top: parent.top; left: parent.left; right: parent.right }
+            height: 48
+            visible: list.visible && convo.hasOlder && (list.atYBeginning || list.contentHeight <= list.height)
+            TarnSpinner { anchors.centerIn: parent; visible: convo.loadingOlder }
+            TarnButton {
+                objectName: "inbox-load-older"
+                anchors.centerIn: parent
+                visible: !convo.loadingOlder
+                variant: "secondary"; size: "small"
+                label: Texts.t("app.inbox.load_older")
+                onClicked: convo.loadOlder()
+            }
+        }
+        ScrollToLatestButton {
+            objectName: "inbox-scroll-latest"
+            anchors { right: parent.right; bottom: parent.bottom; margins: 12 }
+            opacity: list.visible && list.fromLatest > 320 ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 120 } }
+            onClicked: page.scrollToLatest()
+        }
+        FileDropZone {
+            anchors.fill: parent
+            enabled: convo.loaded && !convo.archived
+            onFilesDropped: (urls, names) => convo.attachUrls(urls, composerBar.text)
+        }
+    }
+    function scrollToLatest() {
+        if (TarnTheme.reduceMotion || list.fromLatest > 4000) list.positionViewAtBeginning()
+        else { scrollAnim.from = list.contentY; list.positionViewAtBeginning(); scrollAnim.to = list.contentY; scrollAnim.restart() }
+    }
+    NumberAnimation { id: scrollAnim; target: list; property: "contentY"; duration: 320; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.2, 0.0, 0.2, 1.0, 1, 1] }
+
+    // Composer
+    Column {
+        id: composerBox
+        anchors.bottom: parent.bottom
+        width: parent.width
+        visible: convo.loaded && !convo.archived
+        height: visible ? implicitHeight : 0
+        ComposerBar {
+            id: composerBar
+            objectName: "inbox-composer"
+            width: parent.width
+            fieldKey: "inbox-reply"
+            sendKey: "inbox-send"
+            attachKey: "inbox-attach"
+            hint: Texts.t("app.inbox.reply_hint")
+            sendLabel: Texts.t("app.inbox.send")
+            canSend: page.info.canSend
+            busy: convo.busy
+            hasAttach: convo.canAttach
+            counter: page.info.counterKey ? Texts.t(page.info.counterKey, { count: page.info.count, max: page.info.max }) : ""
+            onSend: convo.send(composerBar.text)
+            onEdited: (text) => convo.composerChanged(text)
+            onAttach: picker.open()
+            // Return sends (a slash shortcut puts its reply in); Shift+Return starts a new line.
+            onFieldKeyPressed: (event) => {
+                if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !(event.modifiers & Qt.ShiftModifier)) {
+                    event.accepted = true
+                    if (composerBar.sendActive || convo.composerInfo(composerBar.text).suggestions.length > 0) convo.send(composerBar.text)
+                }
+            }
+
+            Flickable {
+                objectName: "inbox-quick"
+                visible: page.info.showQuick
+                width: composerBar.width; height: visible ? 40 : 0
+                contentWidth: quickRow.implicitWidth + 16
+                flickableDirection: Flickable.HorizontalFlick
+                clip: true
+                Row {
+                    id: quickRow
+                    x: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6
+                    Repeater {
+                        model: convo.quickReplies
+                        delegate: TarnChip {
+                            required property var modelData
+                            objectName: "inbox-quick-" + (modelData.shortcut !== "" ? modelData.shortcut : modelData.id)
+                            dense: true
+                            label: modelData.shortcut !== "" ? "/" + modelData.shortcut : modelData.title
+                            Accessible.name: label + ", " + modelData.body
+                            onTapped: page.applyReply(modelData.id)
+                        }
+                    }
+                }
+            }
+            Flow {
+                objectName: "inbox-suggest"
+                visible: page.info.suggestions.length > 0
+                x: 8; width: composerBar.width - 16
+                spacing: 8
+                Repeater {
+                    model: page.info.suggestions
+                    delegate: TarnChip {
+                        required property var modelData
+                        objectName: "inbox-suggest-" + modelData.shortcut
+                        dense: true
+                        label: "/" + modelData.shortcut + " · " + modelData.title
+                        Accessible.name: label
+                        onTapped: page.applyReply(modelData.id)
+                    }
+                }
+            }
+            TarnLabel {
+                objectName: "inbox-placeholders"
+                visible: page.info.placeholders !== ""
+                x: 16; width: composerBar.width - 32
+                wrapMode: Text.Wrap
+                color: TarnTokens.danger
+                textFormat: Text.PlainText
+                text: Texts.t("app.inbox.placeholders", { list: page.info.placeholders })
+                Accessible.role: Accessible.AlertMessage
+            }
+            TarnLabel {
+                objectName: "inbox-visitor-typing"
+                visible: convo.visitorTyping
+                x: 16
+                color: TarnTokens.textSecondary
+                text: Texts.t("app.inbox.visitor_typing")
+            }
+            Row {
+                visible: convo.templates.length > 0 || convo.isWhatsApp
+                x: 8
+                spacing: 4
+                TarnIconButton {
+                    objectName: "inbox-pick-template"
+                    visible: convo.templates.length > 0
+                    icon: TarnIcons.message
+                    tooltip: Texts.t("app.inbox.templates")
+                    onClicked: templateSheet.show()
+                }
+                TarnIconButton {
+                    objectName: "inbox-wa-open"
+                    visible: convo.isWhatsApp
+                    enabled: !convo.busy
+                    icon: TarnIcons.megaphone
+                    tooltip: Texts.t("app.inbox.wa_open")
+                    onClicked: waForm.show()
+                }
+            }
+        }
+    }
+    function applyReply(id) {
+        const text = convo.applyReply(id, composerBar.text)
+        composerBar.text = text
+        page.composer.cursorPosition = text.length
+        page.composer.forceActiveFocus()
+    }
+
+    FileDialog {
+        id: picker
+        fileMode: FileDialog.OpenFiles
+        onAccepted: convo.attachUrls(picker.selectedFiles, composerBar.text)
+    }
+
+    // The conversation's actions.
+    FocusRestoringSheet {
+        id: menu
+        objectName: "inbox-menu"
+        focusItem: page.composer
+        onOpened: menuList.forceActiveFocus()
+        onFinished: (r) => {
+            if (r === "archive") convo.archive()
+            else if (r === "assign") { routing.assign = true; routing.show() }
+            else if (r === "transfer") { routing.assign = false; routing.show() }
+            else if (r === "delivery-call") convo.callDelivery()
+        }
+        Column {
+            anchors.fill: parent
+            spacing: 6
+            TarnLabel { textStyle: "headline"; text: convo.title; textFormat: Text.PlainText; elide: Text.ElideRight; width: parent.width }
+            ListView {
+                id: menuList
+                width: parent.width
+                height: parent.height - 40
+                model: convo.menuEntries
+                keyNavigationEnabled: true
+                Keys.onReturnPressed: if (currentIndex >= 0) menu.finish(convo.menuEntries[currentIndex].id)
+                delegate: TarnListTile {
+                    required property var modelData
+                    objectName: "inbox-" + modelData.id
+                    width: ListView.view.width
+                    title: Texts.t(modelData.key)
+                    tappable: true
+                    highlight: ListView.isCurrentItem && menuList.activeFocus ? title : ""
+                    Accessible.name: title
+                    onTapped: menu.finish(modelData.id)
+                }
+            }
+        }
+    }
+    InboxRoutingSheet {
+        id: routing
+        focusItem: page.composer
+        onFinished: (r) => { if (r && r.id) convo.route(routing.assign, r.kind, r.id) }
+    }
+    WhatsAppTemplateForm {
+        id: waForm
+        channelId: convo.hasConversation ? convo.channelId : ""
+        focusItem: page.composer
+        onFinished: (r) => { if (r) convo.sendTemplate(r) }
+    }
+    FocusRestoringSheet {
+        id: templateSheet
+        objectName: "inbox-templates"
+        focusItem: page.composer
+        accepts: (r) => r !== undefined
+        onOpened: templateList.forceActiveFocus()
+        onFinished: (r) => { if (r) page.applyReply(r) }
+        Column {
+            anchors.fill: parent
+            spacing: 6
+            TarnLabel { textStyle: "headline"; text: Texts.t("app.inbox.templates") }
+            TarnLabel { visible: convo.templates.length === 0; text: Texts.t("app.inbox.no_templates") }
+            ListView {
+                id: templateList
+                width: parent.width
+                height: parent.height - 40
+                model: convo.templates
+                keyNavigationEnabled: true
+                Keys.onReturnPressed: if (currentIndex >= 0) templateSheet.finish(convo.templates[currentIndex].id)
+                delegate: TarnListTile {
+                    required property var modelData
+                    objectName: "inbox-template-" + modelData.id
+                    width: ListView.view.width
+                    title: modelData.title
+                    subtitle: modelData.body
+                    tappable: true
+                    highlight: ListView.isCurrentItem && templateList.activeFocus ? title : ""
+                    Accessible.name: title
+                    onTapped: templateSheet.finish(modelData.id)
+                }
+            }
+        }
+    }
+    // A message's menu.
+    property string menuMessage: ""
+    function openMenu(id) { page.menuMessage = id; messageMenu.show() }
+    FocusRestoringSheet {
+        id: messageMenu
+        objectName: "convo-menu"
+        focusItem: list
+        onOpened: messageMenuList.forceActiveFocus()
+        onFinished: (r) => {
+            if (r === "copy") convo.copyBody(page.menuMessage)
+            else if (r === "open") convo.openAttachment(page.menuMessage)
+        }
+        ListView {
+            id: messageMenuList
+            anchors.fill: parent
+            model: convo.messageMenu(page.menuMessage)
+            keyNavigationEnabled: true
+            Keys.onReturnPressed: if (currentIndex >= 0) messageMenu.finish(model[currentIndex].id)
+            delegate: TarnListTile {
+                required property var modelData
+                objectName: "convo-menu-" + modelData.id
+                width: ListView.view.width
+                title: Texts.t(modelData.key)
+                tappable: true
+                highlight: ListView.isCurrentItem && messageMenuList.activeFocus ? title : ""
+                Accessible.name: title
+                onTapped: messageMenu.finish(modelData.id)
+            }
+        }
+    }
+}

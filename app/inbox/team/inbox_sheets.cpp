@@ -1,0 +1,130 @@
+#include "app/inbox/team/inbox_sheets.h"
+
+#include "app/inbox/team/inbox_composer.h"
+#include "app/inbox/team/inbox_notifier.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+
+namespace tarn::inbox {
+
+void InboxRoutingSheetState::start() { platform::detach(run(), QStringLiteral("[inbox] route targets")); }
+
+QCoro::Task<void> InboxRoutingSheetState::run() {
+  const platform::AliveGuard alive = alive_.guard();
+  std::shared_ptr<InboxRepository> repo = container().read(inboxRepositoryProvider);
+  RouteTargets t;
+  try {
+    t = co_await repo->loadRouteTargets();
+  } catch (...) {
+    t = RouteTargets{};
+  }
+  if (alive) setTargets(std::move(t));
+}
+
+QVariantList InboxRoutingSheetState::targets(const QString& kind) const {
+  QVariantList out;
+  if (!targets_) return out;
+  for (const RouteTarget& t : targets_->ofKind(kind))
+    out.append(QVariantMap{{QStringLiteral("id"), t.id}, {QStringLiteral("label"), t.label}});
+  return out;
+}
+
+QString templatePreview(const QString& body, const QStringList& values) {
+  static const QRegularExpression re(QStringLiteral(R"(\{\{\s*(\d+)\s*\}\})"));
+  QString out;
+  qsizetype last = 0;
+  for (QRegularExpressionMatchIterator it = re.globalMatch(body); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += body.mid(last, m.capturedStart() - last);
+    const int n = m.captured(1).toInt();
+    const QString v = n >= 1 && n <= values.size() ? values.at(n - 1).trimmed() : QString();
+    out += v.isEmpty() ? m.captured(0) : v;
+    last = m.capturedEnd();
+  }
+  return out + body.mid(last);
+}
+
+bool templateSendable(const MessageTemplate& t, const QStringList& values, const QString& header, bool hasFile,
+                      const QStringList& buttons) {
+  for (qint64 i = 0; i < t.parameterCount; ++i)
+    if (i >= values.size() || values.at(i).trimmed().isEmpty()) return false;
+  if (t.headerParameter && header.trimmed().isEmpty() && !hasFile) return false;
+  for (qsizetype i = 0; i < t.buttonParameterIndexes.size(); ++i)
+    if (i >= buttons.size() || buttons.at(i).trimmed().isEmpty()) return false;
+  return true;
+}
+
+void WhatsAppTemplateFormState::start(const QString& channelId) {
+  channelId_ = channelId;
+  platform::detach(run(false), QStringLiteral("[inbox] templates"));
+}
+
+void WhatsAppTemplateFormState::refresh() { platform::detach(run(true), QStringLiteral("[inbox] templates")); }
+
+QCoro::Task<void> WhatsAppTemplateFormState::run(bool refresh) {
+  const platform::AliveGuard alive = alive_.guard();
+  loading_ = true;
+  failed_ = false;
+  emit changed();
+  std::shared_ptr<InboxRepository> repo = container().read(inboxRepositoryProvider);
+  try {
+    QList<MessageTemplate> list = co_await repo->messageTemplates(channelId_, refresh);
+    if (!alive) co_return;
+    setTemplates(std::move(list));
+  } catch (...) {
+    if (!alive) co_return;
+    loading_ = false;
+    failed_ = true;
+    emit changed();
+  }
+}
+
+void WhatsAppTemplateFormState::setTemplates(QList<MessageTemplate> list) {
+  templates_.clear();
+  for (MessageTemplate& t : list)
+    if (t.sendable) templates_.append(std::move(t));
+  loading_ = false;
+  failed_ = false;
+  emit changed();
+}
+
+QVariantList WhatsAppTemplateFormState::templates() const {
+  QVariantList out;
+  for (int i = 0; i < templates_.size(); ++i) out.append(templateAt(i));
+  return out;
+}
+
+QVariantMap WhatsAppTemplateFormState::templateAt(int index) const {
+  if (index < 0 || index >= templates_.size()) return {};
+  const MessageTemplate& t = templates_.at(index);
+  QVariantList buttons;
+  for (qint64 b : t.buttonParameterIndexes) buttons.append(b);
+  return {{QStringLiteral("name"), t.name},
+          {QStringLiteral("language"), t.language},
+          {QStringLiteral("body"), t.body.value_or(QString())},
+          {QStringLiteral("headerFormat"), t.headerFormat.value_or(QString())},
+          {QStringLiteral("headerParameter"), t.headerParameter},
+          {QStringLiteral("headerText"), t.headerText.value_or(QString())},
+          {QStringLiteral("needsFile"), t.needsFile()},
+          {QStringLiteral("parameterCount"), t.parameterCount},
+          {QStringLiteral("buttons"), buttons}};
+}
+
+QString WhatsAppTemplateFormState::preview(int index, const QStringList& values) const {
+  if (index < 0 || index >= templates_.size()) return {};
+  return templatePreview(templates_.at(index).body.value_or(QString()), values);
+}
+
+bool WhatsAppTemplateFormState::sendable(int index, const QStringList& values, const QString& header, bool hasFile,
+                                         const QStringList& buttons) const {
+  if (index < 0 || index >= templates_.size()) return false;
+  return templateSendable(templates_.at(index), values, header, hasFile, buttons);
+}
+
+bool WhatsAppTemplateFormState::fileTooBig(const QUrl& file) const {
+  return QFileInfo(file.toLocalFile()).size() > kMediaMaxBytes;
+}
+
+}  // namespace tarn::inbox

@@ -1,0 +1,88 @@
+#pragma once
+// The states of the inbox's sheets: the routing sheet (users, or the four route kinds with
+// their targets, from InboxRepository::loadRouteTargets) and the WhatsApp template form (the
+// channel's sendable provider templates, the placeholders' preview and when it may be sent).
+// Each loads when started and keeps its result only while shown.
+// Threading: event loop only.
+
+#include "app/inbox/team/inbox_records.h"
+#include "app/inbox/team/inbox_repository.h"
+#include "app/platform/async/alive.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace tarn::inbox {
+
+class InboxRoutingSheetState : public platform::ViewModel {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+ public:
+  using ViewModel::ViewModel;
+  ~InboxRoutingSheetState() override { alive_.end(); }
+  Q_INVOKABLE void start();
+  // [{id, label}] of a kind ("user", "queue", "ring_group", "extension").
+  Q_INVOKABLE QVariantList targets(const QString& kind) const;
+  bool loading() const { return !targets_; }
+  void setTargets(RouteTargets t) { targets_ = std::move(t), emit changed(); }
+
+ signals:
+  void changed();
+
+ private:
+  QCoro::Task<void> run();
+  platform::Lifetime alive_;
+  std::optional<RouteTargets> targets_;
+};
+
+// The preview: {{n}} (blanks allowed inside) replaced by the trimmed n-th value when not empty.
+QString templatePreview(const QString& body, const QStringList& values);
+// Whether a filled form may be sent.
+bool templateSendable(const MessageTemplate& t, const QStringList& values, const QString& header, bool hasFile,
+                      const QStringList& buttons);
+
+class WhatsAppTemplateFormState : public platform::ViewModel {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  Q_PROPERTY(bool failed READ failed NOTIFY changed)
+  Q_PROPERTY(QVariantList templates READ templates NOTIFY changed)
+ public:
+  using ViewModel::ViewModel;
+  ~WhatsAppTemplateFormState() override { alive_.end(); }
+  Q_INVOKABLE void start(const QString& channelId);
+  Q_INVOKABLE void refresh();
+  // {name, language, body, headerFormat, headerParameter, headerText, needsFile, parameterCount, buttons: [index]}
+  Q_INVOKABLE QVariantMap templateAt(int index) const;
+  Q_INVOKABLE QString preview(int index, const QStringList& values) const;
+  Q_INVOKABLE bool sendable(int index, const QStringList& values, const QString& header, bool hasFile,
+                            const QStringList& buttons) const;
+  // True when a picked header file is over 16,777,216 bytes.
+  Q_INVOKABLE bool fileTooBig(const QUrl& file) const;
+  bool loading() const { return loading_; }
+  bool failed() const { return failed_; }
+  QVariantList templates() const;
+  void setTemplates(QList<MessageTemplate> list);
+
+ signals:
+  void changed();
+
+ private:
+  QCoro::Task<void> run(bool refresh);
+  platform::Lifetime alive_;
+  QString channelId_;
+  bool loading_ = true;
+  bool failed_ = false;
+  QList<MessageTemplate> templates_;
+};
+
+}  // namespace tarn::inbox

@@ -1,0 +1,73 @@
+// The lists of routing targets on the stand-in server: call queues, ring groups, extensions.
+//
+//   GET /api/v1/queues ?limit (1..200) &cursor        -> {items: [{id, name, number, enabled}], next_cursor}
+//   GET /api/v1/ring-groups ?limit (1..200) &cursor   -> the same shape
+//   GET /api/v1/extensions ?limit (1..200) &cursor    -> {items: [{id, number, display_name?, enabled, user_id?}],
+//   next_cursor}
+// A bad limit or cursor: 400. The cursor is the opaque "o<offset>".
+//
+// State (GET/POST /_control/state):
+//   "routing.fail": ["queues" | "ring-groups" | "extensions"] lists that answer 500
+#include "devserver/dev_server.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+
+#include <optional>
+
+namespace tarn::devserver {
+namespace {
+
+QJsonArray queues() {
+  return QJsonArray{
+      QJsonObject{{"id", "q-support"}, {"name", "Support"}, {"number", "600"}, {"enabled", true}},
+      QJsonObject{{"id", "q-billing"}, {"name", "billing"}, {"number", "601"}, {"enabled", true}},
+      QJsonObject{{"id", "q-old"}, {"name", "Old queue"}, {"number", "699"}, {"enabled", false}},
+  };
+}
+QJsonArray ringGroups() {
+  return QJsonArray{
+      QJsonObject{{"id", "rg-sales"}, {"name", "Sales"}, {"number", "700"}, {"enabled", true}},
+      QJsonObject{{"id", "rg-night"}, {"name", "Night"}, {"number", "701"}, {"enabled", false}},
+  };
+}
+QJsonArray extensions() {
+  return QJsonArray{
+      QJsonObject{
+          {"id", "e-201"}, {"number", "201"}, {"display_name", "Demo User"}, {"enabled", true}, {"user_id", "u-demo"}},
+      QJsonObject{{"id", "e-204"}, {"number", "204"}, {"display_name", ""}, {"enabled", true}},
+      QJsonObject{{"id", "e-299"}, {"number", "299"}, {"display_name", "Unused"}, {"enabled", false}},
+  };
+}
+
+void addList(DevServer& server, const QString& name, QJsonArray (*items)()) {
+  DevServer* s = &server;
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/") + name, [s, name, items](const Request& r) {
+    if (s->state().value(QStringLiteral("routing.fail")).toStringList().contains(name))
+      return Reply::problem(500, QStringLiteral("VELK-INTERNAL"), QStringLiteral("List unavailable"));
+    const QString limitText = r.queryValue(QStringLiteral("limit"));
+    bool ok = true;
+    const int limit = limitText.isEmpty() ? 50 : limitText.toInt(&ok);
+    const QString cursor = r.queryValue(QStringLiteral("cursor"));
+    bool cursorOk = true;
+    const int offset = cursor.isEmpty() ? 0 : cursor.startsWith(u'o') ? cursor.mid(1).toInt(&cursorOk) : -1;
+    if (!ok || limit < 1 || limit > 200 || !cursorOk || offset < 0)
+      return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad limit or cursor"));
+    const QJsonArray all = items();
+    QJsonArray page;
+    for (qsizetype i = offset; i < all.size() && i < offset + limit; ++i) page.append(all.at(i));
+    const qsizetype next = offset + limit;
+    return Reply::json(
+        QJsonObject{{"items", page},
+                    {"next_cursor", next < all.size() ? QJsonValue(QStringLiteral("o%1").arg(next)) : QJsonValue()}});
+  });
+}
+
+const ModuleRegistry::Add kRoutingLists([](DevServer& server) {
+  addList(server, QStringLiteral("queues"), queues);
+  addList(server, QStringLiteral("ring-groups"), ringGroups);
+  addList(server, QStringLiteral("extensions"), extensions);
+});
+
+}  // namespace
+}  // namespace tarn::devserver
