@@ -178,10 +178,14 @@ function(tarn_add_test)
   else()
     set(test_env "QT_QPA_PLATFORM=offscreen")
   endif()
-  # Tests that share a resource lock never run at the same time (live media pipelines keep
-  # real time and miss their waits when several run at once).
+  # "live_media" is a pool, not a lock: each such test takes one of its slots (the resource spec
+  # tests/resources.json, passed by scripts/test and scripts/stress), so a few live pipelines run
+  # at once but never so many that they starve each other of real time. Any other name stays a
+  # lock: tests sharing it never run at the same time.
   set(lock_property)
-  if(A_RESOURCE_LOCK)
+  if(A_RESOURCE_LOCK STREQUAL "live_media")
+    set(lock_property RESOURCE_GROUPS live_media:1)
+  elseif(A_RESOURCE_LOCK)
     set(lock_property RESOURCE_LOCK ${A_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${A_NAME}
