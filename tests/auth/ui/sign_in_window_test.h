@@ -235,11 +235,19 @@ class SignInWindowTest : public ::testing::Test {
     ASSERT_TRUE(focused(name)) << name.toStdString();
     typeKeys(text);
   }
-  // Once settled, and after `fade` for what still fades in.
+  // Once settled and the picture has stopped changing (fades, colour changes): two frames a frame
+  // apart are the same, or `fade` has passed (a spinner never stops).
   void screenshot(const QString& name, std::chrono::milliseconds fade = std::chrono::milliseconds(350)) {
     EXPECT_TRUE(settle());
-    tarn::test::spin(fade);  // fades and colour changes have no end to wait for
-    const QImage image = window->grabWindow();
+    QImage image = window->grabWindow();
+    QElapsedTimer fading;
+    fading.start();
+    while (fading.elapsed() < fade.count()) {
+      tarn::test::spin(std::chrono::milliseconds(16));
+      QImage next = window->grabWindow();
+      if (next == image) break;
+      image = std::move(next);
+    }
     ASSERT_FALSE(image.isNull());
     const QString dir = tarn::test::screenshotDir();
     const QString path = QStringLiteral("%1/tarn-%2-%3.png").arg(dir, shotPrefix, name);
