@@ -138,10 +138,10 @@ if(DEFINED ENV{TARN_TEST_TIME_FACTOR} AND "$ENV{TARN_TEST_TIME_FACTOR}" MATCHES 
 endif()
 
 # tarn_add_test(NAME <name> SOURCES ... [DEPS ...] [LABEL unit|integration|peers] [NO_QT]
-#               [TIMEOUT seconds] [RESOURCE_LOCK <name>])
+#               [TIMEOUT seconds] [RESOURCE_LOCK live_media] [RESOURCE_LOCK <name>])
 # One GoogleTest program; every test case becomes one ctest test with the label.
 function(tarn_add_test)
-  cmake_parse_arguments(A "NO_QT" "NAME;LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "NO_QT" "NAME;LABEL;TIMEOUT" "SOURCES;DEPS;RESOURCE_LOCK" ${ARGN})
   if(NOT A_LABEL)
     set(A_LABEL unit)
   endif()
@@ -178,11 +178,21 @@ function(tarn_add_test)
   else()
     set(test_env "QT_QPA_PLATFORM=offscreen")
   endif()
-  # Tests that share a resource lock never run at the same time (live media pipelines keep
-  # real time and miss their waits when several run at once).
+  # "live_media" is a pool, not a lock: each such test takes one of its slots (the resource spec
+  # tests/resources.json, passed by scripts/test and scripts/stress), so a few live pipelines run
+  # at once but never so many that they starve each other of real time. Any other name (one at
+  # most, beside live_media) stays a lock: tests sharing it never run at the same time.
   set(lock_property)
-  if(A_RESOURCE_LOCK)
-    set(lock_property RESOURCE_LOCK ${A_RESOURCE_LOCK})
+  set(locks ${A_RESOURCE_LOCK})
+  if("live_media" IN_LIST locks)
+    list(REMOVE_ITEM locks live_media)
+    set(lock_property RESOURCE_GROUPS live_media:1)
+  endif()
+  list(LENGTH locks lock_count)
+  if(lock_count GREATER 1)
+    message(FATAL_ERROR "tarn_add_test(${A_NAME}): one RESOURCE_LOCK beside live_media at most")
+  elseif(locks)
+    list(APPEND lock_property RESOURCE_LOCK ${locks})
   endif()
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST

@@ -7,6 +7,7 @@
 #include "app/contacts/people_screen_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
+#include "app/core/directory/colleague_directory.h"
 #include "app/core/offline/net_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"
@@ -145,44 +146,50 @@ TEST_F(PeopleScreen, TheColleaguesBackAfterAMinuteAreReadAgain) {
   PeopleScreenState people;
   people.setContainer(&timed);
   people.start();
-  ASSERT_TRUE(waitUntil([&] { return !people.loading() && people.count() > 0; }, std::chrono::seconds(60)));
+  // The whole walk of the directory has ended (the first page shows long before the last one).
+  const auto walking = [&] { return timed.read(colleagueDirectoryProvider).loading; };
+  ASSERT_TRUE(waitUntil([&] { return !walking() && people.count() > 0; }, std::chrono::seconds(60)));
   const auto reads = [&] { return requestsTo("/api/v1/directory/people"); };
   auto& lifecycle = tarn::platform::AppLifecycleHub::instance();
   const auto comeBack = [&] {
     lifecycle.post(tarn::platform::AppLifecycle::hidden);
     lifecycle.post(tarn::platform::AppLifecycle::resumed);
   };
-  tarn::test::spin(std::chrono::milliseconds(100));
+  // No read started: a started one marks the directory loading before its first request leaves.
+  const auto noReadStarted = [&] {
+    tarn::test::drainEvents();
+    return !walking();
+  };
   const int before = reads();
 
   clock.advance(tarn::platform::Millis(59999));
   people.setSegment(QStringLiteral("company"));
   people.setSegment(QStringLiteral("team"));
   comeBack();
-  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_TRUE(noReadStarted());
   EXPECT_EQ(reads(), before);
 
   clock.advance(tarn::platform::Millis(1));
   people.setSegment(QStringLiteral("company"));
   comeBack();  // a book is shown: the colleagues wait
-  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_TRUE(noReadStarted());
   EXPECT_EQ(reads(), before);
   people.setSegment(QStringLiteral("team"));
   ASSERT_TRUE(waitUntil([&] { return reads() > before; }));
   EXPECT_GT(people.count(), 0);
-  ASSERT_TRUE(waitUntil([&] { return !people.loading(); }));
+  ASSERT_TRUE(waitUntil([&] { return !walking(); }));
 
   const int again = reads();
   clock.advance(tarn::platform::Millis(60000));
   comeBack();
   ASSERT_TRUE(waitUntil([&] { return reads() > again; }));
-  ASSERT_TRUE(waitUntil([&] { return !people.loading(); }));
+  ASSERT_TRUE(waitUntil([&] { return !walking(); }));
 
   // The server back online reads the colleagues again once they are a minute old.
   const int online = reads();
   auto& backOnline = timed.readNotifier(tarn::core::backOnlineProvider);
   backOnline.setState(1);
-  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_TRUE(noReadStarted());
   EXPECT_EQ(reads(), online);
   clock.advance(tarn::platform::Millis(60000));
   backOnline.setState(2);

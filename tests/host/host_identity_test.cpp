@@ -85,22 +85,24 @@ TEST(HostIdentity, OnAnXDisplayTheWindowHasTheIconAndTheEntrysClass) {
   const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
   const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
   if (xvfb.isEmpty() || xprop.isEmpty()) GTEST_SKIP() << "needs Xvfb and xprop (scripts/setup installs them)";
-  // A display number of this process's own; a taken one is skipped by Xvfb's lock check.
+  // Xvfb picks a free display itself and names it once it listens: a number chosen here could be
+  // one another program holds on the machine's abstract sockets, which a private /tmp (the
+  // temporary-folder test's namespace) does not show.
   QProcess server;
-  QString display;
-  for (int attempt = 0; attempt < 20 && display.isEmpty(); ++attempt) {
-    const QString candidate =
-        QStringLiteral(":%1").arg(200 + (QCoreApplication::applicationPid() + attempt * 37) % 700);
-    server.start(xvfb, {candidate, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1280x800x24")});
-    if (!server.waitForStarted(5000)) continue;
-    const QString socket = QStringLiteral("/tmp/.X11-unix/X") + candidate.mid(1);
-    if (waitUntil([&] { return QFile::exists(socket) || server.state() != QProcess::Running; },
-                  std::chrono::seconds(5)) &&
-        server.state() == QProcess::Running)
-      display = candidate;
-  }
-  ASSERT_FALSE(display.isEmpty()) << "no Xvfb display could be started";
+  server.start(xvfb,
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24")});
+  ASSERT_TRUE(server.waitForStarted(5000)) << "Xvfb did not start";
+  QByteArray named;
+  ASSERT_TRUE(tarn::test::waitFor("Xvfb to name its display", [&] {
+    named += server.readAllStandardOutput();
+    return named.contains('\n') || server.state() != QProcess::Running;
+  }));
+  bool numbered = false;
+  const int number = named.trimmed().toInt(&numbered);
+  ASSERT_TRUE(numbered && server.state() == QProcess::Running)
+      << "no Xvfb display could be started: " << named.toStdString() << server.readAllStandardError().toStdString();
+  const QString display = QStringLiteral(":%1").arg(number);
   const std::shared_ptr<void> stopServer(nullptr, [&server](void*) {
     server.terminate();
     server.waitForFinished(3000);

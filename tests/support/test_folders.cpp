@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "tests/support/qt_test_support.h"
 
@@ -83,6 +84,24 @@ RunFolders::RunFolders(const char* argv0) {
   temp_ = temp.string();
   qputenv("TMPDIR", QByteArray::fromStdString(temp_));
   qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((temp / "run").string()));
+  // The app's caches, settings and data (a font cache, photos, the offline folder) and those of
+  // the libraries under it go with the run too, never into the home folder. A program that a test
+  // starts (a second run of the app, say) keeps the folders that test gave it, set or not.
+  const bool started_by_a_test = qEnvironmentVariableIsSet("TARN_TEST_RUN_FOLDERS");
+  qputenv("TARN_TEST_RUN_FOLDERS", QByteArray::fromStdString(temp_));
+  for (const auto& [name, folder] : {std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"XDG_CONFIG_HOME", "config"},
+                                     std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_STATE_HOME", "state"}}) {
+    makePrivate(temp / folder);
+    if (!started_by_a_test) qputenv(name, QByteArray::fromStdString((temp / folder).string()));
+  }
+  // What is slow to make and the same for every run is shared in the build folder: GStreamer's
+  // plugin registry (written by rename, so runs at the same time never see half a file) and
+  // fontconfig's cache of fonts the system cache does not cover.
+  const fs::path shared = fs::path(TARN_BINARY_DIR) / "test-cache";
+  makePrivate(shared / "fontconfig");
+  if (qEnvironmentVariableIsEmpty("GST_REGISTRY"))
+    qputenv("GST_REGISTRY", QByteArray::fromStdString((shared / "gstreamer-registry.bin").string()));
+  fs::create_directory_symlink(shared / "fontconfig", temp / "cache" / "fontconfig", ec);
 }
 
 RunFolders::~RunFolders() {

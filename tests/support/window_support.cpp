@@ -1,6 +1,7 @@
 #include "tests/support/window_support.h"
 
 #include <QtQuickTest/quicktest.h>
+#include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -60,8 +61,12 @@ bool laidOut(QQuickWindow* window, const FrameCount& count) {
       [&] { return laidOut(window, count) && (!more || more()); }, limit);
 }
 
-::testing::AssertionResult waitSteady(QQuickWindow* window, const QString& name, QQuickItem** found,
-                                      std::chrono::milliseconds limit) {
+namespace {
+
+// Steady as waitSteady says, and then `ready` (which names what is still missing, or null).
+::testing::AssertionResult waitSteadyAnd(QQuickWindow* window, const QString& name, QQuickItem** found,
+                                         std::chrono::milliseconds limit,
+                                         const std::function<const char*(QQuickItem*)>& ready) {
   const FrameCount count(window);
   QQuickItem* last = nullptr;
   QRectF lastRect;
@@ -84,6 +89,9 @@ bool laidOut(QQuickWindow* window, const FrameCount& count) {
       lastRect = rect;
       spin(std::chrono::milliseconds(16));  // a frame apart
       return false;
+    } else if (const char* notYet = ready ? ready(now) : nullptr) {
+      missing = notYet;
+      return false;
     } else {
       return true;
     }
@@ -97,6 +105,56 @@ bool laidOut(QQuickWindow* window, const FrameCount& count) {
                                          << " " << missing;
   *found = last;
   return ::testing::AssertionSuccess();
+}
+
+bool isActive(QQuickWindow* window) {
+  return window->isExposed() && window->isActive() && QGuiApplication::focusWindow() == window;
+}
+
+}  // namespace
+
+::testing::AssertionResult waitSteady(QQuickWindow* window, const QString& name, QQuickItem** found,
+                                      std::chrono::milliseconds limit) {
+  return waitSteadyAnd(window, name, found, limit, {});
+}
+
+::testing::AssertionResult waitActive(QQuickWindow* window, std::chrono::milliseconds limit) {
+  if (isActive(window)) return ::testing::AssertionSuccess();
+  if (window->isVisible()) window->requestActivate();
+  return waitFor(
+      QStringLiteral("the window to be shown and active"), [&] { return isActive(window); }, limit);
+}
+
+::testing::AssertionResult waitClickable(QQuickWindow* window, const QString& name, QQuickItem** found,
+                                         std::chrono::milliseconds limit,
+                                         const std::function<QPointF(QQuickItem*)>& local) {
+  bool asked = false;
+  return waitSteadyAnd(window, name, found, limit, [&](QQuickItem* item) -> const char* {
+    if (!isActive(window)) {
+      if (!asked && window->isVisible()) window->requestActivate();
+      asked = true;
+      return "its window to be shown and active";
+    }
+    if (!item->isEnabled()) return "to be enabled";
+    const QPointF at = item->mapToScene(local ? local(item) : QPointF(item->width() / 2, item->height() / 2));
+    for (QQuickItem* p = item->parentItem(); p; p = p->parentItem())
+      if (p->clip() && !p->mapRectToScene(QRectF(0, 0, p->width(), p->height())).contains(at))
+        return "to be scrolled into its viewport";
+    return nullptr;
+  });
+}
+
+QString pressTakenElsewhere(QQuickWindow* window, QQuickItem* target) {
+  QQuickItem* grabber = window->mouseGrabberItem();
+  if (!grabber || grabber == target || target->isAncestorOf(grabber) || grabber->isAncestorOf(target)) return {};
+  // A control's own parts: a named label whose press its card's pointer area takes, beside it.
+  QQuickItem* part = target->parentItem();
+  while (part && part != window->contentItem() && part->objectName().isEmpty()) part = part->parentItem();
+  if (part && part != window->contentItem() && part->isAncestorOf(grabber)) return {};
+  QString path;
+  for (QQuickItem* i = grabber; i && i != window->contentItem(); i = i->parentItem())
+    if (!i->objectName().isEmpty()) path += (path.isEmpty() ? QString() : QStringLiteral(" in ")) + i->objectName();
+  return QStringLiteral("%1 (%2)").arg(QString::fromLatin1(grabber->metaObject()->className()), path);
 }
 
 }  // namespace tarn::test

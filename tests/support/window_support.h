@@ -4,6 +4,7 @@
 // so that the slower frames of a busy machine never make a test aim at a stale spot.
 
 #include <QtCore/QList>
+#include <QtCore/QPointF>
 #include <QtCore/QString>
 
 #include <gtest/gtest.h>
@@ -30,5 +31,22 @@ void allVisible(QQuickItem* root, const QString& name, QList<QQuickItem*>& out);
 // stayed in one place over two polls of a settled layout; *found is then the item.
 ::testing::AssertionResult waitSteady(QQuickWindow* window, const QString& name, QQuickItem** found,
                                       std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+// Waits until the window is shown and is the one the keyboard goes to (asking for that once when
+// it is not): keys sent before then reach no item, and a click then moves the keyboard only later.
+::testing::AssertionResult waitActive(QQuickWindow* window, std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+// What a pointer click on the named item needs: waitSteady's conditions, the window active, the
+// item enabled (its parents too), and its middle (or `local`, in its own coordinates, when given)
+// not cut away by a clipping parent (a list's or a scrolled page's viewport). *found is the item.
+::testing::AssertionResult waitClickable(QQuickWindow* window, const QString& name, QQuickItem** found,
+                                         std::chrono::milliseconds limit = std::chrono::seconds(30),
+                                         const std::function<QPointF(QQuickItem*)>& local = {});
+
+// After a press aimed at `target`: the item that took the pointer for itself when that is neither
+// the target, nor inside it, nor one of its parents, nor inside its nearest named parent (a card
+// whose pointer area lies beside its named label); empty otherwise, also when a pointer handler
+// or nothing took it.
+QString pressTakenElsewhere(QQuickWindow* window, QQuickItem* target);
 
 }  // namespace tarn::test

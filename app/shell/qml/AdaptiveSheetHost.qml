@@ -12,7 +12,11 @@ FocusScope {
     objectName: "adaptive-sheet-host"
     readonly property var sheets: Shell.sheets
     readonly property bool shown: host.sheets.open
-    visible: host.shown || panel.y < host.height
+    // Only opening and closing slide the panel: a window resized while no sheet is open moves
+    // nothing, so no hidden panel lies over the bottom of the page (and takes its clicks).
+    property real openness: host.shown ? 1 : 0
+    Behavior on openness { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+    visible: host.shown || host.openness > 0
     focus: host.shown
     onShownChanged: if (host.shown) takeFocus.restart()
     // Once the rows of the new sheet exist: the keyboard goes to the first one.
@@ -46,8 +50,7 @@ FocusScope {
         width: Math.min(host.width, 560)
         height: Math.min(host.height * 0.9, frame.implicitHeight)
         x: (host.width - width) / 2
-        y: host.shown ? host.height - height : host.height
-        Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        y: host.height - height * host.openness
         MouseArea { anchors.fill: parent }
         TarnSheetFrame {
             id: frame

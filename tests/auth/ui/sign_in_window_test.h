@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -148,12 +149,14 @@ class SignInWindowTest : public ::testing::Test {
   void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
     if (failed()) return;
     EXPECT_TRUE(settle());
+    ASSERT_TRUE(tarn::test::waitActive(window));
     QTest::keyClick(window, k, m);
     tarn::test::spin(std::chrono::milliseconds(20));
   }
   void typeKeys(const QString& text) {
     if (failed()) return;
     EXPECT_TRUE(settle());
+    ASSERT_TRUE(tarn::test::waitActive(window));
     for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
     tarn::test::spin(std::chrono::milliseconds(20));
   }
@@ -168,19 +171,29 @@ class SignInWindowTest : public ::testing::Test {
   void clickAt(QPointF scenePoint) {
     if (failed()) return;
     EXPECT_TRUE(settle());
+    ASSERT_TRUE(tarn::test::waitActive(window));
     QTest::mouseClick(window, Qt::LeftButton, {}, scenePoint.toPoint());
     tarn::test::spin(std::chrono::milliseconds(20));
   }
-  // Aimed once the control is laid out and has stopped moving: after a resize a page may be built
-  // anew, and a sheet slides in, so a click aimed at where it was would meet nothing. `where` is
-  // the point in the control's own coordinates (its middle unless given).
+  // Aimed once the control is laid out, has stopped moving, is enabled and not scrolled out of
+  // its viewport, in the active window: after a resize a page may be built anew, a sheet slides
+  // in, and on a busy machine the window's activation comes late, so a click aimed before would
+  // meet nothing or give no keyboard focus. `where` is the point in the control's own coordinates
+  // (its middle unless given).
   void clickOn(const QString& name, Qt::MouseButton button, const std::function<QPointF(QQuickItem*)>& where = {}) {
     if (failed()) return;
     EXPECT_TRUE(settle());
     QQuickItem* target = nullptr;
-    ASSERT_TRUE(tarn::test::waitSteady(window, name, &target));
+    ASSERT_TRUE(tarn::test::waitClickable(window, name, &target, std::chrono::seconds(30), where));
     const QPointF local = where ? where(target) : QPointF(target->width() / 2, target->height() / 2);
-    QTest::mouseClick(window, button, {}, target->mapToScene(local).toPoint());
+    const QPoint at = target->mapToScene(local).toPoint();
+    QTest::mousePress(window, button, {}, at);
+    // An item that took the press for itself outside the target (a panel still sliding away over
+    // it, say) gets the click: the log says so beside whatever check fails next.
+    const QString taker = tarn::test::pressTakenElsewhere(window, target);
+    if (!taker.isEmpty())
+      std::fprintf(stderr, "click: the press on %s went to %s\n", qPrintable(name), qPrintable(taker));
+    QTest::mouseRelease(window, button, {}, at);
     tarn::test::spin(std::chrono::milliseconds(20));
   }
   void click(const QString& name) { clickOn(name, Qt::LeftButton); }
@@ -189,6 +202,7 @@ class SignInWindowTest : public ::testing::Test {
   void pressAndHold(QPoint at, const QString& opens) {
     if (failed()) return;
     EXPECT_TRUE(settle());
+    ASSERT_TRUE(tarn::test::waitActive(window));
     QTest::mouseMove(window, at);
     QTest::mousePress(window, Qt::LeftButton, {}, at);
     const bool opened = tarn::test::waitUntil([&] { return showsNow(opens); });
@@ -198,7 +212,7 @@ class SignInWindowTest : public ::testing::Test {
   // The same, aimed at the middle of the named control once it stopped moving.
   void pressAndHold(const QString& name, const QString& opens) {
     QQuickItem* target = nullptr;
-    ASSERT_TRUE(tarn::test::waitSteady(window, name, &target));
+    ASSERT_TRUE(tarn::test::waitClickable(window, name, &target));
     pressAndHold(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint(), opens);
   }
   // Drags with the pointer from `fromY` down the named item, in `steps` moves of `step` pixels
@@ -221,11 +235,19 @@ class SignInWindowTest : public ::testing::Test {
     ASSERT_TRUE(focused(name)) << name.toStdString();
     typeKeys(text);
   }
-  // Once settled, and after `fade` for what still fades in.
+  // Once settled and the picture has stopped changing (fades, colour changes): two frames a frame
+  // apart are the same, or `fade` has passed (a spinner never stops).
   void screenshot(const QString& name, std::chrono::milliseconds fade = std::chrono::milliseconds(350)) {
     EXPECT_TRUE(settle());
-    tarn::test::spin(fade);  // fades and colour changes have no end to wait for
-    const QImage image = window->grabWindow();
+    QImage image = window->grabWindow();
+    QElapsedTimer fading;
+    fading.start();
+    while (fading.elapsed() < fade.count()) {
+      tarn::test::spin(std::chrono::milliseconds(16));
+      QImage next = window->grabWindow();
+      if (next == image) break;
+      image = std::move(next);
+    }
     ASSERT_FALSE(image.isNull());
     const QString dir = tarn::test::screenshotDir();
     const QString path = QStringLiteral("%1/tarn-%2-%3.png").arg(dir, shotPrefix, name);

@@ -62,8 +62,17 @@ class TurnServer {
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(QStringLiteral("turnserver"), {QStringLiteral("-c"), conf.fileName()});
     started_ = process_.waitForStarted(3000);
-    // Ready once it answers on its port; give it a moment to bind.
-    if (started_) spin(500ms);
+    // Ready once it holds its port (a busy machine binds it late, and an allocation asked before
+    // that finds no relay).
+    listening_ = started_ &&
+                 waitUntil(
+                     [&] {
+                       QUdpSocket probe;
+                       return !probe.bind(QHostAddress::LocalHost, port_, QAbstractSocket::DontShareAddress) ||
+                              process_.state() != QProcess::Running;
+                     },
+                     10s) &&
+                 process_.state() == QProcess::Running;
   }
   ~TurnServer() {
     if (process_.state() != QProcess::NotRunning) {
@@ -75,6 +84,7 @@ class TurnServer {
     }
   }
   bool running() const { return started_ && process_.state() == QProcess::Running; }
+  bool listening() const { return listening_; }
 
   // TURN-REST: user name "expiry:user", password base64(HMAC-SHA1(secret, user name)).
   IceServerConfig iceServer(const QString& user) const {
@@ -90,6 +100,7 @@ class TurnServer {
   QByteArray secret_;
   quint16 port_ = 0;
   bool started_ = false;
+  bool listening_ = false;
 };
 
 }  // namespace
@@ -97,6 +108,7 @@ class TurnServer {
 TEST(TurnRelay, SessionsConnectThroughCoturnWithRelayCandidatesOnly) {
   TurnServer turn;
   if (!turn.running()) GTEST_SKIP() << "turnserver (coturn) is not installed";
+  ASSERT_TRUE(turn.listening()) << "coturn did not take its port";
   const QString relay = QStringLiteral("relay");
   tarn::test::SessionPair pair(toneSource(440, relay), toneSource(1000, relay),
                                {turn.iceServer(QStringLiteral("alice"))}, {turn.iceServer(QStringLiteral("bob"))});
@@ -129,6 +141,7 @@ TEST(TurnRelay, SessionsConnectThroughCoturnWithRelayCandidatesOnly) {
 TEST(TurnRelay, WrongSecretGathersNoRelayCandidate) {
   TurnServer turn;
   if (!turn.running()) GTEST_SKIP() << "turnserver (coturn) is not installed";
+  ASSERT_TRUE(turn.listening()) << "coturn did not take its port";
   MediaSessionFactory fa{nullptr, toneSource(440, QStringLiteral("relay"))};
   IceServerConfig server = turn.iceServer(QStringLiteral("mallory"));
   server.credential = QStringLiteral("bm90IHRoZSBzZWNyZXQ=");

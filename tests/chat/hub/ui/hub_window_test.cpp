@@ -78,7 +78,7 @@ class HubWindow : public tarn::test::SignInWindowTest {
   }
 };
 
-TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
+TEST_F(HubWindow, FiltersSearchRealtimeAndOpeningARoomWideAndNarrow) {
   shotPrefix = QStringLiteral("hub");
   openHub();
   EXPECT_TRUE(shown(QStringLiteral("chat-archived-toggle")));
@@ -143,6 +143,19 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
   ASSERT_TRUE(waitUntil([&] { return visible("chat-pinned-gen-04001"); }, std::chrono::seconds(15)));
   search(QString());
 
+  // Narrow: a row opens the room's own page.
+  window->resize(420, 860);
+  ASSERT_TRUE(settle());
+  search(QStringLiteral("Room 00001"));
+  click(QStringLiteral("row-team-gen-00001"));
+  ASSERT_TRUE(at(QStringLiteral("/chat/gen-00001")));
+}
+
+// New rooms from the compose sheet: a direct conversation with a tapped colleague, then a group
+// of two people that needs its name.
+TEST_F(HubWindow, ANewDirectConversationAndANamedGroup) {
+  shotPrefix = QStringLiteral("hub");
+  ASSERT_NO_FATAL_FAILURE(openHub());
   // A new direct conversation: compose, chat, a tap on the colleague.
   click(QStringLiteral("messages-new"));
   ASSERT_TRUE(shown(QStringLiteral("messages-compose-sheet")));
@@ -176,8 +189,13 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
   search(QStringLiteral("Night shift"));
   ASSERT_TRUE(waitUntil([&] { return visible("row-team-room-g-2"); }, std::chrono::seconds(20)));
   search(QString());
+}
 
-  // Room details from the open room: roles, a webhook whose address shows once, archiving.
+// Room details from the open room: roles, a webhook whose address shows once, new members,
+// archiving.
+TEST_F(HubWindow, RoomDetailsRolesAWebhookShownOnceNewMembersAndArchiving) {
+  shotPrefix = QStringLiteral("hub");
+  ASSERT_NO_FATAL_FAILURE(openHub());
   window->resize(1440, 900);
   search(QStringLiteral("Ops"));
   click(QStringLiteral("row-team-room-ops"));
@@ -229,13 +247,6 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
   screenshot(QStringLiteral("details-archived-light-1440"));
   shell->router().pop();
   ASSERT_TRUE(at(QStringLiteral("/home")));
-
-  // Narrow: a row opens the room's own page.
-  window->resize(420, 860);
-  ASSERT_TRUE(settle());
-  search(QStringLiteral("Room 00001"));
-  click(QStringLiteral("row-team-gen-00001"));
-  ASSERT_TRUE(at(QStringLiteral("/chat/gen-00001")));
 }
 
 // Find in chats from the hub's menu: the hit names its room; picked, the room opens beside the
