@@ -1,5 +1,7 @@
 #include "tests/support/window_support.h"
 
+#include <algorithm>
+
 #include <QtQuickTest/quicktest.h>
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
@@ -125,9 +127,28 @@ bool isActive(QQuickWindow* window) {
       QStringLiteral("the window to be shown and active"), [&] { return isActive(window); }, limit);
 }
 
+void scrollIntoView(QQuickWindow* window, QQuickItem* item) {
+  const QRectF shown(0, 0, window->width(), window->height());
+  for (QQuickItem* list = item->parentItem(); list; list = list->parentItem()) {
+    const QVariant contentY = list->property("contentY");
+    auto* content = list->property("contentItem").value<QQuickItem*>();
+    if (!contentY.isValid() || !content || !list->property("contentHeight").isValid()) continue;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    const QRectF viewport = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    // A list still sliding in (a sheet from the window's edge) is left alone.
+    if (viewport.contains(centre) || !shown.adjusted(-1, -1, 1, 1).contains(viewport)) return;
+    // As a wheel would: the item's middle to the middle of the list, within what the list holds.
+    const qreal middle = item->mapToItem(content, QPointF(0, item->height() / 2)).y();
+    const qreal most = std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
+    list->setProperty("contentY", std::clamp<qreal>(middle - list->height() / 2, 0, most));
+    return;
+  }
+}
+
 ::testing::AssertionResult waitClickable(QQuickWindow* window, const QString& name, QQuickItem** found,
                                          std::chrono::milliseconds limit,
                                          const std::function<QPointF(QQuickItem*)>& local) {
+  if (QQuickItem* now = visibleItem(window->contentItem(), name)) scrollIntoView(window, now);
   bool asked = false;
   return waitSteadyAnd(window, name, found, limit, [&](QQuickItem* item) -> const char* {
     if (!isActive(window)) {

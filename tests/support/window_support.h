@@ -36,6 +36,10 @@ void allVisible(QQuickItem* root, const QString& name, QList<QQuickItem*>& out);
 // it is not): keys sent before then reach no item, and a click then moves the keyboard only later.
 ::testing::AssertionResult waitActive(QQuickWindow* window, std::chrono::milliseconds limit = std::chrono::seconds(30));
 
+// Scrolls the nearest list that holds the item (a menu taller than the window, say) until the
+// item's middle is inside the list and the window, as the wheel would; nothing when it is.
+void scrollIntoView(QQuickWindow* window, QQuickItem* item);
+
 // What a pointer click on the named item needs: waitSteady's conditions, the window active, the
 // item enabled (its parents too), and its middle (or `local`, in its own coordinates, when given)
 // not cut away by a clipping parent (a list's or a scrolled page's viewport). *found is the item.

@@ -1,13 +1,9 @@
 #include "app/ai/assistant/assistant_tray.h"
 
 #include "app/ai/public/assistant_controller.h"
-#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/channels/channels.h"
 #include "app/platform/channels/tray_menu_part.h"
 #include "app/registry/shell_services.h"
-
-#include <QtCore/QPointer>
 
 namespace tarn::ai {
 namespace {
@@ -43,28 +39,18 @@ QVariantList assistantTrayMenu(const std::optional<AssistantState>& state, const
                       {QStringLiteral("items"), items}}};
 }
 
-AssistantTray::AssistantTray(platform::ProviderContainer& container, platform::ChannelHub& hub)
+AssistantTray::AssistantTray(platform::ProviderContainer& container)
     : container_(container),
-      hub_(hub),
-      menu_(std::make_unique<platform::TrayMenuPart>(hub, QString::fromLatin1(kAssistantTrayChannel),
-                                                     *container.read(core::timersProvider))) {
+      menu_(std::make_unique<platform::TrayMenuPart>(
+          container.read(platform::trayMenuBoardProvider), QStringLiteral("assistant"),
+          platform::TrayPlace{platform::TrayGroup::assistant, 0},
+          [this](const QString& key) { platform::detach(choose(key), QStringLiteral("[desktop] tray assistant")); })) {
   sub_ = container_.listen(assistantControllerProvider,
                            [this](const platform::AsyncValue<std::optional<AssistantState>>&) { push(); },
                            {.fireImmediately = true});
-  QPointer<AssistantTray> self(this);
-  hub_.setAppMethodHandler(QString::fromLatin1(kAssistantTrayChannel),
-                           [self](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
-                             if (method != u"onTrayMenuItemClick")
-                               throw platform::ChannelNotImplemented(QString::fromLatin1(kAssistantTrayChannel),
-                                                                     method);
-                             if (self)
-                               platform::detach(self->choose(args.toMap().value(QStringLiteral("key")).toString()),
-                                                QStringLiteral("[desktop] tray assistant"));
-                             co_return QVariant();
-                           });
 }
 
-AssistantTray::~AssistantTray() { hub_.setAppMethodHandler(QString::fromLatin1(kAssistantTrayChannel), {}); }
+AssistantTray::~AssistantTray() = default;
 
 void AssistantTray::push() {
   menu_->show(assistantTrayMenu(container_.readNotifier(assistantControllerProvider).loaded(), shellText));
@@ -81,9 +67,10 @@ QCoro::Task<void> AssistantTray::choose(QString key) {
   }
 }
 
-const platform::Provider<std::shared_ptr<AssistantTray>> assistantTrayProvider(
-    QStringLiteral("assistantTrayProvider"), [](platform::Ref& ref) {
-      return std::make_shared<AssistantTray>(ref.container(), platform::ChannelHub::instance());
-    });
+const platform::Provider<std::shared_ptr<AssistantTray>> assistantTrayProvider(QStringLiteral("assistantTrayProvider"),
+                                                                               [](platform::Ref& ref) {
+                                                                                 return std::make_shared<AssistantTray>(
+                                                                                     ref.container());
+                                                                               });
 
 }  // namespace tarn::ai

@@ -1,9 +1,9 @@
 #pragma once
 // The tray's assistant part: while the assistant is available to the signed-in user, an
-// "Assistant" submenu goes to the host's tray on its own channel ("setContextMenu" {items}):
-// the switch (checked while on) and pause for an hour, or resume while paused. A chosen key
-// comes back on that channel ("onTrayMenuItemClick" {key}): "assistant.toggle",
-// "assistant.pause" (pauses or resumes, by the look); other keys do nothing.
+// "Assistant" submenu in the tray menu's assistant group (the desktop shell sends the whole menu
+// to the host's tray): the switch (checked while on) and pause for an hour, or resume while
+// paused. A chosen key comes back to the part: "assistant.toggle", "assistant.pause" (pauses or
+// resumes, by the look); other keys do nothing.
 // Threading: event loop only.
 
 #include "app/ai/assistant/assistant_records.h"
@@ -22,13 +22,10 @@
 #include <optional>
 
 namespace tarn::platform {
-class ChannelHub;
 class TrayMenuPart;
 }  // namespace tarn::platform
 
 namespace tarn::ai {
-
-inline constexpr const char* kAssistantTrayChannel = "com.quorvane.velk/plugins/tray_assistant";
 
 using TrayText = std::function<QString(const QString& key)>;
 // The part for a state (empty without one, or while the assistant is unavailable).
@@ -36,14 +33,13 @@ QVariantList assistantTrayMenu(const std::optional<AssistantState>& state, const
 
 class AssistantTray : public QObject {
  public:
-  AssistantTray(platform::ProviderContainer& container, platform::ChannelHub& hub);
+  explicit AssistantTray(platform::ProviderContainer& container);
   ~AssistantTray() override;
   QCoro::Task<void> choose(QString key);
 
  private:
   void push();
   platform::ProviderContainer& container_;
-  platform::ChannelHub& hub_;
   std::unique_ptr<platform::TrayMenuPart> menu_;
   platform::Subscription sub_;
 };

@@ -155,8 +155,13 @@ const platform::Provider<std::optional<std::chrono::milliseconds>> agentRefreshI
     [](platform::Ref&) { return std::optional<std::chrono::milliseconds>(std::chrono::milliseconds(3000)); });
 
 std::optional<AgentAutoPauseNotice> AgentAutoPauseNotifier::build(platform::Ref& ref) {
-  api_ = ref.watch(core::apiClientProvider);
   announced_.clear();
+  // Signed out (or a device-only session) nothing listens, so no socket stays open for it.
+  if (!ref.watch(platform::select(auth::authStateProvider, auth::hasUserSession))) {
+    api_ = nullptr;
+    return std::nullopt;
+  }
+  api_ = ref.watch(core::apiClientProvider);
   std::shared_ptr<core::EventHub> hub = ref.watch(core::eventHubProvider);
   if (hub) {
     auto sub = std::make_shared<platform::Subscription>(
