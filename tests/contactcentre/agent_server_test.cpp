@@ -14,6 +14,7 @@
 #include "app/core/realtime/event_frames.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/async/fake_clock.h"
+#include "tests/ai/assistant/test_auth.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -146,6 +147,8 @@ TEST_F(AgentServer, APreviewLeadIsDialledSkippedAndItsOutcomeSaved) {
 }
 
 TEST_F(AgentServer, AMissedCallsPauseFromTheEventsSocketIsAnnouncedOncePerQueue) {
+  // Signed in with a user session, as the app is: only then are the queue events read.
+  tarn::test::HandAuth::instance().set(tarn::auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, false});
   std::vector<AgentAutoPauseNotice> notices;
   auto sub = container.listen(autoPauseNotifierProvider, [&](const std::optional<AgentAutoPauseNotice>& n) {
     if (n) notices.push_back(*n);
