@@ -178,8 +178,8 @@ function(tarn_add_test)
   else()
     set(test_env "QT_QPA_PLATFORM=offscreen")
   endif()
-  # "live_media" is a pool, not a lock: each such test takes one of its slots (the resource spec
-  # tests/resources.json, passed by scripts/test and scripts/stress), so a few live pipelines run
+  # "live_media" is a pool, not a lock: each such test takes one of its slots (the pool file
+  # tests/resources.json, which the test presets hand to ctest), so a few live pipelines run
   # at once but never so many that they starve each other of real time. Any other name (one at
   # most, beside live_media) stays a lock: tests sharing it never run at the same time.
   set(lock_property)

@@ -46,17 +46,8 @@ class ControllerCallFeatures final : public CallFeatureActions {
   QSet<CallFeature> featuresFor(const CallInfo& call) const override {
     return controller().availableCallFeatures(call, features());
   }
-  ParkDialPlan parkDialPlan() const override {
-    const auto plan = container_->read(parkDialPlanProvider);
-    if (!plan.hasValue()) return {};
-    const call::ParkDialPlan& p = plan.value();
-    return ParkDialPlan{p.prefix, p.park, p.unpark, p.orbits};
-  }
-  std::optional<QSet<int>> occupiedOrbits() const override {
-    const platform::AsyncValue<QSet<int>> v = container_->read(occupiedOrbitsProvider);
-    if (v.hasValue() && !v.hasError()) return v.value();
-    return std::nullopt;
-  }
+  ParkDialPlan parkDialPlan() const override { return currentParkDialPlan(*container_); }
+  std::optional<QSet<int>> occupiedOrbits() const override { return currentOccupiedOrbits(*container_); }
   void refreshOccupiedOrbits() override { container_->invalidate(occupiedOrbitsProvider); }
   bool recordingOn(const QString& id) const override { return controller().state().recordingCallIds.contains(id); }
   bool recordingPaused(const QString& id) const override { return controller().state().pausedCallIds.contains(id); }
@@ -256,6 +247,20 @@ QList<AudioOutputChoice> audioOutputChoicesOf(const QList<MediaDevice>& speakers
     out << AudioOutputChoice{d.id, bluetooth ? AudioRoute::bluetooth : AudioRoute::wired, d.label};
   }
   return out;
+}
+
+ParkDialPlan currentParkDialPlan(platform::ProviderContainer& container) {
+  const platform::AsyncValue<call::ParkDialPlan> plan = container.read(parkDialPlanProvider);
+  if (!plan.hasValue()) return {};
+  const call::ParkDialPlan& p = plan.value();
+  return ParkDialPlan{p.prefix, p.park, p.unpark, p.orbits};
+}
+
+std::optional<QSet<int>> currentOccupiedOrbits(platform::ProviderContainer& container) {
+  // Unknown while a read runs (the sheets open with a fresh one) and after a failed read.
+  const platform::AsyncValue<QSet<int>> v = container.read(occupiedOrbitsProvider);
+  if (v.hasValue() && !v.hasError() && !v.isLoading()) return v.value();
+  return std::nullopt;
 }
 
 std::shared_ptr<CallFeatureActions> makeControllerCallFeatures(platform::ProviderContainer& container) {

@@ -17,6 +17,11 @@ namespace tarn::call::ui {
 std::shared_ptr<CallFeatureActions> makeControllerCallFeatures(platform::ProviderContainer& container);
 std::shared_ptr<AudioOutputSource> makeDeviceAudioOutputs(platform::ProviderContainer& container);
 
+// The active account's park plan as the park sheets use it (the default plan while it loads or
+// cannot be read), and the orbits holding a parked call (none while not known).
+ParkDialPlan currentParkDialPlan(platform::ProviderContainer& container);
+std::optional<QSet<int>> currentOccupiedOrbits(platform::ProviderContainer& container);
+
 // The outputs as the call screen lists them: the system default, then each named speaker.
 QList<AudioOutputChoice> audioOutputChoicesOf(const QList<MediaDevice>& speakers);
 

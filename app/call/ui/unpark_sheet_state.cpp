@@ -2,9 +2,9 @@
 
 #include "app/call/features/call_features_controller.h"
 #include "app/call/public/call_features_service.h"
+#include "app/call/ui/bound_call_features.h"
 #include "app/call/ui/call_screen_rules.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/state/async_value.h"
 
 #include <QtCore/QVariantMap>
 
@@ -24,16 +24,8 @@ void UnparkSheetState::open() {
 }
 
 void UnparkSheetState::rebuild() {
-  // While the plan loads or cannot be read the default plan applies.
-  ParkDialPlan plan;
-  const platform::AsyncValue<call::ParkDialPlan> given = container().read(parkDialPlanProvider);
-  if (given.hasValue()) {
-    const call::ParkDialPlan& p = given.value();
-    plan = ParkDialPlan{p.prefix, p.park, p.unpark, p.orbits};
-  }
-  std::optional<QSet<int>> occupied;
-  const platform::AsyncValue<QSet<int>> orbits = container().read(occupiedOrbitsProvider);
-  if (orbits.hasValue() && !orbits.hasError() && !orbits.isLoading()) occupied = orbits.value();
+  const ParkDialPlan plan = currentParkDialPlan(container());
+  const std::optional<QSet<int>> occupied = currentOccupiedOrbits(container());
   QVariantList next;
   for (const OrbitChoice& c : orbitChoices(plan, false, occupied))
     next.append(QVariantMap{{QStringLiteral("key"), c.key},
