@@ -2,9 +2,11 @@
 
 #include "app/platform/http/tls_config.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QPointer>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -17,9 +19,20 @@ namespace tarn::platform {
 namespace detail {
 
 struct HttpClientCore {
+  // A request still waiting when the program ends keeps its client's core alive, and with it
+  // the manager's own network thread, which then crashes in the exit handlers. Owned by the
+  // application as well, the manager (and its thread) ends with the application at the latest.
+  HttpClientCore() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && app->thread() == QThread::currentThread()) nam->setParent(app);
+  }
+  ~HttpClientCore() { delete nam.data(); }
+  HttpClientCore(const HttpClientCore&) = delete;
+  HttpClientCore& operator=(const HttpClientCore&) = delete;
+
   std::shared_ptr<BaseOptions> options;
   QList<std::shared_ptr<Interceptor>> interceptors;
-  std::unique_ptr<QNetworkAccessManager> nam = std::make_unique<QNetworkAccessManager>();
+  QPointer<QNetworkAccessManager> nam = new QNetworkAccessManager;
   QList<QPointer<ReplyWatcher>> inFlight;
   bool closed = false;
 };
@@ -110,7 +123,7 @@ class ReplyWatcher : public QObject {
     abortCause_ = std::move(cause);
     // A reply that reported its error is about to finish by itself: aborting it in between
     // would make it report a second error.
-    if (reply_->error() == QNetworkReply::NoError) reply_->abort();  // emits finished
+    if (reply_ && reply_->error() == QNetworkReply::NoError) reply_->abort();  // emits finished
   }
 
   bool finished() const { return finished_; }
@@ -271,7 +284,7 @@ class ReplyWatcher : public QObject {
   enum class Probe { none, running, accepted, failed };
   static constexpr std::chrono::milliseconds kProbeLimit{2000};
 
-  QNetworkReply* reply_;
+  QPointer<QNetworkReply> reply_;
   RequestOptions options_;
   QTimer connectTimer_, sendTimer_, receiveTimer_, probeTimer_;
   Probe probe_ = Probe::none;
@@ -352,6 +365,7 @@ QCoro::Task<Response> transport(std::shared_ptr<HttpClientCore> core, RequestOpt
   if (o.cancelToken.isCancelled()) throw HttpException(HttpFailureKind::cancel, o, {}, QStringLiteral("cancelled"));
   const QNetworkRequest request = networkRequest(o);
   const QByteArray verb = o.method.toUpper().toLatin1();
+  if (!core->nam) throw HttpException(HttpFailureKind::cancel, o, {}, QStringLiteral("the application has ended"));
   QNetworkReply* reply = nullptr;
   if (o.body.kind() == RequestBody::Kind::stream) {
     reply = core->nam->sendCustomRequest(request, verb, o.body.device().get());
