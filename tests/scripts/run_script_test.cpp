@@ -9,6 +9,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+#include <QtNetwork/QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,28 @@ using namespace std::chrono_literals;
 
 namespace {
 
-quint16 freePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
+bool udpFree(quint16 port) {
+  QUdpSocket probe;
+  return probe.bind(QHostAddress::LocalHost, port, QAbstractSocket::DontShareAddress);
+}
+
+// A port free for TCP and UDP, and so the `span - 1` ports after it: the run's stand-in server
+// shares its port with the relay's control socket (UDP), and the SIP port is followed by the
+// desk phone's. With media tests beside it, a port free for TCP is often taken for UDP.
+quint16 freePort(int span = 1) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    if (port == 0 || port > 65535 - span) continue;
+    bool free = true;
+    for (int i = 0; i < span && free; ++i) {
+      QTcpServer next;
+      free = udpFree(port + i) && (i == 0 || next.listen(QHostAddress::LocalHost, port + i));
+    }
+    if (free) return port;
+  }
+  return 0;
 }
 
 // Whether the port answers HTTP with a stand-in server's control route.
@@ -83,7 +102,7 @@ class RunScript : public ::testing::Test {
     if (!display.isEmpty()) env.insert("DISPLAY", display);
     env.insert("TARN_RUN_BIN_DIR", QStringLiteral(TARN_BINARY_DIR "/bin"));
     env.insert("TARN_DEV_PORT", QString::number(port));
-    env.insert("TARN_SIP_PORT", QString::number(sipPort ? sipPort : freePort()));
+    env.insert("TARN_SIP_PORT", QString::number(sipPort ? sipPort : freePort(3)));
     env.insert("USER", user);
     env.insert("TMPDIR", tmp.path());
     p->setProcessEnvironment(env);
@@ -91,13 +110,16 @@ class RunScript : public ::testing::Test {
     p->start(QStringLiteral(TARN_SOURCE_DIR "/scripts/run"), {});
     return p;
   }
+  // Stops waiting when the run ends without printing it (its output then says why).
   static bool printed(QProcess& p, QByteArray& seen, const QByteArray& what, std::chrono::milliseconds limit = 60s) {
-    return waitUntil(
+    waitUntil(
         [&] {
           seen += p.readAll();
-          return seen.contains(what);
+          return seen.contains(what) || p.state() == QProcess::NotRunning;
         },
         limit);
+    seen += p.readAll();
+    return seen.contains(what);
   }
   std::vector<std::unique_ptr<QProcess>> started;
   QString display;  // the display the run finds, none by default
@@ -109,7 +131,7 @@ class RunScript : public ::testing::Test {
 
 TEST_F(RunScript, ASecondRunReusesTheWorldAndLeavesItToTheFirst) {
   const quint16 port = freePort();
-  const quint16 sipPort = freePort();
+  const quint16 sipPort = freePort(3);
   QElapsedTimer sinceStart;
   sinceStart.start();
   QProcess* first = run(port, sipPort);

@@ -61,12 +61,14 @@ bool RtpEngineProcess::start() {
   process_ = std::make_unique<QProcess>();
   log_.clear();
   ngPort_ = freeUdpPort();
-  // Media ports come from a wide range; rtpengine skips those other programs hold.
+  // Media ports below the kernel's ephemeral ones (from 32768), so that no socket the system
+  // hands out lands in them, and apart from the TURN test's relay ports (20000-29999);
+  // rtpengine skips those other programs hold.
   startChild(*process_, QStringLiteral("rtpengine"),
              {QStringLiteral("--config-file=none"), QStringLiteral("--foreground"), QStringLiteral("--log-stderr"),
               QStringLiteral("--table=-1"), QStringLiteral("--interface=127.0.0.1"),
               QStringLiteral("--listen-ng=127.0.0.1:%1").arg(ngPort_), QStringLiteral("--port-min=30000"),
-              QStringLiteral("--port-max=60000"), QStringLiteral("--log-level=6"),
+              QStringLiteral("--port-max=32767"), QStringLiteral("--log-level=6"),
               QStringLiteral("--pidfile=") + dir_.filePath(QStringLiteral("rtpengine.pid"))});
   if (!process_->waitForStarted(5000)) {
     error_ = QStringLiteral("rtpengine did not start (is the rtpengine-daemon package installed?)");

@@ -42,7 +42,9 @@ class TurnServer {
     secret_ = QByteArray::number(QRandomGenerator::system()->generate64(), 16) +
               QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     port_ = freeUdpPort();
-    const int relayBase = 20000 + int(QRandomGenerator::system()->bounded(30000));
+    // Relay ports apart from rtpengine's in the desk-phone tests (30000-32767) and from the
+    // kernel's ephemeral ones.
+    const int relayBase = 20000 + int(QRandomGenerator::system()->bounded(9700));
     // The secret goes into a private file, not onto the command line.
     QFile conf(dir_.filePath(QStringLiteral("turnserver.conf")));
     conf.open(QIODevice::WriteOnly);
