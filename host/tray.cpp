@@ -491,6 +491,8 @@ void Tray::registerItem() {
 void Tray::setRegistered(bool up) {
   if (up == registered_) return;
   registered_ = up;
+  qInfo().noquote() << (up ? "[desktop] tray shown: closing the window hides it"
+                           : "[desktop] tray gone: closing the window quits");
   if (onAvailability_) onAvailability_(up);
   tellApp();
 }

@@ -135,16 +135,20 @@ std::optional<QStringList> toggleFavouriteIds(QStringList ids, const QString& id
   return ids;
 }
 
-QCoro::Task<PttFavourites> saveFavouriteToggle(std::shared_ptr<core::ApiClient> api, QString etag, QStringList ids,
-                                               QString toggled) {
+QCoro::Task<PttFavourites> saveFavouriteToggle(std::shared_ptr<core::ApiClient> api, std::optional<QString> etag,
+                                               QStringList ids, QString toggled) {
   PttApi& group = api->group<PttApi>();
-  try {
-    co_return co_await group.putFavourites(ids, etag);
-  } catch (const platform::HttpException& e) {
-    if (!e.response || e.response->statusCode != 412) throw;
+  if (etag) {
+    try {
+      QCoro::Task<PttFavourites> put = group.putFavourites(ids, *etag);
+      co_return co_await put;
+    } catch (const platform::HttpException& e) {
+      if (!e.response || e.response->statusCode != 412) throw;
+    }
   }
-  // The list changed elsewhere: the one toggle again, on the list as it is now.
-  const PttFavourites fresh = co_await group.getFavourites();
+  // The list changed elsewhere (or was never read here): the one toggle on the list as it is now.
+  QCoro::Task<PttFavourites> reading = group.getFavourites();
+  const PttFavourites fresh = co_await reading;
   const bool wantIn = ids.contains(toggled);
   QStringList next = fresh.channelIds;
   if (wantIn != next.contains(toggled)) {
@@ -152,7 +156,8 @@ QCoro::Task<PttFavourites> saveFavouriteToggle(std::shared_ptr<core::ApiClient> 
     if (!toggledList) throw std::runtime_error("the favourites are full");
     next = *toggledList;
   }
-  co_return co_await group.putFavourites(next, fresh.etag);
+  QCoro::Task<PttFavourites> put = group.putFavourites(next, fresh.etag);
+  co_return co_await put;
 }
 
 QCoro::Task<PttChannelInfo> createDirectChannel(std::shared_ptr<core::ApiClient> api, QStringList memberIds) {

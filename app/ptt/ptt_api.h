@@ -38,10 +38,11 @@ QCoro::Task<PttNotifySettings> loadNotifySettings(std::shared_ptr<core::ApiClien
 // If-Match is the version as "\"v<n>\"".
 QCoro::Task<PttNotifySettings> saveNotifyTalk(std::shared_ptr<core::ApiClient> api, QString channelId, bool value,
                                               qint64 version);
-// PUT with the If-Match of the list the ids were made from; on 412 the list is fetched again,
-// the one toggle reapplied to it and saved with its etag (once). Answers the saved list.
-QCoro::Task<PttFavourites> saveFavouriteToggle(std::shared_ptr<core::ApiClient> api, QString etag, QStringList ids,
-                                               QString toggled);
+// PUT with the If-Match of the list the ids were made from; on 412, or without the list's etag,
+// the list is fetched, the one toggle applied to it and saved with its etag (once). Answers
+// the saved list.
+QCoro::Task<PttFavourites> saveFavouriteToggle(std::shared_ptr<core::ApiClient> api, std::optional<QString> etag,
+                                               QStringList ids, QString toggled);
 QCoro::Task<PttChannelInfo> createDirectChannel(std::shared_ptr<core::ApiClient> api, QStringList memberIds);
 
 // The favourite ids after toggling one: removed when present, appended when fewer than 3, else

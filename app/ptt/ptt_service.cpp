@@ -934,8 +934,10 @@ QCoro::Task<bool> PttService::toggleFavourite(QString channelId) {
   std::exception_ptr failure;
   try {
     std::shared_ptr<core::ApiClient> api = deps_.api();
-    if (!favouritesEtag_) favouritesEtag_ = (co_await api->group<PttApi>().getFavourites()).etag;
-    const PttFavourites saved = co_await saveFavouriteToggle(api, *favouritesEtag_, *next, channelId);
+    // Without the list's etag the ids above may miss another device's change: the save reads
+    // the list first and toggles on it.
+    QCoro::Task<PttFavourites> saving = saveFavouriteToggle(api, favouritesEtag_, *next, channelId);
+    const PttFavourites saved = co_await saving;
     if (alive) {
       favouritesEtag_ = saved.etag;
       if (saved.channelIds != *next) apply(saved.channelIds);

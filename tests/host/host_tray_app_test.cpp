@@ -187,7 +187,7 @@ TEST(HostTrayApp, OnXTheCloseButtonHidesWithATrayAndQuitsWithoutAndALoginStartSt
     ASSERT_TRUE(desk.start(c.tray));
     QProcess host;
     host.setProcessEnvironment(desk.env(display));
-    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    host.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     host.start(TARN_HOST_PATH, c.args);
     ASSERT_TRUE(host.waitForStarted(10000));
     const std::shared_ptr<void> stopHost(nullptr, [&host](void*) {
@@ -197,16 +197,17 @@ TEST(HostTrayApp, OnXTheCloseButtonHidesWithATrayAndQuitsWithoutAndALoginStartSt
     });
     Window w = 0;
     ASSERT_TRUE(waitUntil([&] { return (w = findWindow(x, DefaultRootWindow(x))) != 0; }, std::chrono::seconds(30)));
+    QByteArray said;  // what the program says of its tray
     if (c.tray) {
       ASSERT_TRUE(waitUntil([&] { return desk.watcher.asked > 0; }, std::chrono::seconds(30)));
-      // A call after the answer: the program has read the answer once this one comes back
-      // (one connection delivers in order).
-      QDBusMessage m =
-          QDBusMessage::createMethodCall(desk.watcher.items.first(), QStringLiteral("/MenuBar"),
-                                         QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("AboutToShow"));
-      m << 0;
-      QDBusPendingCall pending = QDBusConnection(QStringLiteral("desktop")).asyncCall(m, 5000);
-      ASSERT_TRUE(waitUntil([&] { return pending.isFinished(); }));
+      // The program has read the answer once it says so.
+      ASSERT_TRUE(waitUntil(
+          [&] {
+            said += host.readAllStandardError();
+            return said.contains("[desktop] tray shown");
+          },
+          std::chrono::seconds(30)))
+          << said.toStdString();
     }
     if (!c.args.isEmpty()) {
       // Hidden, and not shown after the program's 3 s wait for a tray (this loop keeps serving

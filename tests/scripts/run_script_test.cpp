@@ -6,6 +6,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -24,25 +25,25 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool udpFree(quint16 port) {
-  QUdpSocket probe;
-  return probe.bind(QHostAddress::LocalHost, port, QAbstractSocket::DontShareAddress);
+// Whether nothing holds the port for TCP (a listener, a connection or one in TIME_WAIT) or UDP.
+bool portFree(quint16 port) {
+  QTcpSocket tcp;
+  QUdpSocket udp;
+  return tcp.bind(QHostAddress::LocalHost, port, QAbstractSocket::DontShareAddress) &&
+         udp.bind(QHostAddress::LocalHost, port, QAbstractSocket::DontShareAddress);
 }
 
 // A port free for TCP and UDP, and so the `span - 1` ports after it: the run's stand-in server
 // shares its port with the relay's control socket (UDP), and the SIP port is followed by the
-// desk phone's. With media tests beside it, a port free for TCP is often taken for UDP.
-quint16 freePort(int span = 1) {
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    if (port == 0 || port > 65535 - span) continue;
+// desk phone's. Taken below the kernel's ephemeral ports (from 32768) and the relay tests'
+// ports (from 20000): a port the kernel handed out and took back may be the local end of a
+// connection in TIME_WAIT by the time the run binds it, which a desk phone cannot share.
+quint16 freePort(int span = 1, quint16 besides = 0) {
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    const quint16 port = quint16(10000 + QRandomGenerator::global()->bounded(10000 - span));
+    if (besides >= port && besides < port + span) continue;
     bool free = true;
-    for (int i = 0; i < span && free; ++i) {
-      QTcpServer next;
-      free = udpFree(port + i) && (i == 0 || next.listen(QHostAddress::LocalHost, port + i));
-    }
+    for (int i = 0; i < span && free; ++i) free = portFree(quint16(port + i));
     if (free) return port;
   }
   return 0;
@@ -102,7 +103,7 @@ class RunScript : public ::testing::Test {
     if (!display.isEmpty()) env.insert("DISPLAY", display);
     env.insert("TARN_RUN_BIN_DIR", QStringLiteral(TARN_BINARY_DIR "/bin"));
     env.insert("TARN_DEV_PORT", QString::number(port));
-    env.insert("TARN_SIP_PORT", QString::number(sipPort ? sipPort : freePort(3)));
+    env.insert("TARN_SIP_PORT", QString::number(sipPort ? sipPort : freePort(3, port)));
     env.insert("USER", user);
     env.insert("TMPDIR", tmp.path());
     p->setProcessEnvironment(env);
@@ -131,7 +132,7 @@ class RunScript : public ::testing::Test {
 
 TEST_F(RunScript, ASecondRunReusesTheWorldAndLeavesItToTheFirst) {
   const quint16 port = freePort();
-  const quint16 sipPort = freePort(3);
+  const quint16 sipPort = freePort(3, port);
   QElapsedTimer sinceStart;
   sinceStart.start();
   QProcess* first = run(port, sipPort);

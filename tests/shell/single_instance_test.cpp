@@ -330,7 +330,8 @@ TEST_F(SingleInstance, TheFoldersOfTheUserDoNotFollowTheRuntimeOrTemporaryFolder
   EXPECT_EQ(first.fallback, second.fallback);
   EXPECT_EQ(first.runtime, QStringLiteral("/run/user/%1").arg(::geteuid()));
   EXPECT_FALSE(first.fallback.startsWith(QDir::tempPath()));
-  EXPECT_FALSE(first.fallback.startsWith(QStringLiteral("/tmp/")));
+  // (A test's own cache folder may lie under /tmp, when the build does.)
+  if (qEnvironmentVariableIsEmpty("XDG_CACHE_HOME")) EXPECT_FALSE(first.fallback.startsWith(QStringLiteral("/tmp/")));
   EXPECT_TRUE(first.fallback.endsWith(QStringLiteral("/.cache/velk-instance")) ||
               first.fallback.startsWith(qEnvironmentVariable("XDG_CACHE_HOME")));
 }
