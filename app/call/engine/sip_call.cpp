@@ -73,6 +73,7 @@ bool SipCall::isSettingUp() const {
 // --- snapshot
 
 void SipCall::setState(CallState state, std::optional<CallEndReason> reason) {
+  if (engineGone_) return;
   const auto next = changeState(info_, state, engine_.clock().now(), reason);
   if (!next) return;
   info_ = *next;
@@ -89,6 +90,7 @@ void SipCall::change(const CallInfoChange& c) {
 }
 
 void SipCall::publish() {
+  if (engineGone_) return;
   if (!closed_) mediaStateSender().update(MediaState{info_.muted, !info_.video});
   engine_.publishCall(info_);
 }
@@ -1048,6 +1050,19 @@ QCoro::Task<void> SipCall::release() {
   if (media_) media_->close();
   engine_.removeCall(this);
   co_return;
+}
+
+void SipCall::detachFromEngine() {
+  engineGone_ = true;
+  closed_ = true;
+  if (mediaStateSender_) mediaStateSender_->close();
+  iceRestartTimer_.cancel();
+  connectWatchdog_.cancel();
+  qualityTimer_.cancel();
+  healthTimer_.cancel();
+  QObject::disconnect(stateSubscription_);
+  QObject::disconnect(changeSubscription_);
+  if (media_) media_->close();
 }
 
 }  // namespace tarn::call

@@ -62,6 +62,9 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   QCoro::Task<void> hangUp();
   QCoro::Task<void> end(CallEndReason reason);
   QCoro::Task<void> release();
+  // The engine is going: the call ends here without touching it again (a coroutine of the call
+  // may still resume after the engine is gone).
+  void detachFromEngine();
   void setMuted(bool muted);
   QCoro::Task<void> setHold(bool hold);
   QCoro::Task<void> sendDtmf(QString digits, std::optional<int> durationMs);
@@ -139,6 +142,7 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   CallInfo info_;
   std::optional<QString> remoteSdp_;
   bool closed_ = false;
+  bool engineGone_ = false;
   MediaConnectionState mediaConnection_ = MediaConnectionState::connecting;
   bool mediaConnectedOnce_ = false;
   bool earlyMediaApplied_ = false;

@@ -64,8 +64,7 @@ WebRtcSipEngine::WebRtcSipEngine(MediaSessionFactory& media, PushParamsSource pu
 
 WebRtcSipEngine::~WebRtcSipEngine() {
   for (const auto& c : agentSubscriptions_) QObject::disconnect(c);
-  for (const auto& call : calls_)
-    if (call->media()) call->media()->close();
+  for (const auto& call : calls_) call->detachFromEngine();
 }
 
 QString WebRtcSipEngine::normalizeTarget(const QString& target, const QString& domain) {

@@ -563,3 +563,18 @@ TEST(WebRtcSipEngine, AStartOvertakenByAStopAndAnotherStartLeavesOneRegisteredLi
   f.settle();
   EXPECT_EQ(f.engine.registration().state, RegistrationState::registered);
 }
+
+// The app may end while a call is still being set up: the call's own work goes on after the
+// engine went (its offer fails with the media closed) and must not touch the engine again.
+TEST(WebRtcSipEngine, AnEngineThatGoesWhileItsCallIsSetUpIsNotTouchedByTheCallAfterwards) {
+  EngineFixture f;
+  auto engine = std::make_unique<WebRtcSipEngine>(f.media);
+  runTask(engine->start(f.account), 5s);
+  ASSERT_TRUE(waitUntil([&] { return engine->registration().state == RegistrationState::registered; }, 5s));
+  const QString id = runTask(engine->call(QStringLiteral("201")));
+  ASSERT_FALSE(id.isEmpty());
+  ASSERT_TRUE(f.requests("INVITE").empty());  // still gathering for the offer
+  engine.reset();
+  for (int i = 0; i < 20; ++i) f.advance(500ms);
+  EXPECT_TRUE(f.requests("INVITE").empty());
+}
