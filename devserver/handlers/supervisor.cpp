@@ -18,10 +18,17 @@
 //        the participant's number becomes the destination; 422 for an empty destination, 404 for
 //        no such participant
 //   (these need "calls:control")
+//   GET  /api/v1/queues/:id/callbacks              ?filter=status:in:a,b (repeatable) &limit (1..200)
+//        -> {items: [QueueCallback], next_cursor: null}; 404 for a queue the queue list lacks
+//   POST /api/v1/queues/:id/callbacks/:cb/cancel   a pending callback -> cancelled; 409 otherwise
+//   POST /api/v1/queues/:id/callbacks/:cb/retry    a failed callback -> pending, one more attempt
+//        allowed; 409 otherwise
+//   (these need "callbacks:approve" or "queues:write"; the queues are those of GET /queues)
 // Modes are "listen", "whisper", "barge" (400 otherwise). Ids are single path segments.
 //
 // Control: POST /_control/supervisor/end {call_id}: the call's supervision ends.
-// State: "supervisor.panel" / "supervisor.calls": the picture and the call list every reset
+// State: "supervisor.callbacks": {queue id: [QueueCallback]} in place of the defaults;
+// "supervisor.panel" / "supervisor.calls": the picture and the call list every reset
 // starts from, in place of the defaults; "supervisor.fail": n: the next n requests answer 500.
 // A supervision's level is 40 + 10 per mode change.
 #include "devserver/dev_server.h"
@@ -29,6 +36,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QUrl>
 
 namespace tarn::devserver {
 namespace {
@@ -113,6 +121,28 @@ QJsonArray defaultCalls() {
   return {first, sos, empty};
 }
 
+QJsonObject callback(const char* id, const char* queue, const char* number, const char* status, int attempts) {
+  const QString at = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+  return {{"id", id},
+          {"queue_id", queue},
+          {"number", number},
+          {"status", status},
+          {"attempts", attempts},
+          {"max_attempts", 3},
+          {"retry_after_secs", 300},
+          {"requested_at", at},
+          {"next_attempt_at", at},
+          {"version", 1}};
+}
+
+QJsonObject defaultCallbacks() {
+  return {{"q-support", QJsonArray{callback("cb-1", "q-support", "+44 20 7946 0555", "pending", 1),
+                                   callback("cb/2", "q-support", "+44 20 7946 0556", "failed", 3),
+                                   callback("cb-9", "q-support", "+44 20 7946 0559", "done", 1)}},
+          {"q-billing", QJsonArray{}},
+          {"q-old", QJsonArray{callback("cb-3", "q-old", "+44 20 7946 0557", "pending", 0)}}};
+}
+
 bool validMode(const QJsonValue& v) {
   const QString m = v.toString();
   return m == u"listen" || m == u"whisper" || m == u"barge";
@@ -130,6 +160,9 @@ class SupervisorModule {
     panel_ = st.contains(QStringLiteral("supervisor.panel"))
                  ? QJsonObject::fromVariantMap(st.value(QStringLiteral("supervisor.panel")).toMap())
                  : defaultPanel();
+    callbacks_ = st.contains(QStringLiteral("supervisor.callbacks"))
+                     ? QJsonObject::fromVariantMap(st.value(QStringLiteral("supervisor.callbacks")).toMap())
+                     : defaultCallbacks();
     calls_ = st.contains(QStringLiteral("supervisor.calls"))
                  ? QJsonArray::fromVariantList(st.value(QStringLiteral("supervisor.calls")).toList())
                  : defaultCalls();
@@ -253,8 +286,38 @@ class SupervisorModule {
     return calls_.end();
   }
 
+  // 500 / 403 as refused(), for the callback routes' two scopes.
+  std::optional<Reply> callbacksRefused(const Request& r) {
+    if (auto no = refused(r, QStringLiteral("callbacks:approve"))) {
+      if (no->status != 403 || !holds(r.user, QStringLiteral("queues:write"))) return no;
+    }
+    load();
+    return std::nullopt;
+  }
+
+  Reply callbackCommand(const Request& r, bool retry) {
+    if (auto no = callbacksRefused(r)) return *no;
+    const QString queue = r.params.value(QStringLiteral("id"));
+    QJsonArray list = callbacks_.value(queue).toArray();
+    for (auto c = list.begin(); c != list.end(); ++c) {
+      QJsonObject o = c->toObject();
+      if (o.value(QStringLiteral("id")).toString() != r.params.value(QStringLiteral("cb"))) continue;
+      const QString status = o.value(QStringLiteral("status")).toString();
+      if (retry ? status != u"failed" : status != u"pending")
+        return Reply::problem(409, QStringLiteral("VELK-CALLBACK-STATE"), QStringLiteral("Not in that state"));
+      o.insert(QStringLiteral("status"), retry ? QStringLiteral("pending") : QStringLiteral("cancelled"));
+      if (retry) o.insert(QStringLiteral("max_attempts"), o.value(QStringLiteral("max_attempts")).toInt() + 1);
+      o.insert(QStringLiteral("version"), o.value(QStringLiteral("version")).toInt() + 1);
+      *c = o;
+      callbacks_.insert(queue, list);
+      return Reply::json(o);
+    }
+    return notFound("callback");
+  }
+
   DevServer* s_;
   bool loaded_ = false;
+  QJsonObject callbacks_;
   QJsonObject panel_;
   QJsonArray calls_;
   int legs_ = 0;
@@ -347,6 +410,36 @@ const ModuleRegistry::Add kSupervisor([](DevServer& server) {
         *it = call;
         return Reply::json(QJsonObject{{"status", "transferred"}});
       });
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/queues/:id/callbacks"), [m](const Request& r) {
+    if (auto no = m->callbacksRefused(r)) return *no;
+    const QString queue = r.params.value(QStringLiteral("id"));
+    if (!m->callbacks_.contains(queue)) return notFound("queue");
+    bool ok = true;
+    const QString limitText = r.queryValue(QStringLiteral("limit"));
+    const int limit = limitText.isEmpty() ? 50 : limitText.toInt(&ok);
+    if (!ok || limit < 1 || limit > 200)
+      return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad limit"));
+    // Every "filter=status:in:a,b" narrows the states; another filter is refused.
+    std::optional<QStringList> states;
+    for (const QString& part : r.query.split(u'&', Qt::SkipEmptyParts)) {
+      if (!part.startsWith(QLatin1String("filter="))) continue;
+      const QString f = QUrl::fromPercentEncoding(part.mid(7).toUtf8());
+      if (!f.startsWith(QLatin1String("status:in:")))
+        return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad filter"));
+      states = f.mid(10).split(u',');
+    }
+    QJsonArray page;
+    for (const QJsonValue& v : m->callbacks_.value(queue).toArray()) {
+      if (page.size() >= limit) break;
+      if (!states || states->contains(v.toObject().value(QStringLiteral("status")).toString())) page.append(v);
+    }
+    return Reply::json(QJsonObject{{"items", page}, {"next_cursor", QJsonValue()}});
+  });
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/queues/:id/callbacks/:cb/cancel"),
+                    [m](const Request& r) { return m->callbackCommand(r, false); });
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/queues/:id/callbacks/:cb/retry"),
+                    [m](const Request& r) { return m->callbackCommand(r, true); });
+
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/supervisor/end"), [m](const Request& r) {
     m->load();
     m->withQueueCall(r.json().value(QStringLiteral("call_id")).toString(),

@@ -5,6 +5,7 @@
 // hangs, and commands that fail by 500 or a drop keeping the panel.
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
+#include "app/contactcentre/supervisor/callbacks_panel.h"
 #include "app/contactcentre/supervisor/live_calls_panel.h"
 #include "app/contactcentre/supervisor/queues_panel.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
@@ -207,6 +208,48 @@ TEST_F(SupervisorServer, CommandsRefusedByA500OrADropKeepThePanelsAndSayWhy) {
     EXPECT_TRUE(queues.hasData());
     EXPECT_TRUE(live.hasData());
   }
+}
+
+TEST_F(SupervisorServer, OpenCallbacksAreReadAsOnePlusNRequestsInOrderAndActedOn) {
+  grant({"callbacks:approve"});
+  const QList<CallbackGroup> groups = runTask(container.read(callbackSourceProvider)->loadOpenCallbacks());
+  QStringList lines;
+  for (const QJsonValue& v : server.requests())
+    lines.append(v.toObject().value("method").toString() + " " + v.toObject().value("path").toString() + "?" +
+                 v.toObject().value("query").toString());
+  EXPECT_EQ(lines, (QStringList{"GET /api/v1/queues?limit=100",
+                                "GET /api/v1/queues/q-support/callbacks?filter=status%3Ain%3Apending%2Cfailed&limit=50",
+                                "GET /api/v1/queues/q-billing/callbacks?filter=status%3Ain%3Apending%2Cfailed&limit=50",
+                                "GET /api/v1/queues/q-old/callbacks?filter=status%3Ain%3Apending%2Cfailed&limit=50"}));
+  // The queue without open callbacks is left out; the done one is not listed.
+  ASSERT_EQ(groups.size(), 2);
+  EXPECT_EQ(groups[0].queueName, QStringLiteral("Support"));
+  ASSERT_EQ(groups[0].callbacks.size(), 2);
+  EXPECT_TRUE(groups[0].callbacks[1].failed());
+
+  CallbacksPanelState panel;
+  panel.setContainer(&container);
+  panel.start();
+  ASSERT_TRUE(waitFor("the callbacks", [&] { return panel.hasData(); }));
+  EXPECT_EQ(container.read(workBadgesProvider).value(SupervisorCount::callbacks), 3);
+  panel.act("q-support", "cb/2");
+  ASSERT_TRUE(waitFor("approved", [&] { return panel.message() == "app.supervisor_area.cb_approved"; }));
+  panel.act("q-old", "cb-3");
+  ASSERT_TRUE(waitFor("rejected", [&] { return panel.message() == "app.supervisor_area.cb_rejected"; }));
+  ASSERT_TRUE(waitFor("one fewer", [&] {
+    return container.read(workBadgesProvider).value(SupervisorCount::callbacks) == 2 && panel.groupCount() == 1;
+  }));
+  EXPECT_EQ(requestLine("/api/v1/queues/q-support/callbacks/cb%2F2").value(0),
+            QStringLiteral("POST /api/v1/queues/q-support/callbacks/cb%2F2/retry"));
+  // A cancel the server refuses (409): the panel says so and keeps its list.
+  server.addFault(QJsonObject{
+      {"method", "POST"}, {"path", "/api/v1/queues/:id/callbacks/:cb/cancel"}, {"mode", "fail"}, {"status", 409}});
+  panel.act("q-support", "cb-1");
+  ASSERT_TRUE(waitFor("refused", [&] { return panel.messageIsError() && panel.busyCallback().isEmpty(); }));
+  EXPECT_TRUE(panel.hasData());
+  // Without either scope the server refuses the list.
+  grant({"queues:monitor"});
+  EXPECT_EQ(status([&] { runTask(container.read(callbackSourceProvider)->loadOpenCallbacks()); }), 403);
 }
 
 }  // namespace

@@ -174,6 +174,41 @@ TEST_F(SupervisorWindow, LiveCallsHangUpAfterTheConfirmationAndTransferThroughTh
   EXPECT_EQ(requestsTo("POST", "/api/v1/call-control/calls/lc-1/drop"), 1);
 }
 
+TEST_F(SupervisorWindow, CallbacksAreRetriedAndCancelledOnlyAfterTheConfirmation) {
+  grant({"callbacks:approve"});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/supervisor?tab=callbacks")));
+  ASSERT_TRUE(shown(QStringLiteral("cb-queue-q-support")));
+  EXPECT_TRUE(shown(QStringLiteral("cb-approve-cb/2")));
+  EXPECT_TRUE(shown(QStringLiteral("cb-reject-cb-1")));
+  EXPECT_FALSE(showsNow("cb-queue-q-billing"));
+  EXPECT_TRUE(waitFor("the callbacks badge", [&] {
+    return accessibleName("supervisor-tab-callbacks").contains("3 callbacks");
+  })) << accessibleName("supervisor-tab-callbacks").toStdString();
+  screenshots(QStringLiteral("callbacks"));
+
+  // Pointer: try a failed one again.
+  window->resize(1440, 900);
+  click(QStringLiteral("cb-approve-cb/2"));
+  ASSERT_TRUE(noticeIs("cb-notice", "The callback will be tried again."));
+  ASSERT_TRUE(shown(QStringLiteral("cb-reject-cb/2")));
+  // Cancelling asks first; the answer "cancel" sends nothing.
+  click(QStringLiteral("cb-reject-cb-1"));
+  ASSERT_TRUE(shown(QStringLiteral("cb-reject-dialog")));
+  click(QStringLiteral("cb-reject-cancel"));
+  ASSERT_TRUE(gone(QStringLiteral("cb-reject-dialog")));
+  EXPECT_EQ(requestsTo("POST", "/api/v1/queues/q-support/callbacks/cb-1/cancel"), 0);
+  // Keyboard: confirm.
+  click(QStringLiteral("cb-reject-cb-1"));
+  ASSERT_TRUE(shown(QStringLiteral("cb-reject-confirm")));
+  item(QStringLiteral("cb-reject-confirm"))->forceActiveFocus();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(noticeIs("cb-notice", "The callback was cancelled."));
+  ASSERT_TRUE(gone(QStringLiteral("cb-cb-1")));
+  EXPECT_EQ(requestsTo("POST", "/api/v1/queues/q-support/callbacks/cb-1/cancel"), 1);
+}
+
 TEST_F(SupervisorWindow, WithoutASupervisorScopeTheConsoleIsNotAvailable) {
   grant({"users:read"});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());

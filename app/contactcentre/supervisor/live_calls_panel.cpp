@@ -59,7 +59,14 @@ void LiveCallsPanelState::start() {
 void LiveCallsPanelState::retry() {
   failed_ = false;
   emit changed();
-  tick();
+  reloadAfterCommand();
+}
+
+void LiveCallsPanelState::reloadAfterCommand() {
+  if (loading_)
+    again_ = true;
+  else
+    tick();
 }
 
 void LiveCallsPanelState::tick() {
@@ -81,6 +88,10 @@ QCoro::Task<void> LiveCallsPanelState::load() {
   }
   if (!alive) co_return;
   loading_ = false;
+  if (again_) {
+    again_ = false;
+    tick();
+  }
   if (!got) {
     if (!data_ && !failed_) {
       failed_ = true;
@@ -154,7 +165,7 @@ QCoro::Task<void> LiveCallsPanelState::run(QString callId, std::optional<std::pa
                                        : QStringLiteral("live_hung_up"));
   busyCall_.clear();
   emit changed();
-  tick();
+  reloadAfterCommand();
 }
 
 }  // namespace tarn::contactcentre

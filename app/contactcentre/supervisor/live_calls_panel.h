@@ -71,6 +71,8 @@ class LiveCallsPanelState : public platform::ViewModel {
 
  private:
   void tick();
+  // After a command: a load now, or once the running one ends (its answer may predate the command).
+  void reloadAfterCommand();
   QCoro::Task<void> load();
   QCoro::Task<void> run(QString callId, std::optional<std::pair<QString, QString>> transfer);
   const LiveCall* callOf(const QString& callId) const;
@@ -78,6 +80,7 @@ class LiveCallsPanelState : public platform::ViewModel {
   std::optional<QList<LiveCall>> data_;
   bool failed_ = false;
   bool loading_ = false;
+  bool again_ = false;
   bool provisionedOnly_ = false;
   bool started_ = false;
   QString message_;

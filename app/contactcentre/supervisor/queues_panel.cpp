@@ -176,7 +176,14 @@ void QueuesPanelState::start() {
 void QueuesPanelState::retry() {
   failed_ = false;
   emit changed();
-  tick();
+  reloadAfterCommand();
+}
+
+void QueuesPanelState::reloadAfterCommand() {
+  if (loading_)
+    again_ = true;
+  else
+    tick();
 }
 
 void QueuesPanelState::tick() {
@@ -201,6 +208,10 @@ QCoro::Task<void> QueuesPanelState::load() {
   }
   if (!alive) co_return;
   loading_ = false;
+  if (again_) {
+    again_ = false;
+    tick();
+  }
   if (!got) {
     if (!data_ && !failed_) {
       failed_ = true;
@@ -291,7 +302,7 @@ QCoro::Task<void> QueuesPanelState::runMonitor(QString callId, MonitorModeValue 
   messageIsError_ = false;
   message_ = supervisorConsoleText(got->connected ? QStringLiteral("connected") : QStringLiteral("ringing"));
   show();
-  tick();
+  reloadAfterCommand();
 }
 
 void QueuesPanelState::toggleLogin(const QString& extensionId) {
@@ -340,7 +351,7 @@ QCoro::Task<void> QueuesPanelState::runAgent(QueueAgent agent, bool login) {
   message_ = supervisorText(key, name);
   busyAgent_.clear();
   emit changed();
-  tick();
+  reloadAfterCommand();
 }
 
 }  // namespace tarn::contactcentre

@@ -111,6 +111,8 @@ class QueuesPanelState : public platform::ViewModel {
 
  private:
   void tick();
+  // After a command: a load now, or once the running one ends (its answer may predate the command).
+  void reloadAfterCommand();
   QCoro::Task<void> load();
   QCoro::Task<void> runMonitor(QString callId, MonitorModeValue mode, bool mine);
   QCoro::Task<void> runAgent(QueueAgent agent, bool login);
@@ -124,6 +126,7 @@ class QueuesPanelState : public platform::ViewModel {
   bool offline_ = false;
   QString offlineSince_;
   bool loading_ = false;
+  bool again_ = false;
   bool provisionedOnly_ = false;
   bool started_ = false;
   QString message_;

@@ -2,6 +2,7 @@
 
 #include "app/contactcentre/agent/agent_services.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/directory/routing_lists.h"
 #include "app/core/offline/offline_cache.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/http/http_types.h"
@@ -103,6 +104,54 @@ QCoro::Task<void> CallControlApi::transfer(QString callId, QString destination, 
   (void)co_await std::move(sending);
 }
 
+QCoro::Task<QList<QueueCallback>> QueueCallbacksApi::list(QString queueId, QStringList filters, int limit) const {
+  core::OptionalPairs query;
+  for (const QString& f : filters) query.append({QStringLiteral("filter"), f});
+  query.append({QStringLiteral("limit"), QString::number(limit)});
+  QCoro::Task<platform::Response> sending = send(compose(
+      kGet, std::move(core::ApiPath(QStringLiteral("queues")).id(queueId).seg(QStringLiteral("callbacks"))), query));
+  const platform::Response reply = co_await std::move(sending);
+  co_return core::CursorPage<QueueCallback>::fromJson(objectOf(reply)).items;
+}
+
+QCoro::Task<void> QueueCallbacksApi::cancel(QString queueId, QString callbackId) const {
+  QCoro::Task<platform::Response> sending = send(compose(kPost, std::move(core::ApiPath(QStringLiteral("queues"))
+                                                                              .id(queueId)
+                                                                              .seg(QStringLiteral("callbacks"))
+                                                                              .id(callbackId)
+                                                                              .seg(QStringLiteral("cancel")))));
+  (void)co_await std::move(sending);
+}
+
+QCoro::Task<void> QueueCallbacksApi::retry(QString queueId, QString callbackId) const {
+  QCoro::Task<platform::Response> sending = send(compose(kPost, std::move(core::ApiPath(QStringLiteral("queues"))
+                                                                              .id(queueId)
+                                                                              .seg(QStringLiteral("callbacks"))
+                                                                              .id(callbackId)
+                                                                              .seg(QStringLiteral("retry")))));
+  (void)co_await std::move(sending);
+}
+
+QCoro::Task<QList<CallbackGroup>> CallbackSource::loadOpenCallbacks() const {
+  core::ApiClient& api = need(api_);
+  QCoro::Task<core::CursorPage<core::QueueConfig>> listing = core::queuesApi(api).listQueues(100, std::nullopt);
+  const core::CursorPage<core::QueueConfig> queues = co_await std::move(listing);
+  QList<CallbackGroup> out;
+  for (const core::QueueConfig& q : queues.items) {
+    QCoro::Task<QList<QueueCallback>> reading =
+        api.group<QueueCallbacksApi>().list(q.id, {QStringLiteral("status:in:pending,failed")}, 50);
+    QList<QueueCallback> open = co_await std::move(reading);
+    if (!open.isEmpty()) out.append(CallbackGroup{q.id, q.name, std::move(open)});
+  }
+  co_return out;
+}
+QCoro::Task<void> CallbackSource::cancel(QString queueId, QString callbackId) const {
+  co_await need(api_).group<QueueCallbacksApi>().cancel(std::move(queueId), std::move(callbackId));
+}
+QCoro::Task<void> CallbackSource::retry(QString queueId, QString callbackId) const {
+  co_await need(api_).group<QueueCallbacksApi>().retry(std::move(queueId), std::move(callbackId));
+}
+
 QCoro::Task<Fetched<SupervisorPanelData>> SupervisorService::panel() const {
   co_return co_await need(api_).group<SupervisorApi>().panel();
 }
@@ -136,6 +185,9 @@ const platform::Provider<std::shared_ptr<SupervisorService>> supervisorServicePr
 const platform::Provider<std::shared_ptr<CallControlService>> callControlServiceProvider(
     QStringLiteral("callControlServiceProvider"),
     [](platform::Ref& ref) { return std::make_shared<CallControlService>(ref.watch(core::apiClientProvider)); });
+const platform::Provider<std::shared_ptr<CallbackSource>> callbackSourceProvider(
+    QStringLiteral("callbackSourceProvider"),
+    [](platform::Ref& ref) { return std::make_shared<CallbackSource>(ref.watch(core::apiClientProvider)); });
 const platform::Provider<std::optional<std::chrono::milliseconds>> panelRefreshInterval(
     QStringLiteral("panelRefreshInterval"),
     [](platform::Ref&) { return std::optional<std::chrono::milliseconds>(std::chrono::milliseconds(3000)); });

@@ -42,6 +42,29 @@ class CallControlApi : public core::RestGroup {
   QCoro::Task<void> transfer(QString callId, QString destination, QString participantId) const;
 };
 
+// The callback operations under the queues' paths.
+class QueueCallbacksApi : public core::RestGroup {
+ public:
+  using RestGroup::RestGroup;
+  // GET /api/v1/queues/{id}/callbacks ?filter (each) &limit: the first page's items.
+  QCoro::Task<QList<QueueCallback>> list(QString queueId, QStringList filters, int limit) const;
+  QCoro::Task<void> cancel(QString queueId, QString callbackId) const;
+  QCoro::Task<void> retry(QString queueId, QString callbackId) const;
+};
+
+// The open callbacks of every queue: the first 100 queues, then the first 50 pending or failed
+// callbacks of each, one request after the other (1 + N); any failure fails the whole read.
+class CallbackSource {
+ public:
+  explicit CallbackSource(std::shared_ptr<core::ApiClient> api) : api_(std::move(api)) {}
+  QCoro::Task<QList<CallbackGroup>> loadOpenCallbacks() const;
+  QCoro::Task<void> cancel(QString queueId, QString callbackId) const;
+  QCoro::Task<void> retry(QString queueId, QString callbackId) const;
+
+ private:
+  std::shared_ptr<core::ApiClient> api_;
+};
+
 class SupervisorService {
  public:
   explicit SupervisorService(std::shared_ptr<core::ApiClient> api) : api_(std::move(api)) {}
@@ -68,6 +91,7 @@ class CallControlService {
 
 extern const platform::Provider<std::shared_ptr<SupervisorService>> supervisorServiceProvider;
 extern const platform::Provider<std::shared_ptr<CallControlService>> callControlServiceProvider;
+extern const platform::Provider<std::shared_ptr<CallbackSource>> callbackSourceProvider;
 // The supervisor panels' reload period; none turns it off (3 s).
 extern const platform::Provider<std::optional<std::chrono::milliseconds>> panelRefreshInterval;
 // The console's navigation badges, written by the panels (a missing count reads as 0).

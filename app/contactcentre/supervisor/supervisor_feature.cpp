@@ -94,6 +94,18 @@ QHash<QString, QString> supervisorTexts() {
       t("app.supervisor_area.live_hung_up", "The call was hung up."),
       t("app.supervisor_area.live_transferred", "The participant was transferred."),
       t("app.supervisor_area.live_failed", "That did not work."),
+      t("app.supervisor_area.cb_lead", "Callers waiting to be called back, by queue."),
+      t("app.supervisor_area.cb_load_failed", "The callbacks could not be read."),
+      t("app.supervisor_area.cb_empty", "No open callbacks."),
+      t("app.supervisor_area.cb_failed_state", "Failed after {attempts} of {max} attempts"),
+      t("app.supervisor_area.cb_pending_state", "Waiting, {attempts} of {max} attempts made"),
+      t("app.supervisor_area.cb_approve", "Try again"),
+      t("app.supervisor_area.cb_reject", "Cancel callback"),
+      t("app.supervisor_area.cb_reject_title", "Cancel this callback?"),
+      t("app.supervisor_area.cb_reject_body", "{number} will not be called back."),
+      t("app.supervisor_area.cb_approved", "The callback will be tried again."),
+      t("app.supervisor_area.cb_rejected", "The callback was cancelled."),
+      t("app.supervisor_area.cb_failed", "That did not work."),
       t("app.settings.supervisor_hint", "Live queues, calls and your team"),
   };
   return QHash<QString, QString>(std::begin(list), std::end(list));

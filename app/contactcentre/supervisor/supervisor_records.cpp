@@ -44,6 +44,7 @@ TARN_RECORD_DEFINE(LiveParticipant)
 TARN_RECORD_DEFINE(LiveCall)
 TARN_RECORD_DEFINE(AgentLoginResult)
 TARN_RECORD_DEFINE(AgentStatusResult)
+TARN_RECORD_DEFINE(QueueCallback)
 
 QString LiveParticipant::label() const {
   const QString n = name ? name->trimmed() : QString();

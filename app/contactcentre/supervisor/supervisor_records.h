@@ -159,6 +159,36 @@ struct AgentStatusResult {
   TARN_RECORD_JSON(AgentStatusResult)
 };
 
+// A caller's request to be called back by a queue.
+#define TARN_QUEUE_CALLBACK(F)                                      \
+  F(std::optional<QString>, agentExtensionId, "agent_extension_id") \
+  F(std::optional<QString>, agentNumber, "agent_number")            \
+  F(WholeNumber, attempts, "attempts")                              \
+  F(std::optional<QString>, finishedAt, "finished_at")              \
+  F(QString, id, "id")                                              \
+  F(std::optional<QString>, lastAttemptAt, "last_attempt_at")       \
+  F(std::optional<QString>, lastResult, "last_result")              \
+  F(WholeNumber, maxAttempts, "max_attempts")                       \
+  F(QDateTime, nextAttemptAt, "next_attempt_at")                    \
+  F(QString, number, "number")                                      \
+  F(QString, queueId, "queue_id")                                   \
+  F(QDateTime, requestedAt, "requested_at")                         \
+  F(WholeNumber, retryAfterSecs, "retry_after_secs")                \
+  F(QString, status, "status")                                      \
+  F(WholeNumber, version, "version")
+struct QueueCallback {
+  TARN_RECORD(QueueCallback, TARN_QUEUE_CALLBACK)
+  TARN_RECORD_JSON(QueueCallback)
+  bool failed() const { return status == u"failed"; }
+};
+
+// The open callbacks of one queue (never empty).
+struct CallbackGroup {
+  QString queueId;
+  QString queueName;
+  QList<QueueCallback> callbacks;
+};
+
 // ---- the console's rules ----
 using types::SupervisorCount;
 using types::SupervisorDestination;

@@ -95,6 +95,7 @@ Item {
         // A different panel is always a new view with fresh state.
         sourceComponent: st.shownPanel === "queues" ? queuesView
             : st.shownPanel === "liveCalls" ? liveView
+            : st.shownPanel === "callbacks" ? callbacksView
             : st.shownPanel !== "" ? otherView : null
         // A panel not built yet still carries the panel's content key.
         onLoaded: if (sourceComponent === otherView) item.objectName = st.contentKey
@@ -106,6 +107,10 @@ Item {
     Component {
         id: liveView
         SupervisorLiveCallsPanel {}
+    }
+    Component {
+        id: callbacksView
+        SupervisorCallbacksPanel {}
     }
     Component {
         id: otherView
