@@ -3,6 +3,7 @@
 // participants' labels and call ages, the panels a user's scopes open and the tab parameter, who
 // hears the supervisor, and the time formats.
 #include "app/contactcentre/supervisor/supervisor_records.h"
+#include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/core/records/record_io.h"
 #include "app/core/state/permission_state.h"
 
@@ -110,6 +111,30 @@ TEST(SupervisorConsoleRules, ScopesOpenTheirPanelsInOrder) {
       {{"queues:read", "callbacks:approve"}, {D::callbacks, D::campaigns, D::alerts}},
   };
   for (const Case& c : cases) EXPECT_EQ(supervisorPanelsFor(grants(c.scopes)), c.want);
+}
+
+TEST(SupervisorConsoleRules, TheNavigationHasThreeSectionsAndBadgesFollowTheirCounts) {
+  auto items = [](const QList<tarn::shell::ConsoleNavGroup>& groups) {
+    QStringList out;
+    for (const auto& g : groups) {
+      QStringList keys;
+      for (const auto& i : g.items) keys.append(i.controlKey + (i.countText.isEmpty() ? "" : "=" + i.countText));
+      out.append(g.key + ":" + keys.join(","));
+    }
+    return out;
+  };
+  EXPECT_EQ(items(supervisorNavGroups(grants({"trunks:read"}), {})),
+            (QStringList{"supervisor-group-live:supervisor-tab-alerts",
+                         "supervisor-group-team:", "supervisor-group-insights:"}));
+  EXPECT_EQ(items(supervisorNavGroups(grants({"reports:read"}), {})),
+            (QStringList{
+                "supervisor-group-live:", "supervisor-group-team:", "supervisor-group-insights:supervisor-tab-kpis"}));
+  // A count of 0 shows no text; the waiting count shows on both the queues and the wallboard.
+  const WorkBadgeMap badges{{SupervisorCount::waiting, 3}, {SupervisorCount::callbacks, 0}};
+  EXPECT_EQ(items(supervisorNavGroups(grants({"queues:monitor", "callbacks:approve"}), badges)),
+            (QStringList{"supervisor-group-live:supervisor-tab-queues=app.supervisor_area.badge_waiting,"
+                         "supervisor-tab-wallboard=app.supervisor_area.badge_waiting",
+                         "supervisor-group-team:supervisor-tab-callbacks", "supervisor-group-insights:"}));
 }
 
 TEST(SupervisorConsoleRules, TheTabParameterNamesAPanelExactly) {

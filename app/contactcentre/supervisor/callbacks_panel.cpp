@@ -30,9 +30,9 @@ QList<CallbackRow> callbackRows(const QList<CallbackGroup>& groups) {
       r.id = c.id;
       r.title = c.number;
       r.failed = c.failed();
-      r.subtitle = supervisorText(r.failed ? QStringLiteral("cb_failed_state") : QStringLiteral("cb_pending_state"),
-                                  {{QStringLiteral("attempts"), c.attempts.value()},
-                                   {QStringLiteral("max"), c.maxAttempts.value()}});
+      r.subtitle = supervisorText(
+          r.failed ? QStringLiteral("cb_failed_state") : QStringLiteral("cb_pending_state"),
+          {{QStringLiteral("attempts"), c.attempts.value()}, {QStringLiteral("max"), c.maxAttempts.value()}});
       rows.append(r);
     }
   }
@@ -47,7 +47,8 @@ CallbacksPanelState::CallbacksPanelState(QObject* parent)
               platform::listRole("rowKey", &CallbackRow::rowKey), platform::listRole("kind", &CallbackRow::kind),
               platform::listRole("queueId", &CallbackRow::queueId), platform::listRole("itemId", &CallbackRow::id),
               platform::listRole("title", &CallbackRow::title), platform::listRole("subtitle", &CallbackRow::subtitle),
-              platform::listRole("count", &CallbackRow::count), platform::listRole("failedState", &CallbackRow::failed)})) {
+              platform::listRole("count", &CallbackRow::count),
+              platform::listRole("failedState", &CallbackRow::failed)})) {
   timer_.setSingleShot(false);
   connect(&timer_, &QTimer::timeout, this, &CallbacksPanelState::tick);
 }
@@ -160,7 +161,7 @@ QCoro::Task<void> CallbacksPanelState::run(QString queueId, QString callbackId, 
   }
   if (!alive) co_return;
   messageIsError_ = !ok;
-  message_ = supervisorText(!ok        ? QStringLiteral("cb_failed")
+  message_ = supervisorText(!ok       ? QStringLiteral("cb_failed")
                             : approve ? QStringLiteral("cb_approved")
                                       : QStringLiteral("cb_rejected"));
   busy_.clear();
