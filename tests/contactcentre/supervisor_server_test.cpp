@@ -12,6 +12,10 @@
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
+#include "app/core/offline/net_state.h"
+#include "app/core/offline/offline_services.h"
+#include "app/core/offline/outbox.h"
+#include "app/platform/async/fake_clock.h"
 #include "app/platform/http/http_types.h"
 #include "tests/ai/assistant/test_auth.h"
 #include "tests/support/devserver_process.h"
@@ -19,6 +23,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +272,36 @@ TEST_F(SupervisorServer, OpenCallbacksAreReadAsOnePlusNRequestsInOrderAndActedOn
   // Without either scope the server refuses the list.
   grant({"queues:monitor"});
   EXPECT_EQ(status([&] { runTask(container.read(callbackSourceProvider)->loadOpenCallbacks()); }), 403);
+}
+
+// With the account's offline layer: a picture read while the server is away is said to be one.
+class SupervisorOffline : public SupervisorServer {
+ protected:
+  void SetUp() override {
+    SupervisorServer::SetUp();
+    offline = std::make_shared<OfflineServices>(services, net, dir.path(), clock);
+    services.setOfflineLayer(offline);
+    services.bumpAccountEpoch();
+    runTask(offline->outbox()->loaded());
+  }
+  QTemporaryDir dir;
+  tarn::platform::FakeClock clock{QDateTime::currentDateTime()};
+  NetStateController net{[this] { return probeServer(server.baseUrl()); }, clock};
+  std::shared_ptr<OfflineServices> offline;
+};
+
+TEST_F(SupervisorOffline, APictureFromTheOfflineCacheSaysSoAndSinceWhen) {
+  QueuesPanelState panel;
+  panel.setContainer(&container);
+  panel.start();
+  ASSERT_TRUE(waitFor("the live picture", [&] { return panel.hasData() && !panel.offline(); }));
+  server.setAvailable(false);
+  ASSERT_TRUE(waitFor("the kept picture, marked", [&] { return panel.offline(); }));
+  EXPECT_FALSE(panel.offlineSince().isEmpty());
+  EXPECT_EQ(panel.queueCount(), 3);
+  server.setAvailable(true);
+  ASSERT_TRUE(waitFor(
+      "live again", [&] { return !panel.offline(); }, std::chrono::seconds(40)));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // box by pointer and keyboard; live calls with hang-up after its confirmation, the transfer
 // picker (trimmed, confirm disabled while empty) and an emergency call without controls; the
 // not-available page. Screenshots: tarn-supervisor-<step>-<light|dark>-<width>.png.
+#include "app/core/state/permission_state.h"
+#include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonDocument>
@@ -50,8 +52,13 @@ TEST_F(SupervisorWindow, QueueCardsAgentsAndMonitoringByPointerAndKeyboard) {
   grant({"queues:monitor", "calls:control"});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
-  // "Queues" spelt with a capital opens the first allowed panel, the queues.
-  ASSERT_TRUE(shell->router().push(QStringLiteral("/supervisor?tab=Queues")));
+  // From the settings entry, once the grants are in; the first allowed panel is the queues.
+  ASSERT_TRUE(waitFor("the grants", [&] {
+    return tarn::platform::ViewModel::defaultContainer()->read(tarn::types::permissionsProvider).has("queues:monitor");
+  }));
+  click(QStringLiteral("shell-settings"));
+  click(QStringLiteral("shell-settings-open-supervisor"));
+  ASSERT_TRUE(at(QStringLiteral("/supervisor")));
   ASSERT_TRUE(shown(QStringLiteral("supervisor-nav-column")));
   ASSERT_TRUE(shown(QStringLiteral("supervisor-view-queues")));
   ASSERT_TRUE(shown(QStringLiteral("supervisor-queue-q-sales")));
