@@ -32,7 +32,6 @@ constexpr const char* kNotYetBuilt[] = {
     "/settings/google", "/settings/esims",
     "/settings/flow-notifications",
     "/settings/meetings",
-    "/supervisor",
     "/assistant", "/assistant/screened", "/assistant/screened/:id", "/assistant/customise",
     "/assistant/automations", "/assistant/live/:id", "/inbox/:id", "/sms/:id"};
 // clang-format on

@@ -9,6 +9,8 @@
 #include "app/contactcentre/agent/agent_records.h"
 #include "app/core/http/api_client.h"
 
+#include <QtCore/QDateTime>
+
 #include <QCoro/QCoroTask>
 
 #include <optional>
@@ -19,6 +21,7 @@ template <typename T>
 struct Fetched {
   T value;
   bool offline = false;  // served from the offline cache while the server is away
+  QDateTime savedAt;     // when the cached reply was stored (offline only)
 };
 
 class AgentApi : public core::RestGroup {

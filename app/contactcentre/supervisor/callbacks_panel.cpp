@@ -1,0 +1,172 @@
+#include "app/contactcentre/supervisor/callbacks_panel.h"
+
+#include "app/contactcentre/supervisor/supervisor_api.h"
+#include "app/contactcentre/supervisor/supervisor_console.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QDebug>
+
+#include <algorithm>
+
+namespace tarn::contactcentre {
+
+QList<CallbackRow> callbackRows(const QList<CallbackGroup>& groups) {
+  QList<CallbackRow> rows;
+  for (const CallbackGroup& g : groups) {
+    CallbackRow head;
+    head.rowKey = g.queueId + QStringLiteral("/group");
+    head.kind = QStringLiteral("group");
+    head.queueId = g.queueId;
+    head.id = g.queueId;
+    head.title = g.queueName;
+    head.count = int(g.callbacks.size());
+    rows.append(head);
+    for (const QueueCallback& c : g.callbacks) {
+      CallbackRow r;
+      r.rowKey = g.queueId + QStringLiteral("/cb/") + c.id;
+      r.kind = QStringLiteral("callback");
+      r.queueId = g.queueId;
+      r.id = c.id;
+      r.title = c.number;
+      r.failed = c.failed();
+      r.subtitle = supervisorText(
+          r.failed ? QStringLiteral("cb_failed_state") : QStringLiteral("cb_pending_state"),
+          {{QStringLiteral("attempts"), c.attempts.value()}, {QStringLiteral("max"), c.maxAttempts.value()}});
+      rows.append(r);
+    }
+  }
+  return rows;
+}
+
+CallbacksPanelState::CallbacksPanelState(QObject* parent)
+    : platform::ViewModel(parent),
+      rows_(std::make_unique<platform::KeyedListModel<CallbackRow>>(
+          [](const CallbackRow& r) { return r.rowKey; },
+          std::vector<platform::ListRole<CallbackRow>>{
+              platform::listRole("rowKey", &CallbackRow::rowKey), platform::listRole("kind", &CallbackRow::kind),
+              platform::listRole("queueId", &CallbackRow::queueId), platform::listRole("itemId", &CallbackRow::id),
+              platform::listRole("title", &CallbackRow::title), platform::listRole("subtitle", &CallbackRow::subtitle),
+              platform::listRole("count", &CallbackRow::count),
+              platform::listRole("failedState", &CallbackRow::failed)})) {
+  timer_.setSingleShot(false);
+  connect(&timer_, &QTimer::timeout, this, &CallbacksPanelState::tick);
+}
+
+CallbacksPanelState::~CallbacksPanelState() { lifetime_.end(); }
+
+void CallbacksPanelState::start() {
+  if (started_) return;
+  started_ = true;
+  watch(auth::authStateProvider, [this](const auth::AuthState& a) {
+    const bool only = auth::isProvisionedOnly(a);
+    if (only == provisionedOnly_) return;
+    provisionedOnly_ = only;
+    emit changed();
+  });
+  tick();
+  const std::optional<std::chrono::milliseconds> every = container().read(panelRefreshInterval);
+  if (every) {
+    timer_.setInterval(int(std::clamp<qint64>(2 * every->count(), 20, 3'600'000)));
+    timer_.start();
+  }
+}
+
+void CallbacksPanelState::retry() {
+  failed_ = false;
+  emit changed();
+  reloadAfterCommand();
+}
+
+void CallbacksPanelState::reloadAfterCommand() {
+  if (loading_)
+    again_ = true;
+  else
+    tick();
+}
+
+void CallbacksPanelState::tick() {
+  if (loading_ || provisionedOnly_) return;  // one load (1 + N requests) at a time
+  loading_ = true;
+  platform::detach(load(), QStringLiteral("[supervisor] callbacks"));
+}
+
+QCoro::Task<void> CallbacksPanelState::load() {
+  const platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<CallbackSource> source = container().read(callbackSourceProvider);
+  ++loads_;
+  std::optional<QList<CallbackGroup>> got;
+  try {
+    QCoro::Task<QList<CallbackGroup>> reading = source->loadOpenCallbacks();
+    got = co_await std::move(reading);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[supervisor] callbacks not read:" << e.what();
+  }
+  if (!alive) co_return;
+  loading_ = false;
+  if (again_) {
+    again_ = false;
+    tick();
+  }
+  if (!got) {
+    if (!groups_ && !failed_) {
+      failed_ = true;
+      emit changed();
+    }
+    co_return;
+  }
+  int total = 0;
+  for (const CallbackGroup& g : *got) total += int(g.callbacks.size());
+  setWorkBadge(container(), SupervisorCount::callbacks, total);
+  failed_ = false;
+  groups_ = std::move(*got);
+  try {
+    rows_->setItems(callbackRows(*groups_));
+  } catch (const platform::ListModelError& e) {
+    qInfo().noquote() << "[supervisor] callbacks not shown:" << e.what();
+  }
+  emit changed();
+}
+
+void CallbacksPanelState::act(const QString& queueId, const QString& callbackId) {
+  if (!busy_.isEmpty() || !groups_) return;
+  for (const CallbackGroup& g : *groups_) {
+    if (g.queueId != queueId) continue;
+    for (const QueueCallback& c : g.callbacks) {
+      if (c.id != callbackId) continue;
+      busy_ = callbackId;
+      message_.clear();
+      emit changed();
+      platform::detach(run(queueId, callbackId, c.failed()), QStringLiteral("[supervisor] callback"));
+      return;
+    }
+  }
+}
+
+QCoro::Task<void> CallbacksPanelState::run(QString queueId, QString callbackId, bool approve) {
+  const platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<CallbackSource> source = container().read(callbackSourceProvider);
+  bool ok = false;
+  try {
+    if (approve) {
+      QCoro::Task<void> sending = source->retry(queueId, callbackId);
+      co_await std::move(sending);
+    } else {
+      QCoro::Task<void> sending = source->cancel(queueId, callbackId);
+      co_await std::move(sending);
+    }
+    ok = true;
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[supervisor] callback action failed:" << e.what();
+  }
+  if (!alive) co_return;
+  messageIsError_ = !ok;
+  message_ = supervisorText(!ok       ? QStringLiteral("cb_failed")
+                            : approve ? QStringLiteral("cb_approved")
+                                      : QStringLiteral("cb_rejected"));
+  busy_.clear();
+  emit changed();
+  reloadAfterCommand();
+}
+
+}  // namespace tarn::contactcentre

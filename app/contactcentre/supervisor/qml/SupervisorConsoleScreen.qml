@@ -1,0 +1,125 @@
+import QtQuick
+import Tarn.Contactcentre
+import Tarn.Design
+import Tarn.Shell
+
+// Route "/supervisor" (?tab=): the console frame in the mode "supervisor" with the panels the
+// user's scopes open, or the not-available page. The shown panel is a new view whenever it
+// changes (its content key), at most 1100 wide, top centre.
+Item {
+    id: page
+    objectName: "supervisor-console"
+    property var route
+    readonly property var query: page.route && page.route.query ? page.route.query : ({})
+    readonly property int rev: Shell.textRevision
+    onRevChanged: st.refreshTexts()
+
+    SupervisorConsoleState {
+        id: st
+        objectName: "supervisor-console-state"
+        tab: page.query.tab || ""
+    }
+    Component.onCompleted: st.start()
+
+    // Pop when there is a page below, else home with the settings above it.
+    function leave() {
+        if (Shell.router.canPop) {
+            Shell.router.pop()
+            return
+        }
+        Shell.router.go("/home")
+        Shell.router.push("/settings")
+    }
+
+    Item {
+        visible: st.phase === "none"
+        anchors.fill: parent
+        Rectangle { anchors.fill: parent; color: TarnTokens.background }
+        Item {
+            id: bar
+            width: parent.width; height: 56
+            TarnIconButton {
+                objectName: "supervisor-back"
+                x: 8; anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.chevronLeft
+                tooltip: Texts.t("app.me.back_to_me")
+                onClicked: page.leave()
+            }
+            TarnLabel {
+                anchors.centerIn: parent
+                text: st.headerTitle
+                textStyle: "headline"
+            }
+            Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
+        }
+        TarnLabel {
+            objectName: "supervisor-not-available"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width - 48)
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            text: Texts.t("app.supervisor_area.not_available")
+            color: TarnTokens.textSecondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    ConsoleFrame {
+        id: frame
+        visible: st.phase === "frame"
+        anchors.fill: parent
+        mode: "supervisor"
+        title: st.title
+        headerTitle: st.headerTitle
+        headerSubtitle: st.headerSubtitle
+        headerRole: st.headerRole
+        headerUserId: st.headerUserId
+        navModel: st.nav
+        menuQuery: st.menuQuery
+        menuNoMatch: st.menuNoMatch
+        backLabel: Texts.t("app.me.back_to_me")
+        onMenuQueryEdited: (q) => st.menuQuery = q
+        onSelected: (id) => st.select(id)
+        onBack: page.leave()
+    }
+
+    Loader {
+        id: content
+        readonly property Item area: frame.contentArea
+        visible: st.phase === "frame"
+        x: area.x + Math.max(0, (area.width - width) / 2)
+        y: area.y
+        width: Math.min(area.width, 1100)
+        height: area.height
+        // A different panel is always a new view with fresh state.
+        sourceComponent: st.shownPanel === "queues" ? queuesView
+            : st.shownPanel === "liveCalls" ? liveView
+            : st.shownPanel === "callbacks" ? callbacksView
+            : st.shownPanel !== "" ? otherView : null
+        // A panel not built yet still carries the panel's content key.
+        onLoaded: if (sourceComponent === otherView) item.objectName = st.contentKey
+    }
+    Component {
+        id: queuesView
+        SupervisorQueuesPanel {}
+    }
+    Component {
+        id: liveView
+        SupervisorLiveCallsPanel {}
+    }
+    Component {
+        id: callbacksView
+        SupervisorCallbacksPanel {}
+    }
+    Component {
+        id: otherView
+        Item {
+            TarnEmptyState {
+                anchors.fill: parent
+                icon: TarnIcons.information
+                title: Texts.t("app.supervisor_area.panel_not_built")
+            }
+        }
+    }
+}
