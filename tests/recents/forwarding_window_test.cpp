@@ -324,3 +324,48 @@ TEST_F(ForwardingWindow, AUserWithoutStatusesSeesTheEmptyState) {
   EXPECT_TRUE(gone(QStringLiteral("fwd-presets")));
   screenshots(QStringLiteral("empty"));
 }
+
+TEST_F(ForwardingWindow, AFailedSaveKeepsTheFormAndSaysWhy) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(420, 860);
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  scrollTo(QStringLiteral("fwd-name"));
+  ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("fwd-name")));
+  QTest::keyClick(window, Qt::Key_End);
+  typeKeys(QStringLiteral(" (desk)"));
+  struct Case {
+    const char* mode;
+    int status;
+    const char* shown;
+  } cases[] = {
+      {"fail", 503, "This could not be loaded."},
+      {"fail", 403, "You are not allowed to change this."},
+      {"fail", 422, "The server refused this choice."},
+      // Qt sends a request again once when its connection closes before any answer.
+      {"drop", 0, "This could not be loaded."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.status));
+    QJsonObject fault{
+        {"method", "PUT"}, {"path", "/api/v1/me/statuses/st-available"}, {"mode", c.mode}, {"count", c.status ? 1 : 2}};
+    if (c.status) fault.insert("status", c.status);
+    server.addFault(fault);
+    scrollTo(QStringLiteral("fwd-save"));
+    click(QStringLiteral("fwd-save"));
+    QString shown;
+    EXPECT_TRUE(waitUntil([&] {
+      shown = showsNow(QStringLiteral("fwd-message"))
+                  ? item(QStringLiteral("fwd-message"))->property("message").toString()
+                  : QString();
+      return shown == QString::fromUtf8(c.shown);
+    })) << shown.toStdString();
+    EXPECT_EQ(item(QStringLiteral("fwd-name"))->property("text").toString(), QStringLiteral("Available (desk)"));
+    EXPECT_TRUE(item(QStringLiteral("fwd-save"))->isEnabled());
+  }
+  screenshots(QStringLiteral("save-failed"));
+  // Once the server answers again, the same edits go through.
+  click(QStringLiteral("fwd-save"));
+  ASSERT_TRUE(waitUntil([&] { return !item(QStringLiteral("fwd-save"))->isEnabled(); }));
+  EXPECT_EQ(bodyOf(lastRequest(server, "PUT", "/me/statuses/st-available")).value("name").toString(),
+            QStringLiteral("Available (desk)"));
+}
