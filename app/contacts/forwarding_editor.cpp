@@ -29,6 +29,13 @@ QCoro::Task<QJsonObject> sendTo(std::shared_ptr<core::ApiClient> api, QString me
   co_return core::RestGroup::objectOf(reply);
 }
 
+QCoro::Task<contacts::StatusDefinition> putStatus(std::shared_ptr<core::ApiClient> api, core::ApiPath path,
+                                                  QJsonObject body, core::OptionalPairs headers) {
+  QCoro::Task<QJsonObject> sending = sendTo(api, QStringLiteral("PUT"), path, platform::RequestBody(body), headers);
+  const QJsonObject reply = co_await std::move(sending);
+  co_return contacts::StatusDefinition::fromJson(reply);
+}
+
 std::optional<int> decimal(const QString& text) {
   static const QRegularExpression digits(QStringLiteral("^\\d{1,6}$"));
   if (!digits.match(text.trimmed()).hasMatch()) return std::nullopt;
@@ -125,48 +132,83 @@ void ForwardingEditorState::setChoice(const QString& key, ForwardTargetChoice ch
   if (choice.kind) rules.append({key, std::move(choice)});
 }
 
+QString stripDialChars(const QString& text) {
+  static const QRegularExpression dial(QStringLiteral("[\\s\\-.()]"));
+  return QString(text).remove(dial);
+}
+
+bool isExternalNumber(const QString& text) {
+  static const QRegularExpression external(QStringLiteral("^\\+?\\d{3,20}$"));
+  return external.match(stripDialChars(text)).hasMatch();
+}
+
 QString forwardNumberProblem(FwdTarget kind, const QString& number) {
   static const QRegularExpression extension(QStringLiteral("^\\d{1,16}$"));
-  static const QRegularExpression external(QStringLiteral("^\\+?\\d{3,20}$"));
-  if (kind == FwdTarget::extension && !extension.match(number).hasMatch())
+  if (kind == FwdTarget::extension && !extension.match(stripDialChars(number)).hasMatch())
     return QStringLiteral("app.fwd.err.extension");
-  if (kind == FwdTarget::external && !external.match(number).hasMatch()) return QStringLiteral("app.fwd.err.external");
+  if (kind == FwdTarget::external && !isExternalNumber(number)) return QStringLiteral("app.fwd.err.external");
   return {};
 }
 
 QMap<QString, QString> forwardingFormProblems(const ForwardingEditorState& form, const contacts::StatusLimits& limits) {
   QMap<QString, QString> out;
-  if (form.name.trimmed().isEmpty()) out.insert(QStringLiteral("name"), QStringLiteral("app.fwd.err.name"));
-  if (!form.ringTimeoutText.trimmed().isEmpty()) {
-    const std::optional<int> secs = decimal(form.ringTimeoutText);
-    if (!secs || *secs < limits.minRingTimeoutSecs || *secs > limits.maxRingTimeoutSecs)
-      out.insert(QStringLiteral("ringTimeout"), QStringLiteral("app.fwd.err.ring_timeout"));
+  const QString name = form.name.trimmed();
+  if (name.isEmpty())
+    out.insert(QStringLiteral("name"), QStringLiteral("app.fwd.err.name_empty"));
+  else if (limits.maxNameChars > 0 && name.toUcs4().size() > limits.maxNameChars)
+    out.insert(QStringLiteral("name"), QStringLiteral("app.fwd.err.name_long"));
+  const std::optional<int> ring = decimal(form.ringTimeoutText);
+  if (!form.ringTimeoutText.trimmed().isEmpty() &&
+      (!ring || *ring < limits.minRingTimeoutSecs || *ring > limits.maxRingTimeoutSecs))
+    out.insert(QStringLiteral("ringTimeout"), QStringLiteral("app.fwd.err.ring_timeout"));
+  if (form.alsoRingMobile) {
+    // The mobile must start ringing before the extension gives up (0: at once).
+    const std::optional<int> delay = decimal(form.mobileDelayText);
+    const int reference = ring.value_or(limits.defaultRingTimeoutSecs);
+    if (!delay || *delay > kMaxMobileDelaySecs || (*delay > 0 && *delay >= reference))
+      out.insert(QStringLiteral("mobileDelay"), QStringLiteral("app.fwd.err.mobile_delay"));
   }
-  if (!decimal(form.mobileDelayText))
-    out.insert(QStringLiteral("mobileDelay"), QStringLiteral("app.fwd.err.mobile_delay"));
-  for (const auto& [key, choice] : form.rules) {
-    const QString problem = choice.kind ? forwardNumberProblem(*choice.kind, choice.number.trimmed()) : QString();
+  for (const QString& key : forwardRuleKeys()) {
+    const ForwardTargetChoice choice = form.choiceOf(key);
+    const QString problem = choice.kind ? forwardNumberProblem(*choice.kind, choice.number) : QString();
     if (!problem.isEmpty()) out.insert(key, problem);
   }
   return out;
 }
 
+QList<FwdTarget> offeredTargetKinds(const contacts::StatusLimits& limits, const ForwardingEditorState& form) {
+  QList<FwdTarget> out;
+  for (FwdTarget t : fwdTargets()) {
+    bool used = false;
+    for (const auto& [key, choice] : form.rules) used = used || choice.kind == t;
+    if (used || limits.targets.contains(fwdTargetWire(t))) out.append(t);
+  }
+  return out;
+}
+
 QJsonObject forwardingUpdateBody(const contacts::StatusDefinition& status, const ForwardingEditorState& form) {
-  QJsonObject body = status.toJson();
+  const auto orNull = [](const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); };
+  QJsonObject body{{QStringLiteral("clear_after"), orNull(form.clearAfter)},
+                   {QStringLiteral("emoji"), orNull(form.emoji)},
+                   {QStringLiteral("presence"), orNull(form.presence)},
+                   {QStringLiteral("voicemail_greeting"), orNull(form.voicemailGreeting)}};
   body.insert(QStringLiteral("name"), form.name.trimmed());
   const std::optional<int> timeout = decimal(form.ringTimeoutText);
   body.insert(QStringLiteral("ring_timeout_secs"), timeout ? QJsonValue(*timeout) : QJsonValue(QJsonValue::Null));
   body.insert(QStringLiteral("accept_multiple_calls"), form.acceptMultipleCalls);
   body.insert(QStringLiteral("also_ring_mobile"), form.alsoRingMobile);
-  body.insert(QStringLiteral("mobile_confirm"), form.mobileConfirm);
-  body.insert(QStringLiteral("mobile_ring_delay_secs"), decimal(form.mobileDelayText).value_or(0));
+  body.insert(QStringLiteral("mobile_confirm"), form.alsoRingMobile && form.mobileConfirm);
+  body.insert(QStringLiteral("mobile_ring_delay_secs"),
+              form.alsoRingMobile ? decimal(form.mobileDelayText).value_or(0) : 0);
   QJsonArray rules;
-  for (const auto& [key, choice] : form.rules) {
+  for (const QString& key : forwardRuleKeys()) {
+    const ForwardTargetChoice choice = form.choiceOf(key);
+    if (!choice.kind) continue;
     const qsizetype dot = key.indexOf(u'.');
     QJsonObject target{
         {QStringLiteral("kind"), fwdTargetWire(*choice.kind)},
-        {QStringLiteral("number"),
-         fwdTargetTakesNumber(*choice.kind) ? QJsonValue(choice.number.trimmed()) : QJsonValue(QJsonValue::Null)}};
+        {QStringLiteral("number"), fwdTargetTakesNumber(*choice.kind) ? QJsonValue(stripDialChars(choice.number))
+                                                                      : QJsonValue(QJsonValue::Null)}};
     rules.append(QJsonObject{{QStringLiteral("caller"), key.left(dot)},
                              {QStringLiteral("target"), target},
                              {QStringLiteral("when"), key.mid(dot + 1)}});
@@ -178,6 +220,58 @@ QJsonObject forwardingUpdateBody(const contacts::StatusDefinition& status, const
   }
   body.insert(QStringLiteral("rules"), rules);
   return body;
+}
+
+namespace {
+const QString kAlwaysInternal = QStringLiteral("internal.always"), kAlwaysExternal = QStringLiteral("external.always");
+const QString kNoAnswerInternal = QStringLiteral("internal.no_answer"),
+              kNoAnswerExternal = QStringLiteral("external.no_answer");
+}  // namespace
+
+bool forwardPresetOn(const ForwardingEditorState& form) {
+  return form.choiceOf(kAlwaysInternal).kind == FwdTarget::external &&
+         form.choiceOf(kAlwaysExternal).kind == FwdTarget::external;
+}
+
+QString forwardPresetNumber(const ForwardingEditorState& form) {
+  return forwardPresetOn(form) ? form.choiceOf(kAlwaysInternal).number : QString();
+}
+
+ForwardingEditorState applyForwardPreset(ForwardingEditorState form, const QString& number) {
+  const ForwardTargetChoice choice =
+      number.isEmpty() ? ForwardTargetChoice{} : ForwardTargetChoice{FwdTarget::external, number};
+  form.setChoice(kAlwaysInternal, choice);
+  form.setChoice(kAlwaysExternal, choice);
+  return form;
+}
+
+bool voicemailPresetOn(const ForwardingEditorState& form) {
+  return form.ringTimeoutText.trimmed() == u"20" && form.choiceOf(kNoAnswerInternal).kind == FwdTarget::voicemail &&
+         form.choiceOf(kNoAnswerExternal).kind == FwdTarget::voicemail;
+}
+
+ForwardingEditorState applyVoicemailPreset(ForwardingEditorState form, bool on) {
+  form.ringTimeoutText = on ? QStringLiteral("20") : QString();
+  const ForwardTargetChoice choice = on ? ForwardTargetChoice{FwdTarget::voicemail, {}} : ForwardTargetChoice{};
+  form.setChoice(kNoAnswerInternal, choice);
+  form.setChoice(kNoAnswerExternal, choice);
+  return form;
+}
+
+QString statusErrorTextKey(contacts::StatusErrorKind kind) {
+  switch (kind) {
+    case contacts::StatusErrorKind::forbidden:
+      return QStringLiteral("app.panels.forbidden");
+    case contacts::StatusErrorKind::conflict:
+      return QStringLiteral("app.panels.conflict");
+    case contacts::StatusErrorKind::invalid:
+      return QStringLiteral("app.panels.invalid");
+    case contacts::StatusErrorKind::outdated:
+      return QStringLiteral("app.pbxupdate.needed");
+    case contacts::StatusErrorKind::network:
+      break;
+  }
+  return QStringLiteral("app.panels.load_failed");
 }
 
 ForwardingProfileEditor::ForwardingProfileEditor(contacts::StatusState state) : state_(std::move(state)) {
@@ -235,11 +329,10 @@ QCoro::Task<contacts::StatusDefinition> saveForwardingStatus(std::shared_ptr<cor
                                                              ForwardingEditorState form) {
   const QJsonObject body = forwardingUpdateBody(status, form);
   const core::OptionalPairs headers{{QStringLiteral("If-Match"), contacts::versionTag(status.version)}};
-  QCoro::Task<QJsonObject> sending =
-      sendTo(api, QStringLiteral("PUT"), core::ApiPath(QStringLiteral("me/statuses")).id(status.id),
-             platform::RequestBody(body), headers);
-  const QJsonObject reply = co_await std::move(sending);
-  co_return contacts::StatusDefinition::fromJson(reply);
+  const core::ApiPath path = core::ApiPath(QStringLiteral("me/statuses")).id(status.id);
+  QCoro::Task<contacts::StatusDefinition> saving = contacts::guardStatusCall<contacts::StatusDefinition>(
+      [api, path, body, headers] { return putStatus(api, path, body, headers); });
+  co_return co_await std::move(saving);
 }
 
 OfficeHoursLinkEditor::OfficeHoursLinkEditor(const OfficeStatusLink& link,

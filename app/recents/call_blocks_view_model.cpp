@@ -106,12 +106,15 @@ void CallBlocksViewModel::edit(const QString& id) {
 
 void CallBlocksViewModel::remove(const QString& id) {
   QPointer<CallBlocksViewModel> self(this);
+  std::optional<int> version;
+  for (int i = 0; i < rows_->size(); ++i)
+    if (rows_->at(i).block.id == id && !rows_->at(i).block.unversioned) version = rows_->at(i).block.version;
   platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QString id, platform::ProviderContainer* c,
+      [](std::shared_ptr<core::ApiClient> api, QString id, std::optional<int> version, platform::ProviderContainer* c,
          QPointer<CallBlocksViewModel> self) -> QCoro::Task<void> {
         bool removed = false;
         try {
-          QCoro::Task<void> removing = api->group<CallBlocksApi>().remove(id);
+          QCoro::Task<void> removing = api->group<CallBlocksApi>().remove(id, version);
           co_await std::move(removing);
           removed = true;
         } catch (const std::exception&) {
@@ -120,7 +123,7 @@ void CallBlocksViewModel::remove(const QString& id) {
         if (self)
           emit self->notice(removed ? QStringLiteral("app.blocklist.removed")
                                     : QStringLiteral("app.blocklist.err_save"));
-      }(container().read(core::apiClientProvider), id, &container(), self),
+      }(container().read(core::apiClientProvider), id, version, &container(), self),
       QStringLiteral("[recents] remove a call block"));
 }
 

@@ -1,11 +1,13 @@
 #include "app/recents/forwarding_view_model.h"
 #include "app/platform/async/handled_failure.h"
 
+#include "app/call/public/forwarding_previews.h"
 #include "app/contacts/public/status_schedule.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
 
+#include <QtCore/QLocale>
 #include <QtCore/QVariantMap>
 
 namespace tarn::recents {
@@ -14,22 +16,12 @@ namespace {
 
 std::optional<QString> orNone(const QString& id) { return id.isEmpty() ? std::nullopt : std::optional<QString>(id); }
 
-int statusOf(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const platform::HttpException& e) {
-    return e.response ? e.response->statusCode : 0;
-  } catch (...) {
-    return 0;
-  }
-}
-
 // The office-hours link's failure text, by the failure's kind.
 QString scheduleProblem(std::exception_ptr error) {
   if (const auto* e = platform::errorAs<contacts::StatusError>(error)) {
     switch (e->kind) {
       case contacts::StatusErrorKind::conflict:
-        return QStringLiteral("app.fwd.save_conflict");
+        return QStringLiteral("app.panels.conflict");
       case contacts::StatusErrorKind::forbidden:
         return QStringLiteral("app.fwdsched.err.forbidden");
       case contacts::StatusErrorKind::invalid:
@@ -81,7 +73,7 @@ QCoro::Task<void> ForwardingEditorViewModel::load() {
   }
   if (!*alive || generation != generation_) co_return;
   loading_ = false;
-  failed_ = !state || !link || state->statuses.isEmpty();
+  failed_ = !state || !link;
   if (!failed_) {
     took(std::move(*state));
     link_ = std::move(link);
@@ -177,6 +169,9 @@ void ForwardingEditorViewModel::setText(const QString& field, const QString& val
   } else if (field == u"mobileDelay") {
     editor_->mobileDelayField = value;
     editor_->form.mobileDelayText = value;
+  } else if (field == u"mobileNumber") {
+    editor_->mobileNumberField = value;
+    mobileInvalid_ = false;
   } else {
     return;
   }
@@ -193,6 +188,12 @@ void ForwardingEditorViewModel::setFlag(const QString& field, bool value) {
     editor_->form.mobileConfirm = value;
   else
     return;
+  emit changed();
+}
+
+void ForwardingEditorViewModel::setGreeting(const QString& wire) {
+  if (!editor_ || saving_ || !greetings().contains(wire)) return;
+  editor_->form.voicemailGreeting = wire.isEmpty() ? std::nullopt : std::optional<QString>(wire);
   emit changed();
 }
 
@@ -230,6 +231,7 @@ void ForwardingEditorViewModel::save() {
     return;
   }
   saving_ = true;
+  editor_->message.reset();
   emit changed();
   platform::detach(saveNow(), QStringLiteral("[forwarding] save"));
 }
@@ -245,22 +247,210 @@ QCoro::Task<void> ForwardingEditorViewModel::saveNow() {
   } catch (...) {
     error = std::current_exception();
   }
-  if (!*alive) co_return;
+  if (!*alive || !editor_) co_return;
   saving_ = false;
   if (error) {
-    const int code = statusOf(error);
-    emit notice(code == 409 || code == 412 ? QStringLiteral("app.fwd.save_conflict")
-                                           : QStringLiteral("app.fwd.save_failed"));
+    // The edits stay as typed, so that a conflict can be resolved by saving again after a look.
+    const auto* e = platform::errorAs<contacts::StatusError>(error);
+    editor_->message = statusErrorTextKey(e ? e->kind : contacts::StatusErrorKind::network);
     emit changed();
     co_return;
   }
-  emit notice(QStringLiteral("app.fwd.saved"));
-  // Read again so that the saved values become the ones edits are compared with; other screens
-  // showing the status follow.
-  platform::detach(container().readNotifier(contacts::myStatusProvider).reload(),
-                   QStringLiteral("[forwarding] status"));
+  editor_->message = QStringLiteral("app.panels.saved");
+  savedSomething();
   QCoro::Task<void> reading = load();
   co_await std::move(reading);
+}
+
+// Other screens showing the status and every forwarding preview follow the change.
+void ForwardingEditorViewModel::savedSomething() {
+  platform::detach(container().readNotifier(contacts::myStatusProvider).reload(),
+                   QStringLiteral("[forwarding] status"));
+  call::invalidateForwardingPreviews(container());
+}
+
+QString ForwardingEditorViewModel::messageTone() const {
+  return message() == u"app.panels.saved" ? QStringLiteral("success") : QStringLiteral("danger");
+}
+
+bool ForwardingEditorViewModel::offers(FwdTarget kind) const {
+  return editor_ && offeredTargetKinds(editor_->state().limits, editor_->form).contains(kind);
+}
+
+QString ForwardingEditorViewModel::temporaryStatusName() const {
+  if (!temporaryActive()) return {};
+  for (const contacts::StatusDefinition& s : editor_->state().statuses)
+    if (s.id == editor_->state().temporary->statusId) return s.name;
+  return {};
+}
+
+QString ForwardingEditorViewModel::temporaryUntil() const {
+  if (!temporaryActive()) return {};
+  // The server writes UTC; the user reads their own clock.
+  return QLocale().toString(editor_->state().temporary->until.toLocalTime().time(), QLocale::ShortFormat);
+}
+
+QString ForwardingEditorViewModel::tempStatusId() const {
+  if (!editor_ || editor_->state().statuses.isEmpty()) return {};
+  for (const contacts::StatusDefinition& s : editor_->state().statuses)
+    if (s.id == tempStatusId_) return tempStatusId_;
+  return editor_->state().statuses.first().id;
+}
+
+QVariantList ForwardingEditorViewModel::tempDurations() const {
+  QVariantList out;
+  for (int minutes : kTemporaryMinutes)
+    out.append(QVariantMap{{QStringLiteral("minutes"), minutes},
+                           {QStringLiteral("hours"), minutes % 60 == 0 ? minutes / 60 : 0}});
+  return out;
+}
+
+void ForwardingEditorViewModel::setTempStatus(const QString& id) {
+  if (saving_) return;
+  tempStatusId_ = id;
+  emit changed();
+}
+
+void ForwardingEditorViewModel::setTempMinutes(int minutes) {
+  if (saving_ || !kTemporaryMinutes.contains(minutes)) return;
+  tempMinutes_ = minutes;
+  emit changed();
+}
+
+void ForwardingEditorViewModel::startTemporary() {
+  const QString id = tempStatusId();
+  if (id.isEmpty()) return;
+  const qint64 secs = qint64(tempMinutes_) * 60;
+  runStatusAction([id, secs](std::shared_ptr<core::ApiClient> a) { return contacts::setTemporaryStatus(a, id, secs); });
+}
+
+void ForwardingEditorViewModel::endTemporary() {
+  runStatusAction([](std::shared_ptr<core::ApiClient> a) {
+    return contacts::patchMyStatus(a, QJsonObject{{QStringLiteral("temporary"), QJsonValue::Null}});
+  });
+}
+
+void ForwardingEditorViewModel::saveMobileNumber() {
+  if (!editor_ || saving_) return;
+  const QString typed = editor_->mobileNumberField.trimmed();
+  if (!typed.isEmpty() && !recents::isExternalNumber(typed)) {
+    mobileInvalid_ = true;
+    emit changed();
+    return;
+  }
+  mobileInvalid_ = false;
+  const QJsonValue number = typed.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(stripDialChars(typed));
+  runStatusAction([number](std::shared_ptr<core::ApiClient> a) {
+    return contacts::patchMyStatus(a, QJsonObject{{QStringLiteral("mobile_number"), number}});
+  });
+}
+
+void ForwardingEditorViewModel::makeCurrent() {
+  if (!editor_ || saving_ || !editor_->selectedStatus()) return;
+  const QString id = editor_->selectedStatusId();
+  saving_ = true;
+  emit changed();
+  platform::detach(
+      [](ForwardingEditorViewModel* self, std::shared_ptr<bool> alive, QString id) -> QCoro::Task<void> {
+        bool ok = false;
+        try {
+          QCoro::Task<contacts::StatusState> setting = contacts::setStatusId(self->api(), id);
+          co_await std::move(setting);
+          ok = true;
+        } catch (const std::exception&) {
+        }
+        if (!*alive) co_return;
+        self->saving_ = false;
+        if (!ok) {
+          if (self->editor_) self->editor_->message = QStringLiteral("app.panels.load_failed");
+          emit self->changed();
+          co_return;
+        }
+        self->savedSomething();
+        QCoro::Task<void> reading = self->load();
+        co_await std::move(reading);
+      }(this, alive_, id),
+      QStringLiteral("[forwarding] make current"));
+}
+
+void ForwardingEditorViewModel::runStatusAction(
+    std::function<QCoro::Task<contacts::StatusState>(std::shared_ptr<core::ApiClient>)> action) {
+  if (!editor_ || saving_) return;
+  saving_ = true;
+  editor_->message.reset();
+  emit changed();
+  platform::detach(runStatusActionNow(std::move(action)), QStringLiteral("[forwarding] status action"));
+}
+
+QCoro::Task<void> ForwardingEditorViewModel::runStatusActionNow(
+    std::function<QCoro::Task<contacts::StatusState>(std::shared_ptr<core::ApiClient>)> action) {
+  const std::shared_ptr<bool> alive = alive_;
+  std::exception_ptr error;
+  try {
+    QCoro::Task<contacts::StatusState> running = action(api());
+    co_await std::move(running);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!*alive || !editor_) co_return;
+  saving_ = false;
+  if (error) {
+    const auto* e = platform::errorAs<contacts::StatusError>(error);
+    editor_->message = statusErrorTextKey(e ? e->kind : contacts::StatusErrorKind::network);
+    emit changed();
+    co_return;
+  }
+  editor_->message = QStringLiteral("app.panels.saved");
+  savedSomething();
+  QCoro::Task<void> reading = load();
+  co_await std::move(reading);
+}
+
+void ForwardingEditorViewModel::applyPresetAndSave(ForwardingEditorState form) {
+  if (!editor_ || saving_) return;
+  editor_->form = std::move(form);
+  editor_->nameField = editor_->form.name;
+  editor_->ringTimeoutField = editor_->form.ringTimeoutText;
+  editor_->mobileDelayField = editor_->form.mobileDelayText;
+  emit changed();
+  save();
+}
+
+void ForwardingEditorViewModel::togglePresetMobile() {
+  if (!editor_ || saving_) return;
+  if (!editor_->form.alsoRingMobile && mobileOnFile().isEmpty()) {
+    editor_->message = QStringLiteral("app.fwd.preset_needs_mobile");
+    emit changed();
+    return;
+  }
+  ForwardingEditorState form = editor_->form;
+  form.alsoRingMobile = !form.alsoRingMobile;
+  applyPresetAndSave(std::move(form));
+}
+
+void ForwardingEditorViewModel::togglePresetVoicemail() {
+  if (!editor_ || saving_) return;
+  const bool on = !voicemailPresetOn(editor_->form);
+  for (const char* key : {"internal.no_answer", "external.no_answer"})
+    editor_->ruleNumberField(QLatin1String(key)).clear();
+  applyPresetAndSave(applyVoicemailPreset(editor_->form, on));
+}
+
+void ForwardingEditorViewModel::togglePresetForward() {
+  if (!editor_ || saving_) return;
+  if (forwardPresetOn(editor_->form)) {
+    forwardTo(QString());
+    return;
+  }
+  emit askForwardNumber();
+}
+
+void ForwardingEditorViewModel::forwardTo(const QString& typed) {
+  if (!editor_ || saving_) return;
+  const QString number = stripDialChars(typed);
+  if (!number.isEmpty() && !recents::isExternalNumber(number)) return;
+  for (const char* key : {"internal.always", "external.always"}) editor_->ruleNumberField(QLatin1String(key)) = number;
+  applyPresetAndSave(applyForwardPreset(editor_->form, number));
 }
 
 QVariantList ForwardingEditorViewModel::statusChoices() const {

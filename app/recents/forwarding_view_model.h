@@ -15,6 +15,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,31 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
   Q_PROPERTY(bool ready READ ready NOTIFY changed)
+  // Loaded, but the user has no status to edit.
+  Q_PROPERTY(bool empty READ empty NOTIFY changed)
+  Q_PROPERTY(QString currentStatusId READ currentStatusId NOTIFY changed)
+  // The notice under the form (a text key, "" for none) and its tone ("success" or "danger").
+  Q_PROPERTY(QString message READ message NOTIFY changed)
+  Q_PROPERTY(QString messageTone READ messageTone NOTIFY changed)
+  // The quick presets: on flags, whether each is offered, the number forwarded to.
+  Q_PROPERTY(bool presetMobileOn READ presetMobileOn NOTIFY changed)
+  Q_PROPERTY(bool presetVoicemailOn READ presetVoicemailOn NOTIFY changed)
+  Q_PROPERTY(bool presetForwardOn READ presetForwardOn NOTIFY changed)
+  Q_PROPERTY(QString presetForwardNumber READ presetForwardNumber NOTIFY changed)
+  Q_PROPERTY(bool offersVoicemail READ offersVoicemail NOTIFY changed)
+  Q_PROPERTY(bool offersExternal READ offersExternal NOTIFY changed)
+  Q_PROPERTY(bool offersMobile READ offersMobile NOTIFY changed)
+  // The mobile number on file ("" for none), and whether the typed one was refused.
+  Q_PROPERTY(QString mobileOnFile READ mobileOnFile NOTIFY changed)
+  Q_PROPERTY(bool mobileInvalid READ mobileInvalid NOTIFY changed)
+  // Temporary forwarding: the active one ("" when none: its status name and local end time),
+  // else the choices of status and duration ([{minutes, hours}] in the order offered).
+  Q_PROPERTY(QString temporaryStatusName READ temporaryStatusName NOTIFY changed)
+  Q_PROPERTY(QString temporaryUntil READ temporaryUntil NOTIFY changed)
+  Q_PROPERTY(bool temporaryActive READ temporaryActive NOTIFY changed)
+  Q_PROPERTY(QString tempStatusId READ tempStatusId NOTIFY changed)
+  Q_PROPERTY(int tempMinutes READ tempMinutes NOTIFY changed)
+  Q_PROPERTY(QVariantList tempDurations READ tempDurations CONSTANT)
   Q_PROPERTY(QVariantList statuses READ statuses NOTIFY listsChanged)  // [{id, name}]
   Q_PROPERTY(QString selectedStatusId READ selectedStatusId NOTIFY changed)
   Q_PROPERTY(QString name READ name NOTIFY changed)
@@ -35,6 +61,9 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   Q_PROPERTY(bool acceptMultipleCalls READ acceptMultipleCalls NOTIFY changed)
   Q_PROPERTY(bool alsoRingMobile READ alsoRingMobile NOTIFY changed)
   Q_PROPERTY(bool mobileConfirm READ mobileConfirm NOTIFY changed)
+  // The voicemail greeting's wire text, "" while the server picks it; the choices, "" first.
+  Q_PROPERTY(QString voicemailGreeting READ voicemailGreeting NOTIFY changed)
+  Q_PROPERTY(QStringList greetings READ greetings CONSTANT)
   // [{key, caller, condition, kind ("" for none), takesNumber, number, error}] in key order.
   Q_PROPERTY(QVariantList rules READ rules NOTIFY changed)
   // The kinds offered, "" (no forwarding) first.
@@ -72,6 +101,13 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   bool acceptMultipleCalls() const { return editor_ && editor_->form.acceptMultipleCalls; }
   bool alsoRingMobile() const { return editor_ && editor_->form.alsoRingMobile; }
   bool mobileConfirm() const { return editor_ && editor_->form.mobileConfirm; }
+  QString voicemailGreeting() const {
+    return editor_ ? editor_->form.voicemailGreeting.value_or(QString()) : QString();
+  }
+  QStringList greetings() const {
+    return {QString(), QStringLiteral("unavailable"), QStringLiteral("busy"), QStringLiteral("away")};
+  }
+  Q_INVOKABLE void setGreeting(const QString& wire);
   QVariantList rules() const;
   // The rule keys of a caller, and one rule as in `rules` (lists stay put while the form changes,
   // so their rows keep the keyboard).
@@ -92,6 +128,39 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   bool officeSaving() const { return officeSaving_; }
   bool officeLinked() const { return link_ && link_->schedule.has_value(); }
 
+  bool empty() const { return !loading_ && !failed_ && editor_ && editor_->state().statuses.isEmpty(); }
+  QString currentStatusId() const { return editor_ ? editor_->state().currentStatusId : QString(); }
+  QString message() const { return editor_ ? editor_->message.value_or(QString()) : QString(); }
+  QString messageTone() const;
+  bool presetMobileOn() const { return editor_ && editor_->form.alsoRingMobile; }
+  bool presetVoicemailOn() const { return editor_ && voicemailPresetOn(editor_->form); }
+  bool presetForwardOn() const { return editor_ && forwardPresetOn(editor_->form); }
+  QString presetForwardNumber() const { return editor_ ? forwardPresetNumber(editor_->form) : QString(); }
+  bool offersVoicemail() const { return offers(FwdTarget::voicemail); }
+  bool offersExternal() const { return offers(FwdTarget::external); }
+  bool offersMobile() const { return offers(FwdTarget::mobile); }
+  QString mobileOnFile() const { return editor_ ? editor_->state().mobileNumber.value_or(QString()) : QString(); }
+  bool mobileInvalid() const { return mobileInvalid_; }
+  bool temporaryActive() const { return editor_ && editor_->state().temporary.has_value(); }
+  QString temporaryStatusName() const;
+  QString temporaryUntil() const;
+  QString tempStatusId() const;
+  int tempMinutes() const { return tempMinutes_; }
+  QVariantList tempDurations() const;
+
+  Q_INVOKABLE void makeCurrent();
+  Q_INVOKABLE void togglePresetMobile();
+  Q_INVOKABLE void togglePresetVoicemail();
+  // On: turns it off and saves; off: asks for the number (askForwardNumber) first.
+  Q_INVOKABLE void togglePresetForward();
+  // The number the forward-to-number dialog gave.
+  Q_INVOKABLE void forwardTo(const QString& number);
+  Q_INVOKABLE bool isExternalNumber(const QString& text) const { return recents::isExternalNumber(text); }
+  Q_INVOKABLE void setTempStatus(const QString& id);
+  Q_INVOKABLE void setTempMinutes(int minutes);
+  Q_INVOKABLE void startTemporary();
+  Q_INVOKABLE void endTemporary();
+  Q_INVOKABLE void saveMobileNumber();
   Q_INVOKABLE void start();
   Q_INVOKABLE void retry();
   Q_INVOKABLE void selectStatus(const QString& id);
@@ -117,10 +186,19 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   void listsChanged();
   // The toast to show: the text key.
   void notice(const QString& key);
+  // The forward preset needs a number: the page asks for one and answers with forwardTo.
+  void askForwardNumber();
 
  private:
   QCoro::Task<void> load();
   QCoro::Task<void> saveNow();
+  // Runs one status call with the busy flag and the notice, then reads everything again.
+  void runStatusAction(std::function<QCoro::Task<contacts::StatusState>(std::shared_ptr<core::ApiClient>)> action);
+  QCoro::Task<void> runStatusActionNow(
+      std::function<QCoro::Task<contacts::StatusState>(std::shared_ptr<core::ApiClient>)> action);
+  void applyPresetAndSave(ForwardingEditorState form);
+  void savedSomething();
+  bool offers(FwdTarget kind) const;
   QCoro::Task<void> saveOfficeNow();
   QCoro::Task<void> removeOfficeNow();
   void tookLink(OfficeStatusLink link);
@@ -136,6 +214,9 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   bool failed_ = false;
   bool saving_ = false;
   bool officeSaving_ = false;
+  bool mobileInvalid_ = false;
+  QString tempStatusId_;
+  int tempMinutes_ = 60;
   bool started_ = false;
   int generation_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -89,6 +89,8 @@ TARN_FEATURE(recentsSettings) {
        {QStringLiteral("app.blocklist.ended"), QStringLiteral("Ended")},
        {QStringLiteral("app.blocklist.until_text"), QStringLiteral("Until {when}")},
        {QStringLiteral("app.blocklist.remove"), QStringLiteral("Remove the block")},
+       {QStringLiteral("app.blocklist.remove_question"), QStringLiteral("Remove the block of {rule}?")},
+       {QStringLiteral("app.blocklist.remove_cancel"), QStringLiteral("Keep it")},
        {QStringLiteral("app.blocklist.removed"), QStringLiteral("Block removed")},
        {QStringLiteral("app.blocklist.saved"), QStringLiteral("Block saved")},
        {QStringLiteral("app.panels.sign_in_needed"), QStringLiteral("Sign in with your user account to see this.")},

@@ -9,7 +9,8 @@
 //          note, expires_at (null clears it)} -> the stored block, version + 1. Another version:
 //          412; no If-Match: 428; a body that blocks neither calls nor SMS or a wrong value: 422;
 //          kind, pattern or source in the body: 422 (they never change); unknown id: 404
-//   DELETE /api/v1/me/call-blocks/:id   204; unknown id: 404
+//   DELETE /api/v1/me/call-blocks/:id   204; If-Match "v<version>" for a versioned rule (428, 412);
+//                                       unknown id: 404
 //
 // State (GET/POST /_control/state):
 //   "call_blocks.seed": [block]  stored as they are before the next request (rules the app cannot
@@ -133,8 +134,16 @@ const ModuleRegistry::Add kCallBlocks([](DevServer& server) {
     takeSeed(s->state(), *blocks);
     if (std::optional<Reply> refused = injected(s->state())) return *refused;
     for (qsizetype i = 0; i < blocks->items.size(); ++i) {
-      if (blocks->items.at(i).toObject().value(QStringLiteral("id")).toString() != r.params.value(QStringLiteral("id")))
-        continue;
+      const QJsonObject stored = blocks->items.at(i).toObject();
+      if (stored.value(QStringLiteral("id")).toString() != r.params.value(QStringLiteral("id"))) continue;
+      // A versioned rule is removed only as last read; an old server's unversioned rules need none.
+      if (stored.contains(QStringLiteral("version"))) {
+        const QByteArray match = r.header("If-Match");
+        if (match.isEmpty())
+          return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match needed"));
+        if (match != QStringLiteral("\"v%1\"").arg(stored.value(QStringLiteral("version")).toInt()).toLatin1())
+          return Reply::problem(412, QStringLiteral("VELK-VERSION-MISMATCH"), QStringLiteral("Changed meanwhile"));
+      }
       blocks->items.removeAt(i);
       Reply reply;
       reply.status = 204;

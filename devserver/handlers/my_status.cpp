@@ -2,6 +2,7 @@
 //
 //   GET    /api/v1/me/status              the status state
 //   PATCH  /api/v1/me/status              {"status_id"} | {"temporary": {status_id, duration_secs} | null}
+//                                         | {"mobile_number": text | null}
 //   PUT    /api/v1/me/presence            the presence mirror; logged only
 //   POST   /api/v1/me/statuses            a new custom status {name, emoji, presence, clear_after, rules}
 //   PUT    /api/v1/me/statuses/:id        If-Match "v<version>" (else 412); bumps the version
@@ -13,7 +14,8 @@
 //   PATCH  /api/v1/me/executives/:id/status  {"kind": "dnd" | "available"}
 // Each status change publishes config.changed for "user_status_state".
 //
-// State (/_control/state): "status.fail_patches": n: the next n PATCHes of /me/status answer 500.
+// State (/_control/state): "status.fail_patches": n: the next n PATCHes of /me/status answer 500;
+// "status.no_statuses": true: the state lists no status.
 #include "devserver/dev_server.h"
 
 #include <QtCore/QDateTime>
@@ -34,7 +36,8 @@ const std::initializer_list<Field> kStatusFields = {{"accept_multiple_calls", QJ
                                                     {"name", QJsonValue::String},
                                                     {"presence", QJsonValue::String},
                                                     {"ring_timeout_secs", QJsonValue::Double},
-                                                    {"rules", QJsonValue::Array}};
+                                                    {"rules", QJsonValue::Array},
+                                                    {"voicemail_greeting", QJsonValue::String}};
 
 QJsonObject definition(const QString& id, const QString& kind, const QString& name, const QString& presence,
                        const QJsonValue& emoji = QJsonValue::Null, const QJsonValue& clearAfter = QJsonValue::Null) {
@@ -63,7 +66,8 @@ QJsonObject definition(const QString& id, const QString& kind, const QString& na
 struct StatusStore {
   QJsonArray statuses;
   QString current = QStringLiteral("st-available");
-  QJsonObject temporary;  // empty: none
+  QJsonObject temporary;                                     // empty: none
+  QJsonValue mobileNumber = QStringLiteral("+41790000001");  // null: none on file
   int nextId = 1;
   QJsonObject privacy{{"activity_scope", "company"}, {"status_scope", "company"}};
   QJsonObject executive{
@@ -118,7 +122,7 @@ struct StatusStore {
                                            {"max_statuses", 20},
                                            {"min_ring_timeout_secs", 5},
                                            {"targets", QJsonArray{"voicemail", "extension", "external", "mobile"}}}},
-                    {"mobile_number", "+41790000001"},
+                    {"mobile_number", mobileNumber},
                     {"statuses", list}};
     if (!temporary.isEmpty()) out.insert("temporary", temporary);
     return out;
@@ -136,7 +140,12 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
     s->publishEvent(QStringLiteral("config.changed"), QJsonObject{{"entity", "user_status_state"}});
   };
 
-  server.addHandler("GET", "/api/v1/me/status", [store](const Request&) { return Reply::json(store->state()); });
+  server.addHandler("GET", "/api/v1/me/status", [s, store](const Request&) {
+    QJsonObject out = store->state();
+    // A user whose company gave them no status yet.
+    if (s->state().value("status.no_statuses").toBool()) out.insert("statuses", QJsonArray());
+    return Reply::json(out);
+  });
   server.addHandler("PATCH", "/api/v1/me/status", [s, store, changed](const Request& r) {
     QVariantMap& st = s->state();
     const int failing = st.value("status.fail_patches").toInt();
@@ -149,7 +158,9 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
                                               {"temporary", QJsonValue::Object},
                                               {"mobile_number", QJsonValue::String}}))
       return *wrong;
-    if (body.contains("status_id")) {
+    if (body.contains("mobile_number")) {
+      store->mobileNumber = body.value("mobile_number");
+    } else if (body.contains("status_id")) {
       const QString id = body.value("status_id").toString();
       if (store->indexOf(id) < 0) return Reply::problem(422, "VELK-STATUS-UNKNOWN", "No such status");
       store->current = id;
@@ -197,7 +208,16 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
     if (r.header("If-Match") != tagOf(d)) return Reply::problem(412, "VELK-VERSION-MISMATCH", "Changed");
     const QJsonObject b = r.json();
     if (const auto wrong = wrongFields(b, kStatusFields)) return *wrong;
-    for (const char* key : {"name", "emoji", "presence", "clear_after", "rules", "ring_timeout_secs"})
+    if (b.contains("name") && b.value("name").toString().trimmed().isEmpty())
+      return Reply::fieldProblem(422, "VELK-STATUS-NAME", "name", "A name is required");
+    for (const QJsonValue& rule : b.value("rules").toArray())
+      if (!rule.isObject() || !rule.toObject().value("caller").isString() ||
+          !rule.toObject().value("when").isString() ||
+          !rule.toObject().value("target").toObject().value("kind").isString())
+        return Reply::fieldProblem(400, "VELK-BAD-REQUEST", "rules", "each rule needs caller, when and target.kind");
+    for (const char* key :
+         {"name", "emoji", "presence", "clear_after", "rules", "ring_timeout_secs", "accept_multiple_calls",
+          "also_ring_mobile", "mobile_confirm", "mobile_ring_delay_secs", "voicemail_greeting"})
       if (b.contains(key)) d.insert(key, b.value(key));
     if (b.value("presence").isString()) d.insert("effective_presence", b.value("presence"));
     d.insert("version", d.value("version").toInt() + 1);

@@ -313,3 +313,62 @@ TEST(DevServerContract, VersionedWritesCompareTheirTag) {
   EXPECT_EQ(send("PATCH", room + "/messages/" + message, R"({"body":"again"})", tag).status, 200);
   EXPECT_EQ(send("PATCH", room + "/messages/" + message, R"({"body":"and again"})", tag).status, 412);
 }
+
+TEST(DevServerContract, ForwardingProfilesTheMobileNumberAndOwnBlocksAreStrict) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  const auto send = [&](const char* method, const QString& path, const QByteArray& b, const QByteArray& tag = {}) {
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (!tag.isEmpty()) headers.append({"If-Match", tag});
+    return server.plain(method, path, b, token, headers);
+  };
+  const QString status = QStringLiteral("/api/v1/me/statuses/st-away");
+  const QByteArray profile =
+      R"({"accept_multiple_calls":false,"also_ring_mobile":true,"clear_after":null,"emoji":null,)"
+      R"("mobile_confirm":true,"mobile_ring_delay_secs":10,"name":"Away","presence":null,"ring_timeout_secs":null,)"
+      R"("rules":[],"voicemail_greeting":"busy"})";
+  struct Refused {
+    QByteArray body;
+    int status;
+  } refused[] = {
+      {R"({"rules":[{"caller":"internal","when":"always"}]})", 400},
+      {R"({"voicemail_greeting":5})", 400},
+      {R"({"name":"  "})", 422},
+  };
+  for (const Refused& r : refused)
+    EXPECT_EQ(send("PUT", status, r.body, "\"v1\"").status, r.status) << r.body.constData();
+  EXPECT_EQ(send("PUT", status, profile, "\"v0\"").status, 412);
+  ASSERT_EQ(send("PUT", status, profile, "\"v1\"").status, 200);
+  EXPECT_EQ(send("PUT", status, profile, "\"v1\"").status, 412) << "the save made it stale";
+  const auto stored = [&] {
+    const QJsonObject state = body(send("GET", "/api/v1/me/status", {}));
+    for (const QJsonValue& s : state.value("statuses").toArray())
+      if (s.toObject().value("id").toString() == u"st-away") return std::make_pair(state, s.toObject());
+    return std::make_pair(state, QJsonObject());
+  };
+  const QJsonObject away = stored().second;
+  EXPECT_TRUE(away.value("also_ring_mobile").toBool());
+  EXPECT_TRUE(away.value("mobile_confirm").toBool());
+  EXPECT_EQ(away.value("mobile_ring_delay_secs").toInt(), 10);
+  EXPECT_EQ(away.value("voicemail_greeting").toString(), QStringLiteral("busy"));
+  EXPECT_TRUE(away.value("ring_timeout_secs").isNull());
+  EXPECT_EQ(away.value("rules").toArray(), QJsonArray());
+
+  ASSERT_EQ(send("PATCH", "/api/v1/me/status", R"({"mobile_number":"+41791112233"})").status, 200);
+  EXPECT_EQ(stored().first.value("mobile_number").toString(), QStringLiteral("+41791112233"));
+  ASSERT_EQ(send("PATCH", "/api/v1/me/status", R"({"mobile_number":null})").status, 200);
+  EXPECT_TRUE(stored().first.value("mobile_number").isNull());
+  EXPECT_EQ(send("PATCH", "/api/v1/me/status", R"({"mobile_number":41})").status, 400);
+
+  // A versioned block of the user's own is removed only as last read.
+  const QString id = body(send("POST", "/api/v1/me/call-blocks",
+                               R"({"kind":"number","pattern":"+1 555","action":"block","calls":true,"sms":true,)"
+                               R"("response":"rejected","note":"","source":"manual"})"))
+                         .value("id")
+                         .toString();
+  ASSERT_FALSE(id.isEmpty());
+  EXPECT_EQ(send("DELETE", "/api/v1/me/call-blocks/" + id, {}).status, 428);
+  EXPECT_EQ(send("DELETE", "/api/v1/me/call-blocks/" + id, {}, "\"v2\"").status, 412);
+  EXPECT_EQ(send("DELETE", "/api/v1/me/call-blocks/" + id, {}, "\"v1\"").status, 204);
+  EXPECT_EQ(send("DELETE", "/api/v1/me/call-blocks/" + id, {}, "\"v1\"").status, 404);
+}

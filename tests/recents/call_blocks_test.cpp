@@ -156,7 +156,10 @@ TEST(CallBlocks, AStoredRuleBecomesADraftAndAChangeBody) {
   EXPECT_FALSE(d.calls);
   EXPECT_TRUE(d.sms);
   EXPECT_EQ(d.response, BlockResponse::busy);
-  EXPECT_EQ(d.until, stored.expiresAt);
+  ASSERT_TRUE(d.until.has_value());
+  EXPECT_EQ(*d.until, *stored.expiresAt);         // the same moment,
+  EXPECT_EQ(d.until->timeSpec(), Qt::LocalTime);  // shown on the user's clock
+  EXPECT_EQ(d.until->time(), stored.expiresAt->toLocalTime().time());
   EXPECT_EQ(d.source, BlockSource::manual);
   // What a change sends: never kind, pattern or source; the note trimmed.
   EXPECT_EQ(changedCallBlockBody(d), objectOf(R"({"action": "silence", "calls": false, "sms": true,

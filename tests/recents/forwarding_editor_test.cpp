@@ -54,7 +54,8 @@ TEST(ForwardingEditor, RuleKeysCountUnknownCallersAsInternalAndUnknownConditions
   const QStringList keys = forwardRuleKeys();
   ASSERT_EQ(keys.size(), 8);
   EXPECT_EQ(keys.first(), QStringLiteral("internal.always"));
-  EXPECT_EQ(keys.last(), QStringLiteral("external.not_registered"));
+  EXPECT_EQ(keys[1], QStringLiteral("internal.not_registered"));
+  EXPECT_EQ(keys.last(), QStringLiteral("external.no_answer"));
 }
 
 TEST(ForwardingEditor, FormFromAStatus) {
@@ -130,10 +131,11 @@ TEST(ForwardingEditor, ProblemsOfAForm) {
   EXPECT_TRUE(forwardingFormProblems(form, limits).isEmpty());
   form.name = QStringLiteral("  ");
   form.ringTimeoutText = QStringLiteral("4");
+  form.alsoRingMobile = true;
   form.mobileDelayText = QStringLiteral("-1");
   form.setChoice("external.busy", {FwdTarget::extension, "x"});
   const QMap<QString, QString> problems = forwardingFormProblems(form, limits);
-  EXPECT_EQ(problems.value("name"), QStringLiteral("app.fwd.err.name"));
+  EXPECT_EQ(problems.value("name"), QStringLiteral("app.fwd.err.name_empty"));
   EXPECT_EQ(problems.value("ringTimeout"), QStringLiteral("app.fwd.err.ring_timeout"));
   EXPECT_EQ(problems.value("mobileDelay"), QStringLiteral("app.fwd.err.mobile_delay"));
   EXPECT_EQ(problems.value("external.busy"), QStringLiteral("app.fwd.err.extension"));
@@ -150,7 +152,7 @@ TEST(ForwardingEditor, TheBodyKeepsRulesTheEditorDoesNotOfferAndDropsNumbersOfKi
   form.ringTimeoutText = QStringLiteral(" 30 ");
   const QJsonObject body = forwardingUpdateBody(s, form);
   EXPECT_EQ(body.value("ring_timeout_secs").toInt(), 30);
-  EXPECT_EQ(body.value("version").toInt(), 3);
+  EXPECT_FALSE(body.contains("version"));
   const QJsonArray rules = body.value("rules").toArray();
   ASSERT_EQ(rules.size(), 2) << QJsonDocument(rules).toJson().constData();
   EXPECT_EQ(rules[0].toObject(), rule("external", "no_answer", "voicemail"));
@@ -200,4 +202,136 @@ TEST(ForwardingEditor, OfficeHoursStartDropsWhatIsNoLongerOffered) {
             QByteArray(R"({"id":"s 1","name":"Ünïcode","scope":"team"})"));
   // A schedule of the wrong kind under "schedule" is refused.
   EXPECT_ANY_THROW(link(QJsonValue(QStringLiteral("weekly"))));
+}
+
+TEST(ForwardingEditor, ValidationOfTheMobileDelayAndTheName) {
+  tarn::contacts::StatusLimits limits;
+  limits.minRingTimeoutSecs = 5;
+  limits.maxRingTimeoutSecs = 300;
+  limits.defaultRingTimeoutSecs = 25;
+  limits.maxNameChars = 4;
+  struct Case {
+    const char* ring;
+    const char* delay;
+    bool mobile;
+    bool fails;
+  } cases[] = {
+      {"30", "0", true, false},                             // at once, with any ring time
+      {"5", "0", true, false},                              //
+      {"30", "29", true, false},                            //
+      {"30", "30", true, true},                             // equal to the ring time
+      {"300", "121", true, true},                           // over the most a mobile may wait
+      {"300", "120", true, false}, {"", "25", true, true},  // held against the default ring time
+      {"", "24", true, false},     {"30", "", true, true},  // empty while the mobile rings
+      {"30", "", false, false},                             // not checked while the mobile does not ring
+      {"30", "x", false, false},
+  };
+  for (const Case& c : cases) {
+    ForwardingEditorState form = ForwardingEditorState::fromStatus(status("a"));
+    form.name = QStringLiteral("Ab");
+    form.ringTimeoutText = QString::fromUtf8(c.ring);
+    form.mobileDelayText = QString::fromUtf8(c.delay);
+    form.alsoRingMobile = c.mobile;
+    EXPECT_EQ(forwardingFormProblems(form, limits).contains("mobileDelay"), c.fails) << c.ring << " / " << c.delay;
+  }
+  ForwardingEditorState form = ForwardingEditorState::fromStatus(status("a"));
+  form.name = QString::fromUtf8("ab\U0001F3A7d");  // four code points, five UTF-16 units
+  EXPECT_FALSE(forwardingFormProblems(form, limits).contains("name"));
+  form.name += u'e';
+  EXPECT_EQ(forwardingFormProblems(form, limits).value("name"), QStringLiteral("app.fwd.err.name_long"));
+}
+
+TEST(ForwardingEditor, DialCharactersAreStrippedBeforeChecksAndOnTheWire) {
+  struct Case {
+    const char* typed;
+    const char* stripped;
+    bool external;
+  } cases[] = {
+      {"+41 (44) 123-45.67", "+41441234567", true},
+      {" 0 44\t12 ", "04412", true},
+      {"12", "12", false},
+      {"123456789012345678901", "123456789012345678901", false},
+      {"+1 555 x", "+1555x", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(stripDialChars(QString::fromUtf8(c.typed)), QString::fromUtf8(c.stripped)) << c.typed;
+    EXPECT_EQ(isExternalNumber(QString::fromUtf8(c.typed)), c.external) << c.typed;
+  }
+  EXPECT_EQ(forwardNumberProblem(FwdTarget::extension, "2 01"), QString());
+  EXPECT_EQ(forwardNumberProblem(FwdTarget::extension, "+201"), QStringLiteral("app.fwd.err.extension"));
+
+  ForwardingEditorState form = ForwardingEditorState::fromStatus(status("a"));
+  form.setChoice("external.always", {FwdTarget::external, "+41 (44) 123-45.67"});
+  form.setChoice("internal.busy", {FwdTarget::mobile, "typed for another kind"});
+  form.setChoice("internal.always", {FwdTarget::busy, ""});
+  form.setChoice("internal.no_answer", {FwdTarget::voicemail, ""});
+  const QJsonArray rules = forwardingUpdateBody(status("a"), form).value("rules").toArray();
+  // In slot order, whatever the order of the edits; kinds without a number send null.
+  ASSERT_EQ(rules.size(), 4);
+  EXPECT_EQ(rules[0].toObject(), rule("internal", "always", "busy"));
+  EXPECT_EQ(rules[1].toObject(), rule("internal", "busy", "mobile"));
+  EXPECT_EQ(rules[2].toObject(), rule("internal", "no_answer", "voicemail"));
+  EXPECT_EQ(rules[3].toObject(), rule("external", "always", "external", "+41441234567"));
+}
+
+TEST(ForwardingEditor, TheBodyWritesEveryKeyAndCarriesUnknownValues) {
+  StatusDefinition s = status("a", {}, QJsonValue::Null, 15);
+  s.mobileConfirm = true;
+  s.clearAfter = QStringLiteral("next_full_moon");  // a value this client does not know
+  ForwardingEditorState form = ForwardingEditorState::fromStatus(s);
+  const QJsonObject body = forwardingUpdateBody(s, form);
+  EXPECT_EQ(QJsonDocument(body).toJson(QJsonDocument::Compact),
+            QByteArray(R"({"accept_multiple_calls":true,"also_ring_mobile":false,"clear_after":"next_full_moon",)"
+                       R"("emoji":null,"mobile_confirm":false,"mobile_ring_delay_secs":0,"name":"Name of a",)"
+                       R"("presence":null,"ring_timeout_secs":null,"rules":[],"voicemail_greeting":null})"));
+  form.alsoRingMobile = true;
+  const QJsonObject ringing = forwardingUpdateBody(s, form);
+  EXPECT_TRUE(ringing.value("mobile_confirm").toBool());
+  EXPECT_EQ(ringing.value("mobile_ring_delay_secs").toInt(), 15);
+}
+
+TEST(ForwardingEditor, Presets) {
+  ForwardingEditorState form = ForwardingEditorState::fromStatus(status("a"));
+  EXPECT_FALSE(forwardPresetOn(form));
+  form = applyForwardPreset(form, "+41441234567");
+  EXPECT_TRUE(forwardPresetOn(form));
+  EXPECT_EQ(forwardPresetNumber(form), QStringLiteral("+41441234567"));
+  form.setChoice("external.always", {FwdTarget::voicemail, ""});
+  EXPECT_FALSE(forwardPresetOn(form)) << "both callers' always slots are needed";
+  EXPECT_EQ(forwardPresetNumber(form), QString());
+  form = applyForwardPreset(form, "");
+  EXPECT_EQ(form.choiceOf("internal.always"), ForwardTargetChoice{});
+  EXPECT_EQ(form.choiceOf("external.always"), ForwardTargetChoice{});
+
+  form = applyVoicemailPreset(form, true);
+  EXPECT_TRUE(voicemailPresetOn(form));
+  EXPECT_EQ(form.ringTimeoutText, QStringLiteral("20"));
+  form.ringTimeoutText = QStringLiteral("020");
+  EXPECT_FALSE(voicemailPresetOn(form));
+  form = applyVoicemailPreset(form, true);
+  form.setChoice("internal.no_answer", {});
+  EXPECT_FALSE(voicemailPresetOn(form));
+  form = applyVoicemailPreset(form, false);
+  EXPECT_EQ(form.ringTimeoutText, QString());
+  EXPECT_EQ(form.choiceOf("external.no_answer"), ForwardTargetChoice{});
+}
+
+TEST(ForwardingEditor, OfferedKindsAndErrorTexts) {
+  tarn::contacts::StatusLimits limits;
+  limits.targets = QStringList{"voicemail", "extension"};
+  ForwardingEditorState form = ForwardingEditorState::fromStatus(status("a"));
+  EXPECT_EQ(offeredTargetKinds(limits, form), (QList<FwdTarget>{FwdTarget::extension, FwdTarget::voicemail}));
+  form.setChoice("internal.busy", {FwdTarget::busy, ""});  // no longer offered, but in use
+  EXPECT_EQ(offeredTargetKinds(limits, form),
+            (QList<FwdTarget>{FwdTarget::extension, FwdTarget::busy, FwdTarget::voicemail}));
+  using K = tarn::contacts::StatusErrorKind;
+  EXPECT_EQ(statusErrorTextKey(K::conflict), QStringLiteral("app.panels.conflict"));
+  EXPECT_EQ(statusErrorTextKey(K::outdated), QStringLiteral("app.pbxupdate.needed"));
+  EXPECT_EQ(statusErrorTextKey(K::network), QStringLiteral("app.panels.load_failed"));
+
+  // A user without any status: nothing is selected, nothing changes.
+  ForwardingProfileEditor none(stateOf({}, "st-1"));
+  EXPECT_EQ(none.selectedStatus(), nullptr);
+  EXPECT_FALSE(none.changed());
 }

@@ -428,13 +428,28 @@ TEST_F(RecentsSettingsWindow, BlocklistRulesAreListedChangedAddedWithAnEndAndRem
   ASSERT_TRUE(shown("blocklist-" + added.id));
 
   // A removal that fails keeps the row and says so; the next one removes it.
+  // Removing asks first; kept, nothing is sent.
+  click("blocklist-remove-s2");
+  ASSERT_TRUE(shown("blocklist-remove-question"));
+  click("blocklist-remove-cancel");
+  ASSERT_TRUE(gone("blocklist-remove-question"));
+  EXPECT_TRUE(storedBlock(QStringLiteral("s2")).has_value());
   server.setState(QJsonObject{{QStringLiteral("call_blocks.fail"), 1}});
   click("blocklist-remove-s2");
+  ASSERT_TRUE(shown("blocklist-remove-confirm"));
+  click("blocklist-remove-confirm");
   ASSERT_TRUE(
       waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("The block could not be saved."); }));
   EXPECT_TRUE(shown("blocklist-s2"));
+  server.clearRequests();
   click("blocklist-remove-s2");
+  ASSERT_TRUE(shown("blocklist-remove-confirm"));
+  click("blocklist-remove-confirm");
   ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Block removed"); }));
+  // The rule is removed as it was read: its version goes with the request.
+  for (const QJsonValue& v : server.requests())
+    if (v.toObject().value("method").toString() == u"DELETE")
+      EXPECT_EQ(v.toObject().value("headers").toObject().value("if-match").toString().left(2), QStringLiteral("\"v"));
   ASSERT_TRUE(gone("blocklist-s2"));
   EXPECT_FALSE(storedBlock(QStringLiteral("s2")).has_value());
   // By keyboard: Tab from the row reaches its delete button.
@@ -443,6 +458,8 @@ TEST_F(RecentsSettingsWindow, BlocklistRulesAreListedChangedAddedWithAnEndAndRem
   addedRow->forceActiveFocus(Qt::TabFocusReason);
   ASSERT_TRUE(focused("blocklist-" + added.id));
   ASSERT_TRUE(tabTo(QStringLiteral("blocklist-remove-") + added.id, 3)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return focused("blocklist-remove-confirm"); }));
   key(Qt::Key_Return);
   ASSERT_TRUE(gone("blocklist-" + added.id));
   EXPECT_FALSE(storedBlock(added.id).has_value());
@@ -545,6 +562,8 @@ TEST_F(RecentsSettingsWindow, TheBlocklistAndForwardingOfAnotherSavedAccountGoOv
   ASSERT_NE(row, nullptr);
   row->forceActiveFocus(Qt::TabFocusReason);
   ASSERT_TRUE(tabTo(QStringLiteral("blocklist-remove-s2"), 3)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return focused("blocklist-remove-confirm"); }));
   key(Qt::Key_Return);
   ASSERT_TRUE(gone("blocklist-s2"));
   ASSERT_TRUE(waitUntil([&] { return !blockReadsBy(QStringLiteral("DELETE")).isEmpty(); }));

@@ -1,6 +1,9 @@
 #include "app/call/ui/forwarding_preview.h"
+#include "app/call/public/forwarding_previews.h"
 
 #include "app/core/accounts/account_providers.h"
+
+#include <set>
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/records/record_io.h"
@@ -124,9 +127,18 @@ QCoro::Task<ForwardingPreview> ForwardingPreviewApi::forwardingPreview(Forwardin
   co_return ForwardingPreview::fromJson(objectOf(reply));
 }
 
+namespace {
+// Every key the family made a member for (the family keeps its members for its life, too).
+std::set<ForwardingPreviewKey>& askedPreviewKeys() {
+  static std::set<ForwardingPreviewKey> keys;
+  return keys;
+}
+}  // namespace
+
 const platform::Family<ForwardingPreviewKey, platform::FutureProvider<ForwardingPreview>> forwardingPreviewProvider(
     QStringLiteral("forwardingPreview"),
     [](const ForwardingPreviewKey& key) {
+      askedPreviewKeys().insert(key);
       return [key](platform::Ref& ref) -> QCoro::Task<ForwardingPreview> {
         const bool userSession = auth::hasUserSession(ref.watch(auth::authStateProvider));
         std::shared_ptr<core::ApiClient> api = userSession ? ref.watch(core::apiClientProvider) : nullptr;
@@ -140,3 +152,13 @@ const platform::Family<ForwardingPreviewKey, platform::FutureProvider<Forwarding
     platform::Retention::autoDispose);
 
 }  // namespace tarn::call::ui
+
+namespace tarn::call {
+
+void invalidateForwardingPreviews(platform::ProviderContainer& container) {
+  // Invalidating a member the container never built is a no-op.
+  for (const ui::ForwardingPreviewKey& key : ui::askedPreviewKeys())
+    container.invalidate(ui::forwardingPreviewProvider(key));
+}
+
+}  // namespace tarn::call

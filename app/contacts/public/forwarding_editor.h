@@ -40,8 +40,8 @@ std::optional<FwdTarget> fwdTargetOfWire(const QString& wire);
 bool fwdTargetTakesNumber(FwdTarget kind);  // extension and external
 
 inline const QStringList kFwdCallers{QStringLiteral("internal"), QStringLiteral("external")};
-inline const QStringList kFwdConditions{QStringLiteral("always"), QStringLiteral("busy"), QStringLiteral("no_answer"),
-                                        QStringLiteral("not_registered")};
+inline const QStringList kFwdConditions{QStringLiteral("always"), QStringLiteral("not_registered"),
+                                        QStringLiteral("busy"), QStringLiteral("no_answer")};
 // "caller.condition"; an unknown caller counts as internal, an unknown condition as always.
 QString forwardRuleKey(const QString& caller, const QString& condition);
 QStringList forwardRuleKeys();  // the eight keys, callers then conditions
@@ -70,19 +70,45 @@ struct ForwardingEditorState {
   void setChoice(const QString& key, ForwardTargetChoice choice);
 };
 
-// The first problem of a rule's number as a text key, "" when fine: an extension is 1 to 16
-// digits, an external number 3 to 20 digits after an optional "+".
+// A number as dialled: blanks, "-", ".", "(" and ")" removed.
+QString stripDialChars(const QString& text);
+// 3 to 20 digits after an optional "+", once stripped.
+bool isExternalNumber(const QString& text);
+
+// The first problem of a rule's number (stripped first) as a text key, "" when fine: an
+// extension is 1 to 16 digits, an external number 3 to 20 digits after an optional "+".
 QString forwardNumberProblem(FwdTarget kind, const QString& number);
+
+// The most a mobile may wait before it rings along.
+inline constexpr int kMaxMobileDelaySecs = 120;
 
 // The form's problems by field ("name", "ringTimeout", "mobileDelay", and each rule key), as
 // text keys; empty when the form can be saved.
 QMap<QString, QString> forwardingFormProblems(const ForwardingEditorState& form, const contacts::StatusLimits& limits);
 
-// The PUT body: the status as read with the form's values in place. Rules of kinds the editor
-// does not offer are kept as they came.
+// The kinds a rule may pick: those the server offers, and any kind already in use.
+QList<FwdTarget> offeredTargetKinds(const contacts::StatusLimits& limits, const ForwardingEditorState& form);
+
+// The PUT body: the eleven fields of a status's profile, every key written (null for none),
+// rules in slot order with numbers stripped. Rules of kinds the editor does not offer are kept
+// as they came, so that saving never drops what another client set.
 QJsonObject forwardingUpdateBody(const contacts::StatusDefinition& status, const ForwardingEditorState& form);
 
-// One editor over the user's statuses (the list must not be empty).
+// The quick presets: every call forwarded to one number (both callers' "always" slots), and
+// voicemail after 20 s (both callers' "no_answer" slots with a ring time of "20").
+bool forwardPresetOn(const ForwardingEditorState& form);
+QString forwardPresetNumber(const ForwardingEditorState& form);                               // "" while off
+ForwardingEditorState applyForwardPreset(ForwardingEditorState form, const QString& number);  // "": off
+bool voicemailPresetOn(const ForwardingEditorState& form);
+ForwardingEditorState applyVoicemailPreset(ForwardingEditorState form, bool on);
+
+// The durations temporary forwarding offers, in minutes.
+inline const QList<int> kTemporaryMinutes{30, 60, 120, 240, 480, 1440};
+
+// The text key of a failed status call, by its kind.
+QString statusErrorTextKey(contacts::StatusErrorKind kind);
+
+// One editor over the user's statuses; with none, nothing is selected and nothing can be saved.
 class ForwardingProfileEditor {
  public:
   explicit ForwardingProfileEditor(contacts::StatusState state);
@@ -114,6 +140,7 @@ class ForwardingProfileEditor {
   QString selectedStatusId_;
 };
 
+// PUT with If-Match of the status's version; fails only with StatusError (409 and 412: conflict).
 QCoro::Task<contacts::StatusDefinition> saveForwardingStatus(std::shared_ptr<core::ApiClient> api,
                                                              contacts::StatusDefinition status,
                                                              ForwardingEditorState form);

@@ -134,7 +134,8 @@ CallBlockDraft draftFromCallBlock(const CallBlock& block) {
   d.sms = block.sms;
   d.response = block.response;
   d.note = block.note;
-  d.until = block.expiresAt;
+  // The form shows and seeds its pickers on the user's clock, whatever zone the server wrote.
+  if (block.expiresAt) d.until = block.expiresAt->toLocalTime();
   d.source = BlockSource::manual;
   return d;
 }
@@ -240,9 +241,11 @@ QCoro::Task<CallBlock> CallBlocksApi::update(CallBlock existing, CallBlockDraft 
   co_return co_await std::move(running);
 }
 
-QCoro::Task<void> CallBlocksApi::remove(QString id) const {
+QCoro::Task<void> CallBlocksApi::remove(QString id, std::optional<int> version) const {
+  core::OptionalPairs headers;
+  if (version) headers.append({QStringLiteral("If-Match"), QStringLiteral("\"v%1\"").arg(*version)});
   platform::RequestOptions request =
-      compose(QStringLiteral("DELETE"), core::ApiPath(QStringLiteral("me/call-blocks")).id(id));
+      compose(QStringLiteral("DELETE"), core::ApiPath(QStringLiteral("me/call-blocks")).id(id), {}, {}, headers);
   QCoro::Task<bool> removing = [](const CallBlocksApi* self, platform::RequestOptions request) -> QCoro::Task<bool> {
     QCoro::Task<platform::Response> sending = self->send(std::move(request));
     co_await std::move(sending);

@@ -92,7 +92,8 @@ class CallBlocksApi : public core::RestGroup {
   QCoro::Task<QList<CallBlock>> list() const;
   // Sent with the rule's version; a rule changed meanwhile is refused (412).
   QCoro::Task<CallBlock> update(CallBlock existing, CallBlockDraft draft) const;
-  QCoro::Task<void> remove(QString id) const;
+  // With the rule's version (none for a rule an old server sent without one) as If-Match.
+  QCoro::Task<void> remove(QString id, std::optional<int> version = std::nullopt) const;
 };
 
 }  // namespace tarn::recents

@@ -1,11 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls.Basic as B
+import QtQuick.Templates as T
 import Tarn.Design
 import Tarn.Recents
 import Tarn.Shell
 
 // Route "/settings/blocklist": the user's own call blocks in the server's order. The add button
-// and a tap on a row open the block sheet; a row's delete button removes its rule at once.
+// and a tap on a row open the block sheet; a row's delete button asks, then removes its rule.
 // Opened for another saved account ("?account=id") it reads and changes that account's rules
 // over that account's own connection; for an id that names no saved account it reads nothing.
 SimplePage {
@@ -129,12 +131,57 @@ SimplePage {
                             objectName: "blocklist-remove-" + row.ruleId
                             icon: TarnIcons.trash
                             tooltip: Texts.t("app.blocklist.remove")
-                            onClicked: blocks.remove(row.ruleId)
+                            onClicked: removeQuestion.ask(row.ruleId, row.ruleTitle)
                         }
                     }
                     onTapped: blocks.edit(row.ruleId)
                 }
             }
+        }
+    }
+    // A removal is asked first: it cannot be undone.
+    B.Popup {
+        id: removeQuestion
+        property string ruleId: ""
+        property string ruleTitle: ""
+        function ask(id, title) {
+            ruleId = id
+            ruleTitle = title
+            open()
+        }
+        parent: T.Overlay.overlay
+        width: parent ? parent.width : 440
+        height: parent ? parent.height : 300
+        modal: true
+        focus: true
+        padding: 0
+        dim: false
+        closePolicy: B.Popup.CloseOnEscape
+        background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+        onOpened: removeConfirm.forceActiveFocus()
+        contentItem: TarnDialog {
+            objectName: "blocklist-remove-question"
+            title: Texts.t("app.blocklist.remove_question", { rule: removeQuestion.ruleTitle })
+            actions: [
+                TarnButton {
+                    objectName: "blocklist-remove-cancel"
+                    variant: "ghost"
+                    size: "small"
+                    label: Texts.t("app.blocklist.remove_cancel")
+                    onClicked: removeQuestion.close()
+                },
+                TarnButton {
+                    id: removeConfirm
+                    objectName: "blocklist-remove-confirm"
+                    size: "small"
+                    variant: "danger"
+                    label: Texts.t("app.blocklist.remove")
+                    onClicked: {
+                        removeQuestion.close()
+                        blocks.remove(removeQuestion.ruleId)
+                    }
+                }
+            ]
         }
     }
     CallBlockSheet {

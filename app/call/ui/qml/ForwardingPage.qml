@@ -1,5 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls.Basic as B
+import QtQuick.Templates as T
 import Tarn.Design
 import Tarn.Recents
 import Tarn.Shell
@@ -28,6 +30,7 @@ SimplePage {
     ForwardingEditorViewModel {
         id: fwd
         onNotice: (key) => page.toast(Texts.t(key))
+        onAskForwardNumber: numberDialog.ask()
     }
     Component.onCompleted: if (!scope.unknownAccount) fwd.start()
 
@@ -58,10 +61,63 @@ SimplePage {
         onRetry: fwd.retry()
     }
 
+    TarnEmptyState {
+        objectName: "fwd-empty"
+        visible: fwd.empty
+        width: parent ? parent.width : 0
+        title: Texts.t("app.fwd.empty")
+    }
+
+    Component {
+        id: checkMark
+        TarnIcon { code: TarnIcons.check }
+    }
+
+    // Changes that are saved at once.
+    TarnSection {
+        objectName: "fwd-presets"
+        visible: fwd.ready && !fwd.empty
+        width: parent ? parent.width : 0
+        header: Texts.t("app.fwd.preset_title")
+        Repeater {
+            model: [
+                { key: "mobile", shown: true, on: fwd.presetMobileOn, subtitle: "" },
+                { key: "voicemail", shown: fwd.offersVoicemail, on: fwd.presetVoicemailOn, subtitle: "" },
+                { key: "forward", shown: fwd.offersExternal, on: fwd.presetForwardOn,
+                  subtitle: fwd.presetForwardOn ? fwd.presetForwardNumber : "" }
+            ]
+            TarnListTile {
+                required property var modelData
+                objectName: "fwd-preset-" + modelData.key
+                visible: modelData.shown
+                width: parent ? parent.width : 0
+                tappable: !fwd.saving
+                enabled: !fwd.saving
+                title: Texts.t("app.fwd.preset_" + modelData.key)
+                subtitle: modelData.subtitle
+                Accessible.checkable: true
+                Accessible.checked: modelData.on
+                trailing: modelData.on ? checkMark : null
+                onTapped: {
+                    if (modelData.key === "mobile") fwd.togglePresetMobile()
+                    else if (modelData.key === "voicemail") fwd.togglePresetVoicemail()
+                    else fwd.togglePresetForward()
+                }
+            }
+        }
+    }
+    TarnNotice {
+        objectName: "fwd-message"
+        visible: fwd.message !== ""
+        width: parent ? parent.width : 0
+        tone: fwd.messageTone
+        message: Texts.t(fwd.message)
+    }
+
     // The status being edited.
     TarnSection {
         objectName: "fwd-statuses"
-        visible: fwd.ready
+        visible: fwd.ready && !fwd.empty
         width: parent ? parent.width : 0
         header: Texts.t("app.fwd.status")
         Flow {
@@ -75,16 +131,139 @@ SimplePage {
                 TarnChip {
                     required property var modelData
                     objectName: "fwd-status-" + modelData.id
-                    label: modelData.name
+                    label: modelData.id === fwd.currentStatusId
+                           ? modelData.name + " (" + Texts.t("app.fwd.current") + ")" : modelData.name
                     selected: fwd.selectedStatusId === modelData.id
+                    enabled: !fwd.saving
                     onTapped: fwd.selectStatus(modelData.id)
                 }
+            }
+        }
+        TarnButton {
+            objectName: "fwd-make-current"
+            x: 16
+            visible: fwd.selectedStatusId !== "" && fwd.selectedStatusId !== fwd.currentStatusId
+            variant: "secondary"
+            size: "small"
+            label: Texts.t("app.fwd.make_current")
+            enabled: !fwd.saving
+            onClicked: fwd.makeCurrent()
+        }
+    }
+
+    // The mobile number the mobile target and preset ring.
+    TarnFormSection {
+        objectName: "fwd-mobile-section"
+        visible: fwd.ready && !fwd.empty
+        width: parent ? parent.width : 0
+        title: Texts.t("app.fwd.mobile_edit")
+        TarnLabel {
+            objectName: "fwd-mobile"
+            visible: fwd.offersMobile
+            width: parent ? parent.width : 0
+            color: TarnTokens.textSecondary
+            text: Texts.t("app.fwd.mobile_number",
+                          { number: fwd.mobileOnFile !== "" ? fwd.mobileOnFile : Texts.t("app.fwd.mobile_missing") })
+        }
+        TarnTextField {
+            width: parent ? parent.width : 0
+            inputKey: "fwd-mobile-number"
+            label: Texts.t("app.fwd.mobile_edit")
+            tabularFigures: true
+            text: fwd.mobileNumber
+            error: fwd.mobileInvalid ? Texts.t("app.fwd.err.external") : ""
+            onEdited: (text) => fwd.setText("mobileNumber", text)
+        }
+        TarnButton {
+            objectName: "fwd-mobile-save"
+            variant: "secondary"
+            size: "small"
+            label: Texts.t("app.fwd.mobile_save")
+            enabled: !fwd.saving
+            onClicked: fwd.saveMobileNumber()
+        }
+    }
+
+    // Another status for a while.
+    TarnSection {
+        objectName: "fwd-temp"
+        visible: fwd.ready && !fwd.empty
+        width: parent ? parent.width : 0
+        header: Texts.t("app.fwd.temp_title")
+        Column {
+            x: 16
+            width: parent ? parent.width - 32 : 0
+            topPadding: 12
+            bottomPadding: 12
+            spacing: 8
+            TarnLabel {
+                objectName: "fwd-temp-active"
+                visible: fwd.temporaryActive
+                width: parent.width
+                text: Texts.t("app.fwd.temp_active", { name: fwd.temporaryStatusName, time: fwd.temporaryUntil })
+            }
+            TarnButton {
+                objectName: "fwd-temp-end"
+                visible: fwd.temporaryActive
+                variant: "secondary"
+                size: "small"
+                label: Texts.t("app.fwd.temp_end")
+                enabled: !fwd.saving
+                onClicked: fwd.endTemporary()
+            }
+            TarnLabel { visible: !fwd.temporaryActive; text: Texts.t("app.fwd.temp_status") }
+            Flow {
+                objectName: "fwd-temp-status"
+                visible: !fwd.temporaryActive
+                width: parent.width
+                spacing: 8
+                Repeater {
+                    model: fwd.statuses
+                    TarnChip {
+                        required property var modelData
+                        objectName: "fwd-temp-status-" + modelData.id
+                        dense: true
+                        label: modelData.name
+                        selected: fwd.tempStatusId === modelData.id
+                        enabled: !fwd.saving
+                        onTapped: fwd.setTempStatus(modelData.id)
+                    }
+                }
+            }
+            TarnLabel { visible: !fwd.temporaryActive; text: Texts.t("app.fwd.temp_duration") }
+            Flow {
+                objectName: "fwd-temp-duration"
+                visible: !fwd.temporaryActive
+                width: parent.width
+                spacing: 8
+                Repeater {
+                    model: fwd.tempDurations
+                    TarnChip {
+                        required property var modelData
+                        objectName: "fwd-temp-duration-" + modelData.minutes
+                        dense: true
+                        label: modelData.hours > 0 ? Texts.t("app.fwd.dur_hours", { n: modelData.hours })
+                                                   : Texts.t("app.fwd.dur_minutes", { n: modelData.minutes })
+                        selected: fwd.tempMinutes === modelData.minutes
+                        enabled: !fwd.saving
+                        onTapped: fwd.setTempMinutes(modelData.minutes)
+                    }
+                }
+            }
+            TarnButton {
+                objectName: "fwd-temp-start"
+                visible: !fwd.temporaryActive
+                variant: "secondary"
+                size: "small"
+                label: Texts.t("app.fwd.temp_start")
+                enabled: !fwd.saving
+                onClicked: fwd.startTemporary()
             }
         }
     }
     TarnFormSection {
         objectName: "fwd-form"
-        visible: fwd.ready
+        visible: fwd.ready && !fwd.empty
         width: parent ? parent.width : 0
         title: Texts.t("app.fwd.ringing")
         TarnTextField {
@@ -116,7 +295,7 @@ SimplePage {
             objectName: "fwd-ring-mobile"
             width: parent ? parent.width : 0
             title: Texts.t("app.fwd.also_ring_mobile")
-            subtitle: fwd.mobileNumber
+            subtitle: fwd.mobileOnFile
             value: fwd.alsoRingMobile
             onChanged: (value) => fwd.setFlag("alsoRingMobile", value)
         }
@@ -138,6 +317,24 @@ SimplePage {
             error: fwd.mobileDelayError !== "" ? Texts.t(fwd.mobileDelayError) : ""
             onEdited: (text) => fwd.setText("mobileDelay", text)
         }
+        TarnLabel { text: Texts.t("app.fwd.greeting") }
+        Flow {
+            objectName: "fwd-greeting"
+            width: parent ? parent.width : 0
+            spacing: 8
+            Repeater {
+                model: fwd.greetings
+                TarnChip {
+                    required property string modelData
+                    objectName: "fwd-greeting-" + (modelData || "auto")
+                    dense: true
+                    label: Texts.t("app.fwd.greeting_" + (modelData || "auto"))
+                    selected: fwd.voicemailGreeting === modelData
+                    enabled: !fwd.saving
+                    onTapped: fwd.setGreeting(modelData)
+                }
+            }
+        }
     }
 
     // Where each kind of call goes: a target per caller and condition.
@@ -146,7 +343,7 @@ SimplePage {
         TarnSection {
             id: callerSection
             required property string modelData
-            visible: fwd.ready
+            visible: fwd.ready && !fwd.empty
             objectName: "fwd-rules-" + modelData
             width: parent ? parent.width : 0
             header: Texts.t("app.fwd.caller." + modelData)
@@ -198,7 +395,7 @@ SimplePage {
         }
     }
     Row {
-        visible: fwd.ready
+        visible: fwd.ready && !fwd.empty
         spacing: 8
         TarnButton {
             objectName: "fwd-save"
@@ -215,10 +412,71 @@ SimplePage {
         }
     }
 
+    // The number the forward preset sends every call to.
+    B.Popup {
+        id: numberDialog
+        property string typed: ""
+        property Item fieldInput: null
+        function ask() {
+            typed = ""
+            open()
+        }
+        function accept() {
+            if (!fwd.isExternalNumber(typed)) return
+            close()
+            fwd.forwardTo(typed)
+        }
+        parent: T.Overlay.overlay
+        width: parent ? parent.width : 440
+        height: parent ? parent.height : 300
+        modal: true
+        focus: true
+        padding: 0
+        dim: false
+        closePolicy: B.Popup.CloseOnEscape
+        background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+        onOpened: if (numberDialog.fieldInput) numberDialog.fieldInput.forceActiveFocus()
+        contentItem: TarnDialog {
+            objectName: "fwd-preset-dialog"
+            title: Texts.t("app.fwd.preset_forward_title")
+            content: Component {
+                TarnTextField {
+                    id: numberField
+                    width: 320
+                    inputKey: "fwd-preset-number"
+                    label: Texts.t("app.fwd.number")
+                    tabularFigures: true
+                    text: numberDialog.typed
+                    error: numberDialog.typed !== "" && !fwd.isExternalNumber(numberDialog.typed)
+                           ? Texts.t("app.fwd.err.external") : ""
+                    onEdited: (text) => numberDialog.typed = text
+                    onSubmitted: numberDialog.accept()
+                    Component.onCompleted: numberDialog.fieldInput = numberField.input
+                }
+            }
+            actions: [
+                TarnButton {
+                    objectName: "fwd-preset-number-cancel"
+                    variant: "ghost"
+                    size: "small"
+                    label: Texts.t("app.fwd.cancel")
+                    onClicked: numberDialog.close()
+                },
+                TarnButton {
+                    objectName: "fwd-preset-number-ok"
+                    size: "small"
+                    label: Texts.t("app.fwd.save")
+                    enabled: fwd.isExternalNumber(numberDialog.typed)
+                    onClicked: numberDialog.accept()
+                }
+            ]
+        }
+    }
+
     // Which status applies while the office is open, closed, on a break or on a holiday.
     TarnSection {
         objectName: "fwdsched"
-        visible: fwd.ready
+        visible: fwd.ready && !fwd.empty
         width: parent ? parent.width : 0
         header: Texts.t("app.fwdsched.title")
         TarnSwitchRow {
