@@ -33,7 +33,7 @@ constexpr const char* kNotYetBuilt[] = {
     "/settings/flow-notifications",
     "/settings/meetings",
     "/supervisor",
-    "/assistant/screened", "/assistant/screened/:id", "/assistant/customise",
+    "/assistant/screened", "/assistant/screened/:id",
     "/assistant/automations", "/inbox/:id", "/sms/:id"};
 // clang-format on
 

@@ -28,8 +28,7 @@ const platform::FutureProvider<int> screenedUnreadCountProvider(
     });
 
 const platform::Provider<std::shared_ptr<chat::VoicePlayer>> voicePreviewPlayerProvider(
-    QStringLiteral("voicePreviewPlayerProvider"),
-    [](platform::Ref&) { return std::make_shared<chat::VoicePlayer>(); });
+    QStringLiteral("voicePreviewPlayerProvider"), [](platform::Ref&) { return std::make_shared<chat::VoicePlayer>(); });
 
 QCoro::Task<void> playVoicePreview(std::shared_ptr<AssistantRepository> repo, std::shared_ptr<chat::VoicePlayer> player,
                                    AssistantVoice voice) {
@@ -38,7 +37,8 @@ QCoro::Task<void> playVoicePreview(std::shared_ptr<AssistantRepository> repo, st
   const VoicePreview preview = co_await std::move(fetching);
   // A base64 text longer than the bound's encoding is refused before it is decoded.
   if (preview.audioBase64.size() > kMaxPreviewBytes / 3 * 4 + 8) throw std::runtime_error("preview too large");
-  const auto decoded = QByteArray::fromBase64Encoding(preview.audioBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  const auto decoded =
+      QByteArray::fromBase64Encoding(preview.audioBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) throw std::runtime_error("preview is not base64");
   const std::optional<QString> extension = previewAudioExtension(preview.contentType, decoded.decoded.size());
   if (!extension) throw std::runtime_error("preview of an unplayable kind or size");

@@ -322,3 +322,175 @@ QCoro::Task<void> AssistantSetupViewModel::turnOnTask() {
 }
 
 }  // namespace tarn::ai
+
+namespace tarn::ai {
+
+void AssistantCustomiseViewModel::start() {
+  sub_ = container().listen(assistantControllerProvider,
+                            [this](const platform::AsyncValue<std::optional<AssistantState>>&) { emit changed(); },
+                            {.fireImmediately = true});
+}
+
+std::optional<AssistantState> AssistantCustomiseViewModel::state() const {
+  auto& c = const_cast<AssistantCustomiseViewModel*>(this)->container();
+  return c.readNotifier(assistantControllerProvider).loaded();
+}
+
+bool AssistantCustomiseViewModel::ready() const { return state().has_value(); }
+
+QString AssistantCustomiseViewModel::voice() const {
+  const auto s = state();
+  return s ? s->settings.voice : QString();
+}
+
+QString AssistantCustomiseViewModel::persona() const {
+  const auto s = state();
+  return s ? s->settings.persona : QString();
+}
+
+QString AssistantCustomiseViewModel::note() const {
+  const auto s = state();
+  return s ? s->settings.contextNote : QString();
+}
+
+int AssistantCustomiseViewModel::ringSeconds() const {
+  const auto s = state();
+  if (!s) return 0;
+  return std::clamp(s->settings.ringSeconds.value_or(s->settings.effective.ringSeconds), 0, 20);
+}
+
+bool AssistantCustomiseViewModel::colleagues() const {
+  const auto s = state();
+  return s && s->settings.screenColleagues.value_or(s->settings.effective.screenColleagues);
+}
+
+bool AssistantCustomiseViewModel::disclosureForced() const {
+  const auto s = state();
+  return s && s->settings.effective.disclosureForced;
+}
+
+bool AssistantCustomiseViewModel::disclosure() const {
+  const auto s = state();
+  if (!s) return false;
+  if (s->settings.effective.disclosureForced) return true;
+  return s->settings.disclosure.value_or(s->settings.effective.disclosure);
+}
+
+bool AssistantCustomiseViewModel::notifyPush() const {
+  const auto s = state();
+  return s && s->settings.notifyPush;
+}
+
+QVariantList AssistantCustomiseViewModel::templates() const {
+  const auto s = state();
+  QVariantList out;
+  for (AssistantMode m : offeredAssistantModes(s)) {
+    const QString wire = assistantModeWire(m);
+    out.append(
+        QVariantMap{{QStringLiteral("wire"), wire},
+                    {QStringLiteral("key"), QStringLiteral("app.assistant.mode_") + wire},
+                    {QStringLiteral("hintKey"), QStringLiteral("app.assistant.mode_") + wire + QStringLiteral("_hint")},
+                    {QStringLiteral("enabled"), s && s->settings.effective.allowedModes.contains(wire)}});
+  }
+  return out;
+}
+
+void AssistantCustomiseViewModel::send(AssistantSettings::Edits edits, bool ring) {
+  platform::detach(sendTask(std::move(edits), ring), QStringLiteral("[assistant] customise"));
+}
+
+QCoro::Task<void> AssistantCustomiseViewModel::sendTask(AssistantSettings::Edits edits, bool ring) {
+  QPointer<AssistantCustomiseViewModel> self(this);
+  AssistantController& c = container().readNotifier(assistantControllerProvider);
+  QCoro::Task<ErrorKey> updating =
+      c.update([edits](const AssistantSettings& settings) { return settings.toUpdate(edits); });
+  const ErrorKey key = co_await std::move(updating);
+  if (!self) co_return;
+  if (ring) emit ringSaved();
+  emit changed();  // a refused change shows the server's values again
+  if (key) emit notice(QStringLiteral("app.assistant.") + *key);
+}
+
+void AssistantCustomiseViewModel::setVoice(const QString& id) {
+  if (id.isEmpty() || id == voice()) return;
+  AssistantSettings::Edits e;
+  e.voice = id;
+  send(e);
+}
+
+void AssistantCustomiseViewModel::setPersona(const QString& text) {
+  const QString trimmed = text.trimmed().left(40);
+  if (trimmed == persona()) return;
+  AssistantSettings::Edits e;
+  e.persona = trimmed;
+  send(e);
+}
+
+void AssistantCustomiseViewModel::setNote(const QString& text) {
+  const QString trimmed = text.trimmed().left(300);
+  if (trimmed == note()) return;
+  AssistantSettings::Edits e;
+  e.contextNote = trimmed;
+  send(e);
+}
+
+void AssistantCustomiseViewModel::setRingSeconds(double seconds) {
+  AssistantSettings::Edits e;
+  e.ringSeconds = std::clamp(static_cast<int>(std::lround(seconds)), 0, 20);
+  send(e, true);
+}
+
+void AssistantCustomiseViewModel::setColleagues(bool on) {
+  AssistantSettings::Edits e;
+  e.screenColleagues = on;
+  send(e);
+}
+
+void AssistantCustomiseViewModel::setDisclosure(bool on) {
+  if (disclosureForced()) return;
+  AssistantSettings::Edits e;
+  e.disclosure = on;
+  send(e);
+}
+
+void AssistantCustomiseViewModel::setNotifyPush(bool on) {
+  AssistantSettings::Edits e;
+  e.notifyPush = on;
+  send(e);
+}
+
+void AssistantCustomiseViewModel::applyTemplate(const QString& wire) {
+  platform::detach(templateTask(assistantModeTemplate(parseAssistantMode(wire))),
+                   QStringLiteral("[assistant] template"));
+}
+
+QCoro::Task<void> AssistantCustomiseViewModel::templateTask(QString templateId) {
+  QPointer<AssistantCustomiseViewModel> self(this);
+  std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
+  bool ok = false;
+  if (repo) {
+    try {
+      QCoro::Task<AssistantSettings> applying = repo->applyTemplate(templateId);
+      co_await std::move(applying);
+      ok = true;
+    } catch (...) {
+    }
+  }
+  if (!self) co_return;
+  if (ok) {
+    QCoro::Task<void> reloading = container().readNotifier(assistantControllerProvider).reload();
+    co_await std::move(reloading);
+    if (!self) co_return;
+  }
+  emit notice(ok ? QStringLiteral("app.assistant.template_applied") : QStringLiteral("app.assistant.error_failed"));
+}
+
+void AssistantCustomiseViewModel::setContacts(bool on) {
+  if (contactsBusy_) return;
+  // Switching off with nothing stored removes nothing; switching on needs the computer's
+  // address book, which this desktop does not have.
+  if (on) emit notice(QStringLiteral("app.assistant.contacts_unsupported"));
+  emit changed();
+}
+
+}  // namespace tarn::ai

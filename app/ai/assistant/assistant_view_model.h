@@ -6,6 +6,7 @@
 // as a text key. Also the setup wizard and the voice list with its preview.
 // Threading: event loop only.
 
+#include "app/ai/assistant/assistant_records.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/view_model.h"
 
@@ -21,8 +22,6 @@
 #include <optional>
 
 namespace tarn::ai {
-
-struct AssistantState;
 
 class AssistantSettingsViewModel : public platform::ViewModel {
   Q_OBJECT
@@ -187,6 +186,74 @@ class AssistantSetupViewModel : public platform::ViewModel {
   std::optional<QString> voice_;
   bool busy_ = false;
   QString error_;
+};
+
+}  // namespace tarn::ai
+
+namespace tarn::ai {
+
+// The customisation screen (route "/assistant/customise"): each row's value from the assistant's
+// state, and each change as one update through the state holder's mutate; its error key comes
+// back as a notice, and the shown values stay the server's.
+class AssistantCustomiseViewModel : public platform::ViewModel {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(bool ready READ ready NOTIFY changed)
+  Q_PROPERTY(QString voice READ voice NOTIFY changed)
+  Q_PROPERTY(QString persona READ persona NOTIFY changed)
+  Q_PROPERTY(QString note READ note NOTIFY changed)
+  // The settings' ring time, else the policy's, held to 0…20.
+  Q_PROPERTY(int ringSeconds READ ringSeconds NOTIFY changed)
+  Q_PROPERTY(bool colleagues READ colleagues NOTIFY changed)
+  Q_PROPERTY(bool disclosure READ disclosure NOTIFY changed)
+  Q_PROPERTY(bool disclosureForced READ disclosureForced NOTIFY changed)
+  Q_PROPERTY(bool notifyPush READ notifyPush NOTIFY changed)
+  // [{wire, key, hintKey, enabled}] for the template sheet.
+  Q_PROPERTY(QVariantList templates READ templates NOTIFY changed)
+  Q_PROPERTY(bool contactsBusy READ contactsBusy NOTIFY changed)
+ public:
+  explicit AssistantCustomiseViewModel(QObject* parent = nullptr) : ViewModel(parent) {}
+  bool ready() const;
+  QString voice() const;
+  QString persona() const;
+  QString note() const;
+  int ringSeconds() const;
+  bool colleagues() const;
+  bool disclosure() const;
+  bool disclosureForced() const;
+  bool notifyPush() const;
+  QVariantList templates() const;
+  bool contactsBusy() const { return contactsBusy_; }
+
+  Q_INVOKABLE void start();
+  // Each sends one update, unless the value is the current one.
+  Q_INVOKABLE void setVoice(const QString& id);
+  // Trimmed first; an unchanged text sends nothing.
+  Q_INVOKABLE void setPersona(const QString& text);
+  Q_INVOKABLE void setNote(const QString& text);
+  // Resolves `done(bool)` once the update finished (the slider's pending value clears then).
+  Q_INVOKABLE void setRingSeconds(double seconds);
+  Q_INVOKABLE void setColleagues(bool on);
+  Q_INVOKABLE void setDisclosure(bool on);
+  Q_INVOKABLE void setNotifyPush(bool on);
+  // Straight to the server (no If-Match), then the state is read again.
+  Q_INVOKABLE void applyTemplate(const QString& wire);
+  // The address book of this computer is read by the host; none on Linux.
+  Q_INVOKABLE void setContacts(bool on);
+
+ signals:
+  void changed();
+  void ringSaved();
+  // A text key to show as a toast ("app.assistant.error_failed", "app.assistant.template_applied").
+  void notice(const QString& key);
+
+ private:
+  std::optional<AssistantState> state() const;
+  void send(AssistantSettings::Edits edits, bool ring = false);
+  QCoro::Task<void> sendTask(AssistantSettings::Edits edits, bool ring);
+  QCoro::Task<void> templateTask(QString templateId);
+  bool contactsBusy_ = false;
+  platform::Subscription sub_;
 };
 
 }  // namespace tarn::ai

@@ -44,8 +44,10 @@ TEST(AssistantRecords, ThePauseTellsMinutesBelowAnHourElseTheEnd) {
   for (const Case& c : cases) {
     const TextRef t = pausedLeftText(now.addSecs(c.seconds), now);
     EXPECT_EQ(t.key, QString::fromLatin1(c.key)) << c.seconds;
-    if (c.minutes > 0) EXPECT_EQ(t.args.value("minutes").toInt(), c.minutes) << c.seconds;
-    else EXPECT_FALSE(t.args.value("time").toString().isEmpty());
+    if (c.minutes > 0)
+      EXPECT_EQ(t.args.value("minutes").toInt(), c.minutes) << c.seconds;
+    else
+      EXPECT_FALSE(t.args.value("time").toString().isEmpty());
   }
 }
 
@@ -81,7 +83,8 @@ TEST(AssistantRecords, VoicesAndPreviewsReadTheirKeys) {
   EXPECT_THROW(AssistantVoices::fromJson(noName), tarn::core::DecodeError);
   const QJsonObject preview{{"audio_base64", "UklGRg=="}, {"content_type", "audio/wav"}, {"text", "Hi"}};
   EXPECT_THROW(VoicePreview::fromJson(preview), tarn::core::DecodeError);  // no provider
-  const QJsonObject body = VoicePreviewRequest{QStringLiteral("en"), std::nullopt, std::nullopt, QStringLiteral("aria")}.toJson();
+  const QJsonObject body =
+      VoicePreviewRequest{QStringLiteral("en"), std::nullopt, std::nullopt, QStringLiteral("aria")}.toJson();
   EXPECT_EQ(body.keys(), (QStringList{"language", "provider_id", "text", "voice"}));
   EXPECT_TRUE(body.value("provider_id").isNull());
 }
@@ -103,6 +106,7 @@ TEST(AssistantRecords, OnlyBoundedWavMpegAndOpusPreviewsPlay) {
                         {"audio/wav", 0, ""},
                         {"audio/wav", kMaxPreviewBytes + 1, ""}};
   for (const Case& c : cases)
-    EXPECT_EQ(previewAudioExtension(QString::fromLatin1(c.type), c.size).value_or(QString()), QString::fromLatin1(c.extension))
+    EXPECT_EQ(previewAudioExtension(QString::fromLatin1(c.type), c.size).value_or(QString()),
+              QString::fromLatin1(c.extension))
         << c.type << " " << c.size;
 }

@@ -340,3 +340,77 @@ TEST_F(AssistantWindow, ANewScreeningOpensItsLivePageWhichSendsThroughTheStore) 
   ASSERT_TRUE(shown("screening-ack"));
   EXPECT_EQ(textOf("screening-ack"), "Already decided.");
 }
+
+TEST_F(AssistantWindow, TheCustomisationSavesEachRowThroughTheHolderAndKeepsValuesOnFailure) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/assistant")));
+  ASSERT_TRUE(shown("assistant-open-customise"));
+  click("assistant-open-customise");
+  ASSERT_TRUE(at("/assistant/customise"));
+  ASSERT_TRUE(shown("assistant-persona-row"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("customise"));
+  auto settings = [&] { return controller().loaded()->settings; };
+
+  // The persona in its dialog by keyboard: trimmed, sent once.
+  ASSERT_TRUE(tabTo("assistant-persona-row", 20));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(shown("assistant-text-field"));
+  ASSERT_TRUE(focused("assistant-text-field"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys("  Sam  ");
+  ASSERT_NO_FATAL_FAILURE(screenshots("customise-persona"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return settings().persona == "Sam"; }));
+  ASSERT_TRUE(gone("assistant-text-field"));
+
+  // The context note by pointer: up to 300 characters over three lines.
+  click("assistant-note-row");
+  ASSERT_TRUE(shown("assistant-text-field"));
+  click("assistant-text-field");
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys("Away this week");
+  click("assistant-text-save");
+  ASSERT_TRUE(waitUntil([&] { return settings().contextNote == "Away this week"; }));
+
+  // The ring time by keyboard: one second a step, each saved.
+  const int before = std::clamp(settings().ringSeconds.value_or(settings().effective.ringSeconds), 0, 20);
+  ASSERT_TRUE(tabTo("assistant-ring-slider", 20));
+  key(before < 20 ? Qt::Key_Right : Qt::Key_Left);
+  const int after = before < 20 ? before + 1 : before - 1;
+  ASSERT_TRUE(waitUntil([&] { return settings().ringSeconds == after; }));
+  EXPECT_TRUE(textOf("assistant-ring-text").contains(QString::number(after)) || after == 0);
+
+  // Colleagues by pointer.
+  const bool colleagues = settings().screenColleagues.value_or(settings().effective.screenColleagues);
+  click("assistant-colleagues");
+  ASSERT_TRUE(waitUntil([&] { return settings().screenColleagues == !colleagues; }));
+
+  // A failing server keeps the value and says so.
+  const bool notify = settings().notifyPush;
+  server.addFault(
+      {{"method", "PUT"}, {"path", "/api/v1/me/assistant"}, {"mode", "fail"}, {"status", 500}, {"count", 2}});
+  click("assistant-notify");
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "That did not work. Try again."; }));
+  EXPECT_EQ(settings().notifyPush, notify);
+  EXPECT_EQ(item("assistant-notify")->property("value").toBool(), notify);
+
+  // The template sheet: auto only when allowed; applied straight, then the state is read again.
+  click("assistant-template-row");
+  ASSERT_TRUE(shown("assistant-template-dnd"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("customise-template"));
+  click("assistant-template-dnd");
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "The template was applied."; }));
+  EXPECT_EQ(settings().mode, "dnd");
+
+  // The contacts: no address book on this computer.
+  click("assistant-contacts");
+  ASSERT_TRUE(waitUntil(
+      [&] { return textOf("tarn-toast-message") == "This computer has no address book the assistant can read."; }));
+
+  // A forced disclosure is on and cannot be changed.
+  server.control("POST", "assistant/settings", {{"policy", QJsonObject{{"disclosure_forced", true}}}});
+  tarn::test::runTask(controller().reload());
+  ASSERT_TRUE(shown("assistant-disclosure-forced"));
+  EXPECT_TRUE(item("assistant-disclosure")->property("value").toBool());
+  EXPECT_FALSE(item("assistant-disclosure")->isEnabled());
+}
