@@ -206,6 +206,7 @@ TARN_FEATURE(assistant) {
           {QStringLiteral("app.screening.status_waiting_you"), QStringLiteral("Waiting for your answer")},
           {QStringLiteral("app.screening.status_voicemail"), QStringLiteral("Leaving a voicemail")},
           {QStringLiteral("app.screening.status_ended"), QStringLiteral("The screening has ended")},
+          {QStringLiteral("app.screening.not_found"), QStringLiteral("This screening does not exist.")},
           {QStringLiteral("app.screening.gap"), QStringLiteral("Some of the conversation was missed.")},
           {QStringLiteral("app.screening.cmd_failed"), QStringLiteral("That did not reach the assistant.")},
           {QStringLiteral("app.screening.cmd_filtered"), QStringLiteral("The call was filtered.")},

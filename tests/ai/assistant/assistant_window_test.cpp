@@ -414,3 +414,15 @@ TEST_F(AssistantWindow, TheCustomisationSavesEachRowThroughTheHolderAndKeepsValu
   EXPECT_TRUE(item("assistant-disclosure")->property("value").toBool());
   EXPECT_FALSE(item("assistant-disclosure")->isEnabled());
 }
+
+TEST_F(AssistantWindow, ALivePageForAnIdThatIsNoUuidShowsNotFoundAndSendsNothing) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  for (const QString& id : {QStringLiteral("not-a-uuid"), QStringLiteral("..%2F..%2Fadmin")}) {
+    ASSERT_TRUE(shell->router().push("/assistant/live/" + id));
+    ASSERT_TRUE(shown("screening-not-found")) << id.toStdString();
+    EXPECT_FALSE(showsNow("screening-live-take"));
+    if (id == "not-a-uuid") ASSERT_NO_FATAL_FAILURE(screenshots("live-not-found"));
+    ASSERT_TRUE(shell->router().pop());
+  }
+  EXPECT_TRUE(commands().isEmpty());
+}
