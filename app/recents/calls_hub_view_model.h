@@ -8,7 +8,7 @@
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_block_form.h"
 #include "app/recents/calls_hub.h"
-#include "app/recents/screened_calls.h"
+#include "app/recents/public/screened_calls.h"
 #include "app/voicemail/public/voicemail.h"
 
 #include <QtQml/qqmlregistration.h>

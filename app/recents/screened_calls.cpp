@@ -1,4 +1,4 @@
-#include "app/recents/screened_calls.h"
+#include "app/recents/public/screened_calls.h"
 
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record_io.h"

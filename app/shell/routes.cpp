@@ -32,8 +32,8 @@ constexpr const char* kNotYetBuilt[] = {
     "/settings/google", "/settings/esims",
     "/settings/flow-notifications",
     "/settings/meetings",
-    "/assistant", "/assistant/screened", "/assistant/screened/:id", "/assistant/customise",
-    "/assistant/automations", "/assistant/live/:id", "/inbox/:id", "/sms/:id"};
+    "/assistant/screened", "/assistant/screened/:id",
+    "/assistant/automations", "/inbox/:id", "/sms/:id"};
 // clang-format on
 
 // Every route with its signed-out flag: the shell's, the features', then the reserved places

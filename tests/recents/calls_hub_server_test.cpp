@@ -21,7 +21,7 @@
 #include "app/recents/favourite_contacts.h"
 #include "app/recents/favourite_summary.h"
 #include "app/recents/jira_issues.h"
-#include "app/recents/screened_calls.h"
+#include "app/recents/public/screened_calls.h"
 #include "app/recents/tray_summary.h"
 #include "app/voicemail/public/voicemail.h"
 #include "tests/support/devserver_process.h"

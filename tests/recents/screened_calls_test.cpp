@@ -1,6 +1,6 @@
 // Screened calls as the call history links them: the record's reading, the intent labels, what
 // the assistant did, the link's subtitle and the screening's page.
-#include "app/recents/screened_calls.h"
+#include "app/recents/public/screened_calls.h"
 #include "app/core/http/cursor_page.h"
 
 #include <QtCore/QJsonDocument>

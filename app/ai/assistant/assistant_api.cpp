@@ -98,6 +98,20 @@ QCoro::Task<AssistantSettings> AssistantApi::applyTemplate(QString templateId) c
   co_return AssistantSettings::fromJson(objectOf(reply));
 }
 
+QCoro::Task<AssistantVoices> AssistantApi::voices(std::optional<QString> language) const {
+  QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("GET"), assistantPath(QStringLiteral("voices")),
+                                                         {{QStringLiteral("language"), language}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantVoices::fromJson(objectOf(reply));
+}
+
+QCoro::Task<VoicePreview> AssistantApi::previewVoice(VoicePreviewRequest request) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("POST"), assistantPath(QStringLiteral("voices/preview")), {}, request.toJson()));
+  const platform::Response reply = co_await std::move(sending);
+  co_return VoicePreview::fromJson(objectOf(reply));
+}
+
 QCoro::Task<ScreeningCommandResult> AssistantApi::postCommand(QString sessionId, ScreeningCommand command) const {
   core::ApiPath path = assistantPath(QStringLiteral("sessions"));
   path.id(sessionId).seg(QStringLiteral("commands"));
@@ -127,6 +141,10 @@ QCoro::Task<AssistantSettings> AssistantRepository::putSettings(qint64 version, 
 }
 QCoro::Task<AssistantSettings> AssistantRepository::applyTemplate(QString templateId) const {
   return group().applyTemplate(std::move(templateId));
+}
+QCoro::Task<AssistantVoices> AssistantRepository::voices() const { return group().voices(std::nullopt); }
+QCoro::Task<VoicePreview> AssistantRepository::previewVoice(QString voice, QString language) const {
+  return group().previewVoice(VoicePreviewRequest{std::move(language), std::nullopt, std::nullopt, std::move(voice)});
 }
 QCoro::Task<ScreeningCommandResult> AssistantRepository::postCommand(QString sessionId,
                                                                      ScreeningCommand command) const {

@@ -56,6 +56,9 @@ class AssistantApi : public core::RestGroup {
   QCoro::Task<AssistantSettings> resume() const;
   QCoro::Task<AssistantSettings> applyTemplate(QString templateId) const;
   QCoro::Task<ScreeningCommandResult> postCommand(QString sessionId, ScreeningCommand command) const;
+  // No language parameter when none.
+  QCoro::Task<AssistantVoices> voices(std::optional<QString> language) const;
+  QCoro::Task<VoicePreview> previewVoice(VoicePreviewRequest request) const;
   // The reply is not read.
   QCoro::Task<void> forgetActivityToken(QString deviceKey, std::optional<QString> sessionId) const;
 };
@@ -72,6 +75,9 @@ class AssistantRepository {
   QCoro::Task<AssistantSettings> putSettings(qint64 version, AssistantSettingsUpdate update) const;
   QCoro::Task<AssistantSettings> applyTemplate(QString templateId) const;
   QCoro::Task<ScreeningCommandResult> postCommand(QString sessionId, ScreeningCommand command) const;
+  // The voices in the server's own language.
+  QCoro::Task<AssistantVoices> voices() const;
+  QCoro::Task<VoicePreview> previewVoice(QString voice, QString language) const;
   const std::shared_ptr<core::ApiClient>& api() const { return api_; }
 
  private:

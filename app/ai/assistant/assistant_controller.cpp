@@ -182,7 +182,7 @@ QCoro::Task<AssistantSettings> setUp(std::shared_ptr<AssistantRepository> repo, 
   const AssistantSettings applied = co_await std::move(applying);
   AssistantSettings::Edits edits;
   edits.enabled = true;
-  edits.voice = voice;
+  if (!voice.isEmpty()) edits.voice = voice;  // none chosen: the template's voice
   QCoro::Task<AssistantSettings> putting = repo->putSettings(applied.version, applied.toUpdate(edits));
   co_return co_await std::move(putting);
 }

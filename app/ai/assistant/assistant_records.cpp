@@ -3,6 +3,7 @@
 #include "app/core/http/cursor_page.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QLocale>
 
 #include <cmath>
 
@@ -306,6 +307,120 @@ QVariantMap deskAssistSnapshot(const std::optional<AssistantState>& state, const
   m.insert(QStringLiteral("look"), types::memberName(assistantLook(*state)));
   m.insert(QStringLiteral("locked"), state->settings.effective.lockedByAdmin);
   return m;
+}
+
+AssistantVoice AssistantVoice::fromJson(const QJsonObject& o) {
+  const Reader r{"AssistantVoice", o};
+  return AssistantVoice{r.text("id"), r.text("language"), r.text("name"), r.text("provider_id")};
+}
+
+QJsonObject AssistantVoice::toJson() const {
+  return QJsonObject{{"id", id}, {"language", language}, {"name", name}, {"provider_id", providerId}};
+}
+
+AssistantVoices AssistantVoices::fromJson(const QJsonObject& o) {
+  const Reader r{"AssistantVoices", o};
+  AssistantVoices v;
+  v.available = r.boolean("available");
+  v.defaultVoice = r.optText("default_voice");
+  v.language = r.text("language");
+  const QJsonValue list = r.required("voices");
+  if (!list.isArray()) fail("AssistantVoices", QStringLiteral("voices"), "is not a list");
+  for (const QJsonValue& item : list.toArray()) {
+    if (!item.isObject()) fail("AssistantVoices", QStringLiteral("voices"), "holds a non-object");
+    v.voices.append(AssistantVoice::fromJson(item.toObject()));
+  }
+  return v;
+}
+
+QJsonObject AssistantVoices::toJson() const {
+  QJsonArray list;
+  for (const AssistantVoice& v : voices) list.append(v.toJson());
+  return QJsonObject{
+      {"available", available}, {"default_voice", orNull(defaultVoice)}, {"language", language}, {"voices", list}};
+}
+
+QJsonObject VoicePreviewRequest::toJson() const {
+  return QJsonObject{{"language", orNull(language)},
+                     {"provider_id", orNull(providerId)},
+                     {"text", orNull(text)},
+                     {"voice", orNull(voice)}};
+}
+
+VoicePreview VoicePreview::fromJson(const QJsonObject& o) {
+  const Reader r{"VoicePreview", o};
+  return VoicePreview{r.text("audio_base64"), r.text("content_type"), r.text("provider"), r.text("text")};
+}
+
+QJsonObject VoicePreview::toJson() const {
+  return QJsonObject{
+      {"audio_base64", audioBase64}, {"content_type", contentType}, {"provider", provider}, {"text", text}};
+}
+
+std::optional<QString> previewAudioExtension(const QString& contentType, qsizetype size) {
+  if (size <= 0 || size > kMaxPreviewBytes) return std::nullopt;
+  // The type without its parameters ("audio/ogg; codecs=opus").
+  const QStringList parts = contentType.split(u';');
+  const QString type = parts.value(0).trimmed().toLower();
+  const QString params = parts.mid(1).join(u';').toLower();
+  if (type == u"audio/wav" || type == u"audio/x-wav" || type == u"audio/wave" || type == u"audio/vnd.wave")
+    return QStringLiteral("wav");
+  if (type == u"audio/mpeg" || type == u"audio/mp3") return QStringLiteral("mp3");
+  if (type == u"audio/opus") return QStringLiteral("opus");
+  if (type == u"audio/ogg" && params.contains(QStringLiteral("opus"))) return QStringLiteral("opus");
+  return std::nullopt;
+}
+
+QList<AssistantMode> offeredAssistantModes(const std::optional<AssistantState>& state) {
+  QList<AssistantMode> out{AssistantMode::screen, AssistantMode::dnd, AssistantMode::business, AssistantMode::spamOnly};
+  if (state && state->settings.effective.allowedModes.contains(QStringLiteral("auto")))
+    out.append(AssistantMode::auto_);
+  return out;
+}
+
+namespace {
+TextRef textRef(QString key, QVariantMap args = {}, QString subName = {}, QString subKey = {},
+                QVariantMap subArgs = {}) {
+  TextRef t;
+  t.key = std::move(key);
+  t.args = std::move(args);
+  t.subName = std::move(subName);
+  t.subKey = std::move(subKey);
+  t.subArgs = std::move(subArgs);
+  return t;
+}
+}  // namespace
+
+TextRef pausedLeftText(const QDateTime& end, const QDateTime& now) {
+  const qint64 minutes = now.secsTo(end) / 60;
+  if (minutes < 60)
+    return textRef(QStringLiteral("app.assistant.paused_minutes"),
+                   {{QStringLiteral("minutes"), std::max<qint64>(minutes, 1)}});
+  return textRef(QStringLiteral("app.assistant.paused_until"),
+                 {{QStringLiteral("time"), QLocale().toString(end.toLocalTime().time(), QLocale::ShortFormat)}});
+}
+
+TextRef assistantStateText(const AssistantState& state) {
+  const AssistantLook look = assistantLook(state);
+  if (state.settings.effective.lockedByAdmin && state.settings.enabled)
+    return textRef(QStringLiteral("app.assistant.locked"), {});
+  switch (look) {
+    case AssistantLook::overBudget:
+      return textRef(QStringLiteral("app.assistant.state_over_budget"), {});
+    case AssistantLook::paused: {
+      const TextRef left = pausedLeftText(*assistantPausedUntil(state), state.at);
+      return textRef(QStringLiteral("app.assistant.state_paused"), {}, QStringLiteral("left"), left.key, left.args);
+    }
+    case AssistantLook::on:
+      return textRef(QStringLiteral("app.assistant.state_on"), {}, QStringLiteral("mode"),
+                     QStringLiteral("app.assistant.mode_") + assistantModeWire(parseAssistantMode(state.settings.mode)),
+                     {});
+    case AssistantLook::off:
+      return textRef(QStringLiteral("app.assistant.state_off"), {});
+    case AssistantLook::unavailable:
+      break;
+  }
+  return textRef(QStringLiteral("app.assistant.state_unavailable"), {});
 }
 
 }  // namespace tarn::ai

@@ -12,6 +12,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
@@ -146,6 +147,75 @@ std::optional<QDateTime> assistantPausedUntil(const AssistantState& state);
 AssistantLook assistantLook(const AssistantState& state);
 // The state when the assistant is not unavailable, else none.
 std::optional<AssistantState> currentDeskAssist(const std::optional<AssistantState>& state);
+
+// A voice the assistant can speak with.
+struct AssistantVoice {
+  QString id;
+  QString language;
+  QString name;
+  QString providerId;
+
+  static AssistantVoice fromJson(const QJsonObject& o);
+  QJsonObject toJson() const;
+  bool operator==(const AssistantVoice&) const = default;
+};
+
+// GET /api/v1/me/assistant/voices.
+struct AssistantVoices {
+  bool available = false;
+  std::optional<QString> defaultVoice;
+  QString language;
+  QList<AssistantVoice> voices;
+
+  static AssistantVoices fromJson(const QJsonObject& o);
+  QJsonObject toJson() const;
+  bool operator==(const AssistantVoices&) const = default;
+};
+
+// The body of POST /api/v1/me/assistant/voices/preview: the four keys always written.
+struct VoicePreviewRequest {
+  std::optional<QString> language;
+  std::optional<QString> providerId;
+  std::optional<QString> text;
+  std::optional<QString> voice;
+  QJsonObject toJson() const;
+};
+
+// Its reply; every key required and a text.
+struct VoicePreview {
+  QString audioBase64;
+  QString contentType;
+  QString provider;
+  QString text;
+
+  static VoicePreview fromJson(const QJsonObject& o);
+  QJsonObject toJson() const;
+};
+
+// The audio a preview may hand to the player: WAV, MPEG audio or Ogg Opus of at most
+// kMaxPreviewBytes. The file extension the player's container finder reads; none for any other
+// kind or size.
+inline constexpr qsizetype kMaxPreviewBytes = 4 * 1024 * 1024;
+std::optional<QString> previewAudioExtension(const QString& contentType, qsizetype size);
+
+// The modes a screen offers: screen, dnd, business, spam_only, and auto only when the policy
+// allows it.
+QList<AssistantMode> offeredAssistantModes(const std::optional<AssistantState>& state);
+
+// The text key and its values of the time left in a pause: minutes below an hour (at least 1),
+// else the end as a local time of day.
+struct TextRef {
+  QString key;
+  QVariantMap args;
+  // A value that is itself a text to look up: args[subName] = the text of subKey with subArgs.
+  QString subName;
+  QString subKey;
+  QVariantMap subArgs;
+  bool operator==(const TextRef&) const = default;
+};
+TextRef pausedLeftText(const QDateTime& end, const QDateTime& now);
+// The card's one-line state.
+TextRef assistantStateText(const AssistantState& state);
 
 struct TodayCounts {
   int screened = 0;

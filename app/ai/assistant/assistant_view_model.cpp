@@ -1,18 +1,59 @@
 #include "app/ai/assistant/assistant_view_model.h"
 
+#include "app/ai/assistant/assistant_hub.h"
 #include "app/ai/public/assistant_controller.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 
-#include <QtCore/QLocale>
 #include <QtCore/QPointer>
 
 namespace tarn::ai {
 namespace {
 
-constexpr AssistantMode kModes[] = {AssistantMode::screen, AssistantMode::dnd, AssistantMode::business,
-                                    AssistantMode::spamOnly, AssistantMode::auto_};
+constexpr std::chrono::seconds kPausedTick{30};
+
+// The tiles of the offered modes. The card's tiles honour the administrator's lock; the setup's
+// (no state: all allowed) do not.
+QVariantList modeTiles(const std::optional<AssistantState>& state, const QString& busyTag, bool setup,
+                       std::optional<AssistantMode> chosen) {
+  QVariantList out;
+  const AssistantMode current = chosen ? *chosen : parseAssistantMode(state ? state->settings.mode : QString());
+  const bool locked = !setup && state && state->settings.effective.lockedByAdmin;
+  for (AssistantMode m : offeredAssistantModes(state)) {
+    const QString wire = assistantModeWire(m);
+    const bool inPolicy = !state ? setup : state->settings.effective.allowedModes.contains(wire);
+    const bool selected = m == current;
+    const bool allowed = inPolicy && !(locked && !selected);
+    const bool tappable = setup ? inPolicy : (!selected && inPolicy && !locked);
+    out.append(
+        QVariantMap{{QStringLiteral("wire"), wire},
+                    {QStringLiteral("key"), QStringLiteral("app.assistant.mode_") + wire},
+                    {QStringLiteral("hintKey"), QStringLiteral("app.assistant.mode_") + wire + QStringLiteral("_hint")},
+                    {QStringLiteral("selected"), selected},
+                    {QStringLiteral("allowed"), allowed},
+                    {QStringLiteral("tappable"), tappable},
+                    {QStringLiteral("busy"), busyTag == QStringLiteral("mode-") + wire}});
+  }
+  return out;
+}
+
+QVariantMap textMap(const TextRef& t) {
+  return QVariantMap{{QStringLiteral("key"), t.key},
+                     {QStringLiteral("args"), t.args},
+                     {QStringLiteral("subName"), t.subName},
+                     {QStringLiteral("subKey"), t.subKey},
+                     {QStringLiteral("subArgs"), t.subArgs}};
+}
 
 }  // namespace
+
+AssistantSettingsViewModel::AssistantSettingsViewModel(QObject* parent) : ViewModel(parent) {
+  tick_.setInterval(kPausedTick);
+  connect(&tick_, &QTimer::timeout, this, [this] {
+    ++ticks_;
+    follow();
+  });
+}
 
 void AssistantSettingsViewModel::start() {
   if (started_) return;
@@ -23,99 +64,433 @@ void AssistantSettingsViewModel::start() {
                                        : v.hasError()                 ? QStringLiteral("failed")
                                        : v.hasValue() && v.value()    ? QStringLiteral("ready")
                                                                       : QStringLiteral("none");
-                              emit changed();
+                              follow();
                             },
                             {.fireImmediately = true});
+  unreadSub_ = container().listen(screenedUnreadCountProvider,
+                                  [this](const platform::AsyncValue<int>& v) {
+                                    unread_ = v.hasValue() ? v.value() : 0;
+                                    emit changed();
+                                  },
+                                  {.fireImmediately = true});
+}
+
+// The 30-second repaint runs only while paused.
+void AssistantSettingsViewModel::follow() {
+  if (paused() && !tick_.isActive()) tick_.start();
+  if (!paused()) tick_.stop();
+  emit changed();
 }
 
 void AssistantSettingsViewModel::retry() { container().invalidate(assistantControllerProvider); }
 
-static std::optional<AssistantState> loadedOf(platform::ProviderContainer& c) {
-  return c.readNotifier(assistantControllerProvider).loaded();
+void AssistantSettingsViewModel::refresh() { container().invalidate(assistantControllerProvider); }
+
+std::optional<AssistantState> AssistantSettingsViewModel::current() const {
+  auto& c = const_cast<AssistantSettingsViewModel*>(this)->container();
+  std::optional<AssistantState> s = c.readNotifier(assistantControllerProvider).loaded();
+  if (s) s->at = c.read(core::clockProvider)->now();
+  return s;
+}
+
+QString AssistantSettingsViewModel::unavailableKey() const {
+  if (phase_ == u"none") return QStringLiteral("app.assistant.unavailable_update");
+  const auto s = current();
+  if (s && assistantLook(*s) == AssistantLook::unavailable) return QStringLiteral("app.assistant.unavailable_company");
+  return {};
 }
 
 bool AssistantSettingsViewModel::enabled() const {
-  const auto s = loadedOf(const_cast<AssistantSettingsViewModel*>(this)->container());
+  const auto s = current();
   return s && s->settings.enabled;
 }
 
 QString AssistantSettingsViewModel::look() const {
-  const auto s = loadedOf(const_cast<AssistantSettingsViewModel*>(this)->container());
+  const auto s = current();
   return s ? types::memberName(assistantLook(*s)) : QStringLiteral("unavailable");
 }
 
 QString AssistantSettingsViewModel::mode() const {
-  const auto s = loadedOf(const_cast<AssistantSettingsViewModel*>(this)->container());
+  const auto s = current();
   return s ? assistantModeWire(parseAssistantMode(s->settings.mode)) : QString();
 }
 
-QVariantList AssistantSettingsViewModel::modes() const {
-  const auto s = loadedOf(const_cast<AssistantSettingsViewModel*>(this)->container());
-  QVariantList out;
-  for (AssistantMode m : kModes) {
-    const QString wire = assistantModeWire(m);
-    out.append(QVariantMap{{QStringLiteral("wire"), wire},
-                           {QStringLiteral("key"), QStringLiteral("app.assistant.mode_") + wire},
-                           {QStringLiteral("allowed"), s && s->settings.effective.allowedModes.contains(wire)}});
-  }
-  return out;
+int AssistantSettingsViewModel::version() const {
+  const auto s = current();
+  return s ? static_cast<int>(s->settings.version) : 0;
 }
 
+bool AssistantSettingsViewModel::setUp() const {
+  const auto s = current();
+  return s && (s->settings.version > 0 || s->settings.enabled);
+}
+
+QVariantMap AssistantSettingsViewModel::stateText() const {
+  const auto s = current();
+  return s ? textMap(assistantStateText(*s)) : QVariantMap();
+}
+
+QVariantList AssistantSettingsViewModel::modes() const { return modeTiles(current(), busyTag_, false, std::nullopt); }
+
 bool AssistantSettingsViewModel::locked() const {
-  const auto s = loadedOf(const_cast<AssistantSettingsViewModel*>(this)->container());
+  const auto s = current();
   return s && s->settings.effective.lockedByAdmin;
 }
 
 bool AssistantSettingsViewModel::paused() const {
-  const auto s = loadedOf(const_cast<AssistantSettingsViewModel*>(this)->container());
+  const auto s = current();
   return s && assistantPausedUntil(*s);
 }
 
-QString AssistantSettingsViewModel::pausedUntil() const {
-  const auto s = loadedOf(const_cast<AssistantSettingsViewModel*>(this)->container());
+QVariantMap AssistantSettingsViewModel::pausedLeft() const {
+  const auto s = current();
   const auto end = s ? assistantPausedUntil(*s) : std::nullopt;
-  return end ? QLocale().toString(end->toLocalTime().time(), QLocale::ShortFormat) : QString();
+  return end ? textMap(pausedLeftText(*end, s->at)) : QVariantMap();
 }
 
-int AssistantSettingsViewModel::today() const {
-  const auto s = loadedOf(const_cast<AssistantSettingsViewModel*>(this)->container());
+int AssistantSettingsViewModel::screened() const {
+  const auto s = current();
   return s ? todayCounts(s->status).screened : 0;
 }
 
+int AssistantSettingsViewModel::messages() const {
+  const auto s = current();
+  return s ? todayCounts(s->status).messages : 0;
+}
+
+int AssistantSettingsViewModel::blocked() const {
+  const auto s = current();
+  return s ? todayCounts(s->status).blocked : 0;
+}
+
+bool AssistantSettingsViewModel::budgetWarning() const {
+  const auto s = current();
+  return s && s->status && s->status->budget == QStringLiteral("warning");
+}
+
+int AssistantSettingsViewModel::monthMinutes() const {
+  const auto s = current();
+  return s && s->status ? s->status->monthMinutes : 0;
+}
+
+int AssistantSettingsViewModel::minutesCap() const {
+  const auto s = current();
+  return s && s->status ? s->status->minutesCap : 0;
+}
+
 QCoro::Task<void> AssistantSettingsViewModel::runTask(QCoro::Task<std::optional<QString>> change) {
-  busy_ = true;
-  emit changed();
   QPointer<AssistantSettingsViewModel> self(this);
   const std::optional<QString> key = co_await std::move(change);
   if (!self) co_return;
-  busy_ = false;
-  emit changed();
+  busyTag_.clear();
+  follow();
   if (key) emit notice(QStringLiteral("app.assistant.") + *key);
 }
 
 template <class F>
-void AssistantSettingsViewModel::run(F change) {
-  if (busy_) return;
+void AssistantSettingsViewModel::run(const QString& tag, F change) {
+  if (busy()) return;  // one card action at a time
+  busyTag_ = tag;
+  emit changed();
   AssistantController& c = container().readNotifier(assistantControllerProvider);
   platform::detach(runTask(change(c)), QStringLiteral("[assistant] change"));
 }
 
 void AssistantSettingsViewModel::setEnabled(bool on) {
-  run([on](AssistantController& c) { return c.setEnabled(on); });
+  run(QStringLiteral("switch"), [on](AssistantController& c) { return c.setEnabled(on); });
 }
 
 void AssistantSettingsViewModel::setMode(const QString& wire) {
   const AssistantMode mode = parseAssistantMode(wire);
-  run([mode](AssistantController& c) { return c.setMode(mode); });
+  run(QStringLiteral("mode-") + assistantModeWire(mode), [mode](AssistantController& c) { return c.setMode(mode); });
 }
 
 void AssistantSettingsViewModel::pause(const QString& span) {
   const AssistantPause choice = span == u"until_tomorrow" ? AssistantPause::untilTomorrow : AssistantPause::oneHour;
-  run([choice](AssistantController& c) { return c.pause(choice); });
+  run(QStringLiteral("pause-") + assistantPauseWire(choice),
+      [choice](AssistantController& c) { return c.pause(choice); });
 }
 
 void AssistantSettingsViewModel::resume() {
-  run([](AssistantController& c) { return c.resume(); });
+  run(QStringLiteral("resume"), [](AssistantController& c) { return c.resume(); });
+}
+
+// Voices.
+
+void AssistantVoicesViewModel::load() { platform::detach(loadTask(), QStringLiteral("[assistant] voices")); }
+
+QCoro::Task<void> AssistantVoicesViewModel::loadTask() {
+  QPointer<AssistantVoicesViewModel> self(this);
+  std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
+  std::optional<AssistantVoices> reply;
+  if (repo) {
+    try {
+      QCoro::Task<AssistantVoices> fetching = repo->voices();
+      reply = co_await std::move(fetching);
+    } catch (...) {
+      // counts as no reply
+    }
+  }
+  if (!self) co_return;
+  loaded_ = true;
+  voices_.clear();
+  defaultVoice_.clear();
+  if (reply && reply->available) {
+    for (const AssistantVoice& v : reply->voices)
+      voices_.append(QVariantMap{
+          {QStringLiteral("id"), v.id}, {QStringLiteral("name"), v.name}, {QStringLiteral("language"), v.language}});
+    defaultVoice_ = reply->defaultVoice.value_or(QString());
+  }
+  emit changed();
+}
+
+void AssistantVoicesViewModel::play(const QString& id) {
+  if (!playing_.isEmpty()) return;
+  QString language;
+  for (const QVariant& v : voices_)
+    if (v.toMap().value(QStringLiteral("id")).toString() == id)
+      language = v.toMap().value(QStringLiteral("language")).toString();
+  playing_ = id;
+  failed_ = false;
+  emit changed();
+  platform::detach(playTask(id, language), QStringLiteral("[assistant] preview"));
+}
+
+QCoro::Task<void> AssistantVoicesViewModel::playTask(QString id, QString language) {
+  QPointer<AssistantVoicesViewModel> self(this);
+  bool ok = true;
+  try {
+    std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
+    std::shared_ptr<chat::VoicePlayer> player = container().read(voicePreviewPlayerProvider);
+    QCoro::Task<void> playing = playVoicePreview(repo, player, AssistantVoice{id, language, {}, {}});
+    co_await std::move(playing);
+  } catch (...) {
+    ok = false;
+  }
+  if (!self) co_return;
+  failed_ = !ok;
+  playing_.clear();
+  emit changed();
+}
+
+// Setup.
+
+QString AssistantSetupViewModel::mode() const { return assistantModeWire(static_cast<AssistantMode>(mode_)); }
+
+QVariantList AssistantSetupViewModel::modes() const {
+  auto& c = const_cast<AssistantSetupViewModel*>(this)->container();
+  return modeTiles(c.readNotifier(assistantControllerProvider).loaded(), {}, true, static_cast<AssistantMode>(mode_));
+}
+
+void AssistantSetupViewModel::pickMode(const QString& wire) {
+  if (step_ != 0) return;
+  mode_ = static_cast<int>(parseAssistantMode(wire));
+  step_ = 1;
+  emit changed();
+}
+
+void AssistantSetupViewModel::back() {
+  if (step_ != 1) return;
+  step_ = 0;
+  emit changed();
+}
+
+void AssistantSetupViewModel::pickVoice(const QString& id) {
+  voice_ = id;
+  emit changed();
+}
+
+void AssistantSetupViewModel::turnOn() {
+  if (busy_ || step_ != 1) return;
+  busy_ = true;
+  error_.clear();
+  emit changed();
+  platform::detach(turnOnTask(), QStringLiteral("[assistant] setup"));
+}
+
+QCoro::Task<void> AssistantSetupViewModel::turnOnTask() {
+  QPointer<AssistantSetupViewModel> self(this);
+  AssistantController& c = container().readNotifier(assistantControllerProvider);
+  // No voice chosen: the template's voice is kept.
+  QCoro::Task<ErrorKey> finishing = c.finishSetup(static_cast<AssistantMode>(mode_), voice_.value_or(QString()));
+  const ErrorKey key = co_await std::move(finishing);
+  if (!self) co_return;
+  busy_ = false;
+  error_ = key ? QStringLiteral("app.assistant.") + *key : QString();
+  if (!key) step_ = 2;
+  emit changed();
+}
+
+}  // namespace tarn::ai
+
+namespace tarn::ai {
+
+void AssistantCustomiseViewModel::start() {
+  sub_ = container().listen(assistantControllerProvider,
+                            [this](const platform::AsyncValue<std::optional<AssistantState>>&) { emit changed(); },
+                            {.fireImmediately = true});
+}
+
+std::optional<AssistantState> AssistantCustomiseViewModel::state() const {
+  auto& c = const_cast<AssistantCustomiseViewModel*>(this)->container();
+  return c.readNotifier(assistantControllerProvider).loaded();
+}
+
+bool AssistantCustomiseViewModel::ready() const { return state().has_value(); }
+
+QString AssistantCustomiseViewModel::voice() const {
+  const auto s = state();
+  return s ? s->settings.voice : QString();
+}
+
+QString AssistantCustomiseViewModel::persona() const {
+  const auto s = state();
+  return s ? s->settings.persona : QString();
+}
+
+QString AssistantCustomiseViewModel::note() const {
+  const auto s = state();
+  return s ? s->settings.contextNote : QString();
+}
+
+int AssistantCustomiseViewModel::ringSeconds() const {
+  const auto s = state();
+  if (!s) return 0;
+  return std::clamp(s->settings.ringSeconds.value_or(s->settings.effective.ringSeconds), 0, 20);
+}
+
+bool AssistantCustomiseViewModel::colleagues() const {
+  const auto s = state();
+  return s && s->settings.screenColleagues.value_or(s->settings.effective.screenColleagues);
+}
+
+bool AssistantCustomiseViewModel::disclosureForced() const {
+  const auto s = state();
+  return s && s->settings.effective.disclosureForced;
+}
+
+bool AssistantCustomiseViewModel::disclosure() const {
+  const auto s = state();
+  if (!s) return false;
+  if (s->settings.effective.disclosureForced) return true;
+  return s->settings.disclosure.value_or(s->settings.effective.disclosure);
+}
+
+bool AssistantCustomiseViewModel::notifyPush() const {
+  const auto s = state();
+  return s && s->settings.notifyPush;
+}
+
+QVariantList AssistantCustomiseViewModel::templates() const {
+  const auto s = state();
+  QVariantList out;
+  for (AssistantMode m : offeredAssistantModes(s)) {
+    const QString wire = assistantModeWire(m);
+    out.append(
+        QVariantMap{{QStringLiteral("wire"), wire},
+                    {QStringLiteral("key"), QStringLiteral("app.assistant.mode_") + wire},
+                    {QStringLiteral("hintKey"), QStringLiteral("app.assistant.mode_") + wire + QStringLiteral("_hint")},
+                    {QStringLiteral("enabled"), s && s->settings.effective.allowedModes.contains(wire)}});
+  }
+  return out;
+}
+
+void AssistantCustomiseViewModel::send(AssistantSettings::Edits edits, bool ring) {
+  platform::detach(sendTask(std::move(edits), ring), QStringLiteral("[assistant] customise"));
+}
+
+QCoro::Task<void> AssistantCustomiseViewModel::sendTask(AssistantSettings::Edits edits, bool ring) {
+  QPointer<AssistantCustomiseViewModel> self(this);
+  AssistantController& c = container().readNotifier(assistantControllerProvider);
+  QCoro::Task<ErrorKey> updating =
+      c.update([edits](const AssistantSettings& settings) { return settings.toUpdate(edits); });
+  const ErrorKey key = co_await std::move(updating);
+  if (!self) co_return;
+  if (ring) emit ringSaved();
+  emit changed();  // a refused change shows the server's values again
+  if (key) emit notice(QStringLiteral("app.assistant.") + *key);
+}
+
+void AssistantCustomiseViewModel::setVoice(const QString& id) {
+  if (id.isEmpty() || id == voice()) return;
+  AssistantSettings::Edits e;
+  e.voice = id;
+  send(e);
+}
+
+void AssistantCustomiseViewModel::setPersona(const QString& text) {
+  const QString trimmed = text.trimmed().left(40);
+  if (trimmed == persona()) return;
+  AssistantSettings::Edits e;
+  e.persona = trimmed;
+  send(e);
+}
+
+void AssistantCustomiseViewModel::setNote(const QString& text) {
+  const QString trimmed = text.trimmed().left(300);
+  if (trimmed == note()) return;
+  AssistantSettings::Edits e;
+  e.contextNote = trimmed;
+  send(e);
+}
+
+void AssistantCustomiseViewModel::setRingSeconds(double seconds) {
+  AssistantSettings::Edits e;
+  e.ringSeconds = std::clamp(static_cast<int>(std::lround(seconds)), 0, 20);
+  send(e, true);
+}
+
+void AssistantCustomiseViewModel::setColleagues(bool on) {
+  AssistantSettings::Edits e;
+  e.screenColleagues = on;
+  send(e);
+}
+
+void AssistantCustomiseViewModel::setDisclosure(bool on) {
+  if (disclosureForced()) return;
+  AssistantSettings::Edits e;
+  e.disclosure = on;
+  send(e);
+}
+
+void AssistantCustomiseViewModel::setNotifyPush(bool on) {
+  AssistantSettings::Edits e;
+  e.notifyPush = on;
+  send(e);
+}
+
+void AssistantCustomiseViewModel::applyTemplate(const QString& wire) {
+  platform::detach(templateTask(assistantModeTemplate(parseAssistantMode(wire))),
+                   QStringLiteral("[assistant] template"));
+}
+
+QCoro::Task<void> AssistantCustomiseViewModel::templateTask(QString templateId) {
+  QPointer<AssistantCustomiseViewModel> self(this);
+  std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
+  bool ok = false;
+  if (repo) {
+    try {
+      QCoro::Task<AssistantSettings> applying = repo->applyTemplate(templateId);
+      co_await std::move(applying);
+      ok = true;
+    } catch (...) {
+    }
+  }
+  if (!self) co_return;
+  if (ok) {
+    QCoro::Task<void> reloading = container().readNotifier(assistantControllerProvider).reload();
+    co_await std::move(reloading);
+    if (!self) co_return;
+  }
+  emit notice(ok ? QStringLiteral("app.assistant.template_applied") : QStringLiteral("app.assistant.error_failed"));
+}
+
+void AssistantCustomiseViewModel::setContacts(bool on) {
+  if (contactsBusy_) return;
+  // Switching off with nothing stored removes nothing; switching on needs the computer's
+  // address book, which this desktop does not have.
+  if (on) emit notice(QStringLiteral("app.assistant.contacts_unsupported"));
+  emit changed();
 }
 
 }  // namespace tarn::ai

@@ -1,12 +1,14 @@
 #include "app/ai/screening/live_screening_view_model.h"
 
 #include "app/ai/public/screening_sessions.h"
+#include "app/ai/screening/screening_fold.h"
 #include "app/platform/async/detach.h"
 
 namespace tarn::ai {
 namespace {
 
 std::optional<LiveScreeningSession> sessionOf(const LiveScreeningViewModel* vm) {
+  if (!vm->validId()) return std::nullopt;
   auto* self = const_cast<LiveScreeningViewModel*>(vm);
   const ScreeningMap& map = self->container().readNotifier(screeningSessionsProvider).state();
   const QString id = vm->sessionId().toLower();
@@ -31,6 +33,7 @@ void LiveScreeningViewModel::start() {
   emit changed();
 }
 
+bool LiveScreeningViewModel::validId() const { return isScreeningSessionId(id_); }
 bool LiveScreeningViewModel::known() const { return sessionOf(this).has_value(); }
 QString LiveScreeningViewModel::who() const {
   const auto s = sessionOf(this);
@@ -84,7 +87,7 @@ bool LiveScreeningViewModel::canSay() const {
 
 QCoro::Task<void> LiveScreeningViewModel::send(QString label, QString cmd, QString how, QString questionId,
                                                QString answerId, QString text) {
-  if (!busy_.isEmpty()) co_return;
+  if (!busy_.isEmpty() || !validId()) co_return;
   busy_ = label;
   emit changed();
   std::shared_ptr<bool> shown = shown_;

@@ -22,6 +22,8 @@ class LiveScreeningViewModel : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString sessionId READ sessionId WRITE setSessionId NOTIFY changed)
+  // The id is a UUID; any other id shows the not-found state and reads and sends nothing.
+  Q_PROPERTY(bool validId READ validId NOTIFY changed)
   Q_PROPERTY(bool known READ known NOTIFY changed)
   Q_PROPERTY(QString who READ who NOTIFY changed)
   // The key after "app.screening." and whether the phase shows progress.
@@ -56,6 +58,7 @@ class LiveScreeningViewModel : public platform::ViewModel {
   bool canSay() const;
   QString busy() const { return busy_; }
 
+  bool validId() const;
   Q_INVOKABLE void start();
   Q_INVOKABLE void take();
   Q_INVOKABLE void reject(const QString& how);

@@ -114,3 +114,33 @@ TEST(AssistantServer, CommandsAnswerByTheScreeningsState) {
       {{"events", QJsonArray{QJsonObject{{"type", "screening.ended"}, {"data", QJsonObject{{"session_id", kId}}}}}}});
   EXPECT_TRUE(tarn::test::waitUntil([&] { return command("take", "c6").first == 404; }));
 }
+
+TEST(AssistantServer, VoicesAndAPreviewSpokenAsAWav) {
+  tarn::test::DevServerProcess server;
+  const QByteArray token = server.signIn();
+  EXPECT_EQ(server.plain("GET", "/api/v1/me/assistant/voices").status, 401);
+  const QJsonObject voices = json(server.plain("GET", "/api/v1/me/assistant/voices", {}, token).body);
+  EXPECT_TRUE(voices.value("available").toBool());
+  ASSERT_EQ(voices.value("voices").toArray().size(), 3);
+
+  struct Case {
+    const char* what;
+    QByteArray body;
+    int status;
+  };
+  const Case cases[] = {
+      {"no voice", R"({"language": "en", "provider_id": null, "text": null, "voice": null})", 400},
+      {"a voice of another kind", R"({"language": "en", "provider_id": null, "text": null, "voice": 7})", 400},
+      {"an unknown voice", R"({"language": "en", "provider_id": null, "text": null, "voice": "zed"})", 404},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(server.plain("POST", "/api/v1/me/assistant/voices/preview", c.body, token).status, c.status) << c.what;
+  const auto ok = server.plain("POST", "/api/v1/me/assistant/voices/preview",
+                               R"({"language": "en", "provider_id": null, "text": null, "voice": "aria"})", token);
+  ASSERT_EQ(ok.status, 200);
+  const QJsonObject preview = json(ok.body);
+  EXPECT_EQ(preview.value("content_type").toString(), "audio/wav");
+  const QByteArray wav = QByteArray::fromBase64(preview.value("audio_base64").toString().toLatin1());
+  EXPECT_TRUE(wav.startsWith("RIFF") && wav.mid(8, 4) == "WAVE");
+  EXPECT_GT(wav.size(), 1000);
+}

@@ -1,15 +1,20 @@
-// The call assistant in the whole app against the stand-in server: its page (on and off, a mode,
-// the pause and the resume, by pointer and keyboard, and from the tray's part), and the desk
+// The call assistant in the whole app against the stand-in server: its hub (the card on and off,
+// a mode, today's counts, the budget, the unread badge, the pause and its 30-second repaint, the
+// resume, by pointer and keyboard, and from the tray's part; the unavailable view), the set-up
+// wizard (style, a voice with its preview played into a null sink, a failed and a good turn-on), and the desk
 // assistant's toast over the window following a screening the server plays on the events socket
 // (caller, phase, last words, intent, the question's options, take, voicemail, block, a colleague's
 // extension checked before it goes, reply and ask with their chips, the ack and error lines,
 // the newest screening only, the end). Screenshots: tarn-assistant-*.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include "app/ai/assistant/assistant_hub.h"
 #include "app/ai/assistant/assistant_tray.h"
 #include "app/ai/public/assistant_controller.h"
 #include "app/ai/public/screening_sessions.h"
+#include "app/chat/public/voice_recorder.h"
 #include "app/platform/state/view_model.h"
+#include "tests/chat/room/pulse_null_sink.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -60,27 +65,57 @@ class AssistantWindow : public tarn::test::SignInWindowTest {
 
 }  // namespace
 
-TEST_F(AssistantWindow, ThePageSwitchesModesPausesAndResumes) {
+TEST_F(AssistantWindow, TheHubCardSwitchesModesPausesAndResumes) {
+  server.control("POST", "assistant/settings",
+                 {{"stats", QJsonObject{{"today", 3},
+                                        {"today_by_action", QJsonObject{{"take_message", 1}, {"send_to_voicemail", 1}}},
+                                        {"budget", "warning"},
+                                        {"month_minutes", 540},
+                                        {"minutes_cap", 600}}}});
+  QJsonArray sessions;
+  for (int i = 0; i < 150; ++i)
+    sessions.append(QJsonObject{{"id", QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QChar('0'))},
+                                {"call_id", QStringLiteral("c%1").arg(i)},
+                                {"peer", "+15550142"},
+                                {"peer_name", ""},
+                                {"matched_contact", ""},
+                                {"intent", "delivery"},
+                                {"summary", "A parcel"},
+                                {"action_taken", "take_message"},
+                                {"connected", false},
+                                {"duration_secs", 12},
+                                {"started_at", "2026-12-01T09:15:00Z"},
+                                {"feedback", QJsonValue()},
+                                {"is_read", false}});
+  server.setState({{"assistant.sessions", sessions}});
   ASSERT_NO_FATAL_FAILURE(signIn());
   click("shell-settings");
   ASSERT_TRUE(shown("shell-settings-open-assistant"));
   click("shell-settings-open-assistant");
   ASSERT_TRUE(at("/assistant")) << location().toStdString();
-  ASSERT_TRUE(shown("assistant-enabled"));
-  EXPECT_TRUE(item("assistant-enabled")->property("value").toBool());
-  EXPECT_TRUE(item("assistant-mode-screen")->property("current").toBool());
-  ASSERT_NO_FATAL_FAILURE(screenshots("page"));
+  ASSERT_TRUE(shown("assistant-switch"));
+  EXPECT_TRUE(item("assistant-switch")->property("value").toBool());
+  EXPECT_TRUE(item("assistant-mode-screen")->property("selected").toBool());
+  EXPECT_TRUE(shown("assistant-ring-on"));
+  EXPECT_EQ(textOf("state-on-screen"), "On \u00b7 Screen every call");
+  EXPECT_TRUE(showsNow("screened-3") && showsNow("messages-2") && showsNow("blocked-0"));
+  EXPECT_EQ(textOf("assistant-budget-warning"), "540 of 600 assistant minutes used this month");
+  // 150 unread: the first page holds 100, the badge reads 99+.
+  ASSERT_TRUE(shown("assistant-screened-unread"));
+  EXPECT_EQ(item("assistant-screened-unread")->property("text").toString(), "99+");
+  ASSERT_NO_FATAL_FAILURE(screenshots("hub"));
 
   // A mode by pointer: the settings came from a template, so the mode's template is applied.
   click("assistant-mode-business");
   ASSERT_TRUE(waitUntil([&] { return controller().loaded() && controller().loaded()->settings.mode == "business"; }));
-  EXPECT_TRUE(item("assistant-mode-business")->property("current").toBool());
+  ASSERT_TRUE(waitUntil([&] { return item("assistant-mode-business")->property("selected").toBool(); }));
 
-  // The pause by keyboard.
-  ASSERT_TRUE(tabTo("assistant-pause-one_hour", 30));
+  // The pause by keyboard; the paused line tells the minutes left and is repainted every 30 s.
+  ASSERT_TRUE(tabTo("assistant-pause-one_hour", 40));
   key(Qt::Key_Space);
   ASSERT_TRUE(shown("assistant-resume"));
-  EXPECT_TRUE(textOf("assistant-look").contains("Paused")) << textOf("assistant-look").toStdString();
+  ASSERT_TRUE(shown("assistant-ring-paused"));
+  EXPECT_TRUE(textOf("assistant-paused-line").contains("min")) << textOf("assistant-paused-line").toStdString();
   ASSERT_NO_FATAL_FAILURE(screenshots("paused"));
 
   // The tray's entry resumes a paused assistant and pauses a running one.
@@ -93,13 +128,93 @@ TEST_F(AssistantWindow, ThePageSwitchesModesPausesAndResumes) {
   ASSERT_TRUE(shown("assistant-pause-one_hour"));
 
   // Off by pointer; a refused change shows its toast and leaves the switch.
-  click("assistant-enabled");
-  ASSERT_TRUE(waitUntil([&] { return !item("assistant-enabled")->property("value").toBool(); }));
+  click("assistant-switch");
+  ASSERT_TRUE(
+      waitUntil([&] { return shown("assistant-switch") && !item("assistant-switch")->property("value").toBool(); }));
+  EXPECT_TRUE(shown("state-off-business"));
   server.setState({{"assistant.ai_off", true}});
-  click("assistant-enabled");
-  ASSERT_TRUE(waitUntil([&] { return !controller().loaded() || !controller().loaded()->settings.enabled; }));
-  tarn::test::spin(std::chrono::milliseconds(300));
-  EXPECT_FALSE(item("assistant-enabled")->property("value").toBool());
+  click("assistant-switch");
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "AI is switched off for your company."; }));
+  EXPECT_FALSE(controller().loaded()->settings.enabled);
+  EXPECT_FALSE(item("assistant-switch")->property("value").toBool());
+}
+
+TEST_F(AssistantWindow, ThePausedCardIsRepaintedEveryThirtySeconds) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(waitUntil([&] { return controller().loaded().has_value(); }));
+  ASSERT_FALSE(tarn::test::runTask(controller().pause(tarn::ai::AssistantPause::oneHour)).has_value());
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/assistant")));
+  ASSERT_TRUE(shown("assistant-paused-line"));
+  QObject* vm = nullptr;
+  for (QObject* o : item("assistant-page")->findChildren<QObject*>())
+    if (o->inherits("tarn::ai::AssistantSettingsViewModel")) vm = o;
+  ASSERT_NE(vm, nullptr);
+  EXPECT_EQ(vm->property("ticks").toInt(), 0);
+  ASSERT_TRUE(waitUntil([&] { return vm->property("ticks").toInt() >= 1; }, std::chrono::seconds(45)));
+  EXPECT_TRUE(showsNow("assistant-paused-line"));
+}
+
+TEST_F(AssistantWindow, AnAccountWithoutAnAssistantShowsTheUnavailableView) {
+  server.setState({{"assistant.absent", true}});
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/assistant")));
+  ASSERT_TRUE(shown("assistant-unavailable"));
+  EXPECT_FALSE(showsNow("assistant-card"));
+  EXPECT_FALSE(showsNow("assistant-open-screened"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("unavailable"));
+}
+
+TEST_F(AssistantWindow, TheSetupWizardTakesAStyleAVoiceWithItsPreviewAndTurnsOn) {
+  tarn::test::PulseNullSink pulse;
+  ASSERT_TRUE(pulse.ready());
+  server.control("POST", "assistant/settings", {{"settings", QJsonObject{{"version", 0}, {"enabled", false}}}});
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/assistant")));
+  ASSERT_TRUE(shown("assistant-turn-on"));
+  EXPECT_FALSE(showsNow("assistant-switch"));
+  EXPECT_FALSE(showsNow("assistant-open-screened"));  // never set up: no links
+  ASSERT_NO_FATAL_FAILURE(screenshots("before-setup"));
+  click("assistant-turn-on");
+  ASSERT_TRUE(shown("assistant-setup-mode-dnd"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("setup-style"));
+  // The style by keyboard.
+  ASSERT_TRUE(tabTo("assistant-setup-mode-dnd", 20));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("assistant-voice-clara"));
+  ASSERT_TRUE(shown("assistant-setup-back"));
+
+  // A preview of an unplayable kind is refused before the player.
+  server.setState({{"assistant.preview.content_type", "text/html"}});
+  click("assistant-voice-play-aria");
+  ASSERT_TRUE(shown("assistant-voice-play-failed"));
+  // A WAV plays through the one preview player.
+  server.setState({{"assistant.preview.content_type", ""}});
+  click("assistant-voice-play-aria");
+  ASSERT_TRUE(gone("assistant-voice-play-failed"));
+  auto player = tarn::platform::ViewModel::defaultContainer()->read(tarn::ai::voicePreviewPlayerProvider);
+  ASSERT_TRUE(waitUntil([&] { return player->playing() == "assistant-voice-preview"; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return item("assistant-voice-play-aria") && item("assistant-voice-play-aria")->isEnabled(); }));
+  EXPECT_FALSE(showsNow("assistant-voice-play-failed"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("setup-voice"));
+
+  // A failed turn-on keeps the step and tells why; the next one goes through.
+  click("assistant-voice-clara");
+  server.addFault(
+      {{"method", "POST"}, {"path", "/api/v1/me/assistant/templates/apply"}, {"mode", "fail"}, {"status", 500}});
+  click("assistant-setup-turn-on");
+  ASSERT_TRUE(shown("assistant-setup-error"));
+  EXPECT_EQ(textOf("assistant-setup-error"), "That did not work. Try again.");
+  click("assistant-setup-turn-on");
+  ASSERT_TRUE(shown("assistant-setup-done"));
+  ASSERT_TRUE(waitUntil([&] { return controller().loaded() && controller().loaded()->settings.enabled; }));
+  EXPECT_EQ(controller().loaded()->settings.mode, "dnd");
+  EXPECT_EQ(controller().loaded()->settings.voice, "clara");
+  ASSERT_NO_FATAL_FAILURE(screenshots("setup-done"));
+  click("assistant-setup-finish");
+  ASSERT_TRUE(gone("assistant-setup"));
+  ASSERT_TRUE(shown("assistant-switch"));
+  EXPECT_TRUE(shown("assistant-open-screened"));
 }
 
 TEST_F(AssistantWindow, TheDeskToastFollowsTheNewestScreeningAndSendsItsCommands) {
@@ -224,4 +339,90 @@ TEST_F(AssistantWindow, ANewScreeningOpensItsLivePageWhichSendsThroughTheStore) 
   click("screening-voicemail");
   ASSERT_TRUE(shown("screening-ack"));
   EXPECT_EQ(textOf("screening-ack"), "Already decided.");
+}
+
+TEST_F(AssistantWindow, TheCustomisationSavesEachRowThroughTheHolderAndKeepsValuesOnFailure) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/assistant")));
+  ASSERT_TRUE(shown("assistant-open-customise"));
+  click("assistant-open-customise");
+  ASSERT_TRUE(at("/assistant/customise"));
+  ASSERT_TRUE(shown("assistant-persona-row"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("customise"));
+  auto settings = [&] { return controller().loaded()->settings; };
+
+  // The persona in its dialog by keyboard: trimmed, sent once.
+  ASSERT_TRUE(tabTo("assistant-persona-row", 20));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(shown("assistant-text-field"));
+  ASSERT_TRUE(focused("assistant-text-field"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys("  Sam  ");
+  ASSERT_NO_FATAL_FAILURE(screenshots("customise-persona"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return settings().persona == "Sam"; }));
+  ASSERT_TRUE(gone("assistant-text-field"));
+
+  // The context note by pointer: up to 300 characters over three lines.
+  click("assistant-note-row");
+  ASSERT_TRUE(shown("assistant-text-field"));
+  click("assistant-text-field");
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys("Away this week");
+  click("assistant-text-save");
+  ASSERT_TRUE(waitUntil([&] { return settings().contextNote == "Away this week"; }));
+
+  // The ring time by keyboard: one second a step, each saved.
+  const int before = std::clamp(settings().ringSeconds.value_or(settings().effective.ringSeconds), 0, 20);
+  ASSERT_TRUE(tabTo("assistant-ring-slider", 20));
+  key(before < 20 ? Qt::Key_Right : Qt::Key_Left);
+  const int after = before < 20 ? before + 1 : before - 1;
+  ASSERT_TRUE(waitUntil([&] { return settings().ringSeconds == after; }));
+  EXPECT_TRUE(textOf("assistant-ring-text").contains(QString::number(after)) || after == 0);
+
+  // Colleagues by pointer.
+  const bool colleagues = settings().screenColleagues.value_or(settings().effective.screenColleagues);
+  click("assistant-colleagues");
+  ASSERT_TRUE(waitUntil([&] { return settings().screenColleagues == !colleagues; }));
+
+  // A failing server keeps the value and says so.
+  const bool notify = settings().notifyPush;
+  server.addFault(
+      {{"method", "PUT"}, {"path", "/api/v1/me/assistant"}, {"mode", "fail"}, {"status", 500}, {"count", 2}});
+  click("assistant-notify");
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "That did not work. Try again."; }));
+  EXPECT_EQ(settings().notifyPush, notify);
+  EXPECT_EQ(item("assistant-notify")->property("value").toBool(), notify);
+
+  // The template sheet: auto only when allowed; applied straight, then the state is read again.
+  click("assistant-template-row");
+  ASSERT_TRUE(shown("assistant-template-dnd"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("customise-template"));
+  click("assistant-template-dnd");
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "The template was applied."; }));
+  EXPECT_EQ(settings().mode, "dnd");
+
+  // The contacts: no address book on this computer.
+  click("assistant-contacts");
+  ASSERT_TRUE(waitUntil(
+      [&] { return textOf("tarn-toast-message") == "This computer has no address book the assistant can read."; }));
+
+  // A forced disclosure is on and cannot be changed.
+  server.control("POST", "assistant/settings", {{"policy", QJsonObject{{"disclosure_forced", true}}}});
+  tarn::test::runTask(controller().reload());
+  ASSERT_TRUE(shown("assistant-disclosure-forced"));
+  EXPECT_TRUE(item("assistant-disclosure")->property("value").toBool());
+  EXPECT_FALSE(item("assistant-disclosure")->isEnabled());
+}
+
+TEST_F(AssistantWindow, ALivePageForAnIdThatIsNoUuidShowsNotFoundAndSendsNothing) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  for (const QString& id : {QStringLiteral("not-a-uuid"), QStringLiteral("..%2F..%2Fadmin")}) {
+    ASSERT_TRUE(shell->router().push("/assistant/live/" + id));
+    ASSERT_TRUE(shown("screening-not-found")) << id.toStdString();
+    EXPECT_FALSE(showsNow("screening-live-take"));
+    if (id == "not-a-uuid") ASSERT_NO_FATAL_FAILURE(screenshots("live-not-found"));
+    ASSERT_TRUE(shell->router().pop());
+  }
+  EXPECT_TRUE(commands().isEmpty());
 }

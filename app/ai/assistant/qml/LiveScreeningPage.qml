@@ -21,7 +21,15 @@ SimplePage {
     }
     Component.onCompleted: vm.start()
 
+    TarnEmptyState {
+        objectName: "screening-not-found"
+        visible: !vm.validId
+        width: parent.width
+        icon: TarnIcons.shieldCheck
+        title: Texts.t("app.screening.not_found")
+    }
     Column {
+        visible: vm.validId
         width: parent.width
         spacing: 12
         TarnLabel {
