@@ -27,7 +27,7 @@ TARN_FEATURE(readiness) {
           {QStringLiteral("app.readiness.refresh"), QStringLiteral("Check again")},
           {QStringLiteral("app.readiness.checked_at"), QStringLiteral("Last checked {time}")},
           {QStringLiteral("app.readiness.subtitle.ready"), QStringLiteral("This computer is ready for calls")},
-          {QStringLiteral("app.readiness.fix_count"), QStringLiteral("{count} things to fix")},
+          {QStringLiteral("app.readiness.fix_count"), QStringLiteral("Things to fix: {count}")},
           {QStringLiteral("app.readiness.fix_hint"), QStringLiteral("Fix these so that calls reach this computer.")},
           {QStringLiteral("app.readiness.push_only_hint"),
            QStringLiteral("Calls ring here while TarnPhone runs; only delivery while it is closed is affected.")},

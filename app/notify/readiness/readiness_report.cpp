@@ -19,12 +19,9 @@ namespace {
 bool notTrue(const std::optional<bool>& v) { return v != true; }
 
 bool relayReason(const QString& reason) {
-  static const QStringList relay{QStringLiteral("relay_unreachable"),
-                                 QStringLiteral("not_enrolled"),
-                                 QStringLiteral("RELAY-UNAVAILABLE"),
-                                 QStringLiteral("RELAY-PLATFORM-UNAVAILABLE"),
-                                 QStringLiteral("RELAY-QUOTA-DAILY"),
-                                 QStringLiteral("RELAY-RATE-LIMITED")};
+  static const QStringList relay{QStringLiteral("relay_unreachable"), QStringLiteral("not_enrolled"),
+                                 QStringLiteral("RELAY-UNAVAILABLE"), QStringLiteral("RELAY-PLATFORM-UNAVAILABLE"),
+                                 QStringLiteral("RELAY-QUOTA-DAILY"), QStringLiteral("RELAY-RATE-LIMITED")};
   return relay.contains(reason) || reason.startsWith(QStringLiteral("RELAY-AUTH-"));
 }
 
@@ -61,14 +58,15 @@ void raisePbxPush(core::IssuesByCheck& issues, const core::PushReadinessInputs& 
   const bool confirmed = core::verdictDelivered(in.lastTestVerdict) == true;
   if (const auto& h = in.pushHealth) {
     if (h->pushRegistered && h->health == u"invalid") raise(issues, CheckId::pbxPush, ReadinessIssue::tokenInvalid);
-    if (!h->pushRegistered && in.pushTokenPresent != false && (!in.diagnostics || in.diagnostics->pushConfigured == true))
+    if (!h->pushRegistered && in.pushTokenPresent != false &&
+        (!in.diagnostics || in.diagnostics->pushConfigured == true))
       raise(issues, CheckId::pbxPush, ReadinessIssue::tokenNotRegistered);
     if (h->pushRegistered && h->health != u"invalid" && h->failedPushes7d > 0 && h->lastFailureAt) {
       const std::optional<QDateTime> good = h->lastWokenAt ? h->lastWokenAt : h->lastReceiptAt;
       if (laterThan(*h->lastFailureAt, good) && laterThan(*h->lastFailureAt, h->lastAcceptedAt) && !confirmed)
         raise(issues, CheckId::pbxPush,
               relayReason(h->lastFailureReason.value_or(QString())) ? ReadinessIssue::pbxPushUnavailable
-                                                                     : ReadinessIssue::pushDeliveryFailing);
+                                                                    : ReadinessIssue::pushDeliveryFailing);
     }
   }
   if (in.lastTestVerdict == TestCallVerdict::notSent) {
@@ -224,7 +222,9 @@ QString snake(const QString& name) {
 }
 }  // namespace
 
-QString issueTextKey(ReadinessIssue issue) { return QStringLiteral("readiness.issue.") + snake(types::memberName(issue)); }
+QString issueTextKey(ReadinessIssue issue) {
+  return QStringLiteral("readiness.issue.") + snake(types::memberName(issue));
+}
 QString checkSuffix(CheckId check) { return snake(types::memberName(check)); }
 QString fixSuffix(ReadinessFix fix) { return snake(types::memberName(fix)); }
 

@@ -69,87 +69,131 @@ TEST(ReadinessReport, RulesRaiseTheirIssues) {
   };
   const Case cases[] = {
       {"1 offline", [](auto& in) { in.networkUp = false; }, CheckId::network, {I::offline}},
-      {"2 server gone", [](auto& in) { in.serverReach = ServerReach::unreachable; }, CheckId::server,
+      {"2 server gone",
+       [](auto& in) { in.serverReach = ServerReach::unreachable; },
+       CheckId::server,
        {I::serverUnreachable}},
-      {"2 offline hides the server", [](auto& in) {
+      {"2 offline hides the server",
+       [](auto& in) {
          in.networkUp = false;
          in.serverReach = ServerReach::unreachable;
        },
-       CheckId::server, {}},
+       CheckId::server,
+       {}},
       {"3 line down", [](auto& in) { in.lineRegistered = false; }, CheckId::line, {I::lineNotRegistered}},
-      {"3 line connecting", [](auto& in) {
+      {"3 line connecting",
+       [](auto& in) {
          in.lineRegistered = false;
          in.lineConnecting = true;
        },
-       CheckId::line, {}},
-      {"4 push not configured", [](auto& in) { in.diagnostics->pushConfigured = false; }, CheckId::token,
+       CheckId::line,
+       {}},
+      {"4 push not configured",
+       [](auto& in) { in.diagnostics->pushConfigured = false; },
+       CheckId::token,
        {I::pushNotConfigured}},
-      {"4 no token", [](auto& in) {
+      {"4 no token",
+       [](auto& in) {
          in.diagnostics.reset();
          in.pushTokenPresent = false;
        },
-       CheckId::token, {I::tokenMissing}},
+       CheckId::token,
+       {I::tokenMissing}},
       {"5.1 no session", [](auto& in) { in.serverReach = ServerReach::noSession; }, CheckId::pbxPush, {I::noSession}},
-      {"5.2 invalid token", [](auto& in) { in.pushHealth->health = QStringLiteral("invalid"); }, CheckId::pbxPush,
+      {"5.2 invalid token",
+       [](auto& in) { in.pushHealth->health = QStringLiteral("invalid"); },
+       CheckId::pbxPush,
        {I::tokenInvalid}},
-      {"5.3 not registered", [](auto& in) { in.pushHealth->pushRegistered = false; }, CheckId::pbxPush,
+      {"5.3 not registered",
+       [](auto& in) { in.pushHealth->pushRegistered = false; },
+       CheckId::pbxPush,
        {I::tokenNotRegistered}},
-      {"5.4 relay reason", [](auto& in) { in = failedPush(QStringLiteral("RELAY-AUTH-EXPIRED")); }, CheckId::pbxPush,
+      {"5.4 relay reason",
+       [](auto& in) { in = failedPush(QStringLiteral("RELAY-AUTH-EXPIRED")); },
+       CheckId::pbxPush,
        {I::pbxPushUnavailable}},
-      {"5.4 other reason", [](auto& in) { in = failedPush(QStringLiteral("apns_410")); }, CheckId::pbxPush,
+      {"5.4 other reason",
+       [](auto& in) { in = failedPush(QStringLiteral("apns_410")); },
+       CheckId::pbxPush,
        {I::pushDeliveryFailing}},
-      {"5.4 woken since", [](auto& in) {
+      {"5.4 woken since",
+       [](auto& in) {
          in = failedPush(QStringLiteral("apns_410"));
          in.pushHealth->lastWokenAt = t0.addSecs(120);
        },
-       CheckId::pbxPush, {}},
-      {"5.4 a test call confirmed", [](auto& in) {
+       CheckId::pbxPush,
+       {}},
+      {"5.4 a test call confirmed",
+       [](auto& in) {
          in = failedPush(QStringLiteral("apns_410"));
          in.lastTestVerdict = TestCallVerdict::notAnswered;
        },
-       CheckId::pbxPush, {}},
-      {"5.5 test not sent", [](auto& in) {
+       CheckId::pbxPush,
+       {}},
+      {"5.5 test not sent",
+       [](auto& in) {
          in.lastTestVerdict = TestCallVerdict::notSent;
          in.lastTestReason = QStringLiteral("push_not_registered");
        },
-       CheckId::pbxPush, {I::tokenNotRegistered}},
-      {"5.5 unknown reason", [](auto& in) {
+       CheckId::pbxPush,
+       {I::tokenNotRegistered}},
+      {"5.5 unknown reason",
+       [](auto& in) {
          in.lastTestVerdict = TestCallVerdict::notSent;
          in.lastTestReason = QStringLiteral("other");
        },
-       CheckId::pbxPush, {}},
-      {"6 not received", [](auto& in) { in.lastTestVerdict = TestCallVerdict::notReceived; }, CheckId::lastPush,
+       CheckId::pbxPush,
+       {}},
+      {"6 not received",
+       [](auto& in) { in.lastTestVerdict = TestCallVerdict::notReceived; },
+       CheckId::lastPush,
        {I::pushNotReceived}},
-      {"6 woken but never here", [](auto& in) {
+      {"6 woken but never here",
+       [](auto& in) {
          in.pushHealth->wakes7d = 3;
          in.pushHealth->lastPushAt = t0;
        },
-       CheckId::lastPush, {I::pushNotReceived}},
-      {"7 notifications off", [](auto& in) { in.diagnostics->notificationsEnabled = false; }, CheckId::notifications,
+       CheckId::lastPush,
+       {I::pushNotReceived}},
+      {"7 notifications off",
+       [](auto& in) { in.diagnostics->notificationsEnabled = false; },
+       CheckId::notifications,
        {I::notificationsDisabled}},
-      {"7 call channel off", [](auto& in) { in.diagnostics->callChannelEnabled.reset(); }, CheckId::notifications,
+      {"7 call channel off",
+       [](auto& in) { in.diagnostics->callChannelEnabled.reset(); },
+       CheckId::notifications,
        {I::callChannelDisabled}},
-      {"8 full screen and telecom", [](auto& in) {
+      {"8 full screen and telecom",
+       [](auto& in) {
          in.diagnostics->canUseFullScreenIntent = false;
          in.diagnostics->telecomRegistered = false;
        },
-       CheckId::fullScreen, {I::fullScreenIntentDenied, I::telecomUnavailable}},
-      {"8 restricted bucket", [](auto& in) { in.diagnostics->standbyBucket = 45; }, CheckId::battery,
+       CheckId::fullScreen,
+       {I::fullScreenIntentDenied, I::telecomUnavailable}},
+      {"8 restricted bucket",
+       [](auto& in) { in.diagnostics->standbyBucket = 45; },
+       CheckId::battery,
        {I::restrictedBucket}},
-      {"8 rare bucket and more", [](auto& in) {
+      {"8 rare bucket and more",
+       [](auto& in) {
          in.diagnostics->standbyBucket = 40;
          in.diagnostics->dataSaverRestricted = true;
          in.diagnostics->powerSaveMode = true;
        },
-       CheckId::battery, {I::rareBucket, I::dataSaver, I::powerSaveMode}},
-      {"9 microphone from the host", [](auto& in) { in.diagnostics->recordAudioGranted.reset(); },
-       CheckId::microphone, {I::microphoneDenied}},
-      {"9 no microphone here", [](auto& in) {
+       CheckId::battery,
+       {I::rareBucket, I::dataSaver, I::powerSaveMode}},
+      {"9 microphone from the host",
+       [](auto& in) { in.diagnostics->recordAudioGranted.reset(); },
+       CheckId::microphone,
+       {I::microphoneDenied}},
+      {"9 no microphone here",
+       [](auto& in) {
          in.platform = ReadinessPlatform::desktop;
          in.diagnostics.reset();
          in.microphoneAllowed = false;
        },
-       CheckId::microphone, {I::microphoneDenied}},
+       CheckId::microphone,
+       {I::microphoneDenied}},
   };
   EXPECT_TRUE(evaluateReadiness(healthyPhone()).issues.isEmpty());
   for (const Case& c : cases) {
@@ -183,10 +227,10 @@ TEST(ReadinessReport, TheDesktopHasFourChecksAndJudgesOnlyWhatItKnows) {
 
 TEST(ReadinessReport, StatusesAndTheOrderOfIssues) {
   PushReadinessInputs in = healthyPhone();
-  in.diagnostics->dataSaverRestricted = true;         // advice
-  in.diagnostics->notificationsEnabled = false;       // warning
-  in.serverReach = ServerReach::unreachable;          // blocking
-  in.diagnostics->standbyBucket = 40;                 // advice, raised before the data saver
+  in.diagnostics->dataSaverRestricted = true;    // advice
+  in.diagnostics->notificationsEnabled = false;  // warning
+  in.serverReach = ServerReach::unreachable;     // blocking
+  in.diagnostics->standbyBucket = 40;            // advice, raised before the data saver
   const ReadinessReport r = evaluateReadiness(in);
   EXPECT_EQ(statusOf(r, CheckId::server), CheckStatus::fail);
   EXPECT_EQ(statusOf(r, CheckId::notifications), CheckStatus::warning);
