@@ -8,6 +8,9 @@
 #include "tests/call/ui/phone_window_test.h"
 #include "tests/peers/call_engine/wss_proxy.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -52,6 +55,19 @@ class ReadinessWindow : public tarn::test::PhoneWindowTest {
     ASSERT_TRUE(settle());
   }
 
+  // The diagnostics page walked to its end; the copied report.
+  QString diagnose() {
+    if (!shell->router().push(QStringLiteral("/onboarding/diagnostics")) ||
+        !at(QStringLiteral("/onboarding/diagnostics")))
+      return {};
+    if (!waitUntil([&] { return showsNow("diag-registration") && item("diagnostics-copy")->isEnabled(); }, 20s))
+      return {};
+    QGuiApplication::clipboard()->clear();
+    click(QStringLiteral("diagnostics-copy"));
+    if (!waitUntil([&] { return !QGuiApplication::clipboard()->text().isEmpty(); })) return {};
+    return QGuiApplication::clipboard()->text();
+  }
+
   tarn::test::WssProxy proxy{QStringLiteral("SHA-256")};
   tarn::core::SipDevOverrides lineOverrides;
 };
@@ -79,6 +95,13 @@ TEST_F(ReadinessWindow, RegisteredOnKamailioEverythingPasses) {
   ASSERT_TRUE(tabTo(QStringLiteral("readiness-refresh"), 30));
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return !readiness().checking && *readiness().checkedAt > before; }));
+
+  // The connection check walks all six steps to the registration on Kamailio.
+  const QString report = diagnose();
+  ASSERT_FALSE(report.isEmpty());
+  EXPECT_EQ(textOf("diagnostics-summary").toStdString(), "Everything works: the phone is connected.");
+  EXPECT_FALSE(report.contains(proxy.password())) << report.toStdString();
+  screenshots(QStringLiteral("diagnostics"));
 }
 
 TEST_F(ReadinessWindow, ALineKamailioRefusesFailsAndItsFixChecksAgain) {
@@ -101,4 +124,10 @@ TEST_F(ReadinessWindow, ALineKamailioRefusesFailsAndItsFixChecksAgain) {
   click(QStringLiteral("fix-lineNotRegistered"));
   ASSERT_TRUE(waitUntil([&] { return !readiness().checking && *readiness().checkedAt > second; }));
   EXPECT_TRUE(showsNow("issue-lineNotRegistered"));
+
+  // The connection check stops at the registration, with the registrar's refusal.
+  const QString report = diagnose();
+  ASSERT_FALSE(report.isEmpty());
+  EXPECT_TRUE(report.contains(QStringLiteral("credentialsRejected"))) << report.toStdString();
+  screenshots(QStringLiteral("diagnostics-refused"));
 }
