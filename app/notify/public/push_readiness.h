@@ -4,7 +4,8 @@
 // overlap: only the newest publishes, and a registration change that came in while one ran
 // is replayed once by the one that publishes. A refresh that fails publishes `checking` false
 // and keeps the last report, so refresh and fix can run again.
-// On this desktop host no server request is made: the server's reach follows the line.
+// On this desktop host no server request is made: the server's reach is the network state's
+// opinion of it, else follows the line.
 // Threading: event loop only.
 
 #include "app/notify/public/readiness_report.h"
@@ -36,10 +37,13 @@ int blockingIssueCount(const PushReadiness& state);
 struct ReadinessSignals {
   std::optional<bool> networkUp;
   std::optional<bool> microphoneAllowed;
+  // Whether the account's server answers, as the client's network state last found it (no
+  // request of its own); none without that state.
+  std::optional<bool> serverAnswers;
 };
 
 // The computer's facts: the network as the connectivity watcher last reported it, an audio
-// input device as the media framework lists one.
+// input device as the media framework lists one, the server as the network state found it.
 struct ReadinessProbe {
   std::function<QCoro::Task<ReadinessSignals>()> gather;
 };
@@ -50,6 +54,9 @@ std::optional<bool> networkUpOf(const std::optional<QStringList>& kinds);
 // An input device: true; devices but no input: false; no device at all (nothing listed the
 // computer's devices): none.
 std::optional<bool> microphoneOf(const QStringList& deviceKinds);
+
+// Whether the running shell's network state finds the server answering; none without a shell.
+std::optional<bool> serverAnswersNow();
 
 class PushReadinessNotifier final : public platform::Notifier<PushReadiness> {
  public:

@@ -4,6 +4,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/offline/net_state.h"
 #include "app/platform/media/media_engine.h"
+#include "app/registry/shell_services.h"
 
 #include <algorithm>
 #include <utility>
@@ -28,13 +29,20 @@ std::optional<bool> microphoneOf(const QStringList& deviceKinds) {
   return deviceKinds.contains(QStringLiteral("audioinput"));
 }
 
+std::optional<bool> serverAnswersNow() {
+  shell::ShellServices* shell = shell::shellServices();
+  if (!shell) return std::nullopt;
+  return shell->netState().state() == types::NetState::online;
+}
+
 const platform::Provider<ReadinessProbe> readinessProbeProvider(
     QStringLiteral("readinessProbeProvider"), [](platform::Ref&) {
       return ReadinessProbe{[]() -> QCoro::Task<ReadinessSignals> {
         QStringList kinds;
         for (const platform::media::MediaDeviceInfo& d : platform::media::MediaEngine::enumerateDevices())
           kinds.append(d.kind);
-        co_return ReadinessSignals{networkUpOf(core::ConnectionKinds::instance().current()), microphoneOf(kinds)};
+        co_return ReadinessSignals{networkUpOf(core::ConnectionKinds::instance().current()), microphoneOf(kinds),
+                                   serverAnswersNow()};
       }};
     });
 
@@ -92,10 +100,12 @@ QCoro::Task<void> PushReadinessNotifier::runRefresh() {
   in.platform = core::readinessPlatform();
   in.networkUp = found.networkUp;
   in.microphoneAllowed = found.microphoneAllowed;
-  // This host asks the server nothing: its reach follows the line's set-up and registration.
+  // This host asks the server nothing: its reach is what the network state found, else the
+  // line's set-up and registration.
   in.serverReach = ServerReach::unknown;
   if (signedIn) {
-    if (phone.phase == PhoneSetup::error && phone.setupFailure == types::SipSetupFailureKind::unreachable)
+    if (found.serverAnswers == false ||
+        (phone.phase == PhoneSetup::error && phone.setupFailure == types::SipSetupFailureKind::unreachable))
       in.serverReach = ServerReach::unreachable;
     else if (phone.registration.state == RegistrationState::registered)
       in.serverReach = ServerReach::ok;

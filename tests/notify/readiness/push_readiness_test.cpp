@@ -87,6 +87,15 @@ TEST_F(PushReadinessTest, SignedInAndRegisteredTheServerCountsAsReachedWithoutAR
   EXPECT_TRUE(state().report->issues.isEmpty());
   EXPECT_EQ(blockingIssueCount(state()), 0);
 
+  // The server stopped answering while the line stays registered elsewhere.
+  Promise<ReadinessSignals> gone;
+  pending = {gone};
+  QCoro::Task<void> checking = notifier().refresh();
+  gone.resolve(ReadinessSignals{true, true, false});
+  tarn::test::runTask(std::move(checking));
+  EXPECT_EQ(status(CheckId::server), CheckStatus::fail);
+  EXPECT_EQ(status(CheckId::line), CheckStatus::ok);
+
   setPhone(PhoneSetup::error, RegistrationState::unregistered);
   auto* phone = &container.readNotifier(tarn::call::phoneControllerProvider);
   PhoneState s = phone->state();

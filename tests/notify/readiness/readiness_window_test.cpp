@@ -4,6 +4,7 @@
 // and its fix checks again; a failed refresh is not shown as checking.
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-readiness-<step>-<look>.png.
 #include "app/call/public/sip_setup_service.h"
+#include "app/core/offline/net_state.h"
 #include "app/notify/public/push_readiness.h"
 #include "tests/call/ui/phone_window_test.h"
 #include "tests/peers/call_engine/wss_proxy.h"
@@ -37,10 +38,11 @@ class ReadinessWindow : public tarn::test::PhoneWindowTest {
         };
         return parts;
       }));
-      // This machine's devices as the media framework would list them: a microphone.
+      // This machine's devices as the media framework would list them: a microphone; the
+      // server as the app's network state finds it.
       o.push_back(tarn::notify::readinessProbeProvider.overrideWithValue(
           tarn::notify::ReadinessProbe{[]() -> QCoro::Task<tarn::notify::ReadinessSignals> {
-            co_return tarn::notify::ReadinessSignals{true, true};
+            co_return tarn::notify::ReadinessSignals{true, true, tarn::notify::serverAnswersNow()};
           }}));
       return o;
     };
@@ -95,6 +97,18 @@ TEST_F(ReadinessWindow, RegisteredOnKamailioEverythingPasses) {
   ASSERT_TRUE(tabTo(QStringLiteral("readiness-refresh"), 30));
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return !readiness().checking && *readiness().checkedAt > before; }));
+
+  // The server gone while the line stays on Kamailio: once the client finds it so, the server fails.
+  server.setAvailable(false);
+  shell->netState().startProbe();
+  ASSERT_TRUE(waitUntil([&] { return shell->netState().state() != tarn::types::NetState::online; }, 20s));
+  click(QStringLiteral("readiness-refresh"));
+  ASSERT_TRUE(waitUntil([&] { return showsNow("issue-serverUnreachable"); }));
+  EXPECT_EQ(phone().state().registration.state, RegistrationState::registered);
+  screenshots(QStringLiteral("server-gone"));
+  server.setAvailable(true);
+  shell->netState().startProbe();
+  ASSERT_TRUE(waitUntil([&] { return shell->netState().state() == tarn::types::NetState::online; }, 20s));
 
   // The connection check walks all six steps to the registration on Kamailio.
   const QString report = diagnose();
