@@ -6,10 +6,9 @@
 //   com.quorvane.velk/passkey        every method answers the error "unavailable"
 //   com.quorvane.velk/ondevice_ai    no on-device model: "unavailable"
 //   velk/desktop_push (+ /tokens)    no push entitlement: the token is none
-// Push-to-talk audio is ptt_channel.h. Handoff, the updater, headset keys, "velk/notifications"
-// and the VoIP channels have no handler, so App's calls answer "not implemented" and fall back
-// to their defaults.
-// Threading: event loop only.
+// Push-to-talk audio is ptt_channel.h, the launcher's count ("velk/notifications") is
+// launcher_badge.h. Handoff, the updater, headset keys and the VoIP channels have no handler, so App's calls answer
+// "not implemented" and fall back to their defaults. Threading: event loop only.
 
 #include <QtCore/QString>
 

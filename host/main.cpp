@@ -12,6 +12,7 @@
 #include "host/app_icon.h"
 #include "host/headset_channel.h"
 #include "host/host_channels.h"
+#include "host/launcher_badge.h"
 #include "host/plugins.h"
 #include "host/ptt_channel.h"
 #include "host/tray.h"
@@ -60,6 +61,8 @@ int main(int argc, char* argv[]) {
     if (auto* shell = tarn::shell::AppShell::instance()) shell->push(QStringLiteral("/about"));
   };
   tarn::host::registerHostChannels(tarn::platform::ChannelHub::instance(), channels);
+  tarn::host::registerLauncherBadge(tarn::platform::ChannelHub::instance(), QDBusConnection::sessionBus(),
+                                    QStringLiteral("application://tarnphone.desktop"));
   tarn::host::registerPttChannel(tarn::platform::ChannelHub::instance(), std::make_shared<tarn::host::PttAudio>());
   tarn::host::registerHeadsetChannel(tarn::platform::ChannelHub::instance(),
                                      [] { return QApplication::applicationDisplayName(); });

@@ -789,9 +789,9 @@ QObject* AppShell::newDiagnostics() {
     // Without a feature that keeps a SIP device, there is none and no profile to read.
     in.loadDevice = []() -> QCoro::Task<std::optional<auth::DiagStoredDevice>> { co_return std::nullopt; };
     in.fetchSipProfile = []() -> QCoro::Task<auth::DiagProfile> { co_return auth::DiagProfile{}; };
-    for (const DiagnosisSource& source : FeatureRegistry::instance().diagnosisSources()) source(in, *services, core);
-    // No phone line runs in this build yet: the line counts as not registered.
+    // Without a feature that runs a phone line, the line counts as not registered.
     in.phone = [] { return auth::DiagPhone{}; };
+    for (const DiagnosisSource& source : FeatureRegistry::instance().diagnosisSources()) source(in, *services, core);
     return in;
   };
   // No parent: the page that asked owns it.

@@ -4,6 +4,7 @@
 #include "app/core/accounts/update_check.h"
 #include "app/core/offline/net_state.h"
 #include "app/core/state/office_status.h"
+#include "app/notify/public/push_readiness.h"
 
 namespace tarn::status {
 
@@ -47,6 +48,21 @@ void StatusStripState::onStart() {
   }
   watch(call::phoneControllerProvider, [this](const call::PhoneState& s) {
     in_.phone = s;
+    refresh();
+  });
+  watch(notify::pushReadinessProvider, [this](const notify::PushReadiness& r) {
+    StripReadiness strip;
+    if (r.report)
+      for (types::ReadinessIssue i : r.report->issues) {
+        if (core::issueSeverity(i) != types::Severity::blocking) continue;
+        if (!notify::isPushDeliveryIssue(i)) {
+          strip.blockingOther = true;
+          continue;
+        }
+        strip.blockingPush = true;
+        strip.pushRecheck = strip.pushRecheck || notify::issueFix(i) == types::ReadinessFix::recheck;
+      }
+    in_.readiness = strip;
     refresh();
   });
   watch(types::officeStatusProvider, [this](const std::optional<types::OfficeOffline>& o) {

@@ -2,6 +2,8 @@
 // here revokes its SIP device on its server, and the diagnostics page reads the device kept
 // here and the account's SIP profile.
 #include "app/auth/ui/connection_diagnosis.h"
+#include "app/call/phone/phone_controller.h"
+#include "app/call/public/line_refresh_texts.h"
 #include "app/call/public/sip_profile.h"
 #include "app/call/public/sip_setup_failure.h"
 #include "app/call/public/stored_sip_device.h"
@@ -9,6 +11,7 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/http/my_devices_api.h"
 #include "app/platform/http/interceptor.h"
+#include "app/platform/state/view_model.h"
 #include "app/registry/feature_registry.h"
 
 #include <QtCore/QJsonObject>
@@ -45,7 +48,40 @@ QCoro::Task<auth::DiagProfile> fetchDiagProfile(std::shared_ptr<void> keep, std:
   co_return out;
 }
 
+// The phone controller's state as the connection check reads it.
+auth::DiagPhone diagPhoneOf(const PhoneState& phone) {
+  auth::DiagPhone out;
+  out.setupPhaseError = phone.phase == types::PhoneSetup::error;
+  if (phone.setupFailure)
+    out.setupFailure =
+        auth::DiagFailure(auth::phoneSetupErrorText(phone.setupFailure), types::memberName(*phone.setupFailure));
+  switch (phone.registration.state) {
+    case RegistrationState::registered:
+      out.registration = auth::DiagRegistration::registered;
+      break;
+    case RegistrationState::registering:
+      out.registration = auth::DiagRegistration::registering;
+      break;
+    case RegistrationState::failed:
+      out.registration = auth::DiagRegistration::failed;
+      break;
+    case RegistrationState::unregistered:
+      out.registration = auth::DiagRegistration::unregistered;
+      break;
+  }
+  if (const std::optional<types::RegistrationError> e = phone.registration.error) {
+    out.registrationErrorName = types::memberName(*e);
+    out.registrationErrorKey = regErrorTextKey(e);
+  }
+  return out;
+}
+
 void addDiagnosis(auth::DiagnosisInputs& in, core::AccountServices& services, const std::shared_ptr<void>& keep) {
+  // The app's phone line, read when the check reaches its last step.
+  in.phone = [] {
+    platform::ProviderContainer* c = platform::ViewModel::defaultContainer();
+    return c ? diagPhoneOf(c->read(phoneControllerProvider)) : auth::DiagPhone{};
+  };
   in.loadDevice = [keep, store = services.accountStore()] { return loadDiagDevice(keep, store); };
   core::ApiClient api = services.apiClient();
   in.fetchSipProfile = [keep, http = api.httpClient(), base = api.baseUrl()] {

@@ -3,9 +3,12 @@
 // the account's server, and the card's actions (retry the line; when the account has too many
 // devices, the dialog that removes one and then sets the phone up again).
 
+#include "app/notify/public/push_readiness.h"
 #include "app/notify/public/readiness_line.h"
 #include "app/notify/readiness/device_limit.h"
 #include "app/platform/screens/screen_state.h"
+
+#include <QtCore/QVariantList>
 
 namespace tarn::notify {
 
@@ -24,6 +27,20 @@ class ReadinessScreenState : public platform::ScreenState {
   // The open device-removal dialog, none most of the time; busy while its list loads.
   Q_PROPERTY(tarn::notify::DeviceLimitDialogState* deviceDialog READ deviceDialog NOTIFY deviceDialogChanged)
   Q_PROPERTY(bool deviceDialogLoading READ deviceDialogLoading NOTIFY deviceDialogChanged)
+  // The report: none before the first check.
+  Q_PROPERTY(bool hasReport READ hasReport NOTIFY readinessChanged)
+  Q_PROPERTY(bool checking READ checking NOTIFY readinessChanged)
+  Q_PROPERTY(QString checkedAt READ checkedAt NOTIFY readinessChanged)
+  Q_PROPERTY(int blockingCount READ blockingCount NOTIFY readinessChanged)
+  // Summary: the title key and its count, "success", "warning" or "error", and the hint key.
+  Q_PROPERTY(QString summaryTitleKey READ summaryTitleKey NOTIFY readinessChanged)
+  Q_PROPERTY(int summaryCount READ summaryCount NOTIFY readinessChanged)
+  Q_PROPERTY(QString summaryTone READ summaryTone NOTIFY readinessChanged)
+  Q_PROPERTY(QString summaryHintKey READ summaryHintKey NOTIFY readinessChanged)
+  // Rows to fix (failing and warning, then unknown) and the passed ones; each a map of
+  // check, status, titleKey, detailKey, issues [{issue, textKey, fix, fixKey}].
+  Q_PROPERTY(QVariantList openChecks READ openChecks NOTIFY readinessChanged)
+  Q_PROPERTY(QVariantList passedChecks READ passedChecks NOTIFY readinessChanged)
 
  public:
   explicit ReadinessScreenState(QObject* parent = nullptr);
@@ -43,12 +60,28 @@ class ReadinessScreenState : public platform::ScreenState {
   bool deviceDialogLoading() const { return dialogLoading_; }
 
   Q_INVOKABLE void retryLine();
+  // Checks again; nothing while a check runs.
+  Q_INVOKABLE void recheck();
+  // The fix of an issue row by its fix member name ("recheck", "signIn", "microphone", ...).
+  Q_INVOKABLE void fix(const QString& fix);
+
+  bool hasReport() const { return readiness_.report.has_value(); }
+  bool checking() const { return readiness_.checking; }
+  QString checkedAt() const;
+  int blockingCount() const;
+  QString summaryTitleKey() const;
+  int summaryCount() const;
+  QString summaryTone() const;
+  QString summaryHintKey() const;
+  QVariantList openChecks() const;
+  QVariantList passedChecks() const;
   // Lists this user's other devices and opens the dialog; a removal there retries the line.
   Q_INVOKABLE void removeOldDevices();
 
  signals:
   void lineChanged();
   void deviceDialogChanged();
+  void readinessChanged();
 
  protected:
   void onStart() override;
@@ -59,6 +92,7 @@ class ReadinessScreenState : public platform::ScreenState {
   void openDeviceDialog(std::optional<QList<call::SipProfileDevice>> devices);
   void closeDeviceDialog();
 
+  PushReadiness readiness_;
   call::PhoneState phone_;
   LineCard card_;
   LineStatus status_;

@@ -30,12 +30,15 @@ bool isCheckUnknown(CheckId check, const PushReadinessInputs& in) {
     case CheckId::server:
       return in.serverReach == types::ServerReach::unknown;
     case CheckId::token:
-      return !in.pushTokenPresent && !in.hasNativeDiagnostics;
+      return !in.pushTokenPresent && !in.diagnostics;
     case CheckId::pbxPush:
-      return !in.hasRelayStatus && !in.testVerdict;
+      return !in.pushHealth && !in.lastTestVerdict;
     case CheckId::line:
       // A line that is still connecting is not judged yet.
       return in.lineRegistered == false && in.lineConnecting;
+    case CheckId::microphone:
+      // Never passed unchecked: without an answer the microphone is not judged.
+      return !in.diagnostics && !in.microphoneAllowed;
     default:
       return false;
   }

@@ -6,6 +6,7 @@
 
 #include "app/types/enums/service_admin_enums.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QString>
@@ -15,19 +16,42 @@
 
 namespace tarn::core {
 
+// The host's device report (mobile hosts only; this desktop host gives none). Absent values
+// are what the host did not say.
+struct NativeDiagnostics {
+  std::optional<bool> pushConfigured, notificationsEnabled, postNotificationsGranted, callChannelEnabled,
+      canUseFullScreenIntent, telecomRegistered, bluetoothConnectGranted, backgroundRestricted,
+      ignoringBatteryOptimizations, dataSaverRestricted, powerSaveMode, recordAudioGranted;
+  std::optional<int> standbyBucket;
+  QString manufacturer;
+  bool operator==(const NativeDiagnostics&) const = default;
+};
+
+// The server's push record of this device.
+struct DevicePushHealth {
+  bool pushRegistered = false;
+  QString health;
+  int failedPushes7d = 0;
+  int wakes7d = 0;
+  std::optional<QDateTime> lastWokenAt, lastReceiptAt, lastFailureAt, lastAcceptedAt, lastPushAt;
+  std::optional<QString> lastFailureReason;
+  bool operator==(const DevicePushHealth&) const = default;
+};
+
 struct PushReadinessInputs {
   types::ReadinessPlatform platform = types::ReadinessPlatform::desktop;
   std::optional<bool> networkUp;       // none before the first network probe
-  std::optional<bool> lineRegistered;  // none when the line is not checked
+  std::optional<bool> lineRegistered;  // none when no user is signed in
   bool lineConnecting = false;
   types::ServerReach serverReach = types::ServerReach::unknown;
-  bool hasNativeDiagnostics = false;  // never on this host
-  bool notificationsPermitted = false;
-  bool microphonePermitted = false;
+  std::optional<NativeDiagnostics> diagnostics;  // never on this host
+  std::optional<bool> notificationsAllowed;
+  std::optional<bool> microphoneAllowed;  // none when it cannot be told
   std::optional<bool> pushTokenPresent;
-  bool hasRelayStatus = false;
-  std::optional<types::TestCallVerdict> testVerdict;
-  QString testErrorCode;
+  std::optional<QDateTime> lastPushAt;
+  std::optional<DevicePushHealth> pushHealth;
+  std::optional<types::TestCallVerdict> lastTestVerdict;
+  std::optional<QString> lastTestReason;
   bool operator==(const PushReadinessInputs&) const = default;
 
   // A copy with the line's values; an unchecked line stays unchecked.

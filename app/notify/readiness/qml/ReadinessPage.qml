@@ -100,6 +100,148 @@ SimplePage {
         model: page.s ? page.s.deviceDialog : null
     }
 
+    // The summary and the checks; "checking" until the first report.
+    TarnLabel {
+        objectName: "readiness-checking"
+        visible: page.s !== null && !page.s.hasReport
+        width: parent.width
+        text: Texts.t("app.readiness.checking")
+        color: TarnTokens.textSecondary
+    }
+
+    TarnCard {
+        objectName: "readiness-summary"
+        visible: page.s !== null && page.s.hasReport
+        width: parent.width
+        Row {
+            width: parent.width
+            spacing: 12
+            TarnIcon {
+                code: page.s && page.s.summaryTone === "success" ? TarnIcons.success
+                    : page.s && page.s.summaryTone === "warning" ? TarnIcons.warning : TarnIcons.error
+                color: page.s && page.s.summaryTone === "success" ? TarnTokens.successText
+                    : page.s && page.s.summaryTone === "warning" ? TarnTokens.warningText : TarnTokens.dangerText
+                size: 24
+            }
+            Column {
+                width: parent.width - 36
+                spacing: 4
+                TarnLabel {
+                    objectName: "readiness-summary-title"
+                    width: parent.width
+                    text: page.s ? Texts.t(page.s.summaryTitleKey, {count: page.s.summaryCount}) : ""
+                    textStyle: "title"
+                    wrapMode: Text.Wrap
+                    Accessible.name: text
+                }
+                TarnLabel {
+                    objectName: "readiness-summary-hint"
+                    visible: page.s !== null && page.s.summaryHintKey !== ""
+                    width: parent.width
+                    text: page.s && page.s.summaryHintKey !== "" ? Texts.t(page.s.summaryHintKey) : ""
+                    color: TarnTokens.textSecondary
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+    }
+
+    component CheckRow: TarnCard {
+        id: row
+        required property var modelData
+        objectName: "check-" + modelData.check
+        width: parent ? parent.width : 0
+        Accessible.role: Accessible.Grouping
+        Accessible.name: Texts.t(modelData.titleKey) + ", " + Texts.t("app.readiness.status." + modelData.status)
+        Column {
+            width: parent.width
+            spacing: 6
+            Row {
+                width: parent.width
+                spacing: 10
+                TarnIcon {
+                    code: row.modelData.status === "ok" ? TarnIcons.success
+                        : row.modelData.status === "warning" ? TarnIcons.warning
+                        : row.modelData.status === "fail" ? TarnIcons.error : TarnIcons.information
+                    color: row.modelData.status === "ok" ? TarnTokens.successText
+                        : row.modelData.status === "warning" ? TarnTokens.warningText
+                        : row.modelData.status === "fail" ? TarnTokens.dangerText : TarnTokens.textSecondary
+                    size: 20
+                    Accessible.name: Texts.t("app.readiness.status." + row.modelData.status)
+                }
+                TarnLabel {
+                    width: parent.width - 30
+                    text: Texts.t(row.modelData.titleKey)
+                    textStyle: "bodyLarge"
+                    wrapMode: Text.Wrap
+                }
+            }
+            TarnLabel {
+                objectName: "check-" + row.modelData.check + "-detail"
+                visible: row.modelData.detailKey !== ""
+                width: parent.width
+                text: row.modelData.detailKey !== "" ? Texts.t(row.modelData.detailKey) : ""
+                color: TarnTokens.textSecondary
+                wrapMode: Text.Wrap
+            }
+            Repeater {
+                model: row.modelData.issues
+                delegate: Flow {
+                    id: issueRow
+                    required property var modelData
+                    width: row.width - 32
+                    spacing: 8
+                    TarnLabel {
+                        objectName: "issue-" + issueRow.modelData.issue
+                        width: Math.min(implicitWidth, issueRow.width)
+                        text: Texts.t(issueRow.modelData.textKey)
+                        wrapMode: Text.Wrap
+                    }
+                    TarnButton {
+                        objectName: "fix-" + issueRow.modelData.issue
+                        visible: issueRow.modelData.fix !== ""
+                        variant: "secondary"
+                        size: "small"
+                        label: issueRow.modelData.fixKey !== "" ? Texts.t(issueRow.modelData.fixKey) : ""
+                        enabled: page.s !== null && !page.s.checking
+                        onClicked: {
+                            if (issueRow.modelData.fix === "signIn")
+                                Shell.accountActions.leaveDeviceOnly()
+                            else
+                                page.s.fix(issueRow.modelData.fix)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Repeater {
+        model: page.s ? page.s.openChecks : []
+        delegate: CheckRow {}
+    }
+
+    TarnListTile {
+        id: passedToggle
+        objectName: "readiness-passed-toggle"
+        property bool expanded: false
+        visible: page.s !== null && page.s.passedChecks.length > 0
+        width: parent.width
+        tappable: true
+        title: page.s ? Texts.t("app.readiness.passed", {count: page.s.passedChecks.length}) : ""
+        leading: Component { TarnIcon { code: TarnIcons.success; color: TarnTokens.successText; size: 20 } }
+        trailing: Component {
+            TarnIcon { code: passedToggle.expanded ? TarnIcons.chevronDown : TarnIcons.chevronRight; size: 20 }
+        }
+        Accessible.name: title
+        onTapped: expanded = !expanded
+    }
+
+    Repeater {
+        model: page.s && passedToggle.expanded ? page.s.passedChecks : []
+        delegate: CheckRow {}
+    }
+
     TarnLabel {
         objectName: "readiness-desktop-note"
         width: parent.width
@@ -107,5 +249,24 @@ SimplePage {
         color: TarnTokens.textSecondary
         wrapMode: Text.Wrap
         maximumLineCount: 4
+    }
+
+    TarnButton {
+        objectName: "readiness-refresh"
+        variant: "secondary"
+        label: page.s && page.s.checking ? Texts.t("app.readiness.checking") : Texts.t("app.readiness.refresh")
+        enabled: page.s !== null && !page.s.checking
+        loading: page.s !== null && page.s.checking
+        onClicked: page.s.recheck()
+    }
+
+    TarnLabel {
+        objectName: "readiness-checked-at"
+        visible: page.s !== null && page.s.checkedAt !== ""
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        text: page.s && page.s.checkedAt !== "" ? Texts.t("app.readiness.checked_at", {time: page.s.checkedAt}) : ""
+        textStyle: "caption"
+        color: TarnTokens.textSecondary
     }
 }

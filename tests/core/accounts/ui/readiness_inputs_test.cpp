@@ -34,17 +34,19 @@ TEST(ReadinessInputs, ChecksThatCannotBeJudgedYet) {
   EXPECT_TRUE(isCheckUnknown(CheckId::server, in));
   EXPECT_TRUE(isCheckUnknown(CheckId::token, in));
   EXPECT_TRUE(isCheckUnknown(CheckId::pbxPush, in));
-  EXPECT_FALSE(isCheckUnknown(CheckId::line, in));  // not checked: not unknown either
-  EXPECT_FALSE(isCheckUnknown(CheckId::microphone, in));
+  EXPECT_FALSE(isCheckUnknown(CheckId::line, in));       // not checked: not unknown either
+  EXPECT_TRUE(isCheckUnknown(CheckId::microphone, in));  // never ok unchecked
 
   in.networkUp = false;
   in.serverReach = ServerReach::refused;
   in.pushTokenPresent = false;
-  in.testVerdict = TestCallVerdict::notSent;
+  in.lastTestVerdict = TestCallVerdict::notSent;
+  in.microphoneAllowed = false;
   EXPECT_FALSE(isCheckUnknown(CheckId::network, in));
   EXPECT_FALSE(isCheckUnknown(CheckId::server, in));
   EXPECT_FALSE(isCheckUnknown(CheckId::token, in));
   EXPECT_FALSE(isCheckUnknown(CheckId::pbxPush, in));
+  EXPECT_FALSE(isCheckUnknown(CheckId::microphone, in));
 
   in.lineRegistered = false;
   EXPECT_FALSE(isCheckUnknown(CheckId::line, in));

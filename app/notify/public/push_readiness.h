@@ -1,0 +1,75 @@
+#pragma once
+// Whether this computer is ready to ring: the readiness report with the facts it was judged on,
+// refreshed on demand and judged again when the line's registration changes. Refreshes may
+// overlap: only the newest publishes, and a registration change that came in while one ran
+// is replayed once by the one that publishes. A refresh that fails publishes `checking` false
+// and keeps the last report, so refresh and fix can run again.
+// On this desktop host no server request is made: the server's reach is the network state's
+// opinion of it, else follows the line.
+// Threading: event loop only.
+
+#include "app/notify/public/readiness_report.h"
+#include "app/platform/state/provider.h"
+#include "app/types/enums/platform_call_enums.h"
+
+#include <QtCore/QDateTime>
+
+#include <functional>
+
+namespace tarn::notify {
+
+struct PushReadiness {
+  std::optional<ReadinessReport> report;
+  std::optional<core::PushReadinessInputs> inputs;
+  bool checking = false;
+  std::optional<QDateTime> checkedAt;
+  std::optional<QString> manufacturer;
+  types::TestStage testStage = types::TestStage::idle;
+  std::optional<types::TestCallVerdict> testVerdict;
+  std::optional<QString> testReason;
+  bool operator==(const PushReadiness&) const = default;
+};
+
+// Blocking issues of the report; 0 without one.
+int blockingIssueCount(const PushReadiness& state);
+
+// What the probe finds on this computer.
+struct ReadinessSignals {
+  std::optional<bool> networkUp;
+  std::optional<bool> microphoneAllowed;
+  // Whether the account's server answers, as the client's network state last found it (no
+  // request of its own); none without that state.
+  std::optional<bool> serverAnswers;
+};
+
+// The computer's facts: the network as the connectivity watcher last reported it, an audio
+// input device as the media framework lists one, the server as the network state found it.
+struct ReadinessProbe {
+  std::function<QCoro::Task<ReadinessSignals>()> gather;
+};
+extern const platform::Provider<ReadinessProbe> readinessProbeProvider;
+
+// True with a connection of any kind, false with none, none before a report.
+std::optional<bool> networkUpOf(const std::optional<QStringList>& kinds);
+// An input device: true; devices but no input: false; no device at all (nothing listed the
+// computer's devices): none.
+std::optional<bool> microphoneOf(const QStringList& deviceKinds);
+
+// Whether the running shell's network state finds the server answering; none without a shell.
+std::optional<bool> serverAnswersNow();
+
+class PushReadinessNotifier final : public platform::Notifier<PushReadiness> {
+ public:
+  PushReadiness build(platform::Ref& ref) override;
+  QCoro::Task<void> refresh();
+  void onRegistrationChanged(types::RegistrationState state);
+
+ private:
+  QCoro::Task<void> runRefresh();
+  int generation_ = 0;
+  bool recheckPending_ = false;
+};
+
+extern const platform::NotifierProvider<PushReadinessNotifier> pushReadinessProvider;
+
+}  // namespace tarn::notify
