@@ -34,7 +34,7 @@ constexpr const char* kNotYetBuilt[] = {
     "/settings/meetings",
     "/supervisor",
     "/assistant", "/assistant/screened", "/assistant/screened/:id", "/assistant/customise",
-    "/assistant/automations", "/assistant/live/:id", "/inbox/:id", "/sms/:id"};
+    "/assistant/automations", "/assistant/live/:id", "/inbox/:id"};
 // clang-format on
 
 // Every route with its signed-out flag: the shell's, the features', then the reserved places

@@ -94,7 +94,12 @@ TEST_F(SmsServerTest, TheServerRefusesWhatTheRealOneRefuses) {
       {"an encoded slash stays in the id", "GET", b + "conversations/s-1%2Fmessages", {}, {}, 404, ""},
       {"media of no message", "GET", b + "messages/sm-none/media", {}, {}, 404, ""},
       {"send-mode without from", "GET", b + "media/send-mode", {}, {}, 400, ""},
-      {"send-mode of a stranger's line", "GET", b + "media/send-mode?from=%2B19995550000", {}, {}, 422,
+      {"send-mode of a stranger's line",
+       "GET",
+       b + "media/send-mode?from=%2B19995550000",
+       {},
+       {},
+       422,
        "VELK-SMS-FROM-NOT-OWNED"},
       {"send without a key", "POST", b + "messages", sendBody("hi"), {}, 400, ""},
       {"send missing media_urls", "POST", b + "messages", R"({"body":"hi","from":"+14155550100","to":"+14155550123"})",
@@ -103,19 +108,28 @@ TEST_F(SmsServerTest, TheServerRefusesWhatTheRealOneRefuses) {
        R"({"body":5,"from":"+14155550100","to":"+14155550123","media_urls":null})", key, 400, ""},
       {"send to a number that is none", "POST", b + "messages", sendBody("hi", "5550123"), key, 422,
        "VELK-SMS-NUMBER-INVALID"},
-      {"send from a stranger's line", "POST", b + "messages", sendBody("hi", "+14155550123", "+19995550000"), key,
-       422, "VELK-SMS-FROM-NOT-OWNED"},
+      {"send from a stranger's line", "POST", b + "messages", sendBody("hi", "+14155550123", "+19995550000"), key, 422,
+       "VELK-SMS-FROM-NOT-OWNED"},
       {"send from a disabled line", "POST", b + "messages", sendBody("hi", "+14155550123", "+14155550199"), key, 422,
        "VELK-SMS-NUMBER-DISABLED"},
       {"blank send", "POST", b + "messages", sendBody("   "), key, 422, "VELK-SMS-BODY-INVALID"},
       {"1601 characters", "POST", b + "messages", sendBody(QString(1601, u'a')), key, 422, "VELK-SMS-BODY-INVALID"},
-      {"media the server did not hand out", "POST", b + "messages",
+      {"media the server did not hand out",
+       "POST",
+       b + "messages",
        R"({"body":"","from":"+14155550100","to":"+14155550123","media_urls":["https://elsewhere.test/x"]})",
-       {{"Idempotency-Key", "k2"}}, 422, "VELK-SMS-MEDIA-INVALID"},
+       {{"Idempotency-Key", "k2"}},
+       422,
+       "VELK-SMS-MEDIA-INVALID"},
       {"upload as text", "POST", b + "media", "x", {{"Content-Type", "text/plain"}}, 415, ""},
       {"empty upload", "POST", b + "media", {}, {{"Content-Type", "application/octet-stream"}}, 400, ""},
-      {"upload over 5 MiB", "POST", b + "media", QByteArray(5242881, 'x'),
-       {{"Content-Type", "application/octet-stream"}}, 413, ""},
+      {"upload over 5 MiB",
+       "POST",
+       b + "media",
+       QByteArray(5242881, 'x'),
+       {{"Content-Type", "application/octet-stream"}},
+       413,
+       ""},
       {"usage of a made-up date", "GET", b + "usage/report?from=yesterday", {}, {}, 400, ""},
   };
   for (const Case& k : cases) {
@@ -123,10 +137,10 @@ TEST_F(SmsServerTest, TheServerRefusesWhatTheRealOneRefuses) {
     EXPECT_EQ(reply.status, k.status) << k.name;
     if (*k.code) EXPECT_EQ(QJsonDocument::fromJson(reply.body).object().value("code").toString(), k.code) << k.name;
   }
-  EXPECT_EQ(server.plain("POST", b + "media", QByteArray(5242880, 'x'), token,
-                         {{"Content-Type", "application/octet-stream"}})
-                .status,
-            201);
+  EXPECT_EQ(
+      server.plain("POST", b + "media", QByteArray(5242880, 'x'), token, {{"Content-Type", "application/octet-stream"}})
+          .status,
+      201);
   // The same key with another text is not taken for a repeat.
   EXPECT_EQ(server.plain("POST", b + "messages", sendBody("first"), token, {{"Idempotency-Key", "k3"}}).status, 201);
   EXPECT_EQ(server.plain("POST", b + "messages", sendBody("first"), token, {{"Idempotency-Key", "k3"}}).status, 200);
@@ -204,16 +218,21 @@ TEST_F(SmsServerTest, WritesFailWithTheirKinds) {
     return QJsonObject{{"status", status}, {"code", code}, {"title", "x"}};
   };
   const Case cases[] = {
-      {"403 whatever its code", {{"mode", "fail"}, {"status", 403}, {"body", problem(403, "VELK-SMS-BODY-INVALID")}},
+      {"403 whatever its code",
+       {{"mode", "fail"}, {"status", 403}, {"body", problem(403, "VELK-SMS-BODY-INVALID")}},
        "SmsSendProblem.forbidden"},
       {"429", {{"mode", "fail"}, {"status", 429}}, "SmsSendProblem.busy"},
-      {"number code", {{"mode", "fail"}, {"status", 422}, {"body", problem(422, "VELK-SMS-NUMBER-INVALID")}},
+      {"number code",
+       {{"mode", "fail"}, {"status", 422}, {"body", problem(422, "VELK-SMS-NUMBER-INVALID")}},
        "SmsSendProblem.number"},
-      {"disabled line", {{"mode", "fail"}, {"status", 422}, {"body", problem(422, "VELK-SMS-NUMBER-DISABLED")}},
+      {"disabled line",
+       {{"mode", "fail"}, {"status", 422}, {"body", problem(422, "VELK-SMS-NUMBER-DISABLED")}},
        "SmsSendProblem.from"},
-      {"link text", {{"mode", "fail"}, {"status", 422}, {"body", problem(422, "VELK-SMS-LINK-TEXT-TOO-LONG")}},
+      {"link text",
+       {{"mode", "fail"}, {"status", 422}, {"body", problem(422, "VELK-SMS-LINK-TEXT-TOO-LONG")}},
        "SmsSendProblem.body"},
-      {"unknown code", {{"mode", "fail"}, {"status", 422}, {"body", problem(422, "VELK-SMS-WHATEVER")}},
+      {"unknown code",
+       {{"mode", "fail"}, {"status", 422}, {"body", problem(422, "VELK-SMS-WHATEVER")}},
        "SmsSendProblem.generic"},
       {"no answer", {{"mode", "drop"}, {"count", 2}}, "SmsSendProblem.generic"},
   };
@@ -257,7 +276,8 @@ TEST_F(SmsServerTest, ARepeatedSendIsOneMessage) {
   SmsSendKeySource keys;
   const QString from = "+14155550100", to = "+14155550123";
   // The server takes the send, then the connection drops before the answer (both attempts).
-  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/sms/messages"}, {"mode", "drop_after"}, {"count", 2}});
+  server.addFault(
+      QJsonObject{{"method", "POST"}, {"path", "/api/v1/sms/messages"}, {"mode", "drop_after"}, {"count", 2}});
   const QString key = keys.keyFor(from, to, "See you at 8");
   EXPECT_EQ(key.size(), 32);
   EXPECT_EQ(failureOf([&]() -> QCoro::Task<void> { (void)co_await repo->send(to, "See you at 8", from, key); }),
@@ -275,7 +295,8 @@ TEST_F(SmsServerTest, ARepeatedSendIsOneMessage) {
   const QJsonArray posts = requestsTo("/api/v1/sms/messages");
   ASSERT_GE(posts.size(), 2);
   for (const QJsonValue& p : posts) EXPECT_EQ(header(p, "Idempotency-Key"), key);
-  const QJsonObject body = QJsonDocument::fromJson(posts.last().toObject().value("body_text").toString().toUtf8()).object();
+  const QJsonObject body =
+      QJsonDocument::fromJson(posts.last().toObject().value("body_text").toString().toUtf8()).object();
   EXPECT_TRUE(body.contains("media_urls") && body.value("media_urls").isNull());
 
   // With media: one upload, its URL in media_urls.
@@ -360,11 +381,21 @@ TEST(SmsMerge, ARefreshKeepsOlderPagesUnlessItHoldsTheWholeList) {
        "new",
        {"t7", "n1", "n2", "t3", "t4", "t5", "t6", "t8", "t9"},
        "old"},
-      {"a full page over a short list takes its cursor", threads({"a", "b"}), std::nullopt,
-       threads({"x", "y", "z"}), "next", {"x", "y", "z"}, "next"},
+      {"a full page over a short list takes its cursor",
+       threads({"a", "b"}),
+       std::nullopt,
+       threads({"x", "y", "z"}),
+       "next",
+       {"x", "y", "z"},
+       "next"},
       // The whole list in one page: what it lacks was closed.
-      {"a short last page replaces", threads({"a", "b", "c", "d"}), "old", threads({"a", "c"}), std::nullopt,
-       {"a", "c"}, std::nullopt},
+      {"a short last page replaces",
+       threads({"a", "b", "c", "d"}),
+       "old",
+       threads({"a", "c"}),
+       std::nullopt,
+       {"a", "c"},
+       std::nullopt},
   };
   for (const Case& c : cases) {
     const SmsMerge m = mergeSmsRefresh(c.old, c.oldCursor, c.fetched, c.fetchedCursor);
@@ -438,7 +469,8 @@ TEST_F(SmsServerTest, PagesAppendAndAStaleReloadIsDropped) {
   EXPECT_EQ(rig.state().items.size(), 50);
   EXPECT_TRUE(rig.state().nextCursor);
   // A failed first page is the list's error; the hub shows it as failed.
-  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/sms/conversations"}, {"mode", "fail"}, {"status", 403}});
+  server.addFault(
+      QJsonObject{{"method", "GET"}, {"path", "/api/v1/sms/conversations"}, {"mode", "fail"}, {"status", 403}});
   rig.list().reload();
   ASSERT_TRUE(waitUntil([&] { return rig.state().error.has_value(); }));
   EXPECT_TRUE(rig.state().error->forbidden);
@@ -446,7 +478,8 @@ TEST_F(SmsServerTest, PagesAppendAndAStaleReloadIsDropped) {
 }
 
 TEST_F(SmsServerTest, LinesAreTheEnabledOnesAndAForbiddenListIsNone) {
-  platform::ProviderContainer c{{smsActiveProvider.overrideWithValue(true), smsRepositoryProvider.overrideWithValue(repo)}};
+  platform::ProviderContainer c{
+      {smsActiveProvider.overrideWithValue(true), smsRepositoryProvider.overrideWithValue(repo)}};
   platform::Subscription keep = c.listen(hasSmsNumbersProvider, [](const bool&) {});
   EXPECT_FALSE(c.read(hasSmsNumbersProvider));  // while loading
   ASSERT_TRUE(waitUntil([&] { return c.read(hasSmsNumbersProvider); }));

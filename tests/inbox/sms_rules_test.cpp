@@ -18,10 +18,18 @@ using namespace tarn::inbox;
 namespace {
 
 QJsonObject message(const QString& direction, const QString& from, const QString& to) {
-  return QJsonObject{{"id", "m1"},         {"conversation_id", "s-1"}, {"direction", direction},
-                     {"from", from},       {"to", to},                 {"body", ""},
-                     {"kind", "mms"},      {"status", "whatever"},     {"provider_id", "p"},
-                     {"segments", 1},      {"media_count", 2},         {"created_at", "2026-12-25T10:00:00.000Z"},
+  return QJsonObject{{"id", "m1"},
+                     {"conversation_id", "s-1"},
+                     {"direction", direction},
+                     {"from", from},
+                     {"to", to},
+                     {"body", ""},
+                     {"kind", "mms"},
+                     {"status", "whatever"},
+                     {"provider_id", "p"},
+                     {"segments", 1},
+                     {"media_count", 2},
+                     {"created_at", "2026-12-25T10:00:00.000Z"},
                      {"version", 1}};
 }
 
@@ -80,8 +88,7 @@ TEST(SmsRules, RecordsAreReadStrictly) {
   QJsonObject wrong = message("inbound", "+1555", "+1666");
   wrong.insert("segments", "two");
   EXPECT_THROW(SmsMessage::fromJson(wrong), core::DecodeError);
-  EXPECT_THROW(SmsMediaList::fromJson(QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "x"}}}}}),
-               core::DecodeError);
+  EXPECT_THROW(SmsMediaList::fromJson(QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "x"}}}}}), core::DecodeError);
 
   // The own line: `to` of an inbound newest message, `from` of an outbound one; an unknown
   // direction counts as inbound.

@@ -31,8 +31,9 @@ SmsMerge mergeSmsRefresh(const QList<SmsConversation>& old, const std::optional<
 const platform::StateProvider<int> smsRefreshCounterProvider(QStringLiteral("smsRefreshCounterProvider"),
                                                              [](platform::Ref&) { return 0; });
 
-const platform::Provider<bool> hasSmsNumbersProvider(QStringLiteral("hasSmsNumbersProvider"),
-                                                     [](platform::Ref& ref) { return ref.watch(smsAvailableProvider); });
+const platform::Provider<bool> hasSmsNumbersProvider(QStringLiteral("hasSmsNumbersProvider"), [](platform::Ref& ref) {
+  return ref.watch(smsAvailableProvider);
+});
 
 const platform::Provider<platform::TimerService*> smsTimersProvider(QStringLiteral("smsTimersProvider"),
                                                                     [](platform::Ref& ref) {

@@ -13,11 +13,12 @@ TARN_RECORD_DEFINE(SmsMediaPart)
 TARN_RECORD_DEFINE(SmsMediaList)
 
 QJsonObject SmsSendRequest::toJson() const {
-  return QJsonObject{{QStringLiteral("body"), body},
-                     {QStringLiteral("from"), from},
-                     {QStringLiteral("media_urls"),
-                      mediaUrls.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QJsonArray::fromStringList(mediaUrls))},
-                     {QStringLiteral("to"), to}};
+  return QJsonObject{
+      {QStringLiteral("body"), body},
+      {QStringLiteral("from"), from},
+      {QStringLiteral("media_urls"),
+       mediaUrls.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QJsonArray::fromStringList(mediaUrls))},
+      {QStringLiteral("to"), to}};
 }
 
 QString memberName(SmsSendProblem p) {

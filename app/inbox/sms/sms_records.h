@@ -38,23 +38,23 @@ struct SmsConversation {
   TARN_RECORD_JSON(SmsConversation)
 };
 
-#define TARN_SMS_MESSAGE(F)                                   \
-  F(QString, body, "body")                                    \
-  F(QString, conversationId, "conversation_id")               \
-  F(ServerTime, createdAt, "created_at")                      \
-  F(std::optional<ServerTime>, deliveredAt, "delivered_at")   \
-  F(QString, direction, "direction")                          \
-  F(std::optional<QString>, errorCode, "error_code")          \
-  F(std::optional<ServerTime>, failedAt, "failed_at")         \
-  F(QString, from, "from")                                    \
-  F(QString, id, "id")                                        \
-  F(QString, kind, "kind")                                    \
-  F(qint64, mediaCount, "media_count")                        \
-  F(QString, providerId, "provider_id")                       \
-  F(qint64, segments, "segments")                             \
-  F(std::optional<ServerTime>, sentAt, "sent_at")             \
-  F(QString, status, "status")                                \
-  F(QString, to, "to")                                        \
+#define TARN_SMS_MESSAGE(F)                                 \
+  F(QString, body, "body")                                  \
+  F(QString, conversationId, "conversation_id")             \
+  F(ServerTime, createdAt, "created_at")                    \
+  F(std::optional<ServerTime>, deliveredAt, "delivered_at") \
+  F(QString, direction, "direction")                        \
+  F(std::optional<QString>, errorCode, "error_code")        \
+  F(std::optional<ServerTime>, failedAt, "failed_at")       \
+  F(QString, from, "from")                                  \
+  F(QString, id, "id")                                      \
+  F(QString, kind, "kind")                                  \
+  F(qint64, mediaCount, "media_count")                      \
+  F(QString, providerId, "provider_id")                     \
+  F(qint64, segments, "segments")                           \
+  F(std::optional<ServerTime>, sentAt, "sent_at")           \
+  F(QString, status, "status")                              \
+  F(QString, to, "to")                                      \
   F(qint64, version, "version")
 struct SmsMessage {
   TARN_RECORD(SmsMessage, TARN_SMS_MESSAGE)
@@ -82,11 +82,11 @@ struct SmsNumber {
   TARN_RECORD_JSON(SmsNumber)
 };
 
-#define TARN_SMS_MEDIA_PART(F)                         \
-  F(QString, contentType, "content_type")              \
-  F(QString, id, "id")                                 \
-  F(std::optional<QString>, messageId, "message_id")   \
-  F(qint64, position, "position")                      \
+#define TARN_SMS_MEDIA_PART(F)                       \
+  F(QString, contentType, "content_type")            \
+  F(QString, id, "id")                               \
+  F(std::optional<QString>, messageId, "message_id") \
+  F(qint64, position, "position")                    \
   F(qint64, sizeBytes, "size_bytes")
 struct SmsMediaPart {
   TARN_RECORD(SmsMediaPart, TARN_SMS_MEDIA_PART)

@@ -67,7 +67,8 @@ QCoro::Task<SmsConversation> SmsApi::getConversation(QString id) const {
 QCoro::Task<SmsMessagePage> SmsApi::listMessages(QString id, std::optional<QString> cursor, int limit) const {
   core::ApiPath path = conversationPath(id);
   path.seg(QStringLiteral("messages"));
-  const core::OptionalPairs query{{QStringLiteral("cursor"), cursor}, {QStringLiteral("limit"), QString::number(limit)}};
+  const core::OptionalPairs query{{QStringLiteral("cursor"), cursor},
+                                  {QStringLiteral("limit"), QString::number(limit)}};
   QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("GET"), path, query));
   const platform::Response reply = co_await std::move(sending);
   co_return SmsMessagePage::fromJson(objectOf(reply));
@@ -82,7 +83,8 @@ QCoro::Task<SmsConversation> SmsApi::markRead(QString id) const {
 }
 
 QCoro::Task<SmsNumberPage> SmsApi::listNumbers(std::optional<QString> cursor, int limit) const {
-  const core::OptionalPairs query{{QStringLiteral("cursor"), cursor}, {QStringLiteral("limit"), QString::number(limit)}};
+  const core::OptionalPairs query{{QStringLiteral("cursor"), cursor},
+                                  {QStringLiteral("limit"), QString::number(limit)}};
   QCoro::Task<platform::Response> sending =
       send(compose(QStringLiteral("GET"), smsPath(QStringLiteral("numbers")), query));
   const platform::Response reply = co_await std::move(sending);
@@ -114,10 +116,9 @@ QCoro::Task<platform::Response> SmsApi::sendMode(QString from) const {
 }
 
 QCoro::Task<platform::Response> SmsApi::sendMessage(SmsSendRequest request, QString idempotencyKey) const {
-  QCoro::Task<platform::Response> sending =
-      RestGroup::send(compose(QStringLiteral("POST"), smsPath(QStringLiteral("messages")), {},
-                              platform::RequestBody::json(request.toJson()),
-                              {{QStringLiteral("Idempotency-Key"), idempotencyKey}}));
+  QCoro::Task<platform::Response> sending = RestGroup::send(
+      compose(QStringLiteral("POST"), smsPath(QStringLiteral("messages")), {},
+              platform::RequestBody::json(request.toJson()), {{QStringLiteral("Idempotency-Key"), idempotencyKey}}));
   co_return co_await std::move(sending);
 }
 
