@@ -60,8 +60,7 @@ QString timeText(qint64 ms) {
 }
 
 // A 1x1 PNG, so that MMS image rows have something Qt can decode.
-const char kPixelPng[] =
-    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=";
+const char kPixelPng[] = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=";
 
 struct Media {
   QString id;
@@ -299,7 +298,8 @@ const ModuleRegistry::Add kSms([](DevServer& server) {
     s->publishEvent(QStringLiteral("sms.conversation_updated"), QJsonObject{{"conversation_id", c.id}});
   };
   auto created = [s](const Conversation& c, const Message& m) {
-    s->publishEvent(QStringLiteral("sms.message_created"), QJsonObject{{"conversation_id", c.id}, {"message_id", m.id}});
+    s->publishEvent(QStringLiteral("sms.message_created"),
+                    QJsonObject{{"conversation_id", c.id}, {"message_id", m.id}});
   };
   auto route = [s, user](const QString& method, const QString& path, Handler h) {
     s->addHandler(method, QStringLiteral("/api/v1/sms/") + path, [user, h](const Request& r) {
@@ -488,9 +488,9 @@ const ModuleRegistry::Add kSms([](DevServer& server) {
   });
 
   route("GET", "caps", [](const Request&) {
-    return Reply::json(QJsonObject{
-        {"items", QJsonArray{QJsonObject{{"country", "US"}, {"per_minute", 60}, {"per_day", 5000}},
-                             QJsonObject{{"country", "GB"}, {"per_minute", 30}, {"per_day", 2000}}}}});
+    return Reply::json(
+        QJsonObject{{"items", QJsonArray{QJsonObject{{"country", "US"}, {"per_minute", 60}, {"per_day", 5000}},
+                                         QJsonObject{{"country", "GB"}, {"per_minute", 30}, {"per_day", 2000}}}}});
   });
 
   route("GET", "usage/report", [store](const Request& r) {
