@@ -111,7 +111,8 @@ TEST_F(SmsWindow, AFailedMessageShowsItsDetailsAndIsSentAgain) {
   click("sms-reply");
   setComposer("Running late");
   key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return screen()->messageList().first().status == u"failed" && composerText().isEmpty(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return screen()->messageList().first().status == u"failed" && composerText().isEmpty(); }));
   const QString second = screen()->messageList().first().id;
   QMetaObject::invokeMethod(page(), "openDetails", Q_ARG(QVariant, second));
   ASSERT_TRUE(shown("sms-failed-sheet"));
@@ -159,7 +160,60 @@ TEST_F(SmsWindow, TheComposerCountsSegmentsAndTakesOneFileUpTo5MiB) {
   ASSERT_NO_FATAL_FAILURE(screenshots("attachment"));
   // Media alone goes: one upload, one message.
   click("sms-reply-send");
-  ASSERT_TRUE(waitUntil([&] { return screen()->messageList().first().mediaCount == 1; }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return screen()->messageList().first().outbound() && screen()->messageList().first().mediaCount == 1; }));
   EXPECT_EQ(server.state().value("sms.uploads").toInt(), 1);
   EXPECT_TRUE(gone("sms-attachment"));
+}
+
+TEST_F(SmsWindow, ANewTextFromTheHubOpensItsThread) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(420, 860);
+  click("shell-tab-messages");
+  ASSERT_TRUE(shown("row-sms-s-1"));
+  click("messages-new");
+  ASSERT_TRUE(shown("messages-new-text"));
+  click("messages-new-text");
+  ASSERT_TRUE(shown("sms-new-sheet"));
+  // Two enabled lines: a choice, the first chosen; the disabled one is not offered.
+  ASSERT_TRUE(shown("sms-new-from-menu"));
+  EXPECT_TRUE(shown("sms-new-from-+14155550101"));
+  EXPECT_FALSE(showsNow("sms-new-from-+14155550199"));
+  EXPECT_FALSE(item("sms-new-send")->isEnabled());
+  // By the keyboard: the recipient has the focus.
+  ASSERT_TRUE(waitUntil([&] { return focused("sms-new-to-input"); }));
+  typeKeys("5550123");
+  click("sms-new-body-input");
+  typeKeys("Your order is ready");
+  ASSERT_TRUE(waitUntil([&] { return item("sms-new-send")->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(screenshots("new-sheet"));
+  // Not an E.164 number: the server's code, and the sheet stays.
+  click("sms-new-send");
+  ASSERT_TRUE(shown("sms-new-error"));
+  EXPECT_EQ(textOf("sms-new-error"), "That phone number is not valid.");
+  click("sms-new-to-input");
+  key(Qt::Key_Home);
+  typeKeys("+1415");
+  click("sms-new-send");
+  ASSERT_TRUE(gone("sms-new-sheet"));
+  ASSERT_TRUE(waitUntil([&] { return location().startsWith("/sms/s-"); })) << location().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return screen() && screen()->loaded(); }));
+  EXPECT_EQ(screen()->messageList().first().body, "Your order is ready");
+  EXPECT_EQ(textOf("sms-thread-title"), "+14155550123");
+}
+
+TEST_F(SmsWindow, TheCallDetailTextsTheNumber) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  click("shell-tab-calls");
+  ASSERT_TRUE(shown("call-info-cdr-1003"));
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-cdr-1003"));
+  ASSERT_TRUE(shown("call-detail-text"));
+  click("call-detail-text");
+  ASSERT_TRUE(shown("sms-new-sheet"));
+  EXPECT_EQ(item("sms-new-to")->property("text").toString(), "+15555550100");
+  click("sms-new-cancel");
+  ASSERT_TRUE(gone("sms-new-sheet"));
+  EXPECT_EQ(location(), "/home");
 }

@@ -18,12 +18,12 @@ namespace {
 
 std::vector<platform::ListRole<SmsRow>> rowRoles() {
   using platform::listRole;
-  return {listRole("messageId", &SmsRow::id),   listRole("mine", &SmsRow::mine),
-          listRole("body", &SmsRow::body),      listRole("time", &SmsRow::time),
-          listRole("delivery", &SmsRow::delivery), listRole("failed", &SmsRow::failed),
+  return {listRole("messageId", &SmsRow::id),        listRole("mine", &SmsRow::mine),
+          listRole("body", &SmsRow::body),           listRole("time", &SmsRow::time),
+          listRole("delivery", &SmsRow::delivery),   listRole("failed", &SmsRow::failed),
           listRole("retryable", &SmsRow::retryable), listRole("mediaCount", &SmsRow::mediaCount),
-          listRole("newDay", &SmsRow::newDay),  listRole("dayKey", &SmsRow::dayKey),
-          listRole("dayText", &SmsRow::dayText), listRole("run", &SmsRow::run)};
+          listRole("newDay", &SmsRow::newDay),       listRole("dayKey", &SmsRow::dayKey),
+          listRole("dayText", &SmsRow::dayText),     listRole("run", &SmsRow::run)};
 }
 
 QDate localDay(const SmsMessage& m) { return m.shownTime().dateTime().toLocalTime().date(); }
@@ -281,7 +281,8 @@ QString SmsConversationScreenState::errorCodeOf(const QString& messageId) const 
 QVariantMap SmsConversationScreenState::composerInfo(const QString& text) const {
   QVariantList parts;
   for (const SmsInfoPart& p : smsInfoLine(text))
-    parts.append(QVariantMap{{QStringLiteral("key"), p.key}, {QStringLiteral("count"), p.count}, {QStringLiteral("max"), p.max}});
+    parts.append(QVariantMap{
+        {QStringLiteral("key"), p.key}, {QStringLiteral("count"), p.count}, {QStringLiteral("max"), p.max}});
   const bool valid = smsBodyWithinLimit(text) || (attachment_ && text.trimmed().isEmpty());
   return {{QStringLiteral("canSend"), canCompose() && valid && !sending_}, {QStringLiteral("parts"), parts}};
 }
@@ -466,8 +467,8 @@ QCoro::Task<void> SmsConversationScreenState::runRetry(SmsMessage message) {
       }
     }
     SmsSendKeySource fresh;
-    auto sending = repo->send(to, message.body, from, fresh.keyFor(from, to, message.body + urls.join(QChar(u'\0'))),
-                              urls);
+    auto sending =
+        repo->send(to, message.body, from, fresh.keyFor(from, to, message.body + urls.join(QChar(u'\0'))), urls);
     const SmsMessage sent = co_await std::move(sending);
     if (alive) {
       retrying_.remove(message.id);

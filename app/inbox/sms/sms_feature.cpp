@@ -6,6 +6,7 @@
 TARN_FEATURE(sms) {
   using namespace tarn;
   r.addRoute({QStringLiteral("/sms/:id"), QStringLiteral("qrc:/Tarn/Inbox/SmsConversationScreen.qml"), false});
+  r.addSheet(QStringLiteral("new-sms"), QStringLiteral("qrc:/Tarn/Inbox/NewSmsSheet.qml"));
   r.addSessionPart(
       {QStringLiteral("sms.hub-source"), 50, [](const shell::RunServices&) { return inbox::smsHubOverrides(); }, {}});
   r.addTexts(QStringLiteral("en"),
@@ -18,6 +19,13 @@ TARN_FEATURE(sms) {
                  {QStringLiteral("app.sms.err.generic"), QStringLiteral("The message was not sent. Try again.")},
                  {QStringLiteral("app.sms.counter"), QStringLiteral("{count} / {max}")},
                  {QStringLiteral("app.convo.sms_segments"), QStringLiteral("{count} SMS")},
+                 {QStringLiteral("app.nav.text_message"), QStringLiteral("Text message")},
+                 {QStringLiteral("app.sms.new.title"), QStringLiteral("New text message")},
+                 {QStringLiteral("app.sms.new.from"), QStringLiteral("From")},
+                 {QStringLiteral("app.sms.new.from_text"), QStringLiteral("The company number the message comes from")},
+                 {QStringLiteral("app.sms.new.to"), QStringLiteral("To")},
+                 {QStringLiteral("app.sms.new.to_hint"), QStringLiteral("Phone number, e.g. +1 415 555 0123")},
+                 {QStringLiteral("app.sms.new.cancel"), QStringLiteral("Cancel")},
                  {QStringLiteral("app.sms.title"), QStringLiteral("Text message")},
                  {QStringLiteral("app.sms.call"), QStringLiteral("Call {number}")},
                  {QStringLiteral("app.sms.messages"), QStringLiteral("Messages")},

@@ -123,5 +123,15 @@ Item {
         anchors.fill: parent
         hub: hubState
         onRoomReady: (roomId) => { hubState.roomOpened(roomId); section.openRoom(roomId, "") }
+        onSmsAsked: {
+            smsSheet.active = true
+            if (smsSheet.item) smsSheet.item.openFor("", "", "", null)
+        }
+    }
+    // The new-text sheet of the SMS feature, when there is one.
+    Loader {
+        id: smsSheet
+        active: false
+        source: hubState.smsSheet()
     }
 }
