@@ -76,8 +76,9 @@ QVariantList NewSmsSheetState::lines() const {
   QVariantList out;
   for (const SmsNumber& n : lines_) {
     const QString label = n.label.value_or(QString());
-    out.append(QVariantMap{{QStringLiteral("number"), n.number},
-                           {QStringLiteral("text"), label.isEmpty() ? n.number : n.number + QStringLiteral(" (") + label + u')'}});
+    out.append(QVariantMap{
+        {QStringLiteral("number"), n.number},
+        {QStringLiteral("text"), label.isEmpty() ? n.number : n.number + QStringLiteral(" (") + label + u')'}});
   }
   return out;
 }

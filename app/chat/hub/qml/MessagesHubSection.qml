@@ -125,10 +125,11 @@ Item {
         onRoomReady: (roomId) => { hubState.roomOpened(roomId); section.openRoom(roomId, "") }
         onSmsAsked: {
             smsSheet.active = true
-            if (smsSheet.item) smsSheet.item.openFor("", "", "", null)
+            if (section.smsSheetItem) section.smsSheetItem.openFor("", "", "", null)
         }
     }
-    // The new-text sheet of the SMS feature, when there is one.
+    // The new-text sheet of the SMS feature, when there is one (another module's type).
+    readonly property var smsSheetItem: smsSheet.item
     Loader {
         id: smsSheet
         active: false
