@@ -7,6 +7,7 @@
 #include "app/call/public/captions.h"
 #include "app/chat/public/chat_collab_service.h"
 #include "app/chat/public/chat_rooms_service.h"
+#include "app/chat/public/hub_sources.h"
 #include "app/contacts/public/colleague_actions.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
@@ -118,6 +119,10 @@ void CallsHubViewModel::start(const QString& segment) {
   });
   watch(contacts::favouritesProvider, [this](const contacts::FavouritesState& f) {
     favouriteColleagues_ = f.colleagues;
+    emit changed();
+  });
+  watch(chat::hub::hubSmsNumbersAvailableProvider, [this](const std::optional<bool>& v) {
+    smsNumbers_ = v.value_or(false);
     emit changed();
   });
   watch(favouriteContactIdsProvider, [this](const QSet<QString>& ids) {
@@ -390,6 +395,8 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
   const QString colleague = colleagueByExtension_.value(number);
   d.insert(QStringLiteral("colleagueId"), number.isEmpty() ? QString() : colleague);
   const bool outside = !number.isEmpty() && r.direction != u"internal" && colleague.isEmpty();
+  // A text to an outside number, while the user has a line to send from.
+  d.insert(QStringLiteral("textNumber"), outside && smsNumbers_ && !smsSheet().isEmpty() ? number : QString());
   const QString contactId = outside ? contactIds_.value(number) : QString();
   d.insert(QStringLiteral("canFavourite"), !colleague.isEmpty() || !contactId.isEmpty());
   d.insert(QStringLiteral("favourite"), colleague.isEmpty()
@@ -972,6 +979,10 @@ void CallsHubViewModel::setDisposition(const QString& rowKey) {
   const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
   if (!r || r->talkMs <= 0 || r->queueWaitMs <= 0 || dispositionSheet().isEmpty()) return;
   emit dispositionRequested(r->id);
+}
+
+QString CallsHubViewModel::smsSheet() const {
+  return shell::FeatureRegistry::instance().sheet(QStringLiteral("new-sms"));
 }
 
 QString CallsHubViewModel::dispositionSheet() const {

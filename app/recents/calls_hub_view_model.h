@@ -58,6 +58,8 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_PROPERTY(tarn::recents::CallBlockForm* blockForm READ blockForm CONSTANT)
   // The wrap-up sheet of a queue call as the contact centre registers it ("" without one).
   Q_PROPERTY(QString dispositionSheet READ dispositionSheet CONSTANT)
+  // The SMS feature's new-text sheet ("" while none is built).
+  Q_PROPERTY(QString smsSheet READ smsSheet CONSTANT)
   // The occupied park orbits ([{orbit, parker}]), read with the history while a user is signed in.
   Q_PROPERTY(QVariantList parked READ parked NOTIFY changed)
   // The voicemail segment's row to the messages AI agents took (only with "self:read"), and how
@@ -155,6 +157,7 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE void setDisposition(const QString& rowKey);
   CallBlockForm* blockForm() const { return blockForm_; }
   QString dispositionSheet() const;
+  QString smsSheet() const;
   QVariantList parked() const { return parked_; }
   bool agentMessagesShown() const { return selfRead_; }
   int agentMessagesUnread() const { return agentUnread_; }
@@ -216,6 +219,7 @@ class CallsHubViewModel : public platform::ViewModel {
   int refreshSeen_ = 0;
   QString colleagueOf(const QString& rowKey) const;
   QHash<QString, QString> colleagueByExtension_;  // extension -> user id
+  bool smsNumbers_ = false;
   QStringList favouriteColleagues_;
 
  public:

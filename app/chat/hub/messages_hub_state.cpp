@@ -554,6 +554,10 @@ QString MessagesHubState::pageOfRoute(const QString& pattern) const {
   return {};
 }
 
+QString MessagesHubState::smsSheet() const {
+  return shell::FeatureRegistry::instance().sheet(QStringLiteral("new-sms"));
+}
+
 QString MessagesHubState::roomPage() const {
   for (const shell::FeatureRoute& r : shell::FeatureRegistry::instance().routes())
     if (r.path == kRoomRoute) return r.page;

@@ -170,6 +170,8 @@ class MessagesHubState : public platform::ViewModel {
   Q_INVOKABLE void markAllRead();
   // The page of the room route ("" while no feature shows rooms).
   Q_INVOKABLE QString roomPage() const;
+  // The new-text sheet a feature brings ("" while none does).
+  Q_INVOKABLE QString smsSheet() const;
   Q_INVOKABLE QString roomIdAt(int row) const;
   // The route of an SMS thread or inbox conversation row ("/inbox/<id>", "/sms/<id>", the id
   // encoded), "" for other rows; and the page a route pattern shows ("" when none is registered).

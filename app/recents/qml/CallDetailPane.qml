@@ -95,6 +95,17 @@ Flickable {
                 onClicked: pane.hub.setDisposition(pane.rowKey)
             }
             TarnButton {
+                objectName: "call-detail-text"
+                visible: (pane.d.textNumber || "") !== ""
+                variant: "secondary"
+                icon: TarnIcons.message
+                label: Texts.t("app.nav.text_message")
+                onClicked: {
+                    textSheet.active = true
+                    if (textSheet.item) textSheet.item.openFor(pane.d.textNumber, "", "", null)
+                }
+            }
+            TarnButton {
                 objectName: "call-detail-message"
                 visible: (pane.d.colleagueId || "") !== ""
                 variant: "secondary"
@@ -240,5 +251,11 @@ Flickable {
                 }
             }
         }
+    }
+    // The SMS feature's sheet for a text to the number.
+    Loader {
+        id: textSheet
+        active: false
+        source: pane.hub ? pane.hub.smsSheet : ""
     }
 }

@@ -10,6 +10,8 @@ Item {
     property var hub: null
     readonly property string kind: hub ? hub.sheet : ""
     signal roomReady(string roomId)
+    // The user chose a text message.
+    signal smsAsked()
     visible: kind !== ""
     function close() { hub.sheet = "" }
 
@@ -94,7 +96,7 @@ Item {
                         title: Texts.t("app.messages.compose.text")
                         subtitle: sheets.hub.textsAvailable ? Texts.t("app.messages.compose.text_hint") : Texts.t("app.messages.texts_note")
                         tappable: sheets.hub.textsAvailable
-                        onTapped: if (sheets.hub.textsAvailable) sheets.close()
+                        onTapped: if (sheets.hub.textsAvailable) { sheets.close(); sheets.smsAsked() }
                     }
                 }
                 TarnListTile {

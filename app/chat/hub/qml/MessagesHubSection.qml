@@ -123,5 +123,16 @@ Item {
         anchors.fill: parent
         hub: hubState
         onRoomReady: (roomId) => { hubState.roomOpened(roomId); section.openRoom(roomId, "") }
+        onSmsAsked: {
+            smsSheet.active = true
+            if (section.smsSheetItem) section.smsSheetItem.openFor("", "", "", null)
+        }
+    }
+    // The new-text sheet of the SMS feature, when there is one (another module's type).
+    readonly property var smsSheetItem: smsSheet.item
+    Loader {
+        id: smsSheet
+        active: false
+        source: hubState.smsSheet()
     }
 }

@@ -1,0 +1,253 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Dialogs
+import Tarn.Chat
+import Tarn.Design
+import Tarn.Inbox
+import Tarn.Shell
+
+// One SMS thread (route "/sms/:id", or the messages hub's detail pane): the other party with
+// call, the messages newest at the bottom with day separators and older pages above, the
+// details and retry of failed messages, and the composer with its segment line and one file.
+// Keyboard: Tab moves between the header, the list and the composer; Up/Down walk the
+// messages; Return on a failed one retries it, the menu key opens its details.
+Item {
+    id: page
+    property var route
+    property bool embedded: false
+    readonly property string conversationId: page.route && page.route.params ? page.route.params.id || "" : ""
+    readonly property alias composer: composerBar.input
+    objectName: "sms-conversation-screen"
+
+    SmsConversationScreenState {
+        id: thread
+        onComposerCleared: composerBar.text = ""
+    }
+    Component.onCompleted: thread.start(page.conversationId)
+    Component.onDestruction: thread.end()
+    function back() { if (Shell.router.canPop) Shell.router.pop(); else Shell.go("/home") }
+    readonly property var info: thread.canCompose === thread.canCompose && thread.attachmentName !== null && !thread.sending === !thread.sending
+                                ? thread.composerInfo(composerBar.text) : ({ canSend: false, parts: [] })
+    readonly property string infoLine: page.info.parts.map(p => Texts.t(p.key, { count: p.count, max: p.max })).join(" · ")
+
+    Item {
+        id: header
+        width: parent.width; height: 60
+        TarnIconButton {
+            id: backButton
+            objectName: "sms-back"
+            visible: !page.embedded
+            width: visible ? implicitWidth : 0
+            x: 8; anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.chevronLeft
+            tooltip: Texts.t("app.shell.back")
+            onClicked: page.back()
+        }
+        TarnLabel {
+            objectName: "sms-thread-title"
+            anchors.left: backButton.right; anchors.leftMargin: 12
+            anchors.right: actions.left; anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            textStyle: "title"
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+            text: thread.peer !== "" ? thread.peer : Texts.t("app.sms.title")
+        }
+        Row {
+            id: actions
+            anchors.right: parent.right; anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            visible: thread.peer !== ""
+            TarnIconButton {
+                objectName: "sms-thread-call"
+                icon: TarnIcons.phone
+                tooltip: Texts.t("app.sms.call", { number: thread.peer })
+                onClicked: thread.call()
+            }
+        }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: TarnTokens.border }
+    }
+
+    Item {
+        id: area
+        anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: composerBox.top }
+        TarnErrorPanel {
+            objectName: "sms-load-failed"
+            visible: thread.loadFailed
+            anchors.fill: parent
+            message: Texts.t("app.sms.load_failed")
+            canRetry: true
+            retryLabel: Texts.t("app.inbox.retry")
+            retryKey: "sms-retry-load"
+            onRetry: thread.load()
+        }
+        TarnSpinner { anchors.centerIn: parent; visible: !thread.loaded && !thread.loadFailed }
+        TarnEmptyState {
+            objectName: "sms-empty"
+            visible: thread.loaded && thread.messageCount === 0 && !thread.loadFailed
+            anchors.fill: parent
+            icon: TarnIcons.message
+            title: Texts.t("app.sms.thread.empty")
+        }
+        ListView {
+            id: list
+            objectName: "sms-messages"
+            anchors.fill: parent
+            visible: thread.loaded && thread.messageCount > 0
+            clip: true
+            verticalLayoutDirection: ListView.BottomToTop
+            model: thread.messages
+            keyNavigationEnabled: true
+            activeFocusOnTab: true
+            currentIndex: -1
+            Accessible.role: Accessible.List
+            Accessible.name: Texts.t("app.sms.messages")
+            readonly property real fromLatest: Math.max(0, (1 - list.visibleArea.yPosition - list.visibleArea.heightRatio) * list.contentHeight)
+            Keys.onReturnPressed: if (list.currentItem && (list.currentItem as SmsMessageRow).retryable) thread.retry((list.currentItem as SmsMessageRow).messageId)
+            Keys.onMenuPressed: if (list.currentItem && (list.currentItem as SmsMessageRow).retryable) page.openDetails((list.currentItem as SmsMessageRow).messageId)
+            delegate: SmsMessageRow {
+                current: ListView.isCurrentItem && list.activeFocus
+                onRetryAsked: (id) => thread.retry(id)
+                onDetailsAsked: (id) => page.openDetails(id)
+            }
+        }
+        // The older messages: offered when the list is scrolled to its oldest end.
+        Item {
+            anchors { top: parent.top; left: parent.left; right: parent.right }
+            height: 48
+            visible: list.visible && thread.hasOlder && (list.atYBeginning || list.contentHeight <= list.height)
+            TarnSpinner { anchors.centerIn: parent; visible: thread.loading }
+            TarnButton {
+                objectName: "sms-older"
+                anchors.centerIn: parent
+                visible: !thread.loading
+                variant: "secondary"; size: "small"
+                label: Texts.t("app.sms.thread.older")
+                onClicked: thread.loadOlder()
+            }
+        }
+        ScrollToLatestButton {
+            objectName: "sms-scroll-latest"
+            anchors { right: parent.right; bottom: parent.bottom; margins: 12 }
+            opacity: list.visible && list.fromLatest > 320 ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 120 } }
+            onClicked: list.positionViewAtBeginning()
+        }
+    }
+
+    Column {
+        id: composerBox
+        anchors.bottom: parent.bottom
+        width: parent.width
+        visible: thread.loaded
+        height: visible ? implicitHeight : 0
+        ComposerBar {
+            id: composerBar
+            objectName: "sms-composer"
+            width: parent.width
+            enabled: thread.canCompose
+            fieldKey: "sms-reply"
+            sendKey: "sms-reply-send"
+            attachKey: "sms-attach"
+            hint: Texts.t("app.sms.body_hint")
+            sendLabel: Texts.t("app.sms.send")
+            canSend: page.info.canSend
+            busy: thread.sending
+            hasAttach: !thread.sending
+            hasAttachment: thread.attachmentName !== ""
+            counter: page.infoLine
+            onSend: thread.send(composerBar.text)
+            onAttach: picker.open()
+            onFieldKeyPressed: (event) => {
+                if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !(event.modifiers & Qt.ShiftModifier)) {
+                    event.accepted = true
+                    if (page.info.canSend) thread.send(composerBar.text)
+                }
+            }
+            TarnLabel {
+                objectName: "sms-file-too-large"
+                visible: thread.fileTooLarge
+                x: 12; width: composerBar.width - 24
+                wrapMode: Text.Wrap
+                color: TarnTokens.danger
+                text: Texts.t("app.smslink.too_large")
+                Accessible.role: Accessible.AlertMessage
+            }
+            Row {
+                visible: thread.attachmentName !== ""
+                x: 12; width: composerBar.width - 24
+                spacing: 6
+                TarnLabel {
+                    objectName: "sms-attachment"
+                    width: parent.width - removeButton.width - 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    elide: Text.ElideMiddle
+                    textFormat: Text.PlainText
+                    text: thread.attachmentName
+                }
+                TarnIconButton {
+                    id: removeButton
+                    objectName: "sms-attachment-remove"
+                    icon: TarnIcons.close
+                    tooltip: Texts.t("app.smslink.remove")
+                    onClicked: thread.removeAttachment()
+                }
+            }
+            TarnLabel {
+                objectName: "sms-link-notice"
+                visible: thread.attachmentName !== "" && thread.linkDays >= 0
+                x: 12; width: composerBar.width - 24
+                wrapMode: Text.Wrap
+                color: TarnTokens.textSecondary
+                text: Texts.t("app.smslink.notice", { days: thread.linkDays })
+            }
+            TarnLabel {
+                objectName: "sms-reply-error"
+                visible: thread.sendErrorKey !== ""
+                x: 12; width: composerBar.width - 24
+                wrapMode: Text.Wrap
+                color: TarnTokens.danger
+                text: thread.sendErrorKey !== "" ? Texts.t(thread.sendErrorKey) : ""
+                Accessible.role: Accessible.AlertMessage
+            }
+        }
+    }
+
+    FileDialog {
+        id: picker
+        nameFilters: ["Media (*.jpg *.jpeg *.png *.gif *.mp4 *.mp3 *.amr *.pdf)"]
+        onAccepted: thread.attachUrl(picker.selectedFile)
+    }
+
+    // The details of a failed message, with its retry.
+    property string detailsId: ""
+    function openDetails(id) { page.detailsId = id; details.show() }
+    FocusRestoringSheet {
+        id: details
+        objectName: "sms-failed-popup"
+        focusItem: page.composer
+        Column {
+            objectName: "sms-failed-sheet"
+            width: parent.width
+            spacing: 12
+            TarnLabel {
+                textStyle: "title"
+                text: Texts.t("app.sms.status.details_title")
+            }
+            TarnLabel {
+                objectName: "sms-failed-details"
+                width: parent.width
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: thread.errorCodeOf(page.detailsId) !== "" ? Texts.t("app.sms.status.details_code", { code: thread.errorCodeOf(page.detailsId) })
+                                                                 : Texts.t("app.sms.status.details_none")
+            }
+            TarnButton {
+                objectName: "sms-failed-retry"
+                label: Texts.t("app.sms.status.retry")
+                onClicked: { details.finish(true); thread.retry(page.detailsId) }
+            }
+        }
+    }
+}
