@@ -64,16 +64,27 @@ QJsonArray defaultUsers() {
 
 QJsonObject extension(const QString& id, const QString& number, const QJsonValue& name, bool enabled,
                       const QJsonValue& userId) {
-  return {{"call_waiting", true},   {"class_of_service", QJsonValue()}, {"created_at", kNow},
-          {"department_id", QJsonValue()}, {"display_name", name},   {"enabled", enabled},
-          {"id", id},               {"kind", "user"},                  {"may_watch", false},
-          {"number", number},       {"one_way_check", false},          {"target_flow_id", QJsonValue()},
-          {"updated_at", kNow},     {"user_id", userId},               {"version", 1}};
+  return {{"call_waiting", true},
+          {"class_of_service", QJsonValue()},
+          {"created_at", kNow},
+          {"department_id", QJsonValue()},
+          {"display_name", name},
+          {"enabled", enabled},
+          {"id", id},
+          {"kind", "user"},
+          {"may_watch", false},
+          {"number", number},
+          {"one_way_check", false},
+          {"target_flow_id", QJsonValue()},
+          {"updated_at", kNow},
+          {"user_id", userId},
+          {"version", 1}};
 }
 
 QJsonArray defaultExtensions() {
-  return {extension("e-201", "201", "Demo User", true, "u-demo"), extension("e-202", "202", "Anna Berg", true, "u-anna"),
-          extension("e-204", "204", "", true, QJsonValue()), extension("e-299", "299", "Unused", false, QJsonValue())};
+  return {extension("e-201", "201", "Demo User", true, "u-demo"),
+          extension("e-202", "202", "Anna Berg", true, "u-anna"), extension("e-204", "204", "", true, QJsonValue()),
+          extension("e-299", "299", "Unused", false, QJsonValue())};
 }
 
 QJsonArray listOf(DevServer& s, const char* key, QJsonArray (*fallback)()) {
@@ -95,8 +106,10 @@ struct Reach {
 };
 
 QJsonArray grantsOf(DevServer& s, const QString& userId) {
-  const QJsonObject profile = QJsonObject::fromVariantMap(s.state().value(QStringLiteral("me.profile.") + userId).toMap());
-  if (profile.value(QStringLiteral("permissions")).isArray()) return profile.value(QStringLiteral("permissions")).toArray();
+  const QJsonObject profile =
+      QJsonObject::fromVariantMap(s.state().value(QStringLiteral("me.profile.") + userId).toMap());
+  if (profile.value(QStringLiteral("permissions")).isArray())
+    return profile.value(QStringLiteral("permissions")).toArray();
   for (const QJsonValue& v :
        s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
     if (v.toObject().value(QStringLiteral("id")).toString() == userId)
@@ -158,8 +171,9 @@ Reply page(const QJsonArray& all, int offset, int limit) {
   QJsonArray items;
   for (qsizetype i = offset; i < all.size() && i < offset + limit; ++i) items.append(all.at(i));
   const qsizetype next = qsizetype(offset) + limit;
-  return Reply::json(QJsonObject{
-      {"items", items}, {"next_cursor", next < all.size() ? QJsonValue(QStringLiteral("o%1").arg(next)) : QJsonValue()}});
+  return Reply::json(
+      QJsonObject{{"items", items},
+                  {"next_cursor", next < all.size() ? QJsonValue(QStringLiteral("o%1").arg(next)) : QJsonValue()}});
 }
 
 qsizetype indexOfUser(const QJsonArray& users, const QString& id) {
@@ -193,9 +207,9 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
     const Reach write = reachOf(*s, r.user, QStringLiteral("users:write"));
     if (!write.held) return forbidden();
     const QJsonObject b = r.json();
-    if (auto bad = missingKeys(b, {"department_id", "department_ids", "email", "first_name", "hide_from_directory",
-                                   "ivr_search_name", "job_title", "last_name", "locale", "mobile", "password",
-                                   "status"}))
+    if (auto bad =
+            missingKeys(b, {"department_id", "department_ids", "email", "first_name", "hide_from_directory",
+                            "ivr_search_name", "job_title", "last_name", "locale", "mobile", "password", "status"}))
       return *bad;
     if (auto bad = notText(b, {"department_id", "email", "first_name", "ivr_search_name", "job_title", "last_name",
                                "locale", "mobile", "password", "status"}))
@@ -262,46 +276,45 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
   // The actions on one user.
   for (const char* action : {"unlock", "password-reset-email", "invitation", "roles"}) {
     const QString name = QLatin1String(action);
-    server.addHandler(
-        QStringLiteral("POST"), QStringLiteral("/api/v1/users/:id/") + name, [s, name](const Request& r) {
-          const Reach write = reachOf(*s, r.user, QStringLiteral("users:write"));
-          if (!write.held) return forbidden();
-          if (name == u"roles" && !reachOf(*s, r.user, QStringLiteral("roles:assign")).held) return forbidden();
-          const QJsonArray users = listOf(*s, "people.users", defaultUsers);
-          const qsizetype at = indexOfUser(users, r.params.value(QStringLiteral("id")));
-          if (at < 0) return notFound();
-          const QJsonObject u = users.at(at).toObject();
-          if (!write.covers(u.value(QStringLiteral("department_id")))) return forbidden();
-          const QString id = u.value(QStringLiteral("id")).toString();
-          const QJsonObject invitation{
-              {"expires_at", "2027-01-05T10:00:00Z"}, {"invitation_id", "inv-" + id}, {"sent_via", "email"}};
-          if (name == u"unlock") return Reply::json(QJsonObject{{"unlocked", true}});
-          if (name == u"password-reset-email") {
-            if (failing(*s, "reset"))
-              return Reply::problem(503, QStringLiteral("VELK-EMAIL-UNAVAILABLE"), QStringLiteral("Mail down"));
-            return Reply::json(invitation);
-          }
-          if (name == u"invitation") {
-            if (failing(*s, "mail"))
-              return Reply::problem(503, QStringLiteral("VELK-EMAIL-NOT-CONFIGURED"), QStringLiteral("No mail"));
-            if (u.value(QStringLiteral("has_password")).toBool())
-              return Reply::problem(409, QStringLiteral("VELK-AUTH-INVITE-ONBOARDED"), QStringLiteral("Onboarded"));
-            return Reply::json(invitation);
-          }
-          const QJsonObject b = r.json();
-          if (auto bad = missingKeys(b, {"department_id", "role_id"})) return *bad;
-          if (auto bad = notText(b, {"department_id", "role_id"})) return *bad;
-          if (!b.value(QStringLiteral("role_id")).isString()) return invalid("role_id", "required");
-          if (failing(*s, "role"))
-            return Reply::problem(403, QStringLiteral("VELK-RBAC-ESCALATION"), QStringLiteral("Not allowed"));
-          return Reply::json(QJsonObject{{"department_id", b.value(QStringLiteral("department_id"))},
-                                         {"id", "ra-" + id},
-                                         {"role_builtin", true},
-                                         {"role_id", b.value(QStringLiteral("role_id"))},
-                                         {"role_key", "manager"},
-                                         {"role_name", "Manager"},
-                                         {"user_id", id}});
-        });
+    server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/users/:id/") + name, [s, name](const Request& r) {
+      const Reach write = reachOf(*s, r.user, QStringLiteral("users:write"));
+      if (!write.held) return forbidden();
+      if (name == u"roles" && !reachOf(*s, r.user, QStringLiteral("roles:assign")).held) return forbidden();
+      const QJsonArray users = listOf(*s, "people.users", defaultUsers);
+      const qsizetype at = indexOfUser(users, r.params.value(QStringLiteral("id")));
+      if (at < 0) return notFound();
+      const QJsonObject u = users.at(at).toObject();
+      if (!write.covers(u.value(QStringLiteral("department_id")))) return forbidden();
+      const QString id = u.value(QStringLiteral("id")).toString();
+      const QJsonObject invitation{
+          {"expires_at", "2027-01-05T10:00:00Z"}, {"invitation_id", "inv-" + id}, {"sent_via", "email"}};
+      if (name == u"unlock") return Reply::json(QJsonObject{{"unlocked", true}});
+      if (name == u"password-reset-email") {
+        if (failing(*s, "reset"))
+          return Reply::problem(503, QStringLiteral("VELK-EMAIL-UNAVAILABLE"), QStringLiteral("Mail down"));
+        return Reply::json(invitation);
+      }
+      if (name == u"invitation") {
+        if (failing(*s, "mail"))
+          return Reply::problem(503, QStringLiteral("VELK-EMAIL-NOT-CONFIGURED"), QStringLiteral("No mail"));
+        if (u.value(QStringLiteral("has_password")).toBool())
+          return Reply::problem(409, QStringLiteral("VELK-AUTH-INVITE-ONBOARDED"), QStringLiteral("Onboarded"));
+        return Reply::json(invitation);
+      }
+      const QJsonObject b = r.json();
+      if (auto bad = missingKeys(b, {"department_id", "role_id"})) return *bad;
+      if (auto bad = notText(b, {"department_id", "role_id"})) return *bad;
+      if (!b.value(QStringLiteral("role_id")).isString()) return invalid("role_id", "required");
+      if (failing(*s, "role"))
+        return Reply::problem(403, QStringLiteral("VELK-RBAC-ESCALATION"), QStringLiteral("Not allowed"));
+      return Reply::json(QJsonObject{{"department_id", b.value(QStringLiteral("department_id"))},
+                                     {"id", "ra-" + id},
+                                     {"role_builtin", true},
+                                     {"role_id", b.value(QStringLiteral("role_id"))},
+                                     {"role_key", "manager"},
+                                     {"role_name", "Manager"},
+                                     {"user_id", id}});
+    });
   }
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/roles"), [s](const Request& r) {
@@ -309,8 +322,8 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
     int offset = 0, limit = 0;
     if (auto bad = paging(r, offset, limit)) return *bad;
     auto role = [](const char* id, const char* key, const char* name, QJsonArray permissions) {
-      return QJsonObject{{"created_at", kNow}, {"description", ""},         {"id", id},
-                         {"is_builtin", true}, {"key", key},                {"name", name},
+      return QJsonObject{{"created_at", kNow},         {"description", ""},  {"id", id},
+                         {"is_builtin", true},         {"key", key},         {"name", name},
                          {"permissions", permissions}, {"updated_at", kNow}, {"version", 1}};
     };
     return page(QJsonArray{role("r-user", "user", "User", {}),
@@ -326,11 +339,16 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
     int offset = 0, limit = 0;
     if (auto bad = paging(r, offset, limit)) return *bad;
     auto dept = [](const char* id, const char* name, bool isDefault, int count) {
-      return QJsonObject{{"created_at", kNow},       {"id", id},
-                         {"is_default", isDefault},  {"moh_playlist_id", QJsonValue()},
-                         {"moh_prompt_id", QJsonValue()}, {"name", name},
-                         {"parent_id", QJsonValue()}, {"updated_at", kNow},
-                         {"user_count", count},      {"version", 1}};
+      return QJsonObject{{"created_at", kNow},
+                         {"id", id},
+                         {"is_default", isDefault},
+                         {"moh_playlist_id", QJsonValue()},
+                         {"moh_prompt_id", QJsonValue()},
+                         {"name", name},
+                         {"parent_id", QJsonValue()},
+                         {"updated_at", kNow},
+                         {"user_count", count},
+                         {"version", 1}};
     };
     return page(QJsonArray{dept("d-main", "Head office", true, 1), dept("d-sales", "Sales", false, 2),
                            dept("d-support", "Support", false, 1)},

@@ -253,13 +253,14 @@ QCoro::Task<void> sendInvitation(std::shared_ptr<core::ApiClient> api, QString i
   co_await std::move(guarded);
 }
 
-const platform::FutureProvider<UserRows> adminUserRowsProvider(
-    QStringLiteral("adminUserRowsProvider"), [](platform::Ref& ref) -> QCoro::Task<UserRows> {
-      std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
-      if (!api) throw core::ApiError::blankForm();
-      QCoro::Task<UserRows> loading = loadUserRows(api);
-      co_return co_await std::move(loading);
-    });
+const platform::FutureProvider<UserRows> adminUserRowsProvider(QStringLiteral("adminUserRowsProvider"),
+                                                               [](platform::Ref& ref) -> QCoro::Task<UserRows> {
+                                                                 std::shared_ptr<core::ApiClient> api =
+                                                                     ref.watch(core::apiClientProvider);
+                                                                 if (!api) throw core::ApiError::blankForm();
+                                                                 QCoro::Task<UserRows> loading = loadUserRows(api);
+                                                                 co_return co_await std::move(loading);
+                                                               });
 
 const platform::FutureProvider<QList<RoleOption>> roleOptionsProvider(
     QStringLiteral("roleOptionsProvider"), [](platform::Ref& ref) -> QCoro::Task<QList<RoleOption>> {
@@ -280,8 +281,8 @@ const platform::FutureProvider<contacts::DepartmentNames> adminDepartmentNamesPr
     QStringLiteral("adminDepartmentNamesProvider"), [](platform::Ref& ref) -> QCoro::Task<contacts::DepartmentNames> {
       std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
       if (!api) throw core::ApiError::blankForm();
-      QCoro::Task<contacts::DepartmentNames> guarded = core::guardAdminCall<contacts::DepartmentNames>(
-          [api]() { return contacts::loadDepartmentNames(*api); });
+      QCoro::Task<contacts::DepartmentNames> guarded =
+          core::guardAdminCall<contacts::DepartmentNames>([api]() { return contacts::loadDepartmentNames(*api); });
       co_return co_await std::move(guarded);
     });
 

@@ -68,15 +68,15 @@ QCoro::Task<UserRows> loadUserRows(std::shared_ptr<core::ApiClient> api);
 // A free extension number from the numbers in use.
 QString suggestExtensionNumber(const QStringList& used);
 
-#define TARN_ROLE_RECORD(F)             \
-  F(QDateTime, createdAt, "created_at") \
-  F(QString, description, "description") \
-  F(QString, id, "id")                  \
-  F(bool, isBuiltin, "is_builtin")      \
-  F(QString, key, "key")                \
-  F(QString, name, "name")              \
+#define TARN_ROLE_RECORD(F)                  \
+  F(QDateTime, createdAt, "created_at")      \
+  F(QString, description, "description")     \
+  F(QString, id, "id")                       \
+  F(bool, isBuiltin, "is_builtin")           \
+  F(QString, key, "key")                     \
+  F(QString, name, "name")                   \
   F(QStringList, permissions, "permissions") \
-  F(QDateTime, updatedAt, "updated_at") \
+  F(QDateTime, updatedAt, "updated_at")      \
   F(qint64, version, "version")
 struct RoleRecord {
   TARN_RECORD(RoleRecord, TARN_ROLE_RECORD)

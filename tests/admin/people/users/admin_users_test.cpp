@@ -2,8 +2,8 @@
 // users and extensions, and the users' calls against the stand-in server (the ten-page cap said,
 // a disable that keeps the names, a stale disable, the add-user steps that fail by name, a
 // department administrator's reach, a reply missing a required key).
-#include "app/admin/people/console/admin_errors.h"
 #include "app/admin/people/users/admin_users.h"
+#include "app/admin/people/console/admin_errors.h"
 
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
@@ -49,10 +49,11 @@ TEST(SuggestExtensionNumber, Table) {
       {range(100, 999, 500), "500"},       // the gap
       {{"10", "11", "200", "201"}, "12"},  // a tie: the length met first
       {{"200", "201", "10", "11"}, "202"},
-      {{"0100"}, "101"},                   // leading zero: length 4, value 100
+      {{"0100"}, "101"},  // leading zero: length 4, value 100
       {{"100", "100", "101"}, "102"},
   };
-  for (const SuggestCase& c : cases) EXPECT_EQ(suggestExtensionNumber(c.used), c.expected) << c.used.join(u',').left(40).toStdString();
+  for (const SuggestCase& c : cases)
+    EXPECT_EQ(suggestExtensionNumber(c.used), c.expected) << c.used.join(u',').left(40).toStdString();
 }
 
 TEST(AddUserChecks, Table) {
@@ -95,7 +96,7 @@ TEST(UserRows, JoinNamesAndOrder) {
       {{"e1", "201", QStringLiteral("a")}, {"e2", "202", QStringLiteral("a")}, {"e3", "203", std::nullopt}});
   ASSERT_EQ(rows.size(), 3);
   EXPECT_EQ(userDisplayName(rows[0]), "Al Ray");
-  EXPECT_EQ(userDisplayName(rows[1]), "Bea@x.com");  // no name: the address, sorted by it
+  EXPECT_EQ(userDisplayName(rows[1]), "Bea@x.com");           // no name: the address, sorted by it
   EXPECT_EQ(rows[2].extensionNumber, QStringLiteral("202"));  // the later extension wins
   EXPECT_FALSE(rows[0].extensionId);
 }
@@ -206,8 +207,13 @@ TEST_F(AdminUsersServer, ADisableKeepsTheNamesAndAStaleOneKeepsTheVersion) {
 
 TEST_F(AdminUsersServer, AnAddUserNamesEachFailedStep) {
   server.setState(QJsonObject{{"people.fail", QJsonArray{"role", "mail"}}});
-  AddUserRequest request{QStringLiteral(" new@example.com "), QStringLiteral(" Nia "), QStringLiteral("Ode"),
-                         QStringLiteral("r-manager"), QStringLiteral("777"), std::nullopt, true};
+  AddUserRequest request{QStringLiteral(" new@example.com "),
+                         QStringLiteral(" Nia "),
+                         QStringLiteral("Ode"),
+                         QStringLiteral("r-manager"),
+                         QStringLiteral("777"),
+                         std::nullopt,
+                         true};
   const AddUserResult result = runTask(createUserFlow(api(), request));
   EXPECT_EQ(result.failures.keys(), QStringList({"mail", "role"}));
   EXPECT_EQ(result.failures.value("role"), "VELK-RBAC-ESCALATION");
@@ -243,8 +249,8 @@ TEST_F(AdminUsersServer, ADepartmentAdministratorReachesOnlyThatDepartment) {
   ben.id = QStringLiteral("u-ben");
   ben.version = 1;
   EXPECT_EQ(failureOf(setUserActive(api(), ben, true)).status, 403);
-  AddUserRequest outside{QStringLiteral("x@example.com"), {}, {}, std::nullopt, std::nullopt,
-                         QStringLiteral("d-support"), false};
+  AddUserRequest outside{QStringLiteral("x@example.com"), {},   {}, std::nullopt, std::nullopt,
+                         QStringLiteral("d-support"),     false};
   EXPECT_EQ(failureOf(createUserFlow(api(), outside)).status, 403);
   outside.departmentId = QStringLiteral("d-sales");
   EXPECT_EQ(runTask(createUserFlow(api(), outside)).row.departmentId, QStringLiteral("d-sales"));
