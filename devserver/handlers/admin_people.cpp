@@ -14,16 +14,22 @@
 //   GET   /api/v1/departments ?limit   users:read or extensions:read
 //   POST  /api/v1/extensions    extensions:write; every key present; 409 "VELK-EXTENSION-NUMBER-TAKEN"
 //   (GET /api/v1/extensions is routing_lists.cpp's, over peopleExtensions)
+//   GET   /api/v1/devices ?filter=extension_id:eq:<id> (repeatable) &limit   devices:read
+//   POST  /api/v1/devices       devices:write; all seven NewDeviceRequest keys; extension must exist
+//   POST  /api/v1/devices/:id/onboarding-token | /onboarding-mail   devices:write -> the code or
+//         the receipt (state "people.onboarding_plain": the code reply has no enrolment code)
 //
 // State: "people.users" (the users), "people.extensions" (the extensions), "people.fail":
 //   steps ("role", "extension", "mail", "reset") that answer with a failure;
 //   "people.broken_users": list items lack "email" (a reply missing a required key).
+//   "people.devices": the devices
 // Control: POST /_control/people/company {users: n}: n users u-0000.. with one extension each.
 #include "devserver/dev_server.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QUrlQuery>
 
 namespace tarn::devserver {
 
@@ -85,6 +91,23 @@ QJsonArray defaultExtensions() {
   return {extension("e-201", "201", "Demo User", true, "u-demo"),
           extension("e-202", "202", "Anna Berg", true, "u-anna"), extension("e-204", "204", "", true, QJsonValue()),
           extension("e-299", "299", "Unused", false, QJsonValue())};
+}
+
+QJsonObject device(const char* id, const char* extension, bool credentials, const char* mac, const char* revoked) {
+  return {{"created_at", kNow},
+          {"extension_id", extension},
+          {"has_credentials", credentials},
+          {"id", id},
+          {"mac", mac ? QJsonValue(QLatin1String(mac)) : QJsonValue()},
+          {"model", mac ? QJsonValue(QStringLiteral("T54W")) : QJsonValue()},
+          {"name", mac ? "Desk phone" : "Phone app"},
+          {"revoked_at", revoked ? QJsonValue(QLatin1String(revoked)) : QJsonValue()}};
+}
+
+QJsonArray defaultDevices() {
+  return {device("dv-desk", "e-202", true, "00:15:65:aa:bb:cc", nullptr),
+          device("dv-old", "e-201", false, nullptr, "2026-12-01T10:00:00Z"),
+          device("dv-fresh", "e-201", false, nullptr, nullptr)};
 }
 
 QJsonArray listOf(DevServer& s, const char* key, QJsonArray (*fallback)()) {
@@ -379,6 +402,87 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
     store(*s, "people.extensions", all);
     return Reply::json(e, 201);
   });
+
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/devices"), [s](const Request& r) {
+    if (!reachOf(*s, r.user, QStringLiteral("devices:read")).held) return forbidden();
+    int offset = 0, limit = 0;
+    if (auto bad = paging(r, offset, limit)) return *bad;
+    QStringList extensions;
+    for (const auto& item : QUrlQuery(r.query).allQueryItemValues(QStringLiteral("filter"), QUrl::FullyDecoded)) {
+      const QStringList parts = item.split(u':');
+      if (parts.size() < 3 || parts.at(1) != u"eq" || parts.at(0) != u"extension_id")
+        return invalid("filter", "only extension_id:eq:<id>");
+      extensions.append(parts.mid(2).join(u':'));
+    }
+    QJsonArray out;
+    for (const QJsonValue& v : listOf(*s, "people.devices", defaultDevices))
+      if (extensions.isEmpty() || extensions.contains(v.toObject().value(QStringLiteral("extension_id")).toString()))
+        out.append(v);
+    return page(out, offset, limit);
+  });
+
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/devices"), [s](const Request& r) {
+    if (!reachOf(*s, r.user, QStringLiteral("devices:write")).held) return forbidden();
+    const QJsonObject b = r.json();
+    if (auto bad = missingKeys(
+            b, {"extension_id", "mac", "model", "name", "provisioning_template", "sip_domain", "transport_policy"}))
+      return *bad;
+    if (auto bad = notText(
+            b, {"extension_id", "mac", "model", "name", "provisioning_template", "sip_domain", "transport_policy"}))
+      return *bad;
+    const QString extensionId = b.value(QStringLiteral("extension_id")).toString();
+    bool known = false;
+    for (const QJsonValue& v : peopleExtensions(*s))
+      known = known || v.toObject().value(QStringLiteral("id")) == extensionId;
+    if (!known) return invalid("extension_id", "no such extension");
+    QJsonArray all = listOf(*s, "people.devices", defaultDevices);
+    const QByteArray id = QStringLiteral("dv-new-%1").arg(all.size()).toLatin1();
+    QJsonObject d = device(id.constData(), "", false, nullptr, nullptr);
+    d.insert(QStringLiteral("extension_id"), extensionId);
+    d.insert(QStringLiteral("name"), b.value(QStringLiteral("name")).toString());
+    all.append(d);
+    store(*s, "people.devices", all);
+    return Reply::json(d, 201);
+  });
+
+  for (const char* action : {"onboarding-token", "onboarding-mail"}) {
+    const QString name = QLatin1String(action);
+    server.addHandler(
+        QStringLiteral("POST"), QStringLiteral("/api/v1/devices/:id/") + name, [s, name](const Request& r) {
+          if (!reachOf(*s, r.user, QStringLiteral("devices:write")).held) return forbidden();
+          const QString id = r.params.value(QStringLiteral("id"));
+          QString extensionId;
+          for (const QJsonValue& v : listOf(*s, "people.devices", defaultDevices))
+            if (v.toObject().value(QStringLiteral("id")).toString() == id)
+              extensionId = v.toObject().value(QStringLiteral("extension_id")).toString();
+          if (extensionId.isEmpty())
+            return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such device"));
+          const int n = s->state().value(QStringLiteral("people.codes_issued")).toInt() + 1;
+          s->state().insert(QStringLiteral("people.codes_issued"), n);
+          if (name == u"onboarding-mail") {
+            QString to;
+            for (const QJsonValue& e : peopleExtensions(*s))
+              if (e.toObject().value(QStringLiteral("id")).toString() == extensionId)
+                for (const QJsonValue& u : listOf(*s, "people.users", defaultUsers))
+                  if (u.toObject().value(QStringLiteral("id")) == e.toObject().value(QStringLiteral("user_id")))
+                    to = u.toObject().value(QStringLiteral("email")).toString();
+            return Reply::json(QJsonObject{{"expires_at", "2027-01-05T10:00:00Z"},
+                                           {"sent_at", "2026-12-28T10:00:00Z"},
+                                           {"sent_to", to},
+                                           {"sent_via", "email"}});
+          }
+          const QString token = QStringLiteral("tok-%1-%2").arg(id).arg(n);
+          QJsonObject code{{"device_id", id},
+                           {"expires_at", "2026-12-30T10:00:00Z"},
+                           {"onboarding_uri", QStringLiteral("velk://onboard?token=") + token},
+                           {"token", token}};
+          if (!s->state().value(QStringLiteral("people.onboarding_plain")).toBool()) {
+            code.insert(QStringLiteral("enrolment_code"), QStringLiteral("ENR-%1-%2").arg(n).arg(id.size()));
+            code.insert(QStringLiteral("uses_left"), 3);
+          }
+          return Reply::json(code);
+        });
+  }
 
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/people/company"), [s](const Request& r) {
     const int n = r.json().value(QStringLiteral("users")).toInt();

@@ -10,7 +10,7 @@ Item {
     property string pageKey: ""
     property string title: ""
     readonly property int rev: Shell.textRevision
-    readonly property var built: ["alerts", "users"]
+    readonly property var built: ["alerts", "users", "phoneSetup"]
     objectName: view.pageKey
     Loader {
         anchors.fill: parent
@@ -21,6 +21,11 @@ Item {
         anchors.fill: parent
         active: view.tab === "users"
         sourceComponent: AdminUsersPage {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "phoneSetup"
+        sourceComponent: AdminUsersPage { phoneSetup: true }
     }
     TarnEmptyState {
         visible: view.tab !== "" && view.built.indexOf(view.tab) < 0

@@ -14,6 +14,7 @@ Item {
     required property AdminUserDetailState state
     property bool showBack: false
     signal closed()
+    signal setupRequested()
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, view.rev, args === undefined ? {} : args) }
     Keys.onEscapePressed: view.closed()
@@ -122,7 +123,7 @@ Item {
                     chevron: true
                     tappable: true
                     Accessible.name: title
-                    onTapped: TarnItems.showToast(view, view.t("app.admin.page_unavailable"), {})
+                    onTapped: view.setupRequested()
                 }
                 TarnListTile {
                     objectName: "admin-user-devices"

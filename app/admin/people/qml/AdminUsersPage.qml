@@ -20,6 +20,16 @@ Item {
         if (detail.open(id)) page.opened = "user"
     }
     function closeDetail() { page.opened = "" }
+    property string setupExtension: ""
+    property string setupName: ""
+    property string setupEmail: ""
+    function openSetup(extensionId, name, email) {
+        page.setupExtension = extensionId
+        page.setupName = name
+        page.setupEmail = email
+        setupView.reset()
+        page.opened = "setup"
+    }
 
     AdminUsersListState {
         id: st
@@ -136,6 +146,8 @@ Item {
                     required property string rowTitle
                     required property string rowSubtitle
                     required property bool userActive
+                    required property string extensionId
+                    required property string userEmail
                     objectName: "admin-user-" + userId
                     width: ListView.view ? ListView.view.width : 0
                     title: rowTitle
@@ -149,7 +161,8 @@ Item {
                         id: badge
                         TarnBadge { label: page.t("app.admin.user_disabled"); tone: "neutral" }
                     }
-                    onTapped: page.openUser(row.userId)
+                    onTapped: page.phoneSetup ? page.openSetup(row.extensionId, row.rowTitle, row.userEmail)
+                                              : page.openUser(row.userId)
                 }
             }
             TarnRefreshable {
@@ -177,6 +190,17 @@ Item {
             anchors.fill: parent
             visible: page.opened === "user"
             state: detail
+            showBack: !page.wide
+            onClosed: page.closeDetail()
+            onSetupRequested: page.openSetup(detail.extensionId, detail.displayName, detail.email)
+        }
+        AdminPhoneSetup {
+            id: setupView
+            anchors.fill: parent
+            visible: page.opened === "setup"
+            extensionId: page.setupExtension
+            name: page.setupName
+            email: page.setupEmail
             showBack: !page.wide
             onClosed: page.closeDetail()
         }

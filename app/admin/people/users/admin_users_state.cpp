@@ -206,7 +206,8 @@ void AdminUserDetailState::resetPassword() {
                        [this, id, mail, alive]() -> QCoro::Task<void> {
                          QCoro::Task<void> sending = sendPasswordReset(container().read(core::apiClientProvider), id);
                          co_await std::move(sending);
-                         if (*alive) emit toast(QStringLiteral("app.admin.user_password_reset_sent"), {{"email", mail}});
+                         if (*alive)
+                           emit toast(QStringLiteral("app.admin.user_password_reset_sent"), {{"email", mail}});
                        }),
                    QStringLiteral("admin user reset"));
 }
@@ -355,8 +356,7 @@ void AdminAddUserState::save(const QString& firstName, const QString& lastName, 
   if (saving_) return;
   const AddUserChecks checks = checkAddUser(email, extension);
   emailError_ = checks.emailError.isEmpty() ? QString() : QStringLiteral("app.admin.") + checks.emailError;
-  extensionError_ =
-      checks.extensionError.isEmpty() ? QString() : QStringLiteral("app.admin.") + checks.extensionError;
+  extensionError_ = checks.extensionError.isEmpty() ? QString() : QStringLiteral("app.admin.") + checks.extensionError;
   formError_.clear();
   emit changed();
   if (!checks.ok()) return;

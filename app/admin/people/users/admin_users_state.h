@@ -181,7 +181,7 @@ class AdminAddUserState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(bool showExtension READ showExtension NOTIFY changed)
   Q_PROPERTY(bool showRole READ showRole NOTIFY changed)
-  Q_PROPERTY(QString rolesPhase READ rolesPhase NOTIFY changed)  // "loading", "failed", "list"
+  Q_PROPERTY(QString rolesPhase READ rolesPhase NOTIFY changed)    // "loading", "failed", "list"
   Q_PROPERTY(QStringList roleNames READ roleNames NOTIFY changed)  // after "no role"
   Q_PROPERTY(bool showDepartment READ showDepartment NOTIFY changed)
   Q_PROPERTY(QStringList departmentNames READ departmentNames NOTIFY changed)

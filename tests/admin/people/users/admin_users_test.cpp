@@ -4,6 +4,7 @@
 // department administrator's reach, a reply missing a required key).
 #include "app/admin/people/users/admin_users.h"
 #include "app/admin/people/console/admin_errors.h"
+#include "app/admin/people/devices/admin_phone_setup.h"
 
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
@@ -266,4 +267,24 @@ TEST(UsersWriteDepartments, CompanyWideHasNone) {
   EXPECT_FALSE(usersWriteDepartments(p));
   p.scopes[QStringLiteral("users:write")] = QSet<QString>{QStringLiteral("d-b"), QStringLiteral("d-a")};
   EXPECT_EQ(usersWriteDepartments(p), QStringList({"d-a", "d-b"}));
+}
+
+TEST_F(AdminUsersServer, TheSetUpDeviceIsReusedOrMadeAndTheCodeIsASecret) {
+  grants({grant("devices:read"), grant("devices:write")});
+  // Demo's extension has a revoked device and a fresh app device: the fresh one is reused.
+  EXPECT_EQ(runTask(findOrCreateSetupDevice(api(), QStringLiteral("e-201"), QStringLiteral("Phone app"))), "dv-fresh");
+  // Anna's only device is a desk phone: a new one is made.
+  const QString made = runTask(findOrCreateSetupDevice(api(), QStringLiteral("e-202"), QStringLiteral("Phone app")));
+  EXPECT_TRUE(made.startsWith(u"dv-new-"));
+  const WatchEnrolment code = runTask(api()->group<DevicesApi>().issueOnboardingToken(made));
+  EXPECT_TRUE(code.onboardingUri.reveal().startsWith(u"velk://onboard?token="));
+  EXPECT_FALSE(code.toString().contains(code.onboardingUri.reveal()));  // the text form hides it
+  EXPECT_TRUE(code.toString().contains(u"<redacted>"));
+  const OnboardingMailReceipt receipt = runTask(api()->group<DevicesApi>().sendOnboardingMail(made));
+  EXPECT_EQ(receipt.sentTo, "anna@example.com");
+  // The filter value is one query value, "+" encoded, ":" kept.
+  server.clearRequests();
+  runTask(api()->group<DevicesApi>().listDevices({listFilter("extension_id", "eq", "e+1:x")}, 200));
+  EXPECT_TRUE(server.requests().at(0)["query"].toString().contains(u"filter=extension_id%3Aeq%3Ae%2B1%3Ax"))
+      << server.requests().at(0)["query"].toString().toStdString();
 }

@@ -8,6 +8,11 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
 
 namespace {
 
@@ -165,4 +170,65 @@ TEST_F(AdminUsersWindow, AddingAUserByKeyboardWithItsChecks) {
   key(Qt::Key_Return);
   ASSERT_TRUE(shown(QStringLiteral("admin-user-back")));
   screenshots(QStringLiteral("new-user"));
+}
+
+namespace {
+
+// The text of the QR code the item shows, read back from the window's pixels.
+std::string decodedQr(QQuickWindow* window, QQuickItem* qr) {
+  const QRectF area = qr->mapRectToScene(QRectF(-8, -8, qr->width() + 16, qr->height() + 16));
+  const qreal ratio = window->devicePixelRatio();
+  const QImage shot = window->grabWindow()
+                          .copy(QRectF(area.topLeft() * ratio, area.size() * ratio).toRect())
+                          .convertToFormat(QImage::Format_Grayscale8);
+  const ZXing::ImageView view(shot.constBits(), shot.width(), shot.height(), ZXing::ImageFormat::Lum,
+                              static_cast<int>(shot.bytesPerLine()));
+  const ZXing::Result result = ZXing::ReadBarcode(view);
+  return result.isValid() ? result.text() : std::string();
+}
+
+}  // namespace
+
+// The phone set-up tab: only active users with an extension; the code shown when asked, the QR
+// code read back to the onboarding link, the code copied, a new code on the same device.
+TEST_F(AdminUsersWindow, PhoneSetUpByQrCodeAndMail) {
+  ASSERT_NO_FATAL_FAILURE(openUsers());
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/admin?tab=phoneSetup")));
+  ASSERT_TRUE(shown(QStringLiteral("admin-phone-setup-hint")));
+  ASSERT_TRUE(shown(QStringLiteral("admin-user-u-anna")));
+  EXPECT_FALSE(showsNow(QStringLiteral("admin-user-u-ben")));   // disabled
+  EXPECT_FALSE(showsNow(QStringLiteral("admin-user-u-cara")));  // no extension
+  EXPECT_FALSE(showsNow(QStringLiteral("admin-users-filter")));
+  EXPECT_FALSE(showsNow(QStringLiteral("admin-user-add")));
+  click(QStringLiteral("admin-user-u-anna"));
+  ASSERT_TRUE(shown(QStringLiteral("admin-setup-show")));
+  EXPECT_FALSE(showsNow(QStringLiteral("admin-setup-code")));  // nothing shown unasked
+  click(QStringLiteral("admin-setup-show"));
+  ASSERT_TRUE(shown(QStringLiteral("admin-setup-qr")));
+  ASSERT_TRUE(settle());
+  // Anna's only device is a desk phone: a new app device was made for the code.
+  const QString enrolment = textOf(QStringLiteral("admin-setup-enrolment"));
+  EXPECT_TRUE(enrolment.startsWith(QLatin1String("ENR-1-"))) << enrolment.toStdString();
+  EXPECT_EQ(decodedQr(window, item(QStringLiteral("admin-setup-qr"))), "velk://onboard?token=tok-dv-new-3-1");
+  EXPECT_TRUE(textOf(QStringLiteral("admin-setup-validity")).endsWith(QLatin1String("3 uses left")));
+  screenshots(QStringLiteral("setup-code"));
+  window->resize(1440, 900);
+  ASSERT_TRUE(settle());
+
+  click(QStringLiteral("admin-setup-copy"));
+  ASSERT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == enrolment; }));
+  EXPECT_EQ(item(QStringLiteral("admin-setup-copy"))->property("label").toString(), "Copied");
+  // A new code resets the copy button; the same device is used again.
+  ASSERT_TRUE(tabTo(QStringLiteral("admin-setup-new"), 20)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("admin-setup-enrolment")).startsWith(u"ENR-2-"); }));
+  EXPECT_EQ(item(QStringLiteral("admin-setup-copy"))->property("label").toString(), "Copy");
+  int created = 0;
+  for (const QJsonValue& r : server.requests())
+    created += r["method"].toString() == u"POST" && r["path"].toString() == u"/api/v1/devices";
+  EXPECT_EQ(created, 1);
+
+  // The mail row offers the set-up by mail to the user's address.
+  EXPECT_EQ(item(QStringLiteral("admin-setup-mail"))->property("subtitle").toString(), "To anna@example.com");
+  screenshots(QStringLiteral("setup-new-code"));
 }
