@@ -69,8 +69,7 @@ QCoro::Task<OnboardingMailReceipt> DevicesApi::sendOnboardingMail(QString device
   co_return OnboardingMailReceipt::fromJson(objectOf(reply));
 }
 
-QCoro::Task<QString> findOrCreateSetupDevice(std::shared_ptr<core::ApiClient> api, QString extensionId,
-                                             QString name) {
+QCoro::Task<QString> findOrCreateSetupDevice(std::shared_ptr<core::ApiClient> api, QString extensionId, QString name) {
   QCoro::Task<QString> guarded = core::guardAdminCall<QString>([api, extensionId, name]() -> QCoro::Task<QString> {
     DevicesApi& devices = api->group<DevicesApi>();
     QCoro::Task<core::CursorPage<CallDevice>> listing =
@@ -114,7 +113,9 @@ QString AdminPhoneSetupState::codeText() const {
 QString AdminPhoneSetupState::validUntil() const {
   return code_ ? formatDayAndTime(code_->expiresAt, QLocale()) : QString();
 }
-QString AdminPhoneSetupState::mailSentAt() const { return mail_ ? formatDayAndTime(mail_->sentAt, QLocale()) : QString(); }
+QString AdminPhoneSetupState::mailSentAt() const {
+  return mail_ ? formatDayAndTime(mail_->sentAt, QLocale()) : QString();
+}
 QString AdminPhoneSetupState::mailValidUntil() const {
   return mail_ ? formatDayAndTime(mail_->expiresAt, QLocale()) : QString();
 }
@@ -155,8 +156,12 @@ void AdminPhoneSetupState::sendMail() { platform::detach(sendMailTask(), QString
 QCoro::Task<void> AdminPhoneSetupState::createCodeTask() {
   const std::shared_ptr<bool> alive = alive_;
   QCoro::Task<void> running = run(QStringLiteral("code"), [this, alive]() -> QCoro::Task<void> {
-    QCoro::Task<QString> finding = ensureDevice();
-    const QString device = co_await std::move(finding);
+    // A known device is taken as it is; only an unknown one is looked up.
+    QString device = deviceId_.value_or(QString());
+    if (device.isEmpty()) {
+      QCoro::Task<QString> finding = ensureDevice();
+      device = co_await std::move(finding);
+    }
     if (!*alive) co_return;
     std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
     QCoro::Task<WatchEnrolment> issuing = core::guardAdminCall<WatchEnrolment>(
@@ -172,8 +177,12 @@ QCoro::Task<void> AdminPhoneSetupState::createCodeTask() {
 QCoro::Task<void> AdminPhoneSetupState::sendMailTask() {
   const std::shared_ptr<bool> alive = alive_;
   QCoro::Task<void> running = run(QStringLiteral("mail"), [this, alive]() -> QCoro::Task<void> {
-    QCoro::Task<QString> finding = ensureDevice();
-    const QString device = co_await std::move(finding);
+    // A known device is taken as it is; only an unknown one is looked up.
+    QString device = deviceId_.value_or(QString());
+    if (device.isEmpty()) {
+      QCoro::Task<QString> finding = ensureDevice();
+      device = co_await std::move(finding);
+    }
     if (!*alive) co_return;
     std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
     QCoro::Task<OnboardingMailReceipt> sending = core::guardAdminCall<OnboardingMailReceipt>(

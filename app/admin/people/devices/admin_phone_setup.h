@@ -23,25 +23,25 @@
 
 namespace tarn::admin {
 
-#define TARN_CALL_DEVICE(F)                         \
-  F(QString, extensionId, "extension_id")           \
-  F(bool, hasCredentials, "has_credentials")        \
-  F(QString, id, "id")                              \
-  F(std::optional<QString>, mac, "mac")             \
-  F(std::optional<QString>, model, "model")         \
-  F(QString, name, "name")                          \
+#define TARN_CALL_DEVICE(F)                  \
+  F(QString, extensionId, "extension_id")    \
+  F(bool, hasCredentials, "has_credentials") \
+  F(QString, id, "id")                       \
+  F(std::optional<QString>, mac, "mac")      \
+  F(std::optional<QString>, model, "model")  \
+  F(QString, name, "name")                   \
   F(std::optional<QString>, revokedAt, "revoked_at")
 struct CallDevice {
   TARN_RECORD(CallDevice, TARN_CALL_DEVICE)
   TARN_RECORD_JSON(CallDevice)
 };
 
-#define TARN_WATCH_ENROLMENT(F)                                          \
-  F(QString, deviceId, "device_id")                                      \
-  F(std::optional<types::SecretText>, enrolmentCode, "enrolment_code")   \
-  F(QDateTime, expiresAt, "expires_at")                                  \
-  F(types::SecretText, onboardingUri, "onboarding_uri")                  \
-  F(types::SecretText, token, "token")                                   \
+#define TARN_WATCH_ENROLMENT(F)                                        \
+  F(QString, deviceId, "device_id")                                    \
+  F(std::optional<types::SecretText>, enrolmentCode, "enrolment_code") \
+  F(QDateTime, expiresAt, "expires_at")                                \
+  F(types::SecretText, onboardingUri, "onboarding_uri")                \
+  F(types::SecretText, token, "token")                                 \
   F(std::optional<int>, usesLeft, "uses_left")
 struct WatchEnrolment {
   TARN_RECORD(WatchEnrolment, TARN_WATCH_ENROLMENT)

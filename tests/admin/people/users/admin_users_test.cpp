@@ -288,3 +288,21 @@ TEST_F(AdminUsersServer, TheSetUpDeviceIsReusedOrMadeAndTheCodeIsASecret) {
   EXPECT_TRUE(server.requests().at(0)["query"].toString().contains(u"filter=extension_id%3Aeq%3Ae%2B1%3Ax"))
       << server.requests().at(0)["query"].toString().toStdString();
 }
+
+TEST_F(AdminUsersServer, ASetUpMailAfterACodeTakesTheCodeAway) {
+  grants({grant("devices:read"), grant("devices:write")});
+  AdminPhoneSetupState setup;
+  setup.setContainer(&container);
+  setup.setDeviceName(QStringLiteral("Phone app"));
+  setup.setExtensionId(QStringLiteral("e-202"));
+  QStringList toasts;
+  QObject::connect(&setup, &AdminPhoneSetupState::toast,
+                   [&](const QString& key, const QVariantMap&) { toasts.append(key); });
+  runTask(setup.createCodeTask());
+  ASSERT_TRUE(setup.hasCode()) << toasts.join(u',').toStdString();
+  runTask(setup.createCodeTask());  // a new code on the same device
+  runTask(setup.sendMailTask());
+  EXPECT_EQ(toasts, QStringList({"app.admin.setup_mail_sent"}));
+  EXPECT_FALSE(setup.hasCode());
+  EXPECT_EQ(setup.mailSentTo(), "anna@example.com");
+}

@@ -190,7 +190,7 @@ std::string decodedQr(QQuickWindow* window, QQuickItem* qr) {
 }  // namespace
 
 // The phone set-up tab: only active users with an extension; the code shown when asked, the QR
-// code read back to the onboarding link, the code copied, a new code on the same device.
+// code read back to the onboarding link, the code copied, a new code on the same device, the mail.
 TEST_F(AdminUsersWindow, PhoneSetUpByQrCodeAndMail) {
   ASSERT_NO_FATAL_FAILURE(openUsers());
   ASSERT_TRUE(shell->router().push(QStringLiteral("/admin?tab=phoneSetup")));
@@ -228,7 +228,12 @@ TEST_F(AdminUsersWindow, PhoneSetUpByQrCodeAndMail) {
     created += r["method"].toString() == u"POST" && r["path"].toString() == u"/api/v1/devices";
   EXPECT_EQ(created, 1);
 
-  // The mail row offers the set-up by mail to the user's address.
+  // The mail: the code card goes, the row says where it went.
   EXPECT_EQ(item(QStringLiteral("admin-setup-mail"))->property("subtitle").toString(), "To anna@example.com");
-  screenshots(QStringLiteral("setup-new-code"));
+  click(QStringLiteral("admin-setup-mail"));
+  ASSERT_TRUE(toastSays(QStringLiteral("The set-up went to anna@example.com.")));
+  EXPECT_FALSE(showsNow(QStringLiteral("admin-setup-code")));
+  EXPECT_TRUE(showsNow(QStringLiteral("admin-setup-show")));
+  EXPECT_EQ(item(QStringLiteral("admin-setup-mail"))->property("title").toString(), "Send the set-up again");
+  screenshots(QStringLiteral("setup-mail"));
 }
