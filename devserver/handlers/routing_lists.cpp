@@ -2,8 +2,8 @@
 //
 //   GET /api/v1/queues ?limit (1..200) &cursor        -> {items: [{id, name, number, enabled}], next_cursor}
 //   GET /api/v1/ring-groups ?limit (1..200) &cursor   -> the same shape
-//   GET /api/v1/extensions ?limit (1..200) &cursor    -> {items: [{id, number, display_name?, enabled, user_id?}],
-//   next_cursor}
+//   GET /api/v1/extensions ?limit (1..200) &cursor    -> {items: extension records, next_cursor}
+//                                                        (the store of admin_people.cpp)
 // A bad limit or cursor: 400. The cursor is the opaque "o<offset>".
 //
 // State (GET/POST /_control/state):
@@ -13,9 +13,13 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 
+#include <functional>
 #include <optional>
 
 namespace tarn::devserver {
+
+QJsonArray peopleExtensions(DevServer& s);  // admin_people.cpp
+
 namespace {
 
 QJsonArray queues() {
@@ -31,16 +35,7 @@ QJsonArray ringGroups() {
       QJsonObject{{"id", "rg-night"}, {"name", "Night"}, {"number", "701"}, {"enabled", false}},
   };
 }
-QJsonArray extensions() {
-  return QJsonArray{
-      QJsonObject{
-          {"id", "e-201"}, {"number", "201"}, {"display_name", "Demo User"}, {"enabled", true}, {"user_id", "u-demo"}},
-      QJsonObject{{"id", "e-204"}, {"number", "204"}, {"display_name", ""}, {"enabled", true}},
-      QJsonObject{{"id", "e-299"}, {"number", "299"}, {"display_name", "Unused"}, {"enabled", false}},
-  };
-}
-
-void addList(DevServer& server, const QString& name, QJsonArray (*items)()) {
+void addList(DevServer& server, const QString& name, std::function<QJsonArray()> items) {
   DevServer* s = &server;
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/") + name, [s, name, items](const Request& r) {
     if (s->state().value(QStringLiteral("routing.fail")).toStringList().contains(name))
@@ -66,7 +61,7 @@ void addList(DevServer& server, const QString& name, QJsonArray (*items)()) {
 const ModuleRegistry::Add kRoutingLists([](DevServer& server) {
   addList(server, QStringLiteral("queues"), queues);
   addList(server, QStringLiteral("ring-groups"), ringGroups);
-  addList(server, QStringLiteral("extensions"), extensions);
+  addList(server, QStringLiteral("extensions"), [s = &server] { return peopleExtensions(*s); });
 });
 
 }  // namespace

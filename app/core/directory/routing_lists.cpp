@@ -36,4 +36,29 @@ QCoro::Task<CursorPage<ExtensionRecord>> ExtensionsApi::list(std::optional<int> 
   return listPage<ExtensionRecord>(*this, "extensions", limit, std::move(cursor));
 }
 
+namespace {
+QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
+QJsonValue orNull(const std::optional<bool>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
+}  // namespace
+
+QJsonObject NewExtensionBody::toJson() const {
+  return QJsonObject{{QStringLiteral("call_waiting"), orNull(callWaiting)},
+                     {QStringLiteral("class_of_service"), orNull(classOfService)},
+                     {QStringLiteral("display_name"), orNull(displayName)},
+                     {QStringLiteral("enabled"), orNull(enabled)},
+                     {QStringLiteral("kind"), orNull(kind)},
+                     {QStringLiteral("may_watch"), orNull(mayWatch)},
+                     {QStringLiteral("number"), orNull(number)},
+                     {QStringLiteral("one_way_check"), orNull(oneWayCheck)},
+                     {QStringLiteral("target_flow_id"), orNull(targetFlowId)},
+                     {QStringLiteral("user_id"), orNull(userId)}};
+}
+
+QCoro::Task<ExtensionRecord> ExtensionsApi::create(NewExtensionBody body) const {
+  QCoro::Task<platform::Response> sending = send(
+      compose(QStringLiteral("POST"), ApiPath(QStringLiteral("extensions")), {}, platform::RequestBody(body.toJson())));
+  const platform::Response reply = co_await std::move(sending);
+  co_return ExtensionRecord::fromJson(objectOf(reply));
+}
+
 }  // namespace tarn::core

@@ -3,6 +3,7 @@
 //   QueuesApi      listQueues(limit, cursor)  GET /api/v1/queues ?limit &cursor       -> CursorPage<QueueConfig>
 //   RingGroupsApi  list(limit, cursor)        GET /api/v1/ring-groups ?limit &cursor  -> CursorPage<RingGroupRecord>
 //   ExtensionsApi  list(limit, cursor)        GET /api/v1/extensions ?limit &cursor   -> CursorPage<ExtensionRecord>
+//                  create(body)               POST /api/v1/extensions NewExtensionBody -> ExtensionRecord
 // Parameters without a value are left out. Replies are read strictly (DecodeError); HTTP failures
 // reach the caller as the client's HttpException.
 
@@ -47,6 +48,21 @@ struct ExtensionRecord {
   TARN_RECORD_JSON(ExtensionRecord)
 };
 
+// The body of a new extension: every key written, JSON null where unset.
+struct NewExtensionBody {
+  std::optional<bool> callWaiting;
+  std::optional<QString> classOfService;
+  std::optional<QString> displayName;
+  std::optional<bool> enabled;
+  std::optional<QString> kind;
+  std::optional<bool> mayWatch;
+  std::optional<QString> number;
+  std::optional<bool> oneWayCheck;
+  std::optional<QString> targetFlowId;
+  std::optional<QString> userId;
+  QJsonObject toJson() const;
+};
+
 class QueuesApi : public RestGroup {
  public:
   using RestGroup::RestGroup;
@@ -63,6 +79,7 @@ class ExtensionsApi : public RestGroup {
  public:
   using RestGroup::RestGroup;
   QCoro::Task<CursorPage<ExtensionRecord>> list(std::optional<int> limit, std::optional<QString> cursor) const;
+  QCoro::Task<ExtensionRecord> create(NewExtensionBody body) const;
 };
 
 inline QueuesApi& queuesApi(ApiClient& api) { return api.group<QueuesApi>(); }

@@ -10,14 +10,25 @@ Item {
     property string pageKey: ""
     property string title: ""
     readonly property int rev: Shell.textRevision
+    readonly property var built: ["alerts", "users", "phoneSetup"]
     objectName: view.pageKey
     Loader {
         anchors.fill: parent
         active: view.tab === "alerts"
         sourceComponent: AdminAlertsPage {}
     }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "users"
+        sourceComponent: AdminUsersPage {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "phoneSetup"
+        sourceComponent: AdminUsersPage { phoneSetup: true }
+    }
     TarnEmptyState {
-        visible: view.tab !== "" && view.tab !== "alerts"
+        visible: view.tab !== "" && view.built.indexOf(view.tab) < 0
         width: parent.width; height: 320
         titleKey: "admin-page-unavailable"
         title: Shell.text("app.admin.page_unavailable", view.rev)

@@ -1,0 +1,16 @@
+#pragma once
+// The devices pages' states as QML types.
+#include "app/admin/people/devices/admin_phone_setup.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace tarn::admin {
+
+class AdminPhoneSetupStateQml : public AdminPhoneSetupState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(AdminPhoneSetupState)
+ public:
+  explicit AdminPhoneSetupStateQml(QObject* parent = nullptr) : AdminPhoneSetupState(parent) {}
+};
+
+}  // namespace tarn::admin
