@@ -785,7 +785,7 @@ TEST_F(CallsHubServer, CallBlocksAreChangedWithTheirVersionAndRemoved) {
   }
   EXPECT_EQ(runTask(api.list()), QList<CallBlock>{changed});
 
-  runTask(api.remove(added.id));
+  runTask(api.remove(changed.id, changed.version));
   EXPECT_TRUE(runTask(api.list()).isEmpty());
   try {
     runTask(api.remove(added.id));

@@ -130,7 +130,7 @@ TEST_F(StatusScheduleWindow, ALinkChangedElsewhereIsNotOverwritten) {
   click(QStringLiteral("fwdsched-save"));
   ASSERT_TRUE(waitUntil([&] {
     return textOf(QStringLiteral("tarn-toast-message")) ==
-           QStringLiteral("This was changed elsewhere meanwhile. Reopen the page and try again.");
+           QStringLiteral("This was changed elsewhere meanwhile. Your changes are kept: save again to replace it.");
   }));
   ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("fwdsched-save"))->isEnabled(); }));
   ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("conflict")));
