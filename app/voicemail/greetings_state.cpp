@@ -298,8 +298,8 @@ void GreetingsState::reset(const QString& kind) {
          QString kind) -> QCoro::Task<void> {
         bool ok = false;
         try {
-          QCoro::Task<void> removing =
-              core::runApiCall<void>([client, id, kind] { return client->group<VoicemailApi>().deleteGreeting(id, kind); });
+          QCoro::Task<void> removing = core::runApiCall<void>(
+              [client, id, kind] { return client->group<VoicemailApi>().deleteGreeting(id, kind); });
           co_await std::move(removing);
           ok = true;
         } catch (const std::exception&) {

@@ -58,7 +58,7 @@ TARN_FEATURE(voicemail) {
        {QStringLiteral("app.vm.settings.email.attach_delete"),
         QStringLiteral("E-mail the message, then delete it here")},
        {QStringLiteral("app.vm.settings.email.to"), QStringLiteral("Send to")},
-       {QStringLiteral("app.vm.settings.email.to_helper"), QStringLiteral("Empty: the address of your account.")},
+       {QStringLiteral("app.vm.settings.email.to_helper"), QStringLiteral("The address new messages are sent to.")},
        {QStringLiteral("app.vm.settings.email.save"), QStringLiteral("Save address")},
        {QStringLiteral("app.vm.settings.email.bad"), QStringLiteral("Enter a valid e-mail address.")},
        {QStringLiteral("app.vm.settings.email.no_address"), QStringLiteral("An e-mail address is needed for this.")},

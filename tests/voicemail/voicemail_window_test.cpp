@@ -291,6 +291,7 @@ TEST_F(VoicemailWindow, MailboxSettingsSaveTheEmailDeliveryAndChangeThePin) {
   ASSERT_TRUE(waitUntil([&] { return st->mailbox() && st->mailbox()->version == 9; }));
   EXPECT_EQ(noticeText(QStringLiteral("vmset-email-message")),
             QStringLiteral("The settings changed meanwhile. They were reloaded; try again."));
+  tarn::test::scrollIntoView(window, item(QStringLiteral("vmset-email-message")));
   ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("settings-stale")));
   click(QStringLiteral("vmset-email-attach"));
   ASSERT_TRUE(waitUntil([&] { return st->emailMessage() == u"vm.settings.saved"; }));
@@ -341,7 +342,10 @@ TEST_F(VoicemailWindow, MailboxSettingsSaveTheEmailDeliveryAndChangeThePin) {
   QQuickItem* newPin = item(QStringLiteral("vmset-pin-new"));
   ASSERT_NE(newPin, nullptr);
   EXPECT_TRUE(newPin->property("text").toString().isEmpty());
-  EXPECT_EQ(item(QStringLiteral("vmset-pin-message"))->property("tone").toString(), QStringLiteral("success"));
+  QQuickItem* notice = item(QStringLiteral("vmset-pin-message"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->property("tone").toString(), QStringLiteral("success"));
+  tarn::test::scrollIntoView(window, notice);
   ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("settings-pin-changed")));
   // Back on the hub.
   key(Qt::Key_Escape);

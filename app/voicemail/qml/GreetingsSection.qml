@@ -37,7 +37,7 @@ Column {
             objectName: "greet-load-failed"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            maximumLineCount: 6
             textFormat: Text.PlainText
             text: gs.loadErrorKey !== "" ? section.t("app." + gs.loadErrorKey) : ""
             Accessible.role: Accessible.StaticText
@@ -61,7 +61,7 @@ Column {
         }
         TarnLabel {
             width: parent.width
-            wrapMode: Text.Wrap
+            maximumLineCount: 6
             textFormat: Text.PlainText
             color: TarnTokens.textSecondary
             text: section.t("app.vm.greet.intro")
@@ -109,7 +109,7 @@ Column {
                     TarnLabel {
                         objectName: "greet-state-" + card.kind
                         width: parent.width
-                        wrapMode: Text.Wrap
+                        maximumLineCount: 6
                         textFormat: Text.PlainText
                         color: TarnTokens.textSecondary
                         text: card.modelData.recorded ? section.t("app.vm.greet.recorded", { time: card.modelData.time })
@@ -248,7 +248,7 @@ Column {
             content: Component {
                 TarnLabel {
                     width: 320
-                    wrapMode: Text.Wrap
+                    maximumLineCount: 6
                     text: section.t("app.vm.greet.reset_body")
                 }
             }

@@ -117,14 +117,14 @@ Column {
             spacing: 12
             TarnLabel {
                 width: parent.width
-                wrapMode: Text.Wrap
+                maximumLineCount: 6
                 textFormat: Text.PlainText
                 text: section.t("app.vm.settings.pin.intro")
             }
             TarnLabel {
                 objectName: "vmset-pin-state"
                 width: parent.width
-                wrapMode: Text.Wrap
+                maximumLineCount: 6
                 textFormat: Text.PlainText
                 color: st.pinStateHighlighted ? TarnTokens.dangerText : TarnTokens.textPrimary
                 text: st.pinStateKey !== "" ? section.t("app." + st.pinStateKey) : ""
