@@ -188,6 +188,7 @@ void GreetingsState::stopRecording() {
 
 void GreetingsState::onFinished(const std::optional<QByteArray>& wav) {
   if (!recording_) return;
+  ticks_.stop();  // also when the recorder failed on its own
   const bool tooShort = elapsedMs_ < kGreetingShortestMs || recorder_->tooShort();
   recording_ = false;
   level_ = 0;
