@@ -44,8 +44,10 @@ TEST(GreetingRecording, TheToneBecomesSixteenKilohertzMonoWavOfItsLength) {
   // From the first level on the source delivers; a second of loud input after that.
   ASSERT_TRUE(waitUntil([&] { return !levels.isEmpty(); }, std::chrono::seconds(20)));
   heard.start();
-  ASSERT_TRUE(waitUntil([&] { return heard.elapsed() >= 1000 && levels.last() > 0.6; }, std::chrono::seconds(20)));
-  const qint64 recordedAtLeast = heard.elapsed();
+  ASSERT_TRUE(waitUntil([&] { return levels.size() >= 10 && heard.elapsed() >= 1000 && levels.last() > 0.6; },
+                        std::chrono::seconds(20)));
+  // Each level stands for 100 ms of samples that reached the file.
+  const qint64 recordedAtLeast = (levels.size() - 1) * 100;
   recorder.stop();
   ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, std::chrono::seconds(20)));
   const qint64 recordedAtMost = total.elapsed();
@@ -68,7 +70,7 @@ TEST(GreetingRecording, TheToneBecomesSixteenKilohertzMonoWavOfItsLength) {
   EXPECT_EQ(qFromLittleEndian<quint16>(d + 34), 16u);
   EXPECT_EQ(wav->mid(36, 4), QByteArray("data"));
   EXPECT_EQ(qFromLittleEndian<quint32>(d + 40), quint32(wav->size() - 44));
-  // Its length is the time it recorded (the source starts a little after start()).
+  // Its length is what the levels counted, and no more than the time it ran.
   const std::optional<qint64> ms = wavDurationMs(*wav);
   ASSERT_TRUE(ms.has_value());
   EXPECT_LE(*ms, recordedAtMost + 100);

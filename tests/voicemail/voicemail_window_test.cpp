@@ -371,17 +371,21 @@ TEST_F(VoicemailWindow, AGreetingIsRecordedFromTheMicrophoneSavedPlayedUploadedA
   ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("greetings")));
 
   // Recording by pointer: the level bar follows the tone, the timer counts.
+  QSignalSpy levels(gs, &GreetingsState::levelChanged);
   click(QStringLiteral("greet-record-busy"));
   ASSERT_TRUE(waitUntil([&] { return gs->recording(); }));
   ASSERT_TRUE(shown(QStringLiteral("greet-level")));
-  ASSERT_TRUE(waitUntil([&] { return gs->level() > 0.5 && gs->elapsedMs() >= 1000; }, std::chrono::seconds(30)));
+  // Ten levels are a second of samples that reached the recorder.
+  ASSERT_TRUE(waitUntil([&] { return levels.count() >= 12 && gs->level() > 0.5 && gs->elapsedMs() >= 1000; },
+                        std::chrono::seconds(30)));
   // Another kind cannot record meanwhile.
   QQuickItem* other = item(QStringLiteral("greet-record-away"));
   ASSERT_NE(other, nullptr);
   EXPECT_FALSE(other->isEnabled());
   ASSERT_NO_FATAL_FAILURE(screenshot(QStringLiteral("greeting-recording")));
   click(QStringLiteral("greet-stop-rec"));
-  ASSERT_TRUE(waitUntil([&] { return gs->hasPending(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(waitUntil([&] { return gs->hasPending(); }, std::chrono::seconds(20)))
+      << gs->message().toStdString() << " recording " << gs->recording();
   const std::optional<qint64> ms = tarn::voicemail::wavDurationMs(*gs->pending());
   ASSERT_TRUE(ms.has_value());
   EXPECT_GE(*ms, 500);
