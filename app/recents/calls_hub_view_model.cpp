@@ -525,6 +525,7 @@ void CallsHubViewModel::loadVoicemail() {
         if (!failed) {
           self->vmMessages_ = std::move(own.messages);
           self->vmNewCount_ = own.newCount;
+          self->vmMailboxId_ = own.mailboxId.value_or(QString());
           self->vmTeam_ = team;
           self->updateNameLookup();
           self->showVoicemailRows();

@@ -52,6 +52,8 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_PROPERTY(int voicemailNewCount READ voicemailNewCount NOTIFY changed)
   Q_PROPERTY(bool voicemailLoaded READ voicemailLoaded NOTIFY changed)
   Q_PROPERTY(bool voicemailFailed READ voicemailFailed NOTIFY changed)
+  // The user's own mailbox, whose settings the voicemail segment opens ("" while none is known).
+  Q_PROPERTY(QString voicemailMailboxId READ voicemailMailboxId NOTIFY changed)
   // The message the player plays at this moment ("" while none plays).
   Q_PROPERTY(QString playingMessageId READ playingMessageId NOTIFY voicemailPlaybackChanged)
   // The sheet that blocks a row's caller (blockCaller fills it and asks to show it).
@@ -88,6 +90,7 @@ class CallsHubViewModel : public platform::ViewModel {
   int voicemailNewCount() const;
   bool voicemailLoaded() const { return vmLoaded_; }
   bool voicemailFailed() const { return vmFailed_; }
+  QString voicemailMailboxId() const { return vmMailboxId_; }
   QString playingMessageId() const;
 
   // Starts the list on a segment ("all", "missed", "voicemail"; "" for all).
@@ -259,6 +262,7 @@ class CallsHubViewModel : public platform::ViewModel {
   bool vmFailed_ = false;
   quint64 vmGeneration_ = 0;
   int vmNewCount_ = 0;  // the own mailbox's new messages
+  QString vmMailboxId_;
 };
 
 }  // namespace tarn::recents

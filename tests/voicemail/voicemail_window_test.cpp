@@ -7,8 +7,16 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/platform/state/view_model.h"
+#include "app/voicemail/greetings_state.h"
+#include "app/voicemail/mailbox_settings_state.h"
+#include "app/voicemail/public/greeting_recorder.h"
 #include "app/voicemail/voicemail_screen_state.h"
+#include "tests/chat/room/pulse_null_sink.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 
@@ -213,4 +221,236 @@ TEST_F(VoicemailWindow, AColleaguesClaimChangesTheRowInPlaceAndAReconnectReloads
   ASSERT_TRUE(waitUntil([&] { return !state->liveOff(); }, std::chrono::seconds(20)));
   ASSERT_TRUE(waitUntil([&] { return listReads() == 1; }));
   EXPECT_EQ(listReads(), 1);
+}
+
+namespace {
+// The PATCHes of the own mailbox the stand-in server took: {if-match, body}.
+QList<std::pair<QString, QJsonObject>> mailboxPatches(const QJsonArray& requests) {
+  QList<std::pair<QString, QJsonObject>> out;
+  for (const QJsonValue& v : requests) {
+    const QJsonObject r = v.toObject();
+    if (r.value(QStringLiteral("method")).toString() != u"PATCH" ||
+        r.value(QStringLiteral("path")).toString() != u"/api/v1/voicemail/mailboxes/mbx-201")
+      continue;
+    out.append({r.value(QStringLiteral("headers")).toObject().value(QStringLiteral("if-match")).toString(),
+                QJsonDocument::fromJson(r.value(QStringLiteral("body_text")).toString().toUtf8()).object()});
+  }
+  return out;
+}
+}  // namespace
+
+TEST_F(VoicemailWindow, MailboxSettingsSaveTheEmailDeliveryAndChangeThePin) {
+  using tarn::voicemail::MailboxSettingsState;
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  server.setState(
+      QJsonObject{{"vm.boxes", QJsonObject{{"mbx-201", QJsonObject{{"notify_email", "demo@example.com"}}}}}});
+  window->resize(1440, 860);
+  // The calls hub's voicemail segment opens the own mailbox's settings.
+  click(QStringLiteral("shell-tab-calls"));
+  click(QStringLiteral("calls-seg-voicemail"));
+  click(QStringLiteral("calls-vm-settings"));
+  ASSERT_TRUE(at(QStringLiteral("/voicemail/mbx-201/settings")));
+  QQuickItem* page = item(QStringLiteral("vm-settings-page"));
+  ASSERT_NE(page, nullptr);
+  auto* st = page->findChild<MailboxSettingsState*>();
+  ASSERT_NE(st, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return st->loaded(); }));
+  EXPECT_EQ(textOf(QStringLiteral("vmset-pin-state")), QStringLiteral("A PIN is set."));
+  // "off": the address field is hidden, though it holds the stored address.
+  EXPECT_FALSE(showsNow(QStringLiteral("vmset-email-to")));
+  ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("settings")));
+
+  // A tap on "notify" saves that mode with the hidden address.
+  server.clearRequests();
+  click(QStringLiteral("vmset-email-notify"));
+  ASSERT_TRUE(waitUntil([&] { return st->emailMessage() == u"vm.settings.saved"; }));
+  EXPECT_EQ(st->currentMode(), QStringLiteral("notify"));
+  ASSERT_TRUE(shown(QStringLiteral("vmset-email-to")));
+  // An address without a dot after "@" never reaches the server.
+  click(QStringLiteral("vmset-email-to"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys(QStringLiteral("anna@example"));
+  click(QStringLiteral("vmset-email-save"));
+  ASSERT_TRUE(waitUntil([&] { return st->emailFieldError() == u"vm.settings.email.bad"; }));
+  // By keyboard: a padded address goes out trimmed on Return.
+  click(QStringLiteral("vmset-email-to"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys(QStringLiteral(" anna@example.org "));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return st->mailbox() && st->mailbox()->notifyEmail == u"anna@example.org"; }));
+  EXPECT_TRUE(st->emailFieldError().isEmpty());
+
+  // A colleague changed the mailbox meanwhile: 412 says so and reloads; the next save carries the
+  // new version with all five keys.
+  server.setState(QJsonObject{
+      {"vm.boxes",
+       QJsonObject{
+           {"mbx-201", QJsonObject{{"version", 9}, {"email_mode", "notify"}, {"notify_email", "anna@example.org"}}}}}});
+  click(QStringLiteral("vmset-email-attach"));
+  ASSERT_TRUE(waitUntil([&] { return st->emailMessage() == u"vm.settings.stale" && !st->busy(); }));
+  ASSERT_TRUE(waitUntil([&] { return st->mailbox() && st->mailbox()->version == 9; }));
+  EXPECT_EQ(noticeText(QStringLiteral("vmset-email-message")),
+            QStringLiteral("The settings changed meanwhile. They were reloaded; try again."));
+  tarn::test::scrollIntoView(window, item(QStringLiteral("vmset-email-message")));
+  ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("settings-stale")));
+  click(QStringLiteral("vmset-email-attach"));
+  ASSERT_TRUE(waitUntil([&] { return st->emailMessage() == u"vm.settings.saved"; }));
+  const auto patches = mailboxPatches(server.requests());
+  ASSERT_EQ(patches.size(), 4);
+  EXPECT_EQ(patches[0].second.value(QStringLiteral("notify_email")).toString(), QStringLiteral("demo@example.com"));
+  EXPECT_EQ(patches[1].second.value(QStringLiteral("notify_email")).toString(), QStringLiteral("anna@example.org"));
+  EXPECT_EQ(patches[2].first, QStringLiteral("\"v3\""));
+  EXPECT_EQ(patches[3].first, QStringLiteral("\"v9\""));
+  EXPECT_EQ(patches[3].second.keys(),
+            (QStringList{"email_mode", "enabled", "max_messages", "notify_email", "retention_days"}));
+  EXPECT_TRUE(patches[3].second.value(QStringLiteral("enabled")).isNull());
+
+  // The PIN by keyboard: the field checks come first, then the server's answer.
+  struct PinCase {
+    const char* current;
+    const char* next;
+    const char* repeat;
+    const char* fieldError;  // "" when it reaches the server
+    const char* message;     // the notice after the server answered
+  } cases[] = {{"4711", "123", "123", "vm.settings.pin.short", ""},
+               {"4711", "12345678901", "12345678901", "vm.settings.pin.short", ""},
+               {"4711", "2580", "2581", "vm.settings.pin.mismatch", ""},
+               {"0000", "2580", "2580", "", "vm.settings.pin.wrong"},
+               {"4711", "2580", "2580", "", "vm.settings.pin.changed"}};
+  for (const PinCase& c : cases) {
+    SCOPED_TRACE(c.next);
+    for (const auto& [name, text] : {std::pair{"vmset-pin-current", c.current}, std::pair{"vmset-pin-new", c.next},
+                                     std::pair{"vmset-pin-repeat", c.repeat}}) {
+      click(QString::fromLatin1(name));
+      ASSERT_TRUE(focused(QString::fromLatin1(name)));
+      key(Qt::Key_A, Qt::ControlModifier);
+      key(Qt::Key_Backspace);
+      typeKeys(QString::fromLatin1(text));
+    }
+    server.clearRequests();
+    key(Qt::Key_Return);  // submitting the repeat field changes the PIN
+    if (*c.fieldError) {
+      ASSERT_TRUE(waitUntil([&] { return st->pinFieldError() == QLatin1String(c.fieldError); }));
+      continue;
+    }
+    ASSERT_TRUE(waitUntil([&] { return st->pinMessage() == QLatin1String(c.message) && !st->busy(); }));
+    EXPECT_TRUE(st->pinFieldError().isEmpty());
+  }
+  EXPECT_EQ(server.state().value(QStringLiteral("vm.pins")).toObject().value(QStringLiteral("mbx-201")).toString(),
+            QStringLiteral("2580"));
+  // The fields were emptied; the notice is in the success tone.
+  QQuickItem* newPin = item(QStringLiteral("vmset-pin-new"));
+  ASSERT_NE(newPin, nullptr);
+  EXPECT_TRUE(newPin->property("text").toString().isEmpty());
+  QQuickItem* notice = item(QStringLiteral("vmset-pin-message"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->property("tone").toString(), QStringLiteral("success"));
+  tarn::test::scrollIntoView(window, notice);
+  ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("settings-pin-changed")));
+  // Back on the hub.
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return !location().startsWith(QStringLiteral("/voicemail/")); }));
+}
+
+TEST_F(VoicemailWindow, AGreetingIsRecordedFromTheMicrophoneSavedPlayedUploadedAndReset) {
+  using tarn::voicemail::GreetingsState;
+  tarn::test::PulseNullSink pulse;  // its monitor is the microphone, fed a 440 Hz tone
+  ASSERT_TRUE(pulse.ready());
+  ASSERT_TRUE(pulse.playTone());
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/voicemail/mbx-201/settings")));
+  QQuickItem* page = item(QStringLiteral("vm-settings-page"));
+  ASSERT_NE(page, nullptr);
+  auto* gs = page->findChild<GreetingsState*>();
+  ASSERT_NE(gs, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return gs->phase() == u"ready"; }));
+  EXPECT_EQ(textOf(QStringLiteral("greet-state-busy")), QStringLiteral("Standard greeting"));
+  EXPECT_TRUE(shown(QStringLiteral("greet-active-unavailable")));
+  EXPECT_FALSE(showsNow(QStringLiteral("greet-active-name")));
+  ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("greetings")));
+
+  // Recording by pointer: the level bar follows the tone, the timer counts.
+  QSignalSpy levels(gs, &GreetingsState::levelChanged);
+  click(QStringLiteral("greet-record-busy"));
+  ASSERT_TRUE(waitUntil([&] { return gs->recording(); }));
+  ASSERT_TRUE(shown(QStringLiteral("greet-level")));
+  // Ten levels are a second of samples that reached the recorder.
+  ASSERT_TRUE(waitUntil([&] { return levels.count() >= 12 && gs->level() > 0.5 && gs->elapsedMs() >= 1000; },
+                        std::chrono::seconds(30)));
+  // Another kind cannot record meanwhile.
+  QQuickItem* other = item(QStringLiteral("greet-record-away"));
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(other->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(screenshot(QStringLiteral("greeting-recording")));
+  click(QStringLiteral("greet-stop-rec"));
+  ASSERT_TRUE(waitUntil([&] { return gs->hasPending(); }, std::chrono::seconds(20)))
+      << gs->message().toStdString() << " recording " << gs->recording();
+  const std::optional<qint64> ms = tarn::voicemail::wavDurationMs(*gs->pending());
+  ASSERT_TRUE(ms.has_value());
+  EXPECT_GE(*ms, 500);
+  EXPECT_EQ(gs->pending()->mid(22, 2), QByteArray("\x01\x00", 2));  // one channel
+  ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("greeting-pending")));
+  click(QStringLiteral("greet-save"));
+  ASSERT_TRUE(waitUntil([&] { return gs->message() == u"vm.greet.saved"; }));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("greet-state-busy")).startsWith("Own recording"); }));
+  const QJsonObject stored =
+      server.state().value(QStringLiteral("vm.greetings")).toObject().value("mbx-201").toObject();
+  EXPECT_TRUE(stored.contains(QStringLiteral("busy")));
+
+  // It plays from the server; pressing play again stops it.
+  click(QStringLiteral("greet-play-busy"));
+  ASSERT_TRUE(waitUntil([&] { return gs->playingKind() == u"busy"; }));
+  click(QStringLiteral("greet-play-busy"));
+  ASSERT_TRUE(waitUntil([&] { return gs->playingKind().isEmpty(); }));
+
+  // A recording stopped at once is refused and leaves nothing pending.
+  click(QStringLiteral("greet-record-unavailable"));
+  ASSERT_TRUE(waitUntil([&] { return gs->recording(); }));
+  gs->stopRecording();
+  ASSERT_TRUE(waitUntil([&] { return gs->message() == u"vm.greet.too_short"; }, std::chrono::seconds(20)));
+  EXPECT_FALSE(gs->hasPending());
+  EXPECT_TRUE(gs->pendingKind().isEmpty());
+
+  // An upload: a file that is no WAV is refused before it is sent; a WAV is saved.
+  QTemporaryDir files;
+  ASSERT_TRUE(files.isValid());
+  const auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(files.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return QUrl::fromLocalFile(f.fileName());
+  };
+  server.clearRequests();
+  gs->upload(QStringLiteral("away"), write(QStringLiteral("notes.wav"), QByteArray(100, 'x')));
+  EXPECT_EQ(gs->message(), QStringLiteral("vm.greet.file_bad"));
+  for (const QJsonValue& r : server.requests())
+    EXPECT_NE(r.toObject().value(QStringLiteral("method")).toString(), QStringLiteral("PUT"));
+  gs->upload(QStringLiteral("away"),
+             write(QStringLiteral("away.wav"), tarn::voicemail::wavFromPcm(QByteArray(16000, '\0'), 16000, 1)));
+  ASSERT_TRUE(waitUntil([&] { return gs->message() == u"vm.greet.saved"; }));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("greet-state-away")) == u"Own recording (0:00)"; }));
+
+  // A reset asks first; Esc keeps the greeting, "Use standard" removes it.
+  click(QStringLiteral("greet-reset-busy"));
+  ASSERT_TRUE(shown(QStringLiteral("greet-reset-dialog")));
+  ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("greeting-reset-question")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("greet-reset-dialog")));
+  EXPECT_TRUE(at(QStringLiteral("/voicemail/mbx-201/settings")));
+  click(QStringLiteral("greet-reset-busy"));
+  click(QStringLiteral("greet-reset-confirm"));
+  ASSERT_TRUE(waitUntil([&] { return gs->message() == u"vm.greet.reset_done"; }));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("greet-state-busy")) == u"Standard greeting"; }));
+
+  // Leaving during a recording leaves no recording file behind.
+  click(QStringLiteral("greet-record-name"));
+  ASSERT_TRUE(waitUntil([&] { return gs->recording(); }));
+  const QString folder = gs->recordingFolder();
+  ASSERT_FALSE(folder.isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(folder));
+  QPointer<GreetingsState> watched(gs);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return watched.isNull(); }));
+  EXPECT_FALSE(QFileInfo::exists(folder));
 }

@@ -30,6 +30,20 @@ Item {
     // A message's tap calls its caller back; without a number to call, its detail opens.
     // A voice message opens (its player and transcript); calling back is the detail's button.
     function activateVoicemail(key) { hubList.openDetail(key) }
+    // The mailbox settings page; the voicemail is read again once it closed.
+    property bool refreshOnReturn: false
+    function openMailboxSettings(mailboxId) {
+        hubList.refreshOnReturn = Shell.router.push("/voicemail/" + encodeURIComponent(mailboxId) + "/settings")
+    }
+    Connections {
+        target: Shell.router
+        function onLocationChanged() {
+            if (hubList.refreshOnReturn && !Shell.router.location.startsWith("/voicemail/")) {
+                hubList.refreshOnReturn = false
+                hub.refresh()
+            }
+        }
+    }
     property string openKey: ""
     readonly property string firstKey: hub.count > 0 ? hub.firstRowKey() : ""
     // Too narrow for both: the call's page over the list (back or Esc closes it).
@@ -304,6 +318,18 @@ Item {
             size: "small"
             label: Texts.t("app.callslist.vm_more")
             onClicked: Shell.router.push("/voicemail")
+        }
+        // The own mailbox's greetings, e-mail delivery and PIN; the list is read again on return.
+        TarnButton {
+            id: vmSettings
+            objectName: "calls-vm-settings"
+            anchors.left: vmMore.right
+            anchors.leftMargin: 8
+            visible: body.voicemail && hub.voicemailMailboxId !== ""
+            variant: "ghost"
+            size: "small"
+            label: Texts.t("app.callslist.vm_settings")
+            onClicked: hubList.openMailboxSettings(hub.voicemailMailboxId)
         }
         ListView {
             id: vmRows
