@@ -7,6 +7,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QtEndian>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -62,13 +63,15 @@ bool RtpEngineProcess::start() {
   log_.clear();
   ngPort_ = freeUdpPort();
   // Media ports below the kernel's ephemeral ones (from 32768), so that no socket the system
-  // hands out lands in them, and apart from the TURN test's relay ports (20000-29999);
-  // rtpengine skips those other programs hold.
+  // hands out lands in them, and apart from the TURN test's relay ports (20000-29999). Each
+  // relay takes 200 of them from a random start: two relays counting up from one first port
+  // have shared a port, and one then heard the other's media.
+  const int first = 30000 + 200 * int(QRandomGenerator::global()->bounded(13));
   startChild(*process_, QStringLiteral("rtpengine"),
              {QStringLiteral("--config-file=none"), QStringLiteral("--foreground"), QStringLiteral("--log-stderr"),
               QStringLiteral("--table=-1"), QStringLiteral("--interface=127.0.0.1"),
-              QStringLiteral("--listen-ng=127.0.0.1:%1").arg(ngPort_), QStringLiteral("--port-min=30000"),
-              QStringLiteral("--port-max=32767"), QStringLiteral("--log-level=6"),
+              QStringLiteral("--listen-ng=127.0.0.1:%1").arg(ngPort_), QStringLiteral("--port-min=%1").arg(first),
+              QStringLiteral("--port-max=%1").arg(first + 199), QStringLiteral("--log-level=6"),
               QStringLiteral("--pidfile=") + dir_.filePath(QStringLiteral("rtpengine.pid"))});
   if (!process_->waitForStarted(5000)) {
     error_ = QStringLiteral("rtpengine did not start (is the rtpengine-daemon package installed?)");
