@@ -227,6 +227,7 @@ Item {
         id: details
         objectName: "sms-failed-popup"
         focusItem: page.composer
+        fitContent: true
         Column {
             objectName: "sms-failed-sheet"
             width: parent.width
