@@ -85,9 +85,10 @@ SimplePage {
         }
     }
 
+    // Only until the report comes: then its phone line row says the same, beside the other checks.
     TarnListTile {
         objectName: "readiness-line-status"
-        visible: page.s !== null && !page.s.lineShown
+        visible: page.s !== null && !page.s.lineShown && !page.s.hasReport
         width: parent.width
         title: page.s ? Texts.t(page.s.statusKey) : ""
     }
