@@ -108,7 +108,7 @@ Item {
                 x: 12; y: 8
                 width: parent.width - 24
                 spacing: 8
-                B.ComboBox {
+                TarnComboBox {
                     id: picker
                     objectName: "vm-mailbox"
                     width: parent.width

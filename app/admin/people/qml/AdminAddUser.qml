@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic as B
 import Tarn.Admin
 import Tarn.Design
 import Tarn.Shell
@@ -144,7 +143,7 @@ Item {
                 visible: rolePicker.visible
                 text: form.t("app.admin.add_role")
             }
-            B.ComboBox {
+            TarnComboBox {
                 id: rolePicker
                 objectName: "admin-add-role"
                 visible: st.showRole && st.rolesPhase === "list"
@@ -157,7 +156,7 @@ Item {
                 visible: departmentPicker.visible
                 text: form.t("app.admin.add_department")
             }
-            B.ComboBox {
+            TarnComboBox {
                 id: departmentPicker
                 objectName: "admin-add-department"
                 property int chosen: -1
