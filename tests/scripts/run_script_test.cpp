@@ -81,6 +81,21 @@ QStringList processesWith(const QByteArray& marker) {
   return found;
 }
 
+// The ends of the world's logs, found through the folder the run names, for a failure's message.
+std::string worldLogs(const QByteArray& out) {
+  const qsizetype at = out.indexOf("(logs in ");
+  if (at < 0) return {};
+  const qsizetype end = out.indexOf(')', at);
+  const QString dir = QString::fromUtf8(out.mid(at + 9, end - at - 9));
+  std::string logs;
+  for (const char* name : {"colleagues.log", "kamailio.log", "desk-phone.log"}) {
+    QFile f(dir + u'/' + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    logs += std::string("\n--- ") + name + "\n" + f.readAll().right(3000).toStdString();
+  }
+  return logs;
+}
+
 class RunScript : public ::testing::Test {
  protected:
   // A run of scripts/run with this build's binaries, no display and a user name of its own
@@ -137,7 +152,8 @@ TEST_F(RunScript, ASecondRunReusesTheWorldAndLeavesItToTheFirst) {
   sinceStart.start();
   QProcess* first = run(port, sipPort);
   QByteArray firstOut;
-  ASSERT_TRUE(printed(*first, firstOut, "run: demo colleagues registered")) << firstOut.toStdString();
+  ASSERT_TRUE(printed(*first, firstOut, "run: demo colleagues registered"))
+      << firstOut.toStdString() << worldLogs(firstOut);
   const qint64 registeredMs = sinceStart.elapsed();
   std::cout << "scripts/run (already built) to registered demo lines: " << registeredMs << " ms" << std::endl;
   RecordProperty("registered_lines_ms", int(registeredMs));
