@@ -12,6 +12,9 @@
 
 #include "tests/support/qt_test_support.h"
 
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <stdexcept>
 
 namespace tarn::test {
@@ -29,6 +32,8 @@ DevServerProcess::DevServerProcess(const QStringList& extraFixtureDirs) : proces
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(QStringLiteral("LSAN_OPTIONS"));
   process_->setProcessEnvironment(env);
+  // A test that crashes or is ended by its time-out takes its server along.
+  process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   process_->start(QStringLiteral(TARN_DEVSERVER_PATH), args);
   // A loaded machine may take a while to start a program: the limits stretch with the others.
   const int limit = static_cast<int>(scaled(std::chrono::seconds(20)).count());
