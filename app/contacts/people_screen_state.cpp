@@ -14,6 +14,8 @@
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
 
+#include <utility>
+
 namespace tarn::contacts {
 
 namespace {
@@ -39,29 +41,48 @@ QString presenceGroup(const DirectoryPresence* presence) {
   return kOthers;
 }
 
+namespace {
+
+PersonRow personRow(const DirectoryEntry& e, const DirectoryPresence* p, const FavouritesState& favourites,
+                    const QHash<QString, CachedPhoto>& photos) {
+  return PersonRow{e.userId,
+                   e.name,
+                   e.extension,
+                   e.jobTitle,
+                   e.department,
+                   presenceGroup(p),
+                   false,
+                   p ? presenceWireName(p->status) : QString(),
+                   presenceDot(p),
+                   p && p->onCall,
+                   p ? p->note.value_or(QString()) : QString(),
+                   favourites.isColleague(e.userId),
+                   photos.value(e.userId).url};
+}
+
+int groupRank(const QString& group) { return group == kAvailable ? 0 : group == kBusy ? 1 : 2; }
+
+const DirectoryPresence* presenceOf(const DirectoryPresenceState& s, const QString& userId) {
+  const auto found = s.presence.constFind(userId);
+  return found == s.presence.constEnd() ? nullptr : &*found;
+}
+
+// The position of an id the directory holds twice.
+constexpr int kRepeatedId = -2;
+
+// Beyond this many changed colleagues one new list is cheaper than moving rows one by one.
+constexpr int kRowByRowLimit = 32;
+
+}  // namespace
+
 QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const DirectoryPresenceState& presence,
                             const FavouritesState& favourites, const QString& query,
                             const QHash<QString, CachedPhoto>& photos) {
   QList<PersonRow> groups[3];
   for (const DirectoryEntry& e : entries) {
     if (!directoryEntryMatches(e, query)) continue;
-    const auto found = presence.presence.constFind(e.userId);
-    const DirectoryPresence* p = found == presence.presence.constEnd() ? nullptr : &*found;
-    PersonRow row{e.userId,
-                  e.name,
-                  e.extension,
-                  e.jobTitle,
-                  e.department,
-                  presenceGroup(p),
-                  false,
-                  p ? presenceWireName(p->status) : QString(),
-                  presenceDot(p),
-                  p && p->onCall,
-                  p ? p->note.value_or(QString()) : QString(),
-                  favourites.isColleague(e.userId),
-                  photos.value(e.userId).url};
-    const int g = row.group == kAvailable ? 0 : row.group == kBusy ? 1 : 2;
-    groups[g].append(std::move(row));
+    PersonRow row = personRow(e, presenceOf(presence, e.userId), favourites, photos);
+    groups[groupRank(row.group)].append(std::move(row));
   }
   QList<PersonRow> rows;
   rows.reserve(groups[0].size() + groups[1].size() + groups[2].size());
@@ -70,6 +91,85 @@ QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const Director
     rows.append(std::move(group));
   }
   return rows;
+}
+
+QHash<QString, int> directoryPositions(const QList<DirectoryEntry>& entries) {
+  QHash<QString, int> positions;
+  positions.reserve(entries.size());
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    const auto it = positions.find(entries[i].userId);
+    if (it != positions.end()) {
+      *it = kRepeatedId;
+    } else {
+      positions.insert(entries[i].userId, static_cast<int>(i));
+    }
+  }
+  return positions;
+}
+
+bool applyPresenceChange(platform::KeyedListModel<PersonRow>& rows, const PeopleRowSources& sources,
+                         const DirectoryPresenceState& before, const DirectoryPresenceState& after) {
+  // Who changed: a copy of the same map changes no one.
+  QStringList changed;
+  if (!before.presence.isSharedWith(after.presence)) {
+    for (auto it = after.presence.cbegin(); it != after.presence.cend(); ++it) {
+      const DirectoryPresence* was = presenceOf(before, it.key());
+      if (!was || !(*was == it.value())) changed.append(it.key());
+      if (changed.size() > kRowByRowLimit) return false;
+    }
+    for (auto it = before.presence.cbegin(); it != before.presence.cend(); ++it) {
+      if (!after.presence.contains(it.key())) changed.append(it.key());
+      if (changed.size() > kRowByRowLimit) return false;
+    }
+  }
+  const auto place = [&](int row) {
+    const PersonRow& r = rows.at(row);
+    return std::pair(groupRank(r.group), sources.entryIndex.value(r.userId, -1));
+  };
+  // The first row at or after (rank, position): the rows are in that order.
+  const auto lowerBound = [&](std::pair<int, int> key) {
+    int lo = 0, hi = rows.size();
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (place(mid) < key) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo;
+  };
+  const auto fixHeading = [&](int row) {
+    if (row < 0 || row >= rows.size()) return;
+    PersonRow r = rows.at(row);
+    r.groupStart = row == 0 || rows.at(row - 1).group != r.group;
+    rows.setRow(row, row, std::move(r));
+  };
+  for (const QString& userId : changed) {
+    const int position = sources.entryIndex.value(userId, -1);
+    if (position == kRepeatedId) return false;
+    if (position < 0) continue;  // not in the directory: not a row
+    const DirectoryEntry& entry = sources.entries.at(position);
+    if (!directoryEntryMatches(entry, sources.query)) continue;
+    PersonRow next = personRow(entry, presenceOf(after, userId), sources.favourites, sources.photos);
+    const int oldRank = groupRank(presenceGroup(presenceOf(before, userId)));
+    const int from = lowerBound({oldRank, position});
+    if (from >= rows.size() || rows.at(from).userId != userId) return false;
+    const int newRank = groupRank(next.group);
+    if (newRank == oldRank) {
+      next.groupStart = rows.at(from).groupStart;
+      rows.setRow(from, from, std::move(next));
+      continue;
+    }
+    // Its place in the list as it is, then counted without it.
+    const int ahead = lowerBound({newRank, position});
+    const int to = ahead > from ? ahead - 1 : ahead;
+    rows.setRow(from, to, std::move(next));
+    fixHeading(to);
+    fixHeading(to + 1);
+    fixHeading(to > from ? from : from + 1);
+  }
+  return true;
 }
 
 PeopleScreenState::PeopleScreenState(QObject* parent)
@@ -130,12 +230,10 @@ void PeopleScreenState::start() {
   });
   watch(colleagueDirectoryProvider, [this](const ColleagueDirectoryState& s) {
     directory_ = s;
+    entryIndex_ = directoryPositions(directory_.entries);
     rebuild();
   });
-  watch(directoryPresenceProvider, [this](const DirectoryPresenceState& s) {
-    presence_ = s;
-    rebuild();
-  });
+  watch(directoryPresenceProvider, [this](const DirectoryPresenceState& s) { presenceChanged(s); });
   watch(favouritesProvider, [this](const FavouritesState& s) {
     favourites_ = s;
     rebuild();
@@ -189,11 +287,25 @@ void PeopleScreenState::remember() {
       .setStateIfChanged(PeopleScreenMemory{query_, selectedId_, segment_});
 }
 
+void PeopleScreenState::presenceChanged(const DirectoryPresenceState& next) {
+  const DirectoryPresenceState before = std::exchange(presence_, next);
+  // A presence event touches a row or two of a list that may be 20,000 long.
+  if (rowsCurrent_ &&
+      applyPresenceChange(*rows_, {directory_.entries, entryIndex_, favourites_, query_, photos_}, before, presence_)) {
+    emit changed();
+    if (!selectedId_.isEmpty()) emit personChanged();
+    return;
+  }
+  rebuild();
+}
+
 void PeopleScreenState::rebuild() {
   try {
     rows_->setItems(peopleRows(directory_.entries, presence_, favourites_, query_, photos_));
+    rowsCurrent_ = true;
   } catch (const platform::ListModelError& e) {
     // Two people with one id: the rows stay as they were.
+    rowsCurrent_ = false;
     qWarning().noquote() << "[contacts] people list not updated:" << e.what();
   }
   emit changed();

@@ -55,6 +55,24 @@ QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const Director
                             const FavouritesState& favourites, const QString& query,
                             const QHash<QString, CachedPhoto>& photos = {});
 
+// What the rows are built from, besides the presence.
+struct PeopleRowSources {
+  const QList<DirectoryEntry>& entries;
+  const QHash<QString, int>& entryIndex;  // each colleague's position in `entries`
+  const FavouritesState& favourites;
+  const QString& query;
+  const QHash<QString, CachedPhoto>& photos;
+};
+// Each colleague's position in the directory (what orders a group).
+QHash<QString, int> directoryPositions(const QList<DirectoryEntry>& entries);
+// Brings `rows`, built by peopleRows() from `sources` and the presence `before`, to the presence
+// `after` row by row: a colleague whose presence changed within a group changes in place, one
+// whose group changed moves to its place in the new group (and the group headings follow).
+// False when more than a few colleagues changed, or the rows are not what `before` gave: the
+// caller then sets the whole list.
+bool applyPresenceChange(platform::KeyedListModel<PersonRow>& rows, const PeopleRowSources& sources,
+                         const DirectoryPresenceState& before, const DirectoryPresenceState& after);
+
 // What the screen shows that outlives one instance of it (the home screen builds its sections
 // anew when the window's layout changes): the search and the opened person. Per account.
 struct PeopleScreenMemory {
@@ -142,6 +160,7 @@ class PeopleScreenState : public platform::ViewModel {
 
  private:
   void rebuild();
+  void presenceChanged(const DirectoryPresenceState& next);
   void remember();
   // The colleagues read again when their last load is a minute old or more (while shown).
   void refreshIfStale();
@@ -154,6 +173,8 @@ class PeopleScreenState : public platform::ViewModel {
   platform::Subscription lifecycle_;
   QString selectedId_;
   ColleagueDirectoryState directory_;
+  QHash<QString, int> entryIndex_;
+  bool rowsCurrent_ = false;  // the rows are peopleRows() of the members below
   DirectoryPresenceState presence_;
   FavouritesState favourites_;
   QHash<QString, CachedPhoto> photos_;

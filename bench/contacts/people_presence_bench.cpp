@@ -1,9 +1,9 @@
 // 20,000 colleagues shown as people rows, grouped by presence. Each iteration one colleague's
 // presence changes as the realtime stream reports it (available, on a call, away, do not
-// disturb, in turn), so the row changes in place or moves to another group. The keyed model of
-// the people screen gets the new row list and reports that one change; its peer, in the same
-// run, builds the model again from nothing (what a rebuilt list costs). Both build the rows
-// from the same state. Prints keyed over rebuilt.
+// disturb, in turn), so the row changes in place or moves to another group. The people screen's
+// path changes that row in its keyed model (applyPresenceChange); its peer, in the same run,
+// builds the rows and the model again from nothing (what a rebuilt list costs). Both take the
+// new presence as the screen gets it, a copy with the change. Prints keyed over rebuilt.
 #include "app/contacts/people_screen_state.h"
 
 #include <benchmark/benchmark.h>
@@ -72,14 +72,22 @@ std::unique_ptr<tarn::platform::KeyedListModel<PersonRow>> model() {
 
 void BM_KeyedPresenceUpdate(benchmark::State& state) {
   const QList<DirectoryEntry> entries = directory();
+  const QHash<QString, int> positions = directoryPositions(entries);
   DirectoryPresenceState presence = snapshot();
   const FavouritesState favourites;
+  const QString query;
+  const QHash<QString, CachedPhoto> photos;
   auto m = model();
-  m->setItems(peopleRows(entries, presence, favourites, QString()));
+  m->setItems(peopleRows(entries, presence, favourites, query));
   int64_t i = 0;
   for (auto _ : state) {
-    applyUpdate(presence, i++);
-    m->setItems(peopleRows(entries, presence, favourites, QString()));
+    DirectoryPresenceState next = presence;
+    applyUpdate(next, i++);
+    if (!applyPresenceChange(*m, {entries, positions, favourites, query, photos}, presence, next)) {
+      state.SkipWithError("the change was not applied row by row");
+      break;
+    }
+    presence = std::move(next);
     benchmark::DoNotOptimize(m->size());
   }
 }
@@ -90,7 +98,9 @@ void BM_RebuiltPresenceUpdate(benchmark::State& state) {
   const FavouritesState favourites;
   int64_t i = 0;
   for (auto _ : state) {
-    applyUpdate(presence, i++);
+    DirectoryPresenceState next = presence;
+    applyUpdate(next, i++);
+    presence = std::move(next);
     auto m = model();
     m->setItems(peopleRows(entries, presence, favourites, QString()));
     benchmark::DoNotOptimize(m->size());

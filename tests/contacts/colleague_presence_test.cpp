@@ -5,8 +5,12 @@
 #include "app/core/http/cursor_page.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace tarn::contacts;
 
@@ -124,6 +128,141 @@ TEST(PeopleRows, GroupsByPresenceInDirectoryOrderAndFilters) {
   for (const Query& c :
        {Query{"  CHLO ", {"c"}}, Query{"20", {"b", "c", "d", "a", "e"}}, Query{"4917", {"b"}}, Query{"zz", {}}})
     EXPECT_EQ(idsOf(peopleRows(entries, p, f, c.q)), c.ids) << c.q;
+}
+
+std::unique_ptr<tarn::platform::KeyedListModel<PersonRow>> rowModel() {
+  return std::make_unique<tarn::platform::KeyedListModel<PersonRow>>(
+      [](const PersonRow& r) { return r.userId; },
+      std::vector<tarn::platform::ListRole<PersonRow>>{tarn::platform::listRole("group", &PersonRow::group)});
+}
+
+// Presence changes applied row by row end where a new list would, with no row inserted or
+// removed and at most one move per changed colleague.
+TEST(PeopleRows, APresenceChangeMovesOnlyItsRowsAndEndsAtTheRebuiltList) {
+  const QList<DirectoryEntry> entries{entry("a", "Anna Berg", "201"), entry("b", "Bram", "202"),
+                                      entry("c", "Chloé Dupont", "203"), entry("d", "Dara", "204"),
+                                      entry("e", "Emil", "205")};
+  const QHash<QString, int> positions = directoryPositions(entries);
+  DirectoryPresenceState start;
+  start.presence.insert("a", presence(PresenceStatus::away));
+  start.presence.insert("b", presence(PresenceStatus::available));
+  start.presence.insert("c", presence(PresenceStatus::available, true));
+  start.presence.insert("d", presence(PresenceStatus::doNotDisturb));
+  const FavouritesState f;
+  const QHash<QString, CachedPhoto> photos;
+  struct Case {
+    const char* name;
+    std::function<void(DirectoryPresenceState&)> change;
+    QString query;
+    int moves;
+  };
+  const std::vector<Case> cases{
+      {"a note in its group", [](auto& p) { p.presence["a"].note = QStringLiteral("Dentist"); }, {}, 0},
+      {"nothing known to available, after the group's row",
+       [](auto& p) { p.presence.insert("e", presence(PresenceStatus::available)); },
+       {},
+       1},
+      {"the only available one goes away, ahead of the others",
+       [](auto& p) { p.presence["b"].status = PresenceStatus::away; },
+       {},
+       1},
+      {"the busy group's first joins the group above, in its place",
+       [](auto& p) { p.presence["c"].onCall = false; },
+       {},
+       0},
+      {"presence no longer known", [](auto& p) { p.presence.remove("d"); }, {}, 1},
+      {"two at once",
+       [](auto& p) {
+         p.presence["a"].status = PresenceStatus::available;
+         p.presence["b"].status = PresenceStatus::doNotDisturb;
+       },
+       {},
+       1},
+      {"someone the search hides", [](auto& p) { p.presence["b"].status = PresenceStatus::away; }, "Anna", 0},
+      {"someone not in the directory",
+       [](auto& p) { p.presence.insert("zz", presence(PresenceStatus::available)); },
+       {},
+       0},
+      {"only the stream's state", [](auto& p) { p.live = true; }, {}, 0},
+  };
+  for (const Case& c : cases) {
+    auto model = rowModel();
+    model->setItems(peopleRows(entries, start, f, c.query));
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy moved(model.get(), &QAbstractItemModel::rowsMoved);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
+    DirectoryPresenceState next = start;
+    c.change(next);
+    ASSERT_TRUE(applyPresenceChange(*model, {entries, positions, f, c.query, photos}, start, next)) << c.name;
+    EXPECT_EQ(model->items(), peopleRows(entries, next, f, c.query)) << c.name;
+    EXPECT_EQ(moved.size(), c.moves) << c.name;
+    EXPECT_EQ(inserted.size() + removed.size(), 0) << c.name;
+    for (int row = 0; row < model->size(); ++row) EXPECT_EQ(model->indexOf(model->at(row).userId), row) << c.name;
+  }
+}
+
+TEST(PeopleRows, ManyChangesOrARepeatedIdAreLeftToANewList) {
+  QList<DirectoryEntry> entries;
+  for (int i = 0; i < 40; ++i) entries.append(entry(qPrintable(QString::number(i)), "Person", "200"));
+  DirectoryPresenceState before, after;
+  for (int i = 0; i < 40; ++i) after.presence.insert(QString::number(i), presence(PresenceStatus::available));
+  const FavouritesState f;
+  const QHash<QString, CachedPhoto> photos;
+  auto model = rowModel();
+  model->setItems(peopleRows(entries, before, f, QString()));
+  const QHash<QString, int> positions = directoryPositions(entries);
+  EXPECT_FALSE(applyPresenceChange(*model, {entries, positions, f, QString(), photos}, before, after));
+
+  // Two entries of one colleague, only one of them found by the search.
+  QList<DirectoryEntry> twice{entry("a", "Anna", "201"), entry("a", "Other", "202")};
+  const QHash<QString, int> twicePositions = directoryPositions(twice);
+  const QString query = QStringLiteral("Anna");
+  model->setItems(peopleRows(twice, before, f, query));
+  DirectoryPresenceState one;
+  one.presence.insert("a", presence(PresenceStatus::available));
+  EXPECT_FALSE(applyPresenceChange(*model, {twice, twicePositions, f, query, photos}, before, one));
+}
+
+// A long run of single changes over 300 colleagues, compared with a new list after each.
+TEST(PeopleRows, RandomPresenceChangesStayEqualToTheRebuiltList) {
+  QList<DirectoryEntry> entries;
+  for (int i = 0; i < 300; ++i)
+    entries.append(entry(qPrintable(QStringLiteral("u%1").arg(i)), qPrintable(QStringLiteral("P%1").arg(i % 10)),
+                         qPrintable(QString::number(100 + i))));
+  const QHash<QString, int> positions = directoryPositions(entries);
+  const FavouritesState f;
+  const QHash<QString, CachedPhoto> photos;
+  std::mt19937 random(7);
+  for (const QString& query : {QString(), QStringLiteral("P3")}) {
+    DirectoryPresenceState state;
+    auto model = rowModel();
+    model->setItems(peopleRows(entries, state, f, query));
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (int step = 0; step < 800; ++step) {
+      DirectoryPresenceState next = state;
+      const QString who = QStringLiteral("u%1").arg(random() % 300);
+      switch (random() % 5) {
+        case 0:
+          next.presence.remove(who);
+          break;
+        case 1:
+          next.presence.insert(who, presence(PresenceStatus::available));
+          break;
+        case 2:
+          next.presence.insert(who, presence(PresenceStatus::available, true));
+          break;
+        case 3:
+          next.presence.insert(who, presence(PresenceStatus::doNotDisturb));
+          break;
+        default:
+          next.presence.insert(who, presence(PresenceStatus::lunch, false, false, QString::number(step)));
+      }
+      ASSERT_TRUE(applyPresenceChange(*model, {entries, positions, f, query, photos}, state, next));
+      ASSERT_EQ(model->items(), peopleRows(entries, next, f, query)) << "step " << step;
+      state = std::move(next);
+    }
+  }
 }
 
 }  // namespace

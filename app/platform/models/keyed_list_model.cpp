@@ -168,6 +168,17 @@ void KeyedListModelBase::applyDiff(const std::vector<int>& source) {
   if (!adopted) adoptIncoming();
 }
 
+void KeyedListModelBase::applyMove(int from, int to) {
+  Applying applying(applying_);
+  // The views count the destination before the move.
+  const int destination = to > from ? to + 1 : to;
+  beginMoveRows(QModelIndex(), from, from, QModelIndex(), destination);
+  moveStored(from, 1, destination);
+  endMoveRows();
+}
+
+void KeyedListModelBase::announceChange(int row) { emit dataChanged(index(row), index(row)); }
+
 void KeyedListModelBase::applyChanges(const std::vector<int>& changed) {
   Applying applying(applying_);
   adoptIncoming();

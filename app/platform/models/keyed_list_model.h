@@ -13,6 +13,11 @@
 // Roles are declared once, by name and a reader of T; they are numbered from Qt::UserRole + 1
 // in the order given. A list with a repeated key is refused (ListModelError) and the rows stay.
 //
+// One row in a long list: setRow(from, to, value) gives the row at `from` a new value of the
+// same key and, when `to` differs, moves it there (its row after the move). The views hear of
+// one move and one change; nothing else of the list is compared or hashed (the key index is
+// rebuilt the next time a key is looked up).
+//
 // Cursor pages: setPageLoader(loader, cursor) makes canFetchMore() true; fetchMore() (views
 // call it at the end of the list) asks the loader for the page at the cursor. Its rows are
 // merged by key (a row already shown is updated in place, the others appended), its next
@@ -76,6 +81,10 @@ class KeyedListModelBase : public QAbstractListModel {
  protected:
   // Applies the plan for `source` (see plan()) with the hooks below between the model's signals.
   void applyDiff(const std::vector<int>& source);
+  // Moves row `from` to row `to` (counted after the move), between the model's move signals.
+  void applyMove(int from, int to);
+  // Tells the views that row `row` changed.
+  void announceChange(int row);
   // The incoming list has the shown keys in the shown order; `changed` rows (ascending) differ.
   void applyChanges(const std::vector<int>& changed);
   void startPages(std::optional<QString> cursor);
@@ -162,7 +171,24 @@ class KeyedListModel : public KeyedListModelBase {
   const T& at(int row) const { return rows_.at(row); }
   int size() const { return static_cast<int>(rows_.size()); }
   // The row of the key, or -1.
-  int indexOf(const K& key) const { return index_.value(key, -1); }
+  int indexOf(const K& key) const { return shownIndex().value(key, -1); }
+
+  // Gives the row at `from` the value `value`, which has the row's key, and moves it to row `to`
+  // (counted after the move; `from` keeps its place). Throws ListModelError (rows kept) for a
+  // row outside the list or another key.
+  void setRow(int from, int to, T value) {
+    if (applying()) throw ListModelError("list model changed while it reports a change");
+    if (from < 0 || from >= rows_.size() || to < 0 || to >= rows_.size())
+      throw ListModelError("setRow: a row outside the list");
+    if (!(key_(rows_[from]) == key_(value))) throw ListModelError("setRow: the value has another key");
+    if (from != to) {
+      applyMove(from, to);
+      indexStale_ = true;
+    }
+    if (rows_[to] == value) return;
+    rows_[to] = std::move(value);
+    announceChange(to);
+  }
 
   // Shows `items`, telling the views only what differs. Throws ListModelError (rows kept)
   // when two items share a key.
@@ -192,9 +218,11 @@ class KeyedListModel : public KeyedListModelBase {
     for (const T& item : items) keys.push_back(key_(item));
     QHash<K, int> next = keyIndex(keys);
     std::vector<int> source(items.size(), -1);
-    for (size_t i = 0; i < keys.size(); ++i) source[i] = index_.value(keys[i], -1);
+    const QHash<K, int>& shown = shownIndex();
+    for (size_t i = 0; i < keys.size(); ++i) source[i] = shown.value(keys[i], -1);
     applyDiff(source);
     index_ = std::move(next);
+    indexStale_ = false;
   }
 
   // Pages from now on come from `loader`, starting at `cursor`; a page still loading is dropped.
@@ -237,6 +265,17 @@ class KeyedListModel : public KeyedListModelBase {
     QList<QByteArray> names;
     for (const auto& r : roles) names.append(r.name);
     return names;
+  }
+
+  // The shown rows' keys by row (rebuilt after setRow moved rows).
+  const QHash<K, int>& shownIndex() const {
+    if (indexStale_) {
+      index_.clear();
+      index_.reserve(rows_.size());
+      for (qsizetype i = 0; i < rows_.size(); ++i) index_.insert(key_(rows_[i]), static_cast<int>(i));
+      indexStale_ = false;
+    }
+    return index_;
   }
 
   static QHash<K, int> keyIndex(const std::vector<K>& keys) {
@@ -300,7 +339,8 @@ class KeyedListModel : public KeyedListModelBase {
   KeyOf key_;
   std::vector<ListRole<T>> roles_;
   QList<T> rows_;
-  QHash<K, int> index_;
+  mutable QHash<K, int> index_;
+  mutable bool indexStale_ = false;
   const QList<T>* incoming_ = nullptr;
   PageLoader loader_;
 };
