@@ -1,6 +1,7 @@
 #include "app/voicemail/public/voicemail.h"
 
 #include "app/core/http/cursor_page.h"
+#include "app/core/http/my_devices_api.h"
 #include "app/core/numbers/number_format.h"
 #include "app/platform/http/http_types.h"
 #include "app/types/enums/date_time.h"
@@ -8,6 +9,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -756,6 +758,32 @@ QList<VoicemailChoice> voicemailMenuChoices(const VoicemailMessage& m) {
   out.append(
       {QStringLiteral("delete"), QStringLiteral("app.vm.delete"), true, QStringLiteral("calls-vm-delete-") + m.id});
   return out;
+}
+
+QCoro::Task<VoicemailBox> createOwnMailbox(std::shared_ptr<core::ApiClient> api) {
+  QCoro::Task<QJsonObject> reading =
+      runMailboxCall<QJsonObject>([api] { return api->group<core::MyDevicesApi>().getSipProfile(); });
+  const QJsonObject profile = co_await std::move(reading);
+  MailboxCreateRequest request;
+  request.extensionId = profile.value(QStringLiteral("extension_id")).toString();
+  QCoro::Task<VoicemailBox> creating =
+      runMailboxCall<VoicemailBox>([api, request] { return api->group<VoicemailApi>().createMailbox(request); });
+  co_return co_await std::move(creating);
+}
+
+QString mailboxSetupErrorKey(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const MailboxError& e) {
+    if (e.code == QStringLiteral("VELK-VM-MAILBOX-EXISTS")) return QStringLiteral("vm.setup.exists");
+  } catch (...) {
+  }
+  return QStringLiteral("vm.setup.failed");
+}
+
+QString mailboxSettingsLocation(const QString& mailboxId) {
+  return QStringLiteral("/voicemail/") + QString::fromLatin1(QUrl::toPercentEncoding(mailboxId)) +
+         QStringLiteral("/settings");
 }
 
 }  // namespace tarn::voicemail

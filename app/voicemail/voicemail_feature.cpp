@@ -3,6 +3,7 @@
 
 TARN_FEATURE(voicemail) {
   r.addRoute({QStringLiteral("/voicemail"), QStringLiteral("qrc:/Tarn/Voicemail/VoicemailScreen.qml"), false});
+  r.addRoute({QStringLiteral("/voicemail/setup"), QStringLiteral("qrc:/Tarn/Voicemail/MailboxSetupPage.qml"), false});
   r.addRoute({QStringLiteral("/voicemail/:id/settings"), QStringLiteral("qrc:/Tarn/Voicemail/MailboxSettingsPage.qml"),
               false});
   r.addTexts(
@@ -48,6 +49,14 @@ TARN_FEATURE(voicemail) {
        {QStringLiteral("app.export.saved"), QStringLiteral("Saved")},
        {QStringLiteral("app.export.failed"), QStringLiteral("The file could not be saved.")},
        {QStringLiteral("app.vm.settings.title"), QStringLiteral("Mailbox settings")},
+       {QStringLiteral("app.vm.setup.not_set_up"), QStringLiteral("Voicemail is not set up")},
+       {QStringLiteral("app.vm.setup.intro"),
+        QStringLiteral("Turn voicemail on for your extension, so callers can leave you a message.")},
+       {QStringLiteral("app.vm.setup.ask_admin"),
+        QStringLiteral("Voicemail is not set up for you. Ask your administrator to turn it on.")},
+       {QStringLiteral("app.vm.setup.turn_on"), QStringLiteral("Turn on voicemail")},
+       {QStringLiteral("app.vm.setup.exists"), QStringLiteral("You have a mailbox already. It is listed again.")},
+       {QStringLiteral("app.vm.setup.failed"), QStringLiteral("Voicemail could not be turned on. Try again.")},
        {QStringLiteral("app.vm.settings.load_failed"), QStringLiteral("The mailbox settings could not be loaded.")},
        {QStringLiteral("app.vm.greet.retry"), QStringLiteral("Try again")},
        {QStringLiteral("app.vm.settings.email.header"), QStringLiteral("E-mail delivery")},

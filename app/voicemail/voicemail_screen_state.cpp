@@ -126,6 +126,16 @@ const VoicemailBox* VoicemailScreenState::selectedBox() const {
   return nullptr;
 }
 
+QString VoicemailScreenState::settingsLocation() const {
+  if (phase_ != u"ready" && phase_ != u"empty") return {};
+  const auto own = std::find_if(boxes_.cbegin(), boxes_.cend(), [this](const VoicemailBox& b) {
+    return !b.shared && !b.ownerUserId.isEmpty() && b.ownerUserId == myUserId_;
+  });
+  if (own == boxes_.cend()) return QStringLiteral("/voicemail/setup");
+  const VoicemailBox* shown = selectedBox();
+  return shown && shown->id == own->id ? mailboxSettingsLocation(own->id) : QString();
+}
+
 int VoicemailScreenState::newCount() const {
   const VoicemailBox* b = selectedBox();
   return b ? b->newMessages.value_or(0) : 0;

@@ -67,6 +67,9 @@ class VoicemailScreenState : public platform::ViewModel {
   QML_ELEMENT
   // "loading", "failed", "empty" or "ready": the mailbox list.
   Q_PROPERTY(QString phase READ phase NOTIFY changed)
+  // Where the settings button leads: the settings of the user's own mailbox while it is the one
+  // shown, the setup page while the user has no mailbox of their own; "" hides the button.
+  Q_PROPERTY(QString settingsLocation READ settingsLocation NOTIFY changed)
   Q_PROPERTY(QAbstractItemModel* mailboxes READ mailboxes CONSTANT)
   Q_PROPERTY(int mailboxCount READ mailboxCount NOTIFY changed)
   Q_PROPERTY(int mailboxIndex READ mailboxIndex NOTIFY changed)
@@ -92,6 +95,7 @@ class VoicemailScreenState : public platform::ViewModel {
   ~VoicemailScreenState() override;
 
   QString phase() const { return phase_; }
+  QString settingsLocation() const;
   QAbstractItemModel* mailboxes() const;
   int mailboxCount() const { return int(boxes_.size()); }
   int mailboxIndex() const;

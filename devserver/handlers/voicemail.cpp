@@ -5,7 +5,8 @@
 //                                                         mailbox, with "my_role" for the bearer's
 //                                                         role in a shared one
 //   POST   /api/v1/voicemail/mailboxes {7 keys}           the new mailbox of the bearer's own
-//                                                         extension; 409 VELK-VM-MAILBOX-EXISTS
+//                                                         extension (another one: 403); 409
+//                                                         VELK-VM-MAILBOX-EXISTS
 //   GET    /api/v1/voicemail/mailboxes/:id                the mailbox (owner or member; else 403)
 //   PATCH  /api/v1/voicemail/mailboxes/:id {5 keys}       If-Match "v<version>" (428 without, 412
 //                                                         when stale); 422 VELK-VM-SETTINGS-INVALID,
@@ -352,16 +353,31 @@ const ModuleRegistry::Add kVoicemail([](DevServer& server) {
         return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QLatin1String(key));
     if (extension.isEmpty() || !body.value(QStringLiteral("enabled")).isBool())
       return Reply::problem(422, QStringLiteral("VELK-VM-SETTINGS-INVALID"), QStringLiteral("extension_id"));
+    // Only the bearer's own extension (as the SIP profile names it).
+    const QString own = s->fixtureData()
+                            .value(QStringLiteral("sip_setup"))
+                            .toObject()
+                            .value(QStringLiteral("users"))
+                            .toObject()
+                            .value(user)
+                            .toObject()
+                            .value(QStringLiteral("extension_id"))
+                            .toString();
+    if (extension != own) return forbidden();
     for (const QJsonObject& b : mailboxes(*s, user))
       if (b.value(QStringLiteral("extension_id")).toString() == extension)
         return Reply::problem(409, QStringLiteral("VELK-VM-MAILBOX-EXISTS"), QStringLiteral("Exists"));
+    // A new id, also when a mailbox of another owner already has the extension's usual one.
+    QString id = QStringLiteral("mbx-") + extension.section(u'-', -1);
+    for (int n = 2; findBox(*s, id, user); ++n)
+      id = QStringLiteral("mbx-%1-%2").arg(extension.section(u'-', -1)).arg(n);
     const QString at = now();
     QJsonObject box{{QStringLiteral("created_at"), at},
                     {QStringLiteral("email_mode"), QStringLiteral("off")},
                     {QStringLiteral("enabled"), body.value(QStringLiteral("enabled")).toBool()},
                     {QStringLiteral("extension_id"), extension},
                     {QStringLiteral("extension_number"), extension.section(u'-', -1)},
-                    {QStringLiteral("id"), QStringLiteral("mbx-") + extension.section(u'-', -1)},
+                    {QStringLiteral("id"), id},
                     {QStringLiteral("locked"), false},
                     {QStringLiteral("max_messages"), 100},
                     {QStringLiteral("new_messages"), 0},

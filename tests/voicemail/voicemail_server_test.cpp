@@ -5,6 +5,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/session_store.h"
+#include "app/voicemail/mailbox_setup_state.h"
 #include "app/voicemail/public/voicemail.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -148,6 +149,74 @@ TEST_F(VoicemailServer, MembersComeInPagesOfTwoHundred) {
   EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/voicemail/mailboxes/mbx-sales/members")).size(), 3);
   // A mailbox the user has no part in is refused.
   EXPECT_THROW(runTask(vm().getMailbox(QStringLiteral("mbx-nobody"))), tarn::platform::HttpException);
+}
+
+// Turning voicemail on: the SIP profile's extension, then the seven keys; what the server refuses
+// keeps its meaning for the setup page.
+TEST_F(VoicemailServer, TurningVoicemailOnMakesTheOwnMailboxOnTheProfilesExtension) {
+  // The fixture's personal mailbox belongs to someone else here, so the user has none.
+  server.setState(QJsonObject{
+      {"vm.boxes", QJsonObject{{"mbx-201", QJsonObject{{"owner_user_id", "u-other"}, {"extension_id", "ext-9"}}}}}});
+  const VoicemailBox box = runTask(createOwnMailbox(api));
+  EXPECT_EQ(box.extensionId, QStringLiteral("ext-201"));
+  EXPECT_EQ(box.ownerUserId, QStringLiteral("u-demo"));
+  EXPECT_TRUE(box.enabled);
+  EXPECT_EQ(mailboxSettingsLocation(box.id), QStringLiteral("/voicemail/") + box.id + QStringLiteral("/settings"));
+  const QList<QJsonObject> posts = requestsTo(QStringLiteral("/api/v1/voicemail/mailboxes"));
+  ASSERT_EQ(posts.size(), 1);
+  const QJsonObject body = QJsonDocument::fromJson(posts[0].value("body_text").toString().toUtf8()).object();
+  EXPECT_EQ(body, (QJsonObject{{"email_mode", QJsonValue()},
+                               {"enabled", true},
+                               {"extension_id", "ext-201"},
+                               {"max_messages", QJsonValue()},
+                               {"notify_email", QJsonValue()},
+                               {"retention_days", QJsonValue()},
+                               {"shared", QJsonValue()}}));
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/me/sip-profile")).size(), 1);
+  EXPECT_TRUE(idsOf(runTask(fetchMailboxes(api))).contains(box.id));
+
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    QString key;
+    bool forbidden;
+  };
+  const std::vector<Case> cases{
+      {"made already", [] {}, "vm.setup.exists", false},
+      {"refused",
+       [&] {
+         server.setState(QJsonObject{{"vm.create_forbidden", true}});
+       },
+       "vm.setup.failed", true},
+      {"the profile failed",
+       [&] {
+         server.setState(QJsonObject{{"vm.create_forbidden", false}});
+         server.addFault(QJsonObject{{"path", "/api/v1/me/sip-profile"}, {"mode", "fail"}, {"status", 503}});
+       },
+       "vm.setup.failed", false},
+      {"no mailbox in the reply",
+       [&] {
+         server.setRoute(QJsonObject{{"method", "POST"},
+                                     {"path", "/api/v1/voicemail/mailboxes"},
+                                     {"status", 201},
+                                     {"body", QJsonObject{{"ok", true}}}});
+       },
+       "vm.setup.failed", false},
+  };
+  for (const Case& c : cases) {
+    c.arrange();
+    const std::exception_ptr failure = failureOf(createOwnMailbox(api));
+    ASSERT_TRUE(failure) << c.name;
+    EXPECT_EQ(mailboxSetupErrorKey(failure), c.key) << c.name;
+    bool forbidden = false;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const MailboxError& e) {
+      forbidden = e.forbidden;
+    } catch (...) {
+    }
+    EXPECT_EQ(forbidden, c.forbidden) << c.name;
+  }
 }
 
 TEST_F(VoicemailServer, AStaleSettingsChangeIsToldAndTheNextOneCarriesTheNewVersion) {

@@ -6,6 +6,7 @@
 // every look.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include "app/core/state/permission_state.h"
 #include "app/platform/state/view_model.h"
 #include "app/voicemail/greetings_state.h"
 #include "app/voicemail/mailbox_settings_state.h"
@@ -45,6 +46,13 @@ class VoicemailWindow : public tarn::test::SignInWindowTest {
     for (const VoicemailMessage& m : state->messages())
       if (m.id == id) return m;
     return std::nullopt;
+  }
+  // The mailboxes the screen lists.
+  QStringList mailboxIds() {
+    QStringList ids;
+    QAbstractItemModel* m = state->mailboxes();
+    for (int i = 0; i < m->rowCount(); ++i) ids.append(m->index(i, 0).data(m->roleNames().key("mailboxId")).toString());
+    return ids;
   }
   VoicemailScreenState* state = nullptr;
 };
@@ -453,4 +461,53 @@ TEST_F(VoicemailWindow, AGreetingIsRecordedFromTheMicrophoneSavedPlayedUploadedA
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return watched.isNull(); }));
   EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// Without a mailbox of one's own the screen's settings button leads to the setup page; turning
+// voicemail on there gives way to the new mailbox's settings, and back leads to the list, which
+// now has the mailbox. Without the right to write extensions the page says whom to ask.
+TEST_F(VoicemailWindow, WithoutAMailboxOfOnesOwnVoicemailIsTurnedOnFromTheSetupPage) {
+  const QJsonObject elsewhere{
+      {"vm.boxes", QJsonObject{{"mbx-201", QJsonObject{{"owner_user_id", "u-other"}, {"extension_id", "ext-9"}}}}}};
+  QJsonObject state = elsewhere;
+  state.insert(
+      "me.profile.u-demo",
+      QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "extensions:write"}, {"reach", "company"}}}}});
+  server.setState(state);
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_TRUE(tarn::test::waitFor("the right", [&] {
+    return tarn::platform::ViewModel::defaultContainer()
+        ->read(tarn::types::permissionsProvider)
+        .has("extensions:write");
+  }));
+  EXPECT_FALSE(mailboxIds().contains("mbx-201"));
+  // The settings button, by pointer.
+  click(QStringLiteral("vm-settings"));
+  ASSERT_TRUE(at(QStringLiteral("/voicemail/setup")));
+  ASSERT_TRUE(shown(QStringLiteral("vm-setup-turn-on")));
+  ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("setup")));
+  // Turned on by keyboard.
+  ASSERT_TRUE(tabTo(QStringLiteral("vm-setup-turn-on")));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return location().endsWith(u"/settings"); }));
+  const QString created = location().section(u'/', 2, 2);
+  EXPECT_TRUE(shown(QStringLiteral("vm-settings-page")));
+  // Back leads below the setup page: the voicemail screen, read again with the new mailbox.
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at(QStringLiteral("/voicemail"))) << location().toStdString();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return mailboxIds().contains(created); }));
+
+  // Once more, as a user without the right: no button, the page says to ask.
+  server.setState(
+      QJsonObject{{"vm.created", QJsonArray{}}, {"me.profile.u-demo", QJsonObject{{"permissions", QJsonArray{}}}}});
+  server.control("POST", QStringLiteral("events/publish"),
+                 QJsonObject{{"type", "config.changed"}, {"data", QJsonObject{{"entity", "user_permissions"}}}});
+  ASSERT_TRUE(tarn::test::waitFor("the right gone", [&] {
+    return !tarn::platform::ViewModel::defaultContainer()
+                ->read(tarn::types::permissionsProvider)
+                .has("extensions:write");
+  }));
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/voicemail/setup")));
+  ASSERT_TRUE(shown(QStringLiteral("vm-setup-title")));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !showsNow(QStringLiteral("vm-setup-turn-on")); }));
 }

@@ -33,7 +33,9 @@ Item {
     // The mailbox settings page; the voicemail is read again once it closed.
     property bool refreshOnReturn: false
     function openMailboxSettings(mailboxId) {
-        hubList.refreshOnReturn = Shell.router.push("/voicemail/" + encodeURIComponent(mailboxId) + "/settings")
+        hubList.refreshOnReturn = Shell.router.push(mailboxId !== ""
+                                                    ? "/voicemail/" + encodeURIComponent(mailboxId) + "/settings"
+                                                    : "/voicemail/setup")
     }
     Connections {
         target: Shell.router
@@ -325,7 +327,8 @@ Item {
             objectName: "calls-vm-settings"
             anchors.left: vmMore.right
             anchors.leftMargin: 8
-            visible: body.voicemail && hub.voicemailMailboxId !== ""
+            // Without a mailbox of one's own: the setup page.
+            visible: body.voicemail && (hub.voicemailMailboxId !== "" || (hub.voicemailLoaded && !hub.voicemailFailed))
             variant: "ghost"
             size: "small"
             label: Texts.t("app.callslist.vm_settings")

@@ -183,6 +183,15 @@ template <typename T>
 QCoro::Task<T> runMailboxCall(std::function<QCoro::Task<T>()> action) {
   return core::detail::mapHttpFailures<T>(std::move(action), &MailboxError::from);
 }
+// Creates the signed-in user's own mailbox, enabled, on the extension of the user's SIP profile.
+// The HTTP client's failures become MailboxError; a reply that is not a mailbox throws as its
+// reading does.
+QCoro::Task<VoicemailBox> createOwnMailbox(std::shared_ptr<core::ApiClient> api);
+// The text key (under "app.") of a failed creation.
+QString mailboxSetupErrorKey(const std::exception_ptr& failure);
+// The settings page of a mailbox.
+QString mailboxSettingsLocation(const QString& mailboxId);
+
 // Text keys (under "app.") of a failed PIN change and of a failed e-mail delivery change.
 QString pinErrorText(const std::exception_ptr& failure);
 QString settingsErrorText(const std::exception_ptr& failure);

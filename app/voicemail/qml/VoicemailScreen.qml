@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Basic as B
 import QtQuick.Dialogs
 import QtQuick.Templates as T
@@ -39,9 +40,24 @@ Item {
         onRejected: vm.saveExport("")
     }
     Component.onCompleted: vm.start()
+    // The mailbox settings or the setup page; the mailboxes are read again once it closed.
+    property bool reloadOnReturn: false
+    function openSettings() {
+        if (vm.settingsLocation !== "") page.reloadOnReturn = Shell.router.push(vm.settingsLocation)
+    }
+    Connections {
+        target: Shell.router
+        function onLocationChanged() {
+            if (page.reloadOnReturn && Shell.router.location === "/voicemail") {
+                page.reloadOnReturn = false
+                vm.retry()
+            }
+        }
+    }
     Shortcut {
         sequences: ["Esc", "Alt+Left"]
-        enabled: Shell.router.canPop && !confirm.opened && !transcript.opened
+        // Only while on top: the page pushed over it has its own Esc.
+        enabled: Shell.router.canPop && page.StackView.status === StackView.Active && !confirm.opened && !transcript.opened
         onActivated: Shell.router.pop()
     }
 
@@ -63,6 +79,15 @@ Item {
             text: page.t("app.hub.tab.voicemail")
             textStyle: "headline"
         }
+        TarnIconButton {
+            objectName: "vm-settings"
+            anchors.right: parent.right; anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.settings
+            tooltip: page.t("app.vm.settings.title")
+            visible: vm.settingsLocation !== "" && vm.phase === "ready"
+            onClicked: page.openSettings()
+        }
         Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
     }
 
@@ -82,7 +107,17 @@ Item {
         visible: vm.phase === "failed" || vm.phase === "empty"
         icon: vm.phase === "failed" ? TarnIcons.error : TarnIcons.voicemail
         title: vm.phase === "failed" ? page.t("app.polish.failed_voicemail") : page.t("app.vm.empty")
-        action: vm.phase === "failed" ? retryButton : null
+        action: vm.phase === "failed" ? retryButton : (vm.settingsLocation !== "" ? setupButton : null)
+    }
+    Component {
+        id: setupButton
+        TarnButton {
+            objectName: "vm-settings"
+            variant: "secondary"
+            icon: TarnIcons.settings
+            label: page.t("app.vm.settings.title")
+            onClicked: page.openSettings()
+        }
     }
     Component {
         id: retryButton
