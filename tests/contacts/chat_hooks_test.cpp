@@ -6,6 +6,7 @@
 #include "app/core/http/api_client.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/signed_in_account.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +16,9 @@ using tarn::test::runTask;
 
 namespace {
 
-class ChatDeleteWindow : public ::testing::Test {
+class ChatDeleteWindow : public tarn::test::SignedInServerTest {
  protected:
-  void SetUp() override {
-    services.setServerBaseUrl(server.baseUrl());
-    services.setActiveAccountId(QStringLiteral("a1"));
-    services.setAccountList(AccountList{
-        {SavedAccount{QStringLiteral("a1"), server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")});
-    auto reply = runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
-    runTask(tarn::auth::SessionStore::save(services.accountStore(), reply.tokens));
-  }
   std::shared_ptr<ApiClient> api() { return container.read(apiClientProvider); }
-
-  tarn::test::DevServerProcess server;
-  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
-  SecureStore store{keys};
-  AccountServices services{store};
-  tarn::platform::ProviderContainer container{{accountServicesProvider.overrideWithValue(&services)}};
 };
 
 }  // namespace

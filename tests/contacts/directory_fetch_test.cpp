@@ -8,6 +8,7 @@
 #include "app/core/http/api_failure.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/signed_in_account.h"
 
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QTcpServer>
@@ -23,18 +24,8 @@ namespace {
 
 const QString kPath = QStringLiteral("/api/v1/directory/people");
 
-class DirectoryFetch : public ::testing::Test {
+class DirectoryFetch : public tarn::test::SignedInServerTest {
  protected:
-  void SetUp() override {
-    services.setServerBaseUrl(server.baseUrl());
-    services.setActiveAccountId(QStringLiteral("a1"));
-    services.setAccountList(AccountList{
-        {SavedAccount{QStringLiteral("a1"), server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")});
-    auto reply = runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
-    runTask(tarn::auth::SessionStore::save(services.accountStore(), reply.tokens));
-    server.clearRequests();
-  }
-
   QList<DirectoryEntry> fetch() {
     return runTask(container.read(appRepositoryProvider)->fetchDirectory(), std::chrono::seconds(60));
   }
@@ -67,12 +58,6 @@ class DirectoryFetch : public ::testing::Test {
     ADD_FAILURE() << "the fetch should fail with ApiFailure";
     return {};
   }
-
-  tarn::test::DevServerProcess server;
-  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
-  SecureStore store{keys};
-  AccountServices services{store};
-  ProviderContainer container{{accountServicesProvider.overrideWithValue(&services)}};
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/platform/screens/app_lifecycle.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/signed_in_account.h"
 
 #include <QtCore/QJsonArray>
 #include <QtTest/QAbstractItemModelTester>
@@ -31,17 +32,8 @@ namespace {
 
 QString generatedId(int i) { return QStringLiteral("g-%1").arg(i + 1, 5, 10, QLatin1Char('0')); }
 
-class PeopleScreen : public ::testing::Test {
+class PeopleScreen : public tarn::test::SignedInServerTest {
  protected:
-  void SetUp() override {
-    services.setServerBaseUrl(server.baseUrl());
-    services.setActiveAccountId(QStringLiteral("a1"));
-    services.setAccountList(AccountList{
-        {SavedAccount{QStringLiteral("a1"), server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")});
-    auto reply = runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
-    runTask(tarn::auth::SessionStore::save(services.accountStore(), reply.tokens));
-    server.clearRequests();
-  }
   void start() {
     state.setContainer(&container);
     tester = std::make_unique<QAbstractItemModelTester>(&state.rows(),
@@ -78,11 +70,6 @@ class PeopleScreen : public ::testing::Test {
     return i < 0 ? nullptr : &state.rows().at(i);
   }
 
-  tarn::test::DevServerProcess server;
-  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
-  SecureStore store{keys};
-  AccountServices services{store};
-  ProviderContainer container{{accountServicesProvider.overrideWithValue(&services)}};
   PeopleScreenState state;
   std::unique_ptr<QAbstractItemModelTester> tester;
 };

@@ -19,6 +19,7 @@
 #include "app/platform/screens/app_lifecycle.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/signed_in_account.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
@@ -40,17 +41,8 @@ using tarn::test::waitUntil;
 
 namespace {
 
-class StatusPages : public ::testing::Test {
+class StatusPages : public tarn::test::SignedInServerTest {
  protected:
-  void SetUp() override {
-    services.setServerBaseUrl(server.baseUrl());
-    services.setActiveAccountId(QStringLiteral("a1"));
-    services.setAccountList(AccountList{
-        {SavedAccount{QStringLiteral("a1"), server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")});
-    auto reply = runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
-    runTask(tarn::auth::SessionStore::save(services.accountStore(), reply.tokens));
-    server.clearRequests();
-  }
   QList<QJsonObject> requests(const QString& method, const QString& path) {
     QList<QJsonObject> out;
     for (const QJsonValue& v : server.requests())
@@ -75,11 +67,6 @@ class StatusPages : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return panel.loaded(); }));
   }
 
-  tarn::test::DevServerProcess server;
-  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
-  SecureStore store{keys};
-  AccountServices services{store};
-  ProviderContainer container{{accountServicesProvider.overrideWithValue(&services)}};
   MyStatusPanelState panel;
 };
 

@@ -26,6 +26,7 @@
 #include "app/voicemail/public/voicemail.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/signed_in_account.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QMap>
@@ -58,18 +59,8 @@ struct MemoryText {
   }
 };
 
-class CallsHubServer : public ::testing::Test {
+class CallsHubServer : public tarn::test::SignedInServerTest {
  protected:
-  void SetUp() override {
-    services.setServerBaseUrl(server.baseUrl());
-    services.setActiveAccountId(QStringLiteral("a1"));
-    services.setAccountList(AccountList{
-        {SavedAccount{QStringLiteral("a1"), server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")});
-    auto reply = runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
-    runTask(tarn::auth::SessionStore::save(services.accountStore(), reply.tokens));
-    server.clearRequests();
-  }
-
   std::shared_ptr<CallHistoryRepository> repository() {
     return std::make_shared<CallHistoryRepository>(container.read(apiClientProvider));
   }
@@ -94,11 +85,6 @@ class CallsHubServer : public ::testing::Test {
     return out;
   }
 
-  tarn::test::DevServerProcess server;
-  std::shared_ptr<MemoryKeyStore> keys_ = std::make_shared<MemoryKeyStore>();
-  SecureStore store{keys_};
-  AccountServices services{store};
-  ProviderContainer container{{accountServicesProvider.overrideWithValue(&services)}};
   MemoryText mem;
   LocalCallLog localLog{mem.store()};
   HiddenCalls hidden{mem.store(), QStringLiteral("velk.acct.a1.hidden_calls")};

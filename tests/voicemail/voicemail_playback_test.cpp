@@ -10,6 +10,7 @@
 #include "tests/chat/room/pulse_null_sink.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/signed_in_account.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -53,7 +54,7 @@ QByteArray toneWav(int ms, int channels) {
   return out;
 }
 
-class VoicemailPlaying : public ::testing::Test {
+class VoicemailPlaying : public tarn::test::SignedInServerTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(scratch.isValid());
@@ -61,12 +62,7 @@ class VoicemailPlaying : public ::testing::Test {
     // QTemporaryDir follows TMPDIR: the player's folder is looked for here.
     before = qgetenv("TMPDIR");
     qputenv("TMPDIR", scratch.path().toUtf8());
-    services.setServerBaseUrl(server.baseUrl());
-    services.setActiveAccountId(QStringLiteral("a1"));
-    services.setAccountList(AccountList{
-        {SavedAccount{QStringLiteral("a1"), server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")});
-    auto reply = runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
-    runTask(tarn::auth::SessionStore::save(services.accountStore(), reply.tokens));
+    SignedInServerTest::SetUp();
   }
   void TearDown() override {
     if (before.isEmpty())
@@ -90,11 +86,6 @@ class VoicemailPlaying : public ::testing::Test {
   QTemporaryDir scratch;
   QByteArray before;
   tarn::test::PulseNullSink pulse;
-  tarn::test::DevServerProcess server;
-  std::shared_ptr<MemoryKeyStore> keys_ = std::make_shared<MemoryKeyStore>();
-  SecureStore store{keys_};
-  AccountServices services{store};
-  ProviderContainer container{{accountServicesProvider.overrideWithValue(&services)}};
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/voicemail/public/voicemail.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/signed_in_account.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -23,15 +24,10 @@ using tarn::test::runTask;
 
 namespace {
 
-class VoicemailServer : public ::testing::Test {
+class VoicemailServer : public tarn::test::SignedInServerTest {
  protected:
   void SetUp() override {
-    services.setServerBaseUrl(server.baseUrl());
-    services.setActiveAccountId(QStringLiteral("a1"));
-    services.setAccountList(AccountList{
-        {SavedAccount{QStringLiteral("a1"), server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")});
-    auto reply = runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
-    runTask(tarn::auth::SessionStore::save(services.accountStore(), reply.tokens));
+    SignedInServerTest::SetUp();
     api = container.read(apiClientProvider);
     server.clearRequests();
   }
@@ -75,11 +71,6 @@ class VoicemailServer : public ::testing::Test {
     return out;
   }
 
-  tarn::test::DevServerProcess server;
-  std::shared_ptr<MemoryKeyStore> keys_ = std::make_shared<MemoryKeyStore>();
-  SecureStore store{keys_};
-  AccountServices services{store};
-  ProviderContainer container{{accountServicesProvider.overrideWithValue(&services)}};
   std::shared_ptr<ApiClient> api;
 };
 
