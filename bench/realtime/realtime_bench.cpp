@@ -1,8 +1,9 @@
 // A burst of 10,000 event frames pushed over one WebSocket by a server on its own thread, read
 // by the account's shared events socket (EventHub + a topic stream that decodes every event)
-// and, side by side, by a bare QWebSocket that parses each frame and reads its event. Both report events per
-// second and the longest stall of the event loop (the largest gap between the ticks of a 1 ms
-// timer while the burst is read), and the ratios hub / bare are printed at the end.
+// and, side by side, by a bare QWebSocket that parses each frame and reads its event. Each read is
+// timed with the longest stall of the event loop (the largest gap between the ticks of a 1 ms
+// timer while the burst is read). The two read in turn; the medians, their spread and the time
+// ratio hub / bare of each pair are printed at the end.
 #include "app/core/realtime/event_hub.h"
 
 #include <benchmark/benchmark.h>
@@ -106,93 +107,125 @@ struct StallMeter {
   qint64 worst = 0;
 };
 
-std::map<std::string, double> gRate;
-std::map<std::string, double> gStall;
+// One read of the burst: its time and the loop's longest stall.
+struct Sample {
+  double seconds = 0;
+  double stallMs = 0;
+  bool ordered = true;
+};
 
-void report(benchmark::State& state, const char* name, double seconds, double stallMs) {
-  state.counters["events_per_s"] = kEvents / seconds;
-  state.counters["max_stall_ms"] = stallMs;
-  gRate[name] = std::max(gRate[name], kEvents / seconds);
-  gStall[name] = std::max(gStall[name], stallMs);
+Sample readWithHub(const QString& base) {
+  tarn::core::EventHubSettings settings;
+  settings.baseUrl = [base] { return base; };
+  settings.token = [](tarn::platform::CancelToken) -> QCoro::Task<std::optional<QString>> {
+    co_return QStringLiteral("bench");
+  };
+  tarn::core::EventHub hub(std::move(settings));
+  int events = 0;
+  int lastSeq = -1;
+  Sample out;
+  QEventLoop loop;
+  QElapsedTimer clock;
+  std::optional<StallMeter> meter;
+  tarn::platform::Subscription sub =
+      tarn::core::openTopicEventStream(hub, QStringLiteral("chat"), QStringLiteral("chat."),
+                                       [&](const tarn::core::StreamItem<tarn::core::TopicEvent>& item) {
+                                         if (std::holds_alternative<tarn::core::StreamConnected>(item)) {
+                                           clock.start();
+                                           meter.emplace();
+                                           return;
+                                         }
+                                         if (const auto* e = std::get_if<tarn::core::TopicEvent>(&item)) {
+                                           const int seq = e->data.value(QLatin1String("seq")).toInt();
+                                           out.ordered = out.ordered && seq == lastSeq + 1;
+                                           lastSeq = seq;
+                                           if (++events == kEvents) loop.quit();
+                                         }
+                                       });
+  loop.exec();
+  out.seconds = clock.nsecsElapsed() / 1e9;
+  out.stallMs = meter->worstMs();
+  return out;
 }
 
-void BM_EventHub(benchmark::State& state) {
-  const QString base = QStringLiteral("http://127.0.0.1:%1").arg(serverThread().port.load());
+Sample readBare(const QUrl& url) {
+  QWebSocket socket;
+  int events = 0;
+  int lastSeq = -1;
+  Sample out;
+  QEventLoop loop;
+  QElapsedTimer clock;
+  std::optional<StallMeter> meter;
+  QObject::connect(&socket, &QWebSocket::connected,
+                   [&] { socket.sendTextMessage(QStringLiteral(R"({"op":"subscribe","topics":["chat"]})")); });
+  QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& text) {
+    if (!meter) {  // the "subscribed" frame
+      clock.start();
+      meter.emplace();
+      return;
+    }
+    // The least any reader does: parse the frame and read the event.
+    const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+    const int seq = frame.value(QLatin1String("event"))
+                        .toObject()
+                        .value(QLatin1String("data"))
+                        .toObject()
+                        .value(QLatin1String("seq"))
+                        .toInt();
+    out.ordered = out.ordered && seq == lastSeq + 1;
+    lastSeq = seq;
+    if (++events == kEvents) loop.quit();
+  });
+  socket.open(url);
+  loop.exec();
+  out.seconds = clock.nsecsElapsed() / 1e9;
+  out.stallMs = meter->worstMs();
+  return out;
+}
+
+std::vector<Sample> gHub, gBare;
+
+// Each iteration reads the burst once with each reader, in turn first, so that a busy
+// stretch of the machine falls on both.
+void BM_HubAndBareInTurn(benchmark::State& state) {
+  const quint16 port = serverThread().port.load();
+  const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  const QUrl url(QStringLiteral("ws://127.0.0.1:%1/api/v1/events").arg(port));
+  int i = 0;
   for (auto _ : state) {
-    tarn::core::EventHubSettings settings;
-    settings.baseUrl = [base] { return base; };
-    settings.token = [](tarn::platform::CancelToken) -> QCoro::Task<std::optional<QString>> {
-      co_return QStringLiteral("bench");
-    };
-    tarn::core::EventHub hub(std::move(settings));
-    int events = 0;
-    int lastSeq = -1;
-    bool ordered = true;
-    QEventLoop loop;
-    QElapsedTimer clock;
-    std::optional<StallMeter> meter;
-    tarn::platform::Subscription sub =
-        tarn::core::openTopicEventStream(hub, QStringLiteral("chat"), QStringLiteral("chat."),
-                                         [&](const tarn::core::StreamItem<tarn::core::TopicEvent>& item) {
-                                           if (std::holds_alternative<tarn::core::StreamConnected>(item)) {
-                                             clock.start();
-                                             meter.emplace();
-                                             return;
-                                           }
-                                           if (const auto* e = std::get_if<tarn::core::TopicEvent>(&item)) {
-                                             const int seq = e->data.value(QLatin1String("seq")).toInt();
-                                             ordered = ordered && seq == lastSeq + 1;
-                                             lastSeq = seq;
-                                             if (++events == kEvents) loop.quit();
-                                           }
-                                         });
-    loop.exec();
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    if (!ordered) state.SkipWithError("events out of order");
-    report(state, "hub", seconds, meter->worstMs());
+    Sample hub, bare;
+    if (i++ % 2 == 0) {
+      hub = readWithHub(base);
+      bare = readBare(url);
+    } else {
+      bare = readBare(url);
+      hub = readWithHub(base);
+    }
+    if (!hub.ordered || !bare.ordered) {
+      state.SkipWithError("events out of order");
+      break;
+    }
+    gHub.push_back(hub);
+    gBare.push_back(bare);
   }
 }
 
-void BM_BareQWebSocket(benchmark::State& state) {
-  const QUrl url(QStringLiteral("ws://127.0.0.1:%1/api/v1/events").arg(serverThread().port.load()));
-  for (auto _ : state) {
-    QWebSocket socket;
-    int events = 0;
-    int lastSeq = -1;
-    bool ordered = true;
-    QEventLoop loop;
-    QElapsedTimer clock;
-    std::optional<StallMeter> meter;
-    QObject::connect(&socket, &QWebSocket::connected,
-                     [&] { socket.sendTextMessage(QStringLiteral(R"({"op":"subscribe","topics":["chat"]})")); });
-    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& text) {
-      if (!meter) {  // the "subscribed" frame
-        clock.start();
-        meter.emplace();
-        return;
-      }
-      // The least any reader does: parse the frame and read the event.
-      const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
-      const int seq = frame.value(QLatin1String("event"))
-                          .toObject()
-                          .value(QLatin1String("data"))
-                          .toObject()
-                          .value(QLatin1String("seq"))
-                          .toInt();
-      ordered = ordered && seq == lastSeq + 1;
-      lastSeq = seq;
-      if (++events == kEvents) loop.quit();
-    });
-    socket.open(url);
-    loop.exec();
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    if (!ordered) state.SkipWithError("events out of order");
-    report(state, "bare", seconds, meter->worstMs());
-  }
+BENCHMARK(BM_HubAndBareInTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-BENCHMARK(BM_EventHub)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_BareQWebSocket)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+// "median (min-max)"
+std::string spread(const std::vector<double>& v, const char* format) {
+  char out[96];
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  const std::string f = std::string(format) + " (" + format + "-" + format + ")";
+  std::snprintf(out, sizeof out, f.c_str(), median(v), *lo, *hi);
+  return out;
+}
 
 }  // namespace
 
@@ -201,10 +234,21 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (gRate.count("hub") && gRate.count("bare")) {
-    std::printf("events per second, best run: hub %.0f, bare %.0f, ratio hub/bare %.2f\n", gRate["hub"], gRate["bare"],
-                gRate["hub"] / gRate["bare"]);
-    std::printf("longest event-loop stall, worst run: hub %.2f ms, bare %.2f ms\n", gStall["hub"], gStall["bare"]);
+  if (gHub.empty() || gHub.size() != gBare.size()) return 1;
+  std::vector<double> hubMs, bareMs, ratios, hubStall, bareStall;
+  for (size_t i = 0; i < gHub.size(); ++i) {
+    hubMs.push_back(gHub[i].seconds * 1e3);
+    bareMs.push_back(gBare[i].seconds * 1e3);
+    ratios.push_back(gHub[i].seconds / gBare[i].seconds);
+    hubStall.push_back(gHub[i].stallMs);
+    bareStall.push_back(gBare[i].stallMs);
   }
+  std::printf("%d events, %zu reads each, in turn; median (min-max)\n", kEvents, gHub.size());
+  std::printf("  time ms: hub %s, bare %s\n", spread(hubMs, "%.1f").c_str(), spread(bareMs, "%.1f").c_str());
+  std::printf("  longest event-loop stall ms: hub %s, bare %s\n", spread(hubStall, "%.1f").c_str(),
+              spread(bareStall, "%.1f").c_str());
+  const double ratio = median(ratios);
+  std::printf("  time ratio hub/bare, per pair: %s; goal at most 1.10: %s\n", spread(ratios, "%.2f").c_str(),
+              ratio <= 1.10 ? "met" : "not met");
   return 0;
 }
