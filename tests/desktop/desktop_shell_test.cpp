@@ -105,15 +105,25 @@ TEST_F(Shell, TheWholeMenuGoesToTheHostAndFollowsTheSignInAndTheParts) {
   auto board = session.container->read(platform::trayMenuBoardProvider);
   platform::TrayMenuPart part(board, "test", {platform::TrayGroup::work, 5},
                               [&](const QString& key) { chosen.append(key); });
-  part.show({QVariantMap{{"type", "normal"}, {"key", "count.unread"}, {"label", "3 unread"}}});
+  part.show({QVariantMap{{"type", "normal"}, {"key", "test.count"}, {"label", "3 of something"}}});
   part.setBadge(3);
-  ASSERT_TRUE(waitUntil([&] { return keysOf(menus.last()).contains("count.unread"); }));
+  ASSERT_TRUE(waitUntil([&] { return keysOf(menus.last()).contains("test.count"); }));
+  // The unread total of the rooms the user is in (5 in the fixture) comes after the parts.
+  const auto unreadLabel = [&] {
+    for (const QVariant& v : menus.last())
+      if (v.toMap().value("key") == "count.unread") return v.toMap().value("label").toString();
+    return QString();
+  };
+  ASSERT_TRUE(waitUntil([&] { return unreadLabel() == "5 unread"; })) << unreadLabel().toStdString();
   const QStringList keys = keysOf(menus.last());
-  EXPECT_EQ(keys.mid(keys.indexOf("new.call"), 3), (QStringList{"new.call", "new.message", "count.unread"}));
+  EXPECT_EQ(keys.mid(keys.indexOf("new.call"), 4),
+            (QStringList{"new.call", "new.message", "test.count", "count.unread"}));
   EXPECT_TRUE(keys.contains("settings"));
-  click("count.unread");
+  click("test.count");
   ASSERT_TRUE(waitUntil([&] { return chosen.size() == 1; }));
   ASSERT_TRUE(waitUntil([&] { return !badges.isEmpty() && badges.last() == " 3"; }));
+  click("count.unread");
+  ASSERT_TRUE(waitUntil([&] { return actions.contains("tab messages"); }));
 
   session.signOut();
   ASSERT_TRUE(waitUntil([&] { return !keysOf(menus.last()).contains("new.call"); }));

@@ -62,6 +62,12 @@ TEST(TrayMenu, SignedInShowsTheFeaturesPartsAndTheCallGroupFollowsTheCall) {
   EXPECT_EQ(keys(buildTrayMenu(s, {})),
             (QStringList{"status", "status.menu", "-", "new.call", "new.message", "count.missed", "-", "open",
                          "settings", "-", "version", "check_for_updates", "about", "autostart", "-", "quit"}));
+  // The unread total follows the features' counters, only above 0.
+  s.unread = 7;
+  const QList<TrayMenuItem> withUnread = buildTrayMenu(s, {});
+  EXPECT_EQ(keys(withUnread).mid(3, 4), (QStringList{"new.call", "new.message", "count.missed", "count.unread"}));
+  EXPECT_EQ(find(withUnread, "count.unread")->label, "7 unread");
+  s.unread = 0;
   s.extension = QStringLiteral("204");
   EXPECT_EQ(buildTrayMenu(s, {})[0].label, QString::fromUtf8("TarnPhone \u00b7 Ext 204 \u00b7 Ready"));
   s.extension = QString();

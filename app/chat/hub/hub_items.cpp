@@ -27,10 +27,7 @@ constexpr MessageFilter kFilters[] = {MessageFilter::all,       MessageFilter::u
                                       MessageFilter::direct};
 constexpr const char* kFilterNames[] = {"all", "unread", "texts", "customers", "team", "groups", "direct"};
 
-bool mutedNow(const ChatRoom& room) {
-  if (!room.myMuted) return false;
-  return !room.myMutedUntil || room.myMutedUntil->dateTime() > platform::systemClock().now().toUTC();
-}
+bool mutedNow(const ChatRoom& room) { return room.isMutedAt(platform::systemClock().now().toUTC()); }
 }  // namespace
 
 QString memberName(MessageFilter f) { return QString::fromLatin1(kFilterNames[int(f)]); }

@@ -248,7 +248,7 @@ QVariantList MessagesHubState::roomMenu(const QString& roomId, int) const {
 QVariantMap MessagesHubState::muteState() const {
   const ChatRoom* room = roomById(memory_.sheetRoomId);
   if (!room) return {};
-  return {{QStringLiteral("muted"), roomMutedAt(*room, core::nowFor(*this).toUTC())},
+  return {{QStringLiteral("muted"), room->isMutedAt(core::nowFor(*this).toUTC())},
           {QStringLiteral("mentionsNotify"), room->myMentionsNotify.value_or(true)}};
 }
 

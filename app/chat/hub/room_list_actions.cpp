@@ -44,11 +44,6 @@ std::optional<MuteChoice> muteChoiceNamed(const QString& name) {
   return std::nullopt;
 }
 
-bool roomMutedAt(const ChatRoom& room, const QDateTime& now) {
-  if (!room.myMuted) return false;
-  return !room.myMutedUntil || room.myMutedUntil->dateTime() > now;
-}
-
 QList<RoomMenuEntry> roomRowMenu(const ChatRoom& room, const QDateTime& now) {
   QList<RoomMenuEntry> out;
   auto add = [&out](RoomAction a, const char* label, const char* suffix, bool destructive = false) {
@@ -56,7 +51,7 @@ QList<RoomMenuEntry> roomRowMenu(const ChatRoom& room, const QDateTime& now) {
   };
   if (!room.myPinnedAt && !room.myArchivedAt) add(RoomAction::pin, "app.chat_x.pin_chat", "pin");
   if (room.myPinnedAt) add(RoomAction::unpin, "app.chat_x.unpin_chat", "unpin");
-  if (roomMutedAt(room, now))
+  if (room.isMutedAt(now))
     add(RoomAction::unmute, "app.chat_x.unmute", "unmute");
   else
     add(RoomAction::mute, "app.chat_x.mute_title", "mute");

@@ -39,7 +39,6 @@ struct RoomMenuEntry {
 };
 // The menu of a room opened from its list row, at `now`.
 QList<RoomMenuEntry> roomRowMenu(const ChatRoom& room, const QDateTime& now);
-bool roomMutedAt(const ChatRoom& room, const QDateTime& now);
 
 // The signed-in user's id from the profile ("" while unknown).
 // Whether the profile grants "settings:write" at any reach; false while it loads.

@@ -21,6 +21,20 @@ TARN_CHAT_RECORD_DEFINE(SeqBody)
 TARN_CHAT_RECORD_DEFINE(PeerPresence)
 TARN_CHAT_RECORD_DEFINE(RoomPresence)
 
+bool ChatRoom::isMutedAt(const QDateTime& at) const {
+  if (!myMuted) return false;
+  return !myMutedUntil || myMutedUntil->dateTime() > at;
+}
+
+qint64 chatUnreadTotal(const QList<ChatRoom>& rooms, const QDateTime& at) {
+  qint64 total = 0;
+  for (const ChatRoom& r : rooms) {
+    if (r.myArchivedAt) continue;
+    total += r.isMutedAt(at) ? r.myMentionUnread.value_or(0) : r.unread;
+  }
+  return total;
+}
+
 ChatRoom ChatRoom::copyWith(const ChatRoomChange& change) const {
   ChatRoom r = *this;
   if (change.myLastReadSeq) r.myLastReadSeq = *change.myLastReadSeq;

@@ -97,10 +97,16 @@ struct ChatRoom {
   TARN_RECORD_JSON(ChatRoom)
 
   bool isDirect() const { return kind == u"direct"; }
+  // Muted at `at`: muted with no end, or with an end after it.
+  bool isMutedAt(const QDateTime& at) const;
   ChatRoom copyWith(const ChatRoomChange& change) const;
   // Read up to `seq`: unread becomes what lies after it (0 at or past the last message).
   ChatRoom withReadUpTo(qint64 seq) const;
 };
+
+// What the rooms add to the unread total at `at`: nothing for an archived room, the unread
+// mentions for one muted then, else its unread messages.
+qint64 chatUnreadTotal(const QList<ChatRoom>& rooms, const QDateTime& at);
 
 #define TARN_CHAT_MEMBER(F)                                           \
   F(std::optional<qint64>, deliveredSeq, "delivered_seq")             \

@@ -90,7 +90,7 @@ void RoomHeaderState::update() {
       entry = room->detail()->room;
   }
   const bool announcement = entry && entry->roomType == u"announcement";
-  const bool muted = entry && hub::roomMutedAt(*entry, core::nowFor(*this));
+  const bool muted = entry && entry->isMutedAt(core::nowFor(*this));
   if (status == status_ && away == awayUntil_ && announcement == announcement_ && muted == muted_) return;
   status_ = status;
   awayUntil_ = away;

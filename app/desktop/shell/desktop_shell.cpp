@@ -1,5 +1,7 @@
 #include "app/desktop/shell/desktop_shell.h"
 
+#include "app/desktop/shell/unread_total.h"
+
 #include "app/call/phone/phone_controller.h"
 #include "app/call/phone/phone_state.h"
 #include "app/core/accounts/auth_state.h"
@@ -98,6 +100,18 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, platform::Cha
       [this](const auth::AuthState& state) {
         const bool user = auth::hasUserSession(state);
         if (user && !signedIn_) platform::detach(askStartAtLogin(), QStringLiteral("[desktop] start at login"));
+        if (user && !signedIn_) {
+          unreadFollowed_ = container_.listen(
+              unreadTotalProvider,
+              [this](const int& n) {
+                unread_ = n;
+                refreshTray();
+              },
+              platform::ListenOptions{true});
+        } else if (!user) {
+          unreadFollowed_ = {};
+          unread_ = 0;
+        }
         signedIn_ = user;
         refreshTray();
       },
@@ -282,6 +296,7 @@ TrayMenuState DesktopShell::trayState() const {
   if (s.signedIn) {
     s.statusPart = fromTrayMenu(board_->group(platform::TrayGroup::status));
     s.workPart = fromTrayMenu(board_->group(platform::TrayGroup::work));
+    s.unread = unread_;
     if (const call::CallInfo* c = callForTray(phone.calls)) {
       TrayCallLine line;
       line.who = c->remoteName && !c->remoteName->isEmpty() ? *c->remoteName : c->remoteNumber;
@@ -389,6 +404,7 @@ QCoro::Task<void> DesktopShell::runAction(QString key) {
     co_return;
   }
   if (key == u"new.call") co_return openTab(QStringLiteral("keypad"));
+  if (key == u"count.unread") co_return openTab(QStringLiteral("messages"));
   if (key == u"new.message") {
     openTab(QStringLiteral("messages"));
     // Once the messages tab is up, its new-message flow.

@@ -103,6 +103,8 @@ class DesktopShell : public QObject {
   bool quitting_ = false;
   bool hotKeysOn_ = false;
   bool signedIn_ = false;
+  int unread_ = 0;
+  platform::Subscription unreadFollowed_;  // while signed in
   bool decidedRead_ = false;
   bool decided_ = false;
   QMetaObject::Connection extras_;

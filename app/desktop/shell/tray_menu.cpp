@@ -180,6 +180,8 @@ QList<TrayMenuItem> buildTrayMenu(const TrayMenuState& s, const TrayCatalogue& c
     QList<TrayMenuItem> work{entry(QStringLiteral("new.call"), t("app.desktop.tray.new_call")),
                              entry(QStringLiteral("new.message"), t("app.desktop.tray.new_message"))};
     work += s.workPart;
+    if (s.unread > 0)
+      work.append(entry(QStringLiteral("count.unread"), t("app.desktop.tray.count_unread", {{"count", s.unread}})));
     groups.append(work);
   }
   if (!s.assistantPart.isEmpty()) groups.append(s.assistantPart);

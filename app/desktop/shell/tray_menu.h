@@ -41,6 +41,7 @@ struct TrayMenuState {
   QList<TrayMenuItem> statusPart;  // the features' status group
   std::optional<TrayCallLine> call;
   QList<TrayMenuItem> workPart;       // recents, favourites, counters
+  int unread = 0;                     // the unread total ("count.unread" after the work part)
   QList<TrayMenuItem> assistantPart;  // the desk assistant's group
   bool autostart = false;
   std::optional<QString> version;

@@ -191,6 +191,42 @@ TEST(ChatRoomRecord, ReadUpToAndCopies) {
   EXPECT_EQ(muted.copyWith({}).myMutedUntil, muted.myMutedUntil);  // nothing given keeps it
 }
 
+// Muting and archiving as the unread total counts them, at 2026-03-01 12:00 UTC.
+TEST(ChatRoomRecord, MutedRoomsCountTheirMentionsAndArchivedOnesNothing) {
+  const QDateTime at = QDateTime::fromString(QStringLiteral("2026-03-01T12:00:00Z"), Qt::ISODate);
+  const auto room = [](qint64 unread, qint64 mentions, std::optional<bool> muted, const char* until = nullptr,
+                       bool archived = false) {
+    QJsonObject o = with(with(roomJson(), "unread", unread), "my_mention_unread", mentions);
+    if (muted) o = with(o, "my_muted", *muted);
+    if (until) o = with(o, "my_muted_until", QString::fromLatin1(until));
+    if (archived) o = with(o, "my_archived_at", QStringLiteral("2026-02-01T00:00:00Z"));
+    return ChatRoom::fromJson(o);
+  };
+  struct Case {
+    const char* name;
+    ChatRoom room;
+    bool muted;
+    qint64 counted;
+  };
+  const std::vector<Case> cases{
+      {"not muted", room(40, 2, false), false, 40},
+      {"muted with no end", room(40, 2, true), true, 2},
+      {"muted until later", room(40, 2, true, "2026-03-01T13:00:00Z"), true, 2},
+      {"muted until earlier", room(40, 2, true, "2026-03-01T11:00:00Z"), false, 40},
+      {"an end but not muted", room(40, 2, false, "2026-03-01T13:00:00Z"), false, 40},
+      {"archived", room(40, 2, false, nullptr, true), false, 0},
+  };
+  QList<ChatRoom> all;
+  qint64 sum = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.room.isMutedAt(at), c.muted) << c.name;
+    EXPECT_EQ(chatUnreadTotal({c.room}, at), c.counted) << c.name;
+    all.append(c.room);
+    sum += c.counted;
+  }
+  EXPECT_EQ(chatUnreadTotal(all, at), sum);
+}
+
 TEST(ChatRoomRecords, SmallRecords) {
   EXPECT_FALSE(errorOf([] { RoomPresence::fromJson(obj(R"({"viewing":["u1",2]})")); }).isEmpty());
   EXPECT_TRUE(
