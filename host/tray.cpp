@@ -23,7 +23,10 @@
 #include <QtDBus/QDBusVariant>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QPen>
 #include <QtGui/QWindow>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -231,20 +234,37 @@ void addEntries(std::vector<TrayEntry>& into, const QVariantList& items, int& ne
   }
 }
 
-QList<SniPixmap> pixmapsOf(const QIcon& icon, int badge) {
+QList<SniPixmap> pixmapsOf(const QIcon& icon, int badge, const QString& presence) {
   QList<SniPixmap> out;
   for (const int size : {22, 32, 48}) {
     QImage image = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
     if (image.isNull()) continue;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
     if (badge > 0) {
       // A dot in the corner: the count itself is in the tool tip and the menu.
-      QPainter painter(&image);
-      painter.setRenderHint(QPainter::Antialiasing);
       painter.setPen(Qt::NoPen);
       painter.setBrush(QColor(0xd9, 0x30, 0x25));
       const int d = size / 2;
       painter.drawEllipse(size - d, 0, d, d);
     }
+    // Away and do not disturb mark the other corner (available is the plain icon): a ring, and
+    // a disc with a bar, so they differ without their colour too.
+    const int m = size * 2 / 5;
+    const QRectF mark(size - m + 0.5, size - m + 0.5, m - 1, m - 1);
+    if (presence == u"away") {
+      painter.setPen(QPen(QColor(0xe0, 0x9b, 0x1a), std::max(2, size / 11)));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawEllipse(mark.adjusted(1, 1, -1, -1));
+    } else if (presence == u"dnd") {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(QColor(0xd9, 0x30, 0x25));
+      painter.drawEllipse(mark);
+      painter.setBrush(Qt::white);
+      const qreal bar = std::max(2.0, m / 5.0);
+      painter.drawRect(QRectF(mark.left() + m / 4.0, mark.center().y() - bar / 2, m / 2.0 - 1, bar));
+    }
+    painter.end();
     QByteArray bytes(image.width() * image.height() * 4, Qt::Uninitialized);
     auto* out32 = reinterpret_cast<quint32*>(bytes.data());
     for (int y = 0; y < image.height(); ++y) {
@@ -283,7 +303,7 @@ class StatusNotifierItemObject : public QObject {
   int windowId() const { return 0; }
   QString iconName() const { return {}; }
   QString empty() const { return {}; }
-  QList<SniPixmap> iconPixmap() const { return pixmapsOf(tray_->icon(), tray_->badge()); }
+  QList<SniPixmap> iconPixmap() const { return pixmapsOf(tray_->icon(), tray_->badge(), tray_->presence()); }
   SniToolTip toolTip() const { return {QString(), {}, tray_->toolTip(), QString()}; }
   bool itemIsMenu() const { return false; }
   QDBusObjectPath menu() const { return QDBusObjectPath(kMenuPath); }
@@ -413,8 +433,11 @@ Tray::Tray(QWindow* window, platform::ChannelHub& hub)
     }
     if (method == u"setIconState") {
       const int badge = map.value(QStringLiteral("badge")).toInt();
-      if (badge != self->badge_) {
+      QString presence = map.value(QStringLiteral("presence")).toString();
+      if (presence != u"available" && presence != u"away" && presence != u"dnd") presence.clear();
+      if (badge != self->badge_ || presence != self->presence_) {
         self->badge_ = badge;
+        self->presence_ = presence;
         emit static_cast<StatusNotifierItemObject*>(self->item_)->NewIcon();
       }
       co_return QVariant();

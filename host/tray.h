@@ -53,6 +53,8 @@ class Tray : public QObject {
   QString toolTip() const { return toolTip_; }
   QString serviceName() const { return serviceName_; }
   int badge() const { return badge_; }
+  // App's presence for the icon: "available", "away", "dnd" or "" (the plain icon).
+  const QString& presence() const { return presence_; }
   // App's menu; an empty list gives the tray's own Show and Quit.
   void setItems(const QVariantList& items);
   // A chosen entry (by DBusMenu id): App's key goes to App, the tray's own run here.
@@ -77,6 +79,7 @@ class Tray : public QObject {
   QString serviceName_;
   QString toolTip_ = QStringLiteral("TarnPhone");
   int badge_ = 0;
+  QString presence_;
   bool exported_ = false;
   bool registered_ = false;
   QVariantList items_;

@@ -76,6 +76,18 @@ QVariantList statusTrayMenu(const MyStatusView& view, const TrayText& text) {
       traySubmenu(QStringLiteral("status.menu"), text(QStringLiteral("app.desktop.tray.status_menu"), {}), entries)};
 }
 
+QString trayPresenceForStatus(const MyStatusView& view) {
+  const StatusDefinition* d = view.value ? inForceDefinition(*view.value) : nullptr;
+  if (!d) return {};
+  if (d->kind == u"available") return QStringLiteral("available");
+  if (d->kind == u"dnd") return QStringLiteral("dnd");
+  if (d->kind == u"away" || d->kind == u"lunch" || d->kind == u"business_trip") return QStringLiteral("away");
+  if (d->effectivePresence == u"busy") return QStringLiteral("dnd");
+  if (d->effectivePresence == u"away") return QStringLiteral("away");
+  if (d->effectivePresence == u"available") return QStringLiteral("available");
+  return {};
+}
+
 StatusTray::StatusTray(platform::ProviderContainer& container, platform::ChannelHub& hub)
     : container_(container),
       hub_(hub),
@@ -103,7 +115,9 @@ StatusTray::StatusTray(platform::ProviderContainer& container, platform::Channel
 StatusTray::~StatusTray() = default;
 
 void StatusTray::push() {
-  menu_->show(user_ ? statusTrayMenu(container_.read(myStatusProvider), shellText) : QVariantList());
+  const MyStatusView view = user_ ? container_.read(myStatusProvider) : MyStatusView{};
+  menu_->show(user_ ? statusTrayMenu(view, shellText) : QVariantList());
+  menu_->setPresence(user_ ? trayPresenceForStatus(view) : QString());
 }
 
 QCoro::Task<void> StatusTray::choose(QString key) {

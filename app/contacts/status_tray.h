@@ -2,7 +2,8 @@
 // The tray's status part: while a user session lasts and the status has loaded, a "Status"
 // submenu goes on the tray menu board (the status group): every status but the
 // do-not-disturb ones, the one in force checked, then a "Do not disturb" submenu (1 hour, until
-// tomorrow 08:00, until turned off) when the user has a do-not-disturb status. Signed out, or
+// tomorrow 08:00, until turned off) when the user has a do-not-disturb status; the board also
+// gets the presence the tray icon shows. Signed out, or
 // before the status has loaded, the part is empty. A chosen key comes back from the board: "status.set:<id>",
 // "status.dnd.1h", "status.dnd.tomorrow", "status.dnd.manual"; other keys do nothing. Threading: event loop only.
 
@@ -38,6 +39,10 @@ using TrayText = std::function<QString(const QString& key, const QVariantMap& ar
 
 // The status part of the tray menu for a loaded status (empty while loading or failed).
 QVariantList statusTrayMenu(const MyStatusView& view, const TrayText& text);
+// The tray icon's presence for the status in force: "available", "away" (also lunch and a
+// business trip), "dnd", or "" while none is known; a custom status by its effective presence
+// ("busy" is "dnd"; an unknown one is none).
+QString trayPresenceForStatus(const MyStatusView& view);
 
 class StatusTray : public QObject {
  public:

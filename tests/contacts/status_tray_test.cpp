@@ -77,10 +77,12 @@ TEST_F(StatusTrayMenu, AChosenStatusOrDoNotDisturbSpanReachesTheServerAndTheMenu
   EXPECT_EQ(labels(dndMenu()),
             (QStringList{"app.desktop.tray.dnd_1h", "app.desktop.tray.dnd_tomorrow", "app.desktop.tray.dnd_manual"}));
   EXPECT_TRUE(checked("app.desktop.tray.st.available"));
+  EXPECT_EQ(board->presence(), "available");
 
   choose([&] { return statusMenu(); }, "app.desktop.tray.st.away");
   ASSERT_TRUE(
       waitUntil([&] { return checked("app.desktop.tray.st.away") && !checked("app.desktop.tray.st.available"); }));
+  EXPECT_EQ(board->presence(), "away");
   ASSERT_EQ(requests("PATCH", "/api/v1/me/status").size(), 1);
   EXPECT_EQ(bodyOf(requests("PATCH", "/api/v1/me/status")[0]), (QJsonObject{{"status_id", "st-away"}}));
   ASSERT_TRUE(waitUntil([&] { return requests("PUT", "/api/v1/me/presence").size() == 1; }));
@@ -106,6 +108,7 @@ TEST_F(StatusTrayMenu, AChosenStatusOrDoNotDisturbSpanReachesTheServerAndTheMenu
     // Do not disturb is in force: no plain entry is marked.
     ASSERT_TRUE(waitUntil([&] { return !checked("app.desktop.tray.st.away"); }));
     EXPECT_FALSE(checked("app.desktop.tray.st.available"));
+    EXPECT_EQ(board->presence(), "dnd");
   }
   ASSERT_TRUE(waitUntil([&] { return bodyOf(requests("PUT", "/api/v1/me/presence").last()).contains("until"); }));
   EXPECT_EQ(bodyOf(requests("PUT", "/api/v1/me/presence").last())["status"].toString(), "do_not_disturb");
@@ -126,6 +129,44 @@ TEST_F(StatusTrayMenu, AChosenStatusOrDoNotDisturbSpanReachesTheServerAndTheMenu
   // Signed out, the part is empty.
   session.signOut();
   ASSERT_TRUE(waitUntil([&] { return part().isEmpty(); }));
+  EXPECT_EQ(board->presence(), "");
+}
+
+// The tray icon's presence for the status in force, built-in kinds and custom ones.
+TEST(TrayPresenceForStatus, ByKindAndACustomStatusByItsEffectivePresence) {
+  struct Case {
+    const char* kind;
+    const char* effective;
+    const char* presence;
+  };
+  for (const Case& c :
+       {Case{"available", "available", "available"}, Case{"away", "away", "away"}, Case{"lunch", "away", "away"},
+        Case{"business_trip", "away", "away"}, Case{"dnd", "busy", "dnd"}, Case{"custom", "busy", "dnd"},
+        Case{"custom", "away", "away"}, Case{"custom", "available", "available"}, Case{"custom", "purple", ""}}) {
+    contacts::StatusDefinition d;
+    d.id = QStringLiteral("st-1");
+    d.kind = QString::fromLatin1(c.kind);
+    d.effectivePresence = QString::fromLatin1(c.effective);
+    contacts::StatusState state;
+    state.currentStatusId = d.id;
+    state.statuses = {d};
+    contacts::MyStatusView view;
+    view.loading = false;
+    view.value = state;
+    EXPECT_EQ(contacts::trayPresenceForStatus(view), QString::fromLatin1(c.presence)) << c.kind << " " << c.effective;
+  }
+  // A temporary status wins over the current one; nothing loaded is none.
+  contacts::StatusState state;
+  contacts::StatusDefinition away, dnd;
+  away.id = QStringLiteral("a");
+  away.kind = QStringLiteral("away");
+  dnd.id = QStringLiteral("d");
+  dnd.kind = QStringLiteral("dnd");
+  state.statuses = {away, dnd};
+  state.currentStatusId = QStringLiteral("a");
+  state.temporary = contacts::TemporaryStatus{QStringLiteral("d"), QDateTime::currentDateTimeUtc()};
+  EXPECT_EQ(contacts::trayPresenceForStatus(contacts::MyStatusView{false, {}, state}), "dnd");
+  EXPECT_EQ(contacts::trayPresenceForStatus(contacts::MyStatusView{}), "");
 }
 
 }  // namespace

@@ -117,6 +117,20 @@ TEST(TrayMenu, TextsComeFromTheCatalogueElseTheDefaultsElseTheKey) {
   EXPECT_EQ(trayTooltip(true, TrayLine::offline, {}), "TarnPhone: not connected");
 }
 
+TEST(TrayMenu, TheIconShowsThePresenceOnlyOnARegisteredLineAndNoBadgeSignedOut) {
+  TrayMenuState s;
+  s.presence = QStringLiteral("dnd");
+  s.badge = 3;
+  EXPECT_EQ(trayIconStateOf(s), TrayIconState{});
+  s.signedIn = true;
+  s.line = TrayLine::registered;
+  EXPECT_EQ(trayIconStateOf(s), (TrayIconState{"dnd", 3}));
+  for (TrayLine line : {TrayLine::registering, TrayLine::offline}) {
+    s.line = line;
+    EXPECT_EQ(trayIconStateOf(s), (TrayIconState{"", 3}));
+  }
+}
+
 TEST(TrayMenu, BadgeTitles) {
   const std::pair<int, const char*> cases[] = {{0, ""}, {-3, ""}, {1, " 1"}, {99, " 99"}, {100, "99+"}, {2500, "99+"}};
   for (const auto& [count, text] : cases) EXPECT_EQ(trayBadgeTitle(count), QString::fromLatin1(text)) << count;

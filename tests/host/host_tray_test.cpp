@@ -223,6 +223,36 @@ TEST_F(TrayOnBus, TheItemRegistersAndItsMenuIsAppsOwnAndAClickGoesBackWithItsKey
   tip.endStructure();
   EXPECT_EQ(title, "TarnPhone: ready for calls");
 
+  // The icon: a badge and a presence each change its pictures; an unknown presence is the plain icon.
+  const auto pixels = [&] {
+    QList<QByteArray> out;
+    const QDBusArgument a = itemProperty("IconPixmap").value<QDBusArgument>();
+    a.beginArray();
+    while (!a.atEnd()) {
+      a.beginStructure();
+      int w, h;
+      QByteArray bytes;
+      a >> w >> h >> bytes;
+      a.endStructure();
+      out.append(bytes);
+    }
+    a.endArray();
+    return out;
+  };
+  const QList<QByteArray> plain = pixels();
+  ASSERT_FALSE(plain.isEmpty());
+  QList<QList<QByteArray>> seen{plain};
+  for (const QVariantMap& state :
+       {QVariantMap{{"badge", 0}, {"presence", "away"}}, QVariantMap{{"badge", 0}, {"presence", "dnd"}},
+        QVariantMap{{"badge", 2}, {"presence", "dnd"}}}) {
+    (void)runTask(hub.invoke(kChannel, "setIconState", state));
+    const QList<QByteArray> now = pixels();
+    EXPECT_FALSE(seen.contains(now)) << state.value("presence").toString().toStdString();
+    seen.append(now);
+  }
+  (void)runTask(hub.invoke(kChannel, "setIconState", QVariantMap{{"badge", 0}, {"presence", "purple"}}));
+  EXPECT_EQ(pixels(), plain);
+
   // With a tray, closing the window only hides it.
   window.show();
   QCloseEvent close;

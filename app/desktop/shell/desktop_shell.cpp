@@ -89,7 +89,7 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, platform::Cha
           // A tray came (or the host's tray service is new): send it all again.
           self->lastMenu_.reset();
           self->lastTooltip_.reset();
-          self->lastBadge_.reset();
+          self->lastIcon_.reset();
           self->refreshTray();
           co_return QVariant();
         }
@@ -297,6 +297,8 @@ TrayMenuState DesktopShell::trayState() const {
     s.statusPart = fromTrayMenu(board_->group(platform::TrayGroup::status));
     s.workPart = fromTrayMenu(board_->group(platform::TrayGroup::work));
     s.unread = unread_;
+    s.presence = board_->presence();
+    s.badge = board_->badge();
     if (const call::CallInfo* c = callForTray(phone.calls)) {
       TrayCallLine line;
       line.who = c->remoteName && !c->remoteName->isEmpty() ? *c->remoteName : c->remoteNumber;
@@ -326,15 +328,15 @@ void DesktopShell::refreshTray() {
   } else {
     ticker_.cancel();
   }
-  const int badge = state.signedIn ? board_->badge() : 0;
-  if (lastMenu_ && menu == *lastMenu_ && tooltip == lastTooltip_ && badge == lastBadge_) return;
+  const TrayIconState icon = trayIconStateOf(state);
+  if (lastMenu_ && menu == *lastMenu_ && tooltip == lastTooltip_ && icon == lastIcon_) return;
   lastMenu_ = menu;
   lastTooltip_ = tooltip;
-  lastBadge_ = badge;
-  platform::detach(push(toTrayMenu(menu), tooltip, badge), QStringLiteral("[desktop] tray menu"));
+  lastIcon_ = icon;
+  platform::detach(push(toTrayMenu(menu), tooltip, icon), QStringLiteral("[desktop] tray menu"));
 }
 
-QCoro::Task<void> DesktopShell::push(QVariantList menu, QString tooltip, int badge) {
+QCoro::Task<void> DesktopShell::push(QVariantList menu, QString tooltip, TrayIconState icon) {
   QPointer<DesktopShell> self(this);
   platform::ChannelHub& hub = hub_;
   const QString channel = QString::fromLatin1(kTrayChannel);
@@ -343,7 +345,9 @@ QCoro::Task<void> DesktopShell::push(QVariantList menu, QString tooltip, int bad
   const QString setIcon = QStringLiteral("setIconState");
   const QVariantMap menuArgs{{QStringLiteral("items"), menu}};
   const QVariantMap tipArgs{{QStringLiteral("text"), tooltip}};
-  const QVariantMap iconArgs{{QStringLiteral("badge"), badge}, {QStringLiteral("title"), trayBadgeTitle(badge)}};
+  const QVariantMap iconArgs{{QStringLiteral("badge"), icon.badge},
+                             {QStringLiteral("title"), trayBadgeTitle(icon.badge)},
+                             {QStringLiteral("presence"), icon.presence}};
   try {
     QCoro::Task<QVariant> menuSent = hub.invoke(channel, setMenu, menuArgs);
     (void)co_await std::move(menuSent);
@@ -356,7 +360,7 @@ QCoro::Task<void> DesktopShell::push(QVariantList menu, QString tooltip, int bad
     if (self) {
       self->lastMenu_.reset();
       self->lastTooltip_.reset();
-      self->lastBadge_.reset();
+      self->lastIcon_.reset();
     }
     co_return;
   }

@@ -78,7 +78,7 @@ class DesktopShell : public QObject {
   void onPhoneState(const QList<call::CallInfo>& calls, const std::optional<call::CallInfo>& ended);
 
  private:
-  QCoro::Task<void> push(QVariantList menu, QString tooltip, int badge);
+  QCoro::Task<void> push(QVariantList menu, QString tooltip, TrayIconState icon);
   QCoro::Task<void> runAction(QString key);
   QCoro::Task<void> readAutostart();
   QCoro::Task<void> setStartAtLogin(bool on);
@@ -112,7 +112,7 @@ class DesktopShell : public QObject {
   QSet<QString> missedShown_;
   std::optional<QList<TrayMenuItem>> lastMenu_;
   std::optional<QString> lastTooltip_;
-  std::optional<int> lastBadge_;
+  std::optional<TrayIconState> lastIcon_;
   platform::Subscription auth_, phone_, board_changed_;
   platform::Timer ticker_, refresh_, newMessage_;
 };

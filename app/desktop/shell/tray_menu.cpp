@@ -113,6 +113,11 @@ QString trayText(const TrayCatalogue& catalogue, const QString& key, const QVari
   return text;
 }
 
+TrayIconState trayIconStateOf(const TrayMenuState& s) {
+  if (!s.signedIn) return {};
+  return {s.line == TrayLine::registered ? s.presence : QString(), s.badge};
+}
+
 QString trayBadgeTitle(int count) {
   if (count <= 0) return {};
   if (count >= 100) return QStringLiteral("99+");

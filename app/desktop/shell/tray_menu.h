@@ -45,7 +45,18 @@ struct TrayMenuState {
   QList<TrayMenuItem> assistantPart;  // the desk assistant's group
   bool autostart = false;
   std::optional<QString> version;
+  QString presence;  // the status's: "available", "away", "dnd" or "" (none)
+  int badge = 0;     // the features' counts for the icon (the missed calls)
 };
+
+// What the tray icon shows: the presence ("" for the plain icon) and the badge's count.
+struct TrayIconState {
+  QString presence;
+  int badge = 0;
+  bool operator==(const TrayIconState&) const = default;
+};
+// Signed in: the badge, and the presence only while the line is registered; signed out, neither.
+TrayIconState trayIconStateOf(const TrayMenuState& state);
 
 // The catalogue's text of a key with its arguments, or the key itself when it has none.
 using TrayCatalogue = std::function<QString(const QString& key, const QVariantMap& args)>;

@@ -35,6 +35,12 @@ void TrayMenuBoard::setBadge(const QString& id, int count) {
   tell(changed_);
 }
 
+void TrayMenuBoard::setPresence(const QString& presence) {
+  if (presence == presence_) return;
+  presence_ = presence;
+  tell(changed_);
+}
+
 int TrayMenuBoard::badge() const {
   int sum = 0;
   for (const auto& [id, count] : badges_) sum += std::max(0, count);

@@ -43,6 +43,10 @@ class TrayMenuBoard {
   // A part's count for the tray icon's badge (the missed calls); the badge is their sum.
   void setBadge(const QString& id, int count);
   int badge() const;
+  // The user's presence as the tray icon shows it: "available", "away", "dnd", or "" (none). The
+  // status part sets it.
+  void setPresence(const QString& presence);
+  const QString& presence() const { return presence_; }
   // The entries of a group, the parts by order, then id.
   QVariantList group(TrayGroup group) const;
   // Runs the chooser of the part whose entries hold the key; false when no part has it.
@@ -65,6 +69,7 @@ class TrayMenuBoard {
 
   std::map<QString, Part> parts_;
   std::map<QString, int> badges_;
+  QString presence_;
   bool up_ = false;
   int nextListener_ = 0;
   std::map<int, std::function<void()>> changed_;
@@ -85,6 +90,7 @@ class TrayMenuPart {
   TrayMenuPart& operator=(const TrayMenuPart&) = delete;
   void show(const QVariantList& items);
   void setBadge(int count) { board_->setBadge(id_, count); }
+  void setPresence(const QString& presence) { board_->setPresence(presence); }
   // A tray service took the menu.
   bool up() const { return board_->isUp(); }
   // What the tray got of this part (none before the board is up).
