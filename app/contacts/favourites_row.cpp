@@ -1,5 +1,7 @@
 #include "app/contacts/favourites_row.h"
 
+#include "app/chat/public/hub_sources.h"
+
 #include "app/contacts/people_screen_state.h"
 #include "app/contacts/vip_callers.h"
 #include "app/core/accounts/account_providers.h"
@@ -7,6 +9,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/history/starred.h"
 #include "app/core/http/api_client.h"
+#include "app/registry/feature_registry.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QSet>
@@ -121,6 +124,14 @@ void ContactExtrasState::start() {
     vipCallers_ = v.callers;
     emit changed();
   });
+  watch(chat::hub::hubSmsNumbersAvailableProvider, [this](const std::optional<bool>& lines) {
+    smsLines_ = lines.value_or(false);
+    emit changed();
+  });
+}
+
+QString ContactExtrasState::smsSheet() const {
+  return smsLines_ ? shell::FeatureRegistry::instance().sheet(QStringLiteral("new-sms")) : QString();
 }
 
 void ContactExtrasState::rebuildDots() {

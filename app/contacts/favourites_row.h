@@ -65,6 +65,8 @@ class ContactExtrasState : public platform::ViewModel {
   Q_PROPERTY(bool vip READ vip NOTIFY changed)
   // Bumped when the marks by extension change (for rows that ask dotOf).
   Q_PROPERTY(int revision READ revision NOTIFY changed)
+  // The SMS feature's new-text sheet while the user has company lines to text from, else "".
+  Q_PROPERTY(QString smsSheet READ smsSheet NOTIFY changed)
 
  public:
   explicit ContactExtrasState(QObject* parent = nullptr);
@@ -75,6 +77,7 @@ class ContactExtrasState : public platform::ViewModel {
   QString vipNumber() const;
   bool vip() const;
   int revision() const { return revision_; }
+  QString smsSheet() const;
   // The mark for a list row's numbers (the same rule as the page's).
   Q_INVOKABLE QString dotOf(const QString& phone, const QString& mobile) const;
   Q_INVOKABLE void start();
@@ -86,6 +89,7 @@ class ContactExtrasState : public platform::ViewModel {
  private:
   void rebuildDots();
   bool started_ = false;
+  bool smsLines_ = false;
   QStringList numbers_;
   QList<DirectoryEntry> directory_;
   DirectoryPresenceState presence_;

@@ -8,7 +8,7 @@ import Tarn.Recents
 import Tarn.Shell
 
 // Route "/contacts/:book/:id": one stored contact. Its name, company and book (and the presence
-// of the colleague whose extension its number is), calls and star, one row per number, e-mail
+// of the colleague whose extension its number is), calls, texts and star, one row per number, e-mail
 // and notes, the VIP switch of its first number, and the calls with its numbers. The edit button and the
 // delete item show only where the user may change the contact; a delete asks first.
 // Embedded beside the people list, it is given its book and id and closes with its own button
@@ -48,6 +48,18 @@ Item {
     ContactExtrasState {
         id: extras
         numbers: contact.numberList
+    }
+    // A text to one of the numbers: the SMS feature's sheet, which opens the thread it went into.
+    function textTo(number, opener) {
+        smsSheet.active = true
+        if (root.smsSheetItem) root.smsSheetItem.openFor(number, "", "", opener)
+    }
+    // Typed loosely: the sheet comes from the SMS feature, which this page does not import.
+    readonly property var smsSheetItem: smsSheet.item
+    Loader {
+        id: smsSheet
+        active: false
+        source: extras.smsSheet
     }
     Component.onCompleted: {
         extras.start()
@@ -114,6 +126,15 @@ Item {
                 onClicked: dialling.call(contact.primaryNumber, false)
             }
             TarnButton {
+                id: primarySms
+                objectName: "contact-primary-sms"
+                visible: contact.primaryNumber !== "" && extras.smsSheet !== ""
+                variant: "secondary"
+                icon: TarnIcons.message
+                label: Texts.t("app.nav.message")
+                onClicked: root.textTo(contact.primaryNumber, primarySms)
+            }
+            TarnButton {
                 objectName: "contact-video"
                 visible: contact.primaryNumber !== ""
                 variant: "secondary"
@@ -147,12 +168,21 @@ Item {
                     tappable: true
                     onTapped: dialling.call(numberRow.modelData.number, false)
                     onLongPressed: dialling.copyNumber(numberRow.modelData.number)
-                    trailing: TarnIconButton {
-                        objectName: "contact-call-" + numberRow.index
+                    trailing: Row {
                         visible: contact.numbers.length > 1
-                        icon: TarnIcons.phone
-                        tooltip: Texts.t("app.nav.call")
-                        onClicked: dialling.call(numberRow.modelData.number, false)
+                        TarnIconButton {
+                            objectName: "contact-sms-" + numberRow.index
+                            visible: extras.smsSheet !== ""
+                            icon: TarnIcons.message
+                            tooltip: Texts.t("app.nav.message")
+                            onClicked: root.textTo(numberRow.modelData.number, numberRow)
+                        }
+                        TarnIconButton {
+                            objectName: "contact-call-" + numberRow.index
+                            icon: TarnIcons.phone
+                            tooltip: Texts.t("app.nav.call")
+                            onClicked: dialling.call(numberRow.modelData.number, false)
+                        }
                     }
                 }
             }

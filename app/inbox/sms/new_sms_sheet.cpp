@@ -23,7 +23,13 @@ void NewSmsSheetState::start(const QString& conversationId, const QString& recip
   error_.reset();
   keys_.reset();
   emit changed();
-  platform::detach(runLines(conversationId), QStringLiteral("[sms] sheet lines"));
+  // Without a thread, the newest one's line may serve when the lines cannot be listed.
+  QString thread = conversationId;
+  if (thread.isEmpty()) {
+    const SmsListState& list = container().read(smsConversationsProvider);
+    if (!list.items.isEmpty()) thread = list.items.first().id;
+  }
+  platform::detach(runLines(thread), QStringLiteral("[sms] sheet lines"));
 }
 
 void NewSmsSheetState::end() { shown_.end(); }

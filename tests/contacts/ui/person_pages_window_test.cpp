@@ -317,6 +317,19 @@ TEST_F(PersonPagesWindow, TheRecentCallsAndTheLastMessageOfAColleagueAndAContact
   ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("contact-primary-call")));
   click(QStringLiteral("contact-primary-call"));
   ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+4917099999"}; }));
+  // A text to it, by pointer: the SMS sheet with the number as the recipient.
+  click(QStringLiteral("contact-primary-sms"));
+  ASSERT_TRUE(shown(QStringLiteral("sms-new-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("sms-new-to")) == "+4917099999"; }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("sms-new-sheet")));
+  // By keyboard: Space opens it, Esc closes it and gives the button its focus back.
+  item(QStringLiteral("contact-primary-sms"))->forceActiveFocus(Qt::TabFocusReason);
+  key(Qt::Key_Space);
+  ASSERT_TRUE(shown(QStringLiteral("sms-new-sheet")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("sms-new-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("contact-primary-sms")); }));
   QQuickItem* star = item(QStringLiteral("contact-fav"));
   ASSERT_NE(star, nullptr);
   EXPECT_EQ(star->property("label").toString(), "Add to favourites");
