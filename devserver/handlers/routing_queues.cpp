@@ -8,6 +8,8 @@
 //   GET   /api/v1/ring-groups ?limit &cursor            {items: [RingGroup], next_cursor}
 //         needs "ring_groups:read" or "ring_groups:write"
 //   PATCH /api/v1/ring-groups/:id                       RingGroupPatch (14 keys), "ring_groups:write"
+//   GET   /api/v1/reports/queues ?from (ISO, required) &until   {from, until, items, totals}: each
+//         queue's figures of the period; "queues:read" or "queues:monitor"
 // A body that lacks a key, or holds one of another kind, is refused with 400. Only "enabled" and
 // "name" are applied; other keys are checked for their kind. The cursor is the opaque "o<offset>".
 //
@@ -16,6 +18,7 @@
 //   "routing.queues" / "routing.ring_groups": the records in place of the defaults
 #include "devserver/dev_server.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 
@@ -25,7 +28,7 @@ namespace tarn::devserver {
 namespace {
 
 QJsonObject member(const char* ext, const char* name, const char* number, int position, bool in) {
-  return {{"extension_id", ext}, {"name", name},         {"number", number},
+  return {{"extension_id", ext},  {"name", name},         {"number", number},
           {"position", position}, {"priority", position}, {"logged_in", in}};
 }
 
@@ -55,9 +58,9 @@ QJsonObject queue(const char* id, const char* name, const char* number, bool ena
 }
 
 QJsonArray defaultQueues() {
-  QJsonObject support = queue("q-support", "Support", "600", true,
-                              {member("ext-204", "Radia Perlman", "204", 1, true),
-                               member("ext-205", "Ken Thompson", "205", 2, false)});
+  QJsonObject support =
+      queue("q-support", "Support", "600", true,
+            {member("ext-204", "Radia Perlman", "204", 1, true), member("ext-205", "Ken Thompson", "205", 2, false)});
   support.insert(QStringLiteral("exit"),
                  QJsonObject{{"dtmf", "0"}, {"destination", QJsonObject{{"kind", "extension"}, {"number", "100"}}}});
   return {support, queue("q-billing", "billing", "601", true, {}),
@@ -88,10 +91,11 @@ QJsonObject groupMember(const char* ext, const char* name, const char* number, i
 }
 
 QJsonArray defaultRingGroups() {
-  return {ringGroup("rg-sales", "Sales", "700", true,
-                    {groupMember("ext-203", "Edsger Dijkstra", "203", 3), groupMember("ext-201", "Ada Lovelace", "201", 1),
-                     groupMember("ext-202", "Alan Turing", "202", 2)}),
-          ringGroup("rg-night", "Night", "701", false, {})};
+  return {
+      ringGroup("rg-sales", "Sales", "700", true,
+                {groupMember("ext-203", "Edsger Dijkstra", "203", 3), groupMember("ext-201", "Ada Lovelace", "201", 1),
+                 groupMember("ext-202", "Alan Turing", "202", 2)}),
+      ringGroup("rg-night", "Night", "701", false, {})};
 }
 
 QJsonArray grantsOf(DevServer& s, const QString& userId) {
@@ -135,19 +139,43 @@ constexpr auto S = QJsonValue::String;
 constexpr auto A = QJsonValue::Array;
 constexpr auto O = QJsonValue::Object;
 
-const KeyKinds kQueueKeys = {
-    {"agents", A},          {"announce_every_secs", N}, {"announce_position", B},   {"announce_wait", B},
-    {"comfort_every_secs", N}, {"comfort_prompt_ids", A}, {"department_id", S},    {"enabled", B},
-    {"exit", O},            {"hours_schedule_id", S},   {"intro_mandatory", B},     {"intro_prompt_id", S},
-    {"language", S},        {"max_callers", N},         {"max_wait_secs", N},       {"moh_playlist_id", S},
-    {"moh_prompt_id", S},   {"name", S},                {"number", S},              {"overflow", O},
-    {"ring_secs", N},       {"sla_secs", N},            {"strategy", S},            {"wrap_up_secs", N},
-    {"remove_department", B}, {"remove_exit", B},       {"remove_hours_schedule", B}, {"remove_intro_prompt", B},
-    {"remove_language", B}, {"remove_max_callers", B},  {"remove_moh_playlist", B}, {"remove_moh_prompt", B}};
-const KeyKinds kRingGroupKeys = {
-    {"department_id", S}, {"dnd_policy", S},        {"enabled", B},    {"forward_policy", S}, {"hours_schedule_id", S},
-    {"members", A},       {"name", S},              {"no_answer", O},  {"number", S},         {"paging", B},
-    {"remove_department", B}, {"remove_hours_schedule", B}, {"ring_secs", N}, {"strategy", S}};
+const KeyKinds kQueueKeys = {{"agents", A},
+                             {"announce_every_secs", N},
+                             {"announce_position", B},
+                             {"announce_wait", B},
+                             {"comfort_every_secs", N},
+                             {"comfort_prompt_ids", A},
+                             {"department_id", S},
+                             {"enabled", B},
+                             {"exit", O},
+                             {"hours_schedule_id", S},
+                             {"intro_mandatory", B},
+                             {"intro_prompt_id", S},
+                             {"language", S},
+                             {"max_callers", N},
+                             {"max_wait_secs", N},
+                             {"moh_playlist_id", S},
+                             {"moh_prompt_id", S},
+                             {"name", S},
+                             {"number", S},
+                             {"overflow", O},
+                             {"ring_secs", N},
+                             {"sla_secs", N},
+                             {"strategy", S},
+                             {"wrap_up_secs", N},
+                             {"remove_department", B},
+                             {"remove_exit", B},
+                             {"remove_hours_schedule", B},
+                             {"remove_intro_prompt", B},
+                             {"remove_language", B},
+                             {"remove_max_callers", B},
+                             {"remove_moh_playlist", B},
+                             {"remove_moh_prompt", B}};
+const KeyKinds kRingGroupKeys = {{"department_id", S},  {"dnd_policy", S},        {"enabled", B},
+                                 {"forward_policy", S}, {"hours_schedule_id", S}, {"members", A},
+                                 {"name", S},           {"no_answer", O},         {"number", S},
+                                 {"paging", B},         {"remove_department", B}, {"remove_hours_schedule", B},
+                                 {"ring_secs", N},      {"strategy", S}};
 
 class RoutingModule {
  public:
@@ -227,6 +255,48 @@ const ModuleRegistry::Add kRoutingQueues([](DevServer& server) {
   server.addHandler(QStringLiteral("PATCH"), QStringLiteral("/api/v1/queues/:id"), [m, s](const Request& r) {
     if (!holdsAny(*s, r.user, {"queues:write"})) return forbidden();
     return m->patch(r, QStringLiteral("queues"), kQueueKeys);
+  });
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/reports/queues"), [m, s](const Request& r) {
+    if (!holdsAny(*s, r.user, {"queues:read", "queues:monitor"})) return forbidden();
+    const QString from = r.queryValue(QStringLiteral("from"));
+    const QString until = r.queryValue(QStringLiteral("until"));
+    if (!QDateTime::fromString(from, Qt::ISODate).isValid() ||
+        (!until.isEmpty() && !QDateTime::fromString(until, Qt::ISODate).isValid()))
+      return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad from or until"));
+    auto figures = [](int offered, int answered) {
+      const int abandoned = offered - answered;
+      return QJsonObject{{"offered", offered},
+                         {"answered", answered},
+                         {"abandoned", abandoned},
+                         {"answer_rate_pct", offered ? 100.0 * answered / offered : 0.0},
+                         {"abandon_rate_pct", offered ? 100.0 * abandoned / offered : 0.0},
+                         {"avg_talk_ms", 184000},
+                         {"avg_wait_abandoned_ms", 61000},
+                         {"avg_wait_answered_ms", 23000},
+                         {"exited", 0},
+                         {"max_wait_ms", 240000},
+                         {"overflow", 1},
+                         {"talk_ms", 184000 * answered}};
+    };
+    QJsonArray items;
+    int offered = 0;
+    int answered = 0;
+    int i = 0;
+    for (const QJsonValue& q : m->list(QStringLiteral("queues"))) {
+      const int o = 12 + 5 * i;
+      const int a = o - 2 - i++;
+      offered += o;
+      answered += a;
+      QJsonObject row = figures(o, a);
+      row.insert("queue_id", q["id"]);
+      row.insert("name", q["name"]);
+      row.insert("number", q["number"]);
+      row.insert("deleted", false);
+      items.append(row);
+    }
+    const QString end = until.isEmpty() ? QDateTime::currentDateTimeUtc().toString(Qt::ISODate) : until;
+    return Reply::json(
+        QJsonObject{{"from", from}, {"until", end}, {"items", items}, {"totals", figures(offered, answered)}});
   });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/ring-groups"), [m, s](const Request& r) {
     if (!holdsAny(*s, r.user, {"ring_groups:read", "ring_groups:write"})) return forbidden();

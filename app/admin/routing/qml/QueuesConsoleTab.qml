@@ -103,7 +103,11 @@ Item {
                         Accessible.name: rowTitle + ", " + subtitle + (showWaiting ? ", " + extraLine : "")
                                          + (paused ? ", " + tab.t("app.admin.queues_paused") : "")
                         leading: Component { TarnIconTile { icon: TarnIcons.inbox } }
-                        trailing: qrow.paused ? pausedPill : null
+                        trailing: qrow.paused ? queuePill : null
+                        Component {
+                            id: queuePill
+                            TarnStatusPill { text: tab.t("app.admin.queues_paused"); tone: "busy" }
+                        }
                         onTapped: tab.openPage("queue", qrow.queueId)
                     }
                 }
@@ -160,15 +164,15 @@ Item {
                         tappable: true
                         Accessible.name: rowTitle + ", " + subtitle + (paused ? ", " + tab.t("app.admin.queues_paused") : "")
                         leading: Component { TarnIconTile { icon: TarnIcons.people } }
-                        trailing: grow.paused ? pausedPill : null
+                        trailing: grow.paused ? groupPill : null
+                        Component {
+                            id: groupPill
+                            TarnStatusPill { text: tab.t("app.admin.queues_paused"); tone: "busy" }
+                        }
                         onTapped: tab.openPage("group", grow.groupId)
                     }
                 }
             }
-        }
-        Component {
-            id: pausedPill
-            TarnStatusPill { text: tab.t("app.admin.queues_paused"); tone: "busy" }
         }
     }
     Rectangle {
@@ -184,22 +188,32 @@ Item {
         width: tab.width - x
         height: tab.height
         visible: tab.openedKind !== ""
-        Loader {
-            anchors.fill: parent
+        TarnPartSlot {
+            width: parent.width
+            height: parent.height
+            fillsWidth: true
+            fillsHeight: true
             active: tab.openedKind === "queue"
-            sourceComponent: QueueDetailPage {
-                queueId: tab.openedId
-                showBack: !tab.wide
-                onClosed: tab.closePage()
+            sourceComponent: Component {
+                QueueDetailPage {
+                    queueId: tab.openedId
+                    showBack: !tab.wide
+                    onClosed: tab.closePage()
+                }
             }
         }
-        Loader {
-            anchors.fill: parent
+        TarnPartSlot {
+            width: parent.width
+            height: parent.height
+            fillsWidth: true
+            fillsHeight: true
             active: tab.openedKind === "group"
-            sourceComponent: RingGroupDetailPage {
-                groupId: tab.openedId
-                showBack: !tab.wide
-                onClosed: tab.closePage()
+            sourceComponent: Component {
+                RingGroupDetailPage {
+                    groupId: tab.openedId
+                    showBack: !tab.wide
+                    onClosed: tab.closePage()
+                }
             }
         }
     }

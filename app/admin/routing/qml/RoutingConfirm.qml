@@ -9,7 +9,7 @@ import Tarn.Shell
 B.Popup {
     id: confirm
     objectName: "admin-confirm"
-    required property RoutingPageState state
+    required property var state  // a page state with the confirmation (RoutingPageState)
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, confirm.rev, args === undefined ? {} : args) }
     parent: T.Overlay.overlay

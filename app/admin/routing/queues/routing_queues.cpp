@@ -40,8 +40,9 @@ QueueOverviewRow queueOverviewRowOf(const core::QueueConfig& queue, const core::
 
 RingGroupRow ringGroupRowOf(const core::RingGroup& group) {
   QList<core::RingGroupMember> members = group.members;
-  std::stable_sort(members.begin(), members.end(),
-                   [](const core::RingGroupMember& a, const core::RingGroupMember& b) { return a.position < b.position; });
+  std::stable_sort(members.begin(), members.end(), [](const core::RingGroupMember& a, const core::RingGroupMember& b) {
+    return a.position < b.position;
+  });
   RingGroupRow row{group.id, group.name, group.number, group.enabled, group.version, {}};
   for (const core::RingGroupMember& m : members) row.members.append({m.name, m.number});
   return row;
@@ -62,7 +63,8 @@ QCoro::Task<QList<QueueOverviewRow>> loadQueueOverview(std::shared_ptr<core::Api
         QList<core::QueueConfig> queues;
         std::optional<QString> cursor;
         for (int page = 0; page < kPageCap; ++page) {
-          QCoro::Task<core::CursorPage<core::QueueConfig>> reading = core::queuesApi(*api).listQueues(kPageSize, cursor);
+          QCoro::Task<core::CursorPage<core::QueueConfig>> reading =
+              core::queuesApi(*api).listQueues(kPageSize, cursor);
           const core::CursorPage<core::QueueConfig> got = co_await std::move(reading);
           queues.append(got.items);
           cursor = got.nextCursor;
@@ -92,7 +94,8 @@ QCoro::Task<QList<QueueOverviewRow>> loadQueueOverview(std::shared_ptr<core::Api
 QCoro::Task<QList<RingGroupRow>> loadRingGroupOverview(std::shared_ptr<core::ApiClient> api) {
   QCoro::Task<QList<RingGroupRow>> guarded =
       core::guardAdminCall<QList<RingGroupRow>>([api]() -> QCoro::Task<QList<RingGroupRow>> {
-        QCoro::Task<core::CursorPage<core::RingGroup>> reading = core::ringGroupsApi(*api).list(kPageSize, std::nullopt);
+        QCoro::Task<core::CursorPage<core::RingGroup>> reading =
+            core::ringGroupsApi(*api).list(kPageSize, std::nullopt);
         const core::CursorPage<core::RingGroup> got = co_await std::move(reading);
         QList<RingGroupRow> rows;
         for (const core::RingGroup& g : got.items) rows.append(ringGroupRowOf(g));
@@ -172,7 +175,8 @@ QCoro::Task<void> setRingGroupEnabled(std::shared_ptr<core::ApiClient> api, Ring
 
 QCoro::Task<void> toggleAgentLogin(std::shared_ptr<core::ApiClient> api, QueueAgentRow agent) {
   QCoro::Task<void> guarded = core::guardAdminCall<void>([api, agent]() -> QCoro::Task<void> {
-    QCoro::Task<core::AgentLoginReply> writing = core::queueAgentsApi(*api).setAgentLogin(agent.extensionId, !agent.loggedIn);
+    QCoro::Task<core::AgentLoginReply> writing =
+        core::queueAgentsApi(*api).setAgentLogin(agent.extensionId, !agent.loggedIn);
     co_await std::move(writing);
   });
   co_await std::move(guarded);

@@ -162,7 +162,7 @@ QCoro::Task<bool> RoutingPageState::confirm(AdminConfirmTexts texts, QVariantMap
   if (stepUp_) screen.stepUp = stepUp_->screen(screen.shown);
   QCoro::Task<bool> confirming = confirmAdminAction(screen, container(), texts);
   const bool go = co_await std::move(confirming);
-  co_return go && *alive && shown();
+  co_return go&&* alive&& shown();
 }
 
 QCoro::Task<bool> RoutingPageState::runWrite(std::function<QCoro::Task<void>()> work, QString successKey,
@@ -195,11 +195,9 @@ QueueDetailState::QueueDetailState(QObject* parent)
               platform::listRole("extensionId", &AgentRowView::extensionId),
               platform::listRole("agentName", &AgentRowView::name),
               platform::listRole("agentNumber", &AgentRowView::number),
-              platform::listRole("stateKey", &AgentRowView::stateKey),
-              platform::listRole("tone", &AgentRowView::tone),
+              platform::listRole("stateKey", &AgentRowView::stateKey), platform::listRole("tone", &AgentRowView::tone),
               platform::listRole("loggedIn", &AgentRowView::loggedIn),
-              platform::listRole("paused", &AgentRowView::paused),
-              platform::listRole("busy", &AgentRowView::busy)})) {}
+              platform::listRole("paused", &AgentRowView::paused), platform::listRole("busy", &AgentRowView::busy)})) {}
 
 QueueDetailState::~QueueDetailState() { releaseSubscriptions(); }
 
@@ -239,7 +237,8 @@ void QueueDetailState::show() {
     for (const QueueAgentRow& a : row_->agents) {
       const QString display = agentDisplayState(a);
       views.append({a.extensionId, a.name, a.number, QStringLiteral("app.admin.agent_") + display,
-                    agentStateTone(display), a.loggedIn, a.state == QStringLiteral("paused"), busyId_ == a.extensionId});
+                    agentStateTone(display), a.loggedIn, a.state == QStringLiteral("paused"),
+                    busyId_ == a.extensionId});
     }
   agents_->setItems(views);
   emit changed();
@@ -281,9 +280,9 @@ QCoro::Task<void> QueueDetailState::setEnabledTask(bool enabled) {
     }
   }
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  QCoro::Task<void> running =
-      runAgent(QStringLiteral("queue"), [api, row, enabled]() { return admin::setQueueEnabled(api, row, enabled); },
-               enabled ? QStringLiteral("app.admin.queues_resumed") : QStringLiteral("app.admin.queues_paused_done"));
+  QCoro::Task<void> running = runAgent(
+      QStringLiteral("queue"), [api, row, enabled]() { return admin::setQueueEnabled(api, row, enabled); },
+      enabled ? QStringLiteral("app.admin.queues_resumed") : QStringLiteral("app.admin.queues_paused_done"));
   co_await std::move(running);
 }
 
@@ -292,7 +291,8 @@ QCoro::Task<void> QueueDetailState::runAgent(QString busyId, std::function<QCoro
   const std::shared_ptr<bool> alive = alive_;
   busyId_ = busyId;
   show();
-  QCoro::Task<bool> writing = runWrite(std::move(work), successKey, [this] { container().invalidate(queueOverviewProvider); });
+  QCoro::Task<bool> writing =
+      runWrite(std::move(work), successKey, [this] { container().invalidate(queueOverviewProvider); });
   co_await std::move(writing);
   if (!*alive) co_return;
   busyId_.clear();
@@ -304,9 +304,10 @@ void QueueDetailState::toggleLogin(const QString& extensionId) {
   for (const QueueAgentRow& a : row_->agents) {
     if (a.extensionId != extensionId || busyId_ == extensionId) continue;
     std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-    platform::detach(runAgent(extensionId, [api, a]() { return admin::toggleAgentLogin(api, a); },
-                              a.loggedIn ? QStringLiteral("app.admin.agent_logged_out_done")
-                                         : QStringLiteral("app.admin.agent_logged_in_done")),
+    platform::detach(runAgent(
+                         extensionId, [api, a]() { return admin::toggleAgentLogin(api, a); },
+                         a.loggedIn ? QStringLiteral("app.admin.agent_logged_out_done")
+                                    : QStringLiteral("app.admin.agent_logged_in_done")),
                      QStringLiteral("admin agent login"));
     return;
   }
@@ -318,10 +319,11 @@ void QueueDetailState::togglePause(const QString& extensionId) {
     if (a.extensionId != extensionId || busyId_ == extensionId || !a.loggedIn) continue;
     std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
     const bool paused = a.state == QStringLiteral("paused");
-    platform::detach(runAgent(extensionId, [api, a]() { return admin::toggleAgentPause(api, a); },
-                              paused ? QStringLiteral("app.admin.agent_resumed")
-                                     : QStringLiteral("app.admin.agent_paused_done")),
-                     QStringLiteral("admin agent pause"));
+    platform::detach(
+        runAgent(
+            extensionId, [api, a]() { return admin::toggleAgentPause(api, a); },
+            paused ? QStringLiteral("app.admin.agent_resumed") : QStringLiteral("app.admin.agent_paused_done")),
+        QStringLiteral("admin agent pause"));
     return;
   }
 }
@@ -334,7 +336,8 @@ RingGroupDetailState::RingGroupDetailState(QObject* parent)
           [](const MemberRowView& r) { return r.key; },
           std::vector<platform::ListRole<MemberRowView>>{platform::listRole("memberKey", &MemberRowView::key),
                                                          platform::listRole("memberName", &MemberRowView::name),
-                                                         platform::listRole("memberNumber", &MemberRowView::number)})) {}
+                                                         platform::listRole("memberNumber", &MemberRowView::number)})) {
+}
 
 RingGroupDetailState::~RingGroupDetailState() { releaseSubscriptions(); }
 

@@ -149,8 +149,7 @@ class RoutingPageState : public platform::ViewModel {
  protected:
   QCoro::Task<bool> confirm(AdminConfirmTexts texts, QVariantMap args);
   // Runs the write; then, while the page is shown: the success toast and `reload`, or the error.
-  QCoro::Task<bool> runWrite(std::function<QCoro::Task<void>()> work, QString successKey,
-                             std::function<void()> reload);
+  QCoro::Task<bool> runWrite(std::function<QCoro::Task<void>()> work, QString successKey, std::function<void()> reload);
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
  private:

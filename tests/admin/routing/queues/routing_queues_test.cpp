@@ -4,6 +4,9 @@
 // live picture that fails, a reply that lacks a key, the list's order).
 #include "app/admin/routing/queues/routing_queues.h"
 #include "app/admin/people/console/admin_errors.h"
+#include "app/admin/routing/queues/routing_queues_state.h"
+#include "app/core/directory/queue_reports.h"
+#include "app/platform/async/fake_clock.h"
 
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
@@ -66,7 +69,7 @@ TEST(QueueOverviewRow, MergesTheLivePicture) {
   EXPECT_TRUE(row.agents[0].loggedIn);
   EXPECT_EQ(row.agents[0].state, QStringLiteral("logged_out"));  // kept, shown as logged in
   EXPECT_EQ(agentDisplayState(row.agents[0]), "logged_in");
-  EXPECT_FALSE(row.agents[1].state);  // an unknown state is none
+  EXPECT_FALSE(row.agents[1].state);    // an unknown state is none
   EXPECT_TRUE(row.agents[2].loggedIn);  // configured flag, no live agent
   EXPECT_EQ(loggedInCount(row), 3);
 }
@@ -241,9 +244,9 @@ TEST_F(RoutingQueuesServer, AgentLogInAndPause) {
   EXPECT_FALSE(queueRow(QStringLiteral("q-support")).agents[0].loggedIn);
   // Writing the unknown member fails before anything is sent.
   server.clearRequests();
-  EXPECT_THROW(runTask(queueAgentsApi(*api()).setAgentStatus(QStringLiteral("ext-204"),
-                                                              types::StatusKindDto::unknownValue)),
-               std::invalid_argument);
+  EXPECT_THROW(
+      runTask(queueAgentsApi(*api()).setAgentStatus(QStringLiteral("ext-204"), types::StatusKindDto::unknownValue)),
+      std::invalid_argument);
   EXPECT_TRUE(lastRequest("PUT").isEmpty());
 }
 
@@ -302,4 +305,121 @@ TEST_F(RoutingQueuesServer, AReplyWithoutARequiredKeyFailsTheWholeList) {
   broken.remove("sla_secs");
   grants({"queues:read"}, {{"routing.queues", QJsonArray{storedQueue("q-a", "20"), broken}}});
   EXPECT_EQ(adminErrorKey(failureOf(loadQueueOverview(api()))), "app.admin.err_generic");
+}
+
+TEST(QueueDayReport, ReloadsEveryTwentyIntervalsOnTheFakeClock) {
+  struct Case {
+    std::optional<std::chrono::milliseconds> interval;
+    std::chrono::milliseconds advanced;
+    int reloads;
+  };
+  using std::chrono::milliseconds;
+  const Case cases[] = {
+      {milliseconds(3000), milliseconds(59'999), 0},  {milliseconds(3000), milliseconds(60'000), 1},
+      {milliseconds(3000), milliseconds(245'000), 4}, {milliseconds(500), milliseconds(30'000), 3},
+      {std::nullopt, milliseconds(600'000), 0},  // no live refresh, no reload
+  };
+  for (const Case& c : cases) {
+    platform::FakeClock clock;
+    int reloads = 0;
+    {
+      DayReportReloader reloader(clock, c.interval, [&] { ++reloads; });
+      EXPECT_EQ(reloader.running(), c.interval.has_value());
+      clock.advance(c.advanced);
+    }
+    EXPECT_EQ(reloads, c.reloads) << c.advanced.count();
+    clock.advance(milliseconds(600'000));  // the panel went away: nothing more
+    EXPECT_EQ(reloads, c.reloads);
+  }
+}
+
+TEST(QueueDayReport, StrictRecords) {
+  QJsonObject totals;
+  for (const char* k :
+       {"abandon_rate_pct", "abandoned", "answer_rate_pct", "answered", "avg_talk_ms", "avg_wait_abandoned_ms",
+        "avg_wait_answered_ms", "exited", "max_wait_ms", "offered", "overflow", "talk_ms"})
+    totals.insert(QLatin1String(k), 12.75);
+  QJsonObject row = totals;
+  row.insert("deleted", false);
+  row.insert("name", "Support");
+  row.insert("number", "600");
+  row.insert("queue_id", "q-support");
+  const QJsonObject report{{"from", "2026-12-31T00:00:00Z"},
+                           {"until", "2026-12-31T10:00:00Z"},
+                           {"items", QJsonArray{row}},
+                           {"totals", totals}};
+  const QueueReport read = QueueReport::fromJson(report);
+  EXPECT_EQ(wholeFigure(read.items[0].answered), 12);
+  EXPECT_DOUBLE_EQ(read.totals.answerRatePct, 12.75);
+  QJsonObject broken = report;
+  QJsonObject brokenRow = row;
+  brokenRow.remove("queue_id");
+  broken["items"] = QJsonArray{brokenRow};
+  EXPECT_THROW(QueueReport::fromJson(broken), DecodeError);
+}
+
+TEST_F(RoutingQueuesServer, TheDayReportOfEveryQueue) {
+  const QueueReport report =
+      runTask(reportsApi(*api()).queueReport(QStringLiteral("2026-12-31T00:00:00+14:00"), std::nullopt));
+  ASSERT_EQ(report.items.size(), 3);
+  EXPECT_EQ(report.items[0].queueId, "q-support");
+  EXPECT_EQ(wholeFigure(report.totals.offered), 12 + 17 + 22);
+  QString query;
+  for (const QJsonValue& r : server.requests())
+    if (r["path"] == "/api/v1/reports/queues") query = r["query"].toString();
+  EXPECT_EQ(query, "from=2026-12-31T00%3A00%3A00%2B14%3A00");  // until left out
+}
+
+TEST_F(RoutingQueuesServer, AFailedResumeShowsOneErrorAndChangesNothing) {
+  struct Case {
+    const char* name;
+    QJsonObject fault;
+    const char* toast;  // "" for any error text but success
+  };
+  const Case cases[] = {
+      {"5xx", {{"status", 503}}, ""},
+      {"403", {{"status", 403}, {"body", QJsonObject{{"code", "VELK-FORBIDDEN"}, {"status", 403}}}}, ""},
+      {"412",
+       {{"status", 412}, {"body", QJsonObject{{"code", "VELK-PRECONDITION-FAILED"}, {"status", 412}}}},
+       "app.admin.err_changed"},
+      // The HTTP stack sends a write again once on a connection that closed: both attempts dropped.
+      {"drop", {{"mode", "drop"}, {"count", 2}}, ""},
+      {"unreadable", {{"status", 200}, {"body_text", "<html>not json"}}, ""},
+  };
+  QueuesTabState tab;
+  tab.setContainer(&container);
+  tab.start();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return tab.queuesPhase() == u"list"; }));
+  for (const Case& c : cases) {
+    QueueDetailState page;
+    page.setContainer(&container);
+    page.open(QStringLiteral("q-old"));
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return page.phase() == u"row"; })) << c.name;
+    QStringList toasts;
+    QObject::connect(&page, &RoutingPageState::toast,
+                     [&](const QString& key, const QVariantMap&) { toasts.append(key); });
+    QJsonObject fault = c.fault;
+    fault.insert("method", "PATCH");
+    fault.insert("path", "/api/v1/queues/q-old");
+    server.addFault(fault);
+    runTask(page.setEnabledTask(true));
+    ASSERT_EQ(toasts.size(), 1) << c.name;
+    EXPECT_NE(toasts[0], "app.admin.queues_resumed") << c.name;
+    if (*c.toast) EXPECT_EQ(toasts[0], QLatin1String(c.toast)) << c.name;
+    EXPECT_TRUE(page.busyId().isEmpty()) << c.name;
+    EXPECT_FALSE(page.enabled()) << c.name;
+    EXPECT_TRUE(page.canToggle()) << c.name;
+    EXPECT_EQ(tab.queuesPhase(), "list") << c.name;  // the list keeps its rows
+  }
+  // Then a resume that goes through: the success toast, and the list reloads.
+  QueueDetailState page;
+  page.setContainer(&container);
+  page.open(QStringLiteral("q-old"));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return page.phase() == u"row"; }));
+  QStringList toasts;
+  QObject::connect(&page, &RoutingPageState::toast,
+                   [&](const QString& key, const QVariantMap&) { toasts.append(key); });
+  runTask(page.setEnabledTask(true));
+  EXPECT_EQ(toasts, QStringList{"app.admin.queues_resumed"});
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return page.enabled(); }));
 }
