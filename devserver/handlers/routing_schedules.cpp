@@ -61,8 +61,13 @@ QJsonArray defaultSchedules() {
   hq.insert("holiday_set", "Public holidays");
   const QJsonObject evening{{"open", spans({{"18:00", "24:00"}})}};
   QJsonObject night = schedule("sch-night", "night desk", "Etc/GMT+12", -12 * 60,
-                               {{"mon", evening}, {"tue", evening}, {"wed", evening}, {"thu", evening},
-                                {"fri", evening}, {"sat", evening}, {"sun", evening}});
+                               {{"mon", evening},
+                                {"tue", evening},
+                                {"wed", evening},
+                                {"thu", evening},
+                                {"fri", evening},
+                                {"sat", evening},
+                                {"sun", evening}});
   return {hq, night};
 }
 
@@ -182,7 +187,10 @@ class SchedulesModule {
         return out;
       }
     static const char* const days[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
-    QJsonObject day = sch.value(QStringLiteral("week")).toObject().value(QLatin1String(days[local.date().dayOfWeek() - 1])).toObject();
+    QJsonObject day = sch.value(QStringLiteral("week"))
+                          .toObject()
+                          .value(QLatin1String(days[local.date().dayOfWeek() - 1]))
+                          .toObject();
     out.insert("reason", "weekly");
     for (const QJsonValue& d : sch.value(QStringLiteral("dated_hours")).toArray())
       if (d.toObject().value(QStringLiteral("date")).toString() == date) {
@@ -220,8 +228,8 @@ const ModuleRegistry::Add kRoutingSchedules([](DevServer& server) {
       if (items.size() >= limit) break;
       items.append(m->stateOf(v.toObject()));
     }
-    return Reply::json(QJsonObject{
-        {"items", items}, {"next_cursor", m->schedules_.size() > limit ? QJsonValue("more") : QJsonValue()}});
+    return Reply::json(QJsonObject{{"items", items},
+                                   {"next_cursor", m->schedules_.size() > limit ? QJsonValue("more") : QJsonValue()}});
   });
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/schedules/:id"), [m, s](const Request& r) {
@@ -244,7 +252,8 @@ const ModuleRegistry::Add kRoutingSchedules([](DevServer& server) {
                                      {"timezone", QJsonValue::String},
                                      {"week", QJsonValue::Object}}))
       return *wrong;
-    for (const char* key : {"dated_hours", "destinations", "holiday_set_id", "name", "no_holiday_set", "timezone", "week"})
+    for (const char* key :
+         {"dated_hours", "destinations", "holiday_set_id", "name", "no_holiday_set", "timezone", "week"})
       if (!b.contains(QLatin1String(key))) return bad(QLatin1String(key), QStringLiteral("missing"));
     for (const QString& day : b.value(QStringLiteral("week")).toObject().keys())
       if (!dayOk(b.value(QStringLiteral("week")).toObject().value(day))) return bad(QStringLiteral("week"), day);
@@ -319,41 +328,42 @@ const ModuleRegistry::Add kRoutingSchedules([](DevServer& server) {
     return done;
   });
 
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/holiday-sets/:id/holidays"), [m, s](const Request& r) {
-    if (!holdsAny(*s, r.user, {"settings:write"})) return forbidden();
-    const QJsonObject b = r.json();
-    if (auto wrong = wrongFields(b, {{"date", QJsonValue::String},
-                                     {"day", QJsonValue::Double},
-                                     {"end_date", QJsonValue::String},
-                                     {"month", QJsonValue::Double},
-                                     {"name", QJsonValue::String, true},
-                                     {"nth", QJsonValue::Double},
-                                     {"recurrence", QJsonValue::String, true},
-                                     {"weekday", QJsonValue::Double},
-                                     {"window", QJsonValue::Object}}))
-      return *wrong;
-    for (const char* key : {"date", "day", "end_date", "month", "nth", "weekday", "window"})
-      if (!b.contains(QLatin1String(key))) return bad(QLatin1String(key), QStringLiteral("missing"));
-    if (b.value(QStringLiteral("recurrence")).toString() == u"once" &&
-        !QDate::fromString(b.value(QStringLiteral("date")).toString(), Qt::ISODate).isValid())
-      return bad(QStringLiteral("date"), QStringLiteral("a one-off holiday needs its date"));
-    m->load();
-    const QString set = r.params.value(QStringLiteral("id"));
-    if (!m->holidays_.contains(set))
-      return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such holiday set"));
-    QJsonObject h;
-    for (auto it = b.begin(); it != b.end(); ++it)
-      if (!it.value().isNull()) h.insert(it.key(), it.value());
-    const QString at = m->now().toString(Qt::ISODate);
-    h.insert(QStringLiteral("id"), QStringLiteral("hol-%1").arg(++m->holidayCount_));
-    h.insert(QStringLiteral("version"), 1);
-    h.insert(QStringLiteral("created_at"), at);
-    h.insert(QStringLiteral("updated_at"), at);
-    QJsonArray list = m->holidays_.value(set).toArray();
-    list.append(h);
-    m->holidays_.insert(set, list);
-    return Reply::json(h, 201);
-  });
+  server.addHandler(
+      QStringLiteral("POST"), QStringLiteral("/api/v1/holiday-sets/:id/holidays"), [m, s](const Request& r) {
+        if (!holdsAny(*s, r.user, {"settings:write"})) return forbidden();
+        const QJsonObject b = r.json();
+        if (auto wrong = wrongFields(b, {{"date", QJsonValue::String},
+                                         {"day", QJsonValue::Double},
+                                         {"end_date", QJsonValue::String},
+                                         {"month", QJsonValue::Double},
+                                         {"name", QJsonValue::String, true},
+                                         {"nth", QJsonValue::Double},
+                                         {"recurrence", QJsonValue::String, true},
+                                         {"weekday", QJsonValue::Double},
+                                         {"window", QJsonValue::Object}}))
+          return *wrong;
+        for (const char* key : {"date", "day", "end_date", "month", "nth", "weekday", "window"})
+          if (!b.contains(QLatin1String(key))) return bad(QLatin1String(key), QStringLiteral("missing"));
+        if (b.value(QStringLiteral("recurrence")).toString() == u"once" &&
+            !QDate::fromString(b.value(QStringLiteral("date")).toString(), Qt::ISODate).isValid())
+          return bad(QStringLiteral("date"), QStringLiteral("a one-off holiday needs its date"));
+        m->load();
+        const QString set = r.params.value(QStringLiteral("id"));
+        if (!m->holidays_.contains(set))
+          return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such holiday set"));
+        QJsonObject h;
+        for (auto it = b.begin(); it != b.end(); ++it)
+          if (!it.value().isNull()) h.insert(it.key(), it.value());
+        const QString at = m->now().toString(Qt::ISODate);
+        h.insert(QStringLiteral("id"), QStringLiteral("hol-%1").arg(++m->holidayCount_));
+        h.insert(QStringLiteral("version"), 1);
+        h.insert(QStringLiteral("created_at"), at);
+        h.insert(QStringLiteral("updated_at"), at);
+        QJsonArray list = m->holidays_.value(set).toArray();
+        list.append(h);
+        m->holidays_.insert(set, list);
+        return Reply::json(h, 201);
+      });
 
   server.addControlHandler(QStringLiteral("GET"), QStringLiteral("/_control/schedules"), [m](const Request&) {
     m->load();

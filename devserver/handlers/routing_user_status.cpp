@@ -41,12 +41,13 @@ QJsonObject definition(const char* id, const char* kind, const char* name, QJson
 }
 
 QJsonArray statusesOf() {
-  return {definition("available", "available", "Available",
-                     {rule("busy", "voicemail", QJsonValue(), "any"), rule("no_answer", "mobile", QJsonValue(), "any")}),
-          definition("away", "away", "Away", {rule("no_answer", "extension", "201", "external"),
-                                              rule("always", "voicemail", QJsonValue(), "internal")}),
-          definition("dnd", "dnd", "Do not disturb", {}),
-          definition("trip", "business_trip", "Business trip", {}, true)};
+  return {
+      definition("available", "available", "Available",
+                 {rule("busy", "voicemail", QJsonValue(), "any"), rule("no_answer", "mobile", QJsonValue(), "any")}),
+      definition(
+          "away", "away", "Away",
+          {rule("no_answer", "extension", "201", "external"), rule("always", "voicemail", QJsonValue(), "internal")}),
+      definition("dnd", "dnd", "Do not disturb", {}), definition("trip", "business_trip", "Business trip", {}, true)};
 }
 
 QJsonArray grantsOf(DevServer& s, const QString& userId) {
@@ -69,11 +70,8 @@ bool holdsAny(DevServer& s, const QString& user, std::initializer_list<const cha
 }
 
 bool knownUser(DevServer& s, const QString& id) {
-  for (const QJsonValue& p : s.fixtureData()
-                                 .value(QStringLiteral("directory"))
-                                 .toObject()
-                                 .value(QStringLiteral("people"))
-                                 .toArray())
+  for (const QJsonValue& p :
+       s.fixtureData().value(QStringLiteral("directory")).toObject().value(QStringLiteral("people")).toArray())
     if (p.toObject().value(QStringLiteral("user_id")).toString() == id) return true;
   return false;
 }
@@ -92,8 +90,10 @@ class UserStatusModule {
       UserStatus u;
       const QJsonObject seed =
           QJsonObject::fromVariantMap(s_->state().value(QStringLiteral("user_status.") + id).toMap());
-      if (seed.value(QStringLiteral("current")).isString()) u.current = seed.value(QStringLiteral("current")).toString();
-      if (seed.value(QStringLiteral("temporary")).isObject()) u.temporary = seed.value(QStringLiteral("temporary")).toObject();
+      if (seed.value(QStringLiteral("current")).isString())
+        u.current = seed.value(QStringLiteral("current")).toString();
+      if (seed.value(QStringLiteral("temporary")).isObject())
+        u.temporary = seed.value(QStringLiteral("temporary")).toObject();
       users_.insert(id, u);
     }
     return users_[id];
@@ -109,9 +109,10 @@ class UserStatusModule {
     const bool temp = !u.temporary.isEmpty();
     QJsonObject out{
         {"current_status_id", u.current},
-        {"in_force", QJsonObject{{"source", temp ? "temporary" : "chosen"},
-                                 {"status_id", temp ? u.temporary.value(QStringLiteral("status_id")) : QJsonValue(u.current)},
-                                 {"until", temp ? u.temporary.value(QStringLiteral("until")) : QJsonValue()}}},
+        {"in_force",
+         QJsonObject{{"source", temp ? "temporary" : "chosen"},
+                     {"status_id", temp ? u.temporary.value(QStringLiteral("status_id")) : QJsonValue(u.current)},
+                     {"until", temp ? u.temporary.value(QStringLiteral("until")) : QJsonValue()}}},
         {"limits", QJsonObject{{"default_ring_timeout_secs", 25},
                                {"max_name_chars", 60},
                                {"max_ring_timeout_secs", 120},
@@ -155,9 +156,8 @@ const ModuleRegistry::Add kRoutingUserStatus([](DevServer& server) {
   server.addHandler(QStringLiteral("PATCH"), path, [m, refused](const Request& r) {
     if (auto no = refused(r)) return *no;
     const QJsonObject b = r.json();
-    if (auto wrong = wrongFields(b, {{"kind", QJsonValue::String},
-                                     {"status_id", QJsonValue::String},
-                                     {"temporary", QJsonValue::Object}}))
+    if (auto wrong = wrongFields(
+            b, {{"kind", QJsonValue::String}, {"status_id", QJsonValue::String}, {"temporary", QJsonValue::Object}}))
       return *wrong;
     for (const char* key : {"kind", "status_id", "temporary"})
       if (!b.contains(QLatin1String(key))) return bad(QLatin1String(key), QStringLiteral("missing"));

@@ -19,39 +19,39 @@
 namespace tarn::core {
 
 // Rates are real numbers, counts and times whole numbers (any JSON number, fraction dropped).
-#define TARN_QUEUE_REPORT_TOTALS(F)                         \
-  F(double, abandonRatePct, "abandon_rate_pct")             \
-  F(double, abandoned, "abandoned")                         \
-  F(double, answerRatePct, "answer_rate_pct")               \
-  F(double, answered, "answered")                           \
-  F(double, avgTalkMs, "avg_talk_ms")                       \
-  F(double, avgWaitAbandonedMs, "avg_wait_abandoned_ms")    \
-  F(double, avgWaitAnsweredMs, "avg_wait_answered_ms")      \
-  F(double, exited, "exited")                               \
-  F(double, maxWaitMs, "max_wait_ms")                       \
-  F(double, offered, "offered")                             \
-  F(double, overflow, "overflow")                           \
+#define TARN_QUEUE_REPORT_TOTALS(F)                      \
+  F(double, abandonRatePct, "abandon_rate_pct")          \
+  F(double, abandoned, "abandoned")                      \
+  F(double, answerRatePct, "answer_rate_pct")            \
+  F(double, answered, "answered")                        \
+  F(double, avgTalkMs, "avg_talk_ms")                    \
+  F(double, avgWaitAbandonedMs, "avg_wait_abandoned_ms") \
+  F(double, avgWaitAnsweredMs, "avg_wait_answered_ms")   \
+  F(double, exited, "exited")                            \
+  F(double, maxWaitMs, "max_wait_ms")                    \
+  F(double, offered, "offered")                          \
+  F(double, overflow, "overflow")                        \
   F(double, talkMs, "talk_ms")
 struct QueueReportTotals {
   TARN_RECORD(QueueReportTotals, TARN_QUEUE_REPORT_TOTALS)
   TARN_RECORD_JSON(QueueReportTotals)
 };
 
-#define TARN_QUEUE_REPORT_ROW(F)    \
-  TARN_QUEUE_REPORT_TOTALS(F)       \
-  F(bool, deleted, "deleted")       \
-  F(QString, name, "name")          \
-  F(QString, number, "number")      \
+#define TARN_QUEUE_REPORT_ROW(F) \
+  TARN_QUEUE_REPORT_TOTALS(F)    \
+  F(bool, deleted, "deleted")    \
+  F(QString, name, "name")       \
+  F(QString, number, "number")   \
   F(QString, queueId, "queue_id")
 struct QueueReportRow {
   TARN_RECORD(QueueReportRow, TARN_QUEUE_REPORT_ROW)
   TARN_RECORD_JSON(QueueReportRow)
 };
 
-#define TARN_QUEUE_REPORT(F)                    \
-  F(QString, from, "from")                      \
-  F(QList<QueueReportRow>, items, "items")      \
-  F(QueueReportTotals, totals, "totals")        \
+#define TARN_QUEUE_REPORT(F)               \
+  F(QString, from, "from")                 \
+  F(QList<QueueReportRow>, items, "items") \
+  F(QueueReportTotals, totals, "totals")   \
   F(QString, until, "until")
 struct QueueReport {
   TARN_RECORD(QueueReport, TARN_QUEUE_REPORT)

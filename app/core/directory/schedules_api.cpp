@@ -19,13 +19,20 @@ TARN_RECORD_DEFINE(Holiday)
 
 std::optional<DayHours>& WeekHours::day(int weekday) {
   switch (weekday) {
-    case 1: return mon;
-    case 2: return tue;
-    case 3: return wed;
-    case 4: return thu;
-    case 5: return fri;
-    case 6: return sat;
-    default: return sun;
+    case 1:
+      return mon;
+    case 2:
+      return tue;
+    case 3:
+      return wed;
+    case 4:
+      return thu;
+    case 5:
+      return fri;
+    case 6:
+      return sat;
+    default:
+      return sun;
   }
 }
 const std::optional<DayHours>& WeekHours::day(int weekday) const { return const_cast<WeekHours*>(this)->day(weekday); }
@@ -51,7 +58,8 @@ QJsonValue orNull(const std::optional<T>& v) {
 
 QJsonValue dayHoursJson(const std::optional<DayHours>& day) {
   if (!day) return kNull;
-  return QJsonObject{{QStringLiteral("breaks"), spansJson(day->breaks)}, {QStringLiteral("open"), spansJson(day->open)}};
+  return QJsonObject{{QStringLiteral("breaks"), spansJson(day->breaks)},
+                     {QStringLiteral("open"), spansJson(day->open)}};
 }
 
 QJsonObject weekHoursJson(const WeekHours& week) {
@@ -84,8 +92,8 @@ QJsonObject ScheduleBody::toJson() const {
 }
 
 QJsonObject ScheduleOverride::toJson() const {
-  return QJsonObject{{QStringLiteral("minutes"), minutes}, {QStringLiteral("state"), state},
-                     {QStringLiteral("until"), orNull(until)}};
+  return QJsonObject{
+      {QStringLiteral("minutes"), minutes}, {QStringLiteral("state"), state}, {QStringLiteral("until"), orNull(until)}};
 }
 
 HolidayBody HolidayBody::once(const QDate& date, const QString& name) {
@@ -97,10 +105,14 @@ HolidayBody HolidayBody::once(const QDate& date, const QString& name) {
 }
 
 QJsonObject HolidayBody::toJson() const {
-  return QJsonObject{{QStringLiteral("date"), orNull(date)},       {QStringLiteral("day"), orNull(day)},
-                     {QStringLiteral("end_date"), orNull(endDate)}, {QStringLiteral("month"), orNull(month)},
-                     {QStringLiteral("name"), name},                {QStringLiteral("nth"), orNull(nth)},
-                     {QStringLiteral("recurrence"), recurrence},    {QStringLiteral("weekday"), orNull(weekday)},
+  return QJsonObject{{QStringLiteral("date"), orNull(date)},
+                     {QStringLiteral("day"), orNull(day)},
+                     {QStringLiteral("end_date"), orNull(endDate)},
+                     {QStringLiteral("month"), orNull(month)},
+                     {QStringLiteral("name"), name},
+                     {QStringLiteral("nth"), orNull(nth)},
+                     {QStringLiteral("recurrence"), recurrence},
+                     {QStringLiteral("weekday"), orNull(weekday)},
                      {QStringLiteral("window"), orNull(window)}};
 }
 
@@ -123,8 +135,9 @@ QCoro::Task<Schedule> SchedulesApi::patchSchedule(QString id, std::optional<QStr
 }
 
 QCoro::Task<ScheduleOverrideState> SchedulesApi::putOverride(QString id, ScheduleOverride body) const {
-  QCoro::Task<platform::Response> sending = send(compose(
-      QStringLiteral("PUT"), schedulePath(id).seg(QStringLiteral("override")), {}, platform::RequestBody(body.toJson())));
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("PUT"), schedulePath(id).seg(QStringLiteral("override")), {},
+                   platform::RequestBody(body.toJson())));
   const platform::Response reply = co_await std::move(sending);
   co_return ScheduleOverrideState::fromJson(objectOf(reply));
 }
@@ -136,10 +149,9 @@ QCoro::Task<void> SchedulesApi::deleteOverride(QString id) const {
 }
 
 QCoro::Task<Holiday> SchedulesApi::addHoliday(QString holidaySetId, HolidayBody body) const {
-  QCoro::Task<platform::Response> sending =
-      send(compose(QStringLiteral("POST"),
-                   ApiPath(QStringLiteral("holiday-sets")).id(holidaySetId).seg(QStringLiteral("holidays")), {},
-                   platform::RequestBody(body.toJson())));
+  QCoro::Task<platform::Response> sending = send(compose(
+      QStringLiteral("POST"), ApiPath(QStringLiteral("holiday-sets")).id(holidaySetId).seg(QStringLiteral("holidays")),
+      {}, platform::RequestBody(body.toJson())));
   const platform::Response reply = co_await std::move(sending);
   co_return Holiday::fromJson(objectOf(reply));
 }

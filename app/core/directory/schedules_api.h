@@ -33,7 +33,7 @@ struct TimeSpan {
 };
 using TimeSpans = QList<TimeSpan>;
 
-#define TARN_DAY_HOURS(F)                          \
+#define TARN_DAY_HOURS(F)                       \
   F(std::optional<TimeSpans>, breaks, "breaks") \
   F(std::optional<TimeSpans>, open, "open")
 struct DayHours {
@@ -41,7 +41,7 @@ struct DayHours {
   TARN_RECORD_JSON(DayHours)
 };
 
-#define TARN_WEEK_HOURS(F)                 \
+#define TARN_WEEK_HOURS(F)               \
   F(std::optional<DayHours>, mon, "mon") \
   F(std::optional<DayHours>, tue, "tue") \
   F(std::optional<DayHours>, wed, "wed") \
@@ -57,7 +57,7 @@ struct WeekHours {
   const std::optional<DayHours>& day(int weekday) const;
 };
 
-#define TARN_DATED_HOURS(F)                        \
+#define TARN_DATED_HOURS(F)                     \
   F(std::optional<TimeSpans>, breaks, "breaks") \
   F(QString, date, "date")                      \
   F(std::optional<TimeSpans>, open, "open")
@@ -66,8 +66,8 @@ struct DatedHours {
   TARN_RECORD_JSON(DatedHours)
 };
 
-#define TARN_SCHEDULE_DESTINATION(F)                   \
-  F(std::optional<QString>, extension, "extension")    \
+#define TARN_SCHEDULE_DESTINATION(F)                     \
+  F(std::optional<QString>, extension, "extension")      \
   F(std::optional<QString>, extensionId, "extension_id") \
   F(QString, kind, "kind")
 struct ScheduleDestination {
@@ -75,30 +75,30 @@ struct ScheduleDestination {
   TARN_RECORD_JSON(ScheduleDestination)
 };
 
-#define TARN_SCHEDULE_DESTINATIONS(F)                          \
-  F(std::optional<ScheduleDestination>, onBreak, "break")     \
-  F(std::optional<ScheduleDestination>, closed, "closed")     \
-  F(std::optional<ScheduleDestination>, holiday, "holiday")   \
+#define TARN_SCHEDULE_DESTINATIONS(F)                       \
+  F(std::optional<ScheduleDestination>, onBreak, "break")   \
+  F(std::optional<ScheduleDestination>, closed, "closed")   \
+  F(std::optional<ScheduleDestination>, holiday, "holiday") \
   F(std::optional<ScheduleDestination>, open, "open")
 struct ScheduleDestinations {
   TARN_RECORD(ScheduleDestinations, TARN_SCHEDULE_DESTINATIONS)
   TARN_RECORD_JSON(ScheduleDestinations)
 };
 
-#define TARN_SCHEDULE(F)                                        \
-  F(QDateTime, createdAt, "created_at")                         \
-  F(QList<DatedHours>, datedHours, "dated_hours")               \
-  F(std::optional<QString>, departmentId, "department_id")      \
-  F(ScheduleDestinations, destinations, "destinations")         \
-  F(std::optional<QString>, holidaySet, "holiday_set")          \
-  F(std::optional<QString>, holidaySetId, "holiday_set_id")     \
-  F(QString, id, "id")                                          \
-  F(QString, name, "name")                                      \
-  F(QString, scope, "scope")                                    \
-  F(std::optional<QString>, siteId, "site_id")                  \
-  F(QString, timezone, "timezone")                              \
-  F(QDateTime, updatedAt, "updated_at")                         \
-  F(qint64, version, "version")                                 \
+#define TARN_SCHEDULE(F)                                    \
+  F(QDateTime, createdAt, "created_at")                     \
+  F(QList<DatedHours>, datedHours, "dated_hours")           \
+  F(std::optional<QString>, departmentId, "department_id")  \
+  F(ScheduleDestinations, destinations, "destinations")     \
+  F(std::optional<QString>, holidaySet, "holiday_set")      \
+  F(std::optional<QString>, holidaySetId, "holiday_set_id") \
+  F(QString, id, "id")                                      \
+  F(QString, name, "name")                                  \
+  F(QString, scope, "scope")                                \
+  F(std::optional<QString>, siteId, "site_id")              \
+  F(QString, timezone, "timezone")                          \
+  F(QDateTime, updatedAt, "updated_at")                     \
+  F(qint64, version, "version")                             \
   F(WeekHours, week, "week")
 struct Schedule {
   TARN_RECORD(Schedule, TARN_SCHEDULE)
@@ -115,39 +115,39 @@ struct ScheduleOverrideState {
 };
 
 // The state in force now; "local_time" is the schedule's own wall clock, with its offset.
-#define TARN_SCHEDULE_STATE(F)                                        \
-  F(QString, at, "at")                                                \
-  F(std::optional<QString>, departmentId, "department_id")            \
-  F(std::optional<ScheduleDestination>, destination, "destination")   \
-  F(std::optional<QString>, holiday, "holiday")                       \
-  F(QString, localTime, "local_time")                                 \
-  F(QString, name, "name")                                            \
-  F(std::optional<QString>, nextChange, "next_change")                \
-  F(std::optional<ScheduleOverrideState>, override_, "override")      \
-  F(QString, reason, "reason")                                        \
-  F(QString, scheduleId, "schedule_id")                               \
-  F(QString, scope, "scope")                                          \
-  F(std::optional<QString>, siteId, "site_id")                        \
-  F(QString, state, "state")                                          \
+#define TARN_SCHEDULE_STATE(F)                                      \
+  F(QString, at, "at")                                              \
+  F(std::optional<QString>, departmentId, "department_id")          \
+  F(std::optional<ScheduleDestination>, destination, "destination") \
+  F(std::optional<QString>, holiday, "holiday")                     \
+  F(QString, localTime, "local_time")                               \
+  F(QString, name, "name")                                          \
+  F(std::optional<QString>, nextChange, "next_change")              \
+  F(std::optional<ScheduleOverrideState>, override_, "override")    \
+  F(QString, reason, "reason")                                      \
+  F(QString, scheduleId, "schedule_id")                             \
+  F(QString, scope, "scope")                                        \
+  F(std::optional<QString>, siteId, "site_id")                      \
+  F(QString, state, "state")                                        \
   F(QString, timezone, "timezone")
 struct ScheduleState {
   TARN_RECORD(ScheduleState, TARN_SCHEDULE_STATE)
   TARN_RECORD_JSON(ScheduleState)
 };
 
-#define TARN_HOLIDAY(F)                                \
-  F(QDateTime, createdAt, "created_at")                \
-  F(std::optional<QString>, date, "date")              \
-  F(std::optional<int>, day, "day")                    \
-  F(std::optional<QString>, endDate, "end_date")       \
-  F(QString, id, "id")                                 \
-  F(std::optional<int>, month, "month")                \
-  F(QString, name, "name")                             \
-  F(std::optional<int>, nth, "nth")                    \
-  F(QString, recurrence, "recurrence")                 \
-  F(QDateTime, updatedAt, "updated_at")                \
-  F(qint64, version, "version")                        \
-  F(std::optional<int>, weekday, "weekday")            \
+#define TARN_HOLIDAY(F)                          \
+  F(QDateTime, createdAt, "created_at")          \
+  F(std::optional<QString>, date, "date")        \
+  F(std::optional<int>, day, "day")              \
+  F(std::optional<QString>, endDate, "end_date") \
+  F(QString, id, "id")                           \
+  F(std::optional<int>, month, "month")          \
+  F(QString, name, "name")                       \
+  F(std::optional<int>, nth, "nth")              \
+  F(QString, recurrence, "recurrence")           \
+  F(QDateTime, updatedAt, "updated_at")          \
+  F(qint64, version, "version")                  \
+  F(std::optional<int>, weekday, "weekday")      \
   F(std::optional<TimeSpan>, window, "window")
 struct Holiday {
   TARN_RECORD(Holiday, TARN_HOLIDAY)

@@ -16,8 +16,8 @@ UserStatusView toUserStatusView(const core::StatusState& state) {
   UserStatusView view;
   view.currentStatusId = state.currentStatusId;
   view.inForceStatusId = state.inForce.statusId;
-  view.source = pickAllowed(state.inForce.source, {QStringLiteral("chosen"), QStringLiteral("schedule"),
-                                                   QStringLiteral("temporary")},
+  view.source = pickAllowed(state.inForce.source,
+                            {QStringLiteral("chosen"), QStringLiteral("schedule"), QStringLiteral("temporary")},
                             QStringLiteral("chosen"));
   for (const core::StatusDefinition& d : state.statuses) {
     StatusSummary s{d.id, d.name, d.alsoRingMobile, {}};
@@ -43,24 +43,24 @@ QString pickAllowed(const QString& value, const QStringList& allowed, const QStr
 }
 
 QString describeForwardRule(const RuleSummary& rule, const RoutingText& text) {
-  const QString when =
-      text(QStringLiteral("app.admin.fwd_when_") +
-               pickAllowed(rule.when, {QStringLiteral("always"), QStringLiteral("busy"), QStringLiteral("no_answer"),
-                                       QStringLiteral("not_registered")},
-                           QStringLiteral("always")),
-           {});
+  const QString when = text(QStringLiteral("app.admin.fwd_when_") +
+                                pickAllowed(rule.when,
+                                            {QStringLiteral("always"), QStringLiteral("busy"),
+                                             QStringLiteral("no_answer"), QStringLiteral("not_registered")},
+                                            QStringLiteral("always")),
+                            {});
   const QString target =
       rule.targetKind == u"extension" || rule.targetKind == u"external"
           ? rule.number.value_or(QString())
           : text(QStringLiteral("app.admin.fwd_target_") +
-                     pickAllowed(rule.targetKind, {QStringLiteral("voicemail"), QStringLiteral("mobile"),
-                                                   QStringLiteral("busy")},
+                     pickAllowed(rule.targetKind,
+                                 {QStringLiteral("voicemail"), QStringLiteral("mobile"), QStringLiteral("busy")},
                                  QStringLiteral("busy")),
                  {});
-  const QString caller = rule.caller == u"internal" || rule.caller == u"external"
-                             ? QStringLiteral(" (") + text(QStringLiteral("app.admin.fwd_caller_") + rule.caller, {}) +
-                                   QStringLiteral(")")
-                             : QString();
+  const QString caller =
+      rule.caller == u"internal" || rule.caller == u"external"
+          ? QStringLiteral(" (") + text(QStringLiteral("app.admin.fwd_caller_") + rule.caller, {}) + QStringLiteral(")")
+          : QString();
   return when + QStringLiteral(" → ") + target + caller;
 }
 

@@ -24,9 +24,10 @@ ForwardingConsoleState::ForwardingConsoleState(QObject* parent)
     : platform::ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<ColleagueRowView>>(
           [](const ColleagueRowView& r) { return r.userId; },
-          std::vector<platform::ListRole<ColleagueRowView>>{platform::listRole("userId", &ColleagueRowView::userId),
-                                                            platform::listRole("personName", &ColleagueRowView::name),
-                                                            platform::listRole("extension", &ColleagueRowView::extension)})) {}
+          std::vector<platform::ListRole<ColleagueRowView>>{
+              platform::listRole("userId", &ColleagueRowView::userId),
+              platform::listRole("personName", &ColleagueRowView::name),
+              platform::listRole("extension", &ColleagueRowView::extension)})) {}
 
 ForwardingConsoleState::~ForwardingConsoleState() { releaseSubscriptions(); }
 
@@ -58,7 +59,8 @@ void ForwardingConsoleState::setQuery(const QString& text) {
 
 void ForwardingConsoleState::show() {
   QList<ColleagueRowView> views;
-  for (const contacts::DirectoryEntry& e : filterColleagues(all_, query_)) views.append({e.userId, e.name, e.extension});
+  for (const contacts::DirectoryEntry& e : filterColleagues(all_, query_))
+    views.append({e.userId, e.name, e.extension});
   rows_->setItems(views);
   emit changed();
 }
@@ -132,11 +134,10 @@ void UserStatusPageState::show() {
       QStringList lines;
       for (const RuleSummary& r : s.rules)
         lines.append(describeForwardRule(r, [this](const QString& k, const QVariantMap& a) { return text(k, a); }));
-      const QString subtitle =
-          !lines.isEmpty() ? lines.join(u'\n')
-                           : text(s.alsoRingMobile ? QStringLiteral("app.admin.fwd_rings_mobile")
-                                                   : QStringLiteral("app.admin.fwd_no_rules"),
-                                  {});
+      const QString subtitle = !lines.isEmpty() ? lines.join(u'\n')
+                                                : text(s.alsoRingMobile ? QStringLiteral("app.admin.fwd_rings_mobile")
+                                                                        : QStringLiteral("app.admin.fwd_no_rules"),
+                                                       {});
       rows.append({s.id, s.name, subtitle, s.id == view_->inForceStatusId, s.id == view_->currentStatusId});
     }
   statuses_->setItems(rows);
@@ -151,7 +152,8 @@ QString UserStatusPageState::phase() const {
 QString UserStatusPageState::sourceKey() const {
   if (!view_) return {};
   if (view_->temporaryUntil) return QStringLiteral("app.admin.fwd_until");
-  return view_->source == u"schedule" ? QStringLiteral("app.admin.fwd_by_schedule") : QStringLiteral("app.admin.fwd_chosen");
+  return view_->source == u"schedule" ? QStringLiteral("app.admin.fwd_by_schedule")
+                                      : QStringLiteral("app.admin.fwd_chosen");
 }
 
 QVariantMap UserStatusPageState::sourceArgs() const {

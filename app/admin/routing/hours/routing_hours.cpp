@@ -139,8 +139,7 @@ QCoro::Task<void> saveScheduleDay(std::shared_ptr<core::ApiClient> api, DayEdito
   QCoro::Task<void> guarded = core::guardAdminCall<void>([api, model, spans, todayOnly]() -> QCoro::Task<void> {
     QCoro::Task<core::Schedule> reading = core::schedulesApi(*api).getSchedule(model.scheduleId);
     const core::Schedule fresh = co_await std::move(reading);
-    if (fresh.version != model.version)
-      throw core::ApiError(QStringLiteral("VELK-PRECONDITION-FAILED"), 412, false);
+    if (fresh.version != model.version) throw core::ApiError(QStringLiteral("VELK-PRECONDITION-FAILED"), 412, false);
     QCoro::Task<core::Schedule> writing = core::schedulesApi(*api).patchSchedule(
         model.scheduleId, core::versionTag(fresh.version), dayBodyOf(fresh, model, spans, todayOnly));
     co_await std::move(writing);

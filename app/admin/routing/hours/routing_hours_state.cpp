@@ -12,7 +12,7 @@
 namespace tarn::admin {
 
 ScheduleCardView scheduleCardView(const ScheduleRow& row, bool busy, const QLocale& locale) {
-  ScheduleCardView v{row.scheduleId, row.name, scheduleStateKey(row.state), scheduleStateTone(row.state), {}, {},
+  ScheduleCardView v{row.scheduleId,   row.name, scheduleStateKey(row.state), scheduleStateTone(row.state), {}, {},
                      hoursModeOf(row), busy};
   if (row.overrideState && row.overrideUntil) {
     v.whyKey = QStringLiteral("app.admin.hours_forced_until");
@@ -33,15 +33,14 @@ HoursTabState::HoursTabState(QObject* parent)
     : RoutingPageState(parent),
       cards_(std::make_unique<platform::KeyedListModel<ScheduleCardView>>(
           [](const ScheduleCardView& r) { return r.id; },
-          std::vector<platform::ListRole<ScheduleCardView>>{
-              platform::listRole("scheduleId", &ScheduleCardView::id),
-              platform::listRole("scheduleName", &ScheduleCardView::name),
-              platform::listRole("stateKey", &ScheduleCardView::stateKey),
-              platform::listRole("tone", &ScheduleCardView::tone),
-              platform::listRole("whyKey", &ScheduleCardView::whyKey),
-              platform::listRole("whyArgs", &ScheduleCardView::whyArgs),
-              platform::listRole("mode", &ScheduleCardView::mode),
-              platform::listRole("busy", &ScheduleCardView::busy)})) {}
+          std::vector<platform::ListRole<ScheduleCardView>>{platform::listRole("scheduleId", &ScheduleCardView::id),
+                                                            platform::listRole("scheduleName", &ScheduleCardView::name),
+                                                            platform::listRole("stateKey", &ScheduleCardView::stateKey),
+                                                            platform::listRole("tone", &ScheduleCardView::tone),
+                                                            platform::listRole("whyKey", &ScheduleCardView::whyKey),
+                                                            platform::listRole("whyArgs", &ScheduleCardView::whyArgs),
+                                                            platform::listRole("mode", &ScheduleCardView::mode),
+                                                            platform::listRole("busy", &ScheduleCardView::busy)})) {}
 
 HoursTabState::~HoursTabState() { releaseSubscriptions(); }
 
@@ -115,7 +114,8 @@ QCoro::Task<void> HoursTabState::runCard(QString id, std::function<QCoro::Task<v
   const std::shared_ptr<bool> alive = alive_;
   busy_.insert(id);
   show();
-  QCoro::Task<bool> writing = runWrite(std::move(work), successKey, [this] { container().invalidate(scheduleRowsProvider); });
+  QCoro::Task<bool> writing =
+      runWrite(std::move(work), successKey, [this] { container().invalidate(scheduleRowsProvider); });
   co_await std::move(writing);
   if (!*alive) co_return;
   busy_.remove(id);
@@ -172,10 +172,10 @@ QCoro::Task<void> HoursTabState::forceTask(QString scheduleId, QString state) {
   if (minutes <= 0 || !shown()) co_return;
   // Closed and break take the schedule out of service: the console's confirmation first.
   if (state != u"open") {
-    QCoro::Task<bool> asking =
-        confirm({QStringLiteral("app.admin.hours_force_confirm_title"),
-                 QStringLiteral("app.admin.hours_force_confirm_message"), QStringLiteral("app.admin.hours_force_confirm")},
-                {{QStringLiteral("name"), row->name}});
+    QCoro::Task<bool> asking = confirm(
+        {QStringLiteral("app.admin.hours_force_confirm_title"), QStringLiteral("app.admin.hours_force_confirm_message"),
+         QStringLiteral("app.admin.hours_force_confirm")},
+        {{QStringLiteral("name"), row->name}});
     const bool go = co_await std::move(asking);
     if (!*alive || !go) co_return;
   }
@@ -183,10 +183,10 @@ QCoro::Task<void> HoursTabState::forceTask(QString scheduleId, QString state) {
   QCoro::Task<void> running = runCard(
       scheduleId,
       [api, scheduleId, state, minutes]() -> QCoro::Task<void> {
-        QCoro::Task<core::ScheduleOverrideState> guarded =
-            core::guardAdminCall<core::ScheduleOverrideState>([api, scheduleId, state, minutes]() {
-              return core::schedulesApi(*api).putOverride(scheduleId, core::ScheduleOverride{minutes, state, std::nullopt});
-            });
+        QCoro::Task<core::ScheduleOverrideState> guarded = core::guardAdminCall<
+            core::ScheduleOverrideState>([api, scheduleId, state, minutes]() {
+          return core::schedulesApi(*api).putOverride(scheduleId, core::ScheduleOverride{minutes, state, std::nullopt});
+        });
         co_await std::move(guarded);
       },
       QStringLiteral("app.admin.hours_forced"));

@@ -119,6 +119,7 @@ Item {
                     objectName: "admin-day-hours-note"
                     width: parent.width
                     wrapMode: Text.Wrap
+                    maximumLineCount: 4
                     color: TarnTokens.textSecondary
                     text: st.todayOnly ? page.t("app.admin.hours_today_only_note", {date: st.date, day: page.dayLabel})
                                        : page.t("app.admin.hours_every_week", {day: page.dayLabel})

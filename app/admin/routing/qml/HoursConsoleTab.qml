@@ -76,13 +76,11 @@ Item {
                 required property bool busy
                 objectName: "admin-schedule-" + scheduleId
                 width: ListView.view ? ListView.view.width : 0
-                height: body.implicitHeight + 24
                 Accessible.role: Accessible.ListItem
                 Accessible.name: scheduleName + ", " + tab.t(stateKey) + ", " + tab.t(whyKey, whyArgs)
                 Column {
                     id: body
-                    x: 12; y: 12
-                    width: parent.width - 24
+                    width: parent.width
                     spacing: 10
                     Row {
                         width: parent.width

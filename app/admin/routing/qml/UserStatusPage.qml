@@ -93,13 +93,11 @@ Item {
                 TarnCard {
                     objectName: "admin-fwd-in-force"
                     width: parent.width
-                    height: inForce.implicitHeight + 24
                     Accessible.role: Accessible.Grouping
                     Accessible.name: inForceLine.text + ", " + sourceLine.text
                     Column {
                         id: inForce
-                        x: 12; y: 12
-                        width: parent.width - 24
+                        width: parent.width
                         spacing: 6
                         TarnLabel {
                             id: inForceLine

@@ -7,9 +7,9 @@
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/core/http/api_failure.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/core/http/api_failure.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -59,7 +59,8 @@ TEST(ColleagueSearch, TrimmedLowerCaseNameOrExtension) {
     const char* query;
     QStringList ids;
   };
-  const Case cases[] = {{"  ANNA ", {"a"}}, {"20", {"c"}}, {"2", {"a", "b", "c"}}, {"", {"a", "b", "c"}}, {"zoë", {"c"}}};
+  const Case cases[] = {
+      {"  ANNA ", {"a"}}, {"20", {"c"}}, {"2", {"a", "b", "c"}}, {"", {"a", "b", "c"}}, {"zoë", {"c"}}};
   for (const Case& c : cases) {
     QStringList ids;
     for (const contacts::DirectoryEntry& e : filterColleagues(all, QString::fromUtf8(c.query))) ids.append(e.userId);

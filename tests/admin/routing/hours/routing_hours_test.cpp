@@ -225,9 +225,14 @@ TEST(ScheduleRecords, StrictReadsAndBodies) {
   textVersion["version"] = "7";
   EXPECT_THROW(Schedule::fromJson(textVersion), DecodeError);
   // An override without "until" fails the state.
-  EXPECT_THROW(ScheduleState::fromJson(QJsonObject{{"schedule_id", "s"}, {"name", "S"}, {"scope", "c"},
-                                                   {"timezone", "Z"}, {"state", "open"}, {"reason", "weekly"},
-                                                   {"at", "x"}, {"local_time", "x"},
+  EXPECT_THROW(ScheduleState::fromJson(QJsonObject{{"schedule_id", "s"},
+                                                   {"name", "S"},
+                                                   {"scope", "c"},
+                                                   {"timezone", "Z"},
+                                                   {"state", "open"},
+                                                   {"reason", "weekly"},
+                                                   {"at", "x"},
+                                                   {"local_time", "x"},
                                                    {"override", QJsonObject{{"starts_at", "x"}, {"state", "open"}}}}),
                DecodeError);
   const QJsonObject over = ScheduleOverride{480, QStringLiteral("break"), std::nullopt}.toJson();
@@ -307,7 +312,8 @@ TEST_F(RoutingHoursServer, SavingADayKeepsTheRestAndAMovedVersionWritesNothing) 
   EXPECT_EQ(after["destinations"].toObject()["open"].toObject()["extension"].toString(), "600");
   EXPECT_EQ(after["dated_hours"].toArray().size(), 1);
   EXPECT_EQ(after["dated_hours"].toArray()[0].toObject()["date"].toString(), "2026-12-31");
-  EXPECT_EQ(after["week"].toObject()["thu"].toObject()["open"].toArray()[0].toObject()["start"].toString(), "09:00");  // the week untouched
+  EXPECT_EQ(after["week"].toObject()["thu"].toObject()["open"].toArray()[0].toObject()["start"].toString(),
+            "09:00");  // the week untouched
 
   // The model still holds version 5: nothing is written, the reply is "changed meanwhile".
   server.clearRequests();

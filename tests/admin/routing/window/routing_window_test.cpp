@@ -32,13 +32,14 @@ class AdminRoutingWindow : public tarn::test::SignInWindowTest {
       permissions.append(grant(k));
     more.insert("me.profile.u-demo", QJsonObject{{"permissions", permissions}});
     // Two callers wait in Support; Radia is paused, Ken is logged out.
-    QJsonObject support{{"id", "q-support"},
-                        {"name", "Support"},
-                        {"number", "600"},
-                        {"waiting", QJsonArray{QJsonObject{{"call_id", "w-1"}, {"caller", "1"}, {"joined_ms", 1}},
-                                               QJsonObject{{"call_id", "w-2"}, {"caller", "2"}, {"joined_ms", 2}}}},
-                        {"calls", QJsonArray{}},
-                        {"agents", QJsonArray{liveAgent("ext-204", "paused", true), liveAgent("ext-205", "logged_out", false)}}};
+    QJsonObject support{
+        {"id", "q-support"},
+        {"name", "Support"},
+        {"number", "600"},
+        {"waiting", QJsonArray{QJsonObject{{"call_id", "w-1"}, {"caller", "1"}, {"joined_ms", 1}},
+                               QJsonObject{{"call_id", "w-2"}, {"caller", "2"}, {"joined_ms", 2}}}},
+        {"calls", QJsonArray{}},
+        {"agents", QJsonArray{liveAgent("ext-204", "paused", true), liveAgent("ext-205", "logged_out", false)}}};
     more.insert("supervisor.panel", QJsonObject{{"live", true}, {"queues", QJsonArray{support}}});
     more.insert("schedules.now", "2026-12-31T09:00:00Z");  // 23:00 on Thursday at the head office
     server.setState(more);
@@ -58,7 +59,9 @@ class AdminRoutingWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(waitUntil([&] {
       return showsNow(QStringLiteral("stepup-dialog")) ||
              (showsNow(QStringLiteral("tarn-toast-message")) &&
-              tarn::test::visibleItem(window->contentItem(), QStringLiteral("tarn-toast-message"))->property("text").toString() == doneToast);
+              tarn::test::visibleItem(window->contentItem(), QStringLiteral("tarn-toast-message"))
+                      ->property("text")
+                      .toString() == doneToast);
     }));
     if (!showsNow(QStringLiteral("stepup-dialog"))) return;
     ASSERT_TRUE(focused(QStringLiteral("stepup-password")));
