@@ -35,6 +35,7 @@ Item {
             TarnLabel {
                 width: parent.width
                 wrapMode: Text.Wrap
+                maximumLineCount: 6
                 text: tab.t("app.admin.fwd_intro")
                 color: TarnTokens.textSecondary
             }

@@ -101,6 +101,7 @@ Item {
                                 text: tab.t(card.whyKey, card.whyArgs)
                                 color: TarnTokens.textSecondary
                                 wrapMode: Text.Wrap
+                                maximumLineCount: 6
                             }
                         }
                         TarnStatusPill {
@@ -278,6 +279,7 @@ Item {
                     objectName: "admin-hours-holiday-message"
                     text: tab.t("app.admin.hours_holiday_message", {date: st.holidayDate, set: st.holidaySet})
                     wrapMode: Text.Wrap
+                    maximumLineCount: 6
                     color: TarnTokens.textSecondary
                 }
             }

@@ -32,6 +32,7 @@ B.Popup {
                 objectName: "admin-confirm-message"
                 text: confirm.t(confirm.state.confirmMessage)
                 wrapMode: Text.Wrap
+                maximumLineCount: 6
                 color: TarnTokens.textSecondary
             }
         }

@@ -103,6 +103,7 @@ Item {
                             id: inForceLine
                             width: parent.width
                             wrapMode: Text.Wrap
+                            maximumLineCount: 6
                             textStyle: "bodyLarge"
                             text: page.t("app.admin.fwd_in_force", {name: st.inForceName})
                         }
@@ -111,6 +112,7 @@ Item {
                             objectName: "admin-fwd-source"
                             width: parent.width
                             wrapMode: Text.Wrap
+                            maximumLineCount: 6
                             color: TarnTokens.textSecondary
                             text: page.t(st.sourceKey, st.sourceArgs)
                         }
