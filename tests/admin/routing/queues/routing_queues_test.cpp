@@ -6,6 +6,7 @@
 #include "app/admin/people/console/admin_errors.h"
 #include "app/admin/routing/queues/routing_queues_state.h"
 #include "app/core/directory/queue_reports.h"
+#include "app/inbox/team/inbox_repository.h"
 #include "app/platform/async/fake_clock.h"
 
 #include "app/auth/auth_controller.h"
@@ -422,4 +423,23 @@ TEST_F(RoutingQueuesServer, AFailedResumeShowsOneErrorAndChangesNothing) {
   runTask(page.setEnabledTask(true));
   EXPECT_EQ(toasts, QStringList{"app.admin.queues_resumed"});
   ASSERT_TRUE(tarn::test::waitUntil([&] { return page.enabled(); }));
+}
+
+TEST(SortRouteTargets, ByLabelIgnoringCaseAndStable) {
+  using inbox::RouteTarget;
+  struct Case {
+    QList<RouteTarget> in;
+    QStringList ids;
+  };
+  const Case cases[] = {
+      {{{"s", "Support (600)"}, {"b", "billing (601)"}, {"a", "Adam"}}, {"a", "b", "s"}},
+      {{{"2", "sales"}, {"1", "Sales"}}, {"2", "1"}},                    // equal in lower case: order kept
+      {{{"z", "Zoë"}, {"e", "Émile"}, {"y", "Yves"}}, {"y", "z", "e"}},  // code units, not a collation
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    QStringList ids;
+    for (const RouteTarget& t : inbox::sortRouteTargets(c.in)) ids.append(t.id);
+    EXPECT_EQ(ids, c.ids);
+  }
 }
