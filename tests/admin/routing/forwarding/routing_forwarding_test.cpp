@@ -149,3 +149,33 @@ TEST_F(RoutingForwardingServer, ReadMakeCurrentForAWhileAndEnd) {
     if (r["method"] == "GET") path = r["path"].toString();
   EXPECT_EQ(path, "/api/v1/users/u-anna%2F..%2Fu-demo/status");
 }
+
+TEST_F(RoutingForwardingServer, AFailedChangeKeepsTheViewAndShowsOneError) {
+  UserStatusPageState page;
+  page.setContainer(&container);
+  page.open(QStringLiteral("u-anna"), QStringLiteral("Anna Berg"));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return page.phase() == u"view"; }));
+  const UserStatusView before = *page.view();
+  QStringList toasts;
+  QObject::connect(&page, &UserStatusPageState::toast,
+                   [&](const QString& key, const QVariantMap&) { toasts.append(key); });
+  for (const QJsonObject& fault : {QJsonObject{{"status", 503}}, QJsonObject{{"status", 200}, {"body_text", "{"}}}) {
+    toasts.clear();
+    QJsonObject f = fault;
+    f.insert("method", "PATCH");
+    f.insert("path", "/api/v1/users/u-anna/status");
+    server.addFault(f);
+    page.choose(QStringLiteral("away"));
+    ASSERT_EQ(page.choosing(), "away");
+    page.answerChoice(0);
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return !page.busy() && !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts.size(), 1);
+    EXPECT_NE(toasts[0], "app.admin.fwd_switched");
+    EXPECT_EQ(*page.view(), before);
+  }
+  // A failed reload keeps the view on screen.
+  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/users/u-anna/status"}, {"status", 500}});
+  runTask(page.loadTask());
+  EXPECT_EQ(page.phase(), "view");
+  EXPECT_EQ(*page.view(), before);
+}

@@ -5,6 +5,7 @@
 // lacks a key.
 #include "app/admin/routing/hours/routing_hours.h"
 #include "app/admin/people/console/admin_errors.h"
+#include "app/admin/routing/hours/routing_hours_state.h"
 
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
@@ -403,4 +404,42 @@ TEST_F(RoutingHoursServer, AScheduleWithoutARequiredKeyFailsAndScopesHold) {
   grants({"settings:read"});
   EXPECT_EQ(adminErrorKey(failureOf(loadDayEditorModel(api(), QStringLiteral("sch-hq"), 1, std::nullopt))),
             "app.admin.err_generic");
+}
+
+TEST_F(RoutingHoursServer, AFailedForcedStateShowsOneErrorAndTheCardsStay) {
+  struct Case {
+    const char* name;
+    QJsonObject fault;
+  };
+  const Case cases[] = {
+      {"5xx", {{"status", 500}}},
+      {"403", {{"status", 403}, {"body", QJsonObject{{"code", "VELK-FORBIDDEN"}, {"status", 403}}}}},
+      {"drop", {{"mode", "drop"}, {"count", 2}}},
+      {"unreadable", {{"status", 200}, {"body_text", "<html>"}}},
+  };
+  HoursTabState tab;
+  tab.setContainer(&container);
+  tab.start();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return tab.phase() == u"list"; }));
+  QStringList toasts;
+  QObject::connect(&tab, &RoutingPageState::toast, [&](const QString& key, const QVariantMap&) { toasts.append(key); });
+  for (const Case& c : cases) {
+    toasts.clear();
+    QJsonObject fault = c.fault;
+    fault.insert("method", "PUT");
+    fault.insert("path", "/api/v1/schedules/sch-hq/override");
+    server.addFault(fault);
+    // Open needs no confirmation: the duration, then the write.
+    tab.setMode(QStringLiteral("sch-hq"), QStringLiteral("open"));
+    ASSERT_EQ(tab.asking(), "duration") << c.name;
+    tab.answerDuration(60);
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return !toasts.isEmpty(); })) << c.name;
+    EXPECT_EQ(toasts.size(), 1) << c.name;
+    EXPECT_NE(toasts[0], "app.admin.hours_forced") << c.name;
+    EXPECT_EQ(tab.phase(), "list") << c.name;
+    EXPECT_FALSE(tab.cards().items().isEmpty());
+    for (const ScheduleCardView& card : tab.cards().items()) EXPECT_FALSE(card.busy) << c.name;
+  }
+  const QJsonObject overrides = server.control("GET", "schedules").toObject()["overrides"].toObject();
+  EXPECT_TRUE(overrides.isEmpty());  // nothing reads as done
 }
