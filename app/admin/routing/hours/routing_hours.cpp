@@ -58,9 +58,9 @@ QString scheduleStateTone(const QString& state) {
   return QStringLiteral("neutral");
 }
 
-QString hoursModeOf(const ScheduleRow& row) {
-  if (!row.overrideState) return QStringLiteral("auto");
-  return *row.overrideState == u"open" ? QStringLiteral("open") : QStringLiteral("closed");
+types::HoursMode hoursModeOf(const ScheduleRow& row) {
+  if (!row.overrideState) return types::HoursMode::auto_;
+  return *row.overrideState == u"open" ? types::HoursMode::open : types::HoursMode::closed;
 }
 
 namespace {

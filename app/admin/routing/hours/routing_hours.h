@@ -13,6 +13,7 @@
 
 #include "app/core/directory/schedules_api.h"
 #include "app/platform/state/provider.h"
+#include "app/types/enums/service_admin_enums.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
@@ -51,8 +52,8 @@ extern const platform::FutureProvider<QList<ScheduleRow>> scheduleRowsProvider;
 // The pill: "app.admin.hours_state_<state>" (an unknown state reads as closed) and its tone.
 QString scheduleStateKey(const QString& state);
 QString scheduleStateTone(const QString& state);
-// "auto", "open" or "closed" (a forced break shows as closed).
-QString hoursModeOf(const ScheduleRow& row);
+// Auto without an override, open for a forced open, else closed (a forced break shows as closed).
+types::HoursMode hoursModeOf(const ScheduleRow& row);
 
 struct EditableSpan {
   QString start;

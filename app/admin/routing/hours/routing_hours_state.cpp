@@ -12,8 +12,14 @@
 namespace tarn::admin {
 
 ScheduleCardView scheduleCardView(const ScheduleRow& row, bool busy, const QLocale& locale) {
-  ScheduleCardView v{row.scheduleId,   row.name, scheduleStateKey(row.state), scheduleStateTone(row.state), {}, {},
-                     hoursModeOf(row), busy};
+  ScheduleCardView v{row.scheduleId,
+                     row.name,
+                     scheduleStateKey(row.state),
+                     scheduleStateTone(row.state),
+                     {},
+                     {},
+                     types::memberName(hoursModeOf(row)),
+                     busy};
   if (row.overrideState && row.overrideUntil) {
     v.whyKey = QStringLiteral("app.admin.hours_forced_until");
     v.whyArgs = {{QStringLiteral("time"), formatDayAndTime(*row.overrideUntil, locale)}};
@@ -124,11 +130,12 @@ QCoro::Task<void> HoursTabState::runCard(QString id, std::function<QCoro::Task<v
 
 void HoursTabState::setMode(const QString& scheduleId, const QString& mode) {
   const std::optional<ScheduleRow> row = rowOf(scheduleId);
-  if (!row || busy_.contains(scheduleId) || mode == hoursModeOf(*row)) {
+  const std::optional<types::HoursMode> chosen = types::fromName<types::HoursMode>(mode);
+  if (!row || !chosen || busy_.contains(scheduleId) || *chosen == hoursModeOf(*row)) {
     show();  // the selector shows the row again
     return;
   }
-  if (mode == u"auto") {
+  if (*chosen == types::HoursMode::auto_) {
     std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
     platform::detach(runCard(
                          scheduleId,
@@ -139,8 +146,8 @@ void HoursTabState::setMode(const QString& scheduleId, const QString& mode) {
                          },
                          QStringLiteral("app.admin.hours_back")),
                      QStringLiteral("admin hours auto"));
-  } else if (mode == u"open" || mode == u"closed") {
-    platform::detach(forceTask(scheduleId, mode), QStringLiteral("admin hours force"));
+  } else {
+    platform::detach(forceTask(scheduleId, types::memberName(*chosen)), QStringLiteral("admin hours force"));
   }
 }
 

@@ -115,7 +115,7 @@ TEST(ScheduleRow, TodayIsTheSchedulesOwnDate) {
   EXPECT_EQ(row.localTime, now);
   EXPECT_EQ(row.overrideState, QStringLiteral("break"));
   EXPECT_FALSE(row.overrideUntil);
-  EXPECT_EQ(hoursModeOf(row), "closed");  // a forced break shows as closed
+  EXPECT_EQ(hoursModeOf(row), types::HoursMode::closed);  // a forced break shows as closed
 }
 
 TEST(ScheduleCard, StateKeysAndTones) {
@@ -375,7 +375,7 @@ TEST_F(RoutingHoursServer, StatesAtTheFarZonesAroundMidnightAndOverrides) {
     if (s.scheduleId == u"sch-hq") {
       EXPECT_EQ(s.state, "break");
       ASSERT_TRUE(s.override_);
-      EXPECT_EQ(hoursModeOf(scheduleRowOf(s, QDateTime())), "closed");
+      EXPECT_EQ(hoursModeOf(scheduleRowOf(s, QDateTime())), types::HoursMode::closed);
     }
   runTask(schedulesApi(*api()).deleteOverride(QStringLiteral("sch-hq")));
   for (const ScheduleState& s : states())
