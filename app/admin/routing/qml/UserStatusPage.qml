@@ -148,11 +148,25 @@ Item {
                             tappable: !st.busy
                             Accessible.name: statusName + (inForce ? ", " + page.t("app.admin.fwd_in_force", {name: statusName}) : "")
                                              + (current ? ", " + page.t("app.admin.fwd_current") : "") + ", " + rulesText
+                            // A filled check for the status in force, an empty circle for the others.
                             leading: Component {
-                                TarnIcon {
-                                    code: status.inForce ? TarnIcons.success : TarnIcons.check
-                                    size: 22
-                                    color: status.inForce ? TarnTokens.accent : TarnTokens.textDisabled
+                                Item {
+                                    width: 22; height: 22
+                                    TarnIcon {
+                                        visible: status.inForce
+                                        anchors.centerIn: parent
+                                        code: TarnIcons.success
+                                        size: 22
+                                        color: TarnTokens.accent
+                                    }
+                                    Rectangle {
+                                        visible: !status.inForce
+                                        anchors.centerIn: parent
+                                        width: 18; height: 18; radius: 9
+                                        color: "transparent"
+                                        border.width: 1.5
+                                        border.color: TarnTokens.textDisabled
+                                    }
                                 }
                             }
                             trailing: status.current ? currentPill : null
