@@ -443,3 +443,34 @@ TEST(SortRouteTargets, ByLabelIgnoringCaseAndStable) {
     EXPECT_EQ(ids, c.ids);
   }
 }
+
+TEST_F(RoutingQueuesServer, InboxConversationPagesFollowTheirCursors) {
+  server.control("POST", "inbox/conversations", QJsonObject{{"count", 230}, {"status", "open"}});
+  inbox::InboxRepository repo(api());
+  QList<inbox::InboxConversation> all;
+  std::optional<inbox::InboxConversation> cursor;
+  int pages = 0;
+  server.clearRequests();
+  for (;; ++pages) {
+    const QList<inbox::InboxConversation> page = runTask(repo.listConversations(QStringLiteral("open"), cursor));
+    if (page.isEmpty()) break;
+    all.append(page);
+    cursor = page.last();
+    ASSERT_LT(pages, 10);
+  }
+  EXPECT_GE(all.size(), 230);
+  QSet<QString> ids;
+  for (const inbox::InboxConversation& c : all) ids.insert(c.id);
+  EXPECT_EQ(ids.size(), all.size());  // no conversation twice
+  for (qsizetype i = 1; i < all.size(); ++i)
+    EXPECT_LE(all[i].lastMessageAt.dateTime(), all[i - 1].lastMessageAt.dateTime());  // newest first
+  // The second request carries the first page's last conversation, in UTC.
+  QStringList queries;
+  for (const QJsonValue& r : server.requests())
+    if (r["path"] == "/api/v1/inbox/conversations") queries.append(r["query"].toString());
+  ASSERT_GE(queries.size(), 2);
+  EXPECT_EQ(queries[0], "status=open&limit=100");
+  EXPECT_TRUE(queries[1].startsWith("status=open&before_at=")) << queries[1].toStdString();
+  EXPECT_TRUE(queries[1].contains("Z&before_id=")) << queries[1].toStdString();
+  EXPECT_TRUE(queries[1].endsWith("&limit=100"));
+}
