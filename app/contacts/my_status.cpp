@@ -16,13 +16,6 @@
 
 namespace tarn::contacts {
 
-TARN_RECORD_DEFINE(StatusExtension)
-TARN_RECORD_DEFINE(StatusInForce)
-TARN_RECORD_DEFINE(StatusLimits)
-TARN_RECORD_DEFINE(TemporaryStatus)
-TARN_RECORD_DEFINE(StatusDefinition)
-TARN_RECORD_DEFINE(StatusState)
-
 namespace {
 
 const QStringList kKinds{QStringLiteral("available"), QStringLiteral("away"),          QStringLiteral("dnd"),

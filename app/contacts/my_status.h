@@ -14,6 +14,7 @@
 // writing a record that holds one throws std::logic_error before anything is sent.
 // Threading: event loop only.
 
+#include "app/core/directory/status_records.h"
 #include "app/core/records/record.h"
 #include "app/platform/state/provider.h"
 
@@ -40,81 +41,13 @@ struct Response;
 
 namespace tarn::contacts {
 
-#define TARN_STATUS_EXTENSION(F) \
-  F(QString, id, "id")           \
-  F(QString, number, "number")
-struct StatusExtension {
-  TARN_RECORD(StatusExtension, TARN_STATUS_EXTENSION)
-  TARN_RECORD_JSON(StatusExtension)
-};
-
-#define TARN_STATUS_IN_FORCE(F)                          \
-  F(std::optional<QString>, officeState, "office_state") \
-  F(QString, source, "source")                           \
-  F(QString, statusId, "status_id")                      \
-  F(std::optional<QDateTime>, until, "until")
-struct StatusInForce {
-  TARN_RECORD(StatusInForce, TARN_STATUS_IN_FORCE)
-  TARN_RECORD_JSON(StatusInForce)
-};
-
-#define TARN_STATUS_LIMITS(F)                                 \
-  F(int, defaultRingTimeoutSecs, "default_ring_timeout_secs") \
-  F(int, maxNameChars, "max_name_chars")                      \
-  F(int, maxRingTimeoutSecs, "max_ring_timeout_secs")         \
-  F(int, maxStatuses, "max_statuses")                         \
-  F(int, minRingTimeoutSecs, "min_ring_timeout_secs")         \
-  F(QStringList, targets, "targets")
-struct StatusLimits {
-  TARN_RECORD(StatusLimits, TARN_STATUS_LIMITS)
-  TARN_RECORD_JSON(StatusLimits)
-};
-
-#define TARN_TEMPORARY_STATUS(F)    \
-  F(QString, statusId, "status_id") \
-  F(QDateTime, until, "until")
-struct TemporaryStatus {
-  TARN_RECORD(TemporaryStatus, TARN_TEMPORARY_STATUS)
-  TARN_RECORD_JSON(TemporaryStatus)
-};
-
-// One of the user's statuses. `raw` is the object as read, so an update sends back the keys the
-// editor does not change (rules, ring settings, greetings) exactly as they came.
-#define TARN_STATUS_DEFINITION(F)                                        \
-  F(bool, acceptMultipleCalls, "accept_multiple_calls")                  \
-  F(bool, alsoRingMobile, "also_ring_mobile")                            \
-  F(std::optional<QString>, clearAfter, "clear_after")                   \
-  F(bool, current, "current")                                            \
-  F(QString, effectivePresence, "effective_presence")                    \
-  F(QString, effectiveVoicemailGreeting, "effective_voicemail_greeting") \
-  F(std::optional<QString>, emoji, "emoji")                              \
-  F(QString, id, "id")                                                   \
-  F(QString, kind, "kind")                                               \
-  F(bool, mobileConfirm, "mobile_confirm")                               \
-  F(int, mobileRingDelaySecs, "mobile_ring_delay_secs")                  \
-  F(QString, name, "name")                                               \
-  F(std::optional<QString>, presence, "presence")                        \
-  F(std::optional<int>, ringTimeoutSecs, "ring_timeout_secs")            \
-  F(QJsonArray, rules, "rules")                                          \
-  F(int, version, "version")                                             \
-  F(std::optional<QString>, voicemailGreeting, "voicemail_greeting")
-struct StatusDefinition {
-  TARN_RECORD(StatusDefinition, TARN_STATUS_DEFINITION)
-  TARN_RECORD_JSON(StatusDefinition)
-};
-
-#define TARN_STATUS_STATE(F)                                \
-  F(QString, currentStatusId, "current_status_id")          \
-  F(std::optional<StatusExtension>, extension, "extension") \
-  F(StatusInForce, inForce, "in_force")                     \
-  F(StatusLimits, limits, "limits")                         \
-  F(std::optional<QString>, mobileNumber, "mobile_number")  \
-  F(QList<StatusDefinition>, statuses, "statuses")          \
-  F(std::optional<TemporaryStatus>, temporary, "temporary")
-struct StatusState {
-  TARN_RECORD(StatusState, TARN_STATUS_STATE)
-  TARN_RECORD_JSON(StatusState)
-};
+// The records live in core, where the console and the contact centre read them for other users.
+using core::StatusDefinition;
+using core::StatusExtension;
+using core::StatusInForce;
+using core::StatusLimits;
+using core::StatusState;
+using core::TemporaryStatus;
 
 // Known wire texts of the status kinds, presence colours and clear-after values.
 bool isKnownStatusKind(const QString& kind);        // available away dnd lunch business_trip custom

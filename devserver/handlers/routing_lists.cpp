@@ -1,13 +1,11 @@
-// The lists of routing targets on the stand-in server: call queues, ring groups, extensions.
+// The extensions list on the stand-in server (queues and ring groups: routing_queues.cpp).
 //
-//   GET /api/v1/queues ?limit (1..200) &cursor        -> {items: [{id, name, number, enabled}], next_cursor}
-//   GET /api/v1/ring-groups ?limit (1..200) &cursor   -> the same shape
 //   GET /api/v1/extensions ?limit (1..200) &cursor    -> {items: extension records, next_cursor}
 //                                                        (the store of admin_people.cpp)
 // A bad limit or cursor: 400. The cursor is the opaque "o<offset>".
 //
 // State (GET/POST /_control/state):
-//   "routing.fail": ["queues" | "ring-groups" | "extensions"] lists that answer 500
+//   "routing.fail": ["extensions"] lists that answer 500
 #include "devserver/dev_server.h"
 
 #include <QtCore/QJsonArray>
@@ -22,19 +20,6 @@ QJsonArray peopleExtensions(DevServer& s);  // admin_people.cpp
 
 namespace {
 
-QJsonArray queues() {
-  return QJsonArray{
-      QJsonObject{{"id", "q-support"}, {"name", "Support"}, {"number", "600"}, {"enabled", true}},
-      QJsonObject{{"id", "q-billing"}, {"name", "billing"}, {"number", "601"}, {"enabled", true}},
-      QJsonObject{{"id", "q-old"}, {"name", "Old queue"}, {"number", "699"}, {"enabled", false}},
-  };
-}
-QJsonArray ringGroups() {
-  return QJsonArray{
-      QJsonObject{{"id", "rg-sales"}, {"name", "Sales"}, {"number", "700"}, {"enabled", true}},
-      QJsonObject{{"id", "rg-night"}, {"name", "Night"}, {"number", "701"}, {"enabled", false}},
-  };
-}
 void addList(DevServer& server, const QString& name, std::function<QJsonArray()> items) {
   DevServer* s = &server;
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/") + name, [s, name, items](const Request& r) {
@@ -59,8 +44,6 @@ void addList(DevServer& server, const QString& name, std::function<QJsonArray()>
 }
 
 const ModuleRegistry::Add kRoutingLists([](DevServer& server) {
-  addList(server, QStringLiteral("queues"), queues);
-  addList(server, QStringLiteral("ring-groups"), ringGroups);
   addList(server, QStringLiteral("extensions"), [s = &server] { return peopleExtensions(*s); });
 });
 

@@ -43,11 +43,6 @@ QCoro::Task<T> readGuard(QCoro::Task<T> task) {
   }
 }
 
-void sortByLabel(QList<RouteTarget>& list) {
-  std::sort(list.begin(), list.end(),
-            [](const RouteTarget& a, const RouteTarget& b) { return a.label.toLower() < b.label.toLower(); });
-}
-
 }  // namespace
 
 InboxProblem problemOfStatus(std::optional<int> status, bool retry) {
@@ -64,6 +59,13 @@ InboxProblem problemOfStatus(std::optional<int> status, bool retry) {
     default:
       return InboxProblem::generic;
   }
+}
+
+bool compareRouteTargets(const RouteTarget& a, const RouteTarget& b) { return a.label.toLower() < b.label.toLower(); }
+
+QList<RouteTarget> sortRouteTargets(QList<RouteTarget> targets) {
+  std::stable_sort(targets.begin(), targets.end(), compareRouteTargets);
+  return targets;
 }
 
 QList<RouteTarget> RouteTargets::ofKind(const QString& kind) const {
@@ -438,10 +440,10 @@ QCoro::Task<RouteTargets> InboxRepository::loadRouteTargets() const {
   t.queues = co_await std::move(queues);
   t.ringGroups = co_await std::move(groups);
   t.extensions = co_await std::move(extensions);
-  sortByLabel(t.users);
-  sortByLabel(t.queues);
-  sortByLabel(t.ringGroups);
-  sortByLabel(t.extensions);
+  t.users = sortRouteTargets(t.users);
+  t.queues = sortRouteTargets(t.queues);
+  t.ringGroups = sortRouteTargets(t.ringGroups);
+  t.extensions = sortRouteTargets(t.extensions);
   co_return t;
 }
 

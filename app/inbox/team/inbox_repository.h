@@ -66,6 +66,10 @@ struct RouteTarget {
   bool operator==(const RouteTarget&) const = default;
 };
 
+// By label in lower case, code unit by code unit; equal labels keep their order.
+bool compareRouteTargets(const RouteTarget& a, const RouteTarget& b);
+QList<RouteTarget> sortRouteTargets(QList<RouteTarget> targets);
+
 struct RouteTargets {
   QList<RouteTarget> users;
   QList<RouteTarget> queues;

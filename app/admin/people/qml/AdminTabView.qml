@@ -10,7 +10,7 @@ Item {
     property string pageKey: ""
     property string title: ""
     readonly property int rev: Shell.textRevision
-    readonly property var built: ["alerts", "users", "phoneSetup"]
+    readonly property var built: ["alerts", "users", "phoneSetup", "queues", "hours", "forwarding"]
     objectName: view.pageKey
     Loader {
         anchors.fill: parent
@@ -26,6 +26,21 @@ Item {
         anchors.fill: parent
         active: view.tab === "phoneSetup"
         sourceComponent: AdminUsersPage { phoneSetup: true }
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "forwarding"
+        sourceComponent: ForwardingConsoleTab {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "hours"
+        sourceComponent: HoursConsoleTab {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "queues"
+        sourceComponent: QueuesConsoleTab {}
     }
     TarnEmptyState {
         visible: view.tab !== "" && view.built.indexOf(view.tab) < 0
