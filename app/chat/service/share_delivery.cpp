@@ -15,6 +15,7 @@ ShareDelivery::ShareDelivery(std::shared_ptr<ChatRoomsService> rooms, RoomEncryp
       clientIds_(std::make_unique<ClientIdSource>(platform::RandomSource::secure())) {}
 
 ShareDelivery::~ShareDelivery() = default;
+ShareDelivery::ShareDelivery(ShareDelivery&&) noexcept = default;
 
 ShareDelivery ShareDelivery::from(platform::ProviderContainer& container) {
   return ShareDelivery(container.read(roomServiceProvider), container.read(roomEncryptorProvider));
@@ -78,7 +79,8 @@ QCoro::Task<ShareSelection> ShareDelivery::sendInto(QString roomId, SharedPayloa
   auto failAll = [&] {
     if (text && !text->trimmed().isEmpty()) selection.textFailed = true;
     if (!selection.textFailed)
-      for (int i : files) selection.failed.insert(i);
+      for (int i : files)
+        if (i >= 0 && i < payload.files.size() && payload.files.at(i).readable) selection.failed.insert(i);
   };
   if (!e2e) {
     failAll();
@@ -110,7 +112,7 @@ QCoro::Task<ShareSelection> ShareDelivery::sendInto(QString roomId, SharedPayloa
     }
   }
   for (int i : files) {
-    if (i < 0 || i >= payload.files.size()) continue;
+    if (i < 0 || i >= payload.files.size() || !payload.files.at(i).readable) continue;
     if (*e2e) {
       selection.failed.insert(i);
       continue;
