@@ -92,6 +92,8 @@ QList<ShareTargetRow> shareTargetRows(const QList<ChatRoom>& rooms, const QList<
   std::stable_sort(persons.begin(), persons.end(), [](const ShareTargetRow& a, const ShareTargetRow& b) {
     return foldForSearch(a.title) < foldForSearch(b.title);
   });
+  if (!rows.isEmpty()) rows.first().sectionStart = true;
+  if (!persons.isEmpty()) persons.first().sectionStart = true;
   rows.append(persons);
   return rows;
 }
@@ -122,13 +124,14 @@ ShareSheetState::ShareSheetState(QObject* parent)
     : platform::ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<ShareTargetRow>>(
           [](const ShareTargetRow& r) { return r.key; },
-          std::vector<platform::ListRole<ShareTargetRow>>{platform::listRole("rowKey", &ShareTargetRow::key),
-                                                          platform::listRole("kind", &ShareTargetRow::kind),
-                                                          platform::listRole("itemId", &ShareTargetRow::id),
-                                                          platform::listRole("section", &ShareTargetRow::section),
-                                                          platform::listRole("title", &ShareTargetRow::title),
-                                                          platform::listRole("subtitle", &ShareTargetRow::subtitle),
-                                                          platform::listRole("picked", &ShareTargetRow::picked)})),
+          std::vector<platform::ListRole<ShareTargetRow>>{
+              platform::listRole("rowKey", &ShareTargetRow::key), platform::listRole("kind", &ShareTargetRow::kind),
+              platform::listRole("itemId", &ShareTargetRow::id),
+              platform::listRole("section", &ShareTargetRow::section),
+              platform::listRole("rowTitle", &ShareTargetRow::title),
+              platform::listRole("rowSubtitle", &ShareTargetRow::subtitle),
+              platform::listRole("picked", &ShareTargetRow::picked),
+              platform::listRole("sectionStart", &ShareTargetRow::sectionStart)})),
       tiles_(std::make_unique<platform::KeyedListModel<SharePreviewTile>>(
           [](const SharePreviewTile& t) { return t.key; },
           std::vector<platform::ListRole<SharePreviewTile>>{

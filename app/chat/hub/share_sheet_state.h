@@ -32,6 +32,7 @@ struct ShareTargetRow {
   QString title;
   QString subtitle;
   bool picked = false;
+  bool sectionStart = false;  // the first row of its section carries the heading
   bool operator==(const ShareTargetRow&) const = default;
 };
 

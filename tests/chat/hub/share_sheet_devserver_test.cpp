@@ -110,7 +110,8 @@ TEST_F(ShareOnServer, AFailedForwardIsRetriedForTheFailedChatOnly) {
   openWithFiles(st);
   st.toggle(QStringLiteral("room:room-ops"));
   st.toggle(QStringLiteral("room:room-dm-ann"));
-  server_.addFault(QJsonObject{{"method", "POST"}, {"path", kForward}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
+  server_.addFault(
+      QJsonObject{{"method", "POST"}, {"path", kForward}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
   QSignalSpy left(&st, &hub::ShareSheetState::leave);
   server_.clearRequests();
   st.send();

@@ -23,13 +23,13 @@ Column {
         Accessible.name: Texts.t("app.msg3s.title")
         delegate: SharedFileTile {
             required property string tileKey
-            required property string path
-            required property string name
-            required property string kind
-            required property string glyph
-            required property string sizeText
-            required property bool readable
-            required property bool problem
+            required path
+            required name
+            required kind
+            required glyph
+            required sizeText
+            required readable
+            required problem
             objectName: "share-tile-" + tileKey
         }
     }

@@ -101,35 +101,40 @@ Item {
             keyNavigationEnabled: true
             Accessible.role: Accessible.List
             Accessible.name: Texts.t("app.msg3s.title")
-            section.property: "section"
-            section.delegate: TarnSectionHeading {
-                required property string section
-                width: targets.width
-                text: Texts.t(section === "chats" ? "app.msg3s.chats" : "app.msg3s.people")
-            }
-            delegate: TarnListTile {
-                id: row
+            delegate: Column {
+                id: entry
                 required property string rowKey
                 required property string kind
                 required property string itemId
-                required property string title
-                required property string subtitle
+                required property string section
+                required property string rowTitle
+                required property string rowSubtitle
                 required property bool picked
-                objectName: kind === "room" ? "share-room-" + itemId : "share-person-" + itemId
+                required property bool sectionStart
                 width: targets.width
-                tappable: !st.sending && !st.attempted
-                title: row.title
-                subtitle: row.subtitle
-                Accessible.name: row.title + (row.picked ? ", " + Texts.t("app.msg3s.picked") : "")
-                onTapped: st.toggle(row.rowKey)
-                leading: Component {
-                    TarnAvatar { size: 40; name: row.title }
+                TarnSectionHeading {
+                    visible: entry.sectionStart
+                    width: parent.width
+                    text: Texts.t(entry.section === "chats" ? "app.msg3s.chats" : "app.msg3s.people")
                 }
-                trailing: Component {
-                    TarnIcon {
-                        code: TarnIcons.check
-                        size: 20
-                        color: row.picked ? TarnTokens.accent : TarnTokens.border
+                TarnListTile {
+                    id: row
+                    objectName: entry.kind === "room" ? "share-room-" + entry.itemId : "share-person-" + entry.itemId
+                    width: parent.width
+                    tappable: !st.sending && !st.attempted
+                    title: entry.rowTitle
+                    subtitle: entry.rowSubtitle
+                    Accessible.name: entry.rowTitle + (entry.picked ? ", " + Texts.t("app.msg3s.picked") : "")
+                    onTapped: st.toggle(entry.rowKey)
+                    leading: Component {
+                        TarnAvatar { size: 40; name: entry.rowTitle }
+                    }
+                    trailing: Component {
+                        TarnIcon {
+                            code: TarnIcons.check
+                            size: 20
+                            color: entry.picked ? TarnTokens.accent : TarnTokens.border
+                        }
                     }
                 }
             }
