@@ -94,13 +94,13 @@ TEST_F(ShareOnServer, FilesGoUpOnceAndTheServerForwardsThemAndTheUnreadableOneIs
   EXPECT_EQ(left.at(0).at(0).toString(), QStringLiteral("/home"));  // two chats: home
   QList<QJsonObject> forwards;
   const QMap<QString, int> w = writes(&forwards);
-  EXPECT_EQ(w.value(kOpsText), 1);
+  EXPECT_EQ(w.value(kOpsText), 0);   // the short message is the first file's caption
   EXPECT_EQ(w.value(kOpsFiles), 2);  // the gone file is not sent
   EXPECT_EQ(w.value(kAnnFiles), 0);
   ASSERT_EQ(forwards.size(), 1);
   EXPECT_EQ(forwards.first().value("room_id").toString(), QStringLiteral("room-ops"));
   EXPECT_EQ(forwards.first().value("to_room_ids").toArray(), QJsonArray{"room-dm-ann"});
-  EXPECT_EQ(forwards.first().value("message_ids").toArray().size(), 3);  // the text and two files
+  EXPECT_EQ(forwards.first().value("message_ids").toArray().size(), 2);  // the two files, one with the text
   // The share is done with.
   EXPECT_FALSE(container_.read(shell::pendingShareProvider).has_value());
 }

@@ -54,9 +54,8 @@ TEST_F(ShareSheetWindow, FilesFromASecondStartGoIntoARoomAndATextToAColleagueByK
   server.clearRequests();
 
   // What the single-instance channel hands over from `TarnPhone harbour.png notes.txt gone.txt`.
-  shell->shareIntoApp(tarn::shell::shareFromLocations({QStringLiteral("harbour.png"), QStringLiteral("notes.txt"),
-                                                       QStringLiteral("gone.txt")},
-                                                      dir.path()));
+  shell->shareIntoApp(tarn::shell::shareFromLocations(
+      {QStringLiteral("harbour.png"), QStringLiteral("notes.txt"), QStringLiteral("gone.txt")}, dir.path()));
   ASSERT_TRUE(shown(QStringLiteral("share-sheet")));
   ASSERT_TRUE(shown(QStringLiteral("share-tile-0")));
   ASSERT_TRUE(shown(QStringLiteral("share-tile-1")));
@@ -89,7 +88,9 @@ TEST_F(ShareSheetWindow, FilesFromASecondStartGoIntoARoomAndATextToAColleagueByK
   ASSERT_TRUE(tabTo(QStringLiteral("share-send"), 20));
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil(
-      [&] { return lastBody(QStringLiteral("/api/v1/chat/rooms/room-dm-ann/messages")) == u"https://example.com/report"; },
+      [&] {
+        return lastBody(QStringLiteral("/api/v1/chat/rooms/room-dm-ann/messages")) == u"https://example.com/report";
+      },
       std::chrono::seconds(20)));
   ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
 
