@@ -109,6 +109,11 @@ void onRegistry(GObject*, GAsyncResult* result, gpointer data) {
     read->done.reject(std::make_exception_ptr(AddressBookUnavailable(why.toStdString())));
     return;
   }
+  // GLib ends the process when its session bus connection closes; the app outlives the bus.
+  if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    g_object_unref(bus);
+  }
   GList* sources = e_source_registry_list_enabled(read->registry, E_SOURCE_EXTENSION_ADDRESS_BOOK);
   int book = 0;
   for (GList* l = sources; l; l = l->next) read->books.append(QList<DeviceCard>());

@@ -58,8 +58,14 @@ TEST(DeviceAddressBook, TheUsersBookIsReadFromTheServiceOnAPrivateBus) {
   ASSERT_TRUE(bus.waitForReadyRead(10000));
   qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
 
-  // Seeded as another program would write it; the app's read never writes.
+  // The bus goes at the end of the test; the test program stays.
   GError* error = nullptr;
+  GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  ASSERT_TRUE(session) << (error ? error->message : "");
+  g_dbus_connection_set_exit_on_close(session, FALSE);
+  g_object_unref(session);
+
+  // Seeded as another program would write it; the app's read never writes.
   ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
   ASSERT_TRUE(registry) << (error ? error->message : "");
   ESource* source = e_source_registry_ref_builtin_address_book(registry);
