@@ -479,7 +479,7 @@ QCoro::Task<void> ShareSheetState::sendAll(bool retryFailedOnly) {
   rebuildTiles();  // says changed
   if (!anyFailed()) {
     finishIntake();
-    emit leave(routeAfterShare(outcomes_));
+    if (!takeWaitingShare()) emit leave(routeAfterShare(outcomes_));
   }
 }
 
@@ -503,16 +503,25 @@ void ShareSheetState::finishIntake() {
       QStringLiteral("[share] done"));
 }
 
+bool ShareSheetState::takeWaitingShare() {
+  const std::optional<shell::IncomingShare> waiting = container().read(shell::pendingShareProvider);
+  if (!waiting || (incoming_ && waiting->serial == incoming_->serial)) return false;
+  attempted_ = false;
+  outcomes_.clear();
+  takeShare(waiting);
+  return true;
+}
+
 void ShareSheetState::cancel() {
   if (sending_) return;
   finishIntake();
-  emit leave(QStringLiteral("/home"));
+  if (!takeWaitingShare()) emit leave(QStringLiteral("/home"));
 }
 
 void ShareSheetState::done() {
   if (sending_ || !attempted_) return;
   finishIntake();
-  emit leave(routeAfterShare(outcomes_));
+  if (!takeWaitingShare()) emit leave(routeAfterShare(outcomes_));
 }
 
 }  // namespace tarn::chat::hub

@@ -139,6 +139,8 @@ class ShareSheetState : public platform::ViewModel {
   void runSend(bool retryFailedOnly);
   QCoro::Task<void> sendAll(bool retryFailedOnly);
   void finishIntake();
+  // A share that came while this one was being sent is shown next (true), instead of leaving.
+  bool takeWaitingShare();
   QString text(const QString& key, const QVariantMap& args = {}) const;
   bool anyFailed() const;
 

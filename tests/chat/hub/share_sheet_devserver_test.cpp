@@ -159,3 +159,21 @@ TEST_F(ShareOnServer, APickPastTenIsRefusedAndASuggestedRoomIsPicked) {
   EXPECT_FALSE(st.limitHit());
   EXPECT_EQ(st.pickedCount(), hub::kShareLimit - 1);
 }
+
+TEST_F(ShareOnServer, AShareThatComesDuringASendIsShownNextInsteadOfLeaving) {
+  hub::ShareSheetState st;
+  openWithFiles(st);
+  st.toggle(QStringLiteral("room:room-ops"));
+  QSignalSpy left(&st, &hub::ShareSheetState::leave);
+  st.send();
+  shell::IncomingShare next;
+  next.text = QStringLiteral("and this too");
+  ASSERT_TRUE(shell::offerShare(container_, next));
+  EXPECT_EQ(st.tileCount(), 3);  // the running send keeps its share
+  ASSERT_TRUE(waitUntil([&] { return !st.sending() && st.tileCount() == 0; }));
+  EXPECT_EQ(left.count(), 0);
+  EXPECT_FALSE(st.attempted());
+  EXPECT_EQ(st.message(), QStringLiteral("and this too"));
+  EXPECT_EQ(st.pickedCount(), 0);
+  EXPECT_TRUE(st.hasShare());
+}
