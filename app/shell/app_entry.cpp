@@ -33,6 +33,7 @@
 #include "app/platform/state/provider.h"
 #include "app/platform/state/view_model.h"
 #include "app/registry/host_providers.h"
+#include "app/registry/incoming_share.h"
 #include "app/registry/session_part.h"
 #include "app/shell/accessibility_host.h"
 #include "app/shell/app_shell.h"
@@ -224,7 +225,11 @@ LaunchRequest parseLaunchArguments(const QStringList& arguments) {
       request.autostart = true;
       continue;
     }
-    if (!request.initialLink && qualifiesAsInitialLink(arg)) request.initialLink = arg.trimmed();
+    if (qualifiesAsInitialLink(arg)) {
+      if (!request.initialLink) request.initialLink = arg.trimmed();
+      continue;
+    }
+    if (!arg.isEmpty() && !arg.startsWith(u'-')) request.shareItems.append(arg);
   }
   return request;
 }
@@ -250,14 +255,20 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
 
   // 2. One instance per user and flavour: a second one hands its link over and ends; one that
   // cannot reach the first but finds its data folder in use ends too.
+  // What this start was asked to share (files named relative to where it started).
+  const IncomingShare launchShare = shareFromLocations(launch.shareItems, QDir::currentPath());
   if (options.singleInstance) {
     const QString socketPath = instanceSocketPath(instanceKey(userName, flavourName(flavor)));
-    if (handOverToRunningInstance(socketPath, launch.initialLink.value_or(QString())) == HandoverResult::handedOver)
-      return AppStartResult::handedOver;
+    const auto handOver = [&] {
+      if (launchShare.isEmpty()) return handOverToRunningInstance(socketPath, launch.initialLink.value_or(QString()));
+      QStringList paths;
+      for (const IncomingFile& f : launchShare.files) paths.append(f.path);
+      return handOverShare(socketPath, paths, launchShare.text.value_or(QString()));
+    };
+    if (handOver() == HandoverResult::handedOver) return AppStartResult::handedOver;
     if (lockDataFolder(&engine) == DataFolder::taken) {
       // The first may have been starting its socket: ask once more before ending.
-      if (handOverToRunningInstance(socketPath, launch.initialLink.value_or(QString())) == HandoverResult::handedOver)
-        return AppStartResult::handedOver;
+      if (handOver() == HandoverResult::handedOver) return AppStartResult::handedOver;
       qWarning().noquote() << "[shell] TarnPhone already runs on this user's data folder and did not answer; this "
                               "start ends without opening it";
       return AppStartResult::failed;
@@ -269,6 +280,12 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
           if (AppShell* shell = AppShell::instance()) shell->links().handleIncoming(link);
         },
         [&engine] { showMainWindow(engine); }, &engine);
+    server->setShareHandler([](const HandedShare& handed) {
+      qInfo().noquote() << "[share] handed over by a second instance:" << handed.files.size() << "files";
+      IncomingShare share = shareFromLocations(handed.files, QStringLiteral("/"));
+      if (!handed.text.trimmed().isEmpty()) share.text = share.text ? handed.text + u'\n' + *share.text : handed.text;
+      if (AppShell* shell = AppShell::instance()) shell->shareIntoApp(std::move(share));
+    });
     server->start();
   }
 
@@ -306,6 +323,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
     else
       shell->links().handleIncoming(*launch.initialLink);
   }
+  if (!launchShare.isEmpty()) shell->shareIntoApp(launchShare);
   waitBeforeWindow(shell->startupWaits());
 
   // 5. The crash reporter and the error hooks: every error is logged; it reaches the reporter

@@ -43,9 +43,12 @@ enum class AppStartResult {
 
 // What the command line asked for: the first argument that is a dial link or a velk: link,
 // and whether the login item started the app.
+// Every other argument that is not an option names something to share (a file or an address,
+// as the desktop entry's %F and %U give them).
 struct LaunchRequest {
   std::optional<QString> initialLink;
   bool autostart = false;
+  QStringList shareItems;
 };
 LaunchRequest parseLaunchArguments(const QStringList& arguments);
 

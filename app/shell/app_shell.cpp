@@ -44,6 +44,7 @@
 #include "app/platform/state/provider.h"
 #include "app/platform/state/view_model.h"
 #include "app/registry/feature_registry.h"
+#include "app/registry/incoming_share.h"
 #include "app/registry/session_part.h"
 #include "app/shell/adaptive_sheet.h"
 #include "app/shell/desktop_facilities.h"
@@ -704,6 +705,21 @@ void AppShell::onAuthChanged() {
     for (const QString& location : waiting) router_->push(location);
   }
 }
+
+void AppShell::shareIntoApp(IncomingShare share) {
+  // The run's container (the one the recovery codes follow) holds the waiting share.
+  if (!codesContainer_ || !offerShare(*codesContainer_, std::move(share))) return;
+  qInfo().noquote() << "[share] content handed to the app waits for the share screen";
+  const QString location = QStringLiteral("/share");
+  if (!auth::hasUserSession(auth_->state())) {
+    if (!pendingNavigation_.contains(location)) pendingNavigation_.append(location);
+    return;
+  }
+  // An open share screen takes the new share itself.
+  if (router_->location() != location) router_->push(location);
+}
+
+void AppShell::shareDroppedUrls(const QList<QUrl>& urls) { shareIntoApp(shareFromUrls(urls)); }
 
 void AppShell::handleAppLink(const QUrl& link) {
   const auto kind = appLinkKind(link);

@@ -52,6 +52,7 @@ class Promise;
 }  // namespace tarn::platform
 namespace tarn::shell {
 class AdaptiveSheets;
+struct IncomingShare;
 class SessionPart;
 struct RunServices;
 }  // namespace tarn::shell
@@ -276,6 +277,10 @@ class AppShell : public QObject {
   // container's link handler (held until a container is attached), navigation links open
   // their place once signed in.
   void handleAppLink(const QUrl& link);
+  // What the desktop shared into the app (a start with files, or a drop on the window) waits in
+  // the container and the share screen opens (once signed in).
+  void shareIntoApp(IncomingShare share);
+  Q_INVOKABLE void shareDroppedUrls(const QList<QUrl>& urls);
   // Navigation waiting for a sign-in, in arrival order.
   const QStringList& pendingNavigation() const { return pendingNavigation_; }
   // Whether a call of the phone rings or runs (the app lock leaves the window to it).

@@ -4,6 +4,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QTimer>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
@@ -15,7 +18,10 @@
 namespace tarn::shell {
 
 namespace {
-constexpr int kMaxMessageBytes = 8192;
+// A share names up to 100 paths of up to 4096 characters each, and a text.
+constexpr int kMaxMessageBytes = 512 * 1024;
+constexpr int kMaxSharedFiles = 100;
+constexpr int kMaxSharedText = 65536;
 constexpr int kConnectMs = 500;
 constexpr int kReplyMs = 1000;
 
@@ -108,19 +114,60 @@ QString instanceSocketPath(quint16 key, const InstanceFolders& folders) {
   return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("velk-instance-%1.sock").arg(key));
 }
 
-HandoverResult handOverToRunningInstance(const QString& socketPath, const QString& link) {
+namespace {
+
+HandoverResult sendToRunningInstance(const QString& socketPath, const QByteArray& message) {
   if (socketPath.isEmpty()) return HandoverResult::primary;
   QLocalSocket socket;
   const Peer peer = connectToOurs(socketPath, socket);
   if (peer == Peer::foreign)
     qWarning().noquote() << "[shell] the single-instance socket is not this user's; nothing was handed over";
   if (peer != Peer::ours) return HandoverResult::primary;
-  const QByteArray message = acceptableLink(link) ? "LINK " + link.toUtf8() + "\n" : QByteArray("ACTIVATE\n");
   socket.write(message);
   if (!socket.waitForBytesWritten(kReplyMs)) return HandoverResult::primary;
   QByteArray reply;
   while (!reply.contains('\n') && socket.waitForReadyRead(kReplyMs)) reply += socket.readAll();
   return reply.startsWith("OK\n") ? HandoverResult::handedOver : HandoverResult::primary;
+}
+
+}  // namespace
+
+HandoverResult handOverToRunningInstance(const QString& socketPath, const QString& link) {
+  return sendToRunningInstance(socketPath,
+                               acceptableLink(link) ? "LINK " + link.toUtf8() + "\n" : QByteArray("ACTIVATE\n"));
+}
+
+HandoverResult handOverShare(const QString& socketPath, const QStringList& files, const QString& text) {
+  const QByteArray body = shareMessage(files, text);
+  if (body.size() + 7 > kMaxMessageBytes || !readShareMessage(body))
+    return sendToRunningInstance(socketPath, "ACTIVATE\n");
+  return sendToRunningInstance(socketPath, "SHARE " + body + "\n");
+}
+
+QByteArray shareMessage(const QStringList& files, const QString& text) {
+  QJsonObject o{{QStringLiteral("files"), QJsonArray::fromStringList(files)}};
+  if (!text.isEmpty()) o.insert(QStringLiteral("text"), text);
+  return QJsonDocument(o).toJson(QJsonDocument::Compact);  // one line: newlines in texts are escaped
+}
+
+std::optional<HandedShare> readShareMessage(const QByteArray& json) {
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+  const QJsonObject o = doc.object();
+  const QJsonValue files = o.value(QStringLiteral("files"));
+  const QJsonValue text = o.value(QStringLiteral("text"));
+  if (!files.isArray() || (!text.isUndefined() && !text.isString())) return std::nullopt;
+  HandedShare share;
+  share.text = text.toString();
+  if (share.text.size() > kMaxSharedText || files.toArray().size() > kMaxSharedFiles) return std::nullopt;
+  for (const QJsonValue& f : files.toArray()) {
+    const QString path = f.toString();
+    if (!f.isString() || !path.startsWith(u'/') || !acceptableLink(path)) return std::nullopt;
+    share.files.append(path);
+  }
+  if (share.files.isEmpty() && share.text.trimmed().isEmpty()) return std::nullopt;
+  return share;
 }
 
 SingleInstanceServer::SingleInstanceServer(QString socketPath, LinkHandler onLink, ActivationHandler onActivate,
@@ -185,6 +232,19 @@ void SingleInstanceServer::handle(QLocalSocket* socket) {
   if (end < 0) return;  // wait for the whole line
   socket->readAll();
   const QByteArray request = buffered.left(end);
+  if (request.startsWith("SHARE ")) {
+    const std::optional<HandedShare> share = readShareMessage(request.mid(6));
+    if (!share) {
+      qInfo().noquote() << "[share] a handed-over share was not acceptable and is ignored";
+      socket->abort();
+      return;
+    }
+    socket->write("OK\n");
+    socket->disconnectFromServer();
+    if (onActivate_) onActivate_();
+    if (onShare_) onShare_(*share);
+    return;
+  }
   if (request == "ACTIVATE") {
     socket->write("OK\n");
     socket->disconnectFromServer();

@@ -13,13 +13,16 @@
 // which another user could make first. When neither passes there is no handover.
 //
 // Wire format (one connection per handover, UTF-8 lines):
-//   client: "LINK <link>\n" or "ACTIVATE\n"
+//   client: "LINK <link>\n", "SHARE <json>\n" ({"files": [absolute paths], "text": …}) or
+//           "ACTIVATE\n"
 //   server: "OK\n" when accepted, nothing otherwise.
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -50,11 +53,23 @@ enum class HandoverResult {
 // Run before the UI exists. Bounded: at most about 1.5 s when a stale listener does not answer.
 // A socket or peer that fails the checks gets nothing and counts as no instance.
 HandoverResult handOverToRunningInstance(const QString& socketPath, const QString& link);
+// Hands what a start was asked to share (absolute file paths, and a text) to the running one.
+HandoverResult handOverShare(const QString& socketPath, const QStringList& files, const QString& text);
+
+// The share message's body, and its reading: none when it is not a list of at most 100 absolute
+// paths of printable text with an optional text (64 KiB at most) that has something to share.
+struct HandedShare {
+  QStringList files;
+  QString text;
+};
+QByteArray shareMessage(const QStringList& files, const QString& text);
+std::optional<HandedShare> readShareMessage(const QByteArray& json);
 
 class SingleInstanceServer : public QObject {
  public:
   using LinkHandler = std::function<void(const QString& link)>;
   using ActivationHandler = std::function<void()>;
+  using ShareHandler = std::function<void(const HandedShare& share)>;
 
   SingleInstanceServer(QString socketPath, LinkHandler onLink, ActivationHandler onActivate, QObject* parent = nullptr);
   ~SingleInstanceServer() override;
@@ -64,6 +79,7 @@ class SingleInstanceServer : public QObject {
   // without handover.
   bool start();
   bool isListening() const;
+  void setShareHandler(ShareHandler onShare) { onShare_ = std::move(onShare); }
 
  private:
   void onConnection();
@@ -72,6 +88,7 @@ class SingleInstanceServer : public QObject {
   QString path_;
   LinkHandler onLink_;
   ActivationHandler onActivate_;
+  ShareHandler onShare_;
   QLocalServer* server_ = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include <QtCore/QDirIterator>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlApplicationEngine>
@@ -106,6 +107,46 @@ TEST(HostSmoke, SecondInstanceHandsItsLinkOverAndExits) {
       },
       std::chrono::seconds(5)))
       << output.toStdString();
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.kill();
+  first.waitForFinished(3000);
+}
+
+// A second start with files (as the desktop entry's %U gives them, a path and a file: address)
+// hands them to the first, which opens its share screen for them; the second ends at once.
+TEST(HostSmoke, SecondInstanceWithFilesHandsThemOverAndExits) {
+  const auto env = hostEnvironment(QStringLiteral("share-%1").arg(QCoreApplication::applicationPid()));
+  QTemporaryDir files;
+  ASSERT_TRUE(files.isValid());
+  for (const char* name : {"report.pdf", "photo one.png"}) {
+    QFile f(files.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("bytes");
+  }
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.setProcessChannelMode(QProcess::MergedChannels);
+  first.start(TARN_HOST_PATH, {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  ASSERT_FALSE(first.waitForFinished(1500));  // the first instance is up and listening
+
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.setWorkingDirectory(files.path());
+  second.start(TARN_HOST_PATH, {"report.pdf", QUrl::fromLocalFile(files.filePath("photo one.png")).toString()});
+  ASSERT_TRUE(second.waitForFinished(10000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  QByteArray output;
+  ASSERT_TRUE(tarn::test::waitUntil(
+      [&] {
+        output += first.readAll();
+        return output.contains("[share] handed over by a second instance: 2 files") &&
+               output.contains("[share] content handed to the app waits for the share screen");
+      },
+      std::chrono::seconds(5)))
+      << output.toStdString();
+  EXPECT_FALSE(output.contains("photo one.png"));  // names of shared files stay out of the log
   EXPECT_EQ(first.state(), QProcess::Running);
   first.kill();
   first.waitForFinished(3000);

@@ -1,4 +1,6 @@
 #include "app/shell/links.h"
+#include "app/registry/incoming_share.h"
+#include "app/shell/app_entry.h"
 
 #include <QtTest/QSignalSpy>
 
@@ -103,4 +105,27 @@ TEST(LinkHub, AClosedStreamDropsAppLinksAfterBringingTheWindowForward) {
   hub.handleIncoming("velk://signin?server=a.example.com");
   EXPECT_EQ(shown.size(), 1);
   EXPECT_EQ(stream.size(), 0);
+}
+
+TEST(Links, LaunchArgumentsNameOneLinkAndWhatToShare) {
+  const LaunchRequest r = parseLaunchArguments({"--autostart", "tel:+15550100", "photo.png", "file:///tmp/a%20b.txt",
+                                                "https://example.com/x", "velk://home", "-platform", ""});
+  EXPECT_TRUE(r.autostart);
+  EXPECT_EQ(r.initialLink, QStringLiteral("tel:+15550100"));
+  EXPECT_EQ(r.shareItems, (QStringList{"photo.png", "file:///tmp/a%20b.txt", "https://example.com/x"}));
+
+  const IncomingShare s = shareFromLocations(r.shareItems, QStringLiteral("/work/dir"));
+  ASSERT_EQ(s.files.size(), 2);
+  EXPECT_EQ(s.files.at(0), (IncomingFile{"/work/dir/photo.png", "photo.png", "image/png"}));  // by its name: missing
+  EXPECT_EQ(s.files.at(1), (IncomingFile{"/tmp/a b.txt", "a b.txt", "text/plain"}));
+  EXPECT_EQ(s.text, QStringLiteral("https://example.com/x"));
+  EXPECT_EQ(s.dropped, 0);
+
+  const IncomingShare dropped =
+      shareFromUrls({QUrl(QStringLiteral("ftp://host/y")), QUrl::fromLocalFile(QStringLiteral("/tmp/../tmp/z.pdf"))});
+  EXPECT_EQ(dropped.dropped, 1);
+  ASSERT_EQ(dropped.files.size(), 1);
+  EXPECT_EQ(dropped.files.first().path, QStringLiteral("/tmp/z.pdf"));
+  EXPECT_FALSE(dropped.text);
+  EXPECT_TRUE(shareFromUrls({QUrl(QStringLiteral("ftp://host/y"))}).isEmpty());
 }

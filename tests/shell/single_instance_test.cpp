@@ -439,3 +439,59 @@ TEST_F(SingleInstance, AConnectionFromAnotherUserIsDropped) {
   tarn::test::spin(std::chrono::milliseconds(50));
   EXPECT_TRUE(links.isEmpty());
 }
+
+TEST_F(SingleInstance, ASecondStartWithFilesHandsThemToTheFirst) {
+  const QString path = instanceSocketPath(47001, folders());
+  QList<HandedShare> shares;
+  QStringList links;
+  int activations = 0;
+  SingleInstanceServer server(
+      path, [&](const QString& l) { links << l; }, [&] { ++activations; });
+  server.setShareHandler([&](const HandedShare& s) { shares << s; });
+  ASSERT_TRUE(server.start());
+  const QStringList files = {"/home/u/Pictures/harbour view.png", "/home/u/notes \"draft\".txt"};
+  HandoverResult result = HandoverResult::primary;
+  bool done = false;
+  std::thread t([&] {
+    result = handOverShare(path, files, QStringLiteral("two lines\nof text"));
+    done = true;
+  });
+  ASSERT_TRUE(tarn::test::waitFor("the hand-over to answer", [&] { return done; }));
+  t.join();
+  EXPECT_EQ(result, HandoverResult::handedOver);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return shares.size() == 1; }));
+  EXPECT_EQ(shares.first().files, files);
+  EXPECT_EQ(shares.first().text, QStringLiteral("two lines\nof text"));
+  EXPECT_EQ(activations, 1);
+  EXPECT_TRUE(links.isEmpty());
+}
+
+TEST(ShareMessage, OnlyAbsolutePathsOfPrintableTextWithSomethingToShareAreTaken) {
+  const struct {
+    const char* what;
+    QByteArray json;
+    bool taken;
+  } cases[] = {
+      {"files", R"({"files":["/a/b.png","/c d.txt"]})", true},
+      {"a text alone", R"({"files":[],"text":"hello"})", true},
+      {"nothing to share", R"({"files":[],"text":"  "})", false},
+      {"a relative path", R"({"files":["b.png"]})", false},
+      {"a control character in a path", R"({"files":["/a\nb"]})", false},
+      {"a path that is not text", R"({"files":[7]})", false},
+      {"files not a list", R"({"files":"/a"})", false},
+      {"a text that is not text", R"({"files":["/a"],"text":3})", false},
+      {"not an object", R"(["/a"])", false},
+      {"not JSON", "/a /b", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(readShareMessage(c.json).has_value(), c.taken);
+  }
+  QStringList many;
+  for (int i = 0; i < 101; ++i) many.append(QStringLiteral("/f%1").arg(i));
+  EXPECT_FALSE(readShareMessage(shareMessage(many, {})));
+  many.removeLast();
+  EXPECT_EQ(readShareMessage(shareMessage(many, {}))->files.size(), 100);
+  EXPECT_FALSE(readShareMessage(shareMessage({"/a"}, QString(65537, u'x'))));
+  EXPECT_FALSE(shareMessage({"/a"}, QStringLiteral("x\ny")).contains('\n'));  // one line on the wire
+}

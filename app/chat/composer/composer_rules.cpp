@@ -2,6 +2,7 @@
 
 #include <QtCore/QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarn::chat {
@@ -26,6 +27,14 @@ std::optional<int> sizeNearLimitUsedKiB(const QString& text) {
   const qsizetype bytes = text.toUtf8().size();
   if (double(bytes) < kWarnFrom) return std::nullopt;
   return int(std::ceil(double(bytes) / 1024.0));
+}
+
+QString shortFileSize(qint64 bytes, const QLocale& locale) {
+  constexpr qint64 kMiB = 1'048'576;
+  if (bytes < kMiB) return QString::number((std::max<qint64>(bytes, 0) + 1023) / 1024) + QStringLiteral(" KB");
+  const double mb = double(bytes) / double(kMiB);
+  if (mb >= 10) return QString::number(std::llround(mb)) + QStringLiteral(" MB");
+  return locale.toString(mb, 'f', 1) + QStringLiteral(" MB");
 }
 
 }  // namespace tarn::chat

@@ -12,10 +12,38 @@ TARN_FEATURE(chat_hub) {
   r.addSetting({QStringLiteral("open-google"), QStringLiteral("app.google_connect.title"),
                 QStringLiteral("/settings/google"), 140});
   r.addRoute({QStringLiteral("/chat/:id/details"), QStringLiteral("qrc:/Tarn/Chat/RoomDetailsPage.qml")});
+  // What the desktop shares into the app (a start with files, a drop on the window).
+  r.addRoute({QStringLiteral("/share"), QStringLiteral("qrc:/Tarn/Chat/ShareSheet.qml")});
   r.addTexts(
       QStringLiteral("en"),
       {
           {QStringLiteral("app.nav.messages"), QStringLiteral("Messages")},
+          {QStringLiteral("app.msg3s.title"), QStringLiteral("Share")},
+          {QStringLiteral("app.chat_and.share_empty"), QStringLiteral("Nothing to share.")},
+          {QStringLiteral("app.chat_and.share_cancel"), QStringLiteral("Close")},
+          {QStringLiteral("app.chat_and.share_dropped"), QStringLiteral("{count} items could not be added.")},
+          {QStringLiteral("app.chat_and.share_unreadable"), QStringLiteral("Cannot be read, not sent: {names}")},
+          {QStringLiteral("app.chat_and.share_failed"), QStringLiteral("Your chats could not be loaded.")},
+          {QStringLiteral("app.chat_and.share_no_rooms"), QStringLiteral("No chats to share into yet.")},
+          {QStringLiteral("app.chat_and.share_send"), QStringLiteral("Send")},
+          {QStringLiteral("app.msg3s.search"), QStringLiteral("Search chats and people")},
+          {QStringLiteral("app.msg3s.clear_search"), QStringLiteral("Clear the search")},
+          {QStringLiteral("app.msg3s.chats"), QStringLiteral("Chats")},
+          {QStringLiteral("app.msg3s.people"), QStringLiteral("People")},
+          {QStringLiteral("app.msg3s.members"), QStringLiteral("{count} members")},
+          {QStringLiteral("app.msg3s.ext"), QStringLiteral("Ext. {number}")},
+          {QStringLiteral("app.msg3s.no_match"), QStringLiteral("Nothing matches \u201c{query}\u201d.")},
+          {QStringLiteral("app.msg3s.sending_chats"), QStringLiteral("Sending to {done} of {total}\u2026")},
+          {QStringLiteral("app.msg3s.limit"), QStringLiteral("You can share with {max} at most.")},
+          {QStringLiteral("app.msg3s.failed_to"), QStringLiteral("Not delivered to {names}.")},
+          {QStringLiteral("app.msg3s.not_sent"), QStringLiteral("{count} items were not sent.")},
+          {QStringLiteral("app.msg3s.too_large"), QStringLiteral("{name} is too large to send.")},
+          {QStringLiteral("app.msg3s.retry"), QStringLiteral("Retry")},
+          {QStringLiteral("app.msg3s.picked"), QStringLiteral("picked")},
+          {QStringLiteral("app.msg3s.done"), QStringLiteral("Done")},
+          {QStringLiteral("app.msg3s.to"), QStringLiteral("To {name}")},
+          {QStringLiteral("app.msg3s.to_count"), QStringLiteral("To {count} chats")},
+          {QStringLiteral("app.msg3s.message_hint"), QStringLiteral("Add a message")},
           {QStringLiteral("app.chat_share.menu"), QStringLiteral("Share a contact")},
           {QStringLiteral("app.google_connect.connect"), QStringLiteral("Connect Google")},
           {QStringLiteral("app.google_connect.check"), QStringLiteral("Check again")},

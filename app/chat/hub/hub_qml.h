@@ -15,10 +15,18 @@
 #include "app/chat/hub/room_details_state.h"
 #include "app/chat/hub/room_directory_sheet.h"
 #include "app/chat/hub/share_contact_sheet.h"
+#include "app/chat/hub/share_sheet_state.h"
 
 #include <QtQml/qqmlregistration.h>
 
 namespace tarn::chat::hub {
+
+class ShareSheetStateQml : public ShareSheetState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ShareSheetState)
+ public:
+  explicit ShareSheetStateQml(QObject* parent = nullptr) : ShareSheetState(parent) {}
+};
 
 class MessagesHubStateQml : public MessagesHubState {
   Q_OBJECT

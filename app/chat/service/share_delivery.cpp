@@ -7,6 +7,8 @@
 
 #include <QtCore/QCryptographicHash>
 
+#include <algorithm>
+
 namespace tarn::chat {
 
 ShareDelivery::ShareDelivery(std::shared_ptr<ChatRoomsService> rooms, RoomEncryptor encrypt)
@@ -15,6 +17,7 @@ ShareDelivery::ShareDelivery(std::shared_ptr<ChatRoomsService> rooms, RoomEncryp
       clientIds_(std::make_unique<ClientIdSource>(platform::RandomSource::secure())) {}
 
 ShareDelivery::~ShareDelivery() = default;
+ShareDelivery::ShareDelivery(ShareDelivery&&) noexcept = default;
 
 ShareDelivery ShareDelivery::from(platform::ProviderContainer& container) {
   return ShareDelivery(container.read(roomServiceProvider), container.read(roomEncryptorProvider));
@@ -78,11 +81,22 @@ QCoro::Task<ShareSelection> ShareDelivery::sendInto(QString roomId, SharedPayloa
   auto failAll = [&] {
     if (text && !text->trimmed().isEmpty()) selection.textFailed = true;
     if (!selection.textFailed)
-      for (int i : files) selection.failed.insert(i);
+      for (int i : files)
+        if (i >= 0 && i < payload.files.size() && payload.files.at(i).readable) selection.failed.insert(i);
   };
   if (!e2e) {
     failAll();
     co_return selection;
+  }
+  // A short text goes with the first file that arrives, as its caption (never into an encrypted
+  // room, where files are not sent); a long one, or one without files, is a message of its own.
+  std::optional<QString> caption;
+  const bool anyFile = std::any_of(files.begin(), files.end(), [&](int i) {
+    return i >= 0 && i < payload.files.size() && payload.files.at(i).readable;
+  });
+  if (text && !text->trimmed().isEmpty() && !*e2e && anyFile && text->trimmed().toUcs4().size() <= 1000) {
+    caption = text->trimmed();
+    text.reset();
   }
   if (text && !text->trimmed().isEmpty()) {
     const QString clientId = clientIds_->idFor(roomId, QStringLiteral("share|") + *text);
@@ -110,7 +124,7 @@ QCoro::Task<ShareSelection> ShareDelivery::sendInto(QString roomId, SharedPayloa
     }
   }
   for (int i : files) {
-    if (i < 0 || i >= payload.files.size()) continue;
+    if (i < 0 || i >= payload.files.size() || !payload.files.at(i).readable) continue;
     if (*e2e) {
       selection.failed.insert(i);
       continue;
@@ -122,9 +136,10 @@ QCoro::Task<ShareSelection> ShareDelivery::sendInto(QString roomId, SharedPayloa
     const QString fileClientId = fileClientIds_.value(fileKey);
     try {
       QCoro::Task<ChatMessage> uploading =
-          rooms->uploadFile(roomId, f.fileName, f.bytes, std::nullopt, std::optional<QString>(fileClientId));
+          rooms->uploadFile(roomId, f.fileName, f.bytes, caption, std::optional<QString>(fileClientId));
       const ChatMessage sent = co_await std::move(uploading);
       selection.sent.insert(i);
+      caption.reset();  // it goes with one file only
       if (createdIds) createdIds->append(sent.id);
     } catch (const ChatError& e) {
       if (e.status == 413)
@@ -133,6 +148,9 @@ QCoro::Task<ShareSelection> ShareDelivery::sendInto(QString roomId, SharedPayloa
         selection.failed.insert(i);
     }
   }
+  // A caption that went with no file was not delivered: the next attempt sends all again (no
+  // file arrived, so nothing is sent twice), rather than the files without their text.
+  if (caption) selection.textFailed = true;
   co_return selection;
 }
 

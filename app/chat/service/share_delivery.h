@@ -49,11 +49,14 @@ struct ShareOutcome {
   std::optional<ShareSelection> selection;
   bool failed = false;  // the target's room could not be opened
   bool cancelled = false;
+  bool forwardFailed = false;  // the copy forwarded from the first target did not arrive
+  bool success() const { return !failed && !cancelled && !forwardFailed && (!selection || selection->complete()); }
 };
 
 struct SharedFile {
   QString fileName;
   QByteArray bytes;
+  bool readable = true;  // a file that could not be read is never sent (the sheet names it)
 };
 
 struct SharedPayload {
@@ -66,6 +69,7 @@ class ShareDelivery {
   ShareDelivery(std::shared_ptr<ChatRoomsService> rooms, RoomEncryptor encrypt);
   static ShareDelivery from(platform::ProviderContainer& container);
   ~ShareDelivery();
+  ShareDelivery(ShareDelivery&&) noexcept;
 
   // `createdIds` collects the ids of the messages made.
   QCoro::Task<ShareOutcome> deliverToTarget(ShareTarget target, std::optional<ShareOutcome> previous,

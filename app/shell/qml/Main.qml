@@ -32,6 +32,19 @@ Window {
             message: Shell.text(Shell.storeNotice, Shell.textRevision)
         }
     }
+    // Files dropped on the window (outside a room, whose own zone takes them) go to the share
+    // screen.
+    DropArea {
+        objectName: "app-window-drop"
+        anchors.fill: root
+        enabled: AppLock.shellShown
+        onEntered: (drag) => drag.accepted = drag.hasUrls
+        onDropped: (drop) => {
+            if (!drop.hasUrls) return
+            Shell.shareDroppedUrls(drop.urls)
+            drop.acceptProposedAction()
+        }
+    }
     RootChain {
         id: root
         objectName: "app-root"

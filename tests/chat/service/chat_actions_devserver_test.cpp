@@ -851,7 +851,8 @@ TEST_F(ChatActionsOnServer, SharingIntoRoomsAndPeopleSendsOnlyWhatFailedAgain) {
   QList<QString> created;
   server.clearRequests();
 
-  // File 1 fails the first time; the second attempt sends only it, without the text.
+  // File 0 fails the first time (the short text rides on file 1 as its caption); the second
+  // attempt sends only file 0, without the text.
   server.addFault(QJsonObject{{"method", "POST"},
                               {"path", "/api/v1/chat/rooms/room-ops/attachments"},
                               {"mode", "fail"},
@@ -868,14 +869,33 @@ TEST_F(ChatActionsOnServer, SharingIntoRoomsAndPeopleSendsOnlyWhatFailedAgain) {
   EXPECT_TRUE(second.selection->complete());
   EXPECT_EQ(second.selection->sent, (QSet<int>{0, 1, 2}));
   int texts = 0;
-  int uploads = 0;
+  QList<bool> captioned;
   for (const QJsonObject& r : loggedWrites(server, QStringLiteral("POST"))) {
     texts += r["path"].toString() == u"/api/v1/chat/rooms/room-ops/messages";
-    uploads += r["path"].toString() == u"/api/v1/chat/rooms/room-ops/attachments";
+    if (r["path"].toString() == u"/api/v1/chat/rooms/room-ops/attachments")
+      captioned.append(QUrlQuery(r["query"].toString()).queryItemValue("caption", QUrl::FullyDecoded) ==
+                       u"look at these");
   }
-  EXPECT_EQ(texts, 1);
-  EXPECT_EQ(uploads, 4);
-  EXPECT_EQ(created.size(), 4);
+  EXPECT_EQ(texts, 0);
+  EXPECT_EQ(captioned, (QList<bool>{true, true, false, false}));  // kept past the failed upload only
+  EXPECT_EQ(created.size(), 3);
+
+  // A long text is a message of its own; a caption that no file took counts as a failed text,
+  // so the next attempt sends everything (nothing had arrived).
+  server.clearRequests();
+  const SharedPayload longText{QString(1001, u'w'), {{"d.txt", "four"}}};
+  const ShareOutcome own = runTask(delivery.deliverToTarget(ops, std::nullopt, longText, &created));
+  EXPECT_TRUE(own.selection->complete());
+  EXPECT_EQ(loggedWrites(server, QStringLiteral("POST")).size(), 2);
+  server.addFault(QJsonObject{{"method", "POST"},
+                              {"path", "/api/v1/chat/rooms/room-ops/attachments"},
+                              {"mode", "fail"},
+                              {"status", 500},
+                              {"count", 1}});
+  const SharedPayload oneFile{QStringLiteral("caption"), {{"e.txt", "five"}}};
+  const ShareOutcome lost = runTask(delivery.deliverToTarget(ops, std::nullopt, oneFile, &created));
+  EXPECT_TRUE(lost.selection->textFailed);
+  EXPECT_TRUE(lost.selection->sent.isEmpty());
 
   // A person without a room: their direct room is made first.
   const ShareTarget bob{QStringLiteral("person:u-bob"), 1, std::nullopt, QStringLiteral("u-bob")};
