@@ -93,7 +93,8 @@ std::optional<QJsonObject> pageOf(const QList<QJsonObject>& items, const QUrlQue
 
 QList<QJsonObject> listOf(DevServer& s, const char* key) {
   QList<QJsonObject> out;
-  for (const QVariant& v : s.state().value(QLatin1String(key)).toList()) out.append(QJsonObject::fromVariantMap(v.toMap()));
+  for (const QVariant& v : s.state().value(QLatin1String(key)).toList())
+    out.append(QJsonObject::fromVariantMap(v.toMap()));
   return out;
 }
 
@@ -105,11 +106,20 @@ bool broken(DevServer& s, const char* route) {
 
 QJsonObject auditEntry(const QString& id, const QDateTime& ts, const char* action, const char* outcome,
                        const char* actorType, const QJsonValue& details = QJsonValue()) {
-  return {{"action", action},     {"actor_id", "u-demo"},    {"actor_name", "Demo User"},
-          {"actor_type", actorType}, {"channel", "console"}, {"details", details},
-          {"diff_hash", "h0"},    {"entity_id", "u-anna"},   {"entity_name", "Anna Berg"},
-          {"entity_type", "user"}, {"id", id},                {"ip", "192.0.2.10"},
-          {"outcome", outcome},   {"ts", iso(ts)}};
+  return {{"action", action},
+          {"actor_id", "u-demo"},
+          {"actor_name", "Demo User"},
+          {"actor_type", actorType},
+          {"channel", "console"},
+          {"details", details},
+          {"diff_hash", "h0"},
+          {"entity_id", "u-anna"},
+          {"entity_name", "Anna Berg"},
+          {"entity_type", "user"},
+          {"id", id},
+          {"ip", "192.0.2.10"},
+          {"outcome", outcome},
+          {"ts", iso(ts)}};
 }
 
 // Generated lists are made once per size (big ones are read page by page).
@@ -125,14 +135,15 @@ const QList<QJsonObject>& generatedOnce(const char* kind, int n, Make make) {
 QList<QJsonObject> auditEntries(DevServer& s) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
   const int generated = s.state().value(QStringLiteral("admin.audit_generated")).toInt();
-  if (generated > 0) return generatedOnce("audit", generated, [&] {
-    QList<QJsonObject> out;
-    for (int i = 0; i < generated; ++i)
-      out.append(auditEntry(QStringLiteral("a-%1").arg(i + 1, 5, 10, QLatin1Char('0')), now.addSecs(-30LL * i),
-                            i % 7 == 3 ? "auth.login_failed" : "user.update", i % 7 == 3 ? "failure" : "success",
-                            "user"));
-    return out;
-  });
+  if (generated > 0)
+    return generatedOnce("audit", generated, [&] {
+      QList<QJsonObject> out;
+      for (int i = 0; i < generated; ++i)
+        out.append(auditEntry(QStringLiteral("a-%1").arg(i + 1, 5, 10, QLatin1Char('0')), now.addSecs(-30LL * i),
+                              i % 7 == 3 ? "auth.login_failed" : "user.update", i % 7 == 3 ? "failure" : "success",
+                              "user"));
+      return out;
+    });
   if (s.state().contains(QStringLiteral("admin.audit"))) return listOf(s, "admin.audit");
   return {auditEntry("a-1", now.addSecs(-600), "user.password_reset", "success", "user",
                      QJsonObject{{"mail", "anna@example.com"}, {"attempt", 2}}),
@@ -146,14 +157,30 @@ QList<QJsonObject> auditEntries(DevServer& s) {
 
 QJsonObject sipEvent(const QString& id, const QString& callId, const QDateTime& ts, const char* method,
                      const char* direction, int status, const char* reason, const char* cause, const char* velkCause) {
-  return {{"auth", "none"},       {"call_id", callId + "@pbx"}, {"cause", cause},
-          {"cseq", 1},            {"direction", direction},     {"duration_ms", 12},
-          {"expires", QJsonValue()}, {"extension", "201"},      {"from_uri", "sip:201@velk.test"},
-          {"id", id},             {"kind", "call"},             {"method", method},
-          {"peer_ip", "192.0.2.40"}, {"peer_port", 5060},       {"reason", reason},
-          {"request_uri", "sip:+493012345@trunk"}, {"status", status}, {"to_uri", "sip:+493012345@trunk"},
-          {"transport", "udp"},   {"trunk", "main-trunk"},      {"ts", iso(ts)},
-          {"user_agent", "Velk/1.0"}, {"velk_cause", velkCause}, {"pbx_call_id", callId}};
+  return {{"auth", "none"},
+          {"call_id", callId + "@pbx"},
+          {"cause", cause},
+          {"cseq", 1},
+          {"direction", direction},
+          {"duration_ms", 12},
+          {"expires", QJsonValue()},
+          {"extension", "201"},
+          {"from_uri", "sip:201@velk.test"},
+          {"id", id},
+          {"kind", "call"},
+          {"method", method},
+          {"peer_ip", "192.0.2.40"},
+          {"peer_port", 5060},
+          {"reason", reason},
+          {"request_uri", "sip:+493012345@trunk"},
+          {"status", status},
+          {"to_uri", "sip:+493012345@trunk"},
+          {"transport", "udp"},
+          {"trunk", "main-trunk"},
+          {"ts", iso(ts)},
+          {"user_agent", "Velk/1.0"},
+          {"velk_cause", velkCause},
+          {"pbx_call_id", callId}};
 }
 
 QJsonObject message(const char* direction, const QString& startLine, int status, const QString& body) {
@@ -186,7 +213,8 @@ QList<QJsonObject> sipEvents(DevServer& s) {
                              message("in", QStringLiteral("SIP/2.0 486 Busy Here"), 486, QStringLiteral(""))});
     out.append(invite);
     QJsonObject bye = sipEvent(QStringLiteral("sip-%1").arg(++n), call, start.addSecs(5), "BYE", "out", 0, "", "", "");
-    bye.insert(QStringLiteral("request"), message("out", QStringLiteral("BYE sip:+493012345@trunk SIP/2.0"), 0, QString()));
+    bye.insert(QStringLiteral("request"),
+               message("out", QStringLiteral("BYE sip:+493012345@trunk SIP/2.0"), 0, QString()));
     bye.insert(QStringLiteral("responses"), QJsonArray{});
     out.append(bye);
   }
@@ -205,37 +233,50 @@ QJsonObject listedEvent(QJsonObject e) {
 QJsonObject cdr(const QString& id, const QDateTime& start, const char* direction, const char* disposition,
                 const QString& caller, const QString& callerName, const QString& callee, qint64 talkMs, int sipCode,
                 const QJsonValue& answer) {
-  return {{"answer_time", answer},   {"answered_by", answer.isNull() ? "" : "u-anna"},
-          {"callee", callee},        {"callee_e164", ""},
-          {"caller", caller},        {"caller_e164", ""},
-          {"caller_name", callerName}, {"did", QLatin1String(direction) == u"inbound" ? "+4930555000" : ""},
-          {"direction", direction},  {"disposition", disposition},
+  return {{"answer_time", answer},
+          {"answered_by", answer.isNull() ? "" : "u-anna"},
+          {"callee", callee},
+          {"callee_e164", ""},
+          {"caller", caller},
+          {"caller_e164", ""},
+          {"caller_name", callerName},
+          {"did", QLatin1String(direction) == u"inbound" ? "+4930555000" : ""},
+          {"direction", direction},
+          {"disposition", disposition},
           {"end_time", iso(start.addSecs(30 + talkMs / 1000))},
-          {"hangup_by", "caller"},   {"hangup_reason", "normal"},
-          {"hold_ms", 0},            {"id", id},
-          {"leg_count", 1},          {"mos", answer.isNull() ? QJsonValue() : QJsonValue(4.26)},
-          {"one_way_audio", false},  {"queue_wait_ms", 0},
-          {"reject_reason", QJsonValue()}, {"ring_ms", 4000},
-          {"sip_final_code", sipCode}, {"start_time", iso(start)},
-          {"tags", QJsonArray{}},    {"talk_ms", talkMs}};
+          {"hangup_by", "caller"},
+          {"hangup_reason", "normal"},
+          {"hold_ms", 0},
+          {"id", id},
+          {"leg_count", 1},
+          {"mos", answer.isNull() ? QJsonValue() : QJsonValue(4.26)},
+          {"one_way_audio", false},
+          {"queue_wait_ms", 0},
+          {"reject_reason", QJsonValue()},
+          {"ring_ms", 4000},
+          {"sip_final_code", sipCode},
+          {"start_time", iso(start)},
+          {"tags", QJsonArray{}},
+          {"talk_ms", talkMs}};
 }
 
 QList<QJsonObject> cdrRecords(DevServer& s) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
   const int generated = s.state().value(QStringLiteral("admin.cdr_generated")).toInt();
-  if (generated > 0) return generatedOnce("cdr", generated, [&] {
-    QList<QJsonObject> out;
-    for (int i = 0; i < generated; ++i) {
-      const QDateTime start = now.addSecs(-30LL * i);
-      const bool missed = i % 3 == 0;
-      out.append(cdr(QStringLiteral("cdr-g%1").arg(i + 1, 5, 10, QLatin1Char('0')), start,
-                     i % 2 ? "outbound" : "inbound", missed ? "no_answer" : "answered",
-                     QStringLiteral("+4930%1").arg(1000000 + i), QString(), QStringLiteral("201"),
-                     missed ? 0 : 1000 * (30 + i % 200), missed ? 487 : 200,
-                     missed ? QJsonValue() : QJsonValue(iso(start.addSecs(4)))));
-    }
-    return out;
-  });
+  if (generated > 0)
+    return generatedOnce("cdr", generated, [&] {
+      QList<QJsonObject> out;
+      for (int i = 0; i < generated; ++i) {
+        const QDateTime start = now.addSecs(-30LL * i);
+        const bool missed = i % 3 == 0;
+        out.append(cdr(QStringLiteral("cdr-g%1").arg(i + 1, 5, 10, QLatin1Char('0')), start,
+                       i % 2 ? "outbound" : "inbound", missed ? "no_answer" : "answered",
+                       QStringLiteral("+4930%1").arg(1000000 + i), QString(), QStringLiteral("201"),
+                       missed ? 0 : 1000 * (30 + i % 200), missed ? 487 : 200,
+                       missed ? QJsonValue() : QJsonValue(iso(start.addSecs(4)))));
+      }
+      return out;
+    });
   if (s.state().contains(QStringLiteral("admin.cdr"))) return listOf(s, "admin.cdr");
   const QDateTime a = now.addSecs(-3600);
   const QDateTime b = now.addSecs(-7200);

@@ -26,9 +26,9 @@ std::optional<AdminCallResult> resultFromName(const QString& name) {
 }
 
 AdminCallRow adminCallRow(const recents::CallRecord& r) {
-  return {r.id,           r.startTime,   r.direction, r.disposition, r.caller,       r.callerName,   r.callee,
-          r.answeredBy,   r.did,         r.answerTime, r.endTime,    r.talkMs,       r.ringMs,       r.queueWaitMs,
-          r.sipFinalCode, r.hangupBy,    r.hangupReason, r.rejectReason, r.rejectText, r.mos,        r.oneWayAudio};
+  return {r.id,           r.startTime, r.direction,    r.disposition,  r.caller,     r.callerName, r.callee,
+          r.answeredBy,   r.did,       r.answerTime,   r.endTime,      r.talkMs,     r.ringMs,     r.queueWaitMs,
+          r.sipFinalCode, r.hangupBy,  r.hangupReason, r.rejectReason, r.rejectText, r.mos,        r.oneWayAudio};
 }
 
 QStringList adminCallFilters(const AdminCallQuery& q, const QDateTime& now) {
@@ -82,10 +82,11 @@ QString formatAdminDuration(qint64 ms) {
 }
 
 QCoro::Task<AdminCallPage> AdminRepository::fetchCallHistory(AdminCallQuery query, QDateTime now,
-                                                              std::optional<QString> cursor) {
+                                                             std::optional<QString> cursor) {
   std::shared_ptr<core::ApiClient> api = api_;
   QCoro::Task<AdminCallPage> guarded =
       core::guardAdminCall<AdminCallPage>([api, query, now, cursor]() -> QCoro::Task<AdminCallPage> {
+        if (!api) throw core::ApiError({}, std::nullopt, true);
         QCoro::Task<recents::CallRecordPage> listing =
             api->group<recents::CdrApi>().listCdr(cursor, adminCallFilters(query, now), 50);
         const recents::CallRecordPage page = co_await std::move(listing);

@@ -21,12 +21,8 @@ AdminCallRowView adminCallRowView(const AdminCallRow& c, const QLocale& locale) 
   else if (c.direction == u"outbound")
     icon = QStringLiteral("outgoing");
   const bool missedTone = failed || (!answered && c.direction == u"inbound");
-  return {c.id,
-          adminCallerLabel(c) + QStringLiteral(" → ") + c.callee,
-          parts.join(QStringLiteral(" · ")),
-          icon,
-          missedTone ? QStringLiteral("missed") : QString(),
-          adminCallResultOf(c)};
+  return {c.id, adminCallerLabel(c) + QStringLiteral(" → ") + c.callee, parts.join(QStringLiteral(" · ")),
+          icon, missedTone ? QStringLiteral("missed") : QString(),      adminCallResultOf(c)};
 }
 
 QVariantList adminCallDetailFields(const AdminCallRow& c, const QLocale& locale) {
@@ -162,7 +158,7 @@ QCoro::Task<void> AdminCallHistoryState::reloadTask() {
     errorKey_.clear();
     show();
   }
-  std::shared_ptr<AdminRepository> repo = container().read(adminRepositoryProvider);
+  std::shared_ptr<AdminRepository> repo = adminRepositoryOf(container());
   QCoro::Task<AdminCallPage> loading = repo->fetchCallHistory(query_, core::nowFor(*this), std::nullopt);
   std::optional<AdminCallPage> page;
   QString failure;
@@ -189,7 +185,7 @@ QCoro::Task<void> AdminCallHistoryState::loadMoreTask() {
   const int mine = counter_;
   loadingMore_ = true;
   emit changed();
-  std::shared_ptr<AdminRepository> repo = container().read(adminRepositoryProvider);
+  std::shared_ptr<AdminRepository> repo = adminRepositoryOf(container());
   QCoro::Task<AdminCallPage> loading = repo->fetchCallHistory(query_, core::nowFor(*this), nextCursor_);
   std::optional<AdminCallPage> page;
   QString failure;
@@ -273,7 +269,7 @@ void AdminCallDetailState::openCall(const AdminCallRow& call) {
 QCoro::Task<void> AdminCallDetailState::loadSipTrace() {
   const std::shared_ptr<bool> alive = alive_;
   const int mine = ++generation_;
-  std::shared_ptr<AdminRepository> repo = container().read(adminRepositoryProvider);
+  std::shared_ptr<AdminRepository> repo = adminRepositoryOf(container());
   QCoro::Task<QList<SipEventRow>> loading = repo->fetchCallSipEvents(sipCallRef(*call_));
   try {
     QList<SipEventRow> rows = co_await std::move(loading);

@@ -1,6 +1,8 @@
 #pragma once
 // The logs and calls pages' states as QML types.
 #include "app/admin/people/calls/admin_call_history_state.h"
+#include "app/admin/people/calls/admin_live_calls_state.h"
+#include "app/admin/people/calls/admin_online_state.h"
 #include "app/admin/people/logs/admin_logs_state.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -33,6 +35,30 @@ class AdminCallDetailStateQml : public AdminCallDetailState {
   QML_NAMED_ELEMENT(AdminCallDetailState)
  public:
   explicit AdminCallDetailStateQml(QObject* parent = nullptr) : AdminCallDetailState(parent) {}
+};
+
+class AdminOnlineStateQml : public AdminOnlineState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(AdminOnlineState)
+ public:
+  explicit AdminOnlineStateQml(QObject* parent = nullptr) : AdminOnlineState(parent) {}
+};
+
+class LiveCallsStateQml : public LiveCallsState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(LiveCallsState)
+ public:
+  explicit LiveCallsStateQml(QObject* parent = nullptr) : LiveCallsState(parent) {}
+};
+
+// Small text helpers of the console's QML.
+class AdminTextsQml : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(AdminTexts)
+  QML_SINGLETON
+ public:
+  explicit AdminTextsQml(QObject* parent = nullptr) : QObject(parent) {}
+  Q_INVOKABLE QVariantMap causeParts(const QString& code) const { return sipCauseParts(code); }
 };
 
 }  // namespace tarn::admin

@@ -36,6 +36,11 @@ QDateTime adminPeriodStart(AdminPeriod period, const QDateTime& now) {
 
 QString adminFilterTime(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
 
+std::shared_ptr<AdminRepository> adminRepositoryOf(platform::ProviderContainer& container) {
+  std::shared_ptr<AdminRepository> repo = container.read(adminRepositoryProvider);
+  return repo ? repo : std::make_shared<AdminRepository>(nullptr);
+}
+
 // --- audit
 
 AuditLogResult readAuditLogPage(const QJsonValue& body) {
@@ -47,7 +52,7 @@ AuditLogResult readAuditLogPage(const QJsonValue& body) {
     if (!v.isObject()) throw core::DecodeError("AuditLogPage: an item is not an object");
     const QJsonObject item = v.toObject();
     const AuditEntry e = AuditEntry::fromJson(item);
-    AuditRow row{e.id,     e.ts,         e.action,   e.outcome, e.actorType, e.actorId,
+    AuditRow row{e.id,      e.ts,         e.action,   e.outcome, e.actorType, e.actorId,
                  e.channel, e.entityType, e.entityId, e.ip,      {}};
     const QJsonValue details = item.value(QStringLiteral("details"));
     if (details.isObject()) {
@@ -123,16 +128,15 @@ QCoro::Task<AuditLogResult> AuditApi::listAuditLog(std::optional<QString> cursor
 }
 
 QCoro::Task<AuditLogResult> AdminRepository::fetchAuditLog(AuditQuery query, QDateTime now,
-                                                            std::optional<QString> cursor) {
+                                                           std::optional<QString> cursor) {
   std::shared_ptr<core::ApiClient> api = api_;
   QCoro::Task<AuditLogResult> guarded =
       core::guardAdminCall<AuditLogResult>([api, query, now, cursor]() -> QCoro::Task<AuditLogResult> {
-        QCoro::Task<AuditLogResult> listing =
-            api->group<AuditApi>().listAuditLog(cursor, auditFilters(query, now), 50);
+        if (!api) throw core::ApiError({}, std::nullopt, true);
+        QCoro::Task<AuditLogResult> listing = api->group<AuditApi>().listAuditLog(cursor, auditFilters(query, now), 50);
         AuditLogResult page = co_await std::move(listing);
         // The server is never asked for failures: each page is filtered here.
-        if (query.failuresOnly)
-          page.rows.removeIf([](const AuditRow& r) { return r.outcome == u"success"; });
+        if (query.failuresOnly) page.rows.removeIf([](const AuditRow& r) { return r.outcome == u"success"; });
         co_return page;
       });
   co_return co_await std::move(guarded);
@@ -141,9 +145,10 @@ QCoro::Task<AuditLogResult> AdminRepository::fetchAuditLog(AuditQuery query, QDa
 // --- SIP events
 
 SipEventRow sipEventRow(const SipEvent& e) {
-  return {e.id,        e.ts,    e.method,    e.direction, e.status,
-          e.reason,    e.cause, e.velkCause, e.trunk,     e.extension,
-          e.userAgent, e.peerIp.isEmpty() ? QString() : e.peerIp + u':' + QString::number(e.peerPort)};
+  return {e.id,        e.ts,        e.method,
+          e.direction, e.status,    e.reason,
+          e.cause,     e.velkCause, e.trunk,
+          e.extension, e.userAgent, e.peerIp.isEmpty() ? QString() : e.peerIp + u':' + QString::number(e.peerPort)};
 }
 
 SipEventDetail readSipEventTrace(const QJsonValue& body) {
@@ -222,6 +227,7 @@ QCoro::Task<QList<SipEventRow>> AdminRepository::fetchCallSipEvents(SipCallRef c
   std::shared_ptr<core::ApiClient> api = api_;
   QCoro::Task<QList<SipEventRow>> guarded =
       core::guardAdminCall<QList<SipEventRow>>([api, call]() -> QCoro::Task<QList<SipEventRow>> {
+        if (!api) throw core::ApiError({}, std::nullopt, true);
         // One bounded page: one call, at most 23 h, at most 200 events.
         QCoro::Task<SipEventPage> listing =
             api->group<SipLogsApi>().listSipEvents(std::nullopt, QStringLiteral("ts"), sipTraceFilters(call), 200);
@@ -237,6 +243,7 @@ QCoro::Task<SipEventDetail> AdminRepository::fetchSipEventDetail(QString eventId
   std::shared_ptr<core::ApiClient> api = api_;
   QCoro::Task<SipEventDetail> guarded =
       core::guardAdminCall<SipEventDetail>([api, eventId]() -> QCoro::Task<SipEventDetail> {
+        if (!api) throw core::ApiError({}, std::nullopt, true);
         QCoro::Task<SipEventDetail> reading = api->group<SipLogsApi>().getSipEvent(eventId);
         co_return co_await std::move(reading);
       });

@@ -35,21 +35,24 @@ QDateTime adminPeriodStart(AdminPeriod period, const QDateTime& now);
 // UTC, ISO 8601 with milliseconds and "Z".
 QString adminFilterTime(const QDateTime& t);
 
+// The account's repository; signed out, one whose every call fails as unreachable.
+std::shared_ptr<AdminRepository> adminRepositoryOf(platform::ProviderContainer& container);
+
 // --- audit
 
-#define TARN_AUDIT_ENTRY(F)                                 \
-  F(QString, action, "action")                              \
-  F(QString, actorId, "actor_id")                           \
-  F(std::optional<QString>, actorName, "actor_name")        \
-  F(QString, actorType, "actor_type")                       \
-  F(QString, channel, "channel")                            \
-  F(QString, diffHash, "diff_hash")                         \
-  F(QString, entityId, "entity_id")                         \
-  F(std::optional<QString>, entityName, "entity_name")      \
-  F(QString, entityType, "entity_type")                     \
-  F(QString, id, "id")                                      \
-  F(QString, ip, "ip")                                      \
-  F(QString, outcome, "outcome")                            \
+#define TARN_AUDIT_ENTRY(F)                            \
+  F(QString, action, "action")                         \
+  F(QString, actorId, "actor_id")                      \
+  F(std::optional<QString>, actorName, "actor_name")   \
+  F(QString, actorType, "actor_type")                  \
+  F(QString, channel, "channel")                       \
+  F(QString, diffHash, "diff_hash")                    \
+  F(QString, entityId, "entity_id")                    \
+  F(std::optional<QString>, entityName, "entity_name") \
+  F(QString, entityType, "entity_type")                \
+  F(QString, id, "id")                                 \
+  F(QString, ip, "ip")                                 \
+  F(QString, outcome, "outcome")                       \
   F(QDateTime, ts, "ts")
 
 // `details` (any JSON value) is read beside the record: see readAuditLogPage.
@@ -105,29 +108,29 @@ class AuditApi : public core::RestGroup {
 
 // --- SIP events
 
-#define TARN_SIP_EVENT(F)                       \
-  F(QString, auth, "auth")                      \
-  F(QString, callId, "call_id")                 \
-  F(QString, cause, "cause")                    \
-  F(qint64, cseq, "cseq")                       \
-  F(QString, direction, "direction")            \
-  F(qint64, durationMs, "duration_ms")          \
-  F(std::optional<qint64>, expires, "expires")  \
-  F(QString, extension, "extension")            \
-  F(QString, fromUri, "from_uri")               \
-  F(QString, id, "id")                          \
-  F(QString, kind, "kind")                      \
-  F(QString, method, "method")                  \
-  F(QString, peerIp, "peer_ip")                 \
-  F(qint64, peerPort, "peer_port")              \
-  F(QString, reason, "reason")                  \
-  F(QString, requestUri, "request_uri")         \
-  F(qint64, status, "status")                   \
-  F(QString, toUri, "to_uri")                   \
-  F(QString, transport, "transport")            \
-  F(QString, trunk, "trunk")                    \
-  F(QDateTime, ts, "ts")                        \
-  F(QString, userAgent, "user_agent")           \
+#define TARN_SIP_EVENT(F)                      \
+  F(QString, auth, "auth")                     \
+  F(QString, callId, "call_id")                \
+  F(QString, cause, "cause")                   \
+  F(qint64, cseq, "cseq")                      \
+  F(QString, direction, "direction")           \
+  F(qint64, durationMs, "duration_ms")         \
+  F(std::optional<qint64>, expires, "expires") \
+  F(QString, extension, "extension")           \
+  F(QString, fromUri, "from_uri")              \
+  F(QString, id, "id")                         \
+  F(QString, kind, "kind")                     \
+  F(QString, method, "method")                 \
+  F(QString, peerIp, "peer_ip")                \
+  F(qint64, peerPort, "peer_port")             \
+  F(QString, reason, "reason")                 \
+  F(QString, requestUri, "request_uri")        \
+  F(qint64, status, "status")                  \
+  F(QString, toUri, "to_uri")                  \
+  F(QString, transport, "transport")           \
+  F(QString, trunk, "trunk")                   \
+  F(QDateTime, ts, "ts")                       \
+  F(QString, userAgent, "user_agent")          \
   F(QString, velkCause, "velk_cause")
 
 struct SipEvent {
@@ -135,9 +138,9 @@ struct SipEvent {
   TARN_RECORD_JSON(SipEvent)
 };
 
-#define TARN_SIP_EVENT_PAGE(F)         \
-  F(QDateTime, from, "from")           \
-  F(QList<SipEvent>, items, "items")   \
+#define TARN_SIP_EVENT_PAGE(F)                         \
+  F(QDateTime, from, "from")                           \
+  F(QList<SipEvent>, items, "items")                   \
   F(std::optional<QString>, nextCursor, "next_cursor") \
   F(QDateTime, until, "until")
 
@@ -155,13 +158,13 @@ struct SipHeader {
   TARN_RECORD_JSON(SipHeader)
 };
 
-#define TARN_SIP_TRACE_MESSAGE(F)                \
-  F(std::optional<QString>, body, "body")        \
-  F(QString, direction, "direction")             \
-  F(QList<SipHeader>, headers, "headers")        \
-  F(QString, raw, "raw")                         \
-  F(QString, startLine, "start_line")            \
-  F(std::optional<qint64>, status, "status")     \
+#define TARN_SIP_TRACE_MESSAGE(F)            \
+  F(std::optional<QString>, body, "body")    \
+  F(QString, direction, "direction")         \
+  F(QList<SipHeader>, headers, "headers")    \
+  F(QString, raw, "raw")                     \
+  F(QString, startLine, "start_line")        \
+  F(std::optional<qint64>, status, "status") \
   F(std::optional<QDateTime>, ts, "ts")
 
 struct SipTraceMessage {

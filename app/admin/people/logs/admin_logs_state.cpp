@@ -10,8 +10,8 @@ namespace tarn::admin {
 using namespace std::chrono_literals;
 
 AuditRowView auditRowView(const AuditRow& r, const QLocale& locale) {
-  return {r.id,      auditActionLabel(r.action),     formatDayAndTime(r.time, locale), auditActorKey(r.actorType),
-          r.channel, r.outcome != u"success", auditOutcomeKey(r.outcome)};
+  return {r.id,      auditActionLabel(r.action), formatDayAndTime(r.time, locale), auditActorKey(r.actorType),
+          r.channel, r.outcome != u"success",    auditOutcomeKey(r.outcome)};
 }
 
 QVariantList auditDetailLines(const AuditRow& r, const QLocale& locale) {
@@ -123,7 +123,7 @@ QCoro::Task<void> AuditLogState::reloadTask() {
     errorKey_.clear();
     show();
   }
-  std::shared_ptr<AdminRepository> repo = container().read(adminRepositoryProvider);
+  std::shared_ptr<AdminRepository> repo = adminRepositoryOf(container());
   QCoro::Task<AuditLogResult> loading = repo->fetchAuditLog(query_, core::nowFor(*this), std::nullopt);
   std::optional<AuditLogResult> result;
   QString failure;
@@ -150,7 +150,7 @@ QCoro::Task<void> AuditLogState::loadMoreTask() {
   const int mine = counter_;
   loadingMore_ = true;
   emit changed();
-  std::shared_ptr<AdminRepository> repo = container().read(adminRepositoryProvider);
+  std::shared_ptr<AdminRepository> repo = adminRepositoryOf(container());
   QCoro::Task<AuditLogResult> loading = repo->fetchAuditLog(query_, core::nowFor(*this), nextCursor_);
   std::optional<AuditLogResult> result;
   QString failure;
@@ -214,7 +214,7 @@ void SipEventDetailState::open(const SipEventRow& row) {
 QCoro::Task<void> SipEventDetailState::loadTask() {
   const std::shared_ptr<bool> alive = alive_;
   const int mine = ++generation_;
-  std::shared_ptr<AdminRepository> repo = container().read(adminRepositoryProvider);
+  std::shared_ptr<AdminRepository> repo = adminRepositoryOf(container());
   QCoro::Task<SipEventDetail> loading = repo->fetchSipEventDetail(event_.id);
   try {
     SipEventDetail d = co_await std::move(loading);

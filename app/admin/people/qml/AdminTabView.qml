@@ -10,7 +10,7 @@ Item {
     property string pageKey: ""
     property string title: ""
     readonly property int rev: Shell.textRevision
-    readonly property var built: ["alerts", "users", "phoneSetup"]
+    readonly property var built: ["alerts", "users", "phoneSetup", "audit", "history", "online", "calls", "updates"]
     objectName: view.pageKey
     Loader {
         anchors.fill: parent
@@ -26,6 +26,31 @@ Item {
         anchors.fill: parent
         active: view.tab === "phoneSetup"
         sourceComponent: AdminUsersPage { phoneSetup: true }
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "audit"
+        sourceComponent: AdminAuditPage {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "history"
+        sourceComponent: AdminHistoryPage {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "online"
+        sourceComponent: AdminOnlinePage {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "calls"
+        sourceComponent: AdminLiveCallsPage {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "updates"
+        sourceComponent: AdminUpdatesPage {}
     }
     TarnEmptyState {
         visible: view.tab !== "" && view.built.indexOf(view.tab) < 0

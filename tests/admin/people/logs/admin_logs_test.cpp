@@ -16,9 +16,9 @@
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QUrlQuery>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
-#include <QtCore/QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -99,8 +99,9 @@ TEST(SipTraceWindow, Table) {
     EXPECT_EQ(from, c.from);
     EXPECT_EQ(to, c.to);
   }
-  EXPECT_EQ(sipTraceFilters({"c:1,2", start, std::nullopt}),
-            (QStringList{"pbx_call_id:eq:c:1,2", "ts:gte:2026-03-01T09:58:00.000Z", "ts:lte:2026-03-01T10:02:00.000Z"}));
+  EXPECT_EQ(
+      sipTraceFilters({"c:1,2", start, std::nullopt}),
+      (QStringList{"pbx_call_id:eq:c:1,2", "ts:gte:2026-03-01T09:58:00.000Z", "ts:lte:2026-03-01T10:02:00.000Z"}));
 }
 
 TEST(AdminCallRules, AnsweredFailedAndLabels) {
@@ -396,8 +397,10 @@ TEST_F(AdminLogsServer, CallHistoryFiltersPagingAndTheSipTrace) {
   // Without "audit:read" the section says so and asks nothing.
   grants({grant("call_history:read")});
   container.invalidate(types::permissionsProvider);
-  ASSERT_TRUE(waitUntil([&] { return !container.read(types::permissionsProvider).has("audit:read") &&
-                                     !container.read(types::permissionsProvider).isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return !container.read(types::permissionsProvider).has("audit:read") &&
+           !container.read(types::permissionsProvider).isEmpty();
+  }));
   server.clearRequests();
   AdminCallDetailState hidden;
   attach(hidden);
