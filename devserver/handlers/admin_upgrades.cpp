@@ -25,7 +25,8 @@ namespace {
 
 const char* const kInstalled = "1.4.2+20261201120000.abc123f";
 const char* const kLatest = "1.5.0";
-const char* const kPhases[] = {"requested", "downloading", "checking", "backing_up", "installing", "migrating", "verifying"};
+const char* const kPhases[] = {"requested",  "downloading", "checking", "backing_up",
+                               "installing", "migrating",   "verifying"};
 
 QJsonArray grantsOf(DevServer& s, const QString& userId) {
   const QJsonObject profile =
@@ -66,8 +67,8 @@ struct Upgrades {
   DevServer* s = nullptr;
   QString installed = QLatin1String(kInstalled);
   bool pending = false;
-  int phase = -1;  // index into kPhases while running
-  int drops = 0;   // requests still to drop (restarting)
+  int phase = -1;    // index into kPhases while running
+  int drops = 0;     // requests still to drop (restarting)
   QJsonObject last;  // the last upgrade
   QString checkedAt = QStringLiteral("2026-12-28T09:00:00.000Z");
 
@@ -99,12 +100,8 @@ struct Upgrades {
   }
 
   QJsonObject status() const {
-    QJsonObject o{{"available", !upToDate()},
-                  {"installed_version", installed},
-                  {"rollback_pending", false},
-                  {"self_upgrade", selfUpgrade()},
-                  {"snapshots", QJsonArray{}},
-                  {"upgrade_pending", pending}};
+    QJsonObject o{{"available", !upToDate()},      {"installed_version", installed}, {"rollback_pending", false},
+                  {"self_upgrade", selfUpgrade()}, {"snapshots", QJsonArray{}},      {"upgrade_pending", pending}};
     if (!last.isEmpty()) o.insert(QStringLiteral("upgrade"), last);
     return o;
   }
@@ -159,38 +156,43 @@ const ModuleRegistry::Add kAdminUpgrades([](DevServer& server) {
       return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed"));
     return std::nullopt;
   };
-  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/system/upgrades"), [s, up, refused](const Request& r) {
-    if (auto no = refused(r, false, false)) return *no;
-    QVariantMap& st = s->state();
-    st.insert(QStringLiteral("upgrades.status_reads"), st.value(QStringLiteral("upgrades.status_reads")).toInt() + 1);
-    up->advance();
-    return Reply::json(up->status());
-  });
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/system/upgrades"),
+                    [s, up, refused](const Request& r) {
+                      if (auto no = refused(r, false, false)) return *no;
+                      QVariantMap& st = s->state();
+                      st.insert(QStringLiteral("upgrades.status_reads"),
+                                st.value(QStringLiteral("upgrades.status_reads")).toInt() + 1);
+                      up->advance();
+                      return Reply::json(up->status());
+                    });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/system/upgrades/available"),
                     [up, refused](const Request& r) {
                       if (auto no = refused(r, false, true)) return *no;
                       return Reply::json(up->check());
                     });
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/system/upgrades/check"), [up, refused](const Request& r) {
-    if (auto no = refused(r, true, false)) return *no;
-    up->checkedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    return Reply::json(up->check());
-  });
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/system/upgrades/upgrade"), [up, refused](const Request& r) {
-    if (auto no = refused(r, true, false)) return *no;
-    const QJsonValue version = r.json().value(QStringLiteral("version"));
-    if (!version.isString()) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("version"));
-    if (up->pending || up->phase >= 0)
-      return Reply::problem(409, QStringLiteral("VELK-UPGRADE-PENDING"), QStringLiteral("An upgrade is pending"));
-    if (version.toString() != QLatin1String(kLatest) || up->upToDate())
-      return Reply::problem(404, QStringLiteral("VELK-UPGRADE-NOT-AVAILABLE"), QStringLiteral("No such release"));
-    up->pending = true;
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    up->last = QJsonObject{{"detail", ""},        {"from_version", up->installed}, {"phase", "requested"},
-                           {"requested_by", r.user}, {"result", QJsonValue()},      {"started_at", now},
-                           {"updated_at", now},   {"version", version.toString()}};
-    return Reply::json(QJsonObject{{"requested", true}, {"requested_at", now}, {"version", version.toString()}});
-  });
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/system/upgrades/check"),
+                    [up, refused](const Request& r) {
+                      if (auto no = refused(r, true, false)) return *no;
+                      up->checkedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+                      return Reply::json(up->check());
+                    });
+  server.addHandler(
+      QStringLiteral("POST"), QStringLiteral("/api/v1/system/upgrades/upgrade"), [up, refused](const Request& r) {
+        if (auto no = refused(r, true, false)) return *no;
+        const QJsonValue version = r.json().value(QStringLiteral("version"));
+        if (!version.isString())
+          return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("version"));
+        if (up->pending || up->phase >= 0)
+          return Reply::problem(409, QStringLiteral("VELK-UPGRADE-PENDING"), QStringLiteral("An upgrade is pending"));
+        if (version.toString() != QLatin1String(kLatest) || up->upToDate())
+          return Reply::problem(404, QStringLiteral("VELK-UPGRADE-NOT-AVAILABLE"), QStringLiteral("No such release"));
+        up->pending = true;
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        up->last = QJsonObject{{"detail", ""},           {"from_version", up->installed}, {"phase", "requested"},
+                               {"requested_by", r.user}, {"result", QJsonValue()},        {"started_at", now},
+                               {"updated_at", now},      {"version", version.toString()}};
+        return Reply::json(QJsonObject{{"requested", true}, {"requested_at", now}, {"version", version.toString()}});
+      });
 });
 
 }  // namespace

@@ -49,7 +49,8 @@ LiveCallRow liveCallRow(const LiveCallRecord& c, const QDateTime& now) {
     if (answered.isValid()) row.answeredAt = answered;
   }
   row.emergency = c.emergency;
-  for (const LiveCallPartyRecord& p : c.participants) row.parties.append({p.number, p.name, p.role, p.trunkId.has_value()});
+  for (const LiveCallPartyRecord& p : c.participants)
+    row.parties.append({p.number, p.name, p.role, p.trunkId.has_value()});
   return row;
 }
 
@@ -98,7 +99,8 @@ class LiveCallsApi : public core::RestGroup {
     path.id(callId).seg(QStringLiteral("monitor"));
     // Both keys always written: the device as JSON null.
     const QJsonObject body{{QStringLiteral("device_id"), QJsonValue::Null}, {QStringLiteral("mode"), mode}};
-    QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("POST"), path, {}, platform::RequestBody(body)));
+    QCoro::Task<platform::Response> sending =
+        send(compose(QStringLiteral("POST"), path, {}, platform::RequestBody(body)));
     (void)co_await std::move(sending);
   }
   QCoro::Task<void> drop(QString callId) const {

@@ -25,23 +25,23 @@ namespace tarn::admin {
 
 using types::AdminMonitorMode;
 
-#define TARN_ADMIN_LIVE_PARTY(F)                 \
-  F(std::optional<QString>, name, "name")        \
-  F(QString, number, "number")                   \
-  F(QString, role, "role")                       \
+#define TARN_ADMIN_LIVE_PARTY(F)          \
+  F(std::optional<QString>, name, "name") \
+  F(QString, number, "number")            \
+  F(QString, role, "role")                \
   F(std::optional<QString>, trunkId, "trunk_id")
 struct LiveCallPartyRecord {
   TARN_RECORD(LiveCallPartyRecord, TARN_ADMIN_LIVE_PARTY)
   TARN_RECORD_JSON(LiveCallPartyRecord)
 };
 
-#define TARN_ADMIN_LIVE_CALL(F)                                  \
-  F(std::optional<QString>, answeredAt, "answered_at")           \
-  F(QString, callId, "call_id")                                  \
-  F(QString, direction, "direction")                             \
-  F(bool, emergency, "emergency")                                \
-  F(QList<LiveCallPartyRecord>, participants, "participants")    \
-  F(QString, startedAt, "started_at")                            \
+#define TARN_ADMIN_LIVE_CALL(F)                               \
+  F(std::optional<QString>, answeredAt, "answered_at")        \
+  F(QString, callId, "call_id")                               \
+  F(QString, direction, "direction")                          \
+  F(bool, emergency, "emergency")                             \
+  F(QList<LiveCallPartyRecord>, participants, "participants") \
+  F(QString, startedAt, "started_at")                         \
   F(QString, state, "state")
 struct LiveCallRecord {
   TARN_RECORD(LiveCallRecord, TARN_ADMIN_LIVE_CALL)

@@ -78,7 +78,8 @@ QString LiveCallsState::phase() const {
 
 int LiveCallsState::trunkCount() const {
   if (!calls_) return 0;
-  return static_cast<int>(std::count_if(calls_->begin(), calls_->end(), [](const LiveCallRow& c) { return c.isTrunkCall(); }));
+  return static_cast<int>(
+      std::count_if(calls_->begin(), calls_->end(), [](const LiveCallRow& c) { return c.isTrunkCall(); }));
 }
 
 QString LiveCallsState::filter() const {
@@ -209,7 +210,9 @@ QCoro::Task<void> LiveCallsState::monitorTask(QString callId, AdminMonitorMode m
   co_await std::move(running);
 }
 
-void LiveCallsState::hangUp(const QString& callId) { platform::detach(hangUpTask(callId), QStringLiteral("admin hang up")); }
+void LiveCallsState::hangUp(const QString& callId) {
+  platform::detach(hangUpTask(callId), QStringLiteral("admin hang up"));
+}
 
 QCoro::Task<void> LiveCallsState::hangUpTask(QString callId) {
   if (busyCallId_ || !calls_) co_return;
@@ -242,8 +245,8 @@ QCoro::Task<void> LiveCallsState::hangUpTask(QString callId) {
   if (stepUp_) screen.stepUp = stepUp_->screen(screen.shown);
   QCoro::Task<bool> confirming =
       confirmAdminAction(screen, container(),
-                         {QStringLiteral("app.admin.calls_hangup_title"), QStringLiteral("app.admin.calls_hangup_message"),
-                          QStringLiteral("app.admin.calls_hangup")});
+                         {QStringLiteral("app.admin.calls_hangup_title"),
+                          QStringLiteral("app.admin.calls_hangup_message"), QStringLiteral("app.admin.calls_hangup")});
   const bool go = co_await std::move(confirming);
   if (!*alive || !go) co_return;
   std::shared_ptr<CallConsoleRepository> repo = container().read(callConsoleRepositoryProvider);

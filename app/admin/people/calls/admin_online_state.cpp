@@ -58,12 +58,12 @@ AdminOnlineState::AdminOnlineState(QObject* parent)
     : platform::ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<OnlineRowView>>(
           [](const OnlineRowView& r) { return r.userId; },
-          std::vector<platform::ListRole<OnlineRowView>>{
-              platform::listRole("userId", &OnlineRowView::userId), platform::listRole("name", &OnlineRowView::name),
-              platform::listRole("extension", &OnlineRowView::extension),
-              platform::listRole("presenceKey", &OnlineRowView::presenceKey),
-              platform::listRole("presenceStatus", &OnlineRowView::status),
-              platform::listRole("onCall", &OnlineRowView::onCall)})) {}
+          std::vector<platform::ListRole<OnlineRowView>>{platform::listRole("userId", &OnlineRowView::userId),
+                                                         platform::listRole("name", &OnlineRowView::name),
+                                                         platform::listRole("extension", &OnlineRowView::extension),
+                                                         platform::listRole("presenceKey", &OnlineRowView::presenceKey),
+                                                         platform::listRole("presenceStatus", &OnlineRowView::status),
+                                                         platform::listRole("onCall", &OnlineRowView::onCall)})) {}
 
 AdminOnlineState::~AdminOnlineState() {
   *alive_ = false;

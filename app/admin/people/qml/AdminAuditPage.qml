@@ -83,19 +83,13 @@ Item {
             id: list
             objectName: "admin-audit-list"
             visible: st.phase === "list" || st.phase === "empty"
-            anchors.fill: parent
+            y: empty.visible ? empty.height : 0
+            width: parent.width
+            height: parent.height - y - more.height
             clip: true
             model: st.rows
             Accessible.role: Accessible.List
             Accessible.name: page.t("app.admin.tab_audit")
-            header: TarnEmptyState {
-                visible: st.phase === "empty"
-                width: ListView.view ? ListView.view.width : 0
-                height: visible ? 200 : 0
-                titleKey: "admin-audit-empty"
-                icon: TarnIcons.lock
-                title: page.it("audit_none")
-            }
             delegate: TarnListTile {
                 id: row
                 required property string entryId
@@ -121,20 +115,32 @@ Item {
                 }
                 onTapped: page.opened = st.detail(entryId)
             }
-            footer: Item {
-                width: ListView.view ? ListView.view.width : 0
-                height: st.hasMore ? 64 : 0
-                TarnButton {
-                    objectName: "admin-audit-more"
-                    anchors.centerIn: parent
-                    visible: st.hasMore && !st.loadingMore
-                    label: page.it("load_more")
-                    variant: "secondary"
-                    Accessible.name: label
-                    onClicked: st.loadMore()
-                }
-                TarnSpinner { anchors.centerIn: parent; visible: st.hasMore && st.loadingMore; width: 20; height: 20 }
+        }
+        TarnEmptyState {
+            id: empty
+            visible: st.phase === "empty"
+            width: parent.width
+            height: visible ? 200 : 0
+            titleKey: "admin-audit-empty"
+            icon: TarnIcons.lock
+            title: page.it("audit_none")
+        }
+        // The next page's control below the list (also under an empty first page of failures).
+        Item {
+            id: more
+            y: parent.height - height
+            width: parent.width
+            height: st.hasMore && (st.phase === "list" || st.phase === "empty") ? 64 : 0
+            TarnButton {
+                objectName: "admin-audit-more"
+                anchors.centerIn: parent
+                visible: more.height > 0 && !st.loadingMore
+                label: page.it("load_more")
+                variant: "secondary"
+                Accessible.name: label
+                onClicked: st.loadMore()
             }
+            TarnSpinner { anchors.centerIn: parent; visible: more.height > 0 && st.loadingMore; width: 20; height: 20 }
         }
         TarnRefreshable {
             id: pull

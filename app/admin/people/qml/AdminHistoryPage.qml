@@ -22,6 +22,12 @@ Item {
              : name === "outgoing" ? TarnIcons.phoneOutgoing : TarnIcons.phoneCall
     }
     function toneOf(result) { return result === "answered" ? "available" : "missed" }
+    function options(values, keyPrefix, labelPrefix) {
+        const out = []
+        for (let i = 0; i < values.length; ++i)
+            out.push({ value: values[i], key: keyPrefix + values[i], label: labelPrefix(values[i]) })
+        return out
+    }
 
     AdminCallHistoryState {
         id: st
@@ -60,8 +66,7 @@ Item {
             bottomView: Component {
                 TarnFilterBar {
                     selected: st.result
-                    options: ["all", "answered", "missed", "failed"].map(m => ({ value: m, key: "admin-history-result-" + m,
-                                                                                 label: page.it("history_result_" + m) }))
+                    options: page.options(["all", "answered", "missed", "failed"], "admin-history-result-", m => page.it("history_result_" + m))
                     onChanged: (value) => st.chooseResult(value)
                 }
             }
@@ -93,7 +98,8 @@ Item {
                 id: list
                 objectName: "admin-history-list"
                 visible: st.phase === "list"
-                anchors.fill: parent
+                width: parent.width
+                height: parent.height - more.height
                 clip: true
                 model: st.rows
                 Accessible.role: Accessible.List
@@ -119,20 +125,22 @@ Item {
                     }
                     onTapped: if (detail.open(st, callId)) page.opened = "call"
                 }
-                footer: Item {
-                    width: ListView.view ? ListView.view.width : 0
-                    height: st.hasMore ? 64 : 0
-                    TarnButton {
-                        objectName: "admin-history-more"
-                        anchors.centerIn: parent
-                        visible: st.hasMore && !st.loadingMore
-                        label: page.it("load_more")
-                        variant: "secondary"
-                        Accessible.name: label
-                        onClicked: st.loadMore()
-                    }
-                    TarnSpinner { anchors.centerIn: parent; visible: st.hasMore && st.loadingMore; width: 20; height: 20 }
+            }
+            Item {
+                id: more
+                y: parent.height - height
+                width: parent.width
+                height: st.hasMore && st.phase === "list" ? 64 : 0
+                TarnButton {
+                    objectName: "admin-history-more"
+                    anchors.centerIn: parent
+                    visible: more.height > 0 && !st.loadingMore
+                    label: page.it("load_more")
+                    variant: "secondary"
+                    Accessible.name: label
+                    onClicked: st.loadMore()
                 }
+                TarnSpinner { anchors.centerIn: parent; visible: more.height > 0 && st.loadingMore; width: 20; height: 20 }
             }
             TarnRefreshable {
                 id: pull
@@ -194,16 +202,14 @@ Item {
                 TarnFilterBar {
                     width: parent.width
                     selected: st.direction
-                    options: ["all", "inbound", "outbound", "internal"].map(m => ({ value: m, key: "admin-history-dir-" + m,
-                                                                                    label: page.it("history_dir_" + m) }))
+                    options: page.options(["all", "inbound", "outbound", "internal"], "admin-history-dir-", m => page.it("history_dir_" + m))
                     onChanged: (value) => st.chooseDirection(value)
                 }
                 TarnSectionHeading { width: parent.width; text: page.t("app.section_ui.period") }
                 TarnFilterBar {
                     width: parent.width
                     selected: st.period
-                    options: ["today", "week", "month"].map(m => ({ value: m, key: "admin-history-period-" + m,
-                                                                    label: page.it("period_" + m) }))
+                    options: page.options(["today", "week", "month"], "admin-history-period-", m => page.it("period_" + m))
                     onChanged: (value) => st.choosePeriod(value)
                 }
                 TarnButton {

@@ -15,6 +15,12 @@ Item {
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, page.rev, args === undefined ? {} : args) }
     function at(key, args) { return page.t("app.admin." + key, args) }
+    function options(values, keyPrefix, labelPrefix) {
+        const out = []
+        for (let i = 0; i < values.length; ++i)
+            out.push({ value: values[i], key: keyPrefix + values[i], label: labelPrefix(values[i]) })
+        return out
+    }
 
     LiveCallsState {
         id: st
@@ -39,8 +45,7 @@ Item {
         bottomView: Component {
             TarnFilterBar {
                 selected: st.filter
-                options: ["all", "trunk", "internal"].map(m => ({ value: m, key: "admin-calls-filter-" + m,
-                                                                  label: page.at("calls_filter_" + m) }))
+                options: page.options(["all", "trunk", "internal"], "admin-calls-filter-", m => page.at("calls_filter_" + m))
                 onChanged: (value) => st.setFilter(value)
             }
         }
@@ -61,34 +66,38 @@ Item {
             retryLabel: page.t("app.panels.retry")
             onRetry: st.reload()
         }
+    Column {
+        id: top
+        visible: st.phase === "list" || st.phase === "empty"
+            width: parent.width
+            TarnLabel {
+                objectName: "admin-calls-summary"
+                x: 16; height: 32
+                verticalAlignment: Text.AlignVCenter
+                color: TarnTokens.textSecondary
+                text: page.at("calls_summary", { count: st.count, trunk: st.trunkCount })
+            }
+            TarnEmptyState {
+                visible: st.phase === "empty"
+                width: parent.width
+                height: visible ? 200 : 0
+                titleKey: "admin-calls-empty"
+                icon: TarnIcons.phoneCall
+                title: page.at("calls_none")
+            }
+        }
         ListView {
             id: list
             objectName: "admin-calls-list"
             visible: st.phase === "list" || st.phase === "empty"
-            anchors.fill: parent
+            y: top.height
+            width: parent.width
+            height: parent.height - y
             clip: true
             model: st.rows
             spacing: 4
             Accessible.role: Accessible.List
             Accessible.name: page.t("app.admin.tab_calls")
-            header: Column {
-                width: ListView.view ? ListView.view.width : 0
-                TarnLabel {
-                    objectName: "admin-calls-summary"
-                    x: 16; height: 32
-                    verticalAlignment: Text.AlignVCenter
-                    color: TarnTokens.textSecondary
-                    text: page.at("calls_summary", { count: st.count, trunk: st.trunkCount })
-                }
-                TarnEmptyState {
-                    visible: st.phase === "empty"
-                    width: parent.width
-                    height: visible ? 200 : 0
-                    titleKey: "admin-calls-empty"
-                    icon: TarnIcons.phoneCall
-                    title: page.at("calls_none")
-                }
-            }
             delegate: Column {
                 id: row
                 required property string callId
@@ -120,7 +129,7 @@ Item {
                     trailing: Component {
                         TarnLabel {
                             objectName: "admin-call-clock-" + row.callId
-                            font.features: { "tnum": 1 }
+                            font.family: "monospace"
                             text: row.clock
                         }
                     }

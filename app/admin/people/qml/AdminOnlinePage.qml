@@ -11,6 +11,12 @@ Item {
     objectName: "admin-online-page"
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, page.rev, args === undefined ? {} : args) }
+    function options(values, keyPrefix, labelPrefix) {
+        const out = []
+        for (let i = 0; i < values.length; ++i)
+            out.push({ value: values[i], key: keyPrefix + values[i], label: labelPrefix(values[i]) })
+        return out
+    }
 
     AdminOnlineState {
         id: st
@@ -31,8 +37,7 @@ Item {
         bottomView: Component {
             TarnFilterBar {
                 selected: st.filter
-                options: ["all", "online", "onCall", "offline"].map(m => ({ value: m, key: "admin-online-filter-" + m,
-                    label: page.t("app.admin.online_filter_" + (m === "onCall" ? "on_call" : m)) }))
+                options: page.options(["all", "online", "onCall", "offline"], "admin-online-filter-", m => page.t("app.admin.online_filter_" + (m === "onCall" ? "on_call" : m)))
                 onChanged: (value) => st.setFilter(value)
             }
         }
@@ -53,46 +58,50 @@ Item {
             retryLabel: page.t("app.panels.retry")
             onRetry: st.retry()
         }
+    Column {
+        id: top
+        visible: st.phase === "list" || st.phase === "empty"
+            width: parent.width
+            Row {
+                x: 16
+                height: 36
+                spacing: 12
+                TarnLabel {
+                    objectName: "admin-online-summary"
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: TarnTokens.textSecondary
+                    text: page.t("app.admin.online_summary", { online: st.online, total: st.total, calls: st.calls })
+                }
+                Row {
+                    objectName: "admin-online-live"
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: liveText.text
+                    TarnIcon { code: st.live ? TarnIcons.check : TarnIcons.close; size: 16; color: st.live ? TarnTokens.successText : TarnTokens.textSecondary }
+                    TarnLabel { id: liveText; textStyle: "caption"; text: page.t(st.live ? "app.admin.online_live" : "app.admin.online_not_live") }
+                }
+            }
+            TarnEmptyState {
+                visible: st.phase === "empty"
+                width: parent.width
+                height: visible ? 200 : 0
+                titleKey: "admin-online-empty"
+                icon: TarnIcons.people
+                title: page.t("app.admin.online_none")
+            }
+        }
         ListView {
             id: list
             objectName: "admin-online-list"
             visible: st.phase === "list" || st.phase === "empty"
-            anchors.fill: parent
+            y: top.height
+            width: parent.width
+            height: parent.height - y
             clip: true
             model: st.rows
             Accessible.role: Accessible.List
             Accessible.name: page.t("app.admin.tab_online")
-            header: Column {
-                width: ListView.view ? ListView.view.width : 0
-                Row {
-                    x: 16
-                    height: 36
-                    spacing: 12
-                    TarnLabel {
-                        objectName: "admin-online-summary"
-                        anchors.verticalCenter: parent.verticalCenter
-                        color: TarnTokens.textSecondary
-                        text: page.t("app.admin.online_summary", { online: st.online, total: st.total, calls: st.calls })
-                    }
-                    Row {
-                        objectName: "admin-online-live"
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 4
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: liveText.text
-                        TarnIcon { code: st.live ? TarnIcons.check : TarnIcons.close; size: 16; color: st.live ? TarnTokens.successText : TarnTokens.textSecondary }
-                        TarnLabel { id: liveText; textStyle: "caption"; text: page.t(st.live ? "app.admin.online_live" : "app.admin.online_not_live") }
-                    }
-                }
-                TarnEmptyState {
-                    visible: st.phase === "empty"
-                    width: parent.width
-                    height: visible ? 200 : 0
-                    titleKey: "admin-online-empty"
-                    icon: TarnIcons.people
-                    title: page.t("app.admin.online_none")
-                }
-            }
             delegate: TarnListTile {
                 id: row
                 required property string userId

@@ -15,7 +15,8 @@ namespace tarn::admin {
 
 namespace {
 
-const char* const kPhases[] = {"requested", "downloading", "checking", "backing_up", "installing", "migrating", "verifying"};
+const char* const kPhases[] = {"requested",  "downloading", "checking", "backing_up",
+                               "installing", "migrating",   "verifying"};
 
 QString localDate(const std::optional<QDateTime>& t, const QLocale& locale) {
   return t ? locale.toString(t->toLocalTime().date(), QLocale::ShortFormat) : QString();
@@ -35,8 +36,9 @@ QVariantMap releaseNotesView(const ReleaseNotes& n, const QLocale& locale) {
     const bool known = s.kind == u"new" || s.kind == u"improved" || s.kind == u"fixed" || s.kind == u"security";
     QVariantList items;
     for (const QString& item : s.items) items.append(QVariant(releaseNoteSpans(item)));
-    sections.append(QVariantMap{{QStringLiteral("labelKey"), known ? QStringLiteral("kind_") + s.kind : QStringLiteral("kind_other")},
-                                {QStringLiteral("items"), items}});
+    sections.append(QVariantMap{
+        {QStringLiteral("labelKey"), known ? QStringLiteral("kind_") + s.kind : QStringLiteral("kind_other")},
+        {QStringLiteral("items"), items}});
   }
   const QString security = n.security.value_or(QString());
   const bool level = security == u"critical" || security == u"high" || security == u"medium" || security == u"low";
@@ -44,8 +46,8 @@ QVariantMap releaseNotesView(const ReleaseNotes& n, const QLocale& locale) {
           {QStringLiteral("versionSent"), n.version},
           {QStringLiteral("date"), noteDate(n.date, locale)},
           {QStringLiteral("security"), level ? security : QString()},
-          {QStringLiteral("securityTone"), security == u"critical" || security == u"high" ? QStringLiteral("missed")
-                                                                                         : QStringLiteral("busy")},
+          {QStringLiteral("securityTone"),
+           security == u"critical" || security == u"high" ? QStringLiteral("missed") : QStringLiteral("busy")},
           {QStringLiteral("summary"), n.summary.value_or(QString())},
           {QStringLiteral("sections"), sections}};
 }
@@ -80,7 +82,8 @@ void AdminUpdatesState::setLocale(const QString& tag) {
       emit changed();
     });
   }
-  const std::optional<QString> t = tag.isEmpty() ? std::nullopt : std::optional<QString>(QString(tag).replace(u'_', u'-'));
+  const std::optional<QString> t =
+      tag.isEmpty() ? std::nullopt : std::optional<QString>(QString(tag).replace(u'_', u'-'));
   if (loaded_ && localeSet_ && t == locale_) return;
   locale_ = t;
   localeSet_ = true;
@@ -182,10 +185,10 @@ QCoro::Task<void> AdminUpdatesState::installTask() {
     co_return yes;
   };
   if (stepUp_) screen.stepUp = stepUp_->screen(screen.shown);
-  QCoro::Task<bool> confirming =
-      confirmAdminAction(screen, container(),
-                         {QStringLiteral("app.admin_updates.confirm_title"), QStringLiteral("app.admin_updates.confirm_lead"),
-                          QStringLiteral("app.admin_updates.confirm_ok")});
+  QCoro::Task<bool> confirming = confirmAdminAction(
+      screen, container(),
+      {QStringLiteral("app.admin_updates.confirm_title"), QStringLiteral("app.admin_updates.confirm_lead"),
+       QStringLiteral("app.admin_updates.confirm_ok")});
   const bool go = co_await std::move(confirming);
   if (!*alive || !go) co_return;
   installing_ = true;
@@ -227,9 +230,10 @@ QVariantMap AdminUpdatesState::view() const {
   else if (c.installedNotes && !noteDate(c.installedNotes->date, locale).isEmpty())
     row("released", noteDate(c.installedNotes->date, locale));
   const bool knownChannel = c.channel == u"stable" || c.channel == u"beta" || c.channel == u"nightly";
-  rows.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("channel")},
-                          {QStringLiteral("valueKey"), knownChannel ? QStringLiteral("channel_") + c.channel : QString()},
-                          {QStringLiteral("value"), c.channel}});
+  rows.append(
+      QVariantMap{{QStringLiteral("key"), QStringLiteral("channel")},
+                  {QStringLiteral("valueKey"), knownChannel ? QStringLiteral("channel_") + c.channel : QString()},
+                  {QStringLiteral("value"), c.channel}});
   if (c.checkedAt) {
     const std::optional<QDateTime> at = types::parseDateTimeOrNull(*c.checkedAt);
     if (at) row("checked", formatDayAndTime(*at, locale));
@@ -251,14 +255,16 @@ QVariantMap AdminUpdatesState::view() const {
   v.insert(QStringLiteral("statusTone"), tone);
   v.insert(QStringLiteral("latest"), c.latestVersion ? parseBuildVersion(*c.latestVersion).version : QString());
   if (c.status == u"error")
-    v.insert(QStringLiteral("errorLine"), c.error == QStringLiteral("bad_manifest")       ? QStringLiteral("err_bad_manifest")
-                                          : c.error == QStringLiteral("installed_unknown") ? QStringLiteral("err_installed_unknown")
-                                                                                            : QStringLiteral("err_unreachable"));
+    v.insert(QStringLiteral("errorLine"), c.error == QStringLiteral("bad_manifest") ? QStringLiteral("err_bad_manifest")
+                                          : c.error == QStringLiteral("installed_unknown")
+                                              ? QStringLiteral("err_installed_unknown")
+                                              : QStringLiteral("err_unreachable"));
   v.insert(QStringLiteral("blockers"), c.status == u"available" ? c.blockers : QStringList());
   // Shown for copying only: the app never runs it.
   v.insert(QStringLiteral("manual"),
            c.status == u"available" && !c.canSelfUpgrade && !c.manualCommand.isEmpty() ? c.manualCommand : QString());
-  v.insert(QStringLiteral("pending"), status_ && (status_->rollbackPending || (status_->upgradePending && !status_->upgrade)));
+  v.insert(QStringLiteral("pending"),
+           status_ && (status_->rollbackPending || (status_->upgradePending && !status_->upgrade)));
   v.insert(QStringLiteral("canOperate"), canOperate());
   v.insert(QStringLiteral("showCheck"), c.enabled);
   v.insert(QStringLiteral("showInstall"), canInstallUpgrade(c, status_));
@@ -285,7 +291,8 @@ QVariantMap AdminUpdatesState::view() const {
     for (int i = 0; i < 7; ++i)
       if (u.phase == QLatin1String(kPhases[i])) index = i;
     p.insert(QStringLiteral("progress"), index >= 0 ? (index + 1) / 8.0 : -1.0);
-    p.insert(QStringLiteral("phaseKey"), index >= 0 || u.phase == u"rolling_back" ? QStringLiteral("phase_") + u.phase : QString());
+    p.insert(QStringLiteral("phaseKey"),
+             index >= 0 || u.phase == u"rolling_back" ? QStringLiteral("phase_") + u.phase : QString());
     v.insert(QStringLiteral("progress"), p);
   }
   const QList<ReleaseNotes> notes = notesToShow(c);

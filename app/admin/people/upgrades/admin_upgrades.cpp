@@ -30,7 +30,9 @@ bool canInstallUpgrade(const UpgradeCheck& c, const std::optional<UpgradeStatus>
   return true;
 }
 
-QList<ReleaseNotes> notesToShow(const UpgradeCheck& c) { return c.status == u"available" ? c.notes : QList<ReleaseNotes>(); }
+QList<ReleaseNotes> notesToShow(const UpgradeCheck& c) {
+  return c.status == u"available" ? c.notes : QList<ReleaseNotes>();
+}
 
 std::optional<ReleaseNotes> justInstalledNotes(const UpgradeCheck& c, const std::optional<UpgradeStatus>& s) {
   if (!s || !s->upgrade || s->upgrade->result != QStringLiteral("done") || !c.installedNotes) return std::nullopt;
@@ -53,7 +55,8 @@ QVariantList releaseNoteSpans(const QString& text) {
   static const QRegularExpression marks(QStringLiteral("\\*\\*([^*]+)\\*\\*|`([^`]+)`"));
   QVariantList out;
   auto span = [&out](const QString& t, const char* kind) {
-    if (!t.isEmpty()) out.append(QVariantMap{{QStringLiteral("text"), t}, {QStringLiteral("kind"), QLatin1String(kind)}});
+    if (!t.isEmpty())
+      out.append(QVariantMap{{QStringLiteral("text"), t}, {QStringLiteral("kind"), QLatin1String(kind)}});
   };
   qsizetype at = 0;
   for (auto it = marks.globalMatch(text); it.hasNext();) {
@@ -70,7 +73,8 @@ QVariantList releaseNoteSpans(const QString& text) {
 }
 
 QString upgradeErrorKey(const core::ApiError& e) {
-  if (e.code == u"VELK-UPGRADE-ROLLBACK-PENDING" || e.code == u"VELK-UPGRADE-PENDING") return QStringLiteral("err_pending");
+  if (e.code == u"VELK-UPGRADE-ROLLBACK-PENDING" || e.code == u"VELK-UPGRADE-PENDING")
+    return QStringLiteral("err_pending");
   if (e.code == u"VELK-UPGRADE-NOT-AVAILABLE") return QStringLiteral("err_not_available");
   if (e.code == u"VELK-UPGRADE-NEEDS-DECISION") return QStringLiteral("err_needs_decision");
   if (e.code == u"VELK-UPGRADE-MANUAL-ONLY") return QStringLiteral("err_manual_only");
@@ -117,23 +121,26 @@ QCoro::Task<UpgradeStatus> UpgradesApi::getStatus() const {
 }
 
 QCoro::Task<UpgradeCheck> UpgradesApi::getAvailable(std::optional<QString> lang) const {
-  QCoro::Task<platform::Response> sending = send(compose(
-      QStringLiteral("GET"), core::ApiPath(QStringLiteral("system/upgrades/available")), {{QStringLiteral("lang"), lang}}));
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("system/upgrades/available")),
+                   {{QStringLiteral("lang"), lang}}));
   const platform::Response reply = co_await std::move(sending);
   co_return UpgradeCheck::fromJson(objectOf(reply));
 }
 
 QCoro::Task<UpgradeCheck> UpgradesApi::check(std::optional<QString> lang) const {
-  QCoro::Task<platform::Response> sending = send(compose(
-      QStringLiteral("POST"), core::ApiPath(QStringLiteral("system/upgrades/check")), {{QStringLiteral("lang"), lang}}));
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("system/upgrades/check")),
+                   {{QStringLiteral("lang"), lang}}));
   const platform::Response reply = co_await std::move(sending);
   co_return UpgradeCheck::fromJson(objectOf(reply));
 }
 
 QCoro::Task<UpgradeRequestReply> UpgradesApi::upgrade(QString version) const {
   const QJsonObject body{{QStringLiteral("version"), version}};
-  QCoro::Task<platform::Response> sending = send(compose(
-      QStringLiteral("POST"), core::ApiPath(QStringLiteral("system/upgrades/upgrade")), {}, platform::RequestBody(body)));
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("system/upgrades/upgrade")), {},
+                   platform::RequestBody(body)));
   const platform::Response reply = co_await std::move(sending);
   co_return UpgradeRequestReply::fromJson(objectOf(reply));
 }
@@ -190,7 +197,9 @@ const platform::Provider<std::shared_ptr<UpgradesRepository>> upgradesRepository
     QStringLiteral("upgradesRepositoryProvider"),
     [](platform::Ref& ref) { return std::make_shared<UpgradesRepository>(ref.watch(core::apiClientProvider)); });
 
-const platform::Provider<std::chrono::milliseconds> upgradePollInterval(
-    QStringLiteral("upgradePollInterval"), [](platform::Ref&) { return std::chrono::milliseconds(5000); });
+const platform::Provider<std::chrono::milliseconds> upgradePollInterval(QStringLiteral("upgradePollInterval"),
+                                                                        [](platform::Ref&) {
+                                                                          return std::chrono::milliseconds(5000);
+                                                                        });
 
 }  // namespace tarn::admin

@@ -27,14 +27,14 @@
 
 namespace tarn::admin {
 
-#define TARN_RUNNING_UPGRADE(F)                   \
-  F(QString, detail, "detail")                    \
-  F(QString, fromVersion, "from_version")         \
-  F(QString, phase, "phase")                      \
-  F(QString, requestedBy, "requested_by")         \
-  F(std::optional<QString>, result, "result")     \
-  F(QString, startedAt, "started_at")             \
-  F(QString, updatedAt, "updated_at")             \
+#define TARN_RUNNING_UPGRADE(F)               \
+  F(QString, detail, "detail")                \
+  F(QString, fromVersion, "from_version")     \
+  F(QString, phase, "phase")                  \
+  F(QString, requestedBy, "requested_by")     \
+  F(std::optional<QString>, result, "result") \
+  F(QString, startedAt, "started_at")         \
+  F(QString, updatedAt, "updated_at")         \
   F(QString, version, "version")
 struct RunningUpgrade {
   TARN_RECORD(RunningUpgrade, TARN_RUNNING_UPGRADE)
@@ -51,15 +51,15 @@ struct RollbackRecord {
   TARN_RECORD_JSON(RollbackRecord)
 };
 
-#define TARN_AUTO_UPDATE_SCHEDULE(F)      \
-  F(QString, channel, "channel")          \
-  F(QString, days, "days")                \
-  F(bool, enabled, "enabled")             \
-  F(QString, lastAt, "last_at")           \
-  F(QString, lastDetail, "last_detail")   \
-  F(QString, lastResult, "last_result")   \
-  F(bool, notifyEmail, "notify_email")    \
-  F(std::optional<QString>, tz, "tz")     \
+#define TARN_AUTO_UPDATE_SCHEDULE(F)    \
+  F(QString, channel, "channel")        \
+  F(QString, days, "days")              \
+  F(bool, enabled, "enabled")           \
+  F(QString, lastAt, "last_at")         \
+  F(QString, lastDetail, "last_detail") \
+  F(QString, lastResult, "last_result") \
+  F(bool, notifyEmail, "notify_email")  \
+  F(std::optional<QString>, tz, "tz")   \
   F(QString, window, "window")
 struct AutoUpdateSchedule {
   TARN_RECORD(AutoUpdateSchedule, TARN_AUTO_UPDATE_SCHEDULE)
@@ -78,16 +78,16 @@ struct UpgradeSnapshot {
   TARN_RECORD_JSON(UpgradeSnapshot)
 };
 
-#define TARN_UPGRADE_STATUS(F)                                    \
-  F(std::optional<AutoUpdateSchedule>, autoUpdate, "auto_update") \
-  F(bool, available, "available")                                 \
+#define TARN_UPGRADE_STATUS(F)                                     \
+  F(std::optional<AutoUpdateSchedule>, autoUpdate, "auto_update")  \
+  F(bool, available, "available")                                  \
   F(std::optional<QString>, installedVersion, "installed_version") \
-  F(std::optional<RollbackRecord>, lastRollback, "last_rollback") \
-  F(bool, rollbackPending, "rollback_pending")                    \
-  F(bool, selfUpgrade, "self_upgrade")                            \
-  F(QList<UpgradeSnapshot>, snapshots, "snapshots")               \
-  F(std::optional<QString>, updatedAt, "updated_at")              \
-  F(std::optional<RunningUpgrade>, upgrade, "upgrade")            \
+  F(std::optional<RollbackRecord>, lastRollback, "last_rollback")  \
+  F(bool, rollbackPending, "rollback_pending")                     \
+  F(bool, selfUpgrade, "self_upgrade")                             \
+  F(QList<UpgradeSnapshot>, snapshots, "snapshots")                \
+  F(std::optional<QString>, updatedAt, "updated_at")               \
+  F(std::optional<RunningUpgrade>, upgrade, "upgrade")             \
   F(bool, upgradePending, "upgrade_pending")
 struct UpgradeStatus {
   TARN_RECORD(UpgradeStatus, TARN_UPGRADE_STATUS)
@@ -102,38 +102,38 @@ struct ReleaseNotesSection {
   TARN_RECORD_JSON(ReleaseNotesSection)
 };
 
-#define TARN_RELEASE_NOTES(F)                            \
-  F(QString, date, "date")                               \
-  F(QString, locale, "locale")                           \
-  F(QList<ReleaseNotesSection>, sections, "sections")    \
-  F(std::optional<QString>, security, "security")        \
-  F(std::optional<QString>, summary, "summary")          \
+#define TARN_RELEASE_NOTES(F)                         \
+  F(QString, date, "date")                            \
+  F(QString, locale, "locale")                        \
+  F(QList<ReleaseNotesSection>, sections, "sections") \
+  F(std::optional<QString>, security, "security")     \
+  F(std::optional<QString>, summary, "summary")       \
   F(QString, version, "version")
 struct ReleaseNotes {
   TARN_RECORD(ReleaseNotes, TARN_RELEASE_NOTES)
   TARN_RECORD_JSON(ReleaseNotes)
 };
 
-#define TARN_UPGRADE_CHECK(F)                                      \
-  F(QString, baseUrl, "base_url")                                  \
-  F(QStringList, blockers, "blockers")                             \
-  F(bool, canConfigure, "can_configure")                           \
-  F(bool, canSelfUpgrade, "can_self_upgrade")                      \
-  F(QString, channel, "channel")                                   \
-  F(std::optional<QString>, checkedAt, "checked_at")               \
-  F(QString, deployment, "deployment")                             \
-  F(bool, direct, "direct")                                        \
-  F(QList<ReleaseNotes>, earlierNotes, "earlier_notes")            \
-  F(bool, enabled, "enabled")                                      \
-  F(std::optional<QString>, error, "error")                        \
+#define TARN_UPGRADE_CHECK(F)                                       \
+  F(QString, baseUrl, "base_url")                                   \
+  F(QStringList, blockers, "blockers")                              \
+  F(bool, canConfigure, "can_configure")                            \
+  F(bool, canSelfUpgrade, "can_self_upgrade")                       \
+  F(QString, channel, "channel")                                    \
+  F(std::optional<QString>, checkedAt, "checked_at")                \
+  F(QString, deployment, "deployment")                              \
+  F(bool, direct, "direct")                                         \
+  F(QList<ReleaseNotes>, earlierNotes, "earlier_notes")             \
+  F(bool, enabled, "enabled")                                       \
+  F(std::optional<QString>, error, "error")                         \
   F(std::optional<ReleaseNotes>, installedNotes, "installed_notes") \
-  F(QString, installedVersion, "installed_version")                \
-  F(std::optional<QString>, latestCommit, "latest_commit")         \
-  F(std::optional<QString>, latestVersion, "latest_version")       \
-  F(QStringList, lockedByEnv, "locked_by_env")                     \
-  F(QString, manualCommand, "manual_command")                      \
-  F(QList<ReleaseNotes>, notes, "notes")                           \
-  F(std::optional<QString>, notesUrl, "notes_url")                 \
+  F(QString, installedVersion, "installed_version")                 \
+  F(std::optional<QString>, latestCommit, "latest_commit")          \
+  F(std::optional<QString>, latestVersion, "latest_version")        \
+  F(QStringList, lockedByEnv, "locked_by_env")                      \
+  F(QString, manualCommand, "manual_command")                       \
+  F(QList<ReleaseNotes>, notes, "notes")                            \
+  F(std::optional<QString>, notesUrl, "notes_url")                  \
   F(QString, status, "status")
 struct UpgradeCheck {
   TARN_RECORD(UpgradeCheck, TARN_UPGRADE_CHECK)

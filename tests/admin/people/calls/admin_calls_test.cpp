@@ -31,8 +31,9 @@ using tarn::test::runTask;
 using tarn::test::waitUntil;
 
 TEST(LiveCallRules, ClocksTitlesAndErrorTexts) {
-  const std::pair<qint64, const char*> ages[] = {{0, "0:00"},           {75'000, "1:15"},   {3'599'000, "59:59"},
-                                                 {3'660'000, "1:01:00"}, {3'725'000, "1:02:05"}, {-4'000, "0:00"}};
+  const std::pair<qint64, const char*> ages[] = {
+      {0, "0:00"},     {75'000, "1:15"}, {3'599'000, "59:59"}, {3'660'000, "1:01:00"}, {3'725'000, "1:02:05"},
+      {-4'000, "0:00"}};
   for (const auto& [ms, text] : ages) EXPECT_EQ(formatCallAge(ms), QLatin1String(text)) << ms;
 
   const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -105,7 +106,9 @@ TEST(OnlineRules, PresenceTextsAndFilters) {
     const DirectoryPresence* p;
     bool online, onCall, offline;
   };
-  const Case cases[] = {{nullptr, false, false, true}, {&mobileOnCall, true, true, false}, {&dnd, true, false, false},
+  const Case cases[] = {{nullptr, false, false, true},
+                        {&mobileOnCall, true, true, false},
+                        {&dnd, true, false, false},
                         {&off, false, false, true}};
   for (const Case& c : cases) {
     EXPECT_TRUE(passesOnlineFilter(OnlineFilter::all, c.p));
@@ -219,7 +222,8 @@ TEST_F(AdminCallsServer, LiveCallsReloadTickAndKeepTheListThroughAFailure) {
   EXPECT_NE(page.rows().at(page.rows().indexOf("lc-1")).clock, before);
   // The 5 s reload; a failing one keeps the list and shows no error.
   server.clearRequests();
-  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/call-control/calls"}, {"mode", "fail"}, {"status", 500}});
+  server.addFault(
+      QJsonObject{{"method", "GET"}, {"path", "/api/v1/call-control/calls"}, {"mode", "fail"}, {"status", 500}});
   clock.advance(4s);
   ASSERT_TRUE(waitUntil([&] { return requestsTo("/api/v1/call-control/calls") == 1; }));
   QTest::qWait(100);
@@ -264,27 +268,26 @@ TEST_F(AdminCallsServer, HangUpAfterTheConfirmationAndAFailedMonitorShowsNoSucce
   server.reset();
   grants({grant("calls:control"), grant("queues:monitor")});
   server.setState(QJsonObject{
-      {"supervisor.calls",
-       QJsonArray{QJsonObject{{"call_id", "qc/10"},
-                              {"direction", "inbound"},
-                              {"state", "answered"},
-                              {"started_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
-                              {"emergency", false},
-                              {"in_conference", false},
-                              {"participants", QJsonArray{QJsonObject{{"participant_id", "p"},
-                                                                      {"role", "caller"},
-                                                                      {"state", "connected"},
-                                                                      {"number", "+4930"},
-                                                                      {"trunk_id", "t1"}}}}}}}});
-  runTask(
-      controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+      {"supervisor.calls", QJsonArray{QJsonObject{{"call_id", "qc/10"},
+                                                  {"direction", "inbound"},
+                                                  {"state", "answered"},
+                                                  {"started_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                                                  {"emergency", false},
+                                                  {"in_conference", false},
+                                                  {"participants", QJsonArray{QJsonObject{{"participant_id", "p"},
+                                                                                          {"role", "caller"},
+                                                                                          {"state", "connected"},
+                                                                                          {"number", "+4930"},
+                                                                                          {"trunk_id", "t1"}}}}}}}});
+  runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
   ASSERT_TRUE(waitUntil([&] {
     runTask(page.load());
     return page.rows().indexOf("qc/10") >= 0;
   }));
   EXPECT_TRUE(page.rows().at(page.rows().indexOf("qc/10")).monitorable);
   toasts.clear();
-  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/supervisor/calls/:id/monitor"}, {"mode", "fail"}, {"status", 409}});
+  server.addFault(QJsonObject{
+      {"method", "POST"}, {"path", "/api/v1/supervisor/calls/:id/monitor"}, {"mode", "fail"}, {"status", 409}});
   runTask(page.monitorTask("qc/10", AdminMonitorMode::barge));
   ASSERT_EQ(toasts.size(), 1);
   EXPECT_NE(toasts[0][0].toString(), "app.admin.calls_monitor_ringing");
@@ -328,12 +331,14 @@ TEST_F(AdminCallsServer, AnUpgradeRunsThroughTheRestart) {
     const int reads = server.state().value("upgrades.status_reads").toInt();
     clock.advance(5s);
     ASSERT_TRUE(waitUntil([&] {
-      return (server.state().value("upgrades.status_reads").toInt() > reads || page->restarting()) && page->pollArmed() ||
+      return (server.state().value("upgrades.status_reads").toInt() > reads || page->restarting()) &&
+                 page->pollArmed() ||
              !isUpgradeBusy(page->status());
     }));
     QTest::qWait(50);
     const QVariantMap p = page->view()["progress"].toMap();
-    if (!p["phaseKey"].toString().isEmpty() && !phases.contains(p["phaseKey"].toString())) phases.append(p["phaseKey"].toString());
+    if (!p["phaseKey"].toString().isEmpty() && !phases.contains(p["phaseKey"].toString()))
+      phases.append(p["phaseKey"].toString());
     sawOffline = sawOffline || page->restarting();
   }
   EXPECT_TRUE(phases.contains("phase_migrating"));

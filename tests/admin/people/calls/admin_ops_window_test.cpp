@@ -24,6 +24,7 @@ class AdminOpsWindow : public tarn::test::SignInWindowTest {
     for (const char* k : {"audit:read", "call_history:read", "calls:control", "users:read", "extensions:read"})
       permissions.append(grant(k));
     permissions.append(grant("system.operations:write", "system"));
+    permissions.append(grant("system.settings:read", "system"));
     QJsonObject all = state;
     all.insert("me.profile.u-demo", QJsonObject{{"permissions", permissions}});
     server.setState(all);
@@ -84,15 +85,18 @@ TEST_F(AdminOpsWindow, OnlineUsersAndLiveCalls) {
   ASSERT_NO_FATAL_FAILURE(open("online", "admin-online-summary"));
   screenshots(QStringLiteral("online"));
   click(QStringLiteral("admin-online-filter-onCall"));
-  ASSERT_TRUE(waitUntil([&] { return showsNow(QStringLiteral("admin-online-empty")) ||
-                                     item(QStringLiteral("admin-online-list"))->property("count").toInt() >= 0; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return showsNow(QStringLiteral("admin-online-empty")) ||
+           item(QStringLiteral("admin-online-list"))->property("count").toInt() >= 0;
+  }));
   ASSERT_TRUE(shell->router().push(QStringLiteral("/admin?tab=calls")));
   ASSERT_TRUE(shown(QStringLiteral("admin-call-lc-1")));
   EXPECT_FALSE(showsNow(QStringLiteral("admin-call-hangup-lc/2")));  // an emergency call
   screenshots(QStringLiteral("calls"));
   click(QStringLiteral("admin-call-hangup-lc-1"));
   ASSERT_TRUE(shown(QStringLiteral("admin-confirm-cancel")));
-  EXPECT_EQ(textOf(QStringLiteral("admin-confirm-message")), "The call between Ada Lovelace and 201 ends for everyone on it.");
+  EXPECT_EQ(textOf(QStringLiteral("admin-confirm-message")),
+            "The call between Ada Lovelace and 201 ends for everyone on it.");
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("admin-confirm-cancel")));
   EXPECT_TRUE(showsNow(QStringLiteral("admin-call-lc-1")));

@@ -364,6 +364,15 @@ TEST_F(AdminLogsServer, CallHistoryFiltersPagingAndTheSipTrace) {
   EXPECT_TRUE(history.filtersMarked());
   EXPECT_EQ(sentFilters("/api/v1/cdr").last().size(), 1);
 
+  // A number's "+" reaches the server encoded, not as a blank.
+  server.clearRequests();
+  history.typeSearch(" +49 30 ");
+  ASSERT_TRUE(waitUntil([&] { return requestsTo("/api/v1/cdr") == 1 && history.phase() != "loading"; }));
+  EXPECT_TRUE(server.requests()[0].toObject()["query"].toString().contains("filter=number%3Acontains%3A%2B49%2030"))
+      << server.requests()[0].toObject()["query"].toString().toStdString();
+  history.typeSearch("");
+  ASSERT_TRUE(waitUntil([&] { return requestsTo("/api/v1/cdr") == 2 && history.phase() == "list"; }));
+
   // The detail of the answered call with its trace.
   AdminCallDetailState detail;
   attach(detail);
