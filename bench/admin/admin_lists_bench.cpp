@@ -27,13 +27,21 @@ constexpr int kRows = 10000;
 constexpr int kPage = 50;
 
 AuditRowView auditRow(int i) {
-  return {QStringLiteral("a-%1").arg(i), QStringLiteral("User · update"), QStringLiteral("Dec 28, 10:%1").arg(i % 60),
-          QStringLiteral("actor_user"), QStringLiteral("console"), i % 7 == 3, QStringLiteral("audit_outcome_success")};
+  return {QStringLiteral("a-%1").arg(i),
+          QStringLiteral("User · update"),
+          QStringLiteral("Dec 28, 10:%1").arg(i % 60),
+          QStringLiteral("actor_user"),
+          QStringLiteral("console"),
+          i % 7 == 3,
+          QStringLiteral("audit_outcome_success")};
 }
 
 AdminCallRowView callRow(int i) {
-  return {QStringLiteral("cdr-%1").arg(i), QStringLiteral("+4930%1 → 201").arg(1000000 + i),
-          QStringLiteral("Dec 28, 10:%1 · 1:05").arg(i % 60), QStringLiteral("incoming"), QString(),
+  return {QStringLiteral("cdr-%1").arg(i),
+          QStringLiteral("+4930%1 → 201").arg(1000000 + i),
+          QStringLiteral("Dec 28, 10:%1 · 1:05").arg(i % 60),
+          QStringLiteral("incoming"),
+          QString(),
           QStringLiteral("answered")};
 }
 
@@ -41,19 +49,21 @@ template <typename V>
 QVariantMap variant(const V& v);
 template <>
 QVariantMap variant(const AuditRowView& r) {
-  return {{"entryId", r.id},       {"rowTitle", r.title}, {"when", r.when},          {"actorKey", r.actorKey},
-          {"channel", r.channel}, {"failed", r.failed}, {"outcomeKey", r.outcomeKey}};
+  return {{"entryId", r.id},           {"rowTitle", r.title},  {"when", r.when},
+          {"actorKey", r.actorKey},    {"channel", r.channel}, {"failed", r.failed},
+          {"outcomeKey", r.outcomeKey}};
 }
 template <>
 QVariantMap variant(const AdminCallRowView& r) {
-  return {{"callId", r.id}, {"rowTitle", r.title}, {"rowSubtitle", r.subtitle},
-          {"iconName", r.icon}, {"tone", r.tone}, {"callResult", r.result}};
+  return {{"callId", r.id},     {"rowTitle", r.title}, {"rowSubtitle", r.subtitle},
+          {"iconName", r.icon}, {"tone", r.tone},      {"callResult", r.result}};
 }
 
 std::unique_ptr<KeyedListModel<AuditRowView>> model(const AuditRowView*) {
   return std::make_unique<KeyedListModel<AuditRowView>>(
       [](const AuditRowView& r) { return r.id; },
-      std::vector<ListRole<AuditRowView>>{listRole("entryId", &AuditRowView::id), listRole("rowTitle", &AuditRowView::title),
+      std::vector<ListRole<AuditRowView>>{listRole("entryId", &AuditRowView::id),
+                                          listRole("rowTitle", &AuditRowView::title),
                                           listRole("when", &AuditRowView::when)});
 }
 std::unique_ptr<KeyedListModel<AdminCallRowView>> model(const AdminCallRowView*) {

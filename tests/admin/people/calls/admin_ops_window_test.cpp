@@ -38,6 +38,13 @@ class AdminOpsWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(shown(shownKey));
     ASSERT_TRUE(settle());
   }
+  // The stand-in's policy asks this administrator to confirm it is them.
+  void passStepUp() {
+    ASSERT_TRUE(shown(QStringLiteral("stepup-dialog")));
+    ASSERT_TRUE(focused(QStringLiteral("stepup-password")));
+    typeKeys(QStringLiteral("demo"));
+    key(Qt::Key_Return);
+  }
   bool toastSays(const QString& text) {
     return waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == text; });
   }
@@ -103,6 +110,7 @@ TEST_F(AdminOpsWindow, OnlineUsersAndLiveCalls) {
   click(QStringLiteral("admin-call-hangup-lc-1"));
   ASSERT_TRUE(shown(QStringLiteral("admin-confirm-ok")));
   click(QStringLiteral("admin-confirm-ok"));
+  ASSERT_NO_FATAL_FAILURE(passStepUp());
   ASSERT_TRUE(toastSays(QStringLiteral("The call was hung up.")));
   ASSERT_TRUE(gone(QStringLiteral("admin-call-lc-1")));
 }
@@ -120,6 +128,7 @@ TEST_F(AdminOpsWindow, UpdatesInstalledAvailableAndTheConfirmation) {
   click(QStringLiteral("admin-updates-install"));
   ASSERT_TRUE(shown(QStringLiteral("admin-updates-confirm-ok")));
   click(QStringLiteral("admin-updates-confirm-ok"));
+  ASSERT_NO_FATAL_FAILURE(passStepUp());
   ASSERT_TRUE(toastSays(QStringLiteral("The upgrade was requested.")));
   ASSERT_TRUE(shown(QStringLiteral("admin-updates-progress")));
   screenshots(QStringLiteral("updates-progress"));
