@@ -139,7 +139,8 @@ void keyedOneRow(benchmark::State& state, V (*make)(int)) {
   m->setItems(list);
   int64_t i = 0;
   for (auto _ : state) {
-    list[static_cast<int>(i % 10)].title = QStringLiteral("changed %1").arg(++i);
+    ++i;
+    list[static_cast<int>(i % 10)].title = QStringLiteral("changed %1").arg(i);
     m->setItems(list);
   }
   benchmark::DoNotOptimize(m->rowCount());
@@ -151,7 +152,8 @@ void rebuiltOneRow(benchmark::State& state, V (*make)(int)) {
   VariantListModel m;
   int64_t i = 0;
   for (auto _ : state) {
-    list[static_cast<int>(i % 10)].title = QStringLiteral("changed %1").arg(++i);
+    ++i;
+    list[static_cast<int>(i % 10)].title = QStringLiteral("changed %1").arg(i);
     m.reset(variants(list));
   }
   benchmark::DoNotOptimize(m.rowCount());

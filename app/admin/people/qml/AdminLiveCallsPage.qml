@@ -120,10 +120,21 @@ Item {
                     Accessible.name: row.rowTitle + ", " + subtitle + ", " + row.clock
                                      + (row.emergency ? ", " + page.at("calls_emergency") : "")
                     leading: Component {
-                        TarnAvatar {
-                            size: 36
-                            name: row.iconName === "inbound" ? "↘" : row.iconName === "outbound" ? "↗" : "↔"
-                            presence: row.answered ? "available" : "offline"
+                        Item {
+                            width: 36; height: 36
+                            TarnIconTile {
+                                icon: row.iconName === "inbound" ? TarnIcons.phoneIncoming
+                                      : row.iconName === "outbound" ? TarnIcons.phoneOutgoing : TarnIcons.phoneCall
+                            }
+                            // The "available" dot of a call that is answered.
+                            Rectangle {
+                                visible: row.answered
+                                width: 10; height: 10; radius: 5
+                                x: 28; y: 28
+                                color: TarnTokens.success
+                                border.width: 1.5
+                                border.color: TarnTokens.background
+                            }
                         }
                     }
                     trailing: Component {

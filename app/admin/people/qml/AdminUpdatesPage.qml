@@ -73,7 +73,7 @@ Item {
                             textFormat: Text.StyledText
                             text: "•  " + modelData.map(s => {
                                 const esc = s.text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-                                return s.kind === "bold" ? "<b>" + esc + "</b>" : s.kind === "code" ? "<tt>" + esc + "</tt>" : esc
+                                return s.kind === "bold" ? "<b>" + esc + "</b>" : s.kind === "code" ? "<font face=\"monospace\">" + esc + "</font>" : esc
                             }).join("")
                             Accessible.name: modelData.map(s => s.text).join("")
                         }
