@@ -361,3 +361,31 @@ TEST_F(AdminCallsServer, NoPollFiresAfterThePageClosed) {
   QTest::qWait(200);
   EXPECT_EQ(server.state().value("upgrades.status_reads").toInt(), reads);
 }
+
+TEST_F(AdminCallsServer, OnlineUsersCountTheWholeDirectoryAndFollowTheStream) {
+  AdminOnlineState page;
+  page.setContainer(&container);
+  page.start();
+  ASSERT_TRUE(waitUntil([&] { return page.phase() == "list"; }));
+  const int total = page.total();
+  ASSERT_GT(total, 1);
+  EXPECT_EQ(page.rows().size(), total);
+  const QString extension = page.rows().at(0).extension;
+  page.setSearch("  " + extension + " ");
+  EXPECT_GE(page.rows().size(), 1);
+  EXPECT_EQ(page.total(), total);  // the counts ignore the search and the filter
+  page.setSearch("");
+  page.setFilter("offline");
+  const int offline = page.rows().size();
+  page.setFilter("online");
+  EXPECT_EQ(page.rows().size() + offline, total);
+  EXPECT_EQ(page.online(), page.rows().size());
+  // The stream drops: the mark says so, and nothing is loaded again.
+  container.readNotifier(contacts::directoryPresenceProvider).onStreamUp();
+  ASSERT_TRUE(waitUntil([&] { return page.live(); }));
+  server.clearRequests();
+  container.readNotifier(contacts::directoryPresenceProvider).onStreamDown();
+  EXPECT_FALSE(page.live());
+  QTest::qWait(100);
+  EXPECT_EQ(server.requests().size(), 0);
+}
