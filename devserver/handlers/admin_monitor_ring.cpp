@@ -30,17 +30,31 @@ void ringSupervisor(DevServer& server, const QJsonObject& supervision) {
   process->setProcessChannelMode(QProcess::MergedChannels);
   process->setWorkingDirectory(QDir::tempPath());
   const QString leg = supervision.value(QStringLiteral("supervisor_call_id")).toString();
-  process->start(QStringLiteral("sipp"),
-                 {proxy, QStringLiteral("-sf"), scenario, QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
-                  QStringLiteral("-p"), QString::number(port), QStringLiteral("-m"), QStringLiteral("1"),
-                  QStringLiteral("-nostdin"), QStringLiteral("-timeout"), QStringLiteral("40"),
-                  QStringLiteral("-timeout_error"), QStringLiteral("-s"), line, QStringLiteral("-key"),
-                  QStringLiteral("leg"), leg, QStringLiteral("-trace_msg"), QStringLiteral("-message_file"),
-                  QDir::temp().filePath(QStringLiteral("tarn-monitor-ring-%1.log").arg(port))});
+  process->start(QStringLiteral("sipp"), {proxy,
+                                          QStringLiteral("-sf"),
+                                          scenario,
+                                          QStringLiteral("-i"),
+                                          QStringLiteral("127.0.0.1"),
+                                          QStringLiteral("-p"),
+                                          QString::number(port),
+                                          QStringLiteral("-m"),
+                                          QStringLiteral("1"),
+                                          QStringLiteral("-nostdin"),
+                                          QStringLiteral("-timeout"),
+                                          QStringLiteral("40"),
+                                          QStringLiteral("-timeout_error"),
+                                          QStringLiteral("-s"),
+                                          line,
+                                          QStringLiteral("-key"),
+                                          QStringLiteral("leg"),
+                                          leg,
+                                          QStringLiteral("-trace_msg"),
+                                          QStringLiteral("-message_file"),
+                                          QDir::temp().filePath(QStringLiteral("tarn-monitor-ring-%1.log").arg(port))});
   QObject::connect(process, &QProcess::finished, process, [process, &server, port](int code, QProcess::ExitStatus) {
     QVariantMap& st = server.state();
-    st.insert(QStringLiteral("supervisor.ring_results"),
-              st.value(QStringLiteral("supervisor.ring_results")).toList() << QVariant(code));
+    st.insert(QStringLiteral("supervisor.ring_results"), st.value(QStringLiteral("supervisor.ring_results")).toList()
+                                                             << QVariant(code));
     // What SIPp said, for a failing test to show.
     QFile messages(QDir::temp().filePath(QStringLiteral("tarn-monitor-ring-%1.log").arg(port)));
     QString text = QString::fromUtf8(process->readAll().right(1500));

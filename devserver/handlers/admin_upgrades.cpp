@@ -14,7 +14,8 @@
 // State: "upgrades.interface": "none" answers /available with 405 and the others with 404 (a
 //   server too old); "upgrades.self" (true): whether the server can install by itself;
 //   "upgrades.restart_drops" (6): requests dropped while it restarts; "upgrades.result": the
-//   result the upgrade ends with ("done"); "upgrades.status_reads": a counter.
+//   result the upgrade ends with ("done"); "upgrades.status_reads": a counter;
+//   "upgrades.broken_status": the status reply lacks a required key.
 #include "devserver/dev_server.h"
 
 #include <QtCore/QDateTime>
@@ -163,7 +164,10 @@ const ModuleRegistry::Add kAdminUpgrades([](DevServer& server) {
                       st.insert(QStringLiteral("upgrades.status_reads"),
                                 st.value(QStringLiteral("upgrades.status_reads")).toInt() + 1);
                       up->advance();
-                      return Reply::json(up->status());
+                      QJsonObject status = up->status();
+                      if (st.value(QStringLiteral("upgrades.broken_status")).toBool())
+                        status.remove(QStringLiteral("snapshots"));
+                      return Reply::json(status);
                     });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/system/upgrades/available"),
                     [up, refused](const Request& r) {

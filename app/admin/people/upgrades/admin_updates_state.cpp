@@ -121,7 +121,15 @@ QCoro::Task<void> AdminUpdatesState::reloadTask() {
   if (!unavailable) {
     QCoro::Task<std::optional<UpgradeStatus>> asking = repo->status();
     try {
-      status = co_await std::move(asking);
+      std::optional<UpgradeStatus> read = co_await std::move(asking);
+      if (!*alive) co_return;
+      // An unreadable reply while busy is the server restarting, never an idle server.
+      if (!read && isUpgradeBusy(status_)) {
+        statusFailedWhileBusy = true;
+        status = status_;
+      } else {
+        status = std::move(read);
+      }
     } catch (const core::ApiError&) {
       if (!*alive) co_return;
       status = status_;

@@ -347,6 +347,38 @@ TEST_F(AdminCallsServer, AnUpgradeRunsThroughTheRestart) {
   EXPECT_FALSE(page->restarting());
 }
 
+TEST_F(AdminCallsServer, AnUnreadableStatusWhileBusyIsARestartAndAFailedCheckAToast) {
+  runTask(container.read(upgradesRepositoryProvider)->requestUpgrade("1.5.0"));
+  AdminUpdatesState page;
+  page.setContainer(&container);
+  page.setLocale("");
+  ASSERT_TRUE(waitUntil([&] { return page.pollArmed(); }));
+  server.setState(QJsonObject{{"upgrades.broken_status", true}});
+  EXPECT_FALSE(runTask(container.read(upgradesRepositoryProvider)->status()).has_value());
+  const int reads = server.state().value("upgrades.status_reads").toInt();
+  clock.advance(5s);
+  ASSERT_TRUE(waitUntil([&] { return page.restarting() && page.pollArmed(); }))
+      << server.state().value("upgrades.status_reads").toInt() << " " << page.pollArmed() << " "
+      << page.view()["progress"].toMap()["state"].toString().toStdString();
+  EXPECT_GT(server.state().value("upgrades.status_reads").toInt(), reads);
+  EXPECT_TRUE(page.view()["progress"].toMap()["running"].toBool());  // the card stays
+  server.setState(QJsonObject{{"upgrades.broken_status", false}});
+  clock.advance(5s);
+  ASSERT_TRUE(waitUntil([&] { return !page.restarting() && page.pollArmed(); }));
+  // A failed check is one toast; the check shown stays.
+  QSignalSpy toasts(&page, &AdminUpdatesState::toast);
+  server.addFault(QJsonObject{{"method", "POST"},
+                              {"path", "/api/v1/system/upgrades/check"},
+                              {"mode", "fail"},
+                              {"status", 409},
+                              {"body", QJsonObject{{"code", "VELK-UPGRADE-PENDING"}}}});
+  runTask(page.checkNowTask());
+  ASSERT_EQ(toasts.size(), 1);
+  EXPECT_EQ(toasts[0][0].toString(), "app.admin_updates.err_pending");
+  EXPECT_EQ(page.phase(), "normal");
+  EXPECT_FALSE(page.checking());
+}
+
 TEST_F(AdminCallsServer, NoPollFiresAfterThePageClosed) {
   runTask(container.read(upgradesRepositoryProvider)->requestUpgrade("1.5.0"));
   auto page = std::make_unique<AdminUpdatesState>();
@@ -383,6 +415,7 @@ TEST_F(AdminCallsServer, OnlineUsersCountTheWholeDirectoryAndFollowTheStream) {
   // The stream drops: the mark says so, and nothing is loaded again.
   container.readNotifier(contacts::directoryPresenceProvider).onStreamUp();
   ASSERT_TRUE(waitUntil([&] { return page.live(); }));
+  QTest::qWait(300);  // the snapshot the stream's start asks for
   server.clearRequests();
   container.readNotifier(contacts::directoryPresenceProvider).onStreamDown();
   EXPECT_FALSE(page.live());

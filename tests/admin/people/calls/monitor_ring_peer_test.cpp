@@ -37,11 +37,13 @@ class MonitorRingsOnKamailio : public ::testing::Test {
     line = std::make_unique<tarn::test::Line>(*proxy, QStringLiteral("1001"), 440);
     ASSERT_TRUE(line->start()) << proxy->log().right(4000).toStdString();
     server.setState(QJsonObject{
-        {"me.profile.u-demo", QJsonObject{{"permissions", QJsonArray{grant("calls:control"), grant("queues:monitor")}}}},
+        {"me.profile.u-demo",
+         QJsonObject{{"permissions", QJsonArray{grant("calls:control"), grant("queues:monitor")}}}},
         {"supervisor.ring",
-         QJsonObject{{"proxy", QStringLiteral("127.0.0.1:%1").arg(proxy->udpPort())},
-                     {"line", "1001"},
-                     {"scenario", QStringLiteral(TARN_SOURCE_DIR "/tests/admin/people/calls/scenarios/uac_monitor.xml")}}}});
+         QJsonObject{
+             {"proxy", QStringLiteral("127.0.0.1:%1").arg(proxy->udpPort())},
+             {"line", "1001"},
+             {"scenario", QStringLiteral(TARN_SOURCE_DIR "/tests/admin/people/calls/scenarios/uac_monitor.xml")}}}});
     tarn::test::HandAuth::instance().set(auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, false});
     api = std::make_shared<core::ApiClient>(tarn::test::signedInHttpClient(server), server.baseUrl());
     container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
