@@ -151,10 +151,10 @@ Item {
                     spacing: 8
                     visible: row.trunk || row.emergency
                     TarnBadge { objectName: "admin-call-trunk-" + row.callId; visible: row.trunk; label: page.at("calls_trunk") }
-                    TarnBadge {
+                    TarnStatusPill {
                         objectName: "admin-call-emergency-" + row.callId
                         visible: row.emergency
-                        label: page.at("calls_emergency")
+                        text: page.at("calls_emergency")
                         tone: "busy"
                     }
                 }

@@ -7,6 +7,7 @@
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 
@@ -21,7 +22,8 @@ class AdminOpsWindow : public tarn::test::SignInWindowTest {
   void SetUp() override { shotPrefix = QStringLiteral("admin-ops"); }
   void open(const QString& tab, const QString& shownKey, const QJsonObject& state = {}) {
     QJsonArray permissions;
-    for (const char* k : {"audit:read", "call_history:read", "calls:control", "users:read", "extensions:read"})
+    for (const char* k :
+         {"audit:read", "call_history:read", "calls:control", "queues:monitor", "users:read", "extensions:read"})
       permissions.append(grant(k));
     permissions.append(grant("system.operations:write", "system"));
     permissions.append(grant("system.settings:read", "system"));
@@ -89,7 +91,41 @@ TEST_F(AdminOpsWindow, CallHistoryFiltersDetailAndTrace) {
 }
 
 TEST_F(AdminOpsWindow, OnlineUsersAndLiveCalls) {
-  ASSERT_NO_FATAL_FAILURE(open("online", "admin-online-summary"));
+  // The live calls: the stand-in's three, and a queue call nobody supervises.
+  QJsonArray calls;
+  const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+  auto party = [](const char* role, const char* number, const char* name, bool trunk) {
+    QJsonObject p{{"participant_id", number}, {"role", role}, {"state", "connected"}, {"number", number}};
+    if (name) p.insert("name", name);
+    if (trunk) p.insert("trunk_id", "t1");
+    return p;
+  };
+  calls.append(QJsonObject{{"call_id", "lc-1"},
+                           {"direction", "inbound"},
+                           {"state", "answered"},
+                           {"started_at", now},
+                           {"answered_at", now},
+                           {"emergency", false},
+                           {"in_conference", false},
+                           {"participants", QJsonArray{party("caller", "+44 20 7946 0123", "Ada Lovelace", true),
+                                                       party("callee", "201", "  ", false)}}});
+  calls.append(QJsonObject{{"call_id", "lc/2"},
+                           {"direction", "outbound"},
+                           {"state", "answered"},
+                           {"started_at", now},
+                           {"emergency", true},
+                           {"in_conference", false},
+                           {"participants", QJsonArray{party("caller", "205", "Front desk", false),
+                                                       party("callee", "112", nullptr, false)}}});
+  calls.append(QJsonObject{{"call_id", "qc/10"},
+                           {"direction", "inbound"},
+                           {"state", "answered"},
+                           {"started_at", now},
+                           {"emergency", false},
+                           {"in_conference", false},
+                           {"participants", QJsonArray{party("caller", "+4930123", "Grace Hopper", true),
+                                                       party("callee", "202", "Alan Turing", false)}}});
+  ASSERT_NO_FATAL_FAILURE(open("online", "admin-online-summary", QJsonObject{{"supervisor.calls", calls}}));
   screenshots(QStringLiteral("online"));
   click(QStringLiteral("admin-online-filter-onCall"));
   ASSERT_TRUE(waitUntil([&] {
@@ -99,7 +135,22 @@ TEST_F(AdminOpsWindow, OnlineUsersAndLiveCalls) {
   ASSERT_TRUE(shell->router().push(QStringLiteral("/admin?tab=calls")));
   ASSERT_TRUE(shown(QStringLiteral("admin-call-lc-1")));
   EXPECT_FALSE(showsNow(QStringLiteral("admin-call-hangup-lc/2")));  // an emergency call
+  ASSERT_TRUE(shown(QStringLiteral("admin-call-barge-qc/10")));
+  EXPECT_FALSE(showsNow(QStringLiteral("admin-call-listen-lc-1")));  // not a queue call
   screenshots(QStringLiteral("calls"));
+  // Filter and search by keyboard and pointer.
+  click(QStringLiteral("admin-calls-filter-internal"));
+  ASSERT_TRUE(gone(QStringLiteral("admin-call-lc-1")));
+  EXPECT_TRUE(showsNow(QStringLiteral("admin-call-lc/2")));
+  click(QStringLiteral("admin-calls-filter-all"));
+  clickAndType(QStringLiteral("admin-calls-search-input"), QStringLiteral("GRACE"));
+  ASSERT_TRUE(gone(QStringLiteral("admin-call-lc-1")));
+  EXPECT_TRUE(showsNow(QStringLiteral("admin-call-qc/10")));
+  click(QStringLiteral("admin-call-listen-qc/10"));
+  ASSERT_TRUE(toastSays(QStringLiteral("Your phone rings: answer it to join the call.")));
+  key(Qt::Key_A, Qt::ControlModifier);
+  key(Qt::Key_Backspace);
+  ASSERT_TRUE(shown(QStringLiteral("admin-call-lc-1")));
   click(QStringLiteral("admin-call-hangup-lc-1"));
   ASSERT_TRUE(shown(QStringLiteral("admin-confirm-cancel")));
   EXPECT_EQ(textOf(QStringLiteral("admin-confirm-message")),
