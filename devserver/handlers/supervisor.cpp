@@ -39,6 +39,10 @@
 #include <QtCore/QUrl>
 
 namespace tarn::devserver {
+
+// admin_monitor_ring.cpp: a new supervision rings the supervisor's line (when set up).
+void ringSupervisor(DevServer& server, const QJsonObject& supervision);
+
 namespace {
 
 Reply forbidden() { return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed")); }
@@ -254,6 +258,7 @@ class SupervisorModule {
     });
     if (!found) return notFound("call");
     if (conflict) return *conflict;
+    if (fresh) ringSupervisor(*s_, supervision);
     return Reply::json(supervision);
   }
 

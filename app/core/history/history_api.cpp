@@ -46,6 +46,17 @@ QCoro::Task<CallRecordPage> CdrApi::listMyCalls(std::optional<QString> cursor, Q
   co_return CallRecordPage::fromJson(objectOf(reply));
 }
 
+QCoro::Task<CallRecordPage> CdrApi::listCdr(std::optional<QString> cursor, QStringList filters, int limit) const {
+  core::OptionalPairs query;
+  query.append({QStringLiteral("cursor"), cursor});
+  for (const QString& f : filters) query.append({QStringLiteral("filter"), f});
+  query.append({QStringLiteral("limit"), QString::number(limit)});
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("cdr")), query));
+  const platform::Response reply = co_await std::move(sending);
+  co_return CallRecordPage::fromJson(objectOf(reply));
+}
+
 QCoro::Task<CallNote> CdrApi::getNote(QString recordId) const {
   core::ApiPath path(QStringLiteral("cdr"));
   path.id(recordId).seg(QStringLiteral("note"));

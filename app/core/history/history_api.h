@@ -2,6 +2,7 @@
 // The REST groups of the call history and the repository operations over them.
 //   CdrApi::listMyCalls(cursor, filters, limit)  GET /api/v1/me/calls  (cursor left out when none;
 //                                                 one "filter" parameter per filter, in order)
+//   CdrApi::listCdr(cursor, filters, limit)      GET /api/v1/cdr (the company's records; no sort)
 //   CdrApi::getNote(id) / putNote(update, id, tag)  GET / PUT /api/v1/cdr/{id}/note (If-Match)
 //   DashboardApi::getCallsSeen / putCallsSeen     GET / PUT /api/v1/me/calls-seen
 //   DialCodesApi::fetchDialCodes                  GET /api/v1/me/dial-codes
@@ -43,6 +44,7 @@ class CdrApi : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
   QCoro::Task<CallRecordPage> listMyCalls(std::optional<QString> cursor, QStringList filters, int limit) const;
+  QCoro::Task<CallRecordPage> listCdr(std::optional<QString> cursor, QStringList filters, int limit) const;
   QCoro::Task<CallNote> getNote(QString recordId) const;
   // Body {"body": text, "visibility": null}; the visibility is never set by this client.
   QCoro::Task<CallNote> putNote(QString body, QString recordId, std::optional<QString> tag) const;

@@ -141,6 +141,14 @@ class AdminAlertsApi : public core::RestGroup {
   QCoro::Task<AlertSubscription> putAdminAlerts(QList<AlertKindSetting> kinds) const;
 };
 
+struct AuditQuery;
+struct AuditLogResult;
+struct SipCallRef;
+struct SipEventRow;
+struct SipEventDetail;
+struct AdminCallQuery;
+struct AdminCallPage;
+
 class AdminRepository {
  public:
   explicit AdminRepository(std::shared_ptr<core::ApiClient> api) : api_(std::move(api)) {}
@@ -148,6 +156,11 @@ class AdminRepository {
                                                        QDateTime now);
   QCoro::Task<QList<AlertKindToggle>> fetchAlertKinds();
   QCoro::Task<QList<AlertKindToggle>> setAlertKind(QString kind, bool enabled);
+  // The logs (logs/admin_logs.cpp) and the call history (calls/admin_call_history.cpp).
+  QCoro::Task<AuditLogResult> fetchAuditLog(AuditQuery query, QDateTime now, std::optional<QString> cursor);
+  QCoro::Task<QList<SipEventRow>> fetchCallSipEvents(SipCallRef call);
+  QCoro::Task<SipEventDetail> fetchSipEventDetail(QString eventId);
+  QCoro::Task<AdminCallPage> fetchCallHistory(AdminCallQuery query, QDateTime now, std::optional<QString> cursor);
 
  private:
   std::shared_ptr<core::ApiClient> api_;

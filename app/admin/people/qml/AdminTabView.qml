@@ -10,7 +10,8 @@ Item {
     property string pageKey: ""
     property string title: ""
     readonly property int rev: Shell.textRevision
-    readonly property var built: ["alerts", "users", "phoneSetup", "queues", "hours", "forwarding"]
+    readonly property var built: ["alerts", "users", "phoneSetup", "queues", "hours", "forwarding", "audit", "history",
+                                  "online", "calls", "updates"]
     objectName: view.pageKey
     Loader {
         anchors.fill: parent
@@ -41,6 +42,31 @@ Item {
         anchors.fill: parent
         active: view.tab === "queues"
         sourceComponent: QueuesConsoleTab {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "audit"
+        sourceComponent: AdminAuditPage {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "history"
+        sourceComponent: AdminHistoryPage {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "online"
+        sourceComponent: AdminOnlinePage {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "calls"
+        sourceComponent: AdminLiveCallsPage {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "updates"
+        sourceComponent: AdminUpdatesPage {}
     }
     TarnEmptyState {
         visible: view.tab !== "" && view.built.indexOf(view.tab) < 0

@@ -1,0 +1,102 @@
+#pragma once
+// The console's live calls: the call engine's calls in progress (GET /api/v1/call-control/calls,
+// oldest first), the queue calls nobody supervises yet (GET /api/v1/supervisor/panel; any failure
+// gives none), monitoring one (POST /api/v1/supervisor/calls/{id}/monitor {device_id: null,
+// mode}) and hanging one up (POST /api/v1/call-control/calls/{id}/drop). Ids are single path
+// segments. Every call but the panel read runs inside guardAdminCall.
+// Threading: event loop only.
+
+#include "app/core/http/api_client.h"
+#include "app/core/http/api_failure.h"
+#include "app/core/records/record.h"
+#include "app/platform/state/provider.h"
+#include "app/types/enums/service_admin_enums.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QSet>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace tarn::admin {
+
+using types::AdminMonitorMode;
+
+#define TARN_ADMIN_LIVE_PARTY(F)          \
+  F(std::optional<QString>, name, "name") \
+  F(QString, number, "number")            \
+  F(QString, role, "role")                \
+  F(std::optional<QString>, trunkId, "trunk_id")
+struct LiveCallPartyRecord {
+  TARN_RECORD(LiveCallPartyRecord, TARN_ADMIN_LIVE_PARTY)
+  TARN_RECORD_JSON(LiveCallPartyRecord)
+};
+
+#define TARN_ADMIN_LIVE_CALL(F)                               \
+  F(std::optional<QString>, answeredAt, "answered_at")        \
+  F(QString, callId, "call_id")                               \
+  F(QString, direction, "direction")                          \
+  F(bool, emergency, "emergency")                             \
+  F(QList<LiveCallPartyRecord>, participants, "participants") \
+  F(QString, startedAt, "started_at")                         \
+  F(QString, state, "state")
+struct LiveCallRecord {
+  TARN_RECORD(LiveCallRecord, TARN_ADMIN_LIVE_CALL)
+  TARN_RECORD_JSON(LiveCallRecord)
+};
+
+struct LiveCallParty {
+  QString number;
+  std::optional<QString> name;
+  QString role;
+  bool onTrunk = false;
+  bool operator==(const LiveCallParty&) const = default;
+  // The trimmed name when not empty, else the number.
+  QString label() const;
+};
+
+struct LiveCallRow {
+  QString callId;
+  QString direction;
+  QString state;
+  QDateTime startedAt;
+  std::optional<QDateTime> answeredAt;
+  bool emergency = false;
+  QList<LiveCallParty> parties;
+  bool operator==(const LiveCallRow&) const = default;
+
+  // The first "caller", else the first party, else none.
+  const LiveCallParty* caller() const;
+  QList<LiveCallParty> others() const;
+  bool isTrunkCall() const;
+};
+// A start that does not parse is `now`.
+LiveCallRow liveCallRow(const LiveCallRecord& call, const QDateTime& now);
+
+// m:ss below one hour, else h:mm:ss; a negative duration is 0:00.
+QString formatCallAge(qint64 ageMs);
+// The clock of a row at `now`: from the answer, else from the start.
+QString liveCallClock(const LiveCallRow& row, const QDateTime& now);
+// The admin text key (after "app.admin.") of a first load's failure.
+QString liveCallsErrorKey(const core::ApiError& error);
+
+class CallConsoleRepository {
+ public:
+  explicit CallConsoleRepository(std::shared_ptr<core::ApiClient> api) : api_(std::move(api)) {}
+  QCoro::Task<QList<LiveCallRow>> fetchLiveCalls(QDateTime now);
+  QCoro::Task<QSet<QString>> fetchMonitorableCallIds();
+  QCoro::Task<void> monitorCall(QString callId, AdminMonitorMode mode);
+  QCoro::Task<void> dropCall(QString callId);
+
+ private:
+  std::shared_ptr<core::ApiClient> api_;
+};
+
+extern const platform::Provider<std::shared_ptr<CallConsoleRepository>> callConsoleRepositoryProvider;
+// The live calls page's reload period (5 s); none: it loads once and neither reloads nor ticks.
+extern const platform::Provider<std::optional<std::chrono::milliseconds>> liveCallsReloadInterval;
+
+}  // namespace tarn::admin

@@ -1,0 +1,259 @@
+#include "app/admin/people/logs/admin_logs_state.h"
+
+#include "app/admin/people/alerts/admin_alerts_state.h"
+#include "app/admin/people/console/admin_errors.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/detach.h"
+
+namespace tarn::admin {
+
+using namespace std::chrono_literals;
+
+AuditRowView auditRowView(const AuditRow& r, const QLocale& locale) {
+  return {r.id,      auditActionLabel(r.action), formatDayAndTime(r.time, locale), auditActorKey(r.actorType),
+          r.channel, r.outcome != u"success",    auditOutcomeKey(r.outcome)};
+}
+
+QVariantList auditDetailLines(const AuditRow& r, const QLocale& locale) {
+  QVariantList out;
+  auto line = [&out](const QString& labelKey, const QString& value, bool valueIsKey = false) {
+    out.append(QVariantMap{{QStringLiteral("labelKey"), labelKey},
+                           {QStringLiteral("value"), value},
+                           {QStringLiteral("valueIsKey"), valueIsKey}});
+  };
+  auto joined = [](const QString& a, const QString& b) {
+    QStringList parts;
+    if (!a.isEmpty()) parts.append(a);
+    if (!b.isEmpty()) parts.append(b);
+    return parts.join(u' ');
+  };
+  line(QStringLiteral("audit_when"), formatDayAndTime(r.time, locale));
+  line(QStringLiteral("audit_action"), r.action);
+  line(QStringLiteral("audit_outcome"), auditOutcomeKey(r.outcome), true);
+  line(QStringLiteral("audit_actor"), joined(r.actorType, r.actorId));
+  if (!r.channel.isEmpty()) line(QStringLiteral("audit_channel"), r.channel);
+  const QString entity = joined(r.entityType, r.entityId);
+  if (!entity.isEmpty()) line(QStringLiteral("audit_entity"), entity);
+  if (!r.ip.isEmpty()) line(QStringLiteral("audit_ip"), r.ip);
+  for (const auto& [key, value] : r.details)
+    out.append(QVariantMap{{QStringLiteral("label"), key}, {QStringLiteral("value"), auditValueText(value)}});
+  return out;
+}
+
+QVariantMap sipCauseParts(const QString& code) {
+  QVariantMap out;
+  const QString plain = sipCauseText(
+      [&out](const QString& key, const QVariantMap& args) {
+        out.insert(QStringLiteral("key"), QStringLiteral("app.admin_insight.") + key);
+        out.insert(QStringLiteral("args"), args);
+        return QString();
+      },
+      code);
+  if (!out.contains(QStringLiteral("key"))) out.insert(QStringLiteral("text"), plain);
+  return out;
+}
+
+// --- audit log
+
+AuditLogState::AuditLogState(QObject* parent)
+    : platform::ViewModel(parent),
+      rows_(std::make_unique<platform::KeyedListModel<AuditRowView>>(
+          [](const AuditRowView& r) { return r.id; },
+          std::vector<platform::ListRole<AuditRowView>>{
+              platform::listRole("entryId", &AuditRowView::id), platform::listRole("rowTitle", &AuditRowView::title),
+              platform::listRole("when", &AuditRowView::when), platform::listRole("actorKey", &AuditRowView::actorKey),
+              platform::listRole("channel", &AuditRowView::channel),
+              platform::listRole("failed", &AuditRowView::failed),
+              platform::listRole("outcomeKey", &AuditRowView::outcomeKey)})) {}
+
+AuditLogState::~AuditLogState() {
+  *alive_ = false;
+  debounce_.cancel();
+}
+
+QString AuditLogState::phase() const {
+  if (!all_) return errorKey_.isEmpty() ? QStringLiteral("loading") : QStringLiteral("error");
+  return all_->isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
+}
+
+void AuditLogState::start() {
+  if (started_) return;
+  started_ = true;
+  reload();
+}
+
+void AuditLogState::reload() { platform::detach(reloadTask(), QStringLiteral("admin audit reload")); }
+void AuditLogState::loadMore() { platform::detach(loadMoreTask(), QStringLiteral("admin audit more")); }
+
+void AuditLogState::applyQuery(const AuditQuery& query) {
+  query_ = query;
+  emit changed();
+  reload();
+}
+
+void AuditLogState::choosePeriod(const QString& name) {
+  const std::optional<AdminPeriod> p = types::fromName<AdminPeriod>(name);
+  if (!p) return;
+  AuditQuery q = query_;
+  q.period = *p;
+  applyQuery(q);
+}
+
+void AuditLogState::toggleFailures() {
+  AuditQuery q = query_;
+  q.failuresOnly = !q.failuresOnly;
+  applyQuery(q);
+}
+
+void AuditLogState::typeSearch(const QString& text) {
+  pendingSearch_ = text;
+  debounce_ = container().read(core::timersProvider)->singleShot(400ms, [this] {
+    AuditQuery q = query_;
+    q.search = pendingSearch_.trimmed();
+    applyQuery(q);
+  });
+}
+
+QCoro::Task<void> AuditLogState::reloadTask() {
+  const std::shared_ptr<bool> alive = alive_;
+  const int mine = ++counter_;
+  if (all_ || !errorKey_.isEmpty()) {
+    all_.reset();
+    nextCursor_.reset();
+    errorKey_.clear();
+    show();
+  }
+  std::shared_ptr<AdminRepository> repo = adminRepositoryOf(container());
+  QCoro::Task<AuditLogResult> loading = repo->fetchAuditLog(query_, core::nowFor(*this), std::nullopt);
+  std::optional<AuditLogResult> result;
+  QString failure;
+  try {
+    result = co_await std::move(loading);
+  } catch (...) {
+    failure = adminErrorKey(std::current_exception());
+  }
+  if (!*alive || mine != counter_) co_return;
+  if (result) {
+    all_ = result->rows;
+    views_.clear();
+    nextCursor_ = result->nextCursor;
+  } else {
+    errorKey_ = failure;
+  }
+  show();
+  emit reloaded();
+}
+
+QCoro::Task<void> AuditLogState::loadMoreTask() {
+  if (!nextCursor_ || loadingMore_) co_return;
+  const std::shared_ptr<bool> alive = alive_;
+  const int mine = counter_;
+  loadingMore_ = true;
+  emit changed();
+  std::shared_ptr<AdminRepository> repo = adminRepositoryOf(container());
+  QCoro::Task<AuditLogResult> loading = repo->fetchAuditLog(query_, core::nowFor(*this), nextCursor_);
+  std::optional<AuditLogResult> result;
+  QString failure;
+  try {
+    result = co_await std::move(loading);
+  } catch (...) {
+    failure = adminErrorKey(std::current_exception());
+  }
+  if (!*alive) co_return;
+  if (result && mine == counter_ && all_) {
+    all_->append(result->rows);
+    const QLocale locale;
+    for (const AuditRow& r : result->rows) views_.append(auditRowView(r, locale));
+    nextCursor_ = result->nextCursor;
+  } else if (!result) {
+    emit toast(failure);
+  }
+  loadingMore_ = false;
+  show();
+}
+
+QVariantMap AuditLogState::detail(const QString& id) const {
+  if (!all_) return {};
+  for (const AuditRow& r : *all_)
+    if (r.id == id)
+      return {{QStringLiteral("title"), auditActionLabel(r.action)},
+              {QStringLiteral("lines"), auditDetailLines(r, QLocale())}};
+  return {};
+}
+
+void AuditLogState::show() {
+  if (!all_) {
+    views_.clear();
+  } else if (views_.size() != all_->size()) {
+    views_.clear();
+    views_.reserve(all_->size());
+    const QLocale locale;
+    for (const AuditRow& r : *all_) views_.append(auditRowView(r, locale));
+  }
+  try {
+    rows_->setItems(views_);
+  } catch (const platform::ListModelError&) {
+    // A server that repeats an id on a later page: the rows shown stay.
+  }
+  emit changed();
+}
+
+// --- SIP event detail
+
+SipEventDetailState::SipEventDetailState(QObject* parent) : platform::ViewModel(parent) {}
+SipEventDetailState::~SipEventDetailState() { *alive_ = false; }
+
+void SipEventDetailState::open(const SipEventRow& row) {
+  event_ = row;
+  detail_.reset();
+  errorKey_.clear();
+  emit changed();
+  platform::detach(loadTask(), QStringLiteral("admin sip event"));
+}
+
+QCoro::Task<void> SipEventDetailState::loadTask() {
+  const std::shared_ptr<bool> alive = alive_;
+  const int mine = ++generation_;
+  std::shared_ptr<AdminRepository> repo = adminRepositoryOf(container());
+  QCoro::Task<SipEventDetail> loading = repo->fetchSipEventDetail(event_.id);
+  try {
+    SipEventDetail d = co_await std::move(loading);
+    if (!*alive || mine != generation_) co_return;
+    event_ = d.event;
+    detail_ = std::move(d);
+  } catch (...) {
+    if (!*alive || mine != generation_) co_return;
+    errorKey_ = adminErrorKey(std::current_exception());
+  }
+  emit changed();
+}
+
+QString SipEventDetailState::peerLine() const {
+  QStringList parts;
+  if (!event_.peer.isEmpty()) parts.append(event_.peer);
+  if (!event_.userAgent.isEmpty()) parts.append(event_.userAgent);
+  return parts.join(QStringLiteral(" · "));
+}
+
+QString SipEventDetailState::phase() const {
+  if (detail_) return QStringLiteral("loaded");
+  return errorKey_.isEmpty() ? QStringLiteral("loading") : QStringLiteral("error");
+}
+
+QVariantList SipEventDetailState::messages() const {
+  QVariantList out;
+  if (!detail_) return out;
+  for (const SipMessageView& m : detail_->messages) {
+    QVariantList headers;
+    for (const auto& [name, value] : m.headers)
+      headers.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("value"), value}});
+    out.append(QVariantMap{{QStringLiteral("outgoing"), m.direction == u"out"},
+                           {QStringLiteral("startLine"), m.startLine},
+                           {QStringLiteral("danger"), m.status.value_or(0) >= 400},
+                           {QStringLiteral("headers"), headers},
+                           {QStringLiteral("body"), m.body.value_or(QString())}});
+  }
+  return out;
+}
+
+}  // namespace tarn::admin

@@ -1,0 +1,139 @@
+#pragma once
+// The audit log page and the SIP event detail page.
+//   AuditLogState     the query (period, search after a 400 ms pause, failures only), the
+//                     first page on every query change and load more by cursor; a reply of an
+//                     older load is dropped (request counter); a failed next page keeps the
+//                     list and asks for a toast; the detail of one row for its sheet
+//   SipEventDetailState  one event's request and responses, loaded once when opened
+// A closed page (the state destroyed) drops whatever comes back.
+// Threading: event loop only.
+
+#include "app/admin/people/logs/admin_logs.h"
+#include "app/platform/async/clock.h"
+#include "app/platform/models/keyed_list_model.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+
+#include <memory>
+#include <optional>
+
+namespace tarn::admin {
+
+struct AuditRowView {
+  QString id;
+  QString title;     // auditActionLabel
+  QString when;      // formatDayAndTime
+  QString actorKey;  // insight key of the actor
+  QString channel;
+  bool failed = false;  // outcome not "success"
+  QString outcomeKey;
+  bool operator==(const AuditRowView&) const = default;
+};
+AuditRowView auditRowView(const AuditRow& row, const QLocale& locale);
+// The sheet's lines: [{labelKey | label, value}], labelKey an insight key, label a details key.
+QVariantList auditDetailLines(const AuditRow& row, const QLocale& locale);
+// The cause's text parts for QML: {key, args} of an insight text, or {text}.
+QVariantMap sipCauseParts(const QString& code);
+
+class AuditLogState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
+  Q_PROPERTY(QString phase READ phase NOTIFY changed)  // "loading", "error", "empty", "list"
+  Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
+  Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
+  Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
+  Q_PROPERTY(QString period READ period NOTIFY changed)
+  Q_PROPERTY(bool failuresOnly READ failuresOnly NOTIFY changed)
+
+ public:
+  explicit AuditLogState(QObject* parent = nullptr);
+  ~AuditLogState() override;
+
+  QObject* rowsObject() { return rows_.get(); }
+  platform::KeyedListModel<AuditRowView>& rows() { return *rows_; }
+  QString phase() const;
+  QString errorKey() const { return errorKey_; }
+  bool hasMore() const { return nextCursor_.has_value(); }
+  bool loadingMore() const { return loadingMore_; }
+  QString period() const { return types::memberName(query_.period); }
+  bool failuresOnly() const { return query_.failuresOnly; }
+  const AuditQuery& query() const { return query_; }
+
+  Q_INVOKABLE void start();
+  Q_INVOKABLE void reload();
+  Q_INVOKABLE void loadMore();
+  Q_INVOKABLE void choosePeriod(const QString& name);
+  Q_INVOKABLE void toggleFailures();
+  // The field's text; the query takes it 400 ms after the last change.
+  Q_INVOKABLE void typeSearch(const QString& text);
+  Q_INVOKABLE QVariantMap detail(const QString& id) const;
+
+  QCoro::Task<void> reloadTask();
+  QCoro::Task<void> loadMoreTask();
+  void applyQuery(const AuditQuery& query);
+
+ signals:
+  void changed();
+  void toast(const QString& key);
+  void reloaded();
+
+ private:
+  void show();
+
+  std::unique_ptr<platform::KeyedListModel<AuditRowView>> rows_;
+  AuditQuery query_;
+  std::optional<QList<AuditRow>> all_;
+  std::optional<QString> nextCursor_;
+  QList<AuditRowView> views_;  // of all_, in step with it
+  QString errorKey_;
+  bool loadingMore_ = false;
+  int counter_ = 0;
+  bool started_ = false;
+  QString pendingSearch_;
+  platform::Timer debounce_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class SipEventDetailState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QString title READ title NOTIFY changed)
+  Q_PROPERTY(bool danger READ danger NOTIFY changed)
+  Q_PROPERTY(QString velkCause READ velkCause NOTIFY changed)
+  Q_PROPERTY(QVariantMap cause READ cause NOTIFY changed)
+  Q_PROPERTY(QString peerLine READ peerLine NOTIFY changed)
+  Q_PROPERTY(QString phase READ phase NOTIFY changed)  // "loading", "error", "loaded"
+  Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
+  // [{direction, startLine, danger, headers: [{name, value}], body}]
+  Q_PROPERTY(QVariantList messages READ messages NOTIFY changed)
+
+ public:
+  explicit SipEventDetailState(QObject* parent = nullptr);
+  ~SipEventDetailState() override;
+
+  void open(const SipEventRow& row);
+  QCoro::Task<void> loadTask();
+
+  QString title() const { return sipEventTitle(event_); }
+  bool danger() const { return event_.status >= 400; }
+  QString velkCause() const { return event_.velkCause; }
+  QVariantMap cause() const { return sipCauseParts(event_.velkCause); }
+  QString peerLine() const;
+  QString phase() const;
+  QString errorKey() const { return errorKey_; }
+  QVariantList messages() const;
+  const std::optional<SipEventDetail>& loaded() const { return detail_; }
+
+ signals:
+  void changed();
+
+ private:
+  SipEventRow event_;
+  std::optional<SipEventDetail> detail_;
+  QString errorKey_;
+  int generation_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tarn::admin
