@@ -53,11 +53,14 @@ const platform::Provider<types::SmsActivity> smsActivityProvider(QStringLiteral(
 const platform::NotifierProvider<SmsConversationsNotifier> smsConversationsProvider(
     QStringLiteral("smsConversationsProvider"));
 
-const platform::Provider<int> smsUnreadTotalProvider(QStringLiteral("smsUnreadTotalProvider"), [](platform::Ref& ref) {
-  qint64 total = 0;
-  for (const SmsConversation& c : ref.watch(smsConversationsProvider).items) total += c.unreadCount;
-  return static_cast<int>(total);
-});
+const platform::Provider<int> smsUnreadTotalProvider(
+    QStringLiteral("smsUnreadTotalProvider"),
+    [](platform::Ref& ref) {
+      qint64 total = 0;
+      for (const SmsConversation& c : ref.watch(smsConversationsProvider).items) total += c.unreadCount;
+      return static_cast<int>(total);
+    },
+    platform::Retention::autoDispose);
 
 SmsListState SmsConversationsNotifier::build(platform::Ref& ref) {
   ++generation_;
