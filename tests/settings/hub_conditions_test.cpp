@@ -30,8 +30,8 @@ HubFacts with(HubFacts f, const std::function<void(HubFacts&)>& change) {
 }
 
 // Entries that never exist on the desktop host: its mobile bridges are absent.
-const QStringList kMobileOnly = {"device-dnd", "assistant-dnd", "ringtone", "call-log", "contact-sync",
-                                 "watch-setup", "open-permissions", "open-notifications"};
+const QStringList kMobileOnly = {"device-dnd",   "assistant-dnd", "ringtone",         "call-log",
+                                 "contact-sync", "watch-setup",   "open-permissions", "open-notifications"};
 
 QStringList plus(QStringList a, const QStringList& b) {
   a += b;
@@ -47,8 +47,7 @@ TEST(SettingsHubConditions, TheTableHoldsTheFortySevenEntriesWithUniqueKeys) {
   for (const HubEntrySpec& s : table) ids.insert(s.id);
   EXPECT_EQ(ids.size(), 47);
   // The four sub-pages are the only entries hidden while searching, and the only ones without words.
-  for (const HubEntrySpec& s : table)
-    EXPECT_EQ(s.hiddenWhileSearching, s.keywords.isEmpty()) << s.id.toStdString();
+  for (const HubEntrySpec& s : table) EXPECT_EQ(s.hiddenWhileSearching, s.keywords.isEmpty()) << s.id.toStdString();
 }
 
 TEST(SettingsHubConditions, EachCallerAndHostGetsTheEntriesItsFactsAllow) {
@@ -62,25 +61,31 @@ TEST(SettingsHubConditions, EachCallerAndHostGetsTheEntriesItsFactsAllow) {
                           "open-my-esims", "open-google", "open-supervisor", "open-copilot", "open-admin",
                           "open-desk-phones", "on-device-ai"})},
       {"supervisor by one scope, desk phones by devices:write",
-       with(user, [](HubFacts& f) { f.scopes += {QStringLiteral("trunks:read"), QStringLiteral("devices:write")}; }),
-       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-copilot", "open-admin",
-                          "on-device-ai"})},
+       with(user,
+            [](HubFacts& f) {
+              f.scopes += {QStringLiteral("trunks:read"), QStringLiteral("devices:write")};
+            }),
+       plus(kMobileOnly,
+            {"open-phonebook-tools", "open-my-esims", "open-google", "open-copilot", "open-admin", "on-device-ai"})},
       {"only the copilot tab", with(user, [](HubFacts& f) { f.consoleTabs = {QStringLiteral("copilot")}; }),
        plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor", "open-admin",
                           "open-desk-phones", "on-device-ai"})},
       {"two console tabs",
-       with(user, [](HubFacts& f) { f.consoleTabs = {QStringLiteral("copilot"), QStringLiteral("users")}; }),
-       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor",
-                          "open-copilot", "open-desk-phones", "on-device-ai"})},
+       with(user,
+            [](HubFacts& f) {
+              f.consoleTabs = {QStringLiteral("copilot"), QStringLiteral("users")};
+            }),
+       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor", "open-copilot",
+                          "open-desk-phones", "on-device-ai"})},
       {"books, eSIMs, Google and on-device AI",
        with(user, [](HubFacts& f) { f.books = f.esims = f.google = f.onDeviceAi = true; }),
        plus(kMobileOnly, {"open-supervisor", "open-copilot", "open-admin", "open-desk-phones"})},
       {"the desk assistant not loaded yet", with(user, [](HubFacts& f) { f.deskAssistOffered.reset(); }),
-       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor",
-                          "open-copilot", "open-admin", "open-desk-phones", "on-device-ai", "open-assistant"})},
+       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor", "open-copilot",
+                          "open-admin", "open-desk-phones", "on-device-ai", "open-assistant"})},
       {"an app-store install", with(user, [](HubFacts& f) { f.storeBuild = true; }),
-       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor",
-                          "open-copilot", "open-admin", "open-desk-phones", "on-device-ai", "desktop-update"})},
+       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor", "open-copilot",
+                          "open-admin", "open-desk-phones", "on-device-ai", "desktop-update"})},
       {"a mobile host with every bridge",
        with(user,
             [](HubFacts& f) {
@@ -97,12 +102,11 @@ TEST(SettingsHubConditions, EachCallerAndHostGetsTheEntriesItsFactsAllow) {
               f.contactSyncAllowed = true;
               f.deviceOnly = true;
             }),
-       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor",
-                          "open-copilot", "open-admin", "open-desk-phones", "on-device-ai", "start-at-login",
-                          "open-desktop-options"})},
+       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor", "open-copilot",
+                          "open-admin", "open-desk-phones", "on-device-ai", "start-at-login", "open-desktop-options"})},
       {"signed out", with(user, [](HubFacts& f) { f.signedIn = false; }),
-       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor",
-                          "open-copilot", "open-admin", "open-desk-phones", "on-device-ai", "open-accounts-devices"})},
+       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor", "open-copilot",
+                          "open-admin", "open-desk-phones", "on-device-ai", "open-accounts-devices"})},
   };
   for (const ConditionCase& c : cases) {
     QStringList got = absent(c.facts), want = c.absent;
@@ -129,12 +133,14 @@ TEST(SettingsHubConditions, TheDesktopHostListsItsEntriesGroupByGroupWithNoQuery
   f.consoleTabs = {QStringLiteral("users"), QStringLiteral("copilot")};
   f.onDeviceAi = true;
   const HubLayout layout = layoutHub(tableViews(f), layoutInput({}, true));
-  EXPECT_EQ(listed(layout),
-            (QStringList{"calls: open-forwarding open-assistant open-starred open-blocklist",
-                         "phone: open-readiness open-sounds settings-theme",
-                         "work: open-agent open-supervisor open-admin open-desk-phones open-executive open-meetings "
-                         "open-ptt open-phonebook-tools open-flow-notifications",
-                         "account: open-accounts-devices open-help",
-                         "advanced: open-call-keys on-device-ai open-caller-ids crash-reports start-at-login open-desktop-options",
-                         "signOutAll"}));
+  EXPECT_EQ(
+      listed(layout),
+      (QStringList{
+          "calls: open-forwarding open-assistant open-starred open-blocklist",
+          "phone: open-readiness open-sounds settings-theme",
+          "work: open-agent open-supervisor open-admin open-desk-phones open-executive open-meetings "
+          "open-ptt open-phonebook-tools open-flow-notifications",
+          "account: open-accounts-devices open-help",
+          "advanced: open-call-keys on-device-ai open-caller-ids crash-reports start-at-login open-desktop-options",
+          "signOutAll"}));
 }

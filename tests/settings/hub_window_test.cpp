@@ -32,9 +32,9 @@ TEST_F(SettingsHubWindow, GroupsInOrderAndTheAdvancedGroupFoldsByPointerAndKeybo
   window->resize(420, 860);
   ASSERT_TRUE(settle());
   // Headings in display order; the forwarding row first in calls.
-  const QStringList order = {"settings-group-calls", "settings-hub-open-forwarding", "settings-group-phone",
-                             "settings-hub-open-readiness", "settings-group-work", "settings-hub-open-agent",
-                             "settings-group-account", "settings-advanced"};
+  const QStringList order = {
+      "settings-group-calls", "settings-hub-open-forwarding", "settings-group-phone",   "settings-hub-open-readiness",
+      "settings-group-work",  "settings-hub-open-agent",      "settings-group-account", "settings-advanced"};
   qreal above = -1;
   for (const QString& name : order) {
     QQuickItem* row = item(name);
@@ -72,7 +72,8 @@ TEST_F(SettingsHubWindow, TheSearchFindsSearchOnlyEntriesHidesSubPagesAndClearsW
   ASSERT_TRUE(settle());
   click("settings-search-toggle");
   ASSERT_TRUE(shown("settings-search"));
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return focusName() == "settings-search-field"; })) << focusName().toStdString();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return focusName() == "settings-search-field"; }))
+      << focusName().toStdString();
   typeKeys(QStringLiteral("  theme "));
   ASSERT_TRUE(tarn::test::waitUntil([&] { return !showsNow("settings-hub-open-forwarding"); }));
   EXPECT_TRUE(shown("settings-hub-settings-theme"));

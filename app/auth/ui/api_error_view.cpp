@@ -13,7 +13,8 @@ namespace tarn::auth {
 namespace {
 
 ApiErrorViewSpec keyed(const char* view, const char* title, const char* body, const char* icon) {
-  return {QString::fromLatin1(view), QString::fromLatin1(title), {}, QString::fromLatin1(body), QString::fromLatin1(icon)};
+  return {
+      QString::fromLatin1(view), QString::fromLatin1(title), {}, QString::fromLatin1(body), QString::fromLatin1(icon)};
 }
 
 }  // namespace
@@ -21,12 +22,14 @@ ApiErrorViewSpec keyed(const char* view, const char* title, const char* body, co
 ApiErrorViewSpec apiErrorViewFor(const std::optional<QString>& message, const core::ApiFailure& f,
                                  const std::optional<QString>& serverVersion, types::NetState net) {
   if (f.unauthorized) {
-    ApiErrorViewSpec s = keyed("api-error-session-ended", "app.session.ended_title", "app.session.ended_body", "session");
+    ApiErrorViewSpec s =
+        keyed("api-error-session-ended", "app.session.ended_title", "app.session.ended_body", "session");
     s.signIn = true;
     return s;
   }
   if (f.forbidden) return keyed("api-error-forbidden", "app.hub.forbidden", "", "forbidden");
-  const ApiErrorViewSpec outdated = keyed("api-error-outdated", "app.compat.title", "app.compat.needs_update", "outdated");
+  const ApiErrorViewSpec outdated =
+      keyed("api-error-outdated", "app.compat.title", "app.compat.needs_update", "outdated");
   if (f.routeMissing) return outdated;
   if (!f.unreachable && core::isBelowMinimumServerVersion(serverVersion)) return outdated;
   if (!f.unreachable && message) {

@@ -19,11 +19,11 @@
 namespace tarn::auth {
 
 struct ApiErrorViewSpec {
-  QString viewKey;   // "api-error-session-ended", "-forbidden", "-outdated", "-failed", "-offline"
-  QString titleKey;  // "" when the title is the screen's own message
-  QString title;     // that message
-  QString bodyKey;   // "" none
-  QString icon;      // "session", "forbidden", "outdated" or "failure"
+  QString viewKey;      // "api-error-session-ended", "-forbidden", "-outdated", "-failed", "-offline"
+  QString titleKey;     // "" when the title is the screen's own message
+  QString title;        // that message
+  QString bodyKey;      // "" none
+  QString icon;         // "session", "forbidden", "outdated" or "failure"
   bool signIn = false;  // the sign-in button in place of retry
   bool operator==(const ApiErrorViewSpec&) const = default;
 };

@@ -19,9 +19,9 @@ using K = SettingsRowKind;
 QString s(const char* text) { return QString::fromUtf8(text); }
 
 const QStringList kSupervisorScopes = {
-    s("callbacks:approve"), s("team:status"),   s("queues:monitor"), s("calls:control"), s("messaging:write"),
-    s("voicemail:read"),    s("recordings:read"), s("reports:read"),  s("queues:read"),   s("queues:write"),
-    s("messaging:read"),    s("users:write"),   s("trunks:read")};
+    s("callbacks:approve"), s("team:status"),     s("queues:monitor"), s("calls:control"), s("messaging:write"),
+    s("voicemail:read"),    s("recordings:read"), s("reports:read"),   s("queues:read"),   s("queues:write"),
+    s("messaging:read"),    s("users:write"),     s("trunks:read")};
 
 std::vector<HubEntrySpec> buildTable() {
   // clang-format off
@@ -139,30 +139,51 @@ bool hubWide(const HubFacts& f) { return f.desktop || f.shortSide >= 600; }
 bool hubConditionHolds(HubCondition condition, const HubFacts& f) {
   const bool copilotOnly = f.consoleTabs.size() == 1 && f.consoleTabs.front() == u"copilot";
   switch (condition) {
-    case C::always: return true;
-    case C::self: return f.scopes.contains(QStringLiteral("self:read"));
-    case C::books: return f.books;
-    case C::esim: return f.esims;
-    case C::google: return f.google;
-    case C::desk: return f.deskAssistOffered.value_or(false);
-    case C::devDnd: return f.deviceDndBridge;
-    case C::assDnd: return f.assistantDndBridge && f.deskAssistOffered.has_value() && f.personalAssistantAllowed;
-    case C::ring: return f.ringtoneBridge;
-    case C::audio: return f.audioDevices;
-    case C::callLog: return f.callLogBridge;
+    case C::always:
+      return true;
+    case C::self:
+      return f.scopes.contains(QStringLiteral("self:read"));
+    case C::books:
+      return f.books;
+    case C::esim:
+      return f.esims;
+    case C::google:
+      return f.google;
+    case C::desk:
+      return f.deskAssistOffered.value_or(false);
+    case C::devDnd:
+      return f.deviceDndBridge;
+    case C::assDnd:
+      return f.assistantDndBridge && f.deskAssistOffered.has_value() && f.personalAssistantAllowed;
+    case C::ring:
+      return f.ringtoneBridge;
+    case C::audio:
+      return f.audioDevices;
+    case C::callLog:
+      return f.callLogBridge;
     case C::super:
       return std::any_of(kSupervisorScopes.begin(), kSupervisorScopes.end(),
                          [&](const QString& scope) { return f.scopes.contains(scope); });
-    case C::copilot: return copilotOnly;
-    case C::admin: return !f.consoleTabs.isEmpty() && !copilotOnly;
-    case C::desks: return f.scopes.contains(QStringLiteral("devices:write"));
-    case C::onDevice: return f.onDeviceAi;
-    case C::sync: return f.signedIn && !f.deviceOnly && f.contactSyncAllowed;
-    case C::watch: return f.watchPaired;
-    case C::perms: return f.permissionsToAsk;
-    case C::desktop: return f.desktop;
-    case C::updater: return f.storeBuild != std::optional<bool>(true);
-    case C::signedIn: return f.signedIn;
+    case C::copilot:
+      return copilotOnly;
+    case C::admin:
+      return !f.consoleTabs.isEmpty() && !copilotOnly;
+    case C::desks:
+      return f.scopes.contains(QStringLiteral("devices:write"));
+    case C::onDevice:
+      return f.onDeviceAi;
+    case C::sync:
+      return f.signedIn && !f.deviceOnly && f.contactSyncAllowed;
+    case C::watch:
+      return f.watchPaired;
+    case C::perms:
+      return f.permissionsToAsk;
+    case C::desktop:
+      return f.desktop;
+    case C::updater:
+      return f.storeBuild != std::optional<bool>(true);
+    case C::signedIn:
+      return f.signedIn;
     case C::notificationsPage:
       return hubConditionHolds(C::devDnd, f) || hubConditionHolds(C::assDnd, f);
   }

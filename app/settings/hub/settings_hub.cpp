@@ -24,9 +24,12 @@ constexpr std::array<SettingsGroup, 5> kGroups = {SettingsGroup::calls, Settings
 
 QString rowKindName(SettingsRowKind kind) {
   switch (kind) {
-    case SettingsRowKind::link: return QStringLiteral("link");
-    case SettingsRowKind::page: return QStringLiteral("page");
-    case SettingsRowKind::control: return QStringLiteral("control");
+    case SettingsRowKind::link:
+      return QStringLiteral("link");
+    case SettingsRowKind::page:
+      return QStringLiteral("page");
+    case SettingsRowKind::control:
+      return QStringLiteral("control");
   }
   return {};
 }
@@ -54,11 +57,16 @@ HubRow entryRow(const HubEntryView& e) {
 
 QString settingsGroupName(SettingsGroup group) {
   switch (group) {
-    case SettingsGroup::calls: return QStringLiteral("calls");
-    case SettingsGroup::phone: return QStringLiteral("phone");
-    case SettingsGroup::work: return QStringLiteral("work");
-    case SettingsGroup::account: return QStringLiteral("account");
-    case SettingsGroup::advanced: return QStringLiteral("advanced");
+    case SettingsGroup::calls:
+      return QStringLiteral("calls");
+    case SettingsGroup::phone:
+      return QStringLiteral("phone");
+    case SettingsGroup::work:
+      return QStringLiteral("work");
+    case SettingsGroup::account:
+      return QStringLiteral("account");
+    case SettingsGroup::advanced:
+      return QStringLiteral("advanced");
   }
   return {};
 }
@@ -111,57 +119,67 @@ HubLayout layoutHub(std::vector<HubEntryView> entries, const HubLayoutInput& in)
 }
 
 bool settingsOpensInDetail(const QString& route) {
-  static const QStringList kDetail = {
-      QStringLiteral("/settings/forwarding"),     QStringLiteral("/settings/presence-privacy"),
-      QStringLiteral("/settings/app-lock"),       QStringLiteral("/settings/starred"),
-      QStringLiteral("/ptt"),                     QStringLiteral("/assistant"),
-      QStringLiteral("/agent"),                   QStringLiteral("/onboarding/diagnostics"),
-      QStringLiteral("/settings/licences"),       QStringLiteral("/settings/sessions"),
-      QStringLiteral("/settings/call-keys"),      QStringLiteral("/settings/google"),
-      QStringLiteral("/settings/company-phonebook"), QStringLiteral("/settings/blocklist"),
-      QStringLiteral("/settings/esims"),          QStringLiteral("/settings/agent-messages"),
-      QStringLiteral("/settings/follow-ups"),     QStringLiteral("/settings/flow-notifications"),
-      QStringLiteral("/settings/caller-ids"),     QStringLiteral("/supervisor"),
-      QStringLiteral("/admin"),                   QStringLiteral("/admin?tab=deskPhones")};
+  static const QStringList kDetail = {QStringLiteral("/settings/forwarding"),
+                                      QStringLiteral("/settings/presence-privacy"),
+                                      QStringLiteral("/settings/app-lock"),
+                                      QStringLiteral("/settings/starred"),
+                                      QStringLiteral("/ptt"),
+                                      QStringLiteral("/assistant"),
+                                      QStringLiteral("/agent"),
+                                      QStringLiteral("/onboarding/diagnostics"),
+                                      QStringLiteral("/settings/licences"),
+                                      QStringLiteral("/settings/sessions"),
+                                      QStringLiteral("/settings/call-keys"),
+                                      QStringLiteral("/settings/google"),
+                                      QStringLiteral("/settings/company-phonebook"),
+                                      QStringLiteral("/settings/blocklist"),
+                                      QStringLiteral("/settings/esims"),
+                                      QStringLiteral("/settings/agent-messages"),
+                                      QStringLiteral("/settings/follow-ups"),
+                                      QStringLiteral("/settings/flow-notifications"),
+                                      QStringLiteral("/settings/caller-ids"),
+                                      QStringLiteral("/supervisor"),
+                                      QStringLiteral("/admin"),
+                                      QStringLiteral("/admin?tab=deskPhones")};
   return kDetail.contains(route);
 }
 
 QString settingsBadgeTint(const QString& id) {
-  static const QHash<QString, QString> kTints = {
-      {QStringLiteral("open-forwarding"), QStringLiteral("blue")},
-      {QStringLiteral("open-presence-privacy"), QStringLiteral("blue")},
-      {QStringLiteral("open-diagnostics"), QStringLiteral("blue")},
-      {QStringLiteral("open-help"), QStringLiteral("blue")},
-      {QStringLiteral("open-agent-messages"), QStringLiteral("indigo")},
-      {QStringLiteral("open-caller-ids"), QStringLiteral("indigo")},
-      {QStringLiteral("open-notifications"), QStringLiteral("purple")},
-      {QStringLiteral("open-flow-notifications"), QStringLiteral("purple")},
-      {QStringLiteral("open-assistant"), QStringLiteral("purple")},
-      {QStringLiteral("open-copilot"), QStringLiteral("purple")},
-      {QStringLiteral("open-follow-ups"), QStringLiteral("orange")},
-      {QStringLiteral("open-starred"), QStringLiteral("orange")},
-      {QStringLiteral("open-ptt"), QStringLiteral("orange")},
-      {QStringLiteral("open-sounds"), QStringLiteral("teal")},
-      {QStringLiteral("open-supervisor"), QStringLiteral("teal")},
-      {QStringLiteral("open-agent"), QStringLiteral("teal")},
-      {QStringLiteral("open-permissions"), QStringLiteral("teal")},
-      {QStringLiteral("open-desk-phones"), QStringLiteral("teal")},
-      {QStringLiteral("open-google"), QStringLiteral("cyan")},
-      {QStringLiteral("open-meetings"), QStringLiteral("cyan")},
-      {QStringLiteral("open-phonebook-tools"), QStringLiteral("brown")},
-      {QStringLiteral("open-executive"), QStringLiteral("brown")}};
+  static const QHash<QString, QString> kTints = {{QStringLiteral("open-forwarding"), QStringLiteral("blue")},
+                                                 {QStringLiteral("open-presence-privacy"), QStringLiteral("blue")},
+                                                 {QStringLiteral("open-diagnostics"), QStringLiteral("blue")},
+                                                 {QStringLiteral("open-help"), QStringLiteral("blue")},
+                                                 {QStringLiteral("open-agent-messages"), QStringLiteral("indigo")},
+                                                 {QStringLiteral("open-caller-ids"), QStringLiteral("indigo")},
+                                                 {QStringLiteral("open-notifications"), QStringLiteral("purple")},
+                                                 {QStringLiteral("open-flow-notifications"), QStringLiteral("purple")},
+                                                 {QStringLiteral("open-assistant"), QStringLiteral("purple")},
+                                                 {QStringLiteral("open-copilot"), QStringLiteral("purple")},
+                                                 {QStringLiteral("open-follow-ups"), QStringLiteral("orange")},
+                                                 {QStringLiteral("open-starred"), QStringLiteral("orange")},
+                                                 {QStringLiteral("open-ptt"), QStringLiteral("orange")},
+                                                 {QStringLiteral("open-sounds"), QStringLiteral("teal")},
+                                                 {QStringLiteral("open-supervisor"), QStringLiteral("teal")},
+                                                 {QStringLiteral("open-agent"), QStringLiteral("teal")},
+                                                 {QStringLiteral("open-permissions"), QStringLiteral("teal")},
+                                                 {QStringLiteral("open-desk-phones"), QStringLiteral("teal")},
+                                                 {QStringLiteral("open-google"), QStringLiteral("cyan")},
+                                                 {QStringLiteral("open-meetings"), QStringLiteral("cyan")},
+                                                 {QStringLiteral("open-phonebook-tools"), QStringLiteral("brown")},
+                                                 {QStringLiteral("open-executive"), QStringLiteral("brown")}};
   return kTints.value(id, QStringLiteral("grey"));
 }
 
 SettingsHubState::SettingsHubState(QObject* parent)
     : ScreenState(QStringLiteral("SettingsHub"), parent),
-      rows_(new HubRowModel([](const HubRow& r) { return r.key; },
-                            {platform::listRole("rowKey", &HubRow::key), platform::listRole("kind", &HubRow::kind),
-                             platform::listRole("group", &HubRow::group), platform::listRole("entryId", &HubRow::entryId),
-                             platform::listRole("title", &HubRow::title), platform::listRole("subtitle", &HubRow::subtitle),
-                             platform::listRole("rowKind", &HubRow::rowKind), platform::listRole("route", &HubRow::route),
-                             platform::listRole("control", &HubRow::control), platform::listRole("tint", &HubRow::tint)},
-                            this)) {}
+      rows_(new HubRowModel(
+          [](const HubRow& r) { return r.key; },
+          {platform::listRole("rowKey", &HubRow::key), platform::listRole("kind", &HubRow::kind),
+           platform::listRole("group", &HubRow::group), platform::listRole("entryId", &HubRow::entryId),
+           platform::listRole("title", &HubRow::title), platform::listRole("subtitle", &HubRow::subtitle),
+           platform::listRole("rowKind", &HubRow::rowKind), platform::listRole("route", &HubRow::route),
+           platform::listRole("control", &HubRow::control), platform::listRole("tint", &HubRow::tint)},
+          this)) {}
 
 SettingsHubState::~SettingsHubState() { end(); }
 
@@ -203,8 +221,9 @@ std::vector<HubEntryView> SettingsHubState::entries() {
   for (const shell::SettingsEntry& e : shell::FeatureRegistry::instance().settings()) {
     if (e.shownWhen && !e.shownWhen(c)) continue;
     // A row needs something to show: its control, or a page that is built.
-    if (e.kind == SettingsRowKind::control ? e.control.isEmpty()
-                                             : (e.route.isEmpty() || (services && services->builtPageFor(QUrl(e.route).path()).isEmpty())))
+    if (e.kind == SettingsRowKind::control
+            ? e.control.isEmpty()
+            : (e.route.isEmpty() || (services && services->builtPageFor(QUrl(e.route).path()).isEmpty())))
       continue;
     HubEntryView v;
     v.id = e.id;
@@ -244,7 +263,8 @@ void SettingsHubState::refresh(double shortSide) {
   for (const char* key : {"app.accounts.title", "app.accounts.add", "app.accounts.sign_out_all", "app.accounts.remove",
                           "app.accounts.make_default"})
     accounts << text(QString::fromLatin1(key));
-  accounts << QStringLiteral("accounts account manage add account sign out logout log out sign in qr code remove default");
+  accounts << QStringLiteral(
+      "accounts account manage add account sign out logout log out sign in qr code remove default");
   in.accountsText = accounts.join(u' ').toLower();
   in.profileText = (QStringList{text(QStringLiteral("app.avatar.profile")), text(QStringLiteral("app.avatar.change")),
                                 QStringLiteral("profile photo picture avatar image my profile")})
@@ -265,7 +285,8 @@ QVariantMap SettingsHubState::detailRoute(const QString& route) const {
   const QUrl url(route);
   QVariantMap query;
   for (const auto& [k, v] : QUrlQuery(url).queryItems()) query.insert(k, v);
-  return {{QStringLiteral("location"), route}, {QStringLiteral("params"), QVariantMap()}, {QStringLiteral("query"), query}};
+  return {
+      {QStringLiteral("location"), route}, {QStringLiteral("params"), QVariantMap()}, {QStringLiteral("query"), query}};
 }
 
 }  // namespace tarn::settings

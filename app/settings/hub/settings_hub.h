@@ -117,7 +117,7 @@ class SettingsHubState : public platform::ScreenState {
   void onStart() override;
 
  private:
-  std::vector<HubEntryView> entries() ;
+  std::vector<HubEntryView> entries();
   QString query_;
   bool searchOpen_ = false;
   bool advancedOpen_ = false;

@@ -31,14 +31,16 @@ TEST(ServerVersion, TripletsParseFromTheStartAndIgnoreASuffix) {
       {QStringLiteral("99999999999999999999.1"), std::nullopt},
       {std::nullopt, std::nullopt},
   };
-  for (const auto& [text, want] : cases) EXPECT_EQ(tarn::core::parseVersionTriplet(text), want) << text.value_or("none").toStdString();
+  for (const auto& [text, want] : cases)
+    EXPECT_EQ(tarn::core::parseVersionTriplet(text), want) << text.value_or("none").toStdString();
 }
 
 TEST(ServerVersion, OnlyAReadableVersionBelowOneCountsAsTooOld) {
   const std::vector<std::pair<std::optional<QString>, bool>> cases = {
-      {QStringLiteral("0.9.12"), true}, {QStringLiteral("0.99"), true},   {QStringLiteral("1.0"), false},
-      {QStringLiteral("v1.0.0"), false}, {QStringLiteral("10.0.0"), false}, {QStringLiteral("1.0.0-rc1"), false},
-      {QStringLiteral("beta"), false},  {std::nullopt, false},
+      {QStringLiteral("0.9.12"), true},  {QStringLiteral("0.99"), true},
+      {QStringLiteral("1.0"), false},    {QStringLiteral("v1.0.0"), false},
+      {QStringLiteral("10.0.0"), false}, {QStringLiteral("1.0.0-rc1"), false},
+      {QStringLiteral("beta"), false},   {std::nullopt, false},
   };
   for (const auto& [version, below] : cases)
     EXPECT_EQ(tarn::core::isBelowMinimumServerVersion(version), below) << version.value_or("none").toStdString();
@@ -57,22 +59,58 @@ TEST(ApiErrorView, TheFirstRuleThatAppliesPicksTheView) {
   };
   const QString msg = QStringLiteral("Could not load the queues");
   const std::vector<Case> cases = {
-      {"401 with a message", msg, failure({&ApiFailure::unauthorized}), {}, NetState::online, "api-error-session-ended",
-       "app.session.ended_title", "app.session.ended_body"},
-      {"forbidden beats an old server", {}, failure({&ApiFailure::forbidden}), QStringLiteral("0.9.12"), NetState::online,
-       "api-error-forbidden", "app.hub.forbidden", ""},
-      {"missing route", msg, failure({&ApiFailure::routeMissing}), {}, NetState::online, "api-error-outdated",
-       "app.compat.title", "app.compat.needs_update"},
+      {"401 with a message",
+       msg,
+       failure({&ApiFailure::unauthorized}),
+       {},
+       NetState::online,
+       "api-error-session-ended",
+       "app.session.ended_title",
+       "app.session.ended_body"},
+      {"forbidden beats an old server",
+       {},
+       failure({&ApiFailure::forbidden}),
+       QStringLiteral("0.9.12"),
+       NetState::online,
+       "api-error-forbidden",
+       "app.hub.forbidden",
+       ""},
+      {"missing route",
+       msg,
+       failure({&ApiFailure::routeMissing}),
+       {},
+       NetState::online,
+       "api-error-outdated",
+       "app.compat.title",
+       "app.compat.needs_update"},
       {"old server, reached", msg, ApiFailure{}, QStringLiteral("0.9.12"), NetState::online, "api-error-outdated",
        "app.compat.title", "app.compat.needs_update"},
-      {"old server, unreachable", {}, failure({&ApiFailure::unreachable}), QStringLiteral("0.9.12"), NetState::reconnecting,
-       "api-error-offline", "app.session.offline", ""},
+      {"old server, unreachable",
+       {},
+       failure({&ApiFailure::unreachable}),
+       QStringLiteral("0.9.12"),
+       NetState::reconnecting,
+       "api-error-offline",
+       "app.session.offline",
+       ""},
       {"the screen's message", msg, failure({&ApiFailure::conflict, &ApiFailure::outdated}), QStringLiteral("1.2.0"),
        NetState::online, "api-error-failed", "", "app.polish.failed_hint"},
-      {"unreachable and offline ignores the message", msg, failure({&ApiFailure::unreachable}), {}, NetState::offline,
-       "api-error-offline", "app.netstate.offline", "app.polish.failed_hint"},
-      {"unreachable while reconnecting", msg, failure({&ApiFailure::unreachable}), {}, NetState::reconnecting,
-       "api-error-offline", "app.session.offline", ""},
+      {"unreachable and offline ignores the message",
+       msg,
+       failure({&ApiFailure::unreachable}),
+       {},
+       NetState::offline,
+       "api-error-offline",
+       "app.netstate.offline",
+       "app.polish.failed_hint"},
+      {"unreachable while reconnecting",
+       msg,
+       failure({&ApiFailure::unreachable}),
+       {},
+       NetState::reconnecting,
+       "api-error-offline",
+       "app.session.offline",
+       ""},
       {"plain failure", {}, ApiFailure{}, {}, NetState::online, "api-error-failed", "app.hub.load_failed", ""},
   };
   for (const Case& c : cases) {
