@@ -53,6 +53,13 @@ TEST_F(SettingsHubWindow, GroupsInOrderAndTheAdvancedGroupFoldsByPointerAndKeybo
   click("settings-advanced");
   ASSERT_TRUE(shown("settings-hub-open-caller-ids"));
   screenshots("advanced-open");
+  // The crash-report switch in place: applied and stored at once.
+  ASSERT_NO_FATAL_FAILURE(scrollTo("settings-hub-crash-reports"));
+  EXPECT_FALSE(item("settings-hub-crash-reports")->property("value").toBool());
+  click("settings-hub-crash-reports");
+  EXPECT_TRUE(tarn::test::waitUntil(
+      [&] { return tarn::test::runTask(shell->secureStore().read(QStringLiteral("velk.crash_opt_in"))) == u"1"; }));
+  EXPECT_TRUE(item("settings-hub-crash-reports")->property("value").toBool());
   // By keyboard: the advanced row folds the group again.
   ASSERT_TRUE(tabTo(QStringLiteral("settings-advanced"), 40)) << focusName().toStdString();
   key(Qt::Key_Space);

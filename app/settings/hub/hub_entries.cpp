@@ -100,7 +100,7 @@ std::vector<HubEntrySpec> buildTable() {
      s("permissions microphone"), {}},
     {s("open-diagnostics"), G::account, s("app.diagnostics.button"), s("app.settings.help.diagnostics_hint"), 100, true, false, C::always, K::link, s("/onboarding/diagnostics"),
      s("diagnostics connection server test network help"), {s("open-diagnostics")}},
-    {s("crash-reports"), G::advanced, s("app.shell.crash_reports"), s("app.shell.crash_reports_hint"), 100, false, false, C::always, K::control, {},
+    {s("crash-reports"), G::advanced, s("app.shell.crash_reports"), s("app.shell.crash_reports_hint"), 100, false, false, C::always, K::control, s("qrc:/Tarn/Settings/CrashReportsSwitch.qml"),
      s("crash reports privacy diagnostics"), {}},
     {s("start-at-login"), G::advanced, s("app.desktop.autostart.title"), s("app.desktop.autostart.hint"), 100, false, false, C::desktop, K::control, {},
      s("autostart login startup this computer"), {}},
