@@ -27,7 +27,7 @@ std::vector<FeatureRoute> shellRoutes() {
 // exists reserves its own places instead (FeatureRegistry::reserveRoute).
 // clang-format off
 constexpr const char* kNotYetBuilt[] = {
-    "/share", "/hotdesk",
+    "/share",
     "/settings/sessions",
     "/settings/google", "/settings/esims",
     "/settings/flow-notifications",

@@ -58,4 +58,16 @@ TARN_FEATURE(settings_hub) {
   for (const tarn::settings::HubEntrySpec& spec : tarn::settings::hubEntryTable())
     r.addSetting(tarn::settings::hubSettingsEntry(spec));
   r.addTexts(QStringLiteral("en"), hubTexts());
+  r.addRoute({QStringLiteral("/hotdesk"), QStringLiteral("qrc:/Tarn/Settings/HotDeskScreen.qml")});
+  const auto t = [](const char* text) { return QString::fromUtf8(text); };
+  r.addTexts(QStringLiteral("en"),
+             {{t("app.hotdesk_qr.title"), t("Shared desk phone")},
+              {t("app.hotdesk_qr.lead"), t("Log in to make this desk phone ring and call as you.")},
+              {t("app.hotdesk_qr.login"), t("Log in here")},
+              {t("app.hotdesk_qr.logout"), t("Log off")},
+              {t("app.hotdesk_qr.logged_in"), t("You are logged in on this phone.")},
+              {t("app.hotdesk_qr.logged_out"), t("You are logged off this phone.")},
+              {t("app.hotdesk_qr.busy"), t("Somebody else is logged in on this phone.")},
+              {t("app.hotdesk_qr.not_shared"), t("This phone is not a shared desk phone.")},
+              {t("app.hotdesk_qr.failed"), t("That did not work. Try again.")}});
 }

@@ -33,10 +33,9 @@ QCoro::Task<void> RingtoneBridge::set(QString id) const {
 
 QCoro::Task<bool> RingtoneBridge::preview(QString id) const {
   try {
-    QCoro::Task<QVariant> playing =
-        channel_.invoke(QStringLiteral("preview"), QVariantMap{{QStringLiteral("id"), id}});
+    QCoro::Task<QVariant> playing = channel_.invoke(QStringLiteral("preview"), QVariantMap{{QStringLiteral("id"), id}});
     const QVariant reply = co_await std::move(playing);
-    co_return reply.typeId() == QMetaType::Bool && reply.toBool();
+    co_return reply.typeId() == QMetaType::Bool&& reply.toBool();
   } catch (const platform::ChannelError& e) {
     qInfo().noquote() << "[settings] ringtone preview not started:" << e.what();
   }
