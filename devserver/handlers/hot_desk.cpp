@@ -44,7 +44,8 @@ const ModuleRegistry::Add kHotDesk([](DevServer& server) {
                   !(b.value(QStringLiteral("user_id")).isNull() || b.value(QStringLiteral("user_id")).isString())))
       return Reply::fieldProblem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("user_id"),
                                  QStringLiteral("a user id or null"));
-    if (login && b.value(QStringLiteral("user_id")).isString() && b.value(QStringLiteral("user_id")).toString() != r.user)
+    if (login && b.value(QStringLiteral("user_id")).isString() &&
+        b.value(QStringLiteral("user_id")).toString() != r.user)
       return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Only yourself"));
     static const QRegularExpression shape(QStringLiteral("^[0-9a-f-]{36}$"));
     const QString device = b.value(QStringLiteral("device_id")).toString();
@@ -61,29 +62,28 @@ const ModuleRegistry::Add kHotDesk([](DevServer& server) {
       return Reply::problem(422, QStringLiteral("VELK-HOTDESK-NOT-SHARED"), QStringLiteral("Not a shared desk phone"));
     return device;
   };
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/hot-desk/login"),
-                    [s, sessions, phoneOf](const Request& r) {
-                      auto phone = phoneOf(r, true);
-                      if (auto* refused = std::get_if<Reply>(&phone)) return *refused;
-                      const QString device = std::get<QString>(phone);
-                      const QString other =
-                          s->state().value(QStringLiteral("hotdesk.busy")).toMap().value(device).toString();
-                      const QJsonObject last = sessions->byDevice.value(device);
-                      const bool takenHere = last.value(QStringLiteral("active")).toBool() &&
-                                             last.value(QStringLiteral("user_id")).toString() != r.user;
-                      if ((!other.isEmpty() && other != r.user) || takenHere)
-                        return Reply::problem(409, QStringLiteral("VELK-HOTDESK-DEVICE-BUSY"),
-                                              QStringLiteral("Somebody else is logged in"));
-                      const QJsonObject session{{QStringLiteral("active"), true},
-                                                {QStringLiteral("device_id"), device},
-                                                {QStringLiteral("id"), QStringLiteral("hds-%1").arg(sessions->next++)},
-                                                {QStringLiteral("logged_in_at"), now()},
-                                                {QStringLiteral("reset_pending"), false},
-                                                {QStringLiteral("user_id"), r.user},
-                                                {QStringLiteral("version"), 1}};
-                      sessions->byDevice.insert(device, session);
-                      return Reply::json(session);
-                    });
+  server.addHandler(
+      QStringLiteral("POST"), QStringLiteral("/api/v1/hot-desk/login"), [s, sessions, phoneOf](const Request& r) {
+        auto phone = phoneOf(r, true);
+        if (auto* refused = std::get_if<Reply>(&phone)) return *refused;
+        const QString device = std::get<QString>(phone);
+        const QString other = s->state().value(QStringLiteral("hotdesk.busy")).toMap().value(device).toString();
+        const QJsonObject last = sessions->byDevice.value(device);
+        const bool takenHere =
+            last.value(QStringLiteral("active")).toBool() && last.value(QStringLiteral("user_id")).toString() != r.user;
+        if ((!other.isEmpty() && other != r.user) || takenHere)
+          return Reply::problem(409, QStringLiteral("VELK-HOTDESK-DEVICE-BUSY"),
+                                QStringLiteral("Somebody else is logged in"));
+        const QJsonObject session{{QStringLiteral("active"), true},
+                                  {QStringLiteral("device_id"), device},
+                                  {QStringLiteral("id"), QStringLiteral("hds-%1").arg(sessions->next++)},
+                                  {QStringLiteral("logged_in_at"), now()},
+                                  {QStringLiteral("reset_pending"), false},
+                                  {QStringLiteral("user_id"), r.user},
+                                  {QStringLiteral("version"), 1}};
+        sessions->byDevice.insert(device, session);
+        return Reply::json(session);
+      });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/hot-desk/logout"),
                     [sessions, phoneOf](const Request& r) {
                       auto phone = phoneOf(r, false);

@@ -74,7 +74,8 @@ TEST_F(HotDeskWindow, EachRefusalSaysWhyAndAHangKeepsTheButtonBusy) {
     server.setState(state);
     ASSERT_NO_FATAL_FAILURE(openFor(c.device));
     click("hotdesk-login");
-    ASSERT_TRUE(tarn::test::waitUntil([&] { return message() == c.said; })) << c.name << ": " << message().toStdString();
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return message() == c.said; }))
+        << c.name << ": " << message().toStdString();
     EXPECT_EQ(item("hotdesk-message")->property("tone").toString(), "warning") << c.name;
     EXPECT_TRUE(shown("hotdesk-login")) << c.name;
     key(Qt::Key_Escape);

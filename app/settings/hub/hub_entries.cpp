@@ -5,6 +5,7 @@
 #include "app/core/state/permission_state.h"
 #include "app/platform/state/provider.h"
 #include "app/registry/host_providers.h"
+#include "app/settings/dnd/device_dnd_config.h"
 #include "app/settings/ringtone/ringtone_choice.h"
 
 #include <algorithm>
@@ -223,6 +224,7 @@ HubFacts hubFacts(platform::ProviderContainer& c, double shortSide) {
   f.deskAssistOffered = featureSays(c, "open-assistant");
   f.google = featureSays(c, "open-google");
   f.ringtoneBridge = ringtoneBridgeFor(platform::ChannelHub::instance()) != nullptr;
+  f.deviceDndBridge = DeviceDndSettings::forHost(platform::ChannelHub::instance()) != nullptr;
   // This host has none of the other mobile bridges, asks no permissions at onboarding, and is
   // never an app-store install.
   f.storeBuild = false;

@@ -56,8 +56,8 @@ TEST(HotDeskDevServer, ASessionIsLoggedInAndOffByItsUser) {
   const QByteArray token = server.signIn();
   const QByteArray phone = R"({"device_id":")" + kPhone + R"("})";
   EXPECT_EQ(codeOf(server.plain("POST", "/api/v1/hot-desk/logout", phone, token)), "VELK-HOTDESK-NOT-LOGGED-IN");
-  const auto in = server.plain("POST", "/api/v1/hot-desk/login", R"({"device_id":")" + kPhone + R"(","user_id":null})",
-                               token);
+  const auto in =
+      server.plain("POST", "/api/v1/hot-desk/login", R"({"device_id":")" + kPhone + R"(","user_id":null})", token);
   ASSERT_EQ(in.status, 200);
   const QJsonObject session = QJsonDocument::fromJson(in.body).object();
   EXPECT_TRUE(session.value("active").toBool());
