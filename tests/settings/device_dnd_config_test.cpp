@@ -16,7 +16,8 @@ TEST(DeviceDndConfig, TheHostsMapReadsWithItsDefaults) {
   };
   const std::vector<Case> cases = {
       {"nothing", QVariant(), DeviceDndConfig{}},
-      {"restore missing", QVariantMap{{"enabled", true}, {"statusId", "st-dnd"}}, DeviceDndConfig{true, "st-dnd", true}},
+      {"restore missing", QVariantMap{{"enabled", true}, {"statusId", "st-dnd"}},
+       DeviceDndConfig{true, "st-dnd", true}},
       {"empty status", QVariantMap{{"enabled", true}, {"statusId", ""}, {"restore", false}},
        DeviceDndConfig{true, std::nullopt, false}},
       {"not exactly true or false", QVariantMap{{"enabled", "true"}, {"statusId", 3}, {"restore", 0}},

@@ -141,3 +141,33 @@ TEST_F(SettingsHubWindow, WideTheDetailPaneOpensOnForwardingAndTakesTheRowsNarro
   click("settings-hub-open-blocklist");
   ASSERT_TRUE(at("/settings/blocklist")) << location().toStdString();
 }
+
+TEST_F(SettingsHubWindow, EveryListedRowOpensAPageThatIsBuilt) {
+  ASSERT_NO_FATAL_FAILURE(openHub());
+  window->resize(420, 860);
+  ASSERT_TRUE(settle());
+  ASSERT_NO_FATAL_FAILURE(scrollTo("settings-advanced"));
+  click("settings-advanced");
+  ASSERT_TRUE(shown("settings-hub-open-caller-ids"));
+  QStringList rows;
+  const std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
+    if (i->objectName().startsWith(u"settings-hub-") && i->isVisible() && i->property("tappable").toBool() &&
+        i->property("chevron").toBool())
+      rows << i->objectName();
+    for (QQuickItem* child : i->childItems()) collect(child);
+  };
+  collect(window->contentItem());
+  rows.removeDuplicates();
+  ASSERT_GE(rows.size(), 15) << rows.join(u' ').toStdString();
+  for (const QString& row : rows) {
+    ASSERT_NO_FATAL_FAILURE(scrollTo(row));
+    click(row);
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return location() != u"/settings"; })) << row.toStdString();
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(showsNow("placeholder-page")) << row.toStdString() << " " << location().toStdString();
+    shell->router().pop();
+    ASSERT_TRUE(at("/settings")) << row.toStdString();
+    // The fold state is the screen's: it stays open underneath the page.
+    ASSERT_TRUE(shown("settings-hub-open-caller-ids")) << row.toStdString();
+  }
+}

@@ -27,7 +27,8 @@ std::unique_ptr<DeviceDndSettings> DeviceDndSettings::forHost(platform::ChannelH
   return std::make_unique<DeviceDndSettings>(hub);
 }
 
-DeviceDndSettings::DeviceDndSettings(platform::ChannelHub& hub) : channel_(QString::fromLatin1(kDeviceDndChannel), hub) {}
+DeviceDndSettings::DeviceDndSettings(platform::ChannelHub& hub)
+    : channel_(QString::fromLatin1(kDeviceDndChannel), hub) {}
 
 QCoro::Task<void> DeviceDndSettings::load() {
   try {
