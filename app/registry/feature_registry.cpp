@@ -50,7 +50,32 @@ void FeatureRegistry::addAction(ShellActionEntry action) {
 }
 
 void FeatureRegistry::addSetting(SettingsEntry entry) {
-  replaceOrAppend(settings_, std::move(entry), [](const SettingsEntry& s) { return s.id; });
+  const auto id = [](const SettingsEntry& s) { return s.id; };
+  const auto replacing = std::find_if(settings_.begin(), settings_.end(), [&](const SettingsEntry& s) {
+    return s.replaces.contains(entry.id) && s.id != entry.id;
+  });
+  const auto sameIdReplacing = std::find_if(settings_.begin(), settings_.end(), [&](const SettingsEntry& s) {
+    return s.id == entry.id && s.replaces.contains(entry.id);
+  });
+  if (entry.replaces.isEmpty() && (replacing != settings_.end() || sameIdReplacing != settings_.end())) {
+    replaceOrAppend(replacedSettings_, std::move(entry), id);
+    return;
+  }
+  for (auto it = settings_.begin(); it != settings_.end();) {
+    if (entry.replaces.contains(it->id) && it->replaces.isEmpty()) {
+      replaceOrAppend(replacedSettings_, std::move(*it), id);
+      it = settings_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  replaceOrAppend(settings_, std::move(entry), id);
+}
+
+const SettingsEntry* FeatureRegistry::replacedSetting(const QString& id) const {
+  const auto it = std::find_if(replacedSettings_.begin(), replacedSettings_.end(),
+                               [&](const SettingsEntry& s) { return s.id == id; });
+  return it == replacedSettings_.end() ? nullptr : &*it;
 }
 
 void FeatureRegistry::addTexts(const QString& languageTag, const QHash<QString, QString>& texts) {

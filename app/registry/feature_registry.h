@@ -70,6 +70,13 @@ struct ShellActionEntry {
   QString tab;
 };
 
+// The headings of the settings hub, in display order.
+enum class SettingsGroup { calls, phone, work, account, advanced };
+
+// How a settings row opens: a page by its route, a sub-page by its route (the hub opens it as a
+// page of its own, or in the detail pane under "me/<id>"), or a control shown in place (`control`).
+enum class SettingsRowKind { link, page, control };
+
 struct SettingsEntry {
   QString id;
   QString titleKey;
@@ -79,6 +86,21 @@ struct SettingsEntry {
   std::function<bool(platform::ProviderContainer&)> shownWhen = {};
   // The text key of the line under the title (a current value), asked the same way; none: no line.
   std::function<QString(platform::ProviderContainer&)> subtitleKey = {};
+  SettingsGroup group = SettingsGroup::advanced;
+  // The line under the title that the search matches ("" none) and the search words (lower case).
+  QString hintKey = {};
+  QString keywords = {};
+  // Listed only while searching (reachable from a sub-page); asked each build when searchOnlyWhen is set.
+  bool searchOnly = false;
+  std::function<bool(platform::ProviderContainer&)> searchOnlyWhen = {};
+  // Not listed while searching (a sub-page whose contents are entries of their own).
+  bool hiddenWhileSearching = false;
+  SettingsRowKind kind = SettingsRowKind::link;
+  // kind control: the QML component (full URL) shown in place.
+  QString control = {};
+  // Ids of other registrations this one takes the place of (its own id included), whatever the
+  // order the registrations run in; the replaced ones stay readable through replacedSetting().
+  QStringList replaces = {};
 };
 
 class SessionPart;
@@ -160,6 +182,8 @@ class FeatureRegistry {
   const HomeTab* findTab(const QString& id) const;
   const ShellActionEntry* findAction(const QString& id) const;
   std::vector<SettingsEntry> settings() const;
+  // A registration another one replaced (its condition is then the owning feature's word), or null.
+  const SettingsEntry* replacedSetting(const QString& id) const;
   // The feature text of a key for a language ("de-CH" looks in "de-CH", "de", then "en").
   std::optional<QString> text(const QString& key, const QString& languageTag) const;
   QStringList textKeys() const;
@@ -186,6 +210,7 @@ class FeatureRegistry {
   std::vector<HomeTab> tabs_;
   std::vector<ShellActionEntry> actions_;
   std::vector<SettingsEntry> settings_;
+  std::vector<SettingsEntry> replacedSettings_;
   std::vector<SessionPartEntry> sessionParts_;
   std::vector<AccountRemoval> removals_;
   std::vector<DiagnosisSource> diagnosisSources_;

@@ -41,6 +41,9 @@ class ShellServices {
   virtual core::NetStateController& netState() const = 0;
   // A shell action a feature registered ("newMessage"): the home screen performs it.
   virtual void postShellAction(const QString& action) = 0;
+  // The page (full URL) the router shows for a path without its query, "" when no route has
+  // it or only the placeholder of a place not built yet shows there.
+  virtual QString builtPageFor(const QString& path) const = 0;
 };
 
 // The running shell's services; null without one.

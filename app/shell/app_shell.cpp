@@ -885,9 +885,14 @@ QHash<QString, int> AppShell::otherAccountsUnread() const {
 void AppShell::refreshSettings() {
   platform::ProviderContainer* c = platform::ViewModel::defaultContainer();
   QList<SettingsRow> rows;
-  for (const SettingsEntry& e : FeatureRegistry::instance().settings())
+  // The menu holds the entries that open a page: no control shown in place, no place whose
+  // page is not built.
+  for (const SettingsEntry& e : FeatureRegistry::instance().settings()) {
+    if (e.kind == SettingsRowKind::control || e.route.isEmpty()) continue;
+    if (builtPageFor(FeatureRegistry::instance(), QUrl(e.route).path()).isEmpty()) continue;
     if (!e.shownWhen || (c && e.shownWhen(*c)))
       rows.append({e.id, e.titleKey, e.route, e.subtitleKey && c ? e.subtitleKey(*c) : QString()});
+  }
   settingsEntries_->setItems(std::move(rows));
 }
 

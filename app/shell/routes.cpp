@@ -27,7 +27,6 @@ std::vector<FeatureRoute> shellRoutes() {
 // exists reserves its own places instead (FeatureRegistry::reserveRoute).
 // clang-format off
 constexpr const char* kNotYetBuilt[] = {
-    "/hotdesk",
     "/settings/sessions",
     "/settings/google", "/settings/esims",
     "/settings/flow-notifications",
@@ -68,6 +67,12 @@ std::vector<platform::RouteDef> appRoutes(const FeatureRegistry& registry) {
 }
 
 std::vector<platform::RouteDef> appRoutes() { return appRoutes(FeatureRegistry::instance()); }
+
+QString builtPageFor(const FeatureRegistry& registry, const QString& path) {
+  for (const FeatureRoute& r : allRoutes(registry))
+    if (r.path == path) return r.page == page("PlaceholderPage") ? QString() : r.page;
+  return {};
+}
 
 std::optional<QString> shellRedirect(const RedirectInputs& in, const platform::Location& target) {
   const QString& path = target.path;

@@ -25,6 +25,8 @@ class FeatureRegistry;
 // registered, and the reserved places no feature has filled yet, which show the placeholder page.
 std::vector<platform::RouteDef> appRoutes(const FeatureRegistry& registry);
 std::vector<platform::RouteDef> appRoutes();
+// The page of an exact path ("" when none, or the placeholder page's place not built yet).
+QString builtPageFor(const FeatureRegistry& registry, const QString& path);
 
 struct RedirectInputs {
   auth::AuthState auth;

@@ -1,8 +1,10 @@
 // The shell's services as features see them (app/registry/shell_services.h): while the app's
 // shell exists, its texts, router, tabs, links and network state.
+#include "app/registry/feature_registry.h"
 #include "app/registry/shell_services.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/links.h"
+#include "app/shell/routes.h"
 
 namespace tarn::shell {
 
@@ -22,6 +24,9 @@ class AppShellServices final : public ShellServices {
   void showWindow() override { emit AppShell::instance()->links().showWindowRequested(); }
   core::NetStateController& netState() const override { return AppShell::instance()->netState(); }
   void postShellAction(const QString& action) override { AppShell::instance()->postShellAction(action); }
+  QString builtPageFor(const QString& path) const override {
+    return shell::builtPageFor(FeatureRegistry::instance(), path);
+  }
 };
 
 const bool sourceSet = [] {

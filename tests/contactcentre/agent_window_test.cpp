@@ -186,7 +186,10 @@ TEST_F(AgentWindow, FollowUpsAreGroupedDoneAndSnoozedAndAStaleOneSaysSo) {
       QJsonObject{{"follow_ups.items", QJsonArray{followUp("f-over", "Call back about the invoice", now.addSecs(-3600)),
                                                   followUp("f-today", "Ring the <i>supplier</i>",
                                                            lastMinute.addSecs(59) > now ? lastMinute : now.addDays(9)),
-                                                  followUp("f-up", "Send the renewal quote", now.addDays(3))}}});
+                                                  followUp("f-up", "Send the renewal quote", now.addDays(3))}},
+                  // The settings list the follow-ups for users who may read their own things.
+                  {"me.profile.u-demo",
+                   QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "self:read"}, {"reach", "company"}}}}}}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
   click(QStringLiteral("shell-settings"));

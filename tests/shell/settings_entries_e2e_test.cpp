@@ -1,6 +1,7 @@
 // The settings entries in the whole app, in a real window against the stand-in server: the
-// header's settings button lists what the features registered (app lock, diagnostics, help),
-// and each entry opens its page, by pointer and by keyboard; help leads on to diagnostics.
+// header's settings button lists the pages the hub lists without a query (forwarding, the
+// appearance, help, ...), and each entry opens its page, by pointer and by keyboard; help leads
+// on to diagnostics.
 // Screenshots go to /tmp, or TARN_SCREENSHOT_DIR (tarn-settings-*.png).
 #include <QtGui/QAccessible>
 
@@ -17,7 +18,7 @@ class SettingsEntriesEndToEnd : public tarn::test::SignInWindowTest {
     key(Qt::Key_Space);
     QQuickItem* row = item(entry);
     if (!row) return false;
-    for (int i = 0; i < 12 && !row->property("highlighted").toBool(); ++i) key(Qt::Key_Down);
+    for (int i = 0; i < 40 && !row->property("highlighted").toBool(); ++i) key(Qt::Key_Down);
     return row->property("highlighted").toBool();
   }
 };
@@ -34,9 +35,9 @@ TEST_F(SettingsEntriesEndToEnd, TheSettingsButtonListsTheEntriesInOrderAndOpensT
   EXPECT_EQ(named->role(), QAccessible::Button);
 
   click("shell-settings");
-  const QStringList entries = {"shell-settings-open-app-lock", "shell-settings-open-diagnostics",
-                               "shell-settings-open-help"};
-  const QStringList titles = {"App lock", "Connection diagnostics", "Help"};
+  const QStringList entries = {"shell-settings-open-forwarding", "shell-settings-open-readiness",
+                               "shell-settings-settings-theme"};
+  const QStringList titles = {"Call forwarding", "Ready for calls", "Appearance"};
   qreal above = -1;
   for (int i = 0; i < entries.size(); ++i) {
     QQuickItem* row = item(entries[i]);
@@ -49,12 +50,11 @@ TEST_F(SettingsEntriesEndToEnd, TheSettingsButtonListsTheEntriesInOrderAndOpensT
   screenshots("menu");
   // Resizing for the screenshots closes the menu: open it again.
   key(Qt::Key_Escape);
-  ASSERT_TRUE(gone("shell-settings-open-app-lock"));
+  ASSERT_TRUE(gone("shell-settings-open-forwarding"));
   click("shell-settings");
-  click("shell-settings-open-app-lock");
-  ASSERT_TRUE(at("/settings/app-lock")) << location().toStdString();
-  ASSERT_TRUE(shown("app-lock-settings-page"));
-  EXPECT_TRUE(shown("app-lock-enabled"));
+  click("shell-settings-open-forwarding");
+  ASSERT_TRUE(at("/settings/forwarding")) << location().toStdString();
+  ASSERT_TRUE(shown("forwarding-page"));
   click("page-back");
   ASSERT_TRUE(at("/home"));
 
@@ -89,10 +89,10 @@ TEST_F(SettingsEntriesEndToEnd, TheKeyboardOpensEachEntryAndEscClosesTheMenu) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(at("/home")) << location().toStdString();
 
-  ASSERT_TRUE(highlightByKeyboard("shell-settings-open-app-lock"));
+  ASSERT_TRUE(highlightByKeyboard("shell-settings-open-forwarding"));
   key(Qt::Key_Return);
-  ASSERT_TRUE(at("/settings/app-lock")) << location().toStdString();
-  ASSERT_TRUE(shown("app-lock-settings-page"));
+  ASSERT_TRUE(at("/settings/forwarding")) << location().toStdString();
+  ASSERT_TRUE(shown("forwarding-page"));
 }
 
 TEST_F(SettingsEntriesEndToEnd, TheHeadersAvatarOpensTheSettingsHubWhichListsTheEntriesByPointer) {
@@ -117,9 +117,12 @@ TEST_F(SettingsEntriesEndToEnd, TheHeadersAvatarOpensTheSettingsHubWhichListsThe
   click("open-settings");
   ASSERT_TRUE(at("/settings")) << location().toStdString();
   ASSERT_TRUE(shown("settings-hub"));
+  // Narrow: the rows push their pages (wide, they open beside the list).
+  window->resize(420, 860);
+  ASSERT_TRUE(settle());
   EXPECT_FALSE(showsNow("placeholder-page"));
   EXPECT_EQ(item("settings-hub-account")->property("title").toString(), "demo@example.com");
-  const QStringList entries = {"settings-hub-open-app-lock", "settings-hub-open-diagnostics", "settings-hub-open-help"};
+  const QStringList entries = {"settings-hub-open-forwarding", "settings-hub-settings-theme", "settings-hub-open-help"};
   qreal above = -1;
   for (const QString& entry : entries) {
     QQuickItem* row = item(entry);
@@ -129,15 +132,17 @@ TEST_F(SettingsEntriesEndToEnd, TheHeadersAvatarOpensTheSettingsHubWhichListsThe
     above = y;
   }
   screenshots("hub");
+  tarn::test::scrollIntoView(window, item("settings-hub-open-help"));
   click("settings-hub-open-help");
   ASSERT_TRUE(at("/settings/help")) << location().toStdString();
   click("page-back");
   ASSERT_TRUE(at("/settings"));
-  click("settings-hub-accounts");
+  tarn::test::scrollIntoView(window, item("settings-hub-open-accounts-devices"));
+  click("settings-hub-open-accounts-devices");
   ASSERT_TRUE(at("/settings/accounts")) << location().toStdString();
   click("page-back");
   ASSERT_TRUE(at("/settings"));
-  click("page-back");
+  click("me-close");
   ASSERT_TRUE(at("/home"));
 }
 
@@ -147,9 +152,11 @@ TEST_F(SettingsEntriesEndToEnd, TheKeyboardReachesTheAvatarAndTheHubsEntries) {
   key(Qt::Key_Return);
   ASSERT_TRUE(at("/settings")) << location().toStdString();
   ASSERT_TRUE(shown("settings-hub"));
-  ASSERT_TRUE(tabTo(QStringLiteral("settings-hub-open-app-lock"), 8)) << focusName().toStdString();
+  window->resize(420, 860);
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(tabTo(QStringLiteral("settings-hub-open-forwarding"), 8)) << focusName().toStdString();
   key(Qt::Key_Space);
-  ASSERT_TRUE(at("/settings/app-lock")) << location().toStdString();
+  ASSERT_TRUE(at("/settings/forwarding")) << location().toStdString();
   key(Qt::Key_Escape);
   ASSERT_TRUE(at("/settings"));
   key(Qt::Key_Escape);

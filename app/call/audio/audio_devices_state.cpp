@@ -165,13 +165,18 @@ void AudioDevicesState::toggleMicTest() {
   }
   micDenied_ = false;
   meter_ = std::make_unique<MicrophoneLevelMeter>(deps_.meterEngine);
-  connect(meter_.get(), &MicrophoneLevelMeter::level, this, [this](double v) {
-    level_ = v;
-    emit micLevelChanged();
-  });
+  connect(meter_.get(), &MicrophoneLevelMeter::level, this, &AudioDevicesState::showMicLevel);
+  // A failing feed empties the bar until the next level.
+  connect(meter_.get(), &MicrophoneLevelMeter::failed, this, [this] { showMicLevel(0); });
   // The desktop asks no microphone permission, so a failure here is not a refusal.
   if (!meter_->start(settings_)) meter_.reset();
   emit micTestChanged();
+}
+
+void AudioDevicesState::showMicLevel(double reported) {
+  if (!isShown()) return;
+  level_ = micMeterLevel(reported);
+  emit micLevelChanged();
 }
 
 void AudioDevicesState::stopMicTest() {

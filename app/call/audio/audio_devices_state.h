@@ -34,6 +34,9 @@ class AudioDevicesState : public platform::ScreenState {
   Q_PROPERTY(QString micTestTitle READ micTestTitle NOTIFY micTestChanged)
   Q_PROPERTY(QString micTestSubtitle READ micTestSubtitle NOTIFY micTestChanged)
   Q_PROPERTY(double micLevel READ micLevel NOTIFY micLevelChanged)
+  // Above 0.9: drawn in the high-level colour; the level as a screen reader says it ("90%").
+  Q_PROPERTY(bool micLevelHigh READ micLevelHigh NOTIFY micLevelChanged)
+  Q_PROPERTY(QString micLevelText READ micLevelText NOTIFY micLevelChanged)
   Q_PROPERTY(bool chooserOpen READ chooserOpen NOTIFY chooserChanged)
   Q_PROPERTY(QString chooserTitle READ chooserTitle NOTIFY chooserChanged)
   Q_PROPERTY(QObject* chooserRows READ chooserRows CONSTANT)
@@ -60,6 +63,10 @@ class AudioDevicesState : public platform::ScreenState {
   QString micTestTitle() const;
   QString micTestSubtitle() const;
   double micLevel() const { return level_; }
+  bool micLevelHigh() const { return micMeterHigh(level_); }
+  QString micLevelText() const { return micMeterValueText(level_); }
+  // A level the meter reports (the microphone test's feed).
+  void showMicLevel(double reported);
   bool chooserOpen() const { return chooser_.has_value(); }
   QString chooserTitle() const;
   QObject* chooserRows() const { return rows_; }

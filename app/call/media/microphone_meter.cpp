@@ -1,8 +1,18 @@
 #include "app/call/media/microphone_meter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarn::call {
+
+double micMeterLevel(double reported) {
+  if (std::isnan(reported)) return 0;
+  return std::clamp(reported, 0.0, 1.0);
+}
+
+bool micMeterHigh(double level) { return level > 0.9; }
+
+QString micMeterValueText(double level) { return QString::number(std::lround(micMeterLevel(level) * 100)) + u'%'; }
 
 namespace pm = platform::media;
 

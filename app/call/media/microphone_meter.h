@@ -12,6 +12,13 @@
 
 namespace tarn::call {
 
+// What the level meter shows of a reported level: NaN as 0, anything else clamped to 0..1.
+double micMeterLevel(double reported);
+// Levels above 0.9 (not 0.9 itself) are drawn in the high-level colour.
+bool micMeterHigh(double level);
+// What a screen reader says of the level: the percentage, rounded ("90%").
+QString micMeterValueText(double level);
+
 class MicrophoneLevelMeter : public QObject {
   Q_OBJECT
  public:

@@ -1,6 +1,7 @@
 #include "app/extensions/meetings/meetings_state.h"
 
 #include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_failure.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QJsonDocument>
@@ -79,9 +80,13 @@ QCoro::Task<void> MeetingsScreenState::load() {
   const int mine = ++loads_;
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   std::optional<MeetingsOverview> got;
+  core::ApiFailure failure;
   try {
     QCoro::Task<MeetingsOverview> loading = loadMeetingsOverview(api);
     got = co_await std::move(loading);
+  } catch (const platform::HttpException& e) {
+    qInfo().noquote() << "[meetings] not loaded:" << e.what();
+    failure = core::ApiFailure::from(e);
   } catch (const std::exception& e) {
     qInfo().noquote() << "[meetings] not loaded:" << e.what();
   }
@@ -89,6 +94,10 @@ QCoro::Task<void> MeetingsScreenState::load() {
   if (!*alive || mine != loads_) co_return;
   loading_ = false;
   failed_ = !got;
+  failure_ = {
+      {QStringLiteral("forbidden"), failure.forbidden},     {QStringLiteral("outdated"), failure.outdated},
+      {QStringLiteral("conflict"), failure.conflict},       {QStringLiteral("unauthorized"), failure.unauthorized},
+      {QStringLiteral("unreachable"), failure.unreachable}, {QStringLiteral("routeMissing"), failure.routeMissing}};
   if (got) overview_ = std::move(got);
   rebuild();
 }

@@ -9,6 +9,7 @@
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 
 #include <memory>
 #include <optional>
@@ -35,6 +36,8 @@ class MeetingsScreenState : public platform::ViewModel {
   Q_PROPERTY(QString phase READ phase NOTIFY changed)
   Q_PROPERTY(bool canMeetNow READ canMeetNow NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  // Why the last load failed, as the error view reads it: the ApiFailure's flags.
+  Q_PROPERTY(QVariantMap failure READ failure NOTIFY changed)
 
  public:
   explicit MeetingsScreenState(QObject* parent = nullptr);
@@ -45,6 +48,7 @@ class MeetingsScreenState : public platform::ViewModel {
   QString phase() const;
   bool canMeetNow() const { return overview_ && !overview_->unsupported && !overview_->providers.isEmpty(); }
   bool busy() const { return busy_; }
+  QVariantMap failure() const { return failure_; }
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void retry();
@@ -70,6 +74,7 @@ class MeetingsScreenState : public platform::ViewModel {
   std::optional<MeetingsOverview> overview_;
   bool loading_ = false;
   bool failed_ = false;
+  QVariantMap failure_;
   bool busy_ = false;
   bool started_ = false;
   int loads_ = 0;

@@ -1,46 +1,292 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Tarn.Auth
 import Tarn.Design
+import Tarn.Platform
 import Tarn.Shell
 
-// Route "/settings", opened from the avatar in the header and the way back from every settings
-// page: the signed-in account and its server, then the settings entries the features registered,
-// in order. Listed again each time the hub comes back on top, so a value changed on a page
+// Route "/settings": every setting the user can reach, under five headings, searchable by
+// title, hint, heading and search words; the advanced group folds away. Wide, the list sits
+// beside the detail pane, which opens on forwarding until the user picks another row. What is
+// listed, and how, the hub's state decides (ScreenStateHost "SettingsHub"); this file only shows
+// its rows. Listed again each time the hub comes back on top, so a value changed on a page
 // below it shows at once.
-SimplePage {
+Item {
     id: page
     objectName: "settings-hub"
     property var route
-    title: Texts.t("app.me.title")
-    StackView.onActivating: Shell.refreshSettings()
+    readonly property int rev: Shell.textRevision
+    readonly property var hub: host.state
+    readonly property real shortSide: Window.window ? Math.min(Window.window.width, Window.window.height) : 0
+    StackView.onActivating: { Shell.refreshSettings(); if (page.hub) page.hub.refresh(page.shortSide) }
+    onShortSideChanged: if (page.hub) page.hub.refresh(page.shortSide)
 
-    TarnSection {
-        width: parent.width
-        TarnListTile {
-            objectName: "settings-hub-account"
-            width: parent ? parent.width : 0
-            title: Shell.loginName
-            subtitle: Shell.serverDisplay
+    ScreenStateHost { id: host; screen: "SettingsHub" }
+    Shortcut {
+        sequences: ["Esc", "Alt+Left"]
+        enabled: Shell.router.canPop && page.StackView.status === StackView.Active && !Shell.sheets.open
+        onActivated: Shell.router.pop()
+    }
+
+    function tintColour(tint) {
+        const tints = {blue: "#2563EB", indigo: "#4F46E5", purple: "#7C3AED", orange: "#EA580C", teal: "#0D9488",
+                       cyan: "#0891B2", brown: "#92400E", grey: "#6B7280"}
+        return tints[tint] || tints.grey
+    }
+    // Opens a row: a page in the detail pane when wide and the route goes there, else the router.
+    function openEntry(row) {
+        if (row.rowKind === "page") {
+            if (split.scope) split.scope.openDetail("me/" + row.entryId, detailFor(row.route))
+            else Shell.push(row.route)
+            return
+        }
+        const pageUrl = page.hub ? page.hub.detailPage(row.route) : ""
+        if (pageUrl !== "" && split.scope) split.scope.openDetail(row.route, detailFor(row.route))
+        else Shell.push(row.route)
+    }
+    function detailFor(route) {
+        const url = page.hub ? page.hub.detailPage(route) : ""
+        detailHolder.pageUrl = url !== "" ? url : ""
+        detailHolder.pageRoute = page.hub ? page.hub.detailRoute(route) : ({})
+        return detailPage
+    }
+    QtObject {
+        id: detailHolder
+        property string pageUrl: ""
+        property var pageRoute: ({})
+    }
+    // The router's page for the detail pane, given the `route` the router would give it.
+    Component {
+        id: detailPage
+        Loader {
+            objectName: "settings-detail"
+            source: detailHolder.pageUrl
+            onLoaded: { if (item && item.hasOwnProperty("route")) item.route = detailHolder.pageRoute }
         }
     }
-    TarnSection {
-        objectName: "settings-hub-entries"
-        width: parent.width
-        Repeater {
-            model: Shell.settingsEntries
-            TarnListTile {
-                id: entry
-                required property string entryId
-                required property string titleKey
-                required property string route
-                required property string subtitleKey
-                objectName: "settings-hub-" + entry.entryId
-                width: parent ? parent.width : 0
-                title: Texts.t(entry.titleKey)
-                subtitle: entry.subtitleKey !== "" ? Texts.t(entry.subtitleKey) : ""
-                tappable: true
-                chevron: true
-                onTapped: Shell.push(entry.route)
+    Component {
+        id: forwardingDetail
+        Loader {
+            objectName: "settings-detail-default"
+            source: page.hub ? page.hub.detailPage("/settings/forwarding") : ""
+            onLoaded: { if (item && item.hasOwnProperty("route")) item.route = page.hub.detailRoute("/settings/forwarding") }
+        }
+    }
+
+    Rectangle { anchors.fill: parent; color: TarnTokens.background }
+    SplitView {
+        id: split
+        objectName: "settings-split"
+        anchors.fill: parent
+        listWidth: 400
+        list: hubList
+        defaultId: "/settings/forwarding"
+        defaultBuilder: page.hub && page.hub.detailPage("/settings/forwarding") !== "" ? forwardingDetail : null
+        emptyIcon: TarnIcons.settings
+        emptyTitle: Shell.text("app.nav.select_setting", page.rev)
+        emptyHint: Shell.text("app.nav.select_setting_hint", page.rev)
+    }
+
+    Component {
+        id: hubList
+        Item {
+            id: listPane
+            Item {
+                id: bar
+                width: parent.width; height: 56
+                TarnIconButton {
+                    objectName: "me-close"
+                    x: 8; anchors.verticalCenter: parent.verticalCenter
+                    icon: TarnIcons.close
+                    tooltip: Shell.text("app.me.close", page.rev)
+                    visible: Shell.router.canPop
+                    onClicked: Shell.router.pop()
+                }
+                TarnLabel {
+                    objectName: "page-title"
+                    anchors.centerIn: parent
+                    text: Shell.text("app.me.title", page.rev)
+                    textStyle: "headline"
+                }
+                TarnIconButton {
+                    objectName: "settings-search-toggle"
+                    anchors.right: parent.right; anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: TarnIcons.search
+                    tooltip: Shell.text("app.settings.search_hint", page.rev)
+                    selected: page.hub !== null && page.hub.searchOpen
+                    onClicked: {
+                        if (!page.hub) return
+                        page.hub.toggleSearch()
+                        if (page.hub.searchOpen) focusSearch.restart()
+                    }
+                }
+                // The field inside the search pill takes the keyboard.
+                Timer {
+                    id: focusSearch
+                    interval: 0
+                    onTriggered: {
+                        for (let i = 0; i < search.children.length; ++i)
+                            if (search.children[i].objectName === "settings-search-field") search.children[i].forceActiveFocus()
+                    }
+                }
+                Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
+            }
+            Flickable {
+                id: flick
+                y: bar.height
+                width: parent.width
+                height: parent.height - bar.height
+                contentHeight: column.implicitHeight + 32
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                onMovementStarted: forceActiveFocus()
+                Column {
+                    id: column
+                    objectName: "settings-hub-column"
+                    width: Math.min(640, flick.width - 32)
+                    x: (flick.width - width) / 2
+                    y: 16
+                    spacing: 4
+                    TarnSearchInput {
+                        id: search
+                        objectName: "settings-search"
+                        visible: page.hub !== null && page.hub.searchOpen
+                        width: parent.width
+                        hint: Shell.text("app.settings.search_hint", page.rev)
+                        clearTooltip: Shell.text("app.settings.clear", page.rev)
+                        fieldKey: "settings-search-field"
+                        onChanged: (t) => { if (page.hub) page.hub.query = t }
+                        Connections {
+                            target: page.hub
+                            function onHubChanged() { if (page.hub && page.hub.query === "" && search.text !== "") search.text = "" }
+                        }
+                    }
+                    TarnSection {
+                        visible: page.hub !== null && page.hub.profileShown
+                        width: parent.width
+                        TarnListTile {
+                            objectName: "settings-hub-account"
+                            width: parent ? parent.width : 0
+                            title: Shell.loginName
+                            subtitle: Shell.serverDisplay
+                        }
+                    }
+                    Repeater {
+                        model: page.hub ? page.hub.rows : null
+                        // One row of the hub; the part of its kind shows, the others stay hidden.
+                        delegate: Item {
+                            id: row
+                            required property string rowKey
+                            required property string kind
+                            required property string entryId
+                            required property string title
+                            required property string subtitle
+                            required property string rowKind
+                            required property string route
+                            required property string control
+                            required property string tint
+                            readonly property bool isLink: kind === "entry" && rowKind !== "control"
+                            readonly property string detailId: rowKind === "page" ? "me/" + entryId : route
+                            width: column.width
+                            height: kind === "heading" ? heading.height
+                                  : isLink ? linkTile.height
+                                  : kind === "entry" ? controlLoader.height
+                                  : kind === "advanced" ? advTile.height
+                                  : kind === "empty" ? empty.height
+                                  : kind === "accounts" ? accTile.height
+                                  : signOut.height + 32
+                            TarnLabel {
+                                id: heading
+                                visible: row.kind === "heading"
+                                objectName: visible ? "settings-group-" + row.rowKey.substring(8) : ""
+                                width: parent.width
+                                text: row.title
+                                textStyle: "labelSmall"
+                                color: TarnTokens.textSecondary
+                                leftPadding: 16
+                                topPadding: 16
+                                bottomPadding: 4
+                                Accessible.role: Accessible.Heading
+                                Accessible.name: row.title
+                            }
+                            Rectangle {
+                                visible: row.isLink || row.kind === "advanced" || row.kind === "accounts"
+                                anchors.fill: parent
+                                radius: 12
+                                color: row.isLink && split.isSelected(row.detailId) ? TarnTokens.accentSubtle : TarnTokens.surface
+                            }
+                            TarnListTile {
+                                id: linkTile
+                                visible: row.isLink
+                                objectName: visible ? "settings-hub-" + row.entryId : ""
+                                width: parent.width
+                                title: row.title
+                                subtitle: row.subtitle
+                                tappable: visible
+                                chevron: true
+                                leading: Component {
+                                    TarnSettingsIcon { tileColour: page.tintColour(row.tint) }
+                                }
+                                onTapped: page.openEntry(row)
+                            }
+                            Loader {
+                                id: controlLoader
+                                objectName: active ? "settings-control-" + row.entryId : ""
+                                active: row.kind === "entry" && row.rowKind === "control" && row.control !== ""
+                                width: parent.width
+                                source: active ? row.control : ""
+                            }
+                            TarnListTile {
+                                id: advTile
+                                visible: row.kind === "advanced"
+                                objectName: visible ? "settings-advanced" : ""
+                                width: parent.width
+                                title: row.title
+                                subtitle: Shell.text("app.settings.advanced_hint", page.rev)
+                                tappable: visible
+                                leading: Component { TarnSettingsIcon {} }
+                                trailing: Component {
+                                    TarnIcon {
+                                        code: TarnIcons.chevronDown
+                                        rotation: page.hub && page.hub.advancedOpen ? 180 : 0
+                                        size: 20
+                                        color: TarnTokens.textSecondary
+                                    }
+                                }
+                                onTapped: if (page.hub) page.hub.toggleAdvanced()
+                            }
+                            TarnEmptyState {
+                                id: empty
+                                visible: row.kind === "empty"
+                                objectName: visible ? "settings-empty" : ""
+                                width: parent.width
+                                height: visible ? 240 : 0
+                                icon: TarnIcons.search
+                                title: Shell.text("app.settings.empty_title", page.rev)
+                                message: Shell.text("app.settings.empty_hint", page.rev)
+                            }
+                            TarnListTile {
+                                id: accTile
+                                visible: row.kind === "accounts"
+                                objectName: visible ? "settings-accounts-panel" : ""
+                                width: parent.width
+                                title: Shell.text("app.accounts.title", page.rev)
+                                subtitle: Shell.loginName
+                                tappable: visible
+                                chevron: true
+                                onTapped: Shell.push("/settings/accounts")
+                            }
+                            SignOutAllButton {
+                                id: signOut
+                                visible: row.kind === "signOutAll"
+                                anchors.centerIn: parent
+                            }
+                        }
+                    }
+                }
             }
         }
     }

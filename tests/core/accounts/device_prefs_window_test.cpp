@@ -150,6 +150,9 @@ TEST_F(DevicePrefsWindow, TheAppearancePageAppliesTheChosenModeAtOnceAndTheNextS
 TEST_F(DevicePrefsWindow, TheSoundsPageTurnsKeypadTonesOffAndOnByPointerAndKeyboard) {
   startSignedIn();
   ASSERT_NO_FATAL_FAILURE(openHub());
+  // Narrow: the sub-page opens as a page of its own (wide, beside the list).
+  window->resize(420, 860);
+  ASSERT_TRUE(settle());
   click("settings-hub-open-sounds");
   ASSERT_TRUE(at("/settings/sounds")) << location().toStdString();
   ASSERT_TRUE(shown("sounds-page"));

@@ -92,6 +92,26 @@ TEST_F(MeetingsWindow, AServerTooOldShowsTheUpdateNotice) {
   screenshots(QStringLiteral("old-server"));
 }
 
+TEST_F(MeetingsWindow, AFailedLoadShowsTheErrorViewOfItsFailureAndRetries) {
+  shotPrefix = QStringLiteral("meetings");
+  server.control("POST", "faults",
+                 QJsonObject{{"method", "GET"}, {"path", "/api/v1/meetings/providers"}, {"status", 403}, {"count", 1}});
+  ASSERT_NO_FATAL_FAILURE(openMeetings());
+  ASSERT_TRUE(shown(QStringLiteral("api-error-forbidden")));
+  EXPECT_EQ(
+      item("api-error-forbidden")->findChild<QQuickItem*>(QStringLiteral("hub-retry"))->property("label").toString(),
+      QStringLiteral("Retry"));
+  screenshots(QStringLiteral("forbidden"));
+  // The next load fails on the server's side: the plain failure; then the retry loads.
+  server.control("POST", "faults",
+                 QJsonObject{{"method", "GET"}, {"path", "/api/v1/meetings/providers"}, {"status", 503}, {"count", 1}});
+  click(QStringLiteral("hub-retry"));
+  ASSERT_TRUE(shown(QStringLiteral("api-error-failed")));
+  click(QStringLiteral("hub-retry"));
+  ASSERT_TRUE(gone(QStringLiteral("api-error-failed")));
+  EXPECT_FALSE(visibleItem(window->contentItem(), QStringLiteral("api-error-forbidden")));
+}
+
 }  // namespace
 
 #include "meetings_window_test.moc"

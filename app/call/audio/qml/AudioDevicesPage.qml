@@ -42,15 +42,13 @@ SimplePage {
             width: parent ? parent.width : 0
             height: visible ? 40 : 0
             Accessible.name: Texts.t("app.settings.audio.mic_level")
-            Rectangle {
+            MicLevelMeter {
                 x: 16; anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - 32; height: 6; radius: 3
-                color: TarnTokens.border
-                Rectangle {
-                    width: parent.width * (page.devices ? page.devices.micLevel : 0)
-                    height: parent.height; radius: 3
-                    color: TarnTokens.accent
-                }
+                width: parent.width - 32
+                level: page.devices ? page.devices.micLevel : 0
+                high: page.devices ? page.devices.micLevelHigh : false
+                valueText: page.devices ? page.devices.micLevelText : ""
+                label: Texts.t("app.settings.audio.mic_level")
             }
         }
         TarnListTile {

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Auth
 import Tarn.Design
 import Tarn.Extensions
 import Tarn.Shell
@@ -24,21 +25,12 @@ SimplePage {
     }
 
     TarnSkeletonList { visible: st.phase === "loading"; width: parent.width; rowCount: 6 }
-    TarnNotice {
-        objectName: "meetings-error"
+    ApiErrorView {
         visible: st.phase === "failed"
         width: parent.width
-        tone: "danger"
-        message: Texts.t("app.meetings.load_failed")
-        action: Component {
-            TarnButton {
-                objectName: "meetings-retry"
-                variant: "secondary"
-                size: "small"
-                label: Texts.t("app.meetings.retry")
-                onClicked: st.retry()
-            }
-        }
+        height: visible ? implicitHeight : 0
+        failure: st.failure
+        onRetried: st.retry()
     }
     TarnNotice {
         objectName: "meetings-old-server"

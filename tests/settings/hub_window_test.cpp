@@ -1,0 +1,173 @@
+// The settings hub in a real window against the stand-in server: groups and the folded
+// advanced group, the search (by keyboard and pointer; closing it clears the query), and the
+// split layout when wide (forwarding in the detail pane until another row opens there; narrow,
+// the same row pushes its route). Screenshots: tarn-settings-hub-*.png.
+#include <QtGui/QAccessible>
+
+#include "tests/auth/ui/sign_in_window_test.h"
+
+namespace {
+
+class SettingsHubWindow : public tarn::test::SignInWindowTest {
+ protected:
+  SettingsHubWindow() { shotPrefix = QStringLiteral("settings-hub"); }
+  void openHub() {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    click("open-settings");
+    ASSERT_TRUE(at("/settings")) << location().toStdString();
+    ASSERT_TRUE(shown("settings-hub"));
+  }
+  void scrollTo(const QString& name) {
+    QQuickItem* row = item(name);
+    ASSERT_NE(row, nullptr) << name.toStdString();
+    tarn::test::scrollIntoView(window, row);
+    ASSERT_TRUE(settle());
+  }
+};
+
+}  // namespace
+
+TEST_F(SettingsHubWindow, GroupsInOrderAndTheAdvancedGroupFoldsByPointerAndKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(openHub());
+  window->resize(420, 860);
+  ASSERT_TRUE(settle());
+  // Headings in display order; the forwarding row first in calls.
+  const QStringList order = {
+      "settings-group-calls", "settings-hub-open-forwarding", "settings-group-phone",   "settings-hub-open-readiness",
+      "settings-group-work",  "settings-hub-open-agent",      "settings-group-account", "settings-advanced"};
+  qreal above = -1;
+  for (const QString& name : order) {
+    QQuickItem* row = item(name);
+    ASSERT_NE(row, nullptr) << name.toStdString();
+    const qreal y = row->mapToItem(item("settings-hub-column"), QPointF(0, 0)).y();
+    EXPECT_GT(y, above) << name.toStdString();
+    above = y;
+  }
+  // Search-only entries are not listed; the advanced group shows only its row.
+  EXPECT_FALSE(showsNow("settings-hub-open-presence-privacy"));
+  EXPECT_FALSE(showsNow("settings-hub-open-caller-ids"));
+  QAccessibleInterface* adv = QAccessible::queryAccessibleInterface(item("settings-advanced"));
+  ASSERT_NE(adv, nullptr);
+  EXPECT_EQ(adv->text(QAccessible::Name).toStdString(), "Advanced");
+  ASSERT_NO_FATAL_FAILURE(scrollTo("settings-advanced"));
+  click("settings-advanced");
+  ASSERT_TRUE(shown("settings-hub-open-caller-ids"));
+  screenshots("advanced-open");
+  // The crash-report switch in place: applied and stored at once.
+  ASSERT_NO_FATAL_FAILURE(scrollTo("settings-hub-crash-reports"));
+  EXPECT_FALSE(item("settings-hub-crash-reports")->property("value").toBool());
+  click("settings-hub-crash-reports");
+  EXPECT_TRUE(tarn::test::waitUntil(
+      [&] { return tarn::test::runTask(shell->secureStore().read(QStringLiteral("velk.crash_opt_in"))) == u"1"; }));
+  EXPECT_TRUE(item("settings-hub-crash-reports")->property("value").toBool());
+  // By keyboard: the advanced row folds the group again.
+  ASSERT_TRUE(tabTo(QStringLiteral("settings-advanced"), 40)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(gone("settings-hub-open-caller-ids"));
+  // A row opens its page; back returns to the hub.
+  ASSERT_NO_FATAL_FAILURE(scrollTo("settings-hub-settings-theme"));
+  click("settings-hub-settings-theme");
+  ASSERT_TRUE(at("/settings/appearance")) << location().toStdString();
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at("/settings"));
+  EXPECT_FALSE(showsNow("settings-hub-open-caller-ids"));  // the fold state lives with the screen
+}
+
+TEST_F(SettingsHubWindow, TheSearchFindsSearchOnlyEntriesHidesSubPagesAndClearsWhenClosed) {
+  ASSERT_NO_FATAL_FAILURE(openHub());
+  window->resize(420, 860);
+  ASSERT_TRUE(settle());
+  click("settings-search-toggle");
+  ASSERT_TRUE(shown("settings-search"));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return focusName() == "settings-search-field"; }))
+      << focusName().toStdString();
+  typeKeys(QStringLiteral("  theme "));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !showsNow("settings-hub-open-forwarding"); }));
+  EXPECT_TRUE(shown("settings-hub-settings-theme"));
+  EXPECT_FALSE(showsNow("settings-hub-account"));  // the profile card's words are other words
+  screenshots("search-theme");
+  // A group's heading lists the whole group, search-only entries included, no sub-page.
+  const auto retype = [&](const QString& text) {
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Backspace);
+    typeKeys(text);
+  };
+  retype(QStringLiteral("account"));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return showsNow("settings-hub-open-presence-privacy"); }));
+  EXPECT_TRUE(shown("settings-hub-open-diagnostics"));
+  EXPECT_FALSE(showsNow("settings-hub-open-help"));
+  EXPECT_FALSE(showsNow("settings-hub-open-accounts-devices"));
+  EXPECT_TRUE(shown("settings-accounts-panel"));  // the accounts' words match too
+  EXPECT_FALSE(showsNow("settings-hub-open-sounds"));
+  // Nothing found.
+  retype(QStringLiteral("zzzz"));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return showsNow("settings-empty"); }));
+  screenshots("search-empty");
+  // Closing the search clears the query: the full list again.
+  click("settings-search-toggle");
+  ASSERT_TRUE(gone("settings-search"));
+  ASSERT_TRUE(shown("settings-hub-open-forwarding"));
+  EXPECT_FALSE(showsNow("settings-empty"));
+  click("settings-search-toggle");
+  ASSERT_TRUE(shown("settings-search"));
+  EXPECT_EQ(item("settings-search-field")->property("text").toString(), QString());
+}
+
+TEST_F(SettingsHubWindow, WideTheDetailPaneOpensOnForwardingAndTakesTheRowsNarrowTheyPush) {
+  ASSERT_NO_FATAL_FAILURE(openHub());
+  window->resize(1440, 860);
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(shown("forwarding-page"));
+  EXPECT_TRUE(at("/settings"));
+  screenshots("wide-forwarding");
+  window->resize(1440, 860);
+  ASSERT_TRUE(settle());
+  ASSERT_NO_FATAL_FAILURE(scrollTo("settings-hub-open-blocklist"));
+  click("settings-hub-open-blocklist");
+  ASSERT_TRUE(shown("blocklist-page"));
+  EXPECT_TRUE(gone("forwarding-page"));
+  EXPECT_TRUE(at("/settings")) << location().toStdString();
+  // A route outside the detail table still goes through the router.
+  ASSERT_NO_FATAL_FAILURE(scrollTo("settings-hub-open-executive"));
+  click("settings-hub-open-executive");
+  ASSERT_TRUE(at("/settings/executive")) << location().toStdString();
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at("/settings"));
+  // Narrow: the blocklist row pushes its route.
+  window->resize(420, 860);
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(gone("forwarding-page"));
+  ASSERT_NO_FATAL_FAILURE(scrollTo("settings-hub-open-blocklist"));
+  click("settings-hub-open-blocklist");
+  ASSERT_TRUE(at("/settings/blocklist")) << location().toStdString();
+}
+
+TEST_F(SettingsHubWindow, EveryListedRowOpensAPageThatIsBuilt) {
+  ASSERT_NO_FATAL_FAILURE(openHub());
+  window->resize(420, 860);
+  ASSERT_TRUE(settle());
+  ASSERT_NO_FATAL_FAILURE(scrollTo("settings-advanced"));
+  click("settings-advanced");
+  ASSERT_TRUE(shown("settings-hub-open-caller-ids"));
+  QStringList rows;
+  const std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
+    if (i->objectName().startsWith(u"settings-hub-") && i->isVisible() && i->property("tappable").toBool() &&
+        i->property("chevron").toBool())
+      rows << i->objectName();
+    for (QQuickItem* child : i->childItems()) collect(child);
+  };
+  collect(window->contentItem());
+  rows.removeDuplicates();
+  ASSERT_GE(rows.size(), 15) << rows.join(u' ').toStdString();
+  for (const QString& row : rows) {
+    ASSERT_NO_FATAL_FAILURE(scrollTo(row));
+    click(row);
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return location() != u"/settings"; })) << row.toStdString();
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(showsNow("placeholder-page")) << row.toStdString() << " " << location().toStdString();
+    shell->router().pop();
+    ASSERT_TRUE(at("/settings")) << row.toStdString();
+    // The fold state is the screen's: it stays open underneath the page.
+    ASSERT_TRUE(shown("settings-hub-open-caller-ids")) << row.toStdString();
+  }
+}
