@@ -1125,6 +1125,8 @@ TEST_F(RecentsWindow, TheTrayShowsTheLatestCallsAndCountsAndActsOnThem) {
     for (const QVariant& v : args.toMap().value(QStringLiteral("items")).toList()) {
       const QVariantMap item = v.toMap();
       if (inPart && item.value(QStringLiteral("type")).toString() == u"separator") break;
+      // The unread total after the part is the desktop shell's own entry.
+      if (inPart && item.value(QStringLiteral("key")).toString() == u"count.unread") continue;
       if (inPart) part.append(item);
       if (item.value(QStringLiteral("key")).toString() == u"new.message") inPart = true;
     }
