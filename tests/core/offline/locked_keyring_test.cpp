@@ -88,7 +88,6 @@ TEST(LockedKeyring, IsNotAnAbsentKey) {
     EXPECT_EQ(secure.loadState(), SecureStore::LoadState::memoryOnly);
     EXPECT_EQ(secure.memoryOnlyCause(), SecureStore::MemoryOnlyCause::unreadable);
   }
-
 }
 
 }  // namespace
