@@ -103,7 +103,8 @@ TEST(CaptionsOnServer, LinesOfTheCallRecoveryAfterADropAndTheNote) {
     if (key == u"app.captions.note_heading") return QStringLiteral("Captions");
     return key;
   });
-  EXPECT_TRUE(test::runTask(panel.appendToNote(QStringLiteral("Captions\nYou: Hello there"))));
+  EXPECT_EQ(test::runTask(panel.appendToNote(QStringLiteral("Captions\nYou: Hello there"))),
+            call::captions::CaptionsPanelState::NoteSave::saved);
   const QJsonObject note =
       s.server.control("GET", QStringLiteral("state")).toObject().value("calls.note.srv-1").toObject();
   EXPECT_EQ(note.value("body").toString(), "Call back on Monday\n\nCaptions\nYou: Hello there");
