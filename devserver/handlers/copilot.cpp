@@ -150,46 +150,47 @@ const ModuleRegistry::Add kCopilot([](DevServer& server) {
 
   // from: the statuses the action starts from; to: where it leaves the change set.
   auto action = [s](const QString& name, QStringList from, QString to) {
-    s->addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/copilot/change-sets/:id/") + name,
-                  [s, from, to](const Request& r) {
-                    const QString user = s->bearerUser(r);
-                    if (user.isEmpty()) return unauthorized();
-                    if (!mayChange(*s, user)) return forbidden();
-                    QVariantMap& st = s->state();
-                    QVariantMap sets = st.value(QStringLiteral("copilot.change_sets")).toMap();
-                    const QString id = r.params.value(QStringLiteral("id"));
-                    if (!sets.contains(id))
-                      return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such change set"));
-                    QJsonObject cs = QJsonObject::fromVariantMap(sets.value(id).toMap());
-                    const QString status = cs.value(QStringLiteral("status")).toString();
-                    if (!from.contains(status) || (to == "undone" && !cs.value(QStringLiteral("undoable")).toBool()))
-                      return Reply::problem(409, QStringLiteral("VELK-COPILOT-STATE"), QStringLiteral("Not now"));
-                    cs.insert(QStringLiteral("status"), to);
-                    QJsonArray steps = cs.value(QStringLiteral("steps")).toArray();
-                    for (qsizetype i = 0; i < steps.size(); ++i) {
-                      QJsonObject st0 = steps[i].toObject();
-                      if (to == "applied")
-                        st0.insert(QStringLiteral("result"), QJsonObject{{"ok", true}, {"status", 200}, {"undo", "restore"}});
-                      if (to == "undone") {
-                        QJsonObject res = st0.value(QStringLiteral("result")).toObject();
-                        res.insert(QStringLiteral("undone"), true);
-                        st0.insert(QStringLiteral("result"), res);
-                      }
-                      steps[i] = st0;
-                    }
-                    cs.insert(QStringLiteral("steps"), steps);
-                    if (to == "applied") {
-                      cs.insert(QStringLiteral("applied_at"), now());
-                      cs.insert(QStringLiteral("applied_by"), user);
-                    }
-                    if (to == "undone") {
-                      cs.insert(QStringLiteral("undone_at"), now());
-                      cs.insert(QStringLiteral("undone_by"), user);
-                    }
-                    sets.insert(id, cs.toVariantMap());
-                    st.insert(QStringLiteral("copilot.change_sets"), sets);
-                    return Reply::json(cs);
-                  });
+    s->addHandler(
+        QStringLiteral("POST"), QStringLiteral("/api/v1/copilot/change-sets/:id/") + name,
+        [s, from, to](const Request& r) {
+          const QString user = s->bearerUser(r);
+          if (user.isEmpty()) return unauthorized();
+          if (!mayChange(*s, user)) return forbidden();
+          QVariantMap& st = s->state();
+          QVariantMap sets = st.value(QStringLiteral("copilot.change_sets")).toMap();
+          const QString id = r.params.value(QStringLiteral("id"));
+          if (!sets.contains(id))
+            return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such change set"));
+          QJsonObject cs = QJsonObject::fromVariantMap(sets.value(id).toMap());
+          const QString status = cs.value(QStringLiteral("status")).toString();
+          if (!from.contains(status) || (to == "undone" && !cs.value(QStringLiteral("undoable")).toBool()))
+            return Reply::problem(409, QStringLiteral("VELK-COPILOT-STATE"), QStringLiteral("Not now"));
+          cs.insert(QStringLiteral("status"), to);
+          QJsonArray steps = cs.value(QStringLiteral("steps")).toArray();
+          for (qsizetype i = 0; i < steps.size(); ++i) {
+            QJsonObject st0 = steps[i].toObject();
+            if (to == "applied")
+              st0.insert(QStringLiteral("result"), QJsonObject{{"ok", true}, {"status", 200}, {"undo", "restore"}});
+            if (to == "undone") {
+              QJsonObject res = st0.value(QStringLiteral("result")).toObject();
+              res.insert(QStringLiteral("undone"), true);
+              st0.insert(QStringLiteral("result"), res);
+            }
+            steps[i] = st0;
+          }
+          cs.insert(QStringLiteral("steps"), steps);
+          if (to == "applied") {
+            cs.insert(QStringLiteral("applied_at"), now());
+            cs.insert(QStringLiteral("applied_by"), user);
+          }
+          if (to == "undone") {
+            cs.insert(QStringLiteral("undone_at"), now());
+            cs.insert(QStringLiteral("undone_by"), user);
+          }
+          sets.insert(id, cs.toVariantMap());
+          st.insert(QStringLiteral("copilot.change_sets"), sets);
+          return Reply::json(cs);
+        });
   };
   action(QStringLiteral("apply"), {QStringLiteral("proposed")}, QStringLiteral("applied"));
   action(QStringLiteral("discard"), {QStringLiteral("proposed")}, QStringLiteral("discarded"));

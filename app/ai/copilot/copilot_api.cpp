@@ -10,8 +10,9 @@ namespace tarn::ai {
 namespace {
 
 [[noreturn]] void malformed(const char* record, const char* key) {
-  throw core::DecodeError(
-      QStringLiteral("%1: \"%2\" is missing or of another kind").arg(QLatin1String(record), QLatin1String(key)).toStdString());
+  throw core::DecodeError(QStringLiteral("%1: \"%2\" is missing or of another kind")
+                              .arg(QLatin1String(record), QLatin1String(key))
+                              .toStdString());
 }
 
 QString text(const QJsonObject& o, const char* record, const char* key) {
@@ -165,7 +166,8 @@ QJsonObject copilotAskBody(const QString& question, const QList<CopilotTurn>& hi
 }
 
 QCoro::Task<bool> CopilotApi::availability() const {
-  QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/copilot"))));
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/copilot"))));
   const platform::Response reply = co_await std::move(sending);
   const QJsonObject o = objectOf(reply);
   text(o, "CopilotAvailability", "scope");

@@ -50,8 +50,8 @@ TEST(CopilotRecords, AChangeSetReadsIntoItsView) {
   EXPECT_EQ(v.steps[1].result->detail, "VELK-CONFLICT");
   EXPECT_EQ(v.steps[1].result->undoDetail, "VELK-UNDO");
   EXPECT_EQ(v.steps[1].index, 1);
-  EXPECT_EQ(changeSetStepLines(v), (QStringList{"POST /api/v1/queues · queues:write", "Add a queue",
-                                                "PATCH /api/v1/x · x:write", "S"}));
+  EXPECT_EQ(changeSetStepLines(v),
+            (QStringList{"POST /api/v1/queues · queues:write", "Add a queue", "PATCH /api/v1/x · x:write", "S"}));
 
   // A required key missing or of another kind is a malformed reply.
   for (const char* key : {"id", "created_at", "steps", "undoable", "status", "model", "request", "answer"}) {
@@ -91,8 +91,8 @@ class CopilotOnServer : public ::testing::Test {
   CopilotController& controller() { return *container_.read(copilotControllerProvider); }
   void grantChanges() {
     server_.setState({{"me.profile.u-demo",
-                       QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "system.settings:write"},
-                                                                          {"reach", "system"}}}}}}});
+                       QJsonObject{{"permissions",
+                                    QJsonArray{QJsonObject{{"key", "system.settings:write"}, {"reach", "system"}}}}}}});
   }
   QString statusOf(const QString& id) {
     return server_.state().value("copilot.change_sets").toObject().value(id).toObject().value("status").toString();
@@ -258,8 +258,10 @@ TEST(CopilotServer, RefusesUntokenedAndMalformedAsks) {
        QJsonDocument(QJsonObject{{"history", thirteen}, {"language", QJsonValue()}, {"message", "q"}}).toJson()},
       {"history of another kind", R"({"history":"none","language":null,"message":"q"})"},
   };
-  for (const Case& c : cases) EXPECT_EQ(server.plain("POST", "/api/v1/copilot/ask", c.body, token).status, 400) << c.what;
-  EXPECT_EQ(server.plain("POST", "/api/v1/copilot/ask", R"({"history":[],"language":null,"message":"q"})", token).status,
-            200);
+  for (const Case& c : cases)
+    EXPECT_EQ(server.plain("POST", "/api/v1/copilot/ask", c.body, token).status, 400) << c.what;
+  EXPECT_EQ(
+      server.plain("POST", "/api/v1/copilot/ask", R"({"history":[],"language":null,"message":"q"})", token).status,
+      200);
   EXPECT_EQ(server.plain("POST", "/api/v1/copilot/change-sets/cs-1/apply", {}, token).status, 403);
 }

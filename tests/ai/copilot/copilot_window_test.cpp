@@ -31,9 +31,7 @@ class CopilotWindow : public tarn::test::SignInWindowTest {
   ~CopilotWindow() override {
     for (const char* scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
   }
-  void recheck() {
-    tarn::platform::ViewModel::defaultContainer()->invalidate(tarn::ai::copilotAvailabilityProvider);
-  }
+  void recheck() { tarn::platform::ViewModel::defaultContainer()->invalidate(tarn::ai::copilotAvailabilityProvider); }
   QJsonArray asks() { return server.state().value("copilot.asks").toArray(); }
   // Types the question into the field and sends it with Enter.
   void ask(const QString& text) {

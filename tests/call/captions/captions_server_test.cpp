@@ -152,3 +152,62 @@ TEST(CaptionsOnServer, AStopTellsTheServerAndTheEndOfTheCallDiscardsTheCaptions)
 }
 
 }  // namespace
+
+TEST(CaptionsOnServer, TheNoteWaitsOutARecordNotThereYetAndSaysWhenItWasCut) {
+  CaptionsSession s;
+  ASSERT_TRUE(s.controller);
+  test::runTask(s.controller->start(s.outgoing(), QStringLiteral("en-GB")));
+  LiveCaptions* c = s.controller->captionsOf(QStringLiteral("sip-1"));
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(waitUntil([&] { return c->state().source == CaptionSource::server && !c->state().starting; }));
+  CaptionsPanelState panel;
+  panel.setContainer(s.container.get());
+  panel.setCallId(QStringLiteral("sip-1"));
+  auto noteReads = [&] {
+    int n = 0;
+    for (const QJsonValue& v : s.server.requests())
+      if (v.toObject().value("method") == "GET" && v.toObject().value("path") == "/api/v1/cdr/srv-1/note") ++n;
+    return n;
+  };
+  using Save = CaptionsPanelState::NoteSave;
+  struct Case {
+    const char* what;
+    int notThereYet;
+    Save want;
+  };
+  for (const Case& k : {Case{"there after three waits", 3, Save::saved}, Case{"never there", 4, Save::failed}}) {
+    s.server.clearRequests();
+    s.server.setState(QJsonObject{{"calls.note.pending.srv-1", k.notThereYet}});
+    auto outcome = std::make_shared<std::optional<Save>>();
+    auto saving = [](CaptionsPanelState* p, std::shared_ptr<std::optional<Save>> out) -> QCoro::Task<void> {
+      QCoro::Task<Save> t = p->appendToNote(QStringLiteral("Captions\nYou: Hi"));
+      *out = co_await std::move(t);
+    }(&panel, outcome);
+    // 5, 15 and 45 s between the tries, on the fake clock: a second short of each, nothing more.
+    int tries = 0;
+    for (const int wait : {5, 15, 45}) {
+      ++tries;
+      // The try got its 404 and the client now waits exactly this long.
+      ASSERT_TRUE(waitUntil([&] { return s.clock.nextDue() == Millis(wait * 1000) || outcome->has_value(); }))
+          << k.what << " wait " << wait;
+      ASSERT_FALSE(outcome->has_value()) << k.what;
+      EXPECT_EQ(noteReads(), tries) << k.what;
+      s.clock.advance(Millis((wait - 1) * 1000));
+      EXPECT_FALSE(waitUntil([&] { return noteReads() > tries; }, std::chrono::milliseconds(200))) << k.what;
+      s.clock.advance(Millis(1000));
+    }
+    ASSERT_TRUE(waitUntil([&] { return outcome->has_value(); })) << k.what;
+    EXPECT_EQ(**outcome, k.want) << k.what;
+  }
+  // A note that ends up longer than 2000 characters is saved cut, and says so.
+  s.server.setState(QJsonObject{{"calls.note.pending.srv-1", 0}});
+  EXPECT_EQ(test::runTask(panel.appendToNote(QStringLiteral("Captions\nYou: ") + QString(2100, u'a'))), Save::savedCut);
+  const QString body = s.server.control("GET", QStringLiteral("state"))
+                           .toObject()
+                           .value("calls.note.srv-1")
+                           .toObject()
+                           .value("body")
+                           .toString();
+  EXPECT_EQ(body.size(), 2000);
+  EXPECT_TRUE(body.startsWith("Captions\nYou: Hi\n\nCaptions"));
+}
