@@ -211,3 +211,68 @@ TEST(CaptionsOnServer, TheNoteWaitsOutARecordNotThereYetAndSaysWhenItWasCut) {
   EXPECT_EQ(body.size(), 2000);
   EXPECT_TRUE(body.startsWith("Captions\nYou: Hi\n\nCaptions"));
 }
+
+namespace {
+// The captions requests since the last clear, as "METHOD path".
+QStringList captionRequests(test::DevServerProcess& server) {
+  QStringList out;
+  for (const QJsonValue& v : server.requests()) {
+    const QString path = v.toObject().value("path").toString();
+    if (path.startsWith("/api/v1/ai/captions/calls/") || path == "/api/v1/calls/lookup")
+      out << v.toObject().value("method").toString() + " " + path;
+  }
+  return out;
+}
+}  // namespace
+
+TEST(CaptionsOnServer, StartRulesStopDuringAStartA404AndTheEndOfAHold) {
+  CaptionsSession s;
+  // A stop while the start is on its way: the server is told to stop after the start.
+  s.server.addFault(QJsonObject{{"method", "POST"},
+                                {"path", "/api/v1/ai/captions/calls/srv-1/start"},
+                                {"mode", "delay"},
+                                {"delay_ms", 400},
+                                {"count", 1}});
+  s.server.clearRequests();
+  auto starting = s.controller->start(s.outgoing(), QStringLiteral("en-GB"));
+  LiveCaptions* c = s.controller->captionsOf(QStringLiteral("sip-1"));
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(
+      waitUntil([&] { return captionRequests(s.server).contains("POST /api/v1/ai/captions/calls/srv-1/start"); }));
+  test::runTask(c->stop());
+  test::runTask(std::move(starting));
+  // One stop at once, and one more once the start's late answer came: the server may have
+  // started the captions after the first.
+  ASSERT_TRUE(waitUntil([&] { return s.state("captions.stops") == 2; }));
+  const QStringList sent = captionRequests(s.server);
+  EXPECT_LT(sent.indexOf("POST /api/v1/ai/captions/calls/srv-1/start"),
+            sent.lastIndexOf("POST /api/v1/ai/captions/calls/srv-1/stop"))
+      << sent.join(", ").toStdString();
+  EXPECT_FALSE(c->state().on);
+
+  // A 404 on the start forgets the server's id of the call: the retry looks it up again.
+  s.server.addFault(QJsonObject{{"method", "POST"},
+                                {"path", "/api/v1/ai/captions/calls/srv-1/start"},
+                                {"mode", "fail"},
+                                {"status", 404},
+                                {"count", 1}});
+  s.server.clearRequests();
+  test::runTask(s.controller->start(s.outgoing(), QStringLiteral("en-GB")));
+  ASSERT_TRUE(waitUntil([&] { return c->retryPending(); }));
+  EXPECT_FALSE(c->knownServerCallId());
+  s.clock.advance(Millis(500));
+  ASSERT_TRUE(waitUntil([&] { return c->state().source == CaptionSource::server && !c->state().starting; }));
+  // The first start used the id it knew; only the retry asked for it again.
+  EXPECT_EQ(captionRequests(s.server).count("POST /api/v1/calls/lookup"), 1);
+  EXPECT_TRUE(c->knownServerCallId());
+
+  // On hold while a retry waits: when the hold ends the captions restart at once, not at the
+  // retry's time.
+  c->setPaused(true, false);
+  s.publish(QStringLiteral("caption.stopped"), QJsonObject{{"call_id", "srv-1"}, {"reason", "error"}});
+  ASSERT_TRUE(waitUntil([&] { return c->retryPending(); }));
+  const int starts = s.state("captions.starts");
+  c->setPaused(false, false);
+  ASSERT_TRUE(waitUntil([&] { return s.state("captions.starts") == starts + 1; }));
+  EXPECT_FALSE(c->retryPending());
+}
