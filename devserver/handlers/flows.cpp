@@ -25,14 +25,13 @@ Reply unauthorized() { return Reply::problem(401, QStringLiteral("VELK-UNAUTHORI
 
 QJsonObject input(const char* key, const char* label, const char* status, QJsonArray choices = {},
                   QJsonValue hint = QJsonValue()) {
-  return QJsonObject{{"choices", choices}, {"hint", hint},   {"key", key},          {"kind", "text"},
+  return QJsonObject{{"choices", choices}, {"hint", hint},     {"key", key},           {"kind", "text"},
                      {"label", label},     {"status", status}, {"value", QJsonValue()}};
 }
 
 QJsonObject templ(const char* id, const char* name, const char* about, QJsonArray inputs) {
-  return QJsonObject{{"about", about},         {"category", "calls"}, {"category_name", "Calls"}, {"id", id},
-                     {"inputs", inputs},       {"name", name},        {"ready", inputs.isEmpty()},
-                     {"trigger_type", "call"}};
+  return QJsonObject{{"about", about},   {"category", "calls"}, {"category_name", "Calls"},  {"id", id},
+                     {"inputs", inputs}, {"name", name},        {"ready", inputs.isEmpty()}, {"trigger_type", "call"}};
 }
 
 QJsonArray defaultTemplates() {
@@ -83,7 +82,8 @@ const ModuleRegistry::Add kFlows([](DevServer& server) {
         QJsonObject found;
         for (const QJsonValue& t : templatesOf(*s))
           if (t.toObject().value(QStringLiteral("id")).toString() == id) found = t.toObject();
-        if (found.isEmpty()) return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such template"));
+        if (found.isEmpty())
+          return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such template"));
         const QJsonObject given = body.value(QStringLiteral("inputs")).toObject();
         for (const QJsonValue& v : found.value(QStringLiteral("inputs")).toArray()) {
           const QJsonObject in = v.toObject();
@@ -107,8 +107,9 @@ const ModuleRegistry::Add kFlows([](DevServer& server) {
         logged.insert(QStringLiteral("template_id"), id);
         installs.append(logged.toVariantMap());
         s->state().insert(QStringLiteral("flows.installs"), installs);
-        const QString name = body.value(QStringLiteral("name")).isString() ? body.value(QStringLiteral("name")).toString()
-                                                                           : found.value(QStringLiteral("name")).toString();
+        const QString name = body.value(QStringLiteral("name")).isString()
+                                 ? body.value(QStringLiteral("name")).toString()
+                                 : found.value(QStringLiteral("name")).toString();
         return Reply::json(QJsonObject{{"enabled", body.value(QStringLiteral("enable")).toBool()},
                                        {"flow_id", QStringLiteral("flow-%1").arg(installs.size())},
                                        {"name", name},

@@ -14,8 +14,9 @@ namespace tarn::ai {
 namespace {
 
 [[noreturn]] void malformed(const char* record, const char* key) {
-  throw core::DecodeError(
-      QStringLiteral("%1: \"%2\" is missing or of another kind").arg(QLatin1String(record), QLatin1String(key)).toStdString());
+  throw core::DecodeError(QStringLiteral("%1: \"%2\" is missing or of another kind")
+                              .arg(QLatin1String(record), QLatin1String(key))
+                              .toStdString());
 }
 
 QString text(const QJsonObject& o, const char* record, const char* key) {
@@ -126,9 +127,8 @@ std::optional<QJsonObject> collectAutomationInputs(const AutomationTemplate& t, 
 }
 
 QCoro::Task<QList<AutomationTemplate>> FlowsApi::templates(std::optional<QString> locale) const {
-  QCoro::Task<platform::Response> sending =
-      send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("flows/templates")),
-                   {{QStringLiteral("locale"), locale}}));
+  QCoro::Task<platform::Response> sending = send(compose(
+      QStringLiteral("GET"), core::ApiPath(QStringLiteral("flows/templates")), {{QStringLiteral("locale"), locale}}));
   const platform::Response reply = co_await std::move(sending);
   QList<AutomationTemplate> out;
   for (const QJsonValue& v : list(objectOf(reply), "AutomationTemplatePage", "items"))
@@ -139,8 +139,8 @@ QCoro::Task<QList<AutomationTemplate>> FlowsApi::templates(std::optional<QString
 QCoro::Task<AutomationInstallResult> FlowsApi::install(QString templateId, QJsonObject inputs, QString locale) const {
   const QJsonObject body{{"enable", true}, {"inputs", inputs}, {"locale", locale}, {"name", QJsonValue::Null}};
   QCoro::Task<platform::Response> sending = send(compose(
-      QStringLiteral("POST"), core::ApiPath(QStringLiteral("flows/templates")).id(templateId).seg(QStringLiteral("install")),
-      {}, body));
+      QStringLiteral("POST"),
+      core::ApiPath(QStringLiteral("flows/templates")).id(templateId).seg(QStringLiteral("install")), {}, body));
   const platform::Response reply = co_await std::move(sending);
   co_return AutomationInstallResult::fromJson(objectOf(reply));
 }

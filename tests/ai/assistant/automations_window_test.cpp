@@ -52,8 +52,12 @@ TEST(AutomationInputs, WhatIsSentForEachInput) {
   };
   const Case cases[] = {
       {"nothing given", {}, std::nullopt},
-      {"a choice and trimmed text", {{"ring_for", "1"}, {"note", "  hi  "}}, QJsonObject{{"ring_for", 2}, {"note", "hi"}}},
-      {"the first choice's text value", {{"ring_for", "0"}, {"note", "x"}}, QJsonObject{{"ring_for", "starred"}, {"note", "x"}}},
+      {"a choice and trimmed text",
+       {{"ring_for", "1"}, {"note", "  hi  "}},
+       QJsonObject{{"ring_for", 2}, {"note", "hi"}}},
+      {"the first choice's text value",
+       {{"ring_for", "0"}, {"note", "x"}},
+       QJsonObject{{"ring_for", "starred"}, {"note", "x"}}},
       {"white space only", {{"ring_for", "0"}, {"note", "   "}}, std::nullopt},
       {"a choice out of range", {{"ring_for", "2"}, {"note", "x"}}, std::nullopt},
       {"a choice that is no number", {{"ring_for", "Favourites"}, {"note", "x"}}, std::nullopt},
