@@ -17,8 +17,20 @@ QList<call::captions::CaptionLine> finalCaptionLines(const call::captions::LiveC
 
 }  // namespace
 
-InCallAssistant::InCallAssistant(call::captions::LiveCaptions* captions, std::shared_ptr<OnDeviceAiBridge> bridge, QString tag,
-                                 QString youLabel, QString themLabel, const platform::Clock& clock, QObject* parent)
+OnDeviceAiAvailability onDeviceAiAvailability(const OnDeviceAiCapabilities& capabilities,
+                                              const std::optional<call::captions::CaptionsOptions>& options,
+                                              bool settingOn) {
+  OnDeviceAiAvailability a;
+  a.capabilities = capabilities;
+  a.settingOn = settingOn;
+  a.policyAllows = options && options->onDeviceAi;
+  a.preferServer = options && options->serverAi && !options->privateMode;
+  return a;
+}
+
+InCallAssistant::InCallAssistant(call::captions::LiveCaptions* captions, std::shared_ptr<OnDeviceAiBridge> bridge,
+                                 QString tag, QString youLabel, QString themLabel, const platform::Clock& clock,
+                                 QObject* parent)
     : QObject(parent),
       captions_(captions),
       bridge_(std::move(bridge)),

@@ -22,7 +22,8 @@ class Clock;
 }
 namespace tarn::call::captions {
 class LiveCaptions;
-}
+struct CaptionsOptions;
+}  // namespace tarn::call::captions
 
 namespace tarn::ai {
 
@@ -36,6 +37,28 @@ struct InCallAssistantState {
   QString errorKey;  // empty: none
   bool operator==(const InCallAssistantState&) const = default;
 };
+
+// Whether on-device AI may run now for one language.
+struct OnDeviceAiAvailability {
+  OnDeviceAiCapabilities capabilities;
+  bool settingOn = false;
+  bool policyAllows = false;
+  bool preferServer = false;
+  bool canSummarize() const { return settingOn && policyAllows && capabilities.summaries; }
+  bool canSuggestReplies() const { return settingOn && policyAllows && capabilities.replies; }
+  bool canTranslate() const { return settingOn && policyAllows && capabilities.translate; }
+  bool showsSetting() const {
+    return policyAllows && (capabilities.status != OnDeviceAiStatus::unavailable || capabilities.translate);
+  }
+  bool operator==(const OnDeviceAiAvailability&) const = default;
+};
+
+// `options`: the server's caption options as loaded, none while they load or failed to. Until
+// they are known on-device AI is not allowed (a server that forbids it must not be overridden
+// by a failed load), and in private mode the server's AI is never preferred.
+OnDeviceAiAvailability onDeviceAiAvailability(const OnDeviceAiCapabilities& capabilities,
+                                              const std::optional<call::captions::CaptionsOptions>& options,
+                                              bool settingOn);
 
 class InCallAssistant final : public QObject {
   Q_OBJECT

@@ -93,7 +93,8 @@ QString onDeviceAiErrorKey(const OnDeviceAiFailure& failure) {
   static const QSet<QString> known{QStringLiteral("unavailable"), QStringLiteral("language"),
                                    QStringLiteral("language_download"), QStringLiteral("guardrail"),
                                    QStringLiteral("too_long")};
-  return QStringLiteral("app.ondevice_ai.err_") + (known.contains(failure.code()) ? failure.code() : QStringLiteral("failed"));
+  return QStringLiteral("app.ondevice_ai.err_") +
+         (known.contains(failure.code()) ? failure.code() : QStringLiteral("failed"));
 }
 
 QString promptLanguageName(const QString& tag) {
@@ -130,8 +131,7 @@ QString summaryPrompt(OnDeviceTask task, const QString& tag) {
                  "You summarise a voicemail message left for the user of a business phone. Write one to three short "
                  "sentences in ") +
              l +
-             QStringLiteral(
-                 ": who is calling, what they want, and any callback number, date or deadline they gave. ") +
+             QStringLiteral(": who is calling, what they want, and any callback number, date or deadline they gave. ") +
              kRules;
   }
   return {};
@@ -178,7 +178,8 @@ QStringList parseAiBullets(const QString& answer) {
   for (QString piece : answer.split(breaks)) {
     piece.remove(marker);
     piece = piece.trimmed();
-    while (piece.size() >= 2 && isQuote(piece.front()) && isQuote(piece.back())) piece = piece.mid(1, piece.size() - 2).trimmed();
+    while (piece.size() >= 2 && isQuote(piece.front()) && isQuote(piece.back()))
+      piece = piece.mid(1, piece.size() - 2).trimmed();
     if (piece.isEmpty() || piece.endsWith(u':')) continue;
     if (piece.size() > 160) piece = headOf(piece, 159) + QChar(0x2026);
     const QString folded = piece.toCaseFolded();

@@ -2,8 +2,8 @@
 // the answers and failures of generate and translate, the limits on what goes in and comes out
 // (never half a surrogate pair), the prompts' language, the bullet parser, and the in-call
 // assistant's pace (4 new final lines and 20 s, on a fake clock).
-#include "app/ai/ondevice/in_call_assistant.h"
 #include "app/ai/ondevice/on_device_ai.h"
+#include "app/ai/ondevice/in_call_assistant.h"
 #include "app/call/public/captions.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/channels/channels.h"
@@ -68,7 +68,8 @@ TEST(OnDeviceBridge, CapabilitiesAnswersAndFailures) {
       {"downloading never summarises",
        QVariantMap{{"status", "downloading"}, {"summaries", true}, {"replies", true}, {"translate", true}},
        {OnDeviceAiStatus::downloading, false, false, true}},
-      {"not exactly true", QVariantMap{{"status", "available"}, {"summaries", "yes"}, {"translate", 1}},
+      {"not exactly true",
+       QVariantMap{{"status", "available"}, {"summaries", "yes"}, {"translate", 1}},
        {OnDeviceAiStatus::available, false, false, false}},
       {"an unknown status", QVariantMap{{"status", "soon"}}, {}},
       {"not a map", QStringLiteral("available"), {}},
@@ -140,9 +141,9 @@ TEST(OnDevicePrompts, LanguageNames) {
     const char* tag;
     const char* name;
   };
-  for (const Case& c : {Case{"zh-Hans", "Simplified Chinese"}, Case{"zh", "Simplified Chinese"},
-                        Case{"ZH-TW", "Simplified Chinese"}, Case{"pt-BR", "Portuguese"}, Case{"de_DE", "German"},
-                        Case{"nl", "English"}, Case{"", "English"}})
+  for (const Case& c :
+       {Case{"zh-Hans", "Simplified Chinese"}, Case{"zh", "Simplified Chinese"}, Case{"ZH-TW", "Simplified Chinese"},
+        Case{"pt-BR", "Portuguese"}, Case{"de_DE", "German"}, Case{"nl", "English"}, Case{"", "English"}})
     EXPECT_EQ(promptLanguageName(c.tag), c.name) << c.tag;
   EXPECT_TRUE(inCallAssistantPrompt("ja").contains("lines in Japanese, one per line"));
 }
@@ -154,12 +155,16 @@ TEST(OnDeviceBullets, ParsesAsATable) {
     QStringList want;
   };
   const Case cases[] = {
-      {"markers and quotes", QString::fromUtf8("- Wants a refund\n2) Order 4471\n(3) \u201cCall back Friday\u201d"),
+      {"markers and quotes",
+       QString::fromUtf8("- Wants a refund\n2) Order 4471\n(3) \u201cCall back Friday\u201d"),
        {"Wants a refund", "Order 4471", "Call back Friday"}},
       {"at most three", "a\nb\nc\nd", {"a", "b", "c"}},
       {"headings and repeats", "Notes:\n- Budget 5k\n- BUDGET 5K\n\r\n* Next week", {"Budget 5k", "Next week"}},
-      {"bullets of other kinds", QString::fromUtf8("\u2022 dot\n\u00b7\u00b7 middle\n'quoted'"), {"dot", "middle", "quoted"}},
-      {"only ASCII digits are list numbers", QString::fromUtf8("\u0661. Arabic-Indic\n\u0967) Devanagari"),
+      {"bullets of other kinds",
+       QString::fromUtf8("\u2022 dot\n\u00b7\u00b7 middle\n'quoted'"),
+       {"dot", "middle", "quoted"}},
+      {"only ASCII digits are list numbers",
+       QString::fromUtf8("\u0661. Arabic-Indic\n\u0967) Devanagari"),
        {QString::fromUtf8("\u0661. Arabic-Indic"), QString::fromUtf8("\u0967) Devanagari")}},
       {"nested quotes of any kind", QString::fromUtf8("\u00ab\"x\"\u300d"), {"x"}},
       {"nothing usable", " \n-\n\"\"\nTitle:", {}},
@@ -231,4 +236,35 @@ TEST(InCallAssistant, RunsAfterFourNewLinesAndTwentySeconds) {
   assistant.dispose();
   assistant.toggle();
   EXPECT_FALSE(assistant.state().on);
+}
+
+TEST(OnDeviceAvailability, NotAllowedUntilTheOptionsAreKnownAndNeverServerInPrivateMode) {
+  const OnDeviceAiCapabilities ready{OnDeviceAiStatus::available, true, true, true};
+  call::captions::CaptionsOptions open;
+  open.onDeviceAi = true;
+  open.serverAi = true;
+  call::captions::CaptionsOptions privateMode = open;
+  privateMode.privateMode = true;
+  call::captions::CaptionsOptions forbidden = open;
+  forbidden.onDeviceAi = false;
+  struct Case {
+    const char* what;
+    std::optional<call::captions::CaptionsOptions> options;
+    bool setting;
+    bool summarize, preferServer;
+  };
+  const Case cases[] = {
+      {"options not loaded (or failed)", std::nullopt, true, false, false},
+      {"allowed, server AI offered", open, true, true, true},
+      {"private mode: never the server", privateMode, true, true, false},
+      {"the server forbids it", forbidden, true, false, true},
+      {"the user's setting off", open, false, false, true},
+  };
+  for (const Case& c : cases) {
+    const OnDeviceAiAvailability a = onDeviceAiAvailability(ready, c.options, c.setting);
+    EXPECT_EQ(a.canSummarize(), c.summarize) << c.what;
+    EXPECT_EQ(a.preferServer, c.preferServer) << c.what;
+  }
+  EXPECT_FALSE(onDeviceAiAvailability({}, open, true).showsSetting());
+  EXPECT_TRUE(onDeviceAiAvailability({OnDeviceAiStatus::unavailable, false, false, true}, open, true).showsSetting());
 }
