@@ -49,6 +49,8 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 
 using namespace std::chrono_literals;
@@ -921,6 +923,13 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
   }
   EXPECT_EQ(sizes.first(), sizes.last());
   EXPECT_EQ(QSet<QString>(sizes.begin(), sizes.end()).size(), 3) << sizes.join(", ").toStdString();
+
+  // Copy puts the transcript on the clipboard as plain text.
+  click(QStringLiteral("call-captions-menu"));
+  click(QStringLiteral("call-captions-copy"));
+  ASSERT_TRUE(waitUntil([&] {
+    return QGuiApplication::clipboard()->text().contains(QStringLiteral("Them: Parcel for you, <b>please</b> open"));
+  }));
 
   // The transcript goes into the call's note, after what the note held.
   server.setState(QJsonObject{
