@@ -14,4 +14,17 @@ void addRootOverlay(const QString& pageUrl) {
 
 QStringList rootOverlays() { return overlays(); }
 
+namespace {
+QStringList& launchers() {
+  static QStringList list;
+  return list;
+}
+}  // namespace
+
+void addShellLauncher(const QString& componentUrl) {
+  if (!launchers().contains(componentUrl)) launchers().append(componentUrl);
+}
+
+QStringList shellLaunchers() { return launchers(); }
+
 }  // namespace tarn::shell

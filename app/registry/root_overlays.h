@@ -10,4 +10,10 @@ namespace tarn::shell {
 void addRootOverlay(const QString& pageUrl);
 QStringList rootOverlays();
 
+// Controls a feature puts into the shell's top strip beside its own buttons (the copilot's
+// launcher): QML component URLs, shown in registration order; each hides itself when it has
+// nothing to offer.
+void addShellLauncher(const QString& componentUrl);
+QStringList shellLaunchers();
+
 }  // namespace tarn::shell

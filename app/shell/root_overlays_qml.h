@@ -18,4 +18,15 @@ class RootOverlaysQml : public QObject {
   QStringList urls() const { return rootOverlays(); }
 };
 
+// The features' launchers for the shell's top strip.
+class ShellLaunchersQml : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ShellLaunchers)
+  QML_SINGLETON
+  Q_PROPERTY(QStringList urls READ urls CONSTANT)
+ public:
+  explicit ShellLaunchersQml(QObject* parent = nullptr) : QObject(parent) {}
+  QStringList urls() const { return shellLaunchers(); }
+};
+
 }  // namespace tarn::shell

@@ -32,7 +32,7 @@ constexpr const char* kNotYetBuilt[] = {
     "/settings/flow-notifications",
     "/settings/meetings",
     "/assistant/screened", "/assistant/screened/:id",
-    "/assistant/automations", "/inbox/:id"};
+    "/inbox/:id"};
 // clang-format on
 
 // Every route with its signed-out flag: the shell's, the features', then the reserved places

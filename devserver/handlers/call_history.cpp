@@ -5,8 +5,9 @@
 //       "field:eq:value" on user_id, direction and disposition; a user_id other than the
 //       caller's gives no records. limit 1..200 (default 50); a bad limit or cursor gets 400.
 //   GET /api/v1/me/calls-seen, PUT (no body) sets the mark to now   {"seen_at": text|null}
-//   GET /api/v1/cdr/:id/note     {"call_id", "body", "version", "visibility", "updated_at"}; 404
-//                                when the record has no note
+//   GET /api/v1/cdr/:id/note     {"call_id", "body", "version", "visibility", "updated_at"}; a call
+//                                without a note has body null and version 0; 404 while state
+//                                "calls.note.pending.<id>" counts down (the record is not there yet)
 //   PUT /api/v1/cdr/:id/note     If-Match must name the current version ("\"v3\""), else 412
 //   GET /api/v1/me/dial-codes    the fixture's "dial_codes"
 //   GET /api/v1/me/shortcuts     {"bindings": {...}}; PUT needs If-Match "*" (else 428) and a
@@ -202,8 +203,21 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
   const auto noteKey = [](const QString& id) { return QStringLiteral("calls.note.") + id; };
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/cdr/:id/note"), [s, noteKey](const Request& r) {
     if (s->bearerUser(r).isEmpty()) return unauthorized();
-    const QVariant note = s->state().value(noteKey(r.params.value(QStringLiteral("id"))));
-    if (!note.isValid()) return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No note"));
+    const QString id = r.params.value(QStringLiteral("id"));
+    // A record the server does not hold yet (the call just ended) answers 404 this many times.
+    const QString pendingKey = QStringLiteral("calls.note.pending.") + id;
+    const int pending = s->state().value(pendingKey).toInt();
+    if (pending > 0) {
+      s->state().insert(pendingKey, pending - 1);
+      return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such call"));
+    }
+    const QVariant note = s->state().value(noteKey(id));
+    if (!note.isValid())
+      return Reply::json(QJsonObject{{QStringLiteral("body"), QJsonValue()},
+                                     {QStringLiteral("call_id"), id},
+                                     {QStringLiteral("updated_at"), QJsonValue()},
+                                     {QStringLiteral("version"), 0},
+                                     {QStringLiteral("visibility"), QStringLiteral("private")}});
     return Reply::json(QJsonObject::fromVariantMap(note.toMap()));
   });
   server.addHandler(QStringLiteral("PUT"), QStringLiteral("/api/v1/cdr/:id/note"), [s, noteKey](const Request& r) {

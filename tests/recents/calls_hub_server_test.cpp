@@ -213,7 +213,8 @@ TEST_F(CallsHubServer, SearchNarrowsOnlyWhileShown) {
 
 TEST_F(CallsHubServer, NotesSeenMarkAndDialCodes) {
   ApiClient& api = *container.read(apiClientProvider);
-  // No note yet: 404 reaches the caller with its status.
+  // A record the server does not hold yet: 404 reaches the caller with its status.
+  server.setState({{"calls.note.pending.cdr-1001", 1}});
   try {
     runTask(api.group<CdrApi>().getNote(QStringLiteral("cdr-1001")));
     ADD_FAILURE() << "expected a 404";
@@ -221,6 +222,10 @@ TEST_F(CallsHubServer, NotesSeenMarkAndDialCodes) {
     ASSERT_TRUE(e.response.has_value());
     EXPECT_EQ(e.response->statusCode, 404);
   }
+  // No note yet: no body, version 0.
+  const CallNote none = runTask(api.group<CdrApi>().getNote(QStringLiteral("cdr-1001")));
+  EXPECT_EQ(none.body, std::nullopt);
+  EXPECT_EQ(none.version, 0);
   runTask(api.group<CdrApi>().putNote(QStringLiteral("first"), QStringLiteral("cdr-1001"), versionTag(qint64(0))));
   runTask(repository()->writeNote(QStringLiteral("cdr-1001"), QStringLiteral("second")));
   const CallNote note = runTask(api.group<CdrApi>().getNote(QStringLiteral("cdr-1001")));

@@ -55,6 +55,7 @@ TARN_FEATURE(assistant) {
   r.addRoute(
       {QStringLiteral("/assistant/customise"), QStringLiteral("qrc:/Tarn/Ai/AssistantCustomiseScreen.qml"), false});
   r.addRoute({QStringLiteral("/assistant/live/:id"), QStringLiteral("qrc:/Tarn/Ai/LiveScreeningPage.qml"), false});
+  r.addRoute({QStringLiteral("/assistant/automations"), QStringLiteral("qrc:/Tarn/Ai/AutomationsScreen.qml"), false});
   r.addSetting(
       {QStringLiteral("open-assistant"), QStringLiteral("app.assistant.title"), QStringLiteral("/assistant"), 35});
   shell::addRootOverlay(QStringLiteral("qrc:/Tarn/Ai/DeskAssistToast.qml"));
@@ -144,6 +145,25 @@ TARN_FEATURE(assistant) {
           {QStringLiteral("app.screening.history_title"), QStringLiteral("Screened calls")},
           {QStringLiteral("app.screening.history_hint"), QStringLiteral("What the assistant heard and did")},
           {QStringLiteral("app.assistantauto.row"), QStringLiteral("Automations")},
+          {QStringLiteral("app.assistantauto.title"), QStringLiteral("Automations")},
+          {QStringLiteral("app.assistantauto.lead"),
+           QStringLiteral("Ready-made flows from your phone system. Turn one on to run it for your calls.")},
+          {QStringLiteral("app.assistantauto.unavailable_title"), QStringLiteral("Automations are not available")},
+          {QStringLiteral("app.assistantauto.unavailable"),
+           QStringLiteral("Your phone system does not offer automations to your account.")},
+          {QStringLiteral("app.assistantauto.failed_title"), QStringLiteral("Automations could not be loaded")},
+          {QStringLiteral("app.assistantauto.failed"), QStringLiteral("Check your connection and try again.")},
+          {QStringLiteral("app.assistantauto.retry"), QStringLiteral("Try again")},
+          {QStringLiteral("app.assistantauto.empty_title"), QStringLiteral("No automations yet")},
+          {QStringLiteral("app.assistantauto.empty"), QStringLiteral("Your phone system offers no flow templates.")},
+          {QStringLiteral("app.assistantauto.status_ready"), QStringLiteral("Ready")},
+          {QStringLiteral("app.assistantauto.status_choose"), QStringLiteral("Needs input")},
+          {QStringLiteral("app.assistantauto.status_missing"), QStringLiteral("Set up on the web")},
+          {QStringLiteral("app.assistantauto.turn_on"), QStringLiteral("Turn on")},
+          {QStringLiteral("app.assistantauto.turned_on"), QStringLiteral("{name} is on")},
+          {QStringLiteral("app.assistantauto.install_failed"),
+           QStringLiteral("The automation could not be turned on. Try again.")},
+          {QStringLiteral("app.forms.automation.settings"), QStringLiteral("Settings")},
           {QStringLiteral("app.assistantauto.row_hint"), QStringLiteral("What happens after a screened call")},
           {QStringLiteral("app.assistant.sec_voice"), QStringLiteral("Voice")},
           {QStringLiteral("app.assistant.voice"), QStringLiteral("Voice")},

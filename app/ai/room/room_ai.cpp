@@ -63,8 +63,6 @@ QString captionLanguageTag(const QString& locale) {
   return code;
 }
 
-QString promptLanguageName(const QString& locale) { return QLocale::languageToString(QLocale(locale).language()); }
-
 QString replySuggestionPrompt(const QString& languageName) {
   return QStringLiteral(
              "You suggest replies for the user of a work chat. Read the conversation and write three different short "

@@ -10,6 +10,7 @@
 //   translate  POST chat/rooms/{room}/messages/{message}/ai/translate {to}
 // Failures are ChatErrors (kind, code, status).
 
+#include "app/ai/ondevice/on_device_ai.h"  // promptLanguageName
 #include "app/chat/model/chat_message.h"
 #include "app/chat/public/room_screen_part.h"
 #include "app/core/records/record.h"
@@ -56,8 +57,6 @@ bool isChatAiOffError(platform::ProviderContainer& container, const std::optiona
 // The language tag of translation and summary requests: old ISO codes mapped, then es → es-MX,
 // pt → pt-BR, zh → zh-Hans.
 QString captionLanguageTag(const QString& locale);
-// The English name of the locale's language ("German").
-QString promptLanguageName(const QString& locale);
 QString replySuggestionPrompt(const QString& languageName);
 
 // The body with runs of white space as one space, trimmed.

@@ -259,28 +259,30 @@ void CaptionsPanelState::saveToNote() {
   const std::shared_ptr<bool> alive = alive_;
   platform::detach(
       [](CaptionsPanelState* self, std::shared_ptr<bool> alive, QString text) -> QCoro::Task<void> {
-        QCoro::Task<bool> saving = self->appendToNote(text);
-        const bool ok = co_await std::move(saving);
+        QCoro::Task<NoteSave> saving = self->appendToNote(text);
+        const NoteSave outcome = co_await std::move(saving);
         if (*alive)
-          self->say(ok ? QStringLiteral("app.captions.saved_notes") : QStringLiteral("app.captions.save_failed"));
+          self->say(outcome == NoteSave::saved      ? QStringLiteral("app.captions.saved_notes")
+                    : outcome == NoteSave::savedCut ? QStringLiteral("app.captions.saved_notes_cut")
+                                                    : QStringLiteral("app.captions.save_failed"));
       }(this, alive, addition),
       QStringLiteral("captions note"));
 }
 
-QCoro::Task<bool> CaptionsPanelState::appendToNote(QString addition) {
+QCoro::Task<CaptionsPanelState::NoteSave> CaptionsPanelState::appendToNote(QString addition) {
   QPointer<LiveCaptions> captions = captions_;
   std::shared_ptr<CaptionsController> controller = controller_;
-  if (!captions || !controller) co_return false;
+  if (!captions || !controller) co_return NoteSave::failed;
   QString serverId;
   try {
     QCoro::Task<QString> looking = captions->serverCallId();
     serverId = co_await std::move(looking);
   } catch (const std::exception&) {
-    co_return false;
+    co_return NoteSave::failed;
   }
   std::shared_ptr<core::ApiClient> api = controller->deps().api ? controller->deps().api() : nullptr;
   platform::TimerService* timers = controller->deps().timers;
-  if (!api) co_return false;
+  if (!api) co_return NoteSave::failed;
   for (int attempt = 0; attempt < 4; ++attempt) {
     std::exception_ptr failure;
     try {
@@ -292,15 +294,16 @@ QCoro::Task<bool> CaptionsPanelState::appendToNote(QString addition) {
       const recents::CallNote current = co_await std::move(again);
       QCoro::Task<recents::CallNote> writing = cdr.putNote(body, serverId, core::versionTag(current.version));
       co_await std::move(writing);
-      co_return true;
+      // The addition goes last, trimmed: a note that does not end with it was cut.
+      co_return body.endsWith(addition.trimmed()) ? NoteSave::saved : NoteSave::savedCut;
     } catch (...) {
       failure = std::current_exception();
     }
-    if (!isNotFound(failure) || attempt == 3) co_return false;
+    if (!isNotFound(failure) || attempt == 3) co_return NoteSave::failed;
     QCoro::Task<bool> waiting = timers->wait(kNoteRetryWaits[attempt]);
     co_await std::move(waiting);
   }
-  co_return false;
+  co_return NoteSave::failed;
 }
 
 void CaptionsPanelState::openPicker() {

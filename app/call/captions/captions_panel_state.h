@@ -96,8 +96,10 @@ class CaptionsPanelState : public platform::ViewModel {
   Q_INVOKABLE void choosePickerRow(const QString& tag);
   Q_INVOKABLE void closePicker();
 
-  // The note save as a task: true when the note was written.
-  QCoro::Task<bool> appendToNote(QString addition);
+  // The note save as a task: whether the note was written, and whether it had to be cut to
+  // the note's 2000 characters (then the user is told so, not just "saved").
+  enum class NoteSave { failed, saved, savedCut };
+  QCoro::Task<NoteSave> appendToNote(QString addition);
 
  signals:
   void inputChanged();

@@ -3,6 +3,11 @@
 #include "app/platform/async/promise.h"
 #include "app/platform/async/timeout.h"
 
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCallWatcher>
+#include <QtDBus/QDBusVariant>
+
 #include <qt6keychain/keychain.h>
 
 namespace tarn::core {
@@ -42,6 +47,30 @@ QCoro::Task<JobOutcome> runJob(Job* job) {
                                             : o.errorText.toStdString());
 }
 
+// Whether the Secret Service's default collection is locked now. A read from a locked collection
+// answers "not found" (nothing prompts for the password here), which must not pass for an
+// empty key store: whoever believed it would make new keys over the stored ones.
+QCoro::Task<bool> defaultCollectionLocked() {
+  QDBusMessage get = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get, 4000));
+  platform::Promise<bool> done;
+  QObject::connect(
+      watcher, &QDBusPendingCallWatcher::finished, watcher,
+      [done](QDBusPendingCallWatcher* w) mutable {
+        const QDBusMessage reply = w->reply();
+        bool locked = false;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+          locked = reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+        done.resolve(locked);
+        w->deleteLater();
+      },
+      Qt::QueuedConnection);
+  co_return co_await done;
+}
+
 }  // namespace
 
 SecretServiceKeyStore::SecretServiceKeyStore(platform::TimerService* timers, platform::Millis limit)
@@ -51,7 +80,12 @@ QCoro::Task<std::optional<QString>> SecretServiceKeyStore::readItem(VaultAttribu
   auto* job = new QKeychain::ReadPasswordJob(attributes.service);
   job->setKey(key);
   const JobOutcome o = co_await platform::withTimeout(runJob(job), limit_, timers_);
-  if (o.error == QKeychain::EntryNotFound) co_return std::nullopt;
+  if (o.error == QKeychain::EntryNotFound) {
+    auto locking = defaultCollectionLocked();
+    if (co_await platform::withTimeout(std::move(locking), limit_, timers_))
+      throw KeyStoreError("the key store is locked");
+    co_return std::nullopt;
+  }
   if (o.error != QKeychain::NoError) fail(o);
   co_return o.text;
 }

@@ -4,7 +4,8 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
-#include <QtNetwork/QHostAddress>
+
+#include <arpa/inet.h>
 
 namespace tarn::core {
 
@@ -17,12 +18,16 @@ ServerAddress failed(ServerAddressError e, bool insecure = false) {
   return a;
 }
 
-bool isIpv6(const QString& text) {
-  QHostAddress address;
-  return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv6Protocol;
-}
-
 }  // namespace
+
+bool isIpv6Literal(const QString& text) {
+  // inet_pton takes exactly the textual forms of RFC 4291 section 2.2, and no zone index
+  // ("fe80::1%eth0"), which QHostAddress would accept.
+  const QByteArray bytes = text.toUtf8();
+  if (bytes.isEmpty() || bytes.contains('\0')) return false;
+  in6_addr address{};
+  return ::inet_pton(AF_INET6, bytes.constData(), &address) == 1;
+}
 
 bool isValidHostName(const QString& text) {
   static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
@@ -66,7 +71,7 @@ ServerAddress validateServerAddress(const QString& input) {
     const QString rest = text.mid(close + 1);
     if (!rest.isEmpty() && !rest.startsWith(u':')) return failed(ServerAddressError::invalid);
     if (!rest.isEmpty()) port = rest.mid(1);
-    if (inner.isEmpty() || inner.contains(u'%') || !isIpv6(inner)) return failed(ServerAddressError::invalid);
+    if (inner.isEmpty() || inner.contains(u'%') || !isIpv6Literal(inner)) return failed(ServerAddressError::invalid);
     host = u'[' + inner.toLower() + u']';
   } else {
     const QStringList parts = text.split(u':');

@@ -27,6 +27,9 @@ ServerAddress validateServerAddress(const QString& text);
 std::optional<QString> serverAddressHost(const QString& text);
 std::optional<ServerAddressError> serverAddressError(const QString& text);
 bool isValidHostName(const QString& text);
+// An IPv6 address in the textual forms of RFC 4291 section 2.2 (a dotted quad as the last 32
+// bits allowed); a zone index ("%eth0") is not part of one.
+bool isIpv6Literal(const QString& text);
 // "https://" added when no scheme is given; none for anything but https, or http to loopback.
 std::optional<QString> normalizeServerUrl(const QString& text);
 QString serverHostPort(const QString& url);

@@ -16,6 +16,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QStringDecoder>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -371,6 +372,20 @@ QCoro::Task<std::optional<QByteArray>> EncryptionStateStore::key() {
   co_return kept;
 }
 
+namespace {
+// Renames `file` to a free "<file>.unopened-<n>"; true when nothing is left at `file`.
+bool moveAside(const QString& file) {
+  if (!QFileInfo::exists(file)) return true;
+  for (int n = 1; n < 1000; ++n) {
+    const QString aside = file + QStringLiteral(".unopened-") + QString::number(n);
+    if (QFileInfo::exists(aside)) continue;
+    return ::rename(QFile::encodeName(file).constData(), QFile::encodeName(aside).constData()) == 0;
+  }
+  return false;
+}
+
+}  // namespace
+
 QCoro::Task<void> EncryptionStateStore::putRecord(QString name, QJsonValue value) {
   auto self = shared_from_this();
   if (inMemory()) {
@@ -383,12 +398,24 @@ QCoro::Task<void> EncryptionStateStore::putRecord(QString name, QJsonValue value
     if (!dir) co_return;
     auto keyTask = key();
     const std::optional<QByteArray> material = co_await std::move(keyTask);
-    if (!material) co_return;
+    if (!material) {
+      qWarning().noquote() << "[e2e] no key at hand: the record" << name << "was not saved";
+      co_return;
+    }
     auto lockTask = serial_.lock(name);
     auto lock = co_await std::move(lockTask);
+    const QString file = *dir + u'/' + name + QStringLiteral(".bin");
+    if (unopened_.contains(name)) {
+      // Sealed under a key we do not have now (a key store restored later may have it): keep it.
+      if (!moveAside(file)) {
+        qWarning().noquote() << "[e2e] the unreadable record" << name << "could not be moved aside; not saved";
+        co_return;
+      }
+      unopened_.remove(name);
+    }
     auto sealTask = sealBytesAsync(*material, BlobEntry::ofJson(value, {}).bytes);
     const QByteArray sealed = co_await std::move(sealTask);
-    if (replaceFileKeepingSpare(*dir + u'/' + name + QStringLiteral(".bin"), sealed)) ++writes_;
+    if (replaceFileKeepingSpare(file, sealed)) ++writes_;
   } catch (...) {
     platform::noteHandledFailure("core.offline", "the index was not written; the entries stay");
   }
@@ -396,6 +423,11 @@ QCoro::Task<void> EncryptionStateStore::putRecord(QString name, QJsonValue value
 
 namespace {
 std::optional<QJsonValue> decodeRecord(const QByteArray& text) {
+  // Strict UTF-8: a malformed sequence is a failure, never replaced.
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString decoded = utf8.decode(text);
+  if (utf8.hasError()) return std::nullopt;
+  Q_UNUSED(decoded);
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &error);
   if (error.error != QJsonParseError::NoError || doc.array().size() != 1) return std::nullopt;
@@ -415,15 +447,26 @@ QCoro::Task<std::optional<QJsonValue>> EncryptionStateStore::getRecord(QString n
     if (!dir) co_return std::nullopt;
     auto keyTask = key();
     const std::optional<QByteArray> material = co_await std::move(keyTask);
-    if (!material) co_return std::nullopt;
+    if (!material) {
+      qWarning().noquote() << "[e2e] no key at hand: the record" << name << "reads as none and stays on disk";
+      co_return std::nullopt;
+    }
     auto lockTask = serial_.lock(name);
     auto lock = co_await std::move(lockTask);
-    const std::optional<QByteArray> data = readWhole(*dir + u'/' + name + QStringLiteral(".bin"));
-    if (!data) co_return std::nullopt;
-    auto openTask = openSealedAsync(*material, *data);
-    const std::optional<QByteArray> payload = co_await std::move(openTask);
-    if (!payload) co_return std::nullopt;
-    co_return decodeRecord(*payload);
+    const QString file = *dir + u'/' + name + QStringLiteral(".bin");
+    if (!QFileInfo::exists(file)) co_return std::nullopt;
+    const std::optional<QByteArray> data = readWhole(file);
+    std::optional<QJsonValue> value;
+    if (data) {
+      auto openTask = openSealedAsync(*material, *data);
+      const std::optional<QByteArray> payload = co_await std::move(openTask);
+      if (payload) value = decodeRecord(*payload);
+    }
+    if (!value) {
+      unopened_.insert(name);
+      qWarning().noquote() << "[e2e] the record" << name << "could not be opened; it is moved aside at the next save";
+    }
+    co_return value;
   } catch (...) {
     co_return std::nullopt;
   }

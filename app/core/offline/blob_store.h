@@ -20,6 +20,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QMap>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <QCoro/QCoroTask>
@@ -129,6 +130,9 @@ class FileBlobStore final : public BlobStore, public std::enable_shared_from_thi
 };
 
 // The encryption-state files of an account: records "state" and "t-<digest>" under "e2e".
+// A record file that exists but cannot be opened reads as none and is renamed to
+// "<file>.unopened-<n>" before the next save of that record, so that no save destroys a state
+// sealed under a key that may come back. Without a key nothing is read or written; both log.
 // With an empty root (no account, or under the test harness) it keeps the records in memory,
 // as copies made through JSON.
 class EncryptionStateStore : public std::enable_shared_from_this<EncryptionStateStore> {
@@ -156,6 +160,7 @@ class EncryptionStateStore : public std::enable_shared_from_this<EncryptionState
   std::optional<std::optional<QString>> folder_;
   KeyedSerializer serial_;
   QHash<QString, QByteArray> memory_;  // record name to its JSON text, when in memory
+  QSet<QString> unopened_;             // records whose file failed to open: moved aside before a save
   int writes_ = 0;
 };
 

@@ -75,6 +75,15 @@ Item {
             enabled: !Shell.busy
             onClicked: Shell.signOut()
         }
+        // The features' launchers (the copilot's), each sized to what it shows.
+        Repeater {
+            model: ShellLaunchers.urls
+            delegate: Loader {
+                required property string modelData
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                source: modelData
+            }
+        }
         TarnIconButton {
             id: settingsButton
             objectName: "shell-settings"

@@ -103,7 +103,8 @@ TEST(CaptionsOnServer, LinesOfTheCallRecoveryAfterADropAndTheNote) {
     if (key == u"app.captions.note_heading") return QStringLiteral("Captions");
     return key;
   });
-  EXPECT_TRUE(test::runTask(panel.appendToNote(QStringLiteral("Captions\nYou: Hello there"))));
+  EXPECT_EQ(test::runTask(panel.appendToNote(QStringLiteral("Captions\nYou: Hello there"))),
+            call::captions::CaptionsPanelState::NoteSave::saved);
   const QJsonObject note =
       s.server.control("GET", QStringLiteral("state")).toObject().value("calls.note.srv-1").toObject();
   EXPECT_EQ(note.value("body").toString(), "Call back on Monday\n\nCaptions\nYou: Hello there");
@@ -151,3 +152,127 @@ TEST(CaptionsOnServer, AStopTellsTheServerAndTheEndOfTheCallDiscardsTheCaptions)
 }
 
 }  // namespace
+
+TEST(CaptionsOnServer, TheNoteWaitsOutARecordNotThereYetAndSaysWhenItWasCut) {
+  CaptionsSession s;
+  ASSERT_TRUE(s.controller);
+  test::runTask(s.controller->start(s.outgoing(), QStringLiteral("en-GB")));
+  LiveCaptions* c = s.controller->captionsOf(QStringLiteral("sip-1"));
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(waitUntil([&] { return c->state().source == CaptionSource::server && !c->state().starting; }));
+  CaptionsPanelState panel;
+  panel.setContainer(s.container.get());
+  panel.setCallId(QStringLiteral("sip-1"));
+  auto noteReads = [&] {
+    int n = 0;
+    for (const QJsonValue& v : s.server.requests())
+      if (v.toObject().value("method") == "GET" && v.toObject().value("path") == "/api/v1/cdr/srv-1/note") ++n;
+    return n;
+  };
+  using Save = CaptionsPanelState::NoteSave;
+  struct Case {
+    const char* what;
+    int notThereYet;
+    Save want;
+  };
+  for (const Case& k : {Case{"there after three waits", 3, Save::saved}, Case{"never there", 4, Save::failed}}) {
+    s.server.clearRequests();
+    s.server.setState(QJsonObject{{"calls.note.pending.srv-1", k.notThereYet}});
+    auto outcome = std::make_shared<std::optional<Save>>();
+    auto saving = [](CaptionsPanelState* p, std::shared_ptr<std::optional<Save>> out) -> QCoro::Task<void> {
+      QCoro::Task<Save> t = p->appendToNote(QStringLiteral("Captions\nYou: Hi"));
+      *out = co_await std::move(t);
+    }(&panel, outcome);
+    // 5, 15 and 45 s between the tries, on the fake clock: a second short of each, nothing more.
+    int tries = 0;
+    for (const int wait : {5, 15, 45}) {
+      ++tries;
+      // The try got its 404 and the client now waits exactly this long.
+      ASSERT_TRUE(waitUntil([&] { return s.clock.nextDue() == Millis(wait * 1000) || outcome->has_value(); }))
+          << k.what << " wait " << wait;
+      ASSERT_FALSE(outcome->has_value()) << k.what;
+      EXPECT_EQ(noteReads(), tries) << k.what;
+      s.clock.advance(Millis((wait - 1) * 1000));
+      EXPECT_FALSE(waitUntil([&] { return noteReads() > tries; }, std::chrono::milliseconds(200))) << k.what;
+      s.clock.advance(Millis(1000));
+    }
+    ASSERT_TRUE(waitUntil([&] { return outcome->has_value(); })) << k.what;
+    EXPECT_EQ(**outcome, k.want) << k.what;
+  }
+  // A note that ends up longer than 2000 characters is saved cut, and says so.
+  s.server.setState(QJsonObject{{"calls.note.pending.srv-1", 0}});
+  EXPECT_EQ(test::runTask(panel.appendToNote(QStringLiteral("Captions\nYou: ") + QString(2100, u'a'))), Save::savedCut);
+  const QString body = s.server.control("GET", QStringLiteral("state"))
+                           .toObject()
+                           .value("calls.note.srv-1")
+                           .toObject()
+                           .value("body")
+                           .toString();
+  EXPECT_EQ(body.size(), 2000);
+  EXPECT_TRUE(body.startsWith("Captions\nYou: Hi\n\nCaptions"));
+}
+
+namespace {
+// The captions requests since the last clear, as "METHOD path".
+QStringList captionRequests(test::DevServerProcess& server) {
+  QStringList out;
+  for (const QJsonValue& v : server.requests()) {
+    const QString path = v.toObject().value("path").toString();
+    if (path.startsWith("/api/v1/ai/captions/calls/") || path == "/api/v1/calls/lookup")
+      out << v.toObject().value("method").toString() + " " + path;
+  }
+  return out;
+}
+}  // namespace
+
+TEST(CaptionsOnServer, StartRulesStopDuringAStartA404AndTheEndOfAHold) {
+  CaptionsSession s;
+  // A stop while the start is on its way: the server is told to stop after the start.
+  s.server.addFault(QJsonObject{{"method", "POST"},
+                                {"path", "/api/v1/ai/captions/calls/srv-1/start"},
+                                {"mode", "delay"},
+                                {"delay_ms", 400},
+                                {"count", 1}});
+  s.server.clearRequests();
+  auto starting = s.controller->start(s.outgoing(), QStringLiteral("en-GB"));
+  LiveCaptions* c = s.controller->captionsOf(QStringLiteral("sip-1"));
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(
+      waitUntil([&] { return captionRequests(s.server).contains("POST /api/v1/ai/captions/calls/srv-1/start"); }));
+  test::runTask(c->stop());
+  test::runTask(std::move(starting));
+  // One stop at once, and one more once the start's late answer came: the server may have
+  // started the captions after the first.
+  ASSERT_TRUE(waitUntil([&] { return s.state("captions.stops") == 2; }));
+  const QStringList sent = captionRequests(s.server);
+  EXPECT_LT(sent.indexOf("POST /api/v1/ai/captions/calls/srv-1/start"),
+            sent.lastIndexOf("POST /api/v1/ai/captions/calls/srv-1/stop"))
+      << sent.join(", ").toStdString();
+  EXPECT_FALSE(c->state().on);
+
+  // A 404 on the start forgets the server's id of the call: the retry looks it up again.
+  s.server.addFault(QJsonObject{{"method", "POST"},
+                                {"path", "/api/v1/ai/captions/calls/srv-1/start"},
+                                {"mode", "fail"},
+                                {"status", 404},
+                                {"count", 1}});
+  s.server.clearRequests();
+  test::runTask(s.controller->start(s.outgoing(), QStringLiteral("en-GB")));
+  ASSERT_TRUE(waitUntil([&] { return c->retryPending(); }));
+  EXPECT_FALSE(c->knownServerCallId());
+  s.clock.advance(Millis(500));
+  ASSERT_TRUE(waitUntil([&] { return c->state().source == CaptionSource::server && !c->state().starting; }));
+  // The first start used the id it knew; only the retry asked for it again.
+  EXPECT_EQ(captionRequests(s.server).count("POST /api/v1/calls/lookup"), 1);
+  EXPECT_TRUE(c->knownServerCallId());
+
+  // On hold while a retry waits: when the hold ends the captions restart at once, not at the
+  // retry's time.
+  c->setPaused(true, false);
+  s.publish(QStringLiteral("caption.stopped"), QJsonObject{{"call_id", "srv-1"}, {"reason", "error"}});
+  ASSERT_TRUE(waitUntil([&] { return c->retryPending(); }));
+  const int starts = s.state("captions.starts");
+  c->setPaused(false, false);
+  ASSERT_TRUE(waitUntil([&] { return s.state("captions.starts") == starts + 1; }));
+  EXPECT_FALSE(c->retryPending());
+}

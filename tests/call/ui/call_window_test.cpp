@@ -49,6 +49,8 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 
 using namespace std::chrono_literals;
@@ -901,11 +903,33 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
   click(QStringLiteral("call-captions-language"));
   ASSERT_TRUE(shown(QStringLiteral("call-captions-language-sheet")));
   screenshots(QStringLiteral("captions-language"));
+  for (const char* tag :
+       {"en-US", "en-GB", "es-MX", "es-ES", "pt-BR", "fr-FR", "de-DE", "it-IT", "ru-RU", "zh-CN", "ja-JP"})
+    EXPECT_TRUE(tarn::test::visibleItem(window->contentItem(), QStringLiteral("call-captions-lang-") + tag) != nullptr)
+        << tag;
   click(QStringLiteral("call-captions-lang-de-DE"));
   ASSERT_TRUE(gone(QStringLiteral("call-captions-language-sheet")));
   ASSERT_TRUE(waitUntil([&] { return state("captions.starts").toInt() == 3; }, 15s));
   EXPECT_EQ(state("captions.last_language").toString(), "de-DE");
   EXPECT_EQ(state("captions.my_language").toString(), "de-DE");
+
+  // The text size cycles normal, large, larger and back.
+  const auto sizeTip = [&] { return item(QStringLiteral("call-captions-text-size"))->property("tooltip").toString(); };
+  QStringList sizes{sizeTip()};
+  for (int i = 0; i < 3; ++i) {
+    click(QStringLiteral("call-captions-text-size"));
+    ASSERT_TRUE(waitUntil([&] { return sizeTip() != sizes.last(); }));
+    sizes.append(sizeTip());
+  }
+  EXPECT_EQ(sizes.first(), sizes.last());
+  EXPECT_EQ(QSet<QString>(sizes.begin(), sizes.end()).size(), 3) << sizes.join(", ").toStdString();
+
+  // Copy puts the transcript on the clipboard as plain text.
+  click(QStringLiteral("call-captions-menu"));
+  click(QStringLiteral("call-captions-copy"));
+  ASSERT_TRUE(waitUntil([&] {
+    return QGuiApplication::clipboard()->text().contains(QStringLiteral("Them: Parcel for you, <b>please</b> open"));
+  }));
 
   // The transcript goes into the call's note, after what the note held.
   server.setState(QJsonObject{

@@ -90,3 +90,26 @@ TEST(ServerAddress, EffectiveUrl) {
   in.lockedServer = QStringLiteral("https://locked.example");
   EXPECT_EQ(effectiveServerUrl(in), "https://locked.example");
 }
+
+TEST(ServerAddress, Ipv6LiteralsAreRfc4291FormsWithoutAZone) {
+  struct Case {
+    const char* text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"::1", true},
+      {"fe80::1", true},
+      {"2001:db8:0:0:8:800:200c:417a", true},
+      {"::ffff:192.0.2.128", true},
+      {"", false},
+      {":::", false},
+      {"1::2::3", false},
+      {"12345::1", false},
+      {"fe80::1%eth0", false},
+      {"192.0.2.1", false},
+      {"::1 ", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isIpv6Literal(QString::fromLatin1(c.text)), c.valid) << c.text;
+  EXPECT_EQ(validateServerAddress(QStringLiteral("https://[fe80::1%25eth0]")).error, ServerAddressError::invalid);
+  EXPECT_FALSE(validateServerAddress(QStringLiteral("https://[::1]:8443")).error);
+}

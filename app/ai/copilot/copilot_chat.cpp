@@ -1,0 +1,106 @@
+#include "app/ai/copilot/copilot_chat.h"
+
+#include "app/ai/public/copilot_controller.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_client.h"
+#include "app/core/http/api_failure.h"
+#include "app/platform/async/detach.h"
+
+namespace tarn::ai {
+
+QVariant CopilotTurnsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= turns_.size()) return {};
+  const CopilotTurn& t = turns_[index.row()];
+  const std::optional<ChangeSetView>& cs = t.answer ? t.answer->changeSet : std::nullopt;
+  switch (role) {
+    case TextRole:
+      return t.text;
+    case FromUserRole:
+      return t.fromUser;
+    case ProposalIdRole:
+      return cs ? cs->id : QString();
+    case ProposalCountRole:
+      return cs ? int(cs->steps.size()) : 0;
+    case ProposalSummaryRole:
+      return cs && !cs->steps.isEmpty() ? cs->steps.first().summary : QString();
+    default:
+      return {};
+  }
+}
+
+QHash<int, QByteArray> CopilotTurnsModel::roleNames() const {
+  return {{TextRole, "text"},
+          {FromUserRole, "fromUser"},
+          {ProposalIdRole, "proposalId"},
+          {ProposalCountRole, "proposalCount"},
+          {ProposalSummaryRole, "proposalSummary"}};
+}
+
+void CopilotTurnsModel::append(CopilotTurn turn) {
+  beginInsertRows({}, int(turns_.size()), int(turns_.size()));
+  turns_.append(std::move(turn));
+  endInsertRows();
+}
+
+CopilotChatState::CopilotChatState(QObject* parent) : ViewModel(parent) {}
+
+CopilotChatState::~CopilotChatState() { *alive_ = false; }
+
+QString CopilotChatState::consoleUrl() {
+  const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  if (!api) return {};
+  QString base = api->baseUrl();
+  while (base.endsWith(u'/')) base.chop(1);
+  return base + QStringLiteral("/admin/copilot");
+}
+
+bool CopilotChatState::send(const QString& text) {
+  const QString question = text.trimmed().left(kCopilotInputLimit);
+  if (question.isEmpty() || busy_) return false;
+  const QList<CopilotTurn> history = turns_.turns();
+  turns_.append(CopilotTurn{true, question, std::nullopt});
+  busy_ = true;
+  errorKey_.clear();
+  emit changed();
+  emit scrollToEnd();
+  platform::detach(ask(question, history), QStringLiteral("[copilot] ask"));
+  return true;
+}
+
+QCoro::Task<void> CopilotChatState::ask(QString question, QList<CopilotTurn> history) {
+  const std::shared_ptr<bool> alive = alive_;
+  std::shared_ptr<CopilotController> controller = container().read(copilotControllerProvider);
+  std::optional<CopilotAnswer> answer;
+  QString failureKey;
+  if (!controller) {
+    failureKey = QStringLiteral("app.copilot.error");
+  } else {
+    try {
+      QCoro::Task<CopilotAnswer> asking = controller->askCopilot(question, history);
+      answer = co_await std::move(asking);
+    } catch (...) {
+      const core::ApiError e = core::toApiError(std::current_exception());
+      failureKey = e.code == QStringLiteral("VELK-COPILOT-AI-OFF") ? QStringLiteral("app.copilot.ai_off")
+                                                                   : QStringLiteral("app.copilot.error");
+    }
+  }
+  if (!*alive) co_return;  // the page closed meanwhile
+  if (answer) turns_.append(CopilotTurn{false, answer->answer, answer});
+  errorKey_ = failureKey;
+  busy_ = false;
+  emit changed();
+  emit scrollToEnd();
+}
+
+void CopilotLauncherState::start() {
+  if (started_) return;
+  started_ = true;
+  watch(copilotAvailabilityProvider, [this](const platform::AsyncValue<bool>& v) {
+    const bool shown = !v.isLoading() && !v.hasError() && v.hasValue() && v.value();
+    if (shown == available_) return;
+    available_ = shown;
+    emit changed();
+  });
+}
+
+}  // namespace tarn::ai

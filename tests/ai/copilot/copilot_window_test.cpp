@@ -1,0 +1,156 @@
+// The copilot in the whole app against the stand-in server: the launcher only while the server
+// offers the copilot, the chat by keyboard and pointer (the empty state, answers as plain text,
+// the 4000-character input, the last 12 turns sent, the AI switched off, one question at a time)
+// and the proposals card opening the server's copilot page in the system browser.
+// Screenshots: tarn-copilot-*.png.
+#include "tests/auth/ui/sign_in_window_test.h"
+
+#include "app/ai/public/copilot_controller.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtCore/QJsonArray>
+#include <QtGui/QDesktopServices>
+
+using tarn::test::waitUntil;
+
+namespace {
+
+class OpenedLinks : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> links;
+  Q_INVOKABLE void open(const QUrl& url) { links.append(url); }
+};
+
+class CopilotWindow : public tarn::test::SignInWindowTest {
+ protected:
+  CopilotWindow() {
+    shotPrefix = QStringLiteral("copilot");
+    for (const char* scheme : {"http", "https"}) QDesktopServices::setUrlHandler(scheme, &browser, "open");
+  }
+  ~CopilotWindow() override {
+    for (const char* scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
+  }
+  void recheck() { tarn::platform::ViewModel::defaultContainer()->invalidate(tarn::ai::copilotAvailabilityProvider); }
+  QJsonArray asks() { return server.state().value("copilot.asks").toArray(); }
+  // Types the question into the field and sends it with Enter.
+  void ask(const QString& text) {
+    ASSERT_NO_FATAL_FAILURE(clickAndType("copilot-chat-input", text));
+    key(Qt::Key_Return);
+  }
+  OpenedLinks browser;
+};
+
+}  // namespace
+
+TEST_F(CopilotWindow, TheLauncherShowsOnlyWhileTheCopilotIsOffered) {
+  server.setState({{"copilot.available", false}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  ASSERT_TRUE(shown("copilot-launcher-hidden"));
+  EXPECT_FALSE(showsNow("copilot-launcher-button"));
+  server.setState({{"copilot.available", true}});
+  recheck();
+  ASSERT_TRUE(shown("copilot-launcher-button"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("launcher"));
+  // By keyboard: Tab reaches it and Space opens the chat.
+  ASSERT_TRUE(tabTo("copilot-launcher-button", 40));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(at("/copilot"));
+  ASSERT_TRUE(shown("copilot-chat-empty"));
+  ASSERT_TRUE(focused("copilot-chat-input"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at("/home"));
+  server.setState({{"copilot.absent", true}});
+  recheck();
+  ASSERT_TRUE(shown("copilot-launcher-hidden"));
+}
+
+TEST_F(CopilotWindow, TheChatAsksShowsProposalsAndOpensTheConsole) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  click("copilot-launcher-button");
+  ASSERT_TRUE(at("/copilot"));
+  ASSERT_TRUE(shown("copilot-chat-empty"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("empty"));
+
+  // White space only sends nothing.
+  ASSERT_NO_FATAL_FAILURE(ask("   "));
+  EXPECT_TRUE(asks().isEmpty());
+
+  // Markup in a question comes back as plain text.
+  ASSERT_NO_FATAL_FAILURE(ask("<b>how many queues?</b>"));
+  ASSERT_TRUE(shown("copilot-chat-turn-1"));
+  EXPECT_EQ(item("copilot-chat-turn-0")->property("objectName").toString(), "copilot-chat-turn-0");
+  EXPECT_FALSE(showsNow("copilot-chat-empty"));
+
+  // By pointer: a question that proposes changes gets the card.
+  ASSERT_NO_FATAL_FAILURE(clickAndType("copilot-chat-input", "add a support queue"));
+  click("copilot-chat-send");
+  ASSERT_TRUE(shown("copilot-proposal-cs-1"));
+  EXPECT_EQ(textOf("copilot-proposal-summary"), "Add the queue \"Support\" with extension 610");
+  ASSERT_NO_FATAL_FAILURE(screenshots("proposal"));
+  click("copilot-open-console");
+  ASSERT_TRUE(waitUntil([&] { return !browser.links.isEmpty(); }));
+  EXPECT_EQ(browser.links.last(), QUrl(server.baseUrl() + "/admin/copilot"));
+
+  // The field holds at most 4000 characters.
+  QQuickItem* input = item("copilot-chat-input");
+  ASSERT_NE(input, nullptr);
+  input->setProperty("text", QString(4001, u'x'));
+  EXPECT_EQ(input->property("text").toString().size(), 4000);
+  input->setProperty("text", QString());
+
+  // Fourteen turns on screen; the next question carries the last twelve.
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_NO_FATAL_FAILURE(ask(QStringLiteral("question %1").arg(i)));
+    ASSERT_TRUE(waitUntil([&] { return asks().size() == 3 + i; }));
+    ASSERT_TRUE(gone("copilot-chat-typing"));
+  }
+  ASSERT_NO_FATAL_FAILURE(ask("the last one"));
+  ASSERT_TRUE(waitUntil([&] { return asks().size() == 8; }));
+  const QJsonArray history = asks().last().toObject().value("history").toArray();
+  ASSERT_EQ(history.size(), 12);
+  EXPECT_TRUE(history.last().toObject().value("text").toString().startsWith("You asked: question 4"));
+  EXPECT_EQ(history.first().toObject(), (QJsonObject{{"role", "admin"}, {"text", "add a support queue"}}));
+
+  // The AI switched off: the question stays, no answer, the reason in the error line.
+  server.setState({{"copilot.ai_off", true}});
+  ASSERT_NO_FATAL_FAILURE(ask("and now?"));
+  ASSERT_TRUE(shown("copilot-chat-error"));
+  EXPECT_EQ(textOf("copilot-chat-error"), "The copilot's AI is switched off on the server.");
+  ASSERT_NO_FATAL_FAILURE(screenshots("ai-off"));
+  // Any other failure has the general text; a new question clears the line first.
+  server.setState({{"copilot.ai_off", false}, {"copilot.available", false}});
+  ASSERT_NO_FATAL_FAILURE(ask("once more"));
+  ASSERT_TRUE(waitUntil([&] { return textOf("copilot-chat-error") == "The copilot could not answer. Try again."; }));
+}
+
+TEST_F(CopilotWindow, OneQuestionAtATimeAndNothingAfterTheChatCloses) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(420, 860);
+  click("copilot-launcher-button");
+  ASSERT_TRUE(at("/copilot"));
+  server.setState({{"copilot.hold_ms", 1500}});
+  ASSERT_NO_FATAL_FAILURE(ask("slow one"));
+  ASSERT_TRUE(shown("copilot-chat-typing"));
+  EXPECT_FALSE(item("copilot-chat-send")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(ask("while busy"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("typing"));
+  ASSERT_TRUE(shown("copilot-chat-turn-1"));
+  EXPECT_EQ(asks().size(), 1);
+  // Closed while the next answer is on its way: nothing is left behind, a new chat is empty.
+  ASSERT_NO_FATAL_FAILURE(ask("closing"));
+  ASSERT_TRUE(shown("copilot-chat-typing"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at("/home"));
+  ASSERT_TRUE(waitUntil([&] { return asks().size() == 2; }));
+  click("copilot-launcher-button");
+  ASSERT_TRUE(at("/copilot"));
+  ASSERT_TRUE(shown("copilot-chat-empty"));
+  // The late answer lands on no page: the new chat stays empty past its arrival.
+  EXPECT_FALSE(waitUntil([&] { return showsNow("copilot-chat-turn-0") || showsNow("copilot-chat-error"); },
+                         std::chrono::seconds(3)));
+}
+
+#include "copilot_window_test.moc"
