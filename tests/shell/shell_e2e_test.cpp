@@ -1294,7 +1294,8 @@ TEST_F(ShellEndToEnd, TheSignedInAppOpensItsEventsSocketAndAMandatoryUpdateCover
   tarn::test::runTask(tarn::platform::ViewModel::defaultContainer()
                           ->read(tarn::auth::authControllerProvider)
                           ->signOutLocally(std::nullopt));
-  ASSERT_TRUE(waitUntil([&] { return server.control("GET", QStringLiteral("events/sockets")).toArray().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return server.control("GET", QStringLiteral("events/sockets")).toArray().isEmpty(); }))
+      << QJsonDocument(server.control("GET", QStringLiteral("events/sockets")).toArray()).toJson().toStdString();
 }
 
 // A newer version the server only recommends shows on the status strip; "later" in its sheet

@@ -45,10 +45,11 @@ const platform::Provider<std::function<platform::AppLifecycle()>> smsLifecyclePr
       return std::function<platform::AppLifecycle()>([] { return platform::AppLifecycleHub::instance().current(); });
     });
 
-const platform::Provider<types::SmsActivity> smsActivityProvider(QStringLiteral("smsActivityProvider"),
-                                                                 [](platform::Ref& ref) {
-                                                                   return ref.watch(types::smsEventsProvider);
-                                                                 });
+// Gone with its last reader: kept, it would hold the "sms" stream, and with it the account's
+// events socket, past a sign-out.
+const platform::Provider<types::SmsActivity> smsActivityProvider(
+    QStringLiteral("smsActivityProvider"), [](platform::Ref& ref) { return ref.watch(types::smsEventsProvider); },
+    platform::Retention::autoDispose);
 
 const platform::NotifierProvider<SmsConversationsNotifier> smsConversationsProvider(
     QStringLiteral("smsConversationsProvider"));
