@@ -96,6 +96,7 @@ Item {
         sourceComponent: st.shownPanel === "queues" ? queuesView
             : st.shownPanel === "liveCalls" ? liveView
             : st.shownPanel === "callbacks" ? callbacksView
+            : st.shownPanel === "recordings" ? recordingsView
             : st.shownPanel !== "" ? otherView : null
         // A panel not built yet still carries the panel's content key.
         onLoaded: if (sourceComponent === otherView) item.objectName = st.contentKey
@@ -111,6 +112,10 @@ Item {
     Component {
         id: callbacksView
         SupervisorCallbacksPanel {}
+    }
+    Component {
+        id: recordingsView
+        SupervisorRecordingsPanel {}
     }
     Component {
         id: otherView
