@@ -1,13 +1,20 @@
 // The supervisor's insight panels against the stand-in server, signed in through the account's
-// client chain: the recordings panel (the newest 30, the transcript search, play through
+// client chain: the ring-group report (periods, the custom range and its 366-day floor, only the
+// newest answer shown, 403 as reports off, the export as real CSV, XLSX and PDF saved whole, bytes
+// of another format refused), the report records (a missing key fails the whole reply), the
+// recordings panel (the newest 30, the transcript search, play through
 // GStreamer into a null sink, "Save as" with the audio's real type, links to another host
 // fetched without the token and never in the clear, 500 / hang / drop on the load), and the
 // rules behind their texts (period starts, durations, export names).
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/contactcentre/supervisor/recordings_panel.h"
+#include "app/contactcentre/supervisor/report_api.h"
+#include "app/contactcentre/supervisor/ring_group_report.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/fake_clock.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/voicemail/public/recordings.h"
 #include "tests/chat/room/pulse_null_sink.h"
@@ -18,8 +25,9 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLocale>
-#include <QtTest/QSignalSpy>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUrlQuery>
+#include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -236,7 +244,9 @@ TEST_F(RecordingsServer, ARecordingPlaysIntoTheNullSinkAndAFailureSaysWhy) {
     QString text;
   } cases[] = {
       {"bytes that are no audio",
-       [&] { server.setState(QJsonObject{{"recordings.audio.rec-2", QString::fromLatin1(QByteArray("hello").toBase64())}}); },
+       [&] {
+         server.setState(QJsonObject{{"recordings.audio.rec-2", QString::fromLatin1(QByteArray("hello").toBase64())}});
+       },
        QStringLiteral("app.playback.err_not_audio")},
       {"a link that fails",
        [&] {
@@ -323,8 +333,8 @@ TEST_F(RecordingsServer, A500AHangAndADropOnTheLoadAreSaidAndRetried) {
     if (drop)
       server.setAvailable(false);
     else
-      server.addFault(
-          QJsonObject{{"method", "GET"}, {"path", "/api/v1/recordings"}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
+      server.addFault(QJsonObject{
+          {"method", "GET"}, {"path", "/api/v1/recordings"}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
     fresh.start();
     ASSERT_TRUE(waitFor("the failure", [&] { return fresh.failed(); }));
     EXPECT_FALSE(fresh.hasData());
@@ -346,6 +356,214 @@ TEST_F(RecordingsServer, WithoutTheScopeTheLoadFails) {
   server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"permissions", scopes({"queues:monitor"})}}}});
   panel.start();
   ASSERT_TRUE(waitFor("the refusal", [&] { return panel.failed(); }));
+}
+
+TEST(ReportRules, BoundsAreUtcTextsAndACustomRangeCoversAtMost366Days) {
+  InZone zone("Europe/Berlin");
+  EXPECT_EQ(reportTimeText(QDateTime(QDate(2025, 3, 1), QTime(0, 0), Qt::LocalTime)), "2025-02-28T23:00:00.000Z");
+  const ReportBounds march = customReportBounds(QDate(2025, 3, 1), QDate(2025, 3, 3));
+  EXPECT_EQ(reportTimeText(march.start), "2025-02-28T23:00:00.000Z");
+  EXPECT_EQ(reportTimeText(*march.end), "2025-03-03T23:00:00.000Z");
+  // 400 days picked: the start is cut to 366 calendar days before the exclusive end.
+  const ReportBounds long_ = customReportBounds(QDate(2024, 1, 1), QDate(2025, 2, 3));
+  EXPECT_EQ(long_.start, QDateTime(QDate(2024, 2, 4), QTime(0, 0), Qt::LocalTime));
+  EXPECT_EQ(long_.start.date().daysTo(long_.end->date()), 366);
+  const struct {
+    double pct;
+    qint64 shown;
+  } rounding[] = {{84.5, 85}, {84.4, 84}, {99.5, 100}, {66.5, 67}, {0, 0}};
+  for (const auto& r : rounding) EXPECT_EQ(roundPercent(r.pct), r.shown) << r.pct;
+}
+
+TEST(ReportRules, ReportRowsAreReadStrictlyAndCountsAreCut) {
+  const QJsonObject row{{"answer_rate_pct", 85}, {"answered", 12.7}, {"avg_answer_ms", 1},  {"avg_talk_ms", 4'530'000},
+                        {"missed", 1},           {"offered", 14},    {"talk_ms", 2},        {"members", QJsonArray()},
+                        {"name", "Sales"},       {"number", "600"},  {"other_answered", 0}, {"ring_group_id", "rg/1"}};
+  const RingGroupReportRow r = RingGroupReportRow::fromJson(row);
+  EXPECT_EQ(r.answerRatePct, 85.0);
+  EXPECT_EQ(r.answered.value(), 12);
+  const RingGroupRow shown = ringGroupRow(r);
+  EXPECT_TRUE(shown.missedTone);
+  EXPECT_FALSE(shown.hasMembers);
+  EXPECT_EQ(shown.extra, "app.supervisor.rg_rate");  // without a catalogue the key shows
+  for (const char* key : {"answered", "members", "ring_group_id", "answer_rate_pct"}) {
+    QJsonObject broken = row;
+    broken.remove(QLatin1String(key));
+    EXPECT_THROW(RingGroupReportRow::fromJson(broken), DecodeError) << key;
+  }
+  QJsonObject wrong = row;
+  wrong.insert("offered", "14");
+  EXPECT_THROW(RingGroupReportRow::fromJson(wrong), DecodeError);
+}
+
+TEST(ReportRules, ExportBytesMustBeTheFormatAsked) {
+  const struct {
+    QByteArray bytes;
+    const char* format;
+    bool ok;
+  } cases[] = {{"a,b\r\n1,2\r\n", "csv", true},  {QByteArray("a\0b", 3), "csv", false},
+               {"\xff\xfe", "csv", false},       {"", "csv", false},
+               {"PK\x03\x04rest", "xlsx", true}, {"a,b", "xlsx", false},
+               {"%PDF-1.4\n", "pdf", true},      {"<html>", "pdf", false},
+               {"%PDF-1.4", "doc", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(exportMatchesFormat(c.bytes, c.format), c.ok) << c.format << " " << c.bytes.toStdString();
+}
+
+class ReportsServer : public RecordingsServer {
+ protected:
+  void SetUp() override {
+    RecordingsServer::SetUp();
+    server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"permissions", scopes({"reports:read"})}}}});
+    page.setContainer(&reports);
+  }
+  QUrlQuery lastQuery(const QString& path) {
+    const QJsonArray all = requestsTo("GET", path);
+    return all.isEmpty() ? QUrlQuery() : QUrlQuery(all.last()["query"].toString());
+  }
+  static QString value(const QUrlQuery& q, const char* key) {
+    return q.queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
+  }
+  tarn::platform::FakeClock clock{QDateTime(QDate(2025, 3, 7), QTime(10, 0), Qt::LocalTime)};
+  ProviderContainer reports{{accountServicesProvider.overrideWithValue(&services),
+                             tarn::auth::authControllerProvider.overrideWithValue(&auth),
+                             clockProvider.overrideWithValue(&clock)}};
+  RingGroupReportState page;
+};
+
+TEST_F(ReportsServer, APresetSendsOnlyFromAndACustomRangeSendsWholeLocalDays) {
+  InZone zone("Europe/Berlin");
+  page.start();
+  ASSERT_TRUE(waitFor("the report", [&] { return page.hasReport(); }));
+  EXPECT_EQ(page.selectedPeriod(), 7);
+  QUrlQuery q = lastQuery("/api/v1/reports/ring-groups");
+  EXPECT_EQ(value(q, "from"), reportTimeText(clock.now().addSecs(-168 * 3600)));
+  EXPECT_FALSE(q.hasQueryItem("until"));
+  EXPECT_FALSE(q.hasQueryItem("site_id"));
+  EXPECT_EQ(page.rowCount(), 2);
+
+  const int before = page.loads();
+  page.selectPeriod(7);  // the preset in force: nothing
+  EXPECT_EQ(page.loads(), before);
+
+  QSignalSpy asked(&page, &RingGroupReportState::pickRange);
+  page.selectPeriod(-1);
+  ASSERT_EQ(asked.size(), 1);
+  page.setCustomRange(QDate(2025, 3, 1), QDate(2025, 3, 3));
+  EXPECT_FALSE(page.hasReport());  // a new period clears the old report
+  ASSERT_TRUE(waitFor("the custom report", [&] { return page.hasReport(); }));
+  q = lastQuery("/api/v1/reports/ring-groups");
+  EXPECT_EQ(value(q, "from"), "2025-02-28T23:00:00.000Z");
+  EXPECT_EQ(value(q, "until"), "2025-03-03T23:00:00.000Z");
+  EXPECT_EQ(page.periodLabel(), "app.supervisor.rg_period_range");
+  EXPECT_EQ(page.selectedPeriod(), -1);
+  page.selectPeriod(-1);  // again: the picker opens on the range in force
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_EQ(asked.at(1).at(0).toDate(), QDate(2025, 3, 1));
+  EXPECT_EQ(asked.at(1).at(1).toDate(), QDate(2025, 3, 3));
+
+  EXPECT_TRUE(page.openMembers("rg/sales"));
+  auto* members = static_cast<QAbstractItemModel*>(page.membersObject());
+  EXPECT_EQ(members->rowCount(), 3);             // two members and the others' row
+  EXPECT_FALSE(page.openMembers("rg-support"));  // no members: no page
+}
+
+TEST_F(ReportsServer, OnlyTheNewestPeriodsAnswerIsShown) {
+  page.start();
+  ASSERT_TRUE(waitFor("the report", [&] { return page.hasReport(); }));
+  // The 30-day answer hangs; the 90-day one comes; the 30-day one must never replace it.
+  server.addFault(
+      QJsonObject{{"method", "GET"}, {"path", "/api/v1/reports/ring-groups"}, {"mode", "hang"}, {"count", 1}});
+  page.selectPeriod(30);
+  ASSERT_TRUE(
+      waitFor("the hanging request", [&] { return requestsTo("GET", "/api/v1/reports/ring-groups").size() == 2; }));
+  page.selectPeriod(90);
+  ASSERT_TRUE(waitFor("the newest report", [&] { return page.hasReport(); }));
+  EXPECT_EQ(page.days(), 90);
+}
+
+TEST_F(ReportsServer, A403IsReportsOffAndOtherFailuresKeepTheReportShown) {
+  page.start();
+  ASSERT_TRUE(waitFor("the report", [&] { return page.hasReport(); }));
+  for (const bool drop : {false, true}) {
+    SCOPED_TRACE(drop ? "drop" : "500");
+    if (drop)
+      server.setAvailable(false);
+    else
+      server.addFault(QJsonObject{
+          {"method", "GET"}, {"path", "/api/v1/reports/ring-groups"}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
+    page.retry();
+    ASSERT_TRUE(waitFor("the failure", [&] { return page.loadFailed(); }));
+    EXPECT_TRUE(page.hasReport());  // kept, with no error line
+    server.setAvailable(true);
+  }
+  server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"permissions", scopes({"queues:monitor"})}}}});
+  page.retry();
+  ASSERT_TRUE(waitFor("reports off", [&] { return page.reportsOff(); }));
+  EXPECT_FALSE(page.loadFailed());
+}
+
+TEST_F(ReportsServer, EachExportIsRealBytesSavedWholeUnderTheDayOfTheExport) {
+  page.start();
+  ASSERT_TRUE(waitFor("the report", [&] { return page.hasReport(); }));
+  QSignalSpy ready(&page, &RingGroupReportState::exportReady);
+  QTemporaryDir dir;
+  for (const char* format : {"csv", "xlsx", "pdf"}) {
+    SCOPED_TRACE(format);
+    const qsizetype before = ready.size();
+    page.exportReport(format);
+    EXPECT_TRUE(page.exporting());
+    page.exportReport(format);  // ignored while one runs
+    ASSERT_TRUE(waitFor("the file chooser", [&] { return ready.size() == before + 1; }));
+    EXPECT_EQ(ready.last().at(0).toUrl().fileName(), QStringLiteral("ring-groups-2025-03-07.") + format);
+    EXPECT_EQ(value(lastQuery("/api/v1/reports/ring-groups/export"), "format"), format);
+    const QString target = dir.filePath(QStringLiteral("out.") + format);
+    page.saveExport(QUrl::fromLocalFile(target));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    if (QByteArray(format) == "csv") {
+      const QList<QByteArray> lines = bytes.trimmed().split('\n');
+      ASSERT_EQ(lines.size(), 3);  // header and two groups
+      EXPECT_EQ(lines[0].trimmed(), "ring_group,number,offered,answered,missed,answer_rate_pct");
+      EXPECT_EQ(lines[1].trimmed().split(',').size(), 6);
+      EXPECT_TRUE(lines[1].startsWith("Sales,600,26,22,4,84.5"));
+    } else if (QByteArray(format) == "xlsx") {
+      EXPECT_TRUE(bytes.startsWith("PK\x03\x04"));
+      EXPECT_TRUE(bytes.contains("xl/worksheets/sheet1.xml"));
+      EXPECT_TRUE(bytes.contains("<t>Sales</t>"));
+    } else {
+      EXPECT_TRUE(bytes.startsWith("%PDF-1.4"));
+      EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
+      // The cross-reference table points at the objects.
+      const qsizetype xref = bytes.mid(bytes.lastIndexOf("startxref") + 10).trimmed().split('\n').first().toLongLong();
+      EXPECT_TRUE(bytes.mid(xref).startsWith("xref"));
+    }
+  }
+  EXPECT_FALSE(page.exportFailed());
+
+  // Bytes that are not the format asked: the failure line, nothing offered.
+  server.setState(QJsonObject{{"reports.export.pdf", QString::fromLatin1(QByteArray("<html>oops</html>").toBase64())}});
+  const qsizetype before = ready.size();
+  page.exportReport("pdf");
+  ASSERT_TRUE(waitFor("the failure", [&] { return page.exportFailed() && !page.exporting(); }));
+  EXPECT_EQ(ready.size(), before);
+  page.saveExport(QUrl::fromLocalFile(dir.filePath("never.pdf")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("never.pdf")));
+}
+
+TEST_F(ReportsServer, KeyFiguresKeepTheQueueReportWhenTheServiceLevelFails) {
+  InZone zone("Europe/Berlin");
+  KpiRepository& kpis = *reports.read(kpiRepositoryProvider);
+  const QDateTime midnight(QDate(2025, 3, 1), QTime(0, 0), Qt::LocalTime);
+  KpiSnapshot both = runTask(kpis.load(midnight));
+  EXPECT_TRUE(both.sla.has_value());
+  EXPECT_EQ(value(lastQuery("/api/v1/reports/queues"), "from"), "2025-02-28T23:00:00.000Z");
+  EXPECT_EQ(lastQuery("/api/v1/reports/queues").queryItems().size(), 1);  // from alone
+  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/reports/sla"}, {"mode", "fail"}, {"status", 500}});
+  KpiSnapshot queuesOnly = runTask(kpis.load(midnight));
+  EXPECT_FALSE(queuesOnly.sla.has_value());
+  EXPECT_EQ(queuesOnly.queues.items.size(), 2);
 }
 
 }  // namespace

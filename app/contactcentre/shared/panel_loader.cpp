@@ -43,6 +43,14 @@ void PanelLoader::reload() {
     tick();
 }
 
+void PanelLoader::restart() {
+  if (provisionedOnly_) return;
+  again_ = false;
+  loading_ = true;
+  ++loads_;
+  platform::detach(hooks_.load(), area_);
+}
+
 void PanelLoader::tick() {
   ++ticks_;
   if (hooks_.beforeTick) hooks_.beforeTick();

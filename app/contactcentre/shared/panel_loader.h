@@ -48,6 +48,9 @@ class PanelLoader {
   void tick();
   // A load now, or once the running one ends.
   void reload();
+  // A load now even while one runs, for a view whose newer load supersedes the older (the owner
+  // drops a superseded answer without calling finish()).
+  void restart();
   // The end of a load: true when it brought data (the failed flag is cleared); false keeps what
   // is held and marks the panel failed when it holds nothing.
   bool finish(bool ok);

@@ -16,10 +16,36 @@ QHash<QString, QString> insightTexts() {
       t("app.supervisor_area.rec_hold", "Legal hold"),
       t("app.supervisor_area.rec_play", "Play"),
       t("app.supervisor_area.rec_failed", "That did not work."),
+      t("app.supervisor.back", "Back"),
+      t("app.supervisor.rg_title", "Ring-group figures"),
+      t("app.supervisor.rg_export_menu", "Export"),
+      t("app.supervisor.rg_export", "Export as CSV"),
+      t("app.supervisor.rg_export_xlsx", "Export as Excel"),
+      t("app.supervisor.rg_export_pdf", "Export as PDF"),
+      t("app.supervisor.rg_export_failed", "The export did not work."),
+      t("app.supervisor.rg_period_days", "{days, plural, one {Last day} other {Last # days}}"),
+      t("app.supervisor.rg_period_custom", "Pick dates"),
+      t("app.supervisor.rg_period_range", "{from} to {to}"),
+      t("app.supervisor.rg_off", "Reports are not switched on for you."),
+      t("app.supervisor.rg_empty", "No ring groups in this period."),
+      t("app.supervisor.rg_group", "{offered} offered · {answered} answered · {missed} missed"),
+      t("app.supervisor.rg_rate", "{pct} % answered · talk {talk} on average"),
+      t("app.supervisor.rg_member", "{answered} answered · talk {talk} on average"),
+      t("app.supervisor.rg_other",
+        "{count, plural, one {# call answered by others} other {# calls answered by others}}"),
+      t("app.supervisor.rg_range_title", "Pick the first and the last day"),
+      t("app.supervisor.rg_range_hint", "Pick the first day, then the last."),
+      t("app.supervisor.rg_range_prev", "Previous month"),
+      t("app.supervisor.rg_range_next", "Next month"),
+      t("app.supervisor.rg_range_ok", "Show"),
   };
   return QHash<QString, QString>(std::begin(list), std::end(list));
 }
 
 }  // namespace
 
-TARN_FEATURE(contactcentreInsights) { r.addTexts(QStringLiteral("en"), insightTexts()); }
+TARN_FEATURE(contactcentreInsights) {
+  r.addRoute({QStringLiteral("/supervisor/ring-groups"),
+              QStringLiteral("qrc:/Tarn/Contactcentre/RingGroupReportPage.qml"), false});
+  r.addTexts(QStringLiteral("en"), insightTexts());
+}

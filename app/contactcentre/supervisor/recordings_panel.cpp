@@ -77,14 +77,15 @@ RecordingsPanelState::RecordingsPanelState(QObject* parent)
     : platform::ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<RecordingRow>>(
           [](const RecordingRow& r) { return r.rowKey; },
-          std::vector<platform::ListRole<RecordingRow>>{
-              platform::listRole("rowKey", &RecordingRow::rowKey), platform::listRole("kind", &RecordingRow::kind),
-              platform::listRole("itemId", &RecordingRow::id),
-              platform::listRole("recordingId", &RecordingRow::recordingId),
-              platform::listRole("title", &RecordingRow::title), platform::listRole("subtitle", &RecordingRow::subtitle),
-              platform::listRole("summary", &RecordingRow::summary),
-              platform::listRole("legalHold", &RecordingRow::legalHold),
-              platform::listRole("playable", &RecordingRow::playable)})),
+          std::vector<platform::ListRole<RecordingRow>>{platform::listRole("rowKey", &RecordingRow::rowKey),
+                                                        platform::listRole("kind", &RecordingRow::kind),
+                                                        platform::listRole("itemId", &RecordingRow::id),
+                                                        platform::listRole("recordingId", &RecordingRow::recordingId),
+                                                        platform::listRole("title", &RecordingRow::title),
+                                                        platform::listRole("subtitle", &RecordingRow::subtitle),
+                                                        platform::listRole("summary", &RecordingRow::summary),
+                                                        platform::listRole("legalHold", &RecordingRow::legalHold),
+                                                        platform::listRole("playable", &RecordingRow::playable)})),
       loader_(*this, QStringLiteral("[supervisor] recordings"),
               {[this] { return load(); }, [this] { return recordings_.has_value(); }, [this] { emit changed(); }}) {}
 
@@ -260,8 +261,9 @@ QCoro::Task<void> RecordingsPanelState::runExport(CallRecording recording) {
   exportBytes_ = audio->bytes;
   emit changed();
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  emit exportReady(QUrl::fromLocalFile(QDir(folder.isEmpty() ? QDir::homePath() : folder)
-                                           .filePath(voicemail::safeFileName(recordingExportName(recording, audio->extension)))));
+  emit exportReady(
+      QUrl::fromLocalFile(QDir(folder.isEmpty() ? QDir::homePath() : folder)
+                              .filePath(voicemail::safeFileName(recordingExportName(recording, audio->extension)))));
 }
 
 void RecordingsPanelState::saveExport(const QUrl& file) {

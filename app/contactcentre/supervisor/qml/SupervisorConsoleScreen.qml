@@ -18,6 +18,7 @@ Item {
         id: st
         objectName: "supervisor-console-state"
         tab: page.query.tab || ""
+        onOpenRingGroupReport: Shell.router.push("/supervisor/ring-groups")
     }
     Component.onCompleted: st.start()
 

@@ -1,0 +1,52 @@
+#include "app/contactcentre/supervisor/report_records.h"
+
+#include <cmath>
+
+#include "app/core/records/record_io.h"
+
+namespace tarn::core::records {
+// Any JSON number; its fraction is dropped only when it is used (as in supervisor_records).
+template <>
+struct FieldIO<contactcentre::WholeNumber> {
+  static contactcentre::WholeNumber read(const Slot& s, const QJsonValue& v) {
+    if (!v.isDouble()) s.wrongKind("a number");
+    return contactcentre::WholeNumber{v.toDouble()};
+  }
+  static QJsonValue write(const contactcentre::WholeNumber& v) { return v.read; }
+};
+}  // namespace tarn::core::records
+
+namespace tarn::contactcentre {
+
+TARN_RECORD_DEFINE(RingGroupTotals)
+TARN_RECORD_DEFINE(RingGroupMemberStats)
+TARN_RECORD_DEFINE(RingGroupReportRow)
+TARN_RECORD_DEFINE(RingGroupReport)
+TARN_RECORD_DEFINE(SlaTotals)
+TARN_RECORD_DEFINE(SlaQueueRow)
+TARN_RECORD_DEFINE(SlaReport)
+TARN_RECORD_DEFINE(QueueTotals)
+TARN_RECORD_DEFINE(QueueReportRow)
+TARN_RECORD_DEFINE(QueueReport)
+
+QString reportTimeText(const QDateTime& local) {
+  return local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+QDateTime localMidnightOf(const QDateTime& now) {
+  return QDateTime(now.toLocalTime().date(), QTime(0, 0), Qt::LocalTime);
+}
+
+qint64 roundPercent(double pct) {
+  if (!std::isfinite(pct)) return 0;
+  return std::llround(pct);  // llround rounds halves away from zero
+}
+
+ReportBounds customReportBounds(QDate first, QDate last) {
+  const QDateTime end(last.addDays(1), QTime(0, 0), Qt::LocalTime);
+  const QDateTime floor(last.addDays(1 - 366), QTime(0, 0), Qt::LocalTime);
+  const QDateTime start(first, QTime(0, 0), Qt::LocalTime);
+  return {start < floor ? floor : start, end};
+}
+
+}  // namespace tarn::contactcentre
