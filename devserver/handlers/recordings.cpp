@@ -131,7 +131,8 @@ std::optional<QJsonObject> find(const QJsonArray& list, const QString& id) {
 const ModuleRegistry::Add kRecordings([](DevServer& server) {
   DevServer* s = &server;
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/recordings"), [s](const Request& r) {
-    if (!mayRead(*s, r.user)) return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed"));
+    if (!mayRead(*s, r.user))
+      return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed"));
     const QString sort = r.queryValue(QStringLiteral("sort"));
     if (!sort.isEmpty() && sort != u"-started_at") return badRequest("bad sort");
     bool ok = true;
@@ -161,26 +162,29 @@ const ModuleRegistry::Add kRecordings([](DevServer& server) {
     QJsonArray page;
     for (int i = from; i < all.size() && page.size() < limit; ++i) page.append(all[i]);
     const int next = from + int(page.size());
-    return Reply::json(QJsonObject{{"items", page},
-                                   {"next_cursor", next < all.size() ? QJsonValue(QString::number(next)) : QJsonValue()}});
-  });
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/recordings/:id/download-url"), [s](const Request& r) {
-    if (!mayRead(*s, r.user)) return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed"));
-    const QString id = r.params.value(QStringLiteral("id"));
-    const std::optional<QJsonObject> rec = find(listOf(*s, "recordings.items", defaultRecordings), id);
-    if (!rec) return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such recording"));
-    if (rec->value(QStringLiteral("status")).toString() != u"stored")
-      return Reply::problem(409, QStringLiteral("VELK-REC-NOT-STORED"), QStringLiteral("Not stored"));
-    const QVariant url = s->state().value(QStringLiteral("recordings.url.") + id);
     return Reply::json(QJsonObject{
-        {"expires_at", QDateTime::currentDateTimeUtc().addSecs(300).toString(Qt::ISODateWithMs)},
-        {"kind", "audio"},
-        {"url", url.isValid() ? url.toString()
-                              : QStringLiteral("/api/v1/recordings/") + QString::fromUtf8(QUrl::toPercentEncoding(id)) +
-                                    QStringLiteral("/audio")}});
+        {"items", page}, {"next_cursor", next < all.size() ? QJsonValue(QString::number(next)) : QJsonValue()}});
   });
+  server.addHandler(
+      QStringLiteral("POST"), QStringLiteral("/api/v1/recordings/:id/download-url"), [s](const Request& r) {
+        if (!mayRead(*s, r.user))
+          return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed"));
+        const QString id = r.params.value(QStringLiteral("id"));
+        const std::optional<QJsonObject> rec = find(listOf(*s, "recordings.items", defaultRecordings), id);
+        if (!rec) return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such recording"));
+        if (rec->value(QStringLiteral("status")).toString() != u"stored")
+          return Reply::problem(409, QStringLiteral("VELK-REC-NOT-STORED"), QStringLiteral("Not stored"));
+        const QVariant url = s->state().value(QStringLiteral("recordings.url.") + id);
+        return Reply::json(QJsonObject{
+            {"expires_at", QDateTime::currentDateTimeUtc().addSecs(300).toString(Qt::ISODateWithMs)},
+            {"kind", "audio"},
+            {"url", url.isValid() ? url.toString()
+                                  : QStringLiteral("/api/v1/recordings/") +
+                                        QString::fromUtf8(QUrl::toPercentEncoding(id)) + QStringLiteral("/audio")}});
+      });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/recordings/:id/audio"), [s](const Request& r) {
-    if (!mayRead(*s, r.user)) return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed"));
+    if (!mayRead(*s, r.user))
+      return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed"));
     const QString id = r.params.value(QStringLiteral("id"));
     if (!find(listOf(*s, "recordings.items", defaultRecordings), id))
       return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such recording"));
@@ -191,7 +195,8 @@ const ModuleRegistry::Add kRecordings([](DevServer& server) {
     return reply;
   });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/transcripts"), [s](const Request& r) {
-    if (!mayRead(*s, r.user)) return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed"));
+    if (!mayRead(*s, r.user))
+      return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed"));
     const QString q = r.queryValue(QStringLiteral("q")).trimmed();
     if (q.size() < 2) return badRequest("q needs two characters");
     bool ok = true;
@@ -200,7 +205,8 @@ const ModuleRegistry::Add kRecordings([](DevServer& server) {
     if (!ok || limit < 1 || limit > 100) return badRequest("bad limit");
     QJsonArray items;
     for (const QJsonValue& v : listOf(*s, "recordings.hits", defaultHits))
-      if (items.size() < limit && v.toObject().value(QStringLiteral("snippet")).toString().contains(q, Qt::CaseInsensitive))
+      if (items.size() < limit &&
+          v.toObject().value(QStringLiteral("snippet")).toString().contains(q, Qt::CaseInsensitive))
         items.append(v);
     return Reply::json(QJsonObject{{"items", items}});
   });

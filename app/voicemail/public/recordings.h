@@ -38,24 +38,24 @@ struct RecordingParty {
   QString label() const;
 };
 
-#define TARN_CALL_RECORDING(F)                            \
-  F(QString, callId, "call_id")                           \
-  F(qint64, channels, "channels")                         \
-  F(QString, direction, "direction")                      \
-  F(std::optional<qint64>, durationMs, "duration_ms")     \
-  F(bool, encrypted, "encrypted")                         \
-  F(std::optional<QDateTime>, endedAt, "ended_at")        \
-  F(std::optional<QString>, errorCode, "error_code")      \
-  F(QDateTime, expiresAt, "expires_at")                   \
-  F(QString, id, "id")                                    \
-  F(bool, legalHold, "legal_hold")                        \
-  F(QList<RecordingParty>, parties, "parties")            \
-  F(qint64, pausedMs, "paused_ms")                        \
-  F(std::optional<QString>, policyId, "policy_id")        \
-  F(std::optional<bool>, restricted, "restricted")        \
-  F(std::optional<qint64>, sizeBytes, "size_bytes")       \
-  F(QDateTime, startedAt, "started_at")                   \
-  F(QString, status, "status")                            \
+#define TARN_CALL_RECORDING(F)                        \
+  F(QString, callId, "call_id")                       \
+  F(qint64, channels, "channels")                     \
+  F(QString, direction, "direction")                  \
+  F(std::optional<qint64>, durationMs, "duration_ms") \
+  F(bool, encrypted, "encrypted")                     \
+  F(std::optional<QDateTime>, endedAt, "ended_at")    \
+  F(std::optional<QString>, errorCode, "error_code")  \
+  F(QDateTime, expiresAt, "expires_at")               \
+  F(QString, id, "id")                                \
+  F(bool, legalHold, "legal_hold")                    \
+  F(QList<RecordingParty>, parties, "parties")        \
+  F(qint64, pausedMs, "paused_ms")                    \
+  F(std::optional<QString>, policyId, "policy_id")    \
+  F(std::optional<bool>, restricted, "restricted")    \
+  F(std::optional<qint64>, sizeBytes, "size_bytes")   \
+  F(QDateTime, startedAt, "started_at")               \
+  F(QString, status, "status")                        \
   F(QString, trigger, "trigger")
 struct CallRecording {
   TARN_RECORD(CallRecording, TARN_CALL_RECORDING)
@@ -65,15 +65,15 @@ struct CallRecording {
 };
 using RecordingPage = core::CursorPage<CallRecording>;
 
-#define TARN_TRANSCRIPT_HIT(F)                                           \
-  F(QDateTime, at, "at")                                                 \
-  F(std::optional<QString>, callId, "call_id")                           \
-  F(std::optional<QString>, mailboxId, "mailbox_id")                     \
-  F(std::optional<QString>, recordingId, "recording_id")                 \
-  F(QString, snippet, "snippet")                                         \
-  F(QString, source, "source")                                           \
-  F(std::optional<QString>, summary, "summary")                          \
-  F(QString, transcriptId, "transcript_id")                              \
+#define TARN_TRANSCRIPT_HIT(F)                           \
+  F(QDateTime, at, "at")                                 \
+  F(std::optional<QString>, callId, "call_id")           \
+  F(std::optional<QString>, mailboxId, "mailbox_id")     \
+  F(std::optional<QString>, recordingId, "recording_id") \
+  F(QString, snippet, "snippet")                         \
+  F(QString, source, "source")                           \
+  F(std::optional<QString>, summary, "summary")          \
+  F(QString, transcriptId, "transcript_id")              \
   F(std::optional<QString>, voicemailMessageId, "voicemail_message_id")
 struct TranscriptHit {
   TARN_RECORD(TranscriptHit, TARN_TRANSCRIPT_HIT)
