@@ -18,33 +18,31 @@ core::ApiPath reportPath(const char* name) {
 
 QCoro::Task<RingGroupReport> ReportsApi::ringGroups(QString from, std::optional<QString> until,
                                                     std::optional<QString> siteId) const {
-  QCoro::Task<platform::Response> sending =
-      send(compose(QStringLiteral("GET"), reportPath("ring-groups"),
-                   {{QStringLiteral("from"), from}, {QStringLiteral("until"), until}, {QStringLiteral("site_id"), siteId}}));
+  QCoro::Task<platform::Response> sending = send(
+      compose(QStringLiteral("GET"), reportPath("ring-groups"),
+              {{QStringLiteral("from"), from}, {QStringLiteral("until"), until}, {QStringLiteral("site_id"), siteId}}));
   const platform::Response reply = co_await std::move(sending);
   co_return RingGroupReport::fromJson(objectOf(reply));
 }
 
 QCoro::Task<SlaReport> ReportsApi::sla(QString from, std::optional<QString> until, std::optional<QString> basis,
                                        std::optional<QString> siteId) const {
-  QCoro::Task<platform::Response> sending =
-      send(compose(QStringLiteral("GET"), reportPath("sla"),
-                   {{QStringLiteral("from"), from},
-                    {QStringLiteral("until"), until},
-                    {QStringLiteral("basis"), basis},
-                    {QStringLiteral("site_id"), siteId}}));
+  QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("GET"), reportPath("sla"),
+                                                         {{QStringLiteral("from"), from},
+                                                          {QStringLiteral("until"), until},
+                                                          {QStringLiteral("basis"), basis},
+                                                          {QStringLiteral("site_id"), siteId}}));
   const platform::Response reply = co_await std::move(sending);
   co_return SlaReport::fromJson(objectOf(reply));
 }
 
 QCoro::Task<QueueReport> ReportsApi::queues(QString from, std::optional<QString> until, std::optional<QString> basis,
                                             std::optional<QString> siteId) const {
-  QCoro::Task<platform::Response> sending =
-      send(compose(QStringLiteral("GET"), reportPath("queues"),
-                   {{QStringLiteral("from"), from},
-                    {QStringLiteral("until"), until},
-                    {QStringLiteral("basis"), basis},
-                    {QStringLiteral("site_id"), siteId}}));
+  QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("GET"), reportPath("queues"),
+                                                         {{QStringLiteral("from"), from},
+                                                          {QStringLiteral("until"), until},
+                                                          {QStringLiteral("basis"), basis},
+                                                          {QStringLiteral("site_id"), siteId}}));
   const platform::Response reply = co_await std::move(sending);
   co_return QueueReport::fromJson(objectOf(reply));
 }

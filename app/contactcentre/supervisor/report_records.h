@@ -16,12 +16,12 @@
 namespace tarn::contactcentre {
 
 #define TARN_RING_GROUP_TOTALS(F)              \
-  F(double, answerRatePct, "answer_rate_pct") \
-  F(WholeNumber, answered, "answered")        \
+  F(double, answerRatePct, "answer_rate_pct")  \
+  F(WholeNumber, answered, "answered")         \
   F(WholeNumber, avgAnswerMs, "avg_answer_ms") \
-  F(WholeNumber, avgTalkMs, "avg_talk_ms")    \
-  F(WholeNumber, missed, "missed")            \
-  F(WholeNumber, offered, "offered")          \
+  F(WholeNumber, avgTalkMs, "avg_talk_ms")     \
+  F(WholeNumber, missed, "missed")             \
+  F(WholeNumber, offered, "offered")           \
   F(WholeNumber, talkMs, "talk_ms")
 struct RingGroupTotals {
   TARN_RECORD(RingGroupTotals, TARN_RING_GROUP_TOTALS)
@@ -39,12 +39,12 @@ struct RingGroupMemberStats {
   TARN_RECORD_JSON(RingGroupMemberStats)
 };
 
-#define TARN_RING_GROUP_REPORT_ROW(F)                  \
-  TARN_RING_GROUP_TOTALS(F)                            \
-  F(QList<RingGroupMemberStats>, members, "members")   \
-  F(QString, name, "name")                             \
-  F(QString, number, "number")                         \
-  F(WholeNumber, otherAnswered, "other_answered")      \
+#define TARN_RING_GROUP_REPORT_ROW(F)                \
+  TARN_RING_GROUP_TOTALS(F)                          \
+  F(QList<RingGroupMemberStats>, members, "members") \
+  F(QString, name, "name")                           \
+  F(QString, number, "number")                       \
+  F(WholeNumber, otherAnswered, "other_answered")    \
   F(QString, ringGroupId, "ring_group_id")
 struct RingGroupReportRow {
   TARN_RECORD(RingGroupReportRow, TARN_RING_GROUP_REPORT_ROW)
@@ -63,26 +63,26 @@ struct RingGroupReport {
   TARN_RECORD_JSON(RingGroupReport)
 };
 
-#define TARN_SLA_TOTALS(F)                                \
-  F(WholeNumber, abandoned, "abandoned")                  \
-  F(WholeNumber, answered, "answered")                    \
-  F(WholeNumber, answeredInSla, "answered_in_sla")        \
+#define TARN_SLA_TOTALS(F)                                  \
+  F(WholeNumber, abandoned, "abandoned")                    \
+  F(WholeNumber, answered, "answered")                      \
+  F(WholeNumber, answeredInSla, "answered_in_sla")          \
   F(WholeNumber, avgWaitAnsweredMs, "avg_wait_answered_ms") \
-  F(WholeNumber, handledOrLeft, "handled_or_left")        \
-  F(WholeNumber, maxWaitMs, "max_wait_ms")                \
-  F(WholeNumber, offered, "offered")                      \
-  F(WholeNumber, overflowExit, "overflow_exit")           \
-  F(double, slaPct, "sla_pct")                            \
+  F(WholeNumber, handledOrLeft, "handled_or_left")          \
+  F(WholeNumber, maxWaitMs, "max_wait_ms")                  \
+  F(WholeNumber, offered, "offered")                        \
+  F(WholeNumber, overflowExit, "overflow_exit")             \
+  F(double, slaPct, "sla_pct")                              \
   F(WholeNumber, slaSecs, "sla_secs")
 struct SlaTotals {
   TARN_RECORD(SlaTotals, TARN_SLA_TOTALS)
   TARN_RECORD_JSON(SlaTotals)
 };
 
-#define TARN_SLA_QUEUE_ROW(F) \
-  TARN_SLA_TOTALS(F)          \
-  F(bool, deleted, "deleted") \
-  F(QString, name, "name")    \
+#define TARN_SLA_QUEUE_ROW(F)  \
+  TARN_SLA_TOTALS(F)           \
+  F(bool, deleted, "deleted")  \
+  F(QString, name, "name")     \
   F(QString, number, "number") \
   F(QString, queueId, "queue_id")
 struct SlaQueueRow {
@@ -90,28 +90,28 @@ struct SlaQueueRow {
   TARN_RECORD_JSON(SlaQueueRow)
 };
 
-#define TARN_SLA_REPORT(F)                \
-  F(QString, from, "from")                \
-  F(QList<SlaQueueRow>, items, "items")   \
-  F(SlaTotals, totals, "totals")          \
+#define TARN_SLA_REPORT(F)              \
+  F(QString, from, "from")              \
+  F(QList<SlaQueueRow>, items, "items") \
+  F(SlaTotals, totals, "totals")        \
   F(QString, until, "until")
 struct SlaReport {
   TARN_RECORD(SlaReport, TARN_SLA_REPORT)
   TARN_RECORD_JSON(SlaReport)
 };
 
-#define TARN_QUEUE_TOTALS(F)                                    \
-  F(double, abandonRatePct, "abandon_rate_pct")                 \
-  F(WholeNumber, abandoned, "abandoned")                        \
-  F(double, answerRatePct, "answer_rate_pct")                   \
-  F(WholeNumber, answered, "answered")                          \
-  F(WholeNumber, avgTalkMs, "avg_talk_ms")                      \
-  F(WholeNumber, avgWaitAbandonedMs, "avg_wait_abandoned_ms")   \
-  F(WholeNumber, avgWaitAnsweredMs, "avg_wait_answered_ms")     \
-  F(WholeNumber, exited, "exited")                              \
-  F(WholeNumber, maxWaitMs, "max_wait_ms")                      \
-  F(WholeNumber, offered, "offered")                            \
-  F(WholeNumber, overflow, "overflow")                          \
+#define TARN_QUEUE_TOTALS(F)                                  \
+  F(double, abandonRatePct, "abandon_rate_pct")               \
+  F(WholeNumber, abandoned, "abandoned")                      \
+  F(double, answerRatePct, "answer_rate_pct")                 \
+  F(WholeNumber, answered, "answered")                        \
+  F(WholeNumber, avgTalkMs, "avg_talk_ms")                    \
+  F(WholeNumber, avgWaitAbandonedMs, "avg_wait_abandoned_ms") \
+  F(WholeNumber, avgWaitAnsweredMs, "avg_wait_answered_ms")   \
+  F(WholeNumber, exited, "exited")                            \
+  F(WholeNumber, maxWaitMs, "max_wait_ms")                    \
+  F(WholeNumber, offered, "offered")                          \
+  F(WholeNumber, overflow, "overflow")                        \
   F(WholeNumber, talkMs, "talk_ms")
 struct QueueTotals {
   TARN_RECORD(QueueTotals, TARN_QUEUE_TOTALS)
@@ -129,10 +129,10 @@ struct QueueReportRow {
   TARN_RECORD_JSON(QueueReportRow)
 };
 
-#define TARN_QUEUE_REPORT(F)                   \
-  F(QString, from, "from")                     \
-  F(QList<QueueReportRow>, items, "items")     \
-  F(QueueTotals, totals, "totals")             \
+#define TARN_QUEUE_REPORT(F)               \
+  F(QString, from, "from")                 \
+  F(QList<QueueReportRow>, items, "items") \
+  F(QueueTotals, totals, "totals")         \
   F(QString, until, "until")
 struct QueueReport {
   TARN_RECORD(QueueReport, TARN_QUEUE_REPORT)

@@ -28,9 +28,9 @@ RingGroupRow ringGroupRow(const RingGroupReportRow& r) {
   row.subtitle = supervisorConsoleText(QStringLiteral("rg_group"), {{QStringLiteral("offered"), r.offered.value()},
                                                                     {QStringLiteral("answered"), r.answered.value()},
                                                                     {QStringLiteral("missed"), r.missed.value()}});
-  row.extra = supervisorConsoleText(
-      QStringLiteral("rg_rate"), {{QStringLiteral("pct"), QString::number(roundPercent(r.answerRatePct))},
-                                  {QStringLiteral("talk"), formatDurationMs(r.avgTalkMs.value())}});
+  row.extra = supervisorConsoleText(QStringLiteral("rg_rate"),
+                                    {{QStringLiteral("pct"), QString::number(roundPercent(r.answerRatePct))},
+                                     {QStringLiteral("talk"), formatDurationMs(r.avgTalkMs.value())}});
   row.missedTone = r.missed.value() >= 1;
   row.hasMembers = !r.members.isEmpty();
   return row;
@@ -48,9 +48,10 @@ QList<RingGroupMemberRow> ringGroupMemberRows(const RingGroupReportRow& r) {
                  false});
   }
   if (r.otherAnswered.value() > 0)
-    rows.append({QStringLiteral("rg-other-answered"),
-                 supervisorConsoleText(QStringLiteral("rg_other"), {{QStringLiteral("count"), r.otherAnswered.value()}}),
-                 QString(), true});
+    rows.append(
+        {QStringLiteral("rg-other-answered"),
+         supervisorConsoleText(QStringLiteral("rg_other"), {{QStringLiteral("count"), r.otherAnswered.value()}}),
+         QString(), true});
   return rows;
 }
 
@@ -70,11 +71,12 @@ RingGroupReportState::RingGroupReportState(QObject* parent)
     : platform::ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<RingGroupRow>>(
           [](const RingGroupRow& r) { return r.id; },
-          std::vector<platform::ListRole<RingGroupRow>>{
-              platform::listRole("itemId", &RingGroupRow::id), platform::listRole("title", &RingGroupRow::title),
-              platform::listRole("subtitle", &RingGroupRow::subtitle), platform::listRole("extra", &RingGroupRow::extra),
-              platform::listRole("missedTone", &RingGroupRow::missedTone),
-              platform::listRole("hasMembers", &RingGroupRow::hasMembers)})),
+          std::vector<platform::ListRole<RingGroupRow>>{platform::listRole("itemId", &RingGroupRow::id),
+                                                        platform::listRole("title", &RingGroupRow::title),
+                                                        platform::listRole("subtitle", &RingGroupRow::subtitle),
+                                                        platform::listRole("extra", &RingGroupRow::extra),
+                                                        platform::listRole("missedTone", &RingGroupRow::missedTone),
+                                                        platform::listRole("hasMembers", &RingGroupRow::hasMembers)})),
       members_(std::make_unique<platform::KeyedListModel<RingGroupMemberRow>>(
           [](const RingGroupMemberRow& r) { return r.key; },
           std::vector<platform::ListRole<RingGroupMemberRow>>{
@@ -94,9 +96,8 @@ QDate RingGroupReportState::pickerMax() const { return now().toLocalTime().date(
 
 QString RingGroupReportState::periodLabel() const {
   if (custom_)
-    return supervisorConsoleText(QStringLiteral("rg_period_range"),
-                                 {{QStringLiteral("from"), isoDate(custom_->first)},
-                                  {QStringLiteral("to"), isoDate(custom_->second)}});
+    return supervisorConsoleText(QStringLiteral("rg_period_range"), {{QStringLiteral("from"), isoDate(custom_->first)},
+                                                                     {QStringLiteral("to"), isoDate(custom_->second)}});
   return supervisorConsoleText(QStringLiteral("rg_period_days"), {{QStringLiteral("days"), days_}});
 }
 

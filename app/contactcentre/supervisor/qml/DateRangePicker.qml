@@ -141,6 +141,7 @@ B.Popup {
                         readonly property bool chosen: here && picker.inRange(when)
                         readonly property bool atCursor: here && picker.dayOnly(when).getTime() === picker.dayOnly(picker.cursor).getTime()
                         objectName: here ? "rg-day-" + Qt.formatDate(when, "yyyy-MM-dd") : ""
+                        implicitWidth: 40
                         implicitHeight: 40
                         radius: 20
                         color: chosen ? TarnTokens.accent : "transparent"

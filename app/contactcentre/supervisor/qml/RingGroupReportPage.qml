@@ -164,16 +164,16 @@ Item {
                                 model: st.rows
                                 delegate: TarnListTile {
                                     id: row
+                                    // title and subtitle are the tile's own: read through the model
+                                    required property var model
                                     required property string itemId
-                                    required property string title
-                                    required property string subtitle
                                     required property string extra
                                     required property bool missedTone
                                     required property bool hasMembers
                                     objectName: hasMembers ? "rg-members-" + itemId : "rg-" + itemId
                                     width: parent.width
-                                    title: row.title
-                                    subtitle: row.subtitle
+                                    title: row.model.title
+                                    subtitle: row.model.subtitle
                                     subtitleKey: "rg-counts-" + row.itemId
                                     extraLine: row.extra
                                     tappable: row.hasMembers
@@ -184,7 +184,7 @@ Item {
                                             tone: row.missedTone ? "missed" : ""
                                         }
                                     }
-                                    Accessible.name: row.title + ", " + row.subtitle + ", " + row.extra
+                                    Accessible.name: row.model.title + ", " + row.model.subtitle + ", " + row.extra
                                     onTapped: if (st.openMembers(row.itemId)) page.showingMembers = true
                                 }
                             }
@@ -220,18 +220,17 @@ Item {
                         model: st.members
                         delegate: TarnListTile {
                             id: member
+                            required property var model
                             required property string rowKey
-                            required property string title
-                            required property string subtitle
                             required property bool other
                             objectName: member.other ? "rg-other-answered" : "rg-member-" + member.rowKey
                             width: parent.width
-                            title: member.title
-                            subtitle: member.subtitle
+                            title: member.model.title
+                            subtitle: member.model.subtitle
                             leading: Component {
-                                TarnAvatar { name: member.title; size: 36 }
+                                TarnAvatar { name: member.model.title; size: 36 }
                             }
-                            Accessible.name: member.title + (member.subtitle !== "" ? ", " + member.subtitle : "")
+                            Accessible.name: member.model.title + (member.model.subtitle !== "" ? ", " + member.model.subtitle : "")
                         }
                     }
                 }
