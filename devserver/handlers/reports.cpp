@@ -39,25 +39,31 @@ bool mayRead(DevServer& s, const QString& user) {
 
 // A bound as the client must send it: "yyyy-MM-ddTHH:mm:ss.zzz" (microseconds allowed) and "Z".
 std::optional<QDateTime> bound(const QString& text) {
-  static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})?Z$"));
+  static const QRegularExpression form(
+      QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})?Z$"));
   if (!form.match(text).hasMatch()) return std::nullopt;
   const QDateTime t = QDateTime::fromString(text.left(23) + u'Z', Qt::ISODateWithMs);
   return t.isValid() ? std::optional(t) : std::nullopt;
 }
 
 QJsonObject ringTotals(double rate, int answered, int missed, int talkAvg) {
-  return {{"answer_rate_pct", rate},  {"answered", answered},       {"avg_answer_ms", 8000},
-          {"avg_talk_ms", talkAvg},   {"missed", missed},           {"offered", answered + missed},
+  return {{"answer_rate_pct", rate},      {"answered", answered}, {"avg_answer_ms", 8000},
+          {"avg_talk_ms", talkAvg},       {"missed", missed},     {"offered", answered + missed},
           {"talk_ms", talkAvg * answered}};
 }
 
 QJsonArray defaultRingGroups() {
   QJsonObject sales = ringTotals(84.5, 22, 4, 185'000);
-  sales.insert(QStringLiteral("members"),
-               QJsonArray{QJsonObject{{"answered", 12}, {"avg_talk_ms", 190'000}, {"name", "Ada Lovelace"},
-                                      {"number", "201"}, {"talk_ms", 2'280'000}},
-                          QJsonObject{{"answered", 8}, {"avg_talk_ms", 4'530'000}, {"name", "Alan Turing"},
-                                      {"number", "202"}, {"talk_ms", 36'240'000}}});
+  sales.insert(QStringLiteral("members"), QJsonArray{QJsonObject{{"answered", 12},
+                                                                 {"avg_talk_ms", 190'000},
+                                                                 {"name", "Ada Lovelace"},
+                                                                 {"number", "201"},
+                                                                 {"talk_ms", 2'280'000}},
+                                                     QJsonObject{{"answered", 8},
+                                                                 {"avg_talk_ms", 4'530'000},
+                                                                 {"name", "Alan Turing"},
+                                                                 {"number", "202"},
+                                                                 {"talk_ms", 36'240'000}}});
   sales.insert(QStringLiteral("name"), QStringLiteral("Sales"));
   sales.insert(QStringLiteral("number"), QStringLiteral("600"));
   sales.insert(QStringLiteral("other_answered"), 2);
@@ -86,12 +92,16 @@ QJsonObject slaTotals(int answered, int abandoned, double pct, int handled) {
 
 QJsonArray defaultSla() {
   QJsonObject sales = slaTotals(40, 3, 82.5, 43);
-  for (auto [k, v] : {std::pair{"deleted", QJsonValue(false)}, {"name", QJsonValue("Sales")},
-                      {"number", QJsonValue("500")}, {"queue_id", QJsonValue("q-sales")}})
+  for (auto [k, v] : {std::pair{"deleted", QJsonValue(false)},
+                      {"name", QJsonValue("Sales")},
+                      {"number", QJsonValue("500")},
+                      {"queue_id", QJsonValue("q-sales")}})
     sales.insert(QLatin1String(k), v);
   QJsonObject support = slaTotals(0, 0, 0, 0);
-  for (auto [k, v] : {std::pair{"deleted", QJsonValue(false)}, {"name", QJsonValue("Support")},
-                      {"number", QJsonValue("501")}, {"queue_id", QJsonValue("q-support")}})
+  for (auto [k, v] : {std::pair{"deleted", QJsonValue(false)},
+                      {"name", QJsonValue("Support")},
+                      {"number", QJsonValue("501")},
+                      {"queue_id", QJsonValue("q-support")}})
     support.insert(QLatin1String(k), v);
   return {sales, support};
 }
@@ -113,12 +123,16 @@ QJsonObject queueTotals(int answered, int abandoned, double rate) {
 
 QJsonArray defaultQueues() {
   QJsonObject sales = queueTotals(40, 3, 93.0);
-  for (auto [k, v] : {std::pair{"deleted", QJsonValue(false)}, {"name", QJsonValue("Sales")},
-                      {"number", QJsonValue("500")}, {"queue_id", QJsonValue("q-sales")}})
+  for (auto [k, v] : {std::pair{"deleted", QJsonValue(false)},
+                      {"name", QJsonValue("Sales")},
+                      {"number", QJsonValue("500")},
+                      {"queue_id", QJsonValue("q-sales")}})
     sales.insert(QLatin1String(k), v);
   QJsonObject old = queueTotals(2, 0, 100);
-  for (auto [k, v] : {std::pair{"deleted", QJsonValue(true)}, {"name", QJsonValue("Old queue")},
-                      {"number", QJsonValue("599")}, {"queue_id", QJsonValue("q-old")}})
+  for (auto [k, v] : {std::pair{"deleted", QJsonValue(true)},
+                      {"name", QJsonValue("Old queue")},
+                      {"number", QJsonValue("599")},
+                      {"queue_id", QJsonValue("q-old")}})
     old.insert(QLatin1String(k), v);
   return {sales, old};
 }
@@ -135,7 +149,7 @@ QString csvField(const QString& v) {
 
 QStringList exportHeader() {
   return {QStringLiteral("ring_group"), QStringLiteral("number"), QStringLiteral("offered"),
-          QStringLiteral("answered"), QStringLiteral("missed"), QStringLiteral("answer_rate_pct")};
+          QStringLiteral("answered"),   QStringLiteral("missed"), QStringLiteral("answer_rate_pct")};
 }
 
 QList<QStringList> exportRows(const QJsonArray& items) {
@@ -257,8 +271,7 @@ QByteArray pdfOf(const QJsonArray& items) {
   }
   text += " ET";
   const QList<QByteArray> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
       "/Resources << /Font << /F1 5 0 R >> >> >>",
       "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
@@ -310,8 +323,9 @@ Reply report(DevServer& s, const Request& r, const QString& name, QJsonArray (*d
 const ModuleRegistry::Add kReports([](DevServer& server) {
   DevServer* s = &server;
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/reports/ring-groups"), [s](const Request& r) {
-    return report(*s, r, QStringLiteral("ring_groups"), defaultRingGroups,
-                  [](const QJsonArray&) { return ringTotals(87.1, 31, 4, 150'000); }, true);
+    return report(
+        *s, r, QStringLiteral("ring_groups"), defaultRingGroups,
+        [](const QJsonArray&) { return ringTotals(87.1, 31, 4, 150'000); }, true);
   });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/reports/sla"), [s](const Request& r) {
     const QVariant totals = s->state().value(QStringLiteral("reports.sla.totals"));
@@ -323,8 +337,8 @@ const ModuleRegistry::Add kReports([](DevServer& server) {
                                      {"totals", QJsonObject::fromVariantMap(totals.toMap())},
                                      {"until", until}});
     }
-    return report(*s, r, QStringLiteral("sla"), defaultSla, [](const QJsonArray&) { return slaTotals(40, 3, 82.5, 43); },
-                  false);
+    return report(
+        *s, r, QStringLiteral("sla"), defaultSla, [](const QJsonArray&) { return slaTotals(40, 3, 82.5, 43); }, false);
   });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/reports/queues"), [s](const Request& r) {
     const QVariant totals = s->state().value(QStringLiteral("reports.queues.totals"));
@@ -336,8 +350,9 @@ const ModuleRegistry::Add kReports([](DevServer& server) {
                                      {"totals", QJsonObject::fromVariantMap(totals.toMap())},
                                      {"until", until}});
     }
-    return report(*s, r, QStringLiteral("queues"), defaultQueues,
-                  [](const QJsonArray&) { return queueTotals(42, 3, 93.3); }, false);
+    return report(
+        *s, r, QStringLiteral("queues"), defaultQueues, [](const QJsonArray&) { return queueTotals(42, 3, 93.3); },
+        false);
   });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/reports/ring-groups/export"), [s](const Request& r) {
     QString from, until;

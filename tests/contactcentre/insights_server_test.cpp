@@ -8,15 +8,22 @@
 // rules behind their texts (period starts, durations, export names).
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
+#include "app/call/phone/call_services.h"
+#include "app/contactcentre/supervisor/kpi_panel.h"
 #include "app/contactcentre/supervisor/recordings_panel.h"
 #include "app/contactcentre/supervisor/report_api.h"
 #include "app/contactcentre/supervisor/ring_group_report.h"
+#include "app/contactcentre/supervisor/shared_voicemail_panel.h"
+#include "app/contactcentre/supervisor/supervisor_api.h"
+#include "app/contactcentre/supervisor/wallboard.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
+#include "app/core/realtime/realtime_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/voicemail/public/recordings.h"
+#include "tests/ai/assistant/test_auth.h"
 #include "tests/chat/room/pulse_null_sink.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -31,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -91,7 +99,7 @@ TEST(RecordingsRules, DurationsRoundAndExportNamesUseUtc) {
     qint64 ms;
     const char* text;
   } durations[] = {{59'500, "1:00"}, {245'000, "4:05"}, {0, "0:00"}, {3'700'000, "61:40"}, {499, "0:00"}};
-  for (const auto& d : durations) EXPECT_EQ(formatRecordingDuration(d.ms), QLatin1String(d.text)) << d.ms;
+  for (const auto& d : durations) EXPECT_EQ(formatMinutesSeconds(d.ms), QLatin1String(d.text)) << d.ms;
 
   InZone zone("Asia/Tokyo");
   // 23:30 in Tokyo is 14:30 UTC the same day; 08:05 Tokyo on 1 March is 23:05 UTC on 28 February.
@@ -564,6 +572,256 @@ TEST_F(ReportsServer, KeyFiguresKeepTheQueueReportWhenTheServiceLevelFails) {
   KpiSnapshot queuesOnly = runTask(kpis.load(midnight));
   EXPECT_FALSE(queuesOnly.sla.has_value());
   EXPECT_EQ(queuesOnly.queues.items.size(), 2);
+}
+
+TEST_F(ReportsServer, KeyFiguresAreTilesOfTodayAndTheMissedBadge) {
+  InZone zone("Europe/Berlin");
+  ProviderContainer once{{accountServicesProvider.overrideWithValue(&services),
+                          tarn::auth::authControllerProvider.overrideWithValue(&auth),
+                          clockProvider.overrideWithValue(&clock),
+                          panelRefreshInterval.overrideWithValue(std::optional<std::chrono::milliseconds>())}};
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    const char* sla;
+  } cases[] = {
+      {"graded", [] {}, "83 %"},
+      {"nothing to grade",
+       [&] {
+         server.setState(QJsonObject{{"reports.sla.totals", QJsonObject{{"abandoned", 0},
+                                                                        {"answered", 0},
+                                                                        {"answered_in_sla", 0},
+                                                                        {"avg_wait_answered_ms", 0},
+                                                                        {"handled_or_left", 0},
+                                                                        {"max_wait_ms", 0},
+                                                                        {"offered", 0},
+                                                                        {"overflow_exit", 0},
+                                                                        {"sla_pct", 0},
+                                                                        {"sla_secs", 20}}}});
+       },
+       "-"},
+      {"service level failing",
+       [&] {
+         server.addFault(
+             QJsonObject{{"method", "GET"}, {"path", "/api/v1/reports/sla"}, {"mode", "fail"}, {"status", 500}});
+       },
+       "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    KpiPanelState kpi;
+    kpi.setContainer(&once);
+    kpi.start();
+    ASSERT_TRUE(waitFor("the figures", [&] { return kpi.hasData(); }));
+    const QVariantMap f = kpi.figures();
+    EXPECT_EQ(f["offered"].toString(), "45");
+    EXPECT_EQ(f["abandoned"].toString(), "3");
+    EXPECT_EQ(f["abandonedTone"].toString(), "missed");
+    EXPECT_EQ(f["answerRate"].toString(), "93 %");
+    EXPECT_EQ(f["wait"].toString(), "1:00");
+    EXPECT_EQ(f["talk"].toString(), "4:05");
+    EXPECT_EQ(f["sla"].toString(), QLatin1String(c.sla));
+    EXPECT_EQ(static_cast<QAbstractItemModel*>(kpi.queuesObject())->rowCount(), 1);  // the deleted queue is left out
+    EXPECT_EQ(once.read(workBadgesProvider).value(tarn::types::SupervisorCount::missed), 3);
+    EXPECT_EQ(value(lastQuery("/api/v1/reports/queues"), "from"), "2025-03-06T23:00:00.000Z");  // local midnight
+  }
+  // The queue report failing before any figures: the load-failed state; no timer without an interval.
+  server.addFault(
+      QJsonObject{{"method", "GET"}, {"path", "/api/v1/reports/queues"}, {"mode", "fail"}, {"status", 500}});
+  KpiPanelState failing;
+  failing.setContainer(&once);
+  failing.start();
+  ASSERT_TRUE(waitFor("the failure", [&] { return failing.failed(); }));
+  EXPECT_EQ(failing.loads(), 1);
+}
+
+SlaQueueRow slaRow(double pct, qint64 handled) {
+  SlaQueueRow r;
+  r.slaPct = pct;
+  r.handledOrLeft = WholeNumber{double(handled)};
+  r.answered = WholeNumber{9};
+  r.abandoned = WholeNumber{1};
+  r.slaSecs = WholeNumber{20};
+  r.queueId = QStringLiteral("q");
+  return r;
+}
+
+TEST(WallboardRules, ServiceLevelsAreGradedAndCardsCountWaitsAndAgents) {
+  using tarn::types::SlaTone;
+  const struct {
+    double pct;
+    qint64 handled;
+    SlaTone grade;
+  } grades[] = {{80, 5, SlaTone::good},
+                {79.9, 5, SlaTone::warn},
+                {59.99, 5, SlaTone::bad},
+                {95, 0, SlaTone::none},
+                {std::nan(""), 5, SlaTone::bad}};
+  for (const auto& g : grades) {
+    const SlaQueueRow row = slaRow(g.pct, g.handled);
+    EXPECT_EQ(slaGrade(&row), g.grade) << g.pct;
+  }
+  EXPECT_EQ(slaGrade(nullptr), SlaTone::none);
+
+  const qint64 now = 10'000'000;
+  LiveQueue q;
+  q.id = QStringLiteral("q");
+  q.name = QStringLiteral("Sales");
+  q.number = QStringLiteral("500");
+  for (qint64 ago : {75'000, 3'700'000}) {
+    QueueWaitingCall w;
+    w.joinedMs = WholeNumber{double(now - ago)};
+    q.waiting.append(w);
+  }
+  for (bool in : {true, false, true}) {
+    QueueAgent a;
+    a.loggedIn = in;
+    q.agents.append(a);
+  }
+  const SlaQueueRow warn = slaRow(79.9, 10);
+  WallboardCard c = wallboardCard(q, &warn, now);
+  EXPECT_EQ(c.waiting, 2);
+  EXPECT_EQ(c.longest, "1:01:40");
+  EXPECT_EQ(c.loggedIn, 2);
+  EXPECT_EQ(c.agents, 3);
+  EXPECT_EQ(c.sla, "80 %");
+  EXPECT_EQ(c.slaTone, "busy");
+  EXPECT_FALSE(c.countsLine.isEmpty());
+  q.waiting.clear();
+  const SlaQueueRow idle = slaRow(0, 0);
+  c = wallboardCard(q, &idle, now);
+  EXPECT_EQ(c.longest, "0:00");
+  EXPECT_EQ(c.sla, "-");
+  EXPECT_TRUE(c.noneLine);
+  EXPECT_TRUE(c.countsLine.isEmpty());
+  c = wallboardCard(q, nullptr, now);  // no row: "-" and no line under the grid
+  EXPECT_EQ(c.sla, "-");
+  EXPECT_FALSE(c.noneLine);
+}
+
+class WallboardServer : public RecordingsServer {
+ protected:
+  void SetUp() override {
+    RecordingsServer::SetUp();
+    server.setState(
+        QJsonObject{{"me.profile.u-demo", QJsonObject{{"permissions", scopes({"queues:monitor", "reports:read"})}}}});
+    tarn::test::HandAuth::instance().set(tarn::auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, false});
+  }
+  int panelRequests() { return int(requestsTo("GET", "/api/v1/supervisor/panel").size()); }
+  ProviderContainer board{{accountServicesProvider.overrideWithValue(&services),
+                           tarn::auth::authControllerProvider.overrideWithValue(&auth),
+                           panelRefreshInterval.overrideWithValue(std::optional(std::chrono::milliseconds(40))),
+                           slaRefreshInterval.overrideWithValue(std::optional(std::chrono::milliseconds(40)))}};
+};
+
+TEST_F(WallboardServer, EventsReloadOnceAfterABurstAndPollingRunsOnlyWhileTheStreamIsDown) {
+  auto wall = std::make_unique<WallboardPanelState>();
+  wall->setContainer(&board);
+  wall->start();
+  EXPECT_TRUE(wall->keepsAwake());
+  EXPECT_EQ(board.read(tarn::call::wakeLockHoldsProvider)->count(), 1);
+  ASSERT_TRUE(waitFor("the stream", [&] { return wall->liveConnected() && wall->hasData(); }));
+  // Connected: service-level ticks go on, live polls do not (past the reload the connection
+  // itself brings, 300 ms after it).
+  const int sla = wall->slaLoads();
+  ASSERT_TRUE(waitFor("ten service-level ticks", [&] { return wall->slaLoads() >= sla + 10; }));
+  const int before = wall->liveLoads();
+  ASSERT_TRUE(waitFor("three more ticks", [&] { return wall->slaLoads() >= sla + 13; }));
+  EXPECT_EQ(wall->liveLoads(), before);
+  // Five queue events in a burst: one reload after the last.
+  server.control("POST", "events/publish", QJsonObject{{"type", "queue.member_joined"}, {"count", 5}});
+  ASSERT_TRUE(waitFor("the reload", [&] { return wall->liveLoads() == before + 1; }));
+  const int afterBurst = wall->slaLoads();
+  ASSERT_TRUE(waitFor("ten more ticks", [&] { return wall->slaLoads() >= afterBurst + 10; }));
+  EXPECT_EQ(wall->liveLoads(), before + 1);
+  // Another topic's event changes nothing.
+  server.control("POST", "events/publish", QJsonObject{{"type", "chat.message_created"}});
+  // The stream drops: polling again, until it is back.
+  server.control("POST", "events/fault", QJsonObject{{"mode", "drop"}});
+  ASSERT_TRUE(waitFor("polling", [&] { return wall->liveLoads() >= before + 4; }));
+  // A live load that fails after data keeps the cards.
+  server.addFault(QJsonObject{
+      {"method", "GET"}, {"path", "/api/v1/supervisor/panel"}, {"mode", "fail"}, {"status", 500}, {"count", 2}});
+  const int failing = wall->liveLoads();
+  ASSERT_TRUE(waitFor("the failed polls", [&] { return wall->liveLoads() >= failing + 3; }));
+  EXPECT_TRUE(wall->hasData());
+  EXPECT_FALSE(wall->failed());
+  // Leaving the board releases its hold.
+  wall.reset();
+  EXPECT_EQ(board.read(tarn::call::wakeLockHoldsProvider)->count(), 0);
+}
+
+TEST_F(WallboardServer, AServiceLevelFailingAtTheStartSaysSoUntilItIsBack) {
+  server.addFault(
+      QJsonObject{{"method", "GET"}, {"path", "/api/v1/reports/sla"}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
+  WallboardPanelState wall;
+  wall.setContainer(&board);
+  wall.start();
+  ASSERT_TRUE(waitFor("the notice", [&] { return wall.slaOff(); }));
+  ASSERT_TRUE(waitFor("the next service levels", [&] { return !wall.slaOff(); }));
+  // Rows held: a later failure changes nothing on screen.
+  server.addFault(
+      QJsonObject{{"method", "GET"}, {"path", "/api/v1/reports/sla"}, {"mode", "fail"}, {"status", 500}, {"count", 2}});
+  const int sla = wall.slaLoads();
+  ASSERT_TRUE(waitFor("failing ticks", [&] { return wall.slaLoads() >= sla + 3; }));
+  EXPECT_FALSE(wall.slaOff());
+}
+
+TEST_F(RecordingsServer, SharedMailboxesAreListedByNumberAndAClaimTakenElsewhereReloads) {
+  ProviderContainer vm{{accountServicesProvider.overrideWithValue(&services),
+                        tarn::auth::authControllerProvider.overrideWithValue(&auth),
+                        panelRefreshInterval.overrideWithValue(std::optional<std::chrono::milliseconds>())}};
+  SharedVoicemailPanelState shared;
+  shared.setContainer(&vm);
+  shared.start();
+  ASSERT_TRUE(waitFor("the mailboxes", [&] { return shared.hasData(); }));
+  auto* model = static_cast<QAbstractItemModel*>(shared.rowsObject());
+  const auto keys = [&] {
+    QStringList out;
+    for (int i = 0; i < model->rowCount(); ++i) out.append(model->index(i, 0).data(Qt::UserRole + 1).toString());
+    return out;
+  };
+  // The personal box is left out; the shared ones by extension number.
+  EXPECT_EQ(keys(), (QStringList{"mbx-sales/box", "mbx-sales/m/vm-s1", "mbx-support/box", "mbx-support/m/vm-t1",
+                                 "mbx-support/m/vm-t2"}));
+  shared.act("vm-s1");
+  EXPECT_EQ(shared.busyId(), "vm-s1");
+  shared.act("vm-t1");  // one at a time
+  ASSERT_TRUE(waitFor("the claim", [&] { return shared.busyId().isEmpty() && !shared.message().isEmpty(); }));
+  EXPECT_EQ(shared.message(), "app.supervisor_area.vm_claimed");
+  EXPECT_EQ(requestsTo("POST", "/api/v1/voicemail/messages/vm-s1/claim").size(), 1);
+  EXPECT_TRUE(requestsTo("POST", "/api/v1/voicemail/messages/vm-t1/claim").isEmpty());
+  ASSERT_TRUE(waitFor("handled after the reload", [&] {
+    for (int i = 0; i < model->rowCount(); ++i)
+      if (model->index(i, 0).data(Qt::UserRole + 1).toString() == "mbx-sales/m/vm-s1")
+        return model->index(i, 0).data(model->roleNames().key("handled")).toBool();
+    return false;
+  }));
+  // Somebody else was faster: 409 says so and reads the boxes again.
+  server.addFault(QJsonObject{
+      {"method", "POST"}, {"path", "/api/v1/voicemail/messages/:id/claim"}, {"mode", "fail"}, {"status", 409}});
+  const int loads = shared.loads();
+  shared.act("vm-t1");
+  ASSERT_TRUE(waitFor("the refusal", [&] { return shared.messageIsError() && shared.busyId().isEmpty(); }));
+  EXPECT_EQ(shared.message(), "app.supervisor_area.vm_failed");
+  ASSERT_TRUE(waitFor("the reload", [&] { return shared.loads() > loads; }));
+  EXPECT_TRUE(shared.hasData());
+}
+
+TEST(QueueEvents, EveryQueueEventAndReconnectionRaisesTheVersion) {
+  tarn::test::HandAuth::instance().set(tarn::auth::AuthSignedOut{});  // no socket: the markers by hand
+  ProviderContainer c;
+  auto sub = c.listen(queueEventsProvider, [](const QueueEventsState&) {});
+  QueueEventsNotifier& n = c.readNotifier(queueEventsProvider);
+  n.connectedMarker();
+  n.queueEvent();
+  n.queueEvent();
+  EXPECT_EQ(n.state(), (QueueEventsState{true, 3}));
+  n.disconnectedMarker();
+  EXPECT_EQ(n.state(), (QueueEventsState{false, 3}));
+  n.connectedMarker();
+  EXPECT_EQ(n.state(), (QueueEventsState{true, 4}));
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ namespace tarn::contactcentre {
 PanelLoader::PanelLoader(platform::ViewModel& owner, QString area, Hooks hooks)
     : owner_(owner), area_(std::move(area)), hooks_(std::move(hooks)) {
   timer_.setSingleShot(false);
-  QObject::connect(&timer_, &QTimer::timeout, &owner_, [this] { tick(); });
+  QObject::connect(&timer_, &QTimer::timeout, &owner_, [this] {
+    if (!hooks_.polls || hooks_.polls()) tick();
+  });
 }
 
 void PanelLoader::start(std::optional<std::chrono::milliseconds> every, qint64 minMs) {

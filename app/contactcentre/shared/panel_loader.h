@@ -35,6 +35,7 @@ class PanelLoader {
     std::function<bool()> hasData;
     std::function<void()> changed;
     std::function<void()> beforeTick = {};  // e.g. elapsed times that advance on each tick
+    std::function<bool()> polls = {};       // the timer's ticks load only while this holds
   };
   PanelLoader(platform::ViewModel& owner, QString area, Hooks hooks);
   PanelLoader(const PanelLoader&) = delete;

@@ -2,6 +2,7 @@
 
 #include "app/call/public/call_features_service.h"
 #include "app/contactcentre/shared/scoped_texts.h"
+#include "app/contactcentre/supervisor/report_records.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
@@ -12,8 +13,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QLocale>
 #include <QtCore/QStandardPaths>
-
-#include <cmath>
 
 namespace tarn::contactcentre {
 
@@ -46,11 +45,6 @@ QString recordingPartyLine(const CallRecording& r) {
   return labels.join(QStringLiteral(" · "));
 }
 
-QString formatRecordingDuration(qint64 ms) {
-  const qint64 s = std::llround(double(std::max<qint64>(0, ms)) / 1000.0);
-  return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
-}
-
 QString recordingDetailLine(const CallRecording& r, const QLocale& locale) {
   const QDateTime local = r.startedAt.toLocalTime();
   // The locale's order of day and month, without the year.
@@ -58,7 +52,7 @@ QString recordingDetailLine(const CallRecording& r, const QLocale& locale) {
   const bool dayFirst = shortDate.indexOf(u'd') < shortDate.indexOf(u'M');
   QString line = locale.toString(local.date(), dayFirst ? QStringLiteral("d MMM") : QStringLiteral("MMM d")) +
                  QStringLiteral(", ") + locale.toString(local.time(), QLocale::ShortFormat);
-  if (r.durationMs) line += QStringLiteral(" · ") + formatRecordingDuration(*r.durationMs);
+  if (r.durationMs) line += QStringLiteral(" · ") + formatMinutesSeconds(*r.durationMs);
   return line;
 }
 

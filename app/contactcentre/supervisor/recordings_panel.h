@@ -48,10 +48,8 @@ extern const platform::Provider<std::shared_ptr<RecordingsPanelService>> recordi
 
 // The parties' labels joined by " · ".
 QString recordingPartyLine(const voicemail::CallRecording& r);
-// M:SS of whole seconds rounded half away from zero (59 500 ms is 1:00).
-QString formatRecordingDuration(qint64 ms);
 // The local start as the locale's short month and day, ", ", its time of day; " · " and the
-// duration when known.
+// duration when known (formatMinutesSeconds).
 QString recordingDetailLine(const voicemail::CallRecording& r, const QLocale& locale);
 // "recording-<yyyyMMdd>-<HHmm>.<extension>" of the start in UTC.
 QString recordingExportName(const voicemail::CallRecording& r, const QString& extension);

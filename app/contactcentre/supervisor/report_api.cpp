@@ -70,6 +70,12 @@ QCoro::Task<QByteArray> ReportsRepository::exportRingGroups(QDateTime from, QStr
   co_return co_await std::move(fetching);
 }
 
+QCoro::Task<SlaReport> ReportsRepository::slaSince(QDateTime from) const {
+  QCoro::Task<SlaReport> reading =
+      api_->group<ReportsApi>().sla(reportTimeText(from), std::nullopt, std::nullopt, std::nullopt);
+  co_return co_await std::move(reading);
+}
+
 QCoro::Task<KpiSnapshot> KpiRepository::load(QDateTime from) const {
   const QString since = reportTimeText(from);
   ReportsApi& reports = api_->group<ReportsApi>();

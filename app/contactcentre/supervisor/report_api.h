@@ -40,6 +40,8 @@ class ReportsRepository {
   QCoro::Task<RingGroupReport> ringGroups(QDateTime from, std::optional<QDateTime> until) const;
   // format: "csv", "xlsx" or "pdf".
   QCoro::Task<QByteArray> exportRingGroups(QDateTime from, QString format, std::optional<QDateTime> until) const;
+  // The service levels since a local time (the wallboard's).
+  QCoro::Task<SlaReport> slaSince(QDateTime from) const;
 
  private:
   std::shared_ptr<core::ApiClient> api_;

@@ -1,5 +1,6 @@
 #include "app/contactcentre/supervisor/report_records.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/records/record_io.h"
@@ -35,6 +36,11 @@ QString reportTimeText(const QDateTime& local) {
 
 QDateTime localMidnightOf(const QDateTime& now) {
   return QDateTime(now.toLocalTime().date(), QTime(0, 0), Qt::LocalTime);
+}
+
+QString formatMinutesSeconds(qint64 ms) {
+  const qint64 s = std::llround(double(std::max<qint64>(0, ms)) / 1000.0);
+  return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
 qint64 roundPercent(double pct) {

@@ -148,6 +148,9 @@ struct KpiSnapshot {
 QString reportTimeText(const QDateTime& local);
 // Local midnight at the start of the day of `now`.
 QDateTime localMidnightOf(const QDateTime& now);
+// Milliseconds as minutes ":" two-digit seconds, the seconds rounded half away from zero and no
+// hour part (3 700 000 ms is 61:40, 59 500 ms is 1:00).
+QString formatMinutesSeconds(qint64 ms);
 // A percentage rounded to a whole number, halves away from zero (84.5 -> 85, 84.4 -> 84).
 qint64 roundPercent(double pct);
 

@@ -98,6 +98,9 @@ Item {
             : st.shownPanel === "liveCalls" ? liveView
             : st.shownPanel === "callbacks" ? callbacksView
             : st.shownPanel === "recordings" ? recordingsView
+            : st.shownPanel === "kpis" ? kpiView
+            : st.shownPanel === "wallboard" ? wallboardView
+            : st.shownPanel === "voicemail" ? voicemailView
             : st.shownPanel !== "" ? otherView : null
         // A panel not built yet still carries the panel's content key.
         onLoaded: if (sourceComponent === otherView) item.objectName = st.contentKey
@@ -117,6 +120,18 @@ Item {
     Component {
         id: recordingsView
         SupervisorRecordingsPanel {}
+    }
+    Component {
+        id: kpiView
+        SupervisorKpiPanel {}
+    }
+    Component {
+        id: wallboardView
+        SupervisorWallboardPanel {}
+    }
+    Component {
+        id: voicemailView
+        SupervisorSharedVoicemailPanel {}
     }
     Component {
         id: otherView
