@@ -1,7 +1,8 @@
 // The supervisor's insight pages in the whole app's window against the stand-in server: the
 // recordings panel (the newest recordings, a transcript search by keyboard, a hit played into a
 // null sink, an export through Save as) and the ring-group report (presets by pointer, a range
-// picked on the month grid by keyboard and by pointer, a group's members, the CSV export).
+// picked on the month grid by keyboard and by pointer, a group's members, the CSV export), the key
+// figures, the wallboard and the shared voicemail (claim by pointer, release by keyboard).
 // Screenshots: tarn-insights-<step>-<light|dark>-<width>.png.
 #include "app/contactcentre/supervisor/recordings_panel.h"
 #include "app/contactcentre/supervisor/ring_group_report.h"
@@ -144,6 +145,37 @@ TEST_F(InsightsWindow, TheRingGroupReportByPointerAndKeyboard) {
   ASSERT_TRUE(waitFor("the file chooser", [&] { return ready.size() == 1; }));
   EXPECT_EQ(ready.first().first().toUrl().fileName(),
             QStringLiteral("ring-groups-") + today.toString(Qt::ISODate) + QStringLiteral(".csv"));
+}
+
+TEST_F(InsightsWindow, KeyFiguresWallboardAndSharedVoicemail) {
+  grant({"reports:read", "queues:monitor", "voicemail:read"});
+  ASSERT_NO_FATAL_FAILURE(openConsole("voicemail:read"));
+  click(QStringLiteral("supervisor-tab-kpis"));
+  ASSERT_TRUE(shown(QStringLiteral("kpi-queue-q-sales")));
+  EXPECT_FALSE(showsNow("kpi-queue-q-old"));  // deleted
+  EXPECT_EQ(accessibleName("kpi-wait"), QStringLiteral("Mean wait, 1:00"));
+  EXPECT_TRUE(waitFor("the missed badge", [&] {
+    return accessibleName("supervisor-tab-kpis").contains("3 missed calls");
+  })) << accessibleName("supervisor-tab-kpis").toStdString();
+  screenshots(QStringLiteral("kpis"));
+
+  click(QStringLiteral("supervisor-tab-wallboard"));
+  ASSERT_TRUE(shown(QStringLiteral("wall-queue-q-sales")));
+  EXPECT_TRUE(accessibleName("wall-waiting-q-sales").startsWith("Waiting, 2"));
+  screenshots(QStringLiteral("wallboard"));
+
+  click(QStringLiteral("supervisor-tab-voicemail"));
+  ASSERT_TRUE(shown(QStringLiteral("vm-message-vm-s1")));
+  EXPECT_EQ(textOf(QStringLiteral("vm-state-vm-t2")), QStringLiteral("Handled"));
+  screenshots(QStringLiteral("voicemail"));
+  // Pointer: claim; keyboard: release it again.
+  click(QStringLiteral("vm-claim-vm-s1"));
+  ASSERT_TRUE(waitFor("the claim", [&] { return showsNow("vm-notice") && showsNow("vm-release-vm-s1"); }));
+  EXPECT_EQ(noticeText(QStringLiteral("vm-notice")), QStringLiteral("The message is yours to handle."));
+  item(QStringLiteral("vm-release-vm-s1"))->forceActiveFocus();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitFor("the release", [&] { return showsNow("vm-claim-vm-s1"); }));
+  EXPECT_EQ(noticeText(QStringLiteral("vm-notice")), QStringLiteral("The message was released."));
 }
 
 }  // namespace
