@@ -12,15 +12,16 @@ namespace tarn::contactcentre {
 QVariantMap kpiFigures(const KpiSnapshot& snapshot) {
   const QueueTotals& t = snapshot.queues.totals;
   const bool graded = snapshot.sla && snapshot.sla->totals.handledOrLeft.value() != 0;
-  return {{QStringLiteral("offered"), QString::number(t.offered.value())},
-          {QStringLiteral("answered"), QString::number(t.answered.value())},
-          {QStringLiteral("abandoned"), QString::number(t.abandoned.value())},
-          {QStringLiteral("abandonedTone"), t.abandoned.value() >= 1 ? QStringLiteral("missed") : QString()},
-          {QStringLiteral("answerRate"), QString::number(roundPercent(t.answerRatePct)) + QStringLiteral(" %")},
-          {QStringLiteral("wait"), formatMinutesSeconds(t.avgWaitAnsweredMs.value())},
-          {QStringLiteral("talk"), formatMinutesSeconds(t.avgTalkMs.value())},
-          {QStringLiteral("sla"), graded ? QString::number(roundPercent(snapshot.sla->totals.slaPct)) + QStringLiteral(" %")
-                                         : QStringLiteral("-")}};
+  return {
+      {QStringLiteral("offered"), QString::number(t.offered.value())},
+      {QStringLiteral("answered"), QString::number(t.answered.value())},
+      {QStringLiteral("abandoned"), QString::number(t.abandoned.value())},
+      {QStringLiteral("abandonedTone"), t.abandoned.value() >= 1 ? QStringLiteral("missed") : QString()},
+      {QStringLiteral("answerRate"), QString::number(roundPercent(t.answerRatePct)) + QStringLiteral(" %")},
+      {QStringLiteral("wait"), formatMinutesSeconds(t.avgWaitAnsweredMs.value())},
+      {QStringLiteral("talk"), formatMinutesSeconds(t.avgTalkMs.value())},
+      {QStringLiteral("sla"), graded ? QString::number(roundPercent(snapshot.sla->totals.slaPct)) + QStringLiteral(" %")
+                                     : QStringLiteral("-")}};
 }
 
 QList<KpiQueueRow> kpiQueueRows(const QueueReport& report) {
@@ -68,7 +69,8 @@ QCoro::Task<void> KpiPanelState::load() {
     qInfo().noquote() << "[supervisor] key figures not read:" << e.what();
   }
   if (!alive || !loader_.finish(got.has_value())) co_return;
-  setWorkBadge(container(), SupervisorCount::missed, int(std::clamp<qint64>(got->queues.totals.abandoned.value(), 0, 1'000'000)));
+  setWorkBadge(container(), SupervisorCount::missed,
+               int(std::clamp<qint64>(got->queues.totals.abandoned.value(), 0, 1'000'000)));
   data_ = std::move(*got);
   figures_ = kpiFigures(*data_);
   try {

@@ -68,8 +68,9 @@ QCoro::Task<void> SharedVoicemailPanelState::load() {
     QList<VoicemailBox> shared;
     for (const VoicemailBox& b : all)
       if (b.shared) shared.append(b);
-    std::stable_sort(shared.begin(), shared.end(),
-                     [](const VoicemailBox& a, const VoicemailBox& b) { return a.extensionNumber < b.extensionNumber; });
+    std::stable_sort(shared.begin(), shared.end(), [](const VoicemailBox& a, const VoicemailBox& b) {
+      return a.extensionNumber < b.extensionNumber;
+    });
     QList<SharedBoxRows> boxes;
     for (const VoicemailBox& b : shared) {  // one box after the other
       QCoro::Task<core::CursorPage<VoicemailMessage>> reading =
@@ -120,8 +121,9 @@ QCoro::Task<void> SharedVoicemailPanelState::run(QString messageId, bool release
   }
   if (!alive) co_return;
   messageIsError_ = !ok;
-  message_ = supervisorText(!ok ? QStringLiteral("vm_failed") : release ? QStringLiteral("vm_released")
-                                                                        : QStringLiteral("vm_claimed"));
+  message_ = supervisorText(!ok       ? QStringLiteral("vm_failed")
+                            : release ? QStringLiteral("vm_released")
+                                      : QStringLiteral("vm_claimed"));
   busy_.clear();
   emit changed();
   loader_.reload();

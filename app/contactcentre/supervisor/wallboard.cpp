@@ -24,15 +24,16 @@ QueueEventsState QueueEventsNotifier::build(platform::Ref& ref) {
   if (!ref.watch(platform::select(auth::authStateProvider, auth::hasUserSession))) return {};
   std::shared_ptr<core::EventHub> hub = ref.watch(core::eventHubProvider);
   if (hub) {
-    auto sub = std::make_shared<platform::Subscription>(core::openTopicEventStream(
-        *hub, QStringLiteral("queue"), QStringLiteral("queue."), [this](const core::StreamItem<core::TopicEvent>& item) {
-          if (std::holds_alternative<core::StreamConnected>(item))
-            connectedMarker();
-          else if (std::holds_alternative<core::StreamDisconnected>(item))
-            disconnectedMarker();
-          else
-            queueEvent();
-        }));
+    auto sub = std::make_shared<platform::Subscription>(
+        core::openTopicEventStream(*hub, QStringLiteral("queue"), QStringLiteral("queue."),
+                                   [this](const core::StreamItem<core::TopicEvent>& item) {
+                                     if (std::holds_alternative<core::StreamConnected>(item))
+                                       connectedMarker();
+                                     else if (std::holds_alternative<core::StreamDisconnected>(item))
+                                       disconnectedMarker();
+                                     else
+                                       queueEvent();
+                                   }));
     ref.onDispose([sub] { sub->cancel(); });
   }
   return {};
@@ -67,16 +68,18 @@ WallboardCard wallboardCard(const LiveQueue& q, const SlaQueueRow* sla, qint64 n
   c.agents = int(q.agents.size());
   c.loggedIn = int(std::count_if(q.agents.cbegin(), q.agents.cend(), [](const QueueAgent& a) { return a.loggedIn; }));
   const SlaTone grade = slaGrade(sla);
-  c.sla = grade == SlaTone::none ? QStringLiteral("-") : QString::number(roundPercent(sla->slaPct)) + QStringLiteral(" %");
+  c.sla =
+      grade == SlaTone::none ? QStringLiteral("-") : QString::number(roundPercent(sla->slaPct)) + QStringLiteral(" %");
   c.slaTone = grade == SlaTone::warn  ? QStringLiteral("busy")
               : grade == SlaTone::bad ? QStringLiteral("missed")
                                       : QString();
   if (sla && sla->handledOrLeft.value() > 0)
-    c.countsLine = supervisorConsoleText(QStringLiteral("wall_answered")) + QStringLiteral(": ") +
-                   QString::number(sla->answered.value()) + QStringLiteral(" · ") +
-                   supervisorConsoleText(QStringLiteral("wall_abandoned")) + QStringLiteral(": ") +
-                   QString::number(sla->abandoned.value()) + QStringLiteral(" · ") +
-                   supervisorConsoleText(QStringLiteral("wall_sla_target"), {{QStringLiteral("secs"), sla->slaSecs.value()}});
+    c.countsLine =
+        supervisorConsoleText(QStringLiteral("wall_answered")) + QStringLiteral(": ") +
+        QString::number(sla->answered.value()) + QStringLiteral(" · ") +
+        supervisorConsoleText(QStringLiteral("wall_abandoned")) + QStringLiteral(": ") +
+        QString::number(sla->abandoned.value()) + QStringLiteral(" · ") +
+        supervisorConsoleText(QStringLiteral("wall_sla_target"), {{QStringLiteral("secs"), sla->slaSecs.value()}});
   c.noneLine = sla && sla->handledOrLeft.value() == 0;
   return c;
 }
@@ -85,18 +88,21 @@ WallboardPanelState::WallboardPanelState(QObject* parent)
     : platform::ViewModel(parent),
       cards_(std::make_unique<platform::KeyedListModel<WallboardCard>>(
           [](const WallboardCard& c) { return c.queueId; },
-          std::vector<platform::ListRole<WallboardCard>>{
-              platform::listRole("queueId", &WallboardCard::queueId),
-              platform::listRole("heading", &WallboardCard::heading),
-              platform::listRole("waiting", &WallboardCard::waiting),
-              platform::listRole("longest", &WallboardCard::longest),
-              platform::listRole("loggedIn", &WallboardCard::loggedIn),
-              platform::listRole("agents", &WallboardCard::agents), platform::listRole("sla", &WallboardCard::sla),
-              platform::listRole("slaTone", &WallboardCard::slaTone),
-              platform::listRole("countsLine", &WallboardCard::countsLine),
-              platform::listRole("noneLine", &WallboardCard::noneLine)})),
+          std::vector<platform::ListRole<WallboardCard>>{platform::listRole("queueId", &WallboardCard::queueId),
+                                                         platform::listRole("heading", &WallboardCard::heading),
+                                                         platform::listRole("waiting", &WallboardCard::waiting),
+                                                         platform::listRole("longest", &WallboardCard::longest),
+                                                         platform::listRole("loggedIn", &WallboardCard::loggedIn),
+                                                         platform::listRole("agents", &WallboardCard::agents),
+                                                         platform::listRole("sla", &WallboardCard::sla),
+                                                         platform::listRole("slaTone", &WallboardCard::slaTone),
+                                                         platform::listRole("countsLine", &WallboardCard::countsLine),
+                                                         platform::listRole("noneLine", &WallboardCard::noneLine)})),
       loader_(*this, QStringLiteral("[supervisor] wallboard"),
-              {[this] { return loadLive(); }, [this] { return data_.has_value(); }, [this] { emit changed(); }, {},
+              {[this] { return loadLive(); },
+               [this] { return data_.has_value(); },
+               [this] { emit changed(); },
+               {},
                [this] { return !liveConnected_; }}) {
   debounce_.setSingleShot(true);
   debounce_.setInterval(300);

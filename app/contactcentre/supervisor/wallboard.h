@@ -59,9 +59,9 @@ struct WallboardCard {
   QString longest;  // m:ss or h:mm:ss of the longest current wait
   int loggedIn = 0;
   int agents = 0;
-  QString sla;       // "-" or the rounded percentage and " %"
-  QString slaTone;   // "", "busy" (warn) or "missed" (bad)
-  QString countsLine;  // under the grid when the queue handled calls
+  QString sla;            // "-" or the rounded percentage and " %"
+  QString slaTone;        // "", "busy" (warn) or "missed" (bad)
+  QString countsLine;     // under the grid when the queue handled calls
   bool noneLine = false;  // "nothing to grade" under the grid
   bool operator==(const WallboardCard&) const = default;
 };
