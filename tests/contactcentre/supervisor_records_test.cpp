@@ -127,14 +127,15 @@ TEST(SupervisorConsoleRules, TheNavigationHasThreeSectionsAndBadgesFollowTheirCo
             (QStringList{"supervisor-group-live:supervisor-tab-alerts",
                          "supervisor-group-team:", "supervisor-group-insights:"}));
   EXPECT_EQ(items(supervisorNavGroups(grants({"reports:read"}), {})),
-            (QStringList{
-                "supervisor-group-live:", "supervisor-group-team:", "supervisor-group-insights:supervisor-tab-kpis"}));
+            (QStringList{"supervisor-group-live:", "supervisor-group-team:supervisor-tab-ring-groups",
+                         "supervisor-group-insights:supervisor-tab-kpis"}));
   // A count of 0 shows no text; the waiting count shows on both the queues and the wallboard.
   const WorkBadgeMap badges{{SupervisorCount::waiting, 3}, {SupervisorCount::callbacks, 0}};
   EXPECT_EQ(items(supervisorNavGroups(grants({"queues:monitor", "callbacks:approve"}), badges)),
             (QStringList{"supervisor-group-live:supervisor-tab-queues=app.supervisor_area.badge_waiting,"
                          "supervisor-tab-wallboard=app.supervisor_area.badge_waiting",
-                         "supervisor-group-team:supervisor-tab-callbacks", "supervisor-group-insights:"}));
+                         "supervisor-group-team:supervisor-tab-ring-groups,supervisor-tab-callbacks",
+                         "supervisor-group-insights:"}));
 }
 
 TEST(SupervisorConsoleRules, TheTabParameterNamesAPanelExactly) {

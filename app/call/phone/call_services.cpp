@@ -156,10 +156,25 @@ QCoro::Task<void> HostWakeLock::disable() {
   co_await std::move(asking);
 }
 
-void CallWakeLock::apply(bool needed) {
-  if (needed == held_) return;
-  held_ = needed;
-  if (lock_) platform::detach(switchLock(lock_, needed), QStringLiteral("[call] wake lock"));
+void WakeLockHolds::take() {
+  if (++count_ == 1 && lock_) platform::detach(switchLock(lock_, true), QStringLiteral("[call] wake lock"));
+}
+
+void WakeLockHolds::release() {
+  if (count_ == 0) return;
+  if (--count_ == 0 && lock_) platform::detach(switchLock(lock_, false), QStringLiteral("[call] wake lock"));
+}
+
+void ScreenKeepAwake::on() {
+  if (held_ || !holds_) return;
+  held_ = true;
+  holds_->take();
+}
+
+void ScreenKeepAwake::off() {
+  if (!held_) return;
+  held_ = false;
+  holds_->release();
 }
 
 // --- screen share
@@ -216,9 +231,15 @@ const platform::Provider<std::shared_ptr<WakeLock>> wakeLockProvider(QStringLite
                                                                            platform::ChannelHub::instance());
                                                                      });
 
+const platform::Provider<std::shared_ptr<WakeLockHolds>> wakeLockHoldsProvider(QStringLiteral("wakeLockHoldsProvider"),
+                                                                               [](platform::Ref& ref) {
+                                                                                 return std::make_shared<WakeLockHolds>(
+                                                                                     ref.read(wakeLockProvider));
+                                                                               });
+
 const platform::Provider<std::shared_ptr<CallWakeLock>> callWakeLockProvider(
     QStringLiteral("callWakeLockProvider"), [](platform::Ref& ref) {
-      auto lock = std::make_shared<CallWakeLock>(ref.read(wakeLockProvider));
+      auto lock = std::make_shared<CallWakeLock>(ref.read(wakeLockHoldsProvider));
       ref.listen(
           platform::select(phoneControllerProvider, anyNeedsScreen), [lock](bool needed) { lock->apply(needed); },
           platform::ListenOptions{true});

@@ -84,15 +84,46 @@ class HostWakeLock final : public WakeLock {
   platform::ChannelHub& hub_;
 };
 
-class CallWakeLock {
+// The one screen wake lock, held while any holder wants it: the platform lock is switched on at
+// the first take and off at the last release, so the end of one holder's use (a call, the
+// wallboard) never ends another's.
+class WakeLockHolds {
  public:
-  explicit CallWakeLock(std::shared_ptr<WakeLock> lock) : lock_(std::move(lock)) {}
-  void apply(bool needed);
-  bool held() const { return held_; }
+  explicit WakeLockHolds(std::shared_ptr<WakeLock> lock) : lock_(std::move(lock)) {}
+  void take();
+  void release();
+  int count() const { return count_; }
 
  private:
   std::shared_ptr<WakeLock> lock_;
+  int count_ = 0;
+};
+
+// One holder's switch: on and off repeat harmlessly; destruction releases a hold still taken.
+class ScreenKeepAwake {
+ public:
+  explicit ScreenKeepAwake(std::shared_ptr<WakeLockHolds> holds) : holds_(std::move(holds)) {}
+  ~ScreenKeepAwake() { off(); }
+  ScreenKeepAwake(const ScreenKeepAwake&) = delete;
+  ScreenKeepAwake& operator=(const ScreenKeepAwake&) = delete;
+  void on();
+  void off();
+  bool held() const { return held_; }
+
+ private:
+  std::shared_ptr<WakeLockHolds> holds_;
   bool held_ = false;
+};
+
+// The call engine's hold: taken while a call needs the screen.
+class CallWakeLock {
+ public:
+  explicit CallWakeLock(std::shared_ptr<WakeLockHolds> holds) : hold_(std::move(holds)) {}
+  void apply(bool needed) { needed ? hold_.on() : hold_.off(); }
+  bool held() const { return hold_.held(); }
+
+ private:
+  ScreenKeepAwake hold_;
 };
 
 // Releases what screen capture holds; nothing to release on this host.
@@ -132,6 +163,7 @@ class CallLogSync {
 
 extern const platform::Provider<std::shared_ptr<OutgoingCallCues>> outgoingCallCuesProvider;
 extern const platform::Provider<std::shared_ptr<WakeLock>> wakeLockProvider;
+extern const platform::Provider<std::shared_ptr<WakeLockHolds>> wakeLockHoldsProvider;
 extern const platform::Provider<std::shared_ptr<CallWakeLock>> callWakeLockProvider;
 extern const platform::Provider<std::shared_ptr<ScreenCaptureService>> screenCaptureServiceProvider;
 extern const platform::Provider<std::shared_ptr<ScreenShareWatcher>> screenShareWatcherProvider;

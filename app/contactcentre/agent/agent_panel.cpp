@@ -2,7 +2,6 @@
 
 #include "app/contactcentre/agent/agent_services.h"
 #include "app/contactcentre/shared/scoped_texts.h"
-#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
 
@@ -81,53 +80,28 @@ AgentPanelState::AgentPanelState(QObject* parent)
                                                          platform::listRole("waitingKey", &AgentQueueRow::waitingKey),
                                                          platform::listRole("waitingArgs", &AgentQueueRow::waitingArgs),
                                                          platform::listRole("callers", &AgentQueueRow::callers),
-                                                         platform::listRole("loggedIn", &AgentQueueRow::loggedIn)})) {
-  timer_.setSingleShot(false);
-  connect(&timer_, &QTimer::timeout, this, &AgentPanelState::tick);
-}
+                                                         platform::listRole("loggedIn", &AgentQueueRow::loggedIn)})),
+      loader_(*this, QStringLiteral("[agent] state"),
+              {[this] { return load(); }, [this] { return status_.has_value(); }, [this] { emit changed(); }}) {}
 
 AgentPanelState::~AgentPanelState() { lifetime_.end(); }
 
 void AgentPanelState::start() {
-  if (started_) return;
-  started_ = true;
-  watch(auth::authStateProvider, [this](const auth::AuthState& a) {
-    const bool only = auth::isProvisionedOnly(a);
-    if (only == provisionedOnly_) return;
-    provisionedOnly_ = only;
-    emit changed();
-  });
+  if (loader_.started()) return;
   watch(types::permissionsProvider, [this](const types::PermissionState& p) {
     const bool may = p.has(QStringLiteral("self:call"));
     if (may == maySelfCall_) return;
     maySelfCall_ = may;
     emit changed();
   });
-  tick();
-  const std::optional<std::chrono::milliseconds> every = container().read(agentRefreshInterval);
-  if (every) {
-    timer_.setInterval(int(std::clamp<qint64>(every->count(), 250, 3'600'000)));
-    timer_.start();
-  }
+  loader_.start(container().read(agentRefreshInterval), 250);
 }
 
-void AgentPanelState::retry() {
-  failed_ = false;
-  emit changed();
-  tick();
-}
-
-void AgentPanelState::tick() {
-  ++ticks_;
-  if (loading_ || provisionedOnly_) return;  // one load at a time
-  loading_ = true;
-  platform::detach(load(), QStringLiteral("[agent] state"));
-}
+void AgentPanelState::retry() { loader_.retry(); }
 
 QCoro::Task<void> AgentPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<AgentService> service = container().read(agentServiceProvider);
-  ++loads_;
   std::optional<Fetched<AgentStatus>> got;
   try {
     QCoro::Task<Fetched<AgentStatus>> reading = service->status();
@@ -135,17 +109,7 @@ QCoro::Task<void> AgentPanelState::load() {
   } catch (const std::exception& e) {
     qInfo().noquote() << "[agent] state not read:" << e.what();
   }
-  if (!alive) co_return;
-  loading_ = false;
-  if (!got) {
-    // A failed reload after a success keeps what is shown.
-    if (!status_ && !failed_) {
-      failed_ = true;
-      emit changed();
-    }
-    co_return;
-  }
-  failed_ = false;
+  if (!alive || !loader_.finish(got.has_value())) co_return;
   offline_ = got->offline;
   apply(got->value);
   const ScopedTexts texts;
@@ -210,7 +174,7 @@ QCoro::Task<void> AgentPanelState::run(QString queueId, bool loggedIn) {
   notice_ = agentKey(loggedIn ? QStringLiteral("log_in_failed") : QStringLiteral("log_out_failed"));
   noticeIsError_ = true;
   emit changed();
-  tick();
+  loader_.reload();
 }
 
 }  // namespace tarn::contactcentre

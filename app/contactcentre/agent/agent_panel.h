@@ -9,6 +9,7 @@
 // Threading: event loop only.
 
 #include "app/contactcentre/agent/agent_records.h"
+#include "app/contactcentre/shared/panel_loader.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
@@ -16,7 +17,6 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
-#include <QtCore/QTimer>
 #include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroTask>
@@ -66,9 +66,9 @@ class AgentPanelState : public platform::ViewModel {
   explicit AgentPanelState(QObject* parent = nullptr);
   ~AgentPanelState() override;
 
-  bool provisionedOnly() const { return provisionedOnly_; }
+  bool provisionedOnly() const { return loader_.provisionedOnly(); }
   bool hasStatus() const { return status_.has_value(); }
-  bool failed() const { return failed_; }
+  bool failed() const { return loader_.failed(); }
   bool offline() const { return offline_; }
   bool statusOut() const { return status_ && status_->statusLoggedOut; }
   bool previewShown() const { return status_ && !status_->queues.isEmpty() && maySelfCall_; }
@@ -78,8 +78,8 @@ class AgentPanelState : public platform::ViewModel {
   int queueCount() const { return status_ ? int(status_->queues.size()) : 0; }
   QObject* queuesObject() { return queues_.get(); }
   // How many loads ran, and how many ticks asked for one (tests).
-  int loads() const { return loads_; }
-  int ticks() const { return ticks_; }
+  int loads() const { return loader_.loads(); }
+  int ticks() const { return loader_.ticks(); }
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void retry();
@@ -94,27 +94,20 @@ class AgentPanelState : public platform::ViewModel {
   void toast(const QString& text, const QString& key);
 
  private:
-  void tick();
   QCoro::Task<void> load();
   void act(const QString& queueId, bool loggedIn);
   QCoro::Task<void> run(QString queueId, bool loggedIn);
   void apply(const AgentStatus& status);
 
   std::optional<AgentStatus> status_;
-  bool failed_ = false;
   bool offline_ = false;
   bool busy_ = false;
-  bool loading_ = false;
-  bool provisionedOnly_ = false;
   bool maySelfCall_ = false;
-  bool started_ = false;
   QString notice_;
   bool noticeIsError_ = false;
   QSet<QString> announced_;
-  int loads_ = 0;
-  int ticks_ = 0;
-  QTimer timer_;
   std::unique_ptr<platform::KeyedListModel<AgentQueueRow>> queues_;
+  PanelLoader loader_;
   platform::Lifetime lifetime_;
 };
 

@@ -2,12 +2,9 @@
 
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
-#include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
-
-#include <algorithm>
 
 namespace tarn::contactcentre {
 
@@ -48,53 +45,23 @@ CallbacksPanelState::CallbacksPanelState(QObject* parent)
               platform::listRole("queueId", &CallbackRow::queueId), platform::listRole("itemId", &CallbackRow::id),
               platform::listRole("title", &CallbackRow::title), platform::listRole("subtitle", &CallbackRow::subtitle),
               platform::listRole("count", &CallbackRow::count),
-              platform::listRole("failedState", &CallbackRow::failed)})) {
-  timer_.setSingleShot(false);
-  connect(&timer_, &QTimer::timeout, this, &CallbacksPanelState::tick);
-}
+              platform::listRole("failedState", &CallbackRow::failed)})),
+      loader_(*this, QStringLiteral("[supervisor] callbacks"),
+              {[this] { return load(); }, [this] { return groups_.has_value(); }, [this] { emit changed(); }}) {}
 
 CallbacksPanelState::~CallbacksPanelState() { lifetime_.end(); }
 
 void CallbacksPanelState::start() {
-  if (started_) return;
-  started_ = true;
-  watch(auth::authStateProvider, [this](const auth::AuthState& a) {
-    const bool only = auth::isProvisionedOnly(a);
-    if (only == provisionedOnly_) return;
-    provisionedOnly_ = only;
-    emit changed();
-  });
-  tick();
+  if (loader_.started()) return;
   const std::optional<std::chrono::milliseconds> every = container().read(panelRefreshInterval);
-  if (every) {
-    timer_.setInterval(int(std::clamp<qint64>(2 * every->count(), 20, 3'600'000)));
-    timer_.start();
-  }
+  loader_.start(every ? std::optional(2 * *every) : std::nullopt);
 }
 
-void CallbacksPanelState::retry() {
-  failed_ = false;
-  emit changed();
-  reloadAfterCommand();
-}
-
-void CallbacksPanelState::reloadAfterCommand() {
-  if (loading_)
-    again_ = true;
-  else
-    tick();
-}
-
-void CallbacksPanelState::tick() {
-  if (loading_ || provisionedOnly_) return;  // one load (1 + N requests) at a time
-  loading_ = true;
-  platform::detach(load(), QStringLiteral("[supervisor] callbacks"));
-}
+void CallbacksPanelState::retry() { loader_.retry(); }
 
 QCoro::Task<void> CallbacksPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CallbackSource> source = container().read(callbackSourceProvider);
-  ++loads_;
   std::optional<QList<CallbackGroup>> got;
   try {
     QCoro::Task<QList<CallbackGroup>> reading = source->loadOpenCallbacks();
@@ -102,23 +69,10 @@ QCoro::Task<void> CallbacksPanelState::load() {
   } catch (const std::exception& e) {
     qInfo().noquote() << "[supervisor] callbacks not read:" << e.what();
   }
-  if (!alive) co_return;
-  loading_ = false;
-  if (again_) {
-    again_ = false;
-    tick();
-  }
-  if (!got) {
-    if (!groups_ && !failed_) {
-      failed_ = true;
-      emit changed();
-    }
-    co_return;
-  }
+  if (!alive || !loader_.finish(got.has_value())) co_return;
   int total = 0;
   for (const CallbackGroup& g : *got) total += int(g.callbacks.size());
   setWorkBadge(container(), SupervisorCount::callbacks, total);
-  failed_ = false;
   groups_ = std::move(*got);
   try {
     rows_->setItems(callbackRows(*groups_));
@@ -166,7 +120,7 @@ QCoro::Task<void> CallbacksPanelState::run(QString queueId, QString callbackId, 
                                       : QStringLiteral("cb_rejected"));
   busy_.clear();
   emit changed();
-  reloadAfterCommand();
+  loader_.reload();
 }
 
 }  // namespace tarn::contactcentre

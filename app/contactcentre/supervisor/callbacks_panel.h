@@ -6,13 +6,13 @@
 // confirmation. One action at a time; the list is read again after each.
 // Threading: event loop only.
 
+#include "app/contactcentre/shared/panel_loader.h"
 #include "app/contactcentre/supervisor/supervisor_records.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
-#include <QtCore/QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -51,15 +51,15 @@ class CallbacksPanelState : public platform::ViewModel {
   explicit CallbacksPanelState(QObject* parent = nullptr);
   ~CallbacksPanelState() override;
 
-  bool provisionedOnly() const { return provisionedOnly_; }
+  bool provisionedOnly() const { return loader_.provisionedOnly(); }
   bool hasData() const { return groups_.has_value(); }
-  bool failed() const { return failed_; }
+  bool failed() const { return loader_.failed(); }
   int groupCount() const { return groups_ ? int(groups_->size()) : 0; }
   QString message() const { return message_; }
   bool messageIsError() const { return messageIsError_; }
   QString busyCallback() const { return busy_; }
   QObject* rowsObject() { return rows_.get(); }
-  int loads() const { return loads_; }
+  int loads() const { return loader_.loads(); }
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void retry();
@@ -70,24 +70,15 @@ class CallbacksPanelState : public platform::ViewModel {
   void changed();
 
  private:
-  void tick();
-  // After a command: a load now, or once the running one ends (its answer may predate the command).
-  void reloadAfterCommand();
   QCoro::Task<void> load();
   QCoro::Task<void> run(QString queueId, QString callbackId, bool approve);
 
   std::optional<QList<CallbackGroup>> groups_;
-  bool failed_ = false;
-  bool loading_ = false;
-  bool again_ = false;
-  bool provisionedOnly_ = false;
-  bool started_ = false;
   QString message_;
   bool messageIsError_ = false;
   QString busy_;
-  int loads_ = 0;
-  QTimer timer_;
   std::unique_ptr<platform::KeyedListModel<CallbackRow>> rows_;
+  PanelLoader loader_;
   platform::Lifetime lifetime_;
 };
 

@@ -2,12 +2,9 @@
 
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
-#include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
-
-#include <algorithm>
 
 namespace tarn::contactcentre {
 
@@ -32,53 +29,21 @@ LiveCallsPanelState::LiveCallsPanelState(QObject* parent)
               platform::listRole("callId", &LiveCallRow::callId), platform::listRole("title", &LiveCallRow::title),
               platform::listRole("age", &LiveCallRow::age), platform::listRole("emergency", &LiveCallRow::emergency),
               platform::listRole("canTransfer", &LiveCallRow::canTransfer),
-              platform::listRole("participants", &LiveCallRow::participants)})) {
-  timer_.setSingleShot(false);
-  connect(&timer_, &QTimer::timeout, this, &LiveCallsPanelState::tick);
-}
+              platform::listRole("participants", &LiveCallRow::participants)})),
+      loader_(*this, QStringLiteral("[supervisor] live calls"),
+              {[this] { return load(); }, [this] { return data_.has_value(); }, [this] { emit changed(); }}) {}
 
 LiveCallsPanelState::~LiveCallsPanelState() { lifetime_.end(); }
 
 void LiveCallsPanelState::start() {
-  if (started_) return;
-  started_ = true;
-  watch(auth::authStateProvider, [this](const auth::AuthState& a) {
-    const bool only = auth::isProvisionedOnly(a);
-    if (only == provisionedOnly_) return;
-    provisionedOnly_ = only;
-    emit changed();
-  });
-  tick();
-  const std::optional<std::chrono::milliseconds> every = container().read(panelRefreshInterval);
-  if (every) {
-    timer_.setInterval(int(std::clamp<qint64>(every->count(), 20, 3'600'000)));
-    timer_.start();
-  }
+  if (!loader_.started()) loader_.start(container().read(panelRefreshInterval));
 }
 
-void LiveCallsPanelState::retry() {
-  failed_ = false;
-  emit changed();
-  reloadAfterCommand();
-}
-
-void LiveCallsPanelState::reloadAfterCommand() {
-  if (loading_)
-    again_ = true;
-  else
-    tick();
-}
-
-void LiveCallsPanelState::tick() {
-  if (loading_ || provisionedOnly_) return;  // one load at a time
-  loading_ = true;
-  platform::detach(load(), QStringLiteral("[supervisor] live calls"));
-}
+void LiveCallsPanelState::retry() { loader_.retry(); }
 
 QCoro::Task<void> LiveCallsPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CallControlService> service = container().read(callControlServiceProvider);
-  ++loads_;
   std::optional<QList<LiveCall>> got;
   try {
     QCoro::Task<QList<LiveCall>> reading = service->listCalls();
@@ -86,20 +51,7 @@ QCoro::Task<void> LiveCallsPanelState::load() {
   } catch (const std::exception& e) {
     qInfo().noquote() << "[supervisor] live calls not read:" << e.what();
   }
-  if (!alive) co_return;
-  loading_ = false;
-  if (again_) {
-    again_ = false;
-    tick();
-  }
-  if (!got) {
-    if (!data_ && !failed_) {
-      failed_ = true;
-      emit changed();
-    }
-    co_return;
-  }
-  failed_ = false;
+  if (!alive || !loader_.finish(got.has_value())) co_return;
   data_ = std::move(*got);
   const QDateTime now = QDateTime::currentDateTimeUtc();
   QList<LiveCallRow> rows;
@@ -165,7 +117,7 @@ QCoro::Task<void> LiveCallsPanelState::run(QString callId, std::optional<std::pa
                                        : QStringLiteral("live_hung_up"));
   busyCall_.clear();
   emit changed();
-  reloadAfterCommand();
+  loader_.reload();
 }
 
 }  // namespace tarn::contactcentre

@@ -6,13 +6,13 @@
 // after each, failed or not. Emergency calls take no command.
 // Threading: event loop only.
 
+#include "app/contactcentre/shared/panel_loader.h"
 #include "app/contactcentre/supervisor/supervisor_records.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
-#include <QtCore/QTimer>
 #include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
@@ -49,15 +49,15 @@ class LiveCallsPanelState : public platform::ViewModel {
   explicit LiveCallsPanelState(QObject* parent = nullptr);
   ~LiveCallsPanelState() override;
 
-  bool provisionedOnly() const { return provisionedOnly_; }
+  bool provisionedOnly() const { return loader_.provisionedOnly(); }
   bool hasData() const { return data_.has_value(); }
-  bool failed() const { return failed_; }
+  bool failed() const { return loader_.failed(); }
   int callCount() const { return data_ ? int(data_->size()) : 0; }
   QString message() const { return message_; }
   bool messageIsError() const { return messageIsError_; }
   QString busyCall() const { return busyCall_; }
   QObject* callsObject() { return calls_.get(); }
-  int loads() const { return loads_; }
+  int loads() const { return loader_.loads(); }
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void retry();
@@ -70,25 +70,16 @@ class LiveCallsPanelState : public platform::ViewModel {
   void changed();
 
  private:
-  void tick();
-  // After a command: a load now, or once the running one ends (its answer may predate the command).
-  void reloadAfterCommand();
   QCoro::Task<void> load();
   QCoro::Task<void> run(QString callId, std::optional<std::pair<QString, QString>> transfer);
   const LiveCall* callOf(const QString& callId) const;
 
   std::optional<QList<LiveCall>> data_;
-  bool failed_ = false;
-  bool loading_ = false;
-  bool again_ = false;
-  bool provisionedOnly_ = false;
-  bool started_ = false;
   QString message_;
   bool messageIsError_ = false;
   QString busyCall_;
-  int loads_ = 0;
-  QTimer timer_;
   std::unique_ptr<platform::KeyedListModel<LiveCallRow>> calls_;
+  PanelLoader loader_;
   platform::Lifetime lifetime_;
 };
 

@@ -2,7 +2,6 @@
 
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
-#include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
@@ -148,57 +147,25 @@ QueuesPanelState::QueuesPanelState(QObject* parent)
               platform::listRole("showPause", &QueuePanelRow::showPause),
               platform::listRole("sinceMs", &QueuePanelRow::sinceMs), platform::listRole("mode", &QueuePanelRow::mode),
               platform::listRole("connected", &QueuePanelRow::connected),
-              platform::listRole("level", &QueuePanelRow::level)})) {
-  timer_.setSingleShot(false);
-  connect(&timer_, &QTimer::timeout, this, &QueuesPanelState::tick);
-}
+              platform::listRole("level", &QueuePanelRow::level)})),
+      loader_(*this, QStringLiteral("[supervisor] queues"),
+              {[this] { return load(); }, [this] { return data_.has_value(); }, [this] { emit changed(); },
+               [this] {
+                 nowMs_ = QDateTime::currentMSecsSinceEpoch();
+                 if (data_) emit changed();  // elapsed times advance
+               }}) {}
 
 QueuesPanelState::~QueuesPanelState() { lifetime_.end(); }
 
 void QueuesPanelState::start() {
-  if (started_) return;
-  started_ = true;
-  nowMs_ = QDateTime::currentMSecsSinceEpoch();
-  watch(auth::authStateProvider, [this](const auth::AuthState& a) {
-    const bool only = auth::isProvisionedOnly(a);
-    if (only == provisionedOnly_) return;
-    provisionedOnly_ = only;
-    emit changed();
-  });
-  tick();
-  const std::optional<std::chrono::milliseconds> every = container().read(panelRefreshInterval);
-  if (every) {
-    timer_.setInterval(int(std::clamp<qint64>(every->count(), 20, 3'600'000)));
-    timer_.start();
-  }
+  if (!loader_.started()) loader_.start(container().read(panelRefreshInterval));
 }
 
-void QueuesPanelState::retry() {
-  failed_ = false;
-  emit changed();
-  reloadAfterCommand();
-}
-
-void QueuesPanelState::reloadAfterCommand() {
-  if (loading_)
-    again_ = true;
-  else
-    tick();
-}
-
-void QueuesPanelState::tick() {
-  ++ticks_;
-  nowMs_ = QDateTime::currentMSecsSinceEpoch();
-  if (data_) emit changed();                 // elapsed times advance
-  if (loading_ || provisionedOnly_) return;  // one load at a time
-  loading_ = true;
-  platform::detach(load(), QStringLiteral("[supervisor] queues"));
-}
+void QueuesPanelState::retry() { loader_.retry(); }
 
 QCoro::Task<void> QueuesPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<SupervisorService> service = container().read(supervisorServiceProvider);
-  ++loads_;
   std::optional<Fetched<SupervisorPanelData>> got;
   try {
     QCoro::Task<Fetched<SupervisorPanelData>> reading = service->panel();
@@ -206,23 +173,10 @@ QCoro::Task<void> QueuesPanelState::load() {
   } catch (const std::exception& e) {
     qInfo().noquote() << "[supervisor] queues not read:" << e.what();
   }
-  if (!alive) co_return;
-  loading_ = false;
-  if (again_) {
-    again_ = false;
-    tick();
-  }
-  if (!got) {
-    if (!data_ && !failed_) {
-      failed_ = true;
-      emit changed();
-    }
-    co_return;
-  }
+  if (!alive || !loader_.finish(got.has_value())) co_return;
   int waiting = 0;
   for (const LiveQueue& q : got->value.queues) waiting += int(q.waiting.size());
   setWorkBadge(container(), SupervisorCount::waiting, waiting);
-  failed_ = false;
   offline_ = got->offline;
   offlineSince_ = got->offline && got->savedAt.isValid()
                       ? QLocale().toString(got->savedAt.toLocalTime(), QLocale::ShortFormat)
@@ -302,7 +256,7 @@ QCoro::Task<void> QueuesPanelState::runMonitor(QString callId, MonitorModeValue 
   messageIsError_ = false;
   message_ = supervisorConsoleText(got->connected ? QStringLiteral("connected") : QStringLiteral("ringing"));
   show();
-  reloadAfterCommand();
+  loader_.reload();
 }
 
 void QueuesPanelState::toggleLogin(const QString& extensionId) {
@@ -351,7 +305,7 @@ QCoro::Task<void> QueuesPanelState::runAgent(QueueAgent agent, bool login) {
   message_ = supervisorText(key, name);
   busyAgent_.clear();
   emit changed();
-  reloadAfterCommand();
+  loader_.reload();
 }
 
 }  // namespace tarn::contactcentre

@@ -8,6 +8,7 @@
 // server no longer lists its supervision. A picture from the offline cache is said to be one.
 // Threading: event loop only.
 
+#include "app/contactcentre/shared/panel_loader.h"
 #include "app/contactcentre/supervisor/supervisor_records.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/models/keyed_list_model.h"
@@ -16,7 +17,6 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
-#include <QtCore/QTimer>
 #include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroTask>
@@ -82,9 +82,9 @@ class QueuesPanelState : public platform::ViewModel {
   explicit QueuesPanelState(QObject* parent = nullptr);
   ~QueuesPanelState() override;
 
-  bool provisionedOnly() const { return provisionedOnly_; }
+  bool provisionedOnly() const { return loader_.provisionedOnly(); }
   bool hasData() const { return data_.has_value(); }
-  bool failed() const { return failed_; }
+  bool failed() const { return loader_.failed(); }
   bool live() const { return data_ && data_->live; }
   bool offline() const { return offline_; }
   QString offlineSince() const { return offlineSince_; }
@@ -96,8 +96,8 @@ class QueuesPanelState : public platform::ViewModel {
   double nowMs() const { return double(nowMs_); }
   QObject* rowsObject() { return rows_.get(); }
   const QHash<QString, Supervision>& ownSupervisions() const { return own_; }
-  int loads() const { return loads_; }
-  int ticks() const { return ticks_; }
+  int loads() const { return loader_.loads(); }
+  int ticks() const { return loader_.ticks(); }
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void retry();
@@ -110,9 +110,6 @@ class QueuesPanelState : public platform::ViewModel {
   void changed();
 
  private:
-  void tick();
-  // After a command: a load now, or once the running one ends (its answer may predate the command).
-  void reloadAfterCommand();
   QCoro::Task<void> load();
   QCoro::Task<void> runMonitor(QString callId, MonitorModeValue mode, bool mine);
   QCoro::Task<void> runAgent(QueueAgent agent, bool login);
@@ -122,22 +119,15 @@ class QueuesPanelState : public platform::ViewModel {
 
   std::optional<SupervisorPanelData> data_;
   QHash<QString, Supervision> own_;
-  bool failed_ = false;
   bool offline_ = false;
   QString offlineSince_;
-  bool loading_ = false;
-  bool again_ = false;
-  bool provisionedOnly_ = false;
-  bool started_ = false;
   QString message_;
   bool messageIsError_ = false;
   QString busyCall_;
   QString busyAgent_;
   qint64 nowMs_ = 0;
-  int loads_ = 0;
-  int ticks_ = 0;
-  QTimer timer_;
   std::unique_ptr<platform::KeyedListModel<QueuePanelRow>> rows_;
+  PanelLoader loader_;
   platform::Lifetime lifetime_;
 };
 

@@ -53,8 +53,7 @@ QList<shell::ConsoleNavGroup> supervisorNavGroups(const types::PermissionState& 
     group.icon = QLatin1String(groupIcon(g));
     for (SupervisorDestination d : supervisorNavOrder()) {
       const SupervisorPanelInfo& info = supervisorPanelInfo(d);
-      // The ring-group report page is not built yet: no entry that would lead nowhere.
-      if (d == SupervisorDestination::ringGroups || info.group != g || !allowed.contains(d)) continue;
+      if (info.group != g || !allowed.contains(d)) continue;
       shell::ConsoleNavItem item{types::memberName(d),
                                  QLatin1String(info.icon),
                                  supervisorText(QLatin1String(info.titleKey)),

@@ -7,19 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/core/records/record_io.h"
-
-namespace tarn::core::records {
-// Any JSON number; its fraction is dropped only when it is used.
-template <>
-struct FieldIO<contactcentre::WholeNumber> {
-  static contactcentre::WholeNumber read(const Slot& s, const QJsonValue& v) {
-    if (!v.isDouble()) s.wrongKind("a number");
-    return contactcentre::WholeNumber{v.toDouble()};
-  }
-  static QJsonValue write(const contactcentre::WholeNumber& v) { return v.read; }
-};
-}  // namespace tarn::core::records
+#include "app/contactcentre/supervisor/whole_number_io.h"
 
 namespace tarn::contactcentre {
 

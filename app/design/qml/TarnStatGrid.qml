@@ -9,10 +9,21 @@ Item {
     readonly property real cellWidth: (width - 8 * (columns - 1)) / columns
     readonly property int rows: Math.ceil(tiles.length / columns)
     width: 600
-    implicitHeight: layoutHeight()
+    implicitHeight: 0
     height: implicitHeight
-    onWidthChanged: relayout()
-    onTilesChanged: relayout()
+    // Laid out once the bindings of a change have settled (a width change reaches `columns` and
+    // `cellWidth` after onWidthChanged), and again when a tile's height changes.
+    onWidthChanged: later.restart()
+    onColumnsChanged: later.restart()
+    onTilesChanged: {
+        for (let i = 0; i < tiles.length; ++i) tiles[i].implicitHeightChanged.connect(() => later.restart())
+        later.restart()
+    }
+    Timer {
+        id: later
+        interval: 0
+        onTriggered: grid.relayout()
+    }
     Component.onCompleted: relayout()
     function rowHeight(r) {
         let h = 0
@@ -40,5 +51,6 @@ Item {
             }
             y += rh + 8
         }
+        grid.implicitHeight = Math.max(0, y - 8)
     }
 }

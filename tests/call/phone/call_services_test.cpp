@@ -212,6 +212,25 @@ TEST_F(CallServices, TheWakeLockIsHeldWhileACallShowsVideoAndReleasedAtItsEnd) {
   EXPECT_EQ(lockCalls, (QStringList{"enable", "disable", "enable", "disable"}));
 }
 
+TEST_F(CallServices, AnotherHoldersKeepAwakeIsCountedWithTheCallsHold) {
+  startCallServices(*container);
+  CallInfo video = call(QStringLiteral("v"), CallState::active);
+  video.video = true;
+  auto board = std::make_unique<ScreenKeepAwake>(container->read(wakeLockHoldsProvider));
+  board->on();
+  board->on();  // one hold per holder
+  show({video});
+  EXPECT_EQ(lockCalls, QStringList{"enable"});
+  board.reset();  // leaving the board keeps the call's hold
+  EXPECT_EQ(lockCalls, QStringList{"enable"});
+  board = std::make_unique<ScreenKeepAwake>(container->read(wakeLockHoldsProvider));
+  board->on();
+  show({}, ended(video, CallEndReason::localHangup));  // the call's end keeps the board's
+  EXPECT_EQ(lockCalls, QStringList{"enable"});
+  board->off();
+  EXPECT_EQ(lockCalls, (QStringList{"enable", "disable"}));
+}
+
 TEST_F(CallServices, AFailingWakeLockLeavesTheCallAlone) {
   hub.setMethodHandler(QString::fromLatin1(kWakeLockChannel),
                        [this](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {

@@ -18,6 +18,7 @@ Item {
         id: st
         objectName: "supervisor-console-state"
         tab: page.query.tab || ""
+        onOpenRingGroupReport: Shell.router.push("/supervisor/ring-groups")
     }
     Component.onCompleted: st.start()
 
@@ -96,6 +97,10 @@ Item {
         sourceComponent: st.shownPanel === "queues" ? queuesView
             : st.shownPanel === "liveCalls" ? liveView
             : st.shownPanel === "callbacks" ? callbacksView
+            : st.shownPanel === "recordings" ? recordingsView
+            : st.shownPanel === "kpis" ? kpiView
+            : st.shownPanel === "wallboard" ? wallboardView
+            : st.shownPanel === "voicemail" ? voicemailView
             : st.shownPanel !== "" ? otherView : null
         // A panel not built yet still carries the panel's content key.
         onLoaded: if (sourceComponent === otherView) item.objectName = st.contentKey
@@ -111,6 +116,22 @@ Item {
     Component {
         id: callbacksView
         SupervisorCallbacksPanel {}
+    }
+    Component {
+        id: recordingsView
+        SupervisorRecordingsPanel {}
+    }
+    Component {
+        id: kpiView
+        SupervisorKpiPanel {}
+    }
+    Component {
+        id: wallboardView
+        SupervisorWallboardPanel {}
+    }
+    Component {
+        id: voicemailView
+        SupervisorSharedVoicemailPanel {}
     }
     Component {
         id: otherView

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Contactcentre
 import Tarn.Design
+import Tarn.Shell
 
 // The queues panel: the ring-group button, then the panel's state (sign-in needed, load failed
 // with retry, loading rows) or the live picture: lead, live-off and offline notices, the message
@@ -17,10 +18,18 @@ Item {
     }
     Component.onCompleted: st.start()
 
-    // The ring-group report's button goes here once that page exists.
     Item {
         id: head
-        width: parent.width; height: 8
+        width: parent.width; height: 48
+        TarnButton {
+            objectName: "open-ring-group-stats"
+            anchors.right: parent.right; anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            size: "small"
+            variant: "secondary"
+            label: Texts.t("app.supervisor.rg_open")
+            onClicked: Shell.router.push("/supervisor/ring-groups")
+        }
     }
 
     TarnErrorPanel {
