@@ -8,8 +8,7 @@
 //   GET   /api/v1/ring-groups ?limit &cursor            {items: [RingGroup], next_cursor}
 //         needs "ring_groups:read" or "ring_groups:write"
 //   PATCH /api/v1/ring-groups/:id                       RingGroupPatch (14 keys), "ring_groups:write"
-//   GET   /api/v1/reports/queues ?from (ISO, required) &until   {from, until, items, totals}: each
-//         queue's figures of the period; "queues:read" or "queues:monitor"
+// The queues' period figures (GET /api/v1/reports/queues) are reports.cpp's.
 // A body that lacks a key, or holds one of another kind, is refused with 400. Only "enabled" and
 // "name" are applied; other keys are checked for their kind. The cursor is the opaque "o<offset>".
 //
@@ -255,48 +254,6 @@ const ModuleRegistry::Add kRoutingQueues([](DevServer& server) {
   server.addHandler(QStringLiteral("PATCH"), QStringLiteral("/api/v1/queues/:id"), [m, s](const Request& r) {
     if (!holdsAny(*s, r.user, {"queues:write"})) return forbidden();
     return m->patch(r, QStringLiteral("queues"), kQueueKeys);
-  });
-  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/reports/queues"), [m, s](const Request& r) {
-    if (!holdsAny(*s, r.user, {"queues:read", "queues:monitor"})) return forbidden();
-    const QString from = r.queryValue(QStringLiteral("from"));
-    const QString until = r.queryValue(QStringLiteral("until"));
-    if (!QDateTime::fromString(from, Qt::ISODate).isValid() ||
-        (!until.isEmpty() && !QDateTime::fromString(until, Qt::ISODate).isValid()))
-      return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad from or until"));
-    auto figures = [](int offered, int answered) {
-      const int abandoned = offered - answered;
-      return QJsonObject{{"offered", offered},
-                         {"answered", answered},
-                         {"abandoned", abandoned},
-                         {"answer_rate_pct", offered ? 100.0 * answered / offered : 0.0},
-                         {"abandon_rate_pct", offered ? 100.0 * abandoned / offered : 0.0},
-                         {"avg_talk_ms", 184000},
-                         {"avg_wait_abandoned_ms", 61000},
-                         {"avg_wait_answered_ms", 23000},
-                         {"exited", 0},
-                         {"max_wait_ms", 240000},
-                         {"overflow", 1},
-                         {"talk_ms", 184000 * answered}};
-    };
-    QJsonArray items;
-    int offered = 0;
-    int answered = 0;
-    int i = 0;
-    for (const QJsonValue& q : m->list(QStringLiteral("queues"))) {
-      const int o = 12 + 5 * i;
-      const int a = o - 2 - i++;
-      offered += o;
-      answered += a;
-      QJsonObject row = figures(o, a);
-      row.insert("queue_id", q["id"]);
-      row.insert("name", q["name"]);
-      row.insert("number", q["number"]);
-      row.insert("deleted", false);
-      items.append(row);
-    }
-    const QString end = until.isEmpty() ? QDateTime::currentDateTimeUtc().toString(Qt::ISODate) : until;
-    return Reply::json(
-        QJsonObject{{"from", from}, {"until", end}, {"items", items}, {"totals", figures(offered, answered)}});
   });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/ring-groups"), [m, s](const Request& r) {
     if (!holdsAny(*s, r.user, {"ring_groups:read", "ring_groups:write"})) return forbidden();

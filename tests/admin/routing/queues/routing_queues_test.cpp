@@ -360,15 +360,16 @@ TEST(QueueDayReport, StrictRecords) {
 }
 
 TEST_F(RoutingQueuesServer, TheDayReportOfEveryQueue) {
+  grants({"queues:read", "reports:read"});
   const QueueReport report =
-      runTask(reportsApi(*api()).queueReport(QStringLiteral("2026-12-31T00:00:00+14:00"), std::nullopt));
-  ASSERT_EQ(report.items.size(), 3);
-  EXPECT_EQ(report.items[0].queueId, "q-support");
-  EXPECT_EQ(wholeFigure(report.totals.offered), 12 + 17 + 22);
+      runTask(reportsApi(*api()).queueReport(QStringLiteral("2026-12-30T10:00:00.000Z"), std::nullopt));
+  ASSERT_EQ(report.items.size(), 2);
+  EXPECT_EQ(report.items[0].queueId, "q-sales");
+  EXPECT_EQ(wholeFigure(report.totals.offered), 45);
   QString query;
   for (const QJsonValue& r : server.requests())
     if (r["path"] == "/api/v1/reports/queues") query = r["query"].toString();
-  EXPECT_EQ(query, "from=2026-12-31T00%3A00%3A00%2B14%3A00");  // until left out
+  EXPECT_EQ(query, "from=2026-12-30T10%3A00%3A00.000Z");  // until left out
 }
 
 TEST_F(RoutingQueuesServer, AFailedResumeShowsOneErrorAndChangesNothing) {
