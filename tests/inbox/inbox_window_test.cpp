@@ -10,6 +10,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -77,6 +78,11 @@ TEST_F(InboxWindow, TheHubListsCustomersAndOpensThemBesideTheListOrAsAPage) {
 }
 
 TEST_F(InboxWindow, TakeRouteToEveryKindAndArchive) {
+  // Queues and ring groups are listed only to a user who may read them.
+  QJsonArray grants;
+  for (const char* key : {"users:read", "queues:read", "ring_groups:read"})
+    grants.append(QJsonObject{{"key", key}, {"reach", "company"}});
+  server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"permissions", grants}}}});
   ASSERT_NO_FATAL_FAILURE(openConversation("c-lc-1"));
   // Offered: Take is there; taking assigns it to the user.
   ASSERT_TRUE(shown("inbox-take"));

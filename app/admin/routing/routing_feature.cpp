@@ -94,7 +94,6 @@ QHash<QString, QString> routingTexts() {
       t("app.admin.hours_pick_set", "Set"),
       t("app.admin.fwd_intro", "Find a colleague to see and change which status is in force and where their calls go."),
       t("app.admin.fwd_search", "Search by name or extension"),
-      t("app.admin.online_none", "No one found."),
       t("app.admin.fwd_in_force", "In force: {name}"),
       t("app.admin.fwd_until", "Until {time}, then {name}"),
       t("app.admin.fwd_by_schedule", "Set by the office-hours schedule"),
