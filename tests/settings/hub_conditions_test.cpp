@@ -13,7 +13,7 @@ namespace {
 
 QStringList absent(const HubFacts& facts) {
   QStringList out;
-  for (const HubEntrySpec& s : hubEntryTable())
+  for (const HubEntryRow& s : hubEntryTable())
     if (!hubConditionHolds(s.condition, facts)) out << s.id;
   return out;
 }
@@ -44,10 +44,10 @@ TEST(SettingsHubConditions, TheTableHoldsTheFortySevenEntriesWithUniqueKeys) {
   const auto& table = hubEntryTable();
   ASSERT_EQ(table.size(), 47u);
   QSet<QString> ids;
-  for (const HubEntrySpec& s : table) ids.insert(s.id);
+  for (const HubEntryRow& s : table) ids.insert(s.id);
   EXPECT_EQ(ids.size(), 47);
   // The four sub-pages are the only entries hidden while searching, and the only ones without words.
-  for (const HubEntrySpec& s : table) EXPECT_EQ(s.hiddenWhileSearching, s.keywords.isEmpty()) << s.id.toStdString();
+  for (const HubEntryRow& s : table) EXPECT_EQ(s.hiddenWhileSearching, s.keywords.isEmpty()) << s.id.toStdString();
 }
 
 TEST(SettingsHubConditions, EachCallerAndHostGetsTheEntriesItsFactsAllow) {

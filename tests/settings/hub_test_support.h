@@ -14,7 +14,7 @@ inline std::vector<HubEntryView> tableViews(const HubFacts& facts) {
   std::vector<HubEntryView> out;
   const auto& table = hubEntryTable();
   for (size_t i = 0; i < table.size(); ++i) {
-    const HubEntrySpec& s = table[i];
+    const HubEntryRow& s = table[i];
     if (!hubConditionHolds(s.condition, facts)) continue;
     HubEntryView v;
     v.id = s.id;

@@ -12,28 +12,26 @@ namespace tarn::auth {
 
 namespace {
 
-ApiErrorViewSpec keyed(const char* view, const char* title, const char* body, const char* icon) {
+ApiErrorLook keyed(const char* view, const char* title, const char* body, const char* icon) {
   return {
       QString::fromLatin1(view), QString::fromLatin1(title), {}, QString::fromLatin1(body), QString::fromLatin1(icon)};
 }
 
 }  // namespace
 
-ApiErrorViewSpec apiErrorViewFor(const std::optional<QString>& message, const core::ApiFailure& f,
-                                 const std::optional<QString>& serverVersion, types::NetState net) {
+ApiErrorLook apiErrorViewFor(const std::optional<QString>& message, const core::ApiFailure& f,
+                             const std::optional<QString>& serverVersion, types::NetState net) {
   if (f.unauthorized) {
-    ApiErrorViewSpec s =
-        keyed("api-error-session-ended", "app.session.ended_title", "app.session.ended_body", "session");
+    ApiErrorLook s = keyed("api-error-session-ended", "app.session.ended_title", "app.session.ended_body", "session");
     s.signIn = true;
     return s;
   }
   if (f.forbidden) return keyed("api-error-forbidden", "app.hub.forbidden", "", "forbidden");
-  const ApiErrorViewSpec outdated =
-      keyed("api-error-outdated", "app.compat.title", "app.compat.needs_update", "outdated");
+  const ApiErrorLook outdated = keyed("api-error-outdated", "app.compat.title", "app.compat.needs_update", "outdated");
   if (f.routeMissing) return outdated;
   if (!f.unreachable && core::isBelowMinimumServerVersion(serverVersion)) return outdated;
   if (!f.unreachable && message) {
-    ApiErrorViewSpec s = keyed("api-error-failed", "", "app.polish.failed_hint", "failure");
+    ApiErrorLook s = keyed("api-error-failed", "", "app.polish.failed_hint", "failure");
     s.title = *message;
     return s;
   }
@@ -80,11 +78,10 @@ void ApiErrorViewState::onChange(const QVariantMap&) { rebuild(); }
 void ApiErrorViewState::rebuild() {
   const QVariantMap& config = configuration();
   const QString message = config.value(QStringLiteral("message")).toString();
-  const ApiErrorViewSpec next =
-      apiErrorViewFor(message.isEmpty() ? std::nullopt : std::optional<QString>(message),
-                      failureOf(config.value(QStringLiteral("failure")).toMap()), version_, net_);
-  if (next == spec_) return;
-  spec_ = next;
+  const ApiErrorLook next = apiErrorViewFor(message.isEmpty() ? std::nullopt : std::optional<QString>(message),
+                                            failureOf(config.value(QStringLiteral("failure")).toMap()), version_, net_);
+  if (next == look_) return;
+  look_ = next;
   emit viewChanged();
 }
 

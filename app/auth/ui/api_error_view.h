@@ -18,18 +18,18 @@
 
 namespace tarn::auth {
 
-struct ApiErrorViewSpec {
+struct ApiErrorLook {
   QString viewKey;      // "api-error-session-ended", "-forbidden", "-outdated", "-failed", "-offline"
   QString titleKey;     // "" when the title is the screen's own message
   QString title;        // that message
   QString bodyKey;      // "" none
   QString icon;         // "session", "forbidden", "outdated" or "failure"
   bool signIn = false;  // the sign-in button in place of retry
-  bool operator==(const ApiErrorViewSpec&) const = default;
+  bool operator==(const ApiErrorLook&) const = default;
 };
 
-ApiErrorViewSpec apiErrorViewFor(const std::optional<QString>& message, const core::ApiFailure& failure,
-                                 const std::optional<QString>& serverVersion, types::NetState net);
+ApiErrorLook apiErrorViewFor(const std::optional<QString>& message, const core::ApiFailure& failure,
+                             const std::optional<QString>& serverVersion, types::NetState net);
 
 class ApiErrorViewState : public platform::ScreenState {
   Q_OBJECT
@@ -46,13 +46,13 @@ class ApiErrorViewState : public platform::ScreenState {
   explicit ApiErrorViewState(QObject* parent = nullptr);
   ~ApiErrorViewState() override;
 
-  QString viewKey() const { return spec_.viewKey; }
-  QString titleKey() const { return spec_.titleKey; }
-  QString title() const { return spec_.title; }
-  QString bodyKey() const { return spec_.bodyKey; }
-  QString icon() const { return spec_.icon; }
-  bool signIn() const { return spec_.signIn; }
-  const ApiErrorViewSpec& spec() const { return spec_; }
+  QString viewKey() const { return look_.viewKey; }
+  QString titleKey() const { return look_.titleKey; }
+  QString title() const { return look_.title; }
+  QString bodyKey() const { return look_.bodyKey; }
+  QString icon() const { return look_.icon; }
+  bool signIn() const { return look_.signIn; }
+  const ApiErrorLook& look() const { return look_; }
 
   // Signs the account out here with the session-ended failure; the router then shows sign-in.
   Q_INVOKABLE void signInAgain();
@@ -70,7 +70,7 @@ class ApiErrorViewState : public platform::ScreenState {
   void rebuild();
   std::optional<QString> version_;
   types::NetState net_ = types::NetState::online;
-  ApiErrorViewSpec spec_;
+  ApiErrorLook look_;
 };
 
 }  // namespace tarn::auth

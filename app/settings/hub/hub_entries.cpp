@@ -25,7 +25,7 @@ const QStringList kSupervisorScopes = {
     s("voicemail:read"),    s("recordings:read"), s("reports:read"),   s("queues:read"),   s("queues:write"),
     s("messaging:read"),    s("users:write"),     s("trunks:read")};
 
-std::vector<HubEntrySpec> buildTable() {
+std::vector<HubEntryRow> buildTable() {
   // clang-format off
   return {
     {s("open-sessions"), G::account, s("app.sessions.title"), s("app.sessions.hint"), 100, true, false, C::always, K::link, s("/settings/sessions"),
@@ -192,8 +192,8 @@ bool hubConditionHolds(HubCondition condition, const HubFacts& f) {
   return false;
 }
 
-const std::vector<HubEntrySpec>& hubEntryTable() {
-  static const std::vector<HubEntrySpec> table = buildTable();
+const std::vector<HubEntryRow>& hubEntryTable() {
+  static const std::vector<HubEntryRow> table = buildTable();
   return table;
 }
 
@@ -231,30 +231,30 @@ HubFacts hubFacts(platform::ProviderContainer& c, double shortSide) {
   return f;
 }
 
-shell::SettingsEntry hubSettingsEntry(const HubEntrySpec& spec) {
+shell::SettingsEntry hubSettingsEntry(const HubEntryRow& row) {
   shell::SettingsEntry e;
-  e.id = spec.id;
-  e.titleKey = spec.titleKey;
-  e.route = spec.route;
-  e.order = spec.order;
-  const HubCondition condition = spec.condition;
+  e.id = row.id;
+  e.titleKey = row.titleKey;
+  e.route = row.route;
+  e.order = row.order;
+  const HubCondition condition = row.condition;
   e.shownWhen = [condition](platform::ProviderContainer& c) { return hubConditionHolds(condition, hubFacts(c, 0)); };
-  e.group = spec.group;
-  e.hintKey = spec.hintKey;
-  e.keywords = spec.keywords;
-  e.searchOnly = spec.searchOnly;
-  if (spec.id == u"open-call-keys")
+  e.group = row.group;
+  e.hintKey = row.hintKey;
+  e.keywords = row.keywords;
+  e.searchOnly = row.searchOnly;
+  if (row.id == u"open-call-keys")
     e.searchOnlyWhen = [](platform::ProviderContainer& c) { return !hubWide(hubFacts(c, 0)); };
-  e.hiddenWhileSearching = spec.hiddenWhileSearching;
-  e.kind = spec.kind;
-  if (spec.kind == SettingsRowKind::control) e.control = spec.route;
-  if (spec.kind == SettingsRowKind::control) e.route.clear();
-  e.replaces = spec.replaces;
+  e.hiddenWhileSearching = row.hiddenWhileSearching;
+  e.kind = row.kind;
+  if (row.kind == SettingsRowKind::control) e.control = row.route;
+  if (row.kind == SettingsRowKind::control) e.route.clear();
+  e.replaces = row.replaces;
   // The row's line: the owning feature's current value where it gives one (the theme, the
   // readiness), else the hint.
-  const QString id = spec.id;
-  QStringList owners = spec.replaces;
-  const QString hint = spec.hintKey;
+  const QString id = row.id;
+  QStringList owners = row.replaces;
+  const QString hint = row.hintKey;
   e.subtitleKey = [owners, hint](platform::ProviderContainer& c) {
     for (const QString& owner : owners)
       if (const shell::SettingsEntry* own = shell::FeatureRegistry::instance().replacedSetting(owner))

@@ -79,7 +79,7 @@ bool hubConditionHolds(HubCondition condition, const HubFacts& facts);
 // Entry 2 (call keys) is search-only exactly when the window is not wide.
 bool hubWide(const HubFacts& facts);
 
-struct HubEntrySpec {
+struct HubEntryRow {
   QString id;  // the row's control key
   SettingsGroup group;
   QString titleKey;
@@ -95,7 +95,7 @@ struct HubEntrySpec {
 };
 
 // The entries in build order (the index is the tie-break of the sort).
-const std::vector<HubEntrySpec>& hubEntryTable();
+const std::vector<HubEntryRow>& hubEntryTable();
 // The table's index of an id, or -1.
 int hubEntryIndex(const QString& id);
 
@@ -104,6 +104,6 @@ HubFacts hubFacts(platform::ProviderContainer& c, double shortSide);
 
 // The registry entry of a table row: its condition over the run's facts (and, for a row whose
 // owning feature decides, that feature's own condition).
-shell::SettingsEntry hubSettingsEntry(const HubEntrySpec& spec);
+shell::SettingsEntry hubSettingsEntry(const HubEntryRow& row);
 
 }  // namespace tarn::settings

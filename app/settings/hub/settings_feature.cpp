@@ -55,8 +55,8 @@ QHash<QString, QString> hubTexts() {
 }  // namespace
 
 TARN_FEATURE(settings_hub) {
-  for (const tarn::settings::HubEntrySpec& spec : tarn::settings::hubEntryTable())
-    r.addSetting(tarn::settings::hubSettingsEntry(spec));
+  for (const tarn::settings::HubEntryRow& row : tarn::settings::hubEntryTable())
+    r.addSetting(tarn::settings::hubSettingsEntry(row));
   r.addTexts(QStringLiteral("en"), hubTexts());
   r.addRoute({QStringLiteral("/hotdesk"), QStringLiteral("qrc:/Tarn/Settings/HotDeskScreen.qml")});
   const auto t = [](const char* text) { return QString::fromUtf8(text); };
