@@ -404,6 +404,39 @@ TEST(ReportRules, ReportRowsAreReadStrictlyAndCountsAreCut) {
   EXPECT_THROW(RingGroupReportRow::fromJson(wrong), DecodeError);
 }
 
+TEST(ReportRules, TheQueueDayReportIsStrictAndItsFiguresAreReadFromAnyNumber) {
+  QJsonObject totals;
+  for (const char* k :
+       {"abandon_rate_pct", "abandoned", "answer_rate_pct", "answered", "avg_talk_ms", "avg_wait_abandoned_ms",
+        "avg_wait_answered_ms", "exited", "max_wait_ms", "offered", "overflow", "talk_ms"})
+    totals.insert(QLatin1String(k), 3.0);
+  totals.insert("abandon_rate_pct", 12);  // an integer rate reads as a real one
+  QJsonObject row = totals;
+  row.insert("answered", 12.75);
+  row.insert("deleted", false);
+  row.insert("name", "Support");
+  row.insert("number", "600");
+  row.insert("queue_id", "q-support");
+  const QJsonObject report{{"from", "2026-12-31T00:00:00Z"},
+                           {"until", "2026-12-31T10:00:00Z"},
+                           {"items", QJsonArray{row}},
+                           {"totals", totals}};
+  const QueueReport read = QueueReport::fromJson(report);
+  EXPECT_EQ(read.items[0].answered.value(), 12);
+  EXPECT_EQ(read.totals.abandoned.value(), 3);
+  EXPECT_DOUBLE_EQ(read.totals.abandonRatePct, 12.0);
+  for (const char* key : {"queue_id", "deleted", "talk_ms"}) {
+    QJsonObject brokenRow = row;
+    brokenRow.remove(QLatin1String(key));
+    QJsonObject broken = report;
+    broken["items"] = QJsonArray{brokenRow};
+    EXPECT_THROW(QueueReport::fromJson(broken), DecodeError) << key;
+  }
+  QJsonObject noUntil = report;
+  noUntil.remove("until");
+  EXPECT_THROW(QueueReport::fromJson(noUntil), DecodeError);
+}
+
 TEST(ReportRules, ExportBytesMustBeTheFormatAsked) {
   const struct {
     QByteArray bytes;

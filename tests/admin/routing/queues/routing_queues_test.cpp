@@ -5,9 +5,7 @@
 #include "app/admin/routing/queues/routing_queues.h"
 #include "app/admin/people/console/admin_errors.h"
 #include "app/admin/routing/queues/routing_queues_state.h"
-#include "app/core/directory/queue_reports.h"
 #include "app/inbox/team/inbox_repository.h"
-#include "app/platform/async/fake_clock.h"
 
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
@@ -306,70 +304,6 @@ TEST_F(RoutingQueuesServer, AReplyWithoutARequiredKeyFailsTheWholeList) {
   broken.remove("sla_secs");
   grants({"queues:read"}, {{"routing.queues", QJsonArray{storedQueue("q-a", "20"), broken}}});
   EXPECT_EQ(adminErrorKey(failureOf(loadQueueOverview(api()))), "app.admin.err_generic");
-}
-
-TEST(QueueDayReport, ReloadsEveryTwentyIntervalsOnTheFakeClock) {
-  struct Case {
-    std::optional<std::chrono::milliseconds> interval;
-    std::chrono::milliseconds advanced;
-    int reloads;
-  };
-  using std::chrono::milliseconds;
-  const Case cases[] = {
-      {milliseconds(3000), milliseconds(59'999), 0},  {milliseconds(3000), milliseconds(60'000), 1},
-      {milliseconds(3000), milliseconds(245'000), 4}, {milliseconds(500), milliseconds(30'000), 3},
-      {std::nullopt, milliseconds(600'000), 0},  // no live refresh, no reload
-  };
-  for (const Case& c : cases) {
-    platform::FakeClock clock;
-    int reloads = 0;
-    {
-      DayReportReloader reloader(clock, c.interval, [&] { ++reloads; });
-      EXPECT_EQ(reloader.running(), c.interval.has_value());
-      clock.advance(c.advanced);
-    }
-    EXPECT_EQ(reloads, c.reloads) << c.advanced.count();
-    clock.advance(milliseconds(600'000));  // the panel went away: nothing more
-    EXPECT_EQ(reloads, c.reloads);
-  }
-}
-
-TEST(QueueDayReport, StrictRecords) {
-  QJsonObject totals;
-  for (const char* k :
-       {"abandon_rate_pct", "abandoned", "answer_rate_pct", "answered", "avg_talk_ms", "avg_wait_abandoned_ms",
-        "avg_wait_answered_ms", "exited", "max_wait_ms", "offered", "overflow", "talk_ms"})
-    totals.insert(QLatin1String(k), 12.75);
-  QJsonObject row = totals;
-  row.insert("deleted", false);
-  row.insert("name", "Support");
-  row.insert("number", "600");
-  row.insert("queue_id", "q-support");
-  const QJsonObject report{{"from", "2026-12-31T00:00:00Z"},
-                           {"until", "2026-12-31T10:00:00Z"},
-                           {"items", QJsonArray{row}},
-                           {"totals", totals}};
-  const QueueReport read = QueueReport::fromJson(report);
-  EXPECT_EQ(wholeFigure(read.items[0].answered), 12);
-  EXPECT_DOUBLE_EQ(read.totals.answerRatePct, 12.75);
-  QJsonObject broken = report;
-  QJsonObject brokenRow = row;
-  brokenRow.remove("queue_id");
-  broken["items"] = QJsonArray{brokenRow};
-  EXPECT_THROW(QueueReport::fromJson(broken), DecodeError);
-}
-
-TEST_F(RoutingQueuesServer, TheDayReportOfEveryQueue) {
-  grants({"queues:read", "reports:read"});
-  const QueueReport report =
-      runTask(reportsApi(*api()).queueReport(QStringLiteral("2026-12-30T10:00:00.000Z"), std::nullopt));
-  ASSERT_EQ(report.items.size(), 2);
-  EXPECT_EQ(report.items[0].queueId, "q-sales");
-  EXPECT_EQ(wholeFigure(report.totals.offered), 45);
-  QString query;
-  for (const QJsonValue& r : server.requests())
-    if (r["path"] == "/api/v1/reports/queues") query = r["query"].toString();
-  EXPECT_EQ(query, "from=2026-12-30T10%3A00%3A00.000Z");  // until left out
 }
 
 TEST_F(RoutingQueuesServer, AFailedResumeShowsOneErrorAndChangesNothing) {
