@@ -74,29 +74,22 @@ SipEventRowView sipEventRowView(const SipEventRow& e, const QLocale& locale) {
 
 AdminCallHistoryState::AdminCallHistoryState(QObject* parent)
     : platform::ViewModel(parent),
-      rows_(std::make_unique<platform::KeyedListModel<AdminCallRowView>>(
-          [](const AdminCallRowView& r) { return r.id; },
-          std::vector<platform::ListRole<AdminCallRowView>>{
-              platform::listRole("callId", &AdminCallRowView::id),
-              platform::listRole("rowTitle", &AdminCallRowView::title),
-              platform::listRole("rowSubtitle", &AdminCallRowView::subtitle),
-              platform::listRole("iconName", &AdminCallRowView::icon),
-              platform::listRole("tone", &AdminCallRowView::tone),
-              platform::listRole("callResult", &AdminCallRowView::result)})) {}
+      pages_(std::make_unique<platform::KeyedListModel<AdminCallRowView>>(
+                 [](const AdminCallRowView& r) { return r.id; },
+                 std::vector<platform::ListRole<AdminCallRowView>>{
+                     platform::listRole("callId", &AdminCallRowView::id),
+                     platform::listRole("rowTitle", &AdminCallRowView::title),
+                     platform::listRole("rowSubtitle", &AdminCallRowView::subtitle),
+                     platform::listRole("iconName", &AdminCallRowView::icon),
+                     platform::listRole("tone", &AdminCallRowView::tone),
+                     platform::listRole("callResult", &AdminCallRowView::result)}),
+             adminCallRowView, [this] { emit changed(); }) {}
 
-AdminCallHistoryState::~AdminCallHistoryState() {
-  *alive_ = false;
-  debounce_.cancel();
-}
-
-QString AdminCallHistoryState::phase() const {
-  if (!all_) return errorKey_.isEmpty() ? QStringLiteral("loading") : QStringLiteral("error");
-  return all_->isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
-}
+AdminCallHistoryState::~AdminCallHistoryState() { debounce_.cancel(); }
 
 const AdminCallRow* AdminCallHistoryState::call(const QString& id) const {
-  if (!all_) return nullptr;
-  for (const AdminCallRow& r : *all_)
+  if (!pages_.all()) return nullptr;
+  for (const AdminCallRow& r : *pages_.all())
     if (r.id == id) return &r;
   return nullptr;
 }
@@ -150,78 +143,19 @@ void AdminCallHistoryState::typeSearch(const QString& text) {
 }
 
 QCoro::Task<void> AdminCallHistoryState::reloadTask() {
-  const std::shared_ptr<bool> alive = alive_;
-  const int mine = ++counter_;
-  if (all_ || !errorKey_.isEmpty()) {
-    all_.reset();
-    nextCursor_.reset();
-    errorKey_.clear();
-    show();
-  }
-  std::shared_ptr<AdminRepository> repo = adminRepositoryOf(container());
-  QCoro::Task<AdminCallPage> loading = repo->fetchCallHistory(query_, core::nowFor(*this), std::nullopt);
-  std::optional<AdminCallPage> page;
-  QString failure;
-  try {
-    page = co_await std::move(loading);
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
-  if (!*alive || mine != counter_) co_return;
-  if (page) {
-    all_ = page->rows;
-    views_.clear();
-    nextCursor_ = page->nextCursor;
-  } else {
-    errorKey_ = failure;
-  }
-  show();
-  emit reloaded();
+  QCoro::Task<bool> loading = pages_.reload(fetcher());
+  if (co_await std::move(loading)) emit reloaded();
 }
 
 QCoro::Task<void> AdminCallHistoryState::loadMoreTask() {
-  if (!nextCursor_ || loadingMore_) co_return;
-  const std::shared_ptr<bool> alive = alive_;
-  const int mine = counter_;
-  loadingMore_ = true;
-  emit changed();
-  std::shared_ptr<AdminRepository> repo = adminRepositoryOf(container());
-  QCoro::Task<AdminCallPage> loading = repo->fetchCallHistory(query_, core::nowFor(*this), nextCursor_);
-  std::optional<AdminCallPage> page;
-  QString failure;
-  try {
-    page = co_await std::move(loading);
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
-  if (!*alive) co_return;
-  if (page && mine == counter_ && all_) {
-    all_->append(page->rows);
-    const QLocale locale;
-    for (const AdminCallRow& r : page->rows) views_.append(adminCallRowView(r, locale));
-    nextCursor_ = page->nextCursor;
-  } else if (!page) {
-    emit toast(failure);
-  }
-  loadingMore_ = false;
-  show();
+  QCoro::Task<QString> loading = pages_.loadMore(fetcher());
+  const QString failure = co_await std::move(loading);
+  if (!failure.isEmpty()) emit toast(failure);
 }
 
-void AdminCallHistoryState::show() {
-  if (!all_) {
-    views_.clear();
-  } else if (views_.size() != all_->size()) {
-    views_.clear();
-    views_.reserve(all_->size());
-    const QLocale locale;
-    for (const AdminCallRow& r : *all_) views_.append(adminCallRowView(r, locale));
-  }
-  try {
-    rows_->setItems(views_);
-  } catch (const platform::ListModelError&) {
-    // A server that repeats an id on a later page: the rows shown stay.
-  }
-  emit changed();
+std::function<QCoro::Task<AdminCallPage>(std::optional<QString>)> AdminCallHistoryState::fetcher() {
+  return [repo = adminRepositoryOf(container()), query = query_, now = core::nowFor(*this)](
+             std::optional<QString> cursor) { return repo->fetchCallHistory(query, now, std::move(cursor)); };
 }
 
 // --- detail

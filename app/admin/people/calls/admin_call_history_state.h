@@ -43,12 +43,13 @@ class AdminCallHistoryState : public platform::ViewModel {
   explicit AdminCallHistoryState(QObject* parent = nullptr);
   ~AdminCallHistoryState() override;
 
-  QObject* rowsObject() { return rows_.get(); }
-  platform::KeyedListModel<AdminCallRowView>& rows() { return *rows_; }
-  QString phase() const;
-  QString errorKey() const { return errorKey_; }
-  bool hasMore() const { return nextCursor_.has_value() && all_ && !all_->isEmpty(); }
-  bool loadingMore() const { return loadingMore_; }
+  QObject* rowsObject() { return pages_.rowsObject(); }
+  platform::KeyedListModel<AdminCallRowView>& rows() { return pages_.rows(); }
+  QString phase() const { return pages_.phase(); }
+  QString errorKey() const { return pages_.errorKey(); }
+  // No more to load below an empty list.
+  bool hasMore() const { return pages_.hasMore() && pages_.all() && !pages_.all()->isEmpty(); }
+  bool loadingMore() const { return pages_.loadingMore(); }
   QString direction() const { return directionName(query_.direction); }
   QString result() const { return resultName(query_.result); }
   QString period() const { return types::memberName(query_.period); }
@@ -76,20 +77,13 @@ class AdminCallHistoryState : public platform::ViewModel {
   void reloaded();
 
  private:
-  void show();
+  std::function<QCoro::Task<AdminCallPage>(std::optional<QString>)> fetcher();
 
-  std::unique_ptr<platform::KeyedListModel<AdminCallRowView>> rows_;
+  ConsolePages<AdminCallRow, AdminCallRowView> pages_;
   AdminCallQuery query_;
-  std::optional<QList<AdminCallRow>> all_;
-  std::optional<QString> nextCursor_;
-  QList<AdminCallRowView> views_;  // of all_, in step with it
-  QString errorKey_;
-  bool loadingMore_ = false;
-  int counter_ = 0;
   bool started_ = false;
   QString pendingSearch_;
   platform::Timer debounce_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 struct SipEventRowView {

@@ -57,24 +57,19 @@ QVariantMap sipCauseParts(const QString& code) {
 
 AuditLogState::AuditLogState(QObject* parent)
     : platform::ViewModel(parent),
-      rows_(std::make_unique<platform::KeyedListModel<AuditRowView>>(
-          [](const AuditRowView& r) { return r.id; },
-          std::vector<platform::ListRole<AuditRowView>>{
-              platform::listRole("entryId", &AuditRowView::id), platform::listRole("rowTitle", &AuditRowView::title),
-              platform::listRole("when", &AuditRowView::when), platform::listRole("actorKey", &AuditRowView::actorKey),
-              platform::listRole("channel", &AuditRowView::channel),
-              platform::listRole("failed", &AuditRowView::failed),
-              platform::listRole("outcomeKey", &AuditRowView::outcomeKey)})) {}
+      pages_(
+          std::make_unique<platform::KeyedListModel<AuditRowView>>(
+              [](const AuditRowView& r) { return r.id; },
+              std::vector<platform::ListRole<AuditRowView>>{
+                  platform::listRole("entryId", &AuditRowView::id),
+                  platform::listRole("rowTitle", &AuditRowView::title), platform::listRole("when", &AuditRowView::when),
+                  platform::listRole("actorKey", &AuditRowView::actorKey),
+                  platform::listRole("channel", &AuditRowView::channel),
+                  platform::listRole("failed", &AuditRowView::failed),
+                  platform::listRole("outcomeKey", &AuditRowView::outcomeKey)}),
+          auditRowView, [this] { emit changed(); }) {}
 
-AuditLogState::~AuditLogState() {
-  *alive_ = false;
-  debounce_.cancel();
-}
-
-QString AuditLogState::phase() const {
-  if (!all_) return errorKey_.isEmpty() ? QStringLiteral("loading") : QStringLiteral("error");
-  return all_->isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
-}
+AuditLogState::~AuditLogState() { debounce_.cancel(); }
 
 void AuditLogState::start() {
   if (started_) return;
@@ -115,87 +110,28 @@ void AuditLogState::typeSearch(const QString& text) {
 }
 
 QCoro::Task<void> AuditLogState::reloadTask() {
-  const std::shared_ptr<bool> alive = alive_;
-  const int mine = ++counter_;
-  if (all_ || !errorKey_.isEmpty()) {
-    all_.reset();
-    nextCursor_.reset();
-    errorKey_.clear();
-    show();
-  }
-  std::shared_ptr<AdminRepository> repo = adminRepositoryOf(container());
-  QCoro::Task<AuditLogResult> loading = repo->fetchAuditLog(query_, core::nowFor(*this), std::nullopt);
-  std::optional<AuditLogResult> result;
-  QString failure;
-  try {
-    result = co_await std::move(loading);
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
-  if (!*alive || mine != counter_) co_return;
-  if (result) {
-    all_ = result->rows;
-    views_.clear();
-    nextCursor_ = result->nextCursor;
-  } else {
-    errorKey_ = failure;
-  }
-  show();
-  emit reloaded();
+  QCoro::Task<bool> loading = pages_.reload(fetcher());
+  if (co_await std::move(loading)) emit reloaded();
 }
 
 QCoro::Task<void> AuditLogState::loadMoreTask() {
-  if (!nextCursor_ || loadingMore_) co_return;
-  const std::shared_ptr<bool> alive = alive_;
-  const int mine = counter_;
-  loadingMore_ = true;
-  emit changed();
-  std::shared_ptr<AdminRepository> repo = adminRepositoryOf(container());
-  QCoro::Task<AuditLogResult> loading = repo->fetchAuditLog(query_, core::nowFor(*this), nextCursor_);
-  std::optional<AuditLogResult> result;
-  QString failure;
-  try {
-    result = co_await std::move(loading);
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
-  if (!*alive) co_return;
-  if (result && mine == counter_ && all_) {
-    all_->append(result->rows);
-    const QLocale locale;
-    for (const AuditRow& r : result->rows) views_.append(auditRowView(r, locale));
-    nextCursor_ = result->nextCursor;
-  } else if (!result) {
-    emit toast(failure);
-  }
-  loadingMore_ = false;
-  show();
+  QCoro::Task<QString> loading = pages_.loadMore(fetcher());
+  const QString failure = co_await std::move(loading);
+  if (!failure.isEmpty()) emit toast(failure);
+}
+
+std::function<QCoro::Task<AuditLogResult>(std::optional<QString>)> AuditLogState::fetcher() {
+  return [repo = adminRepositoryOf(container()), query = query_, now = core::nowFor(*this)](
+             std::optional<QString> cursor) { return repo->fetchAuditLog(query, now, std::move(cursor)); };
 }
 
 QVariantMap AuditLogState::detail(const QString& id) const {
-  if (!all_) return {};
-  for (const AuditRow& r : *all_)
+  if (!pages_.all()) return {};
+  for (const AuditRow& r : *pages_.all())
     if (r.id == id)
       return {{QStringLiteral("title"), auditActionLabel(r.action)},
               {QStringLiteral("lines"), auditDetailLines(r, QLocale())}};
   return {};
-}
-
-void AuditLogState::show() {
-  if (!all_) {
-    views_.clear();
-  } else if (views_.size() != all_->size()) {
-    views_.clear();
-    views_.reserve(all_->size());
-    const QLocale locale;
-    for (const AuditRow& r : *all_) views_.append(auditRowView(r, locale));
-  }
-  try {
-    rows_->setItems(views_);
-  } catch (const platform::ListModelError&) {
-    // A server that repeats an id on a later page: the rows shown stay.
-  }
-  emit changed();
 }
 
 // --- SIP event detail

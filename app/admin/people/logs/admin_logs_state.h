@@ -8,6 +8,7 @@
 // A closed page (the state destroyed) drops whatever comes back.
 // Threading: event loop only.
 
+#include "app/admin/people/console/console_pages.h"
 #include "app/admin/people/logs/admin_logs.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/models/keyed_list_model.h"
@@ -16,6 +17,7 @@
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,12 +53,12 @@ class AuditLogState : public platform::ViewModel {
   explicit AuditLogState(QObject* parent = nullptr);
   ~AuditLogState() override;
 
-  QObject* rowsObject() { return rows_.get(); }
-  platform::KeyedListModel<AuditRowView>& rows() { return *rows_; }
-  QString phase() const;
-  QString errorKey() const { return errorKey_; }
-  bool hasMore() const { return nextCursor_.has_value(); }
-  bool loadingMore() const { return loadingMore_; }
+  QObject* rowsObject() { return pages_.rowsObject(); }
+  platform::KeyedListModel<AuditRowView>& rows() { return pages_.rows(); }
+  QString phase() const { return pages_.phase(); }
+  QString errorKey() const { return pages_.errorKey(); }
+  bool hasMore() const { return pages_.hasMore(); }
+  bool loadingMore() const { return pages_.loadingMore(); }
   QString period() const { return types::memberName(query_.period); }
   bool failuresOnly() const { return query_.failuresOnly; }
   const AuditQuery& query() const { return query_; }
@@ -80,20 +82,13 @@ class AuditLogState : public platform::ViewModel {
   void reloaded();
 
  private:
-  void show();
+  std::function<QCoro::Task<AuditLogResult>(std::optional<QString>)> fetcher();
 
-  std::unique_ptr<platform::KeyedListModel<AuditRowView>> rows_;
+  ConsolePages<AuditRow, AuditRowView> pages_;
   AuditQuery query_;
-  std::optional<QList<AuditRow>> all_;
-  std::optional<QString> nextCursor_;
-  QList<AuditRowView> views_;  // of all_, in step with it
-  QString errorKey_;
-  bool loadingMore_ = false;
-  int counter_ = 0;
   bool started_ = false;
   QString pendingSearch_;
   platform::Timer debounce_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class SipEventDetailState : public platform::ViewModel {
