@@ -59,14 +59,10 @@ class ConsolePages {
       errorKey_.clear();
       show();
     }
-    auto loading = fetch(std::optional<QString>());
-    std::optional<PageOf<Fetch>> page;
-    QString failure;
-    try {
-      page = co_await std::move(loading);
-    } catch (...) {
-      failure = adminErrorKey(std::current_exception());
-    }
+    QCoro::Task<Outcome<PageOf<Fetch>>> loading = attempt(fetch(std::optional<QString>()));
+    Outcome<PageOf<Fetch>> got = co_await std::move(loading);
+    std::optional<PageOf<Fetch>>& page = got.first;
+    const QString& failure = got.second;
     if (!*alive || mine != counter_) co_return false;
     if (page) {
       all_ = std::move(page->rows);
@@ -87,14 +83,10 @@ class ConsolePages {
     const int mine = counter_;
     loadingMore_ = true;
     changed_();
-    auto loading = fetch(nextCursor_);
-    std::optional<PageOf<Fetch>> page;
-    QString failure;
-    try {
-      page = co_await std::move(loading);
-    } catch (...) {
-      failure = adminErrorKey(std::current_exception());
-    }
+    QCoro::Task<Outcome<PageOf<Fetch>>> loading = attempt(fetch(nextCursor_));
+    Outcome<PageOf<Fetch>> got = co_await std::move(loading);
+    std::optional<PageOf<Fetch>>& page = got.first;
+    const QString& failure = got.second;
     if (!*alive) co_return QString();
     if (page && mine == counter_ && all_) {
       const QLocale locale;
@@ -128,6 +120,21 @@ class ConsolePages {
  private:
   template <class Fetch>
   using PageOf = typename std::invoke_result_t<Fetch&, std::optional<QString>>::value_type;
+  // The page, or the failure's key.
+  template <class P>
+  using Outcome = std::pair<std::optional<P>, QString>;
+
+  template <class P>
+  static QCoro::Task<Outcome<P>> attempt(QCoro::Task<P> loading) {
+    Outcome<P> out;
+    try {
+      P page = co_await std::move(loading);
+      out.first = std::move(page);
+    } catch (...) {
+      out.second = adminErrorKey(std::current_exception());
+    }
+    co_return out;
+  }
 
   std::unique_ptr<platform::KeyedListModel<View>> model_;
   ViewOf viewOf_;

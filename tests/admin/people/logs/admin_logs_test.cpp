@@ -312,7 +312,9 @@ TEST_F(AdminLogsServer, FaultsKeepWhatWasShown) {
     attach(page);
     page.start();
     ASSERT_TRUE(waitUntil([&] { return page.phase() == "error"; })) << c.fault["mode"].toString().toStdString();
-    if (*c.errorKey) EXPECT_EQ(page.errorKey(), QLatin1String(c.errorKey));
+    if (*c.errorKey) {
+      EXPECT_EQ(page.errorKey(), QLatin1String(c.errorKey));
+    }
     server.setState(QJsonObject{{"admin.logs_broken", ""}});
     // Retried until the faults are used up.
     ASSERT_TRUE(waitUntil([&] {
