@@ -280,11 +280,12 @@ TEST_F(AdminCallsServer, HangUpAfterTheConfirmationAndAFailedMonitorShowsNoSucce
                                                                                           {"number", "+4930"},
                                                                                           {"trunk_id", "t1"}}}}}}}});
   runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+  // The rights arrive after the sign-in: until then the call shows, but not yet as monitorable.
   ASSERT_TRUE(waitUntil([&] {
     runTask(page.load());
-    return page.rows().indexOf("qc/10") >= 0;
+    const int at = page.rows().indexOf("qc/10");
+    return at >= 0 && page.rows().at(at).monitorable;
   }));
-  EXPECT_TRUE(page.rows().at(page.rows().indexOf("qc/10")).monitorable);
   toasts.clear();
   server.addFault(QJsonObject{
       {"method", "POST"}, {"path", "/api/v1/supervisor/calls/:id/monitor"}, {"mode", "fail"}, {"status", 409}});
