@@ -2,7 +2,8 @@
 // store, each behind its scope. A grant limited to departments ("reach": "departments") sees and
 // changes only users of those departments; the others answer 404 (read) or 403 (write).
 //
-//   GET   /api/v1/users ?cursor (o<offset>) &limit (1..200) &sort   users:read -> {items, next_cursor}
+//   GET   /api/v1/users ?cursor (o<offset>) &limit (1..200) &sort ("email")   users:read, users:write or
+//         team:status -> {items, next_cursor}
 //   POST  /api/v1/users          users:write; every NewUserBody key present (null allowed); 409
 //                                "VELK-USER-EMAIL-TAKEN"; 422 "VELK-INVALID-ARGUMENT" for a bad address
 //   PATCH /api/v1/users/:id      users:write; If-Match "v<version>" (428 without, 412
@@ -25,6 +26,8 @@
 //   "people.devices": the devices
 // Control: POST /_control/people/company {users: n}: n users u-0000.. with one extension each.
 #include "devserver/dev_server.h"
+
+#include <algorithm>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -211,15 +214,29 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
   DevServer* s = &server;
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/users"), [s](const Request& r) {
-    const Reach read = reachOf(*s, r.user, QStringLiteral("users:read"));
+    // Those who switch colleagues' statuses or write users read the list in their reach too.
+    Reach read = reachOf(*s, r.user, QStringLiteral("users:read"));
+    for (const char* also : {"users:write", "team:status"})
+      if (!read.held) read = reachOf(*s, r.user, QLatin1String(also));
     if (!read.held) return forbidden();
     int offset = 0, limit = 0;
     if (auto bad = paging(r, offset, limit)) return *bad;
+    const QString sort = r.queryValue(QStringLiteral("sort"));
+    if (!sort.isEmpty() && sort != u"email")
+      return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("unknown sort"));
     const bool broken = s->state().value(QStringLiteral("people.broken_users")).toBool();
-    QJsonArray visible;
+    QList<QJsonObject> shown;
     for (const QJsonValue& v : listOf(*s, "people.users", defaultUsers)) {
       QJsonObject u = v.toObject();
       if (!read.covers(u.value(QStringLiteral("department_id")))) continue;
+      shown.append(u);
+    }
+    if (sort == u"email")
+      std::stable_sort(shown.begin(), shown.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(QStringLiteral("email")).toString() < b.value(QStringLiteral("email")).toString();
+      });
+    QJsonArray visible;
+    for (QJsonObject& u : shown) {
       if (broken) u.remove(QStringLiteral("email"));
       visible.append(u);
     }

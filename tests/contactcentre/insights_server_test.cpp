@@ -15,10 +15,12 @@
 #include "app/contactcentre/supervisor/ring_group_report.h"
 #include "app/contactcentre/supervisor/shared_voicemail_panel.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
+#include "app/contactcentre/supervisor/team_panel.h"
 #include "app/contactcentre/supervisor/wallboard.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
 #include "app/core/realtime/realtime_providers.h"
+#include "app/core/state/permission_state.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/models/keyed_list_model.h"
@@ -840,6 +842,148 @@ TEST_F(RecordingsServer, SharedMailboxesAreListedByNumberAndAClaimTakenElsewhere
   EXPECT_EQ(shared.message(), "app.supervisor_area.vm_failed");
   ASSERT_TRUE(waitFor("the reload", [&] { return shared.loads() > loads; }));
   EXPECT_TRUE(shared.hasData());
+}
+
+// The team panel with a container of its own, its grants loaded before it starts.
+class TeamServer : public RecordingsServer {
+ protected:
+  struct Panel {
+    Panel(AccountServices& services, tarn::auth::AuthController& auth)
+        : container{{accountServicesProvider.overrideWithValue(&services),
+                     tarn::auth::authControllerProvider.overrideWithValue(&auth)}} {}
+    ProviderContainer container;
+    TeamPanelState state;
+    tarn::platform::Subscription grants;
+  };
+  std::unique_ptr<Panel> teamWith(std::initializer_list<const char*> keys) {
+    server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"permissions", scopes(keys)}}}});
+    auto p = std::make_unique<Panel>(services, auth);
+    p->state.setContainer(&p->container);
+    runTask(auth.signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    p->grants = p->container.listen(tarn::types::permissionsProvider, [](const tarn::types::PermissionState&) {});
+    const char* first = *keys.begin();
+    EXPECT_TRUE(waitFor("the grants", [&] { return p->container.read(tarn::types::permissionsProvider).has(first); }));
+    server.clearRequests();
+    p->state.start();
+    EXPECT_TRUE(waitFor("the team", [&] { return p->state.hasData() || p->state.failed(); }));
+    return p;
+  }
+  QJsonObject lastBody(const QString& method, const QString& path) {
+    const QJsonArray all = requestsTo(method, path);
+    return all.isEmpty() ? QJsonObject()
+                         : QJsonDocument::fromJson(all.last()["body_text"].toString().toUtf8()).object();
+  }
+};
+
+TEST_F(TeamServer, EachSectionNeedsItsScopesAndIsReadOnlyThen) {
+  struct Case {
+    std::initializer_list<const char*> keys;
+    bool people;
+    bool hours;
+  };
+  const Case cases[] = {
+      {{"users:write"}, true, false}, {{"calls:control"}, false, true}, {{"team:status"}, true, true}};
+  for (const Case& c : cases) {
+    std::unique_ptr<Panel> team = teamWith(c.keys);
+    const QString which = QString::fromLatin1(*c.keys.begin());
+    ASSERT_TRUE(team->state.hasData()) << which.toStdString();
+    EXPECT_EQ(team->state.showsPeople(), c.people) << which.toStdString();
+    EXPECT_EQ(team->state.showsHours(), c.hours) << which.toStdString();
+    EXPECT_EQ(requestsTo("GET", "/api/v1/users").size(), c.people ? 1 : 0) << which.toStdString();
+    EXPECT_EQ(requestsTo("GET", "/api/v1/schedule-status").size(), c.hours ? 1 : 0) << which.toStdString();
+  }
+}
+
+TEST_F(TeamServer, PeopleByEmailAndForcedHoursForAnHourThenBackToThePlan) {
+  std::unique_ptr<Panel> team = teamWith({"team:status"});
+  TeamPanelState& st = team->state;
+  ASSERT_TRUE(st.hasData());
+  const QUrlQuery q(requestsTo("GET", "/api/v1/users").last()["query"].toString());
+  EXPECT_EQ(q.queryItemValue("limit"), "100");
+  EXPECT_EQ(q.queryItemValue("sort"), "email");
+  EXPECT_EQ(QUrlQuery(requestsTo("GET", "/api/v1/schedule-status").last()["query"].toString()).queryItemValue("limit"),
+            "100");
+  QStringList names;
+  for (const TeamPersonRow& p : st.peopleRows().items()) names.append(p.name);
+  EXPECT_EQ(names, (QStringList{"Anna Berg", "Ben Cole", "cara@example.com", "Demo User"}));  // no name: the e-mail
+  ASSERT_EQ(st.hourRows().size(), 2);
+  EXPECT_FALSE(st.hourRows().at(0).forced);
+
+  // Two presses, two requests: the buttons never wait.
+  const int loads = st.loads();
+  st.force("sch-hq", "closed");
+  st.force("sch-hq", "closed");
+  ASSERT_TRUE(waitFor("the forced state", [&] {
+    return st.loads() >= loads + 1 && st.hourRows().size() == 2 && st.hourRows().at(0).forced;
+  }));
+  EXPECT_EQ(requestsTo("PUT", "/api/v1/schedules/sch-hq/override").size(), 2);
+  EXPECT_EQ(lastBody("PUT", "/api/v1/schedules/sch-hq/override"),
+            (QJsonObject{{"minutes", 60}, {"state", "closed"}, {"until", QJsonValue()}}));
+  EXPECT_EQ(st.notice(), "app.supervisor_area.team_hours_done");
+  EXPECT_FALSE(st.noticeIsError());
+  EXPECT_EQ(st.hourRows().at(0).state, "closed");
+
+  st.clearForce("sch-hq");
+  ASSERT_TRUE(waitFor("the plan again", [&] { return !st.hourRows().at(0).forced; }));
+  EXPECT_EQ(requestsTo("DELETE", "/api/v1/schedules/sch-hq/override").size(), 1);
+  EXPECT_EQ(st.notice(), "app.supervisor_area.team_hours_cleared");
+
+  // A refused command is one error line; the hours stay as they were.
+  server.addFault(
+      QJsonObject{{"method", "PUT"}, {"path", "/api/v1/schedules/:id/override"}, {"mode", "fail"}, {"status", 500}});
+  runTask(st.forceTask("sch-night", QStringLiteral("open")));
+  EXPECT_TRUE(st.noticeIsError());
+  EXPECT_EQ(st.notice(), "app.supervisor_area.team_failed");
+  EXPECT_EQ(st.hourRows().size(), 2);
+}
+
+TEST_F(TeamServer, AStatusIsChosenFromTheOffersAndSentAlone) {
+  std::unique_ptr<Panel> team = teamWith({"team:status"});
+  TeamPanelState& st = team->state;
+  QSignalSpy offers(&st, &TeamPanelState::statusChoice);
+  runTask(st.chooseStatusTask("u-anna"));
+  ASSERT_EQ(offers.size(), 1);
+  EXPECT_EQ(offers[0][1].toString(), "app.supervisor_area.team_status_title");
+  const QVariantList items = offers[0][2].toList();
+  ASSERT_EQ(items.size(), 4);
+  EXPECT_EQ(items[0].toMap()["value"].toString(), "available");
+  EXPECT_TRUE(items[0].toMap()["current"].toBool());
+  EXPECT_FALSE(items[1].toMap()["current"].toBool());
+
+  st.setStatus("u-anna", "no-such-status");  // never offered: nothing is sent
+  st.setStatus("u-ben", "away");             // offered for somebody else
+  runTask(st.setStatusTask("u-anna", "away"));
+  EXPECT_EQ(requestsTo("PATCH", "/api/v1/users/").size(), 1);
+  EXPECT_EQ(lastBody("PATCH", "/api/v1/users/u-anna/status"),
+            (QJsonObject{{"kind", QJsonValue()}, {"status_id", "away"}, {"temporary", QJsonValue()}}));
+  EXPECT_EQ(st.notice(), "app.supervisor_area.team_status_done");
+  EXPECT_FALSE(st.noticeIsError());
+
+  // A status that cannot be read opens no sheet.
+  server.addFault(
+      QJsonObject{{"method", "GET"}, {"path", "/api/v1/users/:id/status"}, {"mode", "fail"}, {"status", 503}});
+  runTask(st.chooseStatusTask("u-anna"));
+  EXPECT_EQ(offers.size(), 1);
+  EXPECT_TRUE(st.noticeIsError());
+}
+
+TEST_F(TeamServer, AFailedFirstLoadIsRetriedAndALaterFailureKeepsTheLists) {
+  server.addFault(
+      QJsonObject{{"method", "GET"}, {"path", "/api/v1/schedule-status"}, {"mode", "fail"}, {"status", 500}});
+  std::unique_ptr<Panel> team = teamWith({"team:status"});
+  TeamPanelState& st = team->state;
+  ASSERT_TRUE(st.failed());
+  EXPECT_FALSE(st.hasData());
+  st.retry();
+  ASSERT_TRUE(waitFor("the team", [&] { return st.hasData(); }));
+  EXPECT_FALSE(st.failed());
+  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/users"}, {"mode", "fail"}, {"status", 500}});
+  const int loads = st.loads();
+  st.retry();
+  ASSERT_TRUE(waitFor("the failed reload", [&] { return st.loads() > loads; }));
+  EXPECT_TRUE(st.hasData());
+  EXPECT_FALSE(st.failed());
+  EXPECT_EQ(st.peopleRows().size(), 4);
 }
 
 TEST(QueueEvents, EveryQueueEventAndReconnectionRaisesTheVersion) {

@@ -178,4 +178,34 @@ TEST_F(InsightsWindow, KeyFiguresWallboardAndSharedVoicemail) {
   EXPECT_EQ(noticeText(QStringLiteral("vm-notice")), QStringLiteral("The message was released."));
 }
 
+TEST_F(InsightsWindow, TheTeamPanelSwitchesAStatusAndForcesTheHours) {
+  grant({"team:status"});
+  ASSERT_NO_FATAL_FAILURE(openConsole("team:status"));
+  click(QStringLiteral("supervisor-tab-team"));
+  ASSERT_TRUE(shown(QStringLiteral("team-person-u-anna")));
+  ASSERT_TRUE(shown(QStringLiteral("team-schedule-sch-hq")));
+  EXPECT_EQ(accessibleName("team-person-u-cara"), QStringLiteral("cara@example.com, cara@example.com"));
+  EXPECT_FALSE(showsNow("team-clear-sch-hq"));
+  screenshots(QStringLiteral("team"));
+
+  // Pointer: close the head office for an hour.
+  click(QStringLiteral("team-closed-sch-hq"));
+  ASSERT_TRUE(waitFor("the forced hours", [&] { return showsNow("team-notice") && showsNow("team-clear-sch-hq"); }));
+  EXPECT_EQ(noticeText(QStringLiteral("team-notice")), QStringLiteral("Head office is forced for an hour."));
+  EXPECT_EQ(textOf(QStringLiteral("team-schedule-state-sch-hq")), QStringLiteral("Forced closed"));
+  // Keyboard: back to the plan.
+  item(QStringLiteral("team-clear-sch-hq"))->forceActiveFocus();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitFor("the plan again", [&] { return !showsNow("team-clear-sch-hq"); }));
+  EXPECT_EQ(noticeText(QStringLiteral("team-notice")), QStringLiteral("Head office follows its plan again."));
+
+  // A colleague's status from the sheet.
+  click(QStringLiteral("team-person-u-anna"));
+  ASSERT_TRUE(shown(QStringLiteral("team-status-away")));
+  screenshots(QStringLiteral("team-status"));
+  click(QStringLiteral("team-status-away"));
+  ASSERT_TRUE(waitFor("the new status", [&] { return noticeText(QStringLiteral("team-notice")).contains("Away"); }));
+  EXPECT_EQ(noticeText(QStringLiteral("team-notice")), QStringLiteral("Anna Berg is now Away."));
+}
+
 }  // namespace

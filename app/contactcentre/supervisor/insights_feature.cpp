@@ -1,5 +1,5 @@
 // The texts of the supervisor console's insight and team panels (recordings, reports, wallboard,
-// key figures, team inbox, shared voicemail, alerts).
+// key figures, team inbox, shared voicemail, team, alerts).
 #include "app/registry/feature_registry.h"
 
 namespace {
@@ -29,6 +29,26 @@ QHash<QString, QString> insightTexts() {
       t("app.supervisor_area.vm_claimed", "The message is yours to handle."),
       t("app.supervisor_area.vm_released", "The message was released."),
       t("app.supervisor_area.vm_failed", "That did not work."),
+      t("app.supervisor_area.team_lead",
+        "Switch a colleague's status, or open and close the team's hours for an hour."),
+      t("app.supervisor_area.team_load_failed", "The team could not be read."),
+      t("app.supervisor_area.team_people", "People"),
+      t("app.supervisor_area.team_hours", "Team hours"),
+      t("app.supervisor_area.team_hours_none", "No office hours are set up."),
+      t("app.supervisor_area.team_hours_now", "Now {state}"),
+      t("app.supervisor_area.team_hours_forced", "Forced {state}"),
+      t("app.supervisor_area.hours_open", "open"),
+      t("app.supervisor_area.hours_closed", "closed"),
+      t("app.supervisor_area.hours_break", "on a break"),
+      t("app.supervisor_area.hours_holiday", "closed for a holiday"),
+      t("app.supervisor_area.team_force_open", "Open for an hour"),
+      t("app.supervisor_area.team_force_closed", "Close for an hour"),
+      t("app.supervisor_area.team_force_clear", "Back to the plan"),
+      t("app.supervisor_area.team_hours_done", "{name} is forced for an hour."),
+      t("app.supervisor_area.team_hours_cleared", "{name} follows its plan again."),
+      t("app.supervisor_area.team_failed", "That did not work."),
+      t("app.supervisor_area.team_status_title", "Status of {name}"),
+      t("app.supervisor_area.team_status_done", "{name} is now {status}."),
       t("app.supervisor.wallboard_title", "Wallboard"),
       t("app.supervisor.wall_sla_off", "Service levels cannot be read now."),
       t("app.supervisor.wall_waiting", "Waiting"),

@@ -48,6 +48,7 @@ Item {
                 text: Texts.t("app.supervisor_area.cb_lead")
                 color: TarnTokens.textSecondary
                 wrapMode: Text.Wrap
+                maximumLineCount: 4
             }
             TarnNotice {
                 objectName: st.messageIsError ? "cb-error" : "cb-notice"

@@ -101,6 +101,7 @@ Item {
             : st.shownPanel === "kpis" ? kpiView
             : st.shownPanel === "wallboard" ? wallboardView
             : st.shownPanel === "voicemail" ? voicemailView
+            : st.shownPanel === "team" ? teamView
             : st.shownPanel !== "" ? otherView : null
         // A panel not built yet still carries the panel's content key.
         onLoaded: if (sourceComponent === otherView) item.objectName = st.contentKey
@@ -132,6 +133,10 @@ Item {
     Component {
         id: voicemailView
         SupervisorSharedVoicemailPanel {}
+    }
+    Component {
+        id: teamView
+        SupervisorTeamPanel {}
     }
     Component {
         id: otherView

@@ -44,6 +44,7 @@ Item {
                 text: Texts.t("app.supervisor_area.kpi_lead")
                 color: TarnTokens.textSecondary
                 wrapMode: Text.Wrap
+                maximumLineCount: 4
             }
             TarnStatGrid {
                 width: parent.width

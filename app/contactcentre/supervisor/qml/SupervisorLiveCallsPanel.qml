@@ -49,6 +49,7 @@ Item {
                 text: Texts.t("app.supervisor_area.live_lead")
                 color: TarnTokens.textSecondary
                 wrapMode: Text.Wrap
+                maximumLineCount: 4
             }
             TarnNotice {
                 objectName: st.messageIsError ? "live-error" : "live-notice"

@@ -61,6 +61,7 @@ Item {
                 text: Texts.t("app.supervisor_area.rec_lead")
                 color: TarnTokens.textSecondary
                 wrapMode: Text.Wrap
+                maximumLineCount: 4
             }
             Row {
                 width: parent.width

@@ -45,6 +45,7 @@ Item {
                 text: Texts.t("app.supervisor_area.vm_lead")
                 color: TarnTokens.textSecondary
                 wrapMode: Text.Wrap
+                maximumLineCount: 4
             }
             TarnNotice {
                 objectName: st.messageIsError ? "vm-error" : "vm-notice"
