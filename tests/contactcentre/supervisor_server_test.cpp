@@ -5,7 +5,6 @@
 // hangs, and commands that fail by 500 or a drop keeping the panel.
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
-#include "app/contactcentre/supervisor/admin_live_calls.h"
 #include "app/contactcentre/supervisor/callbacks_panel.h"
 #include "app/contactcentre/supervisor/live_calls_panel.h"
 #include "app/contactcentre/supervisor/queues_panel.h"
@@ -214,22 +213,6 @@ TEST_F(SupervisorServer, CommandsRefusedByA500OrADropKeepThePanelsAndSayWhy) {
     EXPECT_TRUE(queues.hasData());
     EXPECT_TRUE(live.hasData());
   }
-}
-
-TEST_F(SupervisorServer, TheAdminConsolesLiveCallRowsAndTheQueueCallsNobodyMonitors) {
-  AdminConsoleRepository& repo = *container.read(adminConsoleRepositoryProvider);
-  const QList<AdminLiveCallRow> rows = runTask(repo.liveCallRows());
-  QStringList order;
-  for (const AdminLiveCallRow& r : rows) order.append(r.callId);
-  EXPECT_EQ(order, (QStringList{"lc-3", "lc/2", "lc-1"}));  // earliest start first
-  EXPECT_FALSE(rows[0].answeredAt.has_value());
-  EXPECT_EQ(rows[2].parties.size(), 2);
-  EXPECT_EQ(runTask(repo.monitorableQueueCallIds()), QSet<QString>{"qc/10"});  // qc-11 is supervised
-  server.addFault(
-      QJsonObject{{"method", "GET"}, {"path", "/api/v1/supervisor/panel"}, {"mode", "fail"}, {"status", 500}});
-  EXPECT_TRUE(runTask(repo.monitorableQueueCallIds()).isEmpty());
-  grant({"queues:read"});
-  EXPECT_EQ(status([&] { runTask(repo.liveCallRows()); }), 403);
 }
 
 TEST_F(SupervisorServer, OpenCallbacksAreReadAsOnePlusNRequestsInOrderAndActedOn) {

@@ -42,12 +42,11 @@ TeamPanelState::TeamPanelState(QObject* parent)
                                                          platform::listRole("email", &TeamPersonRow::email)})),
       hours_(std::make_unique<platform::KeyedListModel<TeamScheduleRow>>(
           [](const TeamScheduleRow& r) { return r.id; },
-          std::vector<platform::ListRole<TeamScheduleRow>>{
-              platform::listRole("scheduleId", &TeamScheduleRow::id),
-              platform::listRole("scheduleName", &TeamScheduleRow::name),
-              platform::listRole("scheduleState", &TeamScheduleRow::state),
-              platform::listRole("isOpen", &TeamScheduleRow::open),
-              platform::listRole("forced", &TeamScheduleRow::forced)})),
+          std::vector<platform::ListRole<TeamScheduleRow>>{platform::listRole("scheduleId", &TeamScheduleRow::id),
+                                                           platform::listRole("scheduleName", &TeamScheduleRow::name),
+                                                           platform::listRole("scheduleState", &TeamScheduleRow::state),
+                                                           platform::listRole("isOpen", &TeamScheduleRow::open),
+                                                           platform::listRole("forced", &TeamScheduleRow::forced)})),
       loader_(*this, QStringLiteral("[supervisor] team"),
               {[this] { return load(); }, [this] { return loaded_; }, [this] { emit changed(); }}) {}
 
@@ -156,8 +155,8 @@ QCoro::Task<void> TeamPanelState::forceTask(QString scheduleId, std::optional<QS
     say(QStringLiteral("team_failed"), {}, true);
     co_return;
   }
-  say(state ? QStringLiteral("team_hours_done") : QStringLiteral("team_hours_cleared"), {{QStringLiteral("name"), name}},
-      false);
+  say(state ? QStringLiteral("team_hours_done") : QStringLiteral("team_hours_cleared"),
+      {{QStringLiteral("name"), name}}, false);
   loader_.reload();
 }
 
@@ -189,7 +188,8 @@ QCoro::Task<void> TeamPanelState::chooseStatusTask(QString userId) {
     items.append(QVariantMap{
         {QStringLiteral("value"), d.id}, {QStringLiteral("label"), d.name}, {QStringLiteral("current"), d.current}});
   }
-  emit statusChoice(userId, supervisorText(QStringLiteral("team_status_title"), {{QStringLiteral("name"), personName(userId)}}),
+  emit statusChoice(userId,
+                    supervisorText(QStringLiteral("team_status_title"), {{QStringLiteral("name"), personName(userId)}}),
                     items);
 }
 
@@ -215,7 +215,8 @@ QCoro::Task<void> TeamPanelState::setStatusTask(QString userId, QString statusId
   }
   if (!alive) co_return;
   if (ok)
-    say(QStringLiteral("team_status_done"), {{QStringLiteral("name"), person}, {QStringLiteral("status"), status}}, false);
+    say(QStringLiteral("team_status_done"), {{QStringLiteral("name"), person}, {QStringLiteral("status"), status}},
+        false);
   else
     say(QStringLiteral("team_failed"), {}, true);
 }

@@ -213,6 +213,12 @@ TEST_F(AdminCallsServer, LiveCallsReloadTickAndKeepTheListThroughAFailure) {
   ASSERT_TRUE(waitUntil([&] { return page.phase() == "list"; }));
   ASSERT_EQ(page.rows().size(), 3);
   EXPECT_EQ(page.rows().at(0).callId, "lc-3");  // oldest first
+  // The queue calls nobody supervises: qc-11 has a supervisor; an unread panel gives none.
+  CallConsoleRepository& repo = *container.read(callConsoleRepositoryProvider);
+  EXPECT_EQ(runTask(repo.fetchMonitorableCallIds()), QSet<QString>{"qc/10"});
+  server.addFault(
+      QJsonObject{{"method", "GET"}, {"path", "/api/v1/supervisor/panel"}, {"mode", "fail"}, {"status", 500}});
+  EXPECT_TRUE(runTask(repo.fetchMonitorableCallIds()).isEmpty());
   EXPECT_EQ(page.count(), 3);
   const LiveCallRowView sos = page.rows().at(page.rows().indexOf("lc/2"));
   EXPECT_TRUE(sos.emergency);
