@@ -110,12 +110,12 @@ TEST_F(SupervisorServer, AMonitorIsPostedOnceThenPutAndItsIdIsOneSegment) {
 }
 
 TEST_F(SupervisorServer, AgentsAreLoggedInAndPausedAndCallsDroppedAndTransferred) {
-  const AgentLoginResult out = runTask(supervisor().setAgentLogin("ext-201", false));
+  const AgentLoginReply out = runTask(supervisor().setAgentLogin("ext-201", false));
   EXPECT_FALSE(out.loggedIn);
   EXPECT_EQ(out.queueIds, QStringList{"q-sales"});
-  const AgentStatusResult paused = runTask(supervisor().setAgentStatus("ext-204", true));
+  const AgentStatusReply paused = runTask(supervisor().setAgentStatus("ext-204", true));
   EXPECT_EQ(lastBody(), (QJsonObject{{"kind", "away"}}));
-  EXPECT_EQ(paused.kind, QStringLiteral("away"));
+  EXPECT_EQ(paused.kind.value(), tarn::types::StatusKindDto::away);
   runTask(supervisor().setAgentStatus("ext-204", false));
   EXPECT_EQ(lastBody(), (QJsonObject{{"kind", "available"}}));
 

@@ -286,10 +286,10 @@ QCoro::Task<void> QueuesPanelState::runAgent(QueueAgent agent, bool login) {
   bool ok = false;
   try {
     if (login) {
-      QCoro::Task<AgentLoginResult> sending = service->setAgentLogin(agent.extensionId, !agent.loggedIn);
+      QCoro::Task<core::AgentLoginReply> sending = service->setAgentLogin(agent.extensionId, !agent.loggedIn);
       (void)co_await std::move(sending);
     } else {
-      QCoro::Task<AgentStatusResult> sending = service->setAgentStatus(agent.extensionId, !paused);
+      QCoro::Task<core::AgentStatusReply> sending = service->setAgentStatus(agent.extensionId, !paused);
       (void)co_await std::move(sending);
     }
     ok = true;

@@ -21,9 +21,6 @@ const QString kPost = QStringLiteral("POST");
 core::ApiPath monitorPath(const QString& callId) {
   return std::move(core::ApiPath(QStringLiteral("supervisor/calls")).id(callId).seg(QStringLiteral("monitor")));
 }
-core::ApiPath agentPath(const QString& extensionId, const char* what) {
-  return std::move(core::ApiPath(QStringLiteral("supervisor/agents")).id(extensionId).seg(QLatin1String(what)));
-}
 core::ApiPath callPath(const QString& callId, const char* what) {
   return std::move(core::ApiPath(QStringLiteral("call-control/calls")).id(callId).seg(QLatin1String(what)));
 }
@@ -59,22 +56,6 @@ QCoro::Task<Supervision> SupervisorApi::changeMonitorMode(QString callId, QStrin
   QCoro::Task<platform::Response> sending = send(compose(kPut, monitorPath(callId), {}, platform::RequestBody(body)));
   const platform::Response reply = co_await std::move(sending);
   co_return Supervision::fromJson(objectOf(reply));
-}
-
-QCoro::Task<AgentLoginResult> SupervisorApi::setAgentLogin(QString extensionId, bool loggedIn) const {
-  const QJsonObject body{{QStringLiteral("logged_in"), loggedIn}};
-  QCoro::Task<platform::Response> sending =
-      send(compose(kPut, agentPath(extensionId, "login"), {}, platform::RequestBody(body)));
-  const platform::Response reply = co_await std::move(sending);
-  co_return AgentLoginResult::fromJson(objectOf(reply));
-}
-
-QCoro::Task<AgentStatusResult> SupervisorApi::setAgentStatus(QString extensionId, bool paused) const {
-  const QJsonObject body{{QStringLiteral("kind"), paused ? QStringLiteral("away") : QStringLiteral("available")}};
-  QCoro::Task<platform::Response> sending =
-      send(compose(kPut, agentPath(extensionId, "status"), {}, platform::RequestBody(body)));
-  const platform::Response reply = co_await std::move(sending);
-  co_return AgentStatusResult::fromJson(objectOf(reply));
 }
 
 QCoro::Task<QList<LiveCall>> CallControlApi::listCalls() const {
@@ -161,11 +142,12 @@ QCoro::Task<Supervision> SupervisorService::startMonitor(QString callId, Monitor
 QCoro::Task<Supervision> SupervisorService::changeMonitorMode(QString callId, MonitorModeValue mode) const {
   co_return co_await need(api_).group<SupervisorApi>().changeMonitorMode(std::move(callId), mode.toWire());
 }
-QCoro::Task<AgentLoginResult> SupervisorService::setAgentLogin(QString extensionId, bool loggedIn) const {
-  co_return co_await need(api_).group<SupervisorApi>().setAgentLogin(std::move(extensionId), loggedIn);
+QCoro::Task<core::AgentLoginReply> SupervisorService::setAgentLogin(QString extensionId, bool loggedIn) const {
+  co_return co_await core::queueAgentsApi(need(api_)).setAgentLogin(std::move(extensionId), loggedIn);
 }
-QCoro::Task<AgentStatusResult> SupervisorService::setAgentStatus(QString extensionId, bool paused) const {
-  co_return co_await need(api_).group<SupervisorApi>().setAgentStatus(std::move(extensionId), paused);
+QCoro::Task<core::AgentStatusReply> SupervisorService::setAgentStatus(QString extensionId, bool paused) const {
+  co_return co_await core::queueAgentsApi(need(api_))
+      .setAgentStatus(std::move(extensionId), paused ? types::StatusKindDto::away : types::StatusKindDto::available);
 }
 
 QCoro::Task<QList<LiveCall>> CallControlService::listCalls() const {

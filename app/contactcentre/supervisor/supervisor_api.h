@@ -1,8 +1,8 @@
 #pragma once
 // The supervisor's REST groups and the services over them.
 //   SupervisorApi   GET /api/v1/supervisor/panel; POST (a new supervision) or PUT (a mode
-//                   change of one's own) .../calls/{id}/monitor; PUT .../agents/{id}/login and
-//                   .../agents/{id}/status
+//                   change of one's own) .../calls/{id}/monitor (the agents' log-in and pause
+//                   go through core::QueueAgentsApi)
 //   CallControlApi  GET /api/v1/call-control/calls; POST .../calls/{id}/drop and .../transfer
 // Every id goes into its path as one encoded segment. The live picture answered from the offline
 // cache says so, with the time it was stored, so that a panel never passes it off as live.
@@ -11,6 +11,7 @@
 
 #include "app/contactcentre/agent/agent_api.h"
 #include "app/contactcentre/supervisor/supervisor_records.h"
+#include "app/core/directory/routing_lists.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QMap>
@@ -28,9 +29,6 @@ class SupervisorApi : public core::RestGroup {
   // {device_id: null, mode}
   QCoro::Task<Supervision> startMonitor(QString callId, QString mode) const;
   QCoro::Task<Supervision> changeMonitorMode(QString callId, QString mode) const;
-  QCoro::Task<AgentLoginResult> setAgentLogin(QString extensionId, bool loggedIn) const;
-  // kind "away" to pause, "available" to resume.
-  QCoro::Task<AgentStatusResult> setAgentStatus(QString extensionId, bool paused) const;
 };
 
 class CallControlApi : public core::RestGroup {
@@ -71,8 +69,10 @@ class SupervisorService {
   QCoro::Task<Fetched<SupervisorPanelData>> panel() const;
   QCoro::Task<Supervision> startMonitor(QString callId, MonitorModeValue mode) const;
   QCoro::Task<Supervision> changeMonitorMode(QString callId, MonitorModeValue mode) const;
-  QCoro::Task<AgentLoginResult> setAgentLogin(QString extensionId, bool loggedIn) const;
-  QCoro::Task<AgentStatusResult> setAgentStatus(QString extensionId, bool paused) const;
+  // Through the queues' agent calls of the directory core.
+  QCoro::Task<core::AgentLoginReply> setAgentLogin(QString extensionId, bool loggedIn) const;
+  // kind "away" to pause, "available" to resume.
+  QCoro::Task<core::AgentStatusReply> setAgentStatus(QString extensionId, bool paused) const;
 
  private:
   std::shared_ptr<core::ApiClient> api_;

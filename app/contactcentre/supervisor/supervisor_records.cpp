@@ -30,8 +30,6 @@ TARN_RECORD_DEFINE(LiveQueue)
 TARN_RECORD_DEFINE(SupervisorPanelData)
 TARN_RECORD_DEFINE(LiveParticipant)
 TARN_RECORD_DEFINE(LiveCall)
-TARN_RECORD_DEFINE(AgentLoginResult)
-TARN_RECORD_DEFINE(AgentStatusResult)
 TARN_RECORD_DEFINE(QueueCallback)
 
 QString LiveParticipant::label() const {

@@ -141,24 +141,6 @@ struct LiveCall {
   qint64 ageMs(const QDateTime& now) const;
 };
 
-#define TARN_AGENT_LOGIN_RESULT(F)        \
-  F(QString, extensionId, "extension_id") \
-  F(bool, loggedIn, "logged_in")          \
-  F(QStringList, queueIds, "queue_ids")
-struct AgentLoginResult {
-  TARN_RECORD(AgentLoginResult, TARN_AGENT_LOGIN_RESULT)
-  TARN_RECORD_JSON(AgentLoginResult)
-};
-
-#define TARN_AGENT_STATUS_RESULT(F)       \
-  F(QString, extensionId, "extension_id") \
-  F(QString, kind, "kind")                \
-  F(QStringList, queueIds, "queue_ids")
-struct AgentStatusResult {
-  TARN_RECORD(AgentStatusResult, TARN_AGENT_STATUS_RESULT)
-  TARN_RECORD_JSON(AgentStatusResult)
-};
-
 // A caller's request to be called back by a queue.
 #define TARN_QUEUE_CALLBACK(F)                                      \
   F(std::optional<QString>, agentExtensionId, "agent_extension_id") \
