@@ -208,4 +208,45 @@ TEST_F(InsightsWindow, TheTeamPanelSwitchesAStatusAndForcesTheHours) {
   EXPECT_EQ(noticeText(QStringLiteral("team-notice")), QStringLiteral("Anna Berg is now Away."));
 }
 
+TEST_F(InsightsWindow, TheTeamInboxPanelAssignsAndClosesAfterTheQuestion) {
+  grant({"messaging:write"});
+  ASSERT_NO_FATAL_FAILURE(openConsole("messaging:write"));
+  click(QStringLiteral("supervisor-tab-inboxes"));
+  ASSERT_TRUE(shown(QStringLiteral("inbox-row-c-wa-1")));
+  EXPECT_TRUE(textOf(QStringLiteral("inbox-who-c-wa-1")).startsWith("whatsapp · nobody yet · 2 unread"));
+  EXPECT_EQ(accessibleName("inbox-filter-waiting"), QStringLiteral("Waiting (3)"));
+  screenshots(QStringLiteral("inbox"));
+
+  // Keyboard: the assigned ones.
+  item(QStringLiteral("inbox-filter-assigned"))->forceActiveFocus();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitFor("the assigned list", [&] { return showsNow("inbox-row-c-tg-1"); }));
+  EXPECT_FALSE(showsNow("inbox-row-c-wa-1"));
+  click(QStringLiteral("inbox-filter-waiting"));
+  ASSERT_TRUE(waitFor("the waiting list", [&] { return showsNow("inbox-row-c-wa-1"); }));
+
+  // Pointer: give a conversation to somebody from the sheet.
+  click(QStringLiteral("inbox-assign-c-wa-1"));
+  ASSERT_TRUE(shown(QStringLiteral("inbox-assign-u-anna")));
+  click(QStringLiteral("inbox-assign-u-anna"));
+  ASSERT_TRUE(waitFor("the assignment", [&] { return showsNow("inbox-notice") && !showsNow("inbox-row-c-wa-1"); }));
+  EXPECT_EQ(noticeText(QStringLiteral("inbox-notice")), QStringLiteral("Given to Anna Berg."));
+
+  // Close after the question; cancelling it sends nothing.
+  click(QStringLiteral("inbox-close-c-del-1"));
+  ASSERT_TRUE(shown(QStringLiteral("inbox-close-dialog")));
+  screenshots(QStringLiteral("inbox-close"));
+  click(QStringLiteral("inbox-close-cancel"));
+  ASSERT_TRUE(waitFor("the dialog gone", [&] { return !showsNow("inbox-close-dialog"); }));
+  EXPECT_TRUE(showsNow("inbox-row-c-del-1"));
+  click(QStringLiteral("inbox-close-c-del-1"));
+  click(QStringLiteral("inbox-close-confirm"));
+  ASSERT_TRUE(waitFor("the closed row", [&] { return !showsNow("inbox-row-c-del-1"); }));
+  EXPECT_EQ(noticeText(QStringLiteral("inbox-notice")), QStringLiteral("The conversation was closed."));
+
+  // Answer opens the conversation itself.
+  click(QStringLiteral("inbox-answer-c-lc-1"));
+  ASSERT_TRUE(at(QStringLiteral("/inbox/c-lc-1")));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/inbox/team/inbox_conversation_state.h"
 #include "app/inbox/team/inbox_notifier.h"
 #include "app/inbox/team/inbox_repository.h"
+#include "app/inbox/team/team_inbox_panel.h"
 #include "app/platform/async/fake_clock.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -383,4 +384,97 @@ TEST_F(InboxServerTest, TheScreenPollsFromTheTwentyFirstNewestAndPacesByTheStrea
   rig.clock.advance(platform::Millis(2500));
   ASSERT_TRUE(waitUntil([&] { return screen.visitorTyping(); }));
   screen.end();
+}
+
+TEST(TeamInboxRules, TheAssigneeIsNamedByTheUserTargetsOrLeftUnnamed) {
+  const QList<RouteTarget> users{{"u-anna", "Anna Berg"}, {"u-ben", "Ben Cole"}};
+  struct Case {
+    std::optional<QString> assignee;
+    AssigneeText expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, {"inbox_not_assigned", ""}},
+      {QStringLiteral("u-ben"), {"inbox_assigned_to", "Ben Cole"}},
+      {QStringLiteral("u-gone"), {"inbox_assigned_to", ""}},  // shown as the unnamed text
+  };
+  for (const Case& c : cases) {
+    InboxConversation conversation;
+    conversation.assigneeUserId = c.assignee;
+    EXPECT_EQ(assigneeText(conversation, users), c.expected) << c.assignee.value_or("none").toStdString();
+  }
+}
+
+TEST_F(InboxServerTest, TheSupervisorsPanelListsWaitingThenAssignedAndActsOnARow) {
+  platform::ProviderContainer c{{inboxRepositoryProvider.overrideWithValue(repo)}};
+  TeamInboxPanelState panel;
+  panel.setContainer(&c);
+  panel.start();
+  ASSERT_TRUE(waitUntil([&] { return panel.hasData(); }));
+  // Offered and open together, by the newest message; the assigned apart, counted both ways.
+  QStringList ids;
+  for (const TeamInboxRow& r : panel.rows().items()) ids.append(r.id);
+  EXPECT_EQ(ids, (QStringList{"c-wa-1", "c-lc-1", "c-del-1"}));
+  EXPECT_EQ(panel.waitingCount(), 3);
+  EXPECT_EQ(panel.assignedCount(), 1);
+  for (const char* status : {"open", "offered", "assigned"}) {
+    bool asked = false;
+    for (const QJsonValue& v : requestsTo("/api/v1/inbox/conversations"))
+      asked |= v["query"].toString().contains(QStringLiteral("status=%1&").arg(status)) &&
+               v["query"].toString().contains("limit=100");
+    EXPECT_TRUE(asked) << status;
+  }
+  panel.setFilter("assigned");
+  ASSERT_EQ(panel.rows().size(), 1);
+  EXPECT_EQ(panel.rows().at(0).assigneeKey, "inbox_assigned_to");
+  ASSERT_FALSE(panel.people().isEmpty());
+  const QString person = panel.people().first().toMap()["id"].toString();
+
+  // Only a person the targets hold; one action at a time; the lists are read again after it.
+  panel.assign("c-wa-1", "u-nobody");
+  EXPECT_TRUE(panel.busyId().isEmpty());
+  const int loads = panel.loads();
+  panel.assign("c-wa-1", person);
+  EXPECT_EQ(panel.busyId(), "c-wa-1");
+  panel.close("c-del-1");  // refused while the assign runs
+  ASSERT_TRUE(waitUntil([&] { return panel.busyId().isEmpty() && panel.loads() > loads; }));
+  EXPECT_EQ(panel.notice(), "inbox_done_assigned");
+  EXPECT_FALSE(panel.noticeIsError());
+  EXPECT_EQ(requestsTo("/api/v1/inbox/conversations/c-wa-1/assign").size(), 1);
+  EXPECT_TRUE(requestsTo("/api/v1/inbox/conversations/c-del-1/archive").isEmpty());
+  EXPECT_EQ(panel.waitingCount(), 2);
+  EXPECT_EQ(panel.assignedCount(), 2);
+
+  runTask(panel.act("c-del-1", std::nullopt));
+  EXPECT_EQ(panel.notice(), "inbox_done_closed");
+  EXPECT_EQ(panel.waitingCount(), 1);
+
+  // A refused action says so and the lists are read again all the same.
+  server.addFault(QJsonObject{
+      {"method", "POST"}, {"path", "/api/v1/inbox/conversations/:id/archive"}, {"mode", "fail"}, {"status", 500}});
+  const int before = panel.loads();
+  runTask(panel.act("c-lc-1", std::nullopt));
+  EXPECT_EQ(panel.notice(), "inbox_failed");
+  EXPECT_TRUE(panel.noticeIsError());
+  EXPECT_GT(panel.loads(), before);
+  EXPECT_EQ(panel.waitingCount(), 1);
+}
+
+TEST_F(InboxServerTest, TheSupervisorsPanelFailsOnlyWhileItHoldsNothing) {
+  server.addFault(
+      QJsonObject{{"method", "GET"}, {"path", "/api/v1/inbox/conversations"}, {"mode", "fail"}, {"status", 500}});
+  platform::ProviderContainer c{{inboxRepositoryProvider.overrideWithValue(repo)}};
+  TeamInboxPanelState panel;
+  panel.setContainer(&c);
+  panel.start();
+  ASSERT_TRUE(waitUntil([&] { return panel.failed(); }));
+  EXPECT_FALSE(panel.hasData());
+  panel.retry();
+  ASSERT_TRUE(waitUntil([&] { return panel.hasData(); }));
+  server.addFault(
+      QJsonObject{{"method", "GET"}, {"path", "/api/v1/inbox/conversations"}, {"mode", "fail"}, {"status", 500}});
+  const int loads = panel.loads();
+  runTask(panel.load());
+  EXPECT_GT(panel.loads(), loads);
+  EXPECT_FALSE(panel.failed());
+  EXPECT_EQ(panel.waitingCount(), 3);
 }

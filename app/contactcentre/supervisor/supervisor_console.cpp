@@ -1,7 +1,11 @@
 #include "app/contactcentre/supervisor/supervisor_console.h"
 
 #include "app/contactcentre/shared/scoped_texts.h"
+#include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/core/state/me_profile_state.h"
+#include "app/registry/feature_registry.h"
+
+#include <algorithm>
 
 namespace tarn::contactcentre {
 
@@ -163,6 +167,15 @@ void SupervisorConsoleState::rebuild() {
   nav_->setItems(shell::consoleNavRows(supervisorNavGroups(permissions_, badges_),
                                        d ? types::memberName(*d) : QString(), menuQuery_));
   emit changed();
+}
+
+QString SupervisorConsoleState::panelPage(const QString& name) const {
+  return shell::FeatureRegistry::instance().sheet(QStringLiteral("supervisor-panel-") + name);
+}
+
+int SupervisorConsoleState::panelRefreshMs() {
+  const std::optional<std::chrono::milliseconds> every = container().read(panelRefreshInterval);
+  return every ? int(std::clamp<qint64>(every->count(), 1, 3'600'000)) : 0;
 }
 
 }  // namespace tarn::contactcentre

@@ -6,6 +6,9 @@
 TARN_FEATURE(inbox) {
   using namespace tarn;
   r.addRoute({QStringLiteral("/inbox/:id"), QStringLiteral("qrc:/Tarn/Inbox/InboxConversationScreen.qml"), false});
+  // The supervisor console's team-inbox panel, which the console loads from here.
+  r.addSheet(QStringLiteral("supervisor-panel-inboxes"),
+             QStringLiteral("qrc:/Tarn/Inbox/SupervisorTeamInboxPanel.qml"));
   r.addSessionPart({QStringLiteral("inbox.hub-source"),
                     50,
                     [](const shell::RunServices&) { return inbox::inboxHubOverrides(); },
@@ -106,5 +109,27 @@ TARN_FEATURE(inbox) {
           {QStringLiteral("app.convo.open_file"), QStringLiteral("Open file")},
           {QStringLiteral("app.convo.chars_of"), QStringLiteral("{count} of {max}")},
           {QStringLiteral("app.convo.wa_split"), QStringLiteral("Sent as {count} WhatsApp messages")},
+          {QStringLiteral("app.supervisor_area.inbox_lead"),
+           QStringLiteral("Customer conversations that wait for somebody, and those already given to a person.")},
+          {QStringLiteral("app.supervisor_area.inbox_load_failed"),
+           QStringLiteral("The team inbox could not be read.")},
+          {QStringLiteral("app.supervisor_area.inbox_waiting"), QStringLiteral("Waiting")},
+          {QStringLiteral("app.supervisor_area.inbox_assigned"), QStringLiteral("Assigned")},
+          {QStringLiteral("app.supervisor_area.inbox_empty"), QStringLiteral("No conversations here.")},
+          {QStringLiteral("app.supervisor_area.inbox_not_assigned"), QStringLiteral("nobody yet")},
+          {QStringLiteral("app.supervisor_area.inbox_assigned_to"), QStringLiteral("with {name}")},
+          {QStringLiteral("app.supervisor_area.alert_unnamed"), QStringLiteral("someone unnamed")},
+          {QStringLiteral("app.supervisor_area.inbox_unread"), QStringLiteral("{count} unread")},
+          {QStringLiteral("app.supervisor_area.inbox_answer"), QStringLiteral("Answer")},
+          {QStringLiteral("app.supervisor_area.inbox_assign"), QStringLiteral("Assign")},
+          {QStringLiteral("app.supervisor_area.inbox_close"), QStringLiteral("Close")},
+          {QStringLiteral("app.supervisor_area.inbox_assign_title"), QStringLiteral("Give the conversation to")},
+          {QStringLiteral("app.supervisor_area.inbox_no_people"), QStringLiteral("There is nobody to give it to.")},
+          {QStringLiteral("app.supervisor_area.inbox_close_title"), QStringLiteral("Close the conversation?")},
+          {QStringLiteral("app.supervisor_area.inbox_close_body"),
+           QStringLiteral("It leaves the team inbox. The customer can write again.")},
+          {QStringLiteral("app.supervisor_area.inbox_done_assigned"), QStringLiteral("Given to {name}.")},
+          {QStringLiteral("app.supervisor_area.inbox_done_closed"), QStringLiteral("The conversation was closed.")},
+          {QStringLiteral("app.supervisor_area.inbox_failed"), QStringLiteral("That did not work.")},
       });
 }

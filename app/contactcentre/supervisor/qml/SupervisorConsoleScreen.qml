@@ -102,9 +102,17 @@ Item {
             : st.shownPanel === "wallboard" ? wallboardView
             : st.shownPanel === "voicemail" ? voicemailView
             : st.shownPanel === "team" ? teamView
+            : st.shownPanel === "inboxes" && st.panelPage("inboxes") !== "" ? otherFeatureView
             : st.shownPanel !== "" ? otherView : null
         // A panel not built yet still carries the panel's content key.
-        onLoaded: if (sourceComponent === otherView) item.objectName = st.contentKey
+        onLoaded: {
+            if (sourceComponent === otherView) {
+                item.objectName = st.contentKey
+            } else if (sourceComponent === otherFeatureView) {
+                item["refreshMs"] = st.panelRefreshMs()
+                item["source"] = st.panelPage(st.shownPanel)
+            }
+        }
     }
     Component {
         id: queuesView
@@ -137,6 +145,14 @@ Item {
     Component {
         id: teamView
         SupervisorTeamPanel {}
+    }
+    // A panel another feature brings, with the console's refresh period.
+    Component {
+        id: otherFeatureView
+        Loader {
+            property int refreshMs: 0
+            onLoaded: item["refreshMs"] = refreshMs
+        }
     }
     Component {
         id: otherView
