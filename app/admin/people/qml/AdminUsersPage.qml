@@ -193,6 +193,17 @@ Item {
             showBack: !page.wide
             onClosed: page.closeDetail()
             onSetupRequested: page.openSetup(detail.extensionId, detail.displayName, detail.email)
+            onDevicesRequested: page.opened = "devices"
+        }
+        Loader {
+            anchors.fill: parent
+            active: page.opened === "devices"
+            sourceComponent: AdminExtensionDevices {
+                extensionId: detail.extensionId
+                title: detail.extensionNumber + " · " + detail.displayName
+                showBack: true
+                onClosed: page.opened = "user"
+            }
         }
         AdminPhoneSetup {
             id: setupView
