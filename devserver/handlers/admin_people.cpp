@@ -28,12 +28,20 @@
 //   steps ("role", "extension", "mail", "reset") that answer with a failure;
 //   "people.broken_users": list items lack "email" (a reply missing a required key).
 //   "people.devices": the devices; "people.registrations": {extension id: [registrations]};
-//   "people.push": [push-health items]; "people.fail" also takes "registrations", "push", "revoke"
+//   "people.push": [push-health items]; "people.fail" also takes "registrations", "push", "revoke";
+//   "people.registrar": {url, lines: {SIP user: device id}}: the registrations are the registrar's
+//   own (Kamailio's JSON-RPC "ul.dump" at url): each contact of a line is a registration of the
+//   line's device, when that device is the extension's
 // Control: POST /_control/people/company {users: n}: n users u-0000.. with one extension each.
 #include "devserver/dev_server.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QEventLoop>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QUrlQuery>
@@ -129,6 +137,52 @@ QJsonObject registration(const char* device, const char* kind, const char* trans
 
 QJsonObject defaultRegistrations() {
   return {{"e-202", QJsonArray{registration("dv-desk", "desk", "tls", "Yealink SIP-T54W")}}};
+}
+
+// The registrar's contacts of the lines, as registrations of their devices; none when it does not
+// answer within 3 s.
+QJsonArray registrarContacts(const QVariantMap& registrar) {
+  QNetworkAccessManager net;
+  QNetworkRequest request(QUrl(registrar.value(QStringLiteral("url")).toString()));
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  QNetworkReply* reply = net.post(
+      request, QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"method", "ul.dump"}, {"id", 1}}).toJson());
+  QEventLoop wait;
+  QTimer::singleShot(3000, &wait, &QEventLoop::quit);
+  QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
+  wait.exec();
+  const QByteArray body = reply->isFinished() ? reply->readAll() : QByteArray();
+  reply->abort();
+  reply->deleteLater();
+  const QVariantMap lines = registrar.value(QStringLiteral("lines")).toMap();
+  QJsonArray out;
+  const QJsonObject result = QJsonDocument::fromJson(body).object().value(QStringLiteral("result")).toObject();
+  for (const QJsonValue& d : result.value(QStringLiteral("Domains")).toArray())
+    for (const QJsonValue& a : d[QStringLiteral("Domain")][QStringLiteral("AoRs")].toArray()) {
+      const QJsonObject info = a[QStringLiteral("Info")].toObject();
+      const QString user = info.value(QStringLiteral("AoR")).toString().section(u'@', 0, 0);
+      if (!lines.contains(user)) continue;
+      for (const QJsonValue& c : info.value(QStringLiteral("Contacts")).toArray()) {
+        const QJsonObject contact = c[QStringLiteral("Contact")].toObject();
+        const QString address = contact.value(QStringLiteral("Address")).toString();
+        const QString transport = address.contains(u";transport=ws", Qt::CaseInsensitive) ? QStringLiteral("ws")
+                                  : address.contains(u";transport=wss", Qt::CaseInsensitive)
+                                      ? QStringLiteral("wss")
+                                      : contact.value(QStringLiteral("Socket")).toString().section(u':', 0, 0);
+        const QDateTime modified =
+            QDateTime::fromSecsSinceEpoch(qint64(contact.value(QStringLiteral("Last-Modified")).toDouble()), Qt::UTC);
+        const qint64 expires = qint64(contact.value(QStringLiteral("Expires")).toDouble());
+        out.append(QJsonObject{
+            {"client_kind", QJsonValue()},
+            {"device_id", lines.value(user).toString()},
+            {"expires_at", QDateTime::currentDateTimeUtc().addSecs(expires).toString(Qt::ISODate)},
+            {"registered_at", modified.toString(Qt::ISODate)},
+            {"stealth", false},
+            {"transport", transport},
+            {"user_agent", contact.value(QStringLiteral("User-Agent"))}});
+      }
+    }
+  return out;
 }
 
 QJsonArray defaultPush() {
@@ -577,6 +631,20 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
             number = e.toObject().value(QStringLiteral("number")).toString();
         if (number.isEmpty())
           return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such extension"));
+        const QVariantMap registrar = s->state().value(QStringLiteral("people.registrar")).toMap();
+        if (!registrar.isEmpty()) {
+          QSet<QString> mine;
+          for (const QJsonValue& v : listOf(*s, "people.devices", defaultDevices))
+            if (v.toObject().value(QStringLiteral("extension_id")).toString() == id)
+              mine.insert(v.toObject().value(QStringLiteral("id")).toString());
+          QJsonArray items;
+          for (const QJsonValue& c : registrarContacts(registrar))
+            if (mine.contains(c.toObject().value(QStringLiteral("device_id")).toString())) items.append(c);
+          return Reply::json(QJsonObject{{"extension_id", id},
+                                         {"items", items},
+                                         {"next_cursor", QJsonValue()},
+                                         {"number", number}});
+        }
         const QVariant stored = s->state().value(QStringLiteral("people.registrations"));
         const QJsonObject byExtension =
             stored.isValid() ? QJsonObject::fromVariantMap(stored.toMap()) : defaultRegistrations();

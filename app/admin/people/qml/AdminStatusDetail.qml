@@ -13,6 +13,13 @@ Item {
     signal closed()
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, view.rev, args === undefined ? {} : args) }
+    // The non-empty parts, joined.
+    function joined(parts, sep) {
+        let out = ""
+        for (let i = 0; i < parts.length; ++i)
+            if (parts[i] !== "") out += (out === "" ? "" : sep) + parts[i]
+        return out
+    }
     Keys.onEscapePressed: view.closed()
     Component.onCompleted: back.forceActiveFocus()
 
@@ -64,9 +71,9 @@ Item {
             width: ListView.view ? ListView.view.width : 0
             title: rowKind === "run" ? runLine : rowTitle
             subtitle: rowKind === "run" ? rowSubtitle
-                : [rowSubtitle, textKey === "" ? "" : view.t(textKey, textArgs)].filter(s => s !== "").join("\n")
+                : view.joined([rowSubtitle, textKey === "" ? "" : view.t(textKey, textArgs)], "\n")
             extraLine: rowKind === "run" ? rowTitle : ""
-            Accessible.name: [title, subtitle, extraLine, view.t(pillKey)].filter(s => s !== "").join(", ")
+            Accessible.name: view.joined([title, subtitle, extraLine, view.t(pillKey)], ", ")
             leading: view.area === "backup" ? null : icon
             trailing: pill
             Component {

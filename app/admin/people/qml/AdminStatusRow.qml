@@ -18,6 +18,13 @@ Item {
     required property bool low
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, row.rev, args === undefined ? {} : args) }
+    // The non-empty parts, joined.
+    function joined(parts, sep) {
+        let out = ""
+        for (let i = 0; i < parts.length; ++i)
+            if (parts[i] !== "") out += (out === "" ? "" : sep) + parts[i]
+        return out
+    }
     readonly property string lineText: row.rowKind === "run"
         ? row.t(row.textKey, {kind: row.t(row.textArgs.kindKey), when: row.textArgs.when})
         : row.textKey === "" ? "" : row.t(row.textKey, row.textArgs)
@@ -25,8 +32,7 @@ Item {
     objectName: row.rowKey
     height: column.implicitHeight
     Accessible.role: Accessible.StaticText
-    Accessible.name: [row.rowTitle, row.lineText, row.pillKey === "" ? "" : row.t(row.pillKey)]
-        .filter(s => s !== "").join(", ")
+    Accessible.name: row.joined([row.rowTitle, row.lineText, row.pillKey === "" ? "" : row.t(row.pillKey)], ", ")
     Column {
         id: column
         width: parent.width
