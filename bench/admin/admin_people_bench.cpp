@@ -47,8 +47,12 @@ QList<LinkedExtension> extensions() {
 }
 
 UserListRowView viewOf(const UserRow& r) {
-  return {r.id, userDisplayName(r), r.email + QStringLiteral(" · ") + r.extensionNumber.value_or(QString()), r.active,
-          r.extensionId.value_or(QString()), r.email};
+  return {r.id,
+          userDisplayName(r),
+          r.email + QStringLiteral(" · ") + r.extensionNumber.value_or(QString()),
+          r.active,
+          r.extensionId.value_or(QString()),
+          r.email};
 }
 
 QList<UserListRowView> views(const QList<UserRow>& rows) {
@@ -61,10 +65,9 @@ QList<UserListRowView> views(const QList<UserRow>& rows) {
 std::unique_ptr<KeyedListModel<UserListRowView>> keyedModel() {
   return std::make_unique<KeyedListModel<UserListRowView>>(
       [](const UserListRowView& r) { return r.id; },
-      std::vector<ListRole<UserListRowView>>{listRole("userId", &UserListRowView::id),
-                                             listRole("rowTitle", &UserListRowView::title),
-                                             listRole("rowSubtitle", &UserListRowView::subtitle),
-                                             listRole("userActive", &UserListRowView::active)});
+      std::vector<ListRole<UserListRowView>>{
+          listRole("userId", &UserListRowView::id), listRole("rowTitle", &UserListRowView::title),
+          listRole("rowSubtitle", &UserListRowView::subtitle), listRole("userActive", &UserListRowView::active)});
 }
 
 // The peer: the same rows, the whole model reset on each change.

@@ -39,12 +39,12 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QTimer>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
+#include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 
 namespace tarn::devserver {
 
@@ -145,8 +145,8 @@ QJsonArray registrarContacts(const QVariantMap& registrar) {
   QNetworkAccessManager net;
   QNetworkRequest request(QUrl(registrar.value(QStringLiteral("url")).toString()));
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  QNetworkReply* reply = net.post(
-      request, QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"method", "ul.dump"}, {"id", 1}}).toJson());
+  QNetworkReply* reply =
+      net.post(request, QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"method", "ul.dump"}, {"id", 1}}).toJson());
   QEventLoop wait;
   QTimer::singleShot(3000, &wait, &QEventLoop::quit);
   QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
@@ -172,14 +172,13 @@ QJsonArray registrarContacts(const QVariantMap& registrar) {
         const QDateTime modified =
             QDateTime::fromSecsSinceEpoch(qint64(contact.value(QStringLiteral("Last-Modified")).toDouble()), Qt::UTC);
         const qint64 expires = qint64(contact.value(QStringLiteral("Expires")).toDouble());
-        out.append(QJsonObject{
-            {"client_kind", QJsonValue()},
-            {"device_id", lines.value(user).toString()},
-            {"expires_at", QDateTime::currentDateTimeUtc().addSecs(expires).toString(Qt::ISODate)},
-            {"registered_at", modified.toString(Qt::ISODate)},
-            {"stealth", false},
-            {"transport", transport},
-            {"user_agent", contact.value(QStringLiteral("User-Agent"))}});
+        out.append(QJsonObject{{"client_kind", QJsonValue()},
+                               {"device_id", lines.value(user).toString()},
+                               {"expires_at", QDateTime::currentDateTimeUtc().addSecs(expires).toString(Qt::ISODate)},
+                               {"registered_at", modified.toString(Qt::ISODate)},
+                               {"stealth", false},
+                               {"transport", transport},
+                               {"user_agent", contact.value(QStringLiteral("User-Agent"))}});
       }
     }
   return out;
@@ -640,10 +639,8 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
           QJsonArray items;
           for (const QJsonValue& c : registrarContacts(registrar))
             if (mine.contains(c.toObject().value(QStringLiteral("device_id")).toString())) items.append(c);
-          return Reply::json(QJsonObject{{"extension_id", id},
-                                         {"items", items},
-                                         {"next_cursor", QJsonValue()},
-                                         {"number", number}});
+          return Reply::json(
+              QJsonObject{{"extension_id", id}, {"items", items}, {"next_cursor", QJsonValue()}, {"number", number}});
         }
         const QVariant stored = s->state().value(QStringLiteral("people.registrations"));
         const QJsonObject byExtension =

@@ -42,7 +42,9 @@ bool holds(DevServer& s, const QString& user, const char* key, bool systemReach)
 }
 
 Reply forbidden() { return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed")); }
-Reply badPaging() { return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad limit or cursor")); }
+Reply badPaging() {
+  return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad limit or cursor"));
+}
 
 QJsonObject replyOr(DevServer& s, const char* key, const QJsonObject& fallback) {
   const QVariant v = s.state().value(QLatin1String(key));
@@ -50,18 +52,27 @@ QJsonObject replyOr(DevServer& s, const char* key, const QJsonObject& fallback) 
 }
 
 QJsonObject trunk(const char* id, const char* name, const char* state) {
-  return {{"enabled", true},          {"failures", 0},           {"health_checked", true},
-          {"host", "sip.carrier.example"}, {"id", id},           {"kind", "register"},
-          {"last_checked_at", "2026-12-20T09:59:00Z"}, {"last_rtt_ms", 23}, {"max_channels", 30},
-          {"name", name},             {"options_interval_secs", 30}, {"state", state},
+  return {{"enabled", true},
+          {"failures", 0},
+          {"health_checked", true},
+          {"host", "sip.carrier.example"},
+          {"id", id},
+          {"kind", "register"},
+          {"last_checked_at", "2026-12-20T09:59:00Z"},
+          {"last_rtt_ms", 23},
+          {"max_channels", 30},
+          {"name", name},
+          {"options_interval_secs", 30},
+          {"state", state},
           {"transport", "tls"}};
 }
 
 QJsonObject defaultTrunks() {
-  return {{"generated_at", "2026-12-20T10:00:00Z"},
-          {"items", QJsonArray{trunk("t-1", "Main carrier", "up"), trunk("t-2", "Backup carrier", "registration_failed")}},
-          {"summary", QJsonObject{{"disabled", 0}, {"problem", 1}, {"total", 2}, {"unknown", 0}, {"up", 1}}},
-          {"truncated", false}};
+  return {
+      {"generated_at", "2026-12-20T10:00:00Z"},
+      {"items", QJsonArray{trunk("t-1", "Main carrier", "up"), trunk("t-2", "Backup carrier", "registration_failed")}},
+      {"summary", QJsonObject{{"disabled", 0}, {"problem", 1}, {"total", 2}, {"unknown", 0}, {"up", 1}}},
+      {"truncated", false}};
 }
 
 QJsonObject certificate(const QString& id, const QString& name, const QString& notAfter, const char* status) {
@@ -114,15 +125,18 @@ QJsonObject defaultBackups() {
 QJsonObject defaultStorage() {
   const QJsonObject retention{{"keep_daily", 7}, {"keep_last", 3}, {"keep_monthly", 6}, {"keep_weekly", 4}};
   auto copy = [&](const char* id, const char* dest, const QJsonValue& name, const QJsonValue& ok) {
-    return QJsonObject{{"destination_id", dest}, {"destination_name", name}, {"enabled", true}, {"every_hours", 24},
-                       {"id", id}, {"last_ok", ok}, {"retention", retention}, {"version", 1}};
+    return QJsonObject{
+        {"destination_id", dest}, {"destination_name", name}, {"enabled", true}, {"every_hours", 24}, {"id", id},
+        {"last_ok", ok},          {"retention", retention},   {"version", 1}};
   };
-  return {{"backups", QJsonObject{{"enabled", true}, {"failures_24h", 0}, {"late", false},
-                                  {"schedule", "0 3 * * *"}, {"target", "local"}}},
-          {"copies", QJsonArray{copy("cp-1", "d-s3", "Offsite S3", true), copy("cp-2", "d-nas", QJsonValue(), false),
-                                copy("cp-3", "d-new", "New", QJsonValue())}},
-          {"destinations", QJsonArray()},
-          {"health", "warning"}};
+  return {
+      {"backups",
+       QJsonObject{
+           {"enabled", true}, {"failures_24h", 0}, {"late", false}, {"schedule", "0 3 * * *"}, {"target", "local"}}},
+      {"copies", QJsonArray{copy("cp-1", "d-s3", "Offsite S3", true), copy("cp-2", "d-nas", QJsonValue(), false),
+                            copy("cp-3", "d-new", "New", QJsonValue())}},
+      {"destinations", QJsonArray()},
+      {"health", "warning"}};
 }
 
 // One page of a certificate list; with "system.endless_certs" every page says there is more.

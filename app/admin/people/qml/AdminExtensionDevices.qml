@@ -88,25 +88,28 @@ Item {
             icon: TarnIcons.devices
             title: view.t("app.admin.devices_none")
         }
+        TarnLabel {
+            id: summary
+            objectName: "admin-devices-summary"
+            visible: st.phase === "list"
+            x: 16
+            width: parent.width - 32
+            text: view.t("app.admin.devices_summary", {online: st.online, total: st.total})
+            color: TarnTokens.textSecondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
         ListView {
             id: list
             objectName: "admin-devices-list"
             visible: st.phase === "list"
-            anchors.fill: parent
+            y: summary.height + 8
+            width: parent.width
+            height: parent.height - y
             clip: true
             model: st.rows
             Accessible.role: Accessible.List
             Accessible.name: view.title
-            header: TarnLabel {
-                objectName: "admin-devices-summary"
-                x: 16
-                width: ListView.view ? ListView.view.width - 32 : 0
-                height: implicitHeight + 12
-                text: view.t("app.admin.devices_summary", {online: st.online, total: st.total})
-                color: TarnTokens.textSecondary
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
             delegate: TarnListTile {
                 id: card
                 required property string deviceId

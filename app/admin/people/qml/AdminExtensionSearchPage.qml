@@ -132,16 +132,14 @@ Item {
         width: 0.5; height: page.height
         color: TarnTokens.border
     }
-    Loader {
+    AdminExtensionDevices {
         x: page.wide ? listSide.width + 1 : 0
         width: page.width - x
         height: page.height
-        active: page.openedId !== ""
-        sourceComponent: AdminExtensionDevices {
-            extensionId: page.openedId
-            title: page.openedTitle
-            showBack: !page.wide
-            onClosed: page.openedId = ""
-        }
+        visible: page.openedId !== ""
+        extensionId: page.openedId
+        title: page.openedTitle
+        showBack: !page.wide
+        onClosed: page.openedId = ""
     }
 }

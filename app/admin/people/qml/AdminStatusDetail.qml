@@ -21,7 +21,7 @@ Item {
         return out
     }
     Keys.onEscapePressed: view.closed()
-    Component.onCompleted: back.forceActiveFocus()
+    onVisibleChanged: if (visible) back.forceActiveFocus()
 
     Item {
         id: bar

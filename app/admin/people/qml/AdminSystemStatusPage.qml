@@ -63,14 +63,12 @@ Item {
             pull.done()
         }
     }
-    Loader {
+    AdminStatusDetail {
         anchors.fill: parent
-        active: page.detailRows !== null
-        sourceComponent: AdminStatusDetail {
-            area: page.detailArea
-            title: page.detailTitle
-            rows: page.detailRows
-            onClosed: page.detailRows = null
-        }
+        visible: page.detailRows !== null
+        area: page.detailArea
+        title: page.detailTitle
+        rows: page.detailRows
+        onClosed: page.detailRows = null
     }
 }

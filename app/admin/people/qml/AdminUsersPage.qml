@@ -195,15 +195,13 @@ Item {
             onSetupRequested: page.openSetup(detail.extensionId, detail.displayName, detail.email)
             onDevicesRequested: page.opened = "devices"
         }
-        Loader {
+        AdminExtensionDevices {
             anchors.fill: parent
-            active: page.opened === "devices"
-            sourceComponent: AdminExtensionDevices {
-                extensionId: detail.extensionId
-                title: detail.extensionNumber + " · " + detail.displayName
-                showBack: true
-                onClosed: page.opened = "user"
-            }
+            visible: page.opened === "devices"
+            extensionId: page.opened === "devices" ? detail.extensionId : ""
+            title: detail.extensionNumber + " · " + detail.displayName
+            showBack: true
+            onClosed: page.opened = "user"
         }
         AdminPhoneSetup {
             id: setupView

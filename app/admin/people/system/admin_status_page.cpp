@@ -86,9 +86,9 @@ StatusRow trunkStatePill(const QString& key, const QString& state, const QString
 StatusRow backupRunLine(const BackupRunItem& run, const QString& key) {
   const QString kind = run.kind == u"restore" || run.kind == u"verify" ? run.kind : QStringLiteral("backup");
   const std::optional<QDateTime> at = run.finishedAt ? run.finishedAt : run.startedAt;
-  StatusRow r = textRow(key, QStringLiteral("run"), kInsight + "backup_line",
-                        {{"kindKey", kInsight + "backup_kind_" + kind},
-                         {"when", at ? formatDayAndTime(*at, QLocale()) : QString()}});
+  StatusRow r = textRow(
+      key, QStringLiteral("run"), kInsight + "backup_line",
+      {{"kindKey", kInsight + "backup_kind_" + kind}, {"when", at ? formatDayAndTime(*at, QLocale()) : QString()}});
   const bool settled = run.status == u"succeeded" || run.status == u"failed";
   r.pillKey = kInsight + "backup_status_" + (settled ? run.status : QStringLiteral("running"));
   r.pillTone = run.status == u"failed" ? QStringLiteral("missed") : QStringLiteral("neutral");
@@ -112,10 +112,9 @@ StatusSectionSummary summariseDisk(const QList<DiskItem>& d) {
   if (d.isEmpty()) return {"neutral", {textRow("admin-status-disk-none", "line", kInsight + "status_disk_none")}};
   StatusSectionSummary s{"success", {}};
   for (const DiskItem& v : d) {
-    StatusRow r = textRow("admin-status-disk-" + v.path, "bar", kInsight + "status_disk_free",
-                          {{"free", formatBytes(v.freeBytes)},
-                           {"total", formatBytes(v.totalBytes)},
-                           {"percent", v.freePercent}});
+    StatusRow r =
+        textRow("admin-status-disk-" + v.path, "bar", kInsight + "status_disk_free",
+                {{"free", formatBytes(v.freeBytes)}, {"total", formatBytes(v.totalBytes)}, {"percent", v.freePercent}});
     r.title = v.path;
     r.low = v.freePercent < 10;
     r.fill = std::clamp(1.0 - double(v.freePercent) / 100.0, 0.0, 1.0);
@@ -131,14 +130,14 @@ StatusSectionSummary summariseCertificates(const QList<CertificateItem>& d, cons
   for (const CertificateItem& c : d)
     if (c.notAfter && (!soonest || *c.notAfter < *soonest->notAfter)) soonest = &c;
   StatusSectionSummary s{"neutral", {}};
-  s.rows.append(textRow("admin-status-certs-count", "line", kInsight + "status_certs_count",
-                        {{"count", int(d.size())}}));
+  s.rows.append(
+      textRow("admin-status-certs-count", "line", kInsight + "status_certs_count", {{"count", int(d.size())}}));
   if (soonest) {
     const qint64 days = daysUntil(now, *soonest->notAfter);
     s.tone = days < 7 ? "danger" : days < 30 ? "warning" : "success";
     if (days < 0)
-      s.rows.append(textRow("admin-status-certs-soonest", "line", kInsight + "status_certs_expired",
-                            {{"name", soonest->name}}));
+      s.rows.append(
+          textRow("admin-status-certs-soonest", "line", kInsight + "status_certs_expired", {{"name", soonest->name}}));
     else
       s.rows.append(textRow("admin-status-certs-soonest", "line", kInsight + "status_certs_soonest",
                             {{"name", soonest->name}, {"days", days}}));
@@ -178,8 +177,8 @@ StatusSectionSummary summariseStorage(const StorageHealth& d) {
   else
     s.rows.append(textRow("admin-status-storage-copies", "small", kStorage + "none"));
   for (const QString& name : d.failedCopies)
-    s.rows.append(textRow("admin-status-storage-copy-failed-" + name, "small", kStorage + "copy_failed",
-                          {{"name", name}}));
+    s.rows.append(
+        textRow("admin-status-storage-copy-failed-" + name, "small", kStorage + "copy_failed", {{"name", name}}));
   return s;
 }
 
@@ -201,8 +200,7 @@ QList<StatusRow> certificatesDetailRows(const QList<CertificateItem>& d, const Q
     if (c.notAfter) {
       days = daysUntil(now, *c.notAfter);
       r.textKey = kInsight + "cert_expires";
-      r.args = {{"date", QLocale().toString(c.notAfter->toLocalTime().date(), QLocale::ShortFormat)},
-                {"days", *days}};
+      r.args = {{"date", QLocale().toString(c.notAfter->toLocalTime().date(), QLocale::ShortFormat)}, {"days", *days}};
     }
     r.pillKey = kInsight + (c.isSystem ? "cert_install" : "cert_company");
     r.pillTone = c.status == u"failed" ? "missed" : days && *days <= 6 ? "busy" : "neutral";

@@ -32,8 +32,8 @@ struct StatusSectionView {
   bool systemCerts = false;
   bool operator==(const StatusSectionView&) const = default;
 };
-QList<StatusSectionView> statusSectionsFor(const types::PermissionState& permissions,
-                                           const QSet<QString>& systemScopes, int generation);
+QList<StatusSectionView> statusSectionsFor(const types::PermissionState& permissions, const QSet<QString>& systemScopes,
+                                           int generation);
 
 // One row of a card or a detail list. kind: "line" (normal text), "small", "pill" (text with a
 // status pill), "bar" (a volume's path, fill and free line), "run" (a backup run's line and pill).
@@ -72,7 +72,6 @@ StatusSectionSummary summariseStorage(const StorageHealth& data);
 QList<StatusRow> trunksDetailRows(const TrunksOverview& data);
 QList<StatusRow> certificatesDetailRows(const QList<CertificateItem>& data, const QDateTime& now);
 QList<StatusRow> backupRunsDetailRows(const QList<BackupRunItem>& data);
-
 
 // The page: the cards' list and the refresh generation.
 class AdminSystemStatusState : public platform::ViewModel {

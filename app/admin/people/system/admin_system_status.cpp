@@ -35,8 +35,9 @@ QCoro::Task<T> getObject(const core::RestGroup& group, core::ApiPath path, core:
 template <typename T>
 QCoro::Task<core::CursorPage<T>> getPage(const core::RestGroup& group, core::ApiPath path,
                                          std::optional<QString> cursor, int limit) {
-  QCoro::Task<platform::Response> sending = group.send(group.compose(
-      QStringLiteral("GET"), path, {{QStringLiteral("cursor"), cursor}, {QStringLiteral("limit"), QString::number(limit)}}));
+  QCoro::Task<platform::Response> sending = group.send(
+      group.compose(QStringLiteral("GET"), path,
+                    {{QStringLiteral("cursor"), cursor}, {QStringLiteral("limit"), QString::number(limit)}}));
   const platform::Response reply = co_await std::move(sending);
   co_return core::CursorPage<T>::fromJson(core::RestGroup::objectOf(reply));
 }
@@ -58,13 +59,13 @@ QCoro::Task<core::CursorPage<BackupRun>> BackupsApi::listBackupRuns(std::optiona
   return getPage<BackupRun>(*this, systemPath("backups", "runs"), std::move(cursor), limit);
 }
 
-QCoro::Task<core::CursorPage<ServerCertificate>> CertificatesApi::listCompanyCertificates(
-    std::optional<QString> cursor, int limit) const {
+QCoro::Task<core::CursorPage<ServerCertificate>> CertificatesApi::listCompanyCertificates(std::optional<QString> cursor,
+                                                                                          int limit) const {
   return getPage<ServerCertificate>(*this, core::ApiPath(QStringLiteral("certificates")), std::move(cursor), limit);
 }
 
-QCoro::Task<core::CursorPage<ServerCertificate>> CertificatesApi::listSystemCertificates(
-    std::optional<QString> cursor, int limit) const {
+QCoro::Task<core::CursorPage<ServerCertificate>> CertificatesApi::listSystemCertificates(std::optional<QString> cursor,
+                                                                                         int limit) const {
   return getPage<ServerCertificate>(*this, systemPath("certificates"), std::move(cursor), limit);
 }
 
@@ -146,15 +147,15 @@ QCoro::Task<QList<CertificateItem>> AdminRepository::loadCertificates(bool compa
         };
         const CertificatesApi& certificates = api->group<CertificatesApi>();
         if (companyScope) {
-          QCoro::Task<QList<ServerCertificate>> walking = core::collectPages20<ServerCertificate>(
-              [&certificates](std::optional<QString> cursor) {
+          QCoro::Task<QList<ServerCertificate>> walking =
+              core::collectPages20<ServerCertificate>([&certificates](std::optional<QString> cursor) {
                 return certificates.listCompanyCertificates(std::move(cursor), 200);
               });
           append(co_await std::move(walking), false);
         }
         if (systemScope) {
-          QCoro::Task<QList<ServerCertificate>> walking = core::collectPages20<ServerCertificate>(
-              [&certificates](std::optional<QString> cursor) {
+          QCoro::Task<QList<ServerCertificate>> walking =
+              core::collectPages20<ServerCertificate>([&certificates](std::optional<QString> cursor) {
                 return certificates.listSystemCertificates(std::move(cursor), 200);
               });
           append(co_await std::move(walking), true);
@@ -166,14 +167,13 @@ QCoro::Task<QList<CertificateItem>> AdminRepository::loadCertificates(bool compa
 
 QCoro::Task<QList<DiskItem>> AdminRepository::loadDiskSpace() {
   std::shared_ptr<core::ApiClient> api = api_;
-  QCoro::Task<QList<DiskItem>> guarded =
-      core::guardAdminCall<QList<DiskItem>>([api]() -> QCoro::Task<QList<DiskItem>> {
-        QCoro::Task<DiskSpaceReport> reading = api->group<SystemApi>().getDiskSpace();
-        const DiskSpaceReport report = co_await std::move(reading);
-        QList<DiskItem> out;
-        for (const DiskVolume& v : report.items) out.append({v.path, v.freeBytes, v.totalBytes, v.freePercent});
-        co_return out;
-      });
+  QCoro::Task<QList<DiskItem>> guarded = core::guardAdminCall<QList<DiskItem>>([api]() -> QCoro::Task<QList<DiskItem>> {
+    QCoro::Task<DiskSpaceReport> reading = api->group<SystemApi>().getDiskSpace();
+    const DiskSpaceReport report = co_await std::move(reading);
+    QList<DiskItem> out;
+    for (const DiskVolume& v : report.items) out.append({v.path, v.freeBytes, v.totalBytes, v.freePercent});
+    co_return out;
+  });
   co_return co_await std::move(guarded);
 }
 

@@ -295,6 +295,30 @@ TEST_F(DevicesServer, RegistrationsAndPushFailuresAreSilentDevicesAreNot) {
   EXPECT_EQ(failureOf(loadExtensionDevices(api(), QStringLiteral("e-202"))).status, 403);
 }
 
+TEST_F(DevicesServer, APageOfAServerWithoutTheCallSaysItNeedsAnUpdate) {
+  platform::ViewModel::setDefaultContainer(&container);
+  {
+    server.addFault(QJsonObject{{"method", "GET"},
+                                {"path", "/api/v1/devices"},
+                                {"mode", "fail"},
+                                {"status", 404},
+                                {"body", QJsonObject{{"code", "VELK-ROUTE-NOT-FOUND"}}},
+                                {"count", 1}});
+    AdminExtensionDevicesState page;
+    page.setExtensionId(QStringLiteral("e-202"));
+    ASSERT_TRUE(waitUntil([&] { return page.phase() == u"error"; }));
+    EXPECT_EQ(page.errorKey(), "app.compat.needs_update");
+    page.reload();  // the retry: the fault is spent
+    ASSERT_TRUE(waitUntil([&] { return page.phase() == u"list"; }));
+    EXPECT_EQ(page.online(), 1);
+    // Another extension: the first one's rows are not shown for it.
+    page.setExtensionId(QStringLiteral("e-204"));
+    EXPECT_NE(page.phase(), "list");
+    ASSERT_TRUE(waitUntil([&] { return page.phase() == u"empty"; }));
+  }
+  platform::ViewModel::setDefaultContainer(nullptr);
+}
+
 TEST_F(DevicesServer, ARevokeReloadsAndAFailedOneKeepsTheList) {
   platform::ViewModel::setDefaultContainer(&container);
   {

@@ -35,9 +35,9 @@ const QString S = QStringLiteral("app.admin_storage.");
 }  // namespace
 
 TEST(SystemStatus, FormatBytes) {
-  const std::pair<qint64, const char*> cases[] = {{0, "0 B"},           {1023, "1023 B"},   {1024, "1.0 KB"},
-                                                  {1536, "1.5 KB"},     {102400, "100 KB"}, {200LL << 20, "200 MB"},
-                                                  {3LL << 50, "3072 TB"}};
+  const std::pair<qint64, const char*> cases[] = {
+      {0, "0 B"},         {1023, "1023 B"},        {1024, "1.0 KB"},      {1536, "1.5 KB"},
+      {102400, "100 KB"}, {200LL << 20, "200 MB"}, {3LL << 50, "3072 TB"}};
   for (const auto& [n, text] : cases) EXPECT_EQ(formatBytes(n), QLatin1String(text)) << n;
 }
 
@@ -49,10 +49,12 @@ TEST(SystemStatus, TrunksSummary) {
       summariseTrunks(overview({{"a", "A", "registering"}, {"b", "B", "disabled"}, {"c", "C", "not_reported"}}, 3, 0));
   EXPECT_EQ(calm.tone, "success");
   EXPECT_EQ(calm.rows.size(), 1);
-  const StatusSectionSummary bad = summariseTrunks(overview(
-      {{"a", "A", "down"}, {"b", "B", "registration_failed"}, {"c", "C", "up"}, {"d", "D", "unregistered"},
-       {"e", "E", "down"}},
-      5, 1));
+  const StatusSectionSummary bad = summariseTrunks(overview({{"a", "A", "down"},
+                                                             {"b", "B", "registration_failed"},
+                                                             {"c", "C", "up"},
+                                                             {"d", "D", "unregistered"},
+                                                             {"e", "E", "down"}},
+                                                            5, 1));
   EXPECT_EQ(bad.tone, "danger");
   ASSERT_EQ(bad.rows.size(), 4);  // the summary line and three of the four problems
   EXPECT_EQ(bad.rows[1].title, "A");
@@ -79,7 +81,11 @@ TEST(SystemStatus, DiskSummary) {
 TEST(SystemStatus, CertificatesSummary) {
   const QDateTime now = QDateTime::fromString("2026-12-20T12:00:00Z", Qt::ISODate);
   auto cert = [&](const char* name, std::optional<qint64> hours) {
-    return CertificateItem{QLatin1String(name), QLatin1String(name), {}, "active", false,
+    return CertificateItem{QLatin1String(name),
+                           QLatin1String(name),
+                           {},
+                           "active",
+                           false,
                            hours ? std::optional(now.addSecs(*hours * 3600)) : std::nullopt};
   };
   const struct {
@@ -87,7 +93,7 @@ TEST(SystemStatus, CertificatesSummary) {
     const char* tone;
     const char* key;
   } cases[] = {
-      {std::nullopt, "neutral", nullptr}, {30 * 24, "success", "status_certs_soonest"},
+      {std::nullopt, "neutral", nullptr},          {30 * 24, "success", "status_certs_soonest"},
       {7 * 24, "warning", "status_certs_soonest"}, {6 * 24, "danger", "status_certs_soonest"},
       {-12, "danger", "status_certs_soonest"},  // 12 hours past expiry is still day 0
       {-36, "danger", "status_certs_expired"},
@@ -119,8 +125,13 @@ TEST(SystemStatus, CertificatesSummary) {
 
 TEST(SystemStatus, BackupsSummary) {
   auto run = [](const char* id, const char* kind, const char* status, const char* code = nullptr) {
-    return BackupRunItem{QLatin1String(id), QLatin1String(kind), QLatin1String(status), {}, {},
-                         code ? std::optional<QString>(QLatin1String(code)) : std::nullopt, {}};
+    return BackupRunItem{QLatin1String(id),
+                         QLatin1String(kind),
+                         QLatin1String(status),
+                         {},
+                         {},
+                         code ? std::optional<QString>(QLatin1String(code)) : std::nullopt,
+                         {}};
   };
   const StatusSectionSummary restores = summariseBackups({run("r", "restore", "succeeded")});
   EXPECT_EQ(restores.tone, "warning");
@@ -128,8 +139,8 @@ TEST(SystemStatus, BackupsSummary) {
   const StatusSectionSummary noCode = summariseBackups({run("b", "backup", "failed"), run("v", "verify", "succeeded")});
   EXPECT_EQ(noCode.tone, "danger");
   EXPECT_EQ(noCode.rows.size(), 2);  // a failure without a code: no error line
-  const StatusSectionSummary verify =
-      summariseBackups({run("b2", "backup", "succeeded"), run("v", "verify", "failed", "HASH"), run("b1", "backup", "failed")});
+  const StatusSectionSummary verify = summariseBackups(
+      {run("b2", "backup", "succeeded"), run("v", "verify", "failed", "HASH"), run("b1", "backup", "failed")});
   EXPECT_EQ(verify.tone, "danger");
   ASSERT_EQ(verify.rows.size(), 3);
   EXPECT_EQ(verify.rows[0].key, "admin-status-backup-last");
@@ -144,8 +155,8 @@ TEST(SystemStatus, StorageSummary) {
   EXPECT_EQ(keysOf(calm), QStringList({S + "health_fine", S + "none"}));
   const StatusSectionSummary bad = summariseStorage({"failing", true, 2, 3, 1, {"NAS", "S3"}});
   EXPECT_EQ(bad.tone, "danger");
-  EXPECT_EQ(keysOf(bad), QStringList({S + "health_failing", S + "late", S + "failures", S + "copies",
-                                      S + "copy_failed", S + "copy_failed"}));
+  EXPECT_EQ(keysOf(bad), QStringList({S + "health_failing", S + "late", S + "failures", S + "copies", S + "copy_failed",
+                                      S + "copy_failed"}));
   EXPECT_EQ(summariseStorage({"warning", false, 0, 1, 1, {}}).tone, "warning");
 }
 
@@ -227,7 +238,7 @@ TEST_F(SystemServer, TheLoadersReadEachArea) {
   const StorageHealth storage = runTask(r.loadStorageHealth());
   EXPECT_EQ(storage.health, "warning");
   EXPECT_EQ(storage.copiesTotal, 3);
-  EXPECT_EQ(storage.copiesOk, 1);                     // a null result is neither ok
+  EXPECT_EQ(storage.copiesOk, 1);                         // a null result is neither ok
   EXPECT_EQ(storage.failedCopies, QStringList{"d-nas"});  // nor failed; no name: the id
 
   const QList<BackupRunItem> runs = runTask(r.loadBackupRuns());
@@ -255,10 +266,16 @@ TEST_F(SystemServer, StrictRepliesAndTheCertificateCap) {
   AdminRepository r = repo();
   // An unknown trunk state reads as not reported and the load succeeds.
   QJsonObject odd{{"generated_at", "x"},
-                  {"items", QJsonArray{QJsonObject{{"enabled", true}, {"health_checked", false}, {"host", "h"},
-                                                   {"id", "t"}, {"kind", "peer"}, {"max_channels", 2},
-                                                   {"name", "T"}, {"options_interval_secs", 30},
-                                                   {"state", "rebooting"}, {"transport", "udp"}}}},
+                  {"items", QJsonArray{QJsonObject{{"enabled", true},
+                                                   {"health_checked", false},
+                                                   {"host", "h"},
+                                                   {"id", "t"},
+                                                   {"kind", "peer"},
+                                                   {"max_channels", 2},
+                                                   {"name", "T"},
+                                                   {"options_interval_secs", 30},
+                                                   {"state", "rebooting"},
+                                                   {"transport", "udp"}}}},
                   {"summary", QJsonObject{{"disabled", 0}, {"problem", 0}, {"total", 1.0}, {"unknown", 1}, {"up", 0}}},
                   {"truncated", false}};
   server.setState(QJsonObject{{"system.trunks", odd}});
@@ -268,11 +285,12 @@ TEST_F(SystemServer, StrictRepliesAndTheCertificateCap) {
   EXPECT_FALSE(failureOf(r.loadTrunks()).status.has_value());
 
   // "failures_24h" as 2.0 reads as 2.
-  QJsonObject storage{{"backups", QJsonObject{{"enabled", true}, {"failures_24h", 2.0}, {"late", true},
-                                              {"schedule", "s"}, {"target", "t"}}},
-                      {"copies", QJsonArray()},
-                      {"destinations", QJsonArray()},
-                      {"health", "ok"}};
+  QJsonObject storage{
+      {"backups",
+       QJsonObject{{"enabled", true}, {"failures_24h", 2.0}, {"late", true}, {"schedule", "s"}, {"target", "t"}}},
+      {"copies", QJsonArray()},
+      {"destinations", QJsonArray()},
+      {"health", "ok"}};
   server.setState(QJsonObject{{"system.storage", storage}});
   const StorageHealth h = runTask(r.loadStorageHealth());
   EXPECT_EQ(h.failures, 2);
@@ -292,8 +310,8 @@ TEST_F(SystemServer, StrictRepliesAndTheCertificateCap) {
 
 TEST_F(SystemServer, ACardReplacedBeforeItsReplyDropsIt) {
   platform::ViewModel::setDefaultContainer(&container);
-  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/system/disk-space"}, {"mode", "delay"},
-                              {"delay_ms", 300}, {"count", 1}});
+  server.addFault(QJsonObject{
+      {"method", "GET"}, {"path", "/api/v1/system/disk-space"}, {"mode", "delay"}, {"delay_ms", 300}, {"count", 1}});
   auto first = std::make_unique<AdminStatusSectionState>();
   first->setArea(QStringLiteral("disk"));
   QCoro::Task<void> late = first->load();
@@ -305,8 +323,8 @@ TEST_F(SystemServer, ACardReplacedBeforeItsReplyDropsIt) {
   EXPECT_EQ(second.tone(), "danger");  // /var/log has 5 percent free
   runTask(std::move(late));            // the late reply changes nothing
 
-  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/system/storage/status"}, {"mode", "fail"},
-                              {"status", 503}, {"count", 1}});
+  server.addFault(QJsonObject{
+      {"method", "GET"}, {"path", "/api/v1/system/storage/status"}, {"mode", "fail"}, {"status", 503}, {"count", 1}});
   AdminStatusSectionState failing;
   failing.setArea(QStringLiteral("storage"));
   failing.start();

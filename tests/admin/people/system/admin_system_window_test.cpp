@@ -39,8 +39,8 @@ TEST_F(AdminStatusWindow, ACompanyAdministratorSeesTrunksAndCompanyCertificates)
   ASSERT_TRUE(shown(QStringLiteral("admin-status-certs-soonest")));
   EXPECT_FALSE(showsNow(QStringLiteral("admin-status-disk")));
   EXPECT_FALSE(showsNow(QStringLiteral("admin-status-storage")));
-  EXPECT_TRUE(showsNow(QStringLiteral("admin-status-trunks-tone-danger")));   // a failed registration
-  EXPECT_TRUE(showsNow(QStringLiteral("admin-status-certs-tone-warning")));   // 20 days left
+  EXPECT_TRUE(showsNow(QStringLiteral("admin-status-trunks-tone-danger")));  // a failed registration
+  EXPECT_TRUE(showsNow(QStringLiteral("admin-status-certs-tone-warning")));  // 20 days left
   EXPECT_EQ(textOf(QStringLiteral("admin-status-trunks-summary")), "1 of 2 up");
   screenshots(QStringLiteral("company"));
   window->resize(1440, 900);
@@ -62,10 +62,10 @@ TEST_F(AdminStatusWindow, ACompanyAdministratorSeesTrunksAndCompanyCertificates)
 }
 
 TEST_F(AdminStatusWindow, ASystemAdministratorSeesEverySectionAndAFailingOne) {
-  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/system/storage/status"}, {"mode", "fail"},
-                              {"status", 503}, {"count", 1}});
-  ASSERT_NO_FATAL_FAILURE(openStatus({grant("trunks:read"), grant("settings:read"),
-                                      grant("system.settings:read", "system")}));
+  server.addFault(QJsonObject{
+      {"method", "GET"}, {"path", "/api/v1/system/storage/status"}, {"mode", "fail"}, {"status", 503}, {"count", 1}});
+  ASSERT_NO_FATAL_FAILURE(
+      openStatus({grant("trunks:read"), grant("settings:read"), grant("system.settings:read", "system")}));
   ASSERT_TRUE(shown(QStringLiteral("admin-status-disk-/var/log")));
   ASSERT_TRUE(shown(QStringLiteral("admin-status-backup-error-verify")));
   ASSERT_TRUE(shown(QStringLiteral("admin-status-storage-error")));
