@@ -145,6 +145,20 @@ void BM_OneRowKeyed(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(m->rowCount());
 }
+// The same change told as that one row (what a detail page's change can hand the list).
+void BM_OneRowSetRow(benchmark::State& state) {
+  QList<UserListRowView> list = views(joinUserRows(theUsers(), theExtensions()));
+  auto m = keyedModel();
+  m->setItems(list);
+  int64_t i = 0;
+  for (auto _ : state) {
+    ++i;
+    const int at = static_cast<int>(i % 10);
+    list[at].active = (i % 2) == 0;
+    m->setRow(at, at, list[at]);
+  }
+  benchmark::DoNotOptimize(m->rowCount());
+}
 void BM_OneRowBare(benchmark::State& state) {
   QList<UserListRowView> list = views(joinUserRows(theUsers(), theExtensions()));
   BareListModel m;
@@ -162,6 +176,7 @@ BENCHMARK(BM_JoinBare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeyed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchBare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneRowKeyed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneRowSetRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneRowBare)->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -188,7 +203,8 @@ int main(int argc, char** argv) {
   };
   ratio("10,000 users joined with 10,000 extensions", "BM_JoinKeyed", "BM_JoinBare", "ms");
   ratio("a search to 1,000 rows and back", "BM_SearchKeyed", "BM_SearchBare", "ms");
-  ratio("one row of 10,000 changed", "BM_OneRowKeyed", "BM_OneRowBare", "us");
+  ratio("one row of 10,000 changed, the list compared", "BM_OneRowKeyed", "BM_OneRowBare", "us");
+  ratio("one row of 10,000 changed, told as that row", "BM_OneRowSetRow", "BM_OneRowBare", "us");
   benchmark::Shutdown();
   return 0;
 }

@@ -223,6 +223,21 @@ TEST_F(DevicesServer, TheSearchPageKeepsItsRowsThroughAFailedReload) {
   ASSERT_TRUE(waitUntil([&] { return !page.reloading(); }));
   EXPECT_EQ(page.phase(), "list");  // the last good rows stay
   EXPECT_EQ(page.rows().size(), 4);
+  // A dropped connection and a reply missing a required key: the same.
+  server.setState(QJsonObject{{"routing.fail", QJsonArray()}});
+  for (const QJsonObject& fault :
+       {QJsonObject{{"method", "GET"}, {"path", "/api/v1/extensions"}, {"mode", "drop"}, {"count", 1}},
+        QJsonObject{{"method", "GET"},
+                    {"path", "/api/v1/extensions"},
+                    {"mode", "fail"},
+                    {"status", 200},
+                    {"body", QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "e-x"}}}}}},
+                    {"count", 1}}}) {
+    server.addFault(fault);
+    page.reload();
+    ASSERT_TRUE(waitUntil([&] { return !page.reloading(); }));
+    EXPECT_EQ(page.rows().size(), 4) << fault["mode"].toString().toStdString();
+  }
   platform::ViewModel::setDefaultContainer(nullptr);
 }
 
