@@ -289,6 +289,24 @@ TEST_F(DevicesServer, DevicesMergeRegistrationsAndPushHealth) {
   }
 }
 
+TEST_F(DevicesServer, AnOddIdStaysOneSegmentAndOneFilterValue) {
+  EXPECT_TRUE(devicesOf("e+1:2,3/4").isEmpty());
+  int seen = 0;
+  for (const QJsonValue& r : server.requests()) {
+    const QString path = r["path"].toString();
+    const QString query = r["query"].toString();
+    if (path == u"/api/v1/devices" || path == u"/api/v1/devices/push-health") {
+      ++seen;
+      EXPECT_TRUE(query.startsWith("filter=extension_id%3Aeq%3Ae%2B1%3A2%2C3%2F4&")) << query.toStdString();
+    }
+    if (path.contains(u"/registrations")) {
+      ++seen;
+      EXPECT_EQ(path, "/api/v1/dashboard/extensions/e%2B1%3A2%2C3%2F4/registrations");
+    }
+  }
+  EXPECT_EQ(seen, 3);
+}
+
 TEST_F(DevicesServer, RegistrationsAndPushFailuresAreSilentDevicesAreNot) {
   server.setState(QJsonObject{{"people.fail", QJsonArray{"registrations", "push"}}});
   const QList<AdminDeviceEntry> desk = devicesOf("e-202");
