@@ -99,3 +99,26 @@ TEST_F(AdminDevicesWindow, SearchAnExtensionAndRevokeADevice) {
   EXPECT_FALSE(showsNow(QStringLiteral("admin-device-more-dv-desk")));  // revoked: no menu
   screenshots(QStringLiteral("revoked"));
 }
+
+// A company of 10,000 people with an extension each: the users and devices tabs hold the ten-page
+// cap and say so, and a search narrows the long lists.
+TEST_F(AdminDevicesWindow, ACompanyOfTenThousandIsCutAndSaidSo) {
+  ASSERT_NO_FATAL_FAILURE(openDevices());
+  server.control("POST", QStringLiteral("people/company"), QJsonObject{{"users", 10000}});
+  dragDown(QStringLiteral("admin-ext-list"), 20, 12);
+  ASSERT_TRUE(shown(QStringLiteral("admin-ext-incomplete")));
+  ASSERT_TRUE(shown(QStringLiteral("admin-ext-e-10000")));
+  clickAndType(QStringLiteral("admin-ext-search-input"), QStringLiteral("11999"));
+  ASSERT_TRUE(waitUntil([&] { return !showsNow(QStringLiteral("admin-ext-e-10000")); }));
+  EXPECT_TRUE(showsNow(QStringLiteral("admin-ext-e-11999")));
+  clearSearch();
+  typeKeys(QStringLiteral("12000"));  // past the cap: not loaded, so not found
+  ASSERT_TRUE(shown(QStringLiteral("admin-ext-empty")));
+  screenshots(QStringLiteral("company"));
+
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/admin?tab=users")));
+  ASSERT_TRUE(shown(QStringLiteral("admin-users-incomplete")));
+  clickAndType(QStringLiteral("admin-users-search-input"), QStringLiteral("person01999"));
+  ASSERT_TRUE(shown(QStringLiteral("admin-user-u-01999")));
+  EXPECT_FALSE(showsNow(QStringLiteral("admin-user-u-00001")));
+}
