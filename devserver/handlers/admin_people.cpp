@@ -19,20 +19,35 @@
 //   POST  /api/v1/devices       devices:write; all seven NewDeviceRequest keys; extension must exist
 //   POST  /api/v1/devices/:id/onboarding-token | /onboarding-mail   devices:write -> the code or
 //         the receipt (state "people.onboarding_plain": the code reply has no enrolment code)
+//   POST  /api/v1/devices/:id/revoke    devices:write; no body -> the device, revoked_at set
+//   GET   /api/v1/devices/push-health ?filter=extension_id:eq:<id> &limit   devices:read
+//         -> {items: [{id, last_woken_at, last_receipt_at, push_registered_at}], next_cursor, relay}
+//   GET   /api/v1/dashboard/extensions/:id/registrations ?limit   devices:read; 404 for an
+//         unknown extension -> {extension_id, items: registrations, next_cursor, number}
 //
 // State: "people.users" (the users), "people.extensions" (the extensions), "people.fail":
 //   steps ("role", "extension", "mail", "reset") that answer with a failure;
 //   "people.broken_users": list items lack "email" (a reply missing a required key).
-//   "people.devices": the devices
+//   "people.devices": the devices; "people.registrations": {extension id: [registrations]};
+//   "people.push": [push-health items]; "people.fail" also takes "registrations", "push", "revoke";
+//   "people.registrar": {url, lines: {SIP user: device id}}: the registrations are the registrar's
+//   own (Kamailio's JSON-RPC "ul.dump" at url): each contact of a line is a registration of the
+//   line's device, when that device is the extension's
 // Control: POST /_control/people/company {users: n}: n users u-0000.. with one extension each.
 #include "devserver/dev_server.h"
 
 #include <algorithm>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QEventLoop>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+#include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 
 namespace tarn::devserver {
 
@@ -111,6 +126,72 @@ QJsonArray defaultDevices() {
   return {device("dv-desk", "e-202", true, "00:15:65:aa:bb:cc", nullptr),
           device("dv-old", "e-201", false, nullptr, "2026-12-01T10:00:00Z"),
           device("dv-fresh", "e-201", false, nullptr, nullptr)};
+}
+
+QJsonObject registration(const char* device, const char* kind, const char* transport, const char* agent) {
+  return {{"client_kind", kind ? QJsonValue(QLatin1String(kind)) : QJsonValue()},
+          {"device_id", device},
+          {"expires_at", "2026-12-20T11:00:00Z"},
+          {"registered_at", "2026-12-20T10:00:00Z"},
+          {"stealth", false},
+          {"transport", transport ? QJsonValue(QLatin1String(transport)) : QJsonValue()},
+          {"user_agent", agent ? QJsonValue(QLatin1String(agent)) : QJsonValue()}};
+}
+
+QJsonObject defaultRegistrations() {
+  return {{"e-202", QJsonArray{registration("dv-desk", "desk", "tls", "Yealink SIP-T54W")}}};
+}
+
+// The registrar's contacts of the lines, as registrations of their devices; none when it does not
+// answer within 3 s.
+QJsonArray registrarContacts(const QVariantMap& registrar) {
+  QNetworkAccessManager net;
+  QNetworkRequest request(QUrl(registrar.value(QStringLiteral("url")).toString()));
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  QNetworkReply* reply =
+      net.post(request, QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"method", "ul.dump"}, {"id", 1}}).toJson());
+  QEventLoop wait;
+  QTimer::singleShot(3000, &wait, &QEventLoop::quit);
+  QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
+  wait.exec();
+  const QByteArray body = reply->isFinished() ? reply->readAll() : QByteArray();
+  reply->abort();
+  reply->deleteLater();
+  const QVariantMap lines = registrar.value(QStringLiteral("lines")).toMap();
+  QJsonArray out;
+  const QJsonObject result = QJsonDocument::fromJson(body).object().value(QStringLiteral("result")).toObject();
+  for (const QJsonValue& d : result.value(QStringLiteral("Domains")).toArray())
+    for (const QJsonValue& a : d[QStringLiteral("Domain")][QStringLiteral("AoRs")].toArray()) {
+      const QJsonObject info = a[QStringLiteral("Info")].toObject();
+      const QString user = info.value(QStringLiteral("AoR")).toString().section(u'@', 0, 0);
+      if (!lines.contains(user)) continue;
+      for (const QJsonValue& c : info.value(QStringLiteral("Contacts")).toArray()) {
+        const QJsonObject contact = c[QStringLiteral("Contact")].toObject();
+        const QString address = contact.value(QStringLiteral("Address")).toString();
+        const QString transport = address.contains(u";transport=ws", Qt::CaseInsensitive) ? QStringLiteral("ws")
+                                  : address.contains(u";transport=wss", Qt::CaseInsensitive)
+                                      ? QStringLiteral("wss")
+                                      : contact.value(QStringLiteral("Socket")).toString().section(u':', 0, 0);
+        const QDateTime modified =
+            QDateTime::fromSecsSinceEpoch(qint64(contact.value(QStringLiteral("Last-Modified")).toDouble()), Qt::UTC);
+        const qint64 expires = qint64(contact.value(QStringLiteral("Expires")).toDouble());
+        out.append(QJsonObject{{"client_kind", QJsonValue()},
+                               {"device_id", lines.value(user).toString()},
+                               {"expires_at", QDateTime::currentDateTimeUtc().addSecs(expires).toString(Qt::ISODate)},
+                               {"registered_at", modified.toString(Qt::ISODate)},
+                               {"stealth", false},
+                               {"transport", transport},
+                               {"user_agent", contact.value(QStringLiteral("User-Agent"))}});
+      }
+    }
+  return out;
+}
+
+QJsonArray defaultPush() {
+  return {QJsonObject{{"id", "dv-fresh"},
+                      {"last_receipt_at", QJsonValue()},
+                      {"last_woken_at", "2026-12-19T08:30:00Z"},
+                      {"push_registered_at", "2026-12-18T08:00:00Z"}}};
 }
 
 QJsonArray listOf(DevServer& s, const char* key, QJsonArray (*fallback)()) {
@@ -500,6 +581,92 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
           return Reply::json(code);
         });
   }
+
+  // The extension filter of the device reads: only "extension_id:eq:<id>" (the id kept whole).
+  auto extensionFilter = [](const Request& r, QStringList& extensions) -> std::optional<Reply> {
+    for (const auto& item : QUrlQuery(r.query).allQueryItemValues(QStringLiteral("filter"), QUrl::FullyDecoded)) {
+      const QStringList parts = item.split(u':');
+      if (parts.size() < 3 || parts.at(1) != u"eq" || parts.at(0) != u"extension_id")
+        return invalid("filter", "only extension_id:eq:<id>");
+      extensions.append(parts.mid(2).join(u':'));
+    }
+    return std::nullopt;
+  };
+
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/devices/:id/revoke"), [s](const Request& r) {
+    if (!reachOf(*s, r.user, QStringLiteral("devices:write")).held) return forbidden();
+    if (!r.body.isEmpty()) return invalid("body", "no body expected");
+    if (failing(*s, "revoke"))
+      return Reply::problem(500, QStringLiteral("VELK-INTERNAL"), QStringLiteral("Revoke failed"));
+    QJsonArray all = listOf(*s, "people.devices", defaultDevices);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+      QJsonObject d = all.at(i).toObject();
+      if (d.value(QStringLiteral("id")).toString() != r.params.value(QStringLiteral("id"))) continue;
+      if (d.value(QStringLiteral("revoked_at")).isNull()) d.insert(QStringLiteral("revoked_at"), nowText());
+      all.replace(i, d);
+      store(*s, "people.devices", all);
+      return Reply::json(d);
+    }
+    return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such device"));
+  });
+
+  server.addHandler(
+      QStringLiteral("GET"), QStringLiteral("/api/v1/devices/push-health"), [s, extensionFilter](const Request& r) {
+        if (!reachOf(*s, r.user, QStringLiteral("devices:read")).held) return forbidden();
+        int offset = 0, limit = 0;
+        if (auto bad = paging(r, offset, limit)) return *bad;
+        QStringList extensions;
+        if (auto bad = extensionFilter(r, extensions)) return *bad;
+        if (failing(*s, "push"))
+          return Reply::problem(500, QStringLiteral("VELK-INTERNAL"), QStringLiteral("Push relay"));
+        QSet<QString> ids;
+        for (const QJsonValue& v : listOf(*s, "people.devices", defaultDevices))
+          if (extensions.isEmpty() ||
+              extensions.contains(v.toObject().value(QStringLiteral("extension_id")).toString()))
+            ids.insert(v.toObject().value(QStringLiteral("id")).toString());
+        QJsonArray items;
+        for (const QJsonValue& v : listOf(*s, "people.push", defaultPush))
+          if (ids.contains(v.toObject().value(QStringLiteral("id")).toString())) items.append(v);
+        return Reply::json(
+            QJsonObject{{"items", items},
+                        {"next_cursor", QJsonValue()},
+                        {"relay", QJsonObject{{"incidents", QJsonArray()}, {"stale", false}, {"state", "ok"}}}});
+      });
+
+  server.addHandler(
+      QStringLiteral("GET"), QStringLiteral("/api/v1/dashboard/extensions/:id/registrations"), [s](const Request& r) {
+        if (!reachOf(*s, r.user, QStringLiteral("devices:read")).held) return forbidden();
+        int offset = 0, limit = 0;
+        if (auto bad = paging(r, offset, limit)) return *bad;
+        if (failing(*s, "registrations"))
+          return Reply::problem(404, QStringLiteral("VELK-ROUTE-NOT-FOUND"), QStringLiteral("No registrations"));
+        const QString id = r.params.value(QStringLiteral("id"));
+        QString number;
+        for (const QJsonValue& e : peopleExtensions(*s))
+          if (e.toObject().value(QStringLiteral("id")).toString() == id)
+            number = e.toObject().value(QStringLiteral("number")).toString();
+        if (number.isEmpty())
+          return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such extension"));
+        const QVariantMap registrar = s->state().value(QStringLiteral("people.registrar")).toMap();
+        if (!registrar.isEmpty()) {
+          QSet<QString> mine;
+          for (const QJsonValue& v : listOf(*s, "people.devices", defaultDevices))
+            if (v.toObject().value(QStringLiteral("extension_id")).toString() == id)
+              mine.insert(v.toObject().value(QStringLiteral("id")).toString());
+          QJsonArray items;
+          for (const QJsonValue& c : registrarContacts(registrar))
+            if (mine.contains(c.toObject().value(QStringLiteral("device_id")).toString())) items.append(c);
+          return Reply::json(
+              QJsonObject{{"extension_id", id}, {"items", items}, {"next_cursor", QJsonValue()}, {"number", number}});
+        }
+        const QVariant stored = s->state().value(QStringLiteral("people.registrations"));
+        const QJsonObject byExtension =
+            stored.isValid() ? QJsonObject::fromVariantMap(stored.toMap()) : defaultRegistrations();
+        return Reply::json(QJsonObject{{"extension_id", id},
+                                       {"items", byExtension.value(id).toArray()},
+                                       {"next_cursor", QJsonValue()},
+                                       {"number", number}});
+      });
 
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/people/company"), [s](const Request& r) {
     const int n = r.json().value(QStringLiteral("users")).toInt();

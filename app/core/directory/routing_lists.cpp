@@ -43,6 +43,15 @@ QCoro::Task<CursorPage<RingGroupRecord>> RingGroupsApi::list(std::optional<int> 
   return listPage<RingGroupRecord>(*this, "ring-groups", limit, std::move(cursor));
 }
 
+QCoro::Task<ExtensionPages> loadExtensionPages(std::shared_ptr<ApiClient> api) {
+  ExtensionPages out;
+  QCoro::Task<QList<ExtensionRecord>> walking = collectPages<ExtensionRecord>(
+      [api](std::optional<QString> cursor) { return extensionsApi(*api).list(200, std::move(cursor)); }, 10,
+      &out.incomplete);
+  out.items = co_await std::move(walking);
+  co_return out;
+}
+
 QCoro::Task<CursorPage<ExtensionRecord>> ExtensionsApi::list(std::optional<int> limit,
                                                              std::optional<QString> cursor) const {
   return listPage<ExtensionRecord>(*this, "extensions", limit, std::move(cursor));

@@ -23,6 +23,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace tarn::core {
@@ -241,6 +242,7 @@ struct AgentStatusReply {
   F(QString, number, "number")                           \
   F(std::optional<QString>, displayName, "display_name") \
   F(bool, enabled, "enabled")                            \
+  F(std::optional<QString>, kind, "kind")                \
   F(std::optional<QString>, userId, "user_id")
 struct ExtensionRecord {
   TARN_RECORD(ExtensionRecord, TARN_EXTENSION_RECORD)
@@ -298,5 +300,13 @@ inline QueuesApi& queuesApi(ApiClient& api) { return api.group<QueuesApi>(); }
 inline RingGroupsApi& ringGroupsApi(ApiClient& api) { return api.group<RingGroupsApi>(); }
 inline QueueAgentsApi& queueAgentsApi(ApiClient& api) { return api.group<QueueAgentsApi>(); }
 inline ExtensionsApi& extensionsApi(ApiClient& api) { return api.group<ExtensionsApi>(); }
+
+// Every extension, 200 a page, at most ten pages; `incomplete` when the cap cut a longer list.
+// A failing page fails the whole read.
+struct ExtensionPages {
+  QList<ExtensionRecord> items;
+  bool incomplete = false;
+};
+QCoro::Task<ExtensionPages> loadExtensionPages(std::shared_ptr<ApiClient> api);
 
 }  // namespace tarn::core

@@ -3,11 +3,18 @@
 // "next_cursor": text or null}. T needs `static T fromJson(const QJsonObject&)` (throwing on
 // bad input) and `QJsonObject toJson() const`. A page with no items and a cursor does not end
 // a walk.
+//   collectPages(read, maxPages, &cut)  reads from no cursor on, following next_cursor until it
+//                                       is absent or empty or maxPages were read; `cut` is set
+//                                       when the cap stopped a list that had more. A failing
+//                                       page fails the whole walk.
+//   collectPages20(read)                the same, at most 20 pages
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
 
 #include <optional>
 #include <stdexcept>
@@ -49,5 +56,26 @@ struct CursorPage {
         {QStringLiteral("next_cursor"), nextCursor ? QJsonValue(*nextCursor) : QJsonValue(QJsonValue::Null)}};
   }
 };
+
+template <typename T, typename Read>
+QCoro::Task<QList<T>> collectPages(Read read, int maxPages, bool* cut = nullptr) {
+  QList<T> all;
+  std::optional<QString> cursor;
+  for (int page = 0; page < maxPages; ++page) {
+    QCoro::Task<CursorPage<T>> reading = read(cursor);
+    CursorPage<T> got = co_await std::move(reading);
+    all.append(std::move(got.items));
+    if (!got.nextCursor || got.nextCursor->isEmpty()) co_return all;
+    cursor = std::move(got.nextCursor);
+  }
+  if (cut) *cut = true;
+  co_return all;
+}
+
+template <typename T, typename Read>
+QCoro::Task<QList<T>> collectPages20(Read read) {
+  QCoro::Task<QList<T>> walking = collectPages<T>(std::move(read), 20);
+  co_return co_await std::move(walking);
+}
 
 }  // namespace tarn::core

@@ -51,4 +51,11 @@ QtObject {
     readonly property int lock: 0xE10B
     readonly property int shieldCheck: 0xE1FF
     readonly property int moon: 0xE11E
+    readonly property int devices: 0xE3A6
+    readonly property int smartphone: 0xE163
+    readonly property int globe: 0xE0E8
+    readonly property int server: 0xE153
+    readonly property int hardDrive: 0xE0ED
+    readonly property int archive: 0xE041
+    readonly property int refresh: 0xE145
 }

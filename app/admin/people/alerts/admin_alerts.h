@@ -148,6 +148,11 @@ struct SipEventRow;
 struct SipEventDetail;
 struct AdminCallQuery;
 struct AdminCallPage;
+struct StorageHealth;
+struct BackupRunItem;
+struct CertificateItem;
+struct DiskItem;
+struct TrunksOverview;
 
 class AdminRepository {
  public:
@@ -161,6 +166,12 @@ class AdminRepository {
   QCoro::Task<QList<SipEventRow>> fetchCallSipEvents(SipCallRef call);
   QCoro::Task<SipEventDetail> fetchSipEventDetail(QString eventId);
   QCoro::Task<AdminCallPage> fetchCallHistory(AdminCallQuery query, QDateTime now, std::optional<QString> cursor);
+  // The system status (system/admin_system_status.cpp).
+  QCoro::Task<StorageHealth> loadStorageHealth();
+  QCoro::Task<QList<BackupRunItem>> loadBackupRuns(int limit = 10);
+  QCoro::Task<QList<CertificateItem>> loadCertificates(bool companyScope, bool systemScope);
+  QCoro::Task<QList<DiskItem>> loadDiskSpace();
+  QCoro::Task<TrunksOverview> loadTrunks();
 
  private:
   std::shared_ptr<core::ApiClient> api_;

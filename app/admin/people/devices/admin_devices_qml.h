@@ -1,5 +1,6 @@
 #pragma once
 // The devices pages' states as QML types.
+#include "app/admin/people/devices/admin_devices.h"
 #include "app/admin/people/devices/admin_phone_setup.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -11,6 +12,13 @@ class AdminPhoneSetupStateQml : public AdminPhoneSetupState {
   QML_NAMED_ELEMENT(AdminPhoneSetupState)
  public:
   explicit AdminPhoneSetupStateQml(QObject* parent = nullptr) : AdminPhoneSetupState(parent) {}
+};
+
+class AdminExtensionDevicesStateQml : public AdminExtensionDevicesState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(AdminExtensionDevicesState)
+ public:
+  explicit AdminExtensionDevicesStateQml(QObject* parent = nullptr) : AdminExtensionDevicesState(parent) {}
 };
 
 }  // namespace tarn::admin

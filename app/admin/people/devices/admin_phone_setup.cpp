@@ -15,6 +15,8 @@ namespace tarn::admin {
 TARN_RECORD_DEFINE(CallDevice)
 TARN_RECORD_DEFINE(WatchEnrolment)
 TARN_RECORD_DEFINE(OnboardingMailReceipt)
+TARN_RECORD_DEFINE(RegisteredDevice)
+TARN_RECORD_DEFINE(PushHealthPage)
 
 namespace {
 QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
@@ -40,8 +42,9 @@ QString listFilter(const QString& field, const QString& op, const QString& value
 }
 
 QCoro::Task<core::CursorPage<CallDevice>> DevicesApi::listDevices(QStringList filter, int limit) const {
-  core::OptionalPairs query{{QStringLiteral("limit"), QString::number(limit)}};
+  core::OptionalPairs query;
   for (const QString& f : filter) query.append({QStringLiteral("filter"), f});
+  query.append({QStringLiteral("limit"), QString::number(limit)});
   QCoro::Task<platform::Response> sending =
       send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("devices")), query));
   const platform::Response reply = co_await std::move(sending);
@@ -67,6 +70,23 @@ QCoro::Task<OnboardingMailReceipt> DevicesApi::sendOnboardingMail(QString device
       send(compose(QStringLiteral("POST"), devicePath(deviceId, "onboarding-mail")));
   const platform::Response reply = co_await std::move(sending);
   co_return OnboardingMailReceipt::fromJson(objectOf(reply));
+}
+
+QCoro::Task<PushHealthPage> DevicesApi::pushHealth(QStringList filter, int limit) const {
+  core::OptionalPairs query;
+  for (const QString& f : filter) query.append({QStringLiteral("filter"), f});
+  query.append({QStringLiteral("limit"), QString::number(limit)});
+  core::ApiPath path(QStringLiteral("devices"));
+  path.seg(QStringLiteral("push-health"));
+  QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("GET"), path, query));
+  const platform::Response reply = co_await std::move(sending);
+  co_return PushHealthPage::fromJson(objectOf(reply));
+}
+
+QCoro::Task<CallDevice> DevicesApi::revokeDevice(QString deviceId) const {
+  QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("POST"), devicePath(deviceId, "revoke")));
+  const platform::Response reply = co_await std::move(sending);
+  co_return CallDevice::fromJson(objectOf(reply));
 }
 
 QCoro::Task<QString> findOrCreateSetupDevice(std::shared_ptr<core::ApiClient> api, QString extensionId, QString name) {

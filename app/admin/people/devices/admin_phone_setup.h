@@ -6,6 +6,8 @@
 //   DevicesApi.createDevice  POST /api/v1/devices NewDeviceRequest (every key, null where unset)
 //   issueOnboardingToken     POST /api/v1/devices/{id}/onboarding-token   -> WatchEnrolment
 //   sendOnboardingMail       POST /api/v1/devices/{id}/onboarding-mail    -> OnboardingMailReceipt
+//   DevicesApi.pushHealth    GET  /api/v1/devices/push-health ?filter &limit -> PushHealthPage
+//   DevicesApi.revokeDevice  POST /api/v1/devices/{id}/revoke (no body)  -> CallDevice
 // Threading: event loop only.
 
 #include "app/core/http/api_client.h"
@@ -23,14 +25,15 @@
 
 namespace tarn::admin {
 
-#define TARN_CALL_DEVICE(F)                  \
-  F(QString, extensionId, "extension_id")    \
-  F(bool, hasCredentials, "has_credentials") \
-  F(QString, id, "id")                       \
-  F(std::optional<QString>, mac, "mac")      \
-  F(std::optional<QString>, model, "model")  \
-  F(QString, name, "name")                   \
-  F(std::optional<QString>, revokedAt, "revoked_at")
+#define TARN_CALL_DEVICE(F)                          \
+  F(QString, extensionId, "extension_id")            \
+  F(bool, hasCredentials, "has_credentials")         \
+  F(QString, id, "id")                               \
+  F(std::optional<QString>, mac, "mac")              \
+  F(std::optional<QString>, model, "model")          \
+  F(QString, name, "name")                           \
+  F(std::optional<QString>, revokedAt, "revoked_at") \
+  F(std::optional<QString>, userAgent, "user_agent")
 struct CallDevice {
   TARN_RECORD(CallDevice, TARN_CALL_DEVICE)
   TARN_RECORD_JSON(CallDevice)
@@ -58,6 +61,25 @@ struct OnboardingMailReceipt {
   TARN_RECORD_JSON(OnboardingMailReceipt)
 };
 
+// One device's push activity (the push-health reply's items; the rest of the reply is not read).
+#define TARN_REGISTERED_DEVICE(F)                               \
+  F(QString, id, "id")                                          \
+  F(std::optional<QDateTime>, lastReceiptAt, "last_receipt_at") \
+  F(std::optional<QDateTime>, lastWokenAt, "last_woken_at")     \
+  F(std::optional<QDateTime>, pushRegisteredAt, "push_registered_at")
+struct RegisteredDevice {
+  TARN_RECORD(RegisteredDevice, TARN_REGISTERED_DEVICE)
+  TARN_RECORD_JSON(RegisteredDevice)
+};
+
+#define TARN_PUSH_HEALTH_PAGE(F)             \
+  F(QList<RegisteredDevice>, items, "items") \
+  F(std::optional<QString>, nextCursor, "next_cursor")
+struct PushHealthPage {
+  TARN_RECORD(PushHealthPage, TARN_PUSH_HEALTH_PAGE)
+  TARN_RECORD_JSON(PushHealthPage)
+};
+
 struct NewDeviceRequest {
   QString extensionId;
   std::optional<QString> mac, model;
@@ -73,6 +95,8 @@ class DevicesApi : public core::RestGroup {
   QCoro::Task<CallDevice> createDevice(NewDeviceRequest body) const;
   QCoro::Task<WatchEnrolment> issueOnboardingToken(QString deviceId) const;
   QCoro::Task<OnboardingMailReceipt> sendOnboardingMail(QString deviceId) const;
+  QCoro::Task<PushHealthPage> pushHealth(QStringList filter, int limit) const;
+  QCoro::Task<CallDevice> revokeDevice(QString deviceId) const;
 };
 
 // "field:op:value", the value kept whole.

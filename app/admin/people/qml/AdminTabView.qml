@@ -11,7 +11,7 @@ Item {
     property string title: ""
     readonly property int rev: Shell.textRevision
     readonly property var built: ["alerts", "users", "phoneSetup", "queues", "hours", "forwarding", "audit", "history",
-                                  "online", "calls", "updates"]
+                                  "online", "calls", "updates", "devices", "status"]
     objectName: view.pageKey
     Loader {
         anchors.fill: parent
@@ -27,6 +27,16 @@ Item {
         anchors.fill: parent
         active: view.tab === "phoneSetup"
         sourceComponent: AdminUsersPage { phoneSetup: true }
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "devices"
+        sourceComponent: AdminExtensionSearchPage {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "status"
+        sourceComponent: AdminSystemStatusPage {}
     }
     Loader {
         anchors.fill: parent

@@ -15,6 +15,7 @@ Item {
     property bool showBack: false
     signal closed()
     signal setupRequested()
+    signal devicesRequested()
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, view.rev, args === undefined ? {} : args) }
     Keys.onEscapePressed: view.closed()
@@ -134,7 +135,7 @@ Item {
                     chevron: true
                     tappable: true
                     Accessible.name: title
-                    onTapped: TarnItems.showToast(view, view.t("app.admin.page_unavailable"), {})
+                    onTapped: view.devicesRequested()
                 }
             }
         }

@@ -193,6 +193,15 @@ Item {
             showBack: !page.wide
             onClosed: page.closeDetail()
             onSetupRequested: page.openSetup(detail.extensionId, detail.displayName, detail.email)
+            onDevicesRequested: page.opened = "devices"
+        }
+        AdminExtensionDevices {
+            anchors.fill: parent
+            visible: page.opened === "devices"
+            extensionId: page.opened === "devices" ? detail.extensionId : ""
+            title: detail.extensionNumber + " · " + detail.displayName
+            showBack: true
+            onClosed: page.opened = "user"
         }
         AdminPhoneSetup {
             id: setupView

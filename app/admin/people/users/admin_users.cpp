@@ -54,47 +54,23 @@ QList<UserRow> joinUserRows(const QList<contacts::AdminUser>& users, const QList
   return rows;
 }
 
-namespace {
-
-// Reads pages until one has no next cursor or the cap is reached; `incomplete` when the cap cut
-// a list that had more.
-template <typename T, typename Read>
-QCoro::Task<QList<T>> collectPages(Read read, bool& incomplete) {
-  QList<T> all;
-  std::optional<QString> cursor;
-  for (int page = 0; page < kAdminPageCap; ++page) {
-    QCoro::Task<core::CursorPage<T>> reading = read(cursor);
-    core::CursorPage<T> got = co_await std::move(reading);
-    all.append(std::move(got.items));
-    if (!got.nextCursor) co_return all;
-    cursor = got.nextCursor;
-  }
-  incomplete = true;
-  co_return all;
-}
-
-}  // namespace
-
 QCoro::Task<UserRows> loadUserRows(std::shared_ptr<core::ApiClient> api) {
   QCoro::Task<UserRows> guarded = core::guardAdminCall<UserRows>([api]() -> QCoro::Task<UserRows> {
     UserRows out;
     bool usersCut = false;
-    QCoro::Task<QList<contacts::AdminUser>> readingUsers = collectPages<contacts::AdminUser>(
+    QCoro::Task<QList<contacts::AdminUser>> readingUsers = core::collectPages<contacts::AdminUser>(
         [api](std::optional<QString> cursor) {
           return api->group<contacts::UsersApi>().listUsers(std::move(cursor), std::nullopt, kAdminPageSize);
         },
-        usersCut);
+        kAdminPageCap, &usersCut);
     const QList<contacts::AdminUser> users = co_await std::move(readingUsers);
     QList<LinkedExtension> extensions;
     bool extensionsCut = false;
     try {
-      QCoro::Task<QList<core::ExtensionRecord>> readingExtensions = collectPages<core::ExtensionRecord>(
-          [api](std::optional<QString> cursor) {
-            return core::extensionsApi(*api).list(kAdminPageSize, std::move(cursor));
-          },
-          extensionsCut);
-      for (const core::ExtensionRecord& e : co_await std::move(readingExtensions))
-        extensions.append({e.id, e.number, e.userId});
+      QCoro::Task<core::ExtensionPages> readingExtensions = core::loadExtensionPages(api);
+      const core::ExtensionPages pages = co_await std::move(readingExtensions);
+      for (const core::ExtensionRecord& e : pages.items) extensions.append({e.id, e.number, e.userId});
+      extensionsCut = pages.incomplete;
     } catch (...) {
       extensions.clear();  // rows without extensions
     }

@@ -1,5 +1,6 @@
 #pragma once
 // The users pages' states as QML types.
+#include "app/admin/people/users/admin_extension_search.h"
 #include "app/admin/people/users/admin_users_state.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -25,6 +26,13 @@ class AdminAddUserStateQml : public AdminAddUserState {
   QML_NAMED_ELEMENT(AdminAddUserState)
  public:
   explicit AdminAddUserStateQml(QObject* parent = nullptr) : AdminAddUserState(parent) {}
+};
+
+class AdminExtensionSearchStateQml : public AdminExtensionSearchState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(AdminExtensionSearchState)
+ public:
+  explicit AdminExtensionSearchStateQml(QObject* parent = nullptr) : AdminExtensionSearchState(parent) {}
 };
 
 }  // namespace tarn::admin

@@ -91,6 +91,14 @@ TEST_F(AdminUsersWindow, SearchFilterAndAUsersActions) {
   window->resize(1440, 900);
   ASSERT_TRUE(settle());
 
+  // Her phones: the extension's devices, and back to her.
+  click(QStringLiteral("admin-user-devices"));
+  ASSERT_TRUE(shown(QStringLiteral("admin-devices-summary")));
+  EXPECT_EQ(textOf(QStringLiteral("admin-devices-title")), "202 · Anna Berg");
+  ASSERT_TRUE(shown(QStringLiteral("admin-device-dv-desk")));
+  click(QStringLiteral("admin-devices-back"));
+  ASSERT_TRUE(shown(QStringLiteral("admin-user-active")));
+
   click(QStringLiteral("admin-user-active"));
   ASSERT_TRUE(shown(QStringLiteral("admin-confirm-cancel")));
   EXPECT_EQ(textOf(QStringLiteral("admin-confirm-message")),

@@ -1,0 +1,92 @@
+// The status tab in the whole app, in a real window against the stand-in server: the sections a
+// company administrator and a system administrator see with their tones, a failing section, and
+// the three detail pages; by pointer and keyboard, narrow and wide, light and dark.
+// Screenshots: tarn-admin-status-<step>-<light|dark>-<width>.png.
+#include "app/core/state/permission_state.h"
+#include "app/platform/state/view_model.h"
+#include "tests/auth/ui/sign_in_window_test.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+
+namespace {
+
+using tarn::test::waitUntil;
+
+QJsonObject grant(const char* key, const char* reach = "company") { return {{"key", key}, {"reach", reach}}; }
+
+class AdminStatusWindow : public tarn::test::SignInWindowTest {
+ protected:
+  void SetUp() override { shotPrefix = QStringLiteral("admin-status"); }
+  void openStatus(const QJsonArray& permissions) {
+    server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"permissions", permissions}}}});
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    window->resize(1440, 900);
+    ASSERT_TRUE(tarn::test::waitFor("the grants", [&] {
+      return !tarn::platform::ViewModel::defaultContainer()->read(tarn::types::permissionsProvider).isEmpty();
+    }));
+    ASSERT_TRUE(shell->router().push(QStringLiteral("/admin?tab=status")));
+    ASSERT_TRUE(shown(QStringLiteral("admin-view-status")));
+    ASSERT_TRUE(shown(QStringLiteral("admin-status-trunks-summary")));
+    ASSERT_TRUE(settle());
+  }
+};
+
+}  // namespace
+
+TEST_F(AdminStatusWindow, ACompanyAdministratorSeesTrunksAndCompanyCertificates) {
+  ASSERT_NO_FATAL_FAILURE(openStatus({grant("trunks:read"), grant("settings:read")}));
+  ASSERT_TRUE(shown(QStringLiteral("admin-status-certs-soonest")));
+  EXPECT_FALSE(showsNow(QStringLiteral("admin-status-disk")));
+  EXPECT_FALSE(showsNow(QStringLiteral("admin-status-storage")));
+  EXPECT_TRUE(showsNow(QStringLiteral("admin-status-trunks-tone-danger")));  // a failed registration
+  EXPECT_TRUE(showsNow(QStringLiteral("admin-status-certs-tone-warning")));  // 20 days left
+  EXPECT_EQ(textOf(QStringLiteral("admin-status-trunks-summary")), "1 of 2 up");
+  screenshots(QStringLiteral("company"));
+  window->resize(1440, 900);
+  ASSERT_TRUE(settle());
+
+  // The trunks' detail by pointer, the certificates' by keyboard.
+  click(QStringLiteral("admin-status-trunks"));
+  ASSERT_TRUE(shown(QStringLiteral("admin-trunks-list")));
+  ASSERT_TRUE(shown(QStringLiteral("admin-trunk-t-1")));
+  EXPECT_TRUE(showsNow(QStringLiteral("admin-trunk-t-2")));
+  screenshots(QStringLiteral("trunks"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(shown(QStringLiteral("admin-status-certs")));
+  ASSERT_TRUE(tabTo(QStringLiteral("admin-status-certs"), 30)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("admin-cert-c-1")));
+  EXPECT_TRUE(item(QStringLiteral("admin-cert-c-1"))->property("subtitle").toString().startsWith("pbx.example.com\n"));
+  screenshots(QStringLiteral("certificates"));
+}
+
+TEST_F(AdminStatusWindow, ASystemAdministratorSeesEverySectionAndAFailingOne) {
+  server.addFault(QJsonObject{
+      {"method", "GET"}, {"path", "/api/v1/system/storage/status"}, {"mode", "fail"}, {"status", 503}, {"count", 1}});
+  ASSERT_NO_FATAL_FAILURE(
+      openStatus({grant("trunks:read"), grant("settings:read"), grant("system.settings:read", "system")}));
+  ASSERT_TRUE(shown(QStringLiteral("admin-status-disk-/var/log")));
+  ASSERT_TRUE(shown(QStringLiteral("admin-status-backup-error-verify")));
+  ASSERT_TRUE(shown(QStringLiteral("admin-status-storage-error")));
+  EXPECT_TRUE(showsNow(QStringLiteral("admin-status-disk-tone-danger")));  // 5 percent free
+  EXPECT_TRUE(showsNow(QStringLiteral("admin-status-backup-tone-danger")));
+  screenshots(QStringLiteral("system"));
+  window->resize(1440, 900);
+  ASSERT_TRUE(settle());
+
+  // A pull to refresh makes every card anew: the storage answers this time.
+  dragDown(QStringLiteral("admin-status-list"), 20, 12);
+  ASSERT_TRUE(shown(QStringLiteral("admin-status-storage-health")));
+  ASSERT_TRUE(shown(QStringLiteral("admin-status-storage-copy-failed-d-nas")));
+  EXPECT_TRUE(showsNow(QStringLiteral("admin-status-storage-tone-warning")));
+
+  click(QStringLiteral("admin-status-backup"));
+  ASSERT_TRUE(shown(QStringLiteral("admin-backups-list")));
+  ASSERT_TRUE(shown(QStringLiteral("admin-backup-b-1")));
+  EXPECT_EQ(item(QStringLiteral("admin-backup-b-1"))->property("subtitle").toString(), "VERIFY-HASH");
+  EXPECT_EQ(item(QStringLiteral("admin-backup-b-2"))->property("extraLine").toString(), "1.0 MB");
+  screenshots(QStringLiteral("backups"));
+  click(QStringLiteral("admin-status-detail-back"));
+  ASSERT_TRUE(shown(QStringLiteral("admin-status-list")));
+}
