@@ -48,7 +48,12 @@ NotificationCenter::NotificationCenter(platform::ProviderContainer& container, s
       platform::ListenOptions{true});
   std::weak_ptr<bool> alive = alive_;
   source_->listen([this, alive](const NotificationIntent& i) {
-    if (!alive.expired()) handle(i);
+    if (alive.expired()) return;
+    try {
+      handle(i);
+    } catch (const std::exception&) {
+      // Every intent's handling swallows its own failure.
+    }
   });
 }
 
@@ -137,8 +142,13 @@ void NotificationCenter::handle(const NotificationIntent& intent) {
           if (!kSessionId.match(id).hasMatch()) return;
           const ScreeningOpened opened = i;
           runWhenSignedIn([this, c, id, opened] {
-            const ai::ScreeningMap& sessions = c->read(ai::screeningSessionsProvider);
-            const bool ended = sessions.contains(id) && sessions.value(id).ended();
+            bool ended = false;
+            try {
+              const ai::ScreeningMap& sessions = c->read(ai::screeningSessionsProvider);
+              ended = sessions.contains(id) && sessions.value(id).ended();
+            } catch (const std::exception&) {
+              // Without the store nothing is known to have ended.
+            }
             nav_.openRoute(!opened.summary && !ended ? ai::liveScreeningRoute(id)
                                                      : ai::screenedCallRoute(id, opened.wrong));
           });
