@@ -107,6 +107,8 @@ const platform::StateProvider<std::optional<int>> flowNotificationsBadgeProvider
 QCoro::Task<void> badgeCountFromServer(platform::ProviderContainer& container) {
   platform::ProviderContainer* c = &container;
   const int epoch = c->read(core::accountEpochProvider);
+  // The container may be gone when the answer comes (the run or a test ended).
+  const platform::AliveGuard alive = c->readNotifier(flowNotificationsBadgeProvider).alive();
   std::optional<NotificationCounts> counts;
   try {
     const std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
@@ -115,7 +117,7 @@ QCoro::Task<void> badgeCountFromServer(platform::ProviderContainer& container) {
   } catch (const std::exception&) {
     co_return;  // the count stays as it was
   }
-  if (c->read(core::accountEpochProvider) != epoch) co_return;
+  if (!alive || c->read(core::accountEpochProvider) != epoch) co_return;
   // The larger of the two, not their sum: an open approval is usually an unread notice too.
   c->readNotifier(flowNotificationsBadgeProvider)
       .setState(static_cast<int>(std::max(counts->openApprovals, counts->unread)));

@@ -135,3 +135,39 @@ TEST_F(Center, RepliesAndActionsReportTheirOutcome) {
         << r.toObject().value("path").toString().toStdString();
   EXPECT_EQ(told.filter("r-").size(), 2);
 }
+
+TEST_F(Center, AScreeningReplyIsSaidOnceAndReportedWithItsReplyId) {
+  const QString session = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+  server.control("POST", "assistant/screening", {{"session_id", session.toLower()}});
+  signIn();
+  send({{"type", "notificationReply"},
+        {"kind", "screening"},
+        {"conversationId", session},
+        {"text", "  " + QString(300, 'a') + "  "},
+        {"replyId", "r-7"}});
+  ASSERT_TRUE(waitUntil([&] { return told.contains("notificationActionResult r-7 true"); }));
+  const QJsonArray commands = server.control("GET", "assistant/commands").toArray();
+  ASSERT_EQ(commands.size(), 1);
+  const QJsonObject body = commands[0].toObject();
+  EXPECT_EQ(body.value("cmd").toString(), "say");
+  EXPECT_EQ(body.value("cmd_id").toString(), "notif-r-7");
+  EXPECT_EQ(body.value("mode").toString(), "natural");
+  EXPECT_EQ(body.value("text").toString(), QString(300, 'a'));
+  // One code point more is not said.
+  send({{"type", "notificationReply"},
+        {"kind", "screening"},
+        {"conversationId", session},
+        {"text", QString(301, 'a')},
+        {"replyId", "r-8"}});
+  ASSERT_TRUE(waitUntil([&] { return told.contains("notificationActionResult r-8 false"); }));
+  EXPECT_EQ(server.control("GET", "assistant/commands").toArray().size(), 1);
+
+  // A take opens the live view first, even when the command then fails.
+  server.addFault({{"path", "/api/v1/me/assistant/sessions/" + session.toLower() + "/commands"},
+                   {"mode", "fail"},
+                   {"status", 500},
+                   {"count", 1}});
+  opened("screening_take", session);
+  ASSERT_TRUE(waitUntil([&] { return !routes.isEmpty(); }));
+  EXPECT_EQ(routes.first(), "/assistant/live/" + session.toLower());
+}
