@@ -141,13 +141,27 @@ Handler webrtcMediaPlugin() {
 
 namespace {
 
+// What App asked a notice to carry back: its kind and item (a notice without a kind only
+// reports to local_notifications), and whether it offered an inline reply.
+struct NoticeMeta {
+  QString kind;
+  QString conversationId;
+};
+
 // The notification server's signals for the notices this program showed: the "default" action
-// (a click on the notice) and its closing go to App with the notice's tag.
+// (a click on the notice) and its closing go to App with the notice's tag. A notice that carries a
+// kind also sends its click and its buttons as "notificationOpened" maps (a button's id is the
+// kind it opens) and an inline reply as a "notificationReply" map, on "velk/notifications/events".
 class NoticeSignals : public QObject {
   Q_OBJECT
  public:
   NoticeSignals(platform::ChannelHub* hub, std::shared_ptr<QHash<QString, uint>> ids)
-      : hub_(hub), ids_(std::move(ids)) {}
+      : hub_(hub), ids_(std::move(ids)) {
+    platform::ChannelHub::EventHandler events;
+    events.onListen = [this](const QVariant&, platform::EventSink sink) { sink_ = std::move(sink); };
+    events.onCancel = [this] { sink_ = {}; };
+    hub_->setEventHandler(QStringLiteral("velk/notifications/events"), std::move(events));
+  }
   void listen() {
     if (listening_) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -158,22 +172,44 @@ class NoticeSignals : public QObject {
         bus.connect(service, path, service, QStringLiteral("ActionInvoked"), this,
                     SLOT(actionInvoked(uint, QString))) &&
         bus.connect(service, path, service, QStringLiteral("NotificationClosed"), this, SLOT(closed(uint, uint)));
+    // Only servers with inline replies send this one.
+    bus.connect(service, path, service, QStringLiteral("NotificationReplied"), this, SLOT(replied(uint, QString)));
   }
+  QHash<QString, NoticeMeta> meta;
 
  public slots:
   void actionInvoked(uint id, const QString& action) {
     const QString tag = ids_->key(id);
     if (tag.isEmpty()) return;  // another program's notice
     tell(QStringLiteral("onNotificationAction"), {{QStringLiteral("tag"), tag}, {QStringLiteral("action"), action}});
+    const auto m = meta.constFind(tag);
+    if (m == meta.constEnd() || action == u"inline-reply") return;
+    event({{QStringLiteral("type"), QStringLiteral("notificationOpened")},
+           {QStringLiteral("kind"), action == u"default" ? m->kind : action},
+           {QStringLiteral("conversationId"), m->conversationId}});
+  }
+  void replied(uint id, const QString& text) {
+    const QString tag = ids_->key(id);
+    const auto m = meta.constFind(tag);
+    if (tag.isEmpty() || m == meta.constEnd()) return;
+    event({{QStringLiteral("type"), QStringLiteral("notificationReply")},
+           {QStringLiteral("kind"), m->kind},
+           {QStringLiteral("conversationId"), m->conversationId},
+           {QStringLiteral("text"), text},
+           {QStringLiteral("replyId"), QStringLiteral("%1-%2").arg(id).arg(++replies_)}});
   }
   void closed(uint id, uint reason) {
     const QString tag = ids_->key(id);
     if (tag.isEmpty()) return;
     ids_->remove(tag);
+    meta.remove(tag);
     tell(QStringLiteral("onNotificationClosed"), {{QStringLiteral("tag"), tag}, {QStringLiteral("reason"), reason}});
   }
 
  private:
+  void event(const QVariantMap& map) {
+    if (sink_.isActive()) sink_.success(map);
+  }
   void tell(QString method, QVariantMap args) {
     auto send = [](platform::ChannelHub* hub, QString m, QVariantMap a) -> QCoro::Task<void> {
       const QString channel = pluginChannel("local_notifications");
@@ -189,8 +225,27 @@ class NoticeSignals : public QObject {
 
   platform::ChannelHub* hub_;
   std::shared_ptr<QHash<QString, uint>> ids_;
+  platform::EventSink sink_;
   bool listening_ = false;
+  int replies_ = 0;
 };
+
+// The server's capabilities, asked once ("inline-reply" among them where replies are offered).
+QCoro::Task<QStringList> noticeCapabilities(std::shared_ptr<std::optional<QStringList>> cached) {
+  if (*cached) co_return **cached;
+  static const QString service = QStringLiteral("org.freedesktop.Notifications");
+  static const QString path = QStringLiteral("/org/freedesktop/Notifications");
+  const QString method = QStringLiteral("GetCapabilities");
+  QStringList caps;
+  try {
+    QCoro::Task<QDBusMessage> asking = callSessionBus(service, path, service, method, {});
+    const QDBusMessage reply = co_await std::move(asking);
+    if (!reply.arguments().isEmpty()) caps = reply.arguments().constFirst().toStringList();
+  } catch (const std::exception&) {
+  }
+  *cached = caps;
+  co_return caps;
+}
 
 }  // namespace
 
@@ -198,18 +253,34 @@ Handler localNotificationsPlugin(platform::ChannelHub* hub) {
   // freedesktop notifications: the server's id of each tag, so that a repost replaces it.
   auto ids = std::make_shared<QHash<QString, uint>>();
   auto notices = std::make_shared<NoticeSignals>(hub ? hub : &platform::ChannelHub::instance(), ids);
-  return [ids, notices](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+  auto caps = std::make_shared<std::optional<QStringList>>();
+  return [ids, notices, caps](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
     static const QString service = QStringLiteral("org.freedesktop.Notifications");
     static const QString path = QStringLiteral("/org/freedesktop/Notifications");
     if (method == u"show") {
+      const QVariantMap a = args.toMap();
       const QString tag = requireText(args, "tag");
       const QString title = requireText(args, "title");
-      const QString body = args.toMap().value(QStringLiteral("body")).toString();
+      const QString body = a.value(QStringLiteral("body")).toString();
+      const QString kind = a.value(QStringLiteral("kind")).toString();
       // "default" is the click on the notice itself; its label is not shown by most servers.
-      const QStringList actions = args.toMap().value(QStringLiteral("defaultAction")).toBool()
-                                      ? QStringList{QStringLiteral("default"), QStringLiteral("Open")}
-                                      : QStringList();
+      QStringList actions;
+      if (a.value(QStringLiteral("defaultAction")).toBool() || !kind.isEmpty())
+        actions << QStringLiteral("default") << QStringLiteral("Open");
+      // Buttons: {id, label}; the id is the kind the button opens.
+      for (const QVariant& v : a.value(QStringLiteral("actions")).toList()) {
+        const QVariantMap b = v.toMap();
+        const QString id = b.value(QStringLiteral("id")).toString();
+        if (id.isEmpty() || id == u"default" || id == u"inline-reply") continue;
+        actions << id << b.value(QStringLiteral("label")).toString();
+      }
       notices->listen();
+      const QString replyLabel = a.value(QStringLiteral("replyLabel")).toString();
+      if (!kind.isEmpty() && !replyLabel.isEmpty()) {
+        QCoro::Task<QStringList> asking = noticeCapabilities(caps);
+        const QStringList offered = co_await std::move(asking);
+        if (offered.contains(QStringLiteral("inline-reply"))) actions << QStringLiteral("inline-reply") << replyLabel;
+      }
       // Servers may read the body as markup; outside text must stay text.
       const QVariantList arguments{QStringLiteral("TarnPhone"),
                                    ids->value(tag, 0u),
@@ -223,11 +294,16 @@ Handler localNotificationsPlugin(platform::ChannelHub* hub) {
       QCoro::Task<QDBusMessage> notifying = callSessionBus(service, path, service, notifyMethod, arguments);
       const QDBusMessage reply = co_await std::move(notifying);
       if (!reply.arguments().isEmpty()) ids->insert(tag, reply.arguments().constFirst().toUInt());
+      if (!kind.isEmpty())
+        notices->meta.insert(tag, NoticeMeta{kind, a.value(QStringLiteral("conversationId")).toString()});
+      else
+        notices->meta.remove(tag);
       co_return QVariant();
     }
     if (method == u"cancel") {
       const QString tag = requireText(args, "tag");
       const uint id = ids->take(tag);
+      notices->meta.remove(tag);
       if (id == 0) co_return QVariant();
       const QVariantList arguments{id};
       const QString closeNotificationMethod = QStringLiteral("CloseNotification");

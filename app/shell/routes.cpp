@@ -29,7 +29,6 @@ std::vector<FeatureRoute> shellRoutes() {
 constexpr const char* kNotYetBuilt[] = {
     "/settings/sessions",
     "/settings/google", "/settings/esims",
-    "/settings/flow-notifications",
     "/settings/meetings",
     "/assistant/screened", "/assistant/screened/:id",
     "/inbox/:id"};

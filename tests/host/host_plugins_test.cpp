@@ -49,6 +49,7 @@ class FakeNotifications : public QObject {
     return replaces ? replaces : uint(40 + shown.size());
   }
   void CloseNotification(uint id) { closed.append(id); }
+  QStringList GetCapabilities() { return {"actions", "body", "inline-reply"}; }
 };
 
 class FakeScreenSaver : public QObject {
@@ -295,6 +296,56 @@ TEST_F(Plugins, ANoticesDefaultActionAndItsClosingReachAppByTag) {
   notifications.closed.clear();
   call("local_notifications", "cancel", QVariantMap{{"tag", "incoming:c-9"}});
   EXPECT_TRUE(notifications.closed.isEmpty());
+}
+
+// A notice that carries a kind: its buttons and, as the server offers it, an inline reply; its click,
+// a button and a reply come back to App as maps on "velk/notifications/events".
+TEST_F(Plugins, ANoticesButtonsAndReplyReachAppAsNotificationEvents) {
+  ASSERT_NE(bus, nullptr);
+  notifications.shown.clear();
+  QList<QVariantMap> events;
+  const tarn::platform::EventChannel channel(QStringLiteral("velk/notifications/events"), hub);
+  const tarn::platform::Subscription listening = channel.listen({[&](const QVariant& e) { events.append(e.toMap()); }});
+  const QString session = "0b9a6c2e-1f3d-4c5b-8a7e-9d0c1b2a3f4e";
+  call("local_notifications", "show",
+       QVariantMap{{"tag", "screening:1"},
+                   {"title", "Dana is being screened"},
+                   {"kind", "screening_live"},
+                   {"conversationId", session},
+                   {"actions", QVariantList{QVariantMap{{"id", "screening_take"}, {"label", "Take"}},
+                                            QVariantMap{{"id", "default"}, {"label", "x"}},
+                                            QVariantMap{{"id", "screening_block"}, {"label", "Block"}}}},
+                   {"replyLabel", "Tell the caller"}});
+  ASSERT_EQ(notifications.shown.size(), 1);
+  EXPECT_EQ(notifications.shown[0].actions, (QStringList{"default", "Open", "screening_take", "Take", "screening_block",
+                                                         "Block", "inline-reply", "Tell the caller"}));
+  const auto emitSignal = [](const char* name, const QVariantList& args) {
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                   QStringLiteral("org.freedesktop.Notifications"), QString::fromLatin1(name));
+    signal.setArguments(args);
+    QDBusConnection(QStringLiteral("fakes")).send(signal);
+  };
+  const uint id = 40 + uint(notifications.shown.size());
+  emitSignal("ActionInvoked", {id, QStringLiteral("default")});
+  emitSignal("ActionInvoked", {id, QStringLiteral("screening_take")});
+  emitSignal("ActionInvoked", {id, QStringLiteral("inline-reply")});  // the field opening: no event
+  emitSignal("NotificationReplied", {id, QStringLiteral("One moment please")});
+  emitSignal("NotificationReplied", {999u, QStringLiteral("not ours")});
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return events.size() == 3; }));
+  tarn::test::spin(std::chrono::milliseconds(50));
+  ASSERT_EQ(events.size(), 3);
+  EXPECT_EQ(events[0],
+            (QVariantMap{{"type", "notificationOpened"}, {"kind", "screening_live"}, {"conversationId", session}}));
+  EXPECT_EQ(events[1],
+            (QVariantMap{{"type", "notificationOpened"}, {"kind", "screening_take"}, {"conversationId", session}}));
+  EXPECT_EQ(events[2].value("type"), "notificationReply");
+  EXPECT_EQ(events[2].value("kind"), "screening_live");
+  EXPECT_EQ(events[2].value("text"), "One moment please");
+  EXPECT_FALSE(events[2].value("replyId").toString().isEmpty());
+  // A notice without a kind offers no reply and sends no events.
+  call("local_notifications", "show", QVariantMap{{"tag", "plain"}, {"title", "t"}, {"replyLabel", "Reply"}});
+  EXPECT_TRUE(notifications.shown.last().actions.isEmpty());
 }
 
 TEST_F(Plugins, WakeLockInhibitsTheScreenSaverWhileHeld) {

@@ -184,6 +184,8 @@ const platform::StateProvider<std::optional<int>> agentMessagesUnreadProvider(
 QCoro::Task<void> refreshAgentMessagesUnread(platform::ProviderContainer& container) {
   platform::ProviderContainer* c = &container;
   const int epoch = c->read(core::accountEpochProvider);
+  // The container may be gone when the answer comes (the run or a test ended).
+  const platform::AliveGuard alive = c->readNotifier(agentMessagesUnreadProvider).alive();
   std::optional<int> count;
   try {
     const std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
@@ -193,7 +195,7 @@ QCoro::Task<void> refreshAgentMessagesUnread(platform::ProviderContainer& contai
     co_return;  // the count stays as it was
   }
   // An answer for an account that is no longer the active one is dropped.
-  if (c->read(core::accountEpochProvider) != epoch) co_return;
+  if (!alive || c->read(core::accountEpochProvider) != epoch) co_return;
   c->readNotifier(agentMessagesUnreadProvider).setState(count);
   try {
     const QVariantMap args{{QStringLiteral("count"), *count}};

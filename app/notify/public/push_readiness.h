@@ -27,6 +27,11 @@ struct PushReadiness {
   types::TestStage testStage = types::TestStage::idle;
   std::optional<types::TestCallVerdict> testVerdict;
   std::optional<QString> testReason;
+  std::optional<qint64> testPushDelayMs;
+  std::optional<bool> testReceiptConfirmed;
+  std::optional<types::ReadinessApiError> testError;
+  std::optional<int> testRetryAfterSeconds;
+  std::optional<QDateTime> testFinishedAt;
   bool operator==(const PushReadiness&) const = default;
 };
 
@@ -63,6 +68,9 @@ class PushReadinessNotifier final : public platform::Notifier<PushReadiness> {
   PushReadiness build(platform::Ref& ref) override;
   QCoro::Task<void> refresh();
   void onRegistrationChanged(types::RegistrationState state);
+  // The test call runs on the mobile hosts only: on this desktop host (and while a test runs)
+  // it changes nothing.
+  void runTestCall();
 
  private:
   QCoro::Task<void> runRefresh();

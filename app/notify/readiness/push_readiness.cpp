@@ -146,4 +146,10 @@ void PushReadinessNotifier::onRegistrationChanged(RegistrationState registration
 
 const platform::NotifierProvider<PushReadinessNotifier> pushReadinessProvider(QStringLiteral("pushReadinessProvider"));
 
+void PushReadinessNotifier::runTestCall() {
+  // The push test and the echo call back are the mobile hosts': this host neither receives the
+  // test push nor shows the test card, so the request changes nothing here.
+  if (core::readinessPlatform() == types::ReadinessPlatform::desktop) return;
+}
+
 }  // namespace tarn::notify

@@ -142,6 +142,9 @@ void ReadinessScreenState::fix(const QString& fix) {
       // The desktop has no permission to ask: the devices are looked at anew.
       recheck();
       return;
+    case types::ReadinessFix::testCall:
+      container().readNotifier(pushReadinessProvider).runTestCall();
+      return;
     default:
       return;  // the mobile settings pages have no counterpart here
   }

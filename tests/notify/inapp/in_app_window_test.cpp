@@ -125,3 +125,37 @@ TEST_F(InAppNoticeWindow, NewMessagesAndAMissedCallShowTheirCardsWhichOpenTheRoo
 }
 
 }  // namespace
+
+TEST_F(InAppNoticeWindow, ACardLeavesByItselfAfterFiveSecondsOrAtOnceOnASwipeUp) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  ASSERT_TRUE(chatFollowed());
+  message("room-ops", "u-ann", "Standup moved to 10");
+  ASSERT_TRUE(cardReads("Ops", "Ann: Standup moved to 10"));
+  QElapsedTimer shown;
+  shown.start();
+  ASSERT_TRUE(waitUntil([&] { return !showsNow(QStringLiteral("tarn-notice")); }, 20s));
+  EXPECT_GE(shown.elapsed(), 4500);
+
+  message("room-lab", "u-bob", "Samples are in");
+  ASSERT_TRUE(cardReads("Lab", "Bob: Samples are in"));
+  QQuickItem* card = item(QStringLiteral("tarn-notice"));
+  ASSERT_NE(card, nullptr);
+  // Once it has slid in.
+  ASSERT_TRUE(waitUntil([&] { return card->mapToScene(QPointF(0, 0)).y() >= 0; }));
+  ASSERT_TRUE(settle());
+  // From its lower edge upwards, staying inside the window.
+  QPoint p = card->mapToScene(QPointF(card->width() / 2, card->height() - 4)).toPoint();
+  shown.restart();
+  QTest::mousePress(window, Qt::LeftButton, {}, p);
+  for (int i = 0; i < 5; ++i) {
+    p -= QPoint(0, 8);
+    QTest::mouseMove(window, p);
+    tarn::test::spin(std::chrono::milliseconds(16));
+  }
+  QTest::mouseRelease(window, Qt::LeftButton, {}, p);
+  ASSERT_TRUE(waitUntil([&] { return !showsNow(QStringLiteral("tarn-notice")); }, 5s));
+  // Gone at once, not by the 5 s timer; and nothing was opened.
+  EXPECT_LT(shown.elapsed(), 4000);
+  EXPECT_EQ(location(), "/home");
+}

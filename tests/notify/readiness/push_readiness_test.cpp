@@ -180,3 +180,12 @@ TEST_F(PushReadinessTest, ARegistrationChangeJudgesTheLineAgain) {
   tarn::test::runTask(std::move(running));
   EXPECT_EQ(status(CheckId::line), CheckStatus::fail);
 }
+
+// The test call is the mobile hosts': here a start, while idle or after a result, changes nothing.
+TEST_F(PushReadinessTest, StartingATestCallOnTheDesktopChangesNothing) {
+  tarn::test::runTask(notifier().refresh());
+  const PushReadiness before = state();
+  notifier().runTestCall();
+  EXPECT_EQ(state(), before);
+  EXPECT_EQ(state().testStage, tarn::types::TestStage::idle);
+}

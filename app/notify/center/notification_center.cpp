@@ -1,0 +1,229 @@
+#include "app/notify/center/notification_center.h"
+
+#include "app/ai/public/screening_sessions.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/history/recents_providers.h"
+#include "app/inbox/public/sms.h"
+#include "app/notify/public/flow_badge.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/router/router.h"
+#include "app/registry/shell_services.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
+
+namespace tarn::notify {
+
+namespace {
+
+bool fullSignIn(const auth::AuthState& s) {
+  const auto* in = std::get_if<auth::AuthSignedIn>(&s);
+  return in && !in->deviceOnly;
+}
+
+QString encoded(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
+
+const QRegularExpression kSessionId(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+
+}  // namespace
+
+bool isNotificationId(const QString& id) {
+  static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9-]{1,64}$"));
+  return pattern.match(id).hasMatch();
+}
+
+QString chatRoomRoute(const QString& id) { return QStringLiteral("/chat/") + encoded(id); }
+QString smsConversationRoute(const QString& id) { return QStringLiteral("/sms/") + encoded(id); }
+QString pttChannelRoute(const QString& id) { return QStringLiteral("/ptt/") + encoded(id); }
+
+NotificationCenter::NotificationCenter(platform::ProviderContainer& container, std::shared_ptr<IntentSource> source,
+                                       Navigation nav)
+    : container_(&container), source_(std::move(source)), nav_(std::move(nav)) {
+  auth_ = container_->listen(
+      auth::authStateProvider,
+      [this](const auth::AuthState* previous, const auth::AuthState& next) {
+        onAuth(previous && fullSignIn(*previous), fullSignIn(next));
+      },
+      platform::ListenOptions{true});
+  std::weak_ptr<bool> alive = alive_;
+  source_->listen([this, alive](const NotificationIntent& i) {
+    if (alive.expired()) return;
+    try {
+      handle(i);
+    } catch (const std::exception&) {
+      // Every intent's handling swallows its own failure.
+    }
+  });
+}
+
+NotificationCenter::~NotificationCenter() {
+  source_->listen({});
+  auth_ = {};
+}
+
+bool NotificationCenter::fullySignedIn() const { return fullSignIn(container_->read(auth::authStateProvider)); }
+
+void NotificationCenter::onAuth(bool wasFull, bool isFull) {
+  if (!isFull) return;
+  if (!wasFull) {
+    platform::detach(recents::refreshAgentMessagesUnread(*container_), QStringLiteral("[notify] agent messages count"));
+    platform::detach(badgeCountFromServer(*container_), QStringLiteral("[notify] flow notifications count"));
+  }
+  if (const std::optional<QString> route = std::exchange(pendingRoute_, std::nullopt)) nav_.openRoute(*route);
+  if (std::function<void()> step = std::exchange(pendingAction_, {})) step();
+  // No run-time permission to ask on this host: ready at the first full sign-in.
+  if (!readySignalled_) {
+    readySignalled_ = true;
+    platform::detach(source_->ready(), QStringLiteral("[notify] intent source ready"));
+  }
+}
+
+void NotificationCenter::openWhenSignedIn(const QString& location) {
+  if (fullySignedIn())
+    nav_.openRoute(location);
+  else
+    pendingRoute_ = location;
+}
+
+void NotificationCenter::runWhenSignedIn(std::function<void()> step) {
+  if (fullySignedIn())
+    step();
+  else
+    pendingAction_ = std::move(step);
+}
+
+void NotificationCenter::handle(const NotificationIntent& intent) {
+  platform::ProviderContainer* c = container_;
+  std::visit(
+      [&](const auto& i) {
+        using T = std::decay_t<decltype(i)>;
+        if constexpr (std::is_same_v<T, FlowNoticePushArrived>) {
+          if (fullySignedIn()) platform::detach(badgeCountFromServer(*c), QStringLiteral("[notify] flow count"));
+        } else if constexpr (std::is_same_v<T, AgentMessagePushArrived>) {
+          if (fullySignedIn())
+            platform::detach(recents::refreshAgentMessagesUnread(*c), QStringLiteral("[notify] agent messages count"));
+        } else if constexpr (std::is_same_v<T, ChatRoomOpened>) {
+          if (isNotificationId(i.conversationId)) openWhenSignedIn(chatRoomRoute(i.conversationId));
+        } else if constexpr (std::is_same_v<T, SmsThreadOpened>) {
+          if (isNotificationId(i.conversationId)) openWhenSignedIn(smsConversationRoute(i.conversationId));
+        } else if constexpr (std::is_same_v<T, PttChannelOpened>) {
+          if (isNotificationId(i.channelId)) openWhenSignedIn(pttChannelRoute(i.channelId));
+        } else if constexpr (std::is_same_v<T, SmsPushArrived>) {
+          auto& counter = c->readNotifier(inbox::smsRefreshCounterProvider);
+          counter.setState(counter.state() + 1);
+        } else if constexpr (std::is_same_v<T, AgentMessagesOpened>) {
+          if (fullySignedIn())
+            platform::detach(recents::refreshAgentMessagesUnread(*c), QStringLiteral("[notify] agent messages count"));
+          openWhenSignedIn(QStringLiteral("/settings/agent-messages"));
+        } else if constexpr (std::is_same_v<T, FollowUpsOpened>) {
+          openWhenSignedIn(QStringLiteral("/settings/follow-ups"));
+        } else if constexpr (std::is_same_v<T, EsimInstallOpened>) {
+          openWhenSignedIn(QStringLiteral("/settings/esims"));
+        } else if constexpr (std::is_same_v<T, CallsOpened>) {
+          const bool voicemail = i.voicemail;
+          runWhenSignedIn([this, voicemail] {
+            nav_.openRoute(QStringLiteral("/home"));
+            nav_.requestTab(QStringLiteral("calls"),
+                            voicemail ? QStringLiteral("voicemail") : QStringLiteral("missed"));
+          });
+        } else if constexpr (std::is_same_v<T, AlertOpened>) {
+          if (i.id && isFlowNoticeId(*i.id)) {
+            if (fullySignedIn()) platform::detach(badgeCountFromServer(*c), QStringLiteral("[notify] flow count"));
+            openWhenSignedIn(QStringLiteral("/settings/flow-notifications"));
+          }
+          // Other alerts open the console's alerts tab by the user's rights, which the admin
+          // console alone judges: not reachable from here, so nothing opens.
+        } else if constexpr (std::is_same_v<T, ScreeningActionRequested>) {
+          const ScreeningActionRequested action = i;
+          runWhenSignedIn([this, action] { screeningAction(action); });
+        } else if constexpr (std::is_same_v<T, ScreeningOpened>) {
+          const QString id = i.sessionId.toLower();
+          if (!kSessionId.match(id).hasMatch()) return;
+          const ScreeningOpened opened = i;
+          runWhenSignedIn([this, c, id, opened] {
+            bool ended = false;
+            try {
+              const ai::ScreeningMap& sessions = c->read(ai::screeningSessionsProvider);
+              ended = sessions.contains(id) && sessions.value(id).ended();
+            } catch (const std::exception&) {
+              // Without the store nothing is known to have ended.
+            }
+            nav_.openRoute(!opened.summary && !ended ? ai::liveScreeningRoute(id)
+                                                     : ai::screenedCallRoute(id, opened.wrong));
+          });
+        } else if constexpr (std::is_same_v<T, SmsReplyRequested>) {
+          // No SMS sender is reachable from here on this host: the reply is reported as not sent.
+          platform::detach(source_->replyResult(i.replyId, false), QStringLiteral("[notify] reply result"));
+        } else if constexpr (std::is_same_v<T, FollowUpActionRequested>) {
+          platform::detach(source_->actionResult(i.replyId, false), QStringLiteral("[notify] action result"));
+        }
+        // Dial and message requests, screening pushes: nothing on this host (see the header).
+      },
+      intent);
+}
+
+void NotificationCenter::screeningAction(const ScreeningActionRequested& a) {
+  const QString id = a.sessionId.toLower();
+  std::weak_ptr<bool> alive = alive_;
+  platform::detach(
+      [](NotificationCenter* self, std::weak_ptr<bool> alive, ScreeningActionRequested a,
+         QString id) -> QCoro::Task<void> {
+        bool ok = false;
+        try {
+          if (kSessionId.match(id).hasMatch()) {
+            ai::ScreeningCommandFields fields;
+            if (a.replyId) fields.cmdId = QStringLiteral("notif-") + *a.replyId;
+            std::optional<QString> cmd;
+            if (a.action == u"take") {
+              self->openRoute(ai::liveScreeningRoute(id));
+              cmd = QStringLiteral("take");
+            } else if (a.action == u"voicemail" || a.action == u"block") {
+              cmd = QStringLiteral("reject");
+              fields.how = a.action;
+            } else if (a.action == u"reply") {
+              const QString text = a.text.value_or(QString()).trimmed();
+              const qsizetype points = text.toUcs4().size();
+              if (!text.isEmpty() && points <= 300) {
+                cmd = QStringLiteral("say");
+                fields.mode = QStringLiteral("natural");
+                fields.text = text;
+              }
+            }
+            if (cmd) {
+              ai::ScreeningSessions& sessions = self->container_->readNotifier(ai::screeningSessionsProvider);
+              QCoro::Task<types::ScreeningCommandOutcome> sending = sessions.sendCommand(id, *cmd, fields);
+              const types::ScreeningCommandOutcome outcome = co_await std::move(sending);
+              if (alive.expired()) co_return;
+              ok = outcome == types::ScreeningCommandOutcome::done;
+              if (!ok && outcome != types::ScreeningCommandOutcome::decided && *cmd != u"take")
+                self->openRoute(ai::screenedCallRoute(id));
+            }
+          }
+        } catch (const std::exception&) {
+          ok = false;
+        }
+        if (alive.expired() || !a.replyId) co_return;
+        QCoro::Task<void> telling = self->source_->actionResult(*a.replyId, ok);
+        co_await std::move(telling);
+      }(this, alive, a, id),
+      QStringLiteral("[notify] screening action"));
+}
+
+const platform::Provider<std::shared_ptr<NotificationCenter>> notificationCenterProvider(
+    QStringLiteral("notificationCenterProvider"), [](platform::Ref& ref) -> std::shared_ptr<NotificationCenter> {
+      std::shared_ptr<IntentSource> source = ref.watch(nativeIntentSourceProvider);
+      if (!source) source = ref.watch(alternativeIntentSourceProvider);
+      if (!source) return nullptr;
+      NotificationCenter::Navigation nav{[](const QString& location) {
+                                           if (shell::ShellServices* s = shell::shellServices())
+                                             s->router().push(location);
+                                         },
+                                         [](const QString& tab, const QString& filter) {
+                                           if (shell::ShellServices* s = shell::shellServices())
+                                             s->requestTab(tab, filter);
+                                         }};
+      return std::make_shared<NotificationCenter>(ref.container(), std::move(source), std::move(nav));
+    });
+
+}  // namespace tarn::notify

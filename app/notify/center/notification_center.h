@@ -1,0 +1,68 @@
+#pragma once
+// NotificationCenter: the consumer of the intent source's intents. A tapped notification opens
+// its route, a notification action runs its command, a push refreshes the counts it concerns.
+// Everything that needs the user's account waits for a full sign-in (not a device-only one):
+// until then at most one route and one action are held, a newer one replacing the older, and
+// they run right after the next full sign-in. Room, SMS thread and channel ids must match
+// ^[A-Za-z0-9-]{1,64}$ before a route is built from them; others are dropped without a word.
+// Readiness is signalled to the source once, at the first full sign-in.
+// Requests from outside to dial or to write to a number are not taken here: on this host no
+// source gives them, and the dial pad and the new-SMS sheet take such requests themselves,
+// asking before anything is sent.
+// Threading: event loop only.
+
+#include "app/notify/center/intent_source.h"
+#include "app/platform/async/subscription.h"
+#include "app/platform/state/provider.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarn::notify {
+
+bool isNotificationId(const QString& id);
+QString chatRoomRoute(const QString& id);
+QString smsConversationRoute(const QString& id);
+QString pttChannelRoute(const QString& id);
+
+class NotificationCenter {
+ public:
+  // `openRoute` pushes a location on the app's router; `requestTab` shows a home tab with a filter.
+  struct Navigation {
+    std::function<void(const QString& location)> openRoute;
+    std::function<void(const QString& tab, const QString& filter)> requestTab;
+  };
+  NotificationCenter(platform::ProviderContainer& container, std::shared_ptr<IntentSource> source, Navigation nav);
+  ~NotificationCenter();
+
+  void handle(const NotificationIntent& intent);
+  void openRoute(const QString& location) { nav_.openRoute(location); }
+  // Now under a full sign-in; else the pending route (or action), replacing an older one.
+  void openWhenSignedIn(const QString& location);
+  void runWhenSignedIn(std::function<void()> step);
+
+  std::optional<QString> pendingRoute() const { return pendingRoute_; }
+  bool hasPendingAction() const { return static_cast<bool>(pendingAction_); }
+
+ private:
+  bool fullySignedIn() const;
+  void onAuth(bool wasFull, bool isFull);
+  void screeningAction(const ScreeningActionRequested& a);
+
+  platform::ProviderContainer* container_;
+  std::shared_ptr<IntentSource> source_;
+  Navigation nav_;
+  std::optional<QString> pendingRoute_;
+  std::function<void()> pendingAction_;
+  bool readySignalled_ = false;
+  platform::Subscription auth_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The run's centre: none without an intent source (the call bridge's, else the alternative one).
+extern const platform::Provider<std::shared_ptr<NotificationCenter>> notificationCenterProvider;
+
+}  // namespace tarn::notify

@@ -1,0 +1,172 @@
+#include "app/notify/flow/flow_notifications_view_model.h"
+
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/notify/public/flow_badge.h"
+#include "app/platform/async/detach.h"
+#include "app/registry/shell_services.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QVariantMap>
+
+namespace tarn::notify {
+
+namespace {
+
+QString shellText(const QString& key, const QVariantMap& args) {
+  const shell::ShellServices* app = shell::shellServices();
+  return app ? app->text(key, 0, args) : key;
+}
+
+std::vector<platform::ListRole<FlowCardRow>> cardRoles() {
+  using R = FlowCardRow;
+  return {
+      {"notificationId", [](const R& r) { return QVariant(r.id); }},
+      {"cardTitle", [](const R& r) { return QVariant(r.title); }},
+      {"meta", [](const R& r) { return QVariant(r.meta); }},
+      {"message", [](const R& r) { return QVariant(r.message); }},
+      {"unread", [](const R& r) { return QVariant(r.unread); }},
+      {"open", [](const R& r) { return QVariant(r.open); }},
+      {"allowComment", [](const R& r) { return QVariant(r.allowComment); }},
+      {"closes", [](const R& r) { return QVariant(r.closes); }},
+      {"buttons", [](const R& r) { return QVariant(r.buttons); }},
+      {"stateLine", [](const R& r) { return QVariant(r.stateLine); }},
+      {"tappable", [](const R& r) { return QVariant(r.tappable); }},
+      {"busy", [](const R& r) { return QVariant(r.busy); }},
+  };
+}
+
+FlowCardRow cardOf(const FlowNotification& n, bool busy) {
+  FlowCardRow row;
+  row.id = n.id;
+  row.title = n.title;
+  row.meta = flowMetaLine(n, shellText);
+  row.message = n.message;
+  row.unread = n.unread();
+  row.open = n.approval && n.approval->open();
+  if (row.open) {
+    row.allowComment = n.approval->allowComment;
+    row.closes =
+        shellText(QStringLiteral("app.flownotify.closes"), {{QStringLiteral("when"), flowTime(n.approval->expiresAt)}});
+    bool first = true;
+    for (const ApprovalButton& b : n.approval->buttons) {
+      row.buttons.append(QVariantMap{
+          {QStringLiteral("id"), b.id}, {QStringLiteral("label"), b.label}, {QStringLiteral("primary"), first}});
+      first = false;
+    }
+  }
+  row.stateLine = flowStateLine(n, shellText);
+  row.tappable = row.unread && !n.approval;
+  row.busy = busy;
+  return row;
+}
+
+}  // namespace
+
+FlowNotificationsViewModel::FlowNotificationsViewModel(QObject* parent)
+    : ViewModel(parent),
+      rows_(std::make_unique<platform::KeyedListModel<FlowCardRow, QString>>([](const FlowCardRow& r) { return r.id; },
+                                                                             cardRoles())) {}
+
+FlowNotificationsViewModel::~FlowNotificationsViewModel() = default;
+
+QAbstractItemModel* FlowNotificationsViewModel::rows() const { return rows_.get(); }
+int FlowNotificationsViewModel::count() const { return rows_->size(); }
+
+void FlowNotificationsViewModel::start() {
+  if (started_) return;
+  started_ = true;
+  watch(auth::authStateProvider, [this](const auth::AuthState& a) { follow(auth::isProvisionedOnly(a)); });
+}
+
+void FlowNotificationsViewModel::follow(bool deviceOnly) {
+  deviceOnly_ = deviceOnly;
+  if (!deviceOnly_ && !listWatched_) {
+    listWatched_ = true;
+    watch(flowNotificationsListProvider, [this](const platform::AsyncValue<QList<FlowNotification>>& v) {
+      state_ = v;
+      rebuild();
+    });
+    // Opening the page brings the badge up to date as well.
+    platform::detach(badgeCountFromServer(container()), QStringLiteral("[notify] flow notifications count"));
+    return;
+  }
+  rebuild();
+}
+
+void FlowNotificationsViewModel::rebuild() {
+  QList<FlowCardRow> rows;
+  QSet<QString> seen;
+  if (!failed())
+    for (const FlowNotification& n : state_.valueOr({})) {
+      if (seen.contains(n.id)) continue;  // a repeated id shows once, where it first came
+      seen.insert(n.id);
+      rows.append(cardOf(n, busy_.contains(n.id)));
+    }
+  rows_->setItems(rows);
+  emit changed();
+}
+
+const FlowNotification* FlowNotificationsViewModel::find(const QString& id) const {
+  if (!state_.hasValue()) return nullptr;
+  for (const FlowNotification& n : state_.value())
+    if (n.id == id) return &n;
+  return nullptr;
+}
+
+void FlowNotificationsViewModel::reload() {
+  if (!deviceOnly_ && listWatched_) container().invalidate(flowNotificationsListProvider);
+}
+
+void FlowNotificationsViewModel::afterChange() {
+  container().invalidate(flowNotificationsListProvider);
+  platform::detach(badgeCountFromServer(container()), QStringLiteral("[notify] flow notifications count"));
+}
+
+void FlowNotificationsViewModel::markRead(const QString& id) {
+  const FlowNotification* n = find(id);
+  if (deviceOnly_ || !n || !n->unread() || n->approval) return;
+  QPointer<FlowNotificationsViewModel> self(this);
+  platform::detach(
+      [](FlowNotificationsService service, QString id, QPointer<FlowNotificationsViewModel> self) -> QCoro::Task<void> {
+        try {
+          QCoro::Task<void> marking = service.markRead(id);
+          co_await std::move(marking);
+        } catch (const std::exception&) {
+          co_return;  // the card stays unread, without a message
+        }
+        if (self) self->afterChange();
+      }(FlowNotificationsService(container().read(core::apiClientProvider)), id, self),
+      QStringLiteral("[notify] mark a flow notification read"));
+}
+
+void FlowNotificationsViewModel::answer(const QString& id, const QString& buttonId, const QString& comment) {
+  const FlowNotification* n = find(id);
+  if (deviceOnly_ || !n || !n->approval || !n->approval->open() || busy_.contains(id)) return;
+  busy_.insert(id);
+  rebuild();
+  QPointer<FlowNotificationsViewModel> self(this);
+  platform::detach(
+      [](FlowNotificationsService service, QString id, QString buttonId, QString comment,
+         platform::ProviderContainer* c, QPointer<FlowNotificationsViewModel> self) -> QCoro::Task<void> {
+        bool sent = false;
+        try {
+          QCoro::Task<FlowNotification> answering = service.answer(id, buttonId, comment);
+          co_await std::move(answering);
+          sent = true;
+        } catch (const std::exception&) {
+        }
+        // The reply is not used: the reloaded list shows the new state, whatever came back.
+        c->invalidate(flowNotificationsListProvider);
+        platform::detach(badgeCountFromServer(*c), QStringLiteral("[notify] flow notifications count"));
+        if (!self) co_return;  // the page is gone: no toast
+        self->busy_.remove(id);
+        self->rebuild();
+        emit self->notice(sent ? QStringLiteral("app.flownotify.answer_sent")
+                               : QStringLiteral("app.flownotify.answer_failed"));
+      }(FlowNotificationsService(container().read(core::apiClientProvider)), id, buttonId, comment, &container(), self),
+      QStringLiteral("[notify] answer a flow approval"));
+}
+
+}  // namespace tarn::notify

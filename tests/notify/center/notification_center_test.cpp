@@ -1,0 +1,173 @@
+// The notification centre over the host notifications' intent source, on a channel hub whose host
+// side is the real channel contract: maps on "velk/notifications/events", outcomes on
+// "velk/notifications". Routes wait for a full sign-in, one held at a time; bad ids and bad maps
+// change nothing.
+#include "app/notify/center/notification_center.h"
+
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/notify/public/flow_badge.h"
+#include "app/platform/channels/channels.h"
+
+#include <QtCore/QJsonArray>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/signed_in_account.h"
+#include "tests/types/enums/qstring_printer.h"
+
+using namespace tarn::notify;
+using tarn::test::waitUntil;
+
+namespace {
+
+class Center : public tarn::test::SignedInServerTest {
+ protected:
+  void SetUp() override {
+    SignedInServerTest::SetUp();
+    tarn::platform::ChannelHub::EventHandler events;
+    events.onListen = [this](const QVariant&, tarn::platform::EventSink sink) { sink_ = sink; };
+    hub.setEventHandler(QString::fromLatin1(kNotificationEventsChannel), events);
+    hub.setMethodHandler(QString::fromLatin1(kNotificationsChannel),
+                         [this](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+                           told.append(method + " " + args.toMap().value("replyId").toString() + " " +
+                                       args.toMap().value("ok").toString());
+                           co_return QVariant();
+                         });
+    source = std::make_shared<HostNotificationSource>(hub);
+    setAuth(tarn::auth::AuthUnknown{});
+    center = std::make_unique<NotificationCenter>(
+        container, source,
+        NotificationCenter::Navigation{[this](const QString& l) { routes.append(l); },
+                                       [this](const QString& t, const QString& f) { tabs.append(t + ":" + f); }});
+  }
+  void TearDown() override { center.reset(); }
+  void setAuth(tarn::auth::AuthState s) {
+    container.readNotifier(tarn::auth::authStateProvider).setState(std::move(s));
+  }
+  void signIn(bool deviceOnly = false) { setAuth(tarn::auth::AuthSignedIn{"demo@example.com", deviceOnly, false}); }
+  void send(const QVariantMap& m) { sink_.success(m); }
+  void opened(const char* kind, const QString& id) {
+    send({{"type", "notificationOpened"}, {"kind", QString::fromUtf8(kind)}, {"conversationId", id}});
+  }
+
+  tarn::platform::ChannelHub hub;
+  tarn::platform::EventSink sink_;
+  std::shared_ptr<HostNotificationSource> source;
+  std::unique_ptr<NotificationCenter> center;
+  QStringList routes, tabs, told;
+};
+
+}  // namespace
+
+TEST_F(Center, OpensRoutesOnlyForValidIdsAndHoldsTheNewestUntilAFullSignIn) {
+  ASSERT_TRUE(sink_.isActive());
+  opened("chat", "room-1");
+  opened("sms", "thread-2");  // the newer replaces the older
+  EXPECT_TRUE(routes.isEmpty());
+  EXPECT_EQ(center->pendingRoute(), "/sms/thread-2");
+  // A device-only sign-in is not enough.
+  signIn(true);
+  EXPECT_TRUE(routes.isEmpty());
+  EXPECT_TRUE(told.isEmpty());
+  signIn();
+  EXPECT_EQ(routes, QStringList{"/sms/thread-2"});
+  EXPECT_EQ(center->pendingRoute(), std::nullopt);
+  // Ready is told once, at the first full sign-in.
+  ASSERT_TRUE(waitUntil([&] { return told.contains("notificationsReady  "); }));
+
+  routes.clear();
+  for (const QString& bad : {QString("a/b"), QString(65, 'x'), QString(""), QString("room 1"), QString("..")})
+    opened("chat", bad);
+  send({{"type", "notificationOpened"}, {"kind", "chat"}});  // no conversation id
+  send({{"type", "notificationOpened"}, {"kind", 7}, {"conversationId", "room-1"}});
+  send({{"type", "fly"}, {"kind", "chat"}, {"conversationId", "room-1"}});
+  send({{"type", "dialRequest"}, {"number", "+4930123"}});  // nothing is dialled from a notice
+  tarn::test::spin(std::chrono::milliseconds(20));
+  EXPECT_TRUE(routes.isEmpty());
+  EXPECT_TRUE(tabs.isEmpty());
+
+  opened("chat", QString(64, 'x'));
+  EXPECT_EQ(routes, QStringList{"/chat/" + QString(64, 'x')});
+}
+
+TEST_F(Center, MissedCallsFlowAlertsAndTheHeldAction) {
+  // An action before sign-in waits like a route does; a newer one replaces it.
+  opened("voicemail", "v");
+  opened("missed_call", "m");
+  EXPECT_TRUE(center->hasPendingAction());
+  signIn();
+  EXPECT_EQ(routes, QStringList{"/home"});
+  EXPECT_EQ(tabs, QStringList{"calls:missed"});
+
+  // A flow notice's alert opens the flow notifications and brings their count up to date.
+  server.setState({{"flow.notifications", QJsonArray{QJsonObject{{"created_at", "2031-05-01T09:03:00Z"},
+                                                                 {"flow_id", "f"},
+                                                                 {"id", "flow-notice-1"},
+                                                                 {"kind", "notice"},
+                                                                 {"message", ""},
+                                                                 {"title", "t"}}}}});
+  opened("alert", "flow-notice-1");
+  EXPECT_EQ(routes.last(), "/settings/flow-notifications");
+  ASSERT_TRUE(waitUntil([&] { return container.read(flowNotificationsBadgeProvider) == 1; }));
+  // Any other alert is not the centre's to open.
+  routes.clear();
+  opened("alert", "incident-4");
+  opened("weather", "x");
+  EXPECT_TRUE(routes.isEmpty());
+}
+
+TEST_F(Center, RepliesAndActionsReportTheirOutcome) {
+  signIn();
+  // A reply of a kind nobody answers is refused at once; a reply without its id is no event.
+  send({{"type", "notificationReply"}, {"kind", "fax"}, {"conversationId", "c"}, {"text", "t"}, {"replyId", "r-1"}});
+  send({{"type", "notificationReply"}, {"kind", "sms"}, {"conversationId", "c"}, {"text", "t"}});
+  ASSERT_TRUE(waitUntil([&] { return told.contains("notificationReplyResult r-1 false"); }));
+  // A screening action on an id that is no screening id sends nothing and reports false.
+  send({{"type", "notificationReply"},
+        {"kind", "screening"},
+        {"conversationId", "not-a-uuid"},
+        {"text", "one moment"},
+        {"replyId", "r-2"}});
+  ASSERT_TRUE(waitUntil([&] { return told.contains("notificationActionResult r-2 false"); }));
+  for (const QJsonValue& r : server.requests())
+    EXPECT_FALSE(r.toObject().value("path").toString().contains("/assistant/"))
+        << r.toObject().value("path").toString().toStdString();
+  EXPECT_EQ(told.filter("r-").size(), 2);
+}
+
+TEST_F(Center, AScreeningReplyIsSaidOnceAndReportedWithItsReplyId) {
+  const QString session = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+  server.control("POST", "assistant/screening", {{"session_id", session.toLower()}});
+  signIn();
+  send({{"type", "notificationReply"},
+        {"kind", "screening"},
+        {"conversationId", session},
+        {"text", "  " + QString(300, 'a') + "  "},
+        {"replyId", "r-7"}});
+  ASSERT_TRUE(waitUntil([&] { return told.contains("notificationActionResult r-7 true"); }));
+  const QJsonArray commands = server.control("GET", "assistant/commands").toArray();
+  ASSERT_EQ(commands.size(), 1);
+  const QJsonObject body = commands[0].toObject();
+  EXPECT_EQ(body.value("cmd").toString(), "say");
+  EXPECT_EQ(body.value("cmd_id").toString(), "notif-r-7");
+  EXPECT_EQ(body.value("mode").toString(), "natural");
+  EXPECT_EQ(body.value("text").toString(), QString(300, 'a'));
+  // One code point more is not said.
+  send({{"type", "notificationReply"},
+        {"kind", "screening"},
+        {"conversationId", session},
+        {"text", QString(301, 'a')},
+        {"replyId", "r-8"}});
+  ASSERT_TRUE(waitUntil([&] { return told.contains("notificationActionResult r-8 false"); }));
+  EXPECT_EQ(server.control("GET", "assistant/commands").toArray().size(), 1);
+
+  // A take opens the live view first, even when the command then fails.
+  server.addFault({{"path", "/api/v1/me/assistant/sessions/" + session.toLower() + "/commands"},
+                   {"mode", "fail"},
+                   {"status", 500},
+                   {"count", 1}});
+  opened("screening_take", session);
+  ASSERT_TRUE(waitUntil([&] { return !routes.isEmpty(); }));
+  EXPECT_EQ(routes.first(), "/assistant/live/" + session.toLower());
+}
