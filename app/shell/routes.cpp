@@ -28,9 +28,7 @@ std::vector<FeatureRoute> shellRoutes() {
 // clang-format off
 constexpr const char* kNotYetBuilt[] = {
     "/settings/sessions",
-    "/settings/google", "/settings/esims",
     "/settings/flow-notifications",
-    "/settings/meetings",
     "/assistant/screened", "/assistant/screened/:id",
     "/inbox/:id"};
 // clang-format on

@@ -223,6 +223,7 @@ HubFacts hubFacts(platform::ProviderContainer& c, double shortSide) {
   if (featureSays(c, "open-admin")) f.consoleTabs = {QStringLiteral("console")};
   f.deskAssistOffered = featureSays(c, "open-assistant");
   f.google = featureSays(c, "open-google");
+  f.esims = featureSays(c, "open-my-esims");
   f.ringtoneBridge = ringtoneBridgeFor(platform::ChannelHub::instance()) != nullptr;
   f.deviceDndBridge = DeviceDndSettings::forHost(platform::ChannelHub::instance()) != nullptr;
   // This host has none of the other mobile bridges, asks no permissions at onboarding, and is
