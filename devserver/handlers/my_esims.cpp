@@ -22,8 +22,8 @@ namespace tarn::devserver {
 namespace {
 
 struct Esims {
-  QJsonArray seed;                      // what each user starts with
-  QHash<QString, QJsonArray> perUser;   // a user's eSIMs once touched
+  QJsonArray seed;                     // what each user starts with
+  QHash<QString, QJsonArray> perUser;  // a user's eSIMs once touched
   QJsonObject codes;
   bool endless = false;
   QJsonArray& of(const QString& user) {

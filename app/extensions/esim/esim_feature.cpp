@@ -48,8 +48,9 @@ TARN_FEATURE(esims) {
       {{s("app.myesim.title"), s("My eSIMs")},
        {s("app.myesim.settings_hint"), s("Install codes and mobile data of your company eSIMs")},
        {s("app.myesim.err_load"), s("Your eSIMs could not be loaded.")},
-       {s("app.myesim.lead"), s("The eSIMs your company issued to you. Install one by scanning its code on the phone that "
-                                "is to carry it.")},
+       {s("app.myesim.lead"),
+        s("The eSIMs your company issued to you. Install one by scanning its code on the phone that "
+          "is to carry it.")},
        {s("app.myesim.empty_title"), s("No eSIMs")},
        {s("app.myesim.empty"), s("Your company has not issued you an eSIM yet.")},
        {s("app.myesim.support"), s("Questions about an eSIM? Ask your administrator.")},
@@ -75,7 +76,8 @@ TARN_FEATURE(esims) {
        {s("app.myesim.data_switch_on"), s("Turn mobile data on")},
        {s("app.myesim.data_switched_on"), s("Mobile data is on.")},
        {s("app.myesim.data_switched_off"), s("Mobile data is off.")},
-       {s("app.myesim.get_code_hint"), s("Get the install code, then scan it with the phone that is to carry the eSIM.")},
+       {s("app.myesim.get_code_hint"),
+        s("Get the install code, then scan it with the phone that is to carry the eSIM.")},
        {s("app.myesim.claim_until"), s("The code can be fetched until {date}.")},
        {s("app.myesim.get_code"), s("Get install code")},
        {s("app.myesim.steps_title"), s("How to install")},

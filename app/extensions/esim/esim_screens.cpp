@@ -29,11 +29,12 @@ MyEsimListState::MyEsimListState(QObject* parent)
       rows_(std::make_unique<platform::KeyedListModel<MyEsimRow>>(
           [](const MyEsimRow& r) { return r.id; },
           std::vector<platform::ListRole<MyEsimRow>>{
-              platform::listRole("esimId", &MyEsimRow::id), platform::listRole("title", &MyEsimRow::title),
+              platform::listRole("esimId", &MyEsimRow::id), platform::listRole("name", &MyEsimRow::title),
               platform::listRole("kindKey", &MyEsimRow::kindKey), platform::listRole("number", &MyEsimRow::number),
               platform::listRole("hasData", &MyEsimRow::hasData), platform::listRole("dataLeft", &MyEsimRow::dataLeft),
-              platform::listRole("dataTotal", &MyEsimRow::dataTotal), platform::listRole("dataOff", &MyEsimRow::dataOff),
-              platform::listRole("stateKey", &MyEsimRow::stateKey), platform::listRole("tone", &MyEsimRow::tone)})) {}
+              platform::listRole("dataTotal", &MyEsimRow::dataTotal),
+              platform::listRole("dataOff", &MyEsimRow::dataOff), platform::listRole("stateKey", &MyEsimRow::stateKey),
+              platform::listRole("tone", &MyEsimRow::tone)})) {}
 
 MyEsimListState::~MyEsimListState() { releaseSubscriptions(); }
 
@@ -197,7 +198,8 @@ QCoro::Task<void> MyEsimDetailState::runToggleData(std::shared_ptr<MyEsimService
     dataBusy_ = false;
     if (done) {
       dataEnabledOverride_ = enabled;
-      emit toast(enabled ? QStringLiteral("app.myesim.data_switched_on") : QStringLiteral("app.myesim.data_switched_off"));
+      emit toast(enabled ? QStringLiteral("app.myesim.data_switched_on")
+                         : QStringLiteral("app.myesim.data_switched_off"));
     } else {
       dataRefusal_ = refusal;
     }

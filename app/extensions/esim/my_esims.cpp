@@ -57,8 +57,8 @@ QCoro::Task<EsimInstallCode> MyEsimApi::installEsim(QString id) const {
 QCoro::Task<MyEsimDataState> MyEsimApi::setEsimData(QString id, bool enabled) const {
   core::ApiPath path(QStringLiteral("me/esims"));
   path.id(id).seg(QStringLiteral("data"));
-  QCoro::Task<platform::Response> sending = send(
-      compose(QStringLiteral("POST"), path, {}, platform::RequestBody(QJsonObject{{QStringLiteral("enabled"), enabled}})));
+  QCoro::Task<platform::Response> sending = send(compose(
+      QStringLiteral("POST"), path, {}, platform::RequestBody(QJsonObject{{QStringLiteral("enabled"), enabled}})));
   const platform::Response reply = co_await std::move(sending);
   co_return MyEsimDataState::fromJson(objectOf(reply));
 }
@@ -106,13 +106,14 @@ const platform::Provider<std::shared_ptr<MyEsimService>> myEsimServiceProvider(
       return std::make_shared<MyEsimService>(std::move(api));
     });
 
-const platform::FutureProvider<QList<MyEsim>> myEsimsProvider(
-    QStringLiteral("myEsimsProvider"), [](platform::Ref& ref) -> QCoro::Task<QList<MyEsim>> {
-      std::shared_ptr<MyEsimService> service = ref.watch(myEsimServiceProvider);
-      if (!service) throw std::runtime_error("signed out");
-      QCoro::Task<QList<MyEsim>> loading = service->loadAll();
-      co_return co_await std::move(loading);
-    });
+const platform::FutureProvider<QList<MyEsim>> myEsimsProvider(QStringLiteral("myEsimsProvider"),
+                                                              [](platform::Ref& ref) -> QCoro::Task<QList<MyEsim>> {
+                                                                std::shared_ptr<MyEsimService> service =
+                                                                    ref.watch(myEsimServiceProvider);
+                                                                if (!service) throw std::runtime_error("signed out");
+                                                                QCoro::Task<QList<MyEsim>> loading = service->loadAll();
+                                                                co_return co_await std::move(loading);
+                                                              });
 
 const platform::Provider<bool> hasEsimsProvider(QStringLiteral("hasEsimsProvider"), [](platform::Ref& ref) {
   const platform::AsyncValue<QList<MyEsim>> v = ref.watch(myEsimsProvider);

@@ -33,10 +33,10 @@ struct MyEsimExtension {
   TARN_RECORD_JSON(MyEsimExtension)
 };
 
-#define TARN_MY_ESIM_INSTALL(F)                          \
-  F(bool, available, "available")                        \
-  F(std::optional<QString>, claimUntil, "claim_until")   \
-  F(std::optional<QString>, issuedAt, "issued_at")       \
+#define TARN_MY_ESIM_INSTALL(F)                        \
+  F(bool, available, "available")                      \
+  F(std::optional<QString>, claimUntil, "claim_until") \
+  F(std::optional<QString>, issuedAt, "issued_at")     \
   F(std::optional<QString>, reason, "reason")
 struct MyEsimInstall {
   TARN_RECORD(MyEsimInstall, TARN_MY_ESIM_INSTALL)
@@ -44,10 +44,10 @@ struct MyEsimInstall {
 };
 
 // Byte counts come as JSON numbers; a fraction is dropped when read.
-#define TARN_MY_ESIM_DATA(F)                           \
-  F(bool, dataEnabled, "data_enabled")                 \
-  F(std::optional<QString>, expiresAt, "expires_at")   \
-  F(double, remainingBytes, "remaining_bytes")         \
+#define TARN_MY_ESIM_DATA(F)                         \
+  F(bool, dataEnabled, "data_enabled")               \
+  F(std::optional<QString>, expiresAt, "expires_at") \
+  F(double, remainingBytes, "remaining_bytes")       \
   F(double, totalBytes, "total_bytes")
 struct MyEsimData {
   TARN_RECORD(MyEsimData, TARN_MY_ESIM_DATA)
@@ -73,10 +73,10 @@ struct MyEsim {
   TARN_RECORD_JSON(MyEsim)
 };
 
-#define TARN_ESIM_INSTALL_CODE(F)                          \
+#define TARN_ESIM_INSTALL_CODE(F)                         \
   F(types::SecretText, activationCode, "activation_code") \
-  F(QString, id, "id")                                     \
-  F(QString, issuedAt, "issued_at")                        \
+  F(QString, id, "id")                                    \
+  F(QString, issuedAt, "issued_at")                       \
   F(types::SecretText, matchingId, "matching_id")         \
   F(types::SecretText, qrPayload, "qr_payload")           \
   F(QString, smdpAddress, "smdp_address")
@@ -85,7 +85,7 @@ struct EsimInstallCode {
   TARN_RECORD_JSON(EsimInstallCode)
 };
 
-#define TARN_MY_ESIM_DATA_STATE(F)       \
+#define TARN_MY_ESIM_DATA_STATE(F)     \
   F(bool, dataEnabled, "data_enabled") \
   F(QString, id, "id")
 struct MyEsimDataState {

@@ -26,8 +26,7 @@ QJsonObject esim(const QString& id, const QString& kind = QStringLiteral("sponso
                 {"install", install.isEmpty() ? QJsonObject{{"available", true}} : install},
                 {"kind", kind},
                 {"state", "ready_to_install"}};
-  if (withData)
-    o.insert("data", QJsonObject{{"data_enabled", true}, {"remaining_bytes", 1000}, {"total_bytes", 5000}});
+  if (withData) o.insert("data", QJsonObject{{"data_enabled", true}, {"remaining_bytes", 1000}, {"total_bytes", 5000}});
   return o;
 }
 
@@ -108,10 +107,14 @@ TEST_F(EsimsOnServer, DataSwitchAndItsRefusals) {
       {"c1", {}, EsimDataRefusal::unavailable},
       {"zz", {}, EsimDataRefusal::notFound},
       {"s1",
-       {{"method", "POST"}, {"path", "/api/v1/me/esims/s1/data"}, {"status", 429}, {"count", 1},
+       {{"method", "POST"},
+        {"path", "/api/v1/me/esims/s1/data"},
+        {"status", 429},
+        {"count", 1},
         {"body", QJsonObject{{"code", "VELK-MYESIM-DATA-RATE-LIMITED"}}}},
        EsimDataRefusal::rateLimited},
-      {"s1", {{"method", "POST"}, {"path", "/api/v1/me/esims/s1/data"}, {"status", 503}, {"count", 1}},
+      {"s1",
+       {{"method", "POST"}, {"path", "/api/v1/me/esims/s1/data"}, {"status", 503}, {"count", 1}},
        EsimDataRefusal::failed},
   };
   for (const auto& c : cases) {
@@ -139,7 +142,10 @@ TEST_F(EsimsOnServer, ThePageActsOnItsOwnRecordAndAFailedReloadShowsTheError) {
   ASSERT_TRUE(page.found());
   // An unreadable code reply: failed, the code not kept.
   server.control("POST", "faults",
-                 {{"method", "POST"}, {"path", "/api/v1/me/esims/s1/install"}, {"status", 200}, {"count", 1},
+                 {{"method", "POST"},
+                  {"path", "/api/v1/me/esims/s1/install"},
+                  {"status", 200},
+                  {"count", 1},
                   {"body", QJsonObject{{"activation_code", 5}}}});
   page.requestCode();
   ASSERT_TRUE(waitUntil([&] { return !page.installBusy(); }, std::chrono::seconds(15)));
@@ -160,10 +166,12 @@ TEST_F(EsimsOnServer, ThePageActsOnItsOwnRecordAndAFailedReloadShowsTheError) {
   EXPECT_EQ(again.dataRefusalKey(), "");
 
   // The list reloads after the switch; a reload that fails shows the error.
-  ASSERT_TRUE(waitUntil([&] {
-    const auto v = container.read(myEsimsProvider);
-    return v.isData() && !v.value().first().data->dataEnabled;
-  }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto v = container.read(myEsimsProvider);
+        return v.isData() && !v.value().first().data->dataEnabled;
+      },
+      std::chrono::seconds(15)));
   server.control("POST", "faults", {{"method", "GET"}, {"path", "/api/v1/me/esims"}, {"status", 500}, {"count", 1}});
   list.refresh();
   ASSERT_TRUE(waitUntil([&] { return !list.refreshing(); }, std::chrono::seconds(15)));

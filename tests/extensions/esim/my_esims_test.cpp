@@ -1,7 +1,7 @@
 // The eSIM records and the pure rules of the eSIM screens: names, states, byte amounts, dates,
 // refusals and what the list rows and the detail page show of a record.
-#include "app/extensions/esim/esim_screens.h"
 #include "app/extensions/esim/my_esims.h"
+#include "app/extensions/esim/esim_screens.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -32,8 +32,8 @@ TEST(MyEsimRules, FormatEsimBytes) {
   const struct {
     qint64 bytes;
     const char* text;
-  } cases[] = {{-5, "0 B"},           {0, "0 B"},          {999, "999 B"},
-               {1000, "1 KB"},        {1536, "1.5 KB"},    {999999, "1000 KB"},
+  } cases[] = {{-5, "0 B"},           {0, "0 B"},           {999, "999 B"},
+               {1000, "1 KB"},        {1536, "1.5 KB"},     {999999, "1000 KB"},
                {123456789, "123 MB"}, {5000000000, "5 GB"}, {10000000000000000, "10000 TB"},
                {99950, "100 KB"},     {12340, "12.3 KB"}};
   for (const auto& c : cases) EXPECT_EQ(formatEsimBytes(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
@@ -128,10 +128,12 @@ TEST(MyEsimRecords, StrictReadersAndTruncatedByteCounts) {
 }
 
 TEST(MyEsimRecords, TheInstallCodeNeverShowsInItsTextForm) {
-  const EsimInstallCode code = EsimInstallCode::fromJson(
-      QJsonObject{{"activation_code", "LPA:1$smdp.example$SECRET-1"}, {"id", "e1"}, {"issued_at", "2026-01-01T00:00:00Z"},
-                  {"matching_id", "SECRET-1"}, {"qr_payload", "LPA:1$smdp.example$SECRET-1"},
-                  {"smdp_address", "smdp.example"}});
+  const EsimInstallCode code = EsimInstallCode::fromJson(QJsonObject{{"activation_code", "LPA:1$smdp.example$SECRET-1"},
+                                                                     {"id", "e1"},
+                                                                     {"issued_at", "2026-01-01T00:00:00Z"},
+                                                                     {"matching_id", "SECRET-1"},
+                                                                     {"qr_payload", "LPA:1$smdp.example$SECRET-1"},
+                                                                     {"smdp_address", "smdp.example"}});
   EXPECT_EQ(code.activationCode.reveal(), "LPA:1$smdp.example$SECRET-1");
   EXPECT_FALSE(code.toString().contains("SECRET")) << code.toString().toStdString();
   EXPECT_TRUE(code.toString().contains("<redacted>"));
@@ -157,10 +159,10 @@ TEST(MyEsimScreens, ListRowsAndDetailFacts) {
   EXPECT_EQ(sponsored.installRefusalKey(), "");
 
   MyEsimDetailState company;
-  company.open(MyEsim::fromJson(esimJson(
-      {{"kind", "company"},
-       {"install", QJsonObject{{"available", false}, {"reason", "lost"}}},
-       {"data", QJsonObject{{"data_enabled", true}, {"remaining_bytes", 1}, {"total_bytes", 2}}}})));
+  company.open(MyEsim::fromJson(
+      esimJson({{"kind", "company"},
+                {"install", QJsonObject{{"available", false}, {"reason", "lost"}}},
+                {"data", QJsonObject{{"data_enabled", true}, {"remaining_bytes", 1}, {"total_bytes", 2}}}})));
   EXPECT_TRUE(company.hasData());
   EXPECT_FALSE(company.showsDataSwitch());
   EXPECT_EQ(company.installRefusalKey(), "app.myesim.why_failed");

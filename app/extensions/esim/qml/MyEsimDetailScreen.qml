@@ -32,7 +32,7 @@ SimplePage {
         visible: !st.found
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        maximumLineCount: 8
         text: Texts.t("app.myesim.why_not_found")
     }
     Column {
@@ -72,7 +72,7 @@ SimplePage {
             spacing: 8
             TarnLabel {
                 width: parent.width
-                wrapMode: Text.Wrap
+                maximumLineCount: 8
                 color: TarnTokens.textSecondary
                 text: Texts.t("app.myesim.data_switch_hint")
             }
@@ -80,7 +80,7 @@ SimplePage {
                 objectName: "myesim-data-refused"
                 visible: st.dataRefusalKey !== ""
                 width: parent.width
-                wrapMode: Text.Wrap
+                maximumLineCount: 8
                 color: TarnTokens.dangerText
                 text: st.dataRefusalKey !== "" ? Texts.t(st.dataRefusalKey) : ""
                 Accessible.role: Accessible.AlertMessage
@@ -106,7 +106,7 @@ SimplePage {
             TarnLabel {
                 objectName: "myesim-no-install"
                 width: parent.width
-                wrapMode: Text.Wrap
+                maximumLineCount: 8
                 color: TarnTokens.textSecondary
                 text: Texts.t("app.myesim.no_install_here")
             }
@@ -126,7 +126,7 @@ SimplePage {
             TarnLabel {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                maximumLineCount: 8
                 color: TarnTokens.textSecondary
                 text: Texts.t("app.myesim.qr_hint")
             }
@@ -142,7 +142,7 @@ SimplePage {
                     trailing: Component {
                         TarnIconButton {
                             objectName: "myesim-copy"
-                            glyph: "⧉"
+                            icon: 0xE09E  // Lucide "copy"
                             tooltip: Texts.t("app.myesim.copy")
                             Accessible.name: Texts.t("app.myesim.copy")
                             onClicked: st.copyCode()
@@ -154,7 +154,7 @@ SimplePage {
             }
             TarnLabel {
                 width: parent.width
-                wrapMode: Text.Wrap
+                maximumLineCount: 8
                 color: TarnTokens.textSecondary
                 text: Texts.t("app.myesim.code_hint")
             }
@@ -163,7 +163,7 @@ SimplePage {
             objectName: "myesim-refused"
             visible: !st.hasCode && st.installRefusalKey !== ""
             width: parent.width
-            wrapMode: Text.Wrap
+            maximumLineCount: 8
             text: st.installRefusalKey !== "" ? Texts.t(st.installRefusalKey) : ""
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
@@ -174,20 +174,21 @@ SimplePage {
             spacing: 8
             TarnLabel {
                 width: parent.width
-                wrapMode: Text.Wrap
+                maximumLineCount: 8
                 color: TarnTokens.textSecondary
                 text: Texts.t("app.myesim.get_code_hint")
             }
             TarnLabel {
                 visible: st.claimUntil !== ""
                 width: parent.width
-                wrapMode: Text.Wrap
+                maximumLineCount: 8
                 color: TarnTokens.textSecondary
                 text: Texts.t("app.myesim.claim_until", { "date": st.claimUntil })
             }
             TarnButton {
                 objectName: "myesim-get"
                 width: parent.width
+                icon: 0xE1DF  // Lucide "qr-code"
                 label: Texts.t("app.myesim.get_code")
                 loading: st.installBusy
                 enabled: !st.installBusy
@@ -210,7 +211,7 @@ SimplePage {
         }
         TarnLabel {
             width: parent.width
-            wrapMode: Text.Wrap
+            maximumLineCount: 8
             color: TarnTokens.textSecondary
             text: Texts.t("app.myesim.support")
         }

@@ -26,7 +26,7 @@ SimplePage {
         visible: st.phase === "failed"
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        maximumLineCount: 8
         text: Texts.t("app.myesim.err_load")
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text
@@ -38,7 +38,7 @@ SimplePage {
         spacing: 16
         TarnLabel {
             width: parent.width
-            wrapMode: Text.Wrap
+            maximumLineCount: 8
             color: TarnTokens.textSecondary
             text: Texts.t("app.myesim.lead")
         }
@@ -58,7 +58,7 @@ SimplePage {
                 delegate: TarnListTile {
                     id: row
                     required property string esimId
-                    required property string title
+                    required property string name
                     required property string kindKey
                     required property string number
                     required property bool hasData
@@ -68,6 +68,7 @@ SimplePage {
                     required property string stateKey
                     required property string tone
                     objectName: "myesim-" + esimId
+                    title: name
                     width: section.width
                     tappable: true
                     chevron: true
@@ -81,7 +82,7 @@ SimplePage {
                         }
                         return parts.join(" · ")
                     }
-                    Accessible.name: row.title + ", " + Texts.t(row.stateKey)
+                    Accessible.name: row.name + ", " + Texts.t(row.stateKey)
                     trailing: Component {
                         TarnBadge { label: Texts.t(row.stateKey); tone: row.tone }
                     }
@@ -91,7 +92,7 @@ SimplePage {
         }
         TarnLabel {
             width: parent.width
-            wrapMode: Text.Wrap
+            maximumLineCount: 8
             color: TarnTokens.textSecondary
             text: Texts.t("app.myesim.support")
         }
