@@ -64,13 +64,13 @@ TEST_F(EsimsWindow, ListDetailInstallCodeCopyDataSwitchAndRefusal) {
   shotPrefix = QStringLiteral("esims");
   server.control(
       "POST", "esims",
-      QJsonObject{{"esims", QJsonArray{esim("8949-01", "Work phone", "sponsored", {{"available", true}}, true),
-                                       esim("8949-02", " ", "company",
-                                            {{"available", false}, {"reason", "revoked"}}, false)}},
-                  {"codes", QJsonObject{{"8949-01", QJsonObject{{"activation_code", "LPA:1$smdp.example.test$K-77"},
-                                                                {"matching_id", "K-77"},
-                                                                {"qr_payload", ""},
-                                                                {"smdp_address", "smdp.example.test"}}}}}});
+      QJsonObject{
+          {"esims", QJsonArray{esim("8949-01", "Work phone", "sponsored", {{"available", true}}, true),
+                               esim("8949-02", " ", "company", {{"available", false}, {"reason", "revoked"}}, false)}},
+          {"codes", QJsonObject{{"8949-01", QJsonObject{{"activation_code", "LPA:1$smdp.example.test$K-77"},
+                                                        {"matching_id", "K-77"},
+                                                        {"qr_payload", ""},
+                                                        {"smdp_address", "smdp.example.test"}}}}}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
   ASSERT_NO_FATAL_FAILURE(searchSettings(QStringLiteral("esim")));
@@ -114,8 +114,9 @@ TEST_F(EsimsWindow, ListDetailInstallCodeCopyDataSwitchAndRefusal) {
   ASSERT_TRUE(tabTo(QStringLiteral("myesim-data-switch"), 40)) << focusName().toStdString();
   key(Qt::Key_Space);
   ASSERT_TRUE(toastSays(QStringLiteral("Mobile data is off.")));
-  ASSERT_TRUE(waitUntil(
-      [&] { return item(QStringLiteral("myesim-data-switch"))->property("label").toString() == "Turn mobile data on"; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return item(QStringLiteral("myesim-data-switch"))->property("label").toString() == "Turn mobile data on";
+  }));
   server.control("POST", "faults",
                  QJsonObject{{"method", "POST"},
                              {"path", "/api/v1/me/esims/8949-01/data"},
