@@ -48,9 +48,8 @@ QCoro::Task<CallFlowRunReply> CallFlowRunApi::run(QString flowId, std::optional<
   core::ApiPath path(QStringLiteral("call-flows"));
   path.id(flowId).seg(QStringLiteral("run"));
   const QJsonObject body{{QStringLiteral("inputs"), inputs ? QJsonValue(*inputs) : QJsonValue(QJsonValue::Null)}};
-  QCoro::Task<platform::Response> sending =
-      send(compose(QStringLiteral("POST"), path, {}, platform::RequestBody(body),
-                   {{QStringLiteral("Idempotency-Key"), idempotencyKey}}));
+  QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("POST"), path, {}, platform::RequestBody(body),
+                                                         {{QStringLiteral("Idempotency-Key"), idempotencyKey}}));
   const platform::Response reply = co_await std::move(sending);
   co_return CallFlowRunReply::fromJson(objectOf(reply));
 }

@@ -21,15 +21,15 @@
 namespace tarn::extensions {
 
 // Version numbers come as any JSON number; a fraction is dropped when read.
-#define TARN_CALL_FLOW(F)                                            \
-  F(QDateTime, createdAt, "created_at")                              \
-  F(QString, description, "description")                             \
-  F(QString, id, "id")                                               \
-  F(QString, name, "name")                                           \
+#define TARN_CALL_FLOW(F)                                              \
+  F(QDateTime, createdAt, "created_at")                                \
+  F(QString, description, "description")                               \
+  F(QString, id, "id")                                                 \
+  F(QString, name, "name")                                             \
   F(std::optional<double>, publishedVersionNo, "published_version_no") \
-  F(std::optional<QString>, startsOn, "starts_on")                   \
-  F(std::optional<QString>, trigger, "trigger")                      \
-  F(QDateTime, updatedAt, "updated_at")                              \
+  F(std::optional<QString>, startsOn, "starts_on")                     \
+  F(std::optional<QString>, trigger, "trigger")                        \
+  F(QDateTime, updatedAt, "updated_at")                                \
   F(double, version, "version")
 struct CallFlow {
   TARN_RECORD(CallFlow, TARN_CALL_FLOW)

@@ -1,9 +1,9 @@
 // Call flows over the app's REST client and the stand-in server, and the intent commands that
 // list and run them: the records' strict reading, the run's body and Idempotency-Key, the
 // refusals' texts, and the handler that is none on this host.
+#include "app/extensions/flows/call_flows.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/http/cursor_page.h"
-#include "app/extensions/flows/call_flows.h"
 #include "app/extensions/intents/intent_handler.h"
 #include "tests/ai/assistant/test_auth.h"
 #include "tests/support/signed_in_account.h"
@@ -51,9 +51,10 @@ class CallFlowsOnServer : public tarn::test::SignedInServerTest {
   void SetUp() override {
     SignedInServerTest::SetUp();
     tarn::test::HandAuth::instance().set(auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, false});
-    server.control("POST", "call-flows",
-                   {{"flows", QJsonArray{flow("n/1", 1, "manual"), flow("n2", QJsonValue(QJsonValue::Undefined), "manual"),
-                                         flow("n3", 2, "schedule")}}});
+    server.control(
+        "POST", "call-flows",
+        {{"flows", QJsonArray{flow("n/1", 1, "manual"), flow("n2", QJsonValue(QJsonValue::Undefined), "manual"),
+                              flow("n3", 2, "schedule")}}});
     server.clearRequests();
   }
   std::shared_ptr<core::ApiClient> api() { return container.read(core::apiClientProvider); }
