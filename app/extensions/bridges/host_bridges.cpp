@@ -29,12 +29,13 @@ QCoro::Task<WatchStatus> readWatchStatus(platform::ChannelHub& hub) {
   co_return watchStatusOf(reply);
 }
 
-const platform::FutureProvider<WatchStatus> watchStatusProvider(
-    QStringLiteral("watchStatusProvider"), [](platform::Ref&) -> QCoro::Task<WatchStatus> {
-      QCoro::Task<WatchStatus> reading = readWatchStatus(platform::ChannelHub::instance());
-      WatchStatus status = co_await std::move(reading);
-      co_return status;
-    });
+const platform::FutureProvider<WatchStatus> watchStatusProvider(QStringLiteral("watchStatusProvider"),
+                                                                [](platform::Ref&) -> QCoro::Task<WatchStatus> {
+                                                                  QCoro::Task<WatchStatus> reading =
+                                                                      readWatchStatus(platform::ChannelHub::instance());
+                                                                  WatchStatus status = co_await std::move(reading);
+                                                                  co_return status;
+                                                                });
 
 std::optional<QString> watchUnavailableDetail(const WatchStatus& s) {
   if (!s.supported) return QStringLiteral("WatchConnectivity unavailable");
@@ -73,8 +74,10 @@ std::optional<QString> sanitizeWidgetText(const std::optional<QString>& text) {
   return cutWidgetText(out);
 }
 
-const platform::Provider<std::shared_ptr<WatchLink>> watchLinkProvider(
-    QStringLiteral("watchLinkProvider"), [](platform::Ref&) { return std::shared_ptr<WatchLink>(); });
+const platform::Provider<std::shared_ptr<WatchLink>> watchLinkProvider(QStringLiteral("watchLinkProvider"),
+                                                                       [](platform::Ref&) {
+                                                                         return std::shared_ptr<WatchLink>();
+                                                                       });
 const platform::Provider<std::shared_ptr<WidgetSync>> widgetSyncServiceProvider(
     QStringLiteral("widgetSyncServiceProvider"), [](platform::Ref&) { return std::shared_ptr<WidgetSync>(); });
 const platform::Provider<std::shared_ptr<CarScreenService>> carScreenServiceProvider(

@@ -79,18 +79,30 @@ void MyEsimListState::show(const platform::AsyncValue<QList<MyEsim>>& v) {
 
 MyEsimDetailState::MyEsimDetailState(QObject* parent) : platform::ViewModel(parent) {}
 
-MyEsimDetailState::~MyEsimDetailState() { *alive_ = false; }
+MyEsimDetailState::~MyEsimDetailState() {
+  *alive_ = false;
+  releaseSubscriptions();
+}
 
 void MyEsimDetailState::setEsimId(const QString& id) {
-  if (esim_ || id.isEmpty()) return;
+  if (esim_ || id.isEmpty() || !esimId_.isEmpty()) return;
   esimId_ = id;
-  const platform::AsyncValue<QList<MyEsim>> list = container().read(myEsimsProvider);
-  if (list.hasValue())
+  // The record of the list as it is now, or once it has loaded; kept from then on.
+  watch(myEsimsProvider, [this](const platform::AsyncValue<QList<MyEsim>>& list) {
+    if (esim_) return;
+    const bool settled = !list.isLoading();
+    if (settled != settled_) {
+      settled_ = settled;
+      emit changed();
+    }
+    if (!list.hasValue()) return;
     for (const MyEsim& e : list.value())
-      if (e.id == id) {
+      if (e.id == esimId_) {
         esim_ = e;
-        break;
+        emit changed();
+        return;
       }
+  });
   emit changed();
 }
 

@@ -68,6 +68,8 @@ class MyEsimDetailState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QString esimId READ esimId WRITE setEsimId NOTIFY changed)
   Q_PROPERTY(bool found READ found NOTIFY changed)
+  // The list is in and has no eSIM of this id.
+  Q_PROPERTY(bool missing READ missing NOTIFY changed)
   Q_PROPERTY(QString title READ title NOTIFY changed)
   Q_PROPERTY(QString kindKey READ kindKey NOTIFY changed)
   Q_PROPERTY(QString stateKey READ stateKey NOTIFY changed)
@@ -104,6 +106,7 @@ class MyEsimDetailState : public platform::ViewModel {
   void open(const MyEsim& esim);
 
   bool found() const { return esim_.has_value(); }
+  bool missing() const { return !esim_ && settled_; }
   QString title() const { return esim_ ? esimDisplayName(*esim_) : QString(); }
   QString kindKey() const { return esim_ ? esimKindTextKey(esim_->kind) : QString(); }
   QString stateKey() const { return esim_ ? esimStateTextKey(esim_->state) : QString(); }
@@ -144,6 +147,7 @@ class MyEsimDetailState : public platform::ViewModel {
 
   QString esimId_;
   std::optional<MyEsim> esim_;
+  bool settled_ = false;
   std::optional<EsimInstallCode> installCode_;
   std::optional<EsimInstallRefusal> installRefusal_;
   bool installBusy_ = false;

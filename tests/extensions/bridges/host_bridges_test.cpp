@@ -32,7 +32,9 @@ TEST(HostBridges, WatchStatusFromTheChannelOrAllFalseWithoutIt) {
   } cases[] = {
       {"null", QVariant(), {}},
       {"all", QVariantMap{{"supported", true}, {"paired", true}, {"installed", true}}, {true, true, true}},
-      {"only booleans count", QVariantMap{{"supported", 1}, {"paired", "true"}, {"installed", true}}, {false, false, true}},
+      {"only booleans count",
+       QVariantMap{{"supported", 1}, {"paired", "true"}, {"installed", true}},
+       {false, false, true}},
       {"not a map", QVariant(true), {}},
   };
   for (const auto& c : cases) {
@@ -59,9 +61,11 @@ TEST(HostBridges, WatchSendRepliesAndArguments) {
   } cases[] = {
       {"true", QVariant(true), {WatchPairResult::sent, "", true}},
       {"ok map", QVariantMap{{"ok", true}, {"detail", "on the watch"}}, {WatchPairResult::sent, "on the watch", true}},
-      {"app missing", QVariantMap{{"ok", false}, {"step", "installed"}, {"detail", "no app"}},
+      {"app missing",
+       QVariantMap{{"ok", false}, {"step", "installed"}, {"detail", "no app"}},
        {WatchPairResult::noWatch, "sending to the watch (installed): no app", false}},
-      {"transfer", QVariantMap{{"ok", false}, {"step", "transfer"}, {"detail", "lost"}},
+      {"transfer",
+       QVariantMap{{"ok", false}, {"step", "transfer"}, {"detail", "lost"}},
        {WatchPairResult::sendFailed, "sending to the watch (transfer): lost", false}},
       {"other", QVariant(QStringLiteral("yes")), {WatchPairResult::sendFailed, "sending to the watch: refused", false}},
   };

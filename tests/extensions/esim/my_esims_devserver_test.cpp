@@ -130,6 +130,15 @@ TEST_F(EsimsOnServer, DataSwitchAndItsRefusals) {
 
 TEST_F(EsimsOnServer, ThePageActsOnItsOwnRecordAndAFailedReloadShowsTheError) {
   server.control("POST", "esims", {{"esims", QJsonArray{esim("s1")}}});
+  // A page opened before the list is in takes its record once it is; an unknown id says so.
+  MyEsimDetailState early;
+  early.setContainer(&container);
+  early.setEsimId("s1");
+  MyEsimDetailState unknown;
+  unknown.setContainer(&container);
+  unknown.setEsimId("zz");
+  ASSERT_TRUE(waitUntil([&] { return early.found() && unknown.missing(); }, std::chrono::seconds(15)));
+  EXPECT_FALSE(early.missing());
   MyEsimListState list;
   list.setContainer(&container);
   list.start();

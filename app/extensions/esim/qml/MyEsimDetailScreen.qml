@@ -29,7 +29,7 @@ SimplePage {
 
     TarnLabel {
         objectName: "myesim-missing"
-        visible: !st.found
+        visible: st.missing
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         maximumLineCount: 8
