@@ -120,6 +120,8 @@ const platform::Provider<bool> hasEsimsProvider(QStringLiteral("hasEsimsProvider
   return v.isData() && v.hasValue() && !v.value().isEmpty();
 });
 
+void reloadMyEsims(platform::ProviderContainer& container) { container.invalidate(myEsimsProvider); }
+
 QString esimDisplayName(const MyEsim& esim) {
   const QString label = esim.label.value_or(QString()).trimmed();
   if (!label.isEmpty()) return label;

@@ -11,6 +11,7 @@
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record.h"
 #include "app/extensions/esim/esim_errors.h"
+#include "app/extensions/public/esims.h"
 #include "app/platform/state/provider.h"
 #include "app/types/enums/text_form.h"
 
@@ -118,8 +119,6 @@ class MyEsimService {
 
 extern const platform::Provider<std::shared_ptr<MyEsimService>> myEsimServiceProvider;
 extern const platform::FutureProvider<QList<MyEsim>> myEsimsProvider;
-// A loaded list with at least one eSIM.
-extern const platform::Provider<bool> hasEsimsProvider;
 
 // Pure helpers of the screens.
 QString esimDisplayName(const MyEsim& esim);
