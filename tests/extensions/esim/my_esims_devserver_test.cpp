@@ -36,6 +36,24 @@ QJsonArray many(int n) {
   return out;
 }
 
+// Every log line written while it lives.
+class LogLines {
+ public:
+  LogLines() {
+    lines().clear();
+    previous_ =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) { lines().append(line); });
+  }
+  ~LogLines() { qInstallMessageHandler(previous_); }
+  static QStringList& lines() {
+    static QStringList all;
+    return all;
+  }
+
+ private:
+  QtMessageHandler previous_;
+};
+
 class EsimsOnServer : public tarn::test::SignedInServerTest {
  protected:
   std::shared_ptr<MyEsimService> service() { return container.read(myEsimServiceProvider); }
@@ -161,6 +179,7 @@ TEST_F(EsimsOnServer, ThePageActsOnItsOwnRecordAndAFailedReloadShowsTheError) {
   EXPECT_FALSE(page.hasCode());
   EXPECT_EQ(page.installRefusalKey(), "app.myesim.why_failed");
 
+  LogLines logs;
   MyEsimDetailState again;
   again.setContainer(&container);
   again.setEsimId("s1");
@@ -168,11 +187,22 @@ TEST_F(EsimsOnServer, ThePageActsOnItsOwnRecordAndAFailedReloadShowsTheError) {
   ASSERT_TRUE(waitUntil([&] { return !again.installBusy(); }, std::chrono::seconds(15)));
   ASSERT_TRUE(again.hasCode());
   EXPECT_EQ(again.qrText(), "LPA:1$smdp.example.test$MATCH-s1");
+  qInfo().noquote() << "[test] the code as its record prints:"
+                    << EsimInstallCode::fromJson(QJsonObject{{"activation_code", "LPA:1$x$MATCH-s1"},
+                                                             {"id", "s1"},
+                                                             {"issued_at", "t"},
+                                                             {"matching_id", "MATCH-s1"},
+                                                             {"qr_payload", ""},
+                                                             {"smdp_address", "x"}})
+                           .toString();
 
   again.toggleData();
   ASSERT_TRUE(waitUntil([&] { return !again.dataBusy(); }, std::chrono::seconds(15)));
   EXPECT_FALSE(again.dataOn());
   EXPECT_EQ(again.dataRefusalKey(), "");
+  // The code reached no log line.
+  EXPECT_FALSE(LogLines::lines().isEmpty());
+  for (const QString& line : LogLines::lines()) EXPECT_FALSE(line.contains("MATCH-s1")) << line.toStdString();
 
   // The list reloads after the switch; a reload that fails shows the error.
   ASSERT_TRUE(waitUntil(
