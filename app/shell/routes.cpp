@@ -28,8 +28,6 @@ std::vector<FeatureRoute> shellRoutes() {
 // clang-format off
 constexpr const char* kNotYetBuilt[] = {
     "/settings/sessions",
-    "/settings/google", "/settings/esims",
-    "/settings/meetings",
     "/assistant/screened", "/assistant/screened/:id",
     "/inbox/:id"};
 // clang-format on

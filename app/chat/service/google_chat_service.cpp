@@ -35,10 +35,14 @@ QJsonArray toArray(const QList<QString>& list) {
 
 }  // namespace
 
+bool isGoogleSignInHost(const QString& host) {
+  static const QRegularExpression form(QStringLiteral("^accounts\\.google\\.[a-z]{2,3}(\\.[a-z]{2})?$"));
+  return form.match(host).hasMatch();
+}
+
 bool isGoogleSignInUrl(const QUrl& url) {
-  static const QStringList hosts{QStringLiteral("accounts.google.com")};
   return url.isValid() && url.scheme() == u"https" && url.userInfo().isEmpty() &&
-         (url.port() == -1 || url.port() == 443) && hosts.contains(url.host().toLower());
+         (url.port() == -1 || url.port() == 443) && isGoogleSignInHost(url.host());
 }
 
 QList<QString> emailAddressesIn(const QString& field) {

@@ -47,7 +47,10 @@ struct DriveFile {
   TARN_RECORD_JSON(DriveFile)
 };
 
-// The sign-in pages are opened only on these hosts, exactly (no look-alike under another
+// Google's account sign-in host or one of its country forms ("accounts.google.de",
+// "accounts.google.co.uk", "accounts.google.com.br"); compared case-sensitively.
+bool isGoogleSignInHost(const QString& host);
+// The sign-in pages are opened only on those hosts, exactly (no look-alike under another
 // domain), over https on the default port and without user information.
 bool isGoogleSignInUrl(const QUrl& url);
 

@@ -41,7 +41,7 @@ std::vector<HubEntryRow> buildTable() {
     {s("open-phonebook-tools"), G::work, s("app.phonebook_tools.title"), s("app.phonebook_tools.hint"), 7, false, false, C::books, K::link, s("/settings/company-phonebook"),
      s("company phonebook directory import export csv feed desk phone remote phonebook yealink fanvil snom grandstream"), {s("open-phonebook-tools")}},
     {s("open-my-esims"), G::account, s("app.myesim.title"), s("app.myesim.settings_hint"), 100, true, false, C::esim, K::link, s("/settings/esims"),
-     s("esim e-sim sim mobile line cellular install qr activation data"), {}},
+     s("esim e-sim sim mobile line cellular install qr activation data"), {s("open-my-esims")}},
     {s("open-google"), G::account, s("app.google_connect.title"), s("app.google_connect.hint"), 100, true, false, C::google, K::link, s("/settings/google"),
      s("google drive gmail mail e-mail email chat connect account workspace"), {s("open-google")}},
     {s("open-presence-privacy"), G::account, s("app.panels.privacy"), s("app.settings.calls.presence_hint"), 100, true, false, C::always, K::link, s("/settings/presence-privacy"),
@@ -223,6 +223,7 @@ HubFacts hubFacts(platform::ProviderContainer& c, double shortSide) {
   if (featureSays(c, "open-admin")) f.consoleTabs = {QStringLiteral("console")};
   f.deskAssistOffered = featureSays(c, "open-assistant");
   f.google = featureSays(c, "open-google");
+  f.esims = featureSays(c, "open-my-esims");
   f.ringtoneBridge = ringtoneBridgeFor(platform::ChannelHub::instance()) != nullptr;
   f.deviceDndBridge = DeviceDndSettings::forHost(platform::ChannelHub::instance()) != nullptr;
   // This host has none of the other mobile bridges, asks no permissions at onboarding, and is

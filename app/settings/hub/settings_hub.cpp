@@ -3,6 +3,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/directory/phonebook.h"
 #include "app/core/state/permission_state.h"
+#include "app/extensions/public/esims.h"
 #include "app/registry/host_providers.h"
 #include "app/registry/shell_services.h"
 #include "app/settings/hub/hub_entries.h"
@@ -193,6 +194,9 @@ void SettingsHubState::onStart() {
   const auth::AuthState a = container().read(auth::authStateProvider);
   if (const auto* in = std::get_if<auth::AuthSignedIn>(&a); in && !in->deviceOnly)
     watch(contacts::canManageCompanyPhonebookProvider, again);
+  // The eSIM entry shows once the user's eSIMs are in.
+  if (const auto* in = std::get_if<auth::AuthSignedIn>(&a); in && !in->deviceOnly)
+    watch(extensions::hasEsimsProvider, again);
   refresh();
 }
 

@@ -42,6 +42,36 @@ TEST(DrivePicker, ADriveLinkIsHttpsOnTheDriveOrDocsHost) {
   for (const auto& c : cases) EXPECT_EQ(isDriveLink(QString::fromLatin1(c.text)), c.link) << c.text;
 }
 
+TEST(DrivePicker, SignInPagesOnlyOnGooglesSignInHostAndItsCountryForms) {
+  const struct {
+    const char* host;
+    bool signIn;
+  } hosts[] = {{"accounts.google.com", true},
+               {"accounts.google.de", true},
+               {"accounts.google.co.uk", true},
+               {"accounts.google.com.br", true},
+               {"Accounts.google.com", false},
+               {"accounts.google.com.evil.test", false},
+               {"accounts.google.comm", false},
+               {"accounts.google.c", false},
+               {"accounts.google.co.u1", false},
+               {"evilaccounts.google.com", false},
+               {"accounts.google.com.", false},
+               {"accounts-google.com", false},
+               {"", false}};
+  for (const auto& c : hosts) EXPECT_EQ(isGoogleSignInHost(QString::fromLatin1(c.host)), c.signIn) << c.host;
+  const struct {
+    const char* url;
+    bool opened;
+  } urls[] = {{"https://accounts.google.com/o/oauth2/v2/auth?x=1", true},
+              {"https://accounts.google.co.uk/signin", true},
+              {"http://accounts.google.com/o/oauth2", false},
+              {"https://user@accounts.google.com/", false},
+              {"https://accounts.google.com:8443/", false},
+              {"https://accounts.google.com.evil.test/", false}};
+  for (const auto& c : urls) EXPECT_EQ(isGoogleSignInUrl(QUrl(QString::fromLatin1(c.url))), c.opened) << c.url;
+}
+
 TEST(DrivePicker, TheLinkIsUsableOnlyWhenConnectedWithDriveAndNoReconnect) {
   EXPECT_EQ(driveLinkState(std::nullopt), "undecided");
   GoogleIntegrationStatus s;

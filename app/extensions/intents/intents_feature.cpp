@@ -1,0 +1,12 @@
+// The sentences the intent handler answers with.
+#include "app/registry/feature_registry.h"
+
+TARN_FEATURE(intents) {
+  auto s = [](const char* v) { return QString::fromUtf8(v); };
+  r.addTexts(QStringLiteral("en"), {{s("app.siri.not_signed_in"), s("Sign in to the app first.")},
+                                    {s("app.siri.failed"), s("That did not work.")},
+                                    {s("app.siri.flows_not_allowed"), s("You may not run call flows.")},
+                                    {s("app.siri.flow_not_manual"), s("{name} cannot be started by hand.")},
+                                    {s("app.siri.flow_quota"), s("The call flows have run too often. Try later.")},
+                                    {s("app.siri.flow_started"), s("{name} started.")}});
+}
