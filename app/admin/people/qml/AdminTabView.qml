@@ -11,7 +11,7 @@ Item {
     property string title: ""
     readonly property int rev: Shell.textRevision
     readonly property var built: ["alerts", "users", "phoneSetup", "queues", "hours", "forwarding", "audit", "history",
-                                  "online", "calls", "updates"]
+                                  "online", "calls", "updates", "blocklist"]
     objectName: view.pageKey
     Loader {
         anchors.fill: parent
@@ -37,6 +37,11 @@ Item {
         anchors.fill: parent
         active: view.tab === "hours"
         sourceComponent: HoursConsoleTab {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "blocklist"
+        sourceComponent: BlocklistConsoleTab {}
     }
     Loader {
         anchors.fill: parent
