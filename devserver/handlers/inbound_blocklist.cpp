@@ -33,9 +33,10 @@ struct Rules {
 
 QJsonObject rule(const char* id, const char* kind, const char* pattern, const char* action, int status,
                  const char* note) {
-  QJsonObject o{{"id", id},       {"kind", kind},     {"sip_status", status}, {"note", note},
-                {"source", "manual"}, {"enabled", true}, {"action", action},     {"calls", true},
-                {"sms", false},   {"active", true},   {"version", 2},         {"created_at", "2026-11-02T10:00:00Z"}};
+  QJsonObject o{{"id", id},         {"kind", kind},       {"sip_status", status},
+                {"note", note},     {"source", "manual"}, {"enabled", true},
+                {"action", action}, {"calls", true},      {"sms", false},
+                {"active", true},   {"version", 2},       {"created_at", "2026-11-02T10:00:00Z"}};
   if (pattern) o.insert("pattern", pattern);
   return o;
 }
@@ -126,7 +127,8 @@ const ModuleRegistry::Add kInboundBlocklist([](DevServer& server) {
     if (s->state().value(QStringLiteral("blocklist.endless")).toBool()) {
       QJsonObject one = rule("", "number", "+4930000", "block", 603, "");
       one.insert("id", QStringLiteral("ib-page-%1").arg(offset));
-      return Reply::json(QJsonObject{{"items", QJsonArray{one}}, {"next_cursor", QStringLiteral("o%1").arg(offset + 1)}});
+      return Reply::json(
+          QJsonObject{{"items", QJsonArray{one}}, {"next_cursor", QStringLiteral("o%1").arg(offset + 1)}});
     }
     QJsonArray page;
     for (qsizetype i = offset; i < rules->items.size() && page.size() < limit; ++i) page.append(rules->items.at(i));

@@ -169,12 +169,13 @@ QString blockStatusKey(int code) {
 QString blockRuleSubtitle(const BlockRule& rule, const BlockText& text,
                           const std::function<QString(const QDateTime&)>& date) {
   QStringList parts{text(QStringLiteral("app.blocklist.action_") + types::memberName(rule.action), {})};
-  parts.append(text(!rule.calls              ? QStringLiteral("app.blocklist.channels_sms")
-                    : rule.sms               ? QStringLiteral("app.blocklist.channels_both")
-                                             : QStringLiteral("app.blocklist.channels_calls"),
+  parts.append(text(!rule.calls ? QStringLiteral("app.blocklist.channels_sms")
+                    : rule.sms  ? QStringLiteral("app.blocklist.channels_both")
+                                : QStringLiteral("app.blocklist.channels_calls"),
                     {}));
   if (rule.action == BlockAction::block && rule.calls) parts.append(text(blockStatusKey(rule.sipStatus), {}));
-  if (rule.did) parts.append(text(QStringLiteral("app.admin_blocklist.did_text"), {{QStringLiteral("did"), *rule.did}}));
+  if (rule.did)
+    parts.append(text(QStringLiteral("app.admin_blocklist.did_text"), {{QStringLiteral("did"), *rule.did}}));
   if (!rule.enabled)
     parts.append(text(QStringLiteral("app.admin_blocklist.disabled"), {}));
   else if (!rule.active)

@@ -17,10 +17,11 @@ BlocklistTabState::BlocklistTabState(QObject* parent)
     : RoutingPageState(parent),
       rows_(std::make_unique<platform::KeyedListModel<BlockRuleRowView>>(
           [](const BlockRuleRowView& r) { return r.id; },
-          std::vector<platform::ListRole<BlockRuleRowView>>{platform::listRole("ruleId", &BlockRuleRowView::id),
-                                                            platform::listRole("rowTitle", &BlockRuleRowView::title),
-                                                            platform::listRole("rowSubtitle", &BlockRuleRowView::subtitle),
-                                                            platform::listRole("silence", &BlockRuleRowView::silence)})) {}
+          std::vector<platform::ListRole<BlockRuleRowView>>{
+              platform::listRole("ruleId", &BlockRuleRowView::id),
+              platform::listRole("rowTitle", &BlockRuleRowView::title),
+              platform::listRole("rowSubtitle", &BlockRuleRowView::subtitle),
+              platform::listRole("silence", &BlockRuleRowView::silence)})) {}
 
 BlocklistTabState::~BlocklistTabState() { releaseSubscriptions(); }
 
@@ -77,8 +78,8 @@ void BlocklistTabState::show() {
   const auto date = [](const QDateTime& t) { return QLocale().toString(t.date(), QLocale::ShortFormat); };
   QList<BlockRuleRowView> rows;
   for (const BlockRule& r : rules_)
-    rows.append({r.id, blockRuleLabel(r, lookup), blockRuleSubtitle(r, lookup, date),
-                 r.action == types::BlockAction::silence});
+    rows.append(
+        {r.id, blockRuleLabel(r, lookup), blockRuleSubtitle(r, lookup, date), r.action == types::BlockAction::silence});
   rows_->setItems(rows);
   emit changed();
 }

@@ -74,7 +74,7 @@ class BlocklistTabState : public RoutingPageState {
 class BlockRuleFormState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(bool isNew READ isNew NOTIFY changed)
-  Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY changed)      // "number", "prefix", "anonymous"
+  Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY changed)        // "number", "prefix", "anonymous"
   Q_PROPERTY(QString action READ action WRITE setAction NOTIFY changed)  // "block", "silence"
   Q_PROPERTY(bool calls READ calls WRITE setCalls NOTIFY changed)
   Q_PROPERTY(bool sms READ sms WRITE setSms NOTIFY changed)

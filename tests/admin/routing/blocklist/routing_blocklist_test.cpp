@@ -195,10 +195,10 @@ TEST(BlockRuleForm, PatchCarriesOnlyTheChanges) {
       {"expiry cleared", [](BlockRuleDraft& d) { d.expiresAt.reset(); }, R"({"expires_at":null})"},
       {"expiry in another zone, same instant",
        [](BlockRuleDraft& d) { d.expiresAt = utc("2027-03-01T08:30:00.250Z").toOffsetFromUtc(-5 * 3600); }, "{}"},
-      {"expiry a minute on",
-       [](BlockRuleDraft& d) { d.expiresAt = utc("2027-03-01T08:31:00Z"); },
+      {"expiry a minute on", [](BlockRuleDraft& d) { d.expiresAt = utc("2027-03-01T08:31:00Z"); },
        R"({"expires_at":"2027-03-01T08:31:00.000Z"})"},
-      {"switches", [](BlockRuleDraft& d) {
+      {"switches",
+       [](BlockRuleDraft& d) {
          d.enabled = false;
          d.action = BlockAction::silence;
          d.calls = false;
