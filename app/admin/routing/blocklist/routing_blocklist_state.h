@@ -88,8 +88,12 @@ class BlockRuleFormState : public platform::ViewModel {
   Q_PROPERTY(QString expiryText READ expiryText NOTIFY changed)
   Q_PROPERTY(QString messageKey READ messageKey NOTIFY changed)  // "" none
   Q_PROPERTY(bool saving READ saving NOTIFY changed)
-  // The picker's bounds and start: {date, from, to ("yyyy-MM-dd"), hour, minute}.
-  Q_PROPERTY(QVariantMap pickStart READ pickStart NOTIFY changed)
+  // The picker's start and bounds ("yyyy-MM-dd"), hour and minute.
+  Q_PROPERTY(QString pickDay READ pickDay NOTIFY changed)
+  Q_PROPERTY(QString pickFrom READ pickFrom NOTIFY changed)
+  Q_PROPERTY(QString pickTo READ pickTo NOTIFY changed)
+  Q_PROPERTY(int pickHour READ pickHour NOTIFY changed)
+  Q_PROPERTY(int pickMinute READ pickMinute NOTIFY changed)
 
  public:
   explicit BlockRuleFormState(QObject* parent = nullptr);
@@ -129,6 +133,11 @@ class BlockRuleFormState : public platform::ViewModel {
   QString messageKey() const;
   bool saving() const { return saving_; }
   QVariantMap pickStart() const;
+  QString pickDay() const { return pickStart().value(QStringLiteral("date")).toString(); }
+  QString pickFrom() const { return pickStart().value(QStringLiteral("from")).toString(); }
+  QString pickTo() const { return pickStart().value(QStringLiteral("to")).toString(); }
+  int pickHour() const { return pickStart().value(QStringLiteral("hour")).toInt(); }
+  int pickMinute() const { return pickStart().value(QStringLiteral("minute")).toInt(); }
   const BlockRuleDraft& draft() const { return draft_; }
 
  signals:

@@ -8,7 +8,7 @@ namespace tarn::admin {
 
 class GreetingsStateQml : public GreetingsState {
   Q_OBJECT
-  QML_NAMED_ELEMENT(GreetingsState)
+  QML_NAMED_ELEMENT(IvrGreetingsState)
  public:
   explicit GreetingsStateQml(QObject* parent = nullptr) : GreetingsState(parent) {}
 };

@@ -312,9 +312,9 @@ QCoro::Task<void> MediaListState::playTask(QString id) {
   if (failure) emit toast(*failure, {});
 }
 
-void MediaListState::save(const QString& id, const QString& folder) {
+void MediaListState::save(const QString& id, const QUrl& folder) {
   if (!busyId_.isEmpty() || !fileNames_.contains(id)) return;
-  if (!folder.isEmpty()) setSaveFolder(folder);
+  if (folder.isLocalFile()) setSaveFolder(folder.toLocalFile());
   platform::detach(saveTask(id, saveFolder()), QStringLiteral("admin media save"));
 }
 

@@ -15,6 +15,7 @@
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
+#include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 
 #include <functional>
@@ -124,8 +125,8 @@ class MediaListState : public platform::ViewModel {
   Q_INVOKABLE void reload();
   Q_INVOKABLE void loadMore();
   Q_INVOKABLE void togglePlay(const QString& id);
-  // Writes the row's audio into `folder` (a file URL or a path).
-  Q_INVOKABLE void save(const QString& id, const QString& folder);
+  // Writes the row's audio into `folder` (a file URL; empty: the save folder).
+  Q_INVOKABLE void save(const QString& id, const QUrl& folder);
   QCoro::Task<void> reloadTask();
   QCoro::Task<void> loadMoreTask();
   QCoro::Task<void> playTask(QString id);

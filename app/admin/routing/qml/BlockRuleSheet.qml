@@ -16,11 +16,6 @@ B.Popup {
     readonly property int rev: Shell.textRevision
     property bool picking: false
     function t(key, args) { return Shell.text(key, sheet.rev, args === undefined ? {} : args) }
-    function startPick() {
-        const s = sheet.form.pickStart
-        sheet.picking = true
-        picker.start(s.date, s.from, s.to, s.hour, s.minute)
-    }
     parent: T.Overlay.overlay
     width: parent ? parent.width : 440
     height: parent ? parent.height : 300
@@ -30,10 +25,7 @@ B.Popup {
     dim: false
     closePolicy: B.Popup.CloseOnEscape
     background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
-    onOpened: {
-        sheet.picking = false
-        kinds.forceActiveFocus()
-    }
+    onOpened: sheet.picking = false
     contentItem: sheet.dialog
     readonly property Item dialog: TarnDialog {
         title: sheet.t(sheet.form.isNew ? "app.admin_blocklist.add_title" : "app.blocklist.edit_title")
@@ -61,6 +53,16 @@ B.Popup {
                     id: formColumn
                     width: scroller.width
                     spacing: 12
+                    Component.onCompleted: kinds.forceActiveFocus()
+                    Connections {
+                        target: sheet
+                        function onOpened() { kinds.forceActiveFocus() }
+                        function onPickingChanged() {
+                            if (!sheet.picking) return
+                            picker.start(sheet.form.pickDay, sheet.form.pickFrom, sheet.form.pickTo,
+                                         sheet.form.pickHour, sheet.form.pickMinute)
+                        }
+                    }
                     TarnDateTimePicker {
                         id: picker
                         keyPrefix: "admin-block-until-picker"
@@ -94,9 +96,9 @@ B.Popup {
                             objectName: "admin-block-kind"
                             width: parent.width
                             selected: sheet.form.kind
-                            options: ["number", "prefix", "anonymous"].map(k => ({
-                                key: "admin-block-kind-" + k, value: k, label: sheet.t("app.admin_blocklist.kind_" + k)
-                            }))
+                            options: [{ key: "admin-block-kind-number", value: "number", label: sheet.t("app.admin_blocklist.kind_number") },
+                                      { key: "admin-block-kind-prefix", value: "prefix", label: sheet.t("app.admin_blocklist.kind_prefix") },
+                                      { key: "admin-block-kind-anonymous", value: "anonymous", label: sheet.t("app.admin_blocklist.kind_anonymous") }]
                             onChanged: (value) => sheet.form.kind = value
                         }
                         TarnTextField {
@@ -183,7 +185,7 @@ B.Popup {
                             title: sheet.t("app.blocklist.until")
                             subtitle: sheet.form.hasExpiry ? sheet.form.expiryText : sheet.t("app.blocklist.until_none")
                             Accessible.name: title + ", " + subtitle
-                            onTapped: sheet.startPick()
+                            onTapped: sheet.picking = true
                         }
                         TarnListTile {
                             objectName: "admin-block-until-clear"

@@ -87,31 +87,29 @@ Item {
                 onClicked: tab.openForm("")
             }
         }
+        TarnButton {
+            id: addSmall
+            objectName: "admin-blocklist-add"
+            visible: st.canEdit && st.phase === "list"
+            x: 12
+            variant: "secondary"
+            size: "small"
+            icon: TarnIcons.plus
+            label: tab.t("app.admin_blocklist.add_title")
+            Accessible.name: label
+            onClicked: tab.openForm("")
+        }
         ListView {
             id: list
             objectName: "admin-blocklist"
             visible: st.phase === "list"
-            anchors.fill: parent
+            y: addSmall.visible ? addSmall.height + 8 : 0
+            width: parent.width
+            height: parent.height - y
             clip: true
             model: st.rows
             Accessible.role: Accessible.List
             Accessible.name: tab.t("app.admin_blocklist.tab")
-            header: Item {
-                width: ListView.view ? ListView.view.width : 0
-                height: st.canEdit ? 48 : 0
-                TarnButton {
-                    objectName: "admin-blocklist-add"
-                    visible: st.canEdit && st.phase === "list"
-                    x: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    variant: "secondary"
-                    size: "small"
-                    icon: TarnIcons.plus
-                    label: tab.t("app.admin_blocklist.add_title")
-                    Accessible.name: label
-                    onClicked: tab.openForm("")
-                }
-            }
             delegate: TarnListTile {
                 id: row
                 required property string ruleId

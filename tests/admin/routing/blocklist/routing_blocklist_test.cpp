@@ -3,6 +3,7 @@
 // read until the cursor ends (never a 51st), a create, an edit and a removal with If-Match, a
 // stale version refused, a caller without the right refused.
 #include "app/admin/routing/blocklist/routing_blocklist.h"
+#include "app/admin/routing/blocklist/routing_blocklist_state.h"
 
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
@@ -18,6 +19,7 @@
 using namespace tarn;
 using namespace tarn::admin;
 using tarn::test::runTask;
+using tarn::test::waitUntil;
 using types::BlockAction;
 using types::BlockKind;
 
@@ -298,4 +300,47 @@ TEST_F(BlocklistServer, WithoutTheRightNothingIsRead) {
   BlockRuleDraft d;
   d.pattern = QStringLiteral("4930123");
   EXPECT_EQ(failureOf([&] { runTask(blocklist().create(d)); }).status, 403);
+}
+
+TEST_F(BlocklistServer, AFailedSaveKeepsTheFormAndChangesNothing) {
+  grant({"dial_plans:read", "dial_plans:write"});
+  const QList<BlockRule> rules = runTask(blocklist().listAll());
+  ASSERT_FALSE(rules.isEmpty());
+  const BlockRule rule = rules.front();
+  struct Case {
+    const char* name;
+    QJsonObject fault;
+  };
+  const Case cases[] = {
+      {"stale", {{"status", 412}, {"body", QJsonObject{{"code", "VELK-VERSION-MISMATCH"}}}}},
+      {"forbidden", {{"status", 403}}},
+      {"server", {{"status", 503}}},
+      {"dropped", {{"mode", "drop"}, {"count", 2}}},  // the client tries a dropped request once more
+      {"unreadable", {{"status", 200}, {"body", "<html>"}}},
+      {"hung", {{"mode", "hang"}}},
+  };
+  for (const Case& c : cases) {
+    QJsonObject fault = c.fault;
+    fault.insert("method", "PATCH");
+    fault.insert("path", QStringLiteral("/api/v1/inbound-blocklist/") + rule.id);
+    server.addFault(fault);
+    BlockRuleFormState form;
+    form.setContainer(&container);
+    bool closed = false;
+    QObject::connect(&form, &BlockRuleFormState::closed, [&] { closed = true; });
+    form.openRule(rule);
+    form.setNote(QStringLiteral("changed"));
+    form.save();
+    form.save();  // a second press while saving does nothing
+    ASSERT_TRUE(waitUntil([&] { return !form.saving(); }, std::chrono::seconds(40))) << c.name;
+    EXPECT_FALSE(closed) << c.name;
+    EXPECT_FALSE(form.messageKey().isEmpty()) << c.name;
+    EXPECT_EQ(form.note(), "changed") << c.name;
+    if (&c == &cases[0]) {
+      int patches = 0;
+      for (const QJsonValue& r : server.requests()) patches += r["method"].toString() == u"PATCH" ? 1 : 0;
+      EXPECT_EQ(patches, 1);  // the second press while saving sent nothing
+    }
+  }
+  EXPECT_EQ(runTask(blocklist().listAll()).front().note, rule.note);
 }
