@@ -120,6 +120,7 @@ TEST_F(AdminMediaWindow, BlocklistAddEditAndRemove) {
   EXPECT_EQ(storedRule(QStringLiteral("ib-spam"))["version"].toInt(), 3);
 
   // Remove: asked first; Escape keeps it, then removed.
+  ASSERT_TRUE(gone(QStringLiteral("tarn-toast-message")));  // it lies over the action sheet
   click(QStringLiteral("admin-blocklist-more-ib-anon"));
   ASSERT_TRUE(shown(QStringLiteral("admin-blocklist-remove-ib-anon")));
   click(QStringLiteral("admin-blocklist-remove-ib-anon"));
