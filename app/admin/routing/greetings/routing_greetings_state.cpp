@@ -25,9 +25,10 @@ GreetingsState::GreetingsState(QObject* parent)
     : platform::ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<GreetingRowView>>(
           [](const GreetingRowView& r) { return r.id; },
-          std::vector<platform::ListRole<GreetingRowView>>{platform::listRole("greetingId", &GreetingRowView::id),
-                                                           platform::listRole("rowTitle", &GreetingRowView::name),
-                                                           platform::listRole("rowSubtitle", &GreetingRowView::subtitle)})) {
+          std::vector<platform::ListRole<GreetingRowView>>{
+              platform::listRole("greetingId", &GreetingRowView::id),
+              platform::listRole("rowTitle", &GreetingRowView::name),
+              platform::listRole("rowSubtitle", &GreetingRowView::subtitle)})) {
   QPointer<GreetingsState> self(this);
   player_ = std::make_unique<voicemail::VoicemailPlayback>([self](QString id) -> QCoro::Task<QByteArray> {
     if (!self) co_return QByteArray();
@@ -122,14 +123,11 @@ GreetingRecorderState::GreetingRecorderState(QObject* parent) : RoutingPageState
   ticks_.setInterval(int(kGreetingTickMs));
   connect(&ticks_, &QTimer::timeout, this, &GreetingRecorderState::tick);
   QPointer<GreetingRecorderState> self(this);
-  player_ = std::make_unique<voicemail::VoicemailPlayback>([self](QString) -> QCoro::Task<QByteArray> {
-    co_return self && self->take_ ? *self->take_ : QByteArray();
-  });
+  player_ = std::make_unique<voicemail::VoicemailPlayback>(
+      [self](QString) -> QCoro::Task<QByteArray> { co_return self && self->take_ ? *self->take_ : QByteArray(); });
 }
 
-GreetingRecorderState::~GreetingRecorderState() {
-  close();
-}
+GreetingRecorderState::~GreetingRecorderState() { close(); }
 
 void GreetingRecorderState::open(const QString& id, const QString& name, qint64 version) {
   close();
@@ -260,9 +258,10 @@ QCoro::Task<void> GreetingRecorderState::saveTask() {
     co_return;
   }
   if (!isNew()) {
-    QCoro::Task<bool> asking = confirm({QStringLiteral("app.admin.ivr_replace_title"),
-                                        QStringLiteral("app.admin.ivr_replace_message"), QStringLiteral("app.admin.ivr_replace")},
-                                       {{QStringLiteral("name"), greetingName_}});
+    QCoro::Task<bool> asking =
+        confirm({QStringLiteral("app.admin.ivr_replace_title"), QStringLiteral("app.admin.ivr_replace_message"),
+                 QStringLiteral("app.admin.ivr_replace")},
+                {{QStringLiteral("name"), greetingName_}});
     const bool go = co_await std::move(asking);
     if (!go || !*alive) co_return;
   }

@@ -52,11 +52,12 @@ MailboxListState::MailboxListState(QObject* parent)
     : platform::ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<MailboxRowView>>(
           [](const MailboxRowView& r) { return r.id; },
-          std::vector<platform::ListRole<MailboxRowView>>{
-              platform::listRole("mailboxId", &MailboxRowView::id), platform::listRole("number", &MailboxRowView::number),
-              platform::listRole("newCount", &MailboxRowView::newCount),
-              platform::listRole("oldCount", &MailboxRowView::oldCount),
-              platform::listRole("shared", &MailboxRowView::shared), platform::listRole("locked", &MailboxRowView::locked)})) {}
+          std::vector<platform::ListRole<MailboxRowView>>{platform::listRole("mailboxId", &MailboxRowView::id),
+                                                          platform::listRole("number", &MailboxRowView::number),
+                                                          platform::listRole("newCount", &MailboxRowView::newCount),
+                                                          platform::listRole("oldCount", &MailboxRowView::oldCount),
+                                                          platform::listRole("shared", &MailboxRowView::shared),
+                                                          platform::listRole("locked", &MailboxRowView::locked)})) {}
 
 MailboxListState::~MailboxListState() { *alive_ = false; }
 
@@ -142,7 +143,8 @@ MediaRowView recordingRowView(const AdminRecordingRow& row) {
   static const QStringList known{QStringLiteral("recording"), QStringLiteral("paused"), QStringLiteral("failed"),
                                  QStringLiteral("declined")};
   if (row.status != u"stored") {
-    v.pill = QStringLiteral("app.admin_more.rec_status_") + (known.contains(row.status) ? row.status : QStringLiteral("other"));
+    v.pill = QStringLiteral("app.admin_more.rec_status_") +
+             (known.contains(row.status) ? row.status : QStringLiteral("other"));
     v.pillTone = row.status == u"failed" ? QStringLiteral("missed") : QStringLiteral("neutral");
   }
   v.legalHold = row.legalHold;
@@ -159,7 +161,8 @@ MediaListState::MediaListState(QObject* parent)
               platform::listRole("rowSubtitle", &MediaRowView::subtitle),
               platform::listRole("subtitleKey", &MediaRowView::subtitleKey),
               platform::listRole("extra", &MediaRowView::extra), platform::listRole("pill", &MediaRowView::pill),
-              platform::listRole("pillTone", &MediaRowView::pillTone), platform::listRole("accent", &MediaRowView::accent),
+              platform::listRole("pillTone", &MediaRowView::pillTone),
+              platform::listRole("accent", &MediaRowView::accent),
               platform::listRole("legalHold", &MediaRowView::legalHold),
               platform::listRole("playable", &MediaRowView::playable)})) {
   QPointer<MediaListState> self(this);

@@ -100,8 +100,8 @@ struct MediaRowView {
   QString subtitle;
   QString subtitleKey;  // a text key that follows the subtitle after " · ", or ""
   QString extra;        // the transcript, or ""
-  QString pill;      // a text key, or ""
-  QString pillTone;  // "neutral", "busy", "missed"
+  QString pill;         // a text key, or ""
+  QString pillTone;     // "neutral", "busy", "missed"
   bool accent = false;  // a new message
   bool legalHold = false;
   bool playable = true;

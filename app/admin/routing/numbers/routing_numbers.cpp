@@ -13,8 +13,7 @@ TARN_RECORD_DEFINE(IvrDefinition)
 TARN_RECORD_DEFINE(Prompt)
 
 InboundRouteRow inboundRouteRowOf(const InboundRoute& r) {
-  return {r.id,          r.name,    r.did, r.destinationKind, r.destinationFlowId, r.destinationExtension,
-          r.version,     r.enabled};
+  return {r.id, r.name, r.did, r.destinationKind, r.destinationFlowId, r.destinationExtension, r.version, r.enabled};
 }
 
 IvrChoice ivrChoiceOf(const IvrDefinition& ivr) { return {ivr.id, ivr.name, ivr.publishedVersionNo.has_value()}; }
@@ -22,8 +21,8 @@ IvrChoice ivrChoiceOf(const IvrDefinition& ivr) { return {ivr.id, ivr.name, ivr.
 QJsonObject inboundRouteSwitchBody(const QString& ivrId) {
   QJsonObject body;
   for (const char* key : {"any_trunk", "destination_ai_agent_id", "destination_extension_id",
-                          "destination_external_number", "destination_ring_group_id", "destination_schedule_id",
-                          "did", "enabled", "external_principal_id", "name", "trunk_id"})
+                          "destination_external_number", "destination_ring_group_id", "destination_schedule_id", "did",
+                          "enabled", "external_principal_id", "name", "trunk_id"})
     body.insert(QLatin1String(key), QJsonValue::Null);
   body.insert(QStringLiteral("destination_kind"), QStringLiteral("ivr"));
   body.insert(QStringLiteral("destination_flow_id"), ivrId);
@@ -37,10 +36,12 @@ QString describeRouteDestination(const InboundRouteRow& row, const QList<IvrChoi
       if (ivr.id == *row.destinationFlowId) return ivr.name;
     return text(QStringLiteral("app.admin.ivr_dest_flow"), {});
   }
-  static const QStringList known{QStringLiteral("extension"),  QStringLiteral("voicemail"), QStringLiteral("office_hours"),
-                                 QStringLiteral("ring_group"), QStringLiteral("external"),  QStringLiteral("reject"),
+  static const QStringList known{QStringLiteral("extension"),    QStringLiteral("voicemail"),
+                                 QStringLiteral("office_hours"), QStringLiteral("ring_group"),
+                                 QStringLiteral("external"),     QStringLiteral("reject"),
                                  QStringLiteral("ai_agent")};
-  QString out = text(QStringLiteral("app.admin.ivr_dest_") + (known.contains(kind) ? kind : QStringLiteral("other")), {});
+  QString out =
+      text(QStringLiteral("app.admin.ivr_dest_") + (known.contains(kind) ? kind : QStringLiteral("other")), {});
   if (row.destinationExtension) out += u' ' + *row.destinationExtension;
   return out;
 }
@@ -93,9 +94,9 @@ QCoro::Task<Prompt> IvrApi::createPrompt(QString name, QString locale, QByteArra
 }
 
 QCoro::Task<Prompt> IvrApi::putPromptAudio(QString id, qint64 version, QByteArray wav) const {
-  QCoro::Task<platform::Response> sending =
-      send(wavRequest(*this, QStringLiteral("PUT"), core::ApiPath(QStringLiteral("prompts")).id(id).seg(QStringLiteral("audio")),
-                      {}, wav, {{QStringLiteral("If-Match"), core::versionTag(version)}}));
+  QCoro::Task<platform::Response> sending = send(wavRequest(
+      *this, QStringLiteral("PUT"), core::ApiPath(QStringLiteral("prompts")).id(id).seg(QStringLiteral("audio")), {},
+      wav, {{QStringLiteral("If-Match"), core::versionTag(version)}}));
   const platform::Response reply = co_await std::move(sending);
   co_return Prompt::fromJson(objectOf(reply));
 }
@@ -130,13 +131,14 @@ QCoro::Task<QList<InboundRouteRow>> fetchInboundRoutes(std::shared_ptr<core::Api
 }
 
 QCoro::Task<QList<IvrChoice>> fetchIvrs(std::shared_ptr<core::ApiClient> api) {
-  QCoro::Task<QList<IvrChoice>> guarded = core::guardAdminCall<QList<IvrChoice>>([api]() -> QCoro::Task<QList<IvrChoice>> {
-    QCoro::Task<core::CursorPage<IvrDefinition>> reading = api->group<IvrApi>().listIvrs();
-    const core::CursorPage<IvrDefinition> page = co_await std::move(reading);
-    QList<IvrChoice> out;
-    for (const IvrDefinition& i : page.items) out.append(ivrChoiceOf(i));
-    co_return out;
-  });
+  QCoro::Task<QList<IvrChoice>> guarded =
+      core::guardAdminCall<QList<IvrChoice>>([api]() -> QCoro::Task<QList<IvrChoice>> {
+        QCoro::Task<core::CursorPage<IvrDefinition>> reading = api->group<IvrApi>().listIvrs();
+        const core::CursorPage<IvrDefinition> page = co_await std::move(reading);
+        QList<IvrChoice> out;
+        for (const IvrDefinition& i : page.items) out.append(ivrChoiceOf(i));
+        co_return out;
+      });
   co_return co_await std::move(guarded);
 }
 

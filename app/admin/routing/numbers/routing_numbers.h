@@ -33,38 +33,38 @@ namespace tarn::admin {
 
 inline constexpr int kRoutingPageSize = 200;
 
-#define TARN_INBOUND_ROUTE(F)                                                 \
-  F(QDateTime, createdAt, "created_at")                                       \
-  F(std::optional<QString>, destinationAiAgentId, "destination_ai_agent_id")  \
-  F(std::optional<QString>, destinationExtension, "destination_extension")    \
-  F(std::optional<QString>, destinationExtensionId, "destination_extension_id") \
+#define TARN_INBOUND_ROUTE(F)                                                         \
+  F(QDateTime, createdAt, "created_at")                                               \
+  F(std::optional<QString>, destinationAiAgentId, "destination_ai_agent_id")          \
+  F(std::optional<QString>, destinationExtension, "destination_extension")            \
+  F(std::optional<QString>, destinationExtensionId, "destination_extension_id")       \
   F(std::optional<QString>, destinationExternalNumber, "destination_external_number") \
-  F(std::optional<QString>, destinationFlowId, "destination_flow_id")         \
-  F(QString, destinationKind, "destination_kind")                             \
-  F(std::optional<QString>, destinationRingGroupId, "destination_ring_group_id") \
-  F(std::optional<QString>, destinationScheduleId, "destination_schedule_id") \
-  F(std::optional<QString>, did, "did")                                       \
-  F(bool, enabled, "enabled")                                                 \
-  F(std::optional<QString>, externalPrincipal, "external_principal")         \
-  F(std::optional<QString>, externalPrincipalId, "external_principal_id")    \
-  F(QString, id, "id")                                                        \
-  F(QString, name, "name")                                                    \
-  F(std::optional<QString>, trunkId, "trunk_id")                             \
-  F(QDateTime, updatedAt, "updated_at")                                       \
+  F(std::optional<QString>, destinationFlowId, "destination_flow_id")                 \
+  F(QString, destinationKind, "destination_kind")                                     \
+  F(std::optional<QString>, destinationRingGroupId, "destination_ring_group_id")      \
+  F(std::optional<QString>, destinationScheduleId, "destination_schedule_id")         \
+  F(std::optional<QString>, did, "did")                                               \
+  F(bool, enabled, "enabled")                                                         \
+  F(std::optional<QString>, externalPrincipal, "external_principal")                  \
+  F(std::optional<QString>, externalPrincipalId, "external_principal_id")             \
+  F(QString, id, "id")                                                                \
+  F(QString, name, "name")                                                            \
+  F(std::optional<QString>, trunkId, "trunk_id")                                      \
+  F(QDateTime, updatedAt, "updated_at")                                               \
   F(qint64, version, "version")
 struct InboundRoute {
   TARN_RECORD(InboundRoute, TARN_INBOUND_ROUTE)
   TARN_RECORD_JSON(InboundRoute)
 };
 
-#define TARN_IVR_DEFINITION(F)                                      \
-  F(QDateTime, createdAt, "created_at")                             \
-  F(QString, description, "description")                          \
-  F(bool, hasDraft, "has_draft")                                    \
-  F(QString, id, "id")                                              \
-  F(QString, name, "name")                                          \
+#define TARN_IVR_DEFINITION(F)                                         \
+  F(QDateTime, createdAt, "created_at")                                \
+  F(QString, description, "description")                               \
+  F(bool, hasDraft, "has_draft")                                       \
+  F(QString, id, "id")                                                 \
+  F(QString, name, "name")                                             \
   F(std::optional<qint64>, publishedVersionNo, "published_version_no") \
-  F(QDateTime, updatedAt, "updated_at")                             \
+  F(QDateTime, updatedAt, "updated_at")                                \
   F(qint64, version, "version")
 struct IvrDefinition {
   TARN_RECORD(IvrDefinition, TARN_IVR_DEFINITION)
@@ -98,18 +98,18 @@ QJsonObject inboundRouteSwitchBody(const QString& ivrId);
 using RoutingText = std::function<QString(const QString& key, const QVariantMap& args)>;
 QString describeRouteDestination(const InboundRouteRow& row, const QList<IvrChoice>& ivrs, const RoutingText& text);
 
-#define TARN_PROMPT(F)                        \
-  F(QDateTime, createdAt, "created_at")       \
-  F(qint64, durationMs, "duration_ms")        \
-  F(QString, id, "id")                        \
-  F(QString, kind, "kind")                    \
-  F(QString, locale, "locale")                \
-  F(QString, name, "name")                    \
-  F(QString, path, "path")                    \
-  F(qint64, sampleRate, "sample_rate")        \
-  F(qint64, sizeBytes, "size_bytes")          \
-  F(QString, sourceFormat, "source_format")   \
-  F(QDateTime, updatedAt, "updated_at")       \
+#define TARN_PROMPT(F)                      \
+  F(QDateTime, createdAt, "created_at")     \
+  F(qint64, durationMs, "duration_ms")      \
+  F(QString, id, "id")                      \
+  F(QString, kind, "kind")                  \
+  F(QString, locale, "locale")              \
+  F(QString, name, "name")                  \
+  F(QString, path, "path")                  \
+  F(qint64, sampleRate, "sample_rate")      \
+  F(qint64, sizeBytes, "size_bytes")        \
+  F(QString, sourceFormat, "source_format") \
+  F(QDateTime, updatedAt, "updated_at")     \
   F(qint64, version, "version")
 struct Prompt {
   TARN_RECORD(Prompt, TARN_PROMPT)

@@ -161,10 +161,12 @@ QCoro::Task<void> InboundRoutesState::switchTask(QString routeId) {
   const QString number = row.did.value_or(row.name);
   const QString now =
       describeRouteDestination(row, view_->ivrs, [this](const QString& k, const QVariantMap& a) { return text(k, a); });
-  const QVariantMap args{{QStringLiteral("number"), number}, {QStringLiteral("ivr"), chosen->name}, {QStringLiteral("now"), now}};
-  QCoro::Task<bool> asking = confirm({QStringLiteral("app.admin.ivr_switch_title"),
-                                      QStringLiteral("app.admin.ivr_switch_message"), QStringLiteral("app.admin.ivr_switch")},
-                                     args);
+  const QVariantMap args{
+      {QStringLiteral("number"), number}, {QStringLiteral("ivr"), chosen->name}, {QStringLiteral("now"), now}};
+  QCoro::Task<bool> asking =
+      confirm({QStringLiteral("app.admin.ivr_switch_title"), QStringLiteral("app.admin.ivr_switch_message"),
+               QStringLiteral("app.admin.ivr_switch")},
+              args);
   const bool go = co_await std::move(asking);
   if (!go || !*alive) co_return;
   switchingId_ = routeId;

@@ -112,6 +112,10 @@ Item {
                     objectName: "admin-ivr-pick"
                     width: 320
                     Component.onCompleted: if (choices.count > 0) choices.itemAt(0).forceActiveFocus()
+                    Connections {
+                        target: picker
+                        function onOpened() { if (choices.count > 0) choices.itemAt(0).forceActiveFocus() }
+                    }
                     Repeater {
                         id: choices
                         model: st.choices

@@ -25,11 +25,13 @@ using tarn::test::waitUntil;
 
 TEST(Greetings, LocaleForTheDisplayLocale) {
   const std::pair<const char*, const char*> cases[] = {
-      {"en-US", "en"},      {"fr-CA", "fr"},           {"ko-KR", "en"},     {"zh-Hant-TW", "zh-Hans"},
-      {"zh-Hans-CN", "zh-Hans"}, {"es-ES", "es-MX"},   {"pt-PT", "pt-BR"},  {"pt-BR", "pt-BR"},
-      {"de", "de"},         {"iw-IL", "en"},           {"ja-JP", "ja"},
+      {"en-US", "en"},           {"fr-CA", "fr"},           {"ko-KR", "en"},
+      {"zh-Hant-TW", "zh-Hans"}, {"zh-Hans-CN", "zh-Hans"}, {"es-ES", "es-MX"},
+      {"pt-PT", "pt-BR"},        {"pt-BR", "pt-BR"},        {"de", "de"},
+      {"iw-IL", "en"},           {"ja-JP", "ja"},
   };
-  for (const auto& [tag, locale] : cases) EXPECT_EQ(greetingLocaleFor(QLatin1String(tag)), QLatin1String(locale)) << tag;
+  for (const auto& [tag, locale] : cases)
+    EXPECT_EQ(greetingLocaleFor(QLatin1String(tag)), QLatin1String(locale)) << tag;
   const std::pair<const char*, const char*> deprecated[] = {{"iw", "he"}, {"in", "id"}, {"ji", "yi"}, {"fr", "fr"}};
   for (const auto& [code, canonical] : deprecated)
     EXPECT_EQ(canonicalLanguage(QLatin1String(code)), QLatin1String(canonical)) << code;
@@ -214,7 +216,8 @@ TEST_F(GreetingsServer, ListsPlaysCreatesAndReplaces) {
   EXPECT_TRUE(audio.startsWith("RIFF"));  // raw bytes, not JSON
 
   server.clearRequests();
-  const GreetingRow made = runTask(createGreeting(api(), QStringLiteral("After hours"), QStringLiteral("de"), wav(800)));
+  const GreetingRow made =
+      runTask(createGreeting(api(), QStringLiteral("After hours"), QStringLiteral("de"), wav(800)));
   EXPECT_EQ(made.name, "After hours");
   EXPECT_EQ(made.durationMs, 800);
   const QJsonObject post = server.requests().last().toObject();
@@ -231,7 +234,7 @@ TEST_F(GreetingsServer, ListsPlaysCreatesAndReplaces) {
 
 TEST_F(GreetingsServer, WithoutTheRightNothingIsWritten) {
   grant({"call_flows:read"});
-  EXPECT_EQ(failureOf([&] { runTask(createGreeting(api(), QStringLiteral("x"), QStringLiteral("en"), wav(500))); })
-                .status,
-            403);
+  EXPECT_EQ(
+      failureOf([&] { runTask(createGreeting(api(), QStringLiteral("x"), QStringLiteral("en"), wav(500))); }).status,
+      403);
 }

@@ -160,13 +160,15 @@ TEST_F(MediaServer, MailboxesMessagesAndTheirAudio) {
 }
 
 TEST_F(MediaServer, ASwitchedFolderDropsTheLoadMoreResult) {
-  const QList<voicemail::VoicemailMessage> all =
-      runTask(api()->group<voicemail::VoicemailApi>().listMessagePage(QStringLiteral("mbx-201"), std::nullopt, std::nullopt))
-          .items;
+  const QList<voicemail::VoicemailMessage> all = runTask(api()->group<voicemail::VoicemailApi>().listMessagePage(
+                                                             QStringLiteral("mbx-201"), std::nullopt, std::nullopt))
+                                                     .items;
   ASSERT_EQ(all.size(), 3);
   const QString path = QStringLiteral("/api/v1/voicemail/mailboxes/mbx-201/messages");
   // A first page that says more follow, and a late second page.
-  server.addFault(QJsonObject{{"method", "GET"}, {"path", path}, {"status", 200},
+  server.addFault(QJsonObject{{"method", "GET"},
+                              {"path", path},
+                              {"status", 200},
                               {"body", QJsonObject{{"items", QJsonArray{all[0].toJson()}}, {"next_cursor", "c2"}}}});
   VoicemailAdminListState list;
   list.setContainer(&container);
@@ -174,8 +176,12 @@ TEST_F(MediaServer, ASwitchedFolderDropsTheLoadMoreResult) {
   ASSERT_TRUE(waitUntil([&] { return list.phase() == "list"; }));
   ASSERT_EQ(list.rows().size(), 1);
   ASSERT_TRUE(list.hasMore());
-  server.addFault(QJsonObject{{"method", "GET"}, {"path", path}, {"status", 200}, {"delay_ms", 800},
-                              {"body", QJsonObject{{"items", QJsonArray{all[2].toJson()}}, {"next_cursor", QJsonValue()}}}});
+  server.addFault(
+      QJsonObject{{"method", "GET"},
+                  {"path", path},
+                  {"status", 200},
+                  {"delay_ms", 800},
+                  {"body", QJsonObject{{"items", QJsonArray{all[2].toJson()}}, {"next_cursor", QJsonValue()}}}});
   list.loadMore();
   ASSERT_TRUE(waitUntil([&] { return server.requests().size() >= 1 && list.loadingMore(); }));
   list.setFolder(QStringLiteral("saved"));

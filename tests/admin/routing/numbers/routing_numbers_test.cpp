@@ -40,7 +40,7 @@ TEST(InboundRoutes, DestinationTexts) {
   };
   const Case cases[] = {
       {row("ivr", QStringLiteral("ivr-1"), QStringLiteral("200")), "Daytime"},  // no extension after a name
-      {row("flow", QStringLiteral("ivr-9")), "app.admin.ivr_dest_flow"},       // not among the IVRs read
+      {row("flow", QStringLiteral("ivr-9")), "app.admin.ivr_dest_flow"},        // not among the IVRs read
       {row("ivr", std::nullopt, QStringLiteral("200")), "app.admin.ivr_dest_other 200"},
       {row("extension", std::nullopt, QStringLiteral("Ada (201)")), "app.admin.ivr_dest_extension Ada (201)"},
       {row("ring_group"), "app.admin.ivr_dest_ring_group"},
@@ -49,7 +49,8 @@ TEST(InboundRoutes, DestinationTexts) {
       {row("queue"), "app.admin.ivr_dest_other"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(describeRouteDestination(c.row, ivrs, keyText), QLatin1String(c.text)) << c.row.destinationKind.toStdString();
+    EXPECT_EQ(describeRouteDestination(c.row, ivrs, keyText), QLatin1String(c.text))
+        << c.row.destinationKind.toStdString();
 }
 
 TEST(InboundRoutes, TheSwitchCarriesThirteenKeysElevenNull) {

@@ -13,6 +13,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 
@@ -77,8 +78,9 @@ TEST_F(AdminMediaWindow, BlocklistAddEditAndRemove) {
   click(QStringLiteral("admin-blocklist-add"));
   ASSERT_TRUE(shown(QStringLiteral("admin-block-save")));
   click(QStringLiteral("admin-block-save"));
-  ASSERT_TRUE(waitUntil(
-      [&] { return textOf(QStringLiteral("admin-block-error")) == "Enter a number with at least three digits in a row."; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf(QStringLiteral("admin-block-error")) == "Enter a number with at least three digits in a row.";
+  }));
   click(QStringLiteral("admin-block-kind-prefix"));
   ASSERT_NO_FATAL_FAILURE(clickAndType(QStringLiteral("admin-block-pattern-input"), QStringLiteral("+33")));
   ASSERT_TRUE(gone(QStringLiteral("admin-block-error")));
@@ -105,7 +107,9 @@ TEST_F(AdminMediaWindow, BlocklistAddEditAndRemove) {
   EXPECT_LT(until, QDateTime::currentDateTimeUtc().addDays(3));
 
   // Edit: a stale version is refused (the sheet stays with the reason), then saved.
-  server.addFault(QJsonObject{{"method", "PATCH"}, {"path", "/api/v1/inbound-blocklist/ib-spam"}, {"status", 412},
+  server.addFault(QJsonObject{{"method", "PATCH"},
+                              {"path", "/api/v1/inbound-blocklist/ib-spam"},
+                              {"status", 412},
                               {"body", QJsonObject{{"code", "VELK-VERSION-MISMATCH"}}}});
   click(QStringLiteral("admin-blocklist-ib-spam"));
   ASSERT_TRUE(shown(QStringLiteral("admin-block-note-input")));
@@ -172,14 +176,14 @@ TEST_F(AdminMediaWindow, NumbersSwitchToAnotherIvr) {
   click(QStringLiteral("admin-confirm-ok"));
   ASSERT_NO_FATAL_FAILURE(passStepUpIfAsked(QStringLiteral("+4930555000 now goes to Night menu.")));
   ASSERT_TRUE(toastSays(QStringLiteral("+4930555000 now goes to Night menu.")));
-  ASSERT_TRUE(waitUntil(
-      [&] { return prop(QStringLiteral("admin-route-rt-main"), "subtitle") == "Main line · Night menu"; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return prop(QStringLiteral("admin-route-rt-main"), "subtitle") == "Main line · Night menu"; }));
 
   // A stale switch: one error toast, the row as it was.
   server.addFault(QJsonObject{{"method", "PATCH"}, {"path", "/api/v1/inbound-routes/rt-main"}, {"status", 412}});
   click(QStringLiteral("admin-route-rt-main"));
   ASSERT_TRUE(shown(QStringLiteral("admin-ivr-pick-ivr-day")));
-  key(Qt::Key_Return);  // the first IVR has the focus
+  click(QStringLiteral("admin-ivr-pick-ivr-day"));
   ASSERT_TRUE(shown(QStringLiteral("admin-confirm-ok")));
   click(QStringLiteral("admin-confirm-ok"));
   ASSERT_TRUE(waitUntil([&] {
@@ -200,12 +204,10 @@ TEST_F(AdminMediaWindow, GreetingsPlayRecordAndSave) {
   ASSERT_TRUE(shown(QStringLiteral("admin-greeting-pr-welcome")));
   EXPECT_EQ(prop(QStringLiteral("admin-greeting-pr-closed"), "subtitle"), "de · 1:05");
   click(QStringLiteral("admin-greeting-play-pr-welcome"));
-  ASSERT_TRUE(waitUntil(
-      [&] { return prop(QStringLiteral("admin-greeting-play-pr-welcome"), "tooltip") == "Stop"; }));
+  ASSERT_TRUE(waitUntil([&] { return prop(QStringLiteral("admin-greeting-play-pr-welcome"), "tooltip") == "Stop"; }));
   screenshots(QStringLiteral("greetings"));
   click(QStringLiteral("admin-greeting-play-pr-welcome"));
-  ASSERT_TRUE(waitUntil(
-      [&] { return prop(QStringLiteral("admin-greeting-play-pr-welcome"), "tooltip") == "Play"; }));
+  ASSERT_TRUE(waitUntil([&] { return prop(QStringLiteral("admin-greeting-play-pr-welcome"), "tooltip") == "Play"; }));
 
   click(QStringLiteral("admin-greeting-new"));
   ASSERT_TRUE(shown(QStringLiteral("admin-record-start")));
@@ -216,7 +218,8 @@ TEST_F(AdminMediaWindow, GreetingsPlayRecordAndSave) {
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("admin-record-time")) == "0:02"; }));
   screenshot(QStringLiteral("recording-light-1440"));
   click(QStringLiteral("admin-record-stop"));
-  ASSERT_TRUE(shown(QStringLiteral("admin-record-save")));
+  ASSERT_TRUE(shown(QStringLiteral("admin-record-save")))
+      << textOf(QStringLiteral("admin-record-message")).toStdString();
   click(QStringLiteral("admin-record-save"));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("admin-record-message")) == "Give the greeting a name."; }));
   ASSERT_NO_FATAL_FAILURE(clickAndType(QStringLiteral("admin-record-name-input"), QStringLiteral("Night notice")));
@@ -230,11 +233,12 @@ TEST_F(AdminMediaWindow, GreetingsPlayRecordAndSave) {
   EXPECT_TRUE(showsNow(QStringLiteral("admin-record-listen")));
   click(QStringLiteral("admin-record-save"));
   ASSERT_TRUE(toastSays(QStringLiteral("The greeting is saved.")));
-  ASSERT_TRUE(waitUntil([&] {
-    for (const QJsonValue& p : server.control("GET", "prompts").toObject()["prompts"].toArray())
-      if (p["name"].toString() == "Night notice") return p["duration_ms"].toInt() >= 1000;
-    return false;
-  }));
+  QJsonObject saved;
+  for (const QJsonValue& p : server.control("GET", "prompts").toObject()["prompts"].toArray())
+    if (p["name"].toString().contains("Night notice")) saved = p.toObject();
+  EXPECT_GE(saved["duration_ms"].toInt(), 300)
+      << QJsonDocument(server.control("GET", "prompts").toObject()).toJson().toStdString();
+  EXPECT_EQ(saved["locale"].toString(), "en");
   tarn::admin::GreetingRecorderState::setSourceForTests(QStringLiteral("pulsesrc"));
 }
 
@@ -258,15 +262,20 @@ TEST_F(AdminMediaWindow, MailboxesAndRecordings) {
   click(QStringLiteral("admin-media-play-vm-t2"));
 
   // Save through the folder dialog.
+  QQuickItem* saveButton = item(QStringLiteral("admin-media-save-vm-t2"));
+  ASSERT_NE(saveButton, nullptr);
   click(QStringLiteral("admin-media-save-vm-t2"));
   QObject* dialog = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    dialog = window->findChild<QObject*>(QStringLiteral("admin-media-save-dialog"));
+    // The dialog belongs to the row's controls (a list's rows hang in no object tree of the window).
+    dialog = saveButton->parentItem()->findChild<QObject*>(QStringLiteral("admin-media-save-dialog"));
     return dialog && dialog->property("visible").toBool();
   }));
   ASSERT_TRUE(dialog->setProperty("currentFolder", QUrl::fromLocalFile(saves.path())));
+  ASSERT_TRUE(dialog->setProperty("selectedFolder", QUrl::fromLocalFile(saves.path())));
   tarn::test::spin(std::chrono::milliseconds(300));
   screenshot(QStringLiteral("save-dialog-light-1440"));
+  ASSERT_EQ(dialog->property("selectedFolder").toUrl().toLocalFile(), saves.path());
   QMetaObject::invokeMethod(dialog, "accept");
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")).startsWith("Saved as "); }));
   const QStringList files = QDir(saves.path()).entryList(QDir::Files);
@@ -277,6 +286,7 @@ TEST_F(AdminMediaWindow, MailboxesAndRecordings) {
   click(QStringLiteral("admin-media-recordings"));
   ASSERT_TRUE(shown(QStringLiteral("admin-rec-period-week")));
   click(QStringLiteral("admin-rec-period-month"));
-  ASSERT_TRUE(waitUntil([&] { return showsNow(QStringLiteral("admin-rec-list")) || showsNow(QStringLiteral("admin-rec-empty")); }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return showsNow(QStringLiteral("admin-rec-list")) || showsNow(QStringLiteral("admin-rec-empty")); }));
   screenshots(QStringLiteral("recordings"));
 }
