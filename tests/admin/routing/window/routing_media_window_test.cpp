@@ -203,12 +203,6 @@ TEST_F(AdminMediaWindow, GreetingsPlayRecordAndSave) {
   EXPECT_FALSE(showsNow(QStringLiteral("admin-ivr-tabs")));  // greetings only
   ASSERT_TRUE(shown(QStringLiteral("admin-greeting-pr-welcome")));
   EXPECT_EQ(prop(QStringLiteral("admin-greeting-pr-closed"), "subtitle"), "de · 1:05");
-  click(QStringLiteral("admin-greeting-play-pr-welcome"));
-  ASSERT_TRUE(waitUntil([&] { return prop(QStringLiteral("admin-greeting-play-pr-welcome"), "tooltip") == "Stop"; }));
-  screenshots(QStringLiteral("greetings"));
-  click(QStringLiteral("admin-greeting-play-pr-welcome"));
-  ASSERT_TRUE(waitUntil([&] { return prop(QStringLiteral("admin-greeting-play-pr-welcome"), "tooltip") == "Play"; }));
-
   click(QStringLiteral("admin-greeting-new"));
   ASSERT_TRUE(shown(QStringLiteral("admin-record-start")));
   click(QStringLiteral("admin-record-start"));
@@ -240,6 +234,11 @@ TEST_F(AdminMediaWindow, GreetingsPlayRecordAndSave) {
       << QJsonDocument(server.control("GET", "prompts").toObject()).toJson().toStdString();
   EXPECT_EQ(saved["locale"].toString(), "en");
   tarn::admin::GreetingRecorderState::setSourceForTests(QStringLiteral("pulsesrc"));
+  click(QStringLiteral("admin-greeting-play-pr-welcome"));
+  ASSERT_TRUE(waitUntil([&] { return prop(QStringLiteral("admin-greeting-play-pr-welcome"), "tooltip") == "Stop"; }));
+  screenshots(QStringLiteral("greetings"));
+  click(QStringLiteral("admin-greeting-play-pr-welcome"));
+  ASSERT_TRUE(waitUntil([&] { return prop(QStringLiteral("admin-greeting-play-pr-welcome"), "tooltip") == "Play"; }));
 }
 
 TEST_F(AdminMediaWindow, MailboxesAndRecordings) {
