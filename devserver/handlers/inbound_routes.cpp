@@ -35,8 +35,8 @@ constexpr char kStamp[] = "2026-10-01T09:00:00Z";
 
 QJsonObject route(const char* id, const char* name, const char* did, const char* kind, const char* flow,
                   const char* extension, bool enabled) {
-  QJsonObject o{{"id", id},       {"name", name},       {"destination_kind", kind}, {"enabled", enabled},
-                {"version", 3},   {"created_at", kStamp}, {"updated_at", kStamp}};
+  QJsonObject o{{"id", id},     {"name", name},         {"destination_kind", kind}, {"enabled", enabled},
+                {"version", 3}, {"created_at", kStamp}, {"updated_at", kStamp}};
   if (did) o.insert("did", did);
   if (flow) o.insert("destination_flow_id", flow);
   if (extension) o.insert("destination_extension", extension);
@@ -44,8 +44,8 @@ QJsonObject route(const char* id, const char* name, const char* did, const char*
 }
 
 QJsonObject ivr(const char* id, const char* name, std::optional<int> published) {
-  QJsonObject o{{"id", id},           {"name", name},       {"description", ""},   {"has_draft", false},
-                {"version", 2},       {"created_at", kStamp}, {"updated_at", kStamp}};
+  QJsonObject o{{"id", id},     {"name", name},         {"description", ""},   {"has_draft", false},
+                {"version", 2}, {"created_at", kStamp}, {"updated_at", kStamp}};
   if (published) o.insert("published_version_no", *published);
   return o;
 }
@@ -73,10 +73,18 @@ QByteArray toneWav(int ms) {
 }
 
 QJsonObject prompt(const char* id, const char* name, const char* locale, int durationMs) {
-  return {{"id", id},          {"name", name},       {"locale", locale},         {"kind", "prompt"},
-          {"duration_ms", durationMs}, {"path", QStringLiteral("prompts/%1.wav").arg(QLatin1String(id))},
-          {"sample_rate", 8000}, {"size_bytes", 44 + durationMs * 16}, {"source_format", "wav"},
-          {"version", 1},      {"created_at", kStamp}, {"updated_at", kStamp}};
+  return {{"id", id},
+          {"name", name},
+          {"locale", locale},
+          {"kind", "prompt"},
+          {"duration_ms", durationMs},
+          {"path", QStringLiteral("prompts/%1.wav").arg(QLatin1String(id))},
+          {"sample_rate", 8000},
+          {"size_bytes", 44 + durationMs * 16},
+          {"source_format", "wav"},
+          {"version", 1},
+          {"created_at", kStamp},
+          {"updated_at", kStamp}};
 }
 
 struct Store {
@@ -93,7 +101,8 @@ void seed(QVariantMap& st, Store& s) {
     s.routes = {route("rt-main", "Main line", "+4930555000", "ivr", "ivr-day", nullptr, true),
                 route("rt-support", "Support line", "+4930555100", "ring_group", nullptr, "Support", true),
                 route("rt-fax", "Old fax", nullptr, "reject", nullptr, nullptr, false)};
-    s.ivrs = {ivr("ivr-day", "Daytime menu", 4), ivr("ivr-night", "Night menu", 2), ivr("ivr-draft", "Holiday menu", {})};
+    s.ivrs = {ivr("ivr-day", "Daytime menu", 4), ivr("ivr-night", "Night menu", 2),
+              ivr("ivr-draft", "Holiday menu", {})};
     s.prompts = {prompt("pr-welcome", "Welcome", "en", 1200), prompt("pr-closed", "We are closed", "de", 65000)};
     s.audio.insert("pr-welcome", toneWav(1200));
     s.audio.insert("pr-closed", toneWav(2000));
@@ -153,59 +162,61 @@ const ModuleRegistry::Add kInboundRoutes([](DevServer& server) {
     return *pageOf(r, store->routes);
   });
 
-  server.addHandler(QStringLiteral("PATCH"), QStringLiteral("/api/v1/inbound-routes/:id"), [s, store](const Request& r) {
-    if (!adminHoldsAny(*s, r.user, {"dial_plans:write"})) return adminForbidden();
-    seed(s->state(), *store);
-    for (qsizetype i = 0; i < store->routes.size(); ++i) {
-      QJsonObject stored = store->routes.at(i).toObject();
-      if (stored.value("id").toString() != r.params.value(QStringLiteral("id"))) continue;
-      const qint64 version = stored.value("version").toInteger();
-      if (std::optional<Reply> stale = staleWrite(r, version)) return *stale;
-      const QJsonObject b = r.json();
-      static const char* const keys[] = {"any_trunk",
-                                         "destination_ai_agent_id",
-                                         "destination_extension_id",
-                                         "destination_external_number",
-                                         "destination_flow_id",
-                                         "destination_kind",
-                                         "destination_ring_group_id",
-                                         "destination_schedule_id",
-                                         "did",
-                                         "enabled",
-                                         "external_principal_id",
-                                         "name",
-                                         "trunk_id"};
-      for (const char* k : keys)
-        if (!b.contains(QLatin1String(k)))
-          return Reply::fieldProblem(400, QStringLiteral("VELK-BAD-REQUEST"), QLatin1String(k), QStringLiteral("required"));
-      if (std::optional<Reply> bad = wrongFields(b, {{"destination_kind", QJsonValue::String},
-                                                     {"destination_flow_id", QJsonValue::String},
-                                                     {"enabled", QJsonValue::Bool},
-                                                     {"any_trunk", QJsonValue::Bool},
-                                                     {"name", QJsonValue::String},
-                                                     {"did", QJsonValue::String}}))
-        return *bad;
-      const QJsonValue kind = b.value("destination_kind");
-      if (kind.isString() && !destinationKinds().contains(kind.toString()))
-        return Reply::problem(422, QStringLiteral("VELK-ROUTE-INVALID"), QStringLiteral("Unknown destination"));
-      if (kind.toString() == u"ivr") {
-        bool published = false;
-        for (const QJsonValue& v : store->ivrs)
-          if (v["id"] == b.value("destination_flow_id")) published = v.toObject().contains("published_version_no");
-        if (!published)
-          return Reply::problem(422, QStringLiteral("VELK-ROUTE-INVALID"), QStringLiteral("No published IVR"));
-      }
-      for (const char* k : keys) {
-        const QJsonValue v = b.value(QLatin1String(k));
-        if (!v.isNull() && QLatin1String(k) != QLatin1String("any_trunk")) stored.insert(QLatin1String(k), v);
-      }
-      stored.insert("version", version + 1);
-      stored.insert("updated_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
-      store->routes.replace(i, stored);
-      return Reply::json(stored);
-    }
-    return notFound();
-  });
+  server.addHandler(
+      QStringLiteral("PATCH"), QStringLiteral("/api/v1/inbound-routes/:id"), [s, store](const Request& r) {
+        if (!adminHoldsAny(*s, r.user, {"dial_plans:write"})) return adminForbidden();
+        seed(s->state(), *store);
+        for (qsizetype i = 0; i < store->routes.size(); ++i) {
+          QJsonObject stored = store->routes.at(i).toObject();
+          if (stored.value("id").toString() != r.params.value(QStringLiteral("id"))) continue;
+          const qint64 version = stored.value("version").toInteger();
+          if (std::optional<Reply> stale = staleWrite(r, version)) return *stale;
+          const QJsonObject b = r.json();
+          static const char* const keys[] = {"any_trunk",
+                                             "destination_ai_agent_id",
+                                             "destination_extension_id",
+                                             "destination_external_number",
+                                             "destination_flow_id",
+                                             "destination_kind",
+                                             "destination_ring_group_id",
+                                             "destination_schedule_id",
+                                             "did",
+                                             "enabled",
+                                             "external_principal_id",
+                                             "name",
+                                             "trunk_id"};
+          for (const char* k : keys)
+            if (!b.contains(QLatin1String(k)))
+              return Reply::fieldProblem(400, QStringLiteral("VELK-BAD-REQUEST"), QLatin1String(k),
+                                         QStringLiteral("required"));
+          if (std::optional<Reply> bad = wrongFields(b, {{"destination_kind", QJsonValue::String},
+                                                         {"destination_flow_id", QJsonValue::String},
+                                                         {"enabled", QJsonValue::Bool},
+                                                         {"any_trunk", QJsonValue::Bool},
+                                                         {"name", QJsonValue::String},
+                                                         {"did", QJsonValue::String}}))
+            return *bad;
+          const QJsonValue kind = b.value("destination_kind");
+          if (kind.isString() && !destinationKinds().contains(kind.toString()))
+            return Reply::problem(422, QStringLiteral("VELK-ROUTE-INVALID"), QStringLiteral("Unknown destination"));
+          if (kind.toString() == u"ivr") {
+            bool published = false;
+            for (const QJsonValue& v : store->ivrs)
+              if (v["id"] == b.value("destination_flow_id")) published = v.toObject().contains("published_version_no");
+            if (!published)
+              return Reply::problem(422, QStringLiteral("VELK-ROUTE-INVALID"), QStringLiteral("No published IVR"));
+          }
+          for (const char* k : keys) {
+            const QJsonValue v = b.value(QLatin1String(k));
+            if (!v.isNull() && QLatin1String(k) != QLatin1String("any_trunk")) stored.insert(QLatin1String(k), v);
+          }
+          stored.insert("version", version + 1);
+          stored.insert("updated_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+          store->routes.replace(i, stored);
+          return Reply::json(stored);
+        }
+        return notFound();
+      });
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/ivrs"), [s, store](const Request& r) {
     if (!adminHoldsAny(*s, r.user, {"call_flows:read", "call_flows:write", "dial_plans:read"})) return adminForbidden();
