@@ -126,6 +126,7 @@ B.Popup {
                             textStyle: "caption"
                             color: TarnTokens.textSecondary
                             wrapMode: Text.Wrap
+                            maximumLineCount: 6
                         }
                         TarnSectionHeading { width: parent.width; text: sheet.t("app.forms.block.options") }
                         TarnSwitchRow {
@@ -221,6 +222,7 @@ B.Popup {
                             text: sheet.t(sheet.form.messageKey)
                             color: TarnTokens.danger
                             wrapMode: Text.Wrap
+                            maximumLineCount: 6
                             Accessible.role: Accessible.AlertMessage
                             Accessible.name: text
                         }

@@ -45,6 +45,7 @@ Item {
         width: parent.width - 24
         text: tab.t(st.canEdit ? "app.admin_blocklist.lead" : "app.admin_blocklist.read_only")
         wrapMode: Text.Wrap
+        maximumLineCount: 6
         color: TarnTokens.textSecondary
         Accessible.role: Accessible.StaticText
         Accessible.name: text

@@ -43,6 +43,7 @@ B.Popup {
                     text: sheet.t("app.admin.ivr_record_hint", {max: sheet.recorder.limitSeconds})
                     color: TarnTokens.textSecondary
                     wrapMode: Text.Wrap
+                    maximumLineCount: 6
                 }
                 TarnTextField {
                     objectName: "admin-record-name"
@@ -111,6 +112,7 @@ B.Popup {
                     text: sheet.t(sheet.recorder.messageKey)
                     color: TarnTokens.danger
                     wrapMode: Text.Wrap
+                    maximumLineCount: 6
                     Accessible.role: Accessible.AlertMessage
                     Accessible.name: text
                 }

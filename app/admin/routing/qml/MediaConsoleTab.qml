@@ -44,6 +44,7 @@ Item {
             textStyle: "caption"
             color: TarnTokens.textSecondary
             wrapMode: Text.Wrap
+            maximumLineCount: 6
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
