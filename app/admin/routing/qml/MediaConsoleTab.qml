@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
@@ -54,10 +55,13 @@ Item {
         y: head.y + head.height + 8
         width: parent.width
         height: parent.height - y
-        Loader {
-            anchors.fill: parent
+        TarnPartSlot {
+            width: parent.width
+            height: parent.height
+            fillsWidth: true
+            fillsHeight: true
             active: st.side === "recordings"
-            sourceComponent: AdminRecordingsView {}
+            sourceComponent: Component { AdminRecordingsView {} }
         }
         Item {
             anchors.fill: parent
