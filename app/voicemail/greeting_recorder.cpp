@@ -117,8 +117,12 @@ GreetingRecordStart GreetingRecorder::start(const QString& source) {
     switch (GST_MESSAGE_TYPE(message)) {
       case GST_MESSAGE_ELEMENT:
         if (const GstStructure* s = gst_message_get_structure(message); s && gst_structure_has_name(s, "level")) {
-          const double value = chat::levelOfDb(peakDbOf(s));
-          relay.post([self, value] { emit self->level(value); });
+          const double db = peakDbOf(s);
+          const double value = chat::levelOfDb(db);
+          relay.post([self, value, db] {
+            emit self->level(value);
+            emit self->levelDb(db);
+          });
         }
         break;
       case GST_MESSAGE_EOS:

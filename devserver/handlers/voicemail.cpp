@@ -60,6 +60,7 @@
 //                  (else the fixture's "audio" of the same form, else a 440 Hz tone of the
 //                  message's length, at most 60 s, as 8 kHz 16-bit WAV)
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -202,6 +203,11 @@ bool mayOpen(const QJsonObject& box, const QString& user) {
   return box.value(QStringLiteral("owner_user_id")).toString() == user || box.contains(QStringLiteral("my_role"));
 }
 
+// The console's media browser reads any mailbox with "voicemail:read" (reading only).
+bool mayRead(DevServer& s, const QJsonObject& box, const QString& user) {
+  return mayOpen(box, user) || adminHoldsAny(s, user, {"voicemail:read"});
+}
+
 struct Found {
   QJsonObject message;
   QJsonObject box;
@@ -302,13 +308,13 @@ struct BoxAccess {
   std::optional<QJsonObject> box;
   Reply refusal;
 };
-BoxAccess openBox(DevServer& s, const Request& r) {
+BoxAccess openBox(DevServer& s, const Request& r, bool readOnly = false) {
   const QString user = s.bearerUser(r);
   if (user.isEmpty()) return {std::nullopt, unauthorized()};
   std::optional<QJsonObject> box = findBox(s, r.params.value(QStringLiteral("id")), user);
   if (!box)
     return {std::nullopt, Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such mailbox"))};
-  if (!mayOpen(*box, user)) return {std::nullopt, forbidden()};
+  if (!(readOnly ? mayRead(s, *box, user) : mayOpen(*box, user))) return {std::nullopt, forbidden()};
   return {box, {}};
 }
 
@@ -321,7 +327,7 @@ const ModuleRegistry::Add kVoicemail([](DevServer& server) {
         const QString id = r.params.value(QStringLiteral("id"));
         const std::optional<Found> f = findMessage(*s, id, user);
         if (!f) return notFound();
-        if (!mayOpen(f->box, user)) return forbidden();
+        if (!mayRead(*s, f->box, user)) return forbidden();
         const QVariantMap stored = stateMap(*s, "vm.audio");
         const QJsonObject fixture = data(*s).value(QStringLiteral("audio")).toObject();
         Reply reply;
@@ -536,7 +542,7 @@ const ModuleRegistry::Add kVoicemail([](DevServer& server) {
                       greeting);
   server.addHandler(
       QStringLiteral("GET"), QStringLiteral("/api/v1/voicemail/mailboxes/:id/messages"), [s](const Request& r) {
-        BoxAccess a = openBox(*s, r);
+        BoxAccess a = openBox(*s, r, true);
         if (!a.box) return a.refusal;
         const QString filter = r.queryValue(QStringLiteral("filter"));
         const QString folder =

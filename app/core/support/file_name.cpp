@@ -1,5 +1,11 @@
 #include "app/core/support/file_name.h"
 
+#include <QtCore/QTemporaryFile>
+
+#include <cerrno>
+
+#include <unistd.h>
+
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -91,6 +97,32 @@ std::optional<QString> writeNewFile(const QString& folder, const QString& name, 
     }
     out.close();
     return path;
+  }
+  qWarning() << "[files] every copy number is taken for" << first;
+  return std::nullopt;
+}
+
+std::optional<QString> writeNewFileAtomically(const QString& folder, const QString& name, const QByteArray& bytes) {
+  if (!QDir().mkpath(folder)) {
+    qWarning() << "[files] the folder cannot be made:" << folder;
+    return std::nullopt;
+  }
+  QTemporaryFile part(QDir(folder).filePath(QStringLiteral(".part-XXXXXX")));
+  if (!part.open() || part.write(bytes) != bytes.size() || !part.flush() || ::fsync(part.handle()) != 0) {
+    qWarning() << "[files] writing failed in" << folder;
+    return std::nullopt;
+  }
+  const QString first = savedFileName(name);
+  QString stem, ext;
+  splitName(first, stem, ext);
+  for (int n = 0; n < 10000; ++n) {
+    const QString path = QDir(folder).filePath(n == 0 ? first : QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(ext));
+    // link() never replaces a name that exists: the whole file appears under a free name at once.
+    if (::link(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(path).constData()) == 0) return path;
+    if (errno != EEXIST) {
+      qWarning() << "[files] cannot create" << path;
+      return std::nullopt;
+    }
   }
   qWarning() << "[files] every copy number is taken for" << first;
   return std::nullopt;

@@ -27,4 +27,8 @@ QString savedFileName(const QString& name);
 // number up to 9,999 is taken, or the write fails (the partial file is removed).
 std::optional<QString> writeNewFile(const QString& folder, const QString& name, const QByteArray& bytes);
 
+// As writeNewFile, but no reader ever sees a part of the file: the bytes go to a private file of
+// the folder first (flushed), which is then linked under the first free name and unlinked.
+std::optional<QString> writeNewFileAtomically(const QString& folder, const QString& name, const QByteArray& bytes);
+
 }  // namespace tarn::core

@@ -54,6 +54,8 @@ class GreetingRecorder : public QObject {
 
  signals:
   void level(double value);
+  // The same sample as its peak in dBFS (0 is full scale).
+  void levelDb(double dbfs);
   void finished(std::optional<QByteArray> wav);
 
  private:

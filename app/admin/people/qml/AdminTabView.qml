@@ -11,7 +11,7 @@ Item {
     property string title: ""
     readonly property int rev: Shell.textRevision
     readonly property var built: ["alerts", "users", "phoneSetup", "queues", "hours", "forwarding", "audit", "history",
-                                  "online", "calls", "updates", "devices", "status"]
+                                  "online", "calls", "updates", "devices", "status", "blocklist", "ivr", "media"]
     objectName: view.pageKey
     Loader {
         anchors.fill: parent
@@ -47,6 +47,21 @@ Item {
         anchors.fill: parent
         active: view.tab === "hours"
         sourceComponent: HoursConsoleTab {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "blocklist"
+        sourceComponent: BlocklistConsoleTab {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "ivr"
+        sourceComponent: IvrConsoleTab {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "media"
+        sourceComponent: MediaConsoleTab {}
     }
     Loader {
         anchors.fill: parent

@@ -30,7 +30,7 @@ B.Popup {
         content: Component {
             TarnLabel {
                 objectName: "admin-confirm-message"
-                text: confirm.t(confirm.state.confirmMessage)
+                text: confirm.t(confirm.state.confirmMessage, confirm.state.confirmArgs)
                 wrapMode: Text.Wrap
                 maximumLineCount: 6
                 color: TarnTokens.textSecondary

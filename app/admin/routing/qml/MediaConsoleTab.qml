@@ -1,0 +1,101 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tarn.Admin
+import Tarn.Design
+import Tarn.Shell
+
+// The media tab: the company's mailboxes (a mailbox opens its messages beside the list from
+// 720 px, in its place when narrower) or its call recordings; a note that access is audited.
+Item {
+    id: tab
+    objectName: "admin-media-tab"
+    readonly property int rev: Shell.textRevision
+    readonly property bool wide: width >= 720
+    property string openedId: ""
+    property string openedNumber: ""
+    property int serial: 0
+    function t(key, args) { return Shell.text(key, tab.rev, args === undefined ? {} : args) }
+    function openMailbox(id, number) {
+        tab.openedId = id
+        tab.openedNumber = number
+        tab.serial += 1
+    }
+
+    MediaTabState { id: st; objectName: "admin-media-state" }
+    Component.onCompleted: st.start()
+
+    Column {
+        id: head
+        x: 12; y: 8
+        width: parent.width - 24
+        spacing: 8
+        TarnSegmented {
+            objectName: "admin-media-side"
+            visible: st.showSwitch
+            width: parent.width
+            selected: st.side
+            options: [{ key: "admin-media-voicemail", value: "voicemail", label: tab.t("app.admin_more.media_voicemail") },
+                      { key: "admin-media-recordings", value: "recordings", label: tab.t("app.admin_more.media_recordings") }]
+            onChanged: (value) => st.choose(value)
+        }
+        TarnLabel {
+            objectName: "admin-media-audited"
+            width: parent.width
+            text: tab.t("app.admin_more.media_audited")
+            textStyle: "caption"
+            color: TarnTokens.textSecondary
+            wrapMode: Text.Wrap
+            maximumLineCount: 6
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    Item {
+        id: body
+        y: head.y + head.height + 8
+        width: parent.width
+        height: parent.height - y
+        TarnPartSlot {
+            width: parent.width
+            height: parent.height
+            fillsWidth: true
+            fillsHeight: true
+            active: st.side === "recordings"
+            sourceComponent: Component { AdminRecordingsView {} }
+        }
+        Item {
+            anchors.fill: parent
+            visible: st.side === "voicemail"
+            AdminMailboxList {
+                id: mailboxes
+                width: tab.wide && tab.openedId !== "" ? 360 : parent.width
+                height: parent.height
+                visible: st.side === "voicemail" && (tab.wide || tab.openedId === "")
+                onOpened: (id, number) => tab.openMailbox(id, number)
+            }
+            Item {
+                objectName: tab.wide ? "section-split-" + tab.serial : "admin-media-page"
+                x: tab.wide ? mailboxes.width + 1 : 0
+                width: parent.width - x
+                height: parent.height
+                visible: tab.openedId !== ""
+                TarnPartSlot {
+                    width: parent.width
+                    height: parent.height
+                    fillsWidth: true
+                    fillsHeight: true
+                    active: tab.openedId !== ""
+                    sourceComponent: Component {
+                        VoicemailAdminPage {
+                            mailboxId: tab.openedId
+                            number: tab.openedNumber
+                            serial: tab.serial
+                            showBack: !tab.wide
+                            onClosed: tab.openedId = ""
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
