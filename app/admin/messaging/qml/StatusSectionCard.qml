@@ -1,0 +1,186 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic as B
+import Tarn.Design
+import Tarn.Shell
+
+// One section of a status tab: icon, title and a dot in the section's tone; under it a spinner
+// while it loads, the error text after a failure, or its rows. `section` is one entry of the
+// state's sections; rows hold text pieces {text} or {key, args}.
+TarnCard {
+    id: card
+    property var section: ({})
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return Shell.text(key, card.rev, args === undefined ? {} : args) }
+    function piece(p) { return p ? (p.key ? card.t(p.key, p.args || {}) : (p.text || "")) : "" }
+    function joined(parts) {
+        const out = []
+        for (let i = 0; i < (parts || []).length; ++i) out.push(card.piece(parts[i]))
+        return out.join(" · ")
+    }
+    readonly property string phase: section.phase || "loading"
+    objectName: section.id || ""
+    Accessible.role: Accessible.Grouping
+    Accessible.name: card.t(section.titleKey || "")
+
+    Column {
+        width: parent.width
+        spacing: 10
+        Row {
+            spacing: 8
+            width: parent.width
+            TarnIcon { code: TarnIcons[card.section.icon || "information"]; size: 18; anchors.verticalCenter: parent.verticalCenter }
+            TarnLabel {
+                textStyle: "title"
+                text: card.t(card.section.titleKey || "")
+                anchors.verticalCenter: parent.verticalCenter
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Rectangle {
+                objectName: (card.section.id || "") + "-tone-" + (card.phase === "data" ? card.section.tone : "neutral")
+                width: 8; height: 8; radius: 4
+                anchors.verticalCenter: parent.verticalCenter
+                color: TarnTokens.toneForeground(card.phase === "data" ? card.section.tone : "neutral")
+                Accessible.ignored: true
+            }
+        }
+        TarnSpinner { visible: card.phase === "loading"; size: 20; strokeWidth: 2 }
+        TarnLabel {
+            objectName: (card.section.id || "") + "-error"
+            visible: card.phase === "error"
+            width: parent.width
+            wrapMode: Text.Wrap
+            color: TarnTokens.dangerText
+            text: card.t(card.section.errorKey || "app.admin.err_generic")
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
+        Repeater {
+            model: card.phase === "data" ? (card.section.rows || []) : []
+            delegate: Loader {
+                id: rowLoader
+                required property var modelData
+                width: parent.width
+                sourceComponent: modelData.kind === "value" ? valueRow
+                               : modelData.kind === "number" ? numberRow
+                               : modelData.kind === "cap" ? capRow
+                               : modelData.kind === "esim" ? esimRow : lineRow
+                readonly property var row: modelData
+            }
+        }
+    }
+
+    Component {
+        id: lineRow
+        TarnLabel {
+            readonly property var row: parent ? parent.row : ({})
+            objectName: row.key || ""
+            width: parent ? parent.width : 0
+            wrapMode: Text.Wrap
+            color: row.muted ? TarnTokens.textSecondary : TarnTokens.textPrimary
+            textStyle: row.muted ? "caption" : "body"
+            text: card.joined(row.parts)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    Component {
+        id: valueRow
+        Item {
+            readonly property var row: parent ? parent.row : ({})
+            width: parent ? parent.width : 0
+            height: Math.max(labelText.implicitHeight, valueText.implicitHeight)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: labelText.text + ": " + valueText.text
+            TarnLabel { id: labelText; width: parent.width - valueText.width - 12; text: card.joined(parent.row.label); color: TarnTokens.textSecondary }
+            TarnLabel { id: valueText; objectName: parent.row.valueKey || ""; anchors.right: parent.right; text: card.piece(parent.row.value) }
+        }
+    }
+    Component {
+        id: numberRow
+        Item {
+            id: numberItem
+            readonly property var row: parent ? parent.row : ({})
+            objectName: row.key || ""
+            width: parent ? parent.width : 0
+            height: Math.max(texts.implicitHeight, pill.height) + 4
+            Accessible.role: Accessible.ListItem
+            Accessible.name: row.title + ", " + card.joined(row.parts) + ", " + pill.text
+            Column {
+                id: texts
+                width: parent.width - pill.width - 12
+                TarnLabel { width: parent.width; text: numberItem.row.title || "" }
+                TarnLabel { width: parent.width; textStyle: "caption"; color: TarnTokens.textSecondary; text: card.joined(numberItem.row.parts) }
+            }
+            TarnStatusPill { id: pill; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
+                             text: card.piece(numberItem.row.pill); tone: numberItem.row.pillTone || "neutral" }
+        }
+    }
+    Component {
+        id: capRow
+        Column {
+            id: capItem
+            readonly property var row: parent ? parent.row : ({})
+            objectName: row.key || ""
+            width: parent ? parent.width : 0
+            spacing: 4
+            Accessible.role: Accessible.ListItem
+            Accessible.name: capLabel.text + ": " + capValue.text
+            Item {
+                width: parent.width
+                height: Math.max(capLabel.implicitHeight, capValue.implicitHeight)
+                TarnLabel { id: capLabel; width: parent.width - capValue.width - 12; color: TarnTokens.textSecondary; text: card.joined(capItem.row.label) }
+                TarnLabel { id: capValue; anchors.right: parent.right; text: card.piece(capItem.row.value) }
+            }
+            B.ProgressBar {
+                objectName: (capItem.row.key || "") + "-bar" + (capItem.row.barDanger ? "-danger" : "")
+                visible: capItem.row.bar === true
+                width: parent.width
+                from: 0; to: 1
+                value: capItem.row.progress || 0
+                Accessible.name: capValue.text
+                background: Rectangle { implicitHeight: 6; radius: 3; color: TarnTokens.fill }
+                contentItem: Item {
+                    Rectangle {
+                        width: parent.width * (capItem.row.progress || 0); height: parent.height; radius: 3
+                        color: capItem.row.barDanger ? TarnTokens.danger : TarnTokens.accent
+                    }
+                }
+            }
+        }
+    }
+    Component {
+        id: esimRow
+        Column {
+            id: esimItem
+            readonly property var row: parent ? parent.row : ({})
+            objectName: row.key || ""
+            width: parent ? parent.width : 0
+            spacing: 4
+            Accessible.role: Accessible.ListItem
+            Accessible.name: [head.text, statusPill.text, meta.text, progressLine.visible ? progressLine.text : "",
+                              errorLine.visible ? errorLine.text : "", refundPill.visible ? refundPill.text : ""]
+                             .filter(s => s !== "").join(", ")
+            Item {
+                width: parent.width
+                height: Math.max(head.implicitHeight, statusPill.height)
+                TarnLabel { id: head; width: parent.width - statusPill.width - 12; anchors.verticalCenter: parent.verticalCenter; text: card.piece(esimItem.row.head) }
+                TarnStatusPill { id: statusPill; objectName: esimItem.row.pillKey || ""; anchors.right: parent.right
+                                 text: card.piece(esimItem.row.pill); tone: esimItem.row.pillTone || "neutral" }
+            }
+            TarnLabel { id: meta; width: parent.width; wrapMode: Text.Wrap; textStyle: "caption"; color: TarnTokens.textSecondary; text: card.joined(esimItem.row.parts) }
+            B.ProgressBar {
+                objectName: (esimItem.row.key || "") + "-bar"
+                visible: esimItem.row.bar === true
+                width: parent.width
+                from: 0; to: 1
+                value: esimItem.row.progress || 0
+                Accessible.name: progressLine.text
+            }
+            TarnLabel { id: progressLine; visible: esimItem.row.bar === true; textStyle: "caption"; color: TarnTokens.textSecondary; text: card.piece(esimItem.row.progressLine) }
+            TarnLabel { id: errorLine; visible: (esimItem.row.error || "") !== ""; width: parent.width; wrapMode: Text.Wrap; color: TarnTokens.dangerText; text: esimItem.row.error || "" }
+            TarnStatusPill { id: refundPill; visible: esimItem.row.refunded === true; tone: "neutral"; text: card.t("app.admin_more.esim_refunded") }
+        }
+    }
+}
