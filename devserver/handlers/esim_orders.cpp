@@ -37,9 +37,8 @@ bool systemSettings(DevServer& s, const QString& userId) {
 
 QJsonObject order(const char* id, const char* pack, qint64 quantity, const char* status, qint64 done, qint64 total,
                   const char* at, const char* remote) {
-  return {{"id", id},       {"pack", pack},     {"quantity", quantity}, {"status", status},
-          {"done", done},   {"total", total},   {"created_at", at},     {"remote_id", remote},
-          {"imported", false}};
+  return {{"id", id},       {"pack", pack},     {"quantity", quantity}, {"status", status}, {"done", done},
+          {"total", total}, {"created_at", at}, {"remote_id", remote},  {"imported", false}};
 }
 
 QJsonArray defaultIms() {

@@ -48,9 +48,7 @@ QVariantMap valueRow(const QVariantMap& label, const QVariantMap& value, const Q
           {QStringLiteral("value"), value},
           {QStringLiteral("valueKey"), valueKey}};
 }
-QVariantMap viewOnly(const char* rowKey) {
-  return line({key(more("view_only"))}, true, QLatin1String(rowKey));
-}
+QVariantMap viewOnly(const char* rowKey) { return line({key(more("view_only"))}, true, QLatin1String(rowKey)); }
 double fraction(qint64 part, qint64 whole) {
   return std::clamp(static_cast<double>(part) / static_cast<double>(whole), 0.0, 1.0);
 }
@@ -82,7 +80,7 @@ EsimOrderRow esimOrderRowOf(const GlobalEsimOrder& o) {
 }
 
 EsimOrderRow esimOrderRowOf(const ImsEsimOrder& o) {
-  return {o.id,    false,       o.pack,     o.quantity, o.status, o.done, o.total,
+  return {o.id,        false,      o.pack,  o.quantity,          o.status, o.done, o.total,
           o.createdAt, o.remoteId, o.error, o.refund.has_value()};
 }
 
@@ -103,7 +101,8 @@ QCoro::Task<SmsUsageReport> SmsAdminApi::usageReport() const {
 }
 
 QCoro::Task<QList<SmsCap>> SmsAdminApi::caps() const {
-  QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("sms/caps"))));
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("sms/caps"))));
   const platform::Response reply = co_await std::move(sending);
   const QJsonValue items = objectOf(reply).value(QStringLiteral("items"));
   if (!items.isArray()) throw core::DecodeError("SmsCapList: \"items\" is missing or not a list");
@@ -281,17 +280,20 @@ SectionView buildSmsNumberRows(const QList<SmsNumberRow>& rows) {
 
 SectionView buildSmsUsageRows(const SmsUsageView& u, const QString& localeTag) {
   SectionView v{QStringLiteral("info"), {}};
-  v.rows.append(line({key(more("sms_usage_range"), {{QStringLiteral("from"), u.from}, {QStringLiteral("to"), u.to}})},
-                     true));
-  v.rows.append(valueRow(key(more("sms_out")), text(QString::number(u.total.out)), QStringLiteral("admin-sms-usage-out")));
+  v.rows.append(
+      line({key(more("sms_usage_range"), {{QStringLiteral("from"), u.from}, {QStringLiteral("to"), u.to}})}, true));
+  v.rows.append(
+      valueRow(key(more("sms_out")), text(QString::number(u.total.out)), QStringLiteral("admin-sms-usage-out")));
   v.rows.append(valueRow(key(more("sms_in")), text(QString::number(u.total.in))));
   v.rows.append(valueRow(key(more("sms_mms")), key(more("sms_mms_value"), {{QStringLiteral("out"), u.total.mmsOut},
                                                                            {QStringLiteral("in"), u.total.mmsIn}})));
-  v.rows.append(valueRow(key(more("sms_cost")), text(core::formatMicrosAmount(u.total.costMicros, u.currency, localeTag)),
+  v.rows.append(valueRow(key(more("sms_cost")),
+                         text(core::formatMicrosAmount(u.total.costMicros, u.currency, localeTag)),
                          QStringLiteral("admin-sms-usage-cost")));
   if (u.lines.size() >= 2)
     for (const SmsUsageLine& l : u.lines)
-      v.rows.append(valueRow(text(l.key), key(more("sms_line"), {{QStringLiteral("out"), l.out}, {QStringLiteral("in"), l.in}})));
+      v.rows.append(
+          valueRow(text(l.key), key(more("sms_line"), {{QStringLiteral("out"), l.out}, {QStringLiteral("in"), l.in}})));
   v.rows.append(line({key(more("sms_estimate"))}, true));
   return v;
 }
@@ -311,8 +313,8 @@ SectionView buildSmsCapRows(const QList<SmsCapRow>& caps) {
     QVariantMap row{{QStringLiteral("kind"), QStringLiteral("cap")},
                     {QStringLiteral("key"), QStringLiteral("admin-sms-cap-") + c.id},
                     {QStringLiteral("label"), label},
-                    {QStringLiteral("value"), key(more("cap_used"), {{QStringLiteral("used"), c.used},
-                                                                     {QStringLiteral("max"), c.max}})},
+                    {QStringLiteral("value"),
+                     key(more("cap_used"), {{QStringLiteral("used"), c.used}, {QStringLiteral("max"), c.max}})},
                     {QStringLiteral("bar"), c.max >= 1}};
     if (c.max >= 1) {
       row.insert(QStringLiteral("progress"), fraction(c.used, c.max));
@@ -329,20 +331,21 @@ SectionView buildEsimOrderRows(const QList<EsimOrderRow>& rows, const QLocale& l
   SectionView v{QStringLiteral("success"), {}};
   for (const EsimOrderRow& o : rows) {
     if (esimOrderFailed(o)) v.tone = QStringLiteral("danger");
-    QVariantList parts{key(more(o.fromGlobal ? "esim_global" : "esim_ims")), text(formatDayAndTime(o.createdAt, locale))};
+    QVariantList parts{key(more(o.fromGlobal ? "esim_global" : "esim_ims")),
+                       text(formatDayAndTime(o.createdAt, locale))};
     if (!o.remoteId.isEmpty()) parts.append(key(more("esim_receipt"), {{QStringLiteral("id"), o.remoteId}}));
     const bool bar = o.status == u"building" && o.total >= 1;
-    QVariantMap row{
-        {QStringLiteral("kind"), QStringLiteral("esim")},
-        {QStringLiteral("key"), QStringLiteral("admin-esim-") + o.id},
-        {QStringLiteral("head"), key(more("esim_pack"), {{QStringLiteral("pack"), o.pack}, {QStringLiteral("count"), o.quantity}})},
-        {QStringLiteral("pillKey"), QStringLiteral("admin-esim-status-") + o.id},
-        {QStringLiteral("pill"), key(more("esim_status_") + normaliseEsimStatus(o.status))},
-        {QStringLiteral("pillTone"), esimPillTone(o.status)},
-        {QStringLiteral("parts"), parts},
-        {QStringLiteral("bar"), bar},
-        {QStringLiteral("error"), o.error.value_or(QString())},
-        {QStringLiteral("refunded"), o.refunded}};
+    QVariantMap row{{QStringLiteral("kind"), QStringLiteral("esim")},
+                    {QStringLiteral("key"), QStringLiteral("admin-esim-") + o.id},
+                    {QStringLiteral("head"),
+                     key(more("esim_pack"), {{QStringLiteral("pack"), o.pack}, {QStringLiteral("count"), o.quantity}})},
+                    {QStringLiteral("pillKey"), QStringLiteral("admin-esim-status-") + o.id},
+                    {QStringLiteral("pill"), key(more("esim_status_") + normaliseEsimStatus(o.status))},
+                    {QStringLiteral("pillTone"), esimPillTone(o.status)},
+                    {QStringLiteral("parts"), parts},
+                    {QStringLiteral("bar"), bar},
+                    {QStringLiteral("error"), o.error.value_or(QString())},
+                    {QStringLiteral("refunded"), o.refunded}};
     if (bar) {
       row.insert(QStringLiteral("progress"), fraction(o.done, o.total));
       row.insert(QStringLiteral("progressLine"),

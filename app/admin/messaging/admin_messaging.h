@@ -29,40 +29,40 @@
 
 namespace tarn::admin {
 
-#define TARN_SMS_CAP(F)                                  \
-  F(std::optional<QString>, alertedFor, "alerted_for")   \
-  F(std::optional<QString>, apiKeyId, "api_key_id")      \
-  F(QString, direction, "direction")                     \
-  F(QString, id, "id")                                   \
-  F(std::optional<QString>, job, "job")                  \
-  F(qint64, maxMessages, "max_messages")                 \
-  F(std::optional<QString>, numberId, "number_id")       \
-  F(QString, period, "period")                           \
-  F(QString, periodStart, "period_start")                \
-  F(QString, scope, "scope")                             \
-  F(qint64, used, "used")                                \
-  F(std::optional<QString>, userId, "user_id")           \
+#define TARN_SMS_CAP(F)                                \
+  F(std::optional<QString>, alertedFor, "alerted_for") \
+  F(std::optional<QString>, apiKeyId, "api_key_id")    \
+  F(QString, direction, "direction")                   \
+  F(QString, id, "id")                                 \
+  F(std::optional<QString>, job, "job")                \
+  F(qint64, maxMessages, "max_messages")               \
+  F(std::optional<QString>, numberId, "number_id")     \
+  F(QString, period, "period")                         \
+  F(QString, periodStart, "period_start")              \
+  F(QString, scope, "scope")                           \
+  F(qint64, used, "used")                              \
+  F(std::optional<QString>, userId, "user_id")         \
   F(qint64, version, "version")
 struct SmsCap {
   TARN_RECORD(SmsCap, TARN_SMS_CAP)
   TARN_RECORD_JSON(SmsCap)
 };
 
-#define TARN_SMS_USAGE_ROW(F)                                \
-  F(qint64, estimatedCostMicros, "estimated_cost_micros")    \
-  F(QString, key, "key")                                     \
-  F(qint64, mmsIn, "mms_in")                                 \
-  F(qint64, mmsOut, "mms_out")                               \
-  F(qint64, smsInMessages, "sms_in_messages")                \
-  F(qint64, smsInSegments, "sms_in_segments")                \
-  F(qint64, smsOutMessages, "sms_out_messages")              \
+#define TARN_SMS_USAGE_ROW(F)                             \
+  F(qint64, estimatedCostMicros, "estimated_cost_micros") \
+  F(QString, key, "key")                                  \
+  F(qint64, mmsIn, "mms_in")                              \
+  F(qint64, mmsOut, "mms_out")                            \
+  F(qint64, smsInMessages, "sms_in_messages")             \
+  F(qint64, smsInSegments, "sms_in_segments")             \
+  F(qint64, smsOutMessages, "sms_out_messages")           \
   F(qint64, smsOutSegments, "sms_out_segments")
 struct SmsUsageRow {
   TARN_RECORD(SmsUsageRow, TARN_SMS_USAGE_ROW)
   TARN_RECORD_JSON(SmsUsageRow)
 };
 
-#define TARN_SMS_USAGE_REPORT(F)             \
+#define TARN_SMS_USAGE_REPORT(F)               \
   F(QList<SmsUsageRow>, byNumber, "by_number") \
   F(QList<SmsUsageRow>, byUser, "by_user")     \
   F(QString, currency, "currency")             \
@@ -80,11 +80,11 @@ struct SmsNumberRoute {
   TARN_RECORD(SmsNumberRoute, TARN_SMS_NUMBER_ROUTE)
   TARN_RECORD_JSON(SmsNumberRoute)
 };
-#define TARN_SMS_NUMBER_LISTING(F)            \
-  F(bool, enabled, "enabled")                 \
-  F(QString, id, "id")                        \
-  F(std::optional<QString>, label, "label")   \
-  F(QString, number, "number")                \
+#define TARN_SMS_NUMBER_LISTING(F)          \
+  F(bool, enabled, "enabled")               \
+  F(QString, id, "id")                      \
+  F(std::optional<QString>, label, "label") \
+  F(QString, number, "number")              \
   F(SmsNumberRoute, route, "route")
 struct SmsNumberListing {
   TARN_RECORD(SmsNumberListing, TARN_SMS_NUMBER_LISTING)
@@ -100,36 +100,36 @@ struct EsimRefund {
   TARN_RECORD_JSON(EsimRefund)
 };
 
-#define TARN_GLOBAL_ESIM_ORDER(F)         \
-  F(QDateTime, createdAt, "created_at")   \
-  F(qint64, done, "done")                 \
+#define TARN_GLOBAL_ESIM_ORDER(F)           \
+  F(QDateTime, createdAt, "created_at")     \
+  F(qint64, done, "done")                   \
   F(std::optional<QString>, error, "error") \
-  F(QString, id, "id")                    \
-  F(bool, imported, "imported")           \
-  F(QString, pack, "pack")                \
-  F(qint64, quantity, "quantity")         \
-  F(QString, remoteId, "remote_id")       \
-  F(QString, status, "status")            \
+  F(QString, id, "id")                      \
+  F(bool, imported, "imported")             \
+  F(QString, pack, "pack")                  \
+  F(qint64, quantity, "quantity")           \
+  F(QString, remoteId, "remote_id")         \
+  F(QString, status, "status")              \
   F(qint64, total, "total")
 struct GlobalEsimOrder {
   TARN_RECORD(GlobalEsimOrder, TARN_GLOBAL_ESIM_ORDER)
   TARN_RECORD_JSON(GlobalEsimOrder)
 };
 
-#define TARN_IMS_ESIM_ORDER(F)                              \
-  F(std::optional<QString>, checkoutUrl, "checkout_url")    \
-  F(QDateTime, createdAt, "created_at")                     \
-  F(qint64, done, "done")                                   \
-  F(std::optional<QString>, error, "error")                 \
-  F(QString, id, "id")                                      \
-  F(bool, imported, "imported")                             \
-  F(bool, keyfileAvailable, "keyfile_available")            \
+#define TARN_IMS_ESIM_ORDER(F)                                    \
+  F(std::optional<QString>, checkoutUrl, "checkout_url")          \
+  F(QDateTime, createdAt, "created_at")                           \
+  F(qint64, done, "done")                                         \
+  F(std::optional<QString>, error, "error")                       \
+  F(QString, id, "id")                                            \
+  F(bool, imported, "imported")                                   \
+  F(bool, keyfileAvailable, "keyfile_available")                  \
   F(std::optional<QDateTime>, keyfileTakenAt, "keyfile_taken_at") \
-  F(QString, pack, "pack")                                  \
-  F(qint64, quantity, "quantity")                           \
-  F(std::optional<EsimRefund>, refund, "refund")            \
-  F(QString, remoteId, "remote_id")                         \
-  F(QString, status, "status")                              \
+  F(QString, pack, "pack")                                        \
+  F(qint64, quantity, "quantity")                                 \
+  F(std::optional<EsimRefund>, refund, "refund")                  \
+  F(QString, remoteId, "remote_id")                               \
+  F(QString, status, "status")                                    \
   F(qint64, total, "total")
 struct ImsEsimOrder {
   TARN_RECORD(ImsEsimOrder, TARN_IMS_ESIM_ORDER)
@@ -208,8 +208,7 @@ class GlobalEsimOrdersApi : public core::RestGroup {
 class ImsEsimOrdersApi : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
-  QCoro::Task<core::CursorPage<ImsEsimOrder>> listOrders(std::optional<QString> cursor,
-                                                         std::optional<int> limit) const;
+  QCoro::Task<core::CursorPage<ImsEsimOrder>> listOrders(std::optional<QString> cursor, std::optional<int> limit) const;
 };
 
 class AdminMediaRepository {

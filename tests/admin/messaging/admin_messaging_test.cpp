@@ -5,13 +5,13 @@
 #include "app/admin/messaging/admin_messaging_state.h"
 
 #include "app/admin/people/console/admin_errors.h"
-#include "app/core/http/api_failure.h"
-#include "app/core/l10n/locales.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/core/http/api_failure.h"
+#include "app/core/l10n/locales.h"
 #include "app/core/state/permission_state.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -32,7 +32,8 @@ QString keyOf(const QVariant& v) { return v.toMap().value("key").toString(); }
 QStringList partKeys(const QVariantMap& row, const char* field = "parts") {
   QStringList out;
   for (const QVariant& p : row.value(QLatin1String(field)).toList())
-    out.append(p.toMap().contains("key") ? p.toMap().value("key").toString() : "=" + p.toMap().value("text").toString());
+    out.append(p.toMap().contains("key") ? p.toMap().value("key").toString()
+                                         : "=" + p.toMap().value("text").toString());
   return out;
 }
 
@@ -98,7 +99,8 @@ TEST(MessagingRows, CapsNearTheirLimit) {
 
 TEST(MessagingRows, UsageListsLinesFromTwo) {
   core::applyRegionalFormats(std::nullopt);
-  SmsUsageView u{"2026-12-01", "2026-12-31", " eur ", {"total", 10, 4, 1, 2, 1234567}, {{"+1555", 10, 4, 1, 2, 1234567}}};
+  SmsUsageView u{
+      "2026-12-01", "2026-12-31", " eur ", {"total", 10, 4, 1, 2, 1234567}, {{"+1555", 10, 4, 1, 2, 1234567}}};
   SectionView v = buildSmsUsageRows(u, QStringLiteral("en-US"));
   EXPECT_EQ(v.tone, "info");
   EXPECT_EQ(v.rows.size(), 6);  // range, out, in, mms, cost, closing note
@@ -126,16 +128,36 @@ TEST(MessagingRows, EsimOrders) {
     double progress;
   };
   const Case cases[] = {
-      {"odd status", {"a", true, "EU", 1, "on_hold", 0, 1, at, "", std::nullopt, false}, "app.admin_more.esim_status_other",
-       "neutral", false, 0},
-      {"building, total 0", {"b", false, "EU", 1, "building", 0, 0, at, "", QString(), false},
-       "app.admin_more.esim_status_building", "accent", false, 0},
-      {"building, done over total", {"c", false, "EU", 1, "building", 7, 5, at, "r-1", std::nullopt, true},
-       "app.admin_more.esim_status_building", "accent", true, 1.0},
-      {"failed", {"d", true, "EU", 1, "failed", 0, 5, at, "", QStringLiteral("No stock"), false},
-       "app.admin_more.esim_status_failed", "missed", false, 0},
-      {"delivered", {"e", false, "EU", 1, "delivered", 5, 5, at, "", std::nullopt, false},
-       "app.admin_more.esim_status_delivered", "neutral", false, 0},
+      {"odd status",
+       {"a", true, "EU", 1, "on_hold", 0, 1, at, "", std::nullopt, false},
+       "app.admin_more.esim_status_other",
+       "neutral",
+       false,
+       0},
+      {"building, total 0",
+       {"b", false, "EU", 1, "building", 0, 0, at, "", QString(), false},
+       "app.admin_more.esim_status_building",
+       "accent",
+       false,
+       0},
+      {"building, done over total",
+       {"c", false, "EU", 1, "building", 7, 5, at, "r-1", std::nullopt, true},
+       "app.admin_more.esim_status_building",
+       "accent",
+       true,
+       1.0},
+      {"failed",
+       {"d", true, "EU", 1, "failed", 0, 5, at, "", QStringLiteral("No stock"), false},
+       "app.admin_more.esim_status_failed",
+       "missed",
+       false,
+       0},
+      {"delivered",
+       {"e", false, "EU", 1, "delivered", 5, 5, at, "", std::nullopt, false},
+       "app.admin_more.esim_status_delivered",
+       "neutral",
+       false,
+       0},
   };
   for (const Case& c : cases) {
     const QVariantMap row = buildEsimOrderRows({c.row}, QLocale(QStringLiteral("en_US"))).rows.at(0).toMap();
@@ -237,7 +259,8 @@ TEST_F(MessagingServerTest, NumbersStopAfterFivePages) {
   EXPECT_EQ(many.size(), 1000);
   EXPECT_EQ(count("/api/v1/sms/numbers"), 5);
   // A failure on a later page fails the whole list.
-  server.addFault({{"method", "GET"}, {"path", "/api/v1/sms/numbers"}, {"mode", "fail"}, {"status", 503}, {"count", 1}});
+  server.addFault(
+      {{"method", "GET"}, {"path", "/api/v1/sms/numbers"}, {"mode", "fail"}, {"status", 503}, {"count", 1}});
   EXPECT_EQ(failureOf(repo()->fetchSmsNumbers()).status, 503);
 }
 
@@ -271,12 +294,16 @@ TEST_F(MessagingServerTest, EsimOrdersFromBothSources) {
   EXPECT_EQ(rows.at(1).error, QStringLiteral("The supplier has no stock for this pack."));
 
   // One source failing leaves the other's rows; both failing gives the IMS source's error.
-  server.addFault({{"method", "GET"}, {"path", "/api/v1/system/ims/esim/orders"}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
+  server.addFault(
+      {{"method", "GET"}, {"path", "/api/v1/system/ims/esim/orders"}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
   EXPECT_EQ(runTask(repo()->fetchEsimOrders()).size(), 3);
-  server.addFault({{"method", "GET"}, {"path", "/api/v1/system/gesim/orders"}, {"mode", "fail"}, {"status", 502}, {"count", 1}});
+  server.addFault(
+      {{"method", "GET"}, {"path", "/api/v1/system/gesim/orders"}, {"mode", "fail"}, {"status", 502}, {"count", 1}});
   EXPECT_EQ(runTask(repo()->fetchEsimOrders()).size(), 3);
-  server.addFault({{"method", "GET"}, {"path", "/api/v1/system/ims/esim/orders"}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
-  server.addFault({{"method", "GET"}, {"path", "/api/v1/system/gesim/orders"}, {"mode", "fail"}, {"status", 502}, {"count", 1}});
+  server.addFault(
+      {{"method", "GET"}, {"path", "/api/v1/system/ims/esim/orders"}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
+  server.addFault(
+      {{"method", "GET"}, {"path", "/api/v1/system/gesim/orders"}, {"mode", "fail"}, {"status", 502}, {"count", 1}});
   EXPECT_EQ(failureOf(repo()->fetchEsimOrders()).status, 500);
 
   // Without the system grant both are refused.
@@ -289,12 +316,13 @@ TEST_F(MessagingServerTest, EsimOrdersFromBothSources) {
   server.setState({{"esim.page_size", 1}});
   EXPECT_EQ(runTask(repo()->fetchEsimOrders()).size(), 6);
   EXPECT_EQ(count("/api/v1/system/ims/esim/orders"), 3);
-  server.setRoute({{"method", "GET"}, {"path", "/api/v1/system/gesim/orders"}, {"status", 200},
+  server.setRoute({{"method", "GET"},
+                   {"path", "/api/v1/system/gesim/orders"},
+                   {"status", 200},
                    {"body", QJsonObject{{"items", QJsonArray{}}, {"next_cursor", ""}}}});
   server.clearRequests();
   EXPECT_EQ(runTask(repo()->fetchEsimOrders()).size(), 3);
   EXPECT_EQ(count("/api/v1/system/gesim/orders"), 1);
-
 }
 
 TEST_F(MessagingServerTest, RefreshLoadsEverySectionAgain) {

@@ -20,18 +20,23 @@ TEST(MessagingDevServer, RightsAndQueries) {
   const QString ims = QStringLiteral("/api/v1/system/ims/esim/orders");
   const QString global = QStringLiteral("/api/v1/system/gesim/orders");
   // The demo user holds none of the grants.
-  for (const QString& p : {sms + "caps", sms + "usage/report", ims, global}) EXPECT_EQ(status(p), 403) << p.toStdString();
-  server.setState({{"me.profile.u-demo", QJsonObject{{"permissions", QJsonArray{g("integrations:read", "departments"),
-                                                                              g("messaging:read", "company"),
-                                                                              g("system.settings:read", "company")}}}}});
-  for (const QString& p : {sms + "caps", sms + "usage/report", ims, global}) EXPECT_EQ(status(p), 403) << p.toStdString();
-  server.setState({{"me.profile.u-demo", QJsonObject{{"permissions", QJsonArray{g("integrations:read", "company"),
-                                                                              g("system.settings:read", "system")}}}}});
+  for (const QString& p : {sms + "caps", sms + "usage/report", ims, global})
+    EXPECT_EQ(status(p), 403) << p.toStdString();
+  server.setState(
+      {{"me.profile.u-demo",
+        QJsonObject{{"permissions", QJsonArray{g("integrations:read", "departments"), g("messaging:read", "company"),
+                                               g("system.settings:read", "company")}}}}});
+  for (const QString& p : {sms + "caps", sms + "usage/report", ims, global})
+    EXPECT_EQ(status(p), 403) << p.toStdString();
+  server.setState(
+      {{"me.profile.u-demo", QJsonObject{{"permissions", QJsonArray{g("integrations:read", "company"),
+                                                                    g("system.settings:read", "system")}}}}});
   EXPECT_EQ(status(sms + "caps"), 200);
   EXPECT_EQ(status(sms + "usage/report"), 403);  // needs "messaging:read" too
-  server.setState({{"me.profile.u-demo", QJsonObject{{"permissions", QJsonArray{g("integrations:read", "company"),
-                                                                              g("messaging:read", "company"),
-                                                                              g("system.settings:read", "system")}}}}});
+  server.setState(
+      {{"me.profile.u-demo",
+        QJsonObject{{"permissions", QJsonArray{g("integrations:read", "company"), g("messaging:read", "company"),
+                                               g("system.settings:read", "system")}}}}});
   struct Case {
     QString path;
     int status;
@@ -50,7 +55,8 @@ TEST(MessagingDevServer, RightsAndQueries) {
       {global + "?cursor=o1&limit=1", 200},
   };
   for (const Case& c : cases) EXPECT_EQ(status(c.path), c.status) << c.path.toStdString();
-  const QJsonObject page = QJsonDocument::fromJson(server.plain("GET", global + "?cursor=o1&limit=1", {}, token).body).object();
+  const QJsonObject page =
+      QJsonDocument::fromJson(server.plain("GET", global + "?cursor=o1&limit=1", {}, token).body).object();
   EXPECT_EQ(page.value("items").toArray().size(), 1);
   EXPECT_EQ(page.value("next_cursor").toString(), "o2");
 }

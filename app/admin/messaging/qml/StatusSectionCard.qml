@@ -11,12 +11,17 @@ TarnCard {
     id: card
     property var section: ({})
     readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, card.rev, args === undefined ? {} : args) }
-    function piece(p) { return p ? (p.key ? card.t(p.key, p.args || {}) : (p.text || "")) : "" }
+    function t(key, args) {
+        return Shell.text(key, card.rev, args === undefined ? {} : args);
+    }
+    function piece(p) {
+        return p ? (p.key ? card.t(p.key, p.args || {}) : (p.text || "")) : "";
+    }
     function joined(parts) {
-        const out = []
-        for (let i = 0; i < (parts || []).length; ++i) out.push(card.piece(parts[i]))
-        return out.join(" · ")
+        const out = [];
+        for (let i = 0; i < (parts || []).length; ++i)
+            out.push(card.piece(parts[i]));
+        return out.join(" · ");
     }
     readonly property string phase: section.phase || "loading"
     objectName: section.id || ""
@@ -24,12 +29,17 @@ TarnCard {
     Accessible.name: card.t(section.titleKey || "")
 
     Column {
+        id: rowsColumn
         width: parent.width
         spacing: 10
         Row {
             spacing: 8
             width: parent.width
-            TarnIcon { code: TarnIcons[card.section.icon || "information"]; size: 18; anchors.verticalCenter: parent.verticalCenter }
+            TarnIcon {
+                code: TarnIcons[card.section.icon || "information"]
+                size: 18
+                anchors.verticalCenter: parent.verticalCenter
+            }
             TarnLabel {
                 textStyle: "title"
                 text: card.t(card.section.titleKey || "")
@@ -39,13 +49,19 @@ TarnCard {
             }
             Rectangle {
                 objectName: (card.section.id || "") + "-tone-" + (card.phase === "data" ? card.section.tone : "neutral")
-                width: 8; height: 8; radius: 4
+                width: 8
+                height: 8
+                radius: 4
                 anchors.verticalCenter: parent.verticalCenter
                 color: TarnTokens.toneForeground(card.phase === "data" ? card.section.tone : "neutral")
                 Accessible.ignored: true
             }
         }
-        TarnSpinner { visible: card.phase === "loading"; size: 20; strokeWidth: 2 }
+        TarnSpinner {
+            visible: card.phase === "loading"
+            size: 20
+            strokeWidth: 2
+        }
         TarnLabel {
             objectName: (card.section.id || "") + "-error"
             visible: card.phase === "error"
@@ -58,129 +74,183 @@ TarnCard {
         }
         Repeater {
             model: card.phase === "data" ? (card.section.rows || []) : []
-            delegate: Loader {
-                id: rowLoader
+            delegate: Column {
+                id: rowItem
                 required property var modelData
-                width: parent.width
-                sourceComponent: modelData.kind === "value" ? valueRow
-                               : modelData.kind === "number" ? numberRow
-                               : modelData.kind === "cap" ? capRow
-                               : modelData.kind === "esim" ? esimRow : lineRow
                 readonly property var row: modelData
-            }
-        }
-    }
-
-    Component {
-        id: lineRow
-        TarnLabel {
-            readonly property var row: parent ? parent.row : ({})
-            objectName: row.key || ""
-            width: parent ? parent.width : 0
-            wrapMode: Text.Wrap
-            color: row.muted ? TarnTokens.textSecondary : TarnTokens.textPrimary
-            textStyle: row.muted ? "caption" : "body"
-            text: card.joined(row.parts)
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-    }
-    Component {
-        id: valueRow
-        Item {
-            readonly property var row: parent ? parent.row : ({})
-            width: parent ? parent.width : 0
-            height: Math.max(labelText.implicitHeight, valueText.implicitHeight)
-            Accessible.role: Accessible.StaticText
-            Accessible.name: labelText.text + ": " + valueText.text
-            TarnLabel { id: labelText; width: parent.width - valueText.width - 12; text: card.joined(parent.row.label); color: TarnTokens.textSecondary }
-            TarnLabel { id: valueText; objectName: parent.row.valueKey || ""; anchors.right: parent.right; text: card.piece(parent.row.value) }
-        }
-    }
-    Component {
-        id: numberRow
-        Item {
-            id: numberItem
-            readonly property var row: parent ? parent.row : ({})
-            objectName: row.key || ""
-            width: parent ? parent.width : 0
-            height: Math.max(texts.implicitHeight, pill.height) + 4
-            Accessible.role: Accessible.ListItem
-            Accessible.name: row.title + ", " + card.joined(row.parts) + ", " + pill.text
-            Column {
-                id: texts
-                width: parent.width - pill.width - 12
-                TarnLabel { width: parent.width; text: numberItem.row.title || "" }
-                TarnLabel { width: parent.width; textStyle: "caption"; color: TarnTokens.textSecondary; text: card.joined(numberItem.row.parts) }
-            }
-            TarnStatusPill { id: pill; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
-                             text: card.piece(numberItem.row.pill); tone: numberItem.row.pillTone || "neutral" }
-        }
-    }
-    Component {
-        id: capRow
-        Column {
-            id: capItem
-            readonly property var row: parent ? parent.row : ({})
-            objectName: row.key || ""
-            width: parent ? parent.width : 0
-            spacing: 4
-            Accessible.role: Accessible.ListItem
-            Accessible.name: capLabel.text + ": " + capValue.text
-            Item {
-                width: parent.width
-                height: Math.max(capLabel.implicitHeight, capValue.implicitHeight)
-                TarnLabel { id: capLabel; width: parent.width - capValue.width - 12; color: TarnTokens.textSecondary; text: card.joined(capItem.row.label) }
-                TarnLabel { id: capValue; anchors.right: parent.right; text: card.piece(capItem.row.value) }
-            }
-            B.ProgressBar {
-                objectName: (capItem.row.key || "") + "-bar" + (capItem.row.barDanger ? "-danger" : "")
-                visible: capItem.row.bar === true
-                width: parent.width
-                from: 0; to: 1
-                value: capItem.row.progress || 0
-                Accessible.name: capValue.text
-                background: Rectangle { implicitHeight: 6; radius: 3; color: TarnTokens.fill }
-                contentItem: Item {
-                    Rectangle {
-                        width: parent.width * (capItem.row.progress || 0); height: parent.height; radius: 3
-                        color: capItem.row.barDanger ? TarnTokens.danger : TarnTokens.accent
+                readonly property string kind: ["value", "number", "cap", "esim"].indexOf(row.kind) >= 0 ? row.kind : "line"
+                width: rowsColumn.width
+                TarnLabel {
+                    visible: rowItem.kind === "line"
+                    objectName: rowItem.row.key || ""
+                    width: rowItem.width
+                    wrapMode: Text.Wrap
+                    color: rowItem.row.muted ? TarnTokens.textSecondary : TarnTokens.textPrimary
+                    textStyle: rowItem.row.muted ? "caption" : "body"
+                    text: card.joined(rowItem.row.parts)
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Item {
+                    visible: rowItem.kind === "value"
+                    width: rowItem.width
+                    height: Math.max(labelText.implicitHeight, valueText.implicitHeight)
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: labelText.text + ": " + valueText.text
+                    TarnLabel {
+                        id: labelText
+                        width: parent.width - valueText.width - 12
+                        text: card.joined(rowItem.row.label)
+                        color: TarnTokens.textSecondary
+                    }
+                    TarnLabel {
+                        id: valueText
+                        objectName: rowItem.row.valueKey || ""
+                        anchors.right: parent.right
+                        text: card.piece(rowItem.row.value)
+                    }
+                }
+                Item {
+                    id: numberItem
+                    visible: rowItem.kind === "number"
+                    objectName: rowItem.row.key || ""
+                    width: rowItem.width
+                    height: Math.max(texts.implicitHeight, pill.height) + 4
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: rowItem.row.title + ", " + card.joined(rowItem.row.parts) + ", " + pill.text
+                    Column {
+                        id: texts
+                        width: parent.width - pill.width - 12
+                        TarnLabel {
+                            width: parent.width
+                            text: rowItem.row.title || ""
+                        }
+                        TarnLabel {
+                            width: parent.width
+                            textStyle: "caption"
+                            color: TarnTokens.textSecondary
+                            text: card.joined(rowItem.row.parts)
+                        }
+                    }
+                    TarnStatusPill {
+                        id: pill
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: card.piece(rowItem.row.pill)
+                        tone: rowItem.row.pillTone || "neutral"
+                    }
+                }
+                Column {
+                    id: capItem
+                    visible: rowItem.kind === "cap"
+                    objectName: rowItem.row.key || ""
+                    width: rowItem.width
+                    spacing: 4
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: capLabel.text + ": " + capValue.text
+                    Item {
+                        width: parent.width
+                        height: Math.max(capLabel.implicitHeight, capValue.implicitHeight)
+                        TarnLabel {
+                            id: capLabel
+                            width: parent.width - capValue.width - 12
+                            color: TarnTokens.textSecondary
+                            text: card.joined(rowItem.row.label)
+                        }
+                        TarnLabel {
+                            id: capValue
+                            anchors.right: parent.right
+                            text: card.piece(rowItem.row.value)
+                        }
+                    }
+                    B.ProgressBar {
+                        objectName: (rowItem.row.key || "") + "-bar" + (rowItem.row.barDanger ? "-danger" : "")
+                        visible: rowItem.row.bar === true
+                        width: parent.width
+                        from: 0
+                        to: 1
+                        value: rowItem.row.progress || 0
+                        Accessible.name: capValue.text
+                        background: Rectangle {
+                            implicitHeight: 6
+                            radius: 3
+                            color: TarnTokens.fill
+                        }
+                        contentItem: Item {
+                            Rectangle {
+                                width: parent.width * (rowItem.row.progress || 0)
+                                height: parent.height
+                                radius: 3
+                                color: rowItem.row.barDanger ? TarnTokens.danger : TarnTokens.accent
+                            }
+                        }
+                    }
+                }
+                Column {
+                    id: esimItem
+                    visible: rowItem.kind === "esim"
+                    objectName: rowItem.row.key || ""
+                    width: rowItem.width
+                    spacing: 4
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: [head.text, statusPill.text, meta.text, progressLine.visible ? progressLine.text : "", errorLine.visible ? errorLine.text : "", refundPill.visible ? refundPill.text : ""].filter(s => s !== "").join(", ")
+                    Item {
+                        width: parent.width
+                        height: Math.max(head.implicitHeight, statusPill.height)
+                        TarnLabel {
+                            id: head
+                            width: parent.width - statusPill.width - 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: card.piece(rowItem.row.head)
+                        }
+                        TarnStatusPill {
+                            id: statusPill
+                            objectName: rowItem.row.pillKey || ""
+                            anchors.right: parent.right
+                            text: card.piece(rowItem.row.pill)
+                            tone: rowItem.row.pillTone || "neutral"
+                        }
+                    }
+                    TarnLabel {
+                        id: meta
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        textStyle: "caption"
+                        color: TarnTokens.textSecondary
+                        text: card.joined(rowItem.row.parts)
+                    }
+                    B.ProgressBar {
+                        objectName: (rowItem.row.key || "") + "-bar"
+                        visible: rowItem.row.bar === true
+                        width: parent.width
+                        from: 0
+                        to: 1
+                        value: rowItem.row.progress || 0
+                        Accessible.name: progressLine.text
+                    }
+                    TarnLabel {
+                        id: progressLine
+                        visible: rowItem.row.bar === true
+                        textStyle: "caption"
+                        color: TarnTokens.textSecondary
+                        text: card.piece(rowItem.row.progressLine)
+                    }
+                    TarnLabel {
+                        id: errorLine
+                        visible: (rowItem.row.error || "") !== ""
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        color: TarnTokens.dangerText
+                        text: rowItem.row.error || ""
+                    }
+                    TarnStatusPill {
+                        id: refundPill
+                        visible: rowItem.row.refunded === true
+                        tone: "neutral"
+                        text: card.t("app.admin_more.esim_refunded")
                     }
                 }
             }
-        }
-    }
-    Component {
-        id: esimRow
-        Column {
-            id: esimItem
-            readonly property var row: parent ? parent.row : ({})
-            objectName: row.key || ""
-            width: parent ? parent.width : 0
-            spacing: 4
-            Accessible.role: Accessible.ListItem
-            Accessible.name: [head.text, statusPill.text, meta.text, progressLine.visible ? progressLine.text : "",
-                              errorLine.visible ? errorLine.text : "", refundPill.visible ? refundPill.text : ""]
-                             .filter(s => s !== "").join(", ")
-            Item {
-                width: parent.width
-                height: Math.max(head.implicitHeight, statusPill.height)
-                TarnLabel { id: head; width: parent.width - statusPill.width - 12; anchors.verticalCenter: parent.verticalCenter; text: card.piece(esimItem.row.head) }
-                TarnStatusPill { id: statusPill; objectName: esimItem.row.pillKey || ""; anchors.right: parent.right
-                                 text: card.piece(esimItem.row.pill); tone: esimItem.row.pillTone || "neutral" }
-            }
-            TarnLabel { id: meta; width: parent.width; wrapMode: Text.Wrap; textStyle: "caption"; color: TarnTokens.textSecondary; text: card.joined(esimItem.row.parts) }
-            B.ProgressBar {
-                objectName: (esimItem.row.key || "") + "-bar"
-                visible: esimItem.row.bar === true
-                width: parent.width
-                from: 0; to: 1
-                value: esimItem.row.progress || 0
-                Accessible.name: progressLine.text
-            }
-            TarnLabel { id: progressLine; visible: esimItem.row.bar === true; textStyle: "caption"; color: TarnTokens.textSecondary; text: card.piece(esimItem.row.progressLine) }
-            TarnLabel { id: errorLine; visible: (esimItem.row.error || "") !== ""; width: parent.width; wrapMode: Text.Wrap; color: TarnTokens.dangerText; text: esimItem.row.error || "" }
-            TarnStatusPill { id: refundPill; visible: esimItem.row.refunded === true; tone: "neutral"; text: card.t("app.admin_more.esim_refunded") }
         }
     }
 }
