@@ -8,8 +8,8 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
-#include <QtGui/QAccessible>
 #include <QtCore/QJsonObject>
+#include <QtGui/QAccessible>
 
 namespace {
 

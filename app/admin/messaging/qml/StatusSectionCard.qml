@@ -17,6 +17,12 @@ TarnCard {
     function piece(p) {
         return p ? (p.key ? card.t(p.key, p.args || {}) : (p.text || "")) : "";
     }
+    function listed(texts) {
+        const out = []
+        for (let i = 0; i < texts.length; ++i)
+            if (texts[i] !== "") out.push(texts[i])
+        return out.join(", ")
+    }
     function joined(parts) {
         const out = [];
         for (let i = 0; i < (parts || []).length; ++i)
@@ -193,7 +199,7 @@ TarnCard {
                     width: rowItem.width
                     spacing: 4
                     Accessible.role: Accessible.ListItem
-                    Accessible.name: [head.text, statusPill.text, meta.text, progressLine.visible ? progressLine.text : "", errorLine.visible ? errorLine.text : "", refundPill.visible ? refundPill.text : ""].filter(s => s !== "").join(", ")
+                    Accessible.name: card.listed([head.text, statusPill.text, meta.text, progressLine.visible ? progressLine.text : "", errorLine.visible ? errorLine.text : "", refundPill.visible ? refundPill.text : ""])
                     Item {
                         width: parent.width
                         height: Math.max(head.implicitHeight, statusPill.height)
