@@ -124,7 +124,8 @@ QCoro::Task<void> AdminRetentionState::saveTask() {
   bool ok = false;
   try {
     if (!api) throw core::DecodeError("no account");
-    QCoro::Task<RoomRetention> putting = api->group<RoomRetentionAdminApi>().putRoomRetention(roomId_, days, legalHold_);
+    QCoro::Task<RoomRetention> putting =
+        api->group<RoomRetentionAdminApi>().putRoomRetention(roomId_, days, legalHold_);
     (void)co_await std::move(putting);
     ok = true;
   } catch (...) {

@@ -25,9 +25,9 @@ TEST(RetentionDays, Table) {
     const char* text;
     bool valid;
   };
-  const Case cases[] = {{"", true},     {"   ", true},  {"1", true},   {"3650", true}, {" 30 ", true},
-                        {"0", false},   {"3651", false}, {"-5", false}, {"ten", false}, {"1.5", false},
-                        {"+7", false},  {"99999999999999999999", false}};
+  const Case cases[] = {{"", true},     {"   ", true},  {"1", true},     {"3650", true},
+                        {" 30 ", true}, {"0", false},   {"3651", false}, {"-5", false},
+                        {"ten", false}, {"1.5", false}, {"+7", false},   {"99999999999999999999", false}};
   for (const Case& c : cases) EXPECT_EQ(hub::isValidRetentionDays(QString::fromUtf8(c.text)), c.valid) << c.text;
 }
 
@@ -36,8 +36,9 @@ class RetentionOnServer : public ::testing::Test {
   RetentionOnServer()
       : api_(std::make_shared<core::ApiClient>(tarn::test::signedInHttpClient(server_), server_.baseUrl())),
         container_({core::apiClientProvider.overrideWithValue(api_)}) {
-    server_.setState({{"me.profile.u-demo",
-                       QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "settings:write"}, {"reach", "company"}}}}}}});
+    server_.setState(
+        {{"me.profile.u-demo",
+          QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "settings:write"}, {"reach", "company"}}}}}}});
   }
   std::unique_ptr<hub::AdminRetentionState> open(const QString& room) {
     auto st = std::make_unique<hub::AdminRetentionState>();
@@ -47,7 +48,8 @@ class RetentionOnServer : public ::testing::Test {
     return st;
   }
   QJsonObject stored(const char* room) {
-    const auto got = server_.plain("GET", QStringLiteral("/api/v1/chat/rooms/%1/retention").arg(room), {}, server_.signIn());
+    const auto got =
+        server_.plain("GET", QStringLiteral("/api/v1/chat/rooms/%1/retention").arg(room), {}, server_.signIn());
     return QJsonDocument::fromJson(got.body).object();
   }
   QList<QJsonObject> puts() {
@@ -108,16 +110,19 @@ TEST_F(RetentionOnServer, RefusalsAndFailuresKeepWhatWasTyped) {
   QSignalSpy saved(st.get(), &hub::AdminRetentionState::saved);
   st->setDays(QStringLiteral("120"));
   for (const int status : {503, 412, 403}) {
-    server_.addFault({{"method", "PUT"}, {"path", "/api/v1/chat/rooms/room-ops/retention"}, {"mode", "fail"},
-                      {"status", status}, {"count", 1}});
+    server_.addFault({{"method", "PUT"},
+                      {"path", "/api/v1/chat/rooms/room-ops/retention"},
+                      {"mode", "fail"},
+                      {"status", status},
+                      {"count", 1}});
     st->save();
     ASSERT_TRUE(waitUntil([&] { return st->saveFailed() && !st->saving(); })) << status;
     EXPECT_FALSE(st->daysInvalid());
     EXPECT_EQ(st->days(), "120");
   }
   // An unreadable reply to the save is a failure too.
-  server_.setRoute({{"method", "PUT"}, {"path", "/api/v1/chat/rooms/room-ops/retention"}, {"status", 200},
-                    {"body_text", "saved"}});
+  server_.setRoute(
+      {{"method", "PUT"}, {"path", "/api/v1/chat/rooms/room-ops/retention"}, {"status", 200}, {"body_text", "saved"}});
   st->save();
   ASSERT_TRUE(waitUntil([&] { return !st->saving(); }));
   EXPECT_TRUE(st->saveFailed());

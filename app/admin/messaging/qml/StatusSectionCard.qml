@@ -73,6 +73,7 @@ TarnCard {
             visible: card.phase === "error"
             width: parent.width
             wrapMode: Text.Wrap
+            elide: Text.ElideNone
             color: TarnTokens.dangerText
             text: card.t(card.section.errorKey || "app.admin.err_generic")
             Accessible.role: Accessible.AlertMessage
@@ -91,6 +92,7 @@ TarnCard {
                     objectName: rowItem.row.key || ""
                     width: rowItem.width
                     wrapMode: Text.Wrap
+                    elide: Text.ElideNone
                     color: rowItem.row.muted ? TarnTokens.textSecondary : TarnTokens.textPrimary
                     textStyle: rowItem.row.muted ? "caption" : "body"
                     text: card.joined(rowItem.row.parts)
@@ -221,6 +223,7 @@ TarnCard {
                         id: meta
                         width: parent.width
                         wrapMode: Text.Wrap
+                        elide: Text.ElideNone
                         textStyle: "caption"
                         color: TarnTokens.textSecondary
                         text: card.joined(rowItem.row.parts)
@@ -246,6 +249,7 @@ TarnCard {
                         visible: (rowItem.row.error || "") !== ""
                         width: parent.width
                         wrapMode: Text.Wrap
+                        elide: Text.ElideNone
                         color: TarnTokens.dangerText
                         text: rowItem.row.error || ""
                     }

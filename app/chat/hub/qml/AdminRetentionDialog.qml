@@ -45,6 +45,7 @@ B.Popup {
                     visible: st.loadFailed
                     width: form.width
                     wrapMode: Text.Wrap
+                    elide: Text.ElideNone
                     color: TarnTokens.dangerText
                     text: Texts.t("app.chat_adm.load_failed")
                     Accessible.role: Accessible.AlertMessage
@@ -78,6 +79,7 @@ B.Popup {
                     visible: st.daysInvalid
                     width: form.width
                     wrapMode: Text.Wrap
+                    elide: Text.ElideNone
                     color: TarnTokens.dangerText
                     text: Texts.t("app.chat_adm.days_invalid", { "max": 3650 })
                     Accessible.role: Accessible.AlertMessage
@@ -88,6 +90,7 @@ B.Popup {
                     visible: st.saveFailed
                     width: form.width
                     wrapMode: Text.Wrap
+                    elide: Text.ElideNone
                     color: TarnTokens.dangerText
                     text: Texts.t("app.chat_adm.save_failed")
                     Accessible.role: Accessible.AlertMessage

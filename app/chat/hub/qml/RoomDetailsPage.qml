@@ -127,10 +127,12 @@ SimplePage {
     Loader {
         id: retentionDialog
         active: false
-        sourceComponent: AdminRetentionDialog {
-            roomId: page.roomId
-            onClosed: retentionDialog.active = false
-            Component.onCompleted: open()
+        source: "qrc:/Tarn/Chat/AdminRetentionDialog.qml"
+        onLoaded: {
+            const dialog = retentionDialog.item as AdminRetentionDialog
+            dialog.roomId = page.roomId
+            dialog.closed.connect(() => retentionDialog.active = false)
+            dialog.open()
         }
     }
     Loader {
