@@ -18,8 +18,7 @@ class ChatAdminWindow : public tarn::test::SignInWindowTest {
  protected:
   void SetUp() override { shotPrefix = QStringLiteral("chat-admin"); }
   QJsonObject stored() {
-    const auto got =
-        server.plain("GET", QStringLiteral("/api/v1/chat/rooms/room-ops/retention"), {}, server.signIn());
+    const auto got = server.plain("GET", QStringLiteral("/api/v1/chat/rooms/room-ops/retention"), {}, server.signIn());
     return QJsonDocument::fromJson(got.body).object();
   }
 };
@@ -27,9 +26,10 @@ class ChatAdminWindow : public tarn::test::SignInWindowTest {
 }  // namespace
 
 TEST_F(ChatAdminWindow, RetentionDialogAndTheAdministrationPages) {
-  server.setState({{"me.profile.u-demo",
-                    QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "settings:write"}, {"reach", "company"}},
-                                                           QJsonObject{{"key", "users:read"}, {"reach", "company"}}}}}}});
+  server.setState(
+      {{"me.profile.u-demo",
+        QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "settings:write"}, {"reach", "company"}},
+                                               QJsonObject{{"key", "users:read"}, {"reach", "company"}}}}}}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
   ASSERT_TRUE(shell->router().push(QStringLiteral("/chat/room-ops/details")));
@@ -49,8 +49,11 @@ TEST_F(ChatAdminWindow, RetentionDialogAndTheAdministrationPages) {
   window->resize(1440, 900);
 
   // A failed save keeps the dialog and what was typed.
-  server.addFault({{"method", "PUT"}, {"path", "/api/v1/chat/rooms/room-ops/retention"}, {"mode", "fail"},
-                   {"status", 503}, {"count", 1}});
+  server.addFault({{"method", "PUT"},
+                   {"path", "/api/v1/chat/rooms/room-ops/retention"},
+                   {"mode", "fail"},
+                   {"status", 503},
+                   {"count", 1}});
   item(QStringLiteral("chat-retention-days-input"))->forceActiveFocus();
   key(Qt::Key_A, Qt::ControlModifier);
   typeKeys(QStringLiteral("30"));
