@@ -353,3 +353,27 @@ TEST_F(MessagingServerTest, RefreshLoadsEverySectionAgain) {
   EXPECT_EQ(st.sections().at(2).toMap().value("errorKey"), adminErrorKey(core::ApiError({}, 500, false)));
   EXPECT_EQ(st.sections().at(2).toMap().value("tone"), "neutral");
 }
+
+TEST_F(MessagingServerTest, EveryFaultIsOneErrorOfItsSection) {
+  struct Case {
+    const char* name;
+    QJsonObject fault;          // on GET /api/v1/sms/caps
+    std::optional<int> status;  // none: no reply arrived
+  };
+  const Case cases[] = {
+      {"5xx", {{"mode", "fail"}, {"status", 502}}, 502},
+      {"403", {{"mode", "fail"}, {"status", 403}}, 403},
+      {"412", {{"mode", "fail"}, {"status", 412}}, 412},
+      {"drop", {{"mode", "drop"}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    QJsonObject fault = c.fault;
+    fault.insert("method", "GET");
+    fault.insert("path", "/api/v1/sms/caps");
+    fault.insert("count", 1);
+    server.addFault(fault);
+    const core::ApiError e = failureOf(repo()->fetchSmsCaps());
+    EXPECT_EQ(e.status, c.status) << c.name;
+    EXPECT_FALSE(adminErrorKey(e).isEmpty()) << c.name;
+  }
+}
