@@ -364,14 +364,15 @@ TEST_F(MessagingServerTest, EveryFaultIsOneErrorOfItsSection) {
       {"5xx", {{"mode", "fail"}, {"status", 502}}, 502},
       {"403", {{"mode", "fail"}, {"status", 403}}, 403},
       {"412", {{"mode", "fail"}, {"status", 412}}, 412},
-      {"drop", {{"mode", "drop"}}, std::nullopt},
+      {"drop", {{"mode", "drop"}, {"count", 5}}, std::nullopt},  // its retry dropped too
   };
   for (const Case& c : cases) {
     QJsonObject fault = c.fault;
     fault.insert("method", "GET");
     fault.insert("path", "/api/v1/sms/caps");
-    fault.insert("count", 1);
+    if (!fault.contains("count")) fault.insert("count", 1);
     server.addFault(fault);
+    SCOPED_TRACE(c.name);
     const core::ApiError e = failureOf(repo()->fetchSmsCaps());
     EXPECT_EQ(e.status, c.status) << c.name;
     EXPECT_FALSE(adminErrorKey(e).isEmpty()) << c.name;
