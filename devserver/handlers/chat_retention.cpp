@@ -8,6 +8,11 @@
 //       "VELK-CHAT-RETENTION-LOCKED" under hold, 422 "VELK-CHAT-RETENTION-OUT-OF-POLICY" out of
 //       bounds, 422 "VELK-CHAT-RETENTION-INVALID" for both set or a non-number. The room's
 //       retention_days follows; chat.room_updated "settings" goes to its members.
+//   GET /api/v1/chat/rooms/:room/retention -> {legal_hold, retention_days}: the administrator's
+//       view of any room (the grant "settings:write", else 403 "VELK-FORBIDDEN"; 404 unknown room)
+//   PUT the same path, If-Match required (428), {legal_hold: bool, retention_days: 1..3650 or
+//       null} both present (400 otherwise, 422 "VELK-CHAT-RETENTION-INVALID" out of range): sets
+//       both, legal hold or not.
 // Control: POST /_control/chat/rooms/:room/legal-hold {on} sets the room's legal_hold; POST
 // /_control/chat/rooms/:room/retention {days} its own period (null: the company's).
 #include "devserver/dev_server.h"
@@ -88,8 +93,62 @@ Reply put(DevServer& s, const Request& r) {
   return Reply::json(retentionOf(*room, user));
 }
 
+bool chatAdmin(DevServer& s, const QString& userId) {
+  QJsonArray grants;
+  const QJsonObject profile =
+      QJsonObject::fromVariantMap(s.state().value(QStringLiteral("me.profile.") + userId).toMap());
+  if (profile.value(QStringLiteral("permissions")).isArray()) {
+    grants = profile.value(QStringLiteral("permissions")).toArray();
+  } else {
+    for (const QJsonValue& v :
+         s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
+      if (v.toObject().value(QStringLiteral("id")).toString() == userId)
+        grants = v.toObject().value(QStringLiteral("permissions")).toArray();
+  }
+  for (const QJsonValue& g : grants)
+    if (g.toObject().value(QStringLiteral("key")).toString() == u"settings:write") return true;
+  return false;
+}
+
+QJsonObject adminRetentionOf(const RoomData& room) {
+  const QJsonValue own = room.room.value(QStringLiteral("retention_days"));
+  return {{QStringLiteral("legal_hold"), room.room.value(QStringLiteral("legal_hold")).toBool()},
+          {QStringLiteral("retention_days"), own.isDouble() ? own : QJsonValue(QJsonValue::Null)}};
+}
+
+Reply adminPut(DevServer& s, const Request& r) {
+  if (!chatAdmin(s, r.user))
+    return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed"));
+  RoomData* room = chatStore(s).find(r.params.value(QStringLiteral("room")));
+  if (!room) return noRoom();
+  if (r.header("if-match").isEmpty())
+    return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match required"));
+  const QJsonObject body = r.json();
+  const QJsonValue hold = body.value(QStringLiteral("legal_hold"));
+  const QJsonValue days = body.value(QStringLiteral("retention_days"));
+  if (!hold.isBool() || !body.contains(QStringLiteral("retention_days")) || !(days.isNull() || days.isDouble()))
+    return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("legal_hold and retention_days"));
+  if (days.isDouble() &&
+      (days.toDouble() != double(days.toInteger()) || days.toInteger() < 1 || days.toInteger() > kMaxDays))
+    return Reply::problem(422, QStringLiteral("VELK-CHAT-RETENTION-INVALID"), QStringLiteral("1 to 3650 days"));
+  room->room.insert(QStringLiteral("legal_hold"), hold.toBool());
+  room->room.insert(QStringLiteral("retention_days"), days);
+  room->room.insert(QStringLiteral("version"), room->room.value(QStringLiteral("version")).toInteger() + 1);
+  tellMembers(s, *room);
+  return Reply::json(adminRetentionOf(*room));
+}
+
 const ModuleRegistry::Add kChatRetention([](DevServer& server) {
   DevServer* s = &server;
+  const QString adminPath = QStringLiteral("/api/v1/chat/rooms/:room/retention");
+  server.addHandler(QStringLiteral("GET"), adminPath, [s](const Request& r) {
+    if (!chatAdmin(*s, r.user))
+      return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed"));
+    RoomData* room = chatStore(*s).find(r.params.value(QStringLiteral("room")));
+    if (!room) return noRoom();
+    return Reply::json(adminRetentionOf(*room));
+  });
+  server.addHandler(QStringLiteral("PUT"), adminPath, [s](const Request& r) { return adminPut(*s, r); });
   const QString path = QStringLiteral("/api/v1/chat/rooms/:room/message-retention");
   server.addHandler(QStringLiteral("GET"), path, [s](const Request& r) {
     RoomData* room = chatStore(*s).find(r.params.value(QStringLiteral("room")));

@@ -6,7 +6,7 @@
 //   GET  /api/v1/sms/conversations/{id}                     -> thread (404 unknown)
 //   GET  /api/v1/sms/conversations/{id}/messages ?cursor&limit -> {items, next_cursor} newest first
 //   POST /api/v1/sms/conversations/{id}/read                -> thread with unread_count 0
-//   GET  /api/v1/sms/numbers ?cursor&limit                  -> {items, next_cursor}
+//   GET  /api/v1/sms/numbers ?cursor&limit (1..200)         -> {items, next_cursor}
 //   GET  /api/v1/sms/messages/{id}/media                    -> {items} (404 unknown message)
 //   GET  /api/v1/sms/media/{id}                             -> the bytes, with their Content-Type
 //   GET  /api/v1/sms/media/send-mode ?from (a line of the company, 422 otherwise)
@@ -18,8 +18,11 @@
 //        VELK-SMS-NUMBER-INVALID (to not E.164), VELK-SMS-FROM-NOT-OWNED, VELK-SMS-NUMBER-DISABLED,
 //        VELK-SMS-BODY-INVALID (blank without media, over 1,600 code points),
 //        VELK-SMS-MEDIA-INVALID (a URL this server did not hand out) -> 201 message
-//   GET  /api/v1/sms/caps                                   -> {items: [{country, per_minute, per_day}]}
-//   GET  /api/v1/sms/usage/report ?from&to (ISO dates, both optional) -> {from, to, sent, received, segments}
+//   GET  /api/v1/sms/caps (no query; "integrations:read" company-wide) -> {items: [SmsCap]}
+//        (state "sms.caps": the items instead of the defaults)
+//   GET  /api/v1/sms/usage/report ?from&to (ISO dates, both optional; "integrations:read" and
+//        "messaging:read" company-wide) -> {by_number, by_user, currency, from, to, total} over the
+//        stored messages (state "sms.usage": the whole reply instead)
 // Every change publishes "sms.message_created" {conversation_id, message_id} or
 // "sms.conversation_updated" {conversation_id} on the topic "sms".
 //
@@ -28,6 +31,7 @@
 // status first. State (GET/POST /_control/state):
 //   "sms.not_users", "sms.not_senders": [user ids]
 //   "sms.link_lines":  {number: link_days or null}: lines that send media as links
+//   "sms.extra_numbers": that many more (generated) numbers in the list
 //   "sms.fail_sends":  true: sends are stored with status "failed" and error_code "30007"
 //   "sms.sends":       counter of messages made by sends (read-only)
 //   "sms.uploads":     counter of media uploads (read-only)
@@ -236,6 +240,55 @@ void seed(Store& s) {
   odd.media.append({s.newId("md"), "application/x-velk-unknown", QByteArray("??")});
 }
 
+// The user's grants: state "me.profile.<id>"'s "permissions" when set, else the account's.
+bool holds(DevServer& s, const QString& userId, const char* key) {
+  QJsonArray grants;
+  const QJsonObject profile =
+      QJsonObject::fromVariantMap(s.state().value(QStringLiteral("me.profile.") + userId).toMap());
+  if (profile.value(QStringLiteral("permissions")).isArray()) {
+    grants = profile.value(QStringLiteral("permissions")).toArray();
+  } else {
+    for (const QJsonValue& v :
+         s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
+      if (v.toObject().value(QStringLiteral("id")).toString() == userId)
+        grants = v.toObject().value(QStringLiteral("permissions")).toArray();
+  }
+  for (const QJsonValue& g : grants)
+    if (g.toObject().value(QStringLiteral("key")).toString() == QLatin1String(key) &&
+        g.toObject().value(QStringLiteral("reach")).toString() == u"company")
+      return true;
+  return false;
+}
+
+QJsonArray defaultCaps() {
+  auto cap = [](const char* id, const char* scope, const char* period, const char* direction, qint64 used, qint64 max) {
+    return QJsonObject{{"id", id},
+                       {"scope", scope},
+                       {"period", period},
+                       {"direction", direction},
+                       {"used", used},
+                       {"max_messages", max},
+                       {"period_start", "2026-12-01T00:00:00Z"},
+                       {"version", 1}};
+  };
+  return {cap("cap-company", "company", "month", "outbound", 9200, 10000),
+          cap("cap-inbound", "number", "day", "inbound", 190, 200),
+          cap("cap-user", "user", "rolling_hour", "outbound", 3, 50)};
+}
+
+QJsonObject usageRow(const QString& key, qint64 outSegments, qint64 outMessages, qint64 inMessages, qint64 mmsOut,
+                     qint64 mmsIn) {
+  // 7,500 micro-units a segment, 20,000 an MMS.
+  return {{"key", key},
+          {"sms_out_segments", outSegments},
+          {"sms_out_messages", outMessages},
+          {"sms_in_messages", inMessages},
+          {"sms_in_segments", inMessages},
+          {"mms_out", mmsOut},
+          {"mms_in", mmsIn},
+          {"estimated_cost_micros", outSegments * 7500 + mmsOut * 20000}};
+}
+
 Reply forbidden(const QString& code = QStringLiteral("VELK-FORBIDDEN")) {
   return Reply::problem(403, code, QStringLiteral("No SMS rights"));
 }
@@ -254,12 +307,12 @@ qint64 codePoints(const QString& s) {
   return n;
 }
 
-std::optional<int> limitOf(const Request& r) {
+std::optional<int> limitOf(const Request& r, int most = 100) {
   const QString text = r.queryValue(QStringLiteral("limit"));
   if (text.isEmpty()) return 50;
   bool ok = false;
   const int limit = text.toInt(&ok);
-  if (!ok || limit < 1 || limit > 100) return std::nullopt;
+  if (!ok || limit < 1 || limit > most) return std::nullopt;
   return limit;
 }
 
@@ -281,6 +334,43 @@ Reply page(const QList<T>& all, qsizetype offset, int limit, F json) {
   o.insert("next_cursor", offset + limit < all.size() ? QJsonValue(QStringLiteral("o%1").arg(offset + limit))
                                                       : QJsonValue(QJsonValue::Null));
   return Reply::json(o);
+}
+
+// The report over the stored messages: per line and in total (per user: the one demo sender).
+QJsonObject usageReport(const Store& store, const QString& from, const QString& to) {
+  struct Counts {
+    qint64 outSegments = 0, outMessages = 0, in = 0, mmsOut = 0, mmsIn = 0;
+  };
+  std::map<QString, Counts> byLine;
+  Counts all;
+  for (const auto& [id, c] : store.conversations) {
+    const Number* line = store.numberById(c.numberId);
+    Counts& n = byLine[line ? line->number : c.numberId];
+    for (const Message& m : c.messages) {
+      for (Counts* k : {&n, &all}) {
+        if (m.outbound) {
+          k->outSegments += m.json().value("segments").toInteger();
+          ++k->outMessages;
+          if (!m.media.isEmpty()) ++k->mmsOut;
+        } else {
+          ++k->in;
+          if (!m.media.isEmpty()) ++k->mmsIn;
+        }
+      }
+    }
+  }
+  QJsonArray lines;
+  for (const auto& [key, k] : byLine)
+    lines.append(usageRow(key, k.outSegments, k.outMessages, k.in, k.mmsOut, k.mmsIn));
+  const QJsonObject total =
+      usageRow(QStringLiteral("total"), all.outSegments, all.outMessages, all.in, all.mmsOut, all.mmsIn);
+  return {
+      {"from", from},
+      {"to", to},
+      {"currency", "usd"},
+      {"by_number", lines},
+      {"by_user", QJsonArray{usageRow(QStringLiteral("u-demo"), all.outSegments, all.outMessages, 0, all.mmsOut, 0)}},
+      {"total", total}};
 }
 
 const ModuleRegistry::Add kSms([](DevServer& server) {
@@ -356,12 +446,17 @@ const ModuleRegistry::Add kSms([](DevServer& server) {
     return Reply::json(c.json());
   });
 
-  route("GET", "numbers", [store](const Request& r) {
-    const std::optional<int> limit = limitOf(r);
-    if (!limit) return badRequest(QStringLiteral("limit must be 1 to 100"));
+  route("GET", "numbers", [s, store](const Request& r) {
+    const std::optional<int> limit = limitOf(r, 200);
+    if (!limit) return badRequest(QStringLiteral("limit must be 1 to 200"));
     const std::optional<qsizetype> offset = offsetOf(r);
     if (!offset) return badRequest(QStringLiteral("cursor"));
-    return page(store->numbers, *offset, *limit, [](const Number& n) { return n.json(); });
+    QList<Number> all = store->numbers;
+    const int extra = s->state().value(QStringLiteral("sms.extra_numbers")).toInt();
+    for (int i = 0; i < extra; ++i)
+      all.append({QStringLiteral("n-gen-%1").arg(i + 1), QStringLiteral("+1415556%1").arg(i, 4, 10, QLatin1Char('0')),
+                  QString(), true});
+    return page(all, *offset, *limit, [](const Number& n) { return n.json(); });
   });
 
   route("GET", "messages/:id/media", [store](const Request& r) {
@@ -487,28 +582,25 @@ const ModuleRegistry::Add kSms([](DevServer& server) {
     return Reply::json(m.json(), 201);
   });
 
-  route("GET", "caps", [](const Request&) {
+  route("GET", "caps", [s](const Request& r) {
+    if (!holds(*s, r.user, "integrations:read")) return forbidden();
+    if (!r.query.isEmpty()) return badRequest(QStringLiteral("caps take no query"));
+    const QVariant set = s->state().value(QStringLiteral("sms.caps"));
     return Reply::json(
-        QJsonObject{{"items", QJsonArray{QJsonObject{{"country", "US"}, {"per_minute", 60}, {"per_day", 5000}},
-                                         QJsonObject{{"country", "GB"}, {"per_minute", 30}, {"per_day", 2000}}}}});
+        QJsonObject{{"items", set.isValid() ? QJsonArray::fromVariantList(set.toList()) : defaultCaps()}});
   });
 
-  route("GET", "usage/report", [store](const Request& r) {
+  route("GET", "usage/report", [s, store](const Request& r) {
+    if (!holds(*s, r.user, "integrations:read") || !holds(*s, r.user, "messaging:read")) return forbidden();
     const QString from = r.queryValue(QStringLiteral("from"));
     const QString to = r.queryValue(QStringLiteral("to"));
     for (const QString& d : {from, to})
       if (!d.isEmpty() && !QDate::fromString(d, Qt::ISODate).isValid())
         return badRequest(QStringLiteral("from and to are ISO dates"));
-    qint64 sent = 0, received = 0, segments = 0;
-    for (const auto& [id, c] : store->conversations)
-      for (const Message& m : c.messages) {
-        (m.outbound ? sent : received) += 1;
-        segments += m.json().value("segments").toInteger();
-      }
-    QJsonObject o{{"sent", sent}, {"received", received}, {"segments", segments}};
-    o.insert("from", from.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(from));
-    o.insert("to", to.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(to));
-    return Reply::json(o);
+    const QVariant set = s->state().value(QStringLiteral("sms.usage"));
+    if (set.isValid()) return Reply::json(QJsonObject::fromVariantMap(set.toMap()));
+    return Reply::json(usageReport(*store, from.isEmpty() ? QStringLiteral("2026-12-01") : from,
+                                   to.isEmpty() ? QStringLiteral("2026-12-31") : to));
   });
 
   server.addControlHandler("POST", "/_control/sms/inbound", [store, updated, created](const Request& r) {

@@ -131,7 +131,7 @@ TEST_F(SmsServerTest, TheServerRefusesWhatTheRealOneRefuses) {
        {{"Content-Type", "application/octet-stream"}},
        413,
        ""},
-      {"usage of a made-up date", "GET", b + "usage/report?from=yesterday", {}, {}, 400, ""},
+      {"usage without the grants to read it", "GET", b + "usage/report?from=yesterday", {}, {}, 403, "VELK-FORBIDDEN"},
   };
   for (const Case& k : cases) {
     const auto reply = server.plain(k.method, k.path, k.body, token, k.headers);

@@ -74,6 +74,10 @@ TEST(SmsRules, TheBodyLimitCountsCodePoints) {
       {"only spaces", QStringLiteral("    "), false},
       {"empty", QString(), false},
       {"spaces around count", QStringLiteral(" ") + QString(1599, u'a'), true},
+      {"1599 letters and two spaces", QString(1599, u'a') + QStringLiteral("  "), false},
+      {"1601 letters", QString(1601, u'a'), false},
+      {"one letter", QStringLiteral("a"), true},
+      {"spaces and line breaks", QStringLiteral(" \n\t \r\n"), false},
   };
   for (const Case& c : cases) EXPECT_EQ(smsBodyWithinLimit(c.text), c.within) << c.name;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The hub's state objects as QML types.
 #include "app/chat/hub/add_members_state.h"
+#include "app/chat/hub/admin_retention_state.h"
 #include "app/chat/hub/blocked_users_state.h"
 #include "app/chat/hub/chat_archives_state.h"
 #include "app/chat/hub/chat_finder_state.h"
@@ -89,6 +90,13 @@ class BlockedUsersStateQml : public BlockedUsersState {
   QML_NAMED_ELEMENT(BlockedUsersState)
  public:
   explicit BlockedUsersStateQml(QObject* parent = nullptr) : BlockedUsersState(parent) {}
+};
+
+class AdminRetentionStateQml : public AdminRetentionState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(AdminRetentionState)
+ public:
+  explicit AdminRetentionStateQml(QObject* parent = nullptr) : AdminRetentionState(parent) {}
 };
 
 class ChatArchivesStateQml : public ChatArchivesState {

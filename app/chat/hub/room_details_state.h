@@ -118,6 +118,8 @@ class RoomDetailsState : public platform::ViewModel {
   Q_PROPERTY(bool systemChannel READ systemChannel NOTIFY changed)
   Q_PROPERTY(bool whatsNew READ whatsNew NOTIFY changed)
   Q_PROPERTY(bool showRequired READ showRequired NOTIFY changed)
+  // The chat administration right ("settings:write"): the retention dialog's entry.
+  Q_PROPERTY(bool canAdministerChat READ canAdministerChat NOTIFY changed)
   Q_PROPERTY(bool required READ required NOTIFY changed)
 
  public:
@@ -157,6 +159,7 @@ class RoomDetailsState : public platform::ViewModel {
   bool systemChannel() const { return detail_ && detail_->room.systemChannel.has_value(); }
   bool whatsNew() const;
   bool showRequired() const { return systemChannel() && settingsPermission_; }
+  bool canAdministerChat() const { return settingsPermission_; }
   bool required() const { return detail_ && detail_->room.required.value_or(true); }
   const std::optional<WebhookReveal>& revealValue() const { return reveal_; }
 

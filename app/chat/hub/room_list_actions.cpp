@@ -73,14 +73,16 @@ const platform::Provider<QString> hubCurrentUserIdProvider(QStringLiteral("hubCu
                                                              return me ? me->userId : QString();
                                                            });
 
+bool canAdministerChat(const std::optional<core::MeProfile>& me) {
+  if (!me) return false;
+  for (const core::PermissionGrant& g : me->permissions)
+    if (g.key == u"settings:write") return true;
+  return false;
+}
+
 const platform::Provider<bool> hubSettingsWriteProvider(QStringLiteral("hubSettingsWriteProvider"),
                                                         [](platform::Ref& ref) {
-                                                          const std::optional<core::MeProfile> me =
-                                                              ref.watch(types::meProfileProvider);
-                                                          if (!me) return false;
-                                                          for (const core::PermissionGrant& g : me->permissions)
-                                                            if (g.key == u"settings:write") return true;
-                                                          return false;
+                                                          return canAdministerChat(ref.watch(types::meProfileProvider));
                                                         });
 
 QCoro::Task<RoomOutcome> RoomListActions::perform(RoomAction action, ChatRoom room) {

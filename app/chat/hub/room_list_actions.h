@@ -8,6 +8,7 @@
 
 #include "app/chat/model/chat_room.h"
 #include "app/chat/service/room_list_actions.h"
+#include "app/core/accounts/me_profile.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QDateTime>
@@ -40,9 +41,12 @@ struct RoomMenuEntry {
 // The menu of a room opened from its list row, at `now`.
 QList<RoomMenuEntry> roomRowMenu(const ChatRoom& room, const QDateTime& now);
 
-// The signed-in user's id from the profile ("" while unknown).
-// Whether the profile grants "settings:write" at any reach; false while it loads.
+// The chat administration right: the profile grants "settings:write" at any reach (archives,
+// room retention, announcement moderation). False without a profile.
+bool canAdministerChat(const std::optional<core::MeProfile>& me);
+// canAdministerChat of the signed-in user's profile; false while it loads or when it failed.
 extern const platform::Provider<bool> hubSettingsWriteProvider;
+// The signed-in user's id from the profile ("" while unknown).
 extern const platform::Provider<QString> hubCurrentUserIdProvider;
 
 // Carries out the room-list actions for the container's account through the chat service.

@@ -84,6 +84,9 @@ struct RegionalFormats {
 std::optional<QString> regionCode();
 std::optional<QString> numberFormatStyle();
 std::optional<QString> currencyCode();
+// The same values under the names the money formatting reads them by.
+inline std::optional<QString> regionNumberPattern() { return numberFormatStyle(); }
+inline std::optional<QString> regionCurrency() { return currencyCode(); }
 // Sets the three values from formats (none clears them).
 void applyRegionalFormats(const std::optional<RegionalFormats>& formats);
 

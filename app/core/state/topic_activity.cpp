@@ -39,6 +39,35 @@ ChatActivity ChatEventsNotifier::build(platform::Ref& ref) {
   return {};
 }
 
+std::optional<SmsChanged> parseSmsEventFrame(const platform::WebSocketFrame& frame) {
+  if (frame.binary) return std::nullopt;
+  const std::optional<QJsonObject> o = core::parseFrameObject(frame.text);
+  if (!o || o->value(QLatin1String("op")).toString() != u"event") return std::nullopt;
+  const QJsonValue event = o->value(QLatin1String("event"));
+  if (!event.isObject()) return std::nullopt;
+  const QJsonValue type = event.toObject().value(QLatin1String("type"));
+  if (!type.isString() || !type.toString().startsWith(QLatin1String("sms."))) return std::nullopt;
+  return SmsChanged{};
+}
+
+SmsEventsState SmsEventsNotifier::build(platform::Ref& ref) {
+  std::shared_ptr<core::EventHub> hub = ref.watch(core::eventHubProvider);
+  const platform::AliveGuard build = ref.alive();
+  ref.keep(core::openFrameStream<SmsChanged>(*hub, QStringList{QStringLiteral("sms")}, parseSmsEventFrame,
+                                             [this, build](const core::StreamItem<SmsChanged>& item) {
+                                               if (!build) return;
+                                               SmsEventsState s = state();
+                                               if (std::holds_alternative<core::StreamDisconnected>(item)) {
+                                                 s.live = false;
+                                               } else {
+                                                 s.live = s.live || std::holds_alternative<core::StreamConnected>(item);
+                                                 ++s.eventCount;
+                                               }
+                                               setStateIfChanged(std::move(s));
+                                             }));
+  return {};
+}
+
 TopicActivity TopicActivityNotifier::build(platform::Ref& ref) {
   follow(ref, *this, topic_, prefix_, [](TopicActivity&, const core::StreamItem<core::TopicEvent>&) {});
   return {};
@@ -46,10 +75,8 @@ TopicActivity TopicActivityNotifier::build(platform::Ref& ref) {
 
 const platform::NotifierProvider<ChatEventsNotifier> chatEventsProvider(QStringLiteral("chatEventsProvider"),
                                                                         platform::Retention::autoDispose);
-const platform::NotifierProvider<TopicActivityNotifier> smsEventsProvider(
-    QStringLiteral("smsEventsProvider"),
-    [] { return std::make_unique<TopicActivityNotifier>(QStringLiteral("sms"), QStringLiteral("sms.")); },
-    platform::Retention::autoDispose);
+const platform::NotifierProvider<SmsEventsNotifier> smsEventsProvider(QStringLiteral("smsEventsProvider"),
+                                                                      platform::Retention::autoDispose);
 const platform::NotifierProvider<TopicActivityNotifier> queueEventsProvider(
     QStringLiteral("queueEventsProvider"),
     [] { return std::make_unique<TopicActivityNotifier>(QStringLiteral("queue"), QStringLiteral("queue.")); },

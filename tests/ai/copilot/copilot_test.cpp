@@ -6,6 +6,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
+#include "app/core/offline/outbox_routes.h"
 #include "tests/ai/assistant/test_auth.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -66,6 +67,17 @@ TEST(CopilotRecords, AChangeSetReadsIntoItsView) {
   steps[0] = first;
   badStep.insert("steps", steps);
   EXPECT_THROW(ChangeSetView::fromJson(badStep), core::DecodeError);
+}
+
+// Applying or undoing changes the server's configuration after a step-up: a write made while
+// offline must fail there and then, never wait in the outbox to replay without the step-up.
+TEST(CopilotRecords, ChangeSetActionsNeverWaitInTheOutbox) {
+  core::RestGroup rest(std::make_shared<platform::HttpClient>(), QStringLiteral("http://127.0.0.1:1"));
+  for (const char* action : {"apply", "undo", "discard"})
+    EXPECT_FALSE(core::isQueueableWrite(
+        rest.compose("POST", core::ApiPath(QStringLiteral("copilot/change-sets")).id("cs 1/x").seg(action))))
+        << action;
+  EXPECT_FALSE(core::isQueueableWrite(rest.compose("POST", core::ApiPath(QStringLiteral("copilot/ask")))));
 }
 
 TEST(CopilotRecords, AQuestionCarriesTheLastTwelveTurns) {

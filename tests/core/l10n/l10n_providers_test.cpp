@@ -97,6 +97,41 @@ TEST_F(L10nProvidersTest, AProfileThatCannotBeReadKeepsTheRegionalValues) {
   EXPECT_EQ(regionCode(), QStringLiteral("GB"));
 }
 
+TEST_F(L10nProvidersTest, EachSignInSetsTheRegionOfItsProfile) {
+  services->setServerBaseUrl(server.baseUrl());
+  struct Case {
+    QJsonObject region;  // empty: the fixture's
+    std::optional<QString> country, currency, pattern;
+  };
+  const Case cases[] = {
+      {{}, "GB", "GBP", "1,234.56"},
+      {{{"language", "de-AT"}, {"currency", "chf "}, {"number_format", "1.234,56"}}, "AT", "CHF", "1.234,56"},
+      {{{"language", "fr"}, {"country", "fra"}, {"currency", "EURO"}, {"number_format", "1'234.56"}},
+       std::nullopt,
+       std::nullopt,
+       std::nullopt},
+      {{{"language", "fr_ca"}, {"country", " be"}, {"number_format", "1 234,56"}}, "BE", std::nullopt, "1 234,56"},
+  };
+  for (const Case& c : cases) {
+    server.setState(
+        QJsonObject{{"me.profile.u-demo", c.region.isEmpty() ? QJsonObject{} : QJsonObject{{"region", c.region}}}});
+    server.clearRequests();
+    runTask(
+        controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    const QString language = c.region.isEmpty() ? QStringLiteral("en") : c.region.value("language").toString();
+    ASSERT_TRUE(settled([&](const RootTextsInputs& in) { return in.profileLanguage == language; }))
+        << language.toStdString();
+    EXPECT_EQ(regionCode(), c.country) << language.toStdString();
+    EXPECT_EQ(regionCurrency(), c.currency) << language.toStdString();
+    EXPECT_EQ(regionNumberPattern(), c.pattern) << language.toStdString();
+    runTask(controller->signOutLocally(std::nullopt));
+    ASSERT_TRUE(settled([](const RootTextsInputs& in) { return !in.profileLanguage; }));
+    EXPECT_FALSE(regionCode());
+    EXPECT_FALSE(regionCurrency());
+    EXPECT_FALSE(regionNumberPattern());
+  }
+}
+
 TEST(CatalogueRefresh, FollowsTheTextEventsAndEveryReconnection) {
   tarn::test::DevServerProcess server;
   platform::FakeClock clock;

@@ -59,3 +59,48 @@ TEST(TopicActivity, CountsMarkersAndEventsAndDrivesThePolling) {
 }
 
 }  // namespace
+
+TEST(SmsEvents, FrameFilter) {
+  struct Case {
+    const char* name;
+    platform::WebSocketFrame frame;
+    bool changed;
+  };
+  auto text = [](const char* t) { return platform::WebSocketFrame::ofText(QString::fromUtf8(t)); };
+  const Case cases[] = {
+      {"an sms event", text(R"({"op":"event","event":{"type":"sms.message_created","data":{}}})"), true},
+      {"without data", text(R"({"op":"event","event":{"type":"sms.x"}})"), true},
+      {"a chat event", text(R"({"op":"event","event":{"type":"chat.message_created"}})"), false},
+      {"the bare prefix's topic", text(R"({"op":"event","event":{"type":"smsx.y"}})"), false},
+      {"event as text", text(R"({"op":"event","event":"sms.message_created"})"), false},
+      {"type not text", text(R"({"op":"event","event":{"type":7}})"), false},
+      {"another op", text(R"({"op":"subscribed","event":{"type":"sms.a"}})"), false},
+      {"not JSON", text("sms.message_created"), false},
+      {"a JSON list", text(R"([{"op":"event"}])"), false},
+      {"binary", platform::WebSocketFrame::ofBinary(R"({"op":"event","event":{"type":"sms.a"}})"), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseSmsEventFrame(c.frame).has_value(), c.changed) << c.name;
+}
+
+TEST(SmsEvents, RevisionGrowsPerChangeAndResubscription) {
+  test::SignedInSession session;
+  auto& c = *session.container;
+  session.signIn();
+  platform::Subscription sms = c.listen(smsEventsProvider, [](const SmsEventsState&) {});
+  EXPECT_EQ(c.read(smsEventsProvider), (SmsEventsState{false, 0}));
+  ASSERT_TRUE(waitUntil([&] { return c.read(smsEventsProvider).live; }));
+  EXPECT_EQ(c.read(smsEventsProvider).eventCount, 1);
+  // Malformed frames and other topics change nothing and leave the stream open.
+  for (const char* f :
+       {"{not json", R"({"op":"event","event":"sms.x"})", R"({"op":"event","event":{"type":"chat.a"}})"})
+    session.server.sendFrame(QStringLiteral("/api/v1/events"), QString::fromUtf8(f));
+  session.publish(QStringLiteral("sms.message_created"));
+  ASSERT_TRUE(waitUntil([&] { return c.read(smsEventsProvider).eventCount == 2; }));
+  EXPECT_TRUE(c.read(smsEventsProvider).live);
+  session.fault(QStringLiteral("drop"));
+  ASSERT_TRUE(waitUntil([&] { return !c.read(smsEventsProvider).live; }));
+  EXPECT_EQ(c.read(smsEventsProvider).eventCount, 2);
+  session.clock.advance(Millis(1000));  // the back-off
+  ASSERT_TRUE(waitUntil([&] { return c.read(smsEventsProvider).live; }));
+  EXPECT_EQ(c.read(smsEventsProvider).eventCount, 3);
+}

@@ -11,7 +11,8 @@ Item {
     property string title: ""
     readonly property int rev: Shell.textRevision
     readonly property var built: ["alerts", "users", "phoneSetup", "queues", "hours", "forwarding", "audit", "history",
-                                  "online", "calls", "updates", "devices", "status", "blocklist", "ivr", "media"]
+                                  "online", "calls", "updates", "devices", "status", "blocklist", "ivr", "media",
+                                  "sms"]
     objectName: view.pageKey
     Loader {
         anchors.fill: parent
@@ -92,6 +93,11 @@ Item {
         anchors.fill: parent
         active: view.tab === "updates"
         sourceComponent: AdminUpdatesPage {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "sms"
+        sourceComponent: AdminMessagingTab {}
     }
     TarnEmptyState {
         visible: view.tab !== "" && view.built.indexOf(view.tab) < 0

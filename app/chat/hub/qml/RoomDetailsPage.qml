@@ -114,6 +114,25 @@ SimplePage {
                 color: TarnTokens.textSecondary
                 text: st.retentionDays > 0 ? Texts.t("app.chat_ret.days", { "count": st.retentionDays }) : Texts.t("app.chat_ret.forever")
             }
+            TarnButton {
+                objectName: "chat-details-retention-admin"
+                visible: st.canAdministerChat
+                variant: "secondary"
+                label: Texts.t("app.chat_adm.retention")
+                Accessible.name: label
+                onClicked: retentionDialog.active = true
+            }
+        }
+    }
+    Loader {
+        id: retentionDialog
+        active: false
+        source: "qrc:/Tarn/Chat/AdminRetentionDialog.qml"
+        onLoaded: {
+            const dialog = retentionDialog.item as AdminRetentionDialog
+            dialog.roomId = page.roomId
+            dialog.closed.connect(() => retentionDialog.active = false)
+            dialog.open()
         }
     }
     Loader {
