@@ -46,25 +46,25 @@ struct FoundPhone {
 // "Yealink T46S", "Yealink", "T46S", or none (the caller shows its unknown-vendor text).
 std::optional<QString> vendorTitle(const FoundPhone& phone);
 
-#define TARN_DISCOVERED_PHONE(F)                                           \
-  F(std::optional<QString>, addr, "addr")                                  \
-  F(std::optional<core::records::ServerTime>, claimedAt, "claimed_at")     \
-  F(std::optional<QString>, deviceId, "device_id")                         \
-  F(std::optional<QString>, firmware, "firmware")                          \
-  F(core::records::ServerTime, firstSeenAt, "first_seen_at")               \
-  F(QString, id, "id")                                                     \
-  F(core::records::ServerTime, lastSeenAt, "last_seen_at")                 \
-  F(std::optional<QString>, mac, "mac")                                    \
-  F(std::optional<QString>, model, "model")                                \
-  F(std::optional<QString>, reportedByDeviceId, "reported_by_device_id")   \
+#define TARN_DISCOVERED_PHONE(F)                                             \
+  F(std::optional<QString>, addr, "addr")                                    \
+  F(std::optional<core::records::ServerTime>, claimedAt, "claimed_at")       \
+  F(std::optional<QString>, deviceId, "device_id")                           \
+  F(std::optional<QString>, firmware, "firmware")                            \
+  F(core::records::ServerTime, firstSeenAt, "first_seen_at")                 \
+  F(QString, id, "id")                                                       \
+  F(core::records::ServerTime, lastSeenAt, "last_seen_at")                   \
+  F(std::optional<QString>, mac, "mac")                                      \
+  F(std::optional<QString>, model, "model")                                  \
+  F(std::optional<QString>, reportedByDeviceId, "reported_by_device_id")     \
   F(std::optional<QString>, reportedByDeviceName, "reported_by_device_name") \
-  F(std::optional<QString>, reportedByUserId, "reported_by_user_id")       \
-  F(std::optional<QString>, reportedByUserName, "reported_by_user_name")   \
-  F(int, seenCount, "seen_count")                                          \
-  F(QString, source, "source")                                             \
-  F(QString, state, "state")                                               \
-  F(std::optional<QString>, userAgent, "user_agent")                       \
-  F(std::optional<QString>, vendor, "vendor")                              \
+  F(std::optional<QString>, reportedByUserId, "reported_by_user_id")         \
+  F(std::optional<QString>, reportedByUserName, "reported_by_user_name")     \
+  F(int, seenCount, "seen_count")                                            \
+  F(QString, source, "source")                                               \
+  F(QString, state, "state")                                                 \
+  F(std::optional<QString>, userAgent, "user_agent")                         \
+  F(std::optional<QString>, vendor, "vendor")                                \
   F(int, version, "version")
 struct DiscoveredPhone {
   TARN_RECORD(DiscoveredPhone, TARN_DISCOVERED_PHONE)
@@ -73,8 +73,8 @@ struct DiscoveredPhone {
   FoundPhone toFoundPhone() const;
 };
 
-#define TARN_DISCOVERED_PHONE_LIST(F)           \
-  F(QList<DiscoveredPhone>, items, "items")      \
+#define TARN_DISCOVERED_PHONE_LIST(F)       \
+  F(QList<DiscoveredPhone>, items, "items") \
   F(std::optional<QString>, suggestedNumber, "suggested_number")
 struct DiscoveredPhoneList {
   TARN_RECORD(DiscoveredPhoneList, TARN_DISCOVERED_PHONE_LIST)

@@ -15,20 +15,23 @@ struct PrefixRow {
 };
 
 const PrefixRow kMacPrefixes[] = {
-    {"001565", V::yealink},     {"805ec0", V::yealink},     {"805e0c", V::yealink},   {"249ad8", V::yealink},
-    {"44dbd2", V::yealink},     {"000b82", V::grandstream}, {"c074ad", V::grandstream}, {"ec74d7", V::grandstream},
-    {"0c383e", V::fanvil},      {"00a859", V::fanvil},      {"000413", V::snom},      {"0004f2", V::poly},
-    {"64167f", V::poly},        {"00e0db", V::poly},        {"00000c", V::cisco},     {"000e08", V::cisco},
-    {"001fc1", V::htek},        {"0001e3", V::gigaset},     {"7c2f80", V::gigaset},   {"080023", V::panasonic},
-    {"0080f0", V::panasonic},   {"bcc342", V::panasonic},
+    {"001565", V::yealink},   {"805ec0", V::yealink},     {"805e0c", V::yealink},     {"249ad8", V::yealink},
+    {"44dbd2", V::yealink},   {"000b82", V::grandstream}, {"c074ad", V::grandstream}, {"ec74d7", V::grandstream},
+    {"0c383e", V::fanvil},    {"00a859", V::fanvil},      {"000413", V::snom},        {"0004f2", V::poly},
+    {"64167f", V::poly},      {"00e0db", V::poly},        {"00000c", V::cisco},       {"000e08", V::cisco},
+    {"001fc1", V::htek},      {"0001e3", V::gigaset},     {"7c2f80", V::gigaset},     {"080023", V::panasonic},
+    {"0080f0", V::panasonic}, {"bcc342", V::panasonic},
 };
 static_assert(std::size(kMacPrefixes) == 22);
 
 // Searched in this order as substrings of the lower-cased text.
 const PrefixRow kKeywords[] = {
-    {"yealink", V::yealink}, {"grandstream", V::grandstream}, {"fanvil", V::fanvil}, {"snom", V::snom},
-    {"polycom", V::poly},    {"poly ", V::poly},              {"poly/", V::poly},    {"vvx", V::poly},
-    {"cisco", V::cisco},     {"htek", V::htek},               {"gigaset", V::gigaset}, {"panasonic", V::panasonic},
+    {"yealink", V::yealink}, {"grandstream", V::grandstream},
+    {"fanvil", V::fanvil},   {"snom", V::snom},
+    {"polycom", V::poly},    {"poly ", V::poly},
+    {"poly/", V::poly},      {"vvx", V::poly},
+    {"cisco", V::cisco},     {"htek", V::htek},
+    {"gigaset", V::gigaset}, {"panasonic", V::panasonic},
 };
 
 // Tried in this order as prefixes of the lower-cased agent string.
@@ -135,8 +138,8 @@ std::optional<QString> strictMac(const QString& text) {
 std::optional<QString> macInText(const QString& text) {
   if (text.isEmpty() || text.size() > 256) return std::nullopt;
   if (std::optional<QString> whole = strictMac(text)) return whole;
-  static const QRegularExpression kMacLike(QStringLiteral(
-      "(?<![0-9A-Fa-f])((?:[0-9A-Fa-f]{2}[:-]){5}[0-9A-Fa-f]{2}|[0-9A-Fa-f]{12})(?![:-]?[0-9A-Fa-f])"));
+  static const QRegularExpression kMacLike(
+      QStringLiteral("(?<![0-9A-Fa-f])((?:[0-9A-Fa-f]{2}[:-]){5}[0-9A-Fa-f]{2}|[0-9A-Fa-f]{12})(?![:-]?[0-9A-Fa-f])"));
   for (auto it = kMacLike.globalMatch(text); it.hasNext();)
     if (std::optional<QString> mac = strictMac(it.next().captured(1))) return mac;
   return std::nullopt;

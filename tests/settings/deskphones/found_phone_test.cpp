@@ -49,8 +49,8 @@ TEST(FoundPhones, SightingsFoldIntoOneList) {
 
 TEST(FoundPhones, SourceWire) {
   const std::pair<QSet<S>, const char*> cases[] = {
-      {{S::server}, "http_probe"}, {{S::arp, S::probe}, "http_probe"}, {{S::arp}, "arp"},
-      {{S::pnp, S::mdns}, "pnp_multicast"}, {{S::label, S::mdns}, "barcode"}, {{S::mdns, S::arp}, "mdns"},
+      {{S::server}, "http_probe"},          {{S::arp, S::probe}, "http_probe"}, {{S::arp}, "arp"},
+      {{S::pnp, S::mdns}, "pnp_multicast"}, {{S::label, S::mdns}, "barcode"},   {{S::mdns, S::arp}, "mdns"},
   };
   for (const auto& [sources, wire] : cases)
     EXPECT_EQ(phone(kIp, std::nullopt, sources).sourceWire(), QLatin1String(wire)) << wire;
@@ -76,9 +76,15 @@ TEST(FoundPhones, ReportBody) {
 
 TEST(FoundPhones, ServerItemsReadStrictly) {
   auto item = [](const char* vendor) {
-    return QJsonObject{{"id", "dp1"}, {"first_seen_at", "2026-12-01T10:00:00Z"}, {"last_seen_at", "2026-12-01T10:00:00Z"},
-                       {"seen_count", 2}, {"source", "http_probe"}, {"state", "new"}, {"version", 4},
-                       {"mac", "805ec0a1b2c3"}, {"vendor", vendor}};
+    return QJsonObject{{"id", "dp1"},
+                       {"first_seen_at", "2026-12-01T10:00:00Z"},
+                       {"last_seen_at", "2026-12-01T10:00:00Z"},
+                       {"seen_count", 2},
+                       {"source", "http_probe"},
+                       {"state", "new"},
+                       {"version", 4},
+                       {"mac", "805ec0a1b2c3"},
+                       {"vendor", vendor}};
   };
   EXPECT_EQ(DiscoveredPhone::fromJson(item(" Yealink ")).toFoundPhone().vendor, V::yealink);
   for (const char* other : {"polycom", "gigaset", "panasonic"})

@@ -55,21 +55,37 @@ TEST(Mac, VendorPrefixesMatchTheIeeeRegistry) {
     const char* registeredTo;  // nullptr: not in the registry
   };
   const Row rows[] = {
-      {"001565", V::yealink, "YEALINK"},   {"805ec0", V::yealink, "YEALINK"},      {"805e0c", V::yealink, "YEALINK"},
-      {"249ad8", V::yealink, "YEALINK"},   {"44dbd2", V::yealink, nullptr},        {"000b82", V::grandstream, "Grandstream"},
-      {"c074ad", V::grandstream, "Grandstream"}, {"ec74d7", V::grandstream, "Grandstream"},
-      {"0c383e", V::fanvil, "Fanvil"},     {"00a859", V::fanvil, nullptr},         {"000413", V::snom, "snom"},
-      {"0004f2", V::poly, "Polycom"},      {"64167f", V::poly, "Polycom"},         {"00e0db", V::poly, "ViaVideo"},
-      {"00000c", V::cisco, "Cisco"},       {"000e08", V::cisco, "Cisco"},          {"001fc1", V::htek, "Hanlong"},
-      {"0001e3", V::gigaset, "Siemens"},   {"7c2f80", V::gigaset, "Gigaset"},      {"080023", V::panasonic, "Panasonic"},
-      {"0080f0", V::panasonic, "Panasonic"}, {"bcc342", V::panasonic, "Panasonic"},
+      {"001565", V::yealink, "YEALINK"},
+      {"805ec0", V::yealink, "YEALINK"},
+      {"805e0c", V::yealink, "YEALINK"},
+      {"249ad8", V::yealink, "YEALINK"},
+      {"44dbd2", V::yealink, nullptr},
+      {"000b82", V::grandstream, "Grandstream"},
+      {"c074ad", V::grandstream, "Grandstream"},
+      {"ec74d7", V::grandstream, "Grandstream"},
+      {"0c383e", V::fanvil, "Fanvil"},
+      {"00a859", V::fanvil, nullptr},
+      {"000413", V::snom, "snom"},
+      {"0004f2", V::poly, "Polycom"},
+      {"64167f", V::poly, "Polycom"},
+      {"00e0db", V::poly, "ViaVideo"},
+      {"00000c", V::cisco, "Cisco"},
+      {"000e08", V::cisco, "Cisco"},
+      {"001fc1", V::htek, "Hanlong"},
+      {"0001e3", V::gigaset, "Siemens"},
+      {"7c2f80", V::gigaset, "Gigaset"},
+      {"080023", V::panasonic, "Panasonic"},
+      {"0080f0", V::panasonic, "Panasonic"},
+      {"bcc342", V::panasonic, "Panasonic"},
   };
   QFile oui(QStringLiteral("/usr/share/ieee-data/oui.txt"));
   if (!oui.open(QIODevice::ReadOnly)) GTEST_SKIP() << "ieee-data is not installed (scripts/setup installs it)";
   QHash<QString, QString> registry;
   for (const QByteArray& line : oui.readAll().split('\n')) {
     const int hex = line.indexOf("(hex)");
-    if (hex > 8 && line.at(2) == '-') registry.insert(QString::fromLatin1(line.left(8)).remove(u'-').toLower(), QString::fromUtf8(line.mid(hex + 5)).trimmed());
+    if (hex > 8 && line.at(2) == '-')
+      registry.insert(QString::fromLatin1(line.left(8)).remove(u'-').toLower(),
+                      QString::fromUtf8(line.mid(hex + 5)).trimmed());
   }
   ASSERT_GT(registry.size(), 10000);
   for (const Row& r : rows) {
@@ -79,7 +95,8 @@ TEST(Mac, VendorPrefixesMatchTheIeeeRegistry) {
       EXPECT_TRUE(registry.value(prefix).contains(QLatin1String(r.registeredTo), Qt::CaseInsensitive))
           << r.prefix << " is registered to " << registry.value(prefix).toStdString();
     else
-      EXPECT_FALSE(registry.contains(prefix)) << r.prefix << " is now registered to " << registry.value(prefix).toStdString();
+      EXPECT_FALSE(registry.contains(prefix))
+          << r.prefix << " is now registered to " << registry.value(prefix).toStdString();
   }
   EXPECT_EQ(vendorFromMac(some("805ec0a1b2c")), std::nullopt);
   EXPECT_EQ(vendorFromMac(some("805ec0a1b2c3d")), std::nullopt);
@@ -155,14 +172,17 @@ TEST(Vendor, SipRepliesAreBounded) {
 }
 
 QString subscribe(const QString& extraHeaders, const char* contactName = "Contact", const char* eventName = "Event") {
-  return QStringLiteral("SUBSCRIBE sip:MAC%3a805ec0a1b2c3@224.0.1.75 SIP/2.0\r\n"
-                        "Via: SIP/2.0/UDP 192.168.77.30:5060;branch=z9hG4bK1\r\n"
-                        "From: <sip:MAC%3a805ec0a1b2c3@224.0.1.75>;tag=1\r\n"
-                        "To: <sip:MAC%3a805ec0a1b2c3@224.0.1.75>\r\n"
-                        "Call-ID: 1@192.168.77.30\r\nCSeq: 1 SUBSCRIBE\r\n") +
+  return QStringLiteral(
+             "SUBSCRIBE sip:MAC%3a805ec0a1b2c3@224.0.1.75 SIP/2.0\r\n"
+             "Via: SIP/2.0/UDP 192.168.77.30:5060;branch=z9hG4bK1\r\n"
+             "From: <sip:MAC%3a805ec0a1b2c3@224.0.1.75>;tag=1\r\n"
+             "To: <sip:MAC%3a805ec0a1b2c3@224.0.1.75>\r\n"
+             "Call-ID: 1@192.168.77.30\r\nCSeq: 1 SUBSCRIBE\r\n") +
          QString::fromLatin1(eventName) +
-         QStringLiteral(": ua-profile;profile-type=\"device\";vendor=\"Yealink\"\r\n") + QString::fromLatin1(contactName) +
-         QStringLiteral(": <sip:192.168.77.30:5060>;+sip.instance=\"<urn:uuid:00000000-0000-1000-8000-805EC0A1B2C3>\"\r\n") +
+         QStringLiteral(": ua-profile;profile-type=\"device\";vendor=\"Yealink\"\r\n") +
+         QString::fromLatin1(contactName) +
+         QStringLiteral(
+             ": <sip:192.168.77.30:5060>;+sip.instance=\"<urn:uuid:00000000-0000-1000-8000-805EC0A1B2C3>\"\r\n") +
          extraHeaders + QStringLiteral("Content-Length: 0\r\n\r\n");
 }
 
@@ -178,11 +198,13 @@ TEST(Pnp, SubscribeIsReadWithBounds) {
   ASSERT_TRUE(compact);
   EXPECT_EQ(compact->vendor, std::nullopt);
   EXPECT_FALSE(parsePnpSubscribe(subscribe({}).replace(QStringLiteral("ua-profile"), QStringLiteral("presence"))));
-  EXPECT_FALSE(parsePnpSubscribe(subscribe({}).replace(QStringLiteral("805EC0A1B2C3>"), QStringLiteral("01005E000001>"))));
+  EXPECT_FALSE(
+      parsePnpSubscribe(subscribe({}).replace(QStringLiteral("805EC0A1B2C3>"), QStringLiteral("01005E000001>"))));
   EXPECT_FALSE(parsePnpSubscribe(QStringLiteral("subscribe ") + subscribe({}).mid(10)));
 
   // 64 head lines pass, 65 fail; 8192 characters pass, 8193 fail.
-  const int baseLines = static_cast<int>(subscribe({}).split(QStringLiteral("\r\n\r\n")).first().split(QStringLiteral("\r\n")).size());
+  const int baseLines =
+      static_cast<int>(subscribe({}).split(QStringLiteral("\r\n\r\n")).first().split(QStringLiteral("\r\n")).size());
   QString pad;
   for (int i = baseLines; i < 64; ++i) pad += QStringLiteral("X-Pad: %1\r\n").arg(i);
   EXPECT_TRUE(parsePnpSubscribe(subscribe(pad)));
@@ -239,7 +261,8 @@ TEST(Lan, SubnetsAddressesAndArp) {
                         "192.168.01.1000", "a.b.c.d"})
     EXPECT_FALSE(isPrivateIPv4(QString::fromLatin1(a))) << a;
   EXPECT_EQ(subnet24(some("192.168.1.20")), some("192.168.1"));
-  const auto subnet = buildLanSubnet({QStringLiteral("8.8.4.4"), QStringLiteral("192.168.1.255"), QStringLiteral("192.168.1.10")});
+  const auto subnet =
+      buildLanSubnet({QStringLiteral("8.8.4.4"), QStringLiteral("192.168.1.255"), QStringLiteral("192.168.1.10")});
   ASSERT_TRUE(subnet);
   EXPECT_EQ(subnet->prefix, QStringLiteral("192.168.1"));
   EXPECT_EQ(subnet->hosts.size(), 253);
@@ -277,7 +300,9 @@ TEST(Lan, OptionsProbeAndDatagrams) {
   EXPECT_EQ(token.size(), 10);
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-z]{10}$")).match(token).hasMatch());
   EXPECT_EQ(decodeDatagram(QByteArray(9000, 'a')).size(), 8193);
-  EXPECT_EQ(decodeDatagram(QByteArray("a\xff" "b")), QStringLiteral("a\uFFFDb"));
+  EXPECT_EQ(decodeDatagram(QByteArray("a\xff"
+                                      "b")),
+            QStringLiteral("a\uFFFDb"));
 }
 
 }  // namespace
