@@ -164,7 +164,8 @@ QCoro::Task<void> sweepSubnet(SharedPtr s, int gen, LanSubnet subnet, millisecon
     sweep->socket->listen([weak, prefix](const LanDatagram& d) {
       SharedPtr shared = weak.lock();
       if (!shared || !inSubnet(d.address, prefix)) return;
-      if (const std::optional<DetectedIdentity> id = parseSipReply(d.text)) shared->merge(sighting(S::probe, d.address, id));
+      if (const std::optional<DetectedIdentity> id = parseSipReply(d.text))
+        shared->merge(sighting(S::probe, d.address, id));
     });
   }
   std::vector<QCoro::Task<void>> workers;

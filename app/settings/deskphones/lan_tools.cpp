@@ -255,7 +255,7 @@ QCoro::Task<std::optional<ProbeAnswer>> LanTools::httpProbe(QString address, int
       QCoro::Task<bool> reading = qCoro(*socket).waitForReadyRead(left());
       if (!co_await std::move(reading) && socket->bytesAvailable() == 0) {
         if (socket->state() == QAbstractSocket::ConnectedState) co_return std::nullopt;  // time-out
-        break;                                                                            // closed by the peer
+        break;                                                                           // closed by the peer
       }
     }
     data += socket->read(kMaxHead + kMaxBody + 4 - data.size());

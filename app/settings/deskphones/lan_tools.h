@@ -80,7 +80,8 @@ class LanTools {
   // IPv4 addresses of the interfaces, loopback and link-local left out, in the system's order.
   virtual QStringList listLanAddresses();
   // One GET "/" within twice the time-out; none on any failure. Whatever the status.
-  virtual QCoro::Task<std::optional<ProbeAnswer>> httpProbe(QString address, int port, std::chrono::milliseconds timeout);
+  virtual QCoro::Task<std::optional<ProbeAnswer>> httpProbe(QString address, int port,
+                                                            std::chrono::milliseconds timeout);
   // Throws std::runtime_error when the system refuses the socket.
   virtual std::unique_ptr<LanSocket> openSipProbeSocket();
   virtual void sendSipOptions(LanSocket& socket, const QString& host);

@@ -2,8 +2,8 @@
 // realm), SIPp answering OPTIONS with its User-Agent, ARP entries, plug-and-play SUBSCRIBEs to
 // 224.0.1.75, a host refusing port 80 and a silent one. All inside the test's own network
 // namespace (lan_namespace.h); never the host's network.
-#include "app/settings/deskphones/discovered_phones.h"
 #include "app/platform/async/detach.h"
+#include "app/settings/deskphones/discovered_phones.h"
 #include "tests/settings/deskphones/lan_namespace.h"
 #include "tests/support/qt_test_support.h"
 
@@ -90,10 +90,10 @@ class SippOptionsPhone {
     f.close();
     process_.setWorkingDirectory(dir_.path());
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(QStringLiteral("sipp"), {QStringLiteral("-sf"), f.fileName(), QStringLiteral("-i"), address,
-                                            QStringLiteral("-p"), QStringLiteral("5060"), QStringLiteral("-m"),
-                                            QStringLiteral("1"), QStringLiteral("-nostdin"), QStringLiteral("-timeout"),
-                                            QStringLiteral("60")});
+    process_.start(QStringLiteral("sipp"),
+                   {QStringLiteral("-sf"), f.fileName(), QStringLiteral("-i"), address, QStringLiteral("-p"),
+                    QStringLiteral("5060"), QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-nostdin"),
+                    QStringLiteral("-timeout"), QStringLiteral("60")});
     started_ = process_.waitForStarted(5000);
   }
   ~SippOptionsPhone() {
@@ -135,9 +135,10 @@ TEST_F(DiscoveryLan, SweepProbesArpAndSipFoldIntoOneList) {
   for (int n : {20, 21, 22, 26}) ASSERT_TRUE(addPhoneAddress(host(n)));
   TinyHttp yealink(host(20), 80, "HTTP/1.1 200 OK\r\nServer: Yealink SIP-T46S 66.86.0.15\r\nContent-Length: 0\r\n\r\n");
   TinyHttp https(host(21), 443, {});  // 80 refused at once: 443 must be tried
-  TinyHttp gigaset(host(26), 80,
-                   "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"Gigaset N510 IP PRO\", nonce=\"1\"\r\n"
-                   "Content-Length: 0\r\n\r\n");
+  TinyHttp gigaset(
+      host(26), 80,
+      "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"Gigaset N510 IP PRO\", nonce=\"1\"\r\n"
+      "Content-Length: 0\r\n\r\n");
   ASSERT_TRUE(yealink.ok() && https.ok() && gigaset.ok());
   SippOptionsPhone grandstream(host(22), QStringLiteral("Grandstream GXP2170 1.0.11.23"));
   ASSERT_TRUE(grandstream.started());
@@ -228,13 +229,14 @@ TEST_F(DiscoveryLan, StopEndsAScanAndASecondScanWaits) {
 }
 
 QByteArray subscribeFrom(const QString& mac) {
-  return QStringLiteral("SUBSCRIBE sip:MAC%3a%1@224.0.1.75 SIP/2.0\r\n"
-                        "Via: SIP/2.0/UDP 192.168.77.25:5060;branch=z9hG4bK%1\r\n"
-                        "From: <sip:MAC%3a%1@224.0.1.75>;tag=1\r\nTo: <sip:MAC%3a%1@224.0.1.75>\r\n"
-                        "Call-ID: %1@192.168.77.25\r\nCSeq: 1 SUBSCRIBE\r\n"
-                        "Event: ua-profile;profile-type=\"device\";vendor=\"Yealink\";model=\"T46U\"\r\n"
-                        "Contact: <sip:192.168.77.25:5060>;+sip.instance=\"<urn:uuid:00100000-0000-1000-8000-%1>\"\r\n"
-                        "User-Agent: Yealink SIP-T46U 108.86.0.20\r\nExpires: 0\r\nContent-Length: 0\r\n\r\n")
+  return QStringLiteral(
+             "SUBSCRIBE sip:MAC%3a%1@224.0.1.75 SIP/2.0\r\n"
+             "Via: SIP/2.0/UDP 192.168.77.25:5060;branch=z9hG4bK%1\r\n"
+             "From: <sip:MAC%3a%1@224.0.1.75>;tag=1\r\nTo: <sip:MAC%3a%1@224.0.1.75>\r\n"
+             "Call-ID: %1@192.168.77.25\r\nCSeq: 1 SUBSCRIBE\r\n"
+             "Event: ua-profile;profile-type=\"device\";vendor=\"Yealink\";model=\"T46U\"\r\n"
+             "Contact: <sip:192.168.77.25:5060>;+sip.instance=\"<urn:uuid:00100000-0000-1000-8000-%1>\"\r\n"
+             "User-Agent: Yealink SIP-T46U 108.86.0.20\r\nExpires: 0\r\nContent-Length: 0\r\n\r\n")
       .arg(mac)
       .toUtf8();
 }

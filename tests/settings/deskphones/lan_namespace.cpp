@@ -31,7 +31,8 @@ QString enter() {
   const gid_t gid = ::getegid();
   if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
     return QStringLiteral("this machine allows no user and network namespaces (unshare failed)");
-  if (!writeFile("/proc/self/setgroups", "deny") || !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+  if (!writeFile("/proc/self/setgroups", "deny") ||
+      !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
       !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
     return QStringLiteral("the namespace's id maps could not be written");
   if (!run("ip link set lo up && ip link add v1 type veth peer name v0 && ip addr add 192.168.77.10/24 dev v0 && "
