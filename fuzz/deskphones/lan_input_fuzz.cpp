@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const auto id = detectFromHttp(headers, text)) checkField(id->model);
   if (const auto t = htmlTitle(text)) check(!t->isEmpty() && t->size() <= 128);
   for (const auto& [address, mac] : parseArpTable(text)) check(isValidMac(mac) && parseIPv4Octets(address));
-  for (const MdnsHit& hit : parseAvahiBrowse(text, QStringLiteral("_sip._udp"))) check(parseIPv4Octets(hit.address).has_value());
+  for (const MdnsHit& hit : parseAvahiBrowse(text, QStringLiteral("_sip._udp")))
+    check(parseIPv4Octets(hit.address).has_value());
   if (const auto mac = macInText(text)) check(isValidMac(*mac));
   if (const auto mac = normaliseArpMac(text.left(64))) check(isValidMac(*mac));
   const AgentParts agent = parseAgentString(text.left(300));
