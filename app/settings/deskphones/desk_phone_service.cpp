@@ -55,32 +55,35 @@ QJsonObject provisioningUpdateBody(types::ProvisioningVendor vendor, int enrolMi
 }
 
 QCoro::Task<DiscoveredPhone> DeskPhonesApi::reportDiscovered(QJsonObject report) const {
-  QCoro::Task<platform::Response> sending =
-      send(compose(QStringLiteral("POST"), ApiPath(QStringLiteral("devices/discovered")), {}, platform::RequestBody(report)));
+  QCoro::Task<platform::Response> sending = send(compose(
+      QStringLiteral("POST"), ApiPath(QStringLiteral("devices/discovered")), {}, platform::RequestBody(report)));
   const platform::Response reply = co_await std::move(sending);
   co_return DiscoveredPhone::fromJson(objectOf(reply));
 }
 
 QCoro::Task<DiscoveredPhoneList> DeskPhonesApi::listDiscovered() const {
-  QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("GET"), ApiPath(QStringLiteral("devices/discovered"))));
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), ApiPath(QStringLiteral("devices/discovered"))));
   const platform::Response reply = co_await std::move(sending);
   co_return DiscoveredPhoneList::fromJson(objectOf(reply));
 }
 
 QCoro::Task<ProvisionResult> DeskPhonesApi::provisionDiscovered(QString discoveryId, int version,
                                                                 QJsonObject body) const {
-  QCoro::Task<platform::Response> sending = send(
-      compose(QStringLiteral("POST"), ApiPath(QStringLiteral("devices/discovered")).id(discoveryId).seg(QStringLiteral("provision")),
-              {}, platform::RequestBody(body), {{QStringLiteral("If-Match"), core::versionTag(version)}}));
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("POST"),
+                   ApiPath(QStringLiteral("devices/discovered")).id(discoveryId).seg(QStringLiteral("provision")), {},
+                   platform::RequestBody(body), {{QStringLiteral("If-Match"), core::versionTag(version)}}));
   const platform::Response reply = co_await std::move(sending);
   co_return ProvisionResult::fromJson(objectOf(reply));
 }
 
 QCoro::Task<QJsonObject> DeskPhonesApi::assignDiscovered(QString discoveryId, QString extensionId, QString name) const {
   QCoro::Task<platform::Response> sending =
-      send(compose(QStringLiteral("POST"), ApiPath(QStringLiteral("devices/discovered")).id(discoveryId).seg(QStringLiteral("assign")),
-                   {},
-                   platform::RequestBody(QJsonObject{{QStringLiteral("extension_id"), extensionId}, {QStringLiteral("name"), name}})));
+      send(compose(QStringLiteral("POST"),
+                   ApiPath(QStringLiteral("devices/discovered")).id(discoveryId).seg(QStringLiteral("assign")), {},
+                   platform::RequestBody(
+                       QJsonObject{{QStringLiteral("extension_id"), extensionId}, {QStringLiteral("name"), name}})));
   const platform::Response reply = co_await std::move(sending);
   const QJsonObject o = objectOf(reply);
   if (!o.value(QStringLiteral("device_id")).isString() || !o.value(QStringLiteral("mac")).isString())
@@ -106,11 +109,16 @@ QCoro::Task<QString> DeskPhonesApi::createDevice(QString extensionId, std::optio
 }
 
 QCoro::Task<QString> DeskPhonesApi::createExtension(NewExtension ext) const {
-  const QJsonObject body{{QStringLiteral("call_waiting"), QJsonValue::Null}, {QStringLiteral("class_of_service"), QJsonValue::Null},
-                         {QStringLiteral("display_name"), ext.displayName},  {QStringLiteral("enabled"), QJsonValue::Null},
-                         {QStringLiteral("kind"), QJsonValue::Null},         {QStringLiteral("may_watch"), QJsonValue::Null},
-                         {QStringLiteral("number"), ext.number},             {QStringLiteral("one_way_check"), QJsonValue::Null},
-                         {QStringLiteral("target_flow_id"), QJsonValue::Null}, {QStringLiteral("user_id"), orNull(ext.userId)}};
+  const QJsonObject body{{QStringLiteral("call_waiting"), QJsonValue::Null},
+                         {QStringLiteral("class_of_service"), QJsonValue::Null},
+                         {QStringLiteral("display_name"), ext.displayName},
+                         {QStringLiteral("enabled"), QJsonValue::Null},
+                         {QStringLiteral("kind"), QJsonValue::Null},
+                         {QStringLiteral("may_watch"), QJsonValue::Null},
+                         {QStringLiteral("number"), ext.number},
+                         {QStringLiteral("one_way_check"), QJsonValue::Null},
+                         {QStringLiteral("target_flow_id"), QJsonValue::Null},
+                         {QStringLiteral("user_id"), orNull(ext.userId)}};
   QCoro::Task<platform::Response> sending =
       send(compose(QStringLiteral("POST"), ApiPath(QStringLiteral("extensions")), {}, platform::RequestBody(body)));
   const platform::Response reply = co_await std::move(sending);
@@ -120,16 +128,16 @@ QCoro::Task<QString> DeskPhonesApi::createExtension(NewExtension ext) const {
 }
 
 QCoro::Task<ProvisioningState> DeskPhonesApi::getProvisioning(QString deviceId) const {
-  QCoro::Task<platform::Response> sending =
-      send(compose(QStringLiteral("GET"), ApiPath(QStringLiteral("devices")).id(deviceId).seg(QStringLiteral("provisioning"))));
+  QCoro::Task<platform::Response> sending = send(compose(
+      QStringLiteral("GET"), ApiPath(QStringLiteral("devices")).id(deviceId).seg(QStringLiteral("provisioning"))));
   const platform::Response reply = co_await std::move(sending);
   co_return ProvisioningState::fromJson(objectOf(reply));
 }
 
 QCoro::Task<ProvisioningLink> DeskPhonesApi::updateProvisioning(QString deviceId, QJsonObject body) const {
-  QCoro::Task<platform::Response> sending =
-      send(compose(QStringLiteral("POST"), ApiPath(QStringLiteral("devices")).id(deviceId).seg(QStringLiteral("provisioning")),
-                   {}, platform::RequestBody(body)));
+  QCoro::Task<platform::Response> sending = send(compose(
+      QStringLiteral("POST"), ApiPath(QStringLiteral("devices")).id(deviceId).seg(QStringLiteral("provisioning")), {},
+      platform::RequestBody(body)));
   const platform::Response reply = co_await std::move(sending);
   co_return ProvisioningLink::fromJson(objectOf(reply));
 }
@@ -169,7 +177,8 @@ QCoro::Task<ReportResult> DeskPhoneService::report(FoundPhone phone) const {
     if (firstStatus != 400 || !phone.mac) throw core::toApiError(std::current_exception());
   }
   // A server that refuses the client's own source names takes the older ones once.
-  const QString again = phone.sources.contains(DiscoverySource::pnp) ? QStringLiteral("agent") : QStringLiteral("manual");
+  const QString again =
+      phone.sources.contains(DiscoverySource::pnp) ? QStringLiteral("agent") : QStringLiteral("manual");
   try {
     QCoro::Task<DiscoveredPhone> second = devices.reportDiscovered(discoveredPhoneReport(phone, again));
     const DiscoveredPhone record = co_await std::move(second);
@@ -183,7 +192,8 @@ QCoro::Task<ReportResult> DeskPhoneService::report(FoundPhone phone) const {
 QCoro::Task<QList<FoundPhone>> DeskPhoneService::listServerPhones() const {
   std::shared_ptr<core::ApiClient> keep = client_;
   DeskPhonesApi* devices = &api();
-  QCoro::Task<DiscoveredPhoneList> listing = core::guardAdminCall<DiscoveredPhoneList>([devices] { return devices->listDiscovered(); });
+  QCoro::Task<DiscoveredPhoneList> listing =
+      core::guardAdminCall<DiscoveredPhoneList>([devices] { return devices->listDiscovered(); });
   const DiscoveredPhoneList list = co_await std::move(listing);
   QList<FoundPhone> out;
   for (const DiscoveredPhone& item : list.items) out.append(item.toFoundPhone());
@@ -218,8 +228,8 @@ QCoro::Task<ProvisionOutcome> DeskPhoneService::provisionTask(ProvisionIntent in
   bool outdated = false;
   std::optional<ProvisionResult> result;
   try {
-    const QJsonObject body = provisionRequestBody(intent.extensionId, intent.newExtension, intent.phone.mac, intent.name,
-                                                  intent.phone.sipMessage, *vendor);
+    const QJsonObject body = provisionRequestBody(intent.extensionId, intent.newExtension, intent.phone.mac,
+                                                  intent.name, intent.phone.sipMessage, *vendor);
     QCoro::Task<ProvisionResult> provisioning = api().provisionDiscovered(*id, *version, body);
     result.emplace(co_await std::move(provisioning));
   } catch (const platform::HttpException& e) {
@@ -259,7 +269,8 @@ QCoro::Task<ProvisionOutcome> DeskPhoneService::threeSteps(ProvisionIntent inten
       QCoro::Task<QJsonObject> assigning = devices.assignDiscovered(*intent.phone.serverId, extensionId, intent.name);
       deviceId = (co_await std::move(assigning)).value(QStringLiteral("device_id")).toString();
     } else {
-      QCoro::Task<QString> creating = devices.createDevice(extensionId, intent.phone.mac, intent.phone.model, intent.name);
+      QCoro::Task<QString> creating =
+          devices.createDevice(extensionId, intent.phone.mac, intent.phone.model, intent.name);
       deviceId = co_await std::move(creating);
     }
     QCoro::Task<ProvisioningLink> updating =
@@ -272,8 +283,8 @@ QCoro::Task<ProvisionOutcome> DeskPhoneService::threeSteps(ProvisionIntent inten
     // The extension made for this phone goes again, so that a retry makes no second one.
     if (createdExtension) {
       try {
-        QCoro::Task<platform::Response> removing =
-            devices.send(devices.compose(QStringLiteral("DELETE"), ApiPath(QStringLiteral("extensions")).id(*createdExtension)));
+        QCoro::Task<platform::Response> removing = devices.send(
+            devices.compose(QStringLiteral("DELETE"), ApiPath(QStringLiteral("extensions")).id(*createdExtension)));
         co_await std::move(removing);
       } catch (...) {
       }

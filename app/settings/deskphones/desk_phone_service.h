@@ -30,8 +30,8 @@ namespace tarn::settings {
 using ProvisioningVendorWire = types::WireEnum<types::ProvisioningVendor>;
 using KeyKindWire = types::WireEnum<types::KeyKindName>;
 
-#define TARN_KEY_ASSIGNMENT(F)        \
-  F(KeyKindWire, kind, "kind")        \
+#define TARN_KEY_ASSIGNMENT(F)              \
+  F(KeyKindWire, kind, "kind")              \
   F(std::optional<QString>, label, "label") \
   F(QString, value, "value")
 struct KeyAssignment {
@@ -39,22 +39,22 @@ struct KeyAssignment {
   TARN_RECORD_JSON(KeyAssignment)
 };
 
-#define TARN_PROVISIONING_STATE(F)                           \
-  F(QDateTime, createdAt, "created_at")                      \
-  F(QString, deviceId, "device_id")                          \
-  F(std::optional<QDateTime>, enrolUntil, "enrol_until")     \
-  F(bool, enrolmentOpen, "enrolment_open")                   \
-  F(int, fetchCount, "fetch_count")                          \
-  F(bool, httpAuth, "http_auth")                             \
-  F(std::optional<QString>, lastFetchAddr, "last_fetch_addr") \
-  F(std::optional<QDateTime>, lastFetchAt, "last_fetch_at")  \
-  F(QList<KeyAssignment>, layout, "layout")                  \
-  F(std::optional<QString>, mac, "mac")                      \
-  F(QDateTime, rotatedAt, "rotated_at")                      \
-  F(QString, scheme, "scheme")                               \
-  F(QDateTime, updatedAt, "updated_at")                      \
-  F(ProvisioningVendorWire, vendor, "vendor")                \
-  F(int, version, "version")                                 \
+#define TARN_PROVISIONING_STATE(F)                               \
+  F(QDateTime, createdAt, "created_at")                          \
+  F(QString, deviceId, "device_id")                              \
+  F(std::optional<QDateTime>, enrolUntil, "enrol_until")         \
+  F(bool, enrolmentOpen, "enrolment_open")                       \
+  F(int, fetchCount, "fetch_count")                              \
+  F(bool, httpAuth, "http_auth")                                 \
+  F(std::optional<QString>, lastFetchAddr, "last_fetch_addr")    \
+  F(std::optional<QDateTime>, lastFetchAt, "last_fetch_at")      \
+  F(QList<KeyAssignment>, layout, "layout")                      \
+  F(std::optional<QString>, mac, "mac")                          \
+  F(QDateTime, rotatedAt, "rotated_at")                          \
+  F(QString, scheme, "scheme")                                   \
+  F(QDateTime, updatedAt, "updated_at")                          \
+  F(ProvisioningVendorWire, vendor, "vendor")                    \
+  F(int, version, "version")                                     \
   F(std::optional<QString>, voicemailNumber, "voicemail_number") \
   F(QJsonArray, warnings, "warnings")
 struct ProvisioningState {
@@ -75,11 +75,11 @@ struct ProvisioningLink {
   TARN_RECORD_JSON(ProvisioningLink)
 };
 
-#define TARN_PNP_NOTIFY(F)                           \
-  F(QString, body, "body")                           \
-  F(QString, contentType, "content_type")            \
-  F(QString, event, "event")                         \
-  F(QString, message, "message")                     \
+#define TARN_PNP_NOTIFY(F)                            \
+  F(QString, body, "body")                            \
+  F(QString, contentType, "content_type")             \
+  F(QString, event, "event")                          \
+  F(QString, message, "message")                      \
   F(QString, subscriptionState, "subscription_state") \
   F(QString, vendor, "vendor")
 struct PnpNotify {
@@ -87,32 +87,32 @@ struct PnpNotify {
   TARN_RECORD_JSON(PnpNotify)
 };
 
-#define TARN_SIGNED_LINK(F)               \
-  F(QDateTime, expiresAt, "expires_at")   \
-  F(QJsonArray, findings, "findings")     \
-  F(QString, id, "id")                    \
+#define TARN_SIGNED_LINK(F)             \
+  F(QDateTime, expiresAt, "expires_at") \
+  F(QJsonArray, findings, "findings")   \
+  F(QString, id, "id")                  \
   F(types::SecretText, url, "url")
 struct SignedLink {
   TARN_RECORD(SignedLink, TARN_SIGNED_LINK)
   TARN_RECORD_JSON(SignedLink)
 };
 
-#define TARN_PROVISION_RESULT(F)                                        \
-  F(QString, deviceId, "device_id")                                     \
-  F(QString, discoveryId, "discovery_id")                               \
-  F(bool, extensionCreated, "extension_created")                        \
-  F(QString, extensionId, "extension_id")                               \
-  F(QString, extensionNumber, "extension_number")                       \
-  F(QString, mac, "mac")                                                \
-  F(types::SecretText, option66Url, "option_66_url")                    \
-  F(std::optional<PnpNotify>, pnp, "pnp")                               \
+#define TARN_PROVISION_RESULT(F)                                           \
+  F(QString, deviceId, "device_id")                                        \
+  F(QString, discoveryId, "discovery_id")                                  \
+  F(bool, extensionCreated, "extension_created")                           \
+  F(QString, extensionId, "extension_id")                                  \
+  F(QString, extensionNumber, "extension_number")                          \
+  F(QString, mac, "mac")                                                   \
+  F(types::SecretText, option66Url, "option_66_url")                       \
+  F(std::optional<PnpNotify>, pnp, "pnp")                                  \
   F(std::optional<types::SecretText>, provisioningUrl, "provisioning_url") \
-  F(bool, replayed, "replayed")                                         \
-  F(SignedLink, signedLink, "signed_link")                              \
-  F(QString, vendor, "vendor")                                          \
-  F(int, version, "version")                                            \
-  F(std::optional<types::SecretText>, webUiPassword, "web_ui_password") \
-  F(std::optional<QString>, webUiUser, "web_ui_user")                   \
+  F(bool, replayed, "replayed")                                            \
+  F(SignedLink, signedLink, "signed_link")                                 \
+  F(QString, vendor, "vendor")                                             \
+  F(int, version, "version")                                               \
+  F(std::optional<types::SecretText>, webUiPassword, "web_ui_password")    \
+  F(std::optional<QString>, webUiUser, "web_ui_user")                      \
   F(QDateTime, windowUntil, "window_until")
 struct ProvisionResult {
   TARN_RECORD(ProvisionResult, TARN_PROVISION_RESULT)

@@ -2,10 +2,10 @@
 // with the older source, a 409 conflict), the one-step call with If-Match, the three steps of a
 // server without it (and no second extension or device on a retry), the progress rules, and a
 // phone that fetches its link over plain HTTP.
+#include "app/settings/deskphones/desk_phone_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/fake_clock.h"
-#include "app/settings/deskphones/desk_phone_service.h"
 #include "tests/support/signed_in_account.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,8 @@ class DeskPhoneServer : public tarn::test::SignedInServerTest {
   QJsonArray requestsTo(const QString& method, const QString& path) {
     QJsonArray out;
     for (const QJsonValue& v : server.requests())
-      if (v.toObject().value("method").toString() == method && v.toObject().value("path").toString() == path) out.append(v);
+      if (v.toObject().value("method").toString() == method && v.toObject().value("path").toString() == path)
+        out.append(v);
     return out;
   }
   int countOf(const char* path, const char* method = "POST") { return requestsTo(method, QLatin1String(path)).size(); }
@@ -128,7 +129,8 @@ TEST_F(DeskPhoneServer, OneStepProvisioningWithIfMatch) {
 TEST_F(DeskPhoneServer, OldServerTakesThreeStepsAndARetryMakesNoSecondExtension) {
   server.setState({{"deskphones.old_server", true}});
   // The provisioning update fails the first time: the extension made for it goes again.
-  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/devices/:id/provisioning"}, {"status", 500}, {"count", 1}});
+  server.addFault(
+      QJsonObject{{"method", "POST"}, {"path", "/api/v1/devices/:id/provisioning"}, {"status", 500}, {"count", 1}});
   EXPECT_THROW(runTask(service->provision(intentFor(labelPhone(), NewExtension{"246", "Back office", {}}))),
                tarn::core::ApiError);
   EXPECT_EQ(countOf("/api/v1/extensions/e-246", "DELETE"), 1);
@@ -149,7 +151,8 @@ TEST_F(DeskPhoneServer, OldServerTakesThreeStepsAndARetryMakesNoSecondExtension)
   // The update asked for the enrolment window because the MAC is known.
   const QJsonArray updates = requestsTo("POST", QStringLiteral("/api/v1/devices/%1/provisioning").arg(out.deviceId));
   ASSERT_EQ(updates.size(), 1);
-  const QJsonObject body = QJsonDocument::fromJson(updates[0].toObject().value("body_text").toString().toUtf8()).object();
+  const QJsonObject body =
+      QJsonDocument::fromJson(updates[0].toObject().value("body_text").toString().toUtf8()).object();
   EXPECT_EQ(body.value("enrol_minutes").toInt(), 30);
   EXPECT_EQ(body.keys().size(), 6);
 }
@@ -162,8 +165,9 @@ TEST_F(DeskPhoneServer, ProgressCountsRecentFetchesAndRegistration) {
     bool downloaded;
   } fetches[] = {{61, false}, {30, true}};
   for (const auto& f : fetches) {
-    server.control("POST", "deskphones/fetch",
-                   {{"device_id", out.deviceId}, {"at", out.startedAt.addSecs(-f.secondsBefore).toUTC().toString(Qt::ISODate)}});
+    server.control(
+        "POST", "deskphones/fetch",
+        {{"device_id", out.deviceId}, {"at", out.startedAt.addSecs(-f.secondsBefore).toUTC().toString(Qt::ISODate)}});
     EXPECT_EQ(runTask(service->progress(out)).downloaded, f.downloaded) << f.secondsBefore;
   }
   server.control("POST", "deskphones/registered", {{"device_id", out.deviceId}});

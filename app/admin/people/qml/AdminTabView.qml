@@ -10,8 +10,10 @@ Item {
     property string pageKey: ""
     property string title: ""
     readonly property int rev: Shell.textRevision
-    readonly property var built: ["alerts", "users", "phoneSetup", "queues", "hours", "forwarding", "audit", "history",
-                                  "online", "calls", "updates"]
+    // The desk-phones tab is the LAN phones page another feature brings.
+    readonly property string deskPhonesPage: Shell.featurePage("admin-desk-phones")
+    readonly property var built: (view.deskPhonesPage !== "" ? ["deskPhones"] : []).concat(["alerts", "users", "phoneSetup", "queues", "hours", "forwarding", "audit", "history",
+                                  "online", "calls", "updates"])
     objectName: view.pageKey
     Loader {
         anchors.fill: parent
@@ -67,6 +69,11 @@ Item {
         anchors.fill: parent
         active: view.tab === "updates"
         sourceComponent: AdminUpdatesPage {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "deskPhones" && view.deskPhonesPage !== ""
+        source: view.deskPhonesPage
     }
     TarnEmptyState {
         visible: view.tab !== "" && view.built.indexOf(view.tab) < 0
