@@ -97,8 +97,10 @@ int bareSweep(const std::vector<in_addr>& hosts) {
         socklen_t len = sizeof err;
         ::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &err, &len);
         ::close(s.fd);
-        if (err == 0) ++answered;
-        else if (s.port == 80 && age < 300ms) open(s.host, 443), next.push_back(slots.back()), slots.pop_back();
+        if (err == 0)
+          ++answered;
+        else if (s.port == 80 && age < 300ms)
+          open(s.host, 443), next.push_back(slots.back()), slots.pop_back();
       } else if (age >= 600ms) {
         ::close(s.fd);
       } else {

@@ -21,8 +21,10 @@ using std::chrono::milliseconds;
 
 const platform::StateProvider<LanPhoneCounts> lanPhoneCountsProvider(QStringLiteral("lanPhoneCountsProvider"),
                                                                      [](platform::Ref&) { return LanPhoneCounts{}; });
-const platform::Provider<std::shared_ptr<LanTools>> lanToolsProvider(
-    QStringLiteral("lanToolsProvider"), [](platform::Ref&) { return std::make_shared<LanTools>(); });
+const platform::Provider<std::shared_ptr<LanTools>> lanToolsProvider(QStringLiteral("lanToolsProvider"),
+                                                                     [](platform::Ref&) {
+                                                                       return std::make_shared<LanTools>();
+                                                                     });
 
 namespace {
 
@@ -54,11 +56,14 @@ LanPhoneRowView rowOf(const FoundPhone& p, const QString& selected) {
 
 LanPhonesPageState::LanPhonesPageState(QObject* parent)
     : ScreenState(QStringLiteral("LanPhoneClaimScreen"), parent),
-      rows_([](const LanPhoneRowView& r) { return r.key; },
-            {platform::listRole("key", &LanPhoneRowView::key), platform::listRole("title", &LanPhoneRowView::title),
-             platform::listRole("lines", &LanPhoneRowView::lines), platform::listRole("sourceKey", &LanPhoneRowView::sourceKey),
-             platform::listRole("known", &LanPhoneRowView::known), platform::listRole("initials", &LanPhoneRowView::initials),
-             platform::listRole("selected", &LanPhoneRowView::selected)}) {}
+      rows_(
+          [](const LanPhoneRowView& r) { return r.key; },
+          {platform::listRole("key", &LanPhoneRowView::key), platform::listRole("phoneTitle", &LanPhoneRowView::title),
+           platform::listRole("phoneLines", &LanPhoneRowView::lines),
+           platform::listRole("sourceKey", &LanPhoneRowView::sourceKey),
+           platform::listRole("known", &LanPhoneRowView::known),
+           platform::listRole("initials", &LanPhoneRowView::initials),
+           platform::listRole("selected", &LanPhoneRowView::selected)}) {}
 
 LanPhonesPageState::~LanPhonesPageState() { end(); }
 
@@ -98,7 +103,8 @@ void LanPhonesPageState::onStart() {
   in.onChanged = [this] { rebuild(); };
   notifier_ = std::make_unique<DiscoveredPhonesNotifier>(std::move(in));
   observeLifecycle(QStringLiteral("lan-phones"), [this](platform::AppLifecycle s) {
-    if (s == platform::AppLifecycle::hidden || s == platform::AppLifecycle::paused || s == platform::AppLifecycle::detached)
+    if (s == platform::AppLifecycle::hidden || s == platform::AppLifecycle::paused ||
+        s == platform::AppLifecycle::detached)
       stopDiscovery();
   });
   if (service_) platform::detach(loadServerPhones(), QStringLiteral("[settings] desk phones list"));
@@ -111,15 +117,14 @@ void LanPhonesPageState::onEnd() {
   if (s.subnet) {
     int fresh = 0;
     for (const FoundPhone& p : s.items) fresh += !p.known && subnet24(p.addr) == s.subnet;
-    const QString subnet = *s.subnet;
-    platform::ProviderContainer* c = &container();
-    // After the current task: the end runs while the tree is being torn down.
-    QTimer::singleShot(0, [c, subnet, fresh] {
-      auto& counts = c->readNotifier(lanPhoneCountsProvider);
-      LanPhoneCounts next = c->read(lanPhoneCountsProvider);
-      next.insert(subnet, fresh);
+    // Failures are ignored: the page may end while its container goes.
+    try {
+      auto& counts = container().readNotifier(lanPhoneCountsProvider);
+      LanPhoneCounts next = container().read(lanPhoneCountsProvider);
+      next.insert(*s.subnet, fresh);
       counts.setState(next);
-    });
+    } catch (...) {
+    }
   }
   notifier_->dispose();
 }
@@ -127,7 +132,10 @@ void LanPhonesPageState::onEnd() {
 void LanPhonesPageState::rebuild() {
   if (!notifier_ || !isShown()) return;
   QList<LanPhoneRowView> rows;
-  for (const FoundPhone& p : notifier_->state().items) rows.append(rowOf(p, selected_));
+  for (const FoundPhone& p : notifier_->state().items) {
+    rows.append(rowOf(p, selected_));
+    if (claim_ && p.displayId() == claimKey_) claim_->phoneChanged(p);
+  }
   rows_.setItems(rows);
   emit changed();
 }
@@ -136,7 +144,9 @@ void LanPhonesPageState::scan() {
   if (notifier_) platform::detach(notifier_->scan(), QStringLiteral("[settings] desk phone scan"));
 }
 
-void LanPhonesPageState::listenChanged(bool on) { platform::detach(listen(on), QStringLiteral("[settings] desk phone listen")); }
+void LanPhonesPageState::listenChanged(bool on) {
+  platform::detach(listen(on), QStringLiteral("[settings] desk phone listen"));
+}
 
 QCoro::Task<void> LanPhonesPageState::listen(bool on) {
   const platform::AliveGuard shown = shownGuard();
@@ -244,11 +254,11 @@ DeskPhoneClaimState::DeskPhoneClaimState(FoundPhone phone, Context context, QObj
     : QObject(parent),
       phone_(std::move(phone)),
       context_(std::move(context)),
-      shownExtensions_([](const ExtensionChoice& e) { return e.id; },
-                       {platform::listRole("extensionId", &ExtensionChoice::id),
-                        platform::listRole("number", &ExtensionChoice::number),
-                        platform::listRole("name", &ExtensionChoice::name),
-                        platform::listRole("chosen", &ExtensionChoice::chosen)}) {
+      shownExtensions_(
+          [](const ExtensionChoice& e) { return e.id; },
+          {platform::listRole("extensionId", &ExtensionChoice::id),
+           platform::listRole("number", &ExtensionChoice::number), platform::listRole("name", &ExtensionChoice::name),
+           platform::listRole("chosen", &ExtensionChoice::chosen)}) {
   title_ = vendorTitle(phone_).value_or(QString());
   const std::optional<PhoneVendor> v = phone_.shownVendor();
   if (v && vendorWire(*v)) vendor_ = v;
@@ -295,6 +305,15 @@ QString DeskPhoneClaimState::loginShownText() const {
 QString DeskPhoneClaimState::windowEnd() const {
   return outcome_ && outcome_->windowEnd ? QLocale().toString(outcome_->windowEnd->toLocalTime(), QLocale::ShortFormat)
                                          : QString();
+}
+
+void DeskPhoneClaimState::phoneChanged(const FoundPhone& phone) {
+  if (phone.serverId == phone_.serverId && phone.serverVersion == phone_.serverVersion && phone.known == phone_.known)
+    return;
+  phone_.serverId = phone.serverId;
+  phone_.serverVersion = phone.serverVersion;
+  phone_.known = phone.known;
+  emit changed();
 }
 
 void DeskPhoneClaimState::chooseVendor(const QString& name) {
@@ -348,7 +367,8 @@ QCoro::Task<void> DeskPhoneClaimState::load() {
       for (int page = 0; page < 20; ++page) {
         QCoro::Task<core::CursorPage<core::ExtensionRecord>> listing = core::extensionsApi(*api).list(200, cursor);
         const core::CursorPage<core::ExtensionRecord> got = co_await std::move(listing);
-        for (const core::ExtensionRecord& e : got.items) list.append({e.id, e.number, e.displayName.value_or(QString()), false});
+        for (const core::ExtensionRecord& e : got.items)
+          list.append({e.id, e.number, e.displayName.value_or(QString()), false});
         if (!got.nextCursor) break;
         cursor = got.nextCursor;
       }
@@ -411,10 +431,14 @@ QCoro::Task<void> DeskPhoneClaimState::run(ProvisionIntent intent) {
     QCoro::Task<ProvisionOutcome> provisioning = service->provision(intent);
     out = co_await std::move(provisioning);
   } catch (const core::ApiError& e) {
-    if (e.code == u"VELK-DISCOVERY-CLAIMED") key = QStringLiteral("app.lan_phones.err_claimed");
-    else if (e.code == u"VELK-DISCOVERY-MAC-REQUIRED") key = QStringLiteral("app.lan_phones.err_mac_required");
-    else if (e.code == u"VELK-DISCOVERY-VENDOR-REQUIRED") key = QStringLiteral("app.lan_phones.vendor_pick");
-    else key = admin::adminErrorKey(e);
+    if (e.code == u"VELK-DISCOVERY-CLAIMED")
+      key = QStringLiteral("app.lan_phones.err_claimed");
+    else if (e.code == u"VELK-DISCOVERY-MAC-REQUIRED")
+      key = QStringLiteral("app.lan_phones.err_mac_required");
+    else if (e.code == u"VELK-DISCOVERY-VENDOR-REQUIRED")
+      key = QStringLiteral("app.lan_phones.vendor_pick");
+    else
+      key = admin::adminErrorKey(e);
   } catch (...) {
     key = admin::adminErrorKey(std::current_exception());
   }
@@ -501,7 +525,8 @@ void DeskPhoneClaimState::revealLogin(bool shown) {
 QString DeskPhoneClaimState::copyValue(const QString& row) const {
   if (row == u"url") return url();
   if (row == u"option66") return option66();
-  if (row == u"login" && loginShown()) return *outcome_->loginUser + QStringLiteral(" / ") + outcome_->loginPassword->reveal();
+  if (row == u"login" && loginShown())
+    return *outcome_->loginUser + QStringLiteral(" / ") + outcome_->loginPassword->reveal();
   return {};
 }
 

@@ -208,6 +208,8 @@ class DeskPhoneClaimState : public QObject {
   Q_INVOKABLE QString copyValue(const QString& row) const;
   Q_INVOKABLE QString webUrl() const;
 
+  // The page's newer record of the same phone: its server id, version and known flag.
+  void phoneChanged(const FoundPhone& phone);
   // For tests: one poll tick now.
   void tick();
 

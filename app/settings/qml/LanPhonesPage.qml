@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import Tarn.Design
@@ -115,8 +114,8 @@ Item {
                 delegate: TarnListTile {
                     id: row
                     required property string key
-                    required property string title
-                    required property string lines
+                    required property string phoneTitle
+                    required property string phoneLines
                     required property string sourceKey
                     required property bool known
                     required property string initials
@@ -124,8 +123,8 @@ Item {
                     objectName: "lan-phone-" + row.key
                     width: column.width
                     tappable: true
-                    title: row.title !== "" ? row.title : page.lt("unknown_vendor")
-                    subtitle: (row.lines !== "" ? row.lines + "\n" : "") + Shell.text(row.sourceKey, page.rev)
+                    title: row.phoneTitle !== "" ? row.phoneTitle : page.lt("unknown_vendor")
+                    subtitle: (row.phoneLines !== "" ? row.phoneLines + "\n" : "") + Shell.text(row.sourceKey, page.rev)
                     leading: Component {
                         Item {
                             width: 36; height: 36

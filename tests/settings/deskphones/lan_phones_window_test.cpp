@@ -79,7 +79,7 @@ TEST_F(LanPhonesWindow, APhoneAddedByItsMacIsClaimedOntoAnExtension) {
   ASSERT_TRUE(shown(QStringLiteral("lan-step-downloaded")));
   EXPECT_FALSE(showsNow(QStringLiteral("lan-send-notify")));  // not found by plug-and-play
   EXPECT_FALSE(showsNow(QStringLiteral("lan-login")));        // the one-step call shows no login
-  EXPECT_EQ(reports(), 1);  // reported once, by the page
+  EXPECT_EQ(reports(), 1);                                    // reported once, by the page
   bool provisioned = false;
   for (const QJsonValue& v : server.requests())
     provisioned = provisioned || v.toObject().value("path").toString().endsWith(QLatin1String("/provision"));
