@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import Tarn.Design
@@ -17,6 +18,18 @@ Item {
     property bool narrowClaimOpen: false
 
     ScreenStateHost { id: host; screen: "LanPhoneClaimScreen" }
+    // A new panel for each picked phone (its own key), in the pane when wide, over the list when narrow.
+    function loadClaim() {
+        const claim = page.s !== null ? page.s.claim : null
+        for (const loader of [detailLoader, sheetLoader]) {
+            if (claim === null) loader.source = ""
+            else loader.setSource("LanPhoneClaimPanel.qml", { claim: claim, phoneKey: page.s.selectedId })
+        }
+    }
+    Connections {
+        target: page.s
+        function onClaimChanged() { page.loadClaim() }
+    }
 
     Flickable {
         id: listPane
@@ -111,45 +124,11 @@ Item {
             }
             Repeater {
                 model: page.s !== null ? page.s.phones : null
-                delegate: TarnListTile {
-                    id: row
-                    required property string key
-                    required property string phoneTitle
-                    required property string phoneLines
-                    required property string sourceKey
-                    required property bool known
-                    required property string initials
-                    required property bool selected
-                    objectName: "lan-phone-" + row.key
+                delegate: LanPhoneRow {
                     width: column.width
-                    tappable: true
-                    title: row.phoneTitle !== "" ? row.phoneTitle : page.lt("unknown_vendor")
-                    subtitle: (row.phoneLines !== "" ? row.phoneLines + "\n" : "") + Shell.text(row.sourceKey, page.rev)
-                    leading: Component {
-                        Item {
-                            width: 36; height: 36
-                            TarnAvatar { visible: row.initials !== ""; anchors.fill: parent; name: row.initials; size: 36 }
-                            TarnIcon { visible: row.initials === ""; anchors.centerIn: parent; code: TarnIcons.phone; size: 18; color: TarnTokens.textSecondary }
-                        }
-                    }
-                    trailing: Component {
-                        TarnBadge {
-                            objectName: (row.known ? "lan-known-" : "lan-new-") + row.key
-                            label: page.lt(row.known ? "status_known" : "status_new")
-                            tone: row.known ? "neutral" : "accent"
-                        }
-                    }
-                    Rectangle {
-                        anchors.fill: parent
-                        z: -1
-                        visible: row.selected && page.wide
-                        color: Qt.rgba(TarnTokens.accent.r, TarnTokens.accent.g, TarnTokens.accent.b, 0.08)
-                    }
-                    Accessible.role: Accessible.ListItem
-                    Accessible.name: title + ", " + subtitle.replace("\n", ", ") + ", " + page.lt(row.known ? "status_known" : "status_new")
-                    Accessible.onPressAction: row.tapped()
-                    onTapped: {
-                        page.s.select(row.key)
+                    wide: page.wide
+                    onPicked: (key) => {
+                        page.s.select(key)
                         if (!page.wide) page.narrowClaimOpen = true
                     }
                 }
@@ -172,11 +151,7 @@ Item {
             text: page.lt("pick_phone")
             color: TarnTokens.textSecondary
         }
-        Loader {
-            anchors.fill: parent
-            active: page.wide && page.s !== null && page.s.claim !== null
-            sourceComponent: LanPhoneClaimPanel { claim: page.s.claim; phoneKey: page.s.selectedId }
-        }
+        Loader { id: detailLoader; anchors.fill: parent }
     }
 
     // Narrow: the panel over the list, with its title and a way back.
@@ -198,11 +173,10 @@ Item {
             TarnLabel { anchors.verticalCenter: parent.verticalCenter; text: page.lt("claim_title"); textStyle: "title" }
         }
         Loader {
+            id: sheetLoader
             y: sheetBar.y + sheetBar.height + 8
             width: parent.width
             height: parent.height - y
-            active: parent.visible
-            sourceComponent: LanPhoneClaimPanel { claim: page.s.claim; phoneKey: page.s.selectedId }
         }
     }
 
