@@ -6,6 +6,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/settings/deskphones/lan_phones_page.h"
 #include "tests/support/signed_in_account.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,101 @@ TEST_F(DeskPhoneServer, ThePhoneFetchesItsLink) {
   reply->deleteLater();
   const ProvisionProgress p = runTask(service->progress(out));
   EXPECT_TRUE(p.downloaded);
+}
+
+}  // namespace
+
+namespace {
+
+int progressReads(tarn::test::DevServerProcess& server, const QString& deviceId) {
+  int n = 0;
+  for (const QJsonValue& v : server.requests())
+    n += v.toObject().value("method") == "GET" &&
+         v.toObject().value("path").toString() == QStringLiteral("/api/v1/devices/%1/provisioning").arg(deviceId);
+  return n;
+}
+
+TEST_F(DeskPhoneServer, TheClaimPanelPollsEveryFiveSecondsForTenMinutes) {
+  DeskPhoneClaimState::Context ctx;
+  ctx.service = std::make_shared<DeskPhoneService>(container.read(tarn::core::apiClientProvider), clock);
+  ctx.api = container.read(tarn::core::apiClientProvider);
+  ctx.extensionsRead = ctx.extensionsWrite = true;
+  ctx.timers = &clock;
+  ctx.clock = &clock;
+  DeskPhoneClaimState panel(labelPhone(), ctx);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.loadingExtensions(); }));
+  EXPECT_FALSE(panel.number().isEmpty());  // a free number is offered
+  panel.provision();
+  EXPECT_EQ(panel.errorKey(), QStringLiteral("app.lan_phones.choose_extension"));
+  panel.chooseExtension(QStringLiteral("e-204"));
+  panel.provision();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return panel.mode() == u"delivery"; }));
+  const QString device = panel.outcome()->deviceId;
+  server.clearRequests();
+  clock.advance(std::chrono::seconds(4));
+  tarn::test::spin(std::chrono::milliseconds(50));
+  EXPECT_EQ(progressReads(server, device), 0);  // the first check comes 5 s after provisioning
+  clock.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return progressReads(server, device) == 1; }));
+  for (int i = 0; i < 130 && panel.polling(); ++i) {
+    clock.advance(std::chrono::seconds(5));
+    const int want = std::min(i + 2, 119);
+    tarn::test::waitUntil([&] { return progressReads(server, device) >= want || !panel.polling(); });
+  }
+  EXPECT_FALSE(panel.polling());  // stopped at the deadline though nothing finished
+  EXPECT_LE(progressReads(server, device), 120);
+  EXPECT_FALSE(panel.downloaded());
+}
+
+TEST_F(DeskPhoneServer, TheStandInIsStrict) {
+  const QByteArray token = server.signIn();
+  const QByteArray report = R"({"addr":"192.168.1.20","firmware":null,"mac":"805ec0a1b2c3","model":null,
+    "reported_by_device_id":null,"sip_message":null,"source":"arp","user_agent":null,"vendor":null})";
+  struct Case {
+    const char* what;
+    QByteArray method;
+    QString path;
+    QByteArray body;
+    QByteArray bearer;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int status;
+  };
+  const QList<Case> cases = {
+      {"no token", "POST", "/api/v1/devices/discovered", report, {}, {}, 401},
+      {"a key missing", "POST", "/api/v1/devices/discovered", R"({"addr":"192.168.1.20"})", token, {}, 400},
+      {"a source of no one",
+       "POST",
+       "/api/v1/devices/discovered",
+       QByteArray(report).replace("\"arp\"", "\"nonsense\""),
+       token,
+       {},
+       400},
+      {"the report", "POST", "/api/v1/devices/discovered", report, token, {}, 201},
+      {"provision without If-Match", "POST", "/api/v1/devices/discovered/dp-1/provision", "{}", token, {}, 428},
+      {"provision with an old version",
+       "POST",
+       "/api/v1/devices/discovered/dp-1/provision",
+       "{}",
+       token,
+       {{"If-Match", "\"v9\""}},
+       412},
+      {"provision, a key missing",
+       "POST",
+       "/api/v1/devices/discovered/dp-1/provision",
+       "{}",
+       token,
+       {{"If-Match", "\"v1\""}},
+       400},
+      {"a phone's fetch with a wrong link", "GET", "/prov/nothing", {}, {}, {}, 404},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(server.plain(c.method, c.path, c.body, c.bearer, c.headers).status, c.status) << c.what;
+  // Without devices:write the list and provisioning are refused.
+  grants({"users:read"});
+  EXPECT_EQ(server.plain("GET", "/api/v1/devices/discovered", {}, token).status, 403);
+  EXPECT_EQ(
+      server.plain("POST", "/api/v1/devices/discovered/dp-1/provision", "{}", token, {{"If-Match", "\"v1\""}}).status,
+      403);
 }
 
 }  // namespace
