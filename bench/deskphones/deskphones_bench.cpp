@@ -8,8 +8,11 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
+#include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -30,8 +33,15 @@ namespace {
 
 QCoreApplication* app = nullptr;
 
+// Waits on the event loop (not spinning), so the CPU column is the sweep's own.
 void runUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  check.start(10);
+  if (!done()) loop.exec();
 }
 
 void notifierSweep(benchmark::State& state) {
@@ -68,7 +78,7 @@ int bareSweep(const std::vector<in_addr>& hosts) {
   };
   std::deque<size_t> queue;
   for (size_t i = 0; i < hosts.size(); ++i) queue.push_back(i);
-  std::vector<Slot> slots;
+  std::vector<Slot> inFlight;
   int answered = 0;
   auto open = [&](size_t host, int port) {
     Slot s{::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0), host, port, std::chrono::steady_clock::now()};
@@ -77,20 +87,20 @@ int bareSweep(const std::vector<in_addr>& hosts) {
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr = hosts[host];
     ::connect(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    slots.push_back(s);
+    return s;
   };
-  while (!queue.empty() || !slots.empty()) {
-    while (slots.size() < 16 && !queue.empty()) {
-      open(queue.front(), 80);
+  while (!queue.empty() || !inFlight.empty()) {
+    while (inFlight.size() < 16 && !queue.empty()) {
+      inFlight.push_back(open(queue.front(), 80));
       queue.pop_front();
     }
     std::vector<pollfd> fds;
-    for (const Slot& s : slots) fds.push_back({s.fd, POLLOUT, 0});
+    for (const Slot& s : inFlight) fds.push_back({s.fd, POLLOUT, 0});
     ::poll(fds.data(), fds.size(), 50);
     const auto now = std::chrono::steady_clock::now();
     std::vector<Slot> next;
-    for (size_t i = 0; i < slots.size(); ++i) {
-      Slot s = slots[i];
+    for (size_t i = 0; i < inFlight.size(); ++i) {
+      const Slot s = inFlight[i];
       const auto age = now - s.started;
       if (fds[i].revents) {
         int err = 0;
@@ -100,14 +110,14 @@ int bareSweep(const std::vector<in_addr>& hosts) {
         if (err == 0)
           ++answered;
         else if (s.port == 80 && age < 300ms)
-          open(s.host, 443), next.push_back(slots.back()), slots.pop_back();
+          next.push_back(open(s.host, 443));
       } else if (age >= 600ms) {
         ::close(s.fd);
       } else {
         next.push_back(s);
       }
     }
-    slots = std::move(next);
+    inFlight = std::move(next);
   }
   return answered;
 }
@@ -118,7 +128,8 @@ void plainSockets(benchmark::State& state) {
     return;
   }
   std::vector<in_addr> hosts;
-  for (const QString& h : buildLanSubnet({tarn::test::kOwnAddress})->hosts) {
+  const std::optional<LanSubnet> subnet = buildLanSubnet({tarn::test::kOwnAddress});
+  for (const QString& h : subnet->hosts) {
     in_addr a{};
     ::inet_pton(AF_INET, h.toLatin1().constData(), &a);
     hosts.push_back(a);
