@@ -105,6 +105,23 @@ TEST_F(LanPhonesWindow, ANewExtensionByKeyboardAndTheNarrowSheet) {
   ASSERT_TRUE(shown(QStringLiteral("lan-phone-000413aabbcc")));
 }
 
+TEST_F(LanPhonesWindow, AnOlderServerGivesALoginThatShowsMaskedUntilRevealed) {
+  ASSERT_NO_FATAL_FAILURE(openTab());
+  server.setState({{"deskphones.old_server", true}});
+  ASSERT_NO_FATAL_FAILURE(addByMac(QStringLiteral("0c383ea1b2c3")));
+  ASSERT_TRUE(shown(QStringLiteral("lan-claim-0c383ea1b2c3")));
+  click(QStringLiteral("lan-ext-e-204"));
+  click(QStringLiteral("lan-provision"));
+  ASSERT_TRUE(shown(QStringLiteral("lan-login")));
+  const auto shownLogin = [&] { return item(QStringLiteral("lan-login"))->property("value").toString(); };
+  EXPECT_TRUE(shownLogin().contains(u'•')) << shownLogin().toStdString();
+  click(QStringLiteral("lan-login-show"));
+  ASSERT_TRUE(waitUntil([&] { return !shownLogin().contains(u'•'); }));
+  click(QStringLiteral("lan-login-copy"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == u"Copied"; }));
+  screenshots(QStringLiteral("login-revealed"));
+}
+
 TEST_F(LanPhonesWindow, AScanShowsItsProgressOnThePrivateLan) {
   ASSERT_NO_FATAL_FAILURE(openTab());
   click(QStringLiteral("lan-scan"));
