@@ -1,7 +1,6 @@
 // Feeds arbitrary bytes to every reader of LAN input: none may crash, and what they return
 // stays within its bounds (MACs valid, fields at most 64 characters, titles at most 128).
 #include "app/settings/deskphones/lan_parsers.h"
-#include "app/settings/deskphones/lan_tools.h"
 
 #include <QtCore/QByteArray>
 

@@ -95,6 +95,34 @@ QString decodeDatagram(const QByteArray& bytes) {
   return decode(bytes.left(kMaxPnpDatagram + 1));
 }
 
+namespace {
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+QList<MdnsHit> parseAvahiBrowse(const QString& text, const QString& type) {
+  QList<MdnsHit> hits;
+  const QStringList lines = text.split(u'\n');
+  for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 4096); ++i) {
+    const QStringList f = lines[i].left(2048).split(u';');
+    if (f.size() < 9 || f[0] != u"=" || f[2] != u"IPv4" || f[4] != type) continue;
+    if (!parseIPv4Octets(f[7])) continue;
+    // avahi-browse escapes its fields as "\DDD" decimal bytes.
+    QByteArray name;
+    const QByteArray raw = f[3].toUtf8();
+    for (qsizetype k = 0; k < raw.size(); ++k) {
+      if (raw[k] == '\\' && k + 3 < raw.size() && isAsciiDigit(raw[k + 1]) && isAsciiDigit(raw[k + 2]) &&
+          isAsciiDigit(raw[k + 3])) {
+        name += static_cast<char>(raw.mid(k + 1, 3).toInt());
+        k += 3;
+      } else {
+        name += raw[k];
+      }
+    }
+    hits.append({QString::fromUtf8(name), f[7]});
+  }
+  return hits;
+}
+
 std::optional<QString> sipHeaderValue(const QStringList& lines, const QString& lowerName) {
   for (const QString& line : lines) {
     const qsizetype colon = line.indexOf(u':');

@@ -45,6 +45,13 @@ QString randomToken();
 QString decodeDatagram(const QByteArray& bytes);
 inline constexpr qsizetype kMaxPnpDatagram = 8192;
 
+struct MdnsHit {
+  QString name;
+  QString address;
+};
+// Reads avahi-browse's parsable resolved lines ("=;if;IPv4;name;type;domain;host;address;port;txt").
+QList<MdnsHit> parseAvahiBrowse(const QString& text, const QString& type);
+
 struct PnpAnnouncement {
   QString mac;
   std::optional<PhoneVendor> vendor;

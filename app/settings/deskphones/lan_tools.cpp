@@ -33,8 +33,6 @@ constexpr qsizetype kMaxBody = 16384;
 constexpr qsizetype kMaxHead = 16384;  // status line and headers
 constexpr int kMaxHeaderLines = 100;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 QString utf8(const QByteArray& bytes) {
   QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   return decode(bytes);
@@ -175,29 +173,6 @@ void LanSocket::close() {
   socket_->disconnect();
   socket_->close();
   socket_.reset();
-}
-
-QList<MdnsHit> parseAvahiBrowse(const QString& text, const QString& type) {
-  QList<MdnsHit> hits;
-  const QStringList lines = text.split(u'\n');
-  for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 4096); ++i) {
-    const QStringList f = lines[i].left(2048).split(u';');
-    if (f.size() < 9 || f[0] != u"=" || f[2] != u"IPv4" || f[4] != type) continue;
-    if (!parseIPv4Octets(f[7])) continue;
-    // avahi-browse escapes its fields as "\DDD" decimal bytes.
-    QByteArray name;
-    const QByteArray raw = f[3].toUtf8();
-    for (qsizetype k = 0; k < raw.size(); ++k) {
-      if (raw[k] == '\\' && k + 3 < raw.size() && isDigit(raw[k + 1]) && isDigit(raw[k + 2]) && isDigit(raw[k + 3])) {
-        name += static_cast<char>(raw.mid(k + 1, 3).toInt());
-        k += 3;
-      } else {
-        name += raw[k];
-      }
-    }
-    hits.append({utf8(name), f[7]});
-  }
-  return hits;
 }
 
 QStringList LanTools::listLanAddresses() {

@@ -36,11 +36,6 @@ struct LanDatagram {
   QString text;
 };
 
-struct MdnsHit {
-  QString name;
-  QString address;
-};
-
 // A bound UDP socket whose datagrams go to `onDatagram`; closing (or destroying) it stops them.
 class LanSocket {
  public:
@@ -70,9 +65,6 @@ class MdnsBrowse {
  public:
   virtual ~MdnsBrowse() = default;
 };
-
-// Reads avahi-browse's parsable resolved lines ("=;if;IPv4;name;type;domain;host;address;port;txt").
-QList<MdnsHit> parseAvahiBrowse(const QString& text, const QString& type);
 
 class LanTools {
  public:
