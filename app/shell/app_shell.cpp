@@ -670,6 +670,8 @@ void AppShell::cancelAddAccount() {
 bool AppShell::go(const QString& location) { return router_->go(location); }
 bool AppShell::push(const QString& location) { return router_->push(location); }
 
+QString AppShell::featurePage(const QString& id) const { return FeatureRegistry::instance().sheet(id); }
+
 bool AppShell::openExternalLink(const QString& url) {
   QString refusal;
   const std::optional<QUrl> target = externalLinkTarget(url, &refusal);

@@ -272,6 +272,8 @@ class AppShell : public QObject {
   // Opens a web address in the browser, or a link of the app's own schemes; anything else is
   // refused. False (with a log line) when refused or when no application took the link.
   Q_INVOKABLE bool openExternalLink(const QString& url);
+  // The page (full URL) a feature brings for another's place by id; "" while none does.
+  Q_INVOKABLE QString featurePage(const QString& id) const;
 
   // A velk link from the app-link stream: sign-in and onboarding links are queued for the
   // container's link handler (held until a container is attached), navigation links open

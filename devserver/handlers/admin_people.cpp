@@ -690,5 +690,8 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
 }  // namespace
 
 QJsonArray peopleExtensions(DevServer& s) { return listOf(s, "people.extensions", defaultExtensions); }
+void storePeopleExtensions(DevServer& s, const QJsonArray& all) { store(s, "people.extensions", all); }
+QJsonArray peopleDevices(DevServer& s) { return listOf(s, "people.devices", defaultDevices); }
+void storePeopleDevices(DevServer& s, const QJsonArray& all) { store(s, "people.devices", all); }
 
 }  // namespace tarn::devserver

@@ -10,9 +10,11 @@ Item {
     property string pageKey: ""
     property string title: ""
     readonly property int rev: Shell.textRevision
-    readonly property var built: ["alerts", "users", "phoneSetup", "queues", "hours", "forwarding", "audit", "history",
-                                  "online", "calls", "updates", "devices", "status", "blocklist", "ivr", "media",
-                                  "sms"]
+    // The desk-phones tab is the LAN phones page another feature brings.
+    readonly property string deskPhonesPage: Shell.featurePage("admin-desk-phones")
+    readonly property var built: (view.deskPhonesPage !== "" ? ["deskPhones"] : []).concat([
+        "alerts", "users", "phoneSetup", "queues", "hours", "forwarding", "audit", "history", "online", "calls",
+        "updates", "devices", "status", "blocklist", "ivr", "media", "sms"])
     objectName: view.pageKey
     Loader {
         anchors.fill: parent
@@ -98,6 +100,11 @@ Item {
         anchors.fill: parent
         active: view.tab === "sms"
         sourceComponent: AdminMessagingTab {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "deskPhones" && view.deskPhonesPage !== ""
+        source: view.deskPhonesPage
     }
     TarnEmptyState {
         visible: view.tab !== "" && view.built.indexOf(view.tab) < 0

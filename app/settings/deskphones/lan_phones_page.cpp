@@ -1,0 +1,540 @@
+#include "app/settings/deskphones/lan_phones_page.h"
+
+#include "app/admin/public/people_seams.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/directory/routing_lists.h"
+#include "app/core/state/permission_state.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/screens/screen_states.h"
+
+#include <QtCore/QRegularExpression>
+
+#include <QCoro/QCoroSignal>
+#include <QtCore/QTimer>
+#include <QtNetwork/QHostAddress>
+#include <QtNetwork/QUdpSocket>
+
+namespace tarn::settings {
+
+using std::chrono::milliseconds;
+
+const platform::StateProvider<LanPhoneCounts> lanPhoneCountsProvider(QStringLiteral("lanPhoneCountsProvider"),
+                                                                     [](platform::Ref&) { return LanPhoneCounts{}; });
+const platform::Provider<std::shared_ptr<LanTools>> lanToolsProvider(QStringLiteral("lanToolsProvider"),
+                                                                     [](platform::Ref&) {
+                                                                       return std::make_shared<LanTools>();
+                                                                     });
+
+namespace {
+
+QString sourceKeyOf(const FoundPhone& p) {
+  using S = DiscoverySource;
+  if (p.sources.contains(S::pnp)) return QStringLiteral("app.lan_phones.via_pnp");
+  if (p.sources.contains(S::server)) return QStringLiteral("app.lan_phones.via_server");
+  if (p.sources.contains(S::label)) return QStringLiteral("app.lan_phones.via_label");
+  if (p.sources.contains(S::mdns)) return QStringLiteral("app.lan_phones.via_mdns");
+  if (p.sources.contains(S::arp)) return QStringLiteral("app.lan_phones.via_arp");
+  return QStringLiteral("app.lan_phones.via_probe");
+}
+
+LanPhoneRowView rowOf(const FoundPhone& p, const QString& selected) {
+  QStringList first;
+  if (p.addr) first << *p.addr;
+  if (p.mac) first << formatMac(*p.mac);
+  const std::optional<PhoneVendor> vendor = p.shownVendor();
+  return {p.displayId(),
+          vendorTitle(p).value_or(QString()),
+          first.join(QStringLiteral(" · ")),
+          sourceKeyOf(p),
+          p.known,
+          vendor ? vendorLabel(*vendor).left(2) : QString(),
+          p.displayId() == selected};
+}
+
+}  // namespace
+
+LanPhonesPageState::LanPhonesPageState(QObject* parent)
+    : ScreenState(QStringLiteral("LanPhoneClaimScreen"), parent),
+      rows_(
+          [](const LanPhoneRowView& r) { return r.key; },
+          {platform::listRole("key", &LanPhoneRowView::key), platform::listRole("phoneTitle", &LanPhoneRowView::title),
+           platform::listRole("phoneLines", &LanPhoneRowView::lines),
+           platform::listRole("sourceKey", &LanPhoneRowView::sourceKey),
+           platform::listRole("known", &LanPhoneRowView::known),
+           platform::listRole("initials", &LanPhoneRowView::initials),
+           platform::listRole("selected", &LanPhoneRowView::selected)}) {}
+
+LanPhonesPageState::~LanPhonesPageState() { end(); }
+
+QAbstractListModel* LanPhonesPageState::phones() { return &rows_; }
+bool LanPhonesPageState::scanning() const { return notifier_ && notifier_->state().scanning; }
+bool LanPhonesPageState::listenValue() const {
+  return listenRequest_ ? *listenRequest_ : (notifier_ && notifier_->state().listening);
+}
+double LanPhonesPageState::progress() const {
+  if (!notifier_ || notifier_->state().total == 0) return -1;  // indeterminate
+  return double(notifier_->state().probed) / notifier_->state().total;
+}
+QVariantMap LanPhonesPageState::progressArgs() const {
+  if (!notifier_) return {};
+  const DiscoveredPhoneState& s = notifier_->state();
+  return {{QStringLiteral("subnet"), s.subnet.value_or(QString())},
+          {QStringLiteral("done"), s.probed},
+          {QStringLiteral("total"), s.total}};
+}
+QString LanPhonesPageState::refusalKey() const {
+  if (!notifier_ || !notifier_->state().refusal) return {};
+  return *notifier_->state().refusal == LanRefusal::notLan ? QStringLiteral("app.lan_phones.not_lan")
+                                                           : QStringLiteral("app.lan_phones.no_address");
+}
+int LanPhonesPageState::count() const { return rows_.size(); }
+QObject* LanPhonesPageState::claim() const { return claim_.get(); }
+
+void LanPhonesPageState::onStart() {
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const platform::Clock* clock = container().read(core::clockProvider);
+  if (api) service_ = std::make_shared<DeskPhoneService>(api, *clock);
+  DiscoveryInputs in;
+  in.capabilities = capabilities_;
+  in.tools = container().read(lanToolsProvider);
+  in.lanCheck = lanConnectionCheck;
+  in.onFound = [this](const FoundPhone& p) { reportOnce(p); };
+  in.onChanged = [this] { rebuild(); };
+  notifier_ = std::make_unique<DiscoveredPhonesNotifier>(std::move(in));
+  observeLifecycle(QStringLiteral("lan-phones"), [this](platform::AppLifecycle s) {
+    if (s == platform::AppLifecycle::hidden || s == platform::AppLifecycle::paused ||
+        s == platform::AppLifecycle::detached)
+      stopDiscovery();
+  });
+  if (service_) platform::detach(loadServerPhones(), QStringLiteral("[settings] desk phones list"));
+}
+
+void LanPhonesPageState::onEnd() {
+  claim_.reset();
+  if (!notifier_) return;
+  const DiscoveredPhoneState& s = notifier_->state();
+  if (s.subnet) {
+    int fresh = 0;
+    for (const FoundPhone& p : s.items) fresh += !p.known && subnet24(p.addr) == s.subnet;
+    // Failures are ignored: the page may end while its container goes.
+    try {
+      auto& counts = container().readNotifier(lanPhoneCountsProvider);
+      LanPhoneCounts next = container().read(lanPhoneCountsProvider);
+      next.insert(*s.subnet, fresh);
+      counts.setState(next);
+    } catch (...) {
+    }
+  }
+  notifier_->dispose();
+}
+
+void LanPhonesPageState::rebuild() {
+  if (!notifier_ || !isShown()) return;
+  QList<LanPhoneRowView> rows;
+  for (const FoundPhone& p : notifier_->state().items) {
+    rows.append(rowOf(p, selected_));
+    if (claim_ && p.displayId() == claimKey_) claim_->phoneChanged(p);
+  }
+  rows_.setItems(rows);
+  emit changed();
+}
+
+void LanPhonesPageState::scan() {
+  if (notifier_) platform::detach(notifier_->scan(), QStringLiteral("[settings] desk phone scan"));
+}
+
+void LanPhonesPageState::listenChanged(bool on) {
+  platform::detach(listen(on), QStringLiteral("[settings] desk phone listen"));
+}
+
+QCoro::Task<void> LanPhonesPageState::listen(bool on) {
+  const platform::AliveGuard shown = shownGuard();
+  listenRequest_ = on;
+  emit changed();
+  QCoro::Task<void> switching = on ? notifier_->startListening() : notifier_->stopListening();
+  co_await std::move(switching);
+  if (!shown) co_return;
+  listenRequest_.reset();
+  emit changed();
+}
+
+void LanPhonesPageState::stopDiscovery() {
+  listenRequest_.reset();
+  if (notifier_) platform::detach(notifier_->stopAll(), QStringLiteral("[settings] desk phone stop"));
+  emit changed();
+}
+
+QString LanPhonesPageState::addPhoneByMac(const QString& text) {
+  const std::optional<QString> mac = macInText(text);
+  if (!mac) return QStringLiteral("app.lan_phones.mac_invalid");
+  FoundPhone p;
+  p.sources = {DiscoverySource::label};
+  p.mac = mac;
+  p.vendor = vendorFromMac(mac);
+  notifier_->merge(p);
+  select(*mac);
+  return {};
+}
+
+void LanPhonesPageState::select(const QString& key) {
+  selected_ = key;
+  rebuild();
+  if (key == claimKey_ && claim_) return;
+  claim_.reset();
+  claimKey_.clear();
+  for (const FoundPhone& p : notifier_->state().items) {
+    if (p.displayId() != key || !service_) continue;
+    const auto perms = container().read(types::permissionsProvider);
+    DeskPhoneClaimState::Context ctx;
+    ctx.service = service_;
+    ctx.api = container().read(core::apiClientProvider);
+    ctx.extensionsRead = perms.has(QStringLiteral("extensions:read"));
+    ctx.extensionsWrite = perms.has(QStringLiteral("extensions:write"));
+    ctx.usersRead = perms.has(QStringLiteral("users:read"));
+    ctx.timers = container().read(core::timersProvider);
+    ctx.clock = container().read(core::clockProvider);
+    claim_ = std::make_unique<DeskPhoneClaimState>(p, std::move(ctx));
+    claimKey_ = key;
+    break;
+  }
+  emit claimChanged();
+}
+
+void LanPhonesPageState::reportOnce(const FoundPhone& phone) {
+  if ((!phone.mac && !phone.addr) || phone.serverId || phone.known || !service_) return;
+  const QString key = phone.displayId();
+  if (reported_.contains(key)) return;
+  reported_.insert(key);
+  platform::detach(report(phone), QStringLiteral("[settings] desk phone report"));
+}
+
+QCoro::Task<void> LanPhonesPageState::report(FoundPhone phone) {
+  const platform::AliveGuard shown = shownGuard();
+  std::shared_ptr<DeskPhoneService> service = service_;
+  std::optional<ReportResult> result;
+  try {
+    QCoro::Task<ReportResult> reporting = service->report(phone);
+    result = co_await std::move(reporting);
+  } catch (...) {
+  }
+  if (!shown) co_return;
+  const QString key = phone.displayId();
+  if (!result) {
+    reported_.remove(key);  // a later sighting reports it anew
+    co_return;
+  }
+  for (const FoundPhone& p : notifier_->state().items)
+    if (p.displayId() == key) {
+      notifier_->mergeOne(p.withServer(result->id, result->version, result->conflict));
+      break;
+    }
+}
+
+QCoro::Task<void> LanPhonesPageState::loadServerPhones() {
+  const platform::AliveGuard shown = shownGuard();
+  std::shared_ptr<DeskPhoneService> service = service_;
+  QList<FoundPhone> phones;
+  try {
+    QCoro::Task<QList<FoundPhone>> listing = service->listServerPhones();
+    phones = co_await std::move(listing);
+  } catch (...) {
+    co_return;  // the page shows what it finds itself
+  }
+  for (const FoundPhone& p : phones) {
+    if (!shown) co_return;
+    reported_.insert(p.displayId());
+    notifier_->merge(p);
+  }
+}
+
+// ---- the claim panel ----
+
+DeskPhoneClaimState::DeskPhoneClaimState(FoundPhone phone, Context context, QObject* parent)
+    : QObject(parent),
+      phone_(std::move(phone)),
+      context_(std::move(context)),
+      shownExtensions_(
+          [](const ExtensionChoice& e) { return e.id; },
+          {platform::listRole("extensionId", &ExtensionChoice::id),
+           platform::listRole("number", &ExtensionChoice::number), platform::listRole("name", &ExtensionChoice::name),
+           platform::listRole("chosen", &ExtensionChoice::chosen)}) {
+  title_ = vendorTitle(phone_).value_or(QString());
+  const std::optional<PhoneVendor> v = phone_.shownVendor();
+  if (v && vendorWire(*v)) vendor_ = v;
+  if (!context_.extensionsRead && context_.extensionsWrite) target_ = QStringLiteral("created");
+  platform::detach(load(), QStringLiteral("[settings] desk phone claim load"));
+}
+
+DeskPhoneClaimState::~DeskPhoneClaimState() { *alive_ = false; }
+
+QString DeskPhoneClaimState::mode() const {
+  if (phone_.known) return QStringLiteral("known");
+  const std::optional<PhoneVendor> v = phone_.shownVendor();
+  if (v && !vendorWire(*v)) return QStringLiteral("manualOnly");
+  return outcome_ ? QStringLiteral("delivery") : QStringLiteral("form");
+}
+
+QString DeskPhoneClaimState::vendorLabelText() const {
+  const std::optional<PhoneVendor> v = phone_.shownVendor();
+  return v ? vendorLabel(*v) : QString();
+}
+
+bool DeskPhoneClaimState::vendorChoiceShown() const { return !phone_.shownVendor() || !vendor_; }
+
+QStringList DeskPhoneClaimState::vendors() const {
+  QStringList out;
+  for (PhoneVendor v : types::allMembers<PhoneVendor>())
+    if (vendorWire(v)) out << types::memberName(v);
+  return out;
+}
+
+QString DeskPhoneClaimState::chosenVendor() const { return vendor_ ? types::memberName(*vendor_) : QString(); }
+
+bool DeskPhoneClaimState::notifyShown() const {
+  return outcome_ && outcome_->notifyMessage && phone_.sipMessage && phone_.addr;
+}
+QString DeskPhoneClaimState::url() const { return outcome_ ? outcome_->provisioningUrl.reveal() : QString(); }
+QString DeskPhoneClaimState::option66() const { return outcome_ ? outcome_->option66Url.reveal() : QString(); }
+bool DeskPhoneClaimState::loginShown() const { return outcome_ && outcome_->loginUser && outcome_->loginPassword; }
+QString DeskPhoneClaimState::loginShownText() const {
+  if (!loginShown()) return {};
+  const QString password = outcome_->loginPassword->reveal();
+  return *outcome_->loginUser + QStringLiteral(" / ") + (loginRevealed_ ? password : QString(password.size(), u'•'));
+}
+QString DeskPhoneClaimState::windowEnd() const {
+  return outcome_ && outcome_->windowEnd ? QLocale().toString(outcome_->windowEnd->toLocalTime(), QLocale::ShortFormat)
+                                         : QString();
+}
+
+void DeskPhoneClaimState::phoneChanged(const FoundPhone& phone) {
+  if (phone.serverId == phone_.serverId && phone.serverVersion == phone_.serverVersion && phone.known == phone_.known)
+    return;
+  phone_.serverId = phone.serverId;
+  phone_.serverVersion = phone.serverVersion;
+  phone_.known = phone.known;
+  emit changed();
+}
+
+void DeskPhoneClaimState::chooseVendor(const QString& name) {
+  const std::optional<PhoneVendor> v = types::fromName<PhoneVendor>(name);
+  if (!v || !vendorWire(*v)) return;
+  vendor_ = v;
+  emit changed();
+}
+
+void DeskPhoneClaimState::setTarget(const QString& target) {
+  if (target != u"existing" && target != u"created") return;
+  target_ = target;
+  errorKey_.clear();
+  errorText_.clear();
+  emit changed();
+}
+
+void DeskPhoneClaimState::setSearch(const QString& text) {
+  search_ = text;
+  refilter();
+}
+
+void DeskPhoneClaimState::chooseExtension(const QString& id) {
+  chosenExtension_ = id;
+  refilter();
+}
+
+void DeskPhoneClaimState::setNumber(const QString& text) { number_ = text; }
+
+void DeskPhoneClaimState::refilter() {
+  const QString q = search_.trimmed().toLower();
+  QList<ExtensionChoice> shown;
+  for (ExtensionChoice e : allExtensions_) {
+    if (!q.isEmpty() && !e.number.toLower().contains(q) && !e.name.toLower().contains(q)) continue;
+    e.chosen = e.id == chosenExtension_;
+    shown.append(e);
+    if (shown.size() == 25) break;
+  }
+  shownExtensions_.setItems(shown);
+  emit changed();
+}
+
+QCoro::Task<void> DeskPhoneClaimState::load() {
+  std::shared_ptr<bool> alive = alive_;
+  QList<ExtensionChoice> list;
+  QString failure;
+  if (context_.extensionsRead && context_.api) {
+    std::shared_ptr<core::ApiClient> api = context_.api;
+    try {
+      std::optional<QString> cursor;
+      for (int page = 0; page < 20; ++page) {
+        QCoro::Task<core::CursorPage<core::ExtensionRecord>> listing = core::extensionsApi(*api).list(200, cursor);
+        const core::CursorPage<core::ExtensionRecord> got = co_await std::move(listing);
+        for (const core::ExtensionRecord& e : got.items)
+          list.append({e.id, e.number, e.displayName.value_or(QString()), false});
+        if (!got.nextCursor) break;
+        cursor = got.nextCursor;
+      }
+    } catch (...) {
+      failure = admin::adminErrorKey(std::current_exception());
+      list.clear();
+    }
+  }
+  if (!*alive) co_return;
+  loading_ = false;
+  allExtensions_ = list;
+  if (!failure.isEmpty()) errorKey_ = failure;
+  if (number_.isEmpty()) {
+    QStringList used;
+    for (const ExtensionChoice& e : list) used << e.number;
+    number_ = admin::suggestExtensionNumber(used);
+  }
+  refilter();
+}
+
+void DeskPhoneClaimState::fail(const QString& key) {
+  errorKey_ = key;
+  emit changed();
+}
+
+void DeskPhoneClaimState::provision() {
+  if (busy_ || outcome_) return;
+  if (!vendor_) return fail(QStringLiteral("app.lan_phones.vendor_pick"));
+  ProvisionIntent intent;
+  intent.phone = phone_;
+  intent.vendor = *vendor_;
+  intent.name = title_.isEmpty() ? vendorLabel(*vendor_) : title_;
+  if (target_ == u"created") {
+    const QString number = number_.trimmed();
+    if (!QRegularExpression(QStringLiteral("^\\d{2,8}$")).match(number).hasMatch())
+      return fail(QStringLiteral("app.lan_phones.number_required"));
+    const QString name = name_.trimmed();
+    intent.newExtension = NewExtension{number, name.isEmpty() ? intent.name : name, std::nullopt};
+  } else {
+    if (chosenExtension_.isEmpty()) return fail(QStringLiteral("app.lan_phones.choose_extension"));
+    intent.extensionId = chosenExtension_;
+  }
+  if (!phone_.mac && !mac_.trimmed().isEmpty()) {
+    const std::optional<QString> mac = macInText(mac_);
+    if (!mac) return fail(QStringLiteral("app.lan_phones.mac_invalid"));
+    intent.phone.mac = mac;
+  }
+  busy_ = true;
+  errorKey_.clear();
+  emit changed();
+  platform::detach(run(intent), QStringLiteral("[settings] desk phone provision"));
+}
+
+QCoro::Task<void> DeskPhoneClaimState::run(ProvisionIntent intent) {
+  std::shared_ptr<bool> alive = alive_;
+  std::shared_ptr<DeskPhoneService> service = context_.service;
+  std::optional<ProvisionOutcome> out;
+  QString key;
+  try {
+    QCoro::Task<ProvisionOutcome> provisioning = service->provision(intent);
+    out = co_await std::move(provisioning);
+  } catch (const core::ApiError& e) {
+    if (e.code == u"VELK-DISCOVERY-CLAIMED")
+      key = QStringLiteral("app.lan_phones.err_claimed");
+    else if (e.code == u"VELK-DISCOVERY-MAC-REQUIRED")
+      key = QStringLiteral("app.lan_phones.err_mac_required");
+    else if (e.code == u"VELK-DISCOVERY-VENDOR-REQUIRED")
+      key = QStringLiteral("app.lan_phones.vendor_pick");
+    else
+      key = admin::adminErrorKey(e);
+  } catch (...) {
+    key = admin::adminErrorKey(std::current_exception());
+  }
+  if (!*alive) co_return;
+  busy_ = false;
+  if (out) {
+    phone_.mac = intent.phone.mac;
+    outcome_ = std::move(out);
+    pollDeadline_ = milliseconds(context_.clock->monotonic()) + std::chrono::minutes(10);
+    poll_ = context_.timers->periodic(std::chrono::seconds(5), [this] { tick(); });
+  } else {
+    errorKey_ = key;
+  }
+  emit changed();
+}
+
+void DeskPhoneClaimState::tick() {
+  if (!outcome_) return;
+  if (context_.clock->monotonic() >= pollDeadline_) {
+    poll_.cancel();
+    emit changed();
+    return;
+  }
+  platform::detach(check(), QStringLiteral("[settings] desk phone progress"));
+}
+
+QCoro::Task<void> DeskPhoneClaimState::check() {
+  std::shared_ptr<bool> alive = alive_;
+  std::shared_ptr<DeskPhoneService> service = context_.service;
+  std::optional<ProvisionProgress> got;
+  try {
+    QCoro::Task<ProvisionProgress> checking = service->progress(*outcome_);
+    got = co_await std::move(checking);
+  } catch (...) {
+    co_return;  // the next tick tries again
+  }
+  if (!*alive || !got) co_return;
+  progress_ = *got;
+  if (progress_.downloaded && progress_.registered) poll_.cancel();
+  emit changed();
+}
+
+void DeskPhoneClaimState::sendNotify(const QString& confirmedAddress, const QString& confirmedMac) {
+  if (busy_ || notifySent_ || !notifyShown()) return;
+  if (confirmedAddress != phoneAddress() || confirmedMac != phoneMac()) return;
+  busy_ = true;
+  emit changed();
+  platform::detach(notify(), QStringLiteral("[settings] desk phone notify"));
+}
+
+QCoro::Task<void> DeskPhoneClaimState::notify() {
+  std::shared_ptr<bool> alive = alive_;
+  // Only to the literal address the administrator saw and confirmed, on the phone's own port.
+  const QHostAddress to(*phone_.addr);
+  bool ok = false;
+  if (to.protocol() == QAbstractSocket::IPv4Protocol && isPrivateIPv4(*phone_.addr)) {
+    QUdpSocket socket;
+    if (socket.bind(QHostAddress::AnyIPv4, 0)) {
+      const QByteArray bytes = outcome_->notifyMessage->toUtf8();
+      ok = socket.writeDatagram(bytes, to, static_cast<quint16>(phone_.sipPort.value_or(5060))) == bytes.size();
+      QTimer wait;
+      wait.setSingleShot(true);
+      wait.start(50);
+      co_await qCoro(&wait, &QTimer::timeout);
+    }
+    socket.close();
+  }
+  if (!*alive) co_return;
+  busy_ = false;
+  if (ok) {
+    notifySent_ = true;
+    emit toast(QStringLiteral("app.lan_phones.notify_sent"), {});
+  } else {
+    emit toast(admin::adminErrorKey(core::ApiError::blankForm()), {});
+  }
+  emit changed();
+}
+
+void DeskPhoneClaimState::revealLogin(bool shown) {
+  loginRevealed_ = shown;
+  emit changed();
+}
+
+QString DeskPhoneClaimState::copyValue(const QString& row) const {
+  if (row == u"url") return url();
+  if (row == u"option66") return option66();
+  if (row == u"login" && loginShown())
+    return *outcome_->loginUser + QStringLiteral(" / ") + outcome_->loginPassword->reveal();
+  return {};
+}
+
+QString DeskPhoneClaimState::webUrl() const {
+  if (!phone_.addr || !parseIPv4Octets(*phone_.addr)) return {};
+  return (phone_.httpPort == 443 ? QStringLiteral("https://") : QStringLiteral("http://")) + *phone_.addr;
+}
+
+}  // namespace tarn::settings
+
+TARN_SCREEN_STATE(LanPhoneClaimScreen) { return new tarn::settings::LanPhonesPageState(); }

@@ -1,0 +1,166 @@
+// The sweep of the namespace's 192.168.77.0/24 (253 hosts: one answers HTTP, one refuses, the
+// rest are silent): DiscoveredPhonesNotifier::scan (16 workers, 600 ms, SIP OPTIONS beside)
+// against a bare loop of plain non-blocking sockets, 16 in flight, 600 ms each, on the same
+// hosts. Printed side by side as wall time per sweep; the ratio is the figure.
+#include "app/platform/async/detach.h"
+#include "app/settings/deskphones/discovered_phones.h"
+#include "tests/settings/deskphones/lan_namespace.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QProcess>
+#include <QtCore/QTimer>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <deque>
+#include <vector>
+
+using namespace tarn::settings;
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoreApplication* app = nullptr;
+
+// Waits on the event loop (not spinning), so the CPU column is the sweep's own.
+void runUntil(const std::function<bool()>& done) {
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  check.start(10);
+  if (!done()) loop.exec();
+}
+
+void notifierSweep(benchmark::State& state) {
+  if (!tarn::test::lanUnavailable().isEmpty()) {
+    state.SkipWithError(tarn::test::lanUnavailable().toStdString().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    DiscoveryInputs in;
+    in.capabilities.mdns = false;
+    in.capabilities.arp = false;
+    in.tuning.sipGrace = 0ms;
+    in.lanCheck = lanConnectionCheck;
+    in.tools = std::make_shared<LanTools>();
+    DiscoveredPhonesNotifier notifier(std::move(in));
+    bool done = false;
+    tarn::platform::detach([](DiscoveredPhonesNotifier& n, bool& d) -> QCoro::Task<void> {
+      co_await n.scan();
+      d = true;
+    }(notifier, done));
+    runUntil([&] { return done; });
+    state.counters["probed"] = notifier.state().probed;
+    state.counters["found"] = notifier.state().items.size();
+  }
+}
+
+// 16 plain connects in flight, each given 600 ms; a refusal within 300 ms tries 443.
+int bareSweep(const std::vector<in_addr>& hosts) {
+  struct Slot {
+    int fd = -1;
+    size_t host = 0;
+    int port = 80;
+    std::chrono::steady_clock::time_point started;
+  };
+  std::deque<size_t> queue;
+  for (size_t i = 0; i < hosts.size(); ++i) queue.push_back(i);
+  std::vector<Slot> inFlight;
+  int answered = 0;
+  auto open = [&](size_t host, int port) {
+    Slot s{::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0), host, port, std::chrono::steady_clock::now()};
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr = hosts[host];
+    ::connect(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    return s;
+  };
+  while (!queue.empty() || !inFlight.empty()) {
+    while (inFlight.size() < 16 && !queue.empty()) {
+      inFlight.push_back(open(queue.front(), 80));
+      queue.pop_front();
+    }
+    std::vector<pollfd> fds;
+    for (const Slot& s : inFlight) fds.push_back({s.fd, POLLOUT, 0});
+    ::poll(fds.data(), fds.size(), 50);
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<Slot> next;
+    for (size_t i = 0; i < inFlight.size(); ++i) {
+      const Slot s = inFlight[i];
+      const auto age = now - s.started;
+      if (fds[i].revents) {
+        int err = 0;
+        socklen_t len = sizeof err;
+        ::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &err, &len);
+        ::close(s.fd);
+        if (err == 0)
+          ++answered;
+        else if (s.port == 80 && age < 300ms)
+          next.push_back(open(s.host, 443));
+      } else if (age >= 600ms) {
+        ::close(s.fd);
+      } else {
+        next.push_back(s);
+      }
+    }
+    inFlight = std::move(next);
+  }
+  return answered;
+}
+
+void plainSockets(benchmark::State& state) {
+  if (!tarn::test::lanUnavailable().isEmpty()) {
+    state.SkipWithError(tarn::test::lanUnavailable().toStdString().c_str());
+    return;
+  }
+  std::vector<in_addr> hosts;
+  const std::optional<LanSubnet> subnet = buildLanSubnet({tarn::test::kOwnAddress});
+  for (const QString& h : subnet->hosts) {
+    in_addr a{};
+    ::inet_pton(AF_INET, h.toLatin1().constData(), &a);
+    hosts.push_back(a);
+  }
+  for (auto _ : state) state.counters["answered"] = bareSweep(hosts);
+}
+
+BENCHMARK(notifierSweep)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(plainSockets)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  app = &application;
+  // One phone answering HTTP and one refusing on the private LAN.
+  tarn::test::addPhoneAddress(QStringLiteral("192.168.77.20"));
+  tarn::test::addPhoneAddress(QStringLiteral("192.168.77.21"));
+  QTcpServer phone;
+  phone.listen(QHostAddress(QStringLiteral("192.168.77.20")), 80);
+  QObject::connect(&phone, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* c = phone.nextPendingConnection()) {
+      QObject::connect(c, &QTcpSocket::readyRead, c, [c] {
+        c->readAll();
+        c->write("HTTP/1.1 200 OK\r\nServer: Yealink SIP-T46S 66.86.0.15\r\nContent-Length: 0\r\n\r\n");
+        c->disconnectFromHost();
+      });
+    }
+  });
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,133 @@
+// The console's desk-phones tab in the whole app, in a real window against the stand-in server,
+// inside the test's own network namespace (a private /24, never the host's network): a phone
+// added by its MAC (a wrong text first), reported once, claimed onto an existing extension, its
+// delivery view and progress; a new extension by keyboard; the narrow layout's sheet; a scan's
+// progress. Light and dark, narrow and wide. Screenshots: tarn-lan-phones-<step>-….
+#include "app/core/state/permission_state.h"
+#include "app/platform/state/view_model.h"
+#include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/settings/deskphones/lan_namespace.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+namespace {
+
+using tarn::test::waitUntil;
+
+class LanPhonesWindow : public tarn::test::SignInWindowTest {
+ protected:
+  void SetUp() override {
+    if (!tarn::test::lanUnavailable().isEmpty()) GTEST_SKIP() << tarn::test::lanUnavailable().toStdString();
+    shotPrefix = QStringLiteral("lan-phones");
+  }
+  void openTab(int width = 1440) {
+    QJsonArray permissions;
+    for (const char* k : {"devices:read", "devices:write", "extensions:read", "extensions:write", "users:read"})
+      permissions.append(QJsonObject{{"key", k}, {"reach", "company"}});
+    server.setState({{"me.profile.u-demo", QJsonObject{{"permissions", permissions}}}});
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    window->resize(width, 860);
+    ASSERT_TRUE(tarn::test::waitFor("the grants", [&] {
+      return !tarn::platform::ViewModel::defaultContainer()->read(tarn::types::permissionsProvider).isEmpty();
+    }));
+    ASSERT_TRUE(shell->router().push(QStringLiteral("/admin?tab=deskPhones")));
+    ASSERT_TRUE(shown(QStringLiteral("lan-phones-page")));
+  }
+  void addByMac(const QString& text) {
+    click(QStringLiteral("lan-enter-mac"));
+    ASSERT_TRUE(focused(QStringLiteral("lan-mac-input"))) << focusName().toStdString();
+    typeKeys(text);
+    key(Qt::Key_Return);
+  }
+  int reports() {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      n += v.toObject().value("method") == "POST" && v.toObject().value("path") == "/api/v1/devices/discovered";
+    return n;
+  }
+};
+
+TEST_F(LanPhonesWindow, APhoneAddedByItsMacIsClaimedOntoAnExtension) {
+  ASSERT_NO_FATAL_FAILURE(openTab());
+  ASSERT_TRUE(shown(QStringLiteral("lan-empty")));
+  ASSERT_TRUE(shown(QStringLiteral("lan-pick-phone")));
+  screenshots(QStringLiteral("empty"));
+
+  ASSERT_NO_FATAL_FAILURE(addByMac(QStringLiteral("hello")));
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* f = item(QStringLiteral("lan-mac-field"));
+    return f && f->property("error").toString() == u"That is not a MAC address.";
+  }));
+  click(QStringLiteral("lan-mac-cancel"));
+  ASSERT_TRUE(gone(QStringLiteral("lan-mac-dialog")));
+  ASSERT_NO_FATAL_FAILURE(addByMac(QStringLiteral("80:5E:C0:A1:B2:C3")));
+  ASSERT_TRUE(shown(QStringLiteral("lan-phone-805ec0a1b2c3")));
+  ASSERT_TRUE(shown(QStringLiteral("lan-claim-805ec0a1b2c3")));
+  ASSERT_TRUE(shown(QStringLiteral("lan-new-805ec0a1b2c3")));
+  ASSERT_TRUE(waitUntil([&] { return reports() == 1; }));
+  EXPECT_EQ(item(QStringLiteral("lan-phone-805ec0a1b2c3"))->property("title").toString(), QStringLiteral("Yealink"));
+
+  // Provision without an extension: the form says what is missing and keeps the phone.
+  click(QStringLiteral("lan-provision"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("lan-claim-error")) == u"Choose an extension."; }));
+  click(QStringLiteral("lan-ext-e-204"));
+  screenshots(QStringLiteral("claim-form"));
+  click(QStringLiteral("lan-provision"));
+  ASSERT_TRUE(shown(QStringLiteral("lan-url")));
+  ASSERT_TRUE(shown(QStringLiteral("lan-step-downloaded")));
+  EXPECT_FALSE(showsNow(QStringLiteral("lan-send-notify")));  // not found by plug-and-play
+  EXPECT_FALSE(showsNow(QStringLiteral("lan-login")));        // the one-step call shows no login
+  EXPECT_EQ(reports(), 1);                                    // reported once, by the page
+  bool provisioned = false;
+  for (const QJsonValue& v : server.requests())
+    provisioned = provisioned || v.toObject().value("path").toString().endsWith(QLatin1String("/provision"));
+  EXPECT_TRUE(provisioned);
+  screenshots(QStringLiteral("delivery"));
+}
+
+TEST_F(LanPhonesWindow, ANewExtensionByKeyboardAndTheNarrowSheet) {
+  ASSERT_NO_FATAL_FAILURE(openTab(420));
+  ASSERT_TRUE(tabTo(QStringLiteral("lan-enter-mac"), 30)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(focused(QStringLiteral("lan-mac-input")));
+  typeKeys(QStringLiteral("000413aabbcc"));
+  click(QStringLiteral("lan-mac-ok"));
+  // Narrow: the claim panel opens over the list.
+  ASSERT_TRUE(shown(QStringLiteral("lan-claim-sheet")));
+  ASSERT_TRUE(shown(QStringLiteral("lan-claim-000413aabbcc")));
+  click(QStringLiteral("lan-target-new"));
+  ASSERT_TRUE(shown(QStringLiteral("lan-new-number")));
+  screenshots(QStringLiteral("narrow-new-extension"));
+  click(QStringLiteral("lan-claim-back"));
+  ASSERT_TRUE(gone(QStringLiteral("lan-claim-sheet")));
+  ASSERT_TRUE(shown(QStringLiteral("lan-phone-000413aabbcc")));
+}
+
+TEST_F(LanPhonesWindow, AnOlderServerGivesALoginThatShowsMaskedUntilRevealed) {
+  ASSERT_NO_FATAL_FAILURE(openTab());
+  server.setState({{"deskphones.old_server", true}});
+  ASSERT_NO_FATAL_FAILURE(addByMac(QStringLiteral("0c383ea1b2c3")));
+  ASSERT_TRUE(shown(QStringLiteral("lan-claim-0c383ea1b2c3")));
+  click(QStringLiteral("lan-ext-e-204"));
+  click(QStringLiteral("lan-provision"));
+  ASSERT_TRUE(shown(QStringLiteral("lan-login")));
+  const auto shownLogin = [&] { return item(QStringLiteral("lan-login"))->property("value").toString(); };
+  EXPECT_TRUE(shownLogin().contains(u'•')) << shownLogin().toStdString();
+  click(QStringLiteral("lan-login-show"));
+  ASSERT_TRUE(waitUntil([&] { return !shownLogin().contains(u'•'); }));
+  click(QStringLiteral("lan-login-copy"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == u"Copied"; }));
+  screenshots(QStringLiteral("login-revealed"));
+}
+
+TEST_F(LanPhonesWindow, AScanShowsItsProgressOnThePrivateLan) {
+  ASSERT_NO_FATAL_FAILURE(openTab());
+  click(QStringLiteral("lan-scan"));
+  ASSERT_TRUE(shown(QStringLiteral("lan-scan-progress")));
+  EXPECT_FALSE(item(QStringLiteral("lan-scan"))->isEnabled());
+  screenshots(QStringLiteral("scanning"));
+}
+
+}  // namespace
