@@ -3,7 +3,6 @@
 #include "app/contactcentre/shared/scoped_texts.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/core/state/me_profile_state.h"
-#include "app/registry/feature_registry.h"
 
 #include <algorithm>
 
@@ -167,10 +166,6 @@ void SupervisorConsoleState::rebuild() {
   nav_->setItems(shell::consoleNavRows(supervisorNavGroups(permissions_, badges_),
                                        d ? types::memberName(*d) : QString(), menuQuery_));
   emit changed();
-}
-
-QString SupervisorConsoleState::panelPage(const QString& name) const {
-  return shell::FeatureRegistry::instance().sheet(QStringLiteral("supervisor-panel-") + name);
 }
 
 int SupervisorConsoleState::panelRefreshMs() {

@@ -68,9 +68,6 @@ class SupervisorConsoleState : public platform::ViewModel {
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void refreshTexts() { rebuild(); }
-  // The page of a panel another feature brings (registry sheet "supervisor-panel-<name>"), ""
-  // when none does.
-  Q_INVOKABLE QString panelPage(const QString& name) const;
   // panelRefreshInterval in milliseconds, 0 for none, for the panels other features bring.
   Q_INVOKABLE int panelRefreshMs();
   // A navigation item: a panel becomes the selection; the ring-group entry emits openPage.

@@ -102,7 +102,7 @@ Item {
             : st.shownPanel === "wallboard" ? wallboardView
             : st.shownPanel === "voicemail" ? voicemailView
             : st.shownPanel === "team" ? teamView
-            : st.shownPanel === "inboxes" && st.panelPage("inboxes") !== "" ? otherFeatureView
+            : st.shownPanel === "inboxes" && Shell.featurePage("supervisor-panel-inboxes") !== "" ? otherFeatureView
             : st.shownPanel !== "" ? otherView : null
         // A panel not built yet still carries the panel's content key.
         onLoaded: {
@@ -110,7 +110,7 @@ Item {
                 item.objectName = st.contentKey
             } else if (sourceComponent === otherFeatureView) {
                 item["refreshMs"] = st.panelRefreshMs()
-                item["source"] = st.panelPage(st.shownPanel)
+                item["source"] = Shell.featurePage("supervisor-panel-" + st.shownPanel)
             }
         }
     }
