@@ -31,7 +31,6 @@ constexpr const char* kNotYetBuilt[] = {
     "/settings/google", "/settings/esims",
     "/settings/flow-notifications",
     "/settings/meetings",
-    "/assistant/screened", "/assistant/screened/:id",
     "/inbox/:id"};
 // clang-format on
 

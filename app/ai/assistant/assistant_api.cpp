@@ -4,6 +4,8 @@
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
 
+#include <QtCore/QJsonArray>
+
 namespace tarn::ai {
 namespace {
 
@@ -126,6 +128,89 @@ QCoro::Task<void> AssistantApi::forgetActivityToken(QString deviceKey, std::opti
   QCoro::Task<platform::Response> sending =
       send(compose(QStringLiteral("DELETE"), path, {{QStringLiteral("session_id"), sessionId}}));
   co_await std::move(sending);
+}
+
+static core::ApiPath sessionPath(const QString& id, const QString& tail = {}) {
+  core::ApiPath path = assistantPath(QStringLiteral("sessions"));
+  path.id(id);
+  if (!tail.isEmpty()) path.seg(tail);
+  return path;
+}
+
+QCoro::Task<AssistantSessionsPage> AssistantApi::sessions(std::optional<QString> cursor, std::optional<QString> callId,
+                                                          bool unread, int limit) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), assistantPath(QStringLiteral("sessions")),
+                   {{QStringLiteral("cursor"), cursor},
+                    {QStringLiteral("unread"), unread ? std::optional<QString>(QStringLiteral("true")) : std::nullopt},
+                    {QStringLiteral("call_id"), callId},
+                    {QStringLiteral("limit"), QString::number(limit)}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantSessionsPage::fromJson(objectOf(reply));
+}
+
+QCoro::Task<ScreeningDetail> AssistantApi::screened(QString id) const {
+  QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("GET"), sessionPath(id)));
+  const platform::Response reply = co_await std::move(sending);
+  co_return ScreeningDetail::fromJson(objectOf(reply));
+}
+
+QCoro::Task<ScreeningFeedbackResult> AssistantApi::feedback(QString id, QString verdict,
+                                                            std::optional<QString> shouldHave) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("POST"), sessionPath(id, QStringLiteral("feedback")), {},
+                   QJsonObject{{"should_have", orNull(shouldHave)}, {"verdict", verdict}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return ScreeningFeedbackResult::fromJson(objectOf(reply));
+}
+
+QCoro::Task<void> AssistantApi::markRead(QString id) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("POST"), sessionPath(id, QStringLiteral("read")), {}, QJsonObject{{"read", true}}));
+  co_await std::move(sending);
+}
+
+QCoro::Task<int> AssistantApi::markAllRead() const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("POST"), assistantPath(QStringLiteral("sessions/read-all"))));
+  const platform::Response reply = co_await std::move(sending);
+  const QJsonValue changed = objectOf(reply).value(QStringLiteral("changed"));
+  if (!changed.isDouble()) throw core::DecodeError("ReadAllResult: \"changed\" is missing or not a number");
+  co_return int(changed.toDouble());
+}
+
+QCoro::Task<AssistantRules> AssistantApi::rules() const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), assistantPath(QStringLiteral("rules"))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantRules::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantRules> AssistantApi::putRules(std::optional<QString> ifMatch, QList<AssistantRule> rules) const {
+  QJsonArray list;
+  for (const AssistantRule& r : rules) list.append(r.toJson());
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("PUT"), assistantPath(QStringLiteral("rules")), {}, QJsonObject{{"rules", list}},
+                   {{QStringLiteral("If-Match"), ifMatch}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantRules::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantSessionsPage> AssistantRepository::fetchAssistantSessions(std::optional<QString> cursor,
+                                                                               std::optional<QString> callId,
+                                                                               bool unread, int limit) const {
+  return group().sessions(std::move(cursor), std::move(callId), unread, limit);
+}
+QCoro::Task<ScreeningDetail> AssistantRepository::screened(QString id) const { return group().screened(std::move(id)); }
+QCoro::Task<ScreeningFeedbackResult> AssistantRepository::sendFeedback(QString id, QString verdict,
+                                                                       std::optional<QString> shouldHave) const {
+  return group().feedback(std::move(id), std::move(verdict), std::move(shouldHave));
+}
+QCoro::Task<void> AssistantRepository::markRead(QString id) const { return group().markRead(std::move(id)); }
+QCoro::Task<int> AssistantRepository::markAllRead() const { return group().markAllRead(); }
+QCoro::Task<AssistantRules> AssistantRepository::fetchAssistantRules() const { return group().rules(); }
+QCoro::Task<AssistantRules> AssistantRepository::putRules(qint64 version, QList<AssistantRule> rules) const {
+  return group().putRules(core::versionTag(version), std::move(rules));
 }
 
 QCoro::Task<AssistantSettings> AssistantRepository::settings() const { return group().settings(); }
