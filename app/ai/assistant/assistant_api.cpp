@@ -196,6 +196,68 @@ QCoro::Task<AssistantRules> AssistantApi::putRules(std::optional<QString> ifMatc
   co_return AssistantRules::fromJson(objectOf(reply));
 }
 
+QCoro::Task<AssistantPhrases> AssistantApi::phrases(std::optional<QString> locale) const {
+  QCoro::Task<platform::Response> sending = send(
+      compose(QStringLiteral("GET"), assistantPath(QStringLiteral("phrases")), {{QStringLiteral("locale"), locale}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantPhrases::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantPhrases> AssistantApi::putPhrases(std::optional<QString> ifMatch, QMap<QString, QString> overrides,
+                                                       std::optional<QString> locale) const {
+  QJsonObject own;
+  for (auto it = overrides.begin(); it != overrides.end(); ++it) own.insert(it.key(), it.value());
+  QCoro::Task<platform::Response> sending = send(
+      compose(QStringLiteral("PUT"), assistantPath(QStringLiteral("phrases")), {{QStringLiteral("locale"), locale}},
+              QJsonObject{{"overrides", own}}, {{QStringLiteral("If-Match"), ifMatch}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantPhrases::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantHmacKey> AssistantApi::hmacKey() const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), assistantPath(QStringLiteral("hmac-key"))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantHmacKey::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantContactsSummary> AssistantApi::contacts() const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), assistantPath(QStringLiteral("contacts"))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantContactsSummary::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantContactsSummary> AssistantApi::putContacts(QList<ContactFingerprint> prints) const {
+  QJsonArray list;
+  for (const ContactFingerprint& p : prints) list.append(p.toJson());
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("PUT"), assistantPath(QStringLiteral("contacts")), {},
+                   QJsonObject{{"contacts", list}}, {{QStringLiteral("If-Match"), QStringLiteral("*")}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantContactsSummary::fromJson(objectOf(reply));
+}
+
+QCoro::Task<void> AssistantApi::deleteContacts() const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("DELETE"), assistantPath(QStringLiteral("contacts")), {}, {},
+                   {{QStringLiteral("If-Match"), QStringLiteral("*")}}));
+  co_await std::move(sending);
+}
+
+QCoro::Task<AssistantHmacKey> AssistantRepository::hmacKey() const { return group().hmacKey(); }
+QCoro::Task<AssistantContactsSummary> AssistantRepository::contactsSummary() const { return group().contacts(); }
+QCoro::Task<AssistantContactsSummary> AssistantRepository::putContacts(QList<ContactFingerprint> prints) const {
+  return group().putContacts(std::move(prints));
+}
+QCoro::Task<void> AssistantRepository::deleteContacts() const { return group().deleteContacts(); }
+
+QCoro::Task<AssistantPhrases> AssistantRepository::phrases() const { return group().phrases(std::nullopt); }
+QCoro::Task<AssistantPhrases> AssistantRepository::putPhrases(qint64 version, QMap<QString, QString> overrides,
+                                                              QString locale) const {
+  return group().putPhrases(core::versionTag(version), std::move(overrides), std::move(locale));
+}
+
 QCoro::Task<AssistantSessionsPage> AssistantRepository::fetchAssistantSessions(std::optional<QString> cursor,
                                                                                std::optional<QString> callId,
                                                                                bool unread, int limit) const {

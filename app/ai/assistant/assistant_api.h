@@ -4,6 +4,8 @@
 // reaches the caller as platform::HttpException, a reply that does not read as DecodeError.
 // Ids put into a path go in as single encoded segments. Threading: event loop only.
 
+#include "app/ai/assistant/assistant_contacts.h"
+#include "app/ai/assistant/assistant_phrases.h"
 #include "app/ai/assistant/assistant_records.h"
 #include "app/ai/assistant/screened_records.h"
 #include "app/core/http/api_client.h"
@@ -72,6 +74,15 @@ class AssistantApi : public core::RestGroup {
   // How many records changed.
   QCoro::Task<int> markAllRead() const;
   QCoro::Task<AssistantRules> rules() const;
+  QCoro::Task<AssistantHmacKey> hmacKey() const;
+  QCoro::Task<AssistantContactsSummary> contacts() const;
+  // Both with If-Match "*".
+  QCoro::Task<AssistantContactsSummary> putContacts(QList<ContactFingerprint> prints) const;
+  QCoro::Task<void> deleteContacts() const;
+  // No locale query when none.
+  QCoro::Task<AssistantPhrases> phrases(std::optional<QString> locale) const;
+  QCoro::Task<AssistantPhrases> putPhrases(std::optional<QString> ifMatch, QMap<QString, QString> overrides,
+                                           std::optional<QString> locale) const;
   QCoro::Task<AssistantRules> putRules(std::optional<QString> ifMatch, QList<AssistantRule> rules) const;
 };
 
@@ -99,6 +110,13 @@ class AssistantRepository {
   QCoro::Task<void> markRead(QString id) const;
   QCoro::Task<int> markAllRead() const;
   QCoro::Task<AssistantRules> fetchAssistantRules() const;
+  QCoro::Task<AssistantHmacKey> hmacKey() const;
+  QCoro::Task<AssistantContactsSummary> contactsSummary() const;
+  QCoro::Task<AssistantContactsSummary> putContacts(QList<ContactFingerprint> prints) const;
+  QCoro::Task<void> deleteContacts() const;
+  QCoro::Task<AssistantPhrases> phrases() const;
+  // If-Match is the version's tag; `overrides` is the whole set of own texts.
+  QCoro::Task<AssistantPhrases> putPhrases(qint64 version, QMap<QString, QString> overrides, QString locale) const;
   // If-Match is the version's tag; the rules go as handed.
   QCoro::Task<AssistantRules> putRules(qint64 version, QList<AssistantRule> rules) const;
   const std::shared_ptr<core::ApiClient>& api() const { return api_; }

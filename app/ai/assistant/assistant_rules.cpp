@@ -45,10 +45,9 @@ QList<AssistantRule> moveAssistantRule(QList<AssistantRule> rules, int from, int
 }
 
 RuleText assistantRuleConditionText(const AssistantRule& rule) {
-  static const QStringList plain{"repeated_caller", "unknown",  "known_contact", "vip",
-                                 "colleague",       "withheld", "international", "after_hours",
-                                 "in_meeting",      "reputation_suspect",        "urgent",
-                                 "any"};
+  static const QStringList plain{
+      "repeated_caller", "unknown",    "known_contact",      "vip",    "colleague", "withheld", "international",
+      "after_hours",     "in_meeting", "reputation_suspect", "urgent", "any"};
   static const QStringList valued{"specific_number", "number_prefix", "contact_label"};
   const QString arg = rule.conditionArg.value_or(QString());
   const QString key = QStringLiteral("app.assistant.cond_") + rule.condition;
@@ -62,9 +61,9 @@ RuleText assistantRuleConditionText(const AssistantRule& rule) {
 }
 
 RuleText assistantRuleActionText(const AssistantRule& rule) {
-  static const QStringList plain{"ring_me",           "ring_mobile", "take_message",   "send_to_voicemail",
-                                 "say_and_hangup",    "decline_and_block", "send_sms", "offer_callback",
-                                 "escalate_push",     "run_flow"};
+  static const QStringList plain{"ring_me",        "ring_mobile",       "take_message", "send_to_voicemail",
+                                 "say_and_hangup", "decline_and_block", "send_sms",     "offer_callback",
+                                 "escalate_push",  "run_flow"};
   const QString key = QStringLiteral("app.assistant.act_") + rule.action;
   if (rule.action == QStringLiteral("ring_colleague"))
     return {key, {{QStringLiteral("value"), rule.actionArg.value_or(QString())}}, {}};
@@ -73,21 +72,33 @@ RuleText assistantRuleActionText(const AssistantRule& rule) {
 }
 
 QStringList ruleConditions() {
-  return {"unknown",         "known_contact",   "vip",       "colleague",          "withheld",
-          "international",   "specific_number", "number_prefix", "repeated_caller", "reputation_suspect",
-          "intent",          "urgent",          "after_hours", "in_meeting",        "any"};
+  return {"unknown",       "known_contact",   "vip",           "colleague",       "withheld",
+          "international", "specific_number", "number_prefix", "repeated_caller", "reputation_suspect",
+          "intent",        "urgent",          "after_hours",   "in_meeting",      "any"};
 }
 
 QStringList ruleActions() {
-  return {"ring_me",           "ring_mobile",      "ring_colleague",    "take_message",
-          "send_to_voicemail", "offer_callback",   "decline_and_block", "escalate_push"};
+  return {"ring_me",           "ring_mobile",    "ring_colleague",    "take_message",
+          "send_to_voicemail", "offer_callback", "decline_and_block", "escalate_push"};
 }
 
 QStringList ruleIntents() {
-  return {"delivery",        "bank_or_financial",  "sales_or_telemarketing", "medical",
-          "school_or_childcare", "government",     "utility_or_service",     "existing_customer",
-          "new_customer_enquiry", "job_applicant", "personal",               "appointment",
-          "supplier_or_vendor", "colleague_or_internal", "silent",           "abusive",
+  return {"delivery",
+          "bank_or_financial",
+          "sales_or_telemarketing",
+          "medical",
+          "school_or_childcare",
+          "government",
+          "utility_or_service",
+          "existing_customer",
+          "new_customer_enquiry",
+          "job_applicant",
+          "personal",
+          "appointment",
+          "supplier_or_vendor",
+          "colleague_or_internal",
+          "silent",
+          "abusive",
           "undetermined"};
 }
 

@@ -15,12 +15,12 @@
 
 namespace tarn::ai {
 
-#define TARN_ASSISTANT_RULE(F)                          \
-  F(QString, action, "action")                          \
-  F(std::optional<QString>, actionArg, "action_arg")    \
-  F(QString, condition, "condition")                    \
+#define TARN_ASSISTANT_RULE(F)                             \
+  F(QString, action, "action")                             \
+  F(std::optional<QString>, actionArg, "action_arg")       \
+  F(QString, condition, "condition")                       \
   F(std::optional<QString>, conditionArg, "condition_arg") \
-  F(std::optional<bool>, enabled, "enabled")            \
+  F(std::optional<bool>, enabled, "enabled")               \
   F(std::optional<int>, position, "position")
 struct AssistantRule {
   TARN_RECORD(AssistantRule, TARN_ASSISTANT_RULE)
@@ -28,10 +28,10 @@ struct AssistantRule {
   bool isOn() const { return enabled.value_or(true); }
 };
 
-#define TARN_ASSISTANT_RULES(F)                \
-  F(bool, fromTemplate, "from_template")       \
-  F(QList<AssistantRule>, rules, "rules")      \
-  F(QString, templateId, "template")           \
+#define TARN_ASSISTANT_RULES(F)           \
+  F(bool, fromTemplate, "from_template")  \
+  F(QList<AssistantRule>, rules, "rules") \
+  F(QString, templateId, "template")      \
   F(qint64, version, "version")
 struct AssistantRules {
   TARN_RECORD(AssistantRules, TARN_ASSISTANT_RULES)

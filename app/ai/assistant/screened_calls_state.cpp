@@ -102,13 +102,13 @@ QVariant ScreenedCallsModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> ScreenedCallsModel::roleNames() const {
-  return {{IdRole, "callId"}, {TitleRole, "caller"},  {SubtitleRole, "line"},        {DayRole, "day"},
+  return {{IdRole, "callId"},  {TitleRole, "caller"},  {SubtitleRole, "line"},    {DayRole, "day"},
           {IconRole, "glyph"}, {UnreadRole, "unread"}, {AccessibleRole, "spoken"}};
 }
 
 void ScreenedCallsModel::show(const QList<ScreenedCall>& rows) {
-  const bool appended = !rows_.isEmpty() && rows.size() > rows_.size() &&
-                        std::equal(rows_.begin(), rows_.end(), rows.begin());
+  const bool appended =
+      !rows_.isEmpty() && rows.size() > rows_.size() && std::equal(rows_.begin(), rows_.end(), rows.begin());
   if (appended) {
     beginInsertRows({}, int(rows_.size()), int(rows.size()) - 1);
     rows_ = rows;
@@ -318,7 +318,8 @@ QString ScreenedCallState::feedback() const {
 
 QString ScreenedCallState::verdictText() const {
   if (!detail_ || !detail_->session.feedback) return {};
-  if (*detail_->session.feedback == QStringLiteral("correct")) return t(QStringLiteral("app.screening.feedback_was_correct"));
+  if (*detail_->session.feedback == QStringLiteral("correct"))
+    return t(QStringLiteral("app.screening.feedback_was_correct"));
   if (!detail_->feedbackAction) return t(QStringLiteral("app.screening.feedback_was_wrong"));
   return t(QStringLiteral("app.screening.feedback_was_wrong_should"),
            {{QStringLiteral("action"), t(QStringLiteral("app.assistant.act_") + *detail_->feedbackAction)}});
@@ -428,11 +429,12 @@ void ScreenedCallState::callBack() {
   if (!canCall()) return;
   std::shared_ptr<call::DeferredDialer> dialer = container().read(call::deferredDialerProvider);
   if (!dialer) return;
-  platform::detach([](std::shared_ptr<call::DeferredDialer> d, QString number) -> QCoro::Task<void> {
-    QCoro::Task<bool> dialling = d->dialWhenReady(number);
-    co_await std::move(dialling);
-  }(dialer, detail_->session.peer),
-                   QStringLiteral("[assistant] call back"));
+  platform::detach(
+      [](std::shared_ptr<call::DeferredDialer> d, QString number) -> QCoro::Task<void> {
+        QCoro::Task<bool> dialling = d->dialWhenReady(number);
+        co_await std::move(dialling);
+      }(dialer, detail_->session.peer),
+      QStringLiteral("[assistant] call back"));
 }
 
 void ScreenedCallState::block() {

@@ -38,22 +38,22 @@ struct TranscriptTurn {
   QString speaker() const;
 };
 
-#define TARN_SCREENING_DETAIL(F)                           \
-  F(QString, callerLanguage, "caller_language")            \
-  F(double, confidence, "confidence")                      \
+#define TARN_SCREENING_DETAIL(F)                               \
+  F(QString, callerLanguage, "caller_language")                \
+  F(double, confidence, "confidence")                          \
   F(std::optional<QString>, feedbackAction, "feedback_action") \
-  F(bool, flaggedInjection, "flagged_injection")           \
-  F(ScreenedCall, session, "session")                      \
-  F(QList<TranscriptTurn>, transcript, "transcript")       \
-  F(qint64, turns, "turns")                                \
+  F(bool, flaggedInjection, "flagged_injection")               \
+  F(ScreenedCall, session, "session")                          \
+  F(QList<TranscriptTurn>, transcript, "transcript")           \
+  F(qint64, turns, "turns")                                    \
   F(QString, whisperResult, "whisper_result")
 struct ScreeningDetail {
   TARN_RECORD(ScreeningDetail, TARN_SCREENING_DETAIL)
   TARN_RECORD_JSON(ScreeningDetail)
 };
 
-#define TARN_SCREENING_FEEDBACK_RESULT(F)  \
-  F(ScreenedCall, session, "session")      \
+#define TARN_SCREENING_FEEDBACK_RESULT(F) \
+  F(ScreenedCall, session, "session")     \
   F(std::optional<AssistantRule>, suggestion, "suggestion")
 struct ScreeningFeedbackResult {
   TARN_RECORD(ScreeningFeedbackResult, TARN_SCREENING_FEEDBACK_RESULT)

@@ -19,10 +19,18 @@ using namespace tarn::ai;
 namespace {
 
 QJsonObject call(const QString& id, bool read = false, const QString& intent = "delivery") {
-  return QJsonObject{{"id", id},           {"call_id", "c-" + id},  {"peer", "+441632960001"},
-                     {"peer_name", ""},    {"matched_contact", ""}, {"intent", intent},
-                     {"summary", "Parcel"}, {"action_taken", "take_message"}, {"connected", false},
-                     {"duration_secs", 12.9}, {"started_at", "2026-12-28T10:00:00Z"}, {"is_read", read},
+  return QJsonObject{{"id", id},
+                     {"call_id", "c-" + id},
+                     {"peer", "+441632960001"},
+                     {"peer_name", ""},
+                     {"matched_contact", ""},
+                     {"intent", intent},
+                     {"summary", "Parcel"},
+                     {"action_taken", "take_message"},
+                     {"connected", false},
+                     {"duration_secs", 12.9},
+                     {"started_at", "2026-12-28T10:00:00Z"},
+                     {"is_read", read},
                      {"feedback", QJsonValue()}};
 }
 
@@ -55,8 +63,12 @@ TEST(ScreenedRecords, APageKeepsItsGoodRowsAndTheDetailIsStrict) {
   EXPECT_EQ(page.nextCursor, "c2");
   EXPECT_THROW(AssistantSessionsPage::fromJson(QJsonObject{{"next_cursor", QJsonValue()}}), tarn::core::DecodeError);
 
-  QJsonObject detail{{"caller_language", "en"}, {"confidence", 0.5},      {"feedback_action", QJsonValue()},
-                     {"flagged_injection", true}, {"session", call(uuid(1))}, {"turns", 2},
+  QJsonObject detail{{"caller_language", "en"},
+                     {"confidence", 0.5},
+                     {"feedback_action", QJsonValue()},
+                     {"flagged_injection", true},
+                     {"session", call(uuid(1))},
+                     {"turns", 2},
                      {"whisper_result", ""},
                      {"transcript", QJsonArray{QJsonObject{{"who", "bot"}, {"text", "hi"}, {"at_ms", 1500}},
                                                QJsonObject{{"who", "owner"}, {"text", "yes"}, {"at_ms", 61000}}}}};
@@ -66,8 +78,8 @@ TEST(ScreenedRecords, APageKeepsItsGoodRowsAndTheDetailIsStrict) {
   detail.remove("whisper_result");
   EXPECT_THROW(ScreeningDetail::fromJson(detail), tarn::core::DecodeError);
 
-  const ScreeningFeedbackResult none = ScreeningFeedbackResult::fromJson(
-      QJsonObject{{"session", call(uuid(1))}, {"suggestion", QJsonValue()}});
+  const ScreeningFeedbackResult none =
+      ScreeningFeedbackResult::fromJson(QJsonObject{{"session", call(uuid(1))}, {"suggestion", QJsonValue()}});
   EXPECT_FALSE(none.suggestion.has_value());
 }
 
@@ -94,10 +106,10 @@ TEST(ScreenedRecords, CallerNamesAndOutcomeIcons) {
   EXPECT_EQ(screenedCallerName(numberOnly), tarn::recents::formatPhoneNumber("+441632960001"));
 
   const QList<std::pair<const char*, const char*>> icons{
-      {"ring_me", "ring"},          {"ring_mobile", "ring"},     {"ring_colleague", "colleague"},
-      {"take_message", "message"},  {"voicemail", "message"},    {"decline_and_block", "block"},
-      {"say_and_hangup", "hangup"}, {"send_sms", "sms"},         {"offer_callback", "callback"},
-      {"budget", "budget"},         {"run_flow", "assistant"},   {"caller_left", "assistant"},
+      {"ring_me", "ring"},           {"ring_mobile", "ring"},   {"ring_colleague", "colleague"},
+      {"take_message", "message"},   {"voicemail", "message"},  {"decline_and_block", "block"},
+      {"say_and_hangup", "hangup"},  {"send_sms", "sms"},       {"offer_callback", "callback"},
+      {"budget", "budget"},          {"run_flow", "assistant"}, {"caller_left", "assistant"},
       {"something_new", "assistant"}};
   for (const auto& [action, icon] : icons) EXPECT_EQ(outcomeIcon(action), icon) << action;
 }
@@ -226,12 +238,11 @@ TEST_F(ScreenedServer, FeedbackSuggestsARuleThatGoesBeforeTheCatchAll) {
   ASSERT_TRUE(wrong.suggestion.has_value());
   EXPECT_EQ(wrong.suggestion->condition, "intent");
   EXPECT_EQ(wrong.suggestion->conditionArg, "delivery");
-  EXPECT_EQ(QJsonDocument::fromJson(lastQuery("/api/v1/me/assistant/sessions/" + uuid(1) + "/feedback")
-                                        .value("body_text")
-                                        .toString()
-                                        .toUtf8())
-                .object(),
-            (QJsonObject{{"should_have", "ring_me"}, {"verdict", "wrong"}}));
+  EXPECT_EQ(
+      QJsonDocument::fromJson(
+          lastQuery("/api/v1/me/assistant/sessions/" + uuid(1) + "/feedback").value("body_text").toString().toUtf8())
+          .object(),
+      (QJsonObject{{"should_have", "ring_me"}, {"verdict", "wrong"}}));
 
   const AssistantRules rules = tarn::test::runTask(repo()->fetchAssistantRules());
   const QList<AssistantRule> next = renumberAssistantRules(insertBeforeCatchAll(rules.rules, *wrong.suggestion));

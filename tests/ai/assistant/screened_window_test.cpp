@@ -48,12 +48,15 @@ class ScreenedWindow : public tarn::test::SignInWindowTest {
     server.setState(
         {{"assistant.sessions", sessions},
          {"assistant.details",
-          QJsonObject{{uuid(1),
-                       QJsonObject{{"flagged_injection", true},
-                                   {"transcript",
-                                    QJsonArray{QJsonObject{{"who", "assistant"}, {"text", "Hello, who is calling?"}, {"at_ms", 0}},
-                                               QJsonObject{{"who", "caller"}, {"text", "Parcel service, about Friday."}, {"at_ms", 2400}},
-                                               QJsonObject{{"who", "owner"}, {"text", "Friday is fine."}, {"at_ms", 65500}}}}}}}}});
+          QJsonObject{
+              {uuid(1),
+               QJsonObject{
+                   {"flagged_injection", true},
+                   {"transcript",
+                    QJsonArray{
+                        QJsonObject{{"who", "assistant"}, {"text", "Hello, who is calling?"}, {"at_ms", 0}},
+                        QJsonObject{{"who", "caller"}, {"text", "Parcel service, about Friday."}, {"at_ms", 2400}},
+                        QJsonObject{{"who", "owner"}, {"text", "Friday is fine."}, {"at_ms", 65500}}}}}}}}});
   }
   void signIn() {
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
@@ -70,9 +73,7 @@ class ScreenedWindow : public tarn::test::SignInWindowTest {
       if (v.toObject().value("path").toString() == path) out << v.toObject();
     return out;
   }
-  int revision() {
-    return tarn::platform::ViewModel::defaultContainer()->read(tarn::ai::screenedCallsRevision);
-  }
+  int revision() { return tarn::platform::ViewModel::defaultContainer()->read(tarn::ai::screenedCallsRevision); }
 };
 
 }  // namespace
@@ -92,7 +93,8 @@ TEST_F(ScreenedWindow, TheHistoryFiltersPagesAndReadsAll) {
   EXPECT_EQ(first->property("title").toString(), "Ann Parcel");
   EXPECT_EQ(first->property("titleStyle").toString(), "headline");
   EXPECT_TRUE(first->property("subtitle").toString().startsWith("Wants to reschedule"));
-  EXPECT_TRUE(first->property("spoken").toString().startsWith("New, Ann Parcel, ")) << first->property("spoken").toString().toStdString();
+  EXPECT_TRUE(first->property("spoken").toString().startsWith("New, Ann Parcel, "))
+      << first->property("spoken").toString().toStdString();
   EXPECT_TRUE(sent("/api/v1/me/assistant/sessions").last().value("query").toString().contains("unread=true"));
   ASSERT_NO_FATAL_FAILURE(screenshots("only-new"));
 
@@ -136,13 +138,12 @@ TEST_F(ScreenedWindow, ADetailTakesFeedbackAddsTheRuleBlocksAndCallsBack) {
   // The line's dialler as the app runs it, with the phone's own placing recorded.
   QStringList dialled;
   testOverrides = [&dialled] {
-    auto dialer = std::make_shared<tarn::call::DeferredDialer>(
-        [] { return true; },
-        [&dialled](QString number, bool) -> QCoro::Task<void> {
-          dialled.append(number);
-          co_return;
-        },
-        tarn::platform::systemTimers());
+    auto dialer = std::make_shared<tarn::call::DeferredDialer>([] { return true; },
+                                                               [&dialled](QString number, bool) -> QCoro::Task<void> {
+                                                                 dialled.append(number);
+                                                                 co_return;
+                                                               },
+                                                               tarn::platform::systemTimers());
     return std::vector<tarn::platform::Override>{tarn::call::deferredDialerProvider.overrideWithValue(dialer)};
   };
   ASSERT_NO_FATAL_FAILURE(signIn());
@@ -190,8 +191,9 @@ TEST_F(ScreenedWindow, ADetailTakesFeedbackAddsTheRuleBlocksAndCallsBack) {
   click("screened-add-rule");
   ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "The rule was added."; }));
   ASSERT_TRUE(gone("screened-add-rule"));
-  const QJsonObject saved = QJsonDocument::fromJson(
-      sent("/api/v1/me/assistant/rules").last().value("body_text").toString().toUtf8()).object();
+  const QJsonObject saved =
+      QJsonDocument::fromJson(sent("/api/v1/me/assistant/rules").last().value("body_text").toString().toUtf8())
+          .object();
   const QJsonArray rules = saved.value("rules").toArray();
   ASSERT_EQ(rules.size(), 4);
   EXPECT_EQ(rules[2].toObject().value("condition").toString(), "intent");
@@ -202,8 +204,8 @@ TEST_F(ScreenedWindow, ADetailTakesFeedbackAddsTheRuleBlocksAndCallsBack) {
 
   click("screened-block");
   ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "The number is blocked."; }));
-  const QJsonObject block = QJsonDocument::fromJson(
-      sent("/api/v1/me/call-blocks").last().value("body_text").toString().toUtf8()).object();
+  const QJsonObject block =
+      QJsonDocument::fromJson(sent("/api/v1/me/call-blocks").last().value("body_text").toString().toUtf8()).object();
   EXPECT_EQ(block.value("pattern").toString(), "+15550142");
   EXPECT_TRUE(block.value("sms").toBool());
 
@@ -228,9 +230,10 @@ TEST_F(ScreenedWindow, TheWrongFlagOpensTheSheetOnceAndBadIdsReadNothing) {
   EXPECT_FALSE(showsNow("screened-summary"));
   click("screened-should-skip");
   ASSERT_TRUE(waitUntil([&] { return session(2).value("feedback").toString() == "wrong"; }));
-  const QJsonObject body = QJsonDocument::fromJson(
-      sent("/api/v1/me/assistant/sessions/" + uuid(2) + "/feedback").last().value("body_text").toString().toUtf8())
-                               .object();
+  const QJsonObject body =
+      QJsonDocument::fromJson(
+          sent("/api/v1/me/assistant/sessions/" + uuid(2) + "/feedback").last().value("body_text").toString().toUtf8())
+          .object();
   EXPECT_TRUE(body.contains("should_have") && body.value("should_have").isNull());
   EXPECT_TRUE(gone("screened-should-skip"));
   ASSERT_TRUE(waitUntil([&] { return textOf("screened-verdict") == "You said the assistant got it wrong."; }));

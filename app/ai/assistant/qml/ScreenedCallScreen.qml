@@ -142,7 +142,7 @@ SimplePage {
             width: parent.width - 24
             spacing: 10
             TarnIcon { code: TarnIcons.shieldCheck; size: 18; color: TarnTokens.accent }
-            TarnLabel { width: parent.width - 28; text: st.summary; wrapMode: Text.Wrap }
+            TarnLabel { width: parent.width - 28; text: st.summary; wrapMode: Text.Wrap; maximumLineCount: 40 }
         }
     }
     Row {
@@ -182,6 +182,7 @@ SimplePage {
                 visible: st.verdictText !== ""
                 width: parent.width
                 wrapMode: Text.Wrap
+                maximumLineCount: 40
                 text: st.verdictText
                 color: TarnTokens.textSecondary
                 Accessible.role: Accessible.StaticText
@@ -283,6 +284,7 @@ SimplePage {
                     width: bubble.maxWidth - 24
                     text: turn.modelData.text
                     wrapMode: Text.Wrap
+                    maximumLineCount: 40
                 }
             }
         }
