@@ -36,7 +36,8 @@ void BM_Fingerprints(benchmark::State& state) {
 void BM_BareHmac(benchmark::State& state) {
   QList<QByteArray> forms;
   for (const tarn::platform::DeviceCard& c : book())
-    for (const QString& f : tarn::ai::contactNumberVariants(c.phones.first(), QStringLiteral("44"))) forms << f.toUtf8();
+    for (const QString& f : tarn::ai::contactNumberVariants(c.phones.first(), QStringLiteral("44")))
+      forms << f.toUtf8();
   const QByteArray key = kKey.toUtf8();
   for (auto _ : state)
     for (const QByteArray& f : forms) benchmark::DoNotOptimize(tarn::platform::hmacSha256(key, f).toHex());

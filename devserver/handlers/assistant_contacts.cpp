@@ -58,7 +58,8 @@ const ModuleRegistry::Add kAssistantContacts([](DevServer& server) {
   };
   auto anyMatch = [](const Request& r) -> std::optional<Reply> {
     const QByteArray tag = r.header("If-Match");
-    if (tag.isEmpty()) return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match"));
+    if (tag.isEmpty())
+      return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match"));
     if (tag != "*") return Reply::problem(412, QStringLiteral("VELK-VERSION-MISMATCH"), QStringLiteral("If-Match"));
     return std::nullopt;
   };
@@ -113,11 +114,13 @@ const ModuleRegistry::Add kAssistantContacts([](DevServer& server) {
     done.status = 204;
     return done;
   });
-  server.addControlHandler(QStringLiteral("GET"), QStringLiteral("/_control/assistant/contacts"), [sets](const Request&) {
-    QJsonObject out;
-    for (auto it = sets->begin(); it != sets->end(); ++it) out.insert(it.key(), QJsonArray::fromStringList(it->prints));
-    return Reply::json(out);
-  });
+  server.addControlHandler(QStringLiteral("GET"), QStringLiteral("/_control/assistant/contacts"),
+                           [sets](const Request&) {
+                             QJsonObject out;
+                             for (auto it = sets->begin(); it != sets->end(); ++it)
+                               out.insert(it.key(), QJsonArray::fromStringList(it->prints));
+                             return Reply::json(out);
+                           });
 });
 
 }  // namespace

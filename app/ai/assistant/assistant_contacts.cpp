@@ -18,8 +18,9 @@ QJsonObject ContactFingerprint::toJson() const { return {{"fingerprint", fingerp
 
 AssistantContactsSummary AssistantContactsSummary::fromJson(const QJsonObject& o) {
   auto wrong = [](const char* key) {
-    throw core::DecodeError(
-        QStringLiteral("AssistantContactsSummary: \"%1\" is missing or of another kind").arg(QLatin1String(key)).toStdString());
+    throw core::DecodeError(QStringLiteral("AssistantContactsSummary: \"%1\" is missing or of another kind")
+                                .arg(QLatin1String(key))
+                                .toStdString());
   };
   if (!o.value(QStringLiteral("count")).isDouble()) wrong("count");
   if (!o.value(QStringLiteral("labels")).isObject()) wrong("labels");
@@ -50,9 +51,9 @@ QString currentRegionCode(const QString& region) {
 namespace {
 const QList<std::pair<QString, QString>>& callingCodes() {
   static const QList<std::pair<QString, QString>> table{
-      {"MX", "52"}, {"US", "1"},  {"CA", "1"},  {"BR", "55"},  {"AR", "54"}, {"CO", "57"},
-      {"CL", "56"}, {"PE", "51"}, {"ES", "34"}, {"FR", "33"},  {"DE", "49"}, {"IT", "39"},
-      {"GB", "44"}, {"PT", "351"}, {"RU", "7"}, {"CN", "86"},  {"JP", "81"}};
+      {"MX", "52"}, {"US", "1"},   {"CA", "1"},  {"BR", "55"}, {"AR", "54"}, {"CO", "57"},
+      {"CL", "56"}, {"PE", "51"},  {"ES", "34"}, {"FR", "33"}, {"DE", "49"}, {"IT", "39"},
+      {"GB", "44"}, {"PT", "351"}, {"RU", "7"},  {"CN", "86"}, {"JP", "81"}};
   return table;
 }
 }  // namespace
@@ -84,8 +85,7 @@ QStringList contactNumberVariants(const QString& number, const std::optional<QSt
     if (!out.contains(form)) out << form;
   };
   if (callingCode) {
-    const QString national =
-        digits.startsWith(u'0') && *callingCode != QStringLiteral("39") ? digits.mid(1) : digits;
+    const QString national = digits.startsWith(u'0') && *callingCode != QStringLiteral("39") ? digits.mid(1) : digits;
     if (national.startsWith(*callingCode) && national.size() >= 11)
       add(national);
     else if (callingCode->size() + national.size() <= 15)

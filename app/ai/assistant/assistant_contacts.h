@@ -31,10 +31,10 @@ namespace tarn::ai {
 
 class AssistantRepository;
 
-#define TARN_ASSISTANT_HMAC_KEY(F)         \
-  F(QString, algorithm, "algorithm")       \
-  F(QString, input, "input")               \
-  F(types::SecretText, key, "key")         \
+#define TARN_ASSISTANT_HMAC_KEY(F)   \
+  F(QString, algorithm, "algorithm") \
+  F(QString, input, "input")         \
+  F(types::SecretText, key, "key")   \
   F(qint64, maxContacts, "max_contacts")
 struct AssistantHmacKey {
   TARN_RECORD(AssistantHmacKey, TARN_ASSISTANT_HMAC_KEY)
@@ -78,8 +78,7 @@ QList<ContactFingerprint> buildContactFingerprints(const QList<platform::DeviceC
 class AssistantContactsService {
  public:
   using ReadBook = std::function<QCoro::Task<QList<platform::DeviceCard>>()>;
-  AssistantContactsService(std::shared_ptr<AssistantRepository> repo, ReadBook readBook,
-                           std::optional<QString> region);
+  AssistantContactsService(std::shared_ptr<AssistantRepository> repo, ReadBook readBook, std::optional<QString> region);
   struct Uploaded {
     AssistantContactsOutcome outcome = AssistantContactsOutcome::failed;
     qint64 count = 0;

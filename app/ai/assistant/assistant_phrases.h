@@ -21,9 +21,9 @@ struct AssistantPhrase {
   TARN_RECORD_JSON(AssistantPhrase)
 };
 
-#define TARN_ASSISTANT_PHRASES(F)                \
-  F(QString, locale, "locale")                   \
-  F(QList<AssistantPhrase>, phrases, "phrases")  \
+#define TARN_ASSISTANT_PHRASES(F)                 \
+  F(QString, locale, "locale")                    \
+  F(QList<AssistantPhrase>, phrases, "phrases")   \
   F(QList<QString>, placeholders, "placeholders") \
   F(qint64, version, "version")
 struct AssistantPhrases {

@@ -39,7 +39,9 @@ QVariantMap AssistantPhrasesState::editing() const {
   if (!editing_ || !heldForEdit_) return {};
   for (const AssistantPhrase& p : heldForEdit_->phrases)
     if (p.id == *editing_)
-      return {{QStringLiteral("id"), p.id}, {QStringLiteral("text"), p.text}, {QStringLiteral("defaultText"), p.defaultText}};
+      return {{QStringLiteral("id"), p.id},
+              {QStringLiteral("text"), p.text},
+              {QStringLiteral("defaultText"), p.defaultText}};
   return {};
 }
 
@@ -96,8 +98,7 @@ QCoro::Task<void> AssistantPhrasesState::put(AssistantPhrases held, QString id, 
   try {
     std::shared_ptr<AssistantRepository> repo = c.read(assistantRepositoryProvider);
     if (!repo) throw std::runtime_error("no account");
-    QCoro::Task<AssistantPhrases> saving =
-        repo->putPhrases(held.version, phraseOverrides(held, id, text), held.locale);
+    QCoro::Task<AssistantPhrases> saving = repo->putPhrases(held.version, phraseOverrides(held, id, text), held.locale);
     saved = co_await std::move(saving);
   } catch (const platform::HttpException& e) {
     if (e.response) status = e.response->statusCode;
@@ -110,7 +111,8 @@ QCoro::Task<void> AssistantPhrasesState::put(AssistantPhrases held, QString id, 
   }
   if (!*alive) co_return;
   if (!saved) {
-    emit notice(status == 412 ? QStringLiteral("app.assistant.rules_stale") : QStringLiteral("app.assistant.phrase_invalid"));
+    emit notice(status == 412 ? QStringLiteral("app.assistant.rules_stale")
+                              : QStringLiteral("app.assistant.phrase_invalid"));
     co_return;
   }
   set_ = std::move(saved);

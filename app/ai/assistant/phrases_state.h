@@ -6,11 +6,11 @@
 #include "app/ai/assistant/assistant_phrases.h"
 #include "app/platform/state/view_model.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
@@ -28,14 +28,19 @@ class AssistantPhrasesState : public platform::ViewModel {
   Q_PROPERTY(QString placeholders READ placeholders NOTIFY changed)
   // [{id, text, overridden, defaultText}] in the server's order.
   Q_PROPERTY(QVariantList phrases READ phrases NOTIFY changed)
-  // The phrase being edited: {id, text, defaultText}, or {} while no dialog is open.
-  Q_PROPERTY(QVariantMap editing READ editing NOTIFY editingChanged)
+  // The phrase being edited ("" while no dialog is open), its text and its default.
+  Q_PROPERTY(QString editingId READ editingId NOTIFY editingChanged)
+  Q_PROPERTY(QString editingText READ editingText NOTIFY editingChanged)
+  Q_PROPERTY(QString editingDefault READ editingDefault NOTIFY editingChanged)
  public:
   explicit AssistantPhrasesState(QObject* parent = nullptr);
   ~AssistantPhrasesState() override;
   QString phase() const;
   QString placeholders() const;
   QVariantList phrases() const;
+  QString editingId() const { return editing_.value_or(QString()); }
+  QString editingText() const { return editing().value(QStringLiteral("text")).toString(); }
+  QString editingDefault() const { return editing().value(QStringLiteral("defaultText")).toString(); }
   QVariantMap editing() const;
 
   Q_INVOKABLE void load();

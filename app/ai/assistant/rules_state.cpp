@@ -173,8 +173,8 @@ void AssistantRulesState::add(const QVariantMap& rule) {
   if (!loaded_ || rule.isEmpty()) return;
   AssistantRule r = AssistantRule::fromJson(QJsonObject::fromVariantMap(rule));
   const QList<AssistantRule>& rows = model_.rows();
-  const int at = !rows.isEmpty() && rows.last().condition == QStringLiteral("any") ? int(rows.size()) - 1
-                                                                                  : int(rows.size());
+  const int at =
+      !rows.isEmpty() && rows.last().condition == QStringLiteral("any") ? int(rows.size()) - 1 : int(rows.size());
   model_.insert(at, std::move(r));
   edited();
 }
@@ -241,9 +241,14 @@ QString AssistantRuleSheetState::conditionArg() const {
 QVariantList AssistantRuleSheetState::conditions() const {
   QVariantList out;
   for (const QString& c : ruleConditions()) {
-    AssistantRule r{QStringLiteral("take_message"), std::nullopt, c,
-                    c == QStringLiteral("intent") ? intent_ : QStringLiteral("\u2026"), std::nullopt, std::nullopt};
-    out << QVariantMap{{QStringLiteral("value"), c}, {QStringLiteral("label"), ruleTextShown(assistantRuleConditionText(r))}};
+    AssistantRule r{QStringLiteral("take_message"),
+                    std::nullopt,
+                    c,
+                    c == QStringLiteral("intent") ? intent_ : QStringLiteral("\u2026"),
+                    std::nullopt,
+                    std::nullopt};
+    out << QVariantMap{{QStringLiteral("value"), c},
+                       {QStringLiteral("label"), ruleTextShown(assistantRuleConditionText(r))}};
   }
   return out;
 }
@@ -252,7 +257,8 @@ QVariantList AssistantRuleSheetState::actions() const {
   QVariantList out;
   for (const QString& a : ruleActions()) {
     AssistantRule r{a, QStringLiteral("\u2026"), QStringLiteral("any"), std::nullopt, std::nullopt, std::nullopt};
-    out << QVariantMap{{QStringLiteral("value"), a}, {QStringLiteral("label"), ruleTextShown(assistantRuleActionText(r))}};
+    out << QVariantMap{{QStringLiteral("value"), a},
+                       {QStringLiteral("label"), ruleTextShown(assistantRuleActionText(r))}};
   }
   return out;
 }
@@ -260,7 +266,8 @@ QVariantList AssistantRuleSheetState::actions() const {
 QVariantList AssistantRuleSheetState::intents() const {
   QVariantList out;
   for (const QString& i : ruleIntents())
-    out << QVariantMap{{QStringLiteral("value"), i}, {QStringLiteral("label"), t(QStringLiteral("app.assistant.intent_") + i)}};
+    out << QVariantMap{{QStringLiteral("value"), i},
+                       {QStringLiteral("label"), t(QStringLiteral("app.assistant.intent_") + i)}};
   return out;
 }
 
@@ -298,8 +305,8 @@ void AssistantRuleSheetState::setExtension(const QString& text) {
 }
 
 AssistantRule AssistantRuleSheetState::built() const {
-  return AssistantRule{action_, needsExtension() ? extension_.trimmed() : QString(), condition_, conditionArg(), true,
-                       std::nullopt};
+  return AssistantRule{
+      action_, needsExtension() ? extension_.trimmed() : QString(), condition_, conditionArg(), true, std::nullopt};
 }
 
 QVariantMap AssistantRuleSheetState::rule() const {

@@ -7,12 +7,12 @@
 #include "app/ai/assistant/assistant_rules.h"
 #include "app/platform/state/view_model.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 

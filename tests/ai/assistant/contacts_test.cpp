@@ -27,7 +27,8 @@ TEST(ContactFingerprints, Rfc4231Vectors) {
   const Vector vectors[] = {
       {QByteArray(20, '\x0b'), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
       {"Jefe", "what do ya want for nothing?", "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
-      {QByteArray(20, '\xaa'), QByteArray(50, '\xdd'), "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
+      {QByteArray(20, '\xaa'), QByteArray(50, '\xdd'),
+       "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
       {QByteArray::fromHex("0102030405060708090a0b0c0d0e0f10111213141516171819"), QByteArray(50, '\xcd'),
        "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
       {QByteArray(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
@@ -68,8 +69,8 @@ TEST(ContactFingerprints, TheFormsOfANumber) {
     QStringList want;
     for (const QString& w : c.want) want << QString(w).remove(u' ');
     const QString region = QString::fromLatin1(c.region);
-    const std::optional<QString> code =
-        callingCodeOfRegion(region.isEmpty() ? std::nullopt : std::optional<QString>(currentRegionCode(region.toUpper())));
+    const std::optional<QString> code = callingCodeOfRegion(
+        region.isEmpty() ? std::nullopt : std::optional<QString>(currentRegionCode(region.toUpper())));
     EXPECT_EQ(contactNumberVariants(c.number, code), want) << c.number << " in " << c.region;
   }
   EXPECT_EQ(callingCodeOfRegion(QString("gb")), "44");
@@ -81,7 +82,8 @@ TEST(ContactFingerprints, CallingCodesAgreeWithTheNumberingPlan) {
   const QStringList regions = callingCodeRegions();
   ASSERT_EQ(regions.size(), 17);
   for (const QString& r : regions)
-    EXPECT_EQ(callingCodeOfRegion(r), QString::number(util->GetCountryCodeForRegion(r.toStdString()))) << r.toStdString();
+    EXPECT_EQ(callingCodeOfRegion(r), QString::number(util->GetCountryCodeForRegion(r.toStdString())))
+        << r.toStdString();
 }
 
 TEST(ContactFingerprints, TheCapCountsDistinctFingerprints) {
@@ -145,11 +147,10 @@ TEST_F(ContactsServer, UploadCountAndRemove) {
 
   // No address book on this computer: told so, and nothing is asked of the server.
   server.clearRequests();
-  const auto none = tarn::test::runTask(
-      service([]() -> QCoro::Task<QList<DeviceCard>> {
-        throw tarn::platform::AddressBookUnavailable("no book");
-        co_return {};
-      }).upload());
+  const auto none = tarn::test::runTask(service([]() -> QCoro::Task<QList<DeviceCard>> {
+                                          throw tarn::platform::AddressBookUnavailable("no book");
+                                          co_return {};
+                                        }).upload());
   EXPECT_EQ(none.outcome, AssistantContactsOutcome::unsupported);
   EXPECT_EQ(server.requests().size(), 0);
 }

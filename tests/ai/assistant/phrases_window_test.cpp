@@ -14,12 +14,12 @@ using tarn::ai::AssistantPhrases;
 using tarn::test::waitUntil;
 
 TEST(AssistantPhraseOverrides, EditsAndResetsKeepTheOtherOwnTexts) {
-  const AssistantPhrases set{"en",
-                             {AssistantPhrase{"Hello", "greeting", true, "Hi there"},
-                              AssistantPhrase{"Bye", "goodbye", false, "Bye"},
-                              AssistantPhrase{"Why?", "ask", true, "What is it about?"}},
-                             {"name"},
-                             3};
+  const AssistantPhrases set{
+      "en",
+      {AssistantPhrase{"Hello", "greeting", true, "Hi there"}, AssistantPhrase{"Bye", "goodbye", false, "Bye"},
+       AssistantPhrase{"Why?", "ask", true, "What is it about?"}},
+      {"name"},
+      3};
   struct Case {
     const char* what;
     QString id;
@@ -27,7 +27,10 @@ TEST(AssistantPhraseOverrides, EditsAndResetsKeepTheOtherOwnTexts) {
     QMap<QString, QString> want;
   };
   const Case cases[] = {
-      {"an own text", "goodbye", "  See you  ", {{"greeting", "Hi there"}, {"ask", "What is it about?"}, {"goodbye", "See you"}}},
+      {"an own text",
+       "goodbye",
+       "  See you  ",
+       {{"greeting", "Hi there"}, {"ask", "What is it about?"}, {"goodbye", "See you"}}},
       {"a reset of an own text", "greeting", "", {{"ask", "What is it about?"}}},
       {"a reset without one", "goodbye", "", {{"greeting", "Hi there"}, {"ask", "What is it about?"}}},
       {"the default text", "ask", "Why?", {{"greeting", "Hi there"}}},
@@ -36,8 +39,8 @@ TEST(AssistantPhraseOverrides, EditsAndResetsKeepTheOtherOwnTexts) {
   for (const Case& c : cases) EXPECT_EQ(tarn::ai::phraseOverrides(set, c.id, c.text), c.want) << c.what;
   EXPECT_THROW(AssistantPhrases::fromJson(QJsonObject{{"locale", "en"}, {"phrases", QJsonArray{}}, {"version", 1}}),
                std::exception);
-  EXPECT_THROW(AssistantPhrases::fromJson(
-                   QJsonObject{{"locale", "en"}, {"phrases", QJsonArray{}}, {"placeholders", QJsonArray{1}}, {"version", 1}}),
+  EXPECT_THROW(AssistantPhrases::fromJson(QJsonObject{
+                   {"locale", "en"}, {"phrases", QJsonArray{}}, {"placeholders", QJsonArray{1}}, {"version", 1}}),
                std::exception);
 }
 
@@ -80,8 +83,10 @@ TEST_F(PhrasesWindow, AnOwnTextIsSavedResetAndAStaleSaveIsTold) {
   field->setProperty("text", QString());
   ASSERT_NO_FATAL_FAILURE(clickAndType("assistant-phrase-field", "  Hi, this is Sam.  "));
   click("assistant-phrase-save");
-  ASSERT_TRUE(waitUntil([&] { return item("assistant-phrase-greeting") &&
-                                     item("assistant-phrase-greeting")->property("subtitle").toString() == "Your own text"; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return item("assistant-phrase-greeting") &&
+           item("assistant-phrase-greeting")->property("subtitle").toString() == "Your own text";
+  }));
   EXPECT_EQ(lastOverrides(), (QJsonObject{{"greeting", "Hi, this is Sam."}}));
   ASSERT_NO_FATAL_FAILURE(screenshots("own"));
 
@@ -94,11 +99,8 @@ TEST_F(PhrasesWindow, AnOwnTextIsSavedResetAndAStaleSaveIsTold) {
   EXPECT_EQ(lastOverrides(), QJsonObject());
 
   // Another device saved meanwhile: the save is refused as stale, the list stays.
-  server.addFault(QJsonObject{{"method", "PUT"},
-                              {"path", "/api/v1/me/assistant/phrases"},
-                              {"mode", "fail"},
-                              {"status", 412},
-                              {"count", 1}});
+  server.addFault(QJsonObject{
+      {"method", "PUT"}, {"path", "/api/v1/me/assistant/phrases"}, {"mode", "fail"}, {"status", 412}, {"count", 1}});
   click("assistant-phrase-goodbye");
   ASSERT_TRUE(shown("assistant-phrase-save"));
   ASSERT_NO_FATAL_FAILURE(clickAndType("assistant-phrase-field", " Bye now"));

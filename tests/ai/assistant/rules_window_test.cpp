@@ -101,8 +101,7 @@ TEST_F(RulesWindow, RulesAreMovedSwitchedRemovedAddedAndSavedWhole) {
   const QPointF from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2));
   const qreal row = item("assistant-rule-1")->height();
   QTest::mousePress(window, Qt::LeftButton, {}, from.toPoint());
-  for (int i = 1; i <= 5; ++i)
-    QTest::mouseMove(window, (from + QPointF(0, row * i / 5.0)).toPoint());
+  for (int i = 1; i <= 5; ++i) QTest::mouseMove(window, (from + QPointF(0, row * i / 5.0)).toPoint());
   QTest::mouseRelease(window, Qt::LeftButton, {}, (from + QPointF(0, row)).toPoint());
   ASSERT_TRUE(waitUntil([&] { return when(2) == "The caller is a VIP"; })) << when(1).toStdString();
   // Switch the first one on, swipe "moon_phase" away... by the Delete key.

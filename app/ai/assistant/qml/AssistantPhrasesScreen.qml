@@ -18,8 +18,8 @@ SimplePage {
         id: st
         onNotice: (key) => TarnItems.showToast(page.parent, Texts.t(key), {})
         onEditingChanged: {
-            if (st.editing.id !== undefined && !dialog.opened) { dialog.fieldText = st.editing.text; dialog.open() }
-            if (st.editing.id === undefined && dialog.opened) dialog.close()
+            if (st.editingId !== "" && !dialog.opened) { dialog.fieldText = st.editingText; dialog.open() }
+            if (st.editingId === "" && dialog.opened) dialog.close()
         }
     }
     Component.onCompleted: st.load()
@@ -77,7 +77,7 @@ SimplePage {
         closePolicy: B.Popup.CloseOnEscape
         background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
         onOpened: if (dialog.fieldInput) dialog.fieldInput.forceActiveFocus()
-        onClosed: if (st.editing.id !== undefined) st.cancel()
+        onClosed: if (st.editingId !== "") st.cancel()
         contentItem: TarnDialog {
             objectName: "assistant-phrase-dialog"
             content: Component {
@@ -101,7 +101,7 @@ SimplePage {
                         wrapMode: Text.Wrap
                         maximumLineCount: 6
                         color: TarnTokens.textSecondary
-                        text: Texts.t("app.assistant.phrase_default", { text: st.editing.defaultText || "" })
+                        text: Texts.t("app.assistant.phrase_default", { text: st.editingDefault })
                     }
                 }
             }
