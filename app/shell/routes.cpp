@@ -28,7 +28,6 @@ std::vector<FeatureRoute> shellRoutes() {
 // clang-format off
 constexpr const char* kNotYetBuilt[] = {
     "/settings/sessions",
-    "/assistant/screened", "/assistant/screened/:id",
     "/inbox/:id"};
 // clang-format on
 

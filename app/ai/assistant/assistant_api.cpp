@@ -4,6 +4,8 @@
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
 
+#include <QtCore/QJsonArray>
+
 namespace tarn::ai {
 namespace {
 
@@ -126,6 +128,151 @@ QCoro::Task<void> AssistantApi::forgetActivityToken(QString deviceKey, std::opti
   QCoro::Task<platform::Response> sending =
       send(compose(QStringLiteral("DELETE"), path, {{QStringLiteral("session_id"), sessionId}}));
   co_await std::move(sending);
+}
+
+static core::ApiPath sessionPath(const QString& id, const QString& tail = {}) {
+  core::ApiPath path = assistantPath(QStringLiteral("sessions"));
+  path.id(id);
+  if (!tail.isEmpty()) path.seg(tail);
+  return path;
+}
+
+QCoro::Task<AssistantSessionsPage> AssistantApi::sessions(std::optional<QString> cursor, std::optional<QString> callId,
+                                                          bool unread, int limit) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), assistantPath(QStringLiteral("sessions")),
+                   {{QStringLiteral("cursor"), cursor},
+                    {QStringLiteral("unread"), unread ? std::optional<QString>(QStringLiteral("true")) : std::nullopt},
+                    {QStringLiteral("call_id"), callId},
+                    {QStringLiteral("limit"), QString::number(limit)}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantSessionsPage::fromJson(objectOf(reply));
+}
+
+QCoro::Task<ScreeningDetail> AssistantApi::screened(QString id) const {
+  QCoro::Task<platform::Response> sending = send(compose(QStringLiteral("GET"), sessionPath(id)));
+  const platform::Response reply = co_await std::move(sending);
+  co_return ScreeningDetail::fromJson(objectOf(reply));
+}
+
+QCoro::Task<ScreeningFeedbackResult> AssistantApi::feedback(QString id, QString verdict,
+                                                            std::optional<QString> shouldHave) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("POST"), sessionPath(id, QStringLiteral("feedback")), {},
+                   QJsonObject{{"should_have", orNull(shouldHave)}, {"verdict", verdict}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return ScreeningFeedbackResult::fromJson(objectOf(reply));
+}
+
+QCoro::Task<void> AssistantApi::markRead(QString id) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("POST"), sessionPath(id, QStringLiteral("read")), {}, QJsonObject{{"read", true}}));
+  co_await std::move(sending);
+}
+
+QCoro::Task<int> AssistantApi::markAllRead() const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("POST"), assistantPath(QStringLiteral("sessions/read-all"))));
+  const platform::Response reply = co_await std::move(sending);
+  const QJsonValue changed = objectOf(reply).value(QStringLiteral("changed"));
+  if (!changed.isDouble()) throw core::DecodeError("ReadAllResult: \"changed\" is missing or not a number");
+  co_return int(changed.toDouble());
+}
+
+QCoro::Task<AssistantRules> AssistantApi::rules() const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), assistantPath(QStringLiteral("rules"))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantRules::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantRules> AssistantApi::putRules(std::optional<QString> ifMatch, QList<AssistantRule> rules) const {
+  QJsonArray list;
+  for (const AssistantRule& r : rules) list.append(r.toJson());
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("PUT"), assistantPath(QStringLiteral("rules")), {}, QJsonObject{{"rules", list}},
+                   {{QStringLiteral("If-Match"), ifMatch}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantRules::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantPhrases> AssistantApi::phrases(std::optional<QString> locale) const {
+  QCoro::Task<platform::Response> sending = send(
+      compose(QStringLiteral("GET"), assistantPath(QStringLiteral("phrases")), {{QStringLiteral("locale"), locale}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantPhrases::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantPhrases> AssistantApi::putPhrases(std::optional<QString> ifMatch, QMap<QString, QString> overrides,
+                                                       std::optional<QString> locale) const {
+  QJsonObject own;
+  for (auto it = overrides.begin(); it != overrides.end(); ++it) own.insert(it.key(), it.value());
+  QCoro::Task<platform::Response> sending = send(
+      compose(QStringLiteral("PUT"), assistantPath(QStringLiteral("phrases")), {{QStringLiteral("locale"), locale}},
+              QJsonObject{{"overrides", own}}, {{QStringLiteral("If-Match"), ifMatch}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantPhrases::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantHmacKey> AssistantApi::hmacKey() const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), assistantPath(QStringLiteral("hmac-key"))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantHmacKey::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantContactsSummary> AssistantApi::contacts() const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), assistantPath(QStringLiteral("contacts"))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantContactsSummary::fromJson(objectOf(reply));
+}
+
+QCoro::Task<AssistantContactsSummary> AssistantApi::putContacts(QList<ContactFingerprint> prints) const {
+  QJsonArray list;
+  for (const ContactFingerprint& p : prints) list.append(p.toJson());
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("PUT"), assistantPath(QStringLiteral("contacts")), {},
+                   QJsonObject{{"contacts", list}}, {{QStringLiteral("If-Match"), QStringLiteral("*")}}));
+  const platform::Response reply = co_await std::move(sending);
+  co_return AssistantContactsSummary::fromJson(objectOf(reply));
+}
+
+QCoro::Task<void> AssistantApi::deleteContacts() const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("DELETE"), assistantPath(QStringLiteral("contacts")), {}, {},
+                   {{QStringLiteral("If-Match"), QStringLiteral("*")}}));
+  co_await std::move(sending);
+}
+
+QCoro::Task<AssistantHmacKey> AssistantRepository::hmacKey() const { return group().hmacKey(); }
+QCoro::Task<AssistantContactsSummary> AssistantRepository::contactsSummary() const { return group().contacts(); }
+QCoro::Task<AssistantContactsSummary> AssistantRepository::putContacts(QList<ContactFingerprint> prints) const {
+  return group().putContacts(std::move(prints));
+}
+QCoro::Task<void> AssistantRepository::deleteContacts() const { return group().deleteContacts(); }
+
+QCoro::Task<AssistantPhrases> AssistantRepository::phrases() const { return group().phrases(std::nullopt); }
+QCoro::Task<AssistantPhrases> AssistantRepository::putPhrases(qint64 version, QMap<QString, QString> overrides,
+                                                              QString locale) const {
+  return group().putPhrases(core::versionTag(version), std::move(overrides), std::move(locale));
+}
+
+QCoro::Task<AssistantSessionsPage> AssistantRepository::fetchAssistantSessions(std::optional<QString> cursor,
+                                                                               std::optional<QString> callId,
+                                                                               bool unread, int limit) const {
+  return group().sessions(std::move(cursor), std::move(callId), unread, limit);
+}
+QCoro::Task<ScreeningDetail> AssistantRepository::screened(QString id) const { return group().screened(std::move(id)); }
+QCoro::Task<ScreeningFeedbackResult> AssistantRepository::sendFeedback(QString id, QString verdict,
+                                                                       std::optional<QString> shouldHave) const {
+  return group().feedback(std::move(id), std::move(verdict), std::move(shouldHave));
+}
+QCoro::Task<void> AssistantRepository::markRead(QString id) const { return group().markRead(std::move(id)); }
+QCoro::Task<int> AssistantRepository::markAllRead() const { return group().markAllRead(); }
+QCoro::Task<AssistantRules> AssistantRepository::fetchAssistantRules() const { return group().rules(); }
+QCoro::Task<AssistantRules> AssistantRepository::putRules(qint64 version, QList<AssistantRule> rules) const {
+  return group().putRules(core::versionTag(version), std::move(rules));
 }
 
 QCoro::Task<AssistantSettings> AssistantRepository::settings() const { return group().settings(); }

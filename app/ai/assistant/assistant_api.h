@@ -4,7 +4,10 @@
 // reaches the caller as platform::HttpException, a reply that does not read as DecodeError.
 // Ids put into a path go in as single encoded segments. Threading: event loop only.
 
+#include "app/ai/assistant/assistant_contacts.h"
+#include "app/ai/assistant/assistant_phrases.h"
 #include "app/ai/assistant/assistant_records.h"
+#include "app/ai/assistant/screened_records.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/state/provider.h"
 
@@ -61,6 +64,26 @@ class AssistantApi : public core::RestGroup {
   QCoro::Task<VoicePreview> previewVoice(VoicePreviewRequest request) const;
   // The reply is not read.
   QCoro::Task<void> forgetActivityToken(QString deviceKey, std::optional<QString> sessionId) const;
+  // "unread" is sent only when true; the limit always.
+  QCoro::Task<AssistantSessionsPage> sessions(std::optional<QString> cursor, std::optional<QString> callId, bool unread,
+                                              int limit) const;
+  QCoro::Task<ScreeningDetail> screened(QString id) const;
+  // {should_have, verdict}, should_have null when none.
+  QCoro::Task<ScreeningFeedbackResult> feedback(QString id, QString verdict, std::optional<QString> shouldHave) const;
+  QCoro::Task<void> markRead(QString id) const;
+  // How many records changed.
+  QCoro::Task<int> markAllRead() const;
+  QCoro::Task<AssistantRules> rules() const;
+  QCoro::Task<AssistantHmacKey> hmacKey() const;
+  QCoro::Task<AssistantContactsSummary> contacts() const;
+  // Both with If-Match "*".
+  QCoro::Task<AssistantContactsSummary> putContacts(QList<ContactFingerprint> prints) const;
+  QCoro::Task<void> deleteContacts() const;
+  // No locale query when none.
+  QCoro::Task<AssistantPhrases> phrases(std::optional<QString> locale) const;
+  QCoro::Task<AssistantPhrases> putPhrases(std::optional<QString> ifMatch, QMap<QString, QString> overrides,
+                                           std::optional<QString> locale) const;
+  QCoro::Task<AssistantRules> putRules(std::optional<QString> ifMatch, QList<AssistantRule> rules) const;
 };
 
 // The assistant's calls of the active account, with the arguments its callers leave out.
@@ -78,6 +101,24 @@ class AssistantRepository {
   // The voices in the server's own language.
   QCoro::Task<AssistantVoices> voices() const;
   QCoro::Task<VoicePreview> previewVoice(QString voice, QString language) const;
+  QCoro::Task<AssistantSessionsPage> fetchAssistantSessions(std::optional<QString> cursor = std::nullopt,
+                                                            std::optional<QString> callId = std::nullopt,
+                                                            bool unread = false, int limit = 30) const;
+  QCoro::Task<ScreeningDetail> screened(QString id) const;
+  QCoro::Task<ScreeningFeedbackResult> sendFeedback(QString id, QString verdict,
+                                                    std::optional<QString> shouldHave) const;
+  QCoro::Task<void> markRead(QString id) const;
+  QCoro::Task<int> markAllRead() const;
+  QCoro::Task<AssistantRules> fetchAssistantRules() const;
+  QCoro::Task<AssistantHmacKey> hmacKey() const;
+  QCoro::Task<AssistantContactsSummary> contactsSummary() const;
+  QCoro::Task<AssistantContactsSummary> putContacts(QList<ContactFingerprint> prints) const;
+  QCoro::Task<void> deleteContacts() const;
+  QCoro::Task<AssistantPhrases> phrases() const;
+  // If-Match is the version's tag; `overrides` is the whole set of own texts.
+  QCoro::Task<AssistantPhrases> putPhrases(qint64 version, QMap<QString, QString> overrides, QString locale) const;
+  // If-Match is the version's tag; the rules go as handed.
+  QCoro::Task<AssistantRules> putRules(qint64 version, QList<AssistantRule> rules) const;
   const std::shared_ptr<core::ApiClient>& api() const { return api_; }
 
  private:

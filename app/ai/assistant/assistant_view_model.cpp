@@ -1,5 +1,6 @@
 #include "app/ai/assistant/assistant_view_model.h"
 
+#include "app/ai/assistant/assistant_contacts.h"
 #include "app/ai/assistant/assistant_hub.h"
 #include "app/ai/public/assistant_controller.h"
 #include "app/core/support/clock_providers.h"
@@ -329,6 +330,53 @@ void AssistantCustomiseViewModel::start() {
   sub_ = container().listen(assistantControllerProvider,
                             [this](const platform::AsyncValue<std::optional<AssistantState>>&) { emit changed(); },
                             {.fireImmediately = true});
+  platform::detach(countTask(), QStringLiteral("[assistant] contacts count"));
+}
+
+QCoro::Task<void> AssistantCustomiseViewModel::countTask() {
+  QPointer<AssistantCustomiseViewModel> self(this);
+  std::shared_ptr<AssistantContactsService> service = container().read(assistantContactsServiceProvider);
+  QCoro::Task<std::optional<qint64>> counting = service->count();
+  const std::optional<qint64> count = co_await std::move(counting);
+  if (!self) co_return;
+  contactsCount_ = count;
+  emit changed();
+}
+
+QCoro::Task<void> AssistantCustomiseViewModel::contactsTask(bool on) {
+  QPointer<AssistantCustomiseViewModel> self(this);
+  std::shared_ptr<AssistantContactsService> service = container().read(assistantContactsServiceProvider);
+  std::optional<QString> key;
+  if (on) {
+    QCoro::Task<AssistantContactsService::Uploaded> uploading = service->upload();
+    const AssistantContactsService::Uploaded done = co_await std::move(uploading);
+    if (!self) co_return;
+    switch (done.outcome) {
+      case AssistantContactsOutcome::done:
+        contactsCount_ = done.count;
+        break;
+      case AssistantContactsOutcome::denied:
+        key = QStringLiteral("app.assistant.contacts_denied");
+        break;
+      case AssistantContactsOutcome::unsupported:
+        key = QStringLiteral("app.assistant.contacts_unsupported");
+        break;
+      case AssistantContactsOutcome::failed:
+        key = QStringLiteral("app.assistant.error_failed");
+        break;
+    }
+  } else {
+    QCoro::Task<bool> removing = service->remove();
+    const bool removed = co_await std::move(removing);
+    if (!self) co_return;
+    if (removed)
+      contactsCount_ = 0;
+    else
+      key = QStringLiteral("app.assistant.error_failed");
+  }
+  contactsBusy_ = false;
+  emit changed();
+  if (key) emit notice(*key);
 }
 
 std::optional<AssistantState> AssistantCustomiseViewModel::state() const {
@@ -486,11 +534,10 @@ QCoro::Task<void> AssistantCustomiseViewModel::templateTask(QString templateId) 
 }
 
 void AssistantCustomiseViewModel::setContacts(bool on) {
-  if (contactsBusy_) return;
-  // Switching off with nothing stored removes nothing; switching on needs the computer's
-  // address book, which this desktop does not have.
-  if (on) emit notice(QStringLiteral("app.assistant.contacts_unsupported"));
+  if (contactsBusy_ || !contactsCount_) return;
+  contactsBusy_ = true;
   emit changed();
+  platform::detach(contactsTask(on), QStringLiteral("[assistant] contacts"));
 }
 
 }  // namespace tarn::ai

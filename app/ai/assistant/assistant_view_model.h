@@ -211,6 +211,8 @@ class AssistantCustomiseViewModel : public platform::ViewModel {
   // [{wire, key, hintKey, enabled}] for the template sheet.
   Q_PROPERTY(QVariantList templates READ templates NOTIFY changed)
   Q_PROPERTY(bool contactsBusy READ contactsBusy NOTIFY changed)
+  // The server's count of fingerprints, -1 while unknown.
+  Q_PROPERTY(int contactsCount READ contactsCount NOTIFY changed)
  public:
   explicit AssistantCustomiseViewModel(QObject* parent = nullptr) : ViewModel(parent) {}
   bool ready() const;
@@ -224,6 +226,7 @@ class AssistantCustomiseViewModel : public platform::ViewModel {
   bool notifyPush() const;
   QVariantList templates() const;
   bool contactsBusy() const { return contactsBusy_; }
+  int contactsCount() const { return contactsCount_ ? int(*contactsCount_) : -1; }
 
   Q_INVOKABLE void start();
   // Each sends one update, unless the value is the current one.
@@ -238,7 +241,7 @@ class AssistantCustomiseViewModel : public platform::ViewModel {
   Q_INVOKABLE void setNotifyPush(bool on);
   // Straight to the server (no If-Match), then the state is read again.
   Q_INVOKABLE void applyTemplate(const QString& wire);
-  // The address book of this computer is read by the host; none on Linux.
+  // On: the computer's address book as fingerprints; off: the stored set removed.
   Q_INVOKABLE void setContacts(bool on);
 
  signals:
@@ -252,7 +255,10 @@ class AssistantCustomiseViewModel : public platform::ViewModel {
   void send(AssistantSettings::Edits edits, bool ring = false);
   QCoro::Task<void> sendTask(AssistantSettings::Edits edits, bool ring);
   QCoro::Task<void> templateTask(QString templateId);
+  QCoro::Task<void> countTask();
+  QCoro::Task<void> contactsTask(bool on);
   bool contactsBusy_ = false;
+  std::optional<qint64> contactsCount_;
   platform::Subscription sub_;
 };
 

@@ -17,6 +17,8 @@ Item {
     function startRefresh() { pull.start() }
     function refreshDone() { pull.done() }
     default property alias sections: column.data
+    // Controls at the end of the title bar (a page's own actions).
+    property alias actions: barActions.data
     readonly property int rev: Shell.textRevision
     readonly property bool canGoBack: Shell.router.canPop
     function back() { if (page.canGoBack) Shell.router.pop() }
@@ -52,6 +54,12 @@ Item {
             anchors.centerIn: parent
             text: page.title
             textStyle: "headline"
+        }
+        Row {
+            id: barActions
+            anchors.right: parent.right; anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
         }
         Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
     }

@@ -8,11 +8,13 @@
 // the newest screening only, the end). Screenshots: tarn-assistant-*.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include "app/ai/assistant/assistant_contacts.h"
 #include "app/ai/assistant/assistant_hub.h"
 #include "app/ai/assistant/assistant_tray.h"
 #include "app/ai/public/assistant_controller.h"
 #include "app/ai/public/screening_sessions.h"
 #include "app/chat/public/voice_recorder.h"
+#include "app/platform/addressbook/device_address_book.h"
 #include "app/platform/state/view_model.h"
 #include "tests/chat/room/pulse_null_sink.h"
 
@@ -342,6 +344,19 @@ TEST_F(AssistantWindow, ANewScreeningOpensItsLivePageWhichSendsThroughTheStore) 
 }
 
 TEST_F(AssistantWindow, TheCustomisationSavesEachRowThroughTheHolderAndKeepsValuesOnFailure) {
+  // A computer without an address book service (the reader's own test covers a real one).
+  testOverrides = [] {
+    return std::vector<tarn::platform::Override>{
+        tarn::ai::assistantContactsServiceProvider.overrideWith([](tarn::platform::Ref& ref) {
+          return std::make_shared<tarn::ai::AssistantContactsService>(
+              ref.watch(tarn::ai::assistantRepositoryProvider),
+              []() -> QCoro::Task<QList<tarn::platform::DeviceCard>> {
+                throw tarn::platform::AddressBookUnavailable("no service");
+                co_return {};
+              },
+              QStringLiteral("GB"));
+        })};
+  };
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(shell->router().push(QStringLiteral("/assistant")));
   ASSERT_TRUE(shown("assistant-open-customise"));

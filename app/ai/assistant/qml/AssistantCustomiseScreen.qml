@@ -58,6 +58,15 @@ SimplePage {
             Accessible.name: title + ", " + subtitle
             onTapped: textDialog.ask("note", title, Texts.t("app.assistant.note_hint"), vm.note, 300)
         }
+        TarnListTile {
+            objectName: "assistant-phrases-row"
+            width: parent.width
+            title: Texts.t("app.assistant.phrases")
+            subtitle: Texts.t("app.assistant.phrases_hint")
+            tappable: true; chevron: true
+            Accessible.name: title + ", " + subtitle
+            onTapped: Shell.router.push("/assistant/phrases")
+        }
     }
     TarnSection {
         visible: vm.ready
@@ -104,6 +113,15 @@ SimplePage {
         width: parent.width
         header: Texts.t("app.assistant.sec_rules")
         TarnListTile {
+            objectName: "assistant-rules-row"
+            width: parent.width
+            title: Texts.t("app.assistant.rules_title")
+            subtitle: Texts.t("app.assistant.rules_row_hint")
+            tappable: true; chevron: true
+            Accessible.name: title
+            onTapped: Shell.router.push("/assistant/rules")
+        }
+        TarnListTile {
             objectName: "assistant-template-row"
             width: parent.width
             title: Texts.t("app.assistant.template_title")
@@ -137,9 +155,10 @@ SimplePage {
             objectName: "assistant-contacts"
             width: parent.width
             title: Texts.t("app.assistant.contacts")
-            subtitle: Texts.t("app.assistant.contacts_hint")
-            value: false
-            enabled: !vm.contactsBusy
+            subtitle: vm.contactsCount > 0 ? Texts.t("app.assistant.contacts_count", { count: vm.contactsCount })
+                                           : Texts.t("app.assistant.contacts_hint")
+            value: vm.contactsCount > 0
+            enabled: !vm.contactsBusy && vm.contactsCount >= 0
             onChanged: (on) => vm.setContacts(on)
         }
     }

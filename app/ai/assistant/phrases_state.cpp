@@ -1,0 +1,122 @@
+#include "app/ai/assistant/phrases_state.h"
+
+#include "app/ai/assistant/assistant_api.h"
+#include "app/ai/public/assistant_controller.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/http/http_types.h"
+
+#include <QtCore/QStringList>
+
+namespace tarn::ai {
+
+AssistantPhrasesState::AssistantPhrasesState(QObject* parent) : ViewModel(parent) {}
+AssistantPhrasesState::~AssistantPhrasesState() { *alive_ = false; }
+
+QString AssistantPhrasesState::phase() const {
+  if (failed_) return QStringLiteral("failed");
+  return set_ ? QStringLiteral("ready") : QStringLiteral("loading");
+}
+
+QString AssistantPhrasesState::placeholders() const {
+  QStringList names;
+  if (set_)
+    for (const QString& n : set_->placeholders) names << QLatin1Char('{') + n + QLatin1Char('}');
+  return names.join(QStringLiteral(", "));
+}
+
+QVariantList AssistantPhrasesState::phrases() const {
+  QVariantList out;
+  if (!set_) return out;
+  for (const AssistantPhrase& p : set_->phrases)
+    out << QVariantMap{{QStringLiteral("id"), p.id},
+                       {QStringLiteral("text"), p.text},
+                       {QStringLiteral("overridden"), p.overridden},
+                       {QStringLiteral("defaultText"), p.defaultText}};
+  return out;
+}
+
+QVariantMap AssistantPhrasesState::editing() const {
+  if (!editing_ || !heldForEdit_) return {};
+  for (const AssistantPhrase& p : heldForEdit_->phrases)
+    if (p.id == *editing_)
+      return {{QStringLiteral("id"), p.id},
+              {QStringLiteral("text"), p.text},
+              {QStringLiteral("defaultText"), p.defaultText}};
+  return {};
+}
+
+void AssistantPhrasesState::load() {
+  if (set_) return;  // loaded once per opening
+  platform::detach(fetch(), QStringLiteral("[assistant] phrases"));
+}
+
+QCoro::Task<void> AssistantPhrasesState::fetch() {
+  const std::shared_ptr<bool> alive = alive_;
+  std::optional<AssistantPhrases> got;
+  try {
+    std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
+    if (!repo) throw std::runtime_error("no account");
+    QCoro::Task<AssistantPhrases> loading = repo->phrases();
+    got = co_await std::move(loading);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[assistant] phrases not loaded:" << e.what();
+  }
+  if (!*alive) co_return;
+  if (got)
+    set_ = std::move(got);
+  else
+    failed_ = true;
+  emit changed();
+}
+
+void AssistantPhrasesState::edit(const QString& id) {
+  if (!set_) return;
+  editing_ = id;
+  heldForEdit_ = set_;
+  emit editingChanged();
+}
+
+void AssistantPhrasesState::cancel() {
+  editing_.reset();
+  heldForEdit_.reset();
+  emit editingChanged();
+}
+
+void AssistantPhrasesState::finish(const QString& text) {
+  if (!editing_ || !heldForEdit_) return;
+  const QString id = *editing_;
+  AssistantPhrases held = *heldForEdit_;
+  cancel();
+  platform::detach(put(std::move(held), id, text), QStringLiteral("[assistant] save phrase"));
+}
+
+QCoro::Task<void> AssistantPhrasesState::put(AssistantPhrases held, QString id, QString text) {
+  const std::shared_ptr<bool> alive = alive_;
+  platform::ProviderContainer& c = container();
+  std::optional<AssistantPhrases> saved;
+  std::optional<int> status;
+  try {
+    std::shared_ptr<AssistantRepository> repo = c.read(assistantRepositoryProvider);
+    if (!repo) throw std::runtime_error("no account");
+    QCoro::Task<AssistantPhrases> saving = repo->putPhrases(held.version, phraseOverrides(held, id, text), held.locale);
+    saved = co_await std::move(saving);
+  } catch (const platform::HttpException& e) {
+    if (e.response) status = e.response->statusCode;
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[assistant] phrase not saved:" << e.what();
+  }
+  if (saved) {
+    QCoro::Task<void> reloading = c.readNotifier(assistantControllerProvider).reload();
+    co_await std::move(reloading);
+  }
+  if (!*alive) co_return;
+  if (!saved) {
+    emit notice(status == 412 ? QStringLiteral("app.assistant.rules_stale")
+                              : QStringLiteral("app.assistant.phrase_invalid"));
+    co_return;
+  }
+  set_ = std::move(saved);
+  emit changed();
+}
+
+}  // namespace tarn::ai
