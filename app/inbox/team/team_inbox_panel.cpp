@@ -29,14 +29,13 @@ TeamInboxPanelState::TeamInboxPanelState(QObject* parent)
     : platform::ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<TeamInboxRow>>(
           [](const TeamInboxRow& r) { return r.id; },
-          std::vector<platform::ListRole<TeamInboxRow>>{
-              platform::listRole("conversationId", &TeamInboxRow::id),
-              platform::listRole("contactName", &TeamInboxRow::contactName),
-              platform::listRole("channelKind", &TeamInboxRow::channelKind),
-              platform::listRole("assigneeKey", &TeamInboxRow::assigneeKey),
-              platform::listRole("assigneeName", &TeamInboxRow::assigneeName),
-              platform::listRole("unnamed", &TeamInboxRow::unnamed),
-              platform::listRole("unread", &TeamInboxRow::unread)})) {
+          std::vector<platform::ListRole<TeamInboxRow>>{platform::listRole("conversationId", &TeamInboxRow::id),
+                                                        platform::listRole("contactName", &TeamInboxRow::contactName),
+                                                        platform::listRole("channelKind", &TeamInboxRow::channelKind),
+                                                        platform::listRole("assigneeKey", &TeamInboxRow::assigneeKey),
+                                                        platform::listRole("assigneeName", &TeamInboxRow::assigneeName),
+                                                        platform::listRole("unnamed", &TeamInboxRow::unnamed),
+                                                        platform::listRole("unread", &TeamInboxRow::unread)})) {
   connect(&timer_, &QTimer::timeout, this, [this] { platform::detach(load(), QStringLiteral("[inbox] panel tick")); });
 }
 
@@ -133,8 +132,8 @@ void TeamInboxPanelState::show() {
 
 void TeamInboxPanelState::assign(const QString& conversationId, const QString& userId) {
   if (!busy_.isEmpty()) return;
-  const bool known = std::any_of(targets_.users.begin(), targets_.users.end(),
-                                 [&](const RouteTarget& t) { return t.id == userId; });
+  const bool known =
+      std::any_of(targets_.users.begin(), targets_.users.end(), [&](const RouteTarget& t) { return t.id == userId; });
   if (!known) return;  // only a person the dialog offered
   platform::detach(act(conversationId, userId), QStringLiteral("[inbox] panel assign"));
 }
@@ -158,7 +157,8 @@ QCoro::Task<void> TeamInboxPanelState::act(QString conversationId, std::optional
   bool ok = false;
   try {
     if (!repo) throw std::runtime_error("signed out");
-    QCoro::Task<InboxConversation> sending = userId ? repo->assign(conversationId, *userId) : repo->archive(conversationId);
+    QCoro::Task<InboxConversation> sending =
+        userId ? repo->assign(conversationId, *userId) : repo->archive(conversationId);
     co_await std::move(sending);
     ok = true;
   } catch (...) {
@@ -166,7 +166,9 @@ QCoro::Task<void> TeamInboxPanelState::act(QString conversationId, std::optional
   }
   if (!alive) co_return;
   noticeIsError_ = !ok;
-  notice_ = !ok ? QStringLiteral("inbox_failed") : userId ? QStringLiteral("inbox_done_assigned") : QStringLiteral("inbox_done_closed");
+  notice_ = !ok      ? QStringLiteral("inbox_failed")
+            : userId ? QStringLiteral("inbox_done_assigned")
+                     : QStringLiteral("inbox_done_closed");
   noticeArg_ = ok ? name : QString();
   busy_.clear();
   emit changed();
