@@ -777,9 +777,12 @@ TEST_F(ChatActionsOnServer, GoogleSignInAddressAndMessageEmail) {
   ASSERT_TRUE(status.installId);
   EXPECT_EQ(runTask(google->authorizationUrl(*status.installId)).host(), QStringLiteral("accounts.google.com"));
 
+  // A country form of the sign-in host is the provider's own.
+  server.setState(QJsonObject{{"google.authorization_url", "https://accounts.google.co.uk/o/oauth2"}});
+  EXPECT_EQ(runTask(google->authorizationUrl(*status.installId)).host(), QStringLiteral("accounts.google.co.uk"));
   // Anything but the provider's own sign-in host over https is refused and never opened.
   for (const char* url : {"http://accounts.google.com/o/oauth2", "https://accounts.google.com.evil.example/",
-                          "https://accounts.google.co.uk/", "https://user@accounts.google.com/",
+                          "https://accounts.google.co.evil/", "https://user@accounts.google.com/",
                           "https://accounts.google.com:8443/", "https://evil.example/"}) {
     server.setState(QJsonObject{{"google.authorization_url", url}});
     try {

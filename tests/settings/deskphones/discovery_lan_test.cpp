@@ -143,7 +143,7 @@ TEST_F(DiscoveryLan, SweepProbesArpAndSipFoldIntoOneList) {
   SippOptionsPhone grandstream(host(22), QStringLiteral("Grandstream GXP2170 1.0.11.23"));
   ASSERT_TRUE(grandstream.started());
   // SIPp is up once its port is taken.
-  ASSERT_TRUE(waitUntil([&] {
+  ASSERT_TRUE(tarn::test::waitFor("SIPp's port", [&] {
     QUdpSocket probe;
     return !probe.bind(QHostAddress(host(22)), 5060);
   }));

@@ -120,11 +120,11 @@ Counts checkAll() {
 
 TEST(Enumerations, EveryEnumerationPrintsParsesAndRoundTrips) {
   const Counts c = checkAll();
-  EXPECT_EQ(c.server, 23);
+  EXPECT_EQ(c.server, 24);
   EXPECT_EQ(c.platform, 85);
   EXPECT_EQ(c.chat, 56);
   EXPECT_EQ(c.service, 75);
-  EXPECT_EQ(c.server + c.platform + c.chat + c.service, 239);
+  EXPECT_EQ(c.server + c.platform + c.chat + c.service, 240);
 }
 
 TEST(Enumerations, ServerModelReadsAndWritesWireValues) {
