@@ -44,6 +44,18 @@ PttState withChannel(PttState s, std::optional<QString> channelId, PttLinkStatus
   return s;
 }
 
+// Stars the channels in `order` (1 for the first) and unstars the rest; whether any changed.
+bool starInOrder(QList<PttChannelInfo>& channels, const QStringList& order) {
+  bool changed = false;
+  for (PttChannelInfo& c : channels) {
+    const qsizetype at = order.indexOf(c.id);
+    const std::optional<int> star = at < 0 ? std::nullopt : std::optional<int>(int(at) + 1);
+    changed = changed || c.favourite != star;
+    c.favourite = star;
+  }
+  return changed;
+}
+
 }  // namespace
 
 const PttChannelInfo* PttState::currentChannel() const {
@@ -201,7 +213,13 @@ QCoro::Task<void> PttService::refreshChannels() {
   // meanwhile is seen (412) rather than overwritten.
   try {
     const PttFavourites favourites = co_await api->group<PttApi>().getFavourites();
-    if (alive) favouritesEtag_ = favourites.etag;
+    if (alive) {
+      favouritesEtag_ = favourites.etag;
+      // Another device may have saved between the two reads: the stars shown are the ones this
+      // etag names, or the next save would drop that change.
+      PttState next = state_;
+      if (starInOrder(next.channels, favourites.channelIds)) setState(std::move(next));
+    }
   } catch (...) {
     platform::noteHandledFailure("ptt", "the favourites' version was not read; a save fetches it");
   }
@@ -923,10 +941,7 @@ QCoro::Task<bool> PttService::toggleFavourite(QString channelId) {
   const QList<PttChannelInfo> before = state_.channels;
   const auto apply = [this](const QStringList& order) {
     PttState s = state_;
-    for (PttChannelInfo& c : s.channels) {
-      const qsizetype at = order.indexOf(c.id);
-      c.favourite = at < 0 ? std::nullopt : std::optional<int>(int(at) + 1);
-    }
+    starInOrder(s.channels, order);
     setState(std::move(s));
   };
   apply(*next);

@@ -34,8 +34,10 @@ inline QByteArray listen(call::WebRtcMediaSession& s, std::chrono::milliseconds 
 inline qint64 received(call::WebRtcMediaSession& s) { return runTask(s.stats()).packetsReceived; }
 
 // The tone within a few windows: a loaded machine may glitch one of them.
-inline bool hears(call::WebRtcMediaSession& s, double hz) {
-  for (int attempt = 0; attempt < 4; ++attempt) {
+// Waits up to `limit` for the tone: a relay or a phone on a loaded machine may start sending late.
+inline bool hears(call::WebRtcMediaSession& s, double hz, std::chrono::milliseconds limit = std::chrono::seconds(8)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (int attempt = 0; attempt < 4 || std::chrono::steady_clock::now() < deadline; ++attempt) {
     const QByteArray pcm = listen(s);
     const double share = toneShare(pcm, hz);
     qInfo("heard %lld bytes, share of %.0f Hz %.3f", qlonglong(pcm.size()), hz, share);
