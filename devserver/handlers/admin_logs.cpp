@@ -16,6 +16,7 @@
 // events (each with its pbx_call_id, request and responses) in place of the defaults;
 // "admin.logs_broken": a route name ("audit", "sip", "cdr") whose items lack a required key.
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -30,23 +31,7 @@ Reply unauthorized() { return Reply::problem(401, QStringLiteral("VELK-UNAUTHORI
 Reply forbidden() { return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed")); }
 Reply badRequest(const QString& what) { return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), what); }
 
-QJsonArray grantsOf(DevServer& s, const QString& userId) {
-  const QJsonObject profile =
-      QJsonObject::fromVariantMap(s.state().value(QStringLiteral("me.profile.") + userId).toMap());
-  if (profile.value(QStringLiteral("permissions")).isArray())
-    return profile.value(QStringLiteral("permissions")).toArray();
-  for (const QJsonValue& v :
-       s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
-    if (v.toObject().value(QStringLiteral("id")).toString() == userId)
-      return v.toObject().value(QStringLiteral("permissions")).toArray();
-  return {};
-}
-
-bool holds(DevServer& s, const QString& user, const char* key) {
-  for (const QJsonValue& g : grantsOf(s, user))
-    if (g.toObject().value(QStringLiteral("key")).toString() == QLatin1String(key)) return true;
-  return false;
-}
+bool holds(DevServer& s, const QString& user, const char* key) { return adminHoldsAny(s, user, {key}); }
 
 QString iso(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
 

@@ -35,6 +35,7 @@
 //   line's device, when that device is the extension's
 // Control: POST /_control/people/company {users: n}: n users u-0000.. with one extension each.
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <algorithm>
 
@@ -212,21 +213,9 @@ struct Reach {
   }
 };
 
-QJsonArray grantsOf(DevServer& s, const QString& userId) {
-  const QJsonObject profile =
-      QJsonObject::fromVariantMap(s.state().value(QStringLiteral("me.profile.") + userId).toMap());
-  if (profile.value(QStringLiteral("permissions")).isArray())
-    return profile.value(QStringLiteral("permissions")).toArray();
-  for (const QJsonValue& v :
-       s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
-    if (v.toObject().value(QStringLiteral("id")).toString() == userId)
-      return v.toObject().value(QStringLiteral("permissions")).toArray();
-  return {};
-}
-
 Reach reachOf(DevServer& s, const QString& userId, const QString& key) {
   Reach r;
-  for (const QJsonValue& v : grantsOf(s, userId)) {
+  for (const QJsonValue& v : adminGrantsOf(s, userId)) {
     const QJsonObject g = v.toObject();
     if (g.value(QStringLiteral("key")).toString() != key) continue;
     r.held = true;

@@ -11,6 +11,7 @@
 //   "system.system_certs" replace a certificate list; "system.endless_certs": every certificate
 //   page has a next cursor.
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -19,20 +20,8 @@
 namespace tarn::devserver {
 namespace {
 
-QJsonArray grantsOf(DevServer& s, const QString& userId) {
-  const QJsonObject profile =
-      QJsonObject::fromVariantMap(s.state().value(QStringLiteral("me.profile.") + userId).toMap());
-  if (profile.value(QStringLiteral("permissions")).isArray())
-    return profile.value(QStringLiteral("permissions")).toArray();
-  for (const QJsonValue& v :
-       s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
-    if (v.toObject().value(QStringLiteral("id")).toString() == userId)
-      return v.toObject().value(QStringLiteral("permissions")).toArray();
-  return {};
-}
-
 bool holds(DevServer& s, const QString& user, const char* key, bool systemReach) {
-  for (const QJsonValue& v : grantsOf(s, user)) {
+  for (const QJsonValue& v : adminGrantsOf(s, user)) {
     const QJsonObject g = v.toObject();
     if (g.value(QStringLiteral("key")).toString() != QLatin1String(key)) continue;
     const bool system = g.value(QStringLiteral("reach")).toString() == u"system";

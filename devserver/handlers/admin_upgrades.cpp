@@ -17,6 +17,7 @@
 //   result the upgrade ends with ("done"); "upgrades.status_reads": a counter;
 //   "upgrades.broken_status": the status reply lacks a required key.
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -29,20 +30,8 @@ const char* const kLatest = "1.5.0";
 const char* const kPhases[] = {"requested",  "downloading", "checking", "backing_up",
                                "installing", "migrating",   "verifying"};
 
-QJsonArray grantsOf(DevServer& s, const QString& userId) {
-  const QJsonObject profile =
-      QJsonObject::fromVariantMap(s.state().value(QStringLiteral("me.profile.") + userId).toMap());
-  if (profile.value(QStringLiteral("permissions")).isArray())
-    return profile.value(QStringLiteral("permissions")).toArray();
-  for (const QJsonValue& v :
-       s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
-    if (v.toObject().value(QStringLiteral("id")).toString() == userId)
-      return v.toObject().value(QStringLiteral("permissions")).toArray();
-  return {};
-}
-
 bool holdsSystem(DevServer& s, const QString& user, const char* key) {
-  for (const QJsonValue& g : grantsOf(s, user)) {
+  for (const QJsonValue& g : adminGrantsOf(s, user)) {
     const QJsonObject o = g.toObject();
     if (o.value(QStringLiteral("key")).toString() == QLatin1String(key) &&
         o.value(QStringLiteral("reach")).toString() == u"system")

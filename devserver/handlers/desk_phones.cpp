@@ -24,6 +24,7 @@
 // Control: POST /_control/deskphones/fetch {device_id, at}: a fetch at that time;
 //          POST /_control/deskphones/registered {device_id}: the device has a live registration.
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -41,23 +42,7 @@ namespace {
 
 QString now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
-QJsonArray grantsOf(DevServer& s, const QString& userId) {
-  const QJsonObject profile =
-      QJsonObject::fromVariantMap(s.state().value(QStringLiteral("me.profile.") + userId).toMap());
-  if (profile.value(QStringLiteral("permissions")).isArray())
-    return profile.value(QStringLiteral("permissions")).toArray();
-  for (const QJsonValue& v :
-       s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
-    if (v.toObject().value(QStringLiteral("id")).toString() == userId)
-      return v.toObject().value(QStringLiteral("permissions")).toArray();
-  return {};
-}
-
-bool holds(DevServer& s, const QString& user, const char* key) {
-  for (const QJsonValue& g : grantsOf(s, user))
-    if (g.toObject().value(QStringLiteral("key")).toString() == QLatin1String(key)) return true;
-  return false;
-}
+bool holds(DevServer& s, const QString& user, const char* key) { return adminHoldsAny(s, user, {key}); }
 
 Reply forbidden() { return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Forbidden")); }
 Reply notFound() { return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("Not found")); }

@@ -16,6 +16,7 @@
 //   "routing.fail": ["queues" | "ring-groups"] lists that answer 500
 //   "routing.queues" / "routing.ring_groups": the records in place of the defaults
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -95,25 +96,6 @@ QJsonArray defaultRingGroups() {
                 {groupMember("ext-203", "Edsger Dijkstra", "203", 3), groupMember("ext-201", "Ada Lovelace", "201", 1),
                  groupMember("ext-202", "Alan Turing", "202", 2)}),
       ringGroup("rg-night", "Night", "701", false, {})};
-}
-
-QJsonArray grantsOf(DevServer& s, const QString& userId) {
-  const QJsonObject profile =
-      QJsonObject::fromVariantMap(s.state().value(QStringLiteral("me.profile.") + userId).toMap());
-  if (profile.value(QStringLiteral("permissions")).isArray())
-    return profile.value(QStringLiteral("permissions")).toArray();
-  for (const QJsonValue& v :
-       s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
-    if (v.toObject().value(QStringLiteral("id")).toString() == userId)
-      return v.toObject().value(QStringLiteral("permissions")).toArray();
-  return {};
-}
-
-bool holdsAny(DevServer& s, const QString& user, std::initializer_list<const char*> keys) {
-  for (const QJsonValue& g : grantsOf(s, user))
-    for (const char* k : keys)
-      if (g.toObject().value(QStringLiteral("key")).toString() == QLatin1String(k)) return true;
-  return false;
 }
 
 Reply forbidden() { return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed")); }
@@ -248,19 +230,19 @@ const ModuleRegistry::Add kRoutingQueues([](DevServer& server) {
   DevServer* s = &server;
   server.addResetHook([m] { m->reset(); });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/queues"), [m, s](const Request& r) {
-    if (!holdsAny(*s, r.user, {"queues:read", "queues:write", "callbacks:approve"})) return forbidden();
+    if (!adminHoldsAny(*s, r.user, {"queues:read", "queues:write", "callbacks:approve"})) return forbidden();
     return m->page(r, QStringLiteral("queues"));
   });
   server.addHandler(QStringLiteral("PATCH"), QStringLiteral("/api/v1/queues/:id"), [m, s](const Request& r) {
-    if (!holdsAny(*s, r.user, {"queues:write"})) return forbidden();
+    if (!adminHoldsAny(*s, r.user, {"queues:write"})) return forbidden();
     return m->patch(r, QStringLiteral("queues"), kQueueKeys);
   });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/ring-groups"), [m, s](const Request& r) {
-    if (!holdsAny(*s, r.user, {"ring_groups:read", "ring_groups:write"})) return forbidden();
+    if (!adminHoldsAny(*s, r.user, {"ring_groups:read", "ring_groups:write"})) return forbidden();
     return m->page(r, QStringLiteral("ring-groups"));
   });
   server.addHandler(QStringLiteral("PATCH"), QStringLiteral("/api/v1/ring-groups/:id"), [m, s](const Request& r) {
-    if (!holdsAny(*s, r.user, {"ring_groups:write"})) return forbidden();
+    if (!adminHoldsAny(*s, r.user, {"ring_groups:write"})) return forbidden();
     return m->patch(r, QStringLiteral("ring-groups"), kRingGroupKeys);
   });
 });

@@ -21,6 +21,7 @@
 // "offset_minutes" (the zone's fixed offset, not sent); "schedules.holidays": {set id: [Holiday]}.
 // Control: GET /_control/schedules -> {schedules, holidays} as stored.
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -69,25 +70,6 @@ QJsonArray defaultSchedules() {
                                 {"sat", evening},
                                 {"sun", evening}});
   return {hq, night};
-}
-
-QJsonArray grantsOf(DevServer& s, const QString& userId) {
-  const QJsonObject profile =
-      QJsonObject::fromVariantMap(s.state().value(QStringLiteral("me.profile.") + userId).toMap());
-  if (profile.value(QStringLiteral("permissions")).isArray())
-    return profile.value(QStringLiteral("permissions")).toArray();
-  for (const QJsonValue& v :
-       s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
-    if (v.toObject().value(QStringLiteral("id")).toString() == userId)
-      return v.toObject().value(QStringLiteral("permissions")).toArray();
-  return {};
-}
-
-bool holdsAny(DevServer& s, const QString& user, std::initializer_list<const char*> keys) {
-  for (const QJsonValue& g : grantsOf(s, user))
-    for (const char* k : keys)
-      if (g.toObject().value(QStringLiteral("key")).toString() == QLatin1String(k)) return true;
-  return false;
 }
 
 Reply forbidden() { return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed")); }
@@ -216,7 +198,7 @@ const ModuleRegistry::Add kRoutingSchedules([](DevServer& server) {
   server.addResetHook([m] { m->reset(); });
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/schedule-status"), [m, s](const Request& r) {
-    if (!holdsAny(*s, r.user, {"team:status", "calls:control", "settings:read"})) return forbidden();
+    if (!adminHoldsAny(*s, r.user, {"team:status", "calls:control", "settings:read"})) return forbidden();
     bool ok = true;
     const QString limitText = r.queryValue(QStringLiteral("limit"));
     const int limit = limitText.isEmpty() ? 50 : limitText.toInt(&ok);
@@ -233,7 +215,7 @@ const ModuleRegistry::Add kRoutingSchedules([](DevServer& server) {
   });
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/schedules/:id"), [m, s](const Request& r) {
-    if (!holdsAny(*s, r.user, {"settings:read", "settings:write"})) return forbidden();
+    if (!adminHoldsAny(*s, r.user, {"settings:read", "settings:write"})) return forbidden();
     m->load();
     const auto it = m->find(r.params.value(QStringLiteral("id")));
     if (it == m->schedules_.end())
@@ -242,7 +224,7 @@ const ModuleRegistry::Add kRoutingSchedules([](DevServer& server) {
   });
 
   server.addHandler(QStringLiteral("PATCH"), QStringLiteral("/api/v1/schedules/:id"), [m, s](const Request& r) {
-    if (!holdsAny(*s, r.user, {"settings:write"})) return forbidden();
+    if (!adminHoldsAny(*s, r.user, {"settings:write"})) return forbidden();
     const QJsonObject b = r.json();
     if (auto wrong = wrongFields(b, {{"dated_hours", QJsonValue::Array},
                                      {"destinations", QJsonValue::Object},
@@ -294,7 +276,7 @@ const ModuleRegistry::Add kRoutingSchedules([](DevServer& server) {
 
   const QString overridePath = QStringLiteral("/api/v1/schedules/:id/override");
   server.addHandler(QStringLiteral("PUT"), overridePath, [m, s](const Request& r) {
-    if (!holdsAny(*s, r.user, {"team:status", "calls:control", "settings:write"})) return forbidden();
+    if (!adminHoldsAny(*s, r.user, {"team:status", "calls:control", "settings:write"})) return forbidden();
     const QJsonObject b = r.json();
     if (auto wrong = wrongFields(b, {{"minutes", QJsonValue::Double, true},
                                      {"state", QJsonValue::String, true},
@@ -317,7 +299,7 @@ const ModuleRegistry::Add kRoutingSchedules([](DevServer& server) {
     return Reply::json(over);
   });
   server.addHandler(QStringLiteral("DELETE"), overridePath, [m, s](const Request& r) {
-    if (!holdsAny(*s, r.user, {"team:status", "calls:control", "settings:write"})) return forbidden();
+    if (!adminHoldsAny(*s, r.user, {"team:status", "calls:control", "settings:write"})) return forbidden();
     m->load();
     const QString id = r.params.value(QStringLiteral("id"));
     if (m->find(id) == m->schedules_.end())
@@ -330,7 +312,7 @@ const ModuleRegistry::Add kRoutingSchedules([](DevServer& server) {
 
   server.addHandler(
       QStringLiteral("POST"), QStringLiteral("/api/v1/holiday-sets/:id/holidays"), [m, s](const Request& r) {
-        if (!holdsAny(*s, r.user, {"settings:write"})) return forbidden();
+        if (!adminHoldsAny(*s, r.user, {"settings:write"})) return forbidden();
         const QJsonObject b = r.json();
         if (auto wrong = wrongFields(b, {{"date", QJsonValue::String},
                                          {"day", QJsonValue::Double},

@@ -11,6 +11,7 @@
 // State, read at each reset: "user_status.<user id>": {current, temporary} in place of the start.
 // Control: GET /_control/user-status/:id -> the stored state.
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -48,25 +49,6 @@ QJsonArray statusesOf() {
           "away", "away", "Away",
           {rule("no_answer", "extension", "201", "external"), rule("always", "voicemail", QJsonValue(), "internal")}),
       definition("dnd", "dnd", "Do not disturb", {}), definition("trip", "business_trip", "Business trip", {}, true)};
-}
-
-QJsonArray grantsOf(DevServer& s, const QString& userId) {
-  const QJsonObject profile =
-      QJsonObject::fromVariantMap(s.state().value(QStringLiteral("me.profile.") + userId).toMap());
-  if (profile.value(QStringLiteral("permissions")).isArray())
-    return profile.value(QStringLiteral("permissions")).toArray();
-  for (const QJsonValue& v :
-       s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
-    if (v.toObject().value(QStringLiteral("id")).toString() == userId)
-      return v.toObject().value(QStringLiteral("permissions")).toArray();
-  return {};
-}
-
-bool holdsAny(DevServer& s, const QString& user, std::initializer_list<const char*> keys) {
-  for (const QJsonValue& g : grantsOf(s, user))
-    for (const char* k : keys)
-      if (g.toObject().value(QStringLiteral("key")).toString() == QLatin1String(k)) return true;
-  return false;
 }
 
 bool knownUser(DevServer& s, const QString& id) {
@@ -143,7 +125,7 @@ const ModuleRegistry::Add kRoutingUserStatus([](DevServer& server) {
   server.addResetHook([m] { m->reset(); });
   const QString path = QStringLiteral("/api/v1/users/:id/status");
   auto refused = [s](const Request& r) -> std::optional<Reply> {
-    if (!holdsAny(*s, r.user, {"users:write", "team:status"}))
+    if (!adminHoldsAny(*s, r.user, {"users:write", "team:status"}))
       return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed"));
     if (!knownUser(*s, r.params.value(QStringLiteral("id"))))
       return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such user"));
