@@ -359,27 +359,34 @@ void DeskPhoneClaimState::refilter() {
 QCoro::Task<void> DeskPhoneClaimState::load() {
   std::shared_ptr<bool> alive = alive_;
   QList<ExtensionChoice> list;
+  QList<UserChoice> users;
   QString failure;
-  if (context_.extensionsRead && context_.api) {
+  if (context_.api) {
     std::shared_ptr<core::ApiClient> api = context_.api;
     try {
-      std::optional<QString> cursor;
-      for (int page = 0; page < 20; ++page) {
-        QCoro::Task<core::CursorPage<core::ExtensionRecord>> listing = core::extensionsApi(*api).list(200, cursor);
-        const core::CursorPage<core::ExtensionRecord> got = co_await std::move(listing);
-        for (const core::ExtensionRecord& e : got.items)
-          list.append({e.id, e.number, e.displayName.value_or(QString()), false});
-        if (!got.nextCursor) break;
-        cursor = got.nextCursor;
+      if (context_.extensionsRead) {
+        QCoro::Task<admin::ExtensionRows> reading = admin::loadExtensionRows(api);
+        const admin::ExtensionRows rows = co_await std::move(reading);
+        for (const admin::ExtensionSearchRow& e : rows.rows) list.append({e.id, e.number, e.displayName, false});
+      }
+      if (context_.usersRead && context_.extensionsWrite) {
+        QCoro::Task<admin::UserRows> reading = admin::loadUserRows(api);
+        const admin::UserRows rows = co_await std::move(reading);
+        for (const admin::UserRow& u : rows.rows) {
+          if (users.size() == 250) break;
+          users.append({u.id, admin::userDisplayName(u)});
+        }
       }
     } catch (...) {
       failure = admin::adminErrorKey(std::current_exception());
       list.clear();
+      users.clear();
     }
   }
   if (!*alive) co_return;
   loading_ = false;
   allExtensions_ = list;
+  users_ = users;
   if (!failure.isEmpty()) errorKey_ = failure;
   if (number_.isEmpty()) {
     QStringList used;
@@ -387,6 +394,19 @@ QCoro::Task<void> DeskPhoneClaimState::load() {
     number_ = admin::suggestExtensionNumber(used);
   }
   refilter();
+}
+
+QVariantList DeskPhoneClaimState::users() const {
+  QVariantList out;
+  for (const UserChoice& u : users_) out.append(QVariantMap{{"value", u.id}, {"label", u.label}});
+  return out;
+}
+
+void DeskPhoneClaimState::chooseUser(const QString& id) {
+  if (!id.isEmpty() && std::none_of(users_.begin(), users_.end(), [&](const UserChoice& u) { return u.id == id; }))
+    return;
+  chosenUser_ = id;
+  emit changed();
 }
 
 void DeskPhoneClaimState::fail(const QString& key) {
@@ -406,7 +426,8 @@ void DeskPhoneClaimState::provision() {
     if (!QRegularExpression(QStringLiteral("^\\d{2,8}$")).match(number).hasMatch())
       return fail(QStringLiteral("app.lan_phones.number_required"));
     const QString name = name_.trimmed();
-    intent.newExtension = NewExtension{number, name.isEmpty() ? intent.name : name, std::nullopt};
+    intent.newExtension = NewExtension{number, name.isEmpty() ? intent.name : name,
+                                       chosenUser_.isEmpty() ? std::nullopt : std::optional<QString>(chosenUser_)};
   } else {
     if (chosenExtension_.isEmpty()) return fail(QStringLiteral("app.lan_phones.choose_extension"));
     intent.extensionId = chosenExtension_;

@@ -147,6 +147,8 @@ class DeskPhoneClaimState : public QObject {
   Q_PROPERTY(bool downloaded READ downloaded NOTIFY changed)
   Q_PROPERTY(bool registered READ registered NOTIFY changed)
   Q_PROPERTY(bool polling READ polling NOTIFY changed)
+  Q_PROPERTY(QVariantList users READ users NOTIFY changed)
+  Q_PROPERTY(QString chosenUser READ chosenUser NOTIFY changed)
 
  public:
   struct Context {
@@ -192,6 +194,9 @@ class DeskPhoneClaimState : public QObject {
   bool registered() const { return progress_.registered; }
   bool polling() const { return poll_.isActive(); }
   const std::optional<ProvisionOutcome>& outcome() const { return outcome_; }
+  // The new extension's owner choices after "no user": {value, label} of the first 250 users.
+  QVariantList users() const;
+  QString chosenUser() const { return chosenUser_; }
 
   Q_INVOKABLE void chooseVendor(const QString& name);
   Q_INVOKABLE void setTarget(const QString& target);
@@ -200,6 +205,8 @@ class DeskPhoneClaimState : public QObject {
   Q_INVOKABLE void setNumber(const QString& text);
   Q_INVOKABLE void setName(const QString& text) { name_ = text; }
   Q_INVOKABLE void setMac(const QString& text) { mac_ = text; }
+  // Only a user of the loaded list (or "" for none) is taken.
+  Q_INVOKABLE void chooseUser(const QString& id);
   Q_INVOKABLE void provision();
   // Sends only when the address and MAC the administrator confirmed are the phone's.
   Q_INVOKABLE void sendNotify(const QString& confirmedAddress, const QString& confirmedMac);
@@ -235,6 +242,12 @@ class DeskPhoneClaimState : public QObject {
   platform::KeyedListModel<ExtensionChoice> shownExtensions_;
   QString search_;
   QString chosenExtension_;
+  struct UserChoice {
+    QString id;
+    QString label;
+  };
+  QList<UserChoice> users_;
+  QString chosenUser_;
   QString number_, name_, mac_;
   QString errorKey_, errorText_;
   bool busy_ = false;

@@ -150,6 +150,24 @@ Flickable {
                     inputKey: "lan-new-name-input"
                     onEdited: (text) => panel.claim.setName(text)
                 }
+                TarnLabel {
+                    visible: panel.claim.users.length > 0
+                    text: panel.lt("user")
+                    textStyle: "caption"
+                    color: TarnTokens.textSecondary
+                }
+                TarnComboBox {
+                    objectName: "lan-new-user"
+                    visible: panel.claim.users.length > 0
+                    width: parent.width
+                    readonly property var choices: [{ value: "", label: panel.lt("user_none") }].concat(panel.claim.users)
+                    model: choices
+                    textRole: "label"
+                    valueRole: "value"
+                    currentIndex: Math.max(0, indexOfValue(panel.claim.chosenUser))
+                    Accessible.name: panel.lt("user")
+                    onActivated: (index) => panel.claim.chooseUser(choices[index].value)
+                }
             }
             TarnTextField {
                 objectName: "lan-claim-mac"

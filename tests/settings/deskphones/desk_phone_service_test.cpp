@@ -232,6 +232,46 @@ TEST_F(DeskPhoneServer, TheClaimPanelPollsEveryFiveSecondsForTenMinutes) {
   EXPECT_FALSE(panel.downloaded());
 }
 
+// The new extension's owner is picked from the console's users (which need users:read and
+// extensions:write); the extensions come sorted by number.
+TEST_F(DeskPhoneServer, TheClaimPanelOffersTheUsersAndSendsTheChosenOne) {
+  DeskPhoneClaimState::Context ctx;
+  ctx.service = std::make_shared<DeskPhoneService>(container.read(tarn::core::apiClientProvider), clock);
+  ctx.api = container.read(tarn::core::apiClientProvider);
+  ctx.timers = &clock;
+  ctx.clock = &clock;
+  {
+    ctx.extensionsWrite = true;  // no users:read: no user choice
+    DeskPhoneClaimState panel(labelPhone(), ctx);
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.loadingExtensions(); }));
+    EXPECT_TRUE(panel.users().isEmpty());
+    EXPECT_EQ(panel.target(), QStringLiteral("created"));
+  }
+  ctx.extensionsRead = ctx.usersRead = true;
+  DeskPhoneClaimState panel(labelPhone(), ctx);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.loadingExtensions(); }));
+  const QVariantList users = panel.users();
+  ASSERT_FALSE(users.isEmpty());
+  EXPECT_FALSE(users[0].toMap().value("label").toString().isEmpty());
+  const QString someone = users[0].toMap().value("value").toString();
+  panel.chooseUser(QStringLiteral("u-nobody"));  // not offered: ignored
+  EXPECT_EQ(panel.chosenUser(), QString());
+  panel.chooseUser(someone);
+  EXPECT_EQ(panel.chosenUser(), someone);
+  panel.setTarget(QStringLiteral("created"));
+  panel.setNumber(QStringLiteral("277"));
+  server.clearRequests();
+  panel.provision();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return panel.mode() == u"delivery"; }));
+  QJsonArray calls;
+  for (const QJsonValue& v : server.requests())
+    if (v.toObject().value("path").toString().endsWith(QLatin1String("/provision"))) calls.append(v);
+  ASSERT_EQ(calls.size(), 1);
+  const QJsonObject body = QJsonDocument::fromJson(calls[0].toObject().value("body_text").toString().toUtf8()).object();
+  EXPECT_EQ(body.value("new_extension").toObject().value("user_id").toString(), someone);
+  EXPECT_EQ(body.value("new_extension").toObject().value("number").toString(), QStringLiteral("277"));
+}
+
 TEST_F(DeskPhoneServer, TheStandInIsStrict) {
   const QByteArray token = server.signIn();
   const QByteArray report = R"({"addr":"192.168.1.20","firmware":null,"mac":"805ec0a1b2c3","model":null,

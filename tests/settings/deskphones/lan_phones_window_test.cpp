@@ -99,6 +99,7 @@ TEST_F(LanPhonesWindow, ANewExtensionByKeyboardAndTheNarrowSheet) {
   ASSERT_TRUE(shown(QStringLiteral("lan-claim-000413aabbcc")));
   click(QStringLiteral("lan-target-new"));
   ASSERT_TRUE(shown(QStringLiteral("lan-new-number")));
+  ASSERT_TRUE(shown(QStringLiteral("lan-new-user")));  // the new extension's owner, from the users
   screenshots(QStringLiteral("narrow-new-extension"));
   click(QStringLiteral("lan-claim-back"));
   ASSERT_TRUE(gone(QStringLiteral("lan-claim-sheet")));
