@@ -302,6 +302,14 @@ TEST_F(CallsHubServer, VipCallersFollowTheEntityTag) {
   runTask(other.save({"+4930123456", "204"}));
   EXPECT_THROW(runTask(store.save({})), tarn::platform::HttpException);
   EXPECT_EQ(runTask(store.load()), (QStringList{"+4930123456", "204"}));
+
+  // A load that arrives after a later save keeps the save's tag: the next write is not stale.
+  server.addFault(QJsonObject{
+      {"method", "GET"}, {"path", "/api/v1/me/vip-callers"}, {"mode", "delay"}, {"delay_ms", 1500}, {"count", 1}});
+  QCoro::Task<QStringList> late = store.load();
+  runTask(store.save({"204"}));
+  EXPECT_EQ(runTask(std::move(late)), (QStringList{"+4930123456", "204"}));
+  EXPECT_EQ(runTask(store.save({})), QStringList{});
 }
 
 TEST_F(CallsHubServer, DesktopExtrasKeepAnsweringUnderTheAccount) {

@@ -1262,12 +1262,20 @@ TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
   ASSERT_NE(list, nullptr);
   list->setProperty("currentIndex", 2);
   list->forceActiveFocus();
-  ASSERT_TRUE(waitUntil([&] {
-    key(Qt::Key_F10, Qt::ShiftModifier);
-    const bool offered = tarn::test::visibleItem(window->contentItem(), "call-menu-open_contact") != nullptr;
-    if (!offered) key(Qt::Key_Escape);
-    return offered;
-  }));
+  // The saved contact reaches the row a moment later: open the menu, and again until it offers it.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        key(Qt::Key_F10, Qt::ShiftModifier);
+        if (!waitUntil([&] { return tarn::test::visibleItem(window->contentItem(), "call-menu-call") != nullptr; }))
+          return false;
+        const bool offered = tarn::test::visibleItem(window->contentItem(), "call-menu-open_contact") != nullptr;
+        if (!offered) {
+          key(Qt::Key_Escape);
+          waitUntil([&] { return tarn::test::visibleItem(window->contentItem(), "call-row-menu") == nullptr; });
+        }
+        return offered;
+      },
+      std::chrono::seconds(60)));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone("call-row-menu"));
 

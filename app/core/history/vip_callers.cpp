@@ -49,12 +49,19 @@ std::optional<QStringList> toggledVipList(const QStringList& list, const QString
   return list + QStringList{number};
 }
 
+void VipCallersStore::takeTag(quint64 request, const QString& tag) {
+  if (request < tagFrom_) return;
+  tagFrom_ = request;
+  tag_ = tag;
+}
+
 QCoro::Task<QStringList> VipCallersStore::load() {
+  const quint64 seq = ++requests_;
   platform::RequestOptions request = api_->group<VipCallersApi>().compose(QStringLiteral("GET"), vipPath());
   QCoro::Task<platform::Response> sending = api_->group<VipCallersApi>().send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
   const QString etag = reply.headers.value(QStringLiteral("etag"));
-  tag_ = etag.isEmpty() ? QStringLiteral("*") : etag;
+  takeTag(seq, etag.isEmpty() ? QStringLiteral("*") : etag);
   co_return vipCallersOf(core::RestGroup::objectOf(reply));
 }
 
@@ -69,7 +76,7 @@ QCoro::Task<QStringList> VipCallersStore::save(QStringList callers) {
     QCoro::Task<QStringList> reloading = load();
     co_await std::move(reloading);
   } catch (const std::exception&) {
-    tag_ = QStringLiteral("*");
+    takeTag(++requests_, QStringLiteral("*"));
   }
   co_return stored;
 }

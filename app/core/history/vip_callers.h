@@ -35,8 +35,14 @@ class VipCallersStore {
   QCoro::Task<QStringList> save(QStringList callers);
 
  private:
+  // Replies may arrive out of order (two screens load at once, a load overtakes a save): only
+  // the newest request's tag is kept, or an older one would make the next write stale.
+  void takeTag(quint64 request, const QString& tag);
+
   std::shared_ptr<core::ApiClient> api_;
   QString tag_ = QStringLiteral("*");
+  quint64 requests_ = 0;
+  quint64 tagFrom_ = 0;
 };
 
 }  // namespace tarn::recents
