@@ -1,9 +1,12 @@
 #include "app/notify/center/notification_center.h"
 
+#include "app/admin/public/alerts_link.h"
 #include "app/ai/public/screening_sessions.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/history/recents_providers.h"
+#include "app/core/state/permission_state.h"
+#include "app/extensions/public/esims.h"
 #include "app/inbox/public/sms.h"
 #include "app/notify/public/flow_badge.h"
 #include "app/platform/async/detach.h"
@@ -60,6 +63,7 @@ NotificationCenter::NotificationCenter(platform::ProviderContainer& container, s
 NotificationCenter::~NotificationCenter() {
   source_->listen({});
   auth_ = {};
+  permissions_ = {};
 }
 
 bool NotificationCenter::fullySignedIn() const { return fullSignIn(container_->read(auth::authStateProvider)); }
@@ -119,7 +123,11 @@ void NotificationCenter::handle(const NotificationIntent& intent) {
         } else if constexpr (std::is_same_v<T, FollowUpsOpened>) {
           openWhenSignedIn(QStringLiteral("/settings/follow-ups"));
         } else if constexpr (std::is_same_v<T, EsimInstallOpened>) {
-          openWhenSignedIn(QStringLiteral("/settings/esims"));
+          // The notice means the install state changed: the list is read anew before it shows.
+          runWhenSignedIn([this, c] {
+            extensions::reloadMyEsims(*c);
+            nav_.openRoute(QString::fromLatin1(extensions::kMyEsimsRoute));
+          });
         } else if constexpr (std::is_same_v<T, CallsOpened>) {
           const bool voicemail = i.voicemail;
           runWhenSignedIn([this, voicemail] {
@@ -131,9 +139,9 @@ void NotificationCenter::handle(const NotificationIntent& intent) {
           if (i.id && isFlowNoticeId(*i.id)) {
             if (fullySignedIn()) platform::detach(badgeCountFromServer(*c), QStringLiteral("[notify] flow count"));
             openWhenSignedIn(QStringLiteral("/settings/flow-notifications"));
+          } else {
+            openAlertsWhenReady();
           }
-          // Other alerts open the console's alerts tab by the user's rights, which the admin
-          // console alone judges: not reachable from here, so nothing opens.
         } else if constexpr (std::is_same_v<T, ScreeningActionRequested>) {
           const ScreeningActionRequested action = i;
           runWhenSignedIn([this, action] { screeningAction(action); });
@@ -161,6 +169,23 @@ void NotificationCenter::handle(const NotificationIntent& intent) {
         // Dial and message requests, screening pushes: nothing on this host (see the header).
       },
       intent);
+}
+
+void NotificationCenter::openAlertsWhenReady() {
+  alertsPending_ = true;
+  if (!permissions_.isActive())
+    permissions_ = container_->listen(
+        types::permissionsProvider,
+        [this](const types::PermissionState*, const types::PermissionState&) { openPendingAlerts(); });
+  openPendingAlerts();
+}
+
+void NotificationCenter::openPendingAlerts() {
+  if (!alertsPending_) return;
+  const types::PermissionState& grants = container_->read(types::permissionsProvider);
+  if (grants.isEmpty()) return;  // not arrived yet: the next change runs this again
+  alertsPending_ = false;
+  if (const std::optional<QString> location = admin::alertsNotificationLocation(grants)) nav_.openRoute(*location);
 }
 
 void NotificationCenter::screeningAction(const ScreeningActionRequested& a) {

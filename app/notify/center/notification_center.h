@@ -44,6 +44,9 @@ class NotificationCenter {
   void openWhenSignedIn(const QString& location);
   void runWhenSignedIn(std::function<void()> step);
 
+  // An administrative alert was tapped: opens its view once the user's grants are known.
+  void openAlertsWhenReady();
+
   std::optional<QString> pendingRoute() const { return pendingRoute_; }
   bool hasPendingAction() const { return static_cast<bool>(pendingAction_); }
 
@@ -51,6 +54,7 @@ class NotificationCenter {
   bool fullySignedIn() const;
   void onAuth(bool wasFull, bool isFull);
   void screeningAction(const ScreeningActionRequested& a);
+  void openPendingAlerts();
 
   platform::ProviderContainer* container_;
   std::shared_ptr<IntentSource> source_;
@@ -59,6 +63,8 @@ class NotificationCenter {
   std::function<void()> pendingAction_;
   bool readySignalled_ = false;
   platform::Subscription auth_;
+  bool alertsPending_ = false;
+  platform::Subscription permissions_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

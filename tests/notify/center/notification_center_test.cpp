@@ -6,6 +6,8 @@
 
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/state/permission_state.h"
+#include "app/extensions/public/esims.h"
 #include "app/notify/public/flow_badge.h"
 #include "app/platform/channels/channels.h"
 
@@ -110,11 +112,64 @@ TEST_F(Center, MissedCallsFlowAlertsAndTheHeldAction) {
   opened("alert", "flow-notice-1");
   EXPECT_EQ(routes.last(), "/settings/flow-notifications");
   ASSERT_TRUE(waitUntil([&] { return container.read(flowNotificationsBadgeProvider) == 1; }));
-  // Any other alert is not the centre's to open.
   routes.clear();
-  opened("alert", "incident-4");
   opened("weather", "x");
   EXPECT_TRUE(routes.isEmpty());
+
+  // An eSIM install notice reads the list anew and opens it.
+  const auto esimReads = [&] {
+    int n = 0;
+    for (const QJsonValue& r : server.requests()) n += r["method"] == "GET" && r["path"] == "/api/v1/me/esims";
+    return n;
+  };
+  const tarn::platform::Subscription watching =
+      container.listen(tarn::extensions::hasEsimsProvider, [](const bool*, const bool&) {});
+  ASSERT_TRUE(waitUntil([&] { return esimReads() == 1; }));
+  opened("esim_install", "e-1");
+  EXPECT_EQ(routes, QStringList{"/settings/esims"});
+  ASSERT_TRUE(waitUntil([&] { return esimReads() == 2; }));
+}
+
+// Any other alert opens the alerts its reader may see, once the grants are known: the console's
+// with the system settings or trunks company-wide, the supervisor's with trunks or queues, else
+// nothing.
+TEST_F(Center, AnAdministrativeAlertOpensTheAlertsTheGrantsAllow) {
+  signIn();
+  const auto grantsAre = [&](const QJsonArray& grants) {
+    server.setState({{"me.profile.u-demo", QJsonObject{{"permissions", grants}}}});
+    container.invalidate(tarn::types::permissionsProvider);
+    return waitUntil([&] {
+      const tarn::types::PermissionState& s = container.read(tarn::types::permissionsProvider);
+      return grants.isEmpty()
+                 ? s.isEmpty()
+                 : s.has(grants[0]["key"].toString()) || s.systemScopes.contains(grants[0]["key"].toString());
+    });
+  };
+  const auto grant = [](const char* key, const char* reach = "company") {
+    return QJsonArray{QJsonObject{{"key", key}, {"reach", reach}}};
+  };
+  struct Case {
+    QJsonArray grants;
+    QString location;
+  };
+  for (const Case& c :
+       {Case{grant("system.settings:read", "system"), "/admin?tab=alerts"},
+        Case{grant("queues:read", "departments"), "/supervisor?tab=alerts"},
+        Case{grant("trunks:read"), "/admin?tab=alerts"},
+        Case{grant("trunks:read", "departments"), "/supervisor?tab=alerts"}, Case{grant("users:read"), ""}}) {
+    SCOPED_TRACE(c.location.toStdString());
+    ASSERT_TRUE(grantsAre(c.grants));
+    routes.clear();
+    opened("alert", "incident-4");
+    EXPECT_EQ(routes, c.location.isEmpty() ? QStringList{} : QStringList{c.location});
+  }
+  // Before any grant has arrived the alert waits for them.
+  ASSERT_TRUE(grantsAre({}));
+  routes.clear();
+  opened("alert", "incident-5");
+  EXPECT_TRUE(routes.isEmpty());
+  ASSERT_TRUE(grantsAre(grant("trunks:read")));
+  ASSERT_TRUE(waitUntil([&] { return routes == QStringList{"/admin?tab=alerts"}; }));
 }
 
 TEST_F(Center, RepliesAndActionsReportTheirOutcome) {

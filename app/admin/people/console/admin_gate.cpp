@@ -137,6 +137,13 @@ QString quickActionKey(AdminQuickAction action) {
   return action == AdminQuickAction::nightMode ? QStringLiteral("admin_night_mode") : QStringLiteral("admin_on_call");
 }
 
+std::optional<QString> alertsNotificationLocation(const PermissionState& state) {
+  if (adminTabAllowed(T::alerts, state, state.systemScopes)) return QStringLiteral("/admin?tab=alerts");
+  if (state.has(QStringLiteral("trunks:read")) || state.has(QStringLiteral("queues:read")))
+    return QStringLiteral("/supervisor?tab=alerts");
+  return std::nullopt;
+}
+
 QString adminDeepLink(AdminDestination tab, const std::optional<QString>& filter) {
   // Encoded, so that a filter holding "&", "=" or "+" reaches the page as it was given.
   QString link = QStringLiteral("/admin?tab=") + encoded(adminTabName(tab));

@@ -32,6 +32,9 @@ inline const QString kSystemSettingsRead = QStringLiteral("system.settings:read"
 
 bool adminTabAllowed(AdminDestination tab, const PermissionState& state, const QSet<QString>& systemScopes = {});
 QList<AdminDestination> adminTabsFor(const PermissionState& state, const QSet<QString>& systemScopes);
+// Where a tapped alert notification leads: the console's alerts tab when the state's own system
+// scopes allow it, else the supervisor's alerts for "trunks:read" or "queues:read", else nowhere.
+std::optional<QString> alertsNotificationLocation(const PermissionState& state);
 
 struct AdminTabInfo {
   AdminNavGroup group;
