@@ -2,6 +2,7 @@
 
 #include "app/admin/public/alerts_link.h"
 #include "app/ai/public/screening_sessions.h"
+#include "app/contactcentre/public/follow_up_actions.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/history/recents_providers.h"
@@ -164,7 +165,8 @@ void NotificationCenter::handle(const NotificationIntent& intent) {
           // No SMS sender is reachable from here on this host: the reply is reported as not sent.
           platform::detach(source_->replyResult(i.replyId, false), QStringLiteral("[notify] reply result"));
         } else if constexpr (std::is_same_v<T, FollowUpActionRequested>) {
-          platform::detach(source_->actionResult(i.replyId, false), QStringLiteral("[notify] action result"));
+          const FollowUpActionRequested action = i;
+          runWhenSignedIn([this, action] { followUpAction(action); });
         }
         // Dial and message requests, screening pushes: nothing on this host (see the header).
       },
@@ -186,6 +188,25 @@ void NotificationCenter::openPendingAlerts() {
   if (grants.isEmpty()) return;  // not arrived yet: the next change runs this again
   alertsPending_ = false;
   if (const std::optional<QString> location = admin::alertsNotificationLocation(grants)) nav_.openRoute(*location);
+}
+
+void NotificationCenter::followUpAction(const FollowUpActionRequested& a) {
+  std::weak_ptr<bool> alive = alive_;
+  platform::detach(
+      [](NotificationCenter* self, std::weak_ptr<bool> alive, FollowUpActionRequested a) -> QCoro::Task<void> {
+        bool ok = false;
+        try {
+          QCoro::Task<bool> applying =
+              contactcentre::applyFollowUpNotificationAction(*self->container_, a.callId, a.action == u"snooze");
+          ok = co_await std::move(applying);
+        } catch (const std::exception&) {
+          ok = false;
+        }
+        if (alive.expired()) co_return;
+        QCoro::Task<void> telling = self->source_->actionResult(a.replyId, ok);
+        co_await std::move(telling);
+      }(this, alive, a),
+      QStringLiteral("[notify] follow-up action"));
 }
 
 void NotificationCenter::screeningAction(const ScreeningActionRequested& a) {

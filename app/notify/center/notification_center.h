@@ -55,6 +55,7 @@ class NotificationCenter {
   void onAuth(bool wasFull, bool isFull);
   void screeningAction(const ScreeningActionRequested& a);
   void openPendingAlerts();
+  void followUpAction(const FollowUpActionRequested& a);
 
   platform::ProviderContainer* container_;
   std::shared_ptr<IntentSource> source_;

@@ -191,6 +191,29 @@ TEST_F(Center, RepliesAndActionsReportTheirOutcome) {
   EXPECT_EQ(told.filter("r-").size(), 2);
 }
 
+// A follow-up notice's action snoozes (or completes) the call's overdue follow-ups and reports
+// the outcome with its reply id; a refused write reports false.
+TEST_F(Center, AFollowUpActionSettlesTheCallsOverdueFollowUps) {
+  const auto posts = [&](const char* step) {
+    int n = 0;
+    for (const QJsonValue& r : server.requests())
+      n += r["method"] == "POST" && r["path"] == QStringLiteral("/api/v1/me/follow-ups/fu-1/") + QLatin1String(step);
+    return n;
+  };
+  server.addFault(QJsonObject{
+      {"method", "POST"}, {"path", "/api/v1/me/follow-ups/fu-1/snooze"}, {"mode", "fail"}, {"status", 500}});
+  center->handle(FollowUpActionRequested{"cdr-q1", "snooze", "r-6"});  // waits for the sign-in
+  EXPECT_TRUE(center->hasPendingAction());
+  signIn();
+  ASSERT_TRUE(waitUntil([&] { return told.contains("notificationActionResult r-6 false"); }))
+      << told.join('|').toStdString();
+  center->handle(FollowUpActionRequested{"CDR-Q1", "snooze", "r-7"});  // the call id in any case
+  ASSERT_TRUE(waitUntil([&] { return told.contains("notificationActionResult r-7 true"); }))
+      << told.join('|').toStdString();
+  EXPECT_EQ(posts("snooze"), 2);
+  EXPECT_EQ(posts("done"), 0);
+}
+
 TEST_F(Center, AScreeningReplyIsSaidOnceAndReportedWithItsReplyId) {
   const QString session = "0F8FAD5B-D9CB-469F-A165-70867728950E";
   server.control("POST", "assistant/screening", {{"session_id", session.toLower()}});
