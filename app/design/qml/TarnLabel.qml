@@ -28,6 +28,21 @@ Text {
     textFormat: Text.PlainText
     color: TarnTokens.textPrimary
     elide: Text.ElideRight
+    // One line unless told otherwise: a line count brings its own wrap, and a wrap asked for
+    // without a count means as many lines as the text needs.
     maximumLineCount: 1
     wrapMode: maximumLineCount > 1 ? Text.Wrap : Text.NoWrap
+
+    property bool created: false
+    function liftOneLineDefault() {
+        if (wrapMode !== Text.NoWrap && maximumLineCount === 1)
+            maximumLineCount = undefined
+    }
+    // Later, when the caller's other bindings have settled too: a wrap and a line count that
+    // change together must not see the count's old value.
+    onWrapModeChanged: if (created) Qt.callLater(liftOneLineDefault)
+    Component.onCompleted: {
+        created = true
+        liftOneLineDefault()
+    }
 }

@@ -230,6 +230,41 @@ TEST_F(Controls, EveryRuledControlFollowsTheThemeAlone) {
   }
 }
 
+// A label is one line unless its caller asks for more: a line count wraps at that count, a wrap
+// without a count takes the lines the text needs, and a plain label elides.
+TEST_F(Controls, ALabelWrapsAsItsCallerAsks) {
+  const QByteArray text = R"(text: "one two three four five six seven eight nine ten eleven twelve")";
+  struct Case {
+    QByteArray props;
+    int lines;
+  };
+  for (const Case& c :
+       {Case{"", 1}, Case{"maximumLineCount: 2", 2}, Case{"wrapMode: Text.Wrap", 4},
+        Case{"wrapMode: Text.Wrap; maximumLineCount: 3", 3}, Case{"wrapMode: Text.WordWrap; maximumLineCount: 2", 2}}) {
+    SCOPED_TRACE(c.props.constData());
+    QQuickItem* item = make("TarnLabel { width: 120; " + text + "; " + c.props + " }");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->property("lineCount").toInt(), c.lines);
+  }
+  // A wrap switched on later lifts the one-line default too; a wrap and a count that change
+  // together keep the count.
+  QQuickItem* item = make("TarnLabel { width: 120; " + text + " }");
+  ASSERT_TRUE(item);
+  item->setProperty("wrapMode", 1);  // Text.WordWrap
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return item->property("lineCount").toInt() == 4; }));
+  QQuickItem* both = make("TarnLabel { property bool one: true; width: 120; " + text +
+                          "; wrapMode: one ? Text.NoWrap : Text.Wrap; maximumLineCount: one ? 1 : 2 }");
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->property("lineCount").toInt(), 1);
+  both->setProperty("one", false);
+  tarn::test::spin(std::chrono::milliseconds(20));
+  EXPECT_EQ(both->property("lineCount").toInt(), 2);
+  both->setProperty("one", true);
+  both->setProperty("one", false);
+  tarn::test::spin(std::chrono::milliseconds(20));
+  EXPECT_EQ(both->property("maximumLineCount").toInt(), 2);  // still bound
+}
+
 TEST_F(Controls, GlassStyleIsTonalHereAndLiquidOnRequest) {
   EXPECT_EQ(TarnThemeQml::instance().glassStyleName(), "tonal");
   QQuickItem* g = make(R"(TarnGlassSurface { width: 100; height: 40; radius: 20; shadow: true })");
