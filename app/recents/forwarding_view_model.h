@@ -84,6 +84,9 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   Q_PROPERTY(bool officeDirty READ officeDirty NOTIFY changed)
   Q_PROPERTY(bool officeSaving READ officeSaving NOTIFY changed)
   Q_PROPERTY(bool officeLinked READ officeLinked NOTIFY changed)
+  // The office-hours page's notice: a text key ("" for none), and whether it tells of success.
+  Q_PROPERTY(QString officeMessage READ officeMessage NOTIFY changed)
+  Q_PROPERTY(bool officeMessageOk READ officeMessageOk NOTIFY changed)
 
  public:
   explicit ForwardingEditorViewModel(QObject* parent = nullptr);
@@ -127,6 +130,8 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   bool officeDirty() const { return office_ && officeStart_ && !(*office_ == *officeStart_); }
   bool officeSaving() const { return officeSaving_; }
   bool officeLinked() const { return link_ && link_->schedule.has_value(); }
+  QString officeMessage() const { return officeMessage_; }
+  bool officeMessageOk() const { return officeMessageOk_; }
 
   bool empty() const { return !loading_ && !failed_ && editor_ && editor_->state().statuses.isEmpty(); }
   QString currentStatusId() const { return editor_ ? editor_->state().currentStatusId : QString(); }
@@ -201,6 +206,7 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   bool offers(FwdTarget kind) const;
   QCoro::Task<void> saveOfficeNow();
   QCoro::Task<void> removeOfficeNow();
+  void officeDone(std::exception_ptr error);
   void tookLink(OfficeStatusLink link);
   void took(contacts::StatusState state);
   QString shownProblem(const QString& field) const;
@@ -214,6 +220,8 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   bool failed_ = false;
   bool saving_ = false;
   bool officeSaving_ = false;
+  QString officeMessage_;
+  bool officeMessageOk_ = false;
   bool mobileInvalid_ = false;
   QString tempStatusId_;
   int tempMinutes_ = 60;
