@@ -49,7 +49,8 @@ TEST_F(HomeFrameWindow, AMissedCallsPauseShowsItsToastOnTheHomeScreen) {
     SCOPED_TRACE(c.queue);
     server.control("POST", "agent/pause",
                    QJsonObject{{"user_id", "u-demo"}, {"queue_id", c.queue}, {"reason", "missed_calls"}});
-    ASSERT_TRUE(waitUntil([&] { return toastText() == c.shown; }, std::chrono::seconds(15))) << toastText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return toastText() == c.shown; }, std::chrono::seconds(15)))
+        << toastText().toStdString();
     screenshot(QStringLiteral("auto-pause-toast-%1").arg(QLatin1String(c.queue)));
   }
 }

@@ -1,7 +1,7 @@
 // The flow after each ended call: what it stores, when it asks, and that the host without a
 // review service only keeps the count.
-#include "app/platform/async/fake_clock.h"
 #include "app/status/review_watcher.h"
+#include "app/platform/async/fake_clock.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>

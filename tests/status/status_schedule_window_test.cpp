@@ -1,9 +1,11 @@
-// The office-hours link's page in the whole app against the stand-in server:
-// saved and removed with the version last read, by pointer and by keyboard, and a link changed
-// elsewhere meanwhile refused with its text. Screenshots: tarn-status-schedule-*.png.
+// The office-hours link's page in the whole app against the stand-in server: saved and removed
+// with the version last read, by pointer and by keyboard, a link changed elsewhere meanwhile
+// refused with its text, and the stand-in's faults keeping the choices.
+// Screenshots: tarn-status-schedule-*.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 
 using tarn::test::waitUntil;
 
@@ -142,4 +144,61 @@ TEST_F(StatusScheduleWindow, ALinkChangedElsewhereIsNotOverwritten) {
   ASSERT_NO_FATAL_FAILURE(openPage());
   ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("sched-holiday-none")));
   EXPECT_TRUE(selected(QStringLiteral("sched-holiday-none")));
+}
+
+TEST_F(StatusScheduleWindow, StandInFaultsKeepTheChoicesAndSayWhatWentWrong) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  server.setState(QJsonObject{{QStringLiteral("schedule.link"), linkAt(2)}});
+  window->resize(420, 860);
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("sched-holiday-st-dnd")));
+  click(QStringLiteral("sched-holiday-st-dnd"));
+  ASSERT_TRUE(waitUntil([&] { return selected(QStringLiteral("sched-holiday-st-dnd")); }));
+  const struct {
+    const char* mode;
+    int status;
+    QString shown;
+  } cases[] = {
+      {"fail", 403, QStringLiteral("You are not allowed to change this.")},
+      {"fail", 422, QStringLiteral("The server refused this choice.")},
+      {"fail", 503, QStringLiteral("This could not be loaded.")},
+      // Qt sends a request again once when its connection closes before any answer.
+      {"drop", 0, QStringLiteral("This could not be loaded.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.status));
+    QJsonObject fault{
+        {"method", "PUT"}, {"path", "/api/v1/me/status/schedule"}, {"mode", c.mode}, {"count", c.status ? 1 : 2}};
+    if (c.status) fault.insert("status", c.status);
+    server.addFault(fault);
+    ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("sched-save")));
+    click(QStringLiteral("sched-save"));
+    ASSERT_TRUE(waitUntil([&] { return message() == c.shown; })) << message().toStdString();
+    EXPECT_TRUE(item(QStringLiteral("sched-save"))->isEnabled());
+    EXPECT_TRUE(selected(QStringLiteral("sched-holiday-st-dnd")));
+  }
+  ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("save-failed")));
+  // A server that does not answer keeps the page busy; leaving it then is safe.
+  server.addFault(
+      QJsonObject{{"method", "PUT"}, {"path", "/api/v1/me/status/schedule"}, {"mode", "hang"}, {"count", 1}});
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("sched-save")));
+  click(QStringLiteral("sched-save"));
+  ASSERT_TRUE(waitUntil([&] { return !item(QStringLiteral("sched-save"))->isEnabled(); }));
+  EXPECT_FALSE(item(QStringLiteral("sched-holiday-st-dnd"))->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(leavePage());
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("sched-holiday-st-dnd")));
+  click(QStringLiteral("sched-holiday-st-dnd"));
+  ASSERT_TRUE(waitUntil([&] { return selected(QStringLiteral("sched-holiday-st-dnd")); }));
+  // Once the server answers again, the same choices are saved against the version read.
+  ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("sched-save")));
+  click(QStringLiteral("sched-save"));
+  ASSERT_TRUE(waitUntil([&] { return message() == u"Saved"; }));
+  QJsonObject lastPut;
+  for (const QJsonValue& v : server.requests())
+    if (v["method"].toString() == u"PUT" && v["path"].toString() == u"/api/v1/me/status/schedule")
+      lastPut = v.toObject();
+  EXPECT_EQ(QJsonDocument::fromJson(lastPut.value("body_text").toString().toUtf8()).object().value("holiday_status_id"),
+            QStringLiteral("st-dnd"));
+  EXPECT_EQ(tagsSent(QStringLiteral("PUT")).last(), QStringLiteral("\"v2\""));
 }

@@ -2,6 +2,6 @@
 #include "app/registry/feature_registry.h"
 
 TARN_FEATURE(officeHoursLink) {
-  r.addRoute({QStringLiteral("/settings/forwarding/office-hours"), QStringLiteral("qrc:/Tarn/Settings/OfficeHoursLinkPage.qml"),
-              false});
+  r.addRoute({QStringLiteral("/settings/forwarding/office-hours"),
+              QStringLiteral("qrc:/Tarn/Settings/OfficeHoursLinkPage.qml"), false});
 }
