@@ -70,8 +70,6 @@ TARN_FEATURE(forwardingEditor) {
                  {QStringLiteral("app.fwd.save_conflict"),
                   s("This was changed elsewhere meanwhile. Reopen the page and try again.")},
                  {QStringLiteral("app.fwdsched.title"), s("Office hours")},
-                 {QStringLiteral("app.fwdsched.open_page"), s("Office hours")},
-                 {QStringLiteral("app.fwdsched.open_page_hint"), s("Let the office hours switch your status")},
                  {QStringLiteral("app.fwdsched.intro"),
                   s("Your status can follow an office-hours schedule: one status while the office is open, "
                     "others while it is closed, during breaks and on holidays.")},

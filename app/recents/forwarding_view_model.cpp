@@ -33,6 +33,12 @@ void ForwardingEditorViewModel::start() {
   platform::detach(load(), QStringLiteral("[forwarding] load"));
 }
 
+void ForwardingEditorViewModel::setWithOfficeLink(bool on) {
+  if (on == withOfficeLink_) return;
+  withOfficeLink_ = on;
+  emit changed();
+}
+
 void ForwardingEditorViewModel::retry() {
   loading_ = true;
   failed_ = false;
@@ -49,20 +55,24 @@ QCoro::Task<void> ForwardingEditorViewModel::load() {
     const std::shared_ptr<core::ApiClient> client = api();
     QCoro::Task<contacts::StatusState> reading = contacts::loadMyStatus(client);
     state = co_await std::move(reading);
-    const std::shared_ptr<status::StatusScheduleRepository> links =
-        container().read(status::statusScheduleRepositoryProvider);
-    QCoro::Task<OfficeStatusLink> linking = links->load();
-    link = co_await std::move(linking);
+    if (withOfficeLink_) {
+      const std::shared_ptr<status::StatusScheduleRepository> links =
+          container().read(status::statusScheduleRepositoryProvider);
+      QCoro::Task<OfficeStatusLink> linking = links->load();
+      link = co_await std::move(linking);
+    }
   } catch (const std::exception&) {
   }
   if (!*alive || generation != generation_) co_return;
   loading_ = false;
-  failed_ = !state || !link;
+  failed_ = !state || (withOfficeLink_ && !link);
   if (!failed_) {
     took(std::move(*state));
-    link_ = std::move(link);
-    office_.emplace(*link_, editor_->state().statuses);
-    officeStart_ = office_;
+    if (link) {
+      link_ = std::move(link);
+      office_.emplace(*link_, editor_->state().statuses);
+      officeStart_ = office_;
+    }
   }
   emit listsChanged();
   emit changed();

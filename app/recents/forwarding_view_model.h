@@ -2,7 +2,8 @@
 // The forwarding page's editors for QML (ForwardingPage.qml, route "/settings/forwarding"): the
 // user's statuses with the form of the selected one (its fields, the target per caller and
 // condition with its number, the problems once a save was tried, save and discard), and the
-// office-hours link below it, shown once both the statuses and the link have loaded.
+// office-hours link on its own page (withOfficeLink), shown once both the statuses and the link
+// have loaded.
 // A change of the status list or of the current status starts the editor again; unsaved edits
 // of the selected status stay while only its contents change.
 // Threading: event loop only.
@@ -24,6 +25,9 @@ namespace tarn::recents {
 class ForwardingEditorViewModel : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
+  // Whether the office-hours link is read with the statuses (its own page); the forwarding page
+  // reads only the statuses.
+  Q_PROPERTY(bool withOfficeLink READ withOfficeLink WRITE setWithOfficeLink NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
   Q_PROPERTY(bool ready READ ready NOTIFY changed)
@@ -94,7 +98,9 @@ class ForwardingEditorViewModel : public platform::ViewModel {
 
   bool loading() const { return loading_; }
   bool loadFailed() const { return failed_; }
-  bool ready() const { return editor_.has_value() && office_.has_value(); }
+  bool ready() const { return editor_.has_value() && (!withOfficeLink_ || office_.has_value()); }
+  bool withOfficeLink() const { return withOfficeLink_; }
+  void setWithOfficeLink(bool on);
   QVariantList statuses() const;
   QString selectedStatusId() const { return editor_ ? editor_->selectedStatusId() : QString(); }
   QString name() const { return editor_ ? editor_->nameField : QString(); }
@@ -220,6 +226,7 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   bool failed_ = false;
   bool saving_ = false;
   bool officeSaving_ = false;
+  bool withOfficeLink_ = false;
   QString officeMessage_;
   bool officeMessageOk_ = false;
   bool mobileInvalid_ = false;

@@ -28,11 +28,10 @@ class ForwardingWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(shell->router().pop());
     ASSERT_TRUE(gone(QStringLiteral("forwarding-page")));
   }
-  // From the forwarding page's row, by pointer.
+  // From the forwarding page's app bar, by pointer.
   void openOfficePage() {
     ASSERT_NO_FATAL_FAILURE(openPage());
-    scrollTo(QStringLiteral("fwd-office-hours"));
-    click(QStringLiteral("fwd-office-hours"));
+    click(QStringLiteral("fwd-open-schedule"));
     ASSERT_TRUE(at(QStringLiteral("/settings/forwarding/office-hours")));
     ASSERT_TRUE(shown(QStringLiteral("sched-save")));
     tarn::test::spin(std::chrono::milliseconds(150));
@@ -198,15 +197,12 @@ TEST_F(ForwardingWindow, TheOfficeHoursLinkIsChosenAndSavedOnItsOwnPage) {
   ASSERT_TRUE(shown(QStringLiteral("sched-save")));
   ASSERT_TRUE(shell->router().pop());
 
-  // A failed read of the link fails the forwarding page too, which reads both; it retries.
+  // The forwarding page reads only the statuses: a failing link leaves it whole.
   server.setState(QJsonObject{{QStringLiteral("schedule.fail"), true}});
   ASSERT_NO_FATAL_FAILURE(leavePage());
-  ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/forwarding")));
-  ASSERT_TRUE(shown(QStringLiteral("fwd-load-failed")));
-  EXPECT_TRUE(gone(QStringLiteral("fwd-status-st-available")));
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  EXPECT_TRUE(gone(QStringLiteral("fwd-load-failed")));
   server.setState(QJsonObject{{QStringLiteral("schedule.fail"), false}});
-  click(QStringLiteral("panel-retry"));
-  ASSERT_TRUE(shown(QStringLiteral("fwd-status-st-available")));
 
   // For an id that names no saved account nothing is read or offered.
   ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/forwarding?account=other")));

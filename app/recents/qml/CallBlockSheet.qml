@@ -219,6 +219,8 @@ B.Popup {
             TarnButton {
                 id: blockCancel
                 objectName: "block-cancel"
+                // The picker has its own cancel while it runs.
+                visible: sheet.form.picking === ""
                 variant: "ghost"
                 size: "small"
                 label: Texts.t("app.callkeys.cancel")
@@ -226,6 +228,7 @@ B.Popup {
             },
             TarnButton {
                 objectName: "block-save"
+                visible: sheet.form.picking === ""
                 size: "small"
                 loading: sheet.form.saving
                 enabled: !sheet.form.saving && sheet.form.picking === ""

@@ -17,6 +17,18 @@ SimplePage {
     readonly property string otherAccount: page.route && page.route.query ? page.route.query.account || "" : ""
     objectName: "forwarding-page"
     title: Texts.t("app.panels.forwarding")
+    // Which status applies while the office is open, closed, on a break or on a holiday: a page
+    // of its own, over the same account.
+    actions: [
+        TarnIconButton {
+            objectName: "fwd-open-schedule"
+            icon: TarnIcons.clock
+            tooltip: Texts.t("app.fwdsched.title")
+            Accessible.name: tooltip
+            onClicked: Shell.router.push("/settings/forwarding/office-hours"
+                                         + (page.otherAccount !== "" ? "?account=" + encodeURIComponent(page.otherAccount) : ""))
+        }
+    ]
     function toast(message) {
         TarnItems.showToast(page.parent, message, {})
     }
@@ -470,24 +482,6 @@ SimplePage {
                     onClicked: numberDialog.accept()
                 }
             ]
-        }
-    }
-
-    // Which status applies while the office is open, closed, on a break or on a holiday: a page
-    // of its own.
-    TarnSection {
-        objectName: "fwdsched"
-        visible: fwd.ready && !fwd.empty
-        width: parent ? parent.width : 0
-        TarnListTile {
-            objectName: "fwd-office-hours"
-            width: parent ? parent.width : 0
-            tappable: true
-            chevron: true
-            title: Texts.t("app.fwdsched.open_page")
-            subtitle: Texts.t("app.fwdsched.open_page_hint")
-            onTapped: Shell.router.push("/settings/forwarding/office-hours"
-                                        + (page.otherAccount !== "" ? "?account=" + encodeURIComponent(page.otherAccount) : ""))
         }
     }
 }

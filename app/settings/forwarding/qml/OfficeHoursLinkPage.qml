@@ -21,6 +21,7 @@ SimplePage {
     }
     ForwardingEditorViewModel {
         id: fwd
+        withOfficeLink: true
     }
     Component.onCompleted: if (!scope.unknownAccount) fwd.start()
 
