@@ -4,6 +4,8 @@
 #include "app/call/public/forwarding_previews.h"
 #include "app/contacts/public/status_schedule.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
 
@@ -30,6 +32,12 @@ std::shared_ptr<core::ApiClient> ForwardingEditorViewModel::api() const {
 void ForwardingEditorViewModel::start() {
   if (started_) return;
   started_ = true;
+  if (auth::isProvisionedOnly(container().read(auth::authStateProvider))) {
+    signInNeeded_ = true;
+    loading_ = false;
+    emit changed();
+    return;
+  }
   platform::detach(load(), QStringLiteral("[forwarding] load"));
 }
 
@@ -40,6 +48,7 @@ void ForwardingEditorViewModel::setWithOfficeLink(bool on) {
 }
 
 void ForwardingEditorViewModel::retry() {
+  if (signInNeeded_) return;
   loading_ = true;
   failed_ = false;
   emit changed();

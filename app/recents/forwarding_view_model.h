@@ -28,6 +28,8 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   // Whether the office-hours link is read with the statuses (its own page); the forwarding page
   // reads only the statuses.
   Q_PROPERTY(bool withOfficeLink READ withOfficeLink WRITE setWithOfficeLink NOTIFY changed)
+  // The account is signed in for this device's phone only: nothing is read, the page says so.
+  Q_PROPERTY(bool signInNeeded READ signInNeeded NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
   Q_PROPERTY(bool ready READ ready NOTIFY changed)
@@ -100,6 +102,7 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   bool loadFailed() const { return failed_; }
   bool ready() const { return editor_.has_value() && (!withOfficeLink_ || office_.has_value()); }
   bool withOfficeLink() const { return withOfficeLink_; }
+  bool signInNeeded() const { return signInNeeded_; }
   void setWithOfficeLink(bool on);
   QVariantList statuses() const;
   QString selectedStatusId() const { return editor_ ? editor_->selectedStatusId() : QString(); }
@@ -227,6 +230,7 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   bool saving_ = false;
   bool officeSaving_ = false;
   bool withOfficeLink_ = false;
+  bool signInNeeded_ = false;
   QString officeMessage_;
   bool officeMessageOk_ = false;
   bool mobileInvalid_ = false;

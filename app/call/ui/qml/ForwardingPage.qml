@@ -22,6 +22,7 @@ SimplePage {
     actions: [
         TarnIconButton {
             objectName: "fwd-open-schedule"
+            visible: !fwd.signInNeeded
             icon: TarnIcons.clock
             tooltip: Texts.t("app.fwdsched.title")
             Accessible.name: tooltip
@@ -56,6 +57,14 @@ SimplePage {
         }
     }
 
+    TarnLabel {
+        objectName: "fwd-sign-in-needed"
+        visible: fwd.signInNeeded
+        x: 16
+        width: parent ? parent.width - 32 : 0
+        maximumLineCount: 4
+        text: Texts.t("app.panels.sign_in_needed")
+    }
     TarnSpinner {
         objectName: "fwd-loading"
         visible: !scope.unknownAccount && fwd.loading

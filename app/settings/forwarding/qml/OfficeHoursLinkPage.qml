@@ -25,6 +25,14 @@ SimplePage {
     }
     Component.onCompleted: if (!scope.unknownAccount) fwd.start()
 
+    TarnLabel {
+        objectName: "sched-sign-in-needed"
+        visible: fwd.signInNeeded
+        x: 16
+        width: parent ? parent.width - 32 : 0
+        maximumLineCount: 4
+        text: Texts.t("app.panels.sign_in_needed")
+    }
     TarnSpinner {
         objectName: "sched-loading"
         visible: !scope.unknownAccount && fwd.loading
