@@ -31,7 +31,10 @@ TEST_F(HomeFrameWindow, TheWidthClassFollowsTheWindowAtItsBoundaries) {
       return tarn::design::TarnThemeQml::instance().widthClass() == QLatin1String(c.widthClass);
     })) << tarn::design::TarnThemeQml::instance().widthClass().toStdString();
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(shown(QStringLiteral("home-screen")));
+    // The home frame lays out by it: the bottom bar only when compact, else the side rail.
+    QQuickItem* scaffold = item(QStringLiteral("tarn-nav-scaffold"));
+    ASSERT_NE(scaffold, nullptr);
+    EXPECT_EQ(scaffold->property("compact").toBool(), c.width < 600);
     screenshot(QStringLiteral("%1-%2").arg(c.widthClass).arg(c.width));
   }
 }
