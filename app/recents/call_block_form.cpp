@@ -70,31 +70,22 @@ void CallBlockForm::clearUntil() {
 }
 
 void CallBlockForm::pickUntil() {
-  const QDate today = platform::systemClock().now().date();
-  const QDate initial = draft_.until ? draft_.until->date() : today.addDays(1);
-  // An until already past starts the picker at today, the first day it offers.
-  pickDay_ = static_cast<int>(std::clamp<qint64>(today.daysTo(initial), 0, pickDayCount() - 1));
-  picking_ = QStringLiteral("date");
-  emit changed();
-}
-
-QString CallBlockForm::dayLabel(int day) const {
-  return QLocale().toString(platform::systemClock().now().date().addDays(day), QLocale::ShortFormat);
-}
-
-void CallBlockForm::chooseDay(int day) {
-  if (picking_ != u"date") return;
-  pickDay_ = std::clamp(day, 0, pickDayCount() - 1);
-  const QTime from = draft_.until ? draft_.until->time() : platform::systemClock().now().time();
+  const QDateTime now = platform::systemClock().now().toLocalTime();
+  pickFrom_ = now.date();
+  const QDateTime initial = draft_.until ? draft_.until->toLocalTime() : now.addDays(1);
+  pickStart_ = std::clamp(initial.date(), pickFrom_, pickFrom_.addDays(kPickDays));
+  const QTime from = draft_.until ? initial.time() : now.time();
   pickTime_ = QTime(from.hour(), from.minute());
-  picking_ = QStringLiteral("time");
+  picking_ = QStringLiteral("until");
   emit changed();
 }
 
-void CallBlockForm::chooseTime(int hour, int minute) {
-  if (picking_ != u"time") return;
-  draft_.until = QDateTime(platform::systemClock().now().date().addDays(pickDay_),
-                           QTime(std::clamp(hour, 0, 23), std::clamp(minute, 0, 59)));
+void CallBlockForm::chooseUntil(const QString& day, int hour, int minute) {
+  if (picking_.isEmpty()) return;
+  const QDate date = QDate::fromString(day, Qt::ISODate);
+  // Only a day the picker offered; anything else leaves the picker open and the until as it was.
+  if (!date.isValid() || date < pickFrom_ || date > pickFrom_.addDays(kPickDays)) return;
+  draft_.until = QDateTime(date, QTime(std::clamp(hour, 0, 23), std::clamp(minute, 0, 59)));
   picking_.clear();
   emit changed();
 }

@@ -41,10 +41,12 @@ class CallBlockForm : public QObject {
   Q_PROPERTY(bool saving READ saving NOTIFY changed)
   // "" without an until, else its day and time of day in the locale's forms.
   Q_PROPERTY(QString untilText READ untilText NOTIFY changed)
-  // The step of the until picker: "", "date" or "time"; its days count from today.
+  // "until" while the until picker shows, else "". Its days as "yyyy-MM-dd": the first and last
+  // it offers and the one it starts at; the time of day it starts at.
   Q_PROPERTY(QString picking READ picking NOTIFY changed)
-  Q_PROPERTY(int pickDayCount READ pickDayCount CONSTANT)
-  Q_PROPERTY(int pickDay READ pickDay NOTIFY changed)
+  Q_PROPERTY(QString pickFrom READ pickFrom NOTIFY changed)
+  Q_PROPERTY(QString pickTo READ pickTo NOTIFY changed)
+  Q_PROPERTY(QString pickStart READ pickStart NOTIFY changed)
   Q_PROPERTY(int pickHour READ pickHour NOTIFY changed)
   Q_PROPERTY(int pickMinute READ pickMinute NOTIFY changed)
 
@@ -74,8 +76,9 @@ class CallBlockForm : public QObject {
   bool saving() const { return saving_; }
   QString untilText() const;
   QString picking() const { return picking_; }
-  int pickDayCount() const { return 3651; }  // today and ten years on
-  int pickDay() const { return pickDay_; }
+  QString pickFrom() const { return pickFrom_.toString(Qt::ISODate); }
+  QString pickTo() const { return pickFrom_.addDays(kPickDays).toString(Qt::ISODate); }
+  QString pickStart() const { return pickStart_.toString(Qt::ISODate); }
   int pickHour() const { return pickTime_.hour(); }
   int pickMinute() const { return pickTime_.minute(); }
 
@@ -87,12 +90,11 @@ class CallBlockForm : public QObject {
   Q_INVOKABLE void setResponse(const QString& response);
   Q_INVOKABLE void save();
   Q_INVOKABLE void clearUntil();
-  // The until picker: pickUntil starts at the until's day (tomorrow without one), chooseDay
-  // moves on to the time of day, chooseTime sets the until; cancelPick leaves it unchanged.
+  // The until picker (a day on a month grid, then a time of day): pickUntil starts it at the
+  // until (tomorrow without one, today for one already past), chooseUntil sets the until to that
+  // local day and time; cancelPick leaves it unchanged.
   Q_INVOKABLE void pickUntil();
-  Q_INVOKABLE QString dayLabel(int day) const;
-  Q_INVOKABLE void chooseDay(int day);
-  Q_INVOKABLE void chooseTime(int hour, int minute);
+  Q_INVOKABLE void chooseUntil(const QString& day, int hour, int minute);
   Q_INVOKABLE void cancelPick();
 
  signals:
@@ -106,8 +108,10 @@ class CallBlockForm : public QObject {
   ApiSource api_;
   CallBlockDraft draft_;
   std::optional<CallBlock> existing_;
+  static constexpr int kPickDays = 3650;  // the picker offers today and ten years on
   QString picking_;
-  int pickDay_ = 1;
+  QDate pickFrom_;
+  QDate pickStart_;
   QTime pickTime_{0, 0};
   bool showErrors_ = false;
   bool saving_ = false;

@@ -4,9 +4,12 @@
 #include "app/call/public/forwarding_previews.h"
 #include "app/contacts/public/status_schedule.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QLocale>
 #include <QtCore/QVariantMap>
 
@@ -15,23 +18,6 @@ namespace tarn::recents {
 namespace {
 
 std::optional<QString> orNone(const QString& id) { return id.isEmpty() ? std::nullopt : std::optional<QString>(id); }
-
-// The office-hours link's failure text, by the failure's kind.
-QString scheduleProblem(std::exception_ptr error) {
-  if (const auto* e = platform::errorAs<contacts::StatusError>(error)) {
-    switch (e->kind) {
-      case contacts::StatusErrorKind::conflict:
-        return QStringLiteral("app.panels.conflict");
-      case contacts::StatusErrorKind::forbidden:
-        return QStringLiteral("app.fwdsched.err.forbidden");
-      case contacts::StatusErrorKind::invalid:
-        return QStringLiteral("app.fwdsched.err.invalid");
-      default:
-        break;
-    }
-  }
-  return QStringLiteral("app.fwd.save_failed");
-}
 
 }  // namespace
 
@@ -46,10 +32,23 @@ std::shared_ptr<core::ApiClient> ForwardingEditorViewModel::api() const {
 void ForwardingEditorViewModel::start() {
   if (started_) return;
   started_ = true;
+  if (auth::isProvisionedOnly(container().read(auth::authStateProvider))) {
+    signInNeeded_ = true;
+    loading_ = false;
+    emit changed();
+    return;
+  }
   platform::detach(load(), QStringLiteral("[forwarding] load"));
 }
 
+void ForwardingEditorViewModel::setWithOfficeLink(bool on) {
+  if (on == withOfficeLink_) return;
+  withOfficeLink_ = on;
+  emit changed();
+}
+
 void ForwardingEditorViewModel::retry() {
+  if (signInNeeded_) return;
   loading_ = true;
   failed_ = false;
   emit changed();
@@ -65,20 +64,24 @@ QCoro::Task<void> ForwardingEditorViewModel::load() {
     const std::shared_ptr<core::ApiClient> client = api();
     QCoro::Task<contacts::StatusState> reading = contacts::loadMyStatus(client);
     state = co_await std::move(reading);
-    const std::shared_ptr<status::StatusScheduleRepository> links =
-        container().read(status::statusScheduleRepositoryProvider);
-    QCoro::Task<OfficeStatusLink> linking = links->load();
-    link = co_await std::move(linking);
+    if (withOfficeLink_) {
+      const std::shared_ptr<status::StatusScheduleRepository> links =
+          container().read(status::statusScheduleRepositoryProvider);
+      QCoro::Task<OfficeStatusLink> linking = links->load();
+      link = co_await std::move(linking);
+    }
   } catch (const std::exception&) {
   }
   if (!*alive || generation != generation_) co_return;
   loading_ = false;
-  failed_ = !state || !link;
+  failed_ = !state || (withOfficeLink_ && !link);
   if (!failed_) {
     took(std::move(*state));
-    link_ = std::move(link);
-    office_.emplace(*link_, editor_->state().statuses);
-    officeStart_ = office_;
+    if (link) {
+      link_ = std::move(link);
+      office_.emplace(*link_, editor_->state().statuses);
+      officeStart_ = office_;
+    }
   }
   emit listsChanged();
   emit changed();
@@ -492,9 +495,30 @@ void ForwardingEditorViewModel::setOfficeStatus(const QString& officeState, cons
 
 void ForwardingEditorViewModel::saveOffice() {
   if (!office_ || officeSaving_) return;
+  // A link that switches to no status at all is refused here; the switch being off changes nothing.
+  if (!office_->openStatusId && !office_->closedStatusId && !office_->breakStatusId && !office_->holidayStatusId) {
+    officeMessage_ = QStringLiteral("app.fwdsched.need_one");
+    officeMessageOk_ = false;
+    emit changed();
+    return;
+  }
   officeSaving_ = true;
+  officeMessage_.clear();
   emit changed();
   platform::detach(saveOfficeNow(), QStringLiteral("[forwarding] office hours"));
+}
+
+// The notice once a call on the link ended: saved, or the failure's text; the choices stay.
+void ForwardingEditorViewModel::officeDone(std::exception_ptr error) {
+  officeSaving_ = false;
+  officeMessageOk_ = !error;
+  if (!error) {
+    officeMessage_ = QStringLiteral("app.panels.saved");
+  } else {
+    const auto* e = platform::errorAs<contacts::StatusError>(error);
+    officeMessage_ = statusErrorTextKey(e ? e->kind : contacts::StatusErrorKind::network);
+  }
+  emit changed();
 }
 
 QCoro::Task<void> ForwardingEditorViewModel::saveOfficeNow() {
@@ -511,19 +535,14 @@ QCoro::Task<void> ForwardingEditorViewModel::saveOfficeNow() {
     error = std::current_exception();
   }
   if (!*alive) co_return;
-  officeSaving_ = false;
-  if (saved && editor_) {
-    tookLink(std::move(*saved));
-    emit notice(QStringLiteral("app.fwdsched.saved"));
-  } else {
-    emit notice(scheduleProblem(error));
-  }
-  emit changed();
+  if (saved && editor_) tookLink(std::move(*saved));
+  officeDone(error);
 }
 
 void ForwardingEditorViewModel::removeOffice() {
   if (!officeLinked() || officeSaving_) return;
   officeSaving_ = true;
+  officeMessage_.clear();
   emit changed();
   platform::detach(removeOfficeNow(), QStringLiteral("[forwarding] office hours removal"));
 }
@@ -532,34 +551,29 @@ QCoro::Task<void> ForwardingEditorViewModel::removeOfficeNow() {
   const std::shared_ptr<bool> alive = alive_;
   const std::shared_ptr<status::StatusScheduleRepository> links =
       container().read(status::statusScheduleRepositoryProvider);
-  std::optional<OfficeStatusLink> after;
-  bool removed = false;
   std::exception_ptr error;
   try {
     QCoro::Task<void> removing = links->remove();
     co_await std::move(removing);
-    removed = true;
-    // The offered schedules come with the link, so read them again.
-    QCoro::Task<OfficeStatusLink> reading = links->load();
-    after = co_await std::move(reading);
   } catch (...) {
     error = std::current_exception();
   }
   if (!*alive) co_return;
-  officeSaving_ = false;
-  if (after && editor_) {
-    tookLink(std::move(*after));
-    emit notice(QStringLiteral("app.fwdsched.removed"));
-  } else if (removed && link_ && editor_) {
-    // Removed, but the read after it failed: nothing is linked any more.
-    OfficeStatusLink unlinked = *link_;
-    unlinked.schedule.reset();
-    tookLink(std::move(unlinked));
-    emit notice(QStringLiteral("app.fwdsched.removed"));
-  } else {
-    emit notice(scheduleProblem(error));
+  if (!error && link_ && editor_) {
+    // Nothing is linked any more. The offered schedules come with the link, so it is read again;
+    // when that read fails the choices start afresh all the same.
+    OfficeStatusLink next = *link_;
+    next.schedule.reset();
+    try {
+      QCoro::Task<OfficeStatusLink> reading = links->load();
+      next = co_await std::move(reading);
+    } catch (const std::exception& e) {
+      qInfo().noquote() << "[forwarding] the office-hours link was not read again:" << e.what();
+    }
+    if (!*alive || !editor_) co_return;
+    tookLink(std::move(next));
   }
-  emit changed();
+  officeDone(error);
 }
 
 // The link in force changed: the editor starts again from it, and the status it may put in force

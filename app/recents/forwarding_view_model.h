@@ -2,7 +2,8 @@
 // The forwarding page's editors for QML (ForwardingPage.qml, route "/settings/forwarding"): the
 // user's statuses with the form of the selected one (its fields, the target per caller and
 // condition with its number, the problems once a save was tried, save and discard), and the
-// office-hours link below it, shown once both the statuses and the link have loaded.
+// office-hours link on its own page (withOfficeLink), shown once both the statuses and the link
+// have loaded.
 // A change of the status list or of the current status starts the editor again; unsaved edits
 // of the selected status stay while only its contents change.
 // Threading: event loop only.
@@ -24,6 +25,11 @@ namespace tarn::recents {
 class ForwardingEditorViewModel : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
+  // Whether the office-hours link is read with the statuses (its own page); the forwarding page
+  // reads only the statuses.
+  Q_PROPERTY(bool withOfficeLink READ withOfficeLink WRITE setWithOfficeLink NOTIFY changed)
+  // The account is signed in for this device's phone only: nothing is read, the page says so.
+  Q_PROPERTY(bool signInNeeded READ signInNeeded NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
   Q_PROPERTY(bool ready READ ready NOTIFY changed)
@@ -84,6 +90,9 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   Q_PROPERTY(bool officeDirty READ officeDirty NOTIFY changed)
   Q_PROPERTY(bool officeSaving READ officeSaving NOTIFY changed)
   Q_PROPERTY(bool officeLinked READ officeLinked NOTIFY changed)
+  // The office-hours page's notice: a text key ("" for none), and whether it tells of success.
+  Q_PROPERTY(QString officeMessage READ officeMessage NOTIFY changed)
+  Q_PROPERTY(bool officeMessageOk READ officeMessageOk NOTIFY changed)
 
  public:
   explicit ForwardingEditorViewModel(QObject* parent = nullptr);
@@ -91,7 +100,10 @@ class ForwardingEditorViewModel : public platform::ViewModel {
 
   bool loading() const { return loading_; }
   bool loadFailed() const { return failed_; }
-  bool ready() const { return editor_.has_value() && office_.has_value(); }
+  bool ready() const { return editor_.has_value() && (!withOfficeLink_ || office_.has_value()); }
+  bool withOfficeLink() const { return withOfficeLink_; }
+  bool signInNeeded() const { return signInNeeded_; }
+  void setWithOfficeLink(bool on);
   QVariantList statuses() const;
   QString selectedStatusId() const { return editor_ ? editor_->selectedStatusId() : QString(); }
   QString name() const { return editor_ ? editor_->nameField : QString(); }
@@ -127,6 +139,8 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   bool officeDirty() const { return office_ && officeStart_ && !(*office_ == *officeStart_); }
   bool officeSaving() const { return officeSaving_; }
   bool officeLinked() const { return link_ && link_->schedule.has_value(); }
+  QString officeMessage() const { return officeMessage_; }
+  bool officeMessageOk() const { return officeMessageOk_; }
 
   bool empty() const { return !loading_ && !failed_ && editor_ && editor_->state().statuses.isEmpty(); }
   QString currentStatusId() const { return editor_ ? editor_->state().currentStatusId : QString(); }
@@ -201,6 +215,7 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   bool offers(FwdTarget kind) const;
   QCoro::Task<void> saveOfficeNow();
   QCoro::Task<void> removeOfficeNow();
+  void officeDone(std::exception_ptr error);
   void tookLink(OfficeStatusLink link);
   void took(contacts::StatusState state);
   QString shownProblem(const QString& field) const;
@@ -214,6 +229,10 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   bool failed_ = false;
   bool saving_ = false;
   bool officeSaving_ = false;
+  bool withOfficeLink_ = false;
+  bool signInNeeded_ = false;
+  QString officeMessage_;
+  bool officeMessageOk_ = false;
   bool mobileInvalid_ = false;
   QString tempStatusId_;
   int tempMinutes_ = 60;

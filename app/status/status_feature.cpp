@@ -1,10 +1,14 @@
 // The status strip of the home shell and the update sheet its update item opens.
+#include "app/call/phone/phone_controller.h"
 #include "app/contacts/public/status_schedule.h"
 #include "app/core/offline/net_state.h"
+#include "app/platform/async/detach.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
 #include "app/registry/feature_registry.h"
+#include "app/registry/session_part.h"
 #include "app/registry/shell_services.h"
+#include "app/status/review_watcher.h"
 #include "app/status/status_strip_state.h"
 
 #include <QtCore/QPointer>
@@ -14,7 +18,35 @@ TARN_SCREEN_STATE(StatusStrip) {
   return new tarn::status::StatusStripState(shell ? QPointer(&shell->netState()) : nullptr);
 }
 
+namespace {
+
+// Follows the phone's last ended call for the rating question (no question on this host).
+class ReviewSession final : public tarn::shell::SessionPart {
+ public:
+  explicit ReviewSession(tarn::platform::ProviderContainer& c) : watcher_(tarn::status::reviewHooksFor(c)) {
+    tarn::platform::detach(watcher_.noteFirstSeen(), QStringLiteral("[review] first start"));
+    phone_ = c.listen(tarn::call::phoneControllerProvider, [this](const tarn::call::PhoneState* previous,
+                                                                  const tarn::call::PhoneState& next) {
+      const auto& ended = next.lastEndedCall;
+      if (!ended || (previous && previous->lastEndedCall && previous->lastEndedCall->id == ended->id)) return;
+      tarn::platform::detach(watcher_.onCallEndedForReview(*ended), QStringLiteral("[review] after a call"));
+    });
+  }
+
+ private:
+  tarn::status::ReviewWatcher watcher_;
+  tarn::platform::Subscription phone_;
+};
+
+}  // namespace
+
 TARN_FEATURE(statusStrip) {
+  // After the phone's part (order 30), whose state it follows.
+  r.addSessionPart({QStringLiteral("status.review"),
+                    40,
+                    {},
+                    [](tarn::platform::ProviderContainer& c, const tarn::shell::RunServices&)
+                        -> std::unique_ptr<tarn::shell::SessionPart> { return std::make_unique<ReviewSession>(c); }});
   // Opened for another saved account, the forwarding page reads that account's office-hours link.
   r.addAccountScoped([] {
     return std::vector<tarn::platform::Override>{tarn::status::statusScheduleRepositoryProvider.fresh(),

@@ -1,9 +1,9 @@
 // The forwarding page in the whole app against the stand-in server, by pointer and keyboard: a
 // status picked, a call target chosen per caller and condition with its number checked, saved
-// and read back after the page is opened again; the office-hours link chosen and saved; the
-// editor not offered for another saved account; the quick presets, the forward-to-number dialog,
-// a save that meets a newer version, temporary forwarding, the mobile number, making a status
-// current, and a user without statuses. Screenshots: tarn-recents-forwarding-*.png.
+// and read back after the page is opened again; the office-hours link chosen and saved on its
+// own page; the editor not offered for another saved account; the quick presets, the
+// forward-to-number dialog, a save that meets a newer version, temporary forwarding, the mobile
+// number, making a status current, and a user without statuses. Screenshots: tarn-recents-forwarding-*.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
@@ -27,6 +27,19 @@ class ForwardingWindow : public tarn::test::SignInWindowTest {
   void leavePage() {
     ASSERT_TRUE(shell->router().pop());
     ASSERT_TRUE(gone(QStringLiteral("forwarding-page")));
+  }
+  // From the forwarding page's app bar, by pointer.
+  void openOfficePage() {
+    ASSERT_NO_FATAL_FAILURE(openPage());
+    click(QStringLiteral("fwd-open-schedule"));
+    ASSERT_TRUE(at(QStringLiteral("/settings/forwarding/office-hours")));
+    ASSERT_TRUE(shown(QStringLiteral("sched-save")));
+    tarn::test::spin(std::chrono::milliseconds(150));
+  }
+  QString officeMessage() {
+    return showsNow(QStringLiteral("sched-message"))
+               ? item(QStringLiteral("sched-message"))->property("message").toString()
+               : QString();
   }
   bool selected(const QString& name) {
     QQuickItem* i = item(name);
@@ -55,6 +68,24 @@ class ForwardingWindow : public tarn::test::SignInWindowTest {
     tarn::test::spin(std::chrono::milliseconds(20));
   }
 };
+
+}  // namespace
+
+namespace {
+
+// The last request of a method whose path ends with `tail`, {} when none.
+QJsonObject lastRequest(tarn::test::DevServerProcess& server, const QString& method, const QString& tail) {
+  QJsonObject found;
+  for (const QJsonValue& v : server.requests()) {
+    const QJsonObject o = v.toObject();
+    if (o.value("method").toString() == method && o.value("path").toString().endsWith(tail)) found = o;
+  }
+  return found;
+}
+
+QJsonObject bodyOf(const QJsonObject& request) {
+  return QJsonDocument::fromJson(request.value("body_text").toString().toUtf8()).object();
+}
 
 }  // namespace
 
@@ -110,46 +141,68 @@ TEST_F(ForwardingWindow, AStatusFormIsEditedCheckedSavedAndReadBack) {
   ASSERT_TRUE(waitUntil([&] { return selected(QStringLiteral("fwd-kind-external.busy-none")); }));
 }
 
-TEST_F(ForwardingWindow, TheOfficeHoursLinkIsChosenAndSaved) {
+TEST_F(ForwardingWindow, TheOfficeHoursLinkIsChosenAndSavedOnItsOwnPage) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 860);
-  ASSERT_NO_FATAL_FAILURE(openPage());
-  scrollTo(QStringLiteral("fwdsched-schedule-sch-main"));
-  EXPECT_TRUE(selected(QStringLiteral("fwdsched-schedule-none")));
-  EXPECT_TRUE(selected(QStringLiteral("fwdsched-holiday-none")));
-  EXPECT_FALSE(item(QStringLiteral("fwdsched-save"))->isEnabled());
-  click(QStringLiteral("fwdsched-schedule-sch-main"));
-  scrollTo(QStringLiteral("fwdsched-closed-st-away"));
-  click(QStringLiteral("fwdsched-closed-st-away"));
-  scrollTo(QStringLiteral("fwdsched-holiday-st-dnd"));
-  click(QStringLiteral("fwdsched-holiday-st-dnd"));
-  ASSERT_TRUE(waitUntil([&] { return selected(QStringLiteral("fwdsched-holiday-st-dnd")); }));
-  for (const bool dark : {false, true}) {
-    tarn::design::TarnThemeQml::instance().setDark(dark);
-    screenshot(QStringLiteral("office-hours-%1-1440").arg(dark ? "dark" : "light"));
-  }
-  tarn::design::TarnThemeQml::instance().setDark(false);
-  scrollTo(QStringLiteral("fwdsched-save"));
-  click(QStringLiteral("fwdsched-save"));
-  ASSERT_TRUE(waitUntil([&] { return !item(QStringLiteral("fwdsched-save"))->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(openOfficePage());
+  // No link yet: said so, the automatic schedule and "keep" everywhere.
+  ASSERT_TRUE(shown(QStringLiteral("sched-none")));
+  EXPECT_TRUE(gone(QStringLiteral("sched-remove")));
+  EXPECT_TRUE(selected(QStringLiteral("sched-office-none")));
+  EXPECT_TRUE(selected(QStringLiteral("sched-holiday-none")));
+  EXPECT_EQ(item(QStringLiteral("sched-holiday-none"))->property("label").toString(), QStringLiteral("Keep my status"));
+  // A save without any status chosen is refused here, the switch on or off.
+  server.clearRequests();
+  click(QStringLiteral("sched-enabled"));
+  scrollTo(QStringLiteral("sched-save"));
+  click(QStringLiteral("sched-save"));
+  ASSERT_TRUE(waitUntil([&] { return officeMessage() == u"Choose a status for at least one office state."; }));
+  EXPECT_TRUE(lastRequest(server, "PUT", "/me/status/schedule").isEmpty());
+  scrollTo(QStringLiteral("sched-enabled"));
+  click(QStringLiteral("sched-enabled"));
 
+  click(QStringLiteral("sched-office-sch-main"));
+  scrollTo(QStringLiteral("sched-closed-st-away"));
+  click(QStringLiteral("sched-closed-st-away"));
+  scrollTo(QStringLiteral("sched-holiday-st-dnd"));
+  click(QStringLiteral("sched-holiday-st-dnd"));
+  ASSERT_TRUE(waitUntil([&] { return selected(QStringLiteral("sched-holiday-st-dnd")); }));
+  screenshots(QStringLiteral("office-hours"));
+  scrollTo(QStringLiteral("sched-save"));
+  click(QStringLiteral("sched-save"));
+  ASSERT_TRUE(waitUntil([&] { return officeMessage() == u"Saved"; }));
+  // The first link is sent against version 0; the page then offers its removal.
+  EXPECT_EQ(lastRequest(server, "PUT", "/me/status/schedule").value("headers").toObject().value("if-match"),
+            QStringLiteral("\"v0\""));
+  ASSERT_TRUE(shown(QStringLiteral("sched-remove")));
+  EXPECT_TRUE(gone(QStringLiteral("sched-none")));
+
+  ASSERT_TRUE(shell->router().pop());
+  ASSERT_TRUE(gone(QStringLiteral("office-hours-page")));
   ASSERT_NO_FATAL_FAILURE(leavePage());
-  ASSERT_NO_FATAL_FAILURE(openPage());
-  scrollTo(QStringLiteral("fwdsched-holiday-st-dnd"));
-  ASSERT_TRUE(waitUntil([&] { return selected(QStringLiteral("fwdsched-holiday-st-dnd")); }));
-  EXPECT_TRUE(selected(QStringLiteral("fwdsched-schedule-sch-main")));
-  EXPECT_TRUE(selected(QStringLiteral("fwdsched-closed-st-away")));
-  EXPECT_TRUE(selected(QStringLiteral("fwdsched-open-none")));
-
-  // A failed read says so and retries.
+  ASSERT_NO_FATAL_FAILURE(openOfficePage());
+  scrollTo(QStringLiteral("sched-holiday-st-dnd"));
+  ASSERT_TRUE(waitUntil([&] { return selected(QStringLiteral("sched-holiday-st-dnd")); }));
+  EXPECT_TRUE(selected(QStringLiteral("sched-office-sch-main")));
+  EXPECT_TRUE(selected(QStringLiteral("sched-closed-st-away")));
+  EXPECT_TRUE(selected(QStringLiteral("sched-open-none")));
+  // A failed read on the page says so and retries.
   server.setState(QJsonObject{{QStringLiteral("schedule.fail"), true}});
-  ASSERT_NO_FATAL_FAILURE(leavePage());
-  ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/forwarding")));
-  ASSERT_TRUE(shown(QStringLiteral("fwd-load-failed")));
-  EXPECT_TRUE(gone(QStringLiteral("fwd-status-st-available")));
+  ASSERT_TRUE(shell->router().pop());
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/forwarding/office-hours")));
+  ASSERT_TRUE(shown(QStringLiteral("sched-load-failed")));
+  EXPECT_TRUE(gone(QStringLiteral("sched-save")));
   server.setState(QJsonObject{{QStringLiteral("schedule.fail"), false}});
   click(QStringLiteral("panel-retry"));
-  ASSERT_TRUE(shown(QStringLiteral("fwd-status-st-available")));
+  ASSERT_TRUE(shown(QStringLiteral("sched-save")));
+  ASSERT_TRUE(shell->router().pop());
+
+  // The forwarding page reads only the statuses: a failing link leaves it whole.
+  server.setState(QJsonObject{{QStringLiteral("schedule.fail"), true}});
+  ASSERT_NO_FATAL_FAILURE(leavePage());
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  EXPECT_TRUE(gone(QStringLiteral("fwd-load-failed")));
+  server.setState(QJsonObject{{QStringLiteral("schedule.fail"), false}});
 
   // For an id that names no saved account nothing is read or offered.
   ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/forwarding?account=other")));
@@ -158,24 +211,6 @@ TEST_F(ForwardingWindow, TheOfficeHoursLinkIsChosenAndSaved) {
   EXPECT_TRUE(gone(QStringLiteral("fwd-preview")));
   EXPECT_TRUE(gone(QStringLiteral("fwd-load-failed")));
 }
-
-namespace {
-
-// The last request of a method whose path ends with `tail`, {} when none.
-QJsonObject lastRequest(tarn::test::DevServerProcess& server, const QString& method, const QString& tail) {
-  QJsonObject found;
-  for (const QJsonValue& v : server.requests()) {
-    const QJsonObject o = v.toObject();
-    if (o.value("method").toString() == method && o.value("path").toString().endsWith(tail)) found = o;
-  }
-  return found;
-}
-
-QJsonObject bodyOf(const QJsonObject& request) {
-  return QJsonDocument::fromJson(request.value("body_text").toString().toUtf8()).object();
-}
-
-}  // namespace
 
 TEST_F(ForwardingWindow, PresetsTemporaryForwardingTheMobileNumberAndMakingCurrent) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());

@@ -405,14 +405,19 @@ TEST_F(RecentsSettingsWindow, BlocklistRulesAreListedChangedAddedWithAnEndAndRem
   typeKeys(QStringLiteral("+1 555 0199"));
   ASSERT_TRUE(tabTo(QStringLiteral("block-until"), 20)) << focusName().toStdString();
   key(Qt::Key_Return);
-  ASSERT_TRUE(shown("block-until-day"));
-  ASSERT_TRUE(focused("block-until-day"));
+  ASSERT_TRUE(shown("block-until-picker-grid"));
+  ASSERT_TRUE(focused("block-until-picker-grid"));
   EXPECT_TRUE(gone("block-note"));  // the picker takes the form's place
-  key(Qt::Key_Down);                // tomorrow is where it starts: two more days
-  key(Qt::Key_Down);
+  // Today is the first day offered, tomorrow where it starts; a step back before today stays.
+  key(Qt::Key_Left);
+  key(Qt::Key_Left);
+  key(Qt::Key_Right);  // tomorrow again
+  key(Qt::Key_Right);
+  key(Qt::Key_Right);
+  screenshots(QStringLiteral("blocklist-until-day"));
   key(Qt::Key_Return);
-  ASSERT_TRUE(shown("block-until-hour"));
-  ASSERT_TRUE(focused("block-until-hour"));
+  ASSERT_TRUE(shown("block-until-picker-time-hour"));
+  ASSERT_TRUE(focused("block-until-picker-time-hour"));
   key(Qt::Key_Return);
   ASSERT_TRUE(shown("block-until-clear"));
   EXPECT_NE(subtitleOf("block-until"), QStringLiteral("Until I remove it"));

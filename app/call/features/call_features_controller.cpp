@@ -318,16 +318,16 @@ QCoro::Task<void> CallFeaturesController::unparkOrbit(int orbit) {
     auto planning = parts_.parkPlan();
     plan = co_await std::move(planning);
   }
-  auto picking = unpark(plan.unparkCode(orbit));
+  auto picking = startAnotherCall(plan.unparkCode(orbit));
   co_await std::move(picking);
 }
 
-QCoro::Task<void> CallFeaturesController::unpark(QString code) {
+QCoro::Task<void> CallFeaturesController::startAnotherCall(QString number) {
   update([](CallFeaturesState& s) { s.focusCallId.reset(); });
   clearNotice();
   auto holding = holdOtherCalls(std::nullopt);
   co_await std::move(holding);
-  auto dialling = parts_.dial(code);
+  auto dialling = parts_.dial(number);
   co_await std::move(dialling);
 }
 

@@ -104,7 +104,9 @@ class CallFeaturesController final : public platform::Notifier<CallFeaturesState
   QCoro::Task<void> addParticipants(QList<QPair<QString, QString>> namesAndNumbers);
   QCoro::Task<void> park(QString callId, int orbit);
   QCoro::Task<void> unparkOrbit(int orbit);
-  QCoro::Task<void> unpark(QString code);
+  // Another call while calls run (the add-call keypad, a parked call's pick-up code): the focus
+  // and the notice go, every active call is held, then the number is dialled.
+  QCoro::Task<void> startAnotherCall(QString number);
   QCoro::Task<void> blindTransfer(QString callId, QString target);
   QCoro::Task<void> attendedTransfer(QString callId, QString otherCallId);
   void clearNotice();

@@ -92,9 +92,9 @@ class ControllerCallFeatures final : public CallFeatureActions {
     QCoro::Task<void> running = phone_->dialFurther(std::move(number));
     co_await std::move(running);
   }
-  QCoro::Task<void> unpark(QString code) override {
+  QCoro::Task<void> startAnotherCall(QString number) override {
     CallFeaturesController& c = controller();
-    QCoro::Task<void> running = c.unpark(std::move(code));
+    QCoro::Task<void> running = c.startAnotherCall(std::move(number));
     co_await std::move(running);
     throwNoticeOf(c);
   }

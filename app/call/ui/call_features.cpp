@@ -80,8 +80,8 @@ class PhoneCallFeatures final : public CallFeatureActions {
 
 }  // namespace
 
-QCoro::Task<void> CallFeatureActions::unpark(QString code) {
-  auto dialling = dialFurther(std::move(code));
+QCoro::Task<void> CallFeatureActions::startAnotherCall(QString number) {
+  auto dialling = dialFurther(std::move(number));
   co_await std::move(dialling);
 }
 

@@ -61,7 +61,7 @@ class CallFeatureActions {
   virtual QCoro::Task<void> dialFurther(QString number) = 0;
   // The add-call keypad's number (a parked call's pick-up code, or any number): the focus and
   // the notice go, every active call is held, then the number is dialled.
-  virtual QCoro::Task<void> unpark(QString code);
+  virtual QCoro::Task<void> startAnotherCall(QString number);
 
   // The features offered for this call: the server's, narrowed by the call's line and sign-in.
   virtual QSet<CallFeature> featuresFor(const CallInfo&) const { return features(); }

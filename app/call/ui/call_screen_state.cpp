@@ -1168,7 +1168,7 @@ void CallScreenState::addSelectedCalls() {
     closeSheet();
     container().readNotifier(callFocusProvider).setState(std::nullopt);
     container().readNotifier(callNoticeProvider).setStateIfChanged(CallNoticeState());
-    runFeature(features()->unpark(number));
+    runFeature(features()->startAnotherCall(number));
     return;
   }
   if (sheet_ != u"add" || addSelection_.isEmpty() || !lineReady_) return;

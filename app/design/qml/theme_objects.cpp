@@ -1,6 +1,7 @@
 #include "app/design/qml/theme_objects.h"
 
 #include "app/design/qml/font_cache.h"
+#include "app/design/rules/layout.h"
 #include "app/design/rules/type_scale.h"
 
 #include <QtCore/QCoreApplication>
@@ -71,11 +72,7 @@ TarnThemeState TarnThemeQml::state() const {
 
 QString TarnThemeQml::glassStyleName() const { return toString(glassStyle()).section(QLatin1Char('.'), 1); }
 
-QString TarnThemeQml::widthClass() const {
-  if (windowWidth_ >= 840) return QStringLiteral("expanded");
-  if (windowWidth_ >= 600) return QStringLiteral("medium");
-  return QStringLiteral("compact");
-}
+QString TarnThemeQml::widthClass() const { return types::memberName(layoutSizeForWidth(windowWidth_)); }
 
 TarnTokensQml::TarnTokensQml() {
   connect(&TarnThemeQml::instance(), &TarnThemeQml::changed, this, &TarnTokensQml::changed);

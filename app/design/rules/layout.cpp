@@ -60,4 +60,11 @@ TileCorner PipBounds::snap(QPointF p) const {
   return left ? TileCorner::topLeft : TileCorner::topRight;
 }
 
+types::TarnWidthClass layoutSizeForWidth(double width) {
+  // Comparisons with NaN are false, so a width that is not a number falls through to compact.
+  if (width >= 840) return types::TarnWidthClass::expanded;
+  if (width >= 600) return types::TarnWidthClass::medium;
+  return types::TarnWidthClass::compact;
+}
+
 }  // namespace tarn::design

@@ -1,6 +1,8 @@
 #pragma once
 // Layout rules of the split list/detail view and the picture-in-picture tile.
 
+#include "app/types/enums/platform_call_enums.h"
+
 #include <QtCore/QPointF>
 #include <QtCore/QRectF>
 #include <QtCore/QSizeF>
@@ -17,6 +19,10 @@ struct SplitLayout {
   bool largeWindow = false;
 };
 SplitLayout splitLayout(QSizeF window, double available, double listWidth, bool listOnlyInPortrait);
+
+// The width class a view lays out for, from its window's width in logical pixels: expanded from
+// 840, medium from 600, else compact (also for a width that is not a number).
+types::TarnWidthClass layoutSizeForWidth(double width);
 
 enum class TileCorner { topLeft, topRight, bottomLeft, bottomRight };
 std::optional<TileCorner> tileCornerFromString(const QString& s);

@@ -8,7 +8,8 @@ import Tarn.Recents
 // The sheet that adds a rule to the blocklist or changes one, over a scrim: the number (or
 // "callers without a number"), block or silence, calls and text messages, what a blocked caller
 // hears, until when and a note. Nothing is sent until Save; a refusal keeps the sheet open with
-// the reason under the form. The until is picked in place of the form: a day, then a time.
+// the reason under the form. The until is picked in place of the form: a day on a month grid,
+// then a time.
 B.Popup {
     id: sheet
     required property CallBlockForm form
@@ -61,99 +62,34 @@ B.Popup {
                     width: scroller.width
                     spacing: 12
                     // The until picker takes the form's place while it runs.
-                    Column {
-                        objectName: "block-until-picker"
+                    TarnDateTimePicker {
+                        id: untilPicker
+                        // Whether the form's picking was seen on: a run starts once.
+                        property bool visibleBefore: false
+                        keyPrefix: "block-until-picker"
                         width: parent.width
                         visible: sheet.form.picking !== ""
-                        spacing: 12
-                        TarnLabel {
-                            width: parent.width
-                            text: Texts.t(sheet.form.picking === "time" ? "app.blocklist.pick_time" : "app.blocklist.pick_day")
-                            textStyle: "caption"
-                            color: TarnTokens.textSecondary
-                        }
-                        B.Tumbler {
-                            id: dayPicker
-                            objectName: "block-until-day"
-                            visible: sheet.form.picking === "date"
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: 200
-                            height: 120
-                            visibleItemCount: 3
-                            wrap: false
-                            model: sheet.form.pickDayCount
-                            Accessible.name: Texts.t("app.blocklist.pick_day")
-                            delegate: TarnLabel {
-                                id: dayRow
-                                required property int index
-                                text: sheet.form.dayLabel(dayRow.index)
-                                horizontalAlignment: Text.AlignHCenter
-                                verticalAlignment: Text.AlignVCenter
-                                opacity: 1.0 - Math.abs(B.Tumbler.displacement) / 2
-                            }
-                            Keys.onReturnPressed: sheet.form.chooseDay(dayPicker.currentIndex)
-                            Keys.onEnterPressed: sheet.form.chooseDay(dayPicker.currentIndex)
-                        }
-                        Row {
-                            visible: sheet.form.picking === "time"
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            spacing: 8
-                            B.Tumbler {
-                                id: hourPicker
-                                objectName: "block-until-hour"
-                                width: 64
-                                height: 120
-                                visibleItemCount: 3
-                                model: 24
-                                Accessible.name: Texts.t("app.blocklist.pick_time")
-                                Keys.onRightPressed: minutePicker.forceActiveFocus()
-                                Keys.onReturnPressed: sheet.form.chooseTime(hourPicker.currentIndex, minutePicker.currentIndex)
-                                Keys.onEnterPressed: sheet.form.chooseTime(hourPicker.currentIndex, minutePicker.currentIndex)
-                            }
-                            B.Tumbler {
-                                id: minutePicker
-                                objectName: "block-until-minute"
-                                width: 64
-                                height: 120
-                                visibleItemCount: 3
-                                model: 60
-                                Accessible.name: Texts.t("app.blocklist.pick_time")
-                                Keys.onLeftPressed: hourPicker.forceActiveFocus()
-                                Keys.onReturnPressed: sheet.form.chooseTime(hourPicker.currentIndex, minutePicker.currentIndex)
-                                Keys.onEnterPressed: sheet.form.chooseTime(hourPicker.currentIndex, minutePicker.currentIndex)
-                            }
-                        }
-                        Row {
-                            anchors.right: parent.right
-                            spacing: 8
-                            TarnButton {
-                                objectName: "block-until-cancel"
-                                variant: "ghost"
-                                size: "small"
-                                label: Texts.t("app.callkeys.cancel")
-                                onClicked: sheet.form.cancelPick()
-                            }
-                            TarnButton {
-                                objectName: "block-until-next"
-                                size: "small"
-                                label: Texts.t(sheet.form.picking === "time" ? "app.blocklist.pick_set" : "app.blocklist.pick_next")
-                                onClicked: sheet.form.picking === "time"
-                                    ? sheet.form.chooseTime(hourPicker.currentIndex, minutePicker.currentIndex)
-                                    : sheet.form.chooseDay(dayPicker.currentIndex)
-                            }
-                        }
+                        title: Texts.t(untilPicker.step === "time" ? "app.blocklist.pick_time" : "app.blocklist.pick_day")
+                        prevLabel: Texts.t("app.blocklist.pick_prev_month")
+                        nextLabel: Texts.t("app.blocklist.pick_next_month")
+                        continueLabel: Texts.t("app.blocklist.pick_next")
+                        cancelLabel: Texts.t("app.callkeys.cancel")
+                        hourLabel: Texts.t("app.blocklist.pick_hour")
+                        minuteLabel: Texts.t("app.blocklist.pick_minute")
+                        setLabel: Texts.t("app.blocklist.pick_set")
+                        onPicked: (day, hour, minute) => sheet.form.chooseUntil(day, hour, minute)
+                        onCancelled: sheet.form.cancelPick()
                         Connections {
                             target: sheet.form
-                            // Each step starts where the form says and takes the keyboard.
+                            // Each run starts where the form says and takes the keyboard; at its
+                            // end the keyboard goes back to the row that opened it.
                             function onChanged() {
-                                if (sheet.form.picking === "date" && !dayPicker.activeFocus) {
-                                    dayPicker.currentIndex = sheet.form.pickDay
-                                    dayPicker.forceActiveFocus()
-                                } else if (sheet.form.picking === "time" && !hourPicker.activeFocus && !minutePicker.activeFocus) {
-                                    hourPicker.currentIndex = sheet.form.pickHour
-                                    minutePicker.currentIndex = sheet.form.pickMinute
-                                    hourPicker.forceActiveFocus()
-                                } else if (sheet.form.picking === "" && (dayPicker.activeFocus || hourPicker.activeFocus || minutePicker.activeFocus)) {
+                                if (sheet.form.picking !== "" && !untilPicker.visibleBefore) {
+                                    untilPicker.visibleBefore = true
+                                    untilPicker.start(sheet.form.pickStart, sheet.form.pickFrom, sheet.form.pickTo,
+                                                      sheet.form.pickHour, sheet.form.pickMinute)
+                                } else if (sheet.form.picking === "" && untilPicker.visibleBefore) {
+                                    untilPicker.visibleBefore = false
                                     untilRow.forceActiveFocus()
                                 }
                             }
@@ -283,6 +219,8 @@ B.Popup {
             TarnButton {
                 id: blockCancel
                 objectName: "block-cancel"
+                // The picker has its own cancel while it runs.
+                visible: sheet.form.picking === ""
                 variant: "ghost"
                 size: "small"
                 label: Texts.t("app.callkeys.cancel")
@@ -290,6 +228,7 @@ B.Popup {
             },
             TarnButton {
                 objectName: "block-save"
+                visible: sheet.form.picking === ""
                 size: "small"
                 loading: sheet.form.saving
                 enabled: !sheet.form.saving && sheet.form.picking === ""

@@ -116,7 +116,7 @@ Item {
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
-                // A number stays on one line, made smaller to fit; a name wraps to three lines.
+                // A number is never wrapped, made smaller to fit; a name wraps to six lines.
                 TarnLabel {
                     objectName: "call-title-" + row.recordId
                     width: parent.width
@@ -124,7 +124,7 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: row.labelIsNumber ? Text.NoWrap : Text.Wrap
                     elide: row.labelIsNumber ? Text.ElideNone : Text.ElideRight
-                    maximumLineCount: row.labelIsNumber ? 1 : 3
+                    maximumLineCount: row.labelIsNumber ? 2 : 6
                     fontSizeMode: row.labelIsNumber ? Text.HorizontalFit : Text.FixedSize
                     minimumPixelSize: 8
                     verticalAlignment: Text.AlignVCenter

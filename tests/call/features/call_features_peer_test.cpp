@@ -2,10 +2,13 @@
 // multi-line engine on Kamailio, and merging them runs the conference and the add through the
 // stand-in server (refused first by an injected fault), then holds and resumes the calls on the
 // SIP side; the host hanging up ends the other members. People added to a call are dialled in
-// turn: who answers is merged in, who declines is named in the notice.
+// turn: who answers is merged in, who declines is named in the notice. Another call started while
+// calls run holds the active one first, a parked call is picked up by its orbit's code, and a
+// running call is looked up by its SIP Call-ID and pulled to another device.
 #include "app/auth/auth_controller.h"
 #include "app/call/engine/multi_line_sip_engine.h"
 #include "app/call/features/call_features_controller.h"
+#include "app/call/public/call_handover.h"
 #include "app/call/setup/account_context.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
@@ -61,6 +64,10 @@ class ConferenceOnKamailio : public ::testing::Test {
     parts.linesWithServerFeatures = [] { return QSet<QString>{}; };
     parts.participants = participants;
     parts.lastEnded = [this] { return lastEnded; };
+    // Orbit 3 is picked up by dialling "2" "00" "3", which reaches far end 2003.
+    parts.parkPlan = []() -> QCoro::Task<ParkDialPlan> {
+      co_return ParkDialPlan{QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("00"), 10};
+    };
     provider = std::make_unique<tarn::platform::NotifierProvider<CallFeaturesController>>(
         QStringLiteral("testFeatures"), [parts] { return std::make_unique<CallFeaturesController>(parts); });
     (void)container.read(*provider);
@@ -206,6 +213,68 @@ TEST_F(ConferenceOnKamailio, PeopleAddedToACallAreDialledInTurnWhoAnswersIsMerge
   auto* session = far1.engine.mediaSession(a);
   ASSERT_NE(session, nullptr);
   EXPECT_TRUE(tarn::test::hears(*session, kToneLines));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConferenceOnKamailio, AnotherCallHoldsTheActiveCallFirstAndAParkedCallIsPickedUpByItsCode) {
+  // One call held, one active.
+  const QString a = answeredCallFrom(far1, QStringLiteral("srv-1"));
+  ASSERT_FALSE(a.isEmpty());
+  runTask(lines.engineFor(a).setHold(a, true), 15s);
+  const QString b = answeredCallFrom(far2, QStringLiteral("srv-2"));
+  ASSERT_FALSE(b.isEmpty());
+  ASSERT_EQ(stateOf(a), CallState::held);
+
+  // The active one goes on hold before the number rings; the held one stays held.
+  runTask(features().startAnotherCall(QStringLiteral("2003")), 20s);
+  EXPECT_EQ(stateOf(b), CallState::held);
+  EXPECT_EQ(stateOf(a), CallState::held);
+  EXPECT_TRUE(waitUntil([&] { return far2.seen.latest.value(b).remoteHeld; }, 5s));
+  const QString c = far3.seen.waitForCall();
+  ASSERT_FALSE(c.isEmpty());
+  ASSERT_TRUE(far3.seen.reaches(c, CallState::incoming));
+  EXPECT_FALSE(state().notice.has_value());
+  runTask(far3.engine.reject(c, true), 10s);
+  ASSERT_TRUE(seen.reaches(c, CallState::ended));
+
+  // The pick-up of orbit 3 dials the plan's code through the same path.
+  runTask(lines.engineFor(a).setHold(a, false), 15s);
+  ASSERT_TRUE(seen.reaches(a, CallState::active));
+  runTask(features().unparkOrbit(3), 20s);
+  EXPECT_TRUE(seen.reaches(a, CallState::held, 15s));
+  const QString d = far3.seen.waitForCall(2);
+  ASSERT_FALSE(d.isEmpty());
+  ASSERT_TRUE(far3.seen.reaches(d, CallState::incoming));
+  EXPECT_TRUE(far3.seen.latest.value(d).remoteNumber.contains(QStringLiteral("1001")));
+  runTask(far3.engine.hangUp(d), 10s);
+}
+
+TEST_F(ConferenceOnKamailio, ARunningCallIsLookedUpByItsCallIdAndPulledToAnotherDevice) {
+  const QString a = answeredCallFrom(far1, QStringLiteral("srv-1"));
+  ASSERT_FALSE(a.isEmpty());
+  const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+  const auto device = [](const char* id, const char* name) {
+    MyDevice d;
+    d.id = QString::fromUtf8(id);
+    d.name = QString::fromUtf8(name);
+    return d;
+  };
+  // The engine's own Call-ID is what the server knows the call by.
+  EXPECT_EQ(runTask(moveCallTo(api, a, device("dev-desk", "Desk phone"))),
+            (HandoverNote{QStringLiteral("app.handover.ringing"), QStringLiteral("Desk phone")}));
+  EXPECT_EQ(server.state().value("calls.pulls").toArray(),
+            (QJsonArray{QJsonObject{{"call_id", "srv-1"}, {"device_id", "dev-desk"}}}));
+  // A device that is not the user's is named in the refusal; a Call-ID the server does not know
+  // makes no pull.
+  EXPECT_EQ(runTask(moveCallTo(api, a, device("dev-stranger", "Old phone"))),
+            (HandoverNote{QStringLiteral("app.handover.unavailable"), QStringLiteral("Old phone")}));
+  EXPECT_EQ(runTask(moveCallTo(api, a + QStringLiteral("-other"), device("dev-desk", "Desk phone"))).key,
+            QStringLiteral("app.handover.failed"));
+  EXPECT_EQ(server.state().value("calls.pulls").toArray().size(), 1);
+  EXPECT_EQ(stateOf(a), CallState::active);  // the call itself runs on until the device takes it
 }
 
 }  // namespace

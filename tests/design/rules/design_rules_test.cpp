@@ -446,6 +446,19 @@ TEST(Scrubber, TimesAndFraction) {
   EXPECT_EQ(scrubFraction(2000, 10000, 0.5), 0.5);
 }
 
+TEST(WidthClass, BoundariesAndWidthsThatAreNoNumber) {
+  using tarn::types::TarnWidthClass;
+  const struct {
+    double width;
+    TarnWidthClass expected;
+  } cases[] = {{0, TarnWidthClass::compact},     {599, TarnWidthClass::compact},
+               {599.5, TarnWidthClass::compact}, {600, TarnWidthClass::medium},
+               {839, TarnWidthClass::medium},    {840, TarnWidthClass::expanded},
+               {4000, TarnWidthClass::expanded}, {std::nan(""), TarnWidthClass::compact},
+               {-1, TarnWidthClass::compact},    {INFINITY, TarnWidthClass::expanded}};
+  for (const auto& c : cases) EXPECT_EQ(layoutSizeForWidth(c.width), c.expected) << c.width;
+}
+
 TEST(Split, BreakpointsLargeWindow) {
   const QSizeF win(1400, 900);
   EXPECT_FALSE(splitLayout(win, 519, 360, false).split);

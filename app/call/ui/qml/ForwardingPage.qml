@@ -8,7 +8,7 @@ import Tarn.Shell
 
 // Route "/settings/forwarding": the explanation of where a call goes now, then the user's
 // statuses with the form of the one picked (name, ring time-out, several calls, the mobile, and
-// where each kind of call goes) and the office-hours link. Opened for another saved account
+// where each kind of call goes) and the way to the office-hours link. Opened for another saved account
 // ("?account=id") it reads and changes that account's over that account's own connection; for
 // an id that names no saved account it reads nothing.
 SimplePage {
@@ -17,6 +17,19 @@ SimplePage {
     readonly property string otherAccount: page.route && page.route.query ? page.route.query.account || "" : ""
     objectName: "forwarding-page"
     title: Texts.t("app.panels.forwarding")
+    // Which status applies while the office is open, closed, on a break or on a holiday: a page
+    // of its own, over the same account.
+    actions: [
+        TarnIconButton {
+            objectName: "fwd-open-schedule"
+            visible: !fwd.signInNeeded
+            icon: TarnIcons.clock
+            tooltip: Texts.t("app.fwdsched.title")
+            Accessible.name: tooltip
+            onClicked: Shell.router.push("/settings/forwarding/office-hours"
+                                         + (page.otherAccount !== "" ? "?account=" + encodeURIComponent(page.otherAccount) : ""))
+        }
+    ]
     function toast(message) {
         TarnItems.showToast(page.parent, message, {})
     }
@@ -44,6 +57,14 @@ SimplePage {
         }
     }
 
+    TarnLabel {
+        objectName: "fwd-sign-in-needed"
+        visible: fwd.signInNeeded
+        x: 16
+        width: parent ? parent.width - 32 : 0
+        maximumLineCount: 4
+        text: Texts.t("app.panels.sign_in_needed")
+    }
     TarnSpinner {
         objectName: "fwd-loading"
         visible: !scope.unknownAccount && fwd.loading
@@ -470,95 +491,6 @@ SimplePage {
                     onClicked: numberDialog.accept()
                 }
             ]
-        }
-    }
-
-    // Which status applies while the office is open, closed, on a break or on a holiday.
-    TarnSection {
-        objectName: "fwdsched"
-        visible: fwd.ready && !fwd.empty
-        width: parent ? parent.width : 0
-        header: Texts.t("app.fwdsched.title")
-        TarnSwitchRow {
-            objectName: "fwdsched-enabled"
-            width: parent ? parent.width : 0
-            title: Texts.t("app.fwdsched.enabled")
-            value: fwd.officeEnabled
-            onChanged: (value) => fwd.setOfficeEnabled(value)
-        }
-        Column {
-            width: parent ? parent.width : 0
-            topPadding: 12
-            bottomPadding: 12
-            spacing: 8
-            TarnLabel { x: 16; text: Texts.t("app.fwdsched.schedule") }
-            Flow {
-                x: 16
-                width: parent.width - 32
-                spacing: 8
-                Repeater {
-                    model: fwd.schedules
-                    TarnChip {
-                        required property var modelData
-                        objectName: "fwdsched-schedule-" + (modelData.id || "none")
-                        dense: true
-                        label: modelData.id !== "" ? modelData.name : Texts.t("app.fwdsched.none")
-                        selected: fwd.scheduleId === modelData.id
-                        onTapped: fwd.setSchedule(modelData.id)
-                    }
-                }
-            }
-        }
-        Repeater {
-            model: fwd.officeStates
-            Column {
-                id: officeRow
-                required property string modelData
-                // The choice of this office state, read again on each change.
-                readonly property string chosen: { fwd.officeDirty; fwd.scheduleId; return fwd.officeStatus(officeRow.modelData) }
-                width: parent ? parent.width : 0
-                topPadding: 12
-                bottomPadding: 12
-                spacing: 8
-                TarnLabel { x: 16; text: Texts.t("app.fwdsched.state." + officeRow.modelData) }
-                Flow {
-                    x: 16
-                    width: parent.width - 32
-                    spacing: 8
-                    Repeater {
-                        model: fwd.statusChoices
-                        TarnChip {
-                            required property var modelData
-                            objectName: "fwdsched-" + officeRow.modelData + "-" + (modelData.id || "none")
-                            dense: true
-                            label: modelData.id !== "" ? modelData.name : Texts.t("app.fwdsched.none")
-                            selected: officeRow.chosen === modelData.id
-                            onTapped: fwd.setOfficeStatus(officeRow.modelData, modelData.id)
-                        }
-                    }
-                }
-            }
-        }
-        Flow {
-            x: 16
-            width: parent ? parent.width - 32 : 0
-            topPadding: 12
-            bottomPadding: 12
-            spacing: 12
-            TarnButton {
-                objectName: "fwdsched-save"
-                label: Texts.t("app.fwdsched.save")
-                enabled: fwd.officeDirty && !fwd.officeSaving
-                onClicked: fwd.saveOffice()
-            }
-            TarnButton {
-                objectName: "fwdsched-remove"
-                visible: fwd.officeLinked
-                variant: "ghost"
-                label: Texts.t("app.fwdsched.remove")
-                enabled: !fwd.officeSaving
-                onClicked: fwd.removeOffice()
-            }
         }
     }
 }

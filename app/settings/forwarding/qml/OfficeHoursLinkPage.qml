@@ -1,0 +1,171 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tarn.Design
+import Tarn.Recents
+import Tarn.Shell
+
+// Route "/settings/forwarding/office-hours", opened from the forwarding page: which status the
+// server puts in force while the office is open, closed, on a break or on a holiday. Opened for
+// another saved account ("?account=id") it reads and changes that account's link.
+SimplePage {
+    id: page
+    property var route
+    readonly property string otherAccount: page.route && page.route.query ? page.route.query.account || "" : ""
+    objectName: "office-hours-page"
+    title: Texts.t("app.fwdsched.title")
+
+    AccountScope {
+        id: scope
+        accountId: page.otherAccount
+        target: page
+    }
+    ForwardingEditorViewModel {
+        id: fwd
+        withOfficeLink: true
+    }
+    Component.onCompleted: if (!scope.unknownAccount) fwd.start()
+
+    TarnLabel {
+        objectName: "sched-sign-in-needed"
+        visible: fwd.signInNeeded
+        x: 16
+        width: parent ? parent.width - 32 : 0
+        maximumLineCount: 4
+        text: Texts.t("app.panels.sign_in_needed")
+    }
+    TarnSpinner {
+        objectName: "sched-loading"
+        visible: !scope.unknownAccount && fwd.loading
+        x: 16
+        size: 20
+    }
+    TarnErrorPanel {
+        objectName: "sched-load-failed"
+        visible: fwd.loadFailed
+        width: parent ? parent.width : 0
+        height: 200
+        message: Texts.t("app.panels.load_failed")
+        canRetry: true
+        retryLabel: Texts.t("app.hub.retry")
+        onRetry: fwd.retry()
+    }
+
+    TarnLabel {
+        objectName: "sched-intro"
+        visible: fwd.ready
+        x: 16
+        width: parent ? parent.width - 32 : 0
+        maximumLineCount: 6
+        text: Texts.t("app.fwdsched.intro")
+    }
+    TarnLabel {
+        objectName: "sched-none"
+        visible: fwd.ready && !fwd.officeLinked
+        x: 16
+        width: parent ? parent.width - 32 : 0
+        maximumLineCount: 4
+        color: TarnTokens.textSecondary
+        text: Texts.t("app.fwdsched.none")
+    }
+
+    TarnSection {
+        objectName: "sched"
+        visible: fwd.ready
+        width: parent ? parent.width : 0
+        TarnSwitchRow {
+            objectName: "sched-enabled"
+            width: parent ? parent.width : 0
+            enabled: !fwd.officeSaving
+            title: Texts.t("app.fwdsched.enabled")
+            value: fwd.officeEnabled
+            onChanged: (value) => fwd.setOfficeEnabled(value)
+        }
+        // The schedule, none first (the server's automatic choice), then one field per office state.
+        Column {
+            width: parent ? parent.width : 0
+            topPadding: 12
+            bottomPadding: 12
+            spacing: 8
+            TarnLabel { x: 16; text: Texts.t("app.fwdsched.office") }
+            Flow {
+                x: 16
+                width: parent.width - 32
+                spacing: 8
+                Repeater {
+                    model: fwd.schedules
+                    TarnChip {
+                        required property var modelData
+                        objectName: "sched-office-" + (modelData.id || "none")
+                        dense: true
+                        enabled: !fwd.officeSaving
+                        label: modelData.id !== "" ? modelData.name : Texts.t("app.fwdsched.office_auto")
+                        selected: fwd.scheduleId === modelData.id
+                        Accessible.name: Texts.t("app.fwdsched.office") + ": " + label
+                        onTapped: fwd.setSchedule(modelData.id)
+                    }
+                }
+            }
+        }
+        Repeater {
+            model: fwd.officeStates
+            Column {
+                id: officeRow
+                required property string modelData
+                // The choice of this office state, read again on each change.
+                readonly property string chosen: { fwd.officeDirty; fwd.scheduleId; return fwd.officeStatus(officeRow.modelData) }
+                readonly property string heading: Texts.t("app.fwdsched." + officeRow.modelData)
+                width: parent ? parent.width : 0
+                topPadding: 12
+                bottomPadding: 12
+                spacing: 8
+                TarnLabel { x: 16; text: officeRow.heading }
+                Flow {
+                    x: 16
+                    width: parent.width - 32
+                    spacing: 8
+                    Repeater {
+                        model: fwd.statusChoices
+                        TarnChip {
+                            required property var modelData
+                            objectName: "sched-" + officeRow.modelData + "-" + (modelData.id || "none")
+                            dense: true
+                            enabled: !fwd.officeSaving
+                            label: modelData.id !== "" ? modelData.name : Texts.t("app.fwdsched.keep")
+                            selected: officeRow.chosen === modelData.id
+                            Accessible.name: officeRow.heading + ": " + label
+                            onTapped: fwd.setOfficeStatus(officeRow.modelData, modelData.id)
+                        }
+                    }
+                }
+            }
+        }
+    }
+    TarnNotice {
+        objectName: "sched-message"
+        visible: fwd.ready && fwd.officeMessage !== ""
+        width: parent ? parent.width : 0
+        tone: fwd.officeMessageOk ? "success" : "danger"
+        message: Texts.t(fwd.officeMessage)
+    }
+    Flow {
+        visible: fwd.ready
+        x: 16
+        width: parent ? parent.width - 32 : 0
+        spacing: 12
+        TarnButton {
+            objectName: "sched-save"
+            label: Texts.t("app.panels.save")
+            loading: fwd.officeSaving
+            enabled: !fwd.officeSaving
+            onClicked: fwd.saveOffice()
+        }
+        TarnButton {
+            objectName: "sched-remove"
+            visible: fwd.officeLinked
+            variant: "secondary"
+            label: Texts.t("app.fwdsched.remove")
+            enabled: !fwd.officeSaving
+            onClicked: fwd.removeOffice()
+        }
+    }
+}
