@@ -33,16 +33,10 @@ Text {
     maximumLineCount: 1
     wrapMode: maximumLineCount > 1 ? Text.Wrap : Text.NoWrap
 
-    property bool created: false
-    function liftOneLineDefault() {
+    // Once, when the caller's own values are in: a wrap and a line count bound together are
+    // never touched later.
+    Component.onCompleted: {
         if (wrapMode !== Text.NoWrap && maximumLineCount === 1)
             maximumLineCount = undefined
-    }
-    // Later, when the caller's other bindings have settled too: a wrap and a line count that
-    // change together must not see the count's old value.
-    onWrapModeChanged: if (created) Qt.callLater(liftOneLineDefault)
-    Component.onCompleted: {
-        created = true
-        liftOneLineDefault()
     }
 }

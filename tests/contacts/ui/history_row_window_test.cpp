@@ -1,5 +1,5 @@
 // The calls list's row titles and the menu of a long press, in the whole app's window against
-// the stand-in: a number stays on one line scaled to fit, a name wraps to at most three lines and
+// the stand-in: a number stays on one line scaled to fit, a name wraps to at most six lines and
 // is cut, and a long press opens the row's menu where the pointer went down. Screenshots
 // (the test's output folder): tarn-history-row-<step>-<light|dark>-<width>.png.
 #include "app/core/accounts/account_providers.h"
@@ -17,7 +17,7 @@ class HistoryRowWindow : public tarn::test::SignInWindowTest {
   QQuickItem* title(const QString& recordId) { return item(QStringLiteral("call-title-") + recordId); }
 };
 
-TEST_F(HistoryRowWindow, ANumberFitsOneLineANameWrapsToThreeLinesAndALongPressOpensTheMenuWherePressed) {
+TEST_F(HistoryRowWindow, ANumberFitsOneLineANameWrapsToSixLinesAndALongPressOpensTheMenuWherePressed) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
   click(QStringLiteral("shell-tab-calls"));
@@ -33,12 +33,14 @@ TEST_F(HistoryRowWindow, ANumberFitsOneLineANameWrapsToThreeLinesAndALongPressOp
   EXPECT_EQ(number->property("lineCount").toInt(), 1);
   EXPECT_LE(number->property("contentWidth").toReal(), number->width() + 0.5);
 
-  // The same call named after a contact with a long name: three lines at most, then cut.
+  // The same call named after a contact with a long name: six lines at most, then cut.
   auto* root = tarn::platform::ViewModel::defaultContainer();
   tarn::contacts::ContactFormValues long_;
   long_.phone = QStringLiteral("+1 (555) 555-0100");
   long_.firstName = QStringLiteral("Alexandra Josephine Montgomery-Fitzgerald");
-  long_.lastName = QStringLiteral("of the Northern Supplies and Logistics Cooperative Society Limited");
+  long_.lastName = QStringLiteral(
+      "of the Northern Supplies and Logistics Cooperative Society Limited, Western Depot and Harbour Office, Customer "
+      "Accounts and Returns Department");
   tarn::test::runTask(tarn::contacts::createContact(root->read(tarn::core::apiClientProvider), long_,
                                                     tarn::contacts::ContactBook::personal));
   root->readNotifier(tarn::contacts::personalContactsProvider).bump();
@@ -49,9 +51,9 @@ TEST_F(HistoryRowWindow, ANumberFitsOneLineANameWrapsToThreeLinesAndALongPressOp
   ASSERT_TRUE(settle());  // the new text's lines are counted in the next polish
   QQuickItem* name = title(QStringLiteral("cdr-1003"));
   EXPECT_EQ(name->property("fontSizeMode").toInt(), 0);  // Text.FixedSize
-  EXPECT_EQ(name->property("lineCount").toInt(), 3);
+  EXPECT_EQ(name->property("lineCount").toInt(), 6);
   EXPECT_TRUE(name->property("truncated").toBool());
-  // The row grows to hold the three lines.
+  // The row grows to hold the six lines.
   QQuickItem* nameRow = item(QStringLiteral("call-cdr-1003"));
   ASSERT_TRUE(waitUntil([&] { return name->mapToItem(nameRow, QPointF(0, name->height())).y() <= nameRow->height(); }))
       << name->mapToItem(nameRow, QPointF(0, name->height())).y() << " " << nameRow->height();

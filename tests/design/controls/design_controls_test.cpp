@@ -246,12 +246,7 @@ TEST_F(Controls, ALabelWrapsAsItsCallerAsks) {
     ASSERT_TRUE(item);
     EXPECT_EQ(item->property("lineCount").toInt(), c.lines);
   }
-  // A wrap switched on later lifts the one-line default too; a wrap and a count that change
-  // together keep the count.
-  QQuickItem* item = make("TarnLabel { width: 120; " + text + " }");
-  ASSERT_TRUE(item);
-  item->setProperty("wrapMode", 1);  // Text.WordWrap
-  EXPECT_TRUE(tarn::test::waitUntil([&] { return item->property("lineCount").toInt() == 4; }));
+  // A wrap and a count that change together keep the count.
   QQuickItem* both = make("TarnLabel { property bool one: true; width: 120; " + text +
                           "; wrapMode: one ? Text.NoWrap : Text.Wrap; maximumLineCount: one ? 1 : 2 }");
   ASSERT_TRUE(both);
