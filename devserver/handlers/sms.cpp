@@ -240,6 +240,20 @@ void seed(Store& s) {
   odd.media.append({s.newId("md"), "application/x-velk-unknown", QByteArray("??")});
 }
 
+// The type of uploaded bytes from their first bytes, as the real server tells it.
+QString sniffedType(const QByteArray& b) {
+  if (b.startsWith("\x89PNG")) return QStringLiteral("image/png");
+  if (b.startsWith("\xff\xd8\xff")) return QStringLiteral("image/jpeg");
+  if (b.startsWith("GIF8")) return QStringLiteral("image/gif");
+  if (b.startsWith("RIFF") && b.mid(8, 4) == "WAVE") return QStringLiteral("audio/wav");
+  if (b.startsWith("#!AMR")) return QStringLiteral("audio/amr");
+  if (b.startsWith("OggS")) return QStringLiteral("audio/ogg");
+  if (b.startsWith("%PDF")) return QStringLiteral("application/pdf");
+  // An MP4 with a video track has a video media header ("vmhd").
+  if (b.mid(4, 4) == "ftyp") return b.contains("vmhd") ? QStringLiteral("video/mp4") : QStringLiteral("audio/mp4");
+  return QStringLiteral("application/octet-stream");
+}
+
 // The user's grants: state "me.profile.<id>"'s "permissions" when set, else the account's.
 bool holds(DevServer& s, const QString& userId, const char* key) {
   QJsonArray grants;
@@ -500,7 +514,7 @@ const ModuleRegistry::Add kSms([](DevServer& server) {
       return Reply::problem(413, QStringLiteral("VELK-SMS-MEDIA-TOO-LARGE"), QStringLiteral("Over 5 MiB"));
     Media m;
     m.id = store->newId("up");
-    m.contentType = QStringLiteral("application/octet-stream");
+    m.contentType = sniffedType(r.body);
     m.bytes = r.body;
     const QString url = QString::fromLatin1(kMediaHost) + m.id;
     store->uploads[url] = m;

@@ -65,15 +65,12 @@ Item {
             color: row.mine ? TarnTokens.accentSubtle : TarnTokens.surfaceElevated
             border.width: row.failed || row.current ? 1.5 : 1
             border.color: row.failed ? TarnTokens.danger : row.current ? TarnTokens.accent : TarnTokens.border
-            TarnLabel {
+            MmsPartsView {
                 id: media
-                objectName: "sms-media-" + row.messageId
                 x: 12; y: 10
-                visible: row.mediaCount > 0
-                height: visible ? implicitHeight + 4 : 0
-                textStyle: "caption"
-                color: TarnTokens.textSecondary
-                text: visible ? "📎 " + Texts.t("app.sms.media_only", { count: row.mediaCount }) : ""
+                messageId: row.messageId
+                active: row.mediaCount > 0
+                height: active ? implicitHeight + 4 : 0
             }
             TarnLabel {
                 id: bubbleBody
