@@ -6,13 +6,13 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/media/video_frame_source.h"
 
-#include <QtQml/QQmlEngine>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
+#include <QtQml/QQmlEngine>
 
 #include <cmath>
 
@@ -22,11 +22,16 @@ namespace {
 
 std::vector<platform::ListRole<MmsPartRow>> partRoles() {
   using platform::listRole;
-  return {listRole("partId", &MmsPartRow::id),           listRole("kind", &MmsPartRow::kind),
-          listRole("contentType", &MmsPartRow::contentType), listRole("sizeText", &MmsPartRow::sizeText),
-          listRole("imageSource", &MmsPartRow::imageSource), listRole("loading", &MmsPartRow::loading),
-          listRole("failed", &MmsPartRow::failed),       listRole("playing", &MmsPartRow::playing),
-          listRole("ready", &MmsPartRow::ready),         listRole("clock", &MmsPartRow::clock),
+  return {listRole("partId", &MmsPartRow::id),
+          listRole("kind", &MmsPartRow::kind),
+          listRole("contentType", &MmsPartRow::contentType),
+          listRole("sizeText", &MmsPartRow::sizeText),
+          listRole("imageSource", &MmsPartRow::imageSource),
+          listRole("loading", &MmsPartRow::loading),
+          listRole("failed", &MmsPartRow::failed),
+          listRole("playing", &MmsPartRow::playing),
+          listRole("ready", &MmsPartRow::ready),
+          listRole("clock", &MmsPartRow::clock),
           listRole("progress", &MmsPartRow::progress)};
 }
 
@@ -179,8 +184,7 @@ std::optional<QString> MmsPartsState::writePrivate(const QByteArray& bytes, cons
   if (!dir_) dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velk-mms-XXXXXX"));
   if (!dir_->isValid()) return std::nullopt;
   QFile::setPermissions(dir_->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  const QString path =
-      dir_->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.' + extension);
+  const QString path = dir_->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.' + extension);
   QFile out(path);
   if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size() || !out.flush())
     return std::nullopt;
