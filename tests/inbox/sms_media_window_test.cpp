@@ -15,6 +15,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 
 using tarn::inbox::MmsPartsState;
 using tarn::inbox::SmsConversationScreenState;
@@ -186,6 +188,32 @@ TEST_F(SmsMediaWindow, AVoiceNoteGoesAsMmsAudioAndTheHeaderBlocksTheNumber) {
   ASSERT_TRUE(waitUntil([&] { return roleOf(media, part, "playing").toBool(); }, std::chrono::seconds(20)));
   ASSERT_TRUE(waitUntil([&] { return !roleOf(media, part, "playing").toBool(); }, std::chrono::seconds(20)));
   EXPECT_FALSE(roleOf(media, part, "failed").toBool());
+  // Played to its end: a press plays it again without a second download.
+  click("sms-media-audio-toggle-" + part);
+  ASSERT_TRUE(waitUntil([&] { return roleOf(media, part, "playing").toBool(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(requestsTo("/api/v1/sms/media/" + part).size(), 1);
+  // A part of a type nobody knows is a file row.
+  QString odd;
+  for (const auto& m : screen()->messageList())
+    if (m.body == u"Odd attachment") odd = m.id;
+  ASSERT_FALSE(odd.isEmpty());
+  QQuickItem* list = item("sms-messages");
+  for (int i = 0; i < 20 && !mediaOf(odd); ++i) {
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    tarn::test::spin(std::chrono::milliseconds(30));
+  }
+  ASSERT_TRUE(waitUntil([&] { return mediaOf(odd) && mediaOf(odd)->count() == 1; }));
+  EXPECT_TRUE(shown("sms-media-file-" + mediaOf(odd)->partList().first().id));
+  // The menu key on a message that did not fail copies its text.
+  ASSERT_TRUE(tabTo("sms-messages", 20));
+  auto currentBody = [&] {
+    QQuickItem* row = item("sms-messages")->property("currentItem").value<QQuickItem*>();
+    return row ? row->property("body").toString() : QString();
+  };
+  for (int i = 0; i < 4 && currentBody().isEmpty(); ++i) key(Qt::Key_Up);  // past the voice note
+  const QString current = currentBody();
+  key(Qt::Key_Menu);
+  ASSERT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == current && !current.isEmpty(); }));
 
   // Block: one rule for the peer's number, from SMS, calls and texts.
   ASSERT_TRUE(tabTo("sms-thread-block", 20));

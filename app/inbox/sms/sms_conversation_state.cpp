@@ -17,6 +17,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 
 namespace tarn::inbox {
 
@@ -541,6 +543,15 @@ void SmsConversationScreenState::cancelVoice() {
   if (recordingVoice()) recorder_->cancel();
   if (voiceTick_) voiceTick_->stop();
   emit voiceChanged();
+}
+
+void SmsConversationScreenState::copyBody(const QString& messageId) {
+  for (const SmsMessage& m : messages_)
+    if (m.id == messageId && m.status != u"failed" && !m.body.isEmpty()) {
+      if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(m.body);
+      emit toast(QStringLiteral("app.sms.copied"));
+      return;
+    }
 }
 
 void SmsConversationScreenState::block() {

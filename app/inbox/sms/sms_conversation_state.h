@@ -115,6 +115,8 @@ class SmsConversationScreenState : public platform::ViewModel {
   Q_INVOKABLE void cancelVoice();
   // One tap: a block rule for the peer's number (calls and texts), then the toast.
   Q_INVOKABLE void block();
+  // A long press on a message that did not fail: its text to the clipboard, then the toast.
+  Q_INVOKABLE void copyBody(const QString& messageId);
 
   // The attach steps after the picker.
   void attach(const QString& name, const QByteArray& bytes);

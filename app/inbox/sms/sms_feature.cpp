@@ -57,6 +57,7 @@ TARN_FEATURE(sms) {
                  {QStringLiteral("app.sms.voice.recording"), QStringLiteral("Recording {time}")},
                  {QStringLiteral("app.sms.voice.failed"), QStringLiteral("The voice note could not be recorded.")},
                  {QStringLiteral("app.sms.block"), QStringLiteral("Block {number}")},
+                 {QStringLiteral("app.sms.copied"), QStringLiteral("Message copied")},
                  {QStringLiteral("app.sms.block_failed"), QStringLiteral("The number could not be blocked.")},
                  {QStringLiteral("app.sms.body_hint"), QStringLiteral("Text message")},
                  {QStringLiteral("app.sms.send"), QStringLiteral("Send")},

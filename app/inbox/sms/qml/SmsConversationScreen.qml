@@ -113,11 +113,17 @@ Item {
             Accessible.name: Texts.t("app.sms.messages")
             readonly property real fromLatest: Math.max(0, (1 - list.visibleArea.yPosition - list.visibleArea.heightRatio) * list.contentHeight)
             Keys.onReturnPressed: if (list.currentItem && (list.currentItem as SmsMessageRow).retryable) thread.retry((list.currentItem as SmsMessageRow).messageId)
-            Keys.onMenuPressed: if (list.currentItem && (list.currentItem as SmsMessageRow).retryable) page.openDetails((list.currentItem as SmsMessageRow).messageId)
+            Keys.onMenuPressed: {
+                const current = list.currentItem as SmsMessageRow
+                if (!current) return
+                if (current.retryable) page.openDetails(current.messageId)
+                else if (!current.failed) thread.copyBody(current.messageId)
+            }
             delegate: SmsMessageRow {
                 current: ListView.isCurrentItem && list.activeFocus
                 onRetryAsked: (id) => thread.retry(id)
                 onDetailsAsked: (id) => page.openDetails(id)
+                onCopyAsked: (id) => thread.copyBody(id)
             }
         }
         // The older messages: offered when the list is scrolled to its oldest end.

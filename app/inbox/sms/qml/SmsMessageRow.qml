@@ -23,6 +23,7 @@ Item {
     property bool current: false
     signal retryAsked(string messageId)
     signal detailsAsked(string messageId)
+    signal copyAsked(string messageId)
 
     readonly property real bubbleMax: Math.min(520, row.width * 0.78)
     readonly property string metaText: {
@@ -100,7 +101,10 @@ Item {
             }
             TapHandler {
                 onTapped: if (row.retryable) row.retryAsked(row.messageId)
-                onLongPressed: if (row.retryable) row.detailsAsked(row.messageId)
+                onLongPressed: {
+                    if (row.retryable) row.detailsAsked(row.messageId)
+                    else if (!row.failed) row.copyAsked(row.messageId)
+                }
             }
         }
     }
