@@ -12,6 +12,7 @@
 //   GET  /api/v1/sms/media/send-mode ?from (a line of the company, 422 otherwise)
 //        -> {mode: "direct"} | {mode: "link", link_days} (state "sms.link_lines")
 //   POST /api/v1/sms/media  application/octet-stream (415), 1..5,242,880 bytes (413/400) -> 201 {url}
+//        (the part's content type is read from its first bytes)
 //   POST /api/v1/sms/messages {body, from, media_urls, to} every key present, Idempotency-Key
 //        required (400): the same user and key answer the message made the first time (200),
 //        a different body under a used key is 422 "VELK-IDEMPOTENCY-MISMATCH". Codes (422):
