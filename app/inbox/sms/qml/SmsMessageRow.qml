@@ -39,6 +39,7 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: (row.mine ? Texts.t("app.sms.you_wrote") : Texts.t("app.sms.they_wrote")) + ": "
                      + (row.body !== "" ? row.body : Texts.t("app.sms.media_only", { count: row.mediaCount }))
+                     + (row.body !== "" && row.mediaCount > 0 ? ", " + Texts.t("app.sms.media_only", { count: row.mediaCount }) : "")
                      + ", " + row.metaText + (row.markName !== "" ? ", " + row.markName : "")
     Accessible.onPressAction: if (row.retryable) row.retryAsked(row.messageId)
 
