@@ -12,6 +12,7 @@
 //   GET  /api/v1/sms/media/send-mode ?from (a line of the company, 422 otherwise)
 //        -> {mode: "direct"} | {mode: "link", link_days} (state "sms.link_lines")
 //   POST /api/v1/sms/media  application/octet-stream (415), 1..5,242,880 bytes (413/400) -> 201 {url}
+//        (the part's content type is read from its first bytes)
 //   POST /api/v1/sms/messages {body, from, media_urls, to} every key present, Idempotency-Key
 //        required (400): the same user and key answer the message made the first time (200),
 //        a different body under a used key is 422 "VELK-IDEMPOTENCY-MISMATCH". Codes (422):
@@ -238,6 +239,20 @@ void seed(Store& s) {
   msg(b, true, kBase - 3 * day + 5 * kMinute, "Yes, pick it up after 2 pm.", "read");
   Message& odd = msg(b, false, kBase - 2 * day, "Odd attachment", "received");
   odd.media.append({s.newId("md"), "application/x-velk-unknown", QByteArray("??")});
+}
+
+// The type of uploaded bytes from their first bytes, as the real server tells it.
+QString sniffedType(const QByteArray& b) {
+  if (b.startsWith("\x89PNG")) return QStringLiteral("image/png");
+  if (b.startsWith("\xff\xd8\xff")) return QStringLiteral("image/jpeg");
+  if (b.startsWith("GIF8")) return QStringLiteral("image/gif");
+  if (b.startsWith("RIFF") && b.mid(8, 4) == "WAVE") return QStringLiteral("audio/wav");
+  if (b.startsWith("#!AMR")) return QStringLiteral("audio/amr");
+  if (b.startsWith("OggS")) return QStringLiteral("audio/ogg");
+  if (b.startsWith("%PDF")) return QStringLiteral("application/pdf");
+  // An MP4 with a video track has a video media header ("vmhd").
+  if (b.mid(4, 4) == "ftyp") return b.contains("vmhd") ? QStringLiteral("video/mp4") : QStringLiteral("audio/mp4");
+  return QStringLiteral("application/octet-stream");
 }
 
 // The user's grants: state "me.profile.<id>"'s "permissions" when set, else the account's.
@@ -500,7 +515,7 @@ const ModuleRegistry::Add kSms([](DevServer& server) {
       return Reply::problem(413, QStringLiteral("VELK-SMS-MEDIA-TOO-LARGE"), QStringLiteral("Over 5 MiB"));
     Media m;
     m.id = store->newId("up");
-    m.contentType = QStringLiteral("application/octet-stream");
+    m.contentType = sniffedType(r.body);
     m.bytes = r.body;
     const QString url = QString::fromLatin1(kMediaHost) + m.id;
     store->uploads[url] = m;

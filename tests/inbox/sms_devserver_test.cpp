@@ -1,7 +1,12 @@
 // SMS against the stand-in server: what the server refuses, the repository's requests and
 // failure forms, the send key that keeps a repeated send to one message, and the lines provider.
+#include "app/core/accounts/account_services.h"
+#include "app/core/accounts/session_store.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"
+#include "app/core/offline/net_state.h"
+#include "app/core/offline/offline_services.h"
+#include "app/core/offline/outbox.h"
 #include "app/inbox/public/sms.h"
 #include "app/inbox/sms/sms_conversation_state.h"
 #include "app/inbox/sms/sms_hub_source.h"
@@ -14,6 +19,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -537,4 +543,93 @@ TEST_F(SmsServerTest, AFileIsUploadedOncePerMessageAndARetrySendsItAgain) {
   EXPECT_EQ(uploads(), 2);
   EXPECT_EQ(requestsTo("/api/v1/sms/messages").size(), 3);
   screen.end();
+}
+
+TEST_F(SmsServerTest, AnInlineReplyGoesFromTheThreadsLineOnceAndMarksItRead) {
+  server.control("POST", "sms/conversations", QJsonObject{{"count", 1}});  // s-gen-0001: no messages
+  platform::ProviderContainer c{{smsRepositoryProvider.overrideWithValue(repo)}};
+  auto reply = [&](const QString& id, const QString& text, const QString& replyId) {
+    return runTask(sendSmsInlineReply(c, id, text, replyId));
+  };
+  const int counter = c.read(smsRefreshCounterProvider);
+  ASSERT_TRUE(reply("s-1", "On my way", "r-1"));
+  EXPECT_EQ(c.read(smsRefreshCounterProvider), counter + 1);
+  QJsonArray posts = requestsTo("/api/v1/sms/messages");
+  ASSERT_EQ(posts.size(), 1);
+  EXPECT_EQ(header(posts.at(0), "Idempotency-Key"), "notif-r-1");
+  const QJsonObject body = QJsonDocument::fromJson(posts.at(0).toObject()["body_text"].toString().toUtf8()).object();
+  EXPECT_EQ(body["to"].toString(), "+14155550123");
+  EXPECT_EQ(body["body"].toString(), "On my way");
+  EXPECT_EQ(body["from"].toString(), runTask(repo->listMessages("s-1", std::nullopt, 1)).items.first().from);
+  EXPECT_EQ(requestsTo("/api/v1/sms/conversations/s-1/read").size(), 1);
+  // The host repeating the same reply: the same key, one message.
+  const int before = sends();
+  ASSERT_TRUE(reply("s-1", "On my way", "r-1"));
+  EXPECT_EQ(sends(), before);
+  // Refused before any request: blank, over the limit, no thread id; a thread without messages
+  // has no line to send from; the server's refusal is false too.
+  server.clearRequests();
+  EXPECT_FALSE(reply("s-1", "   ", "r-2"));
+  EXPECT_FALSE(reply("s-1", QString(1601, u'a'), "r-3"));
+  EXPECT_FALSE(reply("", "Hi", "r-4"));
+  EXPECT_EQ(requestsTo("/api/v1/sms/messages").size(), 0);
+  EXPECT_FALSE(reply("s-gen-0001", "Hi", "r-5"));
+  EXPECT_FALSE(reply("s-missing", "Hi", "r-6"));
+  EXPECT_EQ(requestsTo("/api/v1/sms/messages").size(), 0);
+  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/sms/messages"}, {"mode", "fail"}, {"status", 403}});
+  EXPECT_FALSE(reply("s-1", "Hi", "r-7"));
+  EXPECT_TRUE(reply("s-1", QString(1600, u'a'), "r-8"));
+}
+
+// Mark-read while the server is away waits in the outbox as "sms.read" and reaches the server
+// when it is back, through the account's real client chain.
+TEST(SmsOffline, AMarkReadWhileAwayIsQueuedAndReplayed) {
+  using namespace std::chrono_literals;
+  test::DevServerProcess server;
+  QTemporaryDir dir;
+  platform::FakeClock clock{QDateTime::currentDateTime()};
+  core::SecureStore store{std::make_shared<core::MemoryKeyStore>()};
+  core::AccountServices services{store};
+  core::NetStateController net{[&] { return core::probeServer(server.baseUrl()); }, clock};
+  services.setServerBaseUrl(server.baseUrl());
+  services.setActiveAccountId(QStringLiteral("a1"));
+  auto login = runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+  runTask(auth::SessionStore::save(services.accountStore(), login.tokens));
+  auto offline = std::make_shared<core::OfflineServices>(services, net, dir.path(), clock);
+  services.setOfflineLayer(offline);
+  services.bumpAccountEpoch();
+  runTask(offline->outbox()->loaded());
+  SmsRepository sms(std::make_shared<core::ApiClient>(services.apiClient()));
+  ASSERT_EQ(runTask(sms.getConversation("s-1")).unreadCount, 1);
+
+  server.setAvailable(false);
+  try {
+    runTask(sms.listMessages("s-1"));  // a failed request sets the controller probing
+  } catch (...) {
+  }
+  ASSERT_TRUE(waitUntil([&] {
+    clock.advance(2s);
+    return net.state() != types::NetState::online;
+  }));
+  try {
+    runTask(sms.markRead("s-1"));
+  } catch (...) {
+    // Queued: no thread comes back while away.
+  }
+  ASSERT_EQ(offline->outbox()->entries().size(), 1);
+  EXPECT_EQ(offline->outbox()->entries().first().kind, "sms.read");
+  server.setAvailable(true);
+  server.clearRequests();
+  ASSERT_TRUE(waitUntil([&] {
+    clock.advance(30s);
+    return net.state() == types::NetState::online;
+  }));
+  ASSERT_TRUE(waitUntil([&] { return offline->outbox()->entries().isEmpty(); }));
+  int reads = 0;
+  for (const QJsonValue& v : server.requests())
+    if (v.toObject()["method"].toString() == "POST" &&
+        v.toObject()["path"].toString() == "/api/v1/sms/conversations/s-1/read")
+      ++reads;
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(runTask(sms.getConversation("s-1")).unreadCount, 0);
 }

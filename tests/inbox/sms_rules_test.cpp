@@ -1,5 +1,6 @@
 // The SMS rules that need no server: strict records, the error mapping, the body limit, the
-// thread's own line and the send body.
+// thread's own line and the send body, how MMS parts show and are named.
+#include "app/inbox/sms/mms_media.h"
 #include "app/inbox/sms/sms_records.h"
 #include "app/inbox/sms/sms_repository.h"
 #include "app/inbox/sms/sms_segments.h"
@@ -187,4 +188,53 @@ TEST(SmsSegments, TheInfoLineShowsSegmentsThenTheCounter) {
       {"1440 emoji", emoji.repeated(1440), {{"app.convo.sms_segments", 43, 0}, {"app.sms.counter", 1440, 1600}}},
   };
   for (const Case& c : cases) EXPECT_EQ(smsInfoLine(c.text), c.parts) << c.name;
+}
+
+TEST(MmsMedia, PartsShowByTypeAndSize) {
+  struct Case {
+    const char* type;
+    qint64 size;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"image/png", 1000, "image"},      {"IMAGE/JPEG", 5242880, "image"},
+      {"image/png", 6000000, "file"},    {"image/heic", 1000, "file"},
+      {"video/mp4", 1000, "video"},      {"audio/amr", 1000, "audio"},
+      {"application/pdf", 1000, "file"}, {"", 0, "file"},
+  };
+  for (const Case& c : cases) {
+    SmsMediaPart p;
+    p.contentType = QString::fromLatin1(c.type);
+    p.sizeBytes = c.size;
+    EXPECT_EQ(mmsPartKind(p), QLatin1String(c.kind)) << c.type << " " << c.size;
+  }
+}
+
+TEST(MmsMedia, FileNamesTakeTheSubtypesExtension) {
+  struct Case {
+    qint64 position;
+    const char* type;
+    const char* name;
+  };
+  const Case cases[] = {
+      {0, "image/JPEG", "mms-1.jpg"},      {2, "audio/x-wav", "mms-3.wav"},
+      {0, "audio/basic", "mms-1.wav"},     {1, "audio/mpeg", "mms-2.mp3"},
+      {0, "video/quicktime", "mms-1.bin"}, {0, "audio/amr", "mms-1.amr"},
+      {0, "application/pdf", "mms-1.pdf"}, {0, "text/../../x", "mms-1.x"},
+      {0, "weird", "mms-1.weird"},         {0, "application/x-velk-unknown", "mms-1.bin"},
+  };
+  for (const Case& c : cases) {
+    SmsMediaPart p;
+    p.position = c.position;
+    p.contentType = QString::fromLatin1(c.type);
+    EXPECT_EQ(mmsFileName(p), QLatin1String(c.name)) << c.type;
+  }
+}
+
+TEST(MmsMedia, ClockDurationsRoundToSeconds) {
+  EXPECT_EQ(formatClockDuration(0), "0:00");
+  EXPECT_EQ(formatClockDuration(65000), "1:05");
+  EXPECT_EQ(formatClockDuration(59600), "1:00");
+  EXPECT_EQ(formatClockDuration(600000), "10:00");
+  EXPECT_EQ(formatClockDuration(-5), "0:00");
 }

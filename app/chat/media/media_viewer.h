@@ -10,8 +10,8 @@
 // Threading: event loop only.
 
 #include "app/chat/media/media_types.h"
-#include "app/chat/media/video_player.h"
 #include "app/chat/message/attachment_thumbnails.h"
+#include "app/chat/public/video_player.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/provider.h"

@@ -6,8 +6,8 @@
 // folder (0700, a random name) until they were handed to the room, and go with it.
 // Threading: event loop only (GStreamer's work comes back to it, video_tools.h).
 
-#include "app/chat/media/video_player.h"
 #include "app/chat/media/video_trim.h"
+#include "app/chat/public/video_player.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/state/view_model.h"
 

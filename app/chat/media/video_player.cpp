@@ -1,4 +1,4 @@
-#include "app/chat/media/video_player.h"
+#include "app/chat/public/video_player.h"
 
 #include "app/platform/media/gst_bus.h"
 #include "app/platform/media/video_frame_source.h"

@@ -111,8 +111,11 @@ QCoro::Task<QList<QString>> ChatCollabService::taskProviders() {
   const QJsonValue providers = reply.value(QLatin1String("providers"));
   if (!providers.isArray()) throw core::DecodeError("TaskProviders: \"providers\" is missing");
   QList<QString> out;
-  for (const QJsonValue& v : providers.toArray())
-    if (v.isString()) out.append(v.toString());
+  for (const QJsonValue& v : providers.toArray()) {
+    // One element of another kind fails the whole list: none is skipped.
+    if (!v.isString()) throw core::DecodeError("TaskProviders: a provider is not a text");
+    out.append(v.toString());
+  }
   co_return out;
 }
 

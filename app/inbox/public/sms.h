@@ -7,6 +7,8 @@
 
 #include <QtCore/QString>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 
 namespace tarn::inbox {
@@ -17,5 +19,12 @@ extern const platform::StateProvider<int> smsRefreshCounterProvider;
 extern const platform::Provider<bool> hasSmsNumbersProvider;
 // The unread texts over the threads the SMS list holds (0 while it holds none).
 extern const platform::Provider<int> smsUnreadTotalProvider;
+
+// A notification's inline reply to a thread, for a signed-in user: the text (not blank, at most
+// 1600 code points) goes from the thread's own line to its peer with the Idempotency-Key
+// "notif-" + replyId (a repeated reply is one message), the thread is marked read and the
+// thread list refreshes. True only when the server took the message; never throws.
+QCoro::Task<bool> sendSmsInlineReply(platform::ProviderContainer& container, QString conversationId, QString text,
+                                     QString replyId);
 
 }  // namespace tarn::inbox

@@ -1,9 +1,14 @@
 #include "app/inbox/sms/sms_conversation_state.h"
 
 #include "app/call/phone/call_placer.h"
+#include "app/chat/public/voice_recorder.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/history/call_blocks.h"
 #include "app/core/history/call_record.h"
+#include "app/core/history/recents_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/inbox/public/sms.h"
+#include "app/inbox/sms/mms_media.h"
 #include "app/inbox/sms/sms_notifier.h"
 #include "app/inbox/sms/sms_segments.h"
 #include "app/platform/async/detach.h"
@@ -11,6 +16,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
+#include <QtCore/QTimer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 
 namespace tarn::inbox {
 
@@ -162,6 +170,7 @@ void SmsConversationScreenState::start(const QString& conversationId) {
 void SmsConversationScreenState::end() {
   if (!started_ || !shown_.isAlive()) return;
   shown_.end();
+  if (recorder_) recorder_->cancel();
   pollTimer_.cancel();
   releaseSubscriptions();
 }
@@ -490,6 +499,83 @@ void SmsConversationScreenState::call() {
   const std::optional<QString> target = recents::dialableTarget(*peer_);
   if (!target) return;
   platform::detach(dialOn(container().read(recents::callPlacerProvider), *target), QStringLiteral("[sms] call"));
+}
+
+bool SmsConversationScreenState::recordingVoice() const { return recorder_ && recorder_->recording(); }
+
+QString SmsConversationScreenState::voiceElapsed() const {
+  return recordingVoice() ? formatClockDuration(recorder_->elapsedMs()) : QString();
+}
+
+void SmsConversationScreenState::startVoice() {
+  if (!shown_.isAlive() || !canCompose() || sending_ || recordingVoice()) return;
+  if (!recorder_) {
+    recorder_ = std::make_unique<chat::VoiceRecorder>();
+    voiceTick_ = new QTimer(this);
+    voiceTick_->setInterval(250);
+    connect(voiceTick_, &QTimer::timeout, this, &SmsConversationScreenState::voiceChanged);
+    connect(recorder_.get(), &chat::VoiceRecorder::finished, this, [this](std::optional<chat::VoiceClip> clip) {
+      voiceTick_->stop();
+      if (!clip) voiceError_ = QStringLiteral("app.sms.voice.failed");
+      emit voiceChanged();
+      if (clip && shown_.isAlive()) sendVoiceBytes(clip->bytes);
+    });
+    connect(recorder_.get(), &chat::VoiceRecorder::failed, this, [this](const QString&) {
+      voiceTick_->stop();
+      voiceError_ = QStringLiteral("app.sms.voice.failed");
+      emit voiceChanged();
+    });
+  }
+  voiceError_.clear();
+  if (!recorder_->start(voiceSource_))
+    voiceError_ = QStringLiteral("app.sms.voice.failed");
+  else
+    voiceTick_->start();
+  emit voiceChanged();
+}
+
+void SmsConversationScreenState::finishVoice() {
+  if (recordingVoice()) recorder_->finish();
+  emit voiceChanged();
+}
+
+void SmsConversationScreenState::cancelVoice() {
+  if (recordingVoice()) recorder_->cancel();
+  if (voiceTick_) voiceTick_->stop();
+  emit voiceChanged();
+}
+
+void SmsConversationScreenState::copyBody(const QString& messageId) {
+  for (const SmsMessage& m : messages_)
+    if (m.id == messageId && m.status != u"failed" && !m.body.isEmpty()) {
+      if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(m.body);
+      emit toast(QStringLiteral("app.sms.copied"));
+      return;
+    }
+}
+
+void SmsConversationScreenState::block() {
+  if (!shown_.isAlive() || !peer_ || blocking_) return;
+  blocking_ = true;
+  emit changed();
+  platform::detach(runBlock(*peer_), QStringLiteral("[sms] block"));
+}
+
+QCoro::Task<void> SmsConversationScreenState::runBlock(QString number) {
+  const platform::AliveGuard alive = shown_.guard();
+  bool ok = false;
+  try {
+    std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+    auto adding = api->group<recents::CallBlocksApi>().add(recents::quickBlockDraft(number, types::BlockSource::sms));
+    co_await std::move(adding);
+    ok = true;
+  } catch (...) {
+  }
+  if (!alive) co_return;
+  blocking_ = false;
+  if (ok) container().invalidate(recents::callBlocksProvider);
+  emit changed();
+  emit toast(ok ? QStringLiteral("app.blocklist.added") : QStringLiteral("app.sms.block_failed"));
 }
 
 }  // namespace tarn::inbox

@@ -32,6 +32,11 @@
 #include <optional>
 
 class QAbstractItemModel;
+class QTimer;
+
+namespace tarn::chat {
+class VoiceRecorder;
+}
 
 namespace tarn::inbox {
 
@@ -79,6 +84,10 @@ class SmsConversationScreenState : public platform::ViewModel {
   Q_PROPERTY(QString attachmentName READ attachmentName NOTIFY changed)
   Q_PROPERTY(int linkDays READ linkDays NOTIFY changed)
   Q_PROPERTY(bool fileTooLarge READ fileTooLarge NOTIFY changed)
+  Q_PROPERTY(bool recordingVoice READ recordingVoice NOTIFY voiceChanged)
+  Q_PROPERTY(QString voiceElapsed READ voiceElapsed NOTIFY voiceChanged)
+  Q_PROPERTY(QString voiceErrorKey READ voiceErrorKey NOTIFY voiceChanged)
+  Q_PROPERTY(bool blocking READ blocking NOTIFY changed)
   Q_PROPERTY(QAbstractItemModel* messages READ messagesModel CONSTANT)
 
  public:
@@ -100,6 +109,14 @@ class SmsConversationScreenState : public platform::ViewModel {
   // A finished voice clip (its file), sent as MMS audio.
   Q_INVOKABLE void sendVoiceNote(const QUrl& clip);
   Q_INVOKABLE void call();
+  // A voice note from the microphone: recorded, then sent as MMS audio (or dropped).
+  Q_INVOKABLE void startVoice();
+  Q_INVOKABLE void finishVoice();
+  Q_INVOKABLE void cancelVoice();
+  // One tap: a block rule for the peer's number (calls and texts), then the toast.
+  Q_INVOKABLE void block();
+  // A long press on a message that did not fail: its text to the clipboard, then the toast.
+  Q_INVOKABLE void copyBody(const QString& messageId);
 
   // The attach steps after the picker.
   void attach(const QString& name, const QByteArray& bytes);
@@ -123,10 +140,19 @@ class SmsConversationScreenState : public platform::ViewModel {
   int linkDays() const { return linkDays_.value_or(-1); }
   bool fileTooLarge() const { return fileTooLarge_; }
   QAbstractItemModel* messagesModel() const;
+  bool recordingVoice() const;
+  QString voiceElapsed() const;
+  QString voiceErrorKey() const { return voiceError_; }
+  bool blocking() const { return blocking_; }
+  // The microphone's GStreamer source (tests give another).
+  void setVoiceSource(const QString& source) { voiceSource_ = source; }
 
  signals:
   void changed();
   void composerCleared();
+  void voiceChanged();
+  // A short notice for the user (a text key).
+  void toast(const QString& key);
 
  private:
   struct Attachment {
@@ -141,6 +167,7 @@ class SmsConversationScreenState : public platform::ViewModel {
   QCoro::Task<void> runVoice(QByteArray bytes);
   QCoro::Task<void> runRetry(SmsMessage message);
   QCoro::Task<void> runSendMode(QString from, quint64 pick);
+  QCoro::Task<void> runBlock(QString number);
   void onTick();
   void poll();
   void addSent(const SmsMessage& m);
@@ -172,6 +199,11 @@ class SmsConversationScreenState : public platform::ViewModel {
   platform::Clock* clock_ = nullptr;
   platform::Timer pollTimer_;
   std::unique_ptr<platform::KeyedListModel<SmsRow, QString>> rows_;
+  std::unique_ptr<chat::VoiceRecorder> recorder_;
+  QTimer* voiceTick_ = nullptr;
+  QString voiceSource_ = QStringLiteral("pulsesrc");
+  QString voiceError_;
+  bool blocking_ = false;
 };
 
 }  // namespace tarn::inbox

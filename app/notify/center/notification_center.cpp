@@ -162,8 +162,22 @@ void NotificationCenter::handle(const NotificationIntent& intent) {
                                                      : ai::screenedCallRoute(id, opened.wrong));
           });
         } else if constexpr (std::is_same_v<T, SmsReplyRequested>) {
-          // No SMS sender is reachable from here on this host: the reply is reported as not sent.
-          platform::detach(source_->replyResult(i.replyId, false), QStringLiteral("[notify] reply result"));
+          const SmsReplyRequested reply = i;
+          if (!isNotificationId(reply.conversationId)) {
+            platform::detach(source_->replyResult(reply.replyId, false), QStringLiteral("[notify] reply result"));
+            return;
+          }
+          runWhenSignedIn([this, c, reply] {
+            platform::detach(
+                [](std::shared_ptr<IntentSource> source, platform::ProviderContainer* c,
+                   SmsReplyRequested r) -> QCoro::Task<void> {
+                  QCoro::Task<bool> sending = inbox::sendSmsInlineReply(*c, r.conversationId, r.text, r.replyId);
+                  const bool ok = co_await std::move(sending);
+                  QCoro::Task<void> reporting = source->replyResult(r.replyId, ok);
+                  co_await std::move(reporting);
+                }(source_, c, reply),
+                QStringLiteral("[notify] sms reply"));
+          });
         } else if constexpr (std::is_same_v<T, FollowUpActionRequested>) {
           const FollowUpActionRequested action = i;
           runWhenSignedIn([this, action] { followUpAction(action); });

@@ -5,7 +5,8 @@
 // until then at most one route and one action are held, a newer one replacing the older, and
 // they run right after the next full sign-in. Room, SMS thread and channel ids must match
 // ^[A-Za-z0-9-]{1,64}$ before a route is built from them; others are dropped without a word.
-// Readiness is signalled to the source once, at the first full sign-in.
+// An SMS inline reply is sent after the sign-in (inbox::sendSmsInlineReply) and its outcome
+// reported with the reply id. Readiness is signalled to the source once, at the first full sign-in.
 // Requests from outside to dial or to write to a number are not taken here: on this host no
 // source gives them, and the dial pad and the new-SMS sheet take such requests themselves,
 // asking before anything is sent.

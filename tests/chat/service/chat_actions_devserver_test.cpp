@@ -16,6 +16,7 @@
 #include "app/chat/service/room_list_actions.h"
 #include "app/chat/service/share_delivery.h"
 #include "app/chat/service/thread_state.h"
+#include "app/core/http/cursor_page.h"
 #include "app/platform/async/fake_clock.h"
 #include "tests/chat/service/chat_session_support.h"
 
@@ -1149,4 +1150,15 @@ TEST_F(ChatActionsOnServer, TaskProvidersOrNoneWhenTheServerFails) {
   server.addFault(QJsonObject{
       {"method", "GET"}, {"path", "/api/v1/chat/task-providers"}, {"mode", "fail"}, {"status", 503}, {"count", 1}});
   EXPECT_TRUE(runTask(collab->taskProviders()).isEmpty());
+  // A list holding anything but texts fails as a whole; the shared list is then empty.
+  server.setRoute(QJsonObject{{"method", "GET"},
+                              {"path", "/api/v1/chat/task-providers"},
+                              {"status", 200},
+                              {"body", QJsonObject{{"providers", QJsonArray{"jira", 7}}}}});
+  EXPECT_THROW(runTask(collab->taskProviders()), tarn::core::DecodeError);
+  phone->container->invalidate(taskProvidersProvider);
+  EXPECT_TRUE(waitUntil([&] {
+    shared = phone->container->read(taskProvidersProvider);
+    return !shared.isLoading() && shared.hasValue() && shared.value().isEmpty();
+  }));
 }

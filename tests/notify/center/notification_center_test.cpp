@@ -249,3 +249,25 @@ TEST_F(Center, AScreeningReplyIsSaidOnceAndReportedWithItsReplyId) {
   ASSERT_TRUE(waitUntil([&] { return !routes.isEmpty(); }));
   EXPECT_EQ(routes.first(), "/assistant/live/" + session.toLower());
 }
+
+TEST_F(Center, AnSmsReplyIsSentAfterSignInAndReportedWithItsReplyId) {
+  send({{"type", "notificationReply"},
+        {"kind", "sms"},
+        {"conversationId", "s-1"},
+        {"text", "On my way"},
+        {"replyId", "r-9"}});
+  tarn::test::spin(std::chrono::milliseconds(50));
+  EXPECT_TRUE(told.filter("r-9").isEmpty());  // waits for the sign-in
+  signIn();
+  ASSERT_TRUE(waitUntil([&] { return told.contains("notificationReplyResult r-9 true"); }));
+  int sent = 0;
+  for (const QJsonValue& r : server.requests())
+    if (r.toObject().value("method").toString() == "POST" &&
+        r.toObject().value("path").toString() == "/api/v1/sms/messages")
+      ++sent;
+  EXPECT_EQ(sent, 1);
+  // A thread id that no notification carries is refused at once.
+  send(
+      {{"type", "notificationReply"}, {"kind", "sms"}, {"conversationId", "s/1"}, {"text", "Hi"}, {"replyId", "r-10"}});
+  ASSERT_TRUE(waitUntil([&] { return told.contains("notificationReplyResult r-10 false"); }));
+}

@@ -22,6 +22,7 @@ Item {
     SmsConversationScreenState {
         id: thread
         onComposerCleared: composerBar.text = ""
+        onToast: (key) => TarnItems.showToast(page, Texts.t(key), {})
     }
     Component.onCompleted: thread.start(page.conversationId)
     Component.onDestruction: thread.end()
@@ -64,6 +65,14 @@ Item {
                 tooltip: Texts.t("app.sms.call", { number: thread.peer })
                 onClicked: thread.call()
             }
+            TarnIconButton {
+                objectName: "sms-thread-block"
+                icon: TarnIcons.phoneOff
+                loading: thread.blocking
+                enabled: !thread.blocking
+                tooltip: Texts.t("app.sms.block", { number: thread.peer })
+                onClicked: thread.block()
+            }
         }
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: TarnTokens.border }
     }
@@ -104,11 +113,17 @@ Item {
             Accessible.name: Texts.t("app.sms.messages")
             readonly property real fromLatest: Math.max(0, (1 - list.visibleArea.yPosition - list.visibleArea.heightRatio) * list.contentHeight)
             Keys.onReturnPressed: if (list.currentItem && (list.currentItem as SmsMessageRow).retryable) thread.retry((list.currentItem as SmsMessageRow).messageId)
-            Keys.onMenuPressed: if (list.currentItem && (list.currentItem as SmsMessageRow).retryable) page.openDetails((list.currentItem as SmsMessageRow).messageId)
+            Keys.onMenuPressed: {
+                const current = list.currentItem as SmsMessageRow
+                if (!current) return
+                if (current.retryable) page.openDetails(current.messageId)
+                else if (!current.failed) thread.copyBody(current.messageId)
+            }
             delegate: SmsMessageRow {
                 current: ListView.isCurrentItem && list.activeFocus
                 onRetryAsked: (id) => thread.retry(id)
                 onDetailsAsked: (id) => page.openDetails(id)
+                onCopyAsked: (id) => thread.copyBody(id)
             }
         }
         // The older messages: offered when the list is scrolled to its oldest end.
@@ -157,6 +172,8 @@ Item {
             hasAttach: !thread.sending
             hasAttachment: thread.attachmentName !== ""
             counter: page.infoLine
+            micButton: thread.canCompose && !thread.sending && !thread.recordingVoice && thread.attachmentName === "" ? voiceButton : null
+            recorderView: thread.recordingVoice ? voiceRow : null
             onSend: thread.send(composerBar.text)
             onAttach: picker.open()
             onFieldKeyPressed: (event) => {
@@ -203,6 +220,15 @@ Item {
                 text: Texts.t("app.smslink.notice", { days: thread.linkDays })
             }
             TarnLabel {
+                objectName: "sms-voice-error"
+                visible: thread.voiceErrorKey !== ""
+                x: 12; width: composerBar.width - 24
+                wrapMode: Text.Wrap
+                color: TarnTokens.danger
+                text: thread.voiceErrorKey !== "" ? Texts.t(thread.voiceErrorKey) : ""
+                Accessible.role: Accessible.AlertMessage
+            }
+            TarnLabel {
                 objectName: "sms-reply-error"
                 visible: thread.sendErrorKey !== ""
                 x: 12; width: composerBar.width - 24
@@ -212,6 +238,43 @@ Item {
                 Accessible.role: Accessible.AlertMessage
             }
         }
+    }
+
+    // The voice controls, until the composer takes them into its slot.
+    Item {
+        visible: false
+        width: 0; height: 0
+    TarnIconButton {
+        id: voiceButton
+        objectName: "sms-voice-record"
+        icon: TarnIcons.mic
+        tooltip: Texts.t("app.sms.voice.record")
+        onClicked: thread.startVoice()
+    }
+    // While a voice note records: its time, discard and send.
+    Row {
+        id: voiceRow
+        objectName: "sms-voice-row"
+        spacing: 8
+        TarnIconButton {
+            objectName: "sms-voice-cancel"
+            icon: TarnIcons.trash
+            tooltip: Texts.t("app.sms.voice.cancel")
+            onClicked: thread.cancelVoice()
+        }
+        TarnLabel {
+            anchors.verticalCenter: parent.verticalCenter
+            color: TarnTokens.danger
+            text: Texts.t("app.sms.voice.recording", { time: thread.voiceElapsed })
+            Accessible.role: Accessible.StaticText
+        }
+        TarnIconButton {
+            objectName: "sms-voice-send"
+            icon: TarnIcons.send
+            tooltip: Texts.t("app.sms.voice.send")
+            onClicked: thread.finishVoice()
+        }
+    }
     }
 
     FileDialog {

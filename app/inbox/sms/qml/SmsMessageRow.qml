@@ -23,6 +23,7 @@ Item {
     property bool current: false
     signal retryAsked(string messageId)
     signal detailsAsked(string messageId)
+    signal copyAsked(string messageId)
 
     readonly property real bubbleMax: Math.min(520, row.width * 0.78)
     readonly property string metaText: {
@@ -38,6 +39,7 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: (row.mine ? Texts.t("app.sms.you_wrote") : Texts.t("app.sms.they_wrote")) + ": "
                      + (row.body !== "" ? row.body : Texts.t("app.sms.media_only", { count: row.mediaCount }))
+                     + (row.body !== "" && row.mediaCount > 0 ? ", " + Texts.t("app.sms.media_only", { count: row.mediaCount }) : "")
                      + ", " + row.metaText + (row.markName !== "" ? ", " + row.markName : "")
     Accessible.onPressAction: if (row.retryable) row.retryAsked(row.messageId)
 
@@ -65,15 +67,12 @@ Item {
             color: row.mine ? TarnTokens.accentSubtle : TarnTokens.surfaceElevated
             border.width: row.failed || row.current ? 1.5 : 1
             border.color: row.failed ? TarnTokens.danger : row.current ? TarnTokens.accent : TarnTokens.border
-            TarnLabel {
+            MmsPartsView {
                 id: media
-                objectName: "sms-media-" + row.messageId
                 x: 12; y: 10
-                visible: row.mediaCount > 0
-                height: visible ? implicitHeight + 4 : 0
-                textStyle: "caption"
-                color: TarnTokens.textSecondary
-                text: visible ? "📎 " + Texts.t("app.sms.media_only", { count: row.mediaCount }) : ""
+                messageId: row.messageId
+                active: row.mediaCount > 0
+                height: active ? implicitHeight + 4 : 0
             }
             TarnLabel {
                 id: bubbleBody
@@ -103,7 +102,10 @@ Item {
             }
             TapHandler {
                 onTapped: if (row.retryable) row.retryAsked(row.messageId)
-                onLongPressed: if (row.retryable) row.detailsAsked(row.messageId)
+                onLongPressed: {
+                    if (row.retryable) row.detailsAsked(row.messageId)
+                    else if (!row.failed) row.copyAsked(row.messageId)
+                }
             }
         }
     }

@@ -1,0 +1,34 @@
+#include "app/inbox/public/sms.h"
+#include "app/inbox/sms/sms_repository.h"
+
+namespace tarn::inbox {
+
+QCoro::Task<bool> sendSmsInlineReply(platform::ProviderContainer& container, QString conversationId, QString text,
+                                     QString replyId) {
+  if (conversationId.isEmpty() || replyId.isEmpty() || !smsBodyWithinLimit(text)) co_return false;
+  try {
+    const std::shared_ptr<SmsRepository> repo = container.read(smsRepositoryProvider);
+    // The own line from the newest message, the peer from the thread.
+    auto listing = repo->listMessages(conversationId, std::nullopt, 1);
+    const SmsMessagePage page = co_await std::move(listing);
+    const std::optional<QString> own = smsOwnLine(page.items);
+    if (!own) co_return false;
+    auto reading = repo->getConversation(conversationId);
+    const SmsConversation thread = co_await std::move(reading);
+    auto sending = repo->send(thread.peer, text, *own, QStringLiteral("notif-") + replyId);
+    co_await std::move(sending);
+    try {
+      auto marking = repo->markRead(conversationId);
+      co_await std::move(marking);
+    } catch (...) {
+      // The reply went; the next refresh shows the thread's unread count.
+    }
+    auto& counter = container.readNotifier(smsRefreshCounterProvider);
+    counter.setState(counter.state() + 1);
+    co_return true;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+}  // namespace tarn::inbox
