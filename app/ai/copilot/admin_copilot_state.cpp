@@ -188,7 +188,7 @@ QCoro::Task<bool> AdminCopilotScreenState::confirm(ChangeSetView changeSet, bool
   if (!*alive) co_return false;
   confirming_ = false;
   emit changed();
-  co_return yes && shown();
+  co_return yes&& shown();
 }
 
 QCoro::Task<bool> AdminCopilotScreenState::stepUp() {

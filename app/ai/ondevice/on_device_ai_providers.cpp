@@ -64,11 +64,13 @@ const platform::Provider<std::shared_ptr<OnDeviceAiBridge>> onDeviceAiBridgeProv
     QStringLiteral("onDeviceAiBridgeProvider"),
     [](platform::Ref&) -> std::shared_ptr<OnDeviceAiBridge> { return std::make_shared<ChannelOnDeviceAiBridge>(); });
 
-const platform::Provider<core::SecureStore*> onDeviceAiSettingStore(
-    QStringLiteral("onDeviceAiSettingStore"), [](platform::Ref& ref) -> core::SecureStore* {
-      core::AccountServices* services = ref.watch(core::accountServicesProvider);
-      return services ? &services->secureStore() : nullptr;
-    });
+const platform::Provider<core::SecureStore*> onDeviceAiSettingStore(QStringLiteral("onDeviceAiSettingStore"),
+                                                                    [](platform::Ref& ref) -> core::SecureStore* {
+                                                                      core::AccountServices* services =
+                                                                          ref.watch(core::accountServicesProvider);
+                                                                      return services ? &services->secureStore()
+                                                                                      : nullptr;
+                                                                    });
 
 const platform::NotifierProvider<OnDeviceAiSetting> onDeviceAiSettingProvider(
     QStringLiteral("onDeviceAiSettingProvider"));
@@ -111,6 +113,15 @@ const platform::Family<QString, platform::Provider<OnDeviceAiAvailability>> onDe
         return onDeviceAiAvailability(capabilities, known, on);
       };
     });
+
+QCoro::Task<QStringList> onDeviceReplySuggestions(OnDeviceAiBridge& bridge, QString conversation, QString tag) {
+  const QString input = clampAiInput(conversation);
+  if (input.isEmpty()) throw OnDeviceAiFailure(QStringLiteral("failed"));
+  QCoro::Task<QString> asking = bridge.generate(replySuggestionPrompt(promptLanguageName(tag)), input, tag);
+  const QStringList replies = parseAiBullets(co_await std::move(asking));
+  if (replies.isEmpty()) throw OnDeviceAiFailure(QStringLiteral("failed"));
+  co_return replies;
+}
 
 QString onDeviceLanguageTag() { return captionLanguageTag(core::currentLocaleTag().value_or(QLocale().name())); }
 

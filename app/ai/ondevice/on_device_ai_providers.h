@@ -45,6 +45,10 @@ extern const platform::Family<QString, platform::FutureProvider<OnDeviceAiCapabi
 extern const platform::FutureProvider<std::optional<call::captions::CaptionsOptions>> captionsOptionsProvider;
 extern const platform::Family<QString, platform::Provider<OnDeviceAiAvailability>> onDeviceAiAvailabilityProvider;
 
+// Up to three replies for a chat conversation (its text, the tail kept within the input limit);
+// an empty conversation or an answer without a usable line fails with "failed".
+QCoro::Task<QStringList> onDeviceReplySuggestions(OnDeviceAiBridge& bridge, QString conversation, QString tag);
+
 // The tag of the app's current language for on-device requests ("de", "es-MX", "zh-Hans").
 QString onDeviceLanguageTag();
 

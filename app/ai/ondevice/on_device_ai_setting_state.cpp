@@ -10,10 +10,10 @@ void OnDeviceAiSettingState::start() {
   watch(onDeviceAiAvailabilityProvider(onDeviceLanguageTag()), [this](const OnDeviceAiAvailability& a) {
     enabled_ = a.settingOn;
     offered_ = a.showsSetting();
-    subtitleKey_ = a.capabilities.status == OnDeviceAiStatus::downloading ? QStringLiteral("app.ondevice_ai.setting_downloading")
-                   : a.capabilities.status == OnDeviceAiStatus::notEnabled
-                       ? QStringLiteral("app.ondevice_ai.setting_not_enabled")
-                       : QStringLiteral("app.ondevice_ai.setting_hint");
+    subtitleKey_ =
+        a.capabilities.status == OnDeviceAiStatus::downloading  ? QStringLiteral("app.ondevice_ai.setting_downloading")
+        : a.capabilities.status == OnDeviceAiStatus::notEnabled ? QStringLiteral("app.ondevice_ai.setting_not_enabled")
+                                                                : QStringLiteral("app.ondevice_ai.setting_hint");
     emit changed();
   });
 }

@@ -142,7 +142,8 @@ TEST_F(AdminCopilotWindow, AsksAndActsOnChangeSetsOnlyPastTheQuestionAndTheStepU
   // A failed action only toasts: the card keeps its state.
   ASSERT_NO_FATAL_FAILURE(ask(QStringLiteral("add one more")));
   ASSERT_TRUE(shown(QStringLiteral("copilot-cs-cs-3")));
-  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/copilot/change-sets/cs-3/discard"}, {"status", 500}});
+  server.addFault(
+      QJsonObject{{"method", "POST"}, {"path", "/api/v1/copilot/change-sets/cs-3/discard"}, {"status", 500}});
   click(QStringLiteral("copilot-discard"));
   ASSERT_TRUE(toastSays(QStringLiteral("Something went wrong. Try again.")));
   EXPECT_EQ(statusOf("cs-3"), "proposed");
@@ -160,8 +161,8 @@ TEST_F(AdminCopilotWindow, TheAiOffAndARefusalEachShowTheirLine) {
   ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("ai-off")));
   server.setState({{"copilot.ai_off", false}, {"copilot.available", false}});
   ASSERT_NO_FATAL_FAILURE(ask(QStringLiteral("again")));
-  ASSERT_TRUE(waitUntil(
-      [&] { return textOf(QStringLiteral("copilot-error")) == "You do not have the rights for this."; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("copilot-error")) == "You do not have the rights for this."; }));
   server.setState({{"copilot.available", true}});
   server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/copilot/ask"}, {"status", 500}});
   ASSERT_NO_FATAL_FAILURE(ask(QStringLiteral("once more")));
@@ -188,9 +189,8 @@ TEST(AdminCopilotTurns, OneReplyUpdatesEveryTurnThatShowsItsChangeSet) {
   other.id = QStringLiteral("cs-10");
   model.append({false, QStringLiteral("a3"), CopilotAnswer{QStringLiteral("a3"), {}, other}});
   int changedRows = 0;
-  QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex& b) {
-    changedRows += b.row() - a.row() + 1;
-  });
+  QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& a, const QModelIndex& b) { changedRows += b.row() - a.row() + 1; });
   ChangeSetView applied = cs;
   applied.status = QStringLiteral("applied");
   applied.undoable = true;
@@ -222,8 +222,13 @@ TEST(AdminCopilotTurns, AStepShowsItsResultDetailCodeOrStatus) {
        QStringLiteral("HTTP 502")},
   };
   for (const Case& c : cases) {
-    ChangeSetStepView step{3, QStringLiteral("s"), QStringLiteral("PUT"), QStringLiteral("/x"), QStringLiteral("p"),
-                           QStringLiteral("restore"), {{QStringLiteral("f"), std::nullopt, QStringLiteral("1")}},
+    ChangeSetStepView step{3,
+                           QStringLiteral("s"),
+                           QStringLiteral("PUT"),
+                           QStringLiteral("/x"),
+                           QStringLiteral("p"),
+                           QStringLiteral("restore"),
+                           {{QStringLiteral("f"), std::nullopt, QStringLiteral("1")}},
                            c.result};
     const QVariantMap card = changeSetCard(ChangeSetView{QStringLiteral("c"), QStringLiteral("applied"), {step}, true});
     const QVariantMap s = card.value("steps").toList().value(0).toMap();

@@ -31,16 +31,16 @@ struct OnDeviceState {
                    onDeviceAiBridgeProvider.overrideWithValue(std::make_shared<ChannelOnDeviceAiBridge>(&hub)),
                    captionsOptionsProvider.overrideWithValue(options)}) {
     if (capabilities.isValid())
-      hub.setMethodHandler(kChannel,
-                           [this, capabilities, answer](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
-                             if (method == u"capabilities") co_return capabilities;
-                             asked << args.toMap();
-                             if (hold) co_await release;
-                             ++answered;
-                             if (answer.toString().startsWith(u'!'))
-                               throw platform::ChannelError(answer.toString().mid(1), QStringLiteral("no"));
-                             co_return answer;
-                           });
+      hub.setMethodHandler(
+          kChannel, [this, capabilities, answer](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+            if (method == u"capabilities") co_return capabilities;
+            asked << args.toMap();
+            if (hold) co_await release;
+            ++answered;
+            if (answer.toString().startsWith(u'!'))
+              throw platform::ChannelError(answer.toString().mid(1), QStringLiteral("no"));
+            co_return answer;
+          });
   }
   OnDeviceAiAvailability settled() {
     auto sub = container.listen(onDeviceAiAvailabilityProvider("en"), [](const auto&) {});
@@ -128,7 +128,8 @@ TEST(OnDeviceAiAvailabilityState, FollowsTheHostTheServerAndTheSetting) {
 
 TEST(InCallAssistantPanel, OffersNothingWithoutTheDeviceAndRunsWithIt) {
   call::captions::LiveCaptions captions(QStringLiteral("sip-1"), call::CallDirection::incoming, {});
-  captions.addLine({call::captions::CaptionSpeaker::them, 0, QStringLiteral("Send me the invoice"), true, std::nullopt});
+  captions.addLine(
+      {call::captions::CaptionSpeaker::them, 0, QStringLiteral("Send me the invoice"), true, std::nullopt});
   auto panelFor = [&](OnDeviceState& s) {
     auto p = std::make_unique<InCallAssistantPanelState>();
     p->setContainer(&s.container);
@@ -195,4 +196,36 @@ TEST(InCallAssistantPanel, AFailedSummaryToastsItsText) {
   ASSERT_TRUE(waitUntil([&] { return toasts.size() == 2; }));
   EXPECT_EQ(toasts.last(), "app.ondevice_ai.err_too_long");
   EXPECT_FALSE(panel.summarising());
+}
+
+TEST(OnDeviceReplies, UpToThreeLinesElseFailed) {
+  struct Case {
+    const char* what;
+    QString conversation;
+    QString answer;
+    QStringList replies;  // empty: fails with "failed"
+    int asked;
+  };
+  const Case cases[] = {
+      {"three of four", "them: lunch?", "- Sure\n2) Yes\n(3) \u201cLater\u201d\nNo", {"Sure", "Yes", "Later"}, 1},
+      {"blank conversation never asks", "  \n ", "- Sure", {}, 0},
+      {"only a heading", "them: lunch?", "Replies:", {}, 1},
+  };
+  for (const Case& c : cases) {
+    OnDeviceState s(std::nullopt, kReady, QVariant(c.answer));
+    ChannelOnDeviceAiBridge bridge(&s.hub);
+    QString code;
+    QStringList got;
+    try {
+      got = runTask(onDeviceReplySuggestions(bridge, c.conversation, QStringLiteral("de")));
+    } catch (const OnDeviceAiFailure& f) {
+      code = f.code();
+    }
+    EXPECT_EQ(got, c.replies) << c.what;
+    EXPECT_EQ(code, c.replies.isEmpty() ? "failed" : "") << c.what;
+    ASSERT_EQ(s.asked.size(), c.asked) << c.what;
+    if (c.asked) {
+      EXPECT_TRUE(s.asked[0].value("instructions").toString().contains("in German")) << c.what;
+    }
+  }
 }
