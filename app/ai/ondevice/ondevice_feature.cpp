@@ -22,6 +22,9 @@ TARN_FEATURE(ondevice) {
   r.addSetting(std::move(e));
   // Under a call's captions: the summary and the in-call assistant.
   r.addSheet(QStringLiteral("call-captions-assistant"), QStringLiteral("qrc:/Tarn/Ai/InCallAssistantPanel.qml"));
+  // Under a voicemail transcript: its summary and translation.
+  r.addSheet(QStringLiteral("voicemail-transcript-ondevice"),
+             QStringLiteral("qrc:/Tarn/Ai/OnDeviceTranscriptPanel.qml"));
   r.addTexts(
       QStringLiteral("en"),
       {
@@ -43,6 +46,9 @@ TARN_FEATURE(ondevice) {
           {QStringLiteral("app.ondevice_ai.working"), QStringLiteral("Working on this computer…")},
           {QStringLiteral("app.ondevice_ai.close"), QStringLiteral("Close")},
           {QStringLiteral("app.ondevice_ai.summarise"), QStringLiteral("Summarise")},
+          {QStringLiteral("app.ondevice_ai.translate"), QStringLiteral("Translate")},
+          {QStringLiteral("app.ondevice_ai.summary_title"), QStringLiteral("Summary")},
+          {QStringLiteral("app.ondevice_ai.translation_title"), QStringLiteral("Translation")},
           {QStringLiteral("app.ondevice_ai.call_summary_title"), QStringLiteral("Call summary")},
           {QStringLiteral("app.ondevice_ai.assistant"), QStringLiteral("Call assistant")},
           {QStringLiteral("app.ondevice_ai.assistant_on"), QStringLiteral("Take notes")},

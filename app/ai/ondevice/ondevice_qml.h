@@ -1,6 +1,7 @@
 #pragma once
 // The on-device AI states as QML types.
 #include "app/ai/ondevice/in_call_assistant_panel.h"
+#include "app/ai/ondevice/on_device_transcript_panel.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -11,6 +12,13 @@ class InCallAssistantPanelStateQml : public InCallAssistantPanelState {
   QML_NAMED_ELEMENT(InCallAssistantPanelState)
  public:
   explicit InCallAssistantPanelStateQml(QObject* parent = nullptr) : InCallAssistantPanelState(parent) {}
+};
+
+class OnDeviceTranscriptPanelStateQml : public OnDeviceTranscriptPanelState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(OnDeviceTranscriptPanelState)
+ public:
+  explicit OnDeviceTranscriptPanelStateQml(QObject* parent = nullptr) : OnDeviceTranscriptPanelState(parent) {}
 };
 
 }  // namespace tarn::ai

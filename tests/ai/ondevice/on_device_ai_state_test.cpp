@@ -6,6 +6,7 @@
 // made on first use, the summary's result or failure, and nothing after the panel went.
 #include "app/ai/ondevice/in_call_assistant_panel.h"
 #include "app/ai/ondevice/on_device_ai_providers.h"
+#include "app/ai/ondevice/on_device_transcript_panel.h"
 #include "app/call/public/captions.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
@@ -228,4 +229,46 @@ TEST(OnDeviceReplies, UpToThreeLinesElseFailed) {
       EXPECT_TRUE(s.asked[0].value("instructions").toString().contains("in German")) << c.what;
     }
   }
+}
+
+TEST(OnDeviceTranscriptPanel, SummarisesAndTranslatesOnceEachAndShowsFailures) {
+  {  // this host: nothing offered
+    OnDeviceState s(options(true, false, false));
+    OnDeviceTranscriptPanelState panel;
+    panel.setContainer(&s.container);
+    panel.setProperty("transcript", QStringLiteral("Call me back"));
+    panel.setProperty("offerSummary", true);
+    panel.start();
+    s.settled();
+    EXPECT_FALSE(panel.canSummarise() || panel.canTranslate());
+    panel.summarise();
+    EXPECT_FALSE(panel.busy());
+  }
+  OnDeviceState s(options(true, false, false), kReady, QStringLiteral("  Ruf mich an  "));
+  OnDeviceTranscriptPanelState panel;
+  panel.setContainer(&s.container);
+  panel.setProperty("transcript", QStringLiteral("Call me back"));
+  panel.start();
+  ASSERT_TRUE(waitUntil([&] { return panel.canTranslate(); }));
+  EXPECT_FALSE(panel.canSummarise());  // the server holds a summary: not offered
+  panel.setProperty("offerSummary", true);
+  EXPECT_TRUE(panel.canSummarise());
+  panel.translate();
+  ASSERT_TRUE(waitUntil([&] { return !panel.translation().isEmpty(); }));
+  EXPECT_EQ(panel.translation(), "Ruf mich an");
+  EXPECT_EQ(s.asked.last().value("to").toString(), onDeviceLanguageTag());
+  panel.translate();  // once only
+  panel.summarise();
+  ASSERT_TRUE(waitUntil([&] { return !panel.summary().isEmpty(); }));
+  EXPECT_EQ(s.asked.size(), 2);
+  EXPECT_TRUE(s.asked.last().value("instructions").toString().startsWith("You summarise a voicemail"));
+  // Blank transcript: "failed" without asking.
+  OnDeviceTranscriptPanelState blank;
+  blank.setContainer(&s.container);
+  blank.setProperty("transcript", QStringLiteral("  "));
+  blank.start();
+  blank.translate();
+  ASSERT_TRUE(waitUntil([&] { return !blank.errorKey().isEmpty(); }));
+  EXPECT_EQ(blank.errorKey(), "app.ondevice_ai.err_failed");
+  EXPECT_EQ(s.asked.size(), 2);
 }
