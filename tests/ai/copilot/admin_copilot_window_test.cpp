@@ -2,9 +2,9 @@
 // server: the tab reached by the grant, a question by keyboard and one by pointer, the answer
 // with its lookups and its change-set card; apply only after the question listing every step
 // (method, path, permission) and the step-up, discard at once, undo after the question; the
-// card's buttons off while busy; the AI switched off, a refusal and a failed action. The screen
-// state beside it: the last 12 turns as history and one reply updating every turn that shows
-// its change set. Screenshots: tarn-admin-copilot-*.png.
+// card's buttons off while busy; the AI switched off, a refusal and a failed action. The turns
+// beside it: one reply updating every turn that shows its change set, and a step's result line.
+// Screenshots: tarn-admin-copilot-*.png.
 #include "app/ai/copilot/admin_copilot_state.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/state/view_model.h"
@@ -95,6 +95,17 @@ TEST_F(AdminCopilotWindow, AsksAndActsOnChangeSetsOnlyPastTheQuestionAndTheStepU
   EXPECT_FALSE(showsNow(QStringLiteral("copilot-undo")));
   EXPECT_EQ(asks()[1].toObject().value("history").toArray().size(), 2);
   ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("proposal")));
+
+  // One call at a time: while an answer is on its way the ask button and the card's are off.
+  server.setState({{"copilot.hold_ms", 1500}});
+  ASSERT_NO_FATAL_FAILURE(ask(QStringLiteral("slow one")));
+  ASSERT_TRUE(shown(QStringLiteral("copilot-thinking")));
+  EXPECT_FALSE(item(QStringLiteral("copilot-ask"))->isEnabled());
+  EXPECT_FALSE(item(QStringLiteral("copilot-apply"))->isEnabled());
+  EXPECT_FALSE(item(QStringLiteral("copilot-discard"))->isEnabled());
+  ASSERT_TRUE(gone(QStringLiteral("copilot-thinking")));
+  server.setState({{"copilot.hold_ms", 0}});
+  EXPECT_TRUE(item(QStringLiteral("copilot-apply"))->isEnabled());
 
   // Apply: the question lists every step; cancelled, nothing is sent.
   server.clearRequests();
