@@ -7,7 +7,8 @@
 //        change something proposes a change set of two steps ("proposed").
 //   POST /api/v1/copilot/change-sets/:id/apply    proposed -> applied (409 otherwise)
 //   POST /api/v1/copilot/change-sets/:id/discard  proposed -> discarded (409 otherwise)
-//   POST /api/v1/copilot/change-sets/:id/undo     applied and undoable -> undone (409 otherwise)
+//   POST /api/v1/copilot/change-sets/:id/undo     applied and undoable -> undone (409 otherwise);
+//                                                 "undoable" holds only while the set is applied
 // Every route answers 401 without a token; ask 403 while the copilot is unavailable and 503
 // "VELK-COPILOT-AI-OFF" while its AI is off; the change-set actions need the grant
 // "system.settings:write" at reach "system" (403), and answer 404 for an unknown id.
@@ -83,7 +84,7 @@ QJsonObject proposal(const QString& id, const QString& request, const QString& u
                      {"request", request},
                      {"status", "proposed"},
                      {"steps", steps},
-                     {"undoable", true},
+                     {"undoable", false},
                      {"undone_at", QJsonValue()},
                      {"undone_by", QJsonValue()}};
 }
@@ -166,6 +167,8 @@ const ModuleRegistry::Add kCopilot([](DevServer& server) {
           if (!from.contains(status) || (to == "undone" && !cs.value(QStringLiteral("undoable")).toBool()))
             return Reply::problem(409, QStringLiteral("VELK-COPILOT-STATE"), QStringLiteral("Not now"));
           cs.insert(QStringLiteral("status"), to);
+          // Only an applied set can be undone.
+          cs.insert(QStringLiteral("undoable"), to == "applied");
           QJsonArray steps = cs.value(QStringLiteral("steps")).toArray();
           for (qsizetype i = 0; i < steps.size(); ++i) {
             QJsonObject st0 = steps[i].toObject();

@@ -21,6 +21,8 @@
 namespace tarn::ai {
 
 inline constexpr int kCopilotHistoryLimit = 12;
+// The longest question, in UTF-16 units.
+inline constexpr int kCopilotInputLimit = 4000;
 
 struct FieldChangeView {
   QString field;

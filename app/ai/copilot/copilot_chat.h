@@ -16,8 +16,6 @@
 
 namespace tarn::ai {
 
-inline constexpr int kCopilotInputLimit = 4000;
-
 // The turns, oldest first; rows are only ever appended.
 class CopilotTurnsModel final : public QAbstractListModel {
   Q_OBJECT

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
+import Tarn.Shell
 
 // One voicemail message beside the list (or as a page when narrow): the caller with call back,
 // when it came, the number, its length, the transcript once asked for, and the message's actions
@@ -131,6 +132,17 @@ Flickable {
                         : pane.d.transcript !== "" ? pane.d.transcript : Texts.t("app.vm.no_transcript")
                 subtitleMaxLines: 12
                 onTapped: pane.hub.voicemailAction(pane.rowKey, "transcript")
+            }
+            // On-device AI under the transcript (another feature brings it; none: no space).
+            Loader {
+                objectName: "calls-vm-detail-ondevice"
+                readonly property string page: Shell.featurePage("voicemail-transcript-ondevice")
+                readonly property var part: item
+                active: page !== "" && (pane.d.transcript || "") !== ""
+                width: parent ? parent.width : 0
+                height: part ? part.implicitHeight : 0
+                source: page
+                onLoaded: item.transcript = Qt.binding(() => pane.d.transcript || "")
             }
             // With the transcript: the assistant's screening of the message's call.
             TarnListTile {

@@ -12,7 +12,10 @@ Item {
     readonly property int rev: Shell.textRevision
     // The desk-phones tab is the LAN phones page another feature brings.
     readonly property string deskPhonesPage: Shell.featurePage("admin-desk-phones")
-    readonly property var built: (view.deskPhonesPage !== "" ? ["deskPhones"] : []).concat([
+    // The copilot tab is the administrator's copilot the AI feature brings.
+    readonly property string copilotPage: Shell.featurePage("admin-copilot")
+    readonly property var built: (view.deskPhonesPage !== "" ? ["deskPhones"] : []).concat(
+        view.copilotPage !== "" ? ["copilot"] : []).concat([
         "alerts", "users", "phoneSetup", "queues", "hours", "forwarding", "audit", "history", "online", "calls",
         "updates", "devices", "status", "blocklist", "ivr", "media", "sms"])
     objectName: view.pageKey
@@ -105,6 +108,11 @@ Item {
         anchors.fill: parent
         active: view.tab === "deskPhones" && view.deskPhonesPage !== ""
         source: view.deskPhonesPage
+    }
+    Loader {
+        anchors.fill: parent
+        active: view.tab === "copilot" && view.copilotPage !== ""
+        source: view.copilotPage
     }
     TarnEmptyState {
         visible: view.tab !== "" && view.built.indexOf(view.tab) < 0

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Call
 import Tarn.Design
+import Tarn.Shell
 
 // The live captions of one call: the phase chip, source, language, text size, menu and stop or
 // close; the notices; the problem with its retry; the lines, newest first, in speaker groups.
@@ -207,6 +208,18 @@ Item {
                         Accessible.role: line.live ? Accessible.AlertMessage : Accessible.StaticText
                     }
                 }
+            }
+            // On-device AI under the lines (another feature brings it; none: no space).
+            Loader {
+                id: assistant
+                objectName: "call-captions-assistant"
+                readonly property string page: Shell.featurePage("call-captions-assistant")
+                readonly property var part: item
+                active: page !== "" && st.showLines
+                width: column.width
+                height: part ? part.implicitHeight : 0
+                source: page
+                onLoaded: item.callId = Qt.binding(() => panel.callId)
             }
         }
     }

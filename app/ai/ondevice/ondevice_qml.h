@@ -1,0 +1,24 @@
+#pragma once
+// The on-device AI states as QML types.
+#include "app/ai/ondevice/in_call_assistant_panel.h"
+#include "app/ai/ondevice/on_device_transcript_panel.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace tarn::ai {
+
+class InCallAssistantPanelStateQml : public InCallAssistantPanelState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(InCallAssistantPanelState)
+ public:
+  explicit InCallAssistantPanelStateQml(QObject* parent = nullptr) : InCallAssistantPanelState(parent) {}
+};
+
+class OnDeviceTranscriptPanelStateQml : public OnDeviceTranscriptPanelState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(OnDeviceTranscriptPanelState)
+ public:
+  explicit OnDeviceTranscriptPanelStateQml(QObject* parent = nullptr) : OnDeviceTranscriptPanelState(parent) {}
+};
+
+}  // namespace tarn::ai
