@@ -300,4 +300,35 @@ TEST_F(SupervisorWindow, ReadOnlyCampaignsOfferNoCommands) {
   EXPECT_FALSE(showsNow("campaign-start-cmp-3"));
 }
 
+TEST_F(SupervisorWindow, AlertsWithTheBadgeOfTheLast24Hours) {
+  grant({"trunks:read"});
+  server.setState(QJsonObject{{"admin.app_alerts", QJsonArray{QJsonObject{{"id", "aa-1"},
+                                                                          {"kind", "trunk_down"},
+                                                                          {"created_at", "2026-12-28T08:15:00Z"},
+                                                                          {"subject_id", "t-1"},
+                                                                          {"subject_name", "Main trunk"}},
+                                                              QJsonObject{{"id", "aa-9"},
+                                                                          {"kind", "meteor"},
+                                                                          {"created_at", "not a time"},
+                                                                          {"subject_id", "x"},
+                                                                          {"subject_name", ""}}}},
+                              {"admin.app_alerts_last_24h", 3}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  // Only "trunks:read": the alerts are the one panel, opened first.
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/supervisor")));
+  ASSERT_TRUE(shown(QStringLiteral("supervisor-view-alerts")));
+  ASSERT_TRUE(propIs("alerts-24h", "text", "3 alerts in the last 24 hours"));
+  EXPECT_TRUE(propIs("alert-aa-1", "title", "Trunk down: Main trunk"));
+  EXPECT_TRUE(propIs("alert-aa-9", "title", "Alert: someone unnamed"));
+  EXPECT_TRUE(propIs("alert-aa-9", "subtitle", "not a time"));
+  EXPECT_TRUE(waitFor("the alerts badge", [&] { return accessibleName("supervisor-tab-alerts").contains("3 alerts"); }))
+      << accessibleName("supervisor-tab-alerts").toStdString();
+  screenshots(QStringLiteral("alerts"));
+  // Narrow: the same list beside the drawer button.
+  window->resize(420, 860);
+  ASSERT_TRUE(shown(QStringLiteral("supervisor-menu")));
+  ASSERT_TRUE(shown(QStringLiteral("alert-aa-1")));
+}
+
 }  // namespace

@@ -41,7 +41,7 @@ AlertsPanelState::AlertsPanelState(QObject* parent)
       rows_(std::make_unique<platform::KeyedListModel<AlertRow>>(
           [](const AlertRow& r) { return r.id; },
           std::vector<platform::ListRole<AlertRow>>{platform::listRole("alertId", &AlertRow::id),
-                                                    platform::listRole("title", &AlertRow::title),
+                                                    platform::listRole("alertTitle", &AlertRow::title),
                                                     platform::listRole("timeText", &AlertRow::time)})),
       loader_(*this, QStringLiteral("[supervisor] alerts"),
               {[this] { return load(); }, [this] { return last24h_.has_value(); }, [this] { emit changed(); }}) {}

@@ -58,11 +58,11 @@ Item {
                         delegate: TarnListTile {
                             id: row
                             required property string alertId
-                            required property string title
+                            required property string alertTitle
                             required property string timeText
                             objectName: "alert-" + row.alertId
                             width: parent ? parent.width : 0
-                            title: row.title
+                            title: row.alertTitle
                             subtitle: row.timeText
                             leading: Component {
                                 TarnIconTile {
@@ -70,7 +70,7 @@ Item {
                                     tone: "busy"
                                 }
                             }
-                            Accessible.name: row.title + ", " + row.timeText
+                            Accessible.name: row.alertTitle + ", " + row.timeText
                         }
                     }
                 }
