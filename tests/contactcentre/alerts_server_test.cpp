@@ -1,18 +1,24 @@
 // The supervisor's alerts panel: the kinds' text keys and the time text (raw when it is not a
 // date-time), and against the stand-in server the badge equal to the last 24 hours, a count with
-// no items, and a failed refresh (500, hang, drop) keeping the list.
+// no items, a failed refresh (500, drop) keeping the list, and a list from the offline cache
+// marked as one.
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/contactcentre/supervisor/alerts_panel.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/app_alerts.h"
+#include "app/core/offline/net_state.h"
+#include "app/core/offline/offline_services.h"
+#include "app/core/offline/outbox.h"
 #include "app/core/state/permission_state.h"
+#include "app/platform/async/fake_clock.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QJsonArray>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +124,34 @@ TEST_F(AlertsServer, ACountWithoutItemsAndAFirstFailureWithRetry) {
   EXPECT_EQ(panel.last24h(), 3);
   EXPECT_EQ(panel.rowCount(), 0);
   EXPECT_EQ(badge(), 3);
+}
+
+// With the account's offline layer: a list the cache answers says so and since when.
+class AlertsOffline : public AlertsServer {
+ protected:
+  void SetUp() override {
+    AlertsServer::SetUp();
+    offline = std::make_shared<OfflineServices>(services, net, dir.path(), clock);
+    services.setOfflineLayer(offline);
+    services.bumpAccountEpoch();
+    runTask(offline->outbox()->loaded());
+  }
+  QTemporaryDir dir;
+  tarn::platform::FakeClock clock{QDateTime::currentDateTime()};
+  NetStateController net{[this] { return probeServer(server.baseUrl()); }, clock};
+  std::shared_ptr<OfflineServices> offline;
+};
+
+TEST_F(AlertsOffline, AListFromTheOfflineCacheSaysSoAndSinceWhen) {
+  panel.start();
+  ASSERT_TRUE(waitFor("the current list", [&] { return panel.hasData() && !panel.offline(); }));
+  server.setAvailable(false);
+  ASSERT_TRUE(waitFor("the kept list, marked", [&] { return panel.offline(); }));
+  EXPECT_FALSE(panel.offlineSince().isEmpty());
+  EXPECT_EQ(panel.rowCount(), 2);
+  server.setAvailable(true);
+  ASSERT_TRUE(waitFor(
+      "current again", [&] { return !panel.offline(); }, std::chrono::seconds(40)));
 }
 
 }  // namespace

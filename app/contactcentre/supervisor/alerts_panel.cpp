@@ -9,6 +9,7 @@
 #include "app/core/l10n/localizer.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QLocale>
 
 namespace tarn::contactcentre {
 
@@ -57,20 +58,24 @@ void AlertsPanelState::retry() { loader_.retry(); }
 QCoro::Task<void> AlertsPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  std::optional<core::AppAlerts> got;
+  std::optional<core::AppAlertsReply> got;
   try {
     if (!api) throw NoAccount();
-    QCoro::Task<core::AppAlerts> reading = core::fetchAppAlerts(*api);
+    QCoro::Task<core::AppAlertsReply> reading = core::fetchAppAlerts(*api);
     got = co_await std::move(reading);
   } catch (const std::exception& e) {
     qInfo().noquote() << "[supervisor] alerts not read:" << e.what();
   }
   if (!alive || !loader_.finish(got.has_value())) co_return;
-  setWorkBadge(container(), SupervisorCount::alerts, got->last24h);
+  setWorkBadge(container(), SupervisorCount::alerts, got->alerts.last24h);
   const QString tag = core::currentLocaleTag().value_or(QStringLiteral("en"));
   QList<AlertRow> rows;
-  for (const core::AppAlertItem& item : got->items) rows.append(alertRow(item, tag));
-  last24h_ = got->last24h;
+  for (const core::AppAlertItem& item : got->alerts.items) rows.append(alertRow(item, tag));
+  last24h_ = got->alerts.last24h;
+  offline_ = got->savedAt.has_value();
+  offlineSince_ = got->savedAt && got->savedAt->isValid()
+                      ? QLocale().toString(got->savedAt->toLocalTime(), QLocale::ShortFormat)
+                      : QString();
   try {
     rows_->setItems(rows);
   } catch (const platform::ListModelError& e) {

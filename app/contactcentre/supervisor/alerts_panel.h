@@ -1,7 +1,8 @@
 #pragma once
 // The console's alerts panel: the server's application alerts (GET /api/v1/app-alerts, through
 // core::fetchAppAlerts) with the count of the last 24 hours, which is also the console's `alerts`
-// badge. Read only; reloaded every panelRefreshInterval (a tick while a load runs is skipped).
+// badge. Read only; reloaded every panelRefreshInterval (a tick while a load runs is skipped). A
+// list from the offline cache is said to be one, with the time it was stored.
 // Threading: event loop only.
 
 #include "app/contactcentre/shared/panel_loader.h"
@@ -45,6 +46,8 @@ class AlertsPanelState : public platform::ViewModel {
   Q_PROPERTY(bool failed READ failed NOTIFY changed)
   Q_PROPERTY(int last24h READ last24h NOTIFY changed)
   Q_PROPERTY(int rowCount READ rowCount NOTIFY changed)
+  Q_PROPERTY(bool offline READ offline NOTIFY changed)
+  Q_PROPERTY(QString offlineSince READ offlineSince NOTIFY changed)
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
 
  public:
@@ -56,6 +59,9 @@ class AlertsPanelState : public platform::ViewModel {
   bool failed() const { return loader_.failed(); }
   int last24h() const { return last24h_.value_or(0); }
   int rowCount() const { return rows_->rowCount(); }
+  // Answered from the offline cache, stored at that (local, short) time.
+  bool offline() const { return offline_; }
+  QString offlineSince() const { return offlineSince_; }
   QObject* rowsObject() { return rows_.get(); }
   int loads() const { return loader_.loads(); }
 
@@ -69,6 +75,8 @@ class AlertsPanelState : public platform::ViewModel {
   QCoro::Task<void> load();
 
   std::optional<int> last24h_;
+  bool offline_ = false;
+  QString offlineSince_;
   std::unique_ptr<platform::KeyedListModel<AlertRow>> rows_;
   PanelLoader loader_;
   platform::Lifetime lifetime_;

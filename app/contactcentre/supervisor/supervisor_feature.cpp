@@ -136,6 +136,7 @@ QHash<QString, QString> supervisorTexts() {
       t("app.supervisor_area.alerts_24h",
         "{count, plural, one {# alert in the last 24 hours} other {# alerts in the last 24 hours}}"),
       t("app.supervisor_area.alerts_empty", "No alerts."),
+      t("app.supervisor_area.alerts_offline", "Offline: these are the alerts as of {time}."),
       t("app.supervisor_area.alert_trunk_down", "Trunk down: {name}"),
       t("app.supervisor_area.alert_campaign_finished", "Campaign finished: {name}"),
       t("app.supervisor_area.alert_campaign_stopped", "Campaign stopped: {name}"),

@@ -1,15 +1,19 @@
 #pragma once
 // The server's application alerts (a trunk down, a campaign finished or stopped, ...), read by the
 // administration console's alert feed and the supervisor's alerts panel.
-//   fetchAppAlerts  GET /api/v1/app-alerts -> AppAlerts {items, last_24h}
+//   fetchAppAlerts  GET /api/v1/app-alerts -> AppAlerts {items, last_24h}, and whether the offline
+//                   cache answered it (so a panel never passes it off as current)
 // Threading: event loop only.
 
 #include "app/core/records/record.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QList>
 #include <QtCore/QString>
 
 #include <QCoro/QCoroTask>
+
+#include <optional>
 
 namespace tarn::core {
 
@@ -37,6 +41,12 @@ struct AppAlerts {
   TARN_RECORD_JSON(AppAlerts)
 };
 
-QCoro::Task<AppAlerts> fetchAppAlerts(ApiClient& api);
+// `savedAt`: when the reply came from the offline cache, the time it was stored there.
+struct AppAlertsReply {
+  AppAlerts alerts;
+  std::optional<QDateTime> savedAt;
+};
+
+QCoro::Task<AppAlertsReply> fetchAppAlerts(ApiClient& api);
 
 }  // namespace tarn::core

@@ -105,8 +105,8 @@ QCoro::Task<QList<AlertFeedEntry>> AdminRepository::fetchSystemAlerts(bool inclu
   QCoro::Task<QList<AlertFeedEntry>> guarded = core::guardAdminCall<QList<AlertFeedEntry>>(
       [api, includeSystem, locale, now]() -> QCoro::Task<QList<AlertFeedEntry>> {
         AdminAlertsApi& group = api->group<AdminAlertsApi>();
-        QCoro::Task<AppAlerts> reading = core::fetchAppAlerts(*api);
-        const AppAlerts app = co_await std::move(reading);
+        QCoro::Task<core::AppAlertsReply> reading = core::fetchAppAlerts(*api);
+        const AppAlerts app = (co_await std::move(reading)).alerts;
         QList<SystemAlert> system;
         if (includeSystem) {
           QCoro::Task<SystemAlertPage> listing = group.listAlerts(locale);

@@ -40,6 +40,13 @@ Item {
             id: column
             x: 16; y: 8; width: flick.width - 32
             spacing: 8
+            TarnNotice {
+                objectName: "alerts-offline"
+                visible: st.offline
+                width: parent.width
+                tone: "warning"
+                message: Texts.t("app.supervisor_area.alerts_offline", { "time": st.offlineSince })
+            }
             TarnSectionHeading {
                 objectName: "alerts-24h"
                 width: parent.width
