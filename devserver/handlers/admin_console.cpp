@@ -3,7 +3,8 @@
 // allow it, exactly as the client's tab gate decides.
 //
 //   GET /api/v1/me/admin-app      {"reauth_required": state "admin.reauth_required" (false)}
-//   GET /api/v1/app-alerts        {"items": state "admin.app_alerts" or the defaults, "last_24h"}
+//   GET /api/v1/app-alerts        {"items": state "admin.app_alerts" or the defaults, "last_24h":
+//                                 state "admin.app_alerts_last_24h" or the number of items}
 //                                 needs "trunks:read" or "queues:read" (the supervisor's alerts read
 //                                 it too) or system "system.settings:read"
 //   GET /api/v1/system/alerts     ?state=firing&limit=1..200&locale= -> {"firing", "items",
@@ -147,7 +148,8 @@ const ModuleRegistry::Add kAdminConsole([](DevServer& server) {
     if (u.isEmpty()) return unauthorized();
     if (!appAlertsAllowed(*s, u)) return forbidden();
     const QJsonArray items = stateList(*s, "admin.app_alerts", defaultAppAlerts());
-    return Reply::json(QJsonObject{{"items", items}, {"last_24h", items.size()}});
+    const QVariant last = s->state().value(QStringLiteral("admin.app_alerts_last_24h"));
+    return Reply::json(QJsonObject{{"items", items}, {"last_24h", last.isValid() ? last.toInt() : int(items.size())}});
   });
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/system/alerts"), [s](const Request& r) {

@@ -4,6 +4,7 @@
 // hears the supervisor, and the time formats.
 #include "app/contactcentre/supervisor/supervisor_records.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
+#include "app/core/history/call_age.h"
 #include "app/core/records/record_io.h"
 #include "app/core/state/permission_state.h"
 
@@ -192,7 +193,7 @@ TEST(SupervisorTimes, DurationsAndElapsedTimes) {
                {3725000, "1:02:05"}, {90061000, "25:01:01"}};
   for (const Case& c : cases) {
     EXPECT_EQ(formatDurationMs(c.ms), QString::fromLatin1(c.text)) << c.ms;
-    EXPECT_EQ(formatCallAge(c.ms), QString::fromLatin1(c.text)) << c.ms;
+    EXPECT_EQ(tarn::core::formatCallAge(c.ms), QString::fromLatin1(c.text)) << c.ms;
   }
   const qint64 now = 1'800'000'000'000;
   EXPECT_EQ(formatElapsedSince(now + 2000, now), QStringLiteral("0:00"));

@@ -9,6 +9,7 @@
 #include "app/contactcentre/supervisor/live_calls_panel.h"
 #include "app/contactcentre/supervisor/queues_panel.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
+#include "app/contactcentre/supervisor/wallboard.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
 #include "app/core/offline/net_state.h"
@@ -172,6 +173,29 @@ TEST_F(SupervisorServer, WhileTheServerHangsEachPanelRunsOneLoadAtATime) {
   EXPECT_EQ(live.loads(), 1);
   EXPECT_EQ(requestLine("/api/v1/supervisor/panel").size(), 1);
   EXPECT_EQ(requestLine("/api/v1/call-control/calls").size(), 1);
+}
+
+TEST_F(SupervisorServer, QueueEventsReloadTheQueuesAndCallbacksWithoutATimer) {
+  grant({"queues:monitor", "callbacks:approve"});
+  ProviderContainer quiet{{accountServicesProvider.overrideWithValue(&services),
+                           tarn::auth::authControllerProvider.overrideWithValue(&auth),
+                           panelRefreshInterval.overrideWithValue(std::nullopt)}};
+  QueuesPanelState queues;
+  queues.setContainer(&quiet);
+  queues.start();
+  CallbacksPanelState callbacks;
+  callbacks.setContainer(&quiet);
+  callbacks.start();
+  ASSERT_TRUE(waitFor("both panels", [&] { return queues.hasData() && callbacks.hasData(); }));
+  QueueEventsNotifier& events = quiet.readNotifier(queueEventsProvider);
+  // An event (and a reconnection, which may have missed some) reloads both.
+  for (const std::function<void()>& change : {std::function<void()>([&] { events.queueEvent(); }),
+                                              std::function<void()>([&] { events.connectedMarker(); })}) {
+    const int q = queues.loads();
+    const int c = callbacks.loads();
+    change();
+    ASSERT_TRUE(waitFor("the reloads", [&] { return queues.loads() > q && callbacks.loads() > c; }));
+  }
 }
 
 TEST_F(SupervisorServer, CommandsRefusedByA500OrADropKeepThePanelsAndSayWhy) {

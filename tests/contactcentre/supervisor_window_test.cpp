@@ -226,4 +226,109 @@ TEST_F(SupervisorWindow, WithoutASupervisorScopeTheConsoleIsNotAvailable) {
   ASSERT_TRUE(gone(QStringLiteral("supervisor-not-available")));
 }
 
+TEST_F(SupervisorWindow, CampaignsOfBothKindsWithProgressAndTheStopConfirmation) {
+  grant({"queues:read", "messaging:read", "messaging:write"});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(waitFor("the grants", [&] {
+    return tarn::platform::ViewModel::defaultContainer()->read(tarn::types::permissionsProvider).has("messaging:write");
+  }));
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/supervisor?tab=campaigns")));
+  ASSERT_TRUE(shown(QStringLiteral("campaigns-control")));
+  ASSERT_TRUE(shown(QStringLiteral("campaign-mc/1")));
+  EXPECT_TRUE(propIs("campaign-progress-cmp/1", "text", "50 of 200"));
+  EXPECT_TRUE(propIs("campaign-progress-mc/1", "text", "6 of 10"));
+  EXPECT_TRUE(propIs("campaign-failures-mc/1", "text", "2 failed"));
+  EXPECT_TRUE(propIs("campaign-bar-mc/1", "value", "0.6"));
+  EXPECT_TRUE(propIs("campaign-progress-cmp-3", "text", "0 of 0"));
+  EXPECT_FALSE(showsNow("campaign-failures-cmp/1"));
+  // A status this client has no text for is shown as it came.
+  EXPECT_EQ(accessibleName("campaign-cmp-4"), QStringLiteral("Robot test, Calls · archived, 0 of 0"));
+  // Commands only on the kind whose write scope is held.
+  EXPECT_FALSE(showsNow("campaign-pause-cmp/1"));
+  EXPECT_TRUE(shown(QStringLiteral("campaign-pause-mc/1")));
+  EXPECT_TRUE(shown(QStringLiteral("campaign-stop-mc/1")));
+  EXPECT_TRUE(shown(QStringLiteral("campaign-start-mc-2")));
+  screenshots(QStringLiteral("campaigns"));
+
+  // Stop asks first; cancelling sends nothing.
+  window->resize(1440, 900);
+  click(QStringLiteral("campaign-stop-mc/1"));
+  ASSERT_TRUE(shown(QStringLiteral("campaign-stop-dialog")));
+  screenshot(QStringLiteral("campaign-stop-light-1440"));
+  click(QStringLiteral("campaign-stop-cancel"));
+  ASSERT_TRUE(gone(QStringLiteral("campaign-stop-dialog")));
+  EXPECT_EQ(requestsTo("POST", "/api/v1/message-campaigns/mc%2F1/stop"), 0);
+  EXPECT_FALSE(showsNow("campaign-notice"));
+  // Pointer: start the scheduled one.
+  click(QStringLiteral("campaign-start-mc-2"));
+  ASSERT_TRUE(noticeIs("campaign-notice", "Opening hours was started."));
+  ASSERT_TRUE(shown(QStringLiteral("campaign-pause-mc-2")));
+  // Keyboard: stop after the confirmation.
+  item(QStringLiteral("campaign-pause-mc/1"))->forceActiveFocus();
+  ASSERT_TRUE(tabTo(QStringLiteral("campaign-stop-mc/1")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("campaign-stop-confirm")));
+  item(QStringLiteral("campaign-stop-confirm"))->forceActiveFocus();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(noticeIs("campaign-notice", "Spring offers was stopped."));
+  ASSERT_TRUE(waitFor("no commands left", [&] { return !showsNow("campaign-pause-mc/1"); }));
+  EXPECT_EQ(requestsTo("POST", "/api/v1/message-campaigns/mc%2F1/stop"), 1);
+  // A refused command says so and keeps the list.
+  server.addFault(QJsonObject{
+      {"method", "POST"}, {"path", "/api/v1/message-campaigns/:id/:command"}, {"mode", "fail"}, {"status", 500}});
+  click(QStringLiteral("campaign-pause-mc-2"));
+  ASSERT_TRUE(noticeIs("campaign-error", "That did not work."));
+  EXPECT_TRUE(shown(QStringLiteral("campaign-mc-2")));
+
+  // Narrow: the list in the drawer layout.
+  window->resize(420, 860);
+  ASSERT_TRUE(shown(QStringLiteral("supervisor-menu")));
+  ASSERT_TRUE(shown(QStringLiteral("campaign-mc-2")));
+  screenshot(QStringLiteral("campaigns-narrow-light-420"));
+}
+
+TEST_F(SupervisorWindow, ReadOnlyCampaignsOfferNoCommands) {
+  grant({"queues:read"});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(420, 860);
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/supervisor?tab=campaigns")));
+  ASSERT_TRUE(shown(QStringLiteral("campaigns-view-only")));
+  ASSERT_TRUE(shown(QStringLiteral("campaign-cmp/1")));
+  EXPECT_FALSE(showsNow("campaign-mc/1"));
+  EXPECT_FALSE(showsNow("campaign-pause-cmp/1"));
+  EXPECT_FALSE(showsNow("campaign-start-cmp-3"));
+}
+
+TEST_F(SupervisorWindow, AlertsWithTheBadgeOfTheLast24Hours) {
+  grant({"trunks:read"});
+  server.setState(QJsonObject{{"admin.app_alerts", QJsonArray{QJsonObject{{"id", "aa-1"},
+                                                                          {"kind", "trunk_down"},
+                                                                          {"created_at", "2026-12-28T08:15:00Z"},
+                                                                          {"subject_id", "t-1"},
+                                                                          {"subject_name", "Main trunk"}},
+                                                              QJsonObject{{"id", "aa-9"},
+                                                                          {"kind", "meteor"},
+                                                                          {"created_at", "not a time"},
+                                                                          {"subject_id", "x"},
+                                                                          {"subject_name", ""}}}},
+                              {"admin.app_alerts_last_24h", 3}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  // Only "trunks:read": the alerts are the one panel, opened first.
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/supervisor")));
+  ASSERT_TRUE(shown(QStringLiteral("supervisor-view-alerts")));
+  ASSERT_TRUE(propIs("alerts-24h", "text", "3 alerts in the last 24 hours"));
+  EXPECT_TRUE(propIs("alert-aa-1", "title", "Trunk down: Main trunk"));
+  EXPECT_TRUE(propIs("alert-aa-9", "title", "Alert: someone unnamed"));
+  EXPECT_TRUE(propIs("alert-aa-9", "subtitle", "not a time"));
+  EXPECT_TRUE(waitFor("the alerts badge", [&] { return accessibleName("supervisor-tab-alerts").contains("3 alerts"); }))
+      << accessibleName("supervisor-tab-alerts").toStdString();
+  screenshots(QStringLiteral("alerts"));
+  // Narrow: the same list beside the drawer button.
+  window->resize(420, 860);
+  ASSERT_TRUE(shown(QStringLiteral("supervisor-menu")));
+  ASSERT_TRUE(shown(QStringLiteral("alert-aa-1")));
+}
+
 }  // namespace

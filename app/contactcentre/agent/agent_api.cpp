@@ -77,6 +77,65 @@ QCoro::Task<CallDisposition> AgentApi::setDisposition(QString callId, QString co
   co_return CallDisposition::fromJson(objectOf(reply));
 }
 
+QString campaignActionName(types::CampaignAction action) {
+  switch (action) {
+    case types::CampaignAction::start:
+      return QStringLiteral("start");
+    case types::CampaignAction::pause:
+      return QStringLiteral("pause");
+    case types::CampaignAction::resume:
+      return QStringLiteral("resume");
+    case types::CampaignAction::stop:
+      return QStringLiteral("stop");
+  }
+  return QStringLiteral("stop");
+}
+
+namespace {
+
+core::OptionalPairs pageQuery(const std::optional<QString>& cursor, int limit) {
+  return {{QStringLiteral("cursor"), cursor}, {QStringLiteral("limit"), QString::number(limit)}};
+}
+
+}  // namespace
+
+QCoro::Task<core::CursorPage<DialerCampaign>> CampaignsApi::listCampaigns(std::optional<QString> cursor,
+                                                                          int limit) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(kGet, core::ApiPath(QStringLiteral("campaigns")), pageQuery(cursor, limit)));
+  const platform::Response reply = co_await std::move(sending);
+  co_return core::CursorPage<DialerCampaign>::fromJson(objectOf(reply));
+}
+
+QCoro::Task<CampaignLiveStats> CampaignsApi::liveStats(QString campaignId) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(kGet, core::ApiPath(QStringLiteral("campaigns")).id(campaignId).seg(QStringLiteral("live"))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return CampaignLiveStats::fromJson(objectOf(reply));
+}
+
+QCoro::Task<DialerCampaign> CampaignsApi::command(QString campaignId, types::CampaignAction action) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(kPost, core::ApiPath(QStringLiteral("campaigns")).id(campaignId).seg(campaignActionName(action))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return DialerCampaign::fromJson(objectOf(reply));
+}
+
+QCoro::Task<core::CursorPage<MessageCampaign>> MessageCampaignsApi::listCampaigns(std::optional<QString> cursor,
+                                                                                  int limit) const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(kGet, core::ApiPath(QStringLiteral("message-campaigns")), pageQuery(cursor, limit)));
+  const platform::Response reply = co_await std::move(sending);
+  co_return core::CursorPage<MessageCampaign>::fromJson(objectOf(reply));
+}
+
+QCoro::Task<MessageCampaign> MessageCampaignsApi::command(QString campaignId, types::CampaignAction action) const {
+  QCoro::Task<platform::Response> sending = send(compose(
+      kPost, core::ApiPath(QStringLiteral("message-campaigns")).id(campaignId).seg(campaignActionName(action))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return MessageCampaign::fromJson(objectOf(reply));
+}
+
 QCoro::Task<Fetched<std::optional<PreviewLead>>> CampaignsApi::currentPreview() const {
   QCoro::Task<platform::Response> sending = send(compose(kGet, core::ApiPath(QStringLiteral("me/campaign-preview"))));
   const platform::Response reply = co_await std::move(sending);

@@ -11,15 +11,6 @@
 
 #include "app/core/records/record_io.h"
 
-namespace tarn::core::records {
-// A lead's free data: any JSON value, taken as it is.
-template <>
-struct FieldIO<QJsonValue> {
-  static QJsonValue read(const Slot&, const QJsonValue& v) { return v; }
-  static QJsonValue write(const QJsonValue& v) { return v; }
-};
-}  // namespace tarn::core::records
-
 namespace tarn::contactcentre {
 
 TARN_RECORD_DEFINE(WaitingCall)

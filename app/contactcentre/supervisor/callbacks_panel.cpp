@@ -2,6 +2,7 @@
 
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
+#include "app/contactcentre/supervisor/wallboard.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
@@ -55,6 +56,7 @@ void CallbacksPanelState::start() {
   if (loader_.started()) return;
   const std::optional<std::chrono::milliseconds> every = container().read(panelRefreshInterval);
   loader_.start(every ? std::optional(2 * *every) : std::nullopt);
+  reloadOnQueueEvents(*this, loader_);
 }
 
 void CallbacksPanelState::retry() { loader_.retry(); }

@@ -2,6 +2,7 @@
 
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
+#include "app/core/history/call_age.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
@@ -12,7 +13,7 @@ LiveCallRow liveCallRow(const LiveCall& call, const QDateTime& now) {
   LiveCallRow r;
   r.callId = call.callId;
   r.title = call.title();
-  r.age = formatCallAge(call.ageMs(now));
+  r.age = core::formatCallAge(call.ageMs(now));
   r.emergency = call.emergency;
   r.canTransfer = !call.participants.isEmpty();
   for (const LiveParticipant& p : call.participants)

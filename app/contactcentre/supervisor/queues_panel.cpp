@@ -2,6 +2,7 @@
 
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
+#include "app/contactcentre/supervisor/wallboard.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
@@ -158,7 +159,9 @@ QueuesPanelState::QueuesPanelState(QObject* parent)
 QueuesPanelState::~QueuesPanelState() { lifetime_.end(); }
 
 void QueuesPanelState::start() {
-  if (!loader_.started()) loader_.start(container().read(panelRefreshInterval));
+  if (loader_.started()) return;
+  loader_.start(container().read(panelRefreshInterval));
+  reloadOnQueueEvents(*this, loader_);
 }
 
 void QueuesPanelState::retry() { loader_.retry(); }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/contactcentre/supervisor/whole_number_io.h"
+#include "app/contactcentre/agent/whole_number_io.h"
 
 namespace tarn::contactcentre {
 

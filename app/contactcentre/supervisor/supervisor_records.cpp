@@ -1,5 +1,6 @@
 #include "app/contactcentre/supervisor/supervisor_records.h"
 
+#include "app/core/history/call_age.h"
 #include "app/core/state/permission_state.h"
 
 #include <QtCore/QJsonValue>
@@ -7,20 +8,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/contactcentre/supervisor/whole_number_io.h"
+#include "app/contactcentre/agent/whole_number_io.h"
 
 namespace tarn::contactcentre {
-
-qint64 WholeNumber::value() const {
-  // A double reaches 2^63 exactly; anything beyond (or not a number) is clamped.
-  constexpr double high = 9223372036854774784.0;
-  if (std::isnan(read)) return 0;
-  if (read >= high) return std::numeric_limits<qint64>::max();
-  if (read <= -high) return std::numeric_limits<qint64>::min();
-  return static_cast<qint64>(std::trunc(read));
-}
-
-QString WholeNumber::toString() const { return types::textOf(read); }
 
 TARN_RECORD_DEFINE(Supervision)
 TARN_RECORD_DEFINE(QueueWaitingCall)
@@ -141,15 +131,7 @@ bool supervisorRoleIsCompany(const types::PermissionState& permissions) {
   return false;
 }
 
-QString formatDurationMs(qint64 ms) {
-  const qint64 total = std::max<qint64>(0, ms) / 1000;
-  const qint64 h = total / 3600;
-  const qint64 m = (total / 60) % 60;
-  const qint64 s = total % 60;
-  const QString ss = QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));
-  if (h == 0) return QStringLiteral("%1:%2").arg(total / 60).arg(ss);
-  return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(ss);
-}
+QString formatDurationMs(qint64 ms) { return core::formatCallAge(ms); }
 
 QString formatElapsedSince(qint64 instantMs, qint64 nowMs) {
   qint64 elapsed = 0;
@@ -157,8 +139,6 @@ QString formatElapsedSince(qint64 instantMs, qint64 nowMs) {
     elapsed = instantMs > nowMs ? 0 : std::numeric_limits<qint64>::max();
   return formatDurationMs(elapsed);
 }
-
-QString formatCallAge(qint64 ageMs) { return formatDurationMs(ageMs); }
 
 MonitorHearing monitorHearing(const MonitorModeValue& mode, bool connected) {
   if (!connected) return {false, false, QStringLiteral("hears_pending")};

@@ -7,6 +7,7 @@
 // and the time formats of the panels.
 // Threading: values only.
 
+#include "app/contactcentre/agent/whole_number.h"
 #include "app/core/records/record.h"
 #include "app/types/enums/server_model_enums.h"
 #include "app/types/enums/service_admin_enums.h"
@@ -23,16 +24,6 @@ struct PermissionState;
 }
 
 namespace tarn::contactcentre {
-
-// A JSON number taken as a whole number (its fraction dropped). The number as read is kept and
-// written back, so an out-of-range value is shown clamped and never lost.
-struct WholeNumber {
-  double read = 0;
-  qint64 value() const;
-  QString toString() const;
-  friend bool operator==(const WholeNumber& a, const WholeNumber& b) { return a.read == b.read; }
-  friend size_t qHash(const WholeNumber& n, size_t seed = 0) { return ::qHash(n.read, seed); }
-};
 
 using MonitorModeValue = types::WireEnum<types::MonitorMode>;
 using PanelAgentStateValue = types::WireEnum<types::PanelAgentState>;
@@ -197,12 +188,11 @@ std::optional<SupervisorDestination> initialSupervisorPanel(const QString& tab);
 const QList<SupervisorDestination>& supervisorNavOrder();
 bool supervisorRoleIsCompany(const types::PermissionState& permissions);
 
-// "m:ss" below an hour, "h:mm:ss" from one hour on; negative as 0.
+// "m:ss" below an hour, "h:mm:ss" from one hour on; negative as 0 (core::formatCallAge, also
+// a call's age).
 QString formatDurationMs(qint64 ms);
 // The time from `instantMs` to `nowMs` in that form; a future instant is "0:00".
 QString formatElapsedSince(qint64 instantMs, qint64 nowMs);
-// A call's age in that form.
-QString formatCallAge(qint64 ageMs);
 
 // Who hears the supervisor in a mode (the monitor box): agent, caller.
 struct MonitorHearing {

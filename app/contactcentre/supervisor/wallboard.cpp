@@ -39,6 +39,14 @@ QueueEventsState QueueEventsNotifier::build(platform::Ref& ref) {
   return {};
 }
 
+void reloadOnQueueEvents(platform::ViewModel& owner, PanelLoader& loader) {
+  auto seen = std::make_shared<std::optional<int>>();
+  owner.watch(queueEventsProvider, [seen, &loader](const QueueEventsState& s) {
+    if (*seen && **seen != s.version) loader.reload();
+    *seen = s.version;
+  });
+}
+
 void QueueEventsNotifier::connectedMarker() { setState({true, state().version + 1}); }
 void QueueEventsNotifier::disconnectedMarker() { setStateIfChanged({false, state().version}); }
 void QueueEventsNotifier::queueEvent() { setState({state().connected, state().version + 1}); }

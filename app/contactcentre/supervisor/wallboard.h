@@ -45,6 +45,9 @@ class QueueEventsNotifier final : public platform::Notifier<QueueEventsState> {
   void queueEvent();
 };
 extern const platform::NotifierProvider<QueueEventsNotifier> queueEventsProvider;
+// A panel over the queues reloads after each queue event and each reconnection (through its
+// loader: never a second load beside a running one).
+void reloadOnQueueEvents(platform::ViewModel& owner, PanelLoader& loader);
 // The service levels' reload period; none turns it off (30 s).
 extern const platform::Provider<std::optional<std::chrono::milliseconds>> slaRefreshInterval;
 

@@ -29,6 +29,7 @@ struct LocaleFormats {
   std::unique_ptr<icu::NumberFormat> percent;
   std::unique_ptr<icu::SimpleDateFormat> date;
   std::unique_ptr<icu::SimpleDateFormat> time;
+  std::unique_ptr<icu::SimpleDateFormat> monthDay;
   bool datesTried = false;
 };
 
@@ -127,6 +128,7 @@ void ensureDates(LocaleFormats& f, const QString& tag) {
   };
   f.date = make(u"yMMMd");
   f.time = make(u"jm");
+  f.monthDay = make(u"MMMd");
 }
 
 std::unique_ptr<icu::TimeZone> zoneOf(const QDateTime& value) {
@@ -151,12 +153,13 @@ std::unique_ptr<icu::TimeZone> zoneOf(const QDateTime& value) {
   return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault());
 }
 
-std::optional<QString> formatDateTime(const QDateTime& value, const QString& tag, bool date) {
+std::optional<QString> formatDateTime(const QDateTime& value, const QString& tag,
+                                      std::unique_ptr<icu::SimpleDateFormat> LocaleFormats::*which) {
   if (!value.isValid()) return std::nullopt;
   std::lock_guard lock(formatsMutex());
   LocaleFormats& f = formatsLocked(tag);
   ensureDates(f, tag);
-  icu::SimpleDateFormat* fmt = date ? f.date.get() : f.time.get();
+  icu::SimpleDateFormat* fmt = (f.*which).get();
   if (!fmt) return std::nullopt;
   fmt->adoptTimeZone(zoneOf(value).release());
   icu::UnicodeString out;
@@ -199,10 +202,13 @@ std::optional<QString> formatPercent(double value, const QString& tag) {
 }
 
 std::optional<QString> formatDate(const QDateTime& value, const QString& tag) {
-  return formatDateTime(value, tag, true);
+  return formatDateTime(value, tag, &LocaleFormats::date);
 }
 std::optional<QString> formatTime(const QDateTime& value, const QString& tag) {
-  return formatDateTime(value, tag, false);
+  return formatDateTime(value, tag, &LocaleFormats::time);
+}
+std::optional<QString> formatMonthDay(const QDateTime& value, const QString& tag) {
+  return formatDateTime(value, tag, &LocaleFormats::monthDay);
 }
 
 }  // namespace tarn::core

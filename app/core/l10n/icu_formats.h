@@ -20,5 +20,7 @@ std::optional<QString> formatPercent(double value, const QString& tag);
 // CLDR skeletons "yMMMd" and "jm", in the date-time's own zone.
 std::optional<QString> formatDate(const QDateTime& value, const QString& tag);
 std::optional<QString> formatTime(const QDateTime& value, const QString& tag);
+// CLDR skeleton "MMMd": the short month and the day, without the year.
+std::optional<QString> formatMonthDay(const QDateTime& value, const QString& tag);
 
 }  // namespace tarn::core

@@ -5,7 +5,7 @@
 // Field kinds: QString, bool, int, qint64, double, QDateTime (ISO 8601, written in UTC with
 // milliseconds), ServerTime (ISO 8601 kept as the server's text: cursors and microsecond times),
 // SecretText (text; prints "<redacted>"), WireEnum (an unknown value is kept as it came),
-// QJsonArray and QJsonObject (taken as they are), other declared records, QList of any of
+// QJsonArray, QJsonObject and QJsonValue (taken as they are), other declared records, QList of any of
 // these, and std::optional of any of these.
 
 #include "app/core/http/cursor_page.h"
@@ -106,6 +106,12 @@ template <>
 struct FieldIO<QJsonArray> {
   static QJsonArray read(const Slot& s, const QJsonValue& v) { return readArray(s, v); }
   static QJsonValue write(const QJsonArray& v) { return v; }
+};
+// Any JSON value, taken as it is (an undefined one is not written).
+template <>
+struct FieldIO<QJsonValue> {
+  static QJsonValue read(const Slot&, const QJsonValue& v) { return v; }
+  static QJsonValue write(const QJsonValue& v) { return v; }
 };
 template <class E>
 struct FieldIO<types::WireEnum<E>> {

@@ -14,8 +14,6 @@ namespace tarn::admin {
 TARN_RECORD_DEFINE(SystemAlert)
 TARN_RECORD_DEFINE(FiringCounts)
 TARN_RECORD_DEFINE(SystemAlertPage)
-TARN_RECORD_DEFINE(AppAlertItem)
-TARN_RECORD_DEFINE(AppAlerts)
 TARN_RECORD_DEFINE(AlertKindSetting)
 TARN_RECORD_DEFINE(AlertSubscription)
 
@@ -73,13 +71,6 @@ QString alertRowTitleKey(const AlertFeedEntry& e) {
   return QStringLiteral("app.admin_insight.role_other");
 }
 
-QCoro::Task<AppAlerts> AdminAlertsApi::appAlerts() const {
-  QCoro::Task<platform::Response> sent =
-      send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("app-alerts"))));
-  const platform::Response reply = co_await std::move(sent);
-  co_return AppAlerts::fromJson(objectOf(reply));
-}
-
 QCoro::Task<SystemAlertPage> AdminAlertsApi::listAlerts(std::optional<QString> locale) const {
   QCoro::Task<platform::Response> sent =
       send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("system/alerts")),
@@ -114,8 +105,8 @@ QCoro::Task<QList<AlertFeedEntry>> AdminRepository::fetchSystemAlerts(bool inclu
   QCoro::Task<QList<AlertFeedEntry>> guarded = core::guardAdminCall<QList<AlertFeedEntry>>(
       [api, includeSystem, locale, now]() -> QCoro::Task<QList<AlertFeedEntry>> {
         AdminAlertsApi& group = api->group<AdminAlertsApi>();
-        QCoro::Task<AppAlerts> reading = group.appAlerts();
-        const AppAlerts app = co_await std::move(reading);
+        QCoro::Task<core::AppAlertsReply> reading = core::fetchAppAlerts(*api);
+        const AppAlerts app = (co_await std::move(reading)).alerts;
         QList<SystemAlert> system;
         if (includeSystem) {
           QCoro::Task<SystemAlertPage> listing = group.listAlerts(locale);

@@ -1,7 +1,7 @@
 #pragma once
 // The alerts of the console: the server's recent events and its firing rule alerts merged into
 // one feed, newest first, and the administrator's alert notification kinds.
-//   GET /api/v1/app-alerts               -> AppAlerts
+//   GET /api/v1/app-alerts               -> AppAlerts (core::fetchAppAlerts)
 //   GET /api/v1/system/alerts?state=firing&limit=50[&locale=]  -> SystemAlertPage (first page)
 //   GET|PUT /api/v1/me/admin-alerts      -> AlertSubscription
 // AdminRepository runs every call inside guardAdminCall, so callers only see ApiError.
@@ -9,6 +9,7 @@
 // alerts tab, without "system.settings:read" or on any failure; nothing is fetched without the tab.
 
 #include "app/admin/people/console/admin_gate.h"
+#include "app/core/directory/app_alerts.h"
 #include "app/core/http/api_client.h"
 #include "app/core/records/record.h"
 
@@ -66,26 +67,9 @@ struct SystemAlertPage {
   TARN_RECORD_JSON(SystemAlertPage)
 };
 
-#define TARN_APP_ALERT_ITEM(F)        \
-  F(QString, createdAt, "created_at") \
-  F(QString, id, "id")                \
-  F(QString, kind, "kind")            \
-  F(QString, subjectId, "subject_id") \
-  F(QString, subjectName, "subject_name")
-
-struct AppAlertItem {
-  TARN_RECORD(AppAlertItem, TARN_APP_ALERT_ITEM)
-  TARN_RECORD_JSON(AppAlertItem)
-};
-
-#define TARN_APP_ALERTS(F)               \
-  F(QList<AppAlertItem>, items, "items") \
-  F(int, last24h, "last_24h")
-
-struct AppAlerts {
-  TARN_RECORD(AppAlerts, TARN_APP_ALERTS)
-  TARN_RECORD_JSON(AppAlerts)
-};
+// The app alerts' records are core's (app/core/directory/app_alerts.h).
+using core::AppAlertItem;
+using core::AppAlerts;
 
 #define TARN_ALERT_KIND_SETTING(F) \
   F(bool, enabled, "enabled")      \
@@ -135,7 +119,6 @@ QString alertRowTitleKey(const AlertFeedEntry& entry);
 class AdminAlertsApi : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
-  QCoro::Task<AppAlerts> appAlerts() const;
   QCoro::Task<SystemAlertPage> listAlerts(std::optional<QString> locale) const;
   QCoro::Task<AlertSubscription> getAdminAlerts() const;
   QCoro::Task<AlertSubscription> putAdminAlerts(QList<AlertKindSetting> kinds) const;

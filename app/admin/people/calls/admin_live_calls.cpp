@@ -2,6 +2,7 @@
 
 #include "app/admin/people/console/admin_errors.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/history/call_age.h"
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record_io.h"
 
@@ -54,15 +55,8 @@ LiveCallRow liveCallRow(const LiveCallRecord& c, const QDateTime& now) {
   return row;
 }
 
-QString formatCallAge(qint64 ageMs) {
-  const qint64 total = std::max<qint64>(0, ageMs) / 1000;
-  auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-  if (total < 3600) return QString::number(total / 60) + u':' + two(total % 60);
-  return QString::number(total / 3600) + u':' + two(total / 60 % 60) + u':' + two(total % 60);
-}
-
 QString liveCallClock(const LiveCallRow& row, const QDateTime& now) {
-  return formatCallAge(row.answeredAt.value_or(row.startedAt).msecsTo(now));
+  return core::formatCallAge(row.answeredAt.value_or(row.startedAt).msecsTo(now));
 }
 
 QString liveCallsErrorKey(const core::ApiError& e) {

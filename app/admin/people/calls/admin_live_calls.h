@@ -76,9 +76,7 @@ struct LiveCallRow {
 // A start that does not parse is `now`.
 LiveCallRow liveCallRow(const LiveCallRecord& call, const QDateTime& now);
 
-// m:ss below one hour, else h:mm:ss; a negative duration is 0:00.
-QString formatCallAge(qint64 ageMs);
-// The clock of a row at `now`: from the answer, else from the start.
+// The clock of a row at `now` (core::formatCallAge): from the answer, else from the start.
 QString liveCallClock(const LiveCallRow& row, const QDateTime& now);
 // The admin text key (after "app.admin.") of a first load's failure.
 QString liveCallsErrorKey(const core::ApiError& error);

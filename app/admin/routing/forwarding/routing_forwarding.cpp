@@ -25,8 +25,17 @@ UserStatusView toUserStatusView(const core::StatusState& state) {
       const QJsonObject o = r.toObject();
       const QJsonObject target = o.value(QStringLiteral("target")).toObject();
       const QJsonValue number = target.value(QStringLiteral("number"));
-      s.rules.append({o.value(QStringLiteral("caller")).toString(), o.value(QStringLiteral("when")).toString(),
-                      target.value(QStringLiteral("kind")).toString(),
+      // A value this build does not know is kept as none of the known ones: empty.
+      s.rules.append({pickAllowed(o.value(QStringLiteral("caller")).toString(),
+                                  {QStringLiteral("internal"), QStringLiteral("external")}, QString()),
+                      pickAllowed(o.value(QStringLiteral("when")).toString(),
+                                  {QStringLiteral("always"), QStringLiteral("busy"), QStringLiteral("no_answer"),
+                                   QStringLiteral("not_registered")},
+                                  QString()),
+                      pickAllowed(target.value(QStringLiteral("kind")).toString(),
+                                  {QStringLiteral("voicemail"), QStringLiteral("extension"), QStringLiteral("external"),
+                                   QStringLiteral("mobile"), QStringLiteral("busy")},
+                                  QString()),
                       number.isString() ? std::optional(number.toString()) : std::nullopt});
     }
     view.statuses.append(s);

@@ -3,8 +3,8 @@
 // why, one line per routing rule, and the changes (make current, for a while, end now).
 //   loadUserForwardingStatus  GET /api/v1/users/{id}/status -> UserStatusView
 //   changeUserStatus          PATCH /api/v1/users/{id}/status (all three keys) -> UserStatusView
-// Wire values this build does not know never fail the page: a source reads as "chosen", a
-// "when" as "always", a target kind as "busy", a caller gives no caller part.
+// Wire values this build does not know never fail the page: a source reads as "chosen"; a
+// caller, "when" or target kind as the empty text (shown as "always", "busy" and no caller part).
 // Every call runs inside guardAdminCall: callers see ApiError only.
 // Threading: event loop only.
 

@@ -102,6 +102,8 @@ Item {
             : st.shownPanel === "wallboard" ? wallboardView
             : st.shownPanel === "voicemail" ? voicemailView
             : st.shownPanel === "team" ? teamView
+            : st.shownPanel === "campaigns" ? campaignsView
+            : st.shownPanel === "alerts" ? alertsView
             : st.shownPanel === "inboxes" && Shell.featurePage("supervisor-panel-inboxes") !== "" ? otherFeatureView
             : st.shownPanel !== "" ? otherView : null
         // A panel not built yet still carries the panel's content key.
@@ -145,6 +147,14 @@ Item {
     Component {
         id: teamView
         SupervisorTeamPanel {}
+    }
+    Component {
+        id: campaignsView
+        SupervisorCampaignsPanel {}
+    }
+    Component {
+        id: alertsView
+        SupervisorAlertsPanel {}
     }
     // A panel another feature brings, with the console's refresh period.
     Component {

@@ -12,6 +12,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/core/history/call_age.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"
 #include "tests/support/devserver_process.h"

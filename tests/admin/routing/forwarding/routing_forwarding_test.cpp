@@ -45,6 +45,28 @@ TEST(DescribeForwardRule, Table) {
   EXPECT_EQ(pickAllowed("c", {"a", "b"}, "z"), "z");
 }
 
+TEST(UserStatusView, UnknownWireValuesBecomeEmptyAndTheRestStaysAsSent) {
+  core::StatusState state;
+  state.currentStatusId = QStringLiteral("s1");
+  state.inForce.statusId = QStringLiteral("s1");
+  state.inForce.source = QStringLiteral("holiday_plan");
+  core::StatusDefinition status;
+  status.id = QStringLiteral("s1");
+  status.name = QStringLiteral("Office");
+  status.rules = QJsonArray{
+      QJsonObject{
+          {"caller", "vip"}, {"when", "sometimes"}, {"target", QJsonObject{{"kind", "external"}, {"number", "+44"}}}},
+      QJsonObject{{"caller", "internal"}, {"when", "busy"}, {"target", QJsonObject{{"kind", "pager"}}}}};
+  state.statuses = {status};
+  const UserStatusView view = toUserStatusView(state);
+  EXPECT_EQ(view.source, QStringLiteral("chosen"));
+  ASSERT_EQ(view.statuses.size(), 1);
+  EXPECT_EQ(view.statuses[0].rules,
+            (QList<RuleSummary>{{"", "", "external", QStringLiteral("+44")}, {"internal", "busy", "", std::nullopt}}));
+  EXPECT_FALSE(view.temporaryStatusId.has_value());
+  EXPECT_FALSE(view.temporaryUntil.has_value());
+}
+
 TEST(ColleagueSearch, TrimmedLowerCaseNameOrExtension) {
   auto entry = [](const char* id, const char* name, const char* ext) {
     contacts::DirectoryEntry e;

@@ -2,7 +2,7 @@
 // How a declared record reads and writes a WholeNumber field: any JSON number, its fraction
 // dropped only when it is used. Included by the records' .cpp files after record_io.h.
 
-#include "app/contactcentre/supervisor/supervisor_records.h"
+#include "app/contactcentre/agent/whole_number.h"
 #include "app/core/records/record_io.h"
 
 namespace tarn::core::records {
