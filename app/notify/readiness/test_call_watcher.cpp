@@ -26,8 +26,8 @@ QCoro::Task<bool> settledWithin(platform::Promise<void> promise, platform::Milli
 }
 
 bool answeredState(const call::CallInfo& c) {
-  return c.connectedAt.has_value() || c.state == types::CallState::connecting ||
-         c.state == types::CallState::active || c.state == types::CallState::held;
+  return c.connectedAt.has_value() || c.state == types::CallState::connecting || c.state == types::CallState::active ||
+         c.state == types::CallState::held;
 }
 
 }  // namespace
@@ -186,13 +186,16 @@ QCoro::Task<void> runFeatureCodeTest(FeatureCodeTestParts parts) {
   const std::function<void()> release = parts.listen([run, noted](const call::PhoneState& state) {
     for (const call::CallInfo& c : state.calls)
       if (!noted.contains(c.id) && c.direction == types::CallDirection::outgoing && !run->callId) run->callId = c.id;
-    if (const auto& e = state.lastEndedCall;
-        e && !noted.contains(e->id) && e->direction == types::CallDirection::outgoing && (!run->callId || run->callId == e->id))
+    if (const auto& e = state.lastEndedCall; e && !noted.contains(e->id) &&
+                                             e->direction == types::CallDirection::outgoing &&
+                                             (!run->callId || run->callId == e->id))
       run->outgoingEnded.resolve(*e);
   });
   TestCallWatcher::Parts watch;
   watch.accept = [run](const call::CallInfo&) { return run->remoteHungUp; };
-  watch.arrived = [setStage] { setStage(types::TestStage::sending, types::TestStage::waiting, types::TestStage::inCall); };
+  watch.arrived = [setStage] {
+    setStage(types::TestStage::sending, types::TestStage::waiting, types::TestStage::inCall);
+  };
   watch.stats = parts.stats;
   watch.timers = parts.timers;
   watch.now = parts.now;

@@ -97,7 +97,9 @@ TEST(TestCallWatcher, TheVerdictFollowsWhatBecameOfTheCall) {
       {"rang and was not answered", false, {}, TestCallVerdict::notAnswered},
       {"answered, audio one way only", true, {packets(400, 20)}, TestCallVerdict::answeredNoAudioBack},
       {"answered, nothing sent", true, {packets(100, 300)}, TestCallVerdict::answeredNoAudioSent},
-      {"answered, both ways (largest counts kept)", true, {packets(200, 200), packets(10, 10)},
+      {"answered, both ways (largest counts kept)",
+       true,
+       {packets(200, 200), packets(10, 10)},
        TestCallVerdict::succeeded},
       {"answered, statistics never came", true, {std::nullopt}, TestCallVerdict::worked},
       {"answered, statistics failing", true, {}, TestCallVerdict::worked},
@@ -261,7 +263,8 @@ TEST(FeatureCodeTest, TheServerHangsUpAndCallsBackAndTheCallBackIsJudged) {
   r.show({out, callOf("back", CallDirection::incoming, CallState::incoming)});
   EXPECT_EQ(r.readiness.testStage, types::TestStage::sending);
   r.clock.advance(platform::Millis(1500));
-  r.show({callOf("back", CallDirection::incoming, CallState::incoming)}, endedAs(out, types::CallEndReason::remoteHangup));
+  r.show({callOf("back", CallDirection::incoming, CallState::incoming)},
+         endedAs(out, types::CallEndReason::remoteHangup));
   EXPECT_EQ(r.readiness.testStage, types::TestStage::inCall);
   call::CallInfo back = callOf("back", CallDirection::incoming, CallState::active);
   back.connectedAt = r.clock.now();
@@ -274,7 +277,7 @@ TEST(FeatureCodeTest, TheServerHangsUpAndCallsBackAndTheCallBackIsJudged) {
   EXPECT_EQ(r.readiness.testPushDelayMs, 1500);
   EXPECT_EQ(r.refreshes, 1);
   EXPECT_EQ(r.stages, (QList<types::TestStage>{types::TestStage::sending, types::TestStage::waiting,
-                                                types::TestStage::inCall, types::TestStage::done}));
+                                               types::TestStage::inCall, types::TestStage::done}));
   // Both listeners are released.
   EXPECT_TRUE(std::all_of(r.listeners.begin(), r.listeners.end(), [](const auto& l) { return !l; }));
 }
