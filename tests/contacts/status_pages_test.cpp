@@ -410,6 +410,41 @@ TEST_F(StatusPages, PhotosAreKeptInFilesNamedByAHashOfTheUserId) {
   EXPECT_FALSE(QFile::exists(file));
 }
 
+TEST_F(StatusPages, OnePhotoLoadPerPersonAndAFailedOneIsTriedAgainAfterTwentySeconds) {
+  QTemporaryDir dir;
+  ProviderContainer c{
+      {accountServicesProvider.overrideWithValue(&services), photoFolderProvider.overrideWithValue(dir.path())}};
+  ProfilePhotoCache& photos = c.readNotifier(profilePhotoCacheProvider);
+  QDateTime now = QDateTime::fromString("2026-03-02T10:00:00Z", Qt::ISODate);
+  photos.now = [&] { return now; };
+  const auto asked = [&] { return requests("GET", "/api/v1/users/u-ines/avatar").size(); };
+  server.clearRequests();
+  server.addFault(
+      QJsonObject{{"path", "/api/v1/users/u-ines/avatar"}, {"mode", "fail"}, {"status", 503}, {"count", 1}});
+  // Twenty avatars of one person at once: one request.
+  for (int i = 0; i < 20; ++i) photos.ensure(QStringLiteral("u-ines"));
+  ASSERT_TRUE(waitUntil([&] { return c.read(profilePhotoCacheProvider).contains("u-ines"); }));
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(asked(), 1);
+  EXPECT_TRUE(c.read(profilePhotoCacheProvider).value("u-ines").url.isEmpty());  // initials
+  // The failure is not tried again before 20 s, however often the person is shown.
+  struct Step {
+    int afterMs;
+    int requests;
+  };
+  for (const Step& step : {Step{10'000, 1}, Step{19'999, 1}, Step{20'000, 2}, Step{25'000, 2}}) {
+    now = QDateTime::fromString("2026-03-02T10:00:00Z", Qt::ISODate).addMSecs(step.afterMs);
+    for (int i = 0; i < 5; ++i) photos.ensure(QStringLiteral("u-ines"));
+    ASSERT_TRUE(waitUntil([&] { return asked() == step.requests; })) << step.afterMs;
+  }
+  // The retry found the photo; a loaded photo is never fetched again through ensure.
+  ASSERT_TRUE(waitUntil([&] { return !c.read(profilePhotoCacheProvider).value("u-ines").url.isEmpty(); }));
+  now = now.addSecs(3600);
+  photos.ensure(QStringLiteral("u-ines"));
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(asked(), 2);
+}
+
 TEST_F(StatusPages, PhonebookExportGoesWhereChosenAndFeedsComeAndGo) {
   PhonebookToolsState tools;
   tools.setContainer(&container);

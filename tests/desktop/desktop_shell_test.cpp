@@ -4,6 +4,8 @@
 // an updater only logged); signing in and out changes the menu; quit stops and quits once.
 #include "app/desktop/shell/desktop_shell.h"
 
+#include "app/desktop/public/start_at_login.h"
+
 #include "app/call/media/call_info.h"
 #include "app/core/history/desktop_extras.h"
 #include "app/core/history/recents_providers.h"
@@ -184,6 +186,39 @@ TEST_F(Shell, ChosenKeysRunThroughOneRunnerThatNeverRaises) {
   runTask(shell->handleTrayAction("quit"));
   runTask(shell->handleTrayAction("quit"));
   EXPECT_EQ(actions.count("quit"), 1);
+}
+
+TEST_F(Shell, TheSettingsSwitchChangesTheLoginItemAndFollowsWhatItReports) {
+  auto& login = session.container->readNotifier(desktop::startAtLoginProvider);
+  const auto autostartChecked = [&] {
+    if (menus.isEmpty()) return false;
+    for (const QVariant& v : menus.last())
+      if (v.toMap().value("key") == "autostart") return v.toMap().value("checked").toBool();
+    return false;
+  };
+  // Without a shell nothing changes.
+  runTask(login.set(true));
+  EXPECT_FALSE(autostart);
+  makeShell();
+  ASSERT_TRUE(waitUntil([&] { return !menus.isEmpty(); }));
+  runTask(login.set(true));
+  EXPECT_TRUE(autostart);
+  EXPECT_TRUE(session.container->read(desktop::startAtLoginProvider));
+  ASSERT_TRUE(waitUntil(autostartChecked));  // the tray's mark follows the switch
+  // The system refuses: the value read back stands, not the one asked for.
+  hub.setMethodHandler(kLogin,
+                       [this](const QString&, const QVariant&) -> QCoro::Task<QVariant> { co_return autostart; });
+  runTask(login.set(false));
+  EXPECT_TRUE(session.container->read(desktop::startAtLoginProvider));
+  // A change made outside the app shows at the next read.
+  autostart = false;
+  runTask(login.set(true));
+  EXPECT_FALSE(session.container->read(desktop::startAtLoginProvider));
+  ASSERT_TRUE(waitUntil([&] { return !autostartChecked(); }));
+  // The shell gone: the switch changes nothing.
+  shell.reset();
+  runTask(login.set(true));
+  EXPECT_FALSE(autostart);
 }
 
 TEST_F(Shell, OneNoticePerRingingCallWithdrawnWhenItEndsAndOneForAMissedCall) {

@@ -4,13 +4,31 @@
 // the same row pushes its route). Screenshots: tarn-settings-hub-*.png.
 #include <QtGui/QAccessible>
 
+#include "app/platform/channels/channels.h"
+
 #include "tests/auth/ui/sign_in_window_test.h"
 
 namespace {
 
 class SettingsHubWindow : public tarn::test::SignInWindowTest {
  protected:
-  SettingsHubWindow() { shotPrefix = QStringLiteral("settings-hub"); }
+  SettingsHubWindow() {
+    shotPrefix = QStringLiteral("settings-hub");
+    // The host's login item, as the XDG autostart entry would answer.
+    tarn::platform::ChannelHub::instance().setMethodHandler(
+        kLoginItem, [this](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+          if (method == u"launchAtStartupSetEnabled") {
+            ++loginItemSets;
+            if (!loginItemRefuses) loginItemOn = args.toMap().value("setEnabledValue").toBool();
+          }
+          co_return loginItemOn;
+        });
+  }
+  ~SettingsHubWindow() override { tarn::platform::ChannelHub::instance().setMethodHandler(kLoginItem, {}); }
+  const QString kLoginItem = QStringLiteral("com.quorvane.velk/login_item");
+  bool loginItemOn = false;
+  bool loginItemRefuses = false;
+  int loginItemSets = 0;
   void openHub() {
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     click("open-settings");
@@ -60,6 +78,19 @@ TEST_F(SettingsHubWindow, GroupsInOrderAndTheAdvancedGroupFoldsByPointerAndKeybo
   EXPECT_TRUE(tarn::test::waitUntil(
       [&] { return tarn::test::runTask(shell->secureStore().read(QStringLiteral("velk.crash_opt_in"))) == u"1"; }));
   EXPECT_TRUE(item("settings-hub-crash-reports")->property("value").toBool());
+  // Start at login: the login item the first sign-in turned on; a toggle goes to it, and a
+  // change the system refuses springs back to what the login item says.
+  ASSERT_NO_FATAL_FAILURE(scrollTo("autostart-switch"));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return item("autostart-switch")->property("value").toBool(); }));
+  click("autostart-switch");
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !loginItemOn; }));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !item("autostart-switch")->property("value").toBool(); }));
+  loginItemRefuses = true;
+  const int asked = loginItemSets;
+  click("autostart-switch");
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return loginItemSets > asked; }));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return item("autostart-switch")->property("enabled").toBool(); }));
+  EXPECT_FALSE(item("autostart-switch")->property("value").toBool());
   // By keyboard: the advanced row folds the group again.
   ASSERT_TRUE(tabTo(QStringLiteral("settings-advanced"), 40)) << focusName().toStdString();
   key(Qt::Key_Space);

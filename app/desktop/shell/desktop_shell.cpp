@@ -1,5 +1,7 @@
 #include "app/desktop/shell/desktop_shell.h"
 
+#include "app/desktop/public/start_at_login.h"
+
 #include "app/desktop/shell/unread_total.h"
 
 #include "app/call/phone/phone_controller.h"
@@ -131,6 +133,12 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, platform::Cha
                              co_return QVariant();
                            });
   board_changed_ = board_->onChanged([this] { refreshTray(); });
+  // The settings' switch changes the login item through this shell, like the tray's entry.
+  container_.readNotifier(startAtLoginProvider).install([self](bool on) -> QCoro::Task<void> {
+    if (!self) co_return;
+    QCoro::Task<void> setting = self->setStartAtLogin(on);
+    co_await std::move(setting);
+  });
   refresh_ = timers_->periodic(
       kAutostartReread, [this] { platform::detach(readAutostart(), QStringLiteral("[desktop] autostart not read")); });
   platform::detach(readAutostart(), QStringLiteral("[desktop] autostart not read"));
@@ -144,6 +152,7 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, platform::Cha
 }
 
 DesktopShell::~DesktopShell() {
+  container_.readNotifier(startAtLoginProvider).install({});
   QObject::disconnect(extras_);
   hub_.setAppMethodHandler(QString::fromLatin1(kTrayChannel), {});
   hub_.setAppMethodHandler(QString::fromLatin1(kNotificationsChannel), {});
@@ -542,7 +551,9 @@ QCoro::Task<void> DesktopShell::readAutostart() {
   } catch (const platform::ChannelError&) {
     on = false;  // no login item here: off
   }
-  if (!self || self->autostart_ == on) co_return;
+  if (!self) co_return;
+  self->container_.readNotifier(startAtLoginProvider).setStateIfChanged(on);
+  if (self->autostart_ == on) co_return;
   self->autostart_ = on;
   self->refreshTray();
 }

@@ -104,7 +104,7 @@ std::vector<HubEntryRow> buildTable() {
      s("diagnostics connection server test network help"), {s("open-diagnostics")}},
     {s("crash-reports"), G::advanced, s("app.shell.crash_reports"), s("app.shell.crash_reports_hint"), 100, false, false, C::always, K::control, s("qrc:/Tarn/Settings/CrashReportsSwitch.qml"),
      s("crash reports privacy diagnostics"), {}},
-    {s("start-at-login"), G::advanced, s("app.desktop.autostart.title"), s("app.desktop.autostart.hint"), 100, false, false, C::desktop, K::control, {},
+    {s("start-at-login"), G::advanced, s("app.desktop.autostart.title"), s("app.desktop.autostart.hint"), 100, false, false, C::desktop, K::control, s("qrc:/Tarn/Settings/StartAtLoginSwitch.qml"),
      s("autostart login startup this computer"), {}},
     {s("open-desktop-options"), G::advanced, s("app.desktop.extras.hotkeys"), {}, 100, false, false, C::desktop, K::link, s("/settings/desktop"),
      s("hotkeys auto answer headset crm url intercom focus this computer"), {s("open-desktop-options")}},

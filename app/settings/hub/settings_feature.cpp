@@ -12,6 +12,8 @@ namespace {
 QHash<QString, QString> hubTexts() {
   const auto t = [](const char* s) { return QString::fromUtf8(s); };
   return {
+      {t("app.desktop.autostart.title"), t("Open at login")},
+      {t("app.desktop.autostart.hint"), t("Start TarnPhone when you log in to this computer")},
       {t("app.admin.settings_hint"), t("Users, devices, call history and the audit log")},
       {t("app.agentmsg.hint"), t("Messages the voice agent took while you were away")},
       {t("app.assistant.settings_hint"), t("Screens unknown callers and takes messages")},
