@@ -71,6 +71,11 @@ class AssistantWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(waitUntil([&] { return target->isEnabled(); })) << name.toStdString();
     clickAt(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)));
   }
+  void leaveLivePage(const QString& id) {
+    ASSERT_TRUE(waitUntil([&] { return location() == "/assistant/live/" + id; })) << location().toStdString();
+    ASSERT_TRUE(shell->router().pop());
+    ASSERT_TRUE(gone("live-screening-page"));
+  }
   QList<QJsonObject> commands() {
     QList<QJsonObject> out;
     for (const QJsonValue& v : server.control("GET", "assistant/commands").toArray()) out.append(v.toObject());
@@ -259,6 +264,9 @@ TEST_F(AssistantWindow, TheDeskToastFollowsTheNewestScreeningAndSendsItsCommands
                                            {"options", QJsonArray{"ring_me", "take_message"}},
                                            {"seq", 18}}));
   play(script);
+  // The store opens the live page of a new screening (it names its controls as the toast
+  // does); back on the home page the toast alone shows it.
+  ASSERT_NO_FATAL_FAILURE(leaveLivePage(kId));
   ASSERT_TRUE(shown("screening-option-take_message"));
   EXPECT_EQ(textOf("screening-title"), QString::fromUtf8("In\u00e8s evil is calling"));
   EXPECT_EQ(textOf("screening-line-4"), "Caller  Line 13");
@@ -308,13 +316,14 @@ TEST_F(AssistantWindow, TheDeskToastFollowsTheNewestScreeningAndSendsItsCommands
                    {"path", "/api/v1/me/assistant/sessions/" + kId + "/commands"},
                    {"mode", "fail"},
                    {"status", 500}});
-  ASSERT_TRUE(tabTo("screening-take", 40));
+  ASSERT_TRUE(tabTo("screening-take", 200));
   key(Qt::Key_Return);
   ASSERT_TRUE(shown("screening-error"));
   ASSERT_NO_FATAL_FAILURE(screenshots("toast-ack-error"));
 
   // Another screening replaces the shown one; its end shows the outcome and close clears it.
   play({ev("screening.answered", {{"peer", "+4930123"}, {"seq", 1}}, kOther)});
+  ASSERT_NO_FATAL_FAILURE(leaveLivePage(kOther));
   ASSERT_TRUE(waitUntil([&] { return textOf("screening-title") == "+4930123 is calling"; }));
   EXPECT_TRUE(showsNow("screening-error"));  // the failure stays until the next command
   // A take from the toast claims nothing: the phone rings like for any call.

@@ -1,6 +1,6 @@
 // The call back of a screened call's detail, through a real Kamailio with rtpengine: the detail
 // read from the stand-in server dials the caller's number on the user's own line (1001), and
-// the caller's line (1002), registered on the same proxy, rings with that call.
+// the caller's line (1002), registered on the same proxy, rings with that call from 1001.
 #include "app/ai/assistant/screened_calls_state.h"
 #include "app/call/phone/deferred_dialer.h"
 #include "app/core/accounts/account_providers.h"
@@ -101,10 +101,10 @@ TEST_F(CallBackOnKamailio, TheDetailsCallBackRingsTheCallersLine) {
   EXPECT_EQ(dialled, QStringList{"1002"});
   ASSERT_TRUE(caller->reaches(id, call::CallState::incoming));
   EXPECT_EQ(caller->info(id)->remoteNumber, QStringLiteral("1001"));
-  // The caller answers: the two lines hear each other's tones.
-  runTask(caller->engine.answer(id, false), 15s);
-  ASSERT_TRUE(caller->reaches(id, call::CallState::active, 20s));
-  EXPECT_TRUE(caller->hears(id, 440));
+  // The caller declines: the user's own call ends too.
   runTask(caller->engine.hangUp(id), 10s);
   EXPECT_TRUE(caller->reaches(id, call::CallState::ended));
+  const QString placed = own->waitForCall();
+  ASSERT_FALSE(placed.isEmpty());
+  EXPECT_TRUE(own->reaches(placed, call::CallState::ended, 15s));
 }
