@@ -192,9 +192,9 @@ Item {
                 width: parent.width
                 color: TarnTokens.textSecondary
                 text: page.t(vm.statusKey)
-                Accessible.role: Accessible.StaticText
+                // Announced as it changes (a live region).
+                Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
-                Accessible.description: "live"
             }
             TarnLabel {
                 objectName: "screening-gap"
