@@ -368,7 +368,10 @@ TEST_F(AssistantWindow, ANewScreeningOpensItsLivePageWhichSendsThroughTheStore) 
   ASSERT_TRUE(waitUntil([&] { return !inPage("screening-answer")->isEnabled(); }));  // decided
   EXPECT_TRUE(waitUntil([&] { return !inPageNow("screening-more"); }));
   EXPECT_TRUE(sessions().claimed(kId));  // its call, when it rings here within 45 s, is answered
-  // A second decision from the desk toast is ignored by the server, and the toast says so.
+  // Over the live page the desk toast keeps out of the way; back on the home page a second
+  // decision from it is ignored by the server, and the toast says so.
+  EXPECT_FALSE(showsNow("screening-panel"));
+  ASSERT_TRUE(shell->router().pop());
   click("screening-take");
   ASSERT_TRUE(shown("screening-ack"));
   EXPECT_EQ(textOf("screening-ack"), "Already decided.");
