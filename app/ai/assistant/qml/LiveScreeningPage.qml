@@ -172,19 +172,20 @@ Item {
                 width: parent.width
                 spacing: 6
                 Repeater {
-                        model: vm.badges
-                        delegate: TarnStatusPill {
-                            required property var modelData
-                            objectName: "screening-badge-" + modelData.key
-                            text: page.t(modelData.key)
-                            tone: modelData.tone === "muted" ? "neutral" : modelData.tone
-                        }
+                    model: vm.badges
+                    delegate: ScreeningBadge {
+                        required property var modelData
+                        objectName: "screening-badge-" + modelData.key
+                        text: page.t(modelData.key)
+                        colour: modelData.tone === "warning" ? TarnTokens.warningText
+                                : modelData.tone === "danger" ? TarnTokens.dangerText : TarnTokens.textSecondary
+                    }
                 }
-                TarnStatusPill {
+                ScreeningBadge {
                     objectName: "screening-intent"
                     visible: vm.intentKey !== ""
                     text: vm.intentKey !== "" ? Texts.t(vm.intentKey) : ""
-                    tone: "info"
+                    colour: TarnTokens.accentText
                 }
             }
             TarnLabel {
@@ -496,4 +497,25 @@ Item {
     ForwardColleagueSheet { id: forwardSheet; onChosen: (extension) => vm.forward(extension) }
     ScreeningSaySheet { id: replySheet; ask: false; onDone: (reply) => vm.sayReply(false, reply.natural, reply.text) }
     ScreeningSaySheet { id: askSheet; ask: true; onDone: (reply) => vm.sayReply(true, reply.natural, reply.text) }
+
+    // A fully rounded pill: its colour tints the background at 12 % behind its text.
+    component ScreeningBadge: Rectangle {
+        id: badge
+        property string text: ""
+        property color colour: TarnTokens.textSecondary
+        width: label.implicitWidth + 16
+        height: label.implicitHeight + 6
+        radius: height / 2
+        color: Qt.rgba(badge.colour.r, badge.colour.g, badge.colour.b, 0.12)
+        Accessible.role: Accessible.StaticText
+        Accessible.name: badge.text
+        TarnLabel {
+            id: label
+            anchors.centerIn: parent
+            text: badge.text
+            textStyle: "overline"
+            color: badge.colour
+            Accessible.ignored: true
+        }
+    }
 }
