@@ -10,8 +10,6 @@ TARN_FEATURE(recentsSettings) {
   r.addRoute({QStringLiteral("/settings/starred"), QStringLiteral("qrc:/Tarn/Recents/StarredPanel.qml"), false});
   r.addRoute({QStringLiteral("/settings/vip"), QStringLiteral("qrc:/Tarn/Recents/StarredPanel.qml"), false});
   r.addRoute({QStringLiteral("/settings/blocklist"), QStringLiteral("qrc:/Tarn/Recents/CallBlocksScreen.qml"), false});
-  r.addRoute(
-      {QStringLiteral("/settings/agent-messages"), QStringLiteral("qrc:/Tarn/Recents/AgentMessagesScreen.qml"), false});
   r.addSetting({QStringLiteral("open-call-keys"), QStringLiteral("app.callkeys.title"),
                 QStringLiteral("/settings/call-keys"), 110});
   r.addSetting(
@@ -21,15 +19,6 @@ TARN_FEATURE(recentsSettings) {
   r.addTexts(
       QStringLiteral("en"),
       {{QStringLiteral("app.callkeys.title"), QStringLiteral("Call keys")},
-       {QStringLiteral("app.agentmsg.title"), QStringLiteral("Messages taken for you")},
-       {QStringLiteral("app.agentmsg.unread"), QStringLiteral("{count} unread")},
-       {QStringLiteral("app.agentmsg.load_failed"), QStringLiteral("The messages could not be loaded.")},
-       {QStringLiteral("app.agentmsg.empty_title"), QStringLiteral("No messages")},
-       {QStringLiteral("app.agentmsg.empty"),
-        QStringLiteral("When the AI agent takes a message for you on a call, it shows here.")},
-       {QStringLiteral("app.agentmsg.unknown_caller"), QStringLiteral("Unknown caller")},
-       {QStringLiteral("app.agentmsg.callback"), QStringLiteral("Call back on {number}")},
-       {QStringLiteral("app.agentmsg.mark_failed"), QStringLiteral("The message could not be marked as read.")},
        {QStringLiteral("app.callkeys.settings_hint"), QStringLiteral("Keyboard keys for the call screen")},
        {QStringLiteral("app.callkeys.hint"),
         QStringLiteral("While the call screen shows a call, these keys act on it. Tap a row to change its key.")},

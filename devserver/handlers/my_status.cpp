@@ -9,7 +9,8 @@
 //   DELETE /api/v1/me/statuses/:id        If-Match as above; the status in force answers 409
 //   GET/PUT /api/v1/me/presence-privacy   {"activity_scope", "status_scope"}; PUT needs If-Match
 //   GET    /api/v1/me/executive           {assistants, private_callers, screening}
-//   PATCH  /api/v1/me/executive           {"private_callers"?, "screening"?}
+//   PATCH  /api/v1/me/executive           If-Match (428 without) {"private_callers"?, "screening"?},
+//                                         a null key unchanged, a wrong kind 400
 //   GET    /api/v1/me/executives          cursor pages of the executives the user assists
 //   PATCH  /api/v1/me/executives/:id/status  {"kind": "dnd" | "available"}
 // Each status change publishes config.changed for "user_status_state".
@@ -255,7 +256,14 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
 
   server.addHandler("GET", "/api/v1/me/executive", [store](const Request&) { return Reply::json(store->executive); });
   server.addHandler("PATCH", "/api/v1/me/executive", [store](const Request& r) {
+    // If-Match is required ("*" is what clients send); a null key leaves its value unchanged,
+    // which the real server must do too.
+    if (const auto stale = staleWrite(r, 0)) return *stale;
     const QJsonObject b = r.json();
+    if (const auto wrong = wrongFields(b, {{"screening", QJsonValue::String}, {"private_callers", QJsonValue::Array}}))
+      return *wrong;
+    for (const QJsonValue& caller : b.value("private_callers").toArray())
+      if (!caller.isString()) return Reply::fieldProblem(400, "VELK-BAD-REQUEST", "private_callers", "Texts only");
     const QString screening = b.value("screening").toString();
     if (!screening.isEmpty()) {
       if (screening != "off" && screening != "external" && screening != "all")

@@ -1,3 +1,4 @@
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtWebSockets/QWebSocket>
 
@@ -97,4 +98,23 @@ TEST(DevServer, ServesTheFixturesAvatarPictures) {
   };
   EXPECT_EQ(be32(16), 96u);
   EXPECT_EQ(be32(20), 96u);
+}
+
+TEST(DevServer, TheExecutiveUpdateNeedsIfMatchKeepsNullKeysAndRefusesWrongKinds) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  const QList<QPair<QByteArray, QByteArray>> any{{"If-Match", "*"}};
+  const QString path = QStringLiteral("/api/v1/me/executive");
+  EXPECT_EQ(server.plain("PATCH", path, R"({"screening":"all"})", token).status, 428);
+  const auto set = server.plain("PATCH", path, R"({"screening":"all","private_callers":["+4420"]})", token, any);
+  ASSERT_EQ(set.status, 200);
+  // Nulls leave both values as they were.
+  const auto kept = server.plain("PATCH", path, R"({"screening":null,"private_callers":null})", token, any);
+  ASSERT_EQ(kept.status, 200);
+  EXPECT_EQ(body(kept).value("screening").toString(), "all");
+  EXPECT_EQ(body(kept).value("private_callers").toArray().size(), 1);
+  for (const QByteArray bad : {QByteArray(R"({"screening":3})"), QByteArray(R"({"private_callers":"+44"})"),
+                               QByteArray(R"({"private_callers":[1]})")})
+    EXPECT_EQ(server.plain("PATCH", path, bad, token, any).status, 400) << bad.constData();
+  EXPECT_EQ(server.plain("PATCH", path, R"({"screening":"sometimes"})", token, any).status, 422);
 }

@@ -115,6 +115,22 @@ extern const platform::NotifierProvider<ScreeningSessions> screeningSessionsProv
 // Raised by one whenever the list of screened calls changes.
 extern const platform::StateProvider<int> screenedCallsRevision;
 
+// The action the user chose on a screening notification: "take", "voicemail", "block" or
+// "reply" (with its text); the host's reply id, when it gave one, makes the command id.
+struct ScreeningNotificationAction {
+  QString sessionId;
+  QString action;
+  std::optional<QString> text;
+  std::optional<QString> replyId;
+};
+// Sends the action's command through the store's sender: "take" opens the live page first;
+// a reply is said naturally when its trimmed text is not blank and has at most 300 code points.
+// True only when the command was done; an outcome other than done or decided of an action other
+// than take opens the screened call. A bad session id sends nothing and gives false.
+QCoro::Task<bool> handleScreeningNotificationAction(platform::ProviderContainer& container,
+                                                    ScreeningNotificationAction action,
+                                                    std::function<void(const QString& location)> openRoute);
+
 // The command's outcome as the live page's toast: the key after "app.screening.", or none.
 std::optional<QString> screeningToastKey(const QString& cmd, ScreeningCommandOutcome outcome);
 

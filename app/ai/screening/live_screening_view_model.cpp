@@ -2,7 +2,10 @@
 
 #include "app/ai/public/screening_sessions.h"
 #include "app/ai/screening/screening_fold.h"
+#include "app/core/history/recents_providers.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/recents/public/screening_labels.h"
 
 namespace tarn::ai {
 namespace {
@@ -14,6 +17,17 @@ std::optional<LiveScreeningSession> sessionOf(const LiveScreeningViewModel* vm) 
   const QString id = vm->sessionId().toLower();
   if (!map.contains(id)) return std::nullopt;
   return map.value(id);
+}
+
+QString whoKey(ScreeningSpeaker s) {
+  switch (s) {
+    case ScreeningSpeaker::caller:
+      return QStringLiteral("who_caller");
+    case ScreeningSpeaker::assistant:
+      return QStringLiteral("who_assistant");
+    default:
+      return QStringLiteral("who_you");
+  }
 }
 
 }  // namespace
@@ -30,14 +44,38 @@ void LiveScreeningViewModel::start() {
   if (started_) return;
   started_ = true;
   sub_ = container().listen(screeningSessionsProvider, [this](const ScreeningMap&) { emit changed(); });
+  connectingTimer_ = container().read(core::timersProvider)->singleShot(kConnecting, [this] {
+    connecting_ = false;
+    emit changed();
+  });
   emit changed();
 }
 
 bool LiveScreeningViewModel::validId() const { return isScreeningSessionId(id_); }
 bool LiveScreeningViewModel::known() const { return sessionOf(this).has_value(); }
+QString LiveScreeningViewModel::body() const {
+  if (!validId()) return QStringLiteral("notfound");
+  if (known()) return QStringLiteral("live");
+  return connecting_ ? QStringLiteral("connecting") : QStringLiteral("gone");
+}
 QString LiveScreeningViewModel::who() const {
   const auto s = sessionOf(this);
   return s ? screeningWho(*s).value_or(QString()) : QString();
+}
+QString LiveScreeningViewModel::company() const {
+  const auto s = sessionOf(this);
+  return s ? s->company.value_or(QString()) : QString();
+}
+QVariantList LiveScreeningViewModel::badges() const {
+  QVariantList out;
+  if (const auto s = sessionOf(this))
+    for (const auto& [key, tone] : screeningBadges(*s))
+      out.append(QVariantMap{{QStringLiteral("key"), key}, {QStringLiteral("tone"), tone}});
+  return out;
+}
+QString LiveScreeningViewModel::intentKey() const {
+  const auto s = sessionOf(this);
+  return s ? recents::intentLabelKey(s->intent.value_or(QString())).value_or(QString()) : QString();
 }
 QString LiveScreeningViewModel::statusKey() const {
   const auto s = sessionOf(this);
@@ -60,9 +98,14 @@ QVariantList LiveScreeningViewModel::turns() const {
   if (const auto s = sessionOf(this))
     for (const ScreeningTurn& t : s->turns)
       out.append(QVariantMap{{QStringLiteral("speaker"), types::memberName(t.speaker)},
+                             {QStringLiteral("whoKey"), whoKey(t.speaker)},
                              {QStringLiteral("text"), t.text},
                              {QStringLiteral("partial"), t.partial}});
   return out;
+}
+int LiveScreeningViewModel::turnCount() const {
+  const auto s = sessionOf(this);
+  return s ? int(s->turns.size()) : 0;
 }
 bool LiveScreeningViewModel::asking() const {
   const auto s = sessionOf(this);
@@ -76,6 +119,17 @@ QStringList LiveScreeningViewModel::options() const {
   const auto s = sessionOf(this);
   return s && s->question ? s->question->options : QStringList();
 }
+bool LiveScreeningViewModel::ended() const {
+  const auto s = sessionOf(this);
+  return s && s->ended();
+}
+QString LiveScreeningViewModel::outcomeKey() const {
+  const auto s = sessionOf(this);
+  return s && s->ended() ? recents::screeningOutcomeKey(s->action.value_or(QString())) : QString();
+}
+QString LiveScreeningViewModel::detailsRoute() const {
+  return validId() ? screenedCallRoute(id_.toLower()) : QString();
+}
 bool LiveScreeningViewModel::canDecide() const {
   const auto s = sessionOf(this);
   return s && ai::canDecide(*s);
@@ -85,48 +139,92 @@ bool LiveScreeningViewModel::canSay() const {
   return s && ai::canSay(*s);
 }
 
-QCoro::Task<void> LiveScreeningViewModel::send(QString label, QString cmd, QString how, QString questionId,
-                                               QString answerId, QString text) {
+QCoro::Task<void> LiveScreeningViewModel::send(Command c) {
   if (!busy_.isEmpty() || !validId()) co_return;
-  busy_ = label;
+  busy_ = c.label;
   emit changed();
   std::shared_ptr<bool> shown = shown_;
   ScreeningCommandFields fields;
-  if (!how.isEmpty()) fields.how = how;
-  if (!questionId.isEmpty()) fields.questionId = questionId;
-  if (!answerId.isEmpty()) fields.answerId = answerId;
-  if (cmd == u"say") {
-    fields.mode = QStringLiteral("natural");
-    fields.text = text;
-  }
+  if (!c.how.isEmpty()) fields.how = c.how;
+  if (!c.extension.isEmpty()) fields.extension = c.extension;
+  if (!c.questionId.isEmpty()) fields.questionId = c.questionId;
+  if (!c.answerId.isEmpty()) fields.answerId = c.answerId;
+  if (!c.mode.isEmpty()) fields.mode = c.mode;
+  if (!c.text.isEmpty()) fields.text = c.text;
   QCoro::Task<ScreeningCommandOutcome> sending =
-      container().readNotifier(screeningSessionsProvider).sendCommand(id_.toLower(), cmd, fields);
+      container().readNotifier(screeningSessionsProvider).sendCommand(id_.toLower(), c.cmd, fields);
   const ScreeningCommandOutcome outcome = co_await std::move(sending);
   if (!*shown) co_return;
   busy_.clear();
   emit changed();
-  if (const std::optional<QString> key = screeningToastKey(cmd, outcome))
+  if (const std::optional<QString> key = screeningToastKey(c.cmd, outcome))
     emit notice(QStringLiteral("app.screening.") + *key);
 }
 
 void LiveScreeningViewModel::take() {
-  platform::detach(send(QStringLiteral("take"), QStringLiteral("take"), {}, {}, {}, {}),
-                   QStringLiteral("[assistant] take"));
+  if (!decide()) return;
+  platform::detach(send({QStringLiteral("take"), QStringLiteral("take")}), QStringLiteral("[assistant] take"));
 }
 void LiveScreeningViewModel::reject(const QString& how) {
-  platform::detach(send(how, QStringLiteral("reject"), how, {}, {}, {}), QStringLiteral("[assistant] reject"));
+  if (how != u"voicemail" && how != u"block" && how != u"polite") return;
+  // The polite decline sits in the menu that exists while a decision can be made.
+  if (how == u"polite" ? !canDecide() || !busy_.isEmpty() : !decide()) return;
+  platform::detach(send({how, QStringLiteral("reject"), how}), QStringLiteral("[assistant] reject"));
+}
+void LiveScreeningViewModel::forward(const QString& extension) {
+  if (!decide() || extension.trimmed().isEmpty()) return;
+  Command c{QStringLiteral("forward"), QStringLiteral("forward")};
+  c.extension = extension.trimmed();
+  platform::detach(send(std::move(c)), QStringLiteral("[assistant] forward"));
 }
 void LiveScreeningViewModel::answer(const QString& option) {
   const auto s = sessionOf(this);
-  if (!s || !s->question) return;
-  platform::detach(send(option, QStringLiteral("answer"), {}, s->question->questionId, option, {}),
-                   QStringLiteral("[assistant] answer"));
+  if (!s || !s->question || !s->question->options.contains(option) || !busy_.isEmpty()) return;
+  Command c{QStringLiteral("answer"), QStringLiteral("answer")};
+  c.questionId = s->question->questionId;
+  c.answerId = option;
+  platform::detach(send(std::move(c)), QStringLiteral("[assistant] answer"));
 }
-void LiveScreeningViewModel::say(const QString& text) {
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty() || trimmed.toUcs4().size() > 300) return;
-  platform::detach(send(QStringLiteral("say"), QStringLiteral("say"), {}, {}, {}, trimmed),
-                   QStringLiteral("[assistant] say"));
+void LiveScreeningViewModel::sayReply(bool ask, bool natural, const QString& text) {
+  const std::optional<std::pair<QString, QString>> said = screeningSay(natural, text);
+  if (!said || !sayEnabled()) return;
+  Command c{ask ? QStringLiteral("ask") : QStringLiteral("reply"), QStringLiteral("say")};
+  c.mode = said->first;
+  c.text = said->second;
+  platform::detach(send(std::move(c)), QStringLiteral("[assistant] say"));
+}
+
+ForwardColleagueState::~ForwardColleagueState() { *alive_ = false; }
+
+void ForwardColleagueState::setQuery(const QString& q) {
+  if (q == query_) return;
+  query_ = q;
+  emit changed();
+}
+
+QVariantList ForwardColleagueState::matches() const {
+  QList<ScreeningColleague> all;
+  for (const Entry& e : all_) all.append({e.name, e.extension});
+  QVariantList out;
+  for (const ScreeningColleague& c : matchingColleagues(all, query_))
+    out.append(QVariantMap{{QStringLiteral("name"), c.name}, {QStringLiteral("extension"), c.extension}});
+  return out;
+}
+
+void ForwardColleagueState::start() {
+  if (started_) return;
+  started_ = true;
+  platform::detach(load(), QStringLiteral("[assistant] colleagues"));
+}
+
+QCoro::Task<void> ForwardColleagueState::load() {
+  std::shared_ptr<bool> alive = alive_;
+  QCoro::Task<QList<recents::DialColleague>> reading = container().future(recents::dialerColleaguesProvider);
+  const QList<recents::DialColleague> list = co_await std::move(reading);
+  if (!*alive) co_return;
+  all_.clear();
+  for (const recents::DialColleague& c : list) all_.append({c.name, c.number});
+  emit changed();
 }
 
 }  // namespace tarn::ai

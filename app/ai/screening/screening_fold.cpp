@@ -234,4 +234,31 @@ QString screenedCallRoute(const QString& id, bool wrong) {
   }
 }
 
+QList<std::pair<QString, QString>> screeningBadges(const LiveScreeningSession& s) {
+  const QString intent = s.intent.value_or(QString());
+  QList<std::pair<QString, QString>> out;
+  if (intent == u"sales_or_telemarketing" || intent == u"abusive")
+    out.append({QStringLiteral("badge_suspect"), QStringLiteral("warning")});
+  else
+    out.append({QStringLiteral("badge_unknown"), QStringLiteral("muted")});
+  if (s.urgent) out.append({QStringLiteral("badge_urgent"), QStringLiteral("danger")});
+  return out;
+}
+
+QList<ScreeningColleague> matchingColleagues(const QList<ScreeningColleague>& all, const QString& query) {
+  const QString q = query.trimmed().toLower();
+  QList<ScreeningColleague> out;
+  for (const ScreeningColleague& c : all) {
+    if (c.extension.isEmpty()) continue;
+    if (q.isEmpty() || c.name.toLower().contains(q) || c.extension.contains(q)) out.append(c);
+  }
+  return out;
+}
+
+std::optional<std::pair<QString, QString>> screeningSay(bool natural, const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return std::nullopt;
+  return std::pair{natural ? QStringLiteral("natural") : QStringLiteral("verbatim"), trimmed};
+}
+
 }  // namespace tarn::ai

@@ -94,6 +94,23 @@ std::optional<ScreeningTurn> lastCallerLine(const LiveScreeningSession& s);
 // The short key after "app.screening." and whether the phase shows progress.
 std::pair<QString, bool> screeningStatusText(const LiveScreeningSession& s);
 
+// The header's badges in order: {key after "app.screening.", tone}: "badge_suspect" (warning) for a
+// sales or abusive intent, else "badge_unknown" (muted); then "badge_urgent" (danger) when urgent.
+QList<std::pair<QString, QString>> screeningBadges(const LiveScreeningSession& s);
+
+struct ScreeningColleague {
+  QString name;
+  QString extension;
+  bool operator==(const ScreeningColleague&) const = default;
+};
+// The colleagues the forward picker lists for a query, in the list's order: an extension is
+// needed; a blank query lists all, else the name (any case) or the extension contains it.
+QList<ScreeningColleague> matchingColleagues(const QList<ScreeningColleague>& all, const QString& query);
+
+// The "say" of a reply sheet's result: its mode ("natural" or "verbatim") and the trimmed text;
+// none for a blank text.
+std::optional<std::pair<QString, QString>> screeningSay(bool natural, const QString& text);
+
 // "/assistant/live/<id>" and "/assistant/screened/<id>[?wrong=1]", the id one encoded segment.
 QString liveScreeningRoute(const QString& id);
 QString screenedCallRoute(const QString& id, bool wrong = false);

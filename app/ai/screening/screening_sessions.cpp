@@ -329,4 +329,36 @@ std::optional<QString> screeningToastKey(const QString& cmd, ScreeningCommandOut
   return std::nullopt;
 }
 
+QCoro::Task<bool> handleScreeningNotificationAction(platform::ProviderContainer& container,
+                                                    ScreeningNotificationAction a,
+                                                    std::function<void(const QString& location)> openRoute) {
+  const std::optional<QString> id = screeningSessionKey(a.sessionId);
+  if (!id) co_return false;
+  ScreeningCommandFields fields;
+  if (a.replyId) fields.cmdId = QStringLiteral("notif-") + *a.replyId;
+  QString cmd;
+  if (a.action == u"take") {
+    if (openRoute) openRoute(liveScreeningRoute(*id));
+    cmd = QStringLiteral("take");
+  } else if (a.action == u"voicemail" || a.action == u"block") {
+    cmd = QStringLiteral("reject");
+    fields.how = a.action;
+  } else if (a.action == u"reply") {
+    const QString text = a.text.value_or(QString()).trimmed();
+    if (text.isEmpty() || text.toUcs4().size() > 300) co_return false;
+    cmd = QStringLiteral("say");
+    fields.mode = QStringLiteral("natural");
+    fields.text = text;
+  } else {
+    co_return false;
+  }
+  ScreeningSessions& sessions = container.readNotifier(screeningSessionsProvider);
+  QCoro::Task<ScreeningCommandOutcome> sending = sessions.sendCommand(*id, cmd, fields);
+  const ScreeningCommandOutcome outcome = co_await std::move(sending);
+  if (outcome != ScreeningCommandOutcome::done && outcome != ScreeningCommandOutcome::decided && cmd != u"take" &&
+      openRoute)
+    openRoute(screenedCallRoute(*id));
+  co_return outcome == ScreeningCommandOutcome::done;
+}
+
 }  // namespace tarn::ai

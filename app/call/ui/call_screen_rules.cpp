@@ -62,6 +62,13 @@ std::optional<QString> accountCodeKind(const std::optional<QString>& rejectText)
   return *it;
 }
 
+bool isAccountCode(const QString& text) {
+  if (text.size() < 2 || text.size() > 12) return false;
+  return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool accountCodeMasked(const QString& kind) { return kind != u"project"; }
+
 std::optional<QString> rejectReasonTextKey(const std::optional<QString>& rejectText) {
   if (!rejectText) return std::nullopt;
   QStringList parts = rejectText->split(u';');

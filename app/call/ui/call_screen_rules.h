@@ -32,6 +32,11 @@ std::optional<QString> rejectReasonTextKey(const std::optional<QString>& rejectT
 QString endedCallTextKey(std::optional<CallEndReason> reason);
 // The kind of code a refused call asks for ("project", "authorization", "invalid"), or none.
 std::optional<QString> accountCodeKind(const std::optional<QString>& rejectText);
+// A code the prompt may dial with: 2 to 12 ASCII digits, nothing else.
+bool isAccountCode(const QString& text);
+// Whether the prompt hides the typed digits: authorisation and retyped codes are secrets, a
+// project code is not.
+bool accountCodeMasked(const QString& kind);
 // An end the user is told about: a reject reason with a text, or an end not of the everyday kind.
 bool endWorthTelling(const CallInfo& ended);
 // The toast key of a phone action error the call host tells ("" when it tells none).

@@ -1306,14 +1306,16 @@ QString CallRouteFollower::accountCodeCallLabel() const {
 
 void CallRouteFollower::submitAccountCode(const QString& code) {
   if (!codePrompt_) return;
+  const QString trimmed = code.trimmed();
+  if (!ui::isAccountCode(trimmed)) return;
   const QString number = std::exchange(codePrompt_, std::nullopt)->number;
   emit changed();
-  const QString trimmed = code.trimmed();
-  if (trimmed.isEmpty()) return;
-  // The engine drops a code that is not 2 to 12 digits; the call then goes without it.
   platform::detach(container().readNotifier(phoneControllerProvider).dial(number, false, trimmed),
                    QStringLiteral("[call ui] dial with an account code"));
 }
+
+bool CallRouteFollower::accountCodeMasked() const { return codePrompt_ && ui::accountCodeMasked(codePrompt_->kind); }
+bool CallRouteFollower::isAccountCode(const QString& text) const { return ui::isAccountCode(text.trimmed()); }
 
 void CallRouteFollower::cancelAccountCode() {
   if (!codePrompt_) return;

@@ -371,6 +371,8 @@ class CallRouteFollower : public platform::ViewModel {
   Q_PROPERTY(QString accountCodeLabel READ accountCodeLabel NOTIFY changed)
   Q_PROPERTY(QString accountCodeCancelLabel READ accountCodeCancelLabel NOTIFY changed)
   Q_PROPERTY(QString accountCodeCallLabel READ accountCodeCallLabel NOTIFY changed)
+  // The typed code shows as dots (every kind but a project code).
+  Q_PROPERTY(bool accountCodeMasked READ accountCodeMasked NOTIFY changed)
 
  public:
   explicit CallRouteFollower(QObject* parent = nullptr);
@@ -392,8 +394,10 @@ class CallRouteFollower : public platform::ViewModel {
   QString accountCodeLabel() const;
   QString accountCodeCancelLabel() const;
   QString accountCodeCallLabel() const;
-  // The prompt's answer: a code dials the refused number again with it; none (or an empty
-  // code) closes the prompt.
+  bool accountCodeMasked() const;
+  Q_INVOKABLE bool isAccountCode(const QString& text) const;
+  // The prompt's answer: a valid code (trimmed) dials the refused number again with it and
+  // closes the prompt; any other text leaves it open.
   Q_INVOKABLE void submitAccountCode(const QString& code);
   Q_INVOKABLE void cancelAccountCode();
 

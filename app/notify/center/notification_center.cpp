@@ -224,49 +224,25 @@ void NotificationCenter::followUpAction(const FollowUpActionRequested& a) {
 }
 
 void NotificationCenter::screeningAction(const ScreeningActionRequested& a) {
-  const QString id = a.sessionId.toLower();
   std::weak_ptr<bool> alive = alive_;
   platform::detach(
-      [](NotificationCenter* self, std::weak_ptr<bool> alive, ScreeningActionRequested a,
-         QString id) -> QCoro::Task<void> {
+      [](NotificationCenter* self, std::weak_ptr<bool> alive, ScreeningActionRequested a) -> QCoro::Task<void> {
         bool ok = false;
         try {
-          if (kSessionId.match(id).hasMatch()) {
-            ai::ScreeningCommandFields fields;
-            if (a.replyId) fields.cmdId = QStringLiteral("notif-") + *a.replyId;
-            std::optional<QString> cmd;
-            if (a.action == u"take") {
-              self->openRoute(ai::liveScreeningRoute(id));
-              cmd = QStringLiteral("take");
-            } else if (a.action == u"voicemail" || a.action == u"block") {
-              cmd = QStringLiteral("reject");
-              fields.how = a.action;
-            } else if (a.action == u"reply") {
-              const QString text = a.text.value_or(QString()).trimmed();
-              const qsizetype points = text.toUcs4().size();
-              if (!text.isEmpty() && points <= 300) {
-                cmd = QStringLiteral("say");
-                fields.mode = QStringLiteral("natural");
-                fields.text = text;
-              }
-            }
-            if (cmd) {
-              ai::ScreeningSessions& sessions = self->container_->readNotifier(ai::screeningSessionsProvider);
-              QCoro::Task<types::ScreeningCommandOutcome> sending = sessions.sendCommand(id, *cmd, fields);
-              const types::ScreeningCommandOutcome outcome = co_await std::move(sending);
-              if (alive.expired()) co_return;
-              ok = outcome == types::ScreeningCommandOutcome::done;
-              if (!ok && outcome != types::ScreeningCommandOutcome::decided && *cmd != u"take")
-                self->openRoute(ai::screenedCallRoute(id));
-            }
-          }
+          // The assistant's one handler; its route opener is this centre's.
+          QCoro::Task<bool> handling = ai::handleScreeningNotificationAction(
+              *self->container_, ai::ScreeningNotificationAction{a.sessionId, a.action, a.text, a.replyId},
+              [self, alive](const QString& location) {
+                if (!alive.expired()) self->openRoute(location);
+              });
+          ok = co_await std::move(handling);
         } catch (const std::exception&) {
           ok = false;
         }
         if (alive.expired() || !a.replyId) co_return;
         QCoro::Task<void> telling = self->source_->actionResult(*a.replyId, ok);
         co_await std::move(telling);
-      }(this, alive, a, id),
+      }(this, alive, a),
       QStringLiteral("[notify] screening action"));
 }
 

@@ -10,7 +10,12 @@ namespace {
 
 const QString kRedacted = QStringLiteral("<redacted>");
 
-bool isSecretHeader(QStringView name) { return name == u"authorization" || name == u"proxy-authorization"; }
+// Credentials, and the account or authorisation code a refused call is dialled again with.
+bool isSecretHeader(QStringView name) {
+  return name.compare(u"authorization", Qt::CaseInsensitive) == 0 ||
+         name.compare(u"proxy-authorization", Qt::CaseInsensitive) == 0 ||
+         name.compare(u"x-velk-account-code", Qt::CaseInsensitive) == 0;
+}
 
 // pn-prid / pn-param values (push token and topic) inside a header value.
 QString redactPushParams(const QString& value) {

@@ -52,6 +52,30 @@ class AssistantWindow : public tarn::test::SignInWindowTest {
         },
         std::chrono::seconds(20)));
   }
+  // A control of the live page (the desk toast beside it uses some of the same names).
+  QQuickItem* inPage(const QString& name) {
+    QQuickItem* found = nullptr;
+    tarn::test::waitUntil([&] {
+      QQuickItem* page = tarn::test::visibleItem(window->contentItem(), "live-screening-page");
+      return page && (found = tarn::test::visibleItem(page, name)) != nullptr;
+    });
+    return found;
+  }
+  QQuickItem* inPageNow(const QString& name) {
+    QQuickItem* page = tarn::test::visibleItem(window->contentItem(), "live-screening-page");
+    return page ? tarn::test::visibleItem(page, name) : nullptr;
+  }
+  void clickInPage(const QString& name) {
+    QQuickItem* target = inPage(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return target->isEnabled(); })) << name.toStdString();
+    clickAt(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)));
+  }
+  void leaveLivePage(const QString& id) {
+    ASSERT_TRUE(waitUntil([&] { return location() == "/assistant/live/" + id; })) << location().toStdString();
+    ASSERT_TRUE(shell->router().pop());
+    ASSERT_TRUE(gone("live-screening-page"));
+  }
   QList<QJsonObject> commands() {
     QList<QJsonObject> out;
     for (const QJsonValue& v : server.control("GET", "assistant/commands").toArray()) out.append(v.toObject());
@@ -240,6 +264,9 @@ TEST_F(AssistantWindow, TheDeskToastFollowsTheNewestScreeningAndSendsItsCommands
                                            {"options", QJsonArray{"ring_me", "take_message"}},
                                            {"seq", 18}}));
   play(script);
+  // The store opens the live page of a new screening (it names its controls as the toast
+  // does); back on the home page the toast alone shows it.
+  ASSERT_NO_FATAL_FAILURE(leaveLivePage(kId));
   ASSERT_TRUE(shown("screening-option-take_message"));
   EXPECT_EQ(textOf("screening-title"), QString::fromUtf8("In\u00e8s evil is calling"));
   EXPECT_EQ(textOf("screening-line-4"), "Caller  Line 13");
@@ -289,13 +316,14 @@ TEST_F(AssistantWindow, TheDeskToastFollowsTheNewestScreeningAndSendsItsCommands
                    {"path", "/api/v1/me/assistant/sessions/" + kId + "/commands"},
                    {"mode", "fail"},
                    {"status", 500}});
-  ASSERT_TRUE(tabTo("screening-take", 40));
+  ASSERT_TRUE(tabTo("screening-take", 200));
   key(Qt::Key_Return);
   ASSERT_TRUE(shown("screening-error"));
   ASSERT_NO_FATAL_FAILURE(screenshots("toast-ack-error"));
 
   // Another screening replaces the shown one; its end shows the outcome and close clears it.
   play({ev("screening.answered", {{"peer", "+4930123"}, {"seq", 1}}, kOther)});
+  ASSERT_NO_FATAL_FAILURE(leaveLivePage(kOther));
   ASSERT_TRUE(waitUntil([&] { return textOf("screening-title") == "+4930123 is calling"; }));
   EXPECT_TRUE(showsNow("screening-error"));  // the failure stays until the next command
   // A take from the toast claims nothing: the phone rings like for any call.
@@ -326,21 +354,126 @@ TEST_F(AssistantWindow, ANewScreeningOpensItsLivePageWhichSendsThroughTheStore) 
         ev("screening.ask_owner",
            {{"question_id", "q7"}, {"text", ""}, {"options", QJsonArray{"ring_me", "take_message"}}, {"seq", 5}})});
   ASSERT_TRUE(waitUntil([&] { return location() == "/assistant/live/" + kId; })) << location().toStdString();
-  ASSERT_TRUE(shown("screening-answer-ring_me"));
-  EXPECT_EQ(textOf("screening-turn-0"), "Caller  About my order please");
-  EXPECT_TRUE(showsNow("screening-gap"));  // 2 then 5
+  ASSERT_TRUE(inPage("screening-question-ring_me"));
+  ASSERT_TRUE(inPage("screening-line-0"));
+  EXPECT_TRUE(inPage("screening-gap"));                // 2 then 5
+  EXPECT_FALSE(inPageNow("screening-question-text"));  // an empty question shows the title and chips only
   ASSERT_NO_FATAL_FAILURE(screenshots("live"));
-  click("screening-answer-ring_me");
+  clickInPage("screening-question-ring_me");
   ASSERT_TRUE(waitUntil([&] { return commands().size() == 1; }));
   EXPECT_EQ(commands()[0].value("answer_id").toString(), "ring_me");
+  EXPECT_EQ(commands()[0].value("question_id").toString(), "q7");
   EXPECT_EQ(commands()[0].value("device").toString(), "macos");
   EXPECT_TRUE(commands()[0].value("cmd_id").toString().startsWith("app-"));
-  ASSERT_TRUE(gone("screening-live-take"));  // decided
-  EXPECT_TRUE(sessions().claimed(kId));      // its call, when it rings here within 45 s, is answered
-  // A second decision from the desk toast is ignored by the server, and the toast says so.
-  click("screening-voicemail");
+  ASSERT_TRUE(waitUntil([&] { return !inPage("screening-answer")->isEnabled(); }));  // decided
+  EXPECT_TRUE(waitUntil([&] { return !inPageNow("screening-more"); }));
+  EXPECT_TRUE(sessions().claimed(kId));  // its call, when it rings here within 45 s, is answered
+  // Over the live page the desk toast keeps out of the way; back on the home page a second
+  // decision from it is ignored by the server, and the toast says so.
+  EXPECT_FALSE(showsNow("screening-panel"));
+  ASSERT_TRUE(shell->router().pop());
+  click("screening-take");
   ASSERT_TRUE(shown("screening-ack"));
   EXPECT_EQ(textOf("screening-ack"), "Already decided.");
+}
+
+TEST_F(AssistantWindow, TheLivePageConnectsShowsTheCallAndSendsEachDecision) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(waitForSocket());
+  // Opened before the screening arrives: connecting, then live once the events come.
+  ASSERT_TRUE(shell->router().push("/assistant/live/" + kId.toUpper()));
+  ASSERT_TRUE(shown("screening-live-connecting"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("live-connecting"));
+  play({ev("screening.answered", {{"peer", "+15550142"}, {"seq", 1}}),
+        ev("screening.insight", {{"intent", "sales_or_telemarketing"},
+                                 {"caller_name", "Ann Parcel"},
+                                 {"summary", "Sells solar panels."},
+                                 {"company", "Sunny Ltd"},
+                                 {"urgent", true},
+                                 {"seq", 2}})});
+  ASSERT_TRUE(inPage("screening-waiting"));
+  EXPECT_EQ(textOf("screening-who"), "Ann Parcel");
+  EXPECT_TRUE(inPage("screening-badge-badge_suspect"));
+  EXPECT_TRUE(inPage("screening-badge-badge_urgent"));
+  EXPECT_TRUE(inPage("screening-insight"));
+  EXPECT_FALSE(showsNow("screening-live-connecting"));
+  play({ev("screening.turn", {{"who", "caller"}, {"text", "Hello, is this a good time?"}, {"seq", 3}}),
+        ev("screening.turn", {{"who", "assistant"}, {"text", "Who is calling?"}, {"seq", 4}})});
+  ASSERT_TRUE(inPage("screening-line-1"));
+  EXPECT_FALSE(showsNow("screening-waiting"));
+  for (const int width : {420, 1440}) {
+    window->resize(width, 860);
+    ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("live-%1").arg(width)));
+  }
+
+  // Forward: the picker lists colleagues with an extension; a digit query narrows them.
+  clickInPage("screening-forward");
+  ASSERT_TRUE(shown("screening-colleague-230"));
+  EXPECT_FALSE(showsNow("screening-colleague-"));
+  clickAndType("screening-colleague-search", "23");
+  ASSERT_TRUE(gone("screening-colleague-204"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("live-forward"));
+  clickAndType("screening-colleague-search", "zz");
+  ASSERT_TRUE(shown("screening-colleague-none"));
+  key(Qt::Key_Escape);  // dismissed: nothing sent
+  ASSERT_TRUE(gone("screening-colleague-sheet"));
+  EXPECT_TRUE(commands().isEmpty());
+
+  // Reply: a chip closes the sheet with its sentence; natural is on.
+  clickInPage("screening-reply");
+  ASSERT_TRUE(shown("screening-chip_meeting"));
+  EXPECT_TRUE(showsNow("screening-chip_who_gave"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("live-reply"));
+  click("screening-chip_meeting");
+  ASSERT_TRUE(waitUntil([&] { return commands().size() == 1; }));
+  EXPECT_EQ(commands()[0].value("cmd").toString(), "say");
+  EXPECT_EQ(commands()[0].value("mode").toString(), "natural");
+  EXPECT_EQ(commands()[0].value("text").toString(), "I am in a meeting, I will call you back.");
+  // Ask by keyboard: typed words, natural off, blanks trimmed; a blank text sends nothing.
+  ASSERT_TRUE(waitUntil([&] { return inPage("screening-ask")->isEnabled(); }));
+  clickInPage("screening-ask");
+  ASSERT_TRUE(shown("screening-chip_urgent"));
+  click("screening-say-send");
+  ASSERT_TRUE(gone("screening-ask-sheet"));
+  clickInPage("screening-ask");
+  ASSERT_TRUE(focused("screening-say-text"));
+  click("screening-natural");
+  clickAndType("screening-say-text", "  Can you send a brochure?  ");
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return commands().size() == 2; }));
+  EXPECT_EQ(commands()[1].value("mode").toString(), "verbatim");
+  EXPECT_EQ(commands()[1].value("text").toString(), "Can you send a brochure?");
+
+  // Forward to a colleague by the picker's row.
+  ASSERT_TRUE(waitUntil([&] { return inPage("screening-forward")->isEnabled(); }));
+  clickInPage("screening-forward");
+  click("screening-colleague-241");
+  ASSERT_TRUE(waitUntil([&] { return commands().size() == 3; }));
+  EXPECT_EQ(commands()[2].value("cmd").toString(), "forward");
+  EXPECT_EQ(commands()[2].value("extension").toString(), "241");
+
+  // The end: the outcome and the details button in place of the actions; then the store drops it.
+  play({ev("screening.ended", {{"action", "ring_colleague"}, {"seq", 9}})});
+  ASSERT_TRUE(inPage("screening-open-details"));
+  EXPECT_EQ(inPage("screening-outcome")->property("text").toString(), "Passed to a colleague");
+  EXPECT_FALSE(showsNow("screening-answer"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("live-ended"));
+  // By keyboard: the details button takes the focus and Return opens the screened call.
+  QQuickItem* details = inPage("screening-open-details");
+  ASSERT_NE(details, nullptr);
+  details->forceActiveFocus();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return location() == "/assistant/screened/" + kId; })) << location().toStdString();
+}
+
+TEST_F(AssistantWindow, ALivePageWhoseScreeningNeverComesIsGoneAfterEightSeconds) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(shell->router().push("/assistant/live/" + kOther));
+  ASSERT_TRUE(shown("screening-live-connecting"));
+  ASSERT_TRUE(waitUntil([&] { return showsNow("screening-live-gone"); }, std::chrono::seconds(20)));
+  ASSERT_NO_FATAL_FAILURE(screenshots("live-gone"));
+  click("screening-gone-details");
+  ASSERT_TRUE(waitUntil([&] { return location() == "/assistant/screened/" + kOther; }));
 }
 
 TEST_F(AssistantWindow, TheCustomisationSavesEachRowThroughTheHolderAndKeepsValuesOnFailure) {

@@ -162,3 +162,48 @@ TEST(ScreeningFold, StatusWhoAndRoutes) {
   EXPECT_EQ(screenedCallRoute("a/b", true), "/assistant/screened/a%2Fb?wrong=1");
   EXPECT_EQ(liveScreeningRoute(".."), QString());
 }
+
+TEST(ScreeningFold, BadgesFollowTheIntentAndUrgency) {
+  struct Case {
+    const char* intent;
+    bool urgent;
+    QStringList keys;
+  };
+  const QList<Case> cases{{"sales_or_telemarketing", false, {"badge_suspect"}},
+                          {"abusive", true, {"badge_suspect", "badge_urgent"}},
+                          {"delivery", true, {"badge_unknown", "badge_urgent"}},
+                          {"", false, {"badge_unknown"}}};
+  for (const Case& c : cases) {
+    LiveScreeningSession s;
+    if (*c.intent) s.intent = QString::fromLatin1(c.intent);
+    s.urgent = c.urgent;
+    QStringList keys;
+    for (const auto& [key, tone] : screeningBadges(s)) keys << key;
+    EXPECT_EQ(keys, c.keys) << c.intent;
+  }
+}
+
+TEST(ScreeningFold, ColleaguePickerMatches) {
+  const QList<ScreeningColleague> all{{"Ann Parcel", "201"}, {"Bob Stone", "3120"}, {"No Line", ""}, {"", "412"}};
+  struct Case {
+    const char* query;
+    QStringList extensions;
+  };
+  const QList<Case> cases{{"", {"201", "3120", "412"}},
+                          {"12", {"3120", "412"}},  // digits anywhere in the extension
+                          {"  PARCEL ", {"201"}},   // trimmed, any case
+                          {"line", {}},             // no extension: never listed
+                          {"zz", {}}};
+  for (const Case& c : cases) {
+    QStringList got;
+    for (const ScreeningColleague& m : matchingColleagues(all, QString::fromUtf8(c.query))) got << m.extension;
+    EXPECT_EQ(got, c.extensions) << c.query;
+  }
+}
+
+TEST(ScreeningFold, TheSaySheetsResult) {
+  EXPECT_EQ(screeningSay(true, "  Call me back  "), (std::pair<QString, QString>{"natural", "Call me back"}));
+  EXPECT_EQ(screeningSay(false, "Hi"), (std::pair<QString, QString>{"verbatim", "Hi"}));
+  EXPECT_FALSE(screeningSay(true, "   \n").has_value());
+  EXPECT_FALSE(screeningSay(false, "").has_value());
+}

@@ -415,6 +415,13 @@ TEST(CallScreenRules, EndsAndRejectsTheCallHostTells) {
   };
   for (const Case& c : codes) EXPECT_EQ(accountCodeKind(QString::fromLatin1(c.text)), c.key) << c.text;
   EXPECT_FALSE(accountCodeKind(std::nullopt));
+  // What the prompt dials with, and which kinds hide the digits.
+  for (const char* good : {"12", "000000000000", "4711"}) EXPECT_TRUE(isAccountCode(QString::fromLatin1(good))) << good;
+  for (const char* bad : {"", "1", "1234567890123", "12a", " 12", "1 2", "١٢"})
+    EXPECT_FALSE(isAccountCode(QString::fromUtf8(bad))) << bad;
+  EXPECT_FALSE(accountCodeMasked(QStringLiteral("project")));
+  EXPECT_TRUE(accountCodeMasked(QStringLiteral("authorization")));
+  EXPECT_TRUE(accountCodeMasked(QStringLiteral("invalid")));
 
   CallInfo ended = call("e", CallState::ended);
   ended.endReason = CallEndReason::remoteHangup;

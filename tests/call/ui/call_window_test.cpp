@@ -803,14 +803,35 @@ TEST_F(CallWindow, ACallRefusedForWantOfAProjectCodeAsksForItAndDialsAgainWithIt
   peer.reply(again);
   ASSERT_NE(item(QStringLiteral("account-code-prompt")), nullptr);
   ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("account-code-input")); }));
+  // Digits only, shown for a project code; one digit is not a code and Return keeps the prompt.
+  typeKeys(QStringLiteral("x7"));
+  EXPECT_EQ(item(QStringLiteral("account-code-input"))->property("text").toString(), QStringLiteral("7"));
+  EXPECT_NE(item(QStringLiteral("account-code-input"))->property("echoMode").toInt(), 2);
+  EXPECT_FALSE(item(QStringLiteral("account-code-call"))->isEnabled());
+  key(Qt::Key_Return);
+  EXPECT_TRUE(showsNow(QStringLiteral("account-code-prompt")));
+  key(Qt::Key_Backspace);
   typeKeys(QStringLiteral("4711"));
+  EXPECT_TRUE(item(QStringLiteral("account-code-call"))->isEnabled());
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return invites.size() == 3; }, 15s));
   EXPECT_EQ(invites.back().header(u"x-velk-account-code"), QStringLiteral("4711"));
   EXPECT_TRUE(invites.back().requestUri().contains(QStringLiteral("0049301234")))
       << invites.back().requestUri().toStdString();
   EXPECT_TRUE(gone(QStringLiteral("account-code-prompt")));
-  peer.reply(replyTo(invites.back(), 486, QStringLiteral("Busy Here")));
+
+  // An authorisation code is a secret: its digits show as dots; twelve digits at most.
+  SipMessage authorise = replyTo(invites.back(), 403, QStringLiteral("Forbidden"));
+  authorise.addHeader(u"x-velk-reject", QStringLiteral("authorization_code_required"));
+  peer.reply(authorise);
+  ASSERT_TRUE(shown(QStringLiteral("account-code-prompt")));
+  ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("account-code-input")); }));
+  EXPECT_EQ(item(QStringLiteral("account-code-input"))->property("echoMode").toInt(), 2);  // Password
+  typeKeys(QStringLiteral("1234567890123"));
+  EXPECT_EQ(item(QStringLiteral("account-code-input"))->property("text").toString(), QStringLiteral("123456789012"));
+  screenshots(QStringLiteral("account-code-masked"));
+  click(QStringLiteral("account-code-cancel"));
+  EXPECT_TRUE(gone(QStringLiteral("account-code-prompt")));
   EXPECT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 15s));
 }
 

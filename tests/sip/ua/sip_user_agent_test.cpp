@@ -559,10 +559,11 @@ TEST(SipTrace, NoSecretsInTraceLines) {
   SipMessage m = SipMessage::request(QStringLiteral("REGISTER"), QStringLiteral("sip:x;pn-prid=abcdef0123"));
   m.addHeader(u"authorization", QStringLiteral("Digest username=\"alice\", response=\"0123456789abcdef\""));
   m.addHeader(u"proxy-authorization", QStringLiteral("Digest response=\"fedcba\""));
+  m.addHeader(u"X-Velk-Account-Code", QStringLiteral("864209"));
   m.addHeader(u"contact", QStringLiteral("<sip:u@h.invalid;transport=ws;pn-provider=apns;pn-param=topic.voip;"
                                          "pn-prid=deadbeefcafe;velk-apns-env=sandbox>;+sip.ice"));
   const QString t = traceText(m);
-  for (const char* secret : {"0123456789abcdef", "fedcba", "deadbeefcafe", "topic.voip", "abcdef0123"})
+  for (const char* secret : {"0123456789abcdef", "fedcba", "864209", "deadbeefcafe", "topic.voip", "abcdef0123"})
     EXPECT_FALSE(t.contains(QLatin1String(secret))) << secret << "\n" << t.toStdString();
   EXPECT_TRUE(t.contains(QStringLiteral("pn-provider=apns")));
   EXPECT_TRUE(t.contains(QStringLiteral("<redacted>")));

@@ -6,7 +6,7 @@ import Tarn.Shell
 
 // Over every page on the desktop, 16 px from the right and bottom edges: the newest screening
 // of the call assistant, with its caller, phase, insight, last words, question and the actions.
-// Without a screening it takes no space. A live region: screen readers hear its changes.
+// Without a screening, or over a live screening page, it takes no space. A live region: screen readers hear its changes.
 Item {
     id: root
     objectName: "desk-assist-layer"
@@ -19,7 +19,9 @@ Item {
     Rectangle {
         id: panel
         objectName: "screening-panel"
-        visible: vm.shown
+        // Over the live screening page, which offers the same decisions, the toast would cover
+        // its action bar: it keeps out of the way there.
+        visible: vm.shown && !Shell.router.location.startsWith("/assistant/live/")
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16

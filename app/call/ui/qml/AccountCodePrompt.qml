@@ -54,26 +54,39 @@ Item {
                 TarnTextField {
                     id: code
                     function forceInputFocus() { if (code.input) code.input.forceActiveFocus() }
+                    readonly property bool valid: prompt.follower !== null && prompt.follower.isAccountCode(code.text)
                     width: parent.width
+                    label: heading.text
                     inputKey: "account-code-input"
-                    obscure: true
+                    // Authorisation and retyped codes are secrets; a project code is shown.
+                    obscure: prompt.follower !== null && prompt.follower.accountCodeMasked
                     maxLength: 12
+                    tabularFigures: true
                     onEdited: (value) => code.text = value
+                    // The follower keeps the prompt open for a text that is not a code.
                     onSubmitted: (value) => prompt.follower.submitAccountCode(value)
+                    onInputChanged: if (code.input) {
+                        code.input.validator = digits
+                        code.input.inputMethodHints = Qt.ImhDigitsOnly
+                    }
+                    Component.onCompleted: code.inputChanged()
+                    RegularExpressionValidator { id: digits; regularExpression: /[0-9]{0,12}/ }
                 }
                 Row {
                     anchors.right: parent.right
                     spacing: 8
                     TarnButton {
                         objectName: "account-code-cancel"
-                        variant: "secondary"
+                        variant: "ghost"
+                        size: "small"
                         label: prompt.follower ? prompt.follower.accountCodeCancelLabel : ""
                         onClicked: prompt.follower.cancelAccountCode()
                     }
                     TarnButton {
                         objectName: "account-code-call"
-                        variant: "primary"
-                        enabled: code.text.trim() !== ""
+                        variant: "ghost"
+                        size: "small"
+                        enabled: code.valid
                         label: prompt.follower ? prompt.follower.accountCodeCallLabel : ""
                         onClicked: prompt.follower.submitAccountCode(code.text)
                     }

@@ -1,4 +1,4 @@
-#include "app/recents/agent_messages_view_model.h"
+#include "app/ai/assistant/agent_messages_view_model.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
@@ -10,7 +10,12 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 
-namespace tarn::recents {
+namespace tarn::ai {
+
+using recents::agentMessageRowView;
+using recents::agentMessagesProvider;
+using recents::AiApi;
+using recents::refreshAgentMessagesUnread;
 
 namespace {
 
@@ -102,7 +107,7 @@ void AgentMessagesViewModel::markRead(const QString& id) {
         QCoro::Task<void> counting = refreshAgentMessagesUnread(*c);
         co_await std::move(counting);
       }(container().read(core::apiClientProvider), id, &container(), self),
-      QStringLiteral("[recents] mark an agent message read"));
+      QStringLiteral("[assistant] mark an agent message read"));
 }
 
-}  // namespace tarn::recents
+}  // namespace tarn::ai

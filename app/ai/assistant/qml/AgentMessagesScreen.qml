@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Ai
 import Tarn.Design
-import Tarn.Recents
 import Tarn.Shell
 
 // Route "/settings/agent-messages": the messages AI agents took for the user on calls, in the

@@ -18,7 +18,10 @@
 
 #include <memory>
 
-namespace tarn::recents {
+namespace tarn::ai {
+
+using recents::AgentMessage;
+using recents::AgentMessageRowView;
 
 struct AgentMessageRow {
   QString id;
@@ -67,4 +70,4 @@ class AgentMessagesViewModel : public platform::ViewModel {
   bool listWatched_ = false;
 };
 
-}  // namespace tarn::recents
+}  // namespace tarn::ai
