@@ -22,7 +22,8 @@ void StartAtLoginSwitchState::set(bool on) {
   busy_ = true;
   emit changed();
   QCoro::Task<void> setting = container().readNotifier(desktop::startAtLoginProvider).set(on);
-  applyWhileShown(std::move(setting), [this] { finish(); }, [this](const std::exception_ptr&) { finish(); });
+  applyWhileShown(
+      std::move(setting), [this] { finish(); }, [this](const std::exception_ptr&) { finish(); });
 }
 
 void StartAtLoginSwitchState::finish() {
