@@ -298,9 +298,11 @@ TEST_F(ShellEndToEnd, AMalformedServerAndAnUnreachableOneShowTheirMessages) {
            "The server cannot be reached. Check the address and your connection.";
   }));
   EXPECT_EQ(server.state().value("auth.login_count").toInt(), 0);
+  // Nothing of an account is kept; the device-wide review record of the first start may be.
   EXPECT_FALSE(stored("velk.accounts"));
   EXPECT_FALSE(stored("velk.server_url"));
-  EXPECT_EQ(keyStore->writes(), 0);
+  EXPECT_FALSE(stored("velk.session"));
+  EXPECT_FALSE(stored("velk.signin_method"));
 }
 
 TEST_F(ShellEndToEnd, RecoveryCodesFromTheTokenReplyAreShownOnceBeforeHome) {

@@ -90,12 +90,24 @@ class SippOptionsPhone {
     f.close();
     process_.setWorkingDirectory(dir_.path());
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(QStringLiteral("sipp"),
-                   {QStringLiteral("-sf"), f.fileName(), QStringLiteral("-i"), address, QStringLiteral("-p"),
-                    QStringLiteral("5060"), QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-nostdin"),
-                    QStringLiteral("-timeout"), QStringLiteral("60")});
+    args_ = {QStringLiteral("-sf"),      f.fileName(),
+             QStringLiteral("-i"),       address,
+             QStringLiteral("-p"),       QStringLiteral("5060"),
+             QStringLiteral("-m"),       QStringLiteral("1"),
+             QStringLiteral("-nostdin"), QStringLiteral("-timeout"),
+             QStringLiteral("60")};
+    process_.start(QStringLiteral("sipp"), args_);
     started_ = process_.waitForStarted(5000);
   }
+  // Before it answered: a SIPp that ended early (its address not usable yet on a loaded machine)
+  // is started again; what it said is kept for the failure message.
+  void keepRunning() {
+    if (process_.state() != QProcess::NotRunning) return;
+    said_ += QString::fromLocal8Bit(process_.readAll());
+    process_.start(QStringLiteral("sipp"), args_);
+    process_.waitForStarted(5000);
+  }
+  std::string said() { return (said_ + QString::fromLocal8Bit(process_.readAll())).toStdString(); }
   ~SippOptionsPhone() {
     process_.kill();
     process_.waitForFinished(3000);
@@ -106,6 +118,8 @@ class SippOptionsPhone {
  private:
   QTemporaryDir dir_;
   QProcess process_;
+  QStringList args_;
+  QString said_;
   bool started_ = false;
 };
 
@@ -144,9 +158,10 @@ TEST_F(DiscoveryLan, SweepProbesArpAndSipFoldIntoOneList) {
   ASSERT_TRUE(grandstream.started());
   // SIPp is up once its port is taken.
   ASSERT_TRUE(tarn::test::waitFor("SIPp's port", [&] {
+    grandstream.keepRunning();
     QUdpSocket probe;
     return !probe.bind(QHostAddress(host(22)), 5060);
-  }));
+  })) << grandstream.said();
   // The ARP table: a snom that answers nothing, an unknown device, and a MAC for the Yealink.
   ASSERT_TRUE(ip({"neigh", "add", host(23), "lladdr", "00:04:13:aa:bb:cc", "dev", "v0"}));
   ASSERT_TRUE(ip({"neigh", "add", host(27), "lladdr", "a0:b1:c2:d3:e4:f5", "dev", "v0"}));
