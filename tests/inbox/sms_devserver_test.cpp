@@ -618,8 +618,9 @@ TEST(SmsOffline, AMarkReadWhileAwayIsQueuedAndReplayed) {
   }
   ASSERT_EQ(offline->outbox()->entries().size(), 1);
   EXPECT_EQ(offline->outbox()->entries().first().kind, "sms.read");
-  server.setAvailable(true);
+  // Cleared before the server is back: a probe under way may bring the replay at once.
   server.clearRequests();
+  server.setAvailable(true);
   ASSERT_TRUE(waitUntil([&] {
     clock.advance(30s);
     return net.state() == types::NetState::online;

@@ -1,5 +1,6 @@
 #include "app/ai/copilot/admin_copilot_state.h"
 
+#include "app/ai/copilot/copilot_chat.h"
 #include "app/ai/public/copilot_controller.h"
 #include "app/auth/ui/step_up_prompter.h"
 #include "app/core/http/api_failure.h"
@@ -131,25 +132,13 @@ bool AdminCopilotScreenState::ask(const QString& text) {
 
 QCoro::Task<void> AdminCopilotScreenState::asking(QString question, QList<CopilotTurn> history) {
   const std::shared_ptr<bool> alive = alive_;
-  std::shared_ptr<CopilotController> controller = container().read(copilotControllerProvider);
-  std::optional<CopilotAnswer> answer;
-  QString failure;
-  if (!controller) {
-    failure = key("error");
-  } else {
-    try {
-      QCoro::Task<CopilotAnswer> sent = controller->askCopilot(question, history);
-      answer = co_await std::move(sent);
-    } catch (...) {
-      const core::ApiError e = core::toApiError(std::current_exception());
-      failure = e.code == QStringLiteral("VELK-COPILOT-AI-OFF") ? key("ai_off")
-                : e.status == 403                               ? core::consoleErrorKey(e)
-                                                                : key("error");
-    }
-  }
+  QCoro::Task<CopilotReply> sending =
+      askCopilotOnce(container(), question, history,
+                     {key("ai_off"), key("error"), [](const core::ApiError& e) { return core::consoleErrorKey(e); }});
+  const CopilotReply reply = co_await std::move(sending);
   if (!*alive) co_return;  // the tab closed meanwhile
-  if (answer) turns_.append(CopilotTurn{false, answer->answer, answer});
-  errorKey_ = failure;
+  if (reply.answer) turns_.append(CopilotTurn{false, reply.answer->answer, reply.answer});
+  errorKey_ = reply.failureKey;
   busy_ = false;
   emit changed();
   emit scrollToEnd();

@@ -67,26 +67,37 @@ bool CopilotChatState::send(const QString& text) {
   return true;
 }
 
+QCoro::Task<CopilotReply> askCopilotOnce(platform::ProviderContainer& container, QString question,
+                                         QList<CopilotTurn> history, CopilotAskKeys keys) {
+  std::shared_ptr<CopilotController> controller = container.read(copilotControllerProvider);
+  CopilotReply reply;
+  if (!controller) {
+    reply.failureKey = keys.otherwise;
+    co_return reply;
+  }
+  try {
+    QCoro::Task<CopilotAnswer> asking = controller->askCopilot(question, history);
+    reply.answer = co_await std::move(asking);
+  } catch (...) {
+    const core::ApiError e = core::toApiError(std::current_exception());
+    if (e.code == QStringLiteral("VELK-COPILOT-AI-OFF"))
+      reply.failureKey = keys.aiOff;
+    else if (e.status == 403 && keys.refused)
+      reply.failureKey = keys.refused(e);
+    else
+      reply.failureKey = keys.otherwise;
+  }
+  co_return reply;
+}
+
 QCoro::Task<void> CopilotChatState::ask(QString question, QList<CopilotTurn> history) {
   const std::shared_ptr<bool> alive = alive_;
-  std::shared_ptr<CopilotController> controller = container().read(copilotControllerProvider);
-  std::optional<CopilotAnswer> answer;
-  QString failureKey;
-  if (!controller) {
-    failureKey = QStringLiteral("app.copilot.error");
-  } else {
-    try {
-      QCoro::Task<CopilotAnswer> asking = controller->askCopilot(question, history);
-      answer = co_await std::move(asking);
-    } catch (...) {
-      const core::ApiError e = core::toApiError(std::current_exception());
-      failureKey = e.code == QStringLiteral("VELK-COPILOT-AI-OFF") ? QStringLiteral("app.copilot.ai_off")
-                                                                   : QStringLiteral("app.copilot.error");
-    }
-  }
+  QCoro::Task<CopilotReply> asking = askCopilotOnce(
+      container(), question, history, {QStringLiteral("app.copilot.ai_off"), QStringLiteral("app.copilot.error"), {}});
+  const CopilotReply reply = co_await std::move(asking);
   if (!*alive) co_return;  // the page closed meanwhile
-  if (answer) turns_.append(CopilotTurn{false, answer->answer, answer});
-  errorKey_ = failureKey;
+  if (reply.answer) turns_.append(CopilotTurn{false, reply.answer->answer, reply.answer});
+  errorKey_ = reply.failureKey;
   busy_ = false;
   emit changed();
   emit scrollToEnd();

@@ -12,9 +12,30 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
+
+namespace tarn::core {
+struct ApiError;
+}
 
 namespace tarn::ai {
+
+// One question to the copilot with the turns before it: the answer, or the text key of why there
+// is none — `aiOff` when the server's AI is off, `refused` (when given) for a 403, else
+// `otherwise` (also without a copilot). Both chats ask through it.
+struct CopilotAskKeys {
+  QString aiOff;
+  QString otherwise;
+  std::function<QString(const core::ApiError&)> refused;
+};
+struct CopilotReply {
+  std::optional<CopilotAnswer> answer;
+  QString failureKey;
+};
+QCoro::Task<CopilotReply> askCopilotOnce(platform::ProviderContainer& container, QString question,
+                                         QList<CopilotTurn> history, CopilotAskKeys keys);
 
 // The turns, oldest first; rows are only ever appended.
 class CopilotTurnsModel final : public QAbstractListModel {
