@@ -1,9 +1,7 @@
 #pragma once
-// An Xvfb display of the test's own: a display number derived from the process id, a taken one
-// skipped by Xvfb's lock check. Empty when Xvfb is missing or none could start.
+// An Xvfb display of the test's own, chosen by Xvfb among the free ones. Empty when Xvfb is
+// missing or could not start.
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 
@@ -14,18 +12,22 @@ namespace tarn::test {
 inline QString startXvfb(QProcess& server) {
   const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
   if (xvfb.isEmpty()) return {};
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    const QString candidate =
-        QStringLiteral(":%1").arg(200 + (QCoreApplication::applicationPid() + attempt * 41) % 700);
-    server.start(xvfb, {candidate, "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-    if (!server.waitForStarted(5000)) continue;
-    const QString socket = QStringLiteral("/tmp/.X11-unix/X") + candidate.mid(1);
-    if (waitUntil([&] { return QFile::exists(socket) || server.state() != QProcess::Running; },
-                  std::chrono::seconds(5)) &&
-        server.state() == QProcess::Running)
-      return candidate;
-  }
-  return {};
+  // Xvfb picks a free display itself and writes its number once it takes connections, so two
+  // tests never meet on one display and none connects before the server is ready.
+  server.setProcessChannelMode(QProcess::SeparateChannels);
+  server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+  if (!server.waitForStarted(5000)) return {};
+  QByteArray said;
+  waitUntil(
+      [&] {
+        said += server.readAllStandardOutput();
+        return said.contains('\n') || server.state() != QProcess::Running;
+      },
+      std::chrono::seconds(30));
+  bool ok = false;
+  const int number = said.trimmed().toInt(&ok);
+  if (!ok || server.state() != QProcess::Running) return {};
+  return QStringLiteral(":%1").arg(number);
 }
 
 }  // namespace tarn::test
