@@ -29,6 +29,7 @@
 //   "admin.admin_app_count", "admin.app_alerts_count", "admin.system_alerts_count",
 //   "admin.alert_kinds_put_count": counters
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QUrlQuery>
@@ -44,41 +45,17 @@ void bump(DevServer& s, const char* counter) {
 Reply unauthorized() {
   return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
 }
-Reply forbidden() { return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed")); }
-
-QJsonArray grantsOf(DevServer& s, const QString& userId) {
-  const QVariant profile = s.state().value(QStringLiteral("me.profile.") + userId);
-  const QJsonObject override = QJsonObject::fromVariantMap(profile.toMap());
-  if (override.value(QStringLiteral("permissions")).isArray())
-    return override.value(QStringLiteral("permissions")).toArray();
-  const QJsonArray accounts =
-      s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray();
-  for (const QJsonValue& v : accounts)
-    if (v.toObject().value(QStringLiteral("id")).toString() == userId)
-      return v.toObject().value(QStringLiteral("permissions")).toArray();
-  return {};
-}
-
-// Whether the user holds `key` with one of the reaches.
-bool holds(DevServer& s, const QString& userId, const QString& key, std::initializer_list<const char*> reaches) {
-  for (const QJsonValue& v : grantsOf(s, userId)) {
-    const QJsonObject g = v.toObject();
-    if (g.value(QStringLiteral("key")).toString() != key) continue;
-    for (const char* reach : reaches)
-      if (g.value(QStringLiteral("reach")).toString() == QLatin1String(reach)) return true;
-  }
-  return false;
-}
+Reply forbidden() { return adminForbidden(); }
 
 bool systemSettings(DevServer& s, const QString& u) {
-  return holds(s, u, QStringLiteral("system.settings:read"), {"system"});
+  return adminHolds(s, u, QStringLiteral("system.settings:read"), {"system"});
 }
 bool alertsAllowed(DevServer& s, const QString& u) {
-  return systemSettings(s, u) || holds(s, u, QStringLiteral("trunks:read"), {"company"});
+  return systemSettings(s, u) || adminHolds(s, u, QStringLiteral("trunks:read"), {"company"});
 }
 bool appAlertsAllowed(DevServer& s, const QString& u) {
-  return systemSettings(s, u) || holds(s, u, QStringLiteral("trunks:read"), {"company", "departments"}) ||
-         holds(s, u, QStringLiteral("queues:read"), {"company", "departments"});
+  return systemSettings(s, u) || adminHolds(s, u, QStringLiteral("trunks:read"), {"company", "departments"}) ||
+         adminHolds(s, u, QStringLiteral("queues:read"), {"company", "departments"});
 }
 
 QJsonArray stateList(DevServer& s, const char* key, const QJsonArray& fallback) {

@@ -27,6 +27,19 @@ inline bool adminHoldsAny(DevServer& s, const QString& user, std::initializer_li
   return false;
 }
 
+// Whether the user holds `key`, with one of `reaches` when any are named.
+inline bool adminHolds(DevServer& s, const QString& user, QStringView key,
+                       std::initializer_list<const char*> reaches = {}) {
+  for (const QJsonValue& v : adminGrantsOf(s, user)) {
+    const QJsonObject g = v.toObject();
+    if (g.value(QStringLiteral("key")).toString() != key) continue;
+    if (reaches.size() == 0) return true;
+    for (const char* reach : reaches)
+      if (g.value(QStringLiteral("reach")).toString() == QLatin1String(reach)) return true;
+  }
+  return false;
+}
+
 inline Reply adminForbidden() {
   return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed"));
 }

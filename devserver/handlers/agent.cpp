@@ -27,6 +27,7 @@
 //        without queue_id) and publishes "queue.agent_state_changed" {state: "paused", reason}
 //   POST /_control/agent/event {to, event}: publishes `event` as that event to the user `to`
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -131,20 +132,7 @@ class AgentModule {
     return true;
   }
 
-  bool maySelfCall(const QString& user) const {
-    QJsonArray grants;
-    const QJsonArray accounts =
-        s_->fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray();
-    for (const QJsonValue& a : accounts)
-      if (a.toObject().value(QStringLiteral("id")).toString() == user)
-        grants = a.toObject().value(QStringLiteral("permissions")).toArray();
-    const QVariantMap profile = s_->state().value(QStringLiteral("me.profile.") + user).toMap();
-    if (profile.contains(QStringLiteral("permissions")))
-      grants = QJsonArray::fromVariantList(profile.value(QStringLiteral("permissions")).toList());
-    for (const QJsonValue& g : grants)
-      if (g.toObject().value(QStringLiteral("key")).toString() == u"self:call") return true;
-    return false;
-  }
+  bool maySelfCall(const QString& user) const { return adminHolds(*s_, user, u"self:call"); }
 
   // A queue's availability after a change: logged in, not paused, not out by status.
   static void settle(QJsonObject& status) {

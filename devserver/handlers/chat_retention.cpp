@@ -16,6 +16,7 @@
 // Control: POST /_control/chat/rooms/:room/legal-hold {on} sets the room's legal_hold; POST
 // /_control/chat/rooms/:room/retention {days} its own period (null: the company's).
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 #include "devserver/handlers/chat_store.h"
 
 #include <QtCore/QJsonArray>
@@ -93,22 +94,7 @@ Reply put(DevServer& s, const Request& r) {
   return Reply::json(retentionOf(*room, user));
 }
 
-bool chatAdmin(DevServer& s, const QString& userId) {
-  QJsonArray grants;
-  const QJsonObject profile =
-      QJsonObject::fromVariantMap(s.state().value(QStringLiteral("me.profile.") + userId).toMap());
-  if (profile.value(QStringLiteral("permissions")).isArray()) {
-    grants = profile.value(QStringLiteral("permissions")).toArray();
-  } else {
-    for (const QJsonValue& v :
-         s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
-      if (v.toObject().value(QStringLiteral("id")).toString() == userId)
-        grants = v.toObject().value(QStringLiteral("permissions")).toArray();
-  }
-  for (const QJsonValue& g : grants)
-    if (g.toObject().value(QStringLiteral("key")).toString() == u"settings:write") return true;
-  return false;
-}
+bool chatAdmin(DevServer& s, const QString& userId) { return adminHolds(s, userId, u"settings:write"); }
 
 QJsonObject adminRetentionOf(const RoomData& room) {
   const QJsonValue own = room.room.value(QStringLiteral("retention_days"));

@@ -21,6 +21,7 @@
 //   "copilot.asks":       the ask bodies received, oldest first (read-only)
 //   "copilot.change_sets": the change sets by id (read-only)
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -38,22 +39,7 @@ Reply badRequest(const QString& field, const QString& message) {
 bool available(DevServer& s) { return s.state().value(QStringLiteral("copilot.available"), true).toBool(); }
 
 // Whether the user may change the system's configuration (grants as the admin console reads them).
-bool mayChange(DevServer& s, const QString& user) {
-  const QVariant profile = s.state().value(QStringLiteral("me.profile.") + user);
-  QJsonArray grants = QJsonObject::fromVariantMap(profile.toMap()).value(QStringLiteral("permissions")).toArray();
-  if (!profile.isValid()) {
-    const QJsonArray accounts =
-        s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray();
-    for (const QJsonValue& v : accounts)
-      if (v.toObject().value(QStringLiteral("id")).toString() == user)
-        grants = v.toObject().value(QStringLiteral("permissions")).toArray();
-  }
-  for (const QJsonValue& g : grants)
-    if (g.toObject().value(QStringLiteral("key")).toString() == QStringLiteral("system.settings:write") &&
-        g.toObject().value(QStringLiteral("reach")).toString() == QStringLiteral("system"))
-      return true;
-  return false;
-}
+bool mayChange(DevServer& s, const QString& user) { return adminHolds(s, user, u"system.settings:write", {"system"}); }
 
 QString now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 

@@ -7,6 +7,7 @@
 // State: "esim.ims_orders", "esim.global_orders": the items instead of the defaults;
 // "esim.page_size": the most items a page holds whatever the limit (to make many pages).
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QRegularExpression>
@@ -17,22 +18,7 @@ namespace tarn::devserver {
 namespace {
 
 bool systemSettings(DevServer& s, const QString& userId) {
-  QJsonArray grants;
-  const QJsonObject profile =
-      QJsonObject::fromVariantMap(s.state().value(QStringLiteral("me.profile.") + userId).toMap());
-  if (profile.value(QStringLiteral("permissions")).isArray()) {
-    grants = profile.value(QStringLiteral("permissions")).toArray();
-  } else {
-    for (const QJsonValue& v :
-         s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
-      if (v.toObject().value(QStringLiteral("id")).toString() == userId)
-        grants = v.toObject().value(QStringLiteral("permissions")).toArray();
-  }
-  for (const QJsonValue& g : grants)
-    if (g.toObject().value(QStringLiteral("key")).toString() == u"system.settings:read" &&
-        g.toObject().value(QStringLiteral("reach")).toString() == u"system")
-      return true;
-  return false;
+  return adminHolds(s, userId, u"system.settings:read", {"system"});
 }
 
 QJsonObject order(const char* id, const char* pack, qint64 quantity, const char* status, qint64 done, qint64 total,

@@ -13,6 +13,7 @@
 // "recordings.url.<id>": the link handed out for that recording (a path or an absolute URL);
 // "recordings.audio.<id>": base64 bytes served in place of the tone.
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -30,20 +31,7 @@ Reply badRequest(const char* what) {
   return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QString::fromLatin1(what));
 }
 
-bool mayRead(DevServer& s, const QString& user) {
-  QJsonArray grants;
-  const QJsonArray accounts =
-      s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray();
-  for (const QJsonValue& a : accounts)
-    if (a.toObject().value(QStringLiteral("id")).toString() == user)
-      grants = a.toObject().value(QStringLiteral("permissions")).toArray();
-  const QVariantMap profile = s.state().value(QStringLiteral("me.profile.") + user).toMap();
-  if (profile.contains(QStringLiteral("permissions")))
-    grants = QJsonArray::fromVariantList(profile.value(QStringLiteral("permissions")).toList());
-  for (const QJsonValue& g : grants)
-    if (g.toObject().value(QStringLiteral("key")).toString() == u"recordings:read") return true;
-  return false;
-}
+bool mayRead(DevServer& s, const QString& user) { return adminHolds(s, user, u"recordings:read"); }
 
 QJsonObject party(const char* role, const char* name, const char* number) {
   QJsonObject p{{"channel", role == QByteArray("agent") ? "left" : "right"}, {"number", number}, {"role", role}};

@@ -11,6 +11,7 @@
 // "reports.<name>.totals") in place of the defaults; "reports.export.<format>": base64 bytes
 // served in place of the generated file.
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -22,20 +23,7 @@ namespace {
 
 Reply badRequest(const QString& what) { return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), what); }
 
-bool mayRead(DevServer& s, const QString& user) {
-  QJsonArray grants;
-  const QJsonArray accounts =
-      s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray();
-  for (const QJsonValue& a : accounts)
-    if (a.toObject().value(QStringLiteral("id")).toString() == user)
-      grants = a.toObject().value(QStringLiteral("permissions")).toArray();
-  const QVariantMap profile = s.state().value(QStringLiteral("me.profile.") + user).toMap();
-  if (profile.contains(QStringLiteral("permissions")))
-    grants = QJsonArray::fromVariantList(profile.value(QStringLiteral("permissions")).toList());
-  for (const QJsonValue& g : grants)
-    if (g.toObject().value(QStringLiteral("key")).toString() == u"reports:read") return true;
-  return false;
-}
+bool mayRead(DevServer& s, const QString& user) { return adminHolds(s, user, u"reports:read"); }
 
 // A bound as the client must send it: "yyyy-MM-ddTHH:mm:ss.zzz" (microseconds allowed) and "Z".
 std::optional<QDateTime> bound(const QString& text) {

@@ -41,6 +41,7 @@
 //   threads; POST /_control/sms/close {conversation_id}; POST /_control/sms/messages
 //   {conversation_id, count}: that many older inbound messages.
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -257,22 +258,7 @@ QString sniffedType(const QByteArray& b) {
 
 // The user's grants: state "me.profile.<id>"'s "permissions" when set, else the account's.
 bool holds(DevServer& s, const QString& userId, const char* key) {
-  QJsonArray grants;
-  const QJsonObject profile =
-      QJsonObject::fromVariantMap(s.state().value(QStringLiteral("me.profile.") + userId).toMap());
-  if (profile.value(QStringLiteral("permissions")).isArray()) {
-    grants = profile.value(QStringLiteral("permissions")).toArray();
-  } else {
-    for (const QJsonValue& v :
-         s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
-      if (v.toObject().value(QStringLiteral("id")).toString() == userId)
-        grants = v.toObject().value(QStringLiteral("permissions")).toArray();
-  }
-  for (const QJsonValue& g : grants)
-    if (g.toObject().value(QStringLiteral("key")).toString() == QLatin1String(key) &&
-        g.toObject().value(QStringLiteral("reach")).toString() == u"company")
-      return true;
-  return false;
+  return adminHolds(s, userId, QString::fromLatin1(key), {"company"});
 }
 
 QJsonArray defaultCaps() {

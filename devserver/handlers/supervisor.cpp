@@ -32,6 +32,7 @@
 // starts from, in place of the defaults; "supervisor.fail": n: the next n requests answer 500.
 // A supervision's level is 40 + 10 per mode change.
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -185,20 +186,7 @@ class SupervisorModule {
     return std::nullopt;
   }
 
-  bool holds(const QString& user, const QString& scope) const {
-    QJsonArray grants;
-    const QJsonArray accounts =
-        s_->fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray();
-    for (const QJsonValue& a : accounts)
-      if (a.toObject().value(QStringLiteral("id")).toString() == user)
-        grants = a.toObject().value(QStringLiteral("permissions")).toArray();
-    const QVariantMap profile = s_->state().value(QStringLiteral("me.profile.") + user).toMap();
-    if (profile.contains(QStringLiteral("permissions")))
-      grants = QJsonArray::fromVariantList(profile.value(QStringLiteral("permissions")).toList());
-    for (const QJsonValue& g : grants)
-      if (g.toObject().value(QStringLiteral("key")).toString() == scope) return true;
-    return false;
-  }
+  bool holds(const QString& user, const QString& scope) const { return adminHolds(*s_, user, scope); }
 
   // Calls `change` on the queue call of that id (with its queue's id); false when there is none.
   template <class Change>
