@@ -28,23 +28,15 @@
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
-#include "bench/link_question.h"
+#include "bench/app_session.h"
 
 namespace {
 
+using tarn::bench::submitDemoSignIn;
+using tarn::bench::waitFor;
+
 constexpr int kSwitches = 100;
 constexpr double kLimit = 1.05;
-
-bool waitFor(const std::function<bool()>& pred, int limitMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QTest::qWait(5);
-  }
-  return true;
-}
 
 long residentKb() {
   QFile f(QStringLiteral("/proc/self/smaps_rollup"));
@@ -53,33 +45,9 @@ long residentKb() {
   return rss.match(QString::fromLatin1(f.readAll())).captured(1).toLong();
 }
 
-QQuickItem* findVisible(QQuickItem* root, const QString& name) {
-  if (!root) return nullptr;
-  if (root->objectName() == name && root->isVisible()) return root;
-  for (QQuickItem* child : root->childItems())
-    if (QQuickItem* hit = findVisible(child, name)) return hit;
-  return nullptr;
-}
-
 bool signIn(QQuickWindow* window, tarn::shell::AppShell* shell, const QString& server) {
-  QQuickItem *host = nullptr, *email = nullptr, *password = nullptr, *submit = nullptr;
-  waitFor(
-      [&] {
-        host = findVisible(window->contentItem(), QStringLiteral("signin-server"));
-        email = findVisible(window->contentItem(), QStringLiteral("signin-email"));
-        password = findVisible(window->contentItem(), QStringLiteral("signin-password"));
-        submit = findVisible(window->contentItem(), QStringLiteral("signin-submit"));
-        return host && email && password && submit;
-      },
-      10000);
-  if (!submit) return false;
-  host->setProperty("text", server);
-  email->setProperty("text", QStringLiteral("demo@example.com"));
-  password->setProperty("text", QStringLiteral("demo"));
-  QTest::qWait(50);
-  QTest::mouseClick(window, Qt::LeftButton, {},
-                    submit->mapToScene(QPointF(submit->width() / 2, submit->height() / 2)).toPoint());
-  return waitFor([&] { return shell->router().location() == u"/home" && shell->signedIn(); }, 15000);
+  return submitDemoSignIn(window, server) &&
+         waitFor([&] { return shell->router().location() == u"/home" && shell->signedIn(); }, 15000);
 }
 
 }  // namespace
@@ -87,22 +55,8 @@ bool signIn(QQuickWindow* window, tarn::shell::AppShell* shell, const QString& s
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QProcess server;
-  server.setProcessChannelMode(QProcess::MergedChannels);
-  server.start(QStringLiteral(TARN_DEVSERVER_PATH),
-               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fixtures"),
-                QStringLiteral(TARN_DEVSERVER_FIXTURES)});
-  QString url;
-  QByteArray out;
-  waitFor(
-      [&] {
-        out += server.readAll();
-        const int at = out.indexOf("listening ");
-        const int end = at < 0 ? -1 : out.indexOf('\n', at);
-        if (end < 0) return false;
-        url = QString::fromUtf8(out.mid(at + 10, end - at - 10)).trimmed();
-        return true;
-      },
-      10000);
+  const QString url =
+      tarn::bench::startStandIn(server, QStringLiteral(TARN_DEVSERVER_PATH), QStringLiteral(TARN_DEVSERVER_FIXTURES));
   if (url.isEmpty()) {
     std::fprintf(stderr, "the stand-in server did not start\n");
     return 2;

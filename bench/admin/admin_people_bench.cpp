@@ -9,6 +9,8 @@
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QCoreApplication>
 
+#include "bench/ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -179,15 +181,7 @@ BENCHMARK(BM_OneRowKeyed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneRowSetRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneRowBare)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+using tarn::bench::RatioReporter;
 
 }  // namespace
 

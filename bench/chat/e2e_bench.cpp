@@ -20,6 +20,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "bench/ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -145,16 +147,7 @@ void BM_BareEncryptDecrypt(benchmark::State& state) {
 }
 BENCHMARK(BM_BareEncryptDecrypt)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+using tarn::bench::RatioReporter;
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QSet>
 
+#include "bench/ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -85,16 +87,7 @@ void BM_SortAndDedupe(benchmark::State& state) {
 }
 BENCHMARK(BM_SortAndDedupe);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+using tarn::bench::RatioReporter;
 
 }  // namespace
 

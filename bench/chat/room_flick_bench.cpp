@@ -16,7 +16,7 @@
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
-#include "bench/link_question.h"
+#include "bench/app_session.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -34,25 +34,10 @@
 
 namespace {
 
+using tarn::bench::findVisible;
+using tarn::bench::waitFor;
+
 constexpr int kMessages = 10000;
-
-bool waitFor(const std::function<bool()>& pred, int limitMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > limitMs) return false;
-    QTest::qWait(10);
-  }
-  return true;
-}
-
-QQuickItem* findVisible(QQuickItem* root, const QString& name) {
-  if (!root || !root->isVisible()) return nullptr;
-  if (root->objectName() == name) return root;
-  for (QQuickItem* child : root->childItems())
-    if (QQuickItem* hit = findVisible(child, name)) return hit;
-  return nullptr;
-}
 
 bool post(const QString& url, const QJsonObject& body) {
   QNetworkAccessManager net;
@@ -67,22 +52,8 @@ bool post(const QString& url, const QJsonObject& body) {
 
 int runApp() {
   QProcess server;
-  server.setProcessChannelMode(QProcess::MergedChannels);
-  server.start(QStringLiteral(TARN_DEVSERVER_PATH),
-               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fixtures"),
-                QStringLiteral(TARN_DEVSERVER_FIXTURES)});
-  QString url;
-  QByteArray out;
-  waitFor(
-      [&] {
-        out += server.readAll();
-        const int at = out.indexOf("listening ");
-        const int end = at < 0 ? -1 : out.indexOf('\n', at);
-        if (end < 0) return false;
-        url = QString::fromUtf8(out.mid(at + 10, end - at - 10)).trimmed();
-        return true;
-      },
-      10000);
+  const QString url =
+      tarn::bench::startStandIn(server, QStringLiteral(TARN_DEVSERVER_PATH), QStringLiteral(TARN_DEVSERVER_FIXTURES));
   if (url.isEmpty() ||
       !post(url + QStringLiteral("/_control/chat/rooms/room-ops/history"), QJsonObject{{"count", kMessages}})) {
     std::fprintf(stderr, "the stand-in server did not start\n");
@@ -105,23 +76,7 @@ int runApp() {
   };
   if (!at(QStringLiteral("/login"))) return 1;
   tarn::bench::confirmSignInLink(window);  // the sign-in link asks before it sets the server
-  QQuickItem* email = nullptr;
-  QQuickItem* password = nullptr;
-  QQuickItem* submit = nullptr;
-  waitFor(
-      [&] {
-        email = findVisible(window->contentItem(), QStringLiteral("signin-email"));
-        password = findVisible(window->contentItem(), QStringLiteral("signin-password"));
-        submit = findVisible(window->contentItem(), QStringLiteral("signin-submit"));
-        return email && password && submit;
-      },
-      10000);
-  if (!submit) return 1;
-  email->setProperty("text", QStringLiteral("demo@example.com"));
-  password->setProperty("text", QStringLiteral("demo"));
-  QTest::qWait(50);
-  QTest::mouseClick(window, Qt::LeftButton, {},
-                    submit->mapToScene(QPointF(submit->width() / 2, submit->height() / 2)).toPoint());
+  if (!tarn::bench::submitDemoSignIn(window)) return 1;
   if (!at(QStringLiteral("/home"))) return 1;
   shell->push(QStringLiteral("/chat/room-ops"));
   QQuickItem* list = nullptr;

@@ -2,6 +2,8 @@
 // renderMessage and through a prepared icu::MessageFormat, and prints our time over ICU's.
 #include "app/core/l10n/message_format.h"
 
+#include "bench/ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <unicode/msgfmt.h>
@@ -63,16 +65,7 @@ BENCHMARK(BM_TarnPluralRu);
 BENCHMARK(BM_IcuPluralRu);
 
 // Keeps each run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+using tarn::bench::RatioReporter;
 
 }  // namespace
 

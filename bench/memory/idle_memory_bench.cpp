@@ -45,10 +45,13 @@
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
-#include "bench/link_question.h"
+#include "bench/app_session.h"
 #include "bench/memory/renderer_name.h"
 
 namespace {
+
+using tarn::bench::findVisible;
+using tarn::bench::waitFor;
 
 constexpr int kSettleMs = 8000;
 constexpr double kBudgetMb = 50.0;
@@ -70,29 +73,10 @@ Sample readSelf() {
   return s;
 }
 
-bool waitFor(const std::function<bool()>& pred, int limitMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QTest::qWait(10);
-  }
-  return true;
-}
-
 void idle(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
-}
-
-QQuickItem* findVisible(QQuickItem* root, const QString& name) {
-  if (!root) return nullptr;
-  if (root->objectName() == name && root->isVisible()) return root;
-  for (QQuickItem* child : root->childItems())
-    if (QQuickItem* hit = findVisible(child, name)) return hit;
-  return nullptr;
 }
 
 // Diagnostics for finding where the memory goes: TARN_BENCH_SMAPS=<file> keeps a copy of the
@@ -150,23 +134,8 @@ void report(const Sample& s, QQuickWindow* window) {
 
 int runApp() {
   QProcess server;
-  server.setProcessChannelMode(QProcess::MergedChannels);
-  server.start(QStringLiteral(TARN_DEVSERVER_PATH),
-               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fixtures"),
-                QStringLiteral(TARN_DEVSERVER_FIXTURES)});
-  QString url;
-  QByteArray out;
-  waitFor(
-      [&] {
-        out += server.readAll();
-        const int at = out.indexOf("listening ");
-        if (at < 0) return false;
-        const int end = out.indexOf('\n', at);
-        if (end < 0) return false;
-        url = QString::fromUtf8(out.mid(at + 10, end - at - 10)).trimmed();
-        return true;
-      },
-      10000);
+  const QString url =
+      tarn::bench::startStandIn(server, QStringLiteral(TARN_DEVSERVER_PATH), QStringLiteral(TARN_DEVSERVER_FIXTURES));
   if (url.isEmpty()) {
     std::fprintf(stderr, "the stand-in server did not start\n");
     return 1;
@@ -191,23 +160,7 @@ int runApp() {
     return 1;
   }
   tarn::bench::confirmSignInLink(window);  // the sign-in link asks before it sets the server
-  QQuickItem* email = nullptr;
-  QQuickItem* password = nullptr;
-  QQuickItem* submit = nullptr;
-  waitFor(
-      [&] {
-        email = findVisible(window->contentItem(), QStringLiteral("signin-email"));
-        password = findVisible(window->contentItem(), QStringLiteral("signin-password"));
-        submit = findVisible(window->contentItem(), QStringLiteral("signin-submit"));
-        return email && password && submit;
-      },
-      10000);
-  if (!submit) return 1;
-  email->setProperty("text", QStringLiteral("demo@example.com"));
-  password->setProperty("text", QStringLiteral("demo"));
-  QTest::qWait(50);
-  const QPointF centre = submit->mapToScene(QPointF(submit->width() / 2, submit->height() / 2));
-  QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+  if (!tarn::bench::submitDemoSignIn(window)) return 1;
   if (!at("/home")) {
     std::fprintf(stderr, "did not sign in\n");
     return 1;

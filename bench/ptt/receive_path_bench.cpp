@@ -7,6 +7,8 @@
 
 #include <QtGui/QGuiApplication>
 
+#include "bench/ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <opus/opus.h>
 
@@ -65,15 +67,7 @@ void BM_BareOpusDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_BareOpusDecode)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+using tarn::bench::RatioReporter;
 
 }  // namespace
 
