@@ -1,6 +1,7 @@
 #include "app/shell/app_lock.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/deviceauth/device_owner_auth.h"
 
 #include <QtCore/QDebug>
 
@@ -29,6 +30,26 @@ platform::Millis lockDelay(AppLockTimeout timeout) {
 AppLockCover appLockCover(bool signedIn, bool locked, bool callActivity) {
   if (!signedIn || !locked) return {true, false, false};
   return {false, !callActivity, callActivity};
+}
+
+std::optional<BiometricFailure> deviceOwnerFailureOf(const QString& code) {
+  if (code == u"LockedOut" || code == u"PermanentlyLockedOut") return BiometricFailure::lockedOut;
+  if (code == u"NotEnrolled" || code == u"PasscodeNotSet") return BiometricFailure::noCredentialOnDevice;
+  return BiometricFailure::other;
+}
+
+QCoro::Task<std::optional<BiometricFailure>> readDeviceOwnerOutcome(QCoro::Task<bool> authenticating) {
+  std::optional<BiometricFailure> failure;
+  try {
+    const bool passed = co_await std::move(authenticating);
+    if (!passed) failure = BiometricFailure::cancelled;
+  } catch (const platform::DeviceAuthError& e) {
+    qInfo().noquote() << "[app-lock] the computer's unlock ended:" << e.code();
+    failure = deviceOwnerFailureOf(e.code());
+  } catch (...) {
+    failure = BiometricFailure::other;
+  }
+  co_return failure;
 }
 
 QString appLockFailureKey(const std::optional<BiometricFailure>& failure) {
@@ -161,7 +182,7 @@ void AppLockController::onResume() {
   setState(s);
 }
 
-QCoro::Task<void> AppLockController::unlock(QString password, std::optional<QString> code) {
+QCoro::Task<void> AppLockController::singleFlight(std::function<QCoro::Task<void>()> check) {
   if (!state_.locked) co_return;
   if (inFlight_) {
     platform::Promise<void> running = *inFlight_;
@@ -171,10 +192,41 @@ QCoro::Task<void> AppLockController::unlock(QString password, std::optional<QStr
   const auto alive = alive_;
   platform::Promise<void> mine;
   inFlight_ = mine;
-  co_await runCheck(std::move(password), std::move(code));
+  QCoro::Task<void> checking = check();
+  co_await std::move(checking);
   // The outcome is in the state before anyone waiting resumes.
   if (*alive) inFlight_.reset();
   mine.resolve();
+}
+
+QCoro::Task<void> AppLockController::unlock(QString password, std::optional<QString> code) {
+  QCoro::Task<void> flight =
+      singleFlight([this, password = std::move(password), code = std::move(code)] { return runCheck(password, code); });
+  co_await std::move(flight);
+}
+
+QCoro::Task<void> AppLockController::authenticate(QString reason) {
+  QCoro::Task<void> flight = singleFlight([this, reason = std::move(reason)] { return runDeviceOwner(reason); });
+  co_await std::move(flight);
+}
+
+QCoro::Task<void> AppLockController::runDeviceOwner(QString reason) {
+  const auto alive = alive_;
+  const int signOuts = signOuts_;
+  std::optional<BiometricFailure> failure = BiometricFailure::other;
+  if (deps_.deviceOwner) {
+    QCoro::Task<bool> asking = deps_.deviceOwner(std::move(reason));
+    QCoro::Task<std::optional<BiometricFailure>> reading = readDeviceOwnerOutcome(std::move(asking));
+    failure = co_await std::move(reading);
+  }
+  if (!*alive || signOuts != signOuts_ || !state_.locked) co_return;
+  AppLockState s = state_;
+  s.lastFailure = failure;
+  if (!failure) {
+    s.locked = false;
+    s.codeNeeded = false;
+  }
+  setState(s);
 }
 
 QCoro::Task<void> AppLockController::runCheck(QString password, std::optional<QString> code) {

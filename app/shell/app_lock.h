@@ -12,8 +12,9 @@
 // away, a return locks when the time away reached the delay (any time away for
 // "immediately"). Wall-clock jumps do not count.
 //
-// unlock() checks the account password (desktop: no device-owner prompt); calls made while
-// one check runs wait for it and share its outcome. The password is never kept.
+// authenticate() asks the computer to check the person at the keyboard (its own unlock, where
+// the computer offers one); unlock() checks the account password instead. Calls made while a
+// check of either kind runs wait for it and share its outcome. The password is never kept.
 // Threading: event loop only.
 
 #include "app/auth/app_lock_checks.h"
@@ -73,6 +74,11 @@ AppLockCover appLockCover(bool signedIn, bool locked, bool callActivity);
 // The text key of a failure line on the lock screen; empty for none (and for a cancel).
 QString appLockFailureKey(const std::optional<types::BiometricFailure>& failure);
 
+// The lock's record of a device-owner authentication's end: none when it unlocked; a refusal by
+// the person (the prompt ended without an answer) is `cancelled`; a failure's code names the rest.
+std::optional<types::BiometricFailure> deviceOwnerFailureOf(const QString& code);
+QCoro::Task<std::optional<types::BiometricFailure>> readDeviceOwnerOutcome(QCoro::Task<bool> authenticating);
+
 class AppLockController : public QObject {
   Q_OBJECT
  public:
@@ -83,6 +89,9 @@ class AppLockController : public QObject {
     // appLockRequired for the signed-in account.
     std::function<QCoro::Task<bool>()> policy;
     std::function<QCoro::Task<auth::PasswordCheck>(QString password, std::optional<QString> code)> checkPassword;
+    // The computer's device-owner authentication: true when it passed, false when it ended
+    // without; it throws platform::DeviceAuthError with a code otherwise.
+    std::function<QCoro::Task<bool>(QString reason)> deviceOwner;
   };
 
   explicit AppLockController(Deps deps, QObject* parent = nullptr);
@@ -102,6 +111,8 @@ class AppLockController : public QObject {
   void onResume();
 
   QCoro::Task<void> unlock(QString password, std::optional<QString> code = std::nullopt);
+  // Completes once the authentication serving this call has ended and its outcome is in the state.
+  QCoro::Task<void> authenticate(QString reason);
   // Stored at once; turning the lock on does not lock (the user is here).
   QCoro::Task<void> setEnabled(bool enabled);
   QCoro::Task<void> setTimeout(types::AppLockTimeout timeout);
@@ -114,6 +125,9 @@ class AppLockController : public QObject {
   void setState(AppLockState next);
   QCoro::Task<void> loadPolicy();
   QCoro::Task<void> runCheck(QString password, std::optional<QString> code);
+  QCoro::Task<void> runDeviceOwner(QString reason);
+  // Runs `check` unless one runs; every caller resumes after the outcome is in the state.
+  QCoro::Task<void> singleFlight(std::function<QCoro::Task<void>()> check);
   QCoro::Task<void> save();
 
   Deps deps_;

@@ -4,12 +4,16 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/deviceauth/device_owner_auth.h"
 #include "app/platform/screens/app_lifecycle.h"
+#include "app/platform/state/view_model.h"
 #include "app/shell/app_shell.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
 
 namespace tarn::shell {
 
@@ -40,6 +44,12 @@ QCoro::Task<bool> fetchPolicy(std::shared_ptr<void> keep, core::AccountServices*
   co_return co_await auth::appLockPolicy(api, services->accountStore());
 }
 
+// The run's PAM service (tests put in their own through the run's container).
+platform::DeviceAuthService deviceService() {
+  platform::ProviderContainer* container = platform::ViewModel::defaultContainer();
+  return container ? container->read(platform::deviceAuthServiceProvider) : platform::DeviceAuthService{};
+}
+
 }  // namespace
 
 AppLockView::AppLockView(AppShell& shell, QObject* parent) : QObject(parent), keep_(shell.keepAlive()), shell_(&shell) {
@@ -56,7 +66,27 @@ AppLockView::AppLockView(AppShell& shell, QObject* parent) : QObject(parent), ke
   deps.checkPassword = [&shell, services](QString password, std::optional<QString> code) {
     return auth::checkAccountPassword(services->authApi(), shell.loginName(), std::move(password), std::move(code));
   };
+  conversation_ = std::make_unique<platform::DeviceOwnerConversation>();
+  platform::DeviceOwnerConversation* conversation = conversation_.get();
+  deps.deviceOwner = [conversation](QString) {
+    return platform::authenticateDeviceOwner(deviceService(), conversation);
+  };
   controller_ = std::make_unique<AppLockController>(std::move(deps));
+  connect(conversation, &platform::DeviceOwnerConversation::asked, this, [this](const QString& prompt, bool secret) {
+    question_ = prompt.trimmed();
+    if (question_.endsWith(u':')) question_.chop(1);
+    questionSecret_ = secret;
+    emit deviceChanged();
+  });
+  connect(conversation, &platform::DeviceOwnerConversation::told, this, [this](const QString& message, bool) {
+    deviceMessage_ = message.trimmed();
+    emit deviceChanged();
+  });
+  connect(conversation, &platform::DeviceOwnerConversation::askingChanged, this, &AppLockView::deviceChanged);
+  // A lock that opened or a sign-out ends a question left open.
+  connect(controller_.get(), &AppLockController::stateChanged, this, [this] {
+    if (!controller_->engaged()) conversation_->cancel();
+  });
   connect(controller_.get(), &AppLockController::stateChanged, this, &AppLockView::changed);
   connect(controller_.get(), &AppLockController::busyChanged, this, &AppLockView::busyChanged);
   connect(auth, &auth::AuthController::stateChanged, this, [this, auth] { controller_->onAuthState(auth->state()); });
@@ -117,6 +147,44 @@ void AppLockView::unlock(const QString& password, const QString& code) {
   if (!code.trimmed().isEmpty()) c = code.trimmed();
   platform::detach(controller_->unlock(password, std::move(c)), QStringLiteral("[app-lock] unlock"));
 }
+
+bool AppLockView::deviceUnlock() const { return platform::deviceAuthAvailable(deviceService()); }
+
+bool AppLockView::asking() const { return conversation_->asking(); }
+
+void AppLockView::promptAfterFrame(QObject* view, const QString& reason) {
+  auto* window = qobject_cast<QQuickWindow*>(view);
+  if (!window) {
+    prompt(reason);
+    return;
+  }
+  connect(
+      window, &QQuickWindow::frameSwapped, this, [this, reason] { prompt(reason); }, Qt::SingleShotConnection);
+  window->update();
+}
+
+void AppLockView::prompt(const QString& reason) {
+  if (!controller_->engaged() || authenticating_) return;
+  platform::detach(runPrompt(reason), QStringLiteral("[app-lock] device unlock"));
+}
+
+QCoro::Task<void> AppLockView::runPrompt(QString reason) {
+  QPointer<AppLockView> self(this);
+  authenticating_ = true;
+  question_.clear();
+  deviceMessage_.clear();
+  emit deviceChanged();
+  QCoro::Task<void> authenticating = controller_->authenticate(std::move(reason));
+  co_await std::move(authenticating);
+  if (!self) co_return;
+  authenticating_ = false;
+  question_.clear();
+  emit deviceChanged();
+}
+
+void AppLockView::answer(const QString& text) { conversation_->answer(text); }
+
+void AppLockView::cancelPrompt() { conversation_->cancel(); }
 
 void AppLockView::setEnabled(bool enabled) {
   platform::detach(controller_->setEnabled(enabled), QStringLiteral("[app-lock] setting"));

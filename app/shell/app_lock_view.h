@@ -1,11 +1,11 @@
 #pragma once
 // AppLock: the run's app lock as QML sees it (singleton). It holds the AppLockController, feeds
 // it the sign-in state and the application state, keeps the setting in the secure store and
-// answers unlock attempts with the account's password. The lock screen and the settings page
-// bind to it. `callActivity` follows the phone (a call rings or runs); while locked with a call
-// the window shows only the call screen, never the shell.
-// On the desktop a window without focus counts as away: Qt reports no hidden state for it.
-// Threading: event loop only.
+// unlocks with the computer's own unlock where the computer offers one (`deviceUnlock`: its PAM
+// service, whose questions the lock screen shows and answers), else with the account's password. The lock screen and
+// the settings page bind to it. `callActivity` follows the phone (a call rings or runs); while locked with a call the
+// window shows only the call screen, never the shell. On the desktop a window without focus counts as away: Qt reports
+// no hidden state for it. Threading: event loop only.
 
 #include "app/shell/app_lock.h"
 
@@ -18,6 +18,10 @@
 
 class QQmlEngine;
 class QJSEngine;
+
+namespace tarn::platform {
+class DeviceOwnerConversation;
+}
 
 namespace tarn::shell {
 
@@ -39,6 +43,14 @@ class AppLockView : public QObject {
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(QString loginName READ loginName NOTIFY changed)
   Q_PROPERTY(bool callActivity READ callActivity WRITE setCallActivity NOTIFY changed)
+  Q_PROPERTY(bool deviceUnlock READ deviceUnlock NOTIFY changed)
+  // A device-owner authentication runs; `asking`: it waits for `question`'s answer.
+  Q_PROPERTY(bool authenticating READ authenticating NOTIFY deviceChanged)
+  Q_PROPERTY(bool asking READ asking NOTIFY deviceChanged)
+  Q_PROPERTY(QString question READ question NOTIFY deviceChanged)
+  Q_PROPERTY(bool questionSecret READ questionSecret NOTIFY deviceChanged)
+  // The computer's last line for the person (a fingerprint's "place your finger", an error).
+  Q_PROPERTY(QString deviceMessage READ deviceMessage NOTIFY deviceChanged)
   // [{value: member name, labelKey}] in order.
   Q_PROPERTY(QVariantList timeoutOptions READ timeoutOptions CONSTANT)
 
@@ -65,23 +77,43 @@ class AppLockView : public QObject {
   bool callActivity() const { return callActivity_; }
   void setCallActivity(bool active);
   QVariantList timeoutOptions() const;
+  bool deviceUnlock() const;
+  bool authenticating() const { return authenticating_; }
+  bool asking() const;
+  QString question() const { return question_; }
+  bool questionSecret() const { return questionSecret_; }
+  QString deviceMessage() const { return deviceMessage_; }
 
   // The text fields are the caller's to clear; nothing here keeps the password.
   Q_INVOKABLE void unlock(const QString& password, const QString& code = {});
+  // Asks the computer to unlock, once the window has drawn its next frame (the lock screen's
+  // first prompt); without a window at once.
+  Q_INVOKABLE void promptAfterFrame(QObject* window, const QString& reason);
+  Q_INVOKABLE void prompt(const QString& reason);
+  // Answers the computer's open question; the field is the caller's to clear.
+  Q_INVOKABLE void answer(const QString& text);
+  Q_INVOKABLE void cancelPrompt();
   Q_INVOKABLE void setEnabled(bool enabled);
   Q_INVOKABLE void setTimeout(const QString& member);
 
  signals:
   void changed();
   void busyChanged();
+  void deviceChanged();
 
  private:
   AppLockCover cover() const;
+  QCoro::Task<void> runPrompt(QString reason);
 
   std::shared_ptr<void> keep_;
   AppShell* shell_;
   std::unique_ptr<AppLockController> controller_;
   bool callActivity_ = false;
+  std::unique_ptr<platform::DeviceOwnerConversation> conversation_;
+  bool authenticating_ = false;
+  QString question_;
+  bool questionSecret_ = true;
+  QString deviceMessage_;
 };
 
 }  // namespace tarn::shell

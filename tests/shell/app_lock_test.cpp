@@ -1,14 +1,17 @@
 // AppLockController on a fake clock: when time away locks, what the stored setting and the
-// server's policy do at start, sign-out, and unlocking with the account password.
+// server's policy do at start, sign-out, and unlocking with the account password or the
+// computer's own unlock.
 #include <gtest/gtest.h>
 
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/async/promise.h"
+#include "app/platform/deviceauth/device_owner_auth.h"
 #include "app/shell/app_lock.h"
 #include "tests/support/qt_test_support.h"
 
 #include <chrono>
 #include <stdexcept>
+#include <variant>
 
 using namespace std::chrono_literals;
 using tarn::auth::AuthSignedIn;
@@ -36,6 +39,9 @@ struct Harness {
   QStringList passwords;
   QList<std::optional<QString>> codes;
   std::optional<tarn::platform::Promise<void>> hold;
+  // The computer's unlock: true or false, or a failure's code; while `hold` is unsettled it waits.
+  std::variant<bool, QString> deviceEnds = true;
+  QStringList reasons;
   std::unique_ptr<AppLockController> lock;
 
   static QCoro::Task<AppLockSettings> load(Harness* h) { co_return h->stored; }
@@ -56,6 +62,14 @@ struct Harness {
     co_return h->outcomes.isEmpty() ? PasswordCheck::unavailable : h->outcomes.takeFirst();
   }
 
+  static QCoro::Task<bool> deviceOwner(Harness* h, QString reason) {
+    h->reasons.append(reason);
+    if (h->hold) co_await *h->hold;
+    if (const QString* code = std::get_if<QString>(&h->deviceEnds))
+      throw tarn::platform::DeviceAuthError(*code, QStringLiteral("ended"));
+    co_return std::get<bool>(h->deviceEnds);
+  }
+
   void make() {
     AppLockController::Deps deps;
     deps.clock = &clock;
@@ -65,6 +79,7 @@ struct Harness {
     deps.checkPassword = [this](QString p, std::optional<QString> c) {
       return check(this, std::move(p), std::move(c));
     };
+    deps.deviceOwner = [this](QString reason) { return deviceOwner(this, std::move(reason)); };
     lock = std::make_unique<AppLockController>(std::move(deps));
   }
   // Built for a signed-in user with the given stored setting.
@@ -331,6 +346,67 @@ TEST(AppLockController, UnlockAttemptsWhileOneRunsShareItAndAnUnlockedAppAsksNot
   h.hold.reset();
   h.unlock(QStringLiteral("again"));
   EXPECT_EQ(h.passwords.size(), 1);
+}
+
+TEST(AppLockController, TheComputersUnlockEndsAsTheLockRecordsIt) {
+  struct Case {
+    const char* name;
+    std::variant<bool, QString> end;
+    bool locked;
+    std::optional<BiometricFailure> failure;
+  };
+  const Case cases[] = {
+      {"passed", true, false, std::nullopt},
+      {"ended without an answer", false, true, BiometricFailure::cancelled},
+      {"locked out", QStringLiteral("LockedOut"), true, BiometricFailure::lockedOut},
+      {"locked out for good", QStringLiteral("PermanentlyLockedOut"), true, BiometricFailure::lockedOut},
+      {"nobody enrolled", QStringLiteral("NotEnrolled"), true, BiometricFailure::noCredentialOnDevice},
+      {"no passcode", QStringLiteral("PasscodeNotSet"), true, BiometricFailure::noCredentialOnDevice},
+      {"refused", QStringLiteral("AuthFailed"), true, BiometricFailure::other},
+      {"no service", QStringLiteral("NotAvailable"), true, BiometricFailure::other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.start({true, AppLockTimeout::immediately});
+    ASSERT_TRUE(h.locked());
+    h.deviceEnds = c.end;
+    tarn::test::runTask(h.lock->authenticate(QStringLiteral("Unlock Velk")));
+    EXPECT_EQ(h.locked(), c.locked);
+    EXPECT_EQ(h.lock->state().lastFailure, c.failure);
+    EXPECT_EQ(h.reasons, QStringList{"Unlock Velk"});
+  }
+}
+
+TEST(AppLockController, PromptsWhileOneRunsShareItsOutcomeAndTheNextCallAsksAgain) {
+  Harness h;
+  h.start({true, AppLockTimeout::immediately});
+  h.hold.emplace();
+  h.deviceEnds = QStringLiteral("AuthFailed");
+  bool firstDone = false, secondDone = false, passwordDone = false;
+  auto prompt = [](AppLockController* c, QString reason, bool* done) -> QCoro::Task<void> {
+    co_await c->authenticate(std::move(reason));
+    *done = true;
+  };
+  auto typed = [](AppLockController* c, bool* done) -> QCoro::Task<void> {
+    co_await c->unlock(QStringLiteral("demo"));
+    *done = true;
+  };
+  auto a = prompt(h.lock.get(), QStringLiteral("first"), &firstDone);
+  auto b = prompt(h.lock.get(), QStringLiteral("second"), &secondDone);
+  auto p = typed(h.lock.get(), &passwordDone);
+  EXPECT_EQ(h.reasons, QStringList{"first"});  // the second's reason is not used
+  EXPECT_TRUE(h.passwords.isEmpty());
+  EXPECT_FALSE(firstDone || secondDone || passwordDone);
+  h.hold->resolve();
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return firstDone && secondDone && passwordDone; }));
+  EXPECT_EQ(h.lock->state().lastFailure, BiometricFailure::other);
+  h.hold.reset();
+  h.deviceEnds = true;
+  tarn::test::runTask(h.lock->authenticate(QStringLiteral("third")));
+  EXPECT_EQ(h.reasons, (QStringList{"first", "third"}));
+  EXPECT_FALSE(h.locked());
+  EXPECT_FALSE(h.lock->state().lastFailure);
 }
 
 TEST(AppLockController, AnAnswerThatArrivesAfterASignOutChangesNothing) {

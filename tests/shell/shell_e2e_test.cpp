@@ -2,7 +2,9 @@
 // object names: the sign-in link fills the server, a wrong password shows its message, the
 // demo account signs in to the home shell, sections switch, and signing out lands on /login.
 // Screenshots of each step go to /tmp, or TARN_SCREENSHOT_DIR (tarn-shell-*.png).
+#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QAccessible>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
@@ -27,6 +29,7 @@
 #include "app/design/qml/overlay_objects.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/channels/channels.h"
+#include "app/platform/deviceauth/device_owner_auth.h"
 #include "app/platform/http/http_client.h"
 #include "app/platform/state/view_model.h"
 #include "app/registry/feature_registry.h"
@@ -51,7 +54,14 @@ void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
 
 class ShellEndToEnd : public tarn::test::SignInWindowTest {
  protected:
-  ShellEndToEnd() { shotPrefix = QStringLiteral("shell"); }
+  ShellEndToEnd() {
+    shotPrefix = QStringLiteral("shell");
+    // The lock screen asks for the account's password unless a test gives the computer's unlock.
+    testOverrides = [] {
+      return std::vector<tarn::platform::Override>{tarn::platform::deviceAuthServiceProvider.overrideWithValue(
+          tarn::platform::DeviceAuthService{QStringLiteral("tarnphone"), QStringLiteral("/nonexistent")})};
+    };
+  }
   void start(const QStringList& arguments) {
     launch(arguments);
     ASSERT_NE(shell, nullptr);
@@ -1031,6 +1041,97 @@ TEST_F(ShellEndToEnd, AppLockTurnedOnLocksAndUnlocksByPointerAndByKeyboard) {
   EXPECT_TRUE(waitUntil([&] { return server.state().value("auth.logout_count").toInt() >= 2; }));
   EXPECT_FALSE(log.contains("nope-7Qx"));
   EXPECT_FALSE(log.contains("nope7Qx"));
+}
+
+// The computer's own unlock (a PAM service of the test's that asks for a password): the lock
+// screen asks by itself once it is drawn and shows the computer's question; a wrong answer
+// leaves it locked with the failure line and asks no more by itself; "Unlock" asks again; a
+// cancel shows no failure; the right answer unlocks. No answer reaches the log.
+// Screenshots: tarn-shell-app-lock-device-<width>-<light|dark>.png.
+TEST_F(ShellEndToEnd, TheComputersUnlockIsAskedOnceByItselfAndAgainOnUnlock) {
+  QTemporaryDir pam;
+  {
+    QFile check(pam.filePath("check"));
+    ASSERT_TRUE(check.open(QIODevice::WriteOnly));
+    check.write(
+        "#!/bin/sh\nIFS= read -r -d '' answer 2>/dev/null || IFS= read -r answer\n[ \"$answer\" = \"letmein\" ]\n");
+    check.close();
+    check.setPermissions(check.permissions() | QFileDevice::ExeOwner);
+    QFile service(pam.filePath("tarnphone"));
+    ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+    service.write("auth required pam_exec.so expose_authtok quiet " + check.fileName().toUtf8() +
+                  "\naccount required pam_permit.so\n");
+  }
+  const QString dir = pam.path();
+  testOverrides = [dir] {
+    return std::vector<tarn::platform::Override>{tarn::platform::deviceAuthServiceProvider.overrideWithValue(
+        tarn::platform::DeviceAuthService{QStringLiteral("tarnphone"), dir})};
+  };
+  auto& theme = tarn::design::TarnThemeQml::instance();
+  const std::shared_ptr<void> restore(nullptr, [&theme](void*) { theme.setDark(false); });
+  const LogLines log;
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  tarn::shell::AppLockView* lock = tarn::shell::AppLockView::instance();
+  ASSERT_NE(lock, nullptr);
+  EXPECT_TRUE(lock->deviceUnlock());
+  lock->setEnabled(true);
+  lock->setTimeout(QStringLiteral("immediately"));
+  ASSERT_TRUE(waitUntil([&] { return stored("velk.app_lock.timeout") == QStringLiteral("immediately"); }));
+  const auto awayAndBack = [] {
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  };
+  const auto asked = [&] {
+    QQuickItem* field = visibleItem(window->contentItem(), "app-lock-password");
+    return field && lock->asking() && focused("app-lock-password");
+  };
+  const auto failureShown = [&] {
+    QQuickItem* f = visibleItem(window->contentItem(), "app-lock-failure");
+    return f && f->property("message").toString() == "That did not work. Try again.";
+  };
+
+  awayAndBack();
+  ASSERT_TRUE(waitUntil(asked));            // by itself, after the first frame
+  EXPECT_EQ(lock->question(), "Password");  // the field's label
+  EXPECT_EQ(textOf("app-lock-account"), "Unlock with the password or fingerprint of your account on this computer.");
+  EXPECT_NE(visibleItem(window->contentItem(), "app-lock-cancel"), nullptr);
+  for (const bool dark : {false, true}) {
+    theme.setDark(dark);
+    for (const int width : {420, 1440}) {
+      window->resize(width, 800);
+      screenshot(QStringLiteral("app-lock-device-%1-%2").arg(width).arg(dark ? "dark" : "light").toLatin1().constData(),
+                 std::chrono::milliseconds(150));
+    }
+  }
+  theme.setDark(false);
+  window->resize(1100, 760);
+  // A wrong answer by keyboard: locked, the failure line, and no new question by itself.
+  typeKeys(QStringLiteral("guess-5Zq"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil(failureShown));
+  EXPECT_TRUE(waitUntil([&] { return !lock->authenticating(); }));
+  EXPECT_TRUE(lock->locked());
+  EXPECT_FALSE(lock->asking());
+  EXPECT_EQ(visibleItem(window->contentItem(), "app-lock-password"), nullptr);
+  // "Unlock" asks again; a cancel leaves it locked without a failure line.
+  click("app-lock-unlock");
+  ASSERT_TRUE(waitUntil(asked));
+  click("app-lock-cancel");
+  ASSERT_TRUE(waitUntil([&] { return !lock->authenticating(); }));
+  EXPECT_TRUE(lock->locked());
+  EXPECT_EQ(visibleItem(window->contentItem(), "app-lock-failure"), nullptr);
+  // The right answer by keyboard unlocks.
+  click("app-lock-unlock");
+  ASSERT_TRUE(waitUntil(asked));
+  typeKeys(QStringLiteral("letmein"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !lock->locked(); }));
+  EXPECT_EQ(visibleItem(window->contentItem(), "app-lock-screen"), nullptr);
+  EXPECT_FALSE(log.contains("guess-5Zq"));
+  EXPECT_FALSE(log.contains("letmein"));
 }
 
 // The settings page by keyboard: the switch has the focus, Space turns the lock on, the
