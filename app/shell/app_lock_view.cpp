@@ -3,6 +3,7 @@
 #include "app/auth/auth_controller.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/deviceauth/device_owner_auth.h"
 #include "app/platform/screens/app_lifecycle.h"
@@ -13,7 +14,6 @@
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlEngine>
-#include <QtQuick/QQuickWindow>
 
 namespace tarn::shell {
 
@@ -152,15 +152,11 @@ bool AppLockView::deviceUnlock() const { return platform::deviceAuthAvailable(de
 
 bool AppLockView::asking() const { return conversation_->asking(); }
 
-void AppLockView::promptAfterFrame(QObject* view, const QString& reason) {
-  auto* window = qobject_cast<QQuickWindow*>(view);
-  if (!window) {
-    prompt(reason);
-    return;
-  }
-  connect(
-      window, &QQuickWindow::frameSwapped, this, [this, reason] { prompt(reason); }, Qt::SingleShotConnection);
-  window->update();
+void AppLockView::promptAfterFrame(const QString& reason) {
+  QPointer<AppLockView> self(this);
+  platform::afterNextFrame([self, reason] {
+    if (self) self->prompt(reason);
+  });
 }
 
 void AppLockView::prompt(const QString& reason) {

@@ -86,9 +86,9 @@ class AppLockView : public QObject {
 
   // The text fields are the caller's to clear; nothing here keeps the password.
   Q_INVOKABLE void unlock(const QString& password, const QString& code = {});
-  // Asks the computer to unlock, once the window has drawn its next frame (the lock screen's
-  // first prompt); without a window at once.
-  Q_INVOKABLE void promptAfterFrame(QObject* window, const QString& reason);
+  // Asks the computer to unlock once the window has drawn its next frame (the lock screen's
+  // first prompt).
+  Q_INVOKABLE void promptAfterFrame(const QString& reason);
   Q_INVOKABLE void prompt(const QString& reason);
   // Answers the computer's open question; the field is the caller's to clear.
   Q_INVOKABLE void answer(const QString& text);

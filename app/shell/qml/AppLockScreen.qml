@@ -24,7 +24,7 @@ FocusScope {
     function promptOnFirstFrame() {
         if (screen.prompted) return
         screen.prompted = true
-        AppLock.promptAfterFrame(screen.Window.window, screen.reason)
+        AppLock.promptAfterFrame(screen.reason)
     }
     function submit() {
         if (!screen.canSubmit) return
