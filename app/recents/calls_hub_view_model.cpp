@@ -29,6 +29,7 @@
 #include "app/registry/feature_registry.h"
 #include "app/registry/shell_services.h"
 #include "app/types/enums/enum_traits.h"
+#include "app/voicemail/public/recordings.h"
 #include "app/voicemail/public/voicemail_playback.h"
 
 #include <algorithm>
@@ -411,6 +412,16 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
   const std::optional<ScreenedCall> screening =
       screenableRecord(rowKey) ? screenings_.value(r.id) : std::optional<ScreenedCall>();
   d.insert(QStringLiteral("screeningId"), screening ? screening->id : QString());
+  const std::optional<voicemail::TranscriptRecord> transcript =
+      r.isLocal() ? std::nullopt : callTranscripts_.value(r.id);
+  d.insert(QStringLiteral("transcript"),
+           transcript ? voicemail::transcriptSheet(transcript,
+                                                   [](const QString& key, const QVariantMap& args) {
+                                                     const shell::ShellServices* app = shell::shellServices();
+                                                     return app ? app->text(key, 0, args) : key;
+                                                   })
+                            .value(QStringLiteral("lines"))
+                      : QVariantList());
   d.insert(QStringLiteral("screeningDetail"),
            screening ? screenedLinkSubtitle(*screening, [](const QString& key) { return textOf(key); }) : QString());
   QVariantList related;
@@ -1093,6 +1104,25 @@ void CallsHubViewModel::askScreening(const QString& callId) {
         emit self->changed();
       }(container().read(core::apiClientProvider), callId, self),
       QStringLiteral("[recents] screened call"));
+}
+
+void CallsHubViewModel::lookUpTranscript(const QString& rowKey) {
+  if (!hub_) return;
+  const std::optional<CallRecord> r = hub_->recordOf(rowKey);
+  // A device's own record has no server id, so no transcript.
+  if (!r || r->isLocal() || r->id.isEmpty() || !userSession_ || callTranscripts_.contains(r->id)) return;
+  callTranscripts_.insert(r->id, std::nullopt);  // asked once; a failure keeps the section hidden
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QString callId, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<voicemail::TranscriptRecord>> reading =
+            api->group<voicemail::TranscriptsApi>().callTranscript(callId);
+        const std::optional<voicemail::TranscriptRecord> found = co_await std::move(reading);
+        if (!self || !found) co_return;
+        self->callTranscripts_.insert(callId, found);
+        emit self->changed();
+      }(container().read(core::apiClientProvider), r->id, self),
+      QStringLiteral("[recents] call transcript"));
 }
 
 void CallsHubViewModel::openScreening(const QString& rowKey) {

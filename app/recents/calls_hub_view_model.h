@@ -149,6 +149,10 @@ class CallsHubViewModel : public platform::ViewModel {
   // the screening (screeningId, screeningDetail).
   Q_INVOKABLE void lookUpScreening(const QString& rowKey);
   Q_INVOKABLE void openScreening(const QString& rowKey);
+  // The server's transcript of a call of its history: asked once per call when its detail
+  // shows; the detail then holds its lines (transcript: [{key, text, heading}]; none: no
+  // transcript, or none this user may read).
+  Q_INVOKABLE void lookUpTranscript(const QString& rowKey);
   // Fills the block sheet for the row's number (a rule for hidden numbers when it has no digit)
   // and asks the list to show it; nothing is blocked until the sheet is saved.
   Q_INVOKABLE void blockCaller(const QString& rowKey);
@@ -199,6 +203,8 @@ class CallsHubViewModel : public platform::ViewModel {
   QHash<QString, QString> contactIds_;  // number -> the id of its phone book contact
   // By call id: the assistant's screening of it (none: not screened, or not known yet).
   QHash<QString, std::optional<ScreenedCall>> screenings_;
+  // By call id: its transcript (none: none, or not known yet).
+  QHash<QString, std::optional<voicemail::TranscriptRecord>> callTranscripts_;
   std::optional<CallRecord> screenableRecord(const QString& rowKey) const;
   void askScreening(const QString& callId);
   QSet<QString> favouriteContacts_;

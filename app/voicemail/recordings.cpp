@@ -48,6 +48,23 @@ QCoro::Task<QList<TranscriptHit>> TranscriptsApi::search(QString query, int limi
   co_return hits;
 }
 
+QCoro::Task<std::optional<TranscriptRecord>> TranscriptsApi::callTranscript(QString callId) const {
+  std::optional<platform::Response> reply;
+  std::optional<core::ApiFailure> failure;
+  try {
+    QCoro::Task<platform::Response> sending = send(compose(
+        QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/calls")).id(callId).seg(QStringLiteral("transcript"))));
+    reply = co_await std::move(sending);
+  } catch (const platform::HttpException& e) {
+    const int status = e.response ? e.response->statusCode : 0;
+    if (status != 403 && status != 404) failure = core::ApiFailure::from(e);
+  }
+  if (failure) throw *failure;
+  if (!reply) co_return std::nullopt;
+  const TranscriptRecord record = TranscriptRecord::fromJson(objectOf(*reply));
+  co_return record;
+}
+
 QDateTime recordingsRangeStart(types::AdminPeriod period, const QDateTime& now) {
   const QDateTime local = now.toLocalTime();
   const QDateTime midnight(local.date(), QTime(0, 0), Qt::LocalTime);

@@ -4,6 +4,10 @@
 //       The fixture's "calls.records" (or generated ones, below), newest first. Filters
 //       "field:eq:value" on user_id, direction and disposition; a user_id other than the
 //       caller's gives no records. limit 1..200 (default 50); a bad limit or cursor gets 400.
+//   GET /api/v1/me/calls/:id/transcript   the transcript of a call of the caller's history: state
+//       "calls.transcripts" (or the fixture's) keyed by call id; 404 for a call that is not the
+//       caller's or has none; state "calls.transcript_forbidden" true answers 403,
+//       "calls.transcript_fail" n > 0 answers 500 n times
 //   GET /api/v1/me/calls-seen, PUT (no body) sets the mark to now   {"seen_at": text|null}
 //   GET /api/v1/cdr/:id/note     {"call_id", "body", "version", "visibility", "updated_at"}; a call
 //                                without a note has body null and version 0; 404 while state
@@ -135,6 +139,34 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
     return Reply::json(QJsonObject{
         {QStringLiteral("items"), items},
         {QStringLiteral("next_cursor"), more ? QJsonValue(QStringLiteral("o%1").arg(offset + limit)) : QJsonValue()}});
+  });
+
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/calls/:id/transcript"), [s](const Request& r) {
+    const QString user = s->bearerUser(r);
+    if (user.isEmpty()) return unauthorized();
+    QVariantMap& st = s->state();
+    if (const int fails = st.value(QStringLiteral("calls.transcript_fail")).toInt(); fails > 0) {
+      st.insert(QStringLiteral("calls.transcript_fail"), fails - 1);
+      return Reply::problem(500, QStringLiteral("VELK-INTERNAL"), QStringLiteral("Transcripts unavailable"));
+    }
+    if (st.value(QStringLiteral("calls.transcript_forbidden")).toBool())
+      return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed"));
+    const QString id = r.params.value(QStringLiteral("id"));
+    bool mine = false;
+    for (const QJsonObject& o : recordsFor(*s, user))
+      mine = mine ||
+             (o.value(QStringLiteral("id")).toString() == id && o.value(QStringLiteral("user_id")).toString() == user);
+    const QJsonObject transcripts =
+        st.contains(QStringLiteral("calls.transcripts"))
+            ? QJsonObject::fromVariantMap(st.value(QStringLiteral("calls.transcripts")).toMap())
+            : s->fixtureData()
+                  .value(QStringLiteral("calls"))
+                  .toObject()
+                  .value(QStringLiteral("transcripts"))
+                  .toObject();
+    if (!mine || !transcripts.value(id).isObject())
+      return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No transcript"));
+    return Reply::json(transcripts.value(id).toObject());
   });
 
   const auto seen = [s](const Request& r, bool set) {

@@ -534,6 +534,60 @@ TEST_F(RecentsWindow, CallDetailBesideTheList) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("+15555550100"));
 }
 
+// A call's server transcript shows in its detail (its summary, action items and words); a call
+// without one shows no section, and a read the server fails or refuses hides it too.
+TEST_F(RecentsWindow, ACallsDetailShowsTheServersTranscriptOfIt) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
+  ASSERT_TRUE(shown("call-detail-cdr-1001"));
+  ASSERT_TRUE(shown("call-detail-transcript"));
+  const auto line = [&](const char* name) {
+    QQuickItem* i = item(QLatin1String(name));
+    return i ? i->property("title").toString() : QString();
+  };
+  EXPECT_EQ(line("call-detail-transcript-summary"),
+            QString::fromUtf8("Inès asked for the updated support contract; a copy goes out by e-mail today."));
+  EXPECT_TRUE(line("call-detail-transcript-item").contains(QStringLiteral("Send the updated support contract")));
+  const QString first = line("call-detail-transcript-segment");
+  EXPECT_TRUE(first.startsWith(QStringLiteral("0:00")) &&
+              first.endsWith(QString::fromUtf8("Hello, this is Inès Moreau from Moreau Conseil.")))
+      << first.toStdString();
+  screenshots(QStringLiteral("call-detail-transcript"));
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-cdr-1003"));
+  EXPECT_FALSE(showsNow("call-detail-transcript"));
+
+  const auto asked = [&](const char* id) {
+    for (const QJsonValue& v : server.requests())
+      if (v.toObject().value(QStringLiteral("path")).toString() ==
+          QStringLiteral("/api/v1/me/calls/%1/transcript").arg(QLatin1String(id)))
+        return true;
+    return false;
+  };
+  const QJsonObject some{{"id", "tr-x"},
+                         {"call_id", QJsonValue()},
+                         {"source", "call"},
+                         {"status", "done"},
+                         {"summary", "Kept"},
+                         {"summary_status", "done"},
+                         {"action_items", QJsonArray()},
+                         {"segments", QJsonArray()},
+                         {"text", ""},
+                         {"updated_at", "2026-12-01T09:20:00Z"}};
+  server.setState(QJsonObject{{"calls.transcripts", QJsonObject{{"cdr-1004", some}, {"cdr-1007", some}}},
+                              {"calls.transcript_fail", 4}});
+  click("call-info-cdr-1004");
+  ASSERT_TRUE(shown("call-detail-cdr-1004"));
+  ASSERT_TRUE(waitUntil([&] { return asked("cdr-1004"); }));
+  EXPECT_FALSE(showsNow("call-detail-transcript"));
+  server.setState(QJsonObject{{"calls.transcript_fail", 0}, {"calls.transcript_forbidden", true}});
+  click("call-info-cdr-1007");
+  ASSERT_TRUE(shown("call-detail-cdr-1007"));
+  ASSERT_TRUE(waitUntil([&] { return asked("cdr-1007"); }));
+  EXPECT_FALSE(showsNow("call-detail-transcript"));
+}
+
 TEST_F(RecentsWindow, CallDetailAsAPageWhenNarrow) {
   signIn();
   window->resize(420, 860);

@@ -21,6 +21,7 @@ Flickable {
     onDChanged: if (pane.hub && pane.rowKey !== "") {
         pane.hub.lookUpContact(pane.rowKey)
         pane.hub.lookUpScreening(pane.rowKey)
+        pane.hub.lookUpTranscript(pane.rowKey)
     }
     contentHeight: column.height + 48
     clip: true
@@ -204,6 +205,27 @@ Flickable {
                 titleStyle: "body"
                 titleMaxLines: 20
                 title: pane.d.summary || ""
+            }
+        }
+        TarnSection {
+            objectName: "call-detail-transcript"
+            width: parent.width
+            visible: (pane.d.transcript || []).length > 0
+            header: Texts.t("app.vm.transcript_title")
+            Column {
+                width: parent ? parent.width : 0
+                Repeater {
+                    model: pane.d.transcript || []
+                    TarnListTile {
+                        required property var modelData
+                        objectName: "call-detail-" + modelData.key
+                        width: parent ? parent.width : 0
+                        titleStyle: modelData.heading ? "label" : "body"
+                        titleMaxLines: 20
+                        title: modelData.text
+                        Accessible.role: modelData.heading ? Accessible.Heading : Accessible.StaticText
+                    }
+                }
             }
         }
         TarnSection {

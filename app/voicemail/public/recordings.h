@@ -11,6 +11,7 @@
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record.h"
 #include "app/types/enums/service_admin_enums.h"
+#include "app/voicemail/public/voicemail.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
@@ -98,6 +99,9 @@ class TranscriptsApi : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
   QCoro::Task<QList<TranscriptHit>> search(QString query, int limit = 30) const;
+  // The transcript of one of the user's calls: GET /api/v1/me/calls/{callId}/transcript; none
+  // when the server answers 403 or 404 (no transcript, or none this user may read).
+  QCoro::Task<std::optional<TranscriptRecord>> callTranscript(QString callId) const;
 };
 
 // Local midnight of now's day, less 6 days for a week and 29 for a month (fixed 24-hour days, so
