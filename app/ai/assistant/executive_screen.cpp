@@ -39,6 +39,8 @@ int ExecutiveScreenState::executiveCount() const { return rows_->size(); }
 void ExecutiveScreenState::start() {
   if (started_) return;
   started_ = true;
+  // Each showing of the page loads afresh, whatever an earlier one left behind.
+  container().invalidate(executiveDataProvider);
   watch(executiveDataProvider, [this](const platform::AsyncValue<ExecutiveData>& v) { follow(v); });
 }
 
