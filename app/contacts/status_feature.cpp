@@ -1,5 +1,5 @@
-// The user's own status pages: the status panel with the editor, presence privacy and the
-// executive and assistant links, with their settings entries and texts.
+// The user's own status pages: the status panel with the editor and presence privacy, with their
+// settings entries and texts.
 #include "app/contacts/my_status.h"
 #include "app/platform/state/provider.h"
 #include "app/registry/feature_registry.h"
@@ -10,14 +10,10 @@ TARN_FEATURE(myStatus) {
   r.addRoute({QStringLiteral("/settings/my-status"), QStringLiteral("qrc:/Tarn/Contacts/MyStatusPage.qml"), false});
   r.addRoute({QStringLiteral("/settings/presence-privacy"),
               QStringLiteral("qrc:/Tarn/Contacts/PresencePrivacyPage.qml"), false});
-  r.addRoute(
-      {QStringLiteral("/settings/executive"), QStringLiteral("qrc:/Tarn/Contacts/ExecutiveLinksPage.qml"), false});
   r.addSetting({QStringLiteral("open-my-status"), QStringLiteral("app.team.my_status"),
                 QStringLiteral("/settings/my-status"), 120});
   r.addSetting({QStringLiteral("open-presence-privacy"), QStringLiteral("app.panels.privacy"),
                 QStringLiteral("/settings/presence-privacy"), 121});
-  r.addSetting(
-      {QStringLiteral("open-executive"), QStringLiteral("app.exec.title"), QStringLiteral("/settings/executive"), 122});
   r.addTexts(
       QStringLiteral("en"),
       {
@@ -108,16 +104,5 @@ TARN_FEATURE(myStatus) {
           {QStringLiteral("app.panels.load_failed"), QStringLiteral("This could not be loaded.")},
           {QStringLiteral("app.panels.retry"), QStringLiteral("Retry")},
           {QStringLiteral("app.panels.saved"), QStringLiteral("Saved")},
-          {QStringLiteral("app.exec.title"), QStringLiteral("Executives and assistants")},
-          {QStringLiteral("app.exec.screening"), QStringLiteral("Call screening")},
-          {QStringLiteral("app.exec.screening_off"), QStringLiteral("Off")},
-          {QStringLiteral("app.exec.screening_external"), QStringLiteral("External")},
-          {QStringLiteral("app.exec.screening_all"), QStringLiteral("All")},
-          {QStringLiteral("app.exec.assistants"), QStringLiteral("My assistants")},
-          {QStringLiteral("app.exec.executives"), QStringLiteral("Executives I assist")},
-          {QStringLiteral("app.exec.none"), QStringLiteral("None")},
-          {QStringLiteral("app.exec.dnd"), QStringLiteral("Do not disturb")},
-          {QStringLiteral("app.exec.switch_failed"), QStringLiteral("The status was not changed")},
-          {QStringLiteral("app.exec.outdated"), QStringLiteral("This server does not offer executive links yet.")},
       });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The state objects of the user's own status pages: the status panel (quick chips, the
-// own-status row and the list of statuses with the clear-after choice), the status editor, the
-// presence privacy form and the executive and assistant links. Each reads its holder and writes
+// own-status row and the list of statuses with the clear-after choice), the status editor and the
+// presence privacy form. Each reads its holder and writes
 // through the calls of my_status.h and status_settings.h; none keeps a copy of the user's
 // status: every success reloads myStatusProvider. Work that ends after the screen ended changes
 // nothing. Threading: event loop only.
@@ -228,78 +228,6 @@ class PresencePrivacyState : public platform::ViewModel {
   PresencePrivacy lastSaved_;
   bool saving_ = false;
   QString messageKey_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-};
-
-struct ExecutiveRow {
-  QString userId;
-  QString name;
-  QString extension;
-  QString statusName;
-  bool dnd = false;
-  bool canControl = false;
-  bool busy = false;
-  bool operator==(const ExecutiveRow&) const = default;
-};
-struct AssistantRow {
-  QString userId;
-  QString name;
-  QString extension;
-  bool canControl = false;
-  bool operator==(const AssistantRow&) const = default;
-};
-
-class ExecutiveLinksState : public platform::ViewModel {
-  Q_OBJECT
-  Q_PROPERTY(QObject* executives READ executivesObject CONSTANT)
-  Q_PROPERTY(QObject* assistants READ assistantsObject CONSTANT)
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  Q_PROPERTY(bool hasSettings READ hasSettings NOTIFY changed)
-  Q_PROPERTY(QString screening READ screening NOTIFY changed)
-  Q_PROPERTY(bool screeningSaving READ screeningSaving NOTIFY changed)
-  Q_PROPERTY(QString settingsError READ settingsError NOTIFY changed)
-  Q_PROPERTY(QString executivesError READ executivesError NOTIFY changed)
-  Q_PROPERTY(bool executivesOutdated READ executivesOutdated NOTIFY changed)
-  Q_PROPERTY(int executiveCount READ executiveCount NOTIFY changed)
-  Q_PROPERTY(QString toastKey READ toastKey NOTIFY changed)
-
- public:
-  explicit ExecutiveLinksState(QObject* parent = nullptr);
-  ~ExecutiveLinksState() override;
-  QObject* executivesObject() { return executives_.get(); }
-  QObject* assistantsObject() { return assistants_.get(); }
-  platform::KeyedListModel<ExecutiveRow>& executives() { return *executives_; }
-
-  Q_INVOKABLE void start();
-  Q_INVOKABLE void reload();
-  Q_INVOKABLE void setScreeningMode(const QString& mode);
-  Q_INVOKABLE void switchDnd(const QString& userId, bool dnd);
-
-  bool loading() const { return loading_; }
-  bool hasSettings() const { return overview_.settings.has_value(); }
-  QString screening() const { return screening_; }
-  bool screeningSaving() const { return screeningSaving_; }
-  QString settingsError() const { return overview_.settingsError ? overview_.settingsError->message : QString(); }
-  QString executivesError() const { return overview_.executivesError ? overview_.executivesError->message : QString(); }
-  bool executivesOutdated() const { return overview_.executivesError && overview_.executivesError->outdated; }
-  int executiveCount() const { return executives_->size(); }
-  QString toastKey() const { return toastKey_; }
-
- signals:
-  void changed();
-
- private:
-  void rebuild();
-  QCoro::Task<void> load();
-
-  std::unique_ptr<platform::KeyedListModel<ExecutiveRow>> executives_;
-  std::unique_ptr<platform::KeyedListModel<AssistantRow>> assistants_;
-  bool loading_ = true;
-  ExecOverview overview_;
-  QString screening_;
-  bool screeningSaving_ = false;
-  QSet<QString> busy_;
-  QString toastKey_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

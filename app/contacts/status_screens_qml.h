@@ -29,13 +29,6 @@ class PresencePrivacyStateQml : public PresencePrivacyState {
   explicit PresencePrivacyStateQml(QObject* parent = nullptr) : PresencePrivacyState(parent) {}
 };
 
-class ExecutiveLinksStateQml : public ExecutiveLinksState {
-  Q_OBJECT
-  QML_NAMED_ELEMENT(ExecutiveLinksState)
- public:
-  explicit ExecutiveLinksStateQml(QObject* parent = nullptr) : ExecutiveLinksState(parent) {}
-};
-
 class MyProfileHeaderStateQml : public MyProfileHeaderState {
   Q_OBJECT
   QML_NAMED_ELEMENT(MyProfileHeaderState)

@@ -11,15 +11,7 @@
 
 namespace tarn::contacts {
 
-TARN_RECORD_DEFINE(ExecutiveStatus)
-TARN_RECORD_DEFINE(ExecutiveLink)
-TARN_RECORD_DEFINE(AssistantLink)
-TARN_RECORD_DEFINE(ExecutiveSettings)
-
 namespace {
-
-constexpr int kExecutivePageLimit = 100;
-constexpr int kExecutivePages = 20;
 
 QCoro::Task<platform::Response> sendTo(std::shared_ptr<core::ApiClient> api, QString method, core::ApiPath path,
                                        core::OptionalPairs query = {}, platform::RequestBody body = {},
@@ -120,94 +112,10 @@ QCoro::Task<PresencePrivacy> savePresencePrivacy(std::shared_ptr<core::ApiClient
                                                       platform::RequestBody(value.toJson()), headers));
 }
 
-bool isKnownScreening(const QString& mode) { return mode == u"off" || mode == u"external" || mode == u"all"; }
-
-ExecLoadError execLoadErrorOf(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const platform::HttpException& e) {
-    ExecLoadError out{core::isServerOutdated(e), {}};
-    if (e.response) {
-      const QString detail = bodyObject(*e.response).value(QStringLiteral("detail")).toString().trimmed();
-      out.message =
-          !detail.isEmpty() && detail.size() <= 300 ? detail : QStringLiteral("HTTP %1").arg(e.response->statusCode);
-    } else {
-      out.message = e.message.isEmpty() ? QStringLiteral("HttpException") : e.message;
-    }
-    return out;
-  } catch (const std::exception& e) {
-    return ExecLoadError{false, QString::fromUtf8(e.what())};
-  } catch (...) {
-    return ExecLoadError{false, QStringLiteral("unknown failure")};
-  }
-}
-
-QCoro::Task<QList<ExecutiveLink>> listAllExecutives(std::shared_ptr<core::ApiClient> api) {
-  QList<ExecutiveLink> all;
-  std::optional<QString> cursor;
-  for (int page = 0; page < kExecutivePages; ++page) {
-    const core::OptionalPairs query{{QStringLiteral("cursor"), cursor},
-                                    {QStringLiteral("limit"), QString::number(kExecutivePageLimit)}};
-    QCoro::Task<platform::Response> sending =
-        sendTo(api, QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/executives")), query);
-    const platform::Response reply = co_await std::move(sending);
-    const auto items = core::RestGroup::objectOf(reply).value(QStringLiteral("items")).toArray();
-    for (const QJsonValue& v : items) all.append(ExecutiveLink::fromJson(v.toObject()));
-    const QJsonValue next = core::RestGroup::objectOf(reply).value(QStringLiteral("next_cursor"));
-    if (!next.isString() || next.toString().isEmpty()) break;
-    cursor = next.toString();
-  }
-  co_return all;
-}
-
-QCoro::Task<ExecutiveSettings> getExecutiveSettings(std::shared_ptr<core::ApiClient> api) {
-  QCoro::Task<platform::Response> sending =
-      sendTo(api, QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/executive")));
-  const platform::Response reply = co_await std::move(sending);
-  co_return ExecutiveSettings::fromJson(core::RestGroup::objectOf(reply));
-}
-
-QCoro::Task<ExecOverview> loadExecOverview(std::shared_ptr<core::ApiClient> api) {
-  ExecOverview out;
-  // Both requests are under way together; each failure is kept on its own side.
-  QCoro::Task<ExecutiveSettings> settings = getExecutiveSettings(api);
-  QCoro::Task<QList<ExecutiveLink>> executives = listAllExecutives(api);
-  try {
-    out.settings = co_await std::move(settings);
-  } catch (...) {
-    out.settingsError = execLoadErrorOf(std::current_exception());
-  }
-  try {
-    out.executives = co_await std::move(executives);
-  } catch (...) {
-    out.executivesError = execLoadErrorOf(std::current_exception());
-  }
-  co_return out;
-}
-
-QCoro::Task<ExecutiveSettings> setScreening(std::shared_ptr<core::ApiClient> api, QString mode) {
-  if (!isKnownScreening(mode)) throw std::logic_error("screening: a value without a wire form cannot be written");
-  const QJsonObject body{{QStringLiteral("private_callers"), QJsonValue::Null}, {QStringLiteral("screening"), mode}};
-  const core::OptionalPairs headers{{QStringLiteral("If-Match"), QStringLiteral("*")}};
-  QCoro::Task<platform::Response> sending =
-      sendTo(api, QStringLiteral("PATCH"), core::ApiPath(QStringLiteral("me/executive")), {},
-             platform::RequestBody(body), headers);
-  const platform::Response reply = co_await std::move(sending);
-  co_return ExecutiveSettings::fromJson(core::RestGroup::objectOf(reply));
-}
-
 QJsonObject statusChangeBody(const std::optional<QString>& kind, const std::optional<QString>& statusId) {
   return QJsonObject{{QStringLiteral("kind"), kind ? QJsonValue(*kind) : QJsonValue(QJsonValue::Null)},
                      {QStringLiteral("status_id"), statusId ? QJsonValue(*statusId) : QJsonValue(QJsonValue::Null)},
                      {QStringLiteral("temporary"), QJsonValue::Null}};
-}
-
-QCoro::Task<void> switchExecutiveDnd(std::shared_ptr<core::ApiClient> api, QString userId, bool dnd) {
-  const QJsonObject body = statusChangeBody(dnd ? QStringLiteral("dnd") : QStringLiteral("available"), std::nullopt);
-  QCoro::Task<platform::Response> sending =
-      sendTo(api, QStringLiteral("PATCH"), core::ApiPath(QStringLiteral("me/executives")).id(userId).seg("status"), {},
-             platform::RequestBody(body));
-  (void)co_await std::move(sending);
 }
 
 const StatusDefinition* pickDndStatus(const StatusState& state, const DeviceDndConfig& config) {

@@ -1,15 +1,9 @@
 #pragma once
-// Who sees the user's presence, the executive and assistant links, and the do-not-disturb mirror
-// of the user's status.
+// Who sees the user's presence, and the do-not-disturb mirror of the user's status.
 //
 //   loadPresencePrivacy   GET /me/presence-privacy           {"activity_scope", "status_scope"}
 //   savePresencePrivacy   PUT /me/presence-privacy, If-Match "*"
-//   listAllExecutives     GET /me/executives?limit=100&cursor (at most 20 pages)
-//   getExecutiveSettings  GET /me/executive
-//   setScreening          PATCH /me/executive, If-Match "*"  {"private_callers": null, "screening"}
-//   switchExecutiveDnd    PATCH /me/executives/{id}/status   {"kind", "status_id": null, "temporary": null}
-// Privacy calls fail with PrivacyError only for HTTP failures; the others with the client's
-// HttpException.
+// Privacy calls fail with PrivacyError only for HTTP failures.
 //
 // The device's do-not-disturb mode can be mirrored into the user's status where the host reports
 // it. This desktop host has no such report, so deviceDndBridgeProvider yields none and nothing
@@ -69,69 +63,6 @@ QCoro::Task<PresencePrivacy> runPresencePrivacyRequest(QCoro::Task<platform::Res
 QCoro::Task<PresencePrivacy> loadPresencePrivacy(std::shared_ptr<core::ApiClient> api);
 QCoro::Task<PresencePrivacy> savePresencePrivacy(std::shared_ptr<core::ApiClient> api, PresencePrivacy value);
 
-#define TARN_EXECUTIVE_STATUS(F) \
-  F(QString, kind, "kind")       \
-  F(QString, name, "name")       \
-  F(QString, statusId, "status_id")
-struct ExecutiveStatus {
-  TARN_RECORD(ExecutiveStatus, TARN_EXECUTIVE_STATUS)
-  TARN_RECORD_JSON(ExecutiveStatus)
-};
-
-#define TARN_EXECUTIVE_LINK(F)                      \
-  F(QString, name, "name")                          \
-  F(QString, userId, "user_id")                     \
-  F(bool, canControlStatus, "can_control_status")   \
-  F(QString, screening, "screening")                \
-  F(std::optional<QString>, extension, "extension") \
-  F(std::optional<ExecutiveStatus>, status, "status")
-struct ExecutiveLink {
-  TARN_RECORD(ExecutiveLink, TARN_EXECUTIVE_LINK)
-  TARN_RECORD_JSON(ExecutiveLink)
-};
-
-#define TARN_ASSISTANT_LINK(F)                    \
-  F(QString, name, "name")                        \
-  F(QString, userId, "user_id")                   \
-  F(bool, canControlStatus, "can_control_status") \
-  F(std::optional<QString>, extension, "extension")
-struct AssistantLink {
-  TARN_RECORD(AssistantLink, TARN_ASSISTANT_LINK)
-  TARN_RECORD_JSON(AssistantLink)
-};
-
-#define TARN_EXECUTIVE_SETTINGS(F)                  \
-  F(QList<AssistantLink>, assistants, "assistants") \
-  F(QStringList, privateCallers, "private_callers") \
-  F(QString, screening, "screening")
-struct ExecutiveSettings {
-  TARN_RECORD(ExecutiveSettings, TARN_EXECUTIVE_SETTINGS)
-  TARN_RECORD_JSON(ExecutiveSettings)
-};
-
-bool isKnownScreening(const QString& mode);  // off external all
-
-struct ExecLoadError {
-  bool outdated = false;
-  QString message;
-  bool operator==(const ExecLoadError&) const = default;
-};
-
-struct ExecOverview {
-  std::optional<ExecutiveSettings> settings;
-  std::optional<QList<ExecutiveLink>> executives;
-  std::optional<ExecLoadError> settingsError;
-  std::optional<ExecLoadError> executivesError;
-  bool operator==(const ExecOverview&) const = default;
-};
-
-ExecLoadError execLoadErrorOf(std::exception_ptr error);
-QCoro::Task<QList<ExecutiveLink>> listAllExecutives(std::shared_ptr<core::ApiClient> api);
-QCoro::Task<ExecutiveSettings> getExecutiveSettings(std::shared_ptr<core::ApiClient> api);
-// Both loads, each failure kept beside the other's result; never fails.
-QCoro::Task<ExecOverview> loadExecOverview(std::shared_ptr<core::ApiClient> api);
-QCoro::Task<ExecutiveSettings> setScreening(std::shared_ptr<core::ApiClient> api, QString mode);
-QCoro::Task<void> switchExecutiveDnd(std::shared_ptr<core::ApiClient> api, QString userId, bool dnd);
 // The status change body: {"kind", "status_id", "temporary"}, all three always written.
 QJsonObject statusChangeBody(const std::optional<QString>& kind, const std::optional<QString>& statusId);
 

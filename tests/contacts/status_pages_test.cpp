@@ -1,7 +1,7 @@
 // The user's status pages and the contact books against the stand-in server, through the
 // signed-in account's client chain: the quick chips and a custom status with its clear-after,
-// the editor's create, update and delete with their versions, presence privacy, the executive
-// links, and contacts created and changed in their own book.
+// the editor's create, update and delete with their versions, presence privacy, and contacts
+// created and changed in their own book.
 #include "app/contacts/contact_screens.h"
 #include "app/contacts/me_header.h"
 #include "app/contacts/phonebook_tools.h"
@@ -215,37 +215,6 @@ TEST_F(StatusPages, PresencePrivacySavesOnlyValidChanges) {
   privacy.choose(QStringLiteral("status"), QStringLiteral("hidden"));
   ASSERT_TRUE(waitUntil([&] { return privacy.messageKey() == "app.panels.forbidden"; }));
   EXPECT_EQ(privacy.statusScope(), "department");
-}
-
-TEST_F(StatusPages, ExecutiveLinksScreeningAndTheDndSwitch) {
-  ExecutiveLinksState links;
-  links.setContainer(&container);
-  links.start();
-  ASSERT_TRUE(waitUntil([&] { return !links.loading(); }));
-  ASSERT_EQ(links.executiveCount(), 2);
-  EXPECT_EQ(links.screening(), "off");
-
-  links.setScreeningMode(QStringLiteral("all"));
-  ASSERT_TRUE(waitUntil([&] { return !links.screeningSaving(); }));
-  EXPECT_EQ(links.screening(), "all");
-  const QJsonObject patch = requests("PATCH", "/api/v1/me/executive")[0];
-  EXPECT_EQ(patch["headers"].toObject()["if-match"].toString(), "*");
-  EXPECT_EQ(bodyOf(patch), (QJsonObject{{"private_callers", QJsonValue::Null}, {"screening", "all"}}));
-
-  links.switchDnd(QStringLiteral("g-00007"), true);
-  ASSERT_TRUE(waitUntil([&] { return links.executives().at(links.executives().indexOf("g-00007")).dnd; }));
-  EXPECT_EQ(bodyOf(requests("PATCH", "/api/v1/me/executives/g-00007/status")[0]),
-            (QJsonObject{{"kind", "dnd"}, {"status_id", QJsonValue::Null}, {"temporary", QJsonValue::Null}}));
-  // An executive whose status the user may not change: the server refuses, the row says so.
-  links.switchDnd(QStringLiteral("g-00008"), true);
-  ASSERT_TRUE(waitUntil([&] { return links.toastKey() == "app.exec.switch_failed"; }));
-  EXPECT_FALSE(links.executives().at(links.executives().indexOf("g-00008")).busy);
-
-  // A server without the executives' list keeps the settings and says it is too old.
-  server.addFault({{"method", "GET"}, {"path", "/api/v1/me/executives"}, {"mode", "fail"}, {"status", 404}});
-  links.reload();
-  ASSERT_TRUE(waitUntil([&] { return links.executivesOutdated(); }));
-  EXPECT_TRUE(links.hasSettings());
 }
 
 // A book list read again in place when it comes back after a minute or more: shown again, or

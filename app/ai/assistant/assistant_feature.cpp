@@ -1,10 +1,12 @@
 // The call assistant in the app: its page, the desk toast over every page, the tray's part,
 // the live screening store kept for the whole run (with the phone it answers calls on), and the
 // English texts the shipped catalogue does not have yet.
+#include "app/ai/assistant/activity_token.h"
 #include "app/ai/assistant/assistant_tray.h"
 #include "app/ai/public/assistant_controller.h"
 #include "app/ai/public/screening_sessions.h"
 #include "app/ai/screening/desk_assist.h"
+#include "app/auth/auth_providers.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/platform/state/provider.h"
 #include "app/registry/feature_registry.h"
@@ -38,12 +40,16 @@ class AssistantSession final : public shell::SessionPart {
   explicit AssistantSession(platform::ProviderContainer& container)
       : sessions_(container.listen(screeningSessionsProvider, [](const ScreeningMap&) {})),
         desk_(container.listen(deskAssistProvider, [](const DeskAssistState&) {})),
-        tray_(container.read(assistantTrayProvider)) {}
+        tray_(container.read(assistantTrayProvider)) {
+    if (auth::AuthController* controller = container.read(auth::authControllerProvider))
+      signOutHook_.emplace(*controller, container);
+  }
 
  private:
   platform::Subscription sessions_;
   platform::Subscription desk_;
   std::shared_ptr<AssistantTray> tray_;
+  std::optional<ActivityTokenSignOutHook> signOutHook_;
 };
 
 }  // namespace
@@ -62,8 +68,11 @@ TARN_FEATURE(assistant) {
   r.addRoute({QStringLiteral("/assistant/automations"), QStringLiteral("qrc:/Tarn/Ai/AutomationsScreen.qml"), false});
   r.addRoute(
       {QStringLiteral("/settings/agent-messages"), QStringLiteral("qrc:/Tarn/Ai/AgentMessagesScreen.qml"), false});
+  r.addRoute({QStringLiteral("/settings/executive"), QStringLiteral("qrc:/Tarn/Ai/ExecutiveScreen.qml"), false});
   r.addSetting(
       {QStringLiteral("open-assistant"), QStringLiteral("app.assistant.title"), QStringLiteral("/assistant"), 35});
+  r.addSetting(
+      {QStringLiteral("open-executive"), QStringLiteral("app.exec.title"), QStringLiteral("/settings/executive"), 122});
   shell::addRootOverlay(QStringLiteral("qrc:/Tarn/Ai/DeskAssistToast.qml"));
   r.addSessionPart(
       {QStringLiteral("ai.assistant"), 60,
@@ -78,6 +87,20 @@ TARN_FEATURE(assistant) {
       QStringLiteral("en"),
       {
           {QStringLiteral("app.assistant.title"), QStringLiteral("Call assistant")},
+          // The executive page's texts (its screen looks each up with the same fallback).
+          {QStringLiteral("app.exec.title"), QStringLiteral("Executive and assistant")},
+          {QStringLiteral("app.exec.none"),
+           QStringLiteral("You're not set up as an executive or an assistant. Your administrator can set this up.")},
+          {QStringLiteral("app.exec.load_error"), QStringLiteral("Could not load your executive settings.")},
+          {QStringLiteral("app.exec.retry"), QStringLiteral("Try again")},
+          {QStringLiteral("app.exec.my_screening"), QStringLiteral("My call screening")},
+          {QStringLiteral("app.exec.assistants"), QStringLiteral("Assistants: {names}")},
+          {QStringLiteral("app.exec.screen_off"), QStringLiteral("Calls ring me")},
+          {QStringLiteral("app.exec.screen_external"), QStringLiteral("Outside callers ring my assistant")},
+          {QStringLiteral("app.exec.screen_all"), QStringLiteral("Every caller rings my assistant")},
+          {QStringLiteral("app.exec.set_available"), QStringLiteral("Set available")},
+          {QStringLiteral("app.exec.set_dnd"), QStringLiteral("Do not disturb")},
+          {QStringLiteral("app.exec.switch_failed"), QStringLiteral("The status was not changed")},
           {QStringLiteral("app.assistant.enabled"), QStringLiteral("Screen my calls")},
           {QStringLiteral("app.assistant.enabled_hint"),
            QStringLiteral("The assistant answers calls you do not take and asks what they are about.")},

@@ -1,6 +1,7 @@
 #include "app/ai/assistant/assistant_tray.h"
 
 #include "app/ai/public/assistant_controller.h"
+#include "app/ai/screening/desk_assist.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/channels/tray_menu_part.h"
 #include "app/registry/shell_services.h"
@@ -23,7 +24,8 @@ QString shellText(const QString& key) {
 
 }  // namespace
 
-QVariantList assistantTrayMenu(const std::optional<AssistantState>& state, const TrayText& text) {
+QVariantList assistantTrayMenu(const std::optional<AssistantState>& state, const TrayText& text,
+                               const DeskAssistState* desk) {
   const std::optional<AssistantState> s = currentDeskAssist(state);
   if (!s) return {};
   const bool paused = assistantLook(*s) == AssistantLook::paused;
@@ -33,6 +35,26 @@ QVariantList assistantTrayMenu(const std::optional<AssistantState>& state, const
     items.append(trayItem(
         QStringLiteral("assistant.pause"),
         text(paused ? QStringLiteral("app.assistant.resume") : QStringLiteral("app.assistant.pause_one_hour"))));
+  if (desk && desk->call && !desk->call->ended) {
+    const DeskAssistCall& call = *desk->call;
+    const QString who = !call.callerName.isEmpty() ? call.callerName
+                        : !call.peer.isEmpty()     ? call.peer
+                                                   : text(QStringLiteral("app.deskassist.unknown_caller"));
+    items.append(
+        QVariantMap{{QStringLiteral("type"), QStringLiteral("separator")}, {QStringLiteral("disabled"), true}});
+    QVariantMap title = trayItem(QStringLiteral("assistant.desk.caller"), who);
+    title.insert(QStringLiteral("disabled"), true);
+    items.append(title);
+    // One command at a time, as on the toast.
+    for (const auto& [key, label] :
+         {std::pair{QStringLiteral("assistant.desk.take"), QStringLiteral("app.deskassist.answer")},
+          std::pair{QStringLiteral("assistant.desk.voicemail"), QStringLiteral("app.deskassist.voicemail")},
+          std::pair{QStringLiteral("assistant.desk.block"), QStringLiteral("app.deskassist.block")}}) {
+      QVariantMap item = trayItem(key, text(label));
+      if (desk->busy) item.insert(QStringLiteral("disabled"), true);
+      items.append(item);
+    }
+  }
   return {QVariantMap{{QStringLiteral("type"), QStringLiteral("submenu")},
                       {QStringLiteral("key"), QStringLiteral("assistant.menu")},
                       {QStringLiteral("label"), text(QStringLiteral("app.assistant.tray_menu"))},
@@ -48,12 +70,14 @@ AssistantTray::AssistantTray(platform::ProviderContainer& container)
   sub_ = container_.listen(assistantControllerProvider,
                            [this](const platform::AsyncValue<std::optional<AssistantState>>&) { push(); },
                            {.fireImmediately = true});
+  deskSub_ = container_.listen(deskAssistProvider, [this](const DeskAssistState&) { push(); });
 }
 
 AssistantTray::~AssistantTray() = default;
 
 void AssistantTray::push() {
-  menu_->show(assistantTrayMenu(container_.readNotifier(assistantControllerProvider).loaded(), shellText));
+  const DeskAssistState desk = container_.readNotifier(deskAssistProvider).state();
+  menu_->show(assistantTrayMenu(container_.readNotifier(assistantControllerProvider).loaded(), shellText, &desk));
 }
 
 QCoro::Task<void> AssistantTray::choose(QString key) {
@@ -64,6 +88,12 @@ QCoro::Task<void> AssistantTray::choose(QString key) {
   } else if (key == u"assistant.pause") {
     QCoro::Task<void> pausing = pauseOrResumeAssistantFromTray(c);
     co_await std::move(pausing);
+  } else if (key == u"assistant.desk.take" || key == u"assistant.desk.voicemail" || key == u"assistant.desk.block") {
+    DeskAssistController& desk = container_.readNotifier(deskAssistProvider);
+    QCoro::Task<bool> sending = key == u"assistant.desk.take"        ? desk.take()
+                                : key == u"assistant.desk.voicemail" ? desk.reject(QStringLiteral("voicemail"))
+                                                                     : desk.reject(QStringLiteral("block"));
+    (void)co_await std::move(sending);
   }
 }
 

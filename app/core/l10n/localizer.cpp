@@ -71,6 +71,17 @@ bool isLocalizedKey(const Localizer& localizer, const QString& key) {
   return localizer.messages().contains(normalizeTextKey(key));
 }
 
+QString textOr(const TextLookup& lookup, const QString& key, const QString& fallback, const QVariantMap& values) {
+  if (lookup) {
+    QString found = lookup(key, values);
+    if (found != key) return found;
+  }
+  QString out = fallback;
+  for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+    out.replace(u'{' + it.key() + u'}', it.value().toString());
+  return out;
+}
+
 void setCurrentLocale(Localizer& localizer, const QString& tag, QHash<QString, QString> messages) {
   localizer.tag_ = tag;
   localizer.messages_ = std::move(messages);

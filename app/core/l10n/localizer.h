@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,13 @@ class Localizer {
 };
 
 bool isLocalizedKey(const Localizer& localizer, const QString& key);
+
+// A text lookup that answers the key itself for a key its catalogue does not hold, as
+// Localizer::text and the shell's text do.
+using TextLookup = std::function<QString(const QString& key, const QVariantMap& values)>;
+// The catalogue's text of the key with its named values; without one (or without a lookup) the
+// English fallback with every "{name}" replaced by that value's text, other placeholders kept.
+QString textOr(const TextLookup& lookup, const QString& key, const QString& fallback, const QVariantMap& values = {});
 
 // Fills the Localizer and publishes it: currentLocaleTag and extensionLabelTemplate follow it.
 void setCurrentLocale(Localizer& localizer, const QString& tag, QHash<QString, QString> messages);

@@ -3,6 +3,7 @@
 // mode changes, the setup's two steps, the lock, and late replies.
 #include "app/ai/public/assistant_controller.h"
 #include "app/ai/assistant/assistant_tray.h"
+#include "app/ai/screening/desk_assist.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/cursor_page.h"
 #include "app/platform/http/http_client.h"
@@ -138,6 +139,35 @@ TEST(AssistantRecords, TheTraysPartFollowsTheLook) {
   EXPECT_EQ(on[1].toMap().value("label").toString(), "app.assistant.pause_one_hour");
   const QVariantList paused = itemsOf(stateWith(true, true, QDateTime(QDate(2026, 12, 28), QTime(11, 0), Qt::UTC)));
   EXPECT_EQ(paused[1].toMap().value("label").toString(), "app.assistant.resume");
+
+  // A screening the desk assistant follows: its caller and the three desk actions, greyed out
+  // while a command is in flight; none once it ended.
+  auto keysWith = [&](const DeskAssistState& desk) {
+    QStringList keys;
+    for (const QVariant& v :
+         assistantTrayMenu(stateWith(true, true), text, &desk).first().toMap().value("items").toList())
+      keys << v.toMap().value("key").toString() + (v.toMap().value("disabled").toBool() ? "-" : "");
+    return keys;
+  };
+  DeskAssistState desk;
+  desk.call = DeskAssistCall{};
+  desk.call->peer = "+441632960001";
+  EXPECT_EQ(keysWith(desk), (QStringList{"assistant.toggle", "assistant.pause", "-", "assistant.desk.caller-",
+                                         "assistant.desk.take", "assistant.desk.voicemail", "assistant.desk.block"}));
+  desk.call->callerName = "Ann Parcel";
+  EXPECT_EQ(assistantTrayMenu(stateWith(true, true), text, &desk)
+                .first()
+                .toMap()
+                .value("items")
+                .toList()[3]
+                .toMap()
+                .value("label"),
+            "Ann Parcel");
+  desk.busy = true;
+  EXPECT_EQ(keysWith(desk).mid(4),
+            (QStringList{"assistant.desk.take-", "assistant.desk.voicemail-", "assistant.desk.block-"}));
+  desk.call->ended = true;
+  EXPECT_EQ(keysWith(desk), (QStringList{"assistant.toggle", "assistant.pause"}));
 }
 
 TEST(AssistantRecords, TheModesNamesAndOffsets) {

@@ -574,3 +574,46 @@ TEST_F(AssistantWindow, ALivePageForAnIdThatIsNoUuidShowsNotFoundAndSendsNothing
   }
   EXPECT_TRUE(commands().isEmpty());
 }
+
+// The executive page from the hub: the screening panel by pointer, an executive switched to do
+// not disturb and back by keyboard; the settings refused with a detail show it above the rows.
+TEST_F(AssistantWindow, TheExecutivePageScreensAndSwitchesTheExecutivesStatus) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  click("shell-settings");
+  ASSERT_TRUE(shown("shell-settings-open-assistant"));
+  click("shell-settings-open-assistant");
+  ASSERT_TRUE(at("/assistant")) << location().toStdString();
+  ASSERT_TRUE(shown("assistant-open-executive"));
+  click("assistant-open-executive");
+  ASSERT_TRUE(at("/settings/executive")) << location().toStdString();
+  ASSERT_TRUE(shown("exec-screening-off"));
+  EXPECT_TRUE(item("exec-screening-off")->property("chosen").toBool());
+  EXPECT_TRUE(shown("exec-g-00008"));
+  EXPECT_FALSE(showsNow("exec-toggle-g-00008"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("executive"));
+
+  click("exec-screening-all");
+  ASSERT_TRUE(waitUntil([&] { return item("exec-screening-all")->property("chosen").toBool(); }));
+  ASSERT_TRUE(tabTo("exec-toggle-g-00007", 30)) << focusName().toStdString();
+  EXPECT_EQ(item("exec-toggle-g-00007")->property("label").toString(), "Do not disturb");
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* b = tarn::test::visibleItem(window->contentItem(), "exec-toggle-g-00007");
+    return b && b->property("label").toString() == "Set available";
+  }));
+  ASSERT_NO_FATAL_FAILURE(screenshots("executive-dnd"));
+
+  // Reopened with the settings refused: the detail above the executives, no panel.
+  ASSERT_TRUE(shell->router().pop());
+  server.setRoute({{"method", "GET"},
+                   {"path", "/api/v1/me/executive"},
+                   {"status", 500},
+                   {"body", QJsonObject{{"code", "VELK-INTERNAL"}, {"detail", "Database asleep"}}}});
+  click("assistant-open-executive");
+  ASSERT_TRUE(at("/settings/executive")) << location().toStdString();
+  ASSERT_TRUE(shown("exec-error-detail"));
+  EXPECT_EQ(textOf("exec-error-detail"), "Database asleep");
+  EXPECT_FALSE(showsNow("exec-screening-off"));
+  EXPECT_TRUE(shown("exec-g-00007"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("executive-error"));
+}

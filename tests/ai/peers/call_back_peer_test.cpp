@@ -1,6 +1,7 @@
-// The call back of a screened call's detail, through a real Kamailio with rtpengine: the detail
+// The call back of a screened call's detail, through a real Kamailio: the detail
 // read from the stand-in server dials the caller's number on the user's own line (1001), and
-// the caller's line (1002), registered on the same proxy, rings with that call from 1001.
+// the caller's line (1002), registered on the same proxy, rings with that call from 1001; once
+// answered, each line hears the other's tone.
 #include "app/ai/assistant/screened_calls_state.h"
 #include "app/call/phone/deferred_dialer.h"
 #include "app/core/accounts/account_providers.h"
@@ -8,7 +9,7 @@
 #include "app/platform/state/view_model.h"
 #include "tests/ai/assistant/test_auth.h"
 #include "tests/peers/call_engine/engine_line.h"
-#include "tests/peers/desk_phone/desk_phone_peers.h"
+#include "tests/peers/call_engine/wss_proxy.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/signed_in_client.h"
 
@@ -30,8 +31,9 @@ const QString kId = QStringLiteral("5a4e1f3c-2b6d-4c8e-9f01-23456789abcd");
 class CallBackOnKamailio : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(rtpengine.isRunning()) << rtpengine.error().toStdString();
-    proxy = std::make_unique<tarn::test::RelayProxy>(rtpengine.ngPort());
+    // Both lines are WebRTC ends, so their media meet directly (a media relay would turn the
+    // offer into plain RTP, which neither takes).
+    proxy = std::make_unique<tarn::test::WssProxy>(QStringLiteral("SHA-256"));
     ASSERT_TRUE(proxy->isRunning()) << proxy->error().toStdString();
     own = std::make_unique<tarn::test::Line>(*proxy, QStringLiteral("1001"), 440);
     caller = std::make_unique<tarn::test::Line>(*proxy, QStringLiteral("1002"), 880);
@@ -78,8 +80,7 @@ class CallBackOnKamailio : public ::testing::Test {
                                              {"feedback", QJsonValue()}}}}});
   }
 
-  tarn::test::RtpEngineProcess rtpengine;
-  std::unique_ptr<tarn::test::RelayProxy> proxy;
+  std::unique_ptr<tarn::test::WssProxy> proxy;
   std::unique_ptr<tarn::test::Line> own;
   std::unique_ptr<tarn::test::Line> caller;
   tarn::test::DevServerProcess server;
@@ -101,10 +102,16 @@ TEST_F(CallBackOnKamailio, TheDetailsCallBackRingsTheCallersLine) {
   EXPECT_EQ(dialled, QStringList{"1002"});
   ASSERT_TRUE(caller->reaches(id, call::CallState::incoming));
   EXPECT_EQ(caller->info(id)->remoteNumber, QStringLiteral("1001"));
-  // The caller declines: the user's own call ends too.
+  // The caller answers: both lines key the call by its Call-ID and each hears the other's tone.
+  const QString placed = own->waitForCall();
+  ASSERT_EQ(placed, id);
+  runTask(caller->engine.answer(id), 15s);
+  ASSERT_TRUE(caller->reaches(id, call::CallState::active, 15s));
+  ASSERT_TRUE(own->reaches(id, call::CallState::active, 15s));
+  EXPECT_TRUE(caller->hears(id, 440));
+  EXPECT_TRUE(own->hears(id, 880));
+  // The caller hangs up: the user's own call ends too.
   runTask(caller->engine.hangUp(id), 10s);
   EXPECT_TRUE(caller->reaches(id, call::CallState::ended));
-  const QString placed = own->waitForCall();
-  ASSERT_FALSE(placed.isEmpty());
-  EXPECT_TRUE(own->reaches(placed, call::CallState::ended, 15s));
+  EXPECT_TRUE(own->reaches(id, call::CallState::ended, 15s));
 }

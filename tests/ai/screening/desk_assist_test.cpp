@@ -2,6 +2,7 @@
 // and keys, and its sender against the stand-in server (busy, refused texts, the ack reason).
 #include "app/ai/screening/desk_assist.h"
 #include "app/ai/assistant/assistant_api.h"
+#include "app/ai/assistant/assistant_tray.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/http/http_client.h"
@@ -158,6 +159,21 @@ TEST_F(DeskOnServer, OneCommandAtATimeAndRefusedTextsSendNothing) {
   EXPECT_FALSE(desk().state().busy);
   desk().dismiss();
   EXPECT_EQ(desk().state(), DeskAssistState{});
+}
+
+// The tray's desk actions go out as the toast's do: device "Mac", claiming nothing.
+TEST_F(DeskOnServer, TheTraysDeskActionsSendTheToastsCommands) {
+  AssistantTray tray(container_);
+  server_.control("POST", "assistant/screening", {{"session_id", kId}});
+  desk().onEvent("screening.answered", {{"session_id", kId}, {"peer", "+1555"}});
+  runTask(tray.choose(QStringLiteral("assistant.desk.block")));
+  const QJsonArray sent = server_.control("GET", "assistant/commands").toArray();
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0]["cmd"].toString(), "reject");
+  EXPECT_EQ(sent[0]["how"].toString(), "block");
+  EXPECT_EQ(sent[0]["device"].toString(), "Mac");
+  runTask(tray.choose(QStringLiteral("assistant.desk.unknown")));
+  EXPECT_EQ(commands(), 1);
 }
 
 TEST_F(DeskOnServer, OffTheDesktopOrSignedOutTheStateIsClear) {

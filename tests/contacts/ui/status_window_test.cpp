@@ -1,4 +1,4 @@
-// The user's own status, presence privacy, the executive links and the phonebooks in the whole
+// The user's own status, presence privacy and the phonebooks in the whole
 // app in a real window against the stand-in server, by keyboard and by pointer. Screenshots
 // (TARN_SCREENSHOT_DIR, else the output folder): tarn-status-<step>-<light|dark>-<width>.png.
 #include "app/contacts/my_status.h"
@@ -100,7 +100,7 @@ class StatusWindow : public tarn::test::SignInWindowTest {
   }
 };
 
-TEST_F(StatusWindow, MyStatusPanelEditorPrivacyAndExecutives) {
+TEST_F(StatusWindow, MyStatusPanelEditorAndPrivacy) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
   ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-my-status"), QStringLiteral("/settings/my-status")));
@@ -200,21 +200,6 @@ TEST_F(StatusWindow, MyStatusPanelEditorPrivacyAndExecutives) {
   EXPECT_TRUE(gone(QStringLiteral("privacy-error")));
   EXPECT_EQ(requests("PUT", "/api/v1/me/presence-privacy").size(), 1);
   screenshots(QStringLiteral("privacy-saved"));
-  back();
-
-  // Executives: screening by pointer, an executive switched to do not disturb.
-  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-executive"), QStringLiteral("/settings/executive")));
-  ASSERT_TRUE(shown(QStringLiteral("exec-row-g-00007")));
-  ASSERT_TRUE(shown(QStringLiteral("exec-assistant-g-00044")));
-  click(QStringLiteral("exec-screening-external"));
-  ASSERT_TRUE(waitUntil([&] { return requests("PATCH", "/api/v1/me/executive").size() == 1; }));
-  click(QStringLiteral("exec-row-g-00007"));
-  ASSERT_TRUE(waitUntil([&] {
-    QQuickItem* row = visibleItem(window->contentItem(), "exec-row-g-00007");
-    return row && row->property("value").toBool();
-  }));
-  EXPECT_FALSE(item(QStringLiteral("exec-row-g-00008"))->isEnabled());
-  screenshots(QStringLiteral("executive"));
 }
 
 TEST_F(StatusWindow, TheOwnHeaderChangesAndRemovesThePhoto) {
@@ -789,31 +774,13 @@ TEST_F(PeopleExtrasWindow, TheBooksAreInLetterGroupsRefreshInPlaceAndOpenAContac
 
 namespace {
 
-// An assistant's picture on the executive page opens the colleague on the people tab (pointer,
-// then keyboard); the colleague list is saved to the file picked in the save dialog.
-TEST_F(StatusWindow, APersonLinkOpensTheColleagueAndTheColleagueListIsSavedWhereChosen) {
+// The colleague list is saved to the file picked in the save dialog.
+TEST_F(StatusWindow, TheColleagueListIsSavedWhereChosen) {
   // The exports sit on the phonebook tools, which the settings list for administrators only.
   server.setState(
       {{"directory.generated", 100}, {"me.profile.u-demo", QJsonObject{{"permissions", phonebookAdmin()}}}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
-  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-executive"), QStringLiteral("/settings/executive")));
-  ASSERT_TRUE(shown(QStringLiteral("exec-assistant-link-g-00044")));
-  screenshots(QStringLiteral("person-link"));
-  click(QStringLiteral("exec-assistant-link-g-00044"));
-  ASSERT_TRUE(at(QStringLiteral("/home?tab=people")));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("person-name")) == "Person 00044"; }));
-  screenshots(QStringLiteral("person-link-opened"));
-  key(Qt::Key_Escape);
-  ASSERT_TRUE(gone(QStringLiteral("person-page")));
-
-  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-executive"), QStringLiteral("/settings/executive")));
-  ASSERT_TRUE(shown(QStringLiteral("exec-assistant-link-g-00044")));
-  ASSERT_TRUE(tabTo(QStringLiteral("exec-assistant-link-g-00044"), 30)) << focusName().toStdString();
-  key(Qt::Key_Return);
-  ASSERT_TRUE(at(QStringLiteral("/home?tab=people")));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("person-name")) == "Person 00044"; }));
-
   ASSERT_NO_FATAL_FAILURE(
       openSetting(QStringLiteral("open-phonebook-tools"), QStringLiteral("/settings/company-phonebook")));
   ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("phonebook-colleagues-export")));

@@ -343,6 +343,15 @@ SimplePage {
             chevron: true
             onTapped: Shell.router.push("/assistant/automations")
         }
+        TarnListTile {
+            objectName: "assistant-open-executive"
+            width: parent.width
+            title: Texts.t("app.exec.title")
+            subtitle: Texts.t("app.exec.hint")
+            tappable: true
+            chevron: true
+            onTapped: Shell.router.push("/settings/executive")
+        }
     }
     Component {
         id: badgeComp
