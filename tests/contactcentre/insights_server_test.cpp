@@ -19,6 +19,7 @@
 #include "app/contactcentre/supervisor/wallboard.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
+#include "app/core/realtime/event_frames.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/core/state/permission_state.h"
 #include "app/core/support/clock_providers.h"
@@ -999,6 +1000,27 @@ TEST(QueueEvents, EveryQueueEventAndReconnectionRaisesTheVersion) {
   EXPECT_EQ(n.state(), (QueueEventsState{false, 3}));
   n.connectedMarker();
   EXPECT_EQ(n.state(), (QueueEventsState{true, 4}));
+}
+
+// What the queue stream counts: any "queue." event, whatever follows; not "queues", not
+// another topic, not a frame that is no event or no JSON.
+TEST(QueueEvents, OnlyEventsWhoseTypeBeginsWithQueueDotCount) {
+  const struct {
+    const char* frame;
+    bool counts;
+  } cases[] = {
+      {R"({"op":"event","event":{"type":"queue.agent_state_changed","data":{"state":"paused"}}})", true},
+      {R"({"op":"event","event":{"type":"queue.","data":{}}})", true},
+      {R"({"op":"event","event":{"type":"queues.changed","data":{}}})", false},
+      {R"({"op":"event","event":{"type":"chat.message_created","data":{}}})", false},
+      {R"({"op":"event","event":{"type":"Queue.member_joined"}})", false},
+      {R"({"op":"subscribed","topics":["queue"]})", false},
+      {R"({"op":"event","event":"queue.x"})", false},
+      {R"({"op":"event","event":)", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(tarn::core::parseTopicEvent(QString::fromUtf8(c.frame), QStringLiteral("queue.")).has_value(), c.counts)
+        << c.frame;
 }
 
 }  // namespace
