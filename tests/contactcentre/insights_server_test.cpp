@@ -1,10 +1,9 @@
 // The supervisor's insight panels against the stand-in server, signed in through the account's
 // client chain: the ring-group report (periods, the custom range and its 366-day floor, only the
-// newest answer shown, 403 as reports off, the export as real CSV, XLSX and PDF saved whole, bytes
-// of another format refused), the report records (a missing key fails the whole reply), the
-// recordings panel (the newest 30, the transcript search, play through
-// GStreamer into a null sink, "Save as" with the audio's real type, links to another host
-// fetched without the token and never in the clear, 500 / hang / drop on the load), and the
+// newest answer shown, 403 as reports off, the export as real CSV, XLSX and PDF saved whole (the PDF rendered by
+// poppler), bytes of another format refused), the report records (a missing key fails the whole reply), the recordings
+// panel (the newest 30, the transcript search, play through GStreamer into a null sink, "Save as" with the audio's real
+// type, links to another host fetched without the token and never in the clear, 500 / hang / drop on the load), and the
 // rules behind their texts (period starts, durations, export names).
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
@@ -35,8 +34,10 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLocale>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QImage>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -582,6 +583,21 @@ TEST_F(ReportsServer, EachExportIsRealBytesSavedWholeUnderTheDayOfTheExport) {
       // The cross-reference table points at the objects.
       const qsizetype xref = bytes.mid(bytes.lastIndexOf("startxref") + 10).trimmed().split('\n').first().toLongLong();
       EXPECT_TRUE(bytes.mid(xref).startsWith("xref"));
+      // A real reader opens it: page 1 rendered to PNG (A4 at 36 dpi), with the report's text on it.
+      QProcess render;
+      render.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("36"), QStringLiteral("-f"),
+                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+                    target, dir.filePath(QStringLiteral("page1"))});
+      ASSERT_TRUE(render.waitForFinished(60000)) << "pdftoppm (poppler-utils) did not run";
+      EXPECT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+      const QImage page1(dir.filePath(QStringLiteral("page1.png")));
+      ASSERT_FALSE(page1.isNull());
+      EXPECT_EQ(page1.size(), QSize(298, 421));
+      int inked = 0;
+      for (int y = 0; y < page1.height() / 4; ++y)
+        for (int x = 0; x < page1.width(); ++x) inked += qGray(page1.pixel(x, y)) < 128;
+      EXPECT_GT(inked, 50);
     }
   }
   EXPECT_FALSE(page.exportFailed());
