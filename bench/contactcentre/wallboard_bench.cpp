@@ -70,16 +70,12 @@ Board board() {
 std::unique_ptr<KeyedListModel<WallboardCard>> cardModel() {
   return std::make_unique<KeyedListModel<WallboardCard>>(
       [](const WallboardCard& c) { return c.queueId; },
-      std::vector<ListRole<WallboardCard>>{listRole("queueId", &WallboardCard::queueId),
-                                           listRole("heading", &WallboardCard::heading),
-                                           listRole("waiting", &WallboardCard::waiting),
-                                           listRole("longest", &WallboardCard::longest),
-                                           listRole("loggedIn", &WallboardCard::loggedIn),
-                                           listRole("agents", &WallboardCard::agents),
-                                           listRole("sla", &WallboardCard::sla),
-                                           listRole("slaTone", &WallboardCard::slaTone),
-                                           listRole("countsLine", &WallboardCard::countsLine),
-                                           listRole("noneLine", &WallboardCard::noneLine)});
+      std::vector<ListRole<WallboardCard>>{
+          listRole("queueId", &WallboardCard::queueId), listRole("heading", &WallboardCard::heading),
+          listRole("waiting", &WallboardCard::waiting), listRole("longest", &WallboardCard::longest),
+          listRole("loggedIn", &WallboardCard::loggedIn), listRole("agents", &WallboardCard::agents),
+          listRole("sla", &WallboardCard::sla), listRole("slaTone", &WallboardCard::slaTone),
+          listRole("countsLine", &WallboardCard::countsLine), listRole("noneLine", &WallboardCard::noneLine)});
 }
 
 QList<WallboardCard> allCards(const Board& b) {
@@ -154,9 +150,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const std::string one = "BM_OneEventApplied", whole = "BM_WholeBoardRecomputed";
   if (reporter.times.count(one) && reporter.times.count(whole))
-    std::printf("wallboard of %d queues, one queue event: applied %9.2f us | whole board %9.2f us | "
-                "applied / whole = %.4f\n",
-                kQueues, reporter.times[one], reporter.times[whole], reporter.times[one] / reporter.times[whole]);
+    std::printf(
+        "wallboard of %d queues, one queue event: applied %9.2f us | whole board %9.2f us | "
+        "applied / whole = %.4f\n",
+        kQueues, reporter.times[one], reporter.times[whole], reporter.times[one] / reporter.times[whole]);
   benchmark::Shutdown();
   return 0;
 }
