@@ -820,6 +820,50 @@ TEST_F(WallboardServer, AServiceLevelFailingAtTheStartSaysSoUntilItIsBack) {
   EXPECT_FALSE(wall.slaOff());
 }
 
+// The ticking insight panels (key figures, shared voicemail): a first load refused by a 500 says
+// so and its retry brings the data; after that, 500s and dropped answers on every tick keep what
+// is shown, silently, and the next good answer is shown again.
+TEST_F(RecordingsServer, TickingPanelsKeepWhatTheyShowThroughA500AndADrop) {
+  server.setState(
+      QJsonObject{{"me.profile.u-demo",
+                   QJsonObject{{"permissions", scopes({"reports:read", "recordings:read", "voicemail:read"})}}}});
+  ProviderContainer ticking{{accountServicesProvider.overrideWithValue(&services),
+                             tarn::auth::authControllerProvider.overrideWithValue(&auth),
+                             panelRefreshInterval.overrideWithValue(std::optional(std::chrono::milliseconds(20)))}};
+  const auto fault = [&](const QStringList& paths, const char* mode, int count) {
+    for (const QString& path : paths)
+      server.addFault(
+          QJsonObject{{"method", "GET"}, {"path", path}, {"mode", mode}, {"status", 500}, {"count", count}});
+  };
+  const auto survives = [&](auto& panel, const QStringList& paths) {
+    fault(paths, "fail", 1);
+    panel.setContainer(&ticking);
+    panel.start();
+    ASSERT_TRUE(waitFor("the first failure", [&] { return panel.failed(); }));
+    EXPECT_FALSE(panel.hasData());
+    panel.retry();
+    ASSERT_TRUE(waitFor("the retried load", [&] { return panel.hasData() && !panel.failed(); }));
+    for (const char* mode : {"fail", "drop"}) {
+      SCOPED_TRACE(mode);
+      const int before = panel.loads();
+      fault(paths, mode, 4);
+      ASSERT_TRUE(waitFor("failed ticks and a good one", [&] { return panel.loads() >= before + 4; }));
+      EXPECT_TRUE(panel.hasData());
+      EXPECT_FALSE(panel.failed());
+    }
+  };
+  {
+    SCOPED_TRACE("key figures");
+    KpiPanelState kpi;
+    survives(kpi, {"/api/v1/reports/queues", "/api/v1/reports/sla"});
+  }
+  {
+    SCOPED_TRACE("shared voicemail");
+    SharedVoicemailPanelState shared;
+    survives(shared, {"/api/v1/voicemail/shared-mailboxes", "/api/v1/voicemail/mailboxes"});
+  }
+}
+
 TEST_F(RecordingsServer, SharedMailboxesAreListedByNumberAndAClaimTakenElsewhereReloads) {
   ProviderContainer vm{{accountServicesProvider.overrideWithValue(&services),
                         tarn::auth::authControllerProvider.overrideWithValue(&auth),
