@@ -24,6 +24,9 @@
 //   POST /api/v1/queues/:id/callbacks/:cb/retry    a failed callback -> pending, one more attempt
 //        allowed; 409 otherwise
 //   (these need "callbacks:approve" or "queues:write"; the queues are those of GET /queues)
+//   GET  /api/v1/me/supervisor-summary             {generated_at, live_calls, queues: {waiting,
+//        longest_wait_secs, agents_logged_in, agents_total}} from the picture and the call list;
+//        "supervisor.summary" in the state is the reply instead; "queues:monitor" or "queues:read"
 // Modes are "listen", "whisper", "barge" (400 otherwise). Ids are single path segments.
 //
 // Control: POST /_control/supervisor/end {call_id}: the call's supervision ends.
@@ -38,6 +41,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QUrl>
+
+#include <algorithm>
 
 namespace tarn::devserver {
 
@@ -272,6 +277,31 @@ class SupervisorModule {
     return ids;
   }
 
+  QJsonObject summary() const {
+    const QVariant fixed = s_->state().value(QStringLiteral("supervisor.summary"));
+    if (fixed.isValid()) return QJsonObject::fromVariantMap(fixed.toMap());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 longest = 0;
+    int waiting = 0, in = 0, agents = 0;
+    for (const QJsonValue& q : panel_.value(QStringLiteral("queues")).toArray()) {
+      for (const QJsonValue& w : q.toObject().value(QStringLiteral("waiting")).toArray()) {
+        ++waiting;
+        longest = std::max<qint64>(longest,
+                                   (now - qint64(w.toObject().value(QStringLiteral("joined_ms")).toDouble())) / 1000);
+      }
+      for (const QJsonValue& a : q.toObject().value(QStringLiteral("agents")).toArray()) {
+        ++agents;
+        if (a.toObject().value(QStringLiteral("logged_in")).toBool()) ++in;
+      }
+    }
+    return {{"generated_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+            {"live_calls", int(calls_.size())},
+            {"queues", QJsonObject{{"waiting", waiting},
+                                   {"longest_wait_secs", longest},
+                                   {"agents_logged_in", in},
+                                   {"agents_total", agents}}}};
+  }
+
   // An answered call of the list by id, or none.
   QJsonArray::iterator liveCall(const QString& id) {
     for (auto c = calls_.begin(); c != calls_.end(); ++c)
@@ -323,6 +353,13 @@ const ModuleRegistry::Add kSupervisor([](DevServer& server) {
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/supervisor/panel"), [m](const Request& r) {
     if (auto no = m->refused(r, QStringLiteral("queues:monitor"))) return *no;
     return Reply::json(m->panel_);
+  });
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/supervisor-summary"), [m](const Request& r) {
+    if (auto no = m->refused(r, QStringLiteral("queues:monitor"))) {
+      if (no->status != 403 || !m->holds(r.user, QStringLiteral("queues:read"))) return *no;
+      m->load();
+    }
+    return Reply::json(m->summary());
   });
   server.addHandler(QStringLiteral("POST"), monitor, [m](const Request& r) { return m->monitor(r, true); });
   server.addHandler(QStringLiteral("PUT"), monitor, [m](const Request& r) { return m->monitor(r, false); });

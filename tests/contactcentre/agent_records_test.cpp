@@ -3,6 +3,7 @@
 // the pause announcements, the lead's data lines, the short-key lookups and the follow-up
 // groups in real time zones (a DST change included).
 #include "app/contactcentre/agent/agent_records.h"
+#include "app/call/features/call_feature_records.h"
 #include "app/contactcentre/agent/agent_panel.h"
 #include "app/contactcentre/shared/desk_hooks.h"
 #include "app/contactcentre/shared/scoped_texts.h"
@@ -270,6 +271,29 @@ TEST(DeskHooks, ASignOutRevokesEachDistinctTokenOnce) {
   EXPECT_TRUE(widgetTokensToRevoke(std::nullopt, QString()).isEmpty());
   tarn::platform::ProviderContainer c;
   EXPECT_EQ(c.read(widgetSyncProvider), nullptr);  // no widgets bridge on the desktop
+}
+
+// The user's own calls on his other devices: a call without its move flag rejects the reply, one
+// without a device decodes with none, and an answer time with a fraction keeps its whole part.
+TEST(OwnLiveCalls, TheReplyIsStrictButForTheAnswerTimesFraction) {
+  const auto read = [](const char* call) {
+    return tarn::call::MyLiveCalls::fromJson(
+        QJsonDocument::fromJson(QByteArray(R"({"devices": [{"id": "d1", "name": "Desk"}], "calls": [)") + call + "]}")
+            .object());
+  };
+  const tarn::call::MyLiveCalls live =
+      read(R"({"call_id": "c1", "direction": "inbound", "movable": true, "state": "answered",
+               "answered_at_ms": 1767000000123.9})");
+  ASSERT_EQ(live.calls.size(), 1);
+  EXPECT_FALSE(live.calls[0].deviceId);
+  EXPECT_EQ(live.calls[0].answeredAtWholeMs(), 1767000000123);
+  EXPECT_EQ(live.devices[0].name, "Desk");
+  EXPECT_FALSE(read(R"({"call_id": "c1", "direction": "in", "movable": false, "state": "up", "device_id": null})")
+                   .calls[0]
+                   .answeredAtWholeMs());
+  EXPECT_THROW(read(R"({"call_id": "c1", "direction": "inbound", "state": "answered"})"), tarn::core::DecodeError);
+  EXPECT_THROW(read(R"({"call_id": "c1", "direction": "in", "movable": "yes", "state": "up"})"),
+               tarn::core::DecodeError);
 }
 
 }  // namespace

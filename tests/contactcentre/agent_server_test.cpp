@@ -4,6 +4,8 @@
 // socket, one load at a time while the server hangs, and commands that fail by 500 or a drop.
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
+#include "app/call/public/call_handover.h"
+#include "app/call/public/stored_sip_device.h"
 #include "app/contactcentre/agent/agent_panel.h"
 #include "app/contactcentre/agent/agent_services.h"
 #include "app/core/accounts/account_providers.h"
@@ -146,7 +148,7 @@ TEST_F(AgentServer, APreviewLeadIsDialledSkippedAndItsOutcomeSaved) {
   EXPECT_FALSE(runTask(svc.next()).has_value());
 }
 
-TEST_F(AgentServer, AMissedCallsPauseFromTheEventsSocketIsAnnouncedOncePerQueue) {
+TEST_F(AgentServer, EveryMissedCallsPauseFromTheEventsSocketIsANewNotice) {
   // Signed in with a user session, as the app is: only then are the queue events read.
   tarn::test::HandAuth::instance().set(tarn::auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, false});
   std::vector<AgentAutoPauseNotice> notices;
@@ -161,27 +163,59 @@ TEST_F(AgentServer, AMissedCallsPauseFromTheEventsSocketIsAnnouncedOncePerQueue)
   pause({{"user_id", "u-demo"}, {"queue_id", "q-sales"}, {"reason", "missed_calls"}});
   ASSERT_TRUE(waitFor("the first notice", [&] { return notices.size() == 1; }));
   EXPECT_EQ(notices[0].queueName, QStringLiteral("Sales"));
-  // Again for the same queue: nothing; a queue the state does not list: announced without a name.
+  // The same queue again is a new notice with the same name (the home screen shows each).
   pause({{"user_id", "u-demo"}, {"queue_id", "q-sales"}, {"reason", "missed_calls"}});
-  pause({{"user_id", "u-demo"}, {"queue_id", "q-gone"}, {"reason", "missed_calls"}});
-  ASSERT_TRUE(waitFor("the notice without a name", [&] { return notices.size() == 2; }));
-  EXPECT_TRUE(notices[1].queueName.isEmpty());
-  // Another user's event changes nothing; an end of the pause lets it be announced again.
+  ASSERT_TRUE(waitFor("the repeated notice", [&] { return notices.size() == 2; }));
+  EXPECT_EQ(notices[1].queueName, QStringLiteral("Sales"));
+  EXPECT_NE(notices[1], notices[0]);
+  // Another user's event and a state that is no missed-calls pause: nothing; a queue the state
+  // does not list, or no queue at all: a notice without a name.
   const auto event = [&](const QJsonObject& e) {
     server.control("POST", "agent/event", QJsonObject{{"to", "u-demo"}, {"event", e}});
   };
-  event({{"user_id", "u-other"}, {"queue_id", "q-other"}, {"state", "paused"}, {"reason", "missed_calls"}});
+  event({{"user_id", "u-other"}, {"queue_id", "q-sales"}, {"state", "paused"}, {"reason", "missed_calls"}});
+  event({{"user_id", "u-demo"}, {"queue_id", "q-sales"}, {"state", "paused"}, {"reason", "break"}});
   event({{"user_id", "u-demo"}, {"queue_id", "q-sales"}, {"state", "logged_in"}});
-  ASSERT_TRUE(waitFor("the end of the pause", [&] {
-    return !container.readNotifier(autoPauseNotifierProvider).announced().contains("q-sales");
-  }));
-  EXPECT_EQ(notices.size(), 2u);
-  // Without a queue id the pause is kept under "*"; a later non-pause without one empties all.
+  pause({{"user_id", "u-demo"}, {"queue_id", "q-gone"}, {"reason", "missed_calls"}});
+  ASSERT_TRUE(waitFor("the notice without a name", [&] { return notices.size() >= 3; }));
   event({{"user_id", "u-demo"}, {"state", "paused"}, {"reason", "missed_calls"}});
-  ASSERT_TRUE(waitFor("the pause of every queue", [&] { return notices.size() == 3; }));
-  event({{"user_id", "u-demo"}, {"state", "available"}});
-  ASSERT_TRUE(waitFor("everything forgotten",
-                      [&] { return container.readNotifier(autoPauseNotifierProvider).announced().isEmpty(); }));
+  ASSERT_TRUE(waitFor("the pause of every queue", [&] { return notices.size() >= 4; }));
+  ASSERT_EQ(notices.size(), 4u);
+  EXPECT_TRUE(notices[2].queueName.isEmpty());
+  EXPECT_TRUE(notices[3].queueName.isEmpty());
+}
+
+// This device's SIP id (what the pull-call banner and the move sheet leave out) is read from the
+// account's store again after every change of the sign-in state; none without a record.
+TEST_F(AgentServer, ThisDevicesIdIsReadAgainAfterEverySignInChange) {
+  auto& hand = tarn::test::HandAuth::instance();
+  hand.set(tarn::auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, false});
+  using Value = tarn::platform::AsyncValue<std::optional<QString>>;
+  auto sub = container.listen(tarn::call::thisSipDeviceIdProvider, [](const Value&) {});
+  const auto settled = [&](const std::optional<QString>& want) {
+    return waitFor("this device's id", [&] {
+      const Value v = container.read(tarn::call::thisSipDeviceIdProvider);
+      return v.hasValue() && !v.isLoading() && v.value() == want;
+    });
+  };
+  ASSERT_TRUE(settled(std::nullopt));
+  const AccountStore accountStore = container.read(accountStoreProvider);
+  tarn::call::StoredSipDevice device;
+  device.owner = server.baseUrl();
+  device.deviceId = QStringLiteral("dev-here");
+  device.extensionNumber = QStringLiteral("201");
+  device.domain = QStringLiteral("sip.example.com");
+  device.sipUsername = QStringLiteral("u201");
+  device.password = tarn::types::SecretText(QStringLiteral("not-a-real-one"));
+  runTask(tarn::call::saveSipDevice(accountStore, device));
+  hand.set(tarn::auth::AuthSignedOut{});
+  ASSERT_TRUE(settled(std::nullopt));
+  hand.set(tarn::auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, false});
+  ASSERT_TRUE(settled(QStringLiteral("dev-here")));
+  runTask(tarn::call::deleteSipDevice(accountStore));
+  hand.set(tarn::auth::AuthSignedIn{QStringLiteral("other@example.com"), false, false});
+  EXPECT_TRUE(settled(std::nullopt));
+  hand.set(tarn::auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, false});
 }
 
 TEST_F(AgentServer, WhileTheServerHangsOneLoadRunsAtATime) {
@@ -285,8 +319,12 @@ TEST_F(AgentServer, ANotificationActionTouchesOnlyTheCallsOverdueFollowUps) {
   QList<FollowUp> list = runTask(svc.listAll());
   ASSERT_EQ(list.size(), 3);
   for (const FollowUp& f : list) {
-    if (f.id == u"f-old") EXPECT_EQ(f.version, 4);  // snoozed, the call's id in another case
-    if (f.id == u"f-later" || f.id == u"f-other") EXPECT_EQ(f.version, 3) << f.id.toStdString();
+    if (f.id == u"f-old") {
+      EXPECT_EQ(f.version, 4);  // snoozed, the call's id in another case
+    }
+    if (f.id == u"f-later" || f.id == u"f-other") {
+      EXPECT_EQ(f.version, 3) << f.id.toStdString();
+    }
   }
   // Done from a notification; a stale version fails it but the others go on.
   server.setState(QJsonObject{{"follow_ups.bump", QJsonObject{{"f-other", 1}}}});

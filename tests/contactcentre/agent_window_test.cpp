@@ -91,6 +91,13 @@ TEST_F(AgentWindow, TheStatusOutBannerAPausedQueueAndTheHomeScreensToast) {
   })) << toast().toStdString();
   screenshots(QStringLiteral("home-toast"));
   ASSERT_TRUE(gone("tarn-toast-message"));
+  // The same queue paused again is told again.
+  server.control("POST", "agent/pause",
+                 QJsonObject{{"user_id", "u-demo"}, {"queue_id", "q-sales"}, {"reason", "missed_calls"}});
+  ASSERT_TRUE(waitFor("the home screen's second toast", [&] {
+    return toast() == "You were paused in Sales after missed calls";
+  })) << toast().toStdString();
+  ASSERT_TRUE(gone("tarn-toast-message"));
 
   window->resize(420, 860);
   ASSERT_TRUE(shell->router().push(QStringLiteral("/agent")));

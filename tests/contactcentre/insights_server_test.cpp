@@ -1,10 +1,9 @@
 // The supervisor's insight panels against the stand-in server, signed in through the account's
 // client chain: the ring-group report (periods, the custom range and its 366-day floor, only the
-// newest answer shown, 403 as reports off, the export as real CSV, XLSX and PDF saved whole, bytes
-// of another format refused), the report records (a missing key fails the whole reply), the
-// recordings panel (the newest 30, the transcript search, play through
-// GStreamer into a null sink, "Save as" with the audio's real type, links to another host
-// fetched without the token and never in the clear, 500 / hang / drop on the load), and the
+// newest answer shown, 403 as reports off, the export as real CSV, XLSX and PDF saved whole (the PDF rendered by
+// poppler), bytes of another format refused), the report records (a missing key fails the whole reply), the recordings
+// panel (the newest 30, the transcript search, play through GStreamer into a null sink, "Save as" with the audio's real
+// type, links to another host fetched without the token and never in the clear, 500 / hang / drop on the load), and the
 // rules behind their texts (period starts, durations, export names).
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
@@ -19,6 +18,7 @@
 #include "app/contactcentre/supervisor/wallboard.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
+#include "app/core/realtime/event_frames.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/core/state/permission_state.h"
 #include "app/core/support/clock_providers.h"
@@ -34,8 +34,10 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLocale>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QImage>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -581,6 +583,21 @@ TEST_F(ReportsServer, EachExportIsRealBytesSavedWholeUnderTheDayOfTheExport) {
       // The cross-reference table points at the objects.
       const qsizetype xref = bytes.mid(bytes.lastIndexOf("startxref") + 10).trimmed().split('\n').first().toLongLong();
       EXPECT_TRUE(bytes.mid(xref).startsWith("xref"));
+      // A real reader opens it: page 1 rendered to PNG (A4 at 36 dpi), with the report's text on it.
+      QProcess render;
+      render.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("36"), QStringLiteral("-f"),
+                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+                    target, dir.filePath(QStringLiteral("page1"))});
+      ASSERT_TRUE(render.waitForFinished(60000)) << "pdftoppm (poppler-utils) did not run";
+      EXPECT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+      const QImage page1(dir.filePath(QStringLiteral("page1.png")));
+      ASSERT_FALSE(page1.isNull());
+      EXPECT_EQ(page1.size(), QSize(298, 421));
+      int inked = 0;
+      for (int y = 0; y < page1.height() / 4; ++y)
+        for (int x = 0; x < page1.width(); ++x) inked += qGray(page1.pixel(x, y)) < 128;
+      EXPECT_GT(inked, 50);
     }
   }
   EXPECT_FALSE(page.exportFailed());
@@ -803,6 +820,50 @@ TEST_F(WallboardServer, AServiceLevelFailingAtTheStartSaysSoUntilItIsBack) {
   EXPECT_FALSE(wall.slaOff());
 }
 
+// The ticking insight panels (key figures, shared voicemail): a first load refused by a 500 says
+// so and its retry brings the data; after that, 500s and dropped answers on every tick keep what
+// is shown, silently, and the next good answer is shown again.
+TEST_F(RecordingsServer, TickingPanelsKeepWhatTheyShowThroughA500AndADrop) {
+  server.setState(
+      QJsonObject{{"me.profile.u-demo",
+                   QJsonObject{{"permissions", scopes({"reports:read", "recordings:read", "voicemail:read"})}}}});
+  ProviderContainer ticking{{accountServicesProvider.overrideWithValue(&services),
+                             tarn::auth::authControllerProvider.overrideWithValue(&auth),
+                             panelRefreshInterval.overrideWithValue(std::optional(std::chrono::milliseconds(20)))}};
+  const auto fault = [&](const QStringList& paths, const char* mode, int count) {
+    for (const QString& path : paths)
+      server.addFault(
+          QJsonObject{{"method", "GET"}, {"path", path}, {"mode", mode}, {"status", 500}, {"count", count}});
+  };
+  const auto survives = [&](auto& panel, const QStringList& paths) {
+    fault(paths, "fail", 1);
+    panel.setContainer(&ticking);
+    panel.start();
+    ASSERT_TRUE(waitFor("the first failure", [&] { return panel.failed(); }));
+    EXPECT_FALSE(panel.hasData());
+    panel.retry();
+    ASSERT_TRUE(waitFor("the retried load", [&] { return panel.hasData() && !panel.failed(); }));
+    for (const char* mode : {"fail", "drop"}) {
+      SCOPED_TRACE(mode);
+      const int before = panel.loads();
+      fault(paths, mode, 4);
+      ASSERT_TRUE(waitFor("failed ticks and a good one", [&] { return panel.loads() >= before + 4; }));
+      EXPECT_TRUE(panel.hasData());
+      EXPECT_FALSE(panel.failed());
+    }
+  };
+  {
+    SCOPED_TRACE("key figures");
+    KpiPanelState kpi;
+    survives(kpi, {"/api/v1/reports/queues", "/api/v1/reports/sla"});
+  }
+  {
+    SCOPED_TRACE("shared voicemail");
+    SharedVoicemailPanelState shared;
+    survives(shared, {"/api/v1/voicemail/shared-mailboxes", "/api/v1/voicemail/mailboxes"});
+  }
+}
+
 TEST_F(RecordingsServer, SharedMailboxesAreListedByNumberAndAClaimTakenElsewhereReloads) {
   ProviderContainer vm{{accountServicesProvider.overrideWithValue(&services),
                         tarn::auth::authControllerProvider.overrideWithValue(&auth),
@@ -999,6 +1060,27 @@ TEST(QueueEvents, EveryQueueEventAndReconnectionRaisesTheVersion) {
   EXPECT_EQ(n.state(), (QueueEventsState{false, 3}));
   n.connectedMarker();
   EXPECT_EQ(n.state(), (QueueEventsState{true, 4}));
+}
+
+// What the queue stream counts: any "queue." event, whatever follows; not "queues", not
+// another topic, not a frame that is no event or no JSON.
+TEST(QueueEvents, OnlyEventsWhoseTypeBeginsWithQueueDotCount) {
+  const struct {
+    const char* frame;
+    bool counts;
+  } cases[] = {
+      {R"({"op":"event","event":{"type":"queue.agent_state_changed","data":{"state":"paused"}}})", true},
+      {R"({"op":"event","event":{"type":"queue.","data":{}}})", true},
+      {R"({"op":"event","event":{"type":"queues.changed","data":{}}})", false},
+      {R"({"op":"event","event":{"type":"chat.message_created","data":{}}})", false},
+      {R"({"op":"event","event":{"type":"Queue.member_joined"}})", false},
+      {R"({"op":"subscribed","topics":["queue"]})", false},
+      {R"({"op":"event","event":"queue.x"})", false},
+      {R"({"op":"event","event":)", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(tarn::core::parseTopicEvent(QString::fromUtf8(c.frame), QStringLiteral("queue.")).has_value(), c.counts)
+        << c.frame;
 }
 
 }  // namespace

@@ -62,6 +62,38 @@ TEST(SupervisorRecords, ARepliesMissingOrWrongKeysAreRefusedWhole) {
   for (const char* text : bad) EXPECT_THROW(SupervisorPanelData::fromJson(json(text)), tarn::core::DecodeError) << text;
 }
 
+TEST(SupervisorRecords, TheSummaryCutsItsNumbersAndNeedsItsRequiredKeys) {
+  const SupervisorSummary full = SupervisorSummary::fromJson(json(R"({"generated_at": "2026-12-29T10:00:00.5+01:00",
+      "alerts_24h": 3, "live_calls": 2.9, "campaigns": {"paused": 1, "running": 4},
+      "queues": {"agents_logged_in": 5, "agents_total": 7, "longest_wait_secs": 42.99, "waiting": 2,
+                 "answered_pct": 87.6, "missed_today": 0}})"));
+  EXPECT_EQ(full.generatedAt, "2026-12-29T10:00:00.5+01:00");  // kept as the server wrote it
+  ASSERT_TRUE(full.queues && full.campaigns && full.liveCalls);
+  EXPECT_EQ(full.queues->answeredPct->value(), 87);
+  EXPECT_EQ(full.queues->longestWaitSecs.value(), 42);
+  EXPECT_EQ(full.liveCalls->value(), 2);
+  EXPECT_FALSE(full.queues->answeredToday);
+  EXPECT_EQ(full.queues->missedToday->value(), 0);
+  EXPECT_EQ(full.campaigns->running.value(), 4);
+  EXPECT_EQ(SupervisorSummary::fromJson(full.toJson()), full);
+
+  const SupervisorSummary bare = SupervisorSummary::fromJson(json(R"({"generated_at": "x"})"));
+  EXPECT_FALSE(bare.queues);
+  EXPECT_FALSE(bare.campaigns);
+  EXPECT_FALSE(bare.alerts24h);
+  EXPECT_EQ(bare.toJson(), json(R"({"generated_at": "x"})"));
+
+  const char* bad[] = {
+      R"({"live_calls": 1})",
+      R"({"generated_at": "x", "campaigns": {"paused": 1}})",
+      R"({"generated_at": "x", "queues": {"agents_logged_in": 1, "agents_total": 1, "waiting": 0}})",
+      R"({"generated_at": "x", "queues": {"agents_logged_in": 1, "agents_total": 1, "waiting": 0,
+          "longest_wait_secs": "9"}})",
+      R"({"generated_at": 12})",
+  };
+  for (const char* text : bad) EXPECT_THROW(SupervisorSummary::fromJson(json(text)), tarn::core::DecodeError) << text;
+}
+
 TEST(SupervisorRecords, LiveCallsAreTitledByTheirPeopleAndAgedFromTheAnswer) {
   const QDateTime now = QDateTime::fromString("2026-12-29T10:00:00Z", Qt::ISODate);
   struct Case {

@@ -110,6 +110,42 @@ TEST_F(SupervisorServer, AMonitorIsPostedOnceThenPutAndItsIdIsOneSegment) {
   EXPECT_EQ(status([&] { runTask(supervisor().startMonitor("nope", MonitorMode::listen)); }), 404);
 }
 
+TEST_F(SupervisorServer, TheSummaryIsReadFromThePictureAndTheWidgetsGoWithoutItOnAnyFailure) {
+  const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+  const SupervisorSummary summary = runTask(api->group<SupervisorApi>().supervisorSummary());
+  ASSERT_TRUE(summary.queues);
+  EXPECT_EQ(summary.queues->waiting.value(), 2);
+  EXPECT_EQ(summary.queues->agentsLoggedIn.value(), 3);
+  EXPECT_EQ(summary.queues->agentsTotal.value(), 4);
+  EXPECT_GE(summary.queues->longestWaitSecs.value(), 42);
+  EXPECT_EQ(summary.liveCalls->value(), 3);
+  EXPECT_FALSE(summary.generatedAt.isEmpty());
+  EXPECT_TRUE(runTask(supervisorFiguresForWidgets(api)).has_value());
+  EXPECT_EQ(requestLine("/api/v1/me/supervisor"), (QStringList(2, "GET /api/v1/me/supervisor-summary")));
+
+  // Each failure leaves the figures out: a 500, a dropped answer (retries included), no right, an
+  // unreadable reply (each fault is spent or undone by the next grant; the unreadable one stays).
+  const std::function<void()> faults[] = {
+      [&] {
+        server.setState(QJsonObject{{"supervisor.fail", 1}});
+      },
+      [&] {
+        server.addFault(
+            QJsonObject{{"method", "GET"}, {"path", "/api/v1/me/supervisor-summary"}, {"mode", "drop"}, {"count", 5}});
+      },
+      [&] { grant({"calls:control"}); },
+      [&] {
+        server.setState(QJsonObject{{"supervisor.summary", QJsonObject{{"live_calls", 1}}}});
+      },
+  };
+  for (const auto& fault : faults) {
+    grant({"queues:read"});
+    fault();
+    EXPECT_FALSE(runTask(supervisorFiguresForWidgets(api)).has_value());
+  }
+  EXPECT_FALSE(runTask(supervisorFiguresForWidgets(nullptr)).has_value());  // signed out
+}
+
 TEST_F(SupervisorServer, AgentsAreLoggedInAndPausedAndCallsDroppedAndTransferred) {
   const AgentLoginReply out = runTask(supervisor().setAgentLogin("ext-201", false));
   EXPECT_FALSE(out.loggedIn);

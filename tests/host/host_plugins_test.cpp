@@ -1,9 +1,15 @@
 // The host's plugins: all 24 registered once and in order, the ones without a Linux counterpart
 // answering "not implemented", and the answers of those that have one. The D-Bus plugins talk
-// to stand-ins for the notification server and the screen saver on a private session bus.
+// to stand-ins for the notification server and the screen saver on a private session bus (the
+// wallboard's hold reaches the screen saver that way too).
 #include "host/plugins.h"
 
+#include "app/call/phone/call_services.h"
+#include "app/contactcentre/supervisor/wallboard.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
 #include "app/platform/channels/channels.h"
 
 #include <QtCore/QDir>
@@ -15,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ai/assistant/test_auth.h"
 #include "tests/support/qt_test_support.h"
 
 using namespace tarn::host;
@@ -362,6 +369,28 @@ TEST_F(Plugins, WakeLockInhibitsTheScreenSaverWhileHeld) {
   EXPECT_TRUE(tarn::test::waitUntil([] { return !screenSaver.released.isEmpty(); }));
   EXPECT_EQ(screenSaver.released, QList<uint>{701u});
   EXPECT_EQ(call("wake_lock", "isEnabled"), QVariant(false));
+}
+
+// The supervisor's wallboard keeps the screen awake through the host's wake lock while it is
+// shown (signed out here: the board shows nothing, but its hold is the same).
+TEST_F(Plugins, TheWallboardInhibitsTheScreenSaverWhileItIsShown) {
+  ASSERT_NE(bus, nullptr);
+  screenSaver.inhibits = 0;
+  screenSaver.released.clear();
+  tarn::test::HandAuth::instance().set(tarn::auth::AuthSignedOut{});
+  tarn::core::SecureStore store{keyStore};
+  tarn::core::AccountServices services{store};
+  tarn::platform::ProviderContainer c{
+      {tarn::core::accountServicesProvider.overrideWithValue(&services),
+       tarn::call::wakeLockProvider.overrideWithValue(std::make_shared<tarn::call::HostWakeLock>(hub))}};
+  auto board = std::make_unique<tarn::contactcentre::WallboardPanelState>();
+  board->setContainer(&c);
+  board->start();
+  ASSERT_TRUE(tarn::test::waitUntil([] { return screenSaver.inhibits == 1; }));
+  board.reset();
+  ASSERT_TRUE(tarn::test::waitUntil([] { return !screenSaver.released.isEmpty(); }));
+  EXPECT_EQ(screenSaver.released, QList<uint>{701u});
+  EXPECT_EQ(screenSaver.inhibits, 1);
 }
 
 TEST_F(Plugins, WakeLockReleasedWhenDisabledWhileItsInhibitionIsOnItsWay) {

@@ -1,5 +1,8 @@
 #include "app/call/features/call_feature_records.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/core/records/record_io.h"
 
 namespace tarn::call {
@@ -13,6 +16,11 @@ TARN_RECORD_DEFINE(ParkSlot)
 TARN_RECORD_DEFINE(ParkSlots)
 TARN_RECORD_DEFINE(RecordingLink)
 TARN_RECORD_DEFINE(LiveCallOnDevice)
+
+std::optional<qint64> LiveCallOnDevice::answeredAtWholeMs() const {
+  if (!answeredAtMs || !std::isfinite(*answeredAtMs)) return std::nullopt;
+  return qint64(std::clamp(std::trunc(*answeredAtMs), -9007199254740992.0, 9007199254740992.0));
+}
 TARN_RECORD_DEFINE(MyDevice)
 TARN_RECORD_DEFINE(MyLiveCalls)
 TARN_RECORD_DEFINE(DoorPhone)

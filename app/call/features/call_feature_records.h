@@ -81,8 +81,9 @@ struct RecordingLink {
   TARN_RECORD_JSON(RecordingLink)
 };
 
+// answered_at_ms is read as any number: a fraction must not reject the whole list.
 #define TARN_LIVE_CALL_ON_DEVICE(F)                        \
-  F(std::optional<qint64>, answeredAtMs, "answered_at_ms") \
+  F(std::optional<double>, answeredAtMs, "answered_at_ms") \
   F(QString, callId, "call_id")                            \
   F(std::optional<QString>, deviceId, "device_id")         \
   F(std::optional<QString>, deviceName, "device_name")     \
@@ -95,6 +96,8 @@ struct RecordingLink {
 struct LiveCallOnDevice {
   TARN_RECORD(LiveCallOnDevice, TARN_LIVE_CALL_ON_DEVICE)
   TARN_RECORD_JSON(LiveCallOnDevice)
+  // The answer time in whole milliseconds since the epoch (the fraction cut).
+  std::optional<qint64> answeredAtWholeMs() const;
 };
 
 #define TARN_MY_DEVICE(F) \

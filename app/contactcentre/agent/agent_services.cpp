@@ -155,7 +155,6 @@ const platform::Provider<std::optional<std::chrono::milliseconds>> agentRefreshI
     [](platform::Ref&) { return std::optional<std::chrono::milliseconds>(std::chrono::milliseconds(3000)); });
 
 std::optional<AgentAutoPauseNotice> AgentAutoPauseNotifier::build(platform::Ref& ref) {
-  announced_.clear();
   // Signed out (or a device-only session) nothing listens, so no socket stays open for it.
   if (!ref.watch(platform::select(auth::authStateProvider, auth::hasUserSession))) {
     api_ = nullptr;
@@ -177,6 +176,10 @@ std::optional<AgentAutoPauseNotice> AgentAutoPauseNotifier::build(platform::Ref&
 
 QCoro::Task<void> AgentAutoPauseNotifier::agentStateChanged(core::TopicEvent event) {
   if (event.type != u"queue.agent_state_changed") co_return;
+  // Every missed-calls pause the server reports gets a new notice, a repeated one too.
+  if (event.data.value(QStringLiteral("state")).toString() != u"paused" ||
+      event.data.value(QStringLiteral("reason")).toString() != u"missed_calls")
+    co_return;
   const platform::AliveGuard alive = this->alive();
   const std::shared_ptr<core::ApiClient> api = api_;
   if (!api) co_return;
@@ -190,24 +193,13 @@ QCoro::Task<void> AgentAutoPauseNotifier::agentStateChanged(core::TopicEvent eve
   if (!alive || api != api_) co_return;
   if (event.data.value(QStringLiteral("user_id")).toString() != me || me.isEmpty()) co_return;
   const QJsonValue queueValue = event.data.value(QStringLiteral("queue_id"));
-  const QString key = queueValue.isString() ? queueValue.toString() : QStringLiteral("*");
-  const bool missedPause = event.data.value(QStringLiteral("state")).toString() == u"paused" &&
-                           event.data.value(QStringLiteral("reason")).toString() == u"missed_calls";
-  if (!missedPause) {
-    if (key == u"*")
-      announced_.clear();
-    else
-      announced_.remove(key);
-    co_return;
-  }
-  if (announced_.contains(key)) co_return;
-  announced_.insert(key);
+  const QString key = queueValue.isString() ? queueValue.toString() : QString();
   QString name;
   try {
     QCoro::Task<Fetched<AgentStatus>> reading = AgentService(api).status();
     const Fetched<AgentStatus> status = co_await std::move(reading);
     for (const AgentQueue& q : status.value.queues)
-      if (q.queueId == key) {
+      if (!key.isEmpty() && q.queueId == key) {
         name = q.name;
         break;
       }

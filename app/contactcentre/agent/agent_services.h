@@ -11,8 +11,6 @@
 #include "app/contactcentre/agent/agent_api.h"
 #include "app/platform/state/provider.h"
 
-#include <QtCore/QSet>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -106,16 +104,14 @@ struct AgentAutoPauseNotice {
 };
 
 // Follows "queue.agent_state_changed" of the account's events socket (subscribed at its first
-// read, ended when it goes) and publishes a notice for each new missed-calls pause of the user.
+// read, ended when it goes) and publishes a new notice for every missed-calls pause of the user.
 class AgentAutoPauseNotifier final : public platform::Notifier<std::optional<AgentAutoPauseNotice>> {
  public:
   std::optional<AgentAutoPauseNotice> build(platform::Ref& ref) override;
   // One realtime event (the socket's handler; tests call it directly).
   QCoro::Task<void> agentStateChanged(core::TopicEvent event);
-  const QSet<QString>& announced() const { return announced_; }
 
  private:
-  QSet<QString> announced_;  // queue ids; "*" for an event without one
   int serial_ = 0;
   std::shared_ptr<core::ApiClient> api_;
 };

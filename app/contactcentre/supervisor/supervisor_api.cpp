@@ -7,6 +7,7 @@
 #include "app/core/records/record_io.h"
 #include "app/platform/http/http_types.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 
@@ -56,6 +57,25 @@ QCoro::Task<Supervision> SupervisorApi::changeMonitorMode(QString callId, QStrin
   QCoro::Task<platform::Response> sending = send(compose(kPut, monitorPath(callId), {}, platform::RequestBody(body)));
   const platform::Response reply = co_await std::move(sending);
   co_return Supervision::fromJson(objectOf(reply));
+}
+
+QCoro::Task<SupervisorSummary> SupervisorApi::supervisorSummary() const {
+  QCoro::Task<platform::Response> sending = send(compose(kGet, core::ApiPath(QStringLiteral("me/supervisor-summary"))));
+  const platform::Response reply = co_await std::move(sending);
+  SupervisorSummary out = SupervisorSummary::fromJson(objectOf(reply));
+  co_return out;
+}
+
+QCoro::Task<std::optional<SupervisorSummary>> supervisorFiguresForWidgets(std::shared_ptr<core::ApiClient> api) {
+  std::optional<SupervisorSummary> out;
+  if (!api) co_return out;
+  try {
+    QCoro::Task<SupervisorSummary> reading = api->group<SupervisorApi>().supervisorSummary();
+    out = co_await std::move(reading);
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "[widgets] supervisor figures left out:" << e.what();
+  }
+  co_return out;
 }
 
 QCoro::Task<QList<LiveCall>> CallControlApi::listCalls() const {

@@ -1,6 +1,7 @@
 #pragma once
 // The supervisor's REST groups and the services over them.
-//   SupervisorApi   GET /api/v1/supervisor/panel; POST (a new supervision) or PUT (a mode
+//   SupervisorApi   GET /api/v1/supervisor/panel, GET /api/v1/me/supervisor-summary; POST (a new supervision) or PUT (a
+//   mode
 //                   change of one's own) .../calls/{id}/monitor (the agents' log-in and pause
 //                   go through core::QueueAgentsApi)
 //   CallControlApi  GET /api/v1/call-control/calls; POST .../calls/{id}/drop and .../transfer
@@ -29,7 +30,12 @@ class SupervisorApi : public core::RestGroup {
   // {device_id: null, mode}
   QCoro::Task<Supervision> startMonitor(QString callId, QString mode) const;
   QCoro::Task<Supervision> changeMonitorMode(QString callId, QString mode) const;
+  QCoro::Task<SupervisorSummary> supervisorSummary() const;
 };
+
+// The widget sync's supervisor figures: the summary, or none on any failure (that snapshot then
+// leaves them out). The desktop has no widgets bridge, so nothing calls it in the running app.
+QCoro::Task<std::optional<SupervisorSummary>> supervisorFiguresForWidgets(std::shared_ptr<core::ApiClient> api);
 
 class CallControlApi : public core::RestGroup {
  public:

@@ -21,6 +21,9 @@ TARN_RECORD_DEFINE(SupervisorPanelData)
 TARN_RECORD_DEFINE(LiveParticipant)
 TARN_RECORD_DEFINE(LiveCall)
 TARN_RECORD_DEFINE(QueueCallback)
+TARN_RECORD_DEFINE(SupervisorCampaignCounts)
+TARN_RECORD_DEFINE(SupervisorQueueFigures)
+TARN_RECORD_DEFINE(SupervisorSummary)
 
 QString LiveParticipant::label() const {
   const QString n = name ? name->trimmed() : QString();

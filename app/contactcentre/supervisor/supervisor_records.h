@@ -162,6 +162,40 @@ struct CallbackGroup {
   QList<QueueCallback> callbacks;
 };
 
+// The supervisor's summary figures (GET /api/v1/me/supervisor-summary), read by the home-screen
+// widgets' sync only. Numbers are whole numbers (cut, not rounded, when used).
+#define TARN_SUPERVISOR_CAMPAIGN_COUNTS(F) \
+  F(WholeNumber, paused, "paused")         \
+  F(WholeNumber, running, "running")
+struct SupervisorCampaignCounts {
+  TARN_RECORD(SupervisorCampaignCounts, TARN_SUPERVISOR_CAMPAIGN_COUNTS)
+  TARN_RECORD_JSON(SupervisorCampaignCounts)
+};
+
+#define TARN_SUPERVISOR_QUEUE_FIGURES(F)                         \
+  F(WholeNumber, agentsLoggedIn, "agents_logged_in")             \
+  F(WholeNumber, agentsTotal, "agents_total")                    \
+  F(std::optional<WholeNumber>, answeredPct, "answered_pct")     \
+  F(std::optional<WholeNumber>, answeredToday, "answered_today") \
+  F(WholeNumber, longestWaitSecs, "longest_wait_secs")           \
+  F(std::optional<WholeNumber>, missedToday, "missed_today")     \
+  F(WholeNumber, waiting, "waiting")
+struct SupervisorQueueFigures {
+  TARN_RECORD(SupervisorQueueFigures, TARN_SUPERVISOR_QUEUE_FIGURES)
+  TARN_RECORD_JSON(SupervisorQueueFigures)
+};
+
+#define TARN_SUPERVISOR_SUMMARY(F)                                   \
+  F(std::optional<WholeNumber>, alerts24h, "alerts_24h")             \
+  F(std::optional<SupervisorCampaignCounts>, campaigns, "campaigns") \
+  F(QString, generatedAt, "generated_at")                            \
+  F(std::optional<WholeNumber>, liveCalls, "live_calls")             \
+  F(std::optional<SupervisorQueueFigures>, queues, "queues")
+struct SupervisorSummary {
+  TARN_RECORD(SupervisorSummary, TARN_SUPERVISOR_SUMMARY)
+  TARN_RECORD_JSON(SupervisorSummary)
+};
+
 // ---- the console's rules ----
 using types::SupervisorCount;
 using types::SupervisorDestination;

@@ -25,8 +25,9 @@ QDateTime timeOr(const QString& text, const QDateTime& now) {
   return t.isValid() ? t : now;
 }
 
-const char* const kKnownAppKinds[] = {"trunk_down", "campaign_finished", "campaign_stopped", "ai_answer_rate_low",
-                                      "quality_compliance"};
+// "trigger_fired" too: the server sends it, and "other" would hide the alert's subject.
+const char* const kKnownAppKinds[] = {"trunk_down",         "campaign_finished", "campaign_stopped",
+                                      "ai_answer_rate_low", "trigger_fired",     "quality_compliance"};
 const char* const kKnownPushKinds[] = {"trunk_down", "backup_failed", "disk_low", "sign_in_burst", "mail_relay_limit"};
 
 }  // namespace

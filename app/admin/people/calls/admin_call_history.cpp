@@ -71,16 +71,6 @@ QString adminCallerLabel(const AdminCallRow& c) {
   return c.caller;
 }
 
-QString formatAdminDuration(qint64 ms) {
-  const qint64 total = std::max<qint64>(0, ms) / 1000;
-  const qint64 h = total / 3600;
-  const qint64 m = total / 60 % 60;
-  const qint64 s = total % 60;
-  auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-  if (h == 0) return QString::number(m) + u':' + two(s);
-  return QString::number(h) + u':' + two(m) + u':' + two(s);
-}
-
 QCoro::Task<AdminCallPage> AdminRepository::fetchCallHistory(AdminCallQuery query, QDateTime now,
                                                              std::optional<QString> cursor) {
   std::shared_ptr<core::ApiClient> api = api_;

@@ -69,8 +69,6 @@ bool isFailedAdminCall(const AdminCallRow& call);
 // "failed", "answered" or "missed" (the pill's text key ends in it).
 QString adminCallResultOf(const AdminCallRow& call);
 QString adminCallerLabel(const AdminCallRow& call);
-// m:ss below one hour, else h:mm:ss.
-QString formatAdminDuration(qint64 ms);
 // The trace's reference of a call.
 inline SipCallRef sipCallRef(const AdminCallRow& call) { return {call.id, call.start, call.endTime}; }
 

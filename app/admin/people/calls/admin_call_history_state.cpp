@@ -2,6 +2,7 @@
 
 #include "app/admin/people/alerts/admin_alerts_state.h"
 #include "app/admin/people/console/admin_errors.h"
+#include "app/core/history/call_age.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 
@@ -13,7 +14,7 @@ AdminCallRowView adminCallRowView(const AdminCallRow& c, const QLocale& locale) 
   const bool answered = isAnsweredAdminCall(c);
   const bool failed = isFailedAdminCall(c);
   QStringList parts{formatDayAndTime(c.start, locale)};
-  if (answered) parts.append(formatAdminDuration(c.talkMs));
+  if (answered) parts.append(core::formatCallAge(c.talkMs));
   if (failed && c.sipFinalCode > 0) parts.append(QStringLiteral("SIP ") + QString::number(c.sipFinalCode));
   QString icon = QStringLiteral("internal");
   if (c.direction == u"inbound")
@@ -41,9 +42,9 @@ QVariantList adminCallDetailFields(const AdminCallRow& c, const QLocale& locale)
   field("call_to", c.callee);
   if (!c.did.isEmpty()) field("call_did", c.did);
   if (!c.answeredBy.isEmpty()) field("call_answered_by", c.answeredBy);
-  if (c.ringMs > 0) field("call_ring", formatAdminDuration(c.ringMs));
-  if (c.queueWaitMs > 0) field("call_queue_wait", formatAdminDuration(c.queueWaitMs));
-  if (c.talkMs > 0) field("call_talk", formatAdminDuration(c.talkMs));
+  if (c.ringMs > 0) field("call_ring", core::formatCallAge(c.ringMs));
+  if (c.queueWaitMs > 0) field("call_queue_wait", core::formatCallAge(c.queueWaitMs));
+  if (c.talkMs > 0) field("call_talk", core::formatCallAge(c.talkMs));
   if (c.sipFinalCode > 0) field("call_sip_code", QString::number(c.sipFinalCode));
   if (!c.hangupBy.isEmpty()) field("call_hangup_by", c.hangupBy);
   if (!c.hangupReason.isEmpty()) field("call_hangup_reason", c.hangupReason);

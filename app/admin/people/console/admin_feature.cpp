@@ -76,6 +76,7 @@ QHash<QString, QString> consoleTexts() {
       t("app.admin_insight.role_campaign_finished", "Campaign finished: {name}"),
       t("app.admin_insight.role_campaign_stopped", "Campaign stopped: {name}"),
       t("app.admin_insight.role_ai_answer_rate_low", "Few calls answered by the assistant: {name}"),
+      t("app.admin_insight.role_trigger_fired", "Trigger fired: {name}"),
       t("app.admin_insight.role_quality_compliance", "Quality check: {name}"),
       t("app.admin_insight.role_other", "Server event"),
       t("app.admin_insight.push_kind_trunk_down", "A trunk goes down"),

@@ -67,6 +67,8 @@ SimplePage {
                 Accessible.role: row.header ? Accessible.Heading : Accessible.ListItem
                 Accessible.name: row.header ? heading.text
                     : row.followUpText + ", " + Texts.t("app.follow_ups.due", { when: row.due })
+                // Activating a row takes the keyboard to its actions (the row itself opens nothing).
+                Accessible.onPressAction: if (!row.header) doneButton.forceActiveFocus()
                 TarnLabel {
                     id: heading
                     visible: row.header
@@ -97,6 +99,7 @@ SimplePage {
                     width: parent.width - 24
                     spacing: 8
                     TarnButton {
+                        id: doneButton
                         objectName: "follow-up-done-" + row.followUpId
                         size: "small"
                         variant: "secondary"

@@ -199,6 +199,9 @@ TEST(AdminAlerts, FeedIsMergedNewestFirst) {
   EXPECT_FALSE(feed[3].firing);
   EXPECT_EQ(alertRowTitleKey(feed[0]), "app.admin_insight.role_other");
   EXPECT_EQ(alertRowTitleKey(feed[2]), "app.admin_insight.role_trunk_down");
+  AlertFeedEntry fired = feed[2];
+  fired.kind = QStringLiteral("trigger_fired");
+  EXPECT_EQ(alertRowTitleKey(fired), "app.admin_insight.role_trigger_fired");
   EXPECT_EQ(pushKindTextKey(QStringLiteral("disk_low")), "app.admin_insight.push_kind_disk_low");
   EXPECT_EQ(pushKindTextKey(QStringLiteral("queue_overflow")), "app.admin_insight.push_kind_other");
 }

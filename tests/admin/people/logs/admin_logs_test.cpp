@@ -135,9 +135,6 @@ TEST(AdminCallRules, AnsweredFailedAndLabels) {
   EXPECT_EQ(adminCallerLabel(named), "+4930");
   named.callerName = " Ann ";
   EXPECT_EQ(adminCallerLabel(named), " Ann  (+4930)");
-  const std::pair<qint64, const char*> durations[] = {
-      {0, "0:00"}, {65000, "1:05"}, {3599999, "59:59"}, {3723000, "1:02:03"}, {-5, "0:00"}};
-  for (const auto& [ms, out] : durations) EXPECT_EQ(formatAdminDuration(ms), QLatin1String(out));
 }
 
 TEST(AdminFilters, PeriodStartAcrossTheDstChange) {
