@@ -1,5 +1,6 @@
 #pragma once
 // The push-to-talk screens' state as a QML type.
+#include "app/ptt/ptt_notify_row.h"
 #include "app/ptt/ptt_views.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -11,6 +12,13 @@ class PttViewQml : public PttView {
   QML_NAMED_ELEMENT(PttView)
  public:
   explicit PttViewQml(QObject* parent = nullptr) : PttView(parent) {}
+};
+
+class PttNotifyRowStateQml : public PttNotifyRowState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(PttNotifyRowState)
+ public:
+  explicit PttNotifyRowStateQml(QObject* parent = nullptr) : PttNotifyRowState(parent) {}
 };
 
 }  // namespace tarn::ptt

@@ -1,6 +1,7 @@
 // Push-to-talk in the whole app's window against the stand-in server: the channel list (with
 // its empty and failed panels), a channel's screen joined on opening, hold to talk by pointer
-// and by Space, and leaving. The host's audio channel is the stand-in (no sound card here).
+// and by Space, the channel's talk-notification switch (saved with its version, put back when the
+// save is refused), and leaving. The host's audio channel is the stand-in (no sound card here).
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-ptt-<step>-<light|dark>-<width>.png.
 #include "app/platform/state/view_model.h"
 #include "app/ptt/ptt_providers.h"
@@ -46,6 +47,31 @@ TEST_F(PttWindow, ChannelListThenHoldToTalkByPointerAndSpace) {
   ASSERT_TRUE(waitFor("the online list", [&] { return showsNow(QStringLiteral("ptt-online-u-demo")); }));
   ASSERT_TRUE(waitFor("the recent talk", [&] { return showsNow(QStringLiteral("ptt-recent-tx-seed-1")); }));
   screenshots(QStringLiteral("channel"));
+
+  // The talk notification: read when the screen opens, switched off by pointer (saved with the
+  // version read), then a refused save puts the switch back with a toast.
+  ASSERT_TRUE(shown(QStringLiteral("ptt-notify-talk")));
+  QQuickItem* notify = item(QStringLiteral("ptt-notify-talk"));
+  EXPECT_TRUE(notify->property("value").toBool());
+  tarn::test::scrollIntoView(window, notify);
+  click(QStringLiteral("ptt-notify-talk"));
+  ASSERT_TRUE(waitFor("the saved switch", [&] {
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r.value("method").toString() == "PUT" &&
+          r.value("path").toString() == "/api/v1/me/ptt/channels/c-ops/settings")
+        return !notify->property("value").toBool() && notify->property("enabled").toBool();
+    }
+    return false;
+  }));
+  server.setRoute({{"method", "PUT"},
+                   {"path", "/api/v1/me/ptt/channels/c-ops/settings"},
+                   {"status", 412},
+                   {"body", QJsonObject{{"code", "VELK-VERSION-MISMATCH"}}}});
+  click(QStringLiteral("ptt-notify-talk"));
+  ASSERT_TRUE(
+      waitFor("the toast", [&] { return textOf("tarn-toast-message") == "The notification setting was not saved."; }));
+  EXPECT_FALSE(notify->property("value").toBool());
 
   // Pointer: held down, the floor comes; let go, it goes back.
   QQuickItem* talk = nullptr;

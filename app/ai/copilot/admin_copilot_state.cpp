@@ -59,48 +59,6 @@ QVariantMap changeSetCard(const ChangeSetView& changeSet) {
           {"steps", steps}};
 }
 
-QVariant AdminCopilotTurnsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= turns_.size()) return {};
-  const CopilotTurn& t = turns_[index.row()];
-  switch (role) {
-    case TextRole:
-      return t.text;
-    case FromAdminRole:
-      return t.fromUser;
-    case IsAnswerRole:
-      return t.answer.has_value();
-    case LookupsRole:
-      return t.answer ? t.answer->lookups.join(QStringLiteral(", ")) : QString();
-    case ChangeSetRole:
-      return t.answer && t.answer->changeSet ? changeSetCard(*t.answer->changeSet) : QVariantMap();
-    default:
-      return {};
-  }
-}
-
-QHash<int, QByteArray> AdminCopilotTurnsModel::roleNames() const {
-  return {{TextRole, "text"},
-          {FromAdminRole, "fromAdmin"},
-          {IsAnswerRole, "isAnswer"},
-          {LookupsRole, "lookups"},
-          {ChangeSetRole, "changeSet"}};
-}
-
-void AdminCopilotTurnsModel::append(CopilotTurn turn) {
-  beginInsertRows({}, int(turns_.size()), int(turns_.size()));
-  turns_.append(std::move(turn));
-  endInsertRows();
-}
-
-void AdminCopilotTurnsModel::replaceChangeSet(const ChangeSetView& changeSet) {
-  for (qsizetype i = 0; i < turns_.size(); ++i) {
-    std::optional<CopilotAnswer>& answer = turns_[i].answer;
-    if (!answer || !answer->changeSet || answer->changeSet->id != changeSet.id) continue;
-    answer->changeSet = changeSet;
-    emit dataChanged(index(int(i)), index(int(i)), {ChangeSetRole});
-  }
-}
-
 AdminCopilotScreenState::AdminCopilotScreenState(QObject* parent) : ViewModel(parent) {}
 
 AdminCopilotScreenState::~AdminCopilotScreenState() {

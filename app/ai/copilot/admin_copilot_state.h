@@ -6,7 +6,7 @@
 // the change set in every turn that shows it. Replies after the tab closed change nothing.
 // Threading: event loop only.
 
-#include "app/ai/copilot/copilot_api.h"
+#include "app/ai/copilot/copilot_turns.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -26,29 +26,6 @@ class StepUpPrompter;
 namespace tarn::ai {
 
 class CopilotController;
-
-// Rows: the turns, oldest first; a row changes only when an action replaced its change set.
-class AdminCopilotTurnsModel final : public QAbstractListModel {
-  Q_OBJECT
- public:
-  enum Role { TextRole = Qt::UserRole + 1, FromAdminRole, IsAnswerRole, LookupsRole, ChangeSetRole };
-  using QAbstractListModel::QAbstractListModel;
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(turns_.size()); }
-  QVariant data(const QModelIndex& index, int role) const override;
-  QHash<int, QByteArray> roleNames() const override;
-  void append(CopilotTurn turn);
-  // Every answer whose change set has `changeSet`'s id gets it; the other turns stay.
-  void replaceChangeSet(const ChangeSetView& changeSet);
-  const QList<CopilotTurn>& turns() const { return turns_; }
-
- private:
-  QList<CopilotTurn> turns_;
-};
-
-// A change set as the card reads it: id, status, statusKey, undoable, canApply (proposed),
-// steps [{index, summary, methodPath, undoKey, changes [{key, field, before, after,
-// beforeEmpty, afterEmpty}], resultKey ("" none), resultArgs, undoFailure}].
-QVariantMap changeSetCard(const ChangeSetView& changeSet);
 
 class AdminCopilotScreenState : public platform::ViewModel {
   Q_OBJECT
@@ -72,7 +49,7 @@ class AdminCopilotScreenState : public platform::ViewModel {
   ~AdminCopilotScreenState() override;
 
   QAbstractListModel* turns() { return &turns_; }
-  const AdminCopilotTurnsModel& turnList() const { return turns_; }
+  const CopilotTurnsModel& turnList() const { return turns_; }
   bool busy() const { return busy_; }
   QString errorKey() const { return errorKey_; }
   int inputLimit() const;
@@ -108,7 +85,7 @@ class AdminCopilotScreenState : public platform::ViewModel {
   QCoro::Task<bool> confirm(ChangeSetView changeSet, bool applying);
   QCoro::Task<bool> stepUp();
 
-  AdminCopilotTurnsModel turns_;
+  CopilotTurnsModel turns_;
   bool busy_ = false;
   bool confirming_ = false;
   QString errorKey_;

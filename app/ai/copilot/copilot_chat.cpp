@@ -8,40 +8,6 @@
 
 namespace tarn::ai {
 
-QVariant CopilotTurnsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= turns_.size()) return {};
-  const CopilotTurn& t = turns_[index.row()];
-  const std::optional<ChangeSetView>& cs = t.answer ? t.answer->changeSet : std::nullopt;
-  switch (role) {
-    case TextRole:
-      return t.text;
-    case FromUserRole:
-      return t.fromUser;
-    case ProposalIdRole:
-      return cs ? cs->id : QString();
-    case ProposalCountRole:
-      return cs ? int(cs->steps.size()) : 0;
-    case ProposalSummaryRole:
-      return cs && !cs->steps.isEmpty() ? cs->steps.first().summary : QString();
-    default:
-      return {};
-  }
-}
-
-QHash<int, QByteArray> CopilotTurnsModel::roleNames() const {
-  return {{TextRole, "text"},
-          {FromUserRole, "fromUser"},
-          {ProposalIdRole, "proposalId"},
-          {ProposalCountRole, "proposalCount"},
-          {ProposalSummaryRole, "proposalSummary"}};
-}
-
-void CopilotTurnsModel::append(CopilotTurn turn) {
-  beginInsertRows({}, int(turns_.size()), int(turns_.size()));
-  turns_.append(std::move(turn));
-  endInsertRows();
-}
-
 CopilotChatState::CopilotChatState(QObject* parent) : ViewModel(parent) {}
 
 CopilotChatState::~CopilotChatState() { *alive_ = false; }

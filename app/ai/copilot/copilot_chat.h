@@ -4,7 +4,7 @@
 // an answer or failure that comes back after the page closed changes nothing. Answers are shown
 // as plain text. Threading: event loop only.
 
-#include "app/ai/copilot/copilot_api.h"
+#include "app/ai/copilot/copilot_turns.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -36,22 +36,6 @@ struct CopilotReply {
 };
 QCoro::Task<CopilotReply> askCopilotOnce(platform::ProviderContainer& container, QString question,
                                          QList<CopilotTurn> history, CopilotAskKeys keys);
-
-// The turns, oldest first; rows are only ever appended.
-class CopilotTurnsModel final : public QAbstractListModel {
-  Q_OBJECT
- public:
-  enum Role { TextRole = Qt::UserRole + 1, FromUserRole, ProposalIdRole, ProposalCountRole, ProposalSummaryRole };
-  using QAbstractListModel::QAbstractListModel;
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(turns_.size()); }
-  QVariant data(const QModelIndex& index, int role) const override;
-  QHash<int, QByteArray> roleNames() const override;
-  void append(CopilotTurn turn);
-  const QList<CopilotTurn>& turns() const { return turns_; }
-
- private:
-  QList<CopilotTurn> turns_;
-};
 
 class CopilotChatState : public platform::ViewModel {
   Q_OBJECT

@@ -13,6 +13,7 @@ TARN_FEATURE(ai_room) {
                  {QStringLiteral("app.chat.action.translate"), QStringLiteral("Translate")},
                  {QStringLiteral("app.chat.action.ai-draft"), QStringLiteral("Draft a reply with AI")},
                  {QStringLiteral("app.ondevice_ai.replies_title"), QStringLiteral("Suggested replies")},
+                 {QStringLiteral("app.ondevice_ai.replies"), QStringLiteral("Suggest replies on this computer")},
                  {QStringLiteral("app.ondevice_ai.notice"),
                   QStringLiteral("Written on this device. Check a suggestion before you send it.")},
              });

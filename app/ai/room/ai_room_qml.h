@@ -1,6 +1,7 @@
 #pragma once
-// The room's AI assists as a QML type.
+// The room's AI assists and the device's reply suggestions as QML types.
 #include "app/ai/room/room_ai_state.h"
+#include "app/ai/room/room_replies_state.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -11,6 +12,13 @@ class RoomAiStateQml : public RoomAiState {
   QML_NAMED_ELEMENT(RoomAiState)
  public:
   explicit RoomAiStateQml(QObject* parent = nullptr) : RoomAiState(parent) {}
+};
+
+class RoomRepliesStateQml : public RoomRepliesState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(RoomRepliesState)
+ public:
+  explicit RoomRepliesStateQml(QObject* parent = nullptr) : RoomRepliesState(parent) {}
 };
 
 }  // namespace tarn::ai

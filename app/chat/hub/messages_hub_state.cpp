@@ -89,7 +89,7 @@ MessagesHubState::MessagesHubState(QObject* parent)
               platform::listRole("preview", &HubRow::preview), platform::listRole("unread", &HubRow::unread),
               platform::listRole("mention", &HubRow::mention), platform::listRole("muted", &HubRow::muted),
               platform::listRole("pinned", &HubRow::pinned), platform::listRole("direct", &HubRow::direct),
-              platform::listRole("spokenName", &HubRow::spokenName)})),
+              platform::listRole("typing", &HubRow::typing), platform::listRole("spokenName", &HubRow::spokenName)})),
       hits_(std::make_unique<ChatFinderState>()) {
   // The hits' own changes decide whether the chats get their heading.
   connect(hits_.get(), &ChatFinderState::changed, this, [this] {
@@ -187,6 +187,28 @@ void MessagesHubState::start() {
     for (const contacts::DirectoryEntry& e : s.entries) names.insert(e.userId, e.name);
     if (names == colleagueNames_) return;
     colleagueNames_ = std::move(names);
+    rebuild();
+  });
+  // A row shows who types in its room in place of its last message; the keyed list tells only
+  // the rows whose text changed.
+  watch(roomTypingProvider, [this](const RoomTyping& all) {
+    const RoomTypingNotifier& holder = container().readNotifier(roomTypingProvider);
+    QHash<QString, QStringList> now;
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
+      const QStringList ids = holder.activeTypers(it.key());
+      if (!ids.isEmpty()) now.insert(it.key(), ids);
+    }
+    if (now == typing_) return;
+    typing_ = std::move(now);
+    // Whose own marks to leave out, read once someone types (the profile is not read before).
+    if (!typing_.isEmpty() && !watchingMe_) {
+      watchingMe_ = true;
+      watch(hubCurrentUserIdProvider, [this](const QString& id) {
+        if (id == myUserId_) return;
+        myUserId_ = id;
+        rebuild();
+      });
+    }
     rebuild();
   });
   hits_->setContainer(&container());
@@ -458,6 +480,16 @@ HubRow MessagesHubState::rowOf(const HubItem& item) {
     r.title = titleOf(room);
     r.meta = roomMetaText(room, lookup) + QStringLiteral(" · ") + dayLabel(item.lastActivity);
     r.preview = hubPreviewText(room.lastMessage, !room.isDirect(), lookup).value_or(QString());
+    QStringList typers;
+    for (const QString& id : typing_.value(room.id))
+      if (id != myUserId_) typers.append(colleagueNames_.value(id, id));
+    if (!typers.isEmpty()) {
+      typers.sort();
+      r.preview =
+          text(typers.size() == 1 ? QStringLiteral("app.chat.typing_one") : QStringLiteral("app.chat.typing_many"),
+               {{QStringLiteral("names"), typers.join(QStringLiteral(", "))}});
+      r.typing = true;
+    }
     r.mention = room.myMentionUnread.value_or(0) > 0;
     r.muted = roomMutedNow(room);
     r.pinned = room.myPinnedAt.has_value();

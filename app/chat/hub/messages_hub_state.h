@@ -39,7 +39,8 @@ struct HubRow {
   bool muted = false;
   bool pinned = false;
   bool direct = false;
-  QString spokenName;  // a screen reader's name of a conversation: who, unread count, when, what
+  bool typing = false;  // the preview says who types
+  QString spokenName;   // a screen reader's name of a conversation: who, unread count, when, what
   bool operator==(const HubRow&) const = default;
 };
 
@@ -220,6 +221,9 @@ class MessagesHubState : public platform::ViewModel {
   ListedRooms roomIds_;
   std::optional<bool> smsNumbers_;
   QHash<QString, QString> colleagueNames_;
+  QHash<QString, QStringList> typing_;  // room id -> who types there now (ids, not the user)
+  QString myUserId_;
+  bool watchingMe_ = false;
   QJSValue lookup_;
   QHash<QString, QString> textCache_;
 };

@@ -422,6 +422,15 @@ void RoomTypingNotifier::clearTyping(const QString& roomId, const QString& userI
   setState(std::move(next));
 }
 
+QStringList RoomTypingNotifier::activeTypers(const QString& roomId) const {
+  const platform::Millis now = timers_.clock->monotonic();
+  QStringList out;
+  const QMap<QString, platform::Millis> users = state().value(roomId);
+  for (auto it = users.constBegin(); it != users.constEnd(); ++it)
+    if (it.value() > now) out.append(it.key());  // a map walks its keys in order
+  return out;
+}
+
 void RoomTypingNotifier::reschedule() {
   expiry_.cancel();
   std::optional<platform::Millis> earliest;

@@ -25,6 +25,7 @@
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -137,6 +138,8 @@ class RoomTypingNotifier final : public platform::Notifier<RoomTyping> {
   RoomTyping build(platform::Ref& ref) override;
   void markTyping(const QString& roomId, const QString& userId);
   void clearTyping(const QString& roomId, const QString& userId);
+  // The users of the room whose mark has not expired yet, by id.
+  QStringList activeTypers(const QString& roomId) const;
 
  private:
   void reschedule();

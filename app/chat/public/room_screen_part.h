@@ -9,7 +9,10 @@
 #include "app/platform/async/alive.h"
 #include "app/platform/state/view_model.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QList>
 #include <QtCore/QPointer>
+#include <QtCore/QString>
 
 #include <functional>
 #include <memory>
@@ -17,6 +20,7 @@
 namespace tarn::chat {
 
 class ChatRoomScreen;
+struct ChatMessage;
 class ChatRoomState;
 
 class RoomScreenPart : public platform::ViewModel {
@@ -44,6 +48,11 @@ class RoomScreenPart : public platform::ViewModel {
   bool screenEncrypted() const;
   QString screenRoomId() const;
   bool screenMayPost() const;
+  // The room's loaded messages, oldest first, with who wrote them: the signed-in user's id and
+  // the members' display names by id.
+  QList<ChatMessage> screenMessages() const;
+  QString screenMyUserId() const;
+  QHash<QString, QString> screenMemberNames() const;
   void replyOnScreen(const QString& messageId);
   // After the screen was set (and with everyChange after each change of it). By default the
   // part says it changed.

@@ -3,6 +3,7 @@
 
 #include "app/call/phone/call_placer.h"
 #include "app/chat/composer/composer_rules.h"
+#include "app/chat/hub/room_list_actions.h"
 #include "app/chat/message/attachment_thumbnails.h"
 #include "app/chat/message/gif_view.h"
 #include "app/chat/message/message_bubble.h"
@@ -22,6 +23,7 @@
 #include "app/chat/room/emoji_picker_state.h"
 #include "app/chat/room/heard_voice.h"
 #include "app/chat/room/image_prep.h"
+#include "app/chat/room/media_send.h"
 #include "app/chat/room/room_collab.h"
 #include "app/chat/room/room_extras_api.h"
 #include "app/chat/room/sticker_favourites.h"
@@ -142,10 +144,6 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
       threadRows_(makeRows(nullptr)),
       recorder_(std::make_unique<VoiceRecorder>()),
       player_(std::make_unique<VoicePlayer>()) {
-  // A typer shows for 5 s after their last ping; the rebuild runs just after the expiry.
-  typingExpiry_.setSingleShot(true);
-  typingExpiry_.setInterval(5050);
-  connect(&typingExpiry_, &QTimer::timeout, this, [this] { rebuild(); });
   voiceTick_.setInterval(250);
   connect(&voiceTick_, &QTimer::timeout, this, &ChatRoomScreen::voiceChanged);
   stickyHide_.setSingleShot(true);
@@ -241,17 +239,18 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
     rowKeys_.insert(serverId, rowKeys_.value(localId(clientId), localId(clientId)));
     if (const ChatMessage* sent = messageById(serverId)) tellOutOfOffice(*sent);
   };
-  if (std::shared_ptr<ChatEventFeed> feed = c->read(chatEventFeedProvider)) {
-    typingFeed_ = feed->open([this, alive](const ChatStreamItem& item) {
-      if (!alive || item.kind != ChatStreamItem::Kind::event || item.type != u"chat.room_updated") return;
-      if (item.text("room_id") != roomId_ || item.text("change") != QStringLiteral("typing")) return;
-      const std::optional<QString> actor = item.text("actor_user_id");
-      if (!actor || *actor == myUserId_) return;
-      typing_.insert(*actor, core::nowFor(*this).toMSecsSinceEpoch() + 5000);
-      typingExpiry_.start();
-      rebuild();
-    });
-  }
+  // Who types here is the typing holder's, which the room list fills from the chat events; the
+  // list is held while the room is open so that the holder follows them.
+  roomList_ =
+      c->listen(platform::select(chatRoomsProvider, [](const ChatRoomsState&) { return true; }), [](const bool&) {});
+  typingIds_ = c->readNotifier(roomTypingProvider).activeTypers(roomId);
+  typingWatch_ =
+      c->listen(platform::select(roomTypingProvider, [roomId](const RoomTyping& t) { return t.value(roomId); }),
+                [this, alive, c, roomId](const QMap<QString, platform::Millis>&) {
+                  if (!alive) return;
+                  typingIds_ = c->readNotifier(roomTypingProvider).activeTypers(roomId);
+                  scheduleRebuild();
+                });
   if (!watchingJumps_) {
     watchingJumps_ = true;
     watch(pendingJumpProvider, [this](const std::optional<PendingJump>& jump) {
@@ -267,7 +266,8 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
 
 void ChatRoomScreen::end() {
   ended_ = true;
-  typingFeed_.cancel();
+  typingWatch_.cancel();
+  roomList_.cancel();
   roomKeys_.cancel();
   keyChangesAsked_ = false;
   keyChanges_.clear();
@@ -915,12 +915,7 @@ bool ChatRoomScreen::moderates() const {
   if (isRoomAdmin(room)) return true;
   if (room.roomType != u"announcement") return false;
   // Reading a holder does not change the screen.
-  const std::optional<core::MeProfile> me =
-      const_cast<ChatRoomScreen*>(this)->container().read(types::meProfileProvider);
-  if (!me) return false;
-  for (const core::PermissionGrant& g : me->permissions)
-    if (g.key == u"settings:write") return true;
-  return false;
+  return hub::canAdministerChat(const_cast<ChatRoomScreen*>(this)->container().read(types::meProfileProvider));
 }
 
 QVariantList ChatRoomScreen::mentionQuery(const QString& text, int caret) const {
@@ -981,7 +976,7 @@ QCoro::Task<void> ChatRoomScreen::runUploads(QList<QUrl> urls, QString caption, 
   for (const QUrl& url : urls) {
     if (!url.isLocalFile()) continue;
     QFile file(url.toLocalFile());
-    if (file.size() > kMaxAttachmentFileBytes) {
+    if (attachmentFileSize(file.fileName()) > kMaxAttachmentFileBytes) {
       noticeKey_ = QStringLiteral("app.chat_extras.file_refused");
       continue;
     }
@@ -1136,14 +1131,13 @@ void ChatRoomScreen::setPeerPresence(const std::optional<RoomPresenceView::Peer>
 }
 
 QStringList ChatRoomScreen::typers() const {
-  const qint64 now = core::nowFor(*this).toMSecsSinceEpoch();
   QStringList names;
-  for (auto it = typing_.constBegin(); it != typing_.constEnd(); ++it) {
-    if (it.value() <= now) continue;
-    QString name = it.key();
+  for (const QString& id : typingIds_) {
+    if (id == myUserId_) continue;
+    QString name = id;
     if (state_ && state_->detail()) {
       for (const ChatMember& m : state_->detail()->members)
-        if (m.userId == it.key()) name = m.displayName;
+        if (m.userId == id) name = m.displayName;
     }
     names.append(name);
   }

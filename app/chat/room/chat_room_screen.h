@@ -468,10 +468,10 @@ class ChatRoomScreen : public platform::ViewModel {
   QTimer voiceTick_;
   // While a voice message plays: its position for the slider.
   QTimer playTick_;
-  QTimer typingExpiry_;
-  QHash<QString, qint64> typing_;  // user id -> expiry (ms since epoch)
+  QStringList typingIds_;  // the typing holder's users of this room
   qint64 lastTypingPing_ = 0;
-  platform::Subscription typingFeed_;
+  platform::Subscription typingWatch_;
+  platform::Subscription roomList_;
   platform::Subscription roomKeys_;
   bool keyChangesAsked_ = false;
   QList<E2eChange> keyChanges_;  // newest first

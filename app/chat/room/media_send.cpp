@@ -1,10 +1,16 @@
 #include "app/chat/room/media_send.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QVariantMap>
 
 #include <algorithm>
 
 namespace tarn::chat {
+
+qint64 attachmentFileSize(const QString& path) {
+  const QFileInfo info(path);
+  return info.isFile() && info.isReadable() ? info.size() : 0;
+}
 
 int selectionAfterRemove(int count, int selected, int removed) {
   const int left = count - 1;

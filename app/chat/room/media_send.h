@@ -19,6 +19,8 @@ namespace tarn::chat {
 // one, or the last when it was past the end; 0 when none is left.
 int selectionAfterRemove(int count, int selected, int removed);
 bool isVideoFileName(const QString& name);
+// The length in bytes of the local file at `path`; 0 when it is no readable file.
+qint64 attachmentFileSize(const QString& path);
 
 class MediaSendState : public platform::ViewModel {
   Q_OBJECT

@@ -38,6 +38,21 @@ QString RoomScreenPart::screenRoomId() const { return screen_ ? screen_->roomId(
 
 bool RoomScreenPart::screenMayPost() const { return screen_ && screen_->mayPost(); }
 
+QList<ChatMessage> RoomScreenPart::screenMessages() const {
+  const std::shared_ptr<ChatRoomState> room = screenRoom();
+  return room ? room->messages() : QList<ChatMessage>();
+}
+
+QString RoomScreenPart::screenMyUserId() const { return screen_ ? screen_->myUserId() : QString(); }
+
+QHash<QString, QString> RoomScreenPart::screenMemberNames() const {
+  QHash<QString, QString> names;
+  const std::shared_ptr<ChatRoomState> room = screenRoom();
+  if (room && room->detail())
+    for (const ChatMember& m : room->detail()->members) names.insert(m.userId, m.displayName);
+  return names;
+}
+
 void RoomScreenPart::replyOnScreen(const QString& messageId) {
   if (screen_) screen_->reply(messageId);
 }

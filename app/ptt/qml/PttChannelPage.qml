@@ -21,9 +21,14 @@ SimplePage {
         channelId: page.channelId
         onNotice: (key, args) => TarnItems.showToast(page.parent, Texts.t(key, args), {})
     }
+    PttNotifyRowState {
+        id: notifyRow
+        channelId: page.channelId
+        onNotice: (key) => TarnItems.showToast(page.parent, Texts.t(key), {})
+    }
     // The seconds left of the floor count down.
     Timer { interval: 500; repeat: true; running: st.talk === "talking"; onTriggered: st.tick() }
-    Component.onCompleted: { st.open(); page.forceActiveFocus() }
+    Component.onCompleted: { st.open(); notifyRow.load(); page.forceActiveFocus() }
     Component.onDestruction: st.close()
     // Popped or covered by another page: the router keeps the page, the microphone goes.
     onVisibleChanged: if (!page.visible) st.hidden()
@@ -113,6 +118,18 @@ SimplePage {
         text: Texts.t("app.ptt.keys_hint_desktop")
         color: TarnTokens.textSecondary
         wrapMode: Text.Wrap
+    }
+    // Whether someone talking here raises a notification (shown once read).
+    TarnSwitchRow {
+        objectName: "ptt-notify-talk"
+        visible: notifyRow.loaded
+        enabled: !notifyRow.busy
+        width: parent.width
+        title: Texts.t("app.ptt.notify_talk")
+        subtitle: Texts.t("app.ptt.notify_talk_hint")
+        value: notifyRow.notifyTalk
+        Accessible.name: title
+        onChanged: (value) => notifyRow.setNotifyTalk(value)
     }
     TarnSection {
         objectName: "ptt-online"

@@ -14,6 +14,7 @@
 #include "app/ai/public/assistant_controller.h"
 #include "app/ai/public/screening_sessions.h"
 #include "app/chat/public/voice_recorder.h"
+#include "app/design/qml/theme_objects.h"
 #include "app/platform/addressbook/device_address_book.h"
 #include "app/platform/state/view_model.h"
 #include "tests/chat/room/pulse_null_sink.h"
@@ -124,6 +125,14 @@ TEST_F(AssistantWindow, TheHubCardSwitchesModesPausesAndResumes) {
   EXPECT_TRUE(item("assistant-mode-screen")->property("selected").toBool());
   EXPECT_TRUE(shown("assistant-ring-on"));
   EXPECT_EQ(textOf("state-on-screen"), "On \u00b7 Screen every call");
+  // The card's border takes the status's colour (0.6 while on), easing over 320 ms.
+  QQuickItem* card = item("assistant-card");
+  ASSERT_NE(card, nullptr);
+  const auto edge = [&] { return card->property("edge").value<QColor>(); };
+  const auto border = [&] { return card->property("border").value<QObject*>()->property("color").value<QColor>(); };
+  EXPECT_EQ(card->property("duration").toInt(), 320);
+  EXPECT_NEAR(edge().alphaF(), 0.6, 0.01);
+  EXPECT_TRUE(waitUntil([&] { return border() == edge(); }));
   EXPECT_TRUE(showsNow("screened-3") && showsNow("messages-2") && showsNow("blocked-0"));
   EXPECT_EQ(textOf("assistant-budget-warning"), "540 of 600 assistant minutes used this month");
   // 150 unread: the first page holds 100, the badge reads 99+.
@@ -153,11 +162,20 @@ TEST_F(AssistantWindow, TheHubCardSwitchesModesPausesAndResumes) {
   click("assistant-resume");
   ASSERT_TRUE(shown("assistant-pause-one_hour"));
 
-  // Off by pointer; a refused change shows its toast and leaves the switch.
+  // Off by pointer, with reduced motion: the fainter border shows at once. A refused change
+  // shows its toast and leaves the switch.
+  tarn::design::TarnThemeQml::instance().setReduceMotion(true);
+  struct MotionBack {
+    ~MotionBack() { tarn::design::TarnThemeQml::instance().setReduceMotion(false); }
+  } motionBack;
+  EXPECT_EQ(card->property("duration").toInt(), 0);
   click("assistant-switch");
   ASSERT_TRUE(
       waitUntil([&] { return shown("assistant-switch") && !item("assistant-switch")->property("value").toBool(); }));
   EXPECT_TRUE(shown("state-off-business"));
+  EXPECT_NEAR(edge().alphaF(), 0.25, 0.01);
+  EXPECT_EQ(border(), edge());
+  ASSERT_NO_FATAL_FAILURE(screenshots("off"));
   server.setState({{"assistant.ai_off", true}});
   click("assistant-switch");
   ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "AI is switched off for your company."; }));

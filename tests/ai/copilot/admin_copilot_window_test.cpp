@@ -191,7 +191,7 @@ TEST_F(AdminCopilotWindow, TheTabNeedsTheCopilotGrant) {
 // The state alone: the history of the eighth question and one reply for several turns.
 TEST(AdminCopilotTurns, OneReplyUpdatesEveryTurnThatShowsItsChangeSet) {
   using namespace tarn::ai;
-  AdminCopilotTurnsModel model;
+  CopilotTurnsModel model;
   ChangeSetView cs{QStringLiteral("cs-9"), QStringLiteral("proposed"), {}, false};
   model.append({true, QStringLiteral("q"), std::nullopt});
   model.append({false, QStringLiteral("a1"), CopilotAnswer{QStringLiteral("a1"), {QStringLiteral("t")}, cs}});
@@ -211,7 +211,7 @@ TEST(AdminCopilotTurns, OneReplyUpdatesEveryTurnThatShowsItsChangeSet) {
   EXPECT_EQ(model.turns()[1].answer->lookups, QStringList{QStringLiteral("t")});
   EXPECT_EQ(model.turns()[2].answer->changeSet, applied);
   EXPECT_EQ(model.turns()[3].answer->changeSet, other);
-  EXPECT_EQ(model.index(1).data(AdminCopilotTurnsModel::ChangeSetRole).toMap().value("statusKey"),
+  EXPECT_EQ(model.index(1).data(CopilotTurnsModel::ChangeSetRole).toMap().value("statusKey"),
             "app.admin_copilot.status_applied");
 }
 

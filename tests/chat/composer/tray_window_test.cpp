@@ -2,13 +2,15 @@
 // window against the stand-in server and its stand-in GIF provider: GIFs searched and sent by
 // pointer, a provider sticker sent by keyboard and listed as recent, an own sticker made from
 // a photo and sent, each shown in its bubble; a draft reply taken into the composer, a message
-// translated, the room summarised, and the assists gone once the server turns them off.
+// translated, the room summarised, and the assists gone once the server turns them off; with a
+// host that has a language model, replies suggested on the device and one taken by keyboard.
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-tray-<step>-<look>-<width>.png.
 #include "app/ai/room/room_ai.h"
 #include "app/chat/composer/sticker_panel.h"
 #include "app/chat/message/gif_view.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/platform/channels/channels.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
@@ -158,6 +160,8 @@ TEST_F(TrayWindow, AiDraftTranslationAndSummaryUntilTheServerTurnsThemOff) {
   // A draft for the room, by pointer, taken into the composer.
   click(QStringLiteral("chat-attach"));
   ASSERT_TRUE(shown(QStringLiteral("chat-attach-ai-draft")));
+  // This host has no language model: no replies of its own.
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-attach-ai-replies")));
   click(QStringLiteral("chat-attach-ai-draft"));
   ASSERT_TRUE(shown(QStringLiteral("chat-ai-result")));
   EXPECT_EQ(textOf(QStringLiteral("chat-ai-text")), "Thanks everyone, I will follow up today.");
@@ -283,6 +287,67 @@ TEST_F(TrayWindow, AiDraftTranslationAndSummaryUntilTheServerTurnsThemOff) {
   ASSERT_TRUE(shown(QStringLiteral("chat-attach-file")));
   EXPECT_FALSE(showsNow(QStringLiteral("chat-attach-ai-draft")));
   screenshots(QStringLiteral("off"));
+}
+
+// A host with a model that suggests replies, and a server that allows on-device AI: the attach
+// sheet offers them; the model reads the room's last lines; a failure is the toast of its code.
+TEST_F(TrayWindow, RepliesSuggestedOnTheDeviceGoIntoTheComposer) {
+  shotPrefix = QStringLiteral("ai-replies");
+  const QString channel = QStringLiteral("com.quorvane.velk/ondevice_ai");
+  QStringList asked;  // the text of each generate call
+  bool refuse = false;
+  tarn::platform::ChannelHub::instance().setMethodHandler(
+      channel, [&](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+        if (method == u"capabilities")
+          co_return QVariantMap{{"status", "available"}, {"summaries", true}, {"replies", true}, {"translate", false}};
+        if (method != u"generate" || refuse) throw tarn::platform::ChannelError(QStringLiteral("guardrail"), {});
+        asked << args.toMap().value(QStringLiteral("text")).toString();
+        co_return QStringLiteral(
+            "1) Sounds good\n- \u201cI'll join at ten\u201d\nOptions:\n(3) SOUNDS GOOD\n* Can we move it?");
+      });
+  struct Reset {
+    QString channel;
+    ~Reset() { tarn::platform::ChannelHub::instance().setMethodHandler(channel, {}); }
+  } reset{channel};
+  server.setState({{"captions.options", QJsonObject{{"on_device", false},
+                                                    {"on_device_ai", true},
+                                                    {"save_transcript", true},
+                                                    {"server", true},
+                                                    {"server_ai", false},
+                                                    {"language", QJsonValue()},
+                                                    {"my_language", QJsonValue()},
+                                                    {"private_mode", false}}}});
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+
+  click(QStringLiteral("chat-attach"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-ai-replies")));
+  click(QStringLiteral("chat-attach-ai-replies"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-ai-replies")));
+  ASSERT_EQ(asked.size(), 1);
+  const QStringList lines = asked.first().split('\n');
+  EXPECT_LE(lines.size(), 20);
+  EXPECT_FALSE(lines.last().isEmpty());
+  EXPECT_EQ(item(QStringLiteral("chat-ai-reply-0"))->property("label").toString(), "Sounds good");
+  EXPECT_EQ(item(QStringLiteral("chat-ai-reply-1"))->property("label").toString(), "I'll join at ten");
+  EXPECT_EQ(item(QStringLiteral("chat-ai-reply-2"))->property("label").toString(), "Can we move it?");
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-ai-reply-3")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-ai-reply-0")));
+  screenshots(QStringLiteral("sheet"));
+  // By keyboard: Tab to the second, Return takes it.
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(focused(QStringLiteral("chat-ai-reply-1")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-ai-replies")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-composer-input")) == "I'll join at ten"; }));
+  EXPECT_TRUE(focused(QStringLiteral("chat-composer-input")));
+
+  // The model refuses: its text as a toast, no sheet, the composer kept.
+  refuse = true;
+  click(QStringLiteral("chat-attach"));
+  click(QStringLiteral("chat-attach-ai-replies"));
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "The on-device model declined this text."; }));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-ai-replies")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "I'll join at ten");
 }
 
 // Not a tray part, but met in the same room: scrolled up, the room offers the way back to the

@@ -28,6 +28,7 @@ class HubOnServer : public ::testing::Test {
       : api_(std::make_shared<core::ApiClient>(tarn::test::signedInHttpClient(server_), server_.baseUrl())),
         container_({chatAvailableProvider.overrideWithValue(true), core::apiClientProvider.overrideWithValue(api_),
                     hub::hubSettingsWriteProvider.overrideWithValue(false),
+                    hub::hubCurrentUserIdProvider.overrideWithValue(QStringLiteral("u-demo")),
                     chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_))}) {
     server_.control("POST", "chat/generate", QJsonObject{{"count", 5000}});
     hub_.setContainer(&container_);
@@ -96,6 +97,20 @@ TEST_F(HubOnServer, FiltersSearchAndRealtimeUnread) {
   EXPECT_EQ(row("row-team-gen-04001")->preview, "Ann: Ping");
   const int pinnedEnd = rowIndex("gap-pinned");
   EXPECT_EQ(rowIndex("row-team-gen-04001"), pinnedEnd + 1);
+  EXPECT_EQ(reset.size(), 0);
+
+  // Someone types there: the row says so in place of its message, and only that row changes;
+  // their message clears it.
+  changed.clear();
+  feed_->push(ChatStreamItem::event(
+      "chat.room_updated", QJsonObject{{"room_id", "gen-04001"}, {"change", "typing"}, {"actor_user_id", "u-ann"}}));
+  ASSERT_TRUE(waitUntil([&] { return row("row-team-gen-04001")->typing; }));
+  EXPECT_EQ(row("row-team-gen-04001")->preview, "app.chat.typing_one");  // no texts here: the key
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed.first().at(0).toModelIndex().row(), rowIndex("row-team-gen-04001"));
+  feed_->push(ChatStreamItem::event("chat.message_created", data.toObject()));
+  ASSERT_TRUE(waitUntil([&] { return !row("row-team-gen-04001")->typing; }));
+  EXPECT_EQ(row("row-team-gen-04001")->preview, "Ann: Ping");
   EXPECT_EQ(reset.size(), 0);
   hub_.setFilter("unread");
   EXPECT_EQ(hub_.listedCount(), 1002);

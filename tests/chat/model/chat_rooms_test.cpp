@@ -544,7 +544,12 @@ TEST_F(RoomList, TypingMarksExpireFiveSecondsAfterTheLastMark) {
   event("chat.room_updated", {{"room_id", "r1"}, {"change", "typing"}, {"actor_user_id", "u1"}});
   clock_.advance(Millis(2000));
   event("chat.room_updated", {{"room_id", "r1"}, {"change", "typing"}, {"actor_user_id", "u2"}});
-  clock_.advance(Millis(3049));  // t = 5.049 s
+  auto& holder = container_.readNotifier(roomTypingProvider);
+  clock_.advance(Millis(2900));  // t = 4.9 s
+  EXPECT_EQ(holder.activeTypers(QStringLiteral("r1")), (QStringList{"u1", "u2"}));
+  clock_.advance(Millis(100));  // 5.0 s: u1's mark is over, its entry not yet dropped
+  EXPECT_EQ(holder.activeTypers(QStringLiteral("r1")), QStringList{"u2"});
+  clock_.advance(Millis(49));  // t = 5.049 s
   EXPECT_EQ(typing().value(QStringLiteral("r1")).size(), 2);
   clock_.advance(Millis(1));  // 5.05 s
   EXPECT_EQ(typing().value(QStringLiteral("r1")).keys(), QStringList{"u2"});
@@ -553,8 +558,7 @@ TEST_F(RoomList, TypingMarksExpireFiveSecondsAfterTheLastMark) {
   clock_.advance(Millis(1));  // 7.05 s
   EXPECT_TRUE(typing().isEmpty());
   // Clearing someone who is not typing changes nothing.
-  auto& notifier = container_.readNotifier(roomTypingProvider);
-  notifier.clearTyping(QStringLiteral("r1"), QStringLiteral("u9"));
+  holder.clearTyping(QStringLiteral("r1"), QStringLiteral("u9"));
   EXPECT_TRUE(typing().isEmpty());
 }
 

@@ -1,8 +1,11 @@
 // The media send preview's items: which one is shown after a removal or an addition, and which
-// names are videos.
+// names are videos; the size of a local attachment.
 #include "app/chat/room/media_send.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,23 @@ TEST(MediaSend, TheShownItemAfterARemoval) {
   for (const Case& c : cases)
     EXPECT_EQ(selectionAfterRemove(c.count, c.selected, c.removed), c.expected)
         << c.count << " " << c.selected << " " << c.removed;
+}
+
+TEST(MediaSend, AnAttachmentsSizeIsItsLengthOrZeroWhenItCannotBeRead) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("note.txt"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(1234, 'x'));
+  file.close();
+  EXPECT_EQ(attachmentFileSize(path), 1234);
+  EXPECT_EQ(attachmentFileSize(dir.filePath(QStringLiteral("missing.txt"))), 0);
+  EXPECT_EQ(attachmentFileSize(dir.path()), 0);  // a folder is no file
+  ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions()));
+  if (!QFileInfo(path).isReadable()) {  // root reads anything
+    EXPECT_EQ(attachmentFileSize(path), 0);
+  }
 }
 
 TEST(MediaSend, AddingShowsTheFirstNewItemAndRemovingKeepsOneShown) {

@@ -46,7 +46,7 @@ SimplePage {
     }
 
     // The card: loading, failed, or the content.
-    TarnCard {
+    AssistantCard {
         objectName: "assistant-loading"
         visible: vm.phase === "loading"
         width: parent.width
@@ -55,7 +55,7 @@ SimplePage {
             TarnSpinner { anchors.centerIn: parent; Accessible.name: Texts.t("app.polish.loading") }
         }
     }
-    TarnCard {
+    AssistantCard {
         objectName: "assistant-load-error"
         visible: vm.phase === "failed"
         width: parent.width
@@ -71,11 +71,14 @@ SimplePage {
             }
         }
     }
-    TarnCard {
+    AssistantCard {
         id: card
         objectName: "assistant-card"
         visible: vm.phase === "ready" && vm.unavailableKey === ""
         width: parent.width
+        // The border in the status's colour, fainter while off.
+        tint: Qt.rgba(page.ringColour.r, page.ringColour.g, page.ringColour.b, vm.look === "off" ? 0.25 : 0.6)
+        duration: TarnTheme.reduceMotion ? 0 : 320
         Column {
             width: parent.width
             spacing: 16

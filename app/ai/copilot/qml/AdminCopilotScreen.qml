@@ -71,7 +71,7 @@ Item {
                     id: turn
                     required property int index
                     required property string text
-                    required property bool fromAdmin
+                    required property bool fromUser
                     required property bool isAnswer
                     required property string lookups
                     required property var changeSet
@@ -80,21 +80,21 @@ Item {
                     width: turns.width - 32
                     spacing: 4
                     Accessible.role: Accessible.ListItem
-                    Accessible.name: (turn.fromAdmin ? "" : screen.t("app.admin_copilot.ai_label") + ": ") + turn.text
+                    Accessible.name: (turn.fromUser ? "" : screen.t("app.admin_copilot.ai_label") + ": ") + turn.text
                     TextEdit {
                         objectName: "copilot-turn-text-" + turn.index
                         width: Math.min(implicitWidth, parent.width)
-                        x: turn.fromAdmin ? parent.width - width : 0
+                        x: turn.fromUser ? parent.width - width : 0
                         text: turn.text
                         textFormat: TextEdit.PlainText
                         readOnly: true
                         selectByMouse: true
                         wrapMode: TextEdit.Wrap
-                        horizontalAlignment: turn.fromAdmin ? TextEdit.AlignRight : TextEdit.AlignLeft
+                        horizontalAlignment: turn.fromUser ? TextEdit.AlignRight : TextEdit.AlignLeft
                         color: TarnTokens.textPrimary
                         font.family: TarnText.fontIn(TarnTheme.state, "body").family
                         font.pixelSize: TarnText.fontIn(TarnTheme.state, "body").pixelSize
-                        font.weight: turn.fromAdmin ? 600 : Font.Normal
+                        font.weight: turn.fromUser ? 600 : Font.Normal
                         Accessible.ignored: true
                     }
                     TarnLabel {

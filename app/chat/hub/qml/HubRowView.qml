@@ -19,6 +19,7 @@ Item {
     required property bool muted
     required property bool pinned
     required property bool direct
+    required property bool typing
     required property string spokenName
     property var pane: null
     property bool current: false
@@ -133,7 +134,7 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 textStyle: "caption"
-                color: TarnTokens.textSecondary
+                color: row.typing ? TarnTokens.accent : TarnTokens.textSecondary
             }
         }
         TarnIconButton {

@@ -60,6 +60,19 @@ Item {
         function onResultReady() { aiSheet.open() }
         function onToast(key) { page.toast(Texts.t(key)) }
     }
+    // Replies suggested by the device's own model (offered only where it has one).
+    RoomRepliesState { id: repliesState; screen: room; youText: Texts.t("app.chat.you") }
+    ReplySuggestionsSheet {
+        id: repliesSheet
+        replies: repliesState
+        restoreFocus: page.composer
+        onChosen: (text) => { if (text !== "") { page.composer.text = text; page.composer.cursorPosition = text.length } }
+    }
+    Connections {
+        target: repliesState
+        function onRepliesReady() { repliesSheet.open() }
+        function onToast(key) { page.toast(Texts.t(key)) }
+    }
     function toggleTray() {
         if (page.trayOpen) { page.closeTray(); page.composer.forceActiveFocus(); return }
         page.trayOpen = true
@@ -204,6 +217,7 @@ Item {
                         else if (modelData.key === "drive") driveSheet.open()
                         else if (modelData.key === "urgent") room.toggleUrgent()
                         else if (modelData.key === "ai-draft") aiState.draft("")
+                        else if (modelData.key === "ai-replies") repliesState.suggest()
                     }
                 }
             }
@@ -838,6 +852,8 @@ Item {
         for (let i = 0; i < extras.length; ++i) out.push(extras[i])
         const ai = aiState.attachItems()
         for (let i = 0; i < ai.length; ++i) out.push(ai[i])
+        const replies = repliesState.attachItems()
+        for (let i = 0; i < replies.length; ++i) out.push(replies[i])
         return out
     }
     // The emoji picker for the composer ("") or for a reaction to a message.
