@@ -639,6 +639,48 @@ TEST_F(CallWindow, TheDialPadPicksUpAParkedCallByItsOrbit) {
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 15s));
 }
 
+// The keypad page's pull to refresh, by pointer and by F5, narrow and wide: the line registers
+// again at the far end and a toast tells how the active line came out. A ringing call's avatar
+// pulses on the incoming-call panel.
+TEST_F(CallWindow, TheKeypadsPullToRefreshRegistersTheLineAgainAndARingingAvatarPulses) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(
+      waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s));
+  const auto registers = [&] {
+    return std::count_if(peer.received.begin(), peer.received.end(),
+                         [](const SipMessage& m) { return m.isRequest() && m.method() == u"REGISTER"; });
+  };
+  const QString registered = QStringLiteral("The line is registered.");
+  for (const int width : {420, 1440}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 860);
+    click(QStringLiteral("shell-tab-keypad"));
+    ASSERT_TRUE(shown(QStringLiteral("keypad-refresh")));
+    const auto before = registers();
+    dragDown(QStringLiteral("keypad-scroll"), 40, 16);
+    ASSERT_TRUE(waitUntil([&] { return registers() > before; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == registered; }, 15s))
+        << textOf(QStringLiteral("tarn-toast-message")).toStdString();
+    screenshot(QStringLiteral("keypad-refresh-light-%1").arg(width));
+    // By keyboard: F5 while the page shows.
+    const auto again = registers();
+    key(Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return registers() > again; }, 10s));
+  }
+
+  const QString callId = QStringLiteral("in-ring@far");
+  ASSERT_TRUE(callIn(callId, QStringLiteral("\"Kim Park\" <sip:1005@pbx.demo.test>;tag=kimtag")));
+  ASSERT_TRUE(shown(QStringLiteral("incoming-panel")));
+  QQuickItem* avatar = item(QStringLiteral("incoming-avatar"));
+  ASSERT_NE(avatar, nullptr);
+  EXPECT_TRUE(avatar->property("active").toBool());
+  const qreal first = avatar->property("pulse").toReal();
+  EXPECT_TRUE(waitUntil([&] { return avatar->property("pulse").toReal() != first; }, 5s));
+  screenshots(QStringLiteral("incoming-pulse"));
+  runTask(phone().decline(callId), 10s);
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
 // The audio output menu and the park sheet: with two speakers on the system (a private
 // PulseAudio with two null sinks) the menu lists them and a choice by pointer is kept for the
 // call; the park sheet, reached by keyboard through the more menu, parks the call on an orbit:
