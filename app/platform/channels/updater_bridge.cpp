@@ -12,9 +12,7 @@ MethodChannel updater(ChannelHub* hub) {
 
 }  // namespace
 
-bool automaticChecksFrom(const QVariant& answer) {
-  return !(answer.typeId() == QMetaType::Bool && !answer.toBool());
-}
+bool automaticChecksFrom(const QVariant& answer) { return !(answer.typeId() == QMetaType::Bool && !answer.toBool()); }
 
 bool automaticChecksManagedFrom(const QVariant& answer) {
   return answer.typeId() == QMetaType::Bool && answer.toBool();

@@ -1,7 +1,7 @@
 // The updater bridge over a hub of its own: a host without an updater is no error (the check
 // says it did not run, the flags keep their defaults); a host's answers and failures get through.
-#include "app/platform/channels/channels.h"
 #include "app/platform/channels/updater_bridge.h"
+#include "app/platform/channels/channels.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,9 @@ TEST(UpdaterBridge, AnswersOfTheHostReadAsFlags) {
     bool managed;
   };
   const Case cases[] = {
-      {QVariant(), true, false},          {QVariant(true), true, true}, {QVariant(false), false, false},
-      {QVariant(QStringLiteral("false")), true, false}, {QVariant(0), true, false},
+      {QVariant(), true, false},       {QVariant(true), true, true},
+      {QVariant(false), false, false}, {QVariant(QStringLiteral("false")), true, false},
+      {QVariant(0), true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer.toString().toStdString());
