@@ -639,9 +639,10 @@ TEST_F(CallWindow, TheDialPadPicksUpAParkedCallByItsOrbit) {
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 15s));
 }
 
-// The keypad page's pull to refresh, by pointer and by F5, narrow and wide: the line registers
-// again at the far end and a toast tells how the active line came out. A ringing call's avatar
-// pulses on the incoming-call panel.
+// The keypad page follows the phone's phase in place (its call button off until the phone is
+// set up); its pull to refresh, by pointer and by F5, narrow and wide: the line registers again
+// at the far end and a toast tells how the active line came out (not set up yet: why). A ringing
+// call's avatar pulses on the incoming-call panel.
 TEST_F(CallWindow, TheKeypadsPullToRefreshRegistersTheLineAgainAndARingingAvatarPulses) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   ASSERT_TRUE(
@@ -651,6 +652,34 @@ TEST_F(CallWindow, TheKeypadsPullToRefreshRegistersTheLineAgainAndARingingAvatar
                          [](const SipMessage& m) { return m.isRequest() && m.method() == u"REGISTER"; });
   };
   const QString registered = QStringLiteral("The line is registered.");
+  // The keypad follows the phone's phase in place: its call button is off until the phone is
+  // set up, and a refresh meanwhile says the phone is not ready.
+  window->resize(420, 860);
+  click(QStringLiteral("shell-tab-keypad"));
+  click(QStringLiteral("dialer-key-5"));
+  const tarn::call::PhoneState ready = phone().state();
+  const auto callEnabled = [&] { return item(QStringLiteral("dialer-call"))->property("enabled").toBool(); };
+  ASSERT_TRUE(waitUntil(callEnabled));
+  for (const auto phase : {tarn::types::PhoneSetup::idle, tarn::types::PhoneSetup::provisioning}) {
+    tarn::call::PhoneState s = ready;
+    s.phase = phase;
+    s.registration = tarn::call::RegistrationStatus{};
+    phone().setState(s);
+    ASSERT_TRUE(waitUntil([&] { return !callEnabled(); }));
+  }
+  key(Qt::Key_F5);
+  QStringList toasts;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const QString t = textOf(QStringLiteral("tarn-toast-message"));
+        if (!t.isEmpty() && !toasts.contains(t)) toasts << t;
+        return t == QStringLiteral("The line could not register: the phone is not set up yet");
+      },
+      10s))
+      << toasts.join(u'|').toStdString();
+  phone().setState(ready);
+  ASSERT_TRUE(waitUntil(callEnabled));
+  click(QStringLiteral("dialer-backspace"));
   for (const int width : {420, 1440}) {
     SCOPED_TRACE(width);
     window->resize(width, 860);
