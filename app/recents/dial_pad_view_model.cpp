@@ -1,7 +1,9 @@
 #include "dial_pad_view_model.h"
 
+#include "app/call/phone/phone_controller.h"
 #include "app/call/public/call_features_service.h"
 #include "app/call/public/call_handover.h"
+#include "app/call/public/line_refresh_texts.h"
 #include "app/call/public/stored_sip_device.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
@@ -13,6 +15,7 @@
 #include "app/platform/async/detach.h"
 #include "app/registry/shell_services.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QPointer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -122,6 +125,33 @@ bool DialPadViewModel::ready() const {
 int DialPadViewModel::fontSize() const {
   const qsizetype n = entry().size();
   return n >= 15 ? 24 : n >= 12 ? 28 : 34;
+}
+
+void DialPadViewModel::refreshLine() {
+  if (refreshingLine_) return;
+  refreshingLine_ = true;
+  platform::detach(runLineRefresh(), QStringLiteral("[recents] line refresh"));
+}
+
+QCoro::Task<void> DialPadViewModel::runLineRefresh() {
+  const std::shared_ptr<bool> alive = alive_;
+  call::PhoneController& phone = container().readNotifier(call::phoneControllerProvider);
+  call::RegistrationStatus status;
+  try {
+    QCoro::Task<call::RegistrationStatus> refreshing = phone.refreshRegistration();
+    status = co_await std::move(refreshing);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[recents] line refresh failed:" << e.what();
+    status.state = call::RegistrationState::failed;
+    status.error = call::RegistrationError::server;
+  }
+  if (!*alive) co_return;
+  refreshingLine_ = false;
+  const call::TextLookup texts = [](const QString& key, const QVariantMap& args) {
+    const shell::ShellServices* app = shell::shellServices();
+    return app ? app->text(key, 0, args) : key;
+  };
+  emit lineRefreshed(call::refreshResultText(texts, phone.state(), status));
 }
 
 void DialPadViewModel::press(const QString& key) {

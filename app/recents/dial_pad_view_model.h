@@ -86,6 +86,9 @@ class DialPadViewModel : public platform::ViewModel {
   static constexpr platform::Millis kPullRefreshEvery{20000};
   // The suggestion's tap: its number becomes the entry.
   Q_INVOKABLE void useMatch();
+  // The keypad page's pull to refresh: the lines register again, then lineRefreshed tells the
+  // active line's outcome (one refresh at a time).
+  Q_INVOKABLE void refreshLine();
   void setColleagues(QList<DialColleague> colleagues);
   // Takes the next dial link from the shell's queue (see offerLink).
   void takeLinks();
@@ -97,6 +100,7 @@ class DialPadViewModel : public platform::ViewModel {
   void changed();
   void pasteInvalid();
   void clipboardChanged();
+  void lineRefreshed(const QString& text);
 
  private:
   DialerInput* input() const;
@@ -107,6 +111,8 @@ class DialPadViewModel : public platform::ViewModel {
   QList<DialColleague> colleagues_;
   QCoro::Task<void> refreshPullable();
   bool canPull_ = false;
+  QCoro::Task<void> runLineRefresh();
+  bool refreshingLine_ = false;
   bool readingCalls_ = false;
   platform::Timer pullTimer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -26,6 +26,9 @@ TARN_FEATURE(recents) {
   r.addTexts(
       QStringLiteral("en"),
       {{QStringLiteral("app.phone.dial_hint"), QStringLiteral("Enter a number")},
+       {QStringLiteral("app.refresh.registered"), QStringLiteral("The line is registered.")},
+       {QStringLiteral("app.refresh.failed"), QStringLiteral("The line could not register: {reason}")},
+       {QStringLiteral("app.phone.error.not_ready"), QStringLiteral("the phone is not set up yet")},
        {QStringLiteral("app.vm.deleted"), QStringLiteral("Message deleted")},
        {QStringLiteral("app.desktop.tray.recent"), QStringLiteral("Recent")},
        {QStringLiteral("app.desktop.tray.recent_empty"), QStringLiteral("No recent calls")},

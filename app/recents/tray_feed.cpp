@@ -52,7 +52,7 @@ TrayFeed::TrayFeed(platform::ProviderContainer& container, platform::ChannelHub&
         push();
       },
       platform::ListenOptions{true});
-  summary_ = container_.listen(traySummaryProvider, [this](const TraySummary&) { push(); });
+  summary_ = container_.listen(trayRecentsProvider, [this](const TrayRecents&) { push(); });
   // Another account: its own summary, loaded at once.
   epoch_ = container_.listen(core::accountEpochProvider, [this](int) { reload(); });
   refresh_ = container_.listen(recentsRefreshCounterProvider, [this](int n) {
@@ -71,11 +71,11 @@ TrayFeed::~TrayFeed() = default;
 void TrayFeed::reload() {
   // Without a tray service nothing shows the summary: it is not read.
   if (!user_ || !menu_->up()) return;
-  platform::detach(container_.readNotifier(traySummaryProvider).load(), QStringLiteral("[desktop] tray data not read"));
+  platform::detach(container_.readNotifier(trayRecentsProvider).load(), QStringLiteral("[desktop] tray data not read"));
 }
 
 void TrayFeed::push() {
-  const TraySummary& summary = container_.read(traySummaryProvider);
+  const TrayRecents& summary = container_.read(trayRecentsProvider);
   menu_->show(user_ ? traySummaryMenu(summary, trayText) : QVariantList());
   // The tray icon's badge counts the missed calls.
   menu_->setBadge(user_ ? summary.missedCount : 0);

@@ -9,13 +9,13 @@
 
 namespace tarn::recents {
 
-TraySummary TraySummaryNotifier::build(platform::Ref& ref) {
+TrayRecents TrayRecentsNotifier::build(platform::Ref& ref) {
   ref.watch(core::accountEpochProvider);
   ref.watch(callHistoryRepositoryProvider);
   return {};
 }
 
-QCoro::Task<void> TraySummaryNotifier::load() {
+QCoro::Task<void> TrayRecentsNotifier::load() {
   if (running_) {
     again_ = true;
     co_return;
@@ -30,9 +30,9 @@ QCoro::Task<void> TraySummaryNotifier::load() {
   if (guard) running_ = false;
 }
 
-QCoro::Task<void> TraySummaryNotifier::loadOnce() {
+QCoro::Task<void> TrayRecentsNotifier::loadOnce() {
   const auto guard = alive();
-  TraySummary next = state();
+  TrayRecents next = state();
   platform::ProviderContainer* c = &ref().container();
   const std::shared_ptr<CallHistoryRepository> repo = c->read(callHistoryRepositoryProvider);
   const std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
@@ -79,7 +79,7 @@ QCoro::Task<void> TraySummaryNotifier::loadOnce() {
   if (guard) setState(std::move(next));
 }
 
-const platform::NotifierProvider<TraySummaryNotifier> traySummaryProvider(QStringLiteral("traySummaryProvider"));
+const platform::NotifierProvider<TrayRecentsNotifier> trayRecentsProvider(QStringLiteral("trayRecentsProvider"));
 
 namespace {
 QVariantMap trayItem(const QString& key, const QString& label, bool enabled = true) {
@@ -105,7 +105,7 @@ QString presenceLamp(const FavouriteEntry& f) {
 }
 }  // namespace
 
-QVariantList traySummaryMenu(const TraySummary& summary, const TrayText& text) {
+QVariantList traySummaryMenu(const TrayRecents& summary, const TrayText& text) {
   QVariantList recents;
   for (const TrayRecentCall& call : summary.recentCalls.mid(0, kTrayRecentCalls)) {
     const QString label = call.kind == u"out"

@@ -19,17 +19,17 @@
 
 namespace tarn::recents {
 
-struct TraySummary {
+struct TrayRecents {
   QList<TrayRecentCall> recentCalls;
   QList<FavouriteEntry> favourites;
   int missedCount = 0;
   int voicemailCount = 0;
-  bool operator==(const TraySummary&) const = default;
+  bool operator==(const TrayRecents&) const = default;
 };
 
-class TraySummaryNotifier final : public platform::Notifier<TraySummary> {
+class TrayRecentsNotifier final : public platform::Notifier<TrayRecents> {
  public:
-  TraySummary build(platform::Ref& ref) override;
+  TrayRecents build(platform::Ref& ref) override;
   // One load at a time: a load asked for while one runs makes that one run once more.
   QCoro::Task<void> load();
 
@@ -40,7 +40,7 @@ class TraySummaryNotifier final : public platform::Notifier<TraySummary> {
 };
 
 // New per account epoch (empty after a sign-out or switch).
-extern const platform::NotifierProvider<TraySummaryNotifier> traySummaryProvider;
+extern const platform::NotifierProvider<TrayRecentsNotifier> trayRecentsProvider;
 
 // The tray menu's part that shows the summary, as the tray service takes it: the recents
 // submenu ("recent.menu": one "recent.call:<number>" per call, enabled only with a number, or
@@ -49,6 +49,6 @@ extern const platform::NotifierProvider<TraySummaryNotifier> traySummaryProvider
 // when above 0, "count.missed" and "count.voicemail". Each item is {type: "normal" | "separator" | "submenu", key,
 // label, disabled, and a submenu's items}.
 using TrayText = std::function<QString(const QString& key, const QVariantMap& args)>;
-QVariantList traySummaryMenu(const TraySummary& summary, const TrayText& text);
+QVariantList traySummaryMenu(const TrayRecents& summary, const TrayText& text);
 
 }  // namespace tarn::recents

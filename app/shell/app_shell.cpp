@@ -427,7 +427,7 @@ void AppShell::attachContainer(platform::ProviderContainer& container, const Run
       container.listen(core::otherAccountsActivityProvider,
                        [this](const core::AccountActivities&) { emit otherAccountsActivityChanged(); });
   // The texts from now on come with the server's layers, languages, revision and profile.
-  l10n_ = std::make_unique<core::RootL10nState>(core::l10nAssetStore(),
+  l10n_ = std::make_unique<core::RootL10nState>(container.read(core::textCatalogueStore),
                                                 core::serverTextsFetcher(container.read(core::i18nApiProvider)));
   textInputsSubscription_ = container.listen(
       core::rootTextsInputsProvider, [this](const core::RootTextsInputs& inputs) { followTextInputs(inputs); },

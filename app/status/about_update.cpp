@@ -6,7 +6,7 @@
 #include "app/core/accounts/update_check.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/channels/channels.h"
+#include "app/platform/channels/updater_bridge.h"
 
 #include <QtCore/QDebug>
 
@@ -77,9 +77,9 @@ QCoro::Task<void> AboutUpdateState::check() {
   // A host with an updater of its own checks and shows its own answer.
   bool hostChecked = false;
   try {
-    QCoro::Task<QVariant> asking = platform::MethodChannel(QStringLiteral("com.quorvane.velk/updater"))
-                                       .invokeOr(QStringLiteral("checkForUpdates"), {}, QStringLiteral("absent"));
-    hostChecked = (co_await std::move(asking)) != QVariant(QStringLiteral("absent"));
+    const std::shared_ptr<const platform::UpdaterBridge> updater = c->read(platform::updaterBridgeProvider);
+    QCoro::Task<bool> asking = updater->checkForUpdates();
+    hostChecked = co_await std::move(asking);
   } catch (const std::exception& e) {
     qInfo().noquote() << "[about] host updater failed:" << e.what();
   }

@@ -471,13 +471,13 @@ TEST_F(CallsHubServer, NewVoicemailsCountTheEnabledMailboxesNotSharedAtMostFourP
 }
 
 TEST_F(CallsHubServer, TraySummaryLoadsOnceAndKeepsWhatFails) {
-  TraySummaryNotifier& tray = container.readNotifier(traySummaryProvider);
-  EXPECT_EQ(tray.state(), TraySummary{});
+  TrayRecentsNotifier& tray = container.readNotifier(trayRecentsProvider);
+  EXPECT_EQ(tray.state(), TrayRecents{});
   int changes = 0;
-  tarn::platform::Subscription watching = container.listen(traySummaryProvider, [&](const TraySummary&) { ++changes; });
+  tarn::platform::Subscription watching = container.listen(trayRecentsProvider, [&](const TrayRecents&) { ++changes; });
   runTask(tray.load());
   EXPECT_EQ(changes, 1);  // one change, at the end
-  const TraySummary first = tray.state();
+  const TrayRecents first = tray.state();
   ASSERT_EQ(first.recentCalls.size(), kTrayRecentCalls);
   EXPECT_EQ(first.recentCalls[1].kind, QStringLiteral("missed"));
   EXPECT_EQ(first.missedCount, 2);     // no seen mark yet: every missed call counts
@@ -596,13 +596,13 @@ TEST(TraySummaryMenu, RecentsSubmenuThenTheCountsAboveZero) {
     return out;
   };
   // Nothing yet: the submenu says so, and no counter shows.
-  const QVariantList empty = traySummaryMenu(TraySummary{}, text);
+  const QVariantList empty = traySummaryMenu(TrayRecents{}, text);
   EXPECT_EQ(keysOf(empty), QStringList{"recent.menu"});
   const QVariantList none = empty[0].toMap().value("items").toList();
   EXPECT_EQ(keysOf(none), (QStringList{"recent.empty", "recent.all"}));
   EXPECT_TRUE(none[0].toMap().value("disabled").toBool());
 
-  TraySummary summary;
+  TrayRecents summary;
   summary.recentCalls = {{"Dana", "+41440002020", "in"},
                          {"Oliver", "+41440001000", "missed"},
                          {"sip:bob@example.com", "", "out"},
@@ -635,7 +635,7 @@ TEST_F(CallsHubServer, TrayFavouritesComeFromTheStarsTheDirectoryAndTheBooks) {
     for (const QJsonValue& v : server.requests()) n += v.toObject().value(QStringLiteral("path")).toString() == path;
     return n;
   };
-  TraySummaryNotifier& tray = container.readNotifier(traySummaryProvider);
+  TrayRecentsNotifier& tray = container.readNotifier(trayRecentsProvider);
   // No stars: nothing of the directory or the presence is read.
   runTask(tray.load());
   EXPECT_TRUE(tray.state().favourites.isEmpty());

@@ -266,6 +266,45 @@ QCoro::Task<void> PhoneController::retryLine() {
   co_await std::move(starting);
 }
 
+QCoro::Task<RegistrationStatus> PhoneController::refreshRegistration() {
+  if (!engine_ || state().phase != PhoneSetup::ready) {
+    const RegistrationStatus current = state().registration;
+    co_return current;
+  }
+  const platform::AliveGuard alive = this->alive();
+  MultiLineSipEngine* engine = engine_.get();
+  bool failed = false;
+  try {
+    auto again = engine->reRegister();
+    co_await std::move(again);
+  } catch (const SipEngineException&) {
+    failed = true;
+  }
+  if (failed || !alive || engine_.get() != engine) {
+    RegistrationStatus refused;
+    refused.state = RegistrationState::failed;
+    refused.error = RegistrationError::server;
+    co_return refused;
+  }
+  if (engine->registration().state == RegistrationState::registering) {
+    // Whichever comes first: an outcome of the active line or the wait's end.
+    platform::Promise<void> settled;
+    const QMetaObject::Connection watching = QObject::connect(
+        engine, &MultiLineSipEngine::registrationChanged, &context_, [settled](const RegistrationStatus& s) mutable {
+          if (s.state != RegistrationState::registering) settled.resolve();
+        });
+    platform::Timer limit = timers_->singleShot(kRefreshOutcomeWait, [settled]() mutable { settled.resolve(); });
+    co_await settled;
+    QObject::disconnect(watching);
+    if (!alive || engine_.get() != engine) {
+      const RegistrationStatus gone = RegistrationStatus{};
+      co_return gone;
+    }
+  }
+  const RegistrationStatus outcome = engine->registration();
+  co_return outcome;
+}
+
 void PhoneController::onNetworkChange() {
   if (!engine_) return;
   // Neither is waited for: the transport reconnects, live calls restart ICE, and TURN

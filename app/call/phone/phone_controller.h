@@ -84,6 +84,11 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   // The line-problem card's retry: a fresh attempt now (registering again when set up, else a
   // new start with the last start's sign-in kind), watched by the registration watchdog.
   QCoro::Task<void> retryLine();
+  // The keypad's manual refresh: while set up, every line registers again (a failure reads as
+  // failed/server) and the active line's outcome is awaited, at most 10 s while it registers;
+  // otherwise the state's registration as it is.
+  QCoro::Task<RegistrationStatus> refreshRegistration();
+  static constexpr platform::Millis kRefreshOutcomeWait{10000};
   // Before a call: TURN credentials that expire within 30 s are refreshed (one refresh at a
   // time, shared), waiting for it at most 3 s.
   QCoro::Task<void> refreshIfExpiring();

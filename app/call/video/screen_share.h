@@ -1,8 +1,8 @@
 #pragma once
 // What can be shared from this desktop, and by which road. Where the desktop portal offers
 // screen casting (org.freedesktop.portal.ScreenCast), sharing goes only through it, so the
-// system's own prompt always chooses; under X11 without the portal the whole display is
-// captured (ximagesrc), after the user picked it in the app's chooser.
+// system's own prompt always chooses; under X11 without the portal the user picks, in the app's
+// chooser, the whole display or one of the desktop's windows (ximagesrc, by window id).
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -24,8 +24,13 @@ enum class ScreenShareRoad { portal, x11, none };
 ScreenShareRoad chooseScreenShareRoad(bool portalOffersScreenCast, bool x11Display);
 // Asked once per run (the portal is a session service; the answer does not change).
 ScreenShareRoad screenShareRoad();
-// The sources the app's chooser lists on the X11 road (none on the others).
+// The sources the app's chooser lists on the X11 road (none on the others): the display, then
+// the desktop's windows.
 QList<ScreenShareSource> screenShareSources(ScreenShareRoad road);
+// The titled top-level windows of an X display, by the window manager's client list where it
+// keeps one, else the root's shown children; ids as "0x…" hexadecimal. None when the display
+// cannot be opened.
+QList<ScreenShareSource> x11WindowSources(const QByteArray& display);
 // The engine's source id for a chosen source: none for the whole display.
 std::optional<QString> engineSourceId(const QString& sourceId);
 

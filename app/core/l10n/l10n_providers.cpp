@@ -20,6 +20,9 @@ const platform::Provider<I18nApi> i18nApiProvider(QStringLiteral("i18nApiProvide
   return api;
 });
 
+const platform::Provider<std::shared_ptr<L10nAssetStore>> textCatalogueStore(QStringLiteral("textCatalogueStore"),
+                                                                             [](Ref&) { return l10nAssetStore(); });
+
 const platform::FutureProvider<std::vector<ServerLocale>> serverLocalesProvider(
     QStringLiteral("serverLocalesProvider"), [](Ref& ref) -> QCoro::Task<std::vector<ServerLocale>> {
       ref.watch(serverBaseUrlProvider);

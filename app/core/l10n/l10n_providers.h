@@ -9,8 +9,12 @@
 //   regionalFormatsProvider    the profile's regional formats; sets regionCode, currencyCode and
 //                              numberFormatStyle (cleared without a user session)
 //   rootTextsInputsProvider    all of the above in one value for the root view
+//   textCatalogueStore         the shipped catalogues (asset package "tarn_l10n"), one store for
+//                              the container's life: the root view's texts and those made
+//                              outside the view tree (tray, notifications, host surfaces) read it
 // Failures read as nothing known (with a log line): the built-in texts keep working.
 
+#include "app/core/l10n/catalogues.h"
 #include "app/core/l10n/i18n_api.h"
 #include "app/core/l10n/locales.h"
 #include "app/platform/state/provider.h"
@@ -18,12 +22,14 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tarn::core {
 
 extern const platform::Provider<I18nApi> i18nApiProvider;
+extern const platform::Provider<std::shared_ptr<L10nAssetStore>> textCatalogueStore;
 extern const platform::FutureProvider<std::vector<ServerLocale>> serverLocalesProvider;
 
 class CatalogueRefreshCounter final : public platform::Notifier<int> {

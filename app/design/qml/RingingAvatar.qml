@@ -7,9 +7,13 @@ Item {
     property string name: ""
     property color colour: TarnTokens.accent
     property bool active: false
+    // The avatar inside the ring (52 unless a screen shows it larger) and its picture.
+    property real size: 52
+    property url image: ""
+    readonly property bool hasImage: avatar.hasImage
     property real pulse
-    width: 52 + 6
-    height: 52 + 6
+    width: ringing.size + 6
+    height: ringing.size + 6
     SequentialAnimation on pulse {
         running: ringing.active && !TarnTheme.reduceMotion
         loops: Animation.Infinite
@@ -24,5 +28,5 @@ Item {
         border.width: 2.5
         border.color: TarnTokens.alpha(ringing.colour, TarnRules.ringingAlpha(ringing.active, ringing.pulse))
     }
-    TarnAvatar { x: 3; y: 3; name: ringing.name; size: 52 }
+    TarnAvatar { id: avatar; x: 3; y: 3; name: ringing.name; size: ringing.size; image: ringing.image }
 }

@@ -18,6 +18,7 @@
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/global_hot_keys.h"
 #include "app/platform/channels/tray_menu_part.h"
+#include "app/platform/channels/updater_bridge.h"
 #include "app/platform/router/router.h"
 #include "app/registry/shell_services.h"
 
@@ -439,7 +440,17 @@ QCoro::Task<void> DesktopShell::runAction(QString key) {
     co_return;
   }
   if (key == u"check_for_updates") {
-    // The host only checks (it never downloads or runs anything): the app's own check, forced.
+    // The host's updater when it has one; else the app's own check, forced (it only checks,
+    // never downloads or runs anything).
+    bool hostChecked = false;
+    try {
+      const std::shared_ptr<const platform::UpdaterBridge> updater = container_.read(platform::updaterBridgeProvider);
+      QCoro::Task<bool> asking = updater->checkForUpdates();
+      hostChecked = co_await std::move(asking);
+    } catch (const std::exception& e) {
+      qInfo().noquote() << "[desktop] host updater failed:" << e.what();
+    }
+    if (hostChecked) co_return;
     auto& updates = container_.readNotifier(core::updateCheckProvider);
     QCoro::Task<types::UpdateCheckOutcome> checking = updates.run(true, true);
     (void)co_await std::move(checking);

@@ -1,7 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Call
+import Tarn.Core
 import Tarn.Design
+import Tarn.Platform
 import Tarn.Recents
 
 // The dial pad: the grouped number field (typing, paste, Return), the paste offer, the twelve
@@ -28,11 +30,21 @@ Item {
         function onPasteInvalid() { dialPad.toast(Texts.t("app.dialer.paste_invalid")) }
     }
 
+    // With two or more saved accounts: from which one calls go out, and the picker to change it.
+    ScreenStateHost { id: accountsHost; screen: "AccountsSection" }
+    AccountPicker { id: accountPicker; accounts: accountsHost.state }
+
     Column {
         id: column
         anchors.centerIn: parent
         width: Math.min(parent.width - 32, 360)
         spacing: 12
+
+        AccountSelector {
+            width: parent.width
+            accounts: accountsHost.state
+            onPickRequested: accountPicker.open()
+        }
 
         Item {
             width: parent.width

@@ -30,9 +30,37 @@ Item {
         anchors.fill: parent
         page: keypad.split ? null : pad
     }
+    // The pad in a view that always scrolls, so that pulling it down (or F5) registers the
+    // lines again and a toast tells how the active line came out.
     Component {
         id: pad
-        DialPad {}
+        Item {
+            id: padPage
+            Flickable {
+                id: padScroll
+                objectName: "keypad-scroll"
+                anchors.fill: parent
+                contentWidth: width
+                contentHeight: height
+                boundsBehavior: Flickable.DragOverBounds
+                flickableDirection: Flickable.VerticalFlick
+                DialPad { id: dialPad; width: padScroll.width; height: padScroll.height }
+            }
+            TarnRefreshable {
+                id: refresher
+                objectName: "keypad-refresh"
+                anchors.fill: parent
+                flickable: padScroll
+                onRefresh: dialPad.padState.refreshLine()
+            }
+            Connections {
+                target: dialPad.padState
+                function onLineRefreshed(text) {
+                    refresher.done()
+                    TarnItems.showToast(padPage, text, { "kind": "info" })
+                }
+            }
+        }
     }
     Component {
         id: recents

@@ -252,6 +252,34 @@ TEST_F(ConferenceOnKamailio, AnotherCallHoldsTheActiveCallFirstAndAParkedCallIsP
   runTask(far3.engine.hangUp(d), 10s);
 }
 
+// An attended transfer asks the far end of the call, through Kamailio, to replace the other
+// call; these far ends refuse a REFER, which the controller records as a failed feature (as the
+// call screen shows it), and both calls go on. The same call twice sends nothing.
+TEST_F(ConferenceOnKamailio, AnAttendedTransferTheFarEndRefusesIsRecordedAndBothCallsGoOn) {
+  const QString a = answeredCallFrom(far1, QStringLiteral("srv-1"));
+  ASSERT_FALSE(a.isEmpty());
+  runTask(lines.engineFor(a).setHold(a, true), 15s);
+  const QString b = answeredCallFrom(far2, QStringLiteral("srv-2"));
+  ASSERT_FALSE(b.isEmpty());
+
+  struct Case {
+    QString other;
+    QString detail;
+  };
+  for (const Case& c : {Case{a, QStringLiteral("no call to join")}, Case{b, QStringLiteral("transfer")}}) {
+    SCOPED_TRACE(c.other.toStdString());
+    runTask(features().attendedTransfer(a, c.other), 20s);
+    EXPECT_EQ(state().notice, InCallNotice::featureFailed);
+    EXPECT_TRUE(state().noticeDetail.value_or(QString()).contains(c.detail))
+        << state().noticeDetail.value_or(QString()).toStdString();
+    EXPECT_EQ(stateOf(a), CallState::held);
+    EXPECT_EQ(stateOf(b), CallState::active);
+  }
+  auto* session = far2.engine.mediaSession(b);
+  ASSERT_NE(session, nullptr);
+  EXPECT_TRUE(tarn::test::hears(*session, kToneLines));
+}
+
 TEST_F(ConferenceOnKamailio, ARunningCallIsLookedUpByItsCallIdAndPulledToAnotherDevice) {
   const QString a = answeredCallFrom(far1, QStringLiteral("srv-1"));
   ASSERT_FALSE(a.isEmpty());

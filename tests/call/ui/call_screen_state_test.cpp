@@ -350,6 +350,44 @@ TEST_F(CallScreenStateTest, TransferByKeyboardAndSheetAndItsFailureNotice) {
   EXPECT_FALSE(screen.handleKey(QStringLiteral("x"), Qt::Key_X, 0, false));
 }
 
+// Each other call's button transfers the sheet's call to that call, after the sheet closed;
+// a line without attended transfer shows the buttons off, and they do nothing.
+TEST_F(CallScreenStateTest, EachAttendedTransferButtonTransfersToItsOwnCall) {
+  const auto sheetRows = [this] {
+    QStringList shown;
+    for (const CallUiRow& r :
+         static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject())->items())
+      shown << r.key + (r.enabled ? "" : " off");
+    return shown;
+  };
+  CallInfo second = activeCall(), third = activeCall();
+  second.id = QStringLiteral("call-2");
+  second.state = CallState::held;
+  third.id = QStringLiteral("call-3");
+  third.state = CallState::held;
+  third.remoteName = QStringLiteral("Cleo");
+  show({activeCall(), second, third});
+
+  features->offered = {CallFeature::blindTransfer};
+  screen.openSheet(QStringLiteral("transfer"));
+  EXPECT_EQ(sheetRows(), (QStringList{"transfer-attended-call-2 off", "transfer-attended-call-3 off"}));
+  screen.chooseRow(QStringLiteral("transfer-attended-call-2"));
+  EXPECT_EQ(screen.sheet(), "transfer");
+  screen.closeSheet();
+
+  features->offered = {CallFeature::blindTransfer, CallFeature::attendedTransfer};
+  for (const char* other : {"call-3", "call-2"}) {
+    SCOPED_TRACE(other);
+    screen.openSheet(QStringLiteral("transfer"));
+    EXPECT_EQ(sheetRows(), (QStringList{"transfer-attended-call-2", "transfer-attended-call-3"}));
+    screen.chooseRow(QStringLiteral("transfer-attended-") + QLatin1String(other));
+    EXPECT_EQ(screen.sheet(), "");
+    tarn::test::drainEvents();
+    EXPECT_EQ(features->asked.last(), QStringLiteral("attended call-1 ") + QLatin1String(other));
+  }
+  EXPECT_EQ(features->asked.size(), 2);
+}
+
 TEST_F(CallScreenStateTest, InCallKeypadSendsEachKeyAndPlaysItsToneWhileKeyTonesAreOn) {
   show({activeCall()});
   screen.openSheet(QStringLiteral("keypad"));

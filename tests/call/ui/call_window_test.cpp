@@ -639,6 +639,77 @@ TEST_F(CallWindow, TheDialPadPicksUpAParkedCallByItsOrbit) {
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 15s));
 }
 
+// The keypad page follows the phone's phase in place (its call button off until the phone is
+// set up); its pull to refresh, by pointer and by F5, narrow and wide: the line registers again
+// at the far end and a toast tells how the active line came out (not set up yet: why). A ringing
+// call's avatar pulses on the incoming-call panel.
+TEST_F(CallWindow, TheKeypadsPullToRefreshRegistersTheLineAgainAndARingingAvatarPulses) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(
+      waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s));
+  const auto registers = [&] {
+    return std::count_if(peer.received.begin(), peer.received.end(),
+                         [](const SipMessage& m) { return m.isRequest() && m.method() == u"REGISTER"; });
+  };
+  const QString registered = QStringLiteral("The line is registered.");
+  // The keypad follows the phone's phase in place: its call button is off until the phone is
+  // set up, and a refresh meanwhile says the phone is not ready.
+  window->resize(420, 860);
+  click(QStringLiteral("shell-tab-keypad"));
+  click(QStringLiteral("dialer-key-5"));
+  const tarn::call::PhoneState ready = phone().state();
+  const auto callEnabled = [&] { return item(QStringLiteral("dialer-call"))->property("enabled").toBool(); };
+  ASSERT_TRUE(waitUntil(callEnabled));
+  for (const auto phase : {tarn::types::PhoneSetup::idle, tarn::types::PhoneSetup::provisioning}) {
+    tarn::call::PhoneState s = ready;
+    s.phase = phase;
+    s.registration = tarn::call::RegistrationStatus{};
+    phone().setState(s);
+    ASSERT_TRUE(waitUntil([&] { return !callEnabled(); }));
+  }
+  key(Qt::Key_F5);
+  QStringList toasts;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const QString t = textOf(QStringLiteral("tarn-toast-message"));
+        if (!t.isEmpty() && !toasts.contains(t)) toasts << t;
+        return t == QStringLiteral("The line could not register: the phone is not set up yet");
+      },
+      10s))
+      << toasts.join(u'|').toStdString();
+  phone().setState(ready);
+  ASSERT_TRUE(waitUntil(callEnabled));
+  click(QStringLiteral("dialer-backspace"));
+  for (const int width : {420, 1440}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 860);
+    click(QStringLiteral("shell-tab-keypad"));
+    ASSERT_TRUE(shown(QStringLiteral("keypad-refresh")));
+    const auto before = registers();
+    dragDown(QStringLiteral("keypad-scroll"), 40, 16);
+    ASSERT_TRUE(waitUntil([&] { return registers() > before; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == registered; }, 15s))
+        << textOf(QStringLiteral("tarn-toast-message")).toStdString();
+    screenshot(QStringLiteral("keypad-refresh-light-%1").arg(width));
+    // By keyboard: F5 while the page shows.
+    const auto again = registers();
+    key(Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return registers() > again; }, 10s));
+  }
+
+  const QString callId = QStringLiteral("in-ring@far");
+  ASSERT_TRUE(callIn(callId, QStringLiteral("\"Kim Park\" <sip:1005@pbx.demo.test>;tag=kimtag")));
+  ASSERT_TRUE(shown(QStringLiteral("incoming-panel")));
+  QQuickItem* avatar = item(QStringLiteral("incoming-avatar"));
+  ASSERT_NE(avatar, nullptr);
+  EXPECT_TRUE(avatar->property("active").toBool());
+  const qreal first = avatar->property("pulse").toReal();
+  EXPECT_TRUE(waitUntil([&] { return avatar->property("pulse").toReal() != first; }, 5s));
+  screenshots(QStringLiteral("incoming-pulse"));
+  runTask(phone().decline(callId), 10s);
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
 // The audio output menu and the park sheet: with two speakers on the system (a private
 // PulseAudio with two null sinks) the menu lists them and a choice by pointer is kept for the
 // call; the park sheet, reached by keyboard through the more menu, parks the call on an orbit:

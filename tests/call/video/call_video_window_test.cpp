@@ -4,8 +4,8 @@
 // The call's video pane shows both pictures moving (frames counted at the renderers, pixels
 // compared between two grabs), the grid lays out 1, 2 and 4 tiles, the fullscreen view opens
 // and closes, and the screen is shared (ximagesrc on a private Xvfb display) and the share
-// stopped mid-call; the screen is kept awake during the call. Screenshots (TARN_SCREENSHOT_DIR,
-// else the output folder): tarn-video-<step>-<theme>.png.
+// stopped mid-call, then one window of that display, chosen in the chooser's windows tab; the screen is kept awake
+// during the call. Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-video-<step>-<theme>.png.
 #include "app/call/phone/call_services.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/public/sip_setup_service.h"
@@ -34,6 +34,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
+
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -430,6 +432,42 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
   ASSERT_TRUE(waitUntil([&] { return call(id) && !call(id)->screenSharing && call(id)->video; }, 15s));
   EXPECT_TRUE(gone(QStringLiteral("call-video-sharing-badge")));
   EXPECT_NE(item(QStringLiteral("call-video-switch")), nullptr);
+
+  // One window of the desktop instead: the chooser's windows tab names it, and the share sends
+  // that window alone, at its own size.
+  xcb_connection_t* x = xcb_connect(display->name().toLatin1().constData(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(x));
+  const xcb_window_t notes = xcb_generate_id(x);
+  xcb_create_window(x, XCB_COPY_FROM_PARENT, notes, xcb_setup_roots_iterator(xcb_get_setup(x)).data->root, 20, 20, 320,
+                    200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  const QByteArray title("Shared notes");
+  xcb_change_property(x, XCB_PROP_MODE_REPLACE, notes, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, title.size(),
+                      title.constData());
+  xcb_map_window(x, notes);
+  xcb_flush(x);
+  click(item(QStringLiteral("call-video-share")));
+  ASSERT_NE(item(QStringLiteral("screen-share-picker")), nullptr);
+  ASSERT_NE(item(QStringLiteral("windows")), nullptr) << "no windows tab";
+  click(item(QStringLiteral("windows")));
+  const QString windowSource = QStringLiteral("screen-share-source-0x") + QString::number(notes, 16);
+  ASSERT_TRUE(waitUntil([&] { return item(windowSource) != nullptr; }, 3s));
+  EXPECT_TRUE(item(windowSource)->property("name").toString() == QStringLiteral("Shared notes"));
+  screenshots(QStringLiteral("share-window-chooser"));
+  click(item(windowSource));
+  confirm = item(QStringLiteral("screen-share-confirm"));
+  ASSERT_TRUE(waitUntil([&] { return confirm && confirm->isEnabled(); }, 3s));
+  click(confirm);
+  ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->screenSharing; }, 15s)) << "window share did not start";
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        pm::VideoFrameSource* shown = rendererSource(item(QStringLiteral("video-tile-local")));
+        return shown && shown->size() == QSize(320, 200);
+      },
+      10s));
+  click(item(QStringLiteral("call-video-share")));
+  ASSERT_TRUE(waitUntil([&] { return call(id) && !call(id)->screenSharing && call(id)->video; }, 15s));
+  xcb_destroy_window(x, notes);
+  xcb_disconnect(x);
 
   // The far end turns its camera off: its place shows the placeholder with its formatted number.
   runTask(far.engine.setVideo(id, false), 15s);

@@ -4,6 +4,15 @@
 #include "app/call/video/video_rules.h"
 #include "app/call/video/screen_share.h"
 
+#include "tests/host/xvfb_display.h"
+
+#include <QtCore/QProcess>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 using namespace tarn::call;
@@ -197,9 +206,59 @@ TEST(ScreenShareRoads, ThePortalAlwaysWins) {
   // Only the X11 road lists a source of the app's chooser: the whole display.
   EXPECT_TRUE(screenShareSources(ScreenShareRoad::portal).isEmpty());
   EXPECT_TRUE(screenShareSources(ScreenShareRoad::none).isEmpty());
-  ASSERT_EQ(screenShareSources(ScreenShareRoad::x11).size(), 1);
+  ASSERT_FALSE(screenShareSources(ScreenShareRoad::x11).isEmpty());
   EXPECT_EQ(engineSourceId(screenShareSources(ScreenShareRoad::x11).front().id), std::nullopt);
   EXPECT_EQ(engineSourceId(QStringLiteral("0x2a00007")), QStringLiteral("0x2a00007"));
+}
+
+// The chooser's windows on a private Xvfb display: without a window manager the shown, titled
+// top-level windows (a UTF-8 title before the plain one); with one, its client list.
+TEST(ScreenShareRoads, TheDesktopsWindowsAreListedByTitle) {
+  QProcess xvfb;
+  const QString display = tarn::test::startXvfb(xvfb);
+  if (display.isEmpty()) GTEST_SKIP() << "no Xvfb";
+  EXPECT_TRUE(x11WindowSources(QByteArrayLiteral(":987654")).isEmpty());  // no such display
+
+  xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const auto intern = [c](const char* name) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r->atom;
+    free(r);
+    return a;
+  };
+  const auto window = [&](const QByteArray& plain, const QByteArray& utf8, bool shown) {
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, 0, 0, 100, 80, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    if (!plain.isEmpty())
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, plain.size(),
+                          plain.constData());
+    if (!utf8.isEmpty())
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, intern("_NET_WM_NAME"), intern("UTF8_STRING"), 8, utf8.size(),
+                          utf8.constData());
+    if (shown) xcb_map_window(c, w);
+    return w;
+  };
+  const xcb_window_t notes = window("notes", QStringLiteral("Notizen \u2013 geteilt").toUtf8(), true);
+  const xcb_window_t plain = window("Terminal", {}, true);
+  window({}, {}, true);  // no title: not offered
+  const xcb_window_t hidden = window("Hidden", {}, false);
+  xcb_flush(c);
+  const auto id = [](xcb_window_t w) { return QStringLiteral("0x") + QString::number(w, 16); };
+  const auto listed = [&] { return x11WindowSources(display.toLatin1()); };
+  EXPECT_EQ(listed(), (QList<ScreenShareSource>{{id(notes), QStringLiteral("Notizen \u2013 geteilt"), true},
+                                                {id(plain), QStringLiteral("Terminal"), true}}));
+  EXPECT_EQ(engineSourceId(listed().front().id), id(notes));
+
+  // A window manager's client list names the windows, in its order.
+  const xcb_window_t clients[] = {hidden, notes};
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, intern("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 2, clients);
+  xcb_flush(c);
+  EXPECT_EQ(listed(), (QList<ScreenShareSource>{{id(hidden), QStringLiteral("Hidden"), true},
+                                                {id(notes), QStringLiteral("Notizen \u2013 geteilt"), true}}));
+  xcb_disconnect(c);
 }
 
 }  // namespace

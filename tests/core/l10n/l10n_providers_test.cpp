@@ -165,3 +165,25 @@ TEST(CatalogueRefresh, FollowsTheTextEventsAndEveryReconnection) {
 
 }  // namespace
 }  // namespace tarn::core
+
+namespace tarn::core {
+namespace {
+
+// Texts made outside the view tree read the shipped catalogues through the container's one store.
+TEST(TextCatalogueStore, OneStoreServesTheShippedCataloguesByTag) {
+  platform::ProviderContainer container;
+  const std::shared_ptr<L10nAssetStore> store = container.read(textCatalogueStore);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(container.read(textCatalogueStore), store);
+  EXPECT_EQ(L10nAssetStore::assetPathFor(QStringLiteral("es-MX")),
+            QStringLiteral("packages/tarn_l10n/assets/l10n/app_es_MX.arb"));
+  const TextMap english = readAssetTexts(*store, QStringLiteral("en"));
+  const TextMap mexican = readAssetTexts(*store, QStringLiteral("es-MX"));
+  EXPECT_FALSE(english.isEmpty());
+  EXPECT_FALSE(mexican.isEmpty());
+  EXPECT_NE(english, mexican);
+  EXPECT_TRUE(readAssetTexts(*store, QStringLiteral("xx-YY")).isEmpty());
+}
+
+}  // namespace
+}  // namespace tarn::core

@@ -28,13 +28,11 @@ CallSheet {
         onChanged: (value) => sheet.screen.setAddTab(value)
     }
     // Two or more live calls: each with its end button.
-    TarnLabel {
+    CallSheetSectionHeader {
+        objectName: "add-on-call-header"
         width: parent.width
         visible: onCall.count > 0
         text: sheet.screen.text("app.call_add.on_call")
-        textStyle: "caption"
-        color: TarnTokens.textSecondary
-        Accessible.role: Accessible.Heading
     }
     Repeater {
         id: onCall
@@ -77,13 +75,10 @@ CallSheet {
             }
         }
     }
-    TarnLabel {
+    CallSheetSectionHeader {
         objectName: "add-people"
         width: parent.width
         text: sheet.screen.text(sheet.screen.addTab === "contacts" ? "app.call_add.tab_contacts" : "app.call_add.people")
-        textStyle: "caption"
-        color: TarnTokens.textSecondary
-        Accessible.role: Accessible.Heading
     }
     Column {
         objectName: "add-list"

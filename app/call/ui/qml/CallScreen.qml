@@ -102,10 +102,11 @@ FocusScope {
                     horizontalAlignment: Text.AlignHCenter
                 }
                 Item { width: 1; height: 24 }
-                TarnAvatar {
+                RingingAvatar {
                     anchors.horizontalCenter: parent.horizontalCenter
                     objectName: "incoming-avatar"
                     size: 112
+                    active: incomingPanel.visible
                     name: callState.avatarName
                     image: callState.picture
                 }

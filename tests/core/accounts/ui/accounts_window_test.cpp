@@ -187,3 +187,47 @@ TEST_F(AccountScreensWindow, TheAccountOnStandbyShowsWhatArrivedForIt) {
   EXPECT_TRUE(gone("account-unread-" + activeId()));
   screenshot(QStringLiteral("standby-unread"));
 }
+
+// The dial pad names the account calls go out from once a second one is saved, and its picker
+// switches, by pointer and by keyboard.
+TEST_F(AccountScreensWindow, TheDialPadSaysFromWhichAccountCallsGoAndItsPickerSwitches) {
+  start();
+  signIn(ipServer());
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  const QString first = activeId();
+  window->resize(1440, 860);
+  click("shell-tab-keypad");
+  ASSERT_TRUE(shown("dial-pad"));
+  EXPECT_FALSE(showsNow("account-selector"));  // one account: nothing to choose
+  EXPECT_FALSE(showsNow("account-label"));
+
+  click("shell-accounts");
+  ASSERT_TRUE(at("/settings/accounts")) << location().toStdString();
+  click("account-add");
+  ASSERT_TRUE(at("/login")) << location().toStdString();
+  signIn(nameServer());
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  const QString second = activeId();
+  ASSERT_NE(second, first);
+  ASSERT_TRUE(waitUntil([&] { return shell->signedIn(); }, std::chrono::seconds(15)));
+
+  click("shell-tab-keypad");
+  ASSERT_TRUE(waitUntil([&] { return showsNow("account-selector"); }, std::chrono::seconds(15)));
+  screenshots("dial-pad-accounts");
+  click("account-selector");
+  ASSERT_TRUE(waitUntil([&] { return showsNow("account-picker"); }, std::chrono::seconds(5)));
+  click("account-pick-" + first);
+  ASSERT_TRUE(waitUntil([&] { return activeId() == first; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil([&] { return shell->signedIn(); }, std::chrono::seconds(15)));
+
+  // By keyboard: back to the other account.
+  window->resize(420, 860);
+  click("shell-tab-keypad");
+  ASSERT_TRUE(waitUntil([&] { return showsNow("account-selector"); }, std::chrono::seconds(15)));
+  ASSERT_TRUE(tabToFar("account-selector")) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return showsNow("account-picker"); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(tabToFar("account-pick-" + second)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return activeId() == second; }, std::chrono::seconds(15)));
+}
