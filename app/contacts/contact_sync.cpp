@@ -139,7 +139,8 @@ QCoro::Task<void> ContactSyncController::startUpCheck() {
   if (enabled) state.count = int(record.entries.size());
   setState(state);
   if (contactSyncAllowed(ref())) {
-    if (enabled) schedule();
+    if (enabled)
+      schedule();
     else if (!record.entries.isEmpty()) {
       QCoro::Task<bool> clearing = queue_->run([this] { return removeAll(); });
       co_await std::move(clearing);
@@ -195,12 +196,15 @@ QCoro::Task<void> ContactSyncController::sync() {
   if (!contactSyncAllowed(ref()) || !state().enabled || !signedInWithUser(ref().read(auth::authStateProvider)))
     co_return;
   // Never reached on this desktop: the gate above is closed.
-  if (state().enabled) periodic_ = timers_->singleShot(kPeriod, [this] { platform::detach(sync(), QStringLiteral("[contacts] contact sync")); });
+  if (state().enabled)
+    periodic_ =
+        timers_->singleShot(kPeriod, [this] { platform::detach(sync(), QStringLiteral("[contacts] contact sync")); });
 }
 
 void ContactSyncController::schedule() {
   if (!timers_) return;
-  debounce_ = timers_->singleShot(kDebounce, [this] { platform::detach(sync(), QStringLiteral("[contacts] contact sync")); });
+  debounce_ =
+      timers_->singleShot(kDebounce, [this] { platform::detach(sync(), QStringLiteral("[contacts] contact sync")); });
 }
 
 ContactSyncState AndroidContactSyncController::build(platform::Ref& ref) {

@@ -11,10 +11,10 @@
 // "com.quorvane.velk/contact_sync", which this host does not implement, so its marker stays).
 // Threading: event loop only.
 
-#include "app/platform/async/serial_queue.h"
-#include "app/platform/async/clock.h"
-#include "app/platform/state/provider.h"
 #include "app/core/directory/device_contacts.h"
+#include "app/platform/async/clock.h"
+#include "app/platform/async/serial_queue.h"
+#include "app/platform/state/provider.h"
 
 #include <QtCore/QMap>
 #include <QtCore/QString>

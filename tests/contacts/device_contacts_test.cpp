@@ -1,10 +1,10 @@
 // The computer's address book as the app reads it: the entries as contacts, the search over
 // them, the consent kept between runs, the sync record's reading and the sync's clean-up at
 // start, which on this desktop never turns the sync on.
+#include "app/core/directory/device_contacts.h"
 #include "app/contacts/contact_screens.h"
 #include "app/contacts/contact_sync.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/core/directory/device_contacts.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,13 @@ namespace {
 
 TEST(DeviceContacts, EntriesBecomeContactsOfTheDeviceBookSortedByName) {
   const QList<DeviceCard> cards{
-      {"c-1", "  zoe Ziegler ", "Acme", {" +41 1 ", "", "+41 2", "+41 3"}, {"z@a.example", "y@a.example"}, "Zoe", "Ziegler"},
+      {"c-1",
+       "  zoe Ziegler ",
+       "Acme",
+       {" +41 1 ", "", "+41 2", "+41 3"},
+       {"z@a.example", "y@a.example"},
+       "Zoe",
+       "Ziegler"},
       {"c-2", "No Number", "Acme", {" "}, {}, {}, {}},
       {"c-3", "", "Bakery", {"+41 4"}, {}, {}, {}},
       {"", "", "", {"+41 5"}, {}, {}, {}},
@@ -62,9 +68,9 @@ TEST(DeviceContacts, TheSearchMatchesTextOrTheDigitsOfTheFirstNumber) {
     const BookContact& contact;
     bool matches;
   } cases[] = {
-      {"", c, true},           {"  ", c, true},       {"LIND", c, true},     {"harbour", c, true},
-      {"greta@", c, true},     {"0123", c, true},     {"(0)123", c, true},   {"70999", c, false},
-      {"70999", mobileOnly, true}, {"nobody", c, false}, {"-", c, false},
+      {"", c, true},     {"  ", c, true},     {"LIND", c, true},   {"harbour", c, true},        {"greta@", c, true},
+      {"0123", c, true}, {"(0)123", c, true}, {"70999", c, false}, {"70999", mobileOnly, true}, {"nobody", c, false},
+      {"-", c, false},
   };
   for (const auto& t : cases) EXPECT_EQ(deviceContactMatches(t.contact, t.query), t.matches) << t.query;
 }
@@ -107,8 +113,7 @@ TEST(ContactSync, TheStoredRecordIsReadLeniently) {
       {R"({"g":"","p":{}})", {}},
       {R"({"g":"grp","p":{"u1":{"c":"d1","f":"x","e":"t1"},"u2":{"c":"","f":"x"},"u3":{"c":"d3"},)"
        R"("u4":"no","u5":{"c":"d5","f":"y","e":7}}})",
-       {QStringLiteral("grp"),
-        {{"u1", {"d1", "x", QStringLiteral("t1")}}, {"u5", {"d5", "y", std::nullopt}}}}},
+       {QStringLiteral("grp"), {{"u1", {"d1", "x", QStringLiteral("t1")}}, {"u5", {"d5", "y", std::nullopt}}}}},
   };
   for (const auto& t : cases) EXPECT_EQ(parseSyncRecord(t.text), t.record) << t.text.value_or("<none>").toStdString();
   const SyncRecord kept = cases[5].record;

@@ -18,7 +18,7 @@ QString locationProblemKey(platform::LocationProblem problem) {
 }
 
 QCoro::Task<platform::DevicePosition> currentPosition(platform::ProviderContainer& container,
-                                                     std::optional<std::chrono::milliseconds> limit) {
+                                                      std::optional<std::chrono::milliseconds> limit) {
   const platform::PositionSourceChoice choice = container.read(positionSourceProvider);
   const std::chrono::milliseconds bound = limit.value_or(std::chrono::seconds(20));
   QCoro::Task<platform::DevicePosition> asking = platform::currentDevicePosition(choice, bound);

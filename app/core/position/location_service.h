@@ -22,6 +22,6 @@ QString locationProblemKey(platform::LocationProblem problem);
 
 // The position within `limit` (20 s when none is given).
 QCoro::Task<platform::DevicePosition> currentPosition(platform::ProviderContainer& container,
-                                                     std::optional<std::chrono::milliseconds> limit = std::nullopt);
+                                                      std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 }  // namespace tarn::core

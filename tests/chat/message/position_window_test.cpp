@@ -40,16 +40,16 @@ class PositionWindow : public tarn::test::SignInWindowTest {
   int postsOfPlaces() {
     int n = 0;
     for (const QJsonValue& r : server.requests())
-      if (r.toObject().value("method").toString() == "POST" && r.toObject().value("path").toString() == kMessages)
-        ++n;
+      if (r.toObject().value("method").toString() == "POST" && r.toObject().value("path").toString() == kMessages) ++n;
     return n;
   }
 };
 
 TEST_F(PositionWindow, MyPositionIsSentFromTheComputersSource) {
   shotPrefix = QStringLiteral("position");
-  ASSERT_NO_FATAL_FAILURE(openSheet({QStringLiteral("nmea"),
-                                     {{QStringLiteral("nmea.source"), QStringLiteral(TARN_TEST_DATA_DIR "/position/walk.nmea")}}}));
+  ASSERT_NO_FATAL_FAILURE(
+      openSheet({QStringLiteral("nmea"),
+                 {{QStringLiteral("nmea.source"), QStringLiteral(TARN_TEST_DATA_DIR "/position/walk.nmea")}}}));
   screenshots(QStringLiteral("sheet"));
   const int before = postsOfPlaces();
   click(QStringLiteral("chat-location-send-mine"));

@@ -61,9 +61,9 @@ TEST_F(DeviceContactsWindow, WithoutTheServiceMyContactsSayTheComputerHasNoAddre
   shotPrefix = QStringLiteral("device-contacts");
   ASSERT_NO_FATAL_FAILURE(openMine());
   click(QStringLiteral("contacts-device-allow"));
-  ASSERT_TRUE(waitUntil(
-      [&] { return textOf(QStringLiteral("contacts-device-text")) == "This computer has no address book."; },
-      std::chrono::seconds(30)));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("contacts-device-text")) == "This computer has no address book."; },
+                std::chrono::seconds(30)));
   EXPECT_FALSE(showsNow(QStringLiteral("contacts-device-allow")));
   ASSERT_TRUE(shown(QStringLiteral("contact-personal-me-1")));
   screenshots(QStringLiteral("missing"));
@@ -89,7 +89,7 @@ TEST_F(DeviceContactsWindow, MyContactsListTheAddressBookOnceAllowedAndCallItsEn
   ASSERT_TRUE(shown(QStringLiteral("contact-device-card-ivo")));
   EXPECT_FALSE(showsNow(QStringLiteral("contacts-device-text")));
   EXPECT_FALSE(showsNow(QStringLiteral("contact-device-card-nonumber")));  // no number
-  ASSERT_TRUE(shown(QStringLiteral("contact-personal-me-1")));              // the server's own stay
+  ASSERT_TRUE(shown(QStringLiteral("contact-personal-me-1")));             // the server's own stay
   screenshots(QStringLiteral("rows"));
   // Calls from the number are named from the address book from now on.
   ASSERT_TRUE(waitUntil([&] { return nameOf(QStringLiteral("+46 70 123 45 67")) == "Greta Lindqvist"; }));
