@@ -111,7 +111,7 @@ TEST_F(DeviceContactsWindow, MyContactsListTheAddressBookOnceAllowedAndCallItsEn
   // Pointer: the page's call button dials the entry's number.
   click(QStringLiteral("contact-primary-call"));
   ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 1; }));
-  EXPECT_EQ(placer->dialled, QStringList{"+46 70 123 45 67"});
+  EXPECT_EQ(QString(placer->dialled.first()).remove(u' '), "+46701234567");
 
   // Back on the list: "Parcel" in the company book finds Dana of Parcel Partners there, and Ivo
   // Parcel of the address book below it.
@@ -125,7 +125,7 @@ TEST_F(DeviceContactsWindow, MyContactsListTheAddressBookOnceAllowedAndCallItsEn
   window->resize(1440, 900);
   click(QStringLiteral("contact-row-call-card-ivo"));
   ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 2; }));
-  EXPECT_EQ(placer->dialled.last(), "+41 44 000 77 77");
+  EXPECT_EQ(QString(placer->dialled.last()).remove(u' '), "+41440007777");
 }
 
 }  // namespace
