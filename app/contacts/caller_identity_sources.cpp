@@ -4,6 +4,8 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/directory_index.h"
 #include "app/core/directory/phonebook.h"
+#include "app/core/history/caller_names.h"
+#include "app/core/history/recents_providers.h"
 #include "app/core/numbers/number_format.h"
 #include "app/core/support/clock_providers.h"
 
@@ -32,6 +34,9 @@ core::CallerIdentityLookup appCallerIdentity(platform::Ref& ref) {
   auto index = std::make_shared<const contacts::DirectoryIndex>(ref.watch(contacts::directoryIndexProvider));
   auto photos = std::make_shared<const contacts::ProfilePhotoStore>(ref.watch(contacts::photoFolderProvider));
   platform::TimerService* timers = ref.watch(core::timersProvider);
+  // The computer's address book names a caller once the user allowed it to be read.
+  auto device = std::make_shared<const recents::CallerNameIndex>(
+      ref.watch(recents::deviceNameIndexProvider).valueOr(recents::CallerNameIndex{}));
 
   core::CallerIdentitySources sources;
   sources.personalBook = bookLookup(api, contacts::ContactBook::personal);
@@ -45,6 +50,11 @@ core::CallerIdentityLookup appCallerIdentity(platform::Ref& ref) {
   sources.avatarBytes = [photos](QString id) -> QCoro::Task<std::optional<QByteArray>> {
     if (!photos->enabled()) co_return std::nullopt;
     co_return photos->read(id, nullptr);
+  };
+  sources.deviceContactName = [device](const QString& number) -> std::optional<QString> {
+    const QString name = recents::lookupNameByNumber(*device, number);
+    if (name.isEmpty()) return std::nullopt;
+    return name;
   };
   sources.formatNumber = [](const QString& number) { return recents::formatPhoneNumber(number); };
   return [sources, timers](core::CallParty party) -> QCoro::Task<std::optional<core::CallerIdentity>> {

@@ -1,6 +1,6 @@
 #pragma once
 // The app's caller lookup: core::callerIdentityProvider over the account's phonebooks, the
-// colleague directory and the stored profile photos. This desktop reads no device contacts.
+// colleague directory, the stored profile photos and (once allowed) the computer's address book.
 // The lookup keeps what it read when it was built; the provider is built again when the
 // account, the directory or the photo folder changes.
 

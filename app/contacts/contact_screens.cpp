@@ -3,6 +3,8 @@
 #include "app/contacts/letter_groups.h"
 #include "app/contacts/resume_refresher.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/directory/device_contacts.h"
+#include "app/core/history/recents_providers.h"
 #include "app/core/offline/net_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
@@ -39,6 +41,23 @@ QCoro::Task<ContactRead> readContact(std::shared_ptr<core::ApiClient> api, Conta
     out.problem = e.kind;
   } catch (const std::exception& e) {
     qInfo().noquote() << "[contacts] contact not read:" << e.what();
+    out.problem = ContactProblem::generic;
+  }
+  co_return out;
+}
+
+// An address-book entry by its id, read again from the computer's books.
+QCoro::Task<ContactRead> readDeviceContact(std::shared_ptr<DeviceContactsSource> source, QString id) {
+  ContactRead out;
+  try {
+    if (!source || !source->supported()) throw std::runtime_error("no address book");
+    QCoro::Task<QList<BookContact>> listing = source->listContacts();
+    const QList<BookContact> all = co_await std::move(listing);
+    for (const BookContact& c : all)
+      if (c.id == id) out.contact = c;
+    if (!out.contact) out.problem = ContactProblem::changed;
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[contacts] address book entry not read:" << e.what();
     out.problem = ContactProblem::generic;
   }
   co_return out;
@@ -97,18 +116,43 @@ QList<ContactRow> letterGroupedRows(const QList<BookContact>& contacts, const QL
   return rows;
 }
 
+bool deviceContactMatches(const BookContact& c, const QString& query) {
+  const QString q = query.trimmed().toLower();
+  if (q.isEmpty()) return true;
+  if ((c.displayName + u' ' + c.company + u' ' + c.email).toLower().contains(q)) return true;
+  const QString digits = numberDigits(q);
+  if (digits.isEmpty()) return false;
+  const QString phone = numberDigits(c.phone);
+  return (!phone.isEmpty() ? phone : numberDigits(c.mobile)).contains(digits);
+}
+
+namespace {
+
+std::unique_ptr<platform::KeyedListModel<ContactRow>> contactRowModel() {
+  return std::make_unique<platform::KeyedListModel<ContactRow>>(
+      [](const ContactRow& r) { return r.key; },
+      std::vector<platform::ListRole<ContactRow>>{
+          platform::listRole("rowKey", &ContactRow::key), platform::listRole("kind", &ContactRow::kind),
+          platform::listRole("hitKey", &ContactRow::hitKey), platform::listRole("source", &ContactRow::source),
+          platform::listRole("book", &ContactRow::book), platform::listRole("contactId", &ContactRow::id),
+          platform::listRole("displayName", &ContactRow::displayName),
+          platform::listRole("details", &ContactRow::subtitle), platform::listRole("phone", &ContactRow::phone),
+          platform::listRole("mobile", &ContactRow::mobile), platform::listRole("letter", &ContactRow::letter),
+          platform::listRole("letterStart", &ContactRow::letterStart)});
+}
+
+QVariantMap rowMap(const ContactRow& r) {
+  if (r.kind != u"contact") return {};
+  return {{QStringLiteral("book"), r.book},
+          {QStringLiteral("contactId"), r.id},
+          {QStringLiteral("displayName"), r.displayName},
+          {QStringLiteral("phone"), r.phone}};
+}
+
+}  // namespace
+
 ContactBookListState::ContactBookListState(QObject* parent)
-    : platform::ViewModel(parent),
-      rows_(std::make_unique<platform::KeyedListModel<ContactRow>>(
-          [](const ContactRow& r) { return r.key; },
-          std::vector<platform::ListRole<ContactRow>>{
-              platform::listRole("rowKey", &ContactRow::key), platform::listRole("kind", &ContactRow::kind),
-              platform::listRole("hitKey", &ContactRow::hitKey), platform::listRole("source", &ContactRow::source),
-              platform::listRole("book", &ContactRow::book), platform::listRole("contactId", &ContactRow::id),
-              platform::listRole("displayName", &ContactRow::displayName),
-              platform::listRole("details", &ContactRow::subtitle), platform::listRole("phone", &ContactRow::phone),
-              platform::listRole("mobile", &ContactRow::mobile), platform::listRole("letter", &ContactRow::letter),
-              platform::listRole("letterStart", &ContactRow::letterStart)})) {}
+    : platform::ViewModel(parent), rows_(contactRowModel()), phoneMatches_(contactRowModel()) {}
 
 ContactBookListState::~ContactBookListState() {
   lifecycle_.cancel();
@@ -133,6 +177,116 @@ void ContactBookListState::start() {
     canManage_ = now;
     emit changed();
   });
+  if (book_ == ContactBook::personal) refreshDeviceAccess();
+}
+
+QString ContactBookListState::deviceNotice() const {
+  if (book_ != ContactBook::personal) return {};
+  if (deviceMissing_) return QStringLiteral("missing");
+  if (!deviceAccessRead_) return {};
+  if (deviceAccess_ == u"notAsked") return QStringLiteral("ask");
+  if (deviceAccess_ == u"denied") return QStringLiteral("denied");
+  return {};
+}
+
+void ContactBookListState::showRows() {
+  QList<BookContact> all = items_;
+  QList<ContactRow> matches;
+  if (deviceAccess_ == u"granted") {
+    for (const BookContact& c : deviceContacts_) {
+      if (!deviceContactMatches(c, query_)) continue;
+      if (book_ == ContactBook::personal)
+        all.append(c);
+      else if (!query_.trimmed().isEmpty())
+        matches.append(contactRow(c));
+    }
+  }
+  rows_->setItems(letterGroupedRows(all, hitRows_));
+  phoneMatches_->setItems(matches);
+}
+
+void ContactBookListState::refreshDeviceAccess() {
+  platform::detach(readDeviceAccess(), QStringLiteral("[contacts] address book"));
+}
+
+QCoro::Task<void> ContactBookListState::readDeviceAccess() {
+  const std::shared_ptr<bool> alive = alive_;
+  const std::shared_ptr<DeviceContactsSource> source = container().read(deviceContactsSourceProvider);
+  if (!source || !source->supported()) co_return;
+  QCoro::Task<DeviceContactsAccess> asking = source->accessStatus();
+  const DeviceContactsAccess access = co_await std::move(asking);
+  if (!*alive) co_return;
+  deviceAccess_ = deviceAccessName(access);
+  deviceAccessRead_ = true;
+  emit changed();
+  if (access != DeviceContactsAccess::granted) co_return;
+  QCoro::Task<void> reading = readDeviceContacts();
+  co_await std::move(reading);
+}
+
+void ContactBookListState::requestDeviceAccess() {
+  platform::detach(askDeviceAccess(), QStringLiteral("[contacts] address book"));
+}
+
+QCoro::Task<void> ContactBookListState::askDeviceAccess() {
+  const std::shared_ptr<bool> alive = alive_;
+  platform::ProviderContainer* c = &container();
+  const std::shared_ptr<DeviceContactsSource> source = c->read(deviceContactsSourceProvider);
+  if (!source || !source->supported()) co_return;
+  QCoro::Task<DeviceContactsAccess> asking = source->requestAccess();
+  const DeviceContactsAccess access = co_await std::move(asking);
+  if (!*alive) co_return;
+  deviceAccess_ = deviceAccessName(access);
+  deviceAccessRead_ = true;
+  emit changed();
+  if (access != DeviceContactsAccess::granted) co_return;
+  // Calls are named from the address book from now on.
+  c->invalidate(recents::deviceNameIndexProvider);
+  QCoro::Task<void> reading = readDeviceContacts();
+  co_await std::move(reading);
+}
+
+void ContactBookListState::openDeviceSettings() {
+  if (const std::shared_ptr<DeviceContactsSource> source = container().read(deviceContactsSourceProvider))
+    source->openSettings();
+}
+
+void ContactBookListState::loadDeviceContacts() {
+  if (!started_) return;
+  platform::detach(readDeviceContacts(), QStringLiteral("[contacts] address book"));
+}
+
+QCoro::Task<void> ContactBookListState::readDeviceContacts() {
+  const std::shared_ptr<bool> alive = alive_;
+  const std::shared_ptr<DeviceContactsSource> source = container().read(deviceContactsSourceProvider);
+  if (!source) co_return;
+  const int generation = ++deviceGeneration_;
+  deviceLoading_ = true;
+  deviceFailed_ = false;
+  emit changed();
+  std::optional<QList<BookContact>> read;
+  bool missing = false;
+  try {
+    QCoro::Task<QList<BookContact>> listing = source->listContacts();
+    read = co_await std::move(listing);
+  } catch (const platform::AddressBookUnavailable& e) {
+    qInfo().noquote() << "[contacts] no address book on this computer:" << e.what();
+    missing = true;
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[contacts] the address book could not be read:" << e.what();
+  }
+  if (!*alive || generation != deviceGeneration_) co_return;
+  deviceLoading_ = false;
+  deviceMissing_ = missing;
+  deviceFailed_ = !read && !missing;
+  deviceContacts_ = read.value_or(QList<BookContact>{});
+  showRows();
+  emit changed();
+}
+
+QVariantMap ContactBookListState::phoneMatchAt(int index) const {
+  if (index < 0 || index >= phoneMatches_->size()) return {};
+  return rowMap(phoneMatches_->at(index));
 }
 
 QString ContactBookListState::newContactBook() const {
@@ -143,15 +297,19 @@ void ContactBookListState::setBook(const QString& name) {
   const std::optional<ContactBook> b = bookNamed(name);
   if (!b || *b == ContactBook::device || *b == book_) return;
   book_ = *b;
+  showRows();
   emit changed();
   refresh();
+  if (started_ && book_ == ContactBook::personal) refreshDeviceAccess();
 }
 
 void ContactBookListState::setQuery(const QString& q) {
   if (q == query_) return;
   query_ = q;
+  showRows();
   emit changed();
   refresh();
+  if (started_ && !query_.trimmed().isEmpty() && !deviceAccessRead_) refreshDeviceAccess();
 }
 
 void ContactBookListState::refresh() {
@@ -182,7 +340,7 @@ void ContactBookListState::takePage(const BookPage& page) {
     if (std::none_of(items_.cbegin(), items_.cend(), [&](const BookContact& o) { return o.id == c.id; }))
       items_.append(c);
   cursor_ = page.nextCursor && !page.nextCursor->isEmpty() ? page.nextCursor : std::nullopt;
-  rows_->setItems(letterGroupedRows(items_, hitRows_));
+  showRows();
 }
 
 void ContactBookListState::setHits(const QVariantList& hits) {
@@ -197,18 +355,13 @@ void ContactBookListState::setHits(const QVariantList& hits) {
     keys.insert(r.hitKey);
     hitRows_.append(std::move(r));
   }
-  rows_->setItems(letterGroupedRows(items_, hitRows_));
+  showRows();
   emit changed();
 }
 
 QVariantMap ContactBookListState::rowAt(int index) const {
   if (index < 0 || index >= rows_->size()) return {};
-  const ContactRow& r = rows_->at(index);
-  if (r.kind != u"contact") return {};
-  return {{QStringLiteral("book"), r.book},
-          {QStringLiteral("contactId"), r.id},
-          {QStringLiteral("displayName"), r.displayName},
-          {QStringLiteral("phone"), r.phone}};
+  return rowMap(rows_->at(index));
 }
 
 void ContactBookListState::reload() {
@@ -217,6 +370,7 @@ void ContactBookListState::reload() {
     return;
   }
   if (reloading_) return;
+  if (book_ == ContactBook::personal) refreshDeviceAccess();
   platform::detach(reloadInPlace(), QStringLiteral("[contacts] book"));
 }
 
@@ -423,7 +577,7 @@ ContactPageState::~ContactPageState() {
 
 void ContactPageState::open(const QString& book, const QString& id) {
   const std::optional<ContactBook> b = bookNamed(book);
-  book_ = b && *b != ContactBook::device ? *b : ContactBook::personal;
+  book_ = b.value_or(ContactBook::personal);
   id_ = id;
   contact_.reset();
   if (!started_) {
@@ -452,7 +606,9 @@ QCoro::Task<void> ContactPageState::load() {
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   loading_ = true;
   emit changed();
-  QCoro::Task<ContactRead> reading = readContact(api, book_, id_);
+  QCoro::Task<ContactRead> reading = book_ == ContactBook::device
+                                         ? readDeviceContact(container().read(deviceContactsSourceProvider), id_)
+                                         : readContact(api, book_, id_);
   ContactRead read = co_await std::move(reading);
   if (!*alive || generation != generation_) co_return;
   loading_ = false;

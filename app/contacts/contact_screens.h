@@ -6,8 +6,12 @@
 // ContactPageState: one stored contact as its page shows it (name, company, book, numbers,
 // e-mail and notes), whether the user may change it, and its removal after a confirmation.
 // ContactEditorState: creates a contact in the book it is given, or changes one in its own book
-// (never in another); validation shows after the first save attempt. The device's address book
-// is not read on this Linux build (deviceContactsSourceProvider is unsupported).
+// (never in another); validation shows after the first save attempt.
+// The computer's address book joins the book list: in my contacts its entries (once the user
+// allowed it to be read) are rows of book "device", and under a search in either book its
+// entries that match are the phone matches. The device notice asks for the access ("ask"), says
+// it was refused ("denied") or that the computer has no address book ("missing"). The access
+// state is read (never asked) when my contacts are shown or a search begins.
 // Threading: event loop only.
 
 #include "app/core/directory/phonebook.h"
@@ -55,6 +59,10 @@ ContactRow externalHitRow(const QVariantMap& hit);
 // group marked.
 QList<ContactRow> letterGroupedRows(const QList<BookContact>& contacts, const QList<ContactRow>& hits = {});
 
+// Whether an address-book entry matches the search: its name, company and e-mail contain the
+// lower-cased query, or the query's digits are in the digits of its phone (else its mobile).
+bool deviceContactMatches(const BookContact& c, const QString& query);
+
 class ContactBookListState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
@@ -72,6 +80,15 @@ class ContactBookListState : public platform::ViewModel {
   // The book a new contact of this list goes to: the company book only for those who may
   // manage it, else the user's own.
   Q_PROPERTY(QString newContactBook READ newContactBook NOTIFY changed)
+  // "", "ask", "denied" or "missing": the device notice shown first in my contacts.
+  Q_PROPERTY(QString deviceNotice READ deviceNotice NOTIFY changed)
+  // My contacts wait for the address book (the list shows the notice and a spinner).
+  Q_PROPERTY(bool deviceLoading READ deviceLoading NOTIFY changed)
+  // The address book could not be read and my contacts have no other entries.
+  Q_PROPERTY(bool deviceFailed READ deviceFailed NOTIFY changed)
+  // The address book's entries that match the search, under a book that is not my contacts.
+  Q_PROPERTY(QObject* phoneMatches READ phoneMatchesObject CONSTANT)
+  Q_PROPERTY(int phoneMatchCount READ phoneMatchCount NOTIFY changed)
 
  public:
   explicit ContactBookListState(QObject* parent = nullptr);
@@ -92,8 +109,22 @@ class ContactBookListState : public platform::ViewModel {
   QString errorKey() const { return errorKey_; }
   int count() const { return rows_->size(); }
   QString newContactBook() const;
+  QString deviceNotice() const;
+  bool deviceLoading() const { return book_ == ContactBook::personal && deviceLoading_; }
+  bool deviceFailed() const { return book_ == ContactBook::personal && deviceFailed_ && items_.isEmpty(); }
+  QObject* phoneMatchesObject() { return phoneMatches_.get(); }
+  platform::KeyedListModel<ContactRow>& phoneMatches() { return *phoneMatches_; }
+  int phoneMatchCount() const { return phoneMatches_->size(); }
 
   Q_INVOKABLE void start();
+  // The device notice's allow button: asks for the address book, and reads it once allowed.
+  Q_INVOKABLE void requestDeviceAccess();
+  // The device notice's button after a refusal.
+  Q_INVOKABLE void openDeviceSettings();
+  // Reads the address book again (the retry of its failure).
+  Q_INVOKABLE void loadDeviceContacts();
+  // The phone match at `index` as rowAt() gives a row.
+  Q_INVOKABLE QVariantMap phoneMatchAt(int index) const;
   // Starts the list again from its first page (the skeleton shows until it is in).
   Q_INVOKABLE void refresh();
   Q_INVOKABLE void loadMore();
@@ -114,8 +145,22 @@ class ContactBookListState : public platform::ViewModel {
   QCoro::Task<void> reloadInPlace();
   // Adds a page's contacts not yet listed, keeps its cursor and shows the rows.
   void takePage(const BookPage& page);
+  // The rows and the phone matches from the book's items, the address book and the hits.
+  void showRows();
+  void refreshDeviceAccess();
+  QCoro::Task<void> readDeviceAccess();
+  QCoro::Task<void> askDeviceAccess();
+  QCoro::Task<void> readDeviceContacts();
 
   std::unique_ptr<platform::KeyedListModel<ContactRow>> rows_;
+  std::unique_ptr<platform::KeyedListModel<ContactRow>> phoneMatches_;
+  QString deviceAccess_ = QStringLiteral("notAsked");
+  bool deviceAccessRead_ = false;
+  bool deviceLoading_ = false;
+  bool deviceFailed_ = false;
+  bool deviceMissing_ = false;
+  QList<BookContact> deviceContacts_;
+  int deviceGeneration_ = 0;
   bool canManage_ = false;
   bool started_ = false;
   ContactBook book_ = ContactBook::company;

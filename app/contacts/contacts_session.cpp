@@ -1,7 +1,9 @@
 // The people's services for the run: the caller lookup over the phonebooks and the directory,
 // the colleagues' presence while a user session lasts, the right to manage the company phonebook
-// (read early, so the settings list its tools at once), and the user's statuses in the tray.
+// (read early, so the settings list its tools at once), the contact sync's clean-up (for the
+// whole run), and the user's statuses in the tray.
 #include "app/contacts/caller_identity_sources.h"
+#include "app/contacts/contact_sync.h"
 #include "app/contacts/status_tray.h"
 #include "app/core/directory/colleague_presence.h"
 #include "app/core/directory/phonebook.h"
@@ -18,13 +20,16 @@ class ContactsSession final : public shell::SessionPart {
  public:
   explicit ContactsSession(platform::ProviderContainer& container)
       : presenceFeed_(container.listen(presenceFeedProvider, [](bool) {})),
-        phonebookRight_(container.listen(canManageCompanyPhonebookProvider, [](const platform::AsyncValue<bool>&) {})) {
-  }
+        phonebookRight_(container.listen(canManageCompanyPhonebookProvider, [](const platform::AsyncValue<bool>&) {})),
+        contactSync_(container.listen(contactSyncControllerProvider, [](const ContactSyncState&) {})),
+        channelSync_(container.listen(androidContactSyncControllerProvider, [](const ContactSyncState&) {})) {}
 
  private:
   // Kept read: the feed opens its stream while a user session lasts.
   platform::Subscription presenceFeed_;
   platform::Subscription phonebookRight_;
+  platform::Subscription contactSync_;
+  platform::Subscription channelSync_;
 };
 
 class StatusTraySession final : public shell::SessionPart {

@@ -1,8 +1,11 @@
 // The app's caller lookup against the stand-in server: a colleague by the user part of a SIP
-// address with the stored photo, a saved contact of either phonebook, and a number known nowhere.
+// address with the stored photo, a saved contact of either phonebook, a number known nowhere, and
+// one of the computer's address book once the user allowed it to be read.
 #include "app/contacts/caller_identity_sources.h"
 #include "app/contacts/photo_cache.h"
+#include "app/core/directory/device_contacts.h"
 #include "app/core/directory/directory_index.h"
+#include "app/core/history/recents_providers.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <QtCore/QTemporaryDir>
@@ -33,8 +36,13 @@ class AppCallerLookup : public ::testing::Test {
   }
 
   QTemporaryDir photos;
-  test::SignedInSession session{
-      {contacts::callerIdentityOverride(), contacts::photoFolderProvider.overrideWithValue(photos.path())}};
+  std::shared_ptr<contacts::DeviceContactsSource> addressBook = std::make_shared<
+      contacts::PlatformDeviceContactsSource>(nullptr, []() -> QCoro::Task<QList<platform::DeviceCard>> {
+    co_return QList<platform::DeviceCard>{{"card-greta", "Greta Lindqvist", "", {"+46 70 123 45 67"}, {}, {}, {}}};
+  });
+  test::SignedInSession session{{contacts::callerIdentityOverride(),
+                                 contacts::photoFolderProvider.overrideWithValue(photos.path()),
+                                 contacts::deviceContactsSourceProvider.overrideWithValue(addressBook)}};
 };
 
 }  // namespace
@@ -64,4 +72,18 @@ TEST_F(AppCallerLookup, ASavedContactOfEitherPhonebookAndANumberKnownNowhere) {
   found = lookUp(QStringLiteral("+41 44 000 20 20"), QStringLiteral("Reception"));
   ASSERT_TRUE(found);
   EXPECT_EQ(found->title, QStringLiteral("Reception"));
+}
+
+TEST_F(AppCallerLookup, TheAddressBookNamesACallerOnlyOnceAllowed) {
+  const QString number = QStringLiteral("+46701234567");
+  std::optional<core::CallerIdentity> found = lookUp(number);
+  ASSERT_TRUE(found);
+  EXPECT_NE(found->title, QStringLiteral("Greta Lindqvist"));
+
+  EXPECT_EQ(runTask(addressBook->requestAccess()), contacts::DeviceContactsAccess::granted);
+  session.container->invalidate(recents::deviceNameIndexProvider);
+  ASSERT_TRUE(test::waitUntil([&] {
+    found = lookUp(number);
+    return found && found->title == QStringLiteral("Greta Lindqvist");
+  }));
 }

@@ -288,7 +288,6 @@ TEST(ContactRules, FailureKindsBodiesAndChecks) {
   EXPECT_TRUE(contactHasName({"1", "", "", "Acme", "", "", ""}));
   EXPECT_FALSE(contactHasName({"1", " ", "", "", "", "", ""}));
   EXPECT_EQ(contactCompanyLine({ContactBook::company, "1", "Acme", "", "", "Acme", "", "", "", "", 1}), "");
-  EXPECT_FALSE(tarn::platform::ProviderContainer().read(deviceContactsSourceProvider).supported);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/chat/service/chat_api.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/room_send.h"
+#include "app/core/position/location_service.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
 
@@ -81,7 +82,33 @@ void LocationSheetState::send() {
   platform::detach(post(*place, label_.trimmed()), QStringLiteral("chat place"));
 }
 
-QCoro::Task<void> LocationSheetState::post(TypedPlace place, QString label) {
+void LocationSheetState::sendCurrentPosition() {
+  if (busy_) return;
+  platform::detach(locateAndPost(), QStringLiteral("chat position"));
+}
+
+QCoro::Task<void> LocationSheetState::locateAndPost() {
+  platform::AliveGuard alive = lifetime_.guard();
+  busy_ = true;
+  errorKey_.clear();
+  emit changed();
+  std::optional<platform::DevicePosition> found;
+  try {
+    QCoro::Task<platform::DevicePosition> asking = core::currentPosition(container());
+    found = co_await std::move(asking);
+  } catch (const platform::LocationFailure& e) {
+    if (!alive) co_return;
+    errorKey_ = core::locationProblemKey(e.problem);
+  }
+  if (!alive) co_return;
+  busy_ = false;
+  emit changed();
+  if (!found) co_return;
+  QCoro::Task<void> posting = post(TypedPlace{found->latitude, found->longitude}, QString(), found->accuracyM);
+  co_await std::move(posting);
+}
+
+QCoro::Task<void> LocationSheetState::post(TypedPlace place, QString label, std::optional<double> accuracyM) {
   platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<ChatRoomState> room = screenRoom();
   if (!room) co_return;
@@ -100,6 +127,7 @@ QCoro::Task<void> LocationSheetState::post(TypedPlace place, QString label) {
   request.clientId = clientId_;
   QJsonObject location{{QStringLiteral("lat"), place.lat}, {QStringLiteral("lon"), place.lon}};
   if (!label.isEmpty()) location.insert(QStringLiteral("label"), label);
+  if (accuracyM) location.insert(QStringLiteral("accuracy_m"), *accuracyM);
   request.location = location;
   busy_ = true;
   emit changed();

@@ -5,7 +5,8 @@
 // place keeps its client id until it is sent, so a retry cannot post it twice. A refused
 // place stays on the sheet with its reason; a server failure is a `toast`. An end-to-end
 // encrypted room (or one whose state is not known) takes none: the place would reach the
-// server in the clear.
+// server in the clear. The current position is asked of the computer only when the user
+// chooses to send it.
 // Threading: event loop only.
 
 #include "app/chat/public/room_screen_part.h"
@@ -58,13 +59,17 @@ class LocationSheetState : public RoomScreenPart {
 
   Q_INVOKABLE void reset();
   Q_INVOKABLE void send();
+  // Sends where the computer is (asked only now): its position and accuracy, no name. A
+  // position that cannot be had stays on the sheet as its reason.
+  Q_INVOKABLE void sendCurrentPosition();
 
  signals:
   void done();
   void toast(const QString& key);
 
  private:
-  QCoro::Task<void> post(TypedPlace place, QString label);
+  QCoro::Task<void> post(TypedPlace place, QString label, std::optional<double> accuracyM = std::nullopt);
+  QCoro::Task<void> locateAndPost();
 
   QString lat_;
   QString lon_;

@@ -126,9 +126,59 @@ Item {
         label: Texts.t("app.contacts.add")
         onClicked: Shell.push("/contacts/" + books.newContactBook + "/new")
     }
+    // The computer's address book in my contacts: asked for, refused or not there at all.
+    TarnCard {
+        id: deviceCard
+        objectName: "contacts-device-notice"
+        anchors { top: addButton.bottom; topMargin: visible ? 8 : 0; left: parent.left; right: parent.right; leftMargin: 16; rightMargin: 16 }
+        visible: books.deviceNotice !== ""
+        height: visible ? implicitHeight : 0
+        Column {
+            width: parent.width
+            spacing: 8
+            TarnLabel {
+                objectName: "contacts-device-text"
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: Texts.t(books.deviceNotice === "denied" ? "app.people.device.denied_line"
+                              : books.deviceNotice === "missing" ? "app.people.device.missing"
+                              : "app.people.device.line")
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            TarnButton {
+                objectName: books.deviceNotice === "denied" ? "contacts-device-settings" : "contacts-device-allow"
+                visible: books.deviceNotice === "ask" || books.deviceNotice === "denied"
+                variant: "secondary"
+                label: Texts.t(books.deviceNotice === "denied" ? "app.contacts.device.settings"
+                               : "app.contacts.device.allow")
+                onClicked: {
+                    if (books.deviceNotice === "denied") books.openDeviceSettings()
+                    else books.requestDeviceAccess()
+                }
+            }
+        }
+    }
+    TarnSpinner {
+        objectName: "contacts-device-loading"
+        anchors { top: deviceCard.bottom; topMargin: 16; horizontalCenter: parent.horizontalCenter }
+        width: 20
+        height: 20
+        visible: books.deviceLoading
+    }
+    TarnErrorPanel {
+        objectName: "contacts-device-error"
+        anchors { top: deviceCard.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        visible: books.deviceFailed && !books.deviceLoading
+        message: Texts.t("app.polish.failed_people")
+        canRetry: true
+        retryLabel: Texts.t("app.polish.retry")
+        retryKey: "contacts-device-retry"
+        onRetry: books.loadDeviceContacts()
+    }
     TarnSkeletonList {
         objectName: "people-skeleton"
-        anchors { top: addButton.bottom; topMargin: 8; left: parent.left; right: parent.right }
+        anchors { top: deviceCard.bottom; topMargin: 8; left: parent.left; right: parent.right }
         height: 7 * 64
         rowCount: 7
         visible: books.loading && books.count === 0
@@ -136,8 +186,8 @@ Item {
     }
     TarnErrorPanel {
         objectName: "contacts-error"
-        anchors { top: addButton.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-        visible: books.errorKey !== "" && books.count === 0
+        anchors { top: deviceCard.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        visible: books.errorKey !== "" && books.count === 0 && !books.deviceLoading && !books.deviceFailed
         message: Texts.t(books.errorKey)
         canRetry: true
         retryLabel: Texts.t("app.polish.retry")
@@ -147,8 +197,9 @@ Item {
     TarnEmptyState {
         id: emptyState
         objectName: "contacts-empty"
-        anchors { top: addButton.bottom; topMargin: 24; left: parent.left; right: parent.right }
-        visible: !books.loading && books.errorKey === "" && books.count === 0
+        anchors { top: deviceCard.bottom; topMargin: 24; left: parent.left; right: parent.right }
+        visible: !books.loading && books.errorKey === "" && books.count === 0 && !books.deviceLoading
+                 && !books.deviceFailed
         icon: TarnIcons.people
         title: Texts.t(root.query.trim() !== "" ? "app.contacts.empty_search"
                       : root.book === "personal" ? "app.contacts.empty_mine" : "app.contacts.empty_company")
@@ -161,9 +212,9 @@ Item {
     ListView {
         id: list
         objectName: "contacts-book"
-        anchors { top: addButton.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom }
+        anchors { top: deviceCard.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom }
         clip: true
-        visible: books.count > 0
+        visible: books.count > 0 && !books.deviceLoading
         model: books.rows
         activeFocusOnTab: true
         keyNavigationEnabled: true
@@ -200,6 +251,44 @@ Item {
             }
             TarnSpinner { anchors.centerIn: parent; visible: books.loadingMore }
         }
+        // The computer's address book entries that match the search (outside my contacts).
+        TarnSection {
+            objectName: "contacts-phone-matches"
+            x: 8
+            width: list.width - 16
+            visible: books.phoneMatchCount > 0
+            height: visible ? implicitHeight : 0
+            header: Texts.t("app.people.phone_contacts")
+            Repeater {
+                model: books.phoneMatches
+                delegate: TarnListTile {
+                    id: match
+                    required property int index
+                    required property string book
+                    required property string contactId
+                    required property string displayName
+                    required property string details
+                    required property string phone
+                    objectName: "contact-" + match.book + "-" + match.contactId
+                    width: parent ? parent.width : 0
+                    tappable: true
+                    title: match.displayName
+                    subtitle: match.details
+                    leading: Component { TarnAvatar { size: 40; name: match.displayName } }
+                    trailing: Component {
+                        TarnIconButton {
+                            objectName: "contact-row-call-" + match.contactId
+                            visible: match.phone !== ""
+                            icon: TarnIcons.phone
+                            tooltip: Texts.t("app.contacts.call") + " " + match.displayName
+                            onClicked: dialling.call(match.phone, false)
+                        }
+                    }
+                    onTapped: root.runRow(books.phoneMatchAt(match.index), false)
+                    onLongPressed: root.runRow(books.phoneMatchAt(match.index), true)
+                }
+            }
+        }
         ExternalContactsSection {
             width: list.width
             active: list.visible
@@ -225,7 +314,7 @@ Item {
         delegate: BookRow {
             id: bookRow
             width: list.width
-            presence: marks.revision >= 0 ? marks.dotOf(bookRow.phone, bookRow.mobile) : ""
+            presence: bookRow.book !== "device" && marks.revision >= 0 ? marks.dotOf(bookRow.phone, bookRow.mobile) : ""
             selected: bookRow.rowKey === root.selectedId
             current: bookRow.ListView.isCurrentItem && list.activeFocus
             onOpened: { list.currentIndex = bookRow.index; root.runRow(books.rowAt(bookRow.index), false) }

@@ -89,7 +89,7 @@ Item {
             visible: contact.found
             size: 96
             name: contact.displayName
-            presence: extras.dot
+            presence: contact.book === "device" ? "" : extras.dot
         }
         TarnLabel {
             objectName: "contact-name"
@@ -110,7 +110,9 @@ Item {
             color: TarnTokens.textSecondary
             wrapMode: Text.Wrap
             text: {
-                const bookLine = Texts.t(contact.book === "company" ? "app.contacts.book.company" : "app.contacts.book.mine")
+                const bookLine = Texts.t(contact.book === "company" ? "app.contacts.book.company"
+                                         : contact.book === "device" ? "app.contacts.book.device"
+                                         : "app.contacts.book.mine")
                 return contact.companyLine !== "" ? contact.companyLine + " · " + bookLine : bookLine
             }
         }
@@ -143,6 +145,7 @@ Item {
             }
             TarnButton {
                 objectName: "contact-fav"
+                visible: contact.book !== "device"
                 readonly property bool starred: starring.revision >= 0 && starring.isStarred(contact.contactId)
                 variant: "secondary"
                 icon: TarnIcons.star

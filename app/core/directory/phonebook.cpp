@@ -240,9 +240,6 @@ const platform::FutureProvider<bool> canManageCompanyPhonebookProvider(
       co_return false;
     });
 
-const platform::Provider<DeviceContactsSource> deviceContactsSourceProvider(
-    QStringLiteral("deviceContactsSourceProvider"), [](platform::Ref&) { return DeviceContactsSource{}; });
-
 const platform::NotifierProvider<ContactsChangeCounter> personalContactsProvider(
     QStringLiteral("personalContactsProvider"));
 

@@ -122,14 +122,6 @@ bool isValidContactNumber(const QString& text);
 bool grantsCompanyPhonebook(const QList<core::PermissionGrant>& grants);
 extern const platform::FutureProvider<bool> canManageCompanyPhonebookProvider;
 
-// The device's address book. This Linux build reads no system contacts service: the source is
-// unsupported and the people screen shows no device contacts.
-struct DeviceContactsSource {
-  bool supported = false;
-  bool operator==(const DeviceContactsSource&) const = default;
-};
-extern const platform::Provider<DeviceContactsSource> deviceContactsSourceProvider;
-
 // Bumped after a contact was saved or deleted, so the lists of the books load again.
 class ContactsChangeCounter final : public platform::Notifier<int> {
  public:

@@ -5,10 +5,13 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/saved_accounts.h"
 #include "app/core/directory/app_repository.h"
+#include "app/core/directory/device_contacts.h"
 #include "app/core/directory/phonebook.h"
 #include "app/core/history/company_names.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/channels/channels.h"
+
+#include <QtCore/QDebug>
 
 #include <algorithm>
 
@@ -274,12 +277,33 @@ const platform::FutureProvider<CallerNameIndex> personalNameIndexProvider(
       co_return buildNameByNumberIndex(pairs);
     });
 
-// The device address book is not read on this desktop: the personal book names calls first, then
+const platform::FutureProvider<CallerNameIndex> deviceNameIndexProvider(
+    QStringLiteral("deviceNameIndexProvider"), [](platform::Ref& ref) -> QCoro::Task<CallerNameIndex> {
+      (void)ref.watch(core::accountEpochProvider);
+      const std::shared_ptr<contacts::DeviceContactsSource> source = ref.watch(contacts::deviceContactsSourceProvider);
+      if (!source || !source->supported()) co_return CallerNameIndex{};
+      try {
+        QCoro::Task<contacts::DeviceContactsAccess> asking = source->accessStatus();
+        const contacts::DeviceContactsAccess access = co_await std::move(asking);
+        // Read only after the user allowed it.
+        if (access != contacts::DeviceContactsAccess::granted) co_return CallerNameIndex{};
+        QCoro::Task<QList<contacts::BookContact>> listing = source->listContacts();
+        const QList<contacts::BookContact> found = co_await std::move(listing);
+        const CallerNameIndex index = buildNameByNumberIndex(contactNamePairs(found));
+        co_return index;
+      } catch (const std::exception& e) {
+        qInfo().noquote() << "[recents] the address book's names not read:" << e.what();
+      }
+      co_return CallerNameIndex{};
+    });
+
+// Calls are named from the personal book first, then from the computer's address book, then from
 // the company book's names found for the numbers the calls list handed over.
 const platform::Provider<CallerNameIndex> callerNameIndexProvider(
     QStringLiteral("callerNameIndexProvider"), [](platform::Ref& ref) {
       const CallerNameIndex personal = ref.watch(personalNameIndexProvider).valueOr(CallerNameIndex{});
-      return mergeNameIndexes(personal, ref.watch(companyNameLookupProvider));
+      const CallerNameIndex device = ref.watch(deviceNameIndexProvider).valueOr(CallerNameIndex{});
+      return mergeNameIndexes(mergeNameIndexes(personal, device), ref.watch(companyNameLookupProvider));
     });
 
 }  // namespace tarn::recents

@@ -22,9 +22,12 @@
 //                             the call screen reads (callKeyOperation / callKeyDigit)
 //   personalNameIndexProvider the names of the user's personal phone book by number (at most 20
 //                             pages; a page that fails ends the reading and keeps what came)
-//   callerNameIndexProvider   the names that call rows are named with: the personal book's, then
-//                             those companyNameLookupProvider found (company_names.h); empty
-//                             while loading
+//   deviceNameIndexProvider   the names of the computer's address book by number, only once the
+//                             user allowed it to be read (empty otherwise and on any failure);
+//                             read again per account epoch and when invalidated
+//   callerNameIndexProvider   the names that call rows are named with: the personal book's, the
+//                             address book's, then those companyNameLookupProvider found
+//                             (company_names.h); empty while loading
 //   recentsRefreshCounterProvider  bumped each time the calls tab comes into view; the calls
 //                             list reads the history again on each change
 //   voicemailMovesProvider    raised after a voice message moved to another folder or was
@@ -79,6 +82,7 @@ extern const platform::FutureProvider<KeyMap> callKeyOpKeysProvider;
 extern const platform::FutureProvider<KeyMap> callKeyDtmfKeysProvider;
 extern const platform::Provider<EffectiveCallKeys> effectiveCallKeysProvider;
 extern const platform::FutureProvider<CallerNameIndex> personalNameIndexProvider;
+extern const platform::FutureProvider<CallerNameIndex> deviceNameIndexProvider;
 extern const platform::Provider<CallerNameIndex> callerNameIndexProvider;
 
 }  // namespace tarn::recents

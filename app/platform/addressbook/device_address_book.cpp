@@ -53,6 +53,8 @@ DeviceCard cardOf(EContact* c) {
   card.organisation = text(static_cast<const char*>(e_contact_get_const(c, E_CONTACT_ORG)));
   card.phones = texts(static_cast<GList*>(e_contact_get(c, E_CONTACT_TEL)));
   card.emails = texts(static_cast<GList*>(e_contact_get(c, E_CONTACT_EMAIL)));
+  card.givenName = text(static_cast<const char*>(e_contact_get_const(c, E_CONTACT_GIVEN_NAME)));
+  card.familyName = text(static_cast<const char*>(e_contact_get_const(c, E_CONTACT_FAMILY_NAME)));
   return card;
 }
 

@@ -23,6 +23,8 @@ struct DeviceCard {
   QString organisation;
   QStringList phones;
   QStringList emails;
+  QString givenName;
+  QString familyName;
   bool operator==(const DeviceCard&) const = default;
 };
 

@@ -90,6 +90,13 @@ B.Popup {
                 onClicked: popup.close()
             },
             TarnButton {
+                objectName: "chat-location-send-mine"
+                variant: "secondary"
+                label: Texts.t("app.chatloc.send_mine")
+                enabled: popup.sheet !== null && !popup.sheet.busy
+                onClicked: popup.sheet.sendCurrentPosition()
+            },
+            TarnButton {
                 objectName: "chat-location-send"
                 label: Texts.t("app.chatloc.send")
                 loading: popup.sheet !== null && popup.sheet.busy
