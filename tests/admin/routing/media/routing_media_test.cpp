@@ -2,7 +2,7 @@
 // of a file and numbers a taken name; and against the stand-in server: mailboxes and a mailbox's
 // messages by folder, a folder switched during a load-more drops that result, the raw audio of a
 // message and of a recording through a relative link, and through an absolute one on another
-// loopback port, which gets no token.
+// loopback port, which gets no token; a save against each of the server's faults writes nothing.
 #include "app/admin/routing/media/routing_media.h"
 #include "app/admin/routing/media/routing_media_state.h"
 
@@ -10,6 +10,7 @@
 #include "app/core/support/file_name.h"
 #include "app/voicemail/public/recordings.h"
 #include "app/voicemail/public/voicemail.h"
+#include "tests/admin/routing/routing_faults.h"
 #include "tests/support/signed_in_account.h"
 
 #include <QtCore/QDir>
@@ -209,4 +210,31 @@ TEST_F(MediaServer, RecordingAudioThroughRelativeAndAbsoluteLinks) {
 
   server.setState({{QStringLiteral("recordings.url.") + stored, QStringLiteral("http://example.com/r.wav")}});
   EXPECT_THROW(runTask(loadRecordingAudio(api(), stored)), core::ApiError);  // not https, not loopback
+}
+
+TEST_F(MediaServer, AFailedSaveShowsOneErrorAndWritesNothing) {
+  QTemporaryDir folder;
+  VoicemailAdminListState list;
+  list.setContainer(&container);
+  list.open(QStringLiteral("mbx-support"));
+  ASSERT_TRUE(waitUntil([&] { return list.phase() == "list"; }));
+  const QList<MediaRowView> before = list.rows().items();
+  QStringList toasts;
+  QObject::connect(&list, &MediaListState::toast, [&](const QString& key, const QVariantMap&) { toasts.append(key); });
+  for (const tarn::test::RoutingFault& f : tarn::test::routingFaults()) {
+    toasts.clear();
+    tarn::test::withFault(server, f, "GET", "/api/v1/voicemail/messages/vm-t1/audio", [&] {
+      QCoro::Task<void> saving = list.saveTask(QStringLiteral("vm-t1"), folder.path());
+      EXPECT_EQ(list.busyId(), "vm-t1") << f.name;
+      runTask(std::move(saving));
+    });
+    ASSERT_EQ(toasts.size(), 1) << f.name;
+    EXPECT_NE(toasts[0], "app.admin_more.saved_to") << f.name;
+    EXPECT_TRUE(list.busyId().isEmpty()) << f.name;
+    EXPECT_EQ(list.rows().items(), before) << f.name;
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << f.name;
+  }
+  runTask(list.saveTask(QStringLiteral("vm-t1"), folder.path()));
+  EXPECT_EQ(toasts.last(), "app.admin_more.saved_to");
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1);
 }
