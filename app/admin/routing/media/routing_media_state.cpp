@@ -277,7 +277,7 @@ QCoro::Task<void> MediaListState::loadMoreTask() {
     nextCursor_ = page->nextCursor;
     rows_->setItems(shown_);
   }
-  if (failure) emit toast(*failure, {});
+  if (failure && generation == generation_) emit toast(*failure, {});  // a dropped load says nothing
   loadingMore_ = false;
   emit changed();
 }

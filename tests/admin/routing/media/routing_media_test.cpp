@@ -1,6 +1,6 @@
 // The media browser: file names, lengths and row texts as tables; a save that never shows a part
 // of a file and numbers a taken name; and against the stand-in server: mailboxes and a mailbox's
-// messages by folder, a folder switched during a load-more drops that result, the raw audio of a
+// messages by folder, a folder or a period switched during a load-more drops that result, the raw audio of a
 // message and of a recording through a relative link, and through an absolute one on another
 // loopback port, which gets no token; a save against each of the server's faults writes nothing.
 #include "app/admin/routing/media/routing_media.h"
@@ -15,6 +15,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -190,6 +191,37 @@ TEST_F(MediaServer, ASwitchedFolderDropsTheLoadMoreResult) {
   ASSERT_EQ(list.rows().size(), 1);
   EXPECT_EQ(list.rows().at(0).id, "vm-2");  // the saved one only; the late page is dropped
   EXPECT_FALSE(list.hasMore());
+}
+
+TEST_F(MediaServer, ASwitchedPeriodDropsTheLoadMoreResult) {
+  const QString path = QStringLiteral("/api/v1/recordings");
+  const QJsonArray stored =
+      QJsonDocument::fromJson(server.plain("GET", path + QStringLiteral("?limit=50"), {}, server.signIn()).body)
+          .object()["items"]
+          .toArray();
+  ASSERT_FALSE(stored.isEmpty());
+  QJsonObject late = stored[0].toObject();
+  late["id"] = "rec-late";
+  server.addFault(QJsonObject{{"method", "GET"},
+                              {"path", path},
+                              {"status", 200},
+                              {"body", QJsonObject{{"items", QJsonArray{stored[0]}}, {"next_cursor", "c2"}}}});
+  AdminRecordingsListState list;
+  list.setContainer(&container);
+  list.start();
+  ASSERT_TRUE(waitUntil([&] { return list.phase() == "list"; }));
+  ASSERT_TRUE(list.hasMore());
+  server.addFault(QJsonObject{{"method", "GET"},
+                              {"path", path},
+                              {"status", 200},
+                              {"delay_ms", 800},
+                              {"body", QJsonObject{{"items", QJsonArray{late}}, {"next_cursor", QJsonValue()}}}});
+  list.loadMore();
+  ASSERT_TRUE(waitUntil([&] { return list.loadingMore(); }));
+  list.setPeriod(QStringLiteral("month"));
+  EXPECT_EQ(list.period(), "month");
+  ASSERT_TRUE(waitUntil([&] { return !list.loadingMore() && list.phase() != "loading"; }));
+  for (const MediaRowView& r : list.rows().items()) EXPECT_NE(r.id, "rec-late");
 }
 
 TEST_F(MediaServer, RecordingAudioThroughRelativeAndAbsoluteLinks) {
