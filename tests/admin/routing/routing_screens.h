@@ -18,8 +18,8 @@ class RoutingScreens {
  public:
   RoutingScreens(core::AccountServices& services, DevServerProcess& server)
       : controller_(std::make_unique<auth::AuthController>(services)) {
-    runTask(controller_->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"),
-                                            QStringLiteral("demo")));
+    runTask(
+        controller_->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
     container_ = std::make_unique<platform::ProviderContainer>(
         std::vector<platform::Override>{core::accountServicesProvider.overrideWithValue(&services),
                                         auth::authControllerProvider.overrideWithValue(controller_.get())});
