@@ -6,6 +6,7 @@
 // saved; mailboxes searched, a mailbox's
 // folders, a recording by period, played and saved through the folder dialog. By pointer and
 // keyboard, light and dark, narrow and wide. Screenshots: tarn-admin-media-<step>-….
+#include "app/admin/people/console/admin_confirm.h"
 #include "app/admin/routing/greetings/routing_greetings_state.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/state/view_model.h"
@@ -43,10 +44,16 @@ class AdminMediaWindow : public tarn::test::SignInWindowTest {
   bool toastSays(const QString& text) {
     return waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == text; });
   }
+  // The console first asks the server whether a re-authentication is due, which may take its
+  // whole limit (kReauthCheckLimit) on a busy machine: the wait is longer than that.
   void passStepUpIfAsked(const QString& doneToast) {
-    ASSERT_TRUE(waitUntil([&] {
-      return showsNow(QStringLiteral("stepup-dialog")) || textOf(QStringLiteral("tarn-toast-message")) == doneToast;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          if (showsNow(QStringLiteral("stepup-dialog"))) return true;
+          QQuickItem* toast = tarn::test::visibleItem(window->contentItem(), QStringLiteral("tarn-toast-message"));
+          return toast && toast->property("text").toString() == doneToast;
+        },
+        tarn::admin::kReauthCheckLimit + std::chrono::seconds(10)));
     if (!showsNow(QStringLiteral("stepup-dialog"))) return;
     ASSERT_TRUE(focused(QStringLiteral("stepup-password")));
     typeKeys(QStringLiteral("demo"));
