@@ -1,14 +1,18 @@
 // The inbound blocklist: the lenient rule reader, the form's checks, the create body and the
 // patch of changed fields as tables, the row texts; and against the stand-in server: every page
 // read until the cursor ends (never a 51st), a create, an edit and a removal with If-Match, a
-// stale version refused, a caller without the right refused.
+// stale version refused, a caller without the right refused, a removal whose step-up is
+// cancelled, a save against each of the server's faults.
 #include "app/admin/routing/blocklist/routing_blocklist.h"
 #include "app/admin/routing/blocklist/routing_blocklist_state.h"
 
+#include "app/auth/ui/step_up_dialog_state.h"
+#include "app/auth/ui/step_up_prompter.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
 #include "app/core/state/permission_state.h"
 #include "tests/admin/routing/routing_faults.h"
+#include "tests/admin/routing/routing_screens.h"
 #include "tests/support/signed_in_account.h"
 
 #include <QtCore/QJsonArray>
@@ -327,4 +331,33 @@ TEST_F(BlocklistServer, AFailedSaveKeepsTheFormAndChangesNothing) {
   }
   // A second press would have gone past its fault and saved.
   EXPECT_EQ(runTask(blocklist().listAll()).front().note, rule.note);
+}
+
+TEST_F(BlocklistServer, ARemovalWhoseStepUpIsCancelledRemovesNothing) {
+  grant({"dial_plans:read", "dial_plans:write"});
+  server.setState({{"admin.reauth_required", true}});
+  tarn::test::RoutingScreens screens(services, server, false);
+  auth::StepUpPrompter prompter;
+  prompter.setContainer(&screens.container());
+  prompter.setHosted(true);
+  BlocklistTabState tab;
+  tab.setContainer(&screens.container());
+  tab.setScreen(&prompter, nullptr);
+  tab.start();
+  ASSERT_TRUE(waitUntil([&] { return tab.phase() == u"list"; }));
+  QStringList toasts;
+  QObject::connect(&tab, &RoutingPageState::toast, [&](const QString& key, const QVariantMap&) { toasts.append(key); });
+  server.clearRequests();
+  tab.remove(QStringLiteral("ib-anon"));
+  ASSERT_TRUE(waitUntil([&] { return tab.confirming(); }));
+  tab.answerConfirm(true);
+  ASSERT_TRUE(waitUntil([&] { return prompter.dialogState() != nullptr; }));
+  prompter.dialogState()->cancel();
+  ASSERT_TRUE(waitUntil([&] { return prompter.dialogState() == nullptr; }));
+  tarn::test::spin();
+  EXPECT_TRUE(toasts.isEmpty());
+  for (const QJsonValue& r : server.requests()) EXPECT_NE(r["method"].toString(), "DELETE");
+  bool kept = false;
+  for (const BlockRule& r : runTask(blocklist().listAll())) kept = kept || r.id == u"ib-anon";
+  EXPECT_TRUE(kept);
 }
