@@ -63,9 +63,10 @@ class AdminMediaWindow : public tarn::test::SignInWindowTest {
     QQuickItem* i = item(name);
     return i ? i->property(property).toString() : QString();
   }
-  // Waits until the recorder has had `levels` loud levels (one per 100 ms of samples): the null
-  // sink's monitor delivers late for a while after a stream came or went, so the wall clock of
-  // the take says little about its samples.
+  // Waits until the recorder has changed `levels` times while loud (a level per 100 ms of samples
+  // and a tick per 100 ms of time, so half of them at least stand for samples): the null sink's
+  // monitor delivers late for a while after a stream came or went, so the wall clock of the take
+  // says little about its samples.
   bool heardLoud(int levels) {
     QQuickItem* section = item(QStringLiteral("admin-greetings"));
     auto* recorder =
