@@ -435,3 +435,20 @@ TEST_F(RoutingHoursServer, AFailedForcedStateShowsOneErrorAndTheCardsStay) {
   const QJsonObject overrides = server.control("GET", "schedules").toObject()["overrides"].toObject();
   EXPECT_TRUE(overrides.isEmpty());  // nothing reads as done
 }
+
+TEST_F(RoutingHoursServer, AFailedLoadShowsItsErrorOverTheListUntilARetrySucceeds) {
+  HoursTabState tab;
+  tab.setContainer(&container);
+  tab.start();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return tab.phase() == u"list"; }));
+  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/schedule-status"}, {"status", 503}});
+  tab.reload();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return tab.phase() == u"error"; }));
+  EXPECT_FALSE(tab.errorKey().isEmpty());
+  bool reloaded = false;
+  QObject::connect(&tab, &HoursTabState::reloaded, [&] { reloaded = true; });
+  tab.reload();
+  EXPECT_EQ(tab.phase(), "error");  // the retry keeps the error until its result
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return reloaded; }));
+  EXPECT_EQ(tab.phase(), "list");
+}
