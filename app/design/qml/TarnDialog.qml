@@ -15,6 +15,8 @@ Item {
         return w + 8 * Math.max(0, actions.length - 1) > box.width - 32
     }
     property real actionsHeight: 0
+    // The actions laid out again when one changes its size (a label that arrives later).
+    property var followed: []
     onActionsChanged: layoutActions()
     onStackedChanged: layoutActions()
     Component.onCompleted: layoutActions()
@@ -23,6 +25,11 @@ Item {
         for (let i = 0; i < actions.length; ++i) {
             const a = actions[actions.length - 1 - i]
             a.parent = actionBox
+            if (followed.indexOf(a) < 0) {
+                followed.push(a)
+                a.widthChanged.connect(dialog.layoutActions)
+                a.heightChanged.connect(dialog.layoutActions)
+            }
             if (stacked) {
                 a.x = actionBox.width - a.width
                 a.y = y

@@ -151,6 +151,23 @@ TEST_F(Controls, ButtonGrowsForWrappedLabelAtLargeText) {
   EXPECT_EQ(child<QQuickItem>(b, "tarn-button-background")->height(), b->height());
 }
 
+// An action whose label arrives after the dialog laid out its row moves the row, which still
+// ends inside the box with the actions 8 apart.
+TEST_F(Controls, DialogActionsFollowALabelThatArrivesLater) {
+  QQuickItem* d = make(R"(TarnDialog { width: 480; height: 300; title: "Remove this rule?"
+      actions: [TarnButton { objectName: "cancel"; label: "Cancel"; variant: "ghost" },
+                TarnButton { objectName: "ok"; label: "" }] })");
+  ASSERT_NE(d, nullptr);
+  auto* ok = child<QQuickItem>(d, "ok");
+  auto* cancel = child<QQuickItem>(d, "cancel");
+  auto* row = child<QQuickItem>(d, "tarn-dialog-actions");
+  ASSERT_TRUE(ok && cancel && row);
+  ok->setProperty("label", QStringLiteral("Remove the block"));
+  tarn::test::spin();
+  EXPECT_NEAR(ok->x() + ok->width(), row->width(), 0.5);
+  EXPECT_NEAR(cancel->x() + cancel->width() + 8, ok->x(), 0.5);
+}
+
 TEST_F(Controls, InitialPropertiesReplaceDefaults) {
   // Callers that create controls with initial properties (the gallery, screens' createObject)
   // must see them win over the controls' own defaults.

@@ -70,10 +70,8 @@ void HoursTabState::start() {
   });
 }
 
-void HoursTabState::reload() {
-  errorKey_.clear();
-  container().invalidate(scheduleRowsProvider);
-}
+// The error stays on screen through the retry, until a load succeeds.
+void HoursTabState::reload() { container().invalidate(scheduleRowsProvider); }
 
 void HoursTabState::show() {
   QList<ScheduleCardView> views;
@@ -83,8 +81,10 @@ void HoursTabState::show() {
   emit changed();
 }
 
+// A failed load shows its error, also over a list read before.
 QString HoursTabState::phase() const {
-  if (!rows_) return errorKey_.isEmpty() ? QStringLiteral("loading") : QStringLiteral("error");
+  if (!errorKey_.isEmpty()) return QStringLiteral("error");
+  if (!rows_) return QStringLiteral("loading");
   return rows_->isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
 }
 

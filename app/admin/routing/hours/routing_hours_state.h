@@ -4,7 +4,8 @@
 //                   a state asks for a duration first (durationAsked); forcing "closed" or a
 //                   break, which takes the schedule out of service, then passes
 //                   confirmAdminAction. Adding today as a holiday reads the schedule's holiday
-//                   set, then asks (holidayAsked)
+//                   set, then asks (holidayAsked). A failed load shows its error, also over
+//                   cards read before, and keeps it through the retry until a load succeeds
 //   DayEditorState  one schedule's day: today only or every week, the spans, the save
 // A result that arrives after its page is gone is dropped.
 // Threading: event loop only.

@@ -277,7 +277,7 @@ QCoro::Task<void> MediaListState::loadMoreTask() {
     nextCursor_ = page->nextCursor;
     rows_->setItems(shown_);
   }
-  if (failure) emit toast(*failure, {});
+  if (failure && generation == generation_) emit toast(*failure, {});  // a dropped load says nothing
   loadingMore_ = false;
   emit changed();
 }
@@ -331,7 +331,12 @@ QCoro::Task<void> MediaListState::saveTask(QString id, QString folder) {
   try {
     QCoro::Task<QByteArray> reading = audio(id);
     const QByteArray bytes = co_await std::move(reading);
-    path = core::writeNewFileAtomically(folder, name, bytes);
+    // A reply that is no audio (a proxy's page, say) throws here instead of landing as a file;
+    // the name takes the extension of what the bytes really are.
+    const voicemail::ExportedAudio exported = voicemail::exportedAudio(bytes);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString named = (dot > 0 ? name.left(dot) : name) + u'.' + exported.extension;
+    path = core::writeNewFileAtomically(folder, named, exported.bytes);
     if (!path) failure = QStringLiteral("app.admin_more.save_failed");
   } catch (...) {
     failure = adminErrorKey(std::current_exception());

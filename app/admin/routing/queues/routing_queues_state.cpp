@@ -185,10 +185,65 @@ QCoro::Task<bool> RoutingPageState::runWrite(std::function<QCoro::Task<void>()> 
   co_return true;
 }
 
+// --- what both detail pages share
+
+RoutingDetailState::RoutingDetailState(QObject* parent) : RoutingPageState(parent) {}
+RoutingDetailState::~RoutingDetailState() = default;
+
+void RoutingDetailState::followRights() {
+  watch(types::permissionsProvider, [this](const types::PermissionState& p) {
+    permissions_ = p;
+    emit changed();
+  });
+}
+
+QString RoutingDetailState::errorKeyOf(const std::exception_ptr& error) { return adminErrorKey(error); }
+
+QString RoutingDetailState::phase() const {
+  if (hasRow()) return QStringLiteral("row");
+  return !errorKey_.isEmpty() && !listRead_ ? QStringLiteral("error") : QStringLiteral("loading");
+}
+
+void RoutingDetailState::reloadList() {
+  if (invalidate_) invalidate_();
+}
+
+void RoutingDetailState::refresh() {
+  errorKey_.clear();
+  reloadList();
+}
+
+void RoutingDetailState::setEnabled(bool enabled) {
+  platform::detach(setEnabledTask(enabled), QStringLiteral("admin routing takes calls"));
+}
+
+QCoro::Task<void> RoutingDetailState::setEnabledTask(bool enabled) {
+  if (!canToggle() || this->enabled() == enabled) {
+    emit changed();  // the switch shows the row again
+    co_return;
+  }
+  const std::shared_ptr<bool> alive = alive_;
+  std::function<QCoro::Task<void>(QString)> write = enabledWrite(enabled);
+  if (!enabled) {
+    QCoro::Task<bool> asking = confirm(
+        {QStringLiteral("app.admin.queues_pause_title"), pauseMessageKey(), QStringLiteral("app.admin.queues_pause")},
+        {{QStringLiteral("name"), rowName()}});
+    const bool go = co_await std::move(asking);
+    if (!*alive) co_return;
+    if (!go) {
+      emit changed();
+      co_return;
+    }
+  }
+  QCoro::Task<void> writing =
+      write(enabled ? QStringLiteral("app.admin.queues_resumed") : QStringLiteral("app.admin.queues_paused_done"));
+  co_await std::move(writing);
+}
+
 // --- a queue
 
 QueueDetailState::QueueDetailState(QObject* parent)
-    : RoutingPageState(parent),
+    : RoutingDetailState(parent),
       agents_(std::make_unique<platform::KeyedListModel<AgentRowView>>(
           [](const AgentRowView& r) { return r.extensionId; },
           std::vector<platform::ListRole<AgentRowView>>{
@@ -201,28 +256,11 @@ QueueDetailState::QueueDetailState(QObject* parent)
 
 QueueDetailState::~QueueDetailState() { releaseSubscriptions(); }
 
-void QueueDetailState::ensureStarted() {
-  if (started_) return;
-  started_ = true;
-  watch(types::permissionsProvider, [this](const types::PermissionState& p) {
-    permissions_ = p;
-    emit changed();
-  });
-  watch(queueOverviewProvider, [this](const platform::AsyncValue<QList<QueueOverviewRow>>& v) {
-    if (v.hasValue() && !v.isLoading() && !v.hasError()) {
-      list_ = v.value();
-      errorKey_.clear();
-    }
-    if (v.hasError() && !v.isLoading()) errorKey_ = adminErrorKey(v.error());
-    show();
-  });
-}
-
 void QueueDetailState::open(const QString& queueId) {
   if (queueId == queueId_ && started_) return;
   queueId_ = queueId;
   busyId_.clear();
-  ensureStarted();
+  follow(queueOverviewProvider, list_);
   show();
 }
 
@@ -244,46 +282,16 @@ void QueueDetailState::show() {
   emit changed();
 }
 
-QString QueueDetailState::phase() const {
-  if (row_) return QStringLiteral("row");
-  return !errorKey_.isEmpty() && !list_ ? QStringLiteral("error") : QStringLiteral("loading");
-}
-
 QString QueueDetailState::title() const { return row_ ? titleOf(row_->number, row_->name) : QString(); }
 
-void QueueDetailState::refresh() {
-  errorKey_.clear();
-  container().invalidate(queueOverviewProvider);
-}
-
-void QueueDetailState::setEnabled(bool enabled) {
-  platform::detach(setEnabledTask(enabled), QStringLiteral("admin queue enabled"));
-}
-
-QCoro::Task<void> QueueDetailState::setEnabledTask(bool enabled) {
-  if (!canToggle() || row_->enabled == enabled) {
-    emit changed();  // the switch shows the row again
-    co_return;
-  }
-  const std::shared_ptr<bool> alive = alive_;
-  const QueueOverviewRow row = *row_;
-  if (!enabled) {
-    QCoro::Task<bool> asking =
-        confirm({QStringLiteral("app.admin.queues_pause_title"), QStringLiteral("app.admin.queues_pause_message"),
-                 QStringLiteral("app.admin.queues_pause")},
-                {{QStringLiteral("name"), row.name}});
-    const bool go = co_await std::move(asking);
-    if (!*alive) co_return;
-    if (!go) {
-      emit changed();
-      co_return;
-    }
-  }
+std::function<QCoro::Task<void>(QString)> QueueDetailState::enabledWrite(bool enabled) {
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  QCoro::Task<void> running = runAgent(
-      QStringLiteral("queue"), [api, row, enabled]() { return admin::setQueueEnabled(api, row, enabled); },
-      enabled ? QStringLiteral("app.admin.queues_resumed") : QStringLiteral("app.admin.queues_paused_done"));
-  co_await std::move(running);
+  const QueueOverviewRow row = *row_;
+  return [this, api, row, enabled](QString successKey) {
+    return runAgent(
+        QStringLiteral("queue"), [api, row, enabled]() { return admin::setQueueEnabled(api, row, enabled); },
+        successKey);
+  };
 }
 
 QCoro::Task<void> QueueDetailState::runAgent(QString busyId, std::function<QCoro::Task<void>()> work,
@@ -291,8 +299,7 @@ QCoro::Task<void> QueueDetailState::runAgent(QString busyId, std::function<QCoro
   const std::shared_ptr<bool> alive = alive_;
   busyId_ = busyId;
   show();
-  QCoro::Task<bool> writing =
-      runWrite(std::move(work), successKey, [this] { container().invalidate(queueOverviewProvider); });
+  QCoro::Task<bool> writing = runWrite(std::move(work), successKey, [this] { reloadList(); });
   co_await std::move(writing);
   if (!*alive) co_return;
   busyId_.clear();
@@ -331,7 +338,7 @@ void QueueDetailState::togglePause(const QString& extensionId) {
 // --- a ring group
 
 RingGroupDetailState::RingGroupDetailState(QObject* parent)
-    : RoutingPageState(parent),
+    : RoutingDetailState(parent),
       members_(std::make_unique<platform::KeyedListModel<MemberRowView>>(
           [](const MemberRowView& r) { return r.key; },
           std::vector<platform::ListRole<MemberRowView>>{platform::listRole("memberKey", &MemberRowView::key),
@@ -341,28 +348,11 @@ RingGroupDetailState::RingGroupDetailState(QObject* parent)
 
 RingGroupDetailState::~RingGroupDetailState() { releaseSubscriptions(); }
 
-void RingGroupDetailState::ensureStarted() {
-  if (started_) return;
-  started_ = true;
-  watch(types::permissionsProvider, [this](const types::PermissionState& p) {
-    permissions_ = p;
-    emit changed();
-  });
-  watch(ringGroupOverviewProvider, [this](const platform::AsyncValue<QList<RingGroupRow>>& v) {
-    if (v.hasValue() && !v.isLoading() && !v.hasError()) {
-      list_ = v.value();
-      errorKey_.clear();
-    }
-    if (v.hasError() && !v.isLoading()) errorKey_ = adminErrorKey(v.error());
-    show();
-  });
-}
-
 void RingGroupDetailState::open(const QString& groupId) {
   if (groupId == groupId_ && started_) return;
   groupId_ = groupId;
   busy_ = false;
-  ensureStarted();
+  follow(ringGroupOverviewProvider, list_);
   show();
 }
 
@@ -379,48 +369,21 @@ void RingGroupDetailState::show() {
   emit changed();
 }
 
-QString RingGroupDetailState::phase() const {
-  if (row_) return QStringLiteral("row");
-  return !errorKey_.isEmpty() && !list_ ? QStringLiteral("error") : QStringLiteral("loading");
-}
-
 QString RingGroupDetailState::title() const { return row_ ? titleOf(row_->number, row_->name) : QString(); }
 
-void RingGroupDetailState::refresh() {
-  errorKey_.clear();
-  container().invalidate(ringGroupOverviewProvider);
-}
-
-void RingGroupDetailState::setEnabled(bool enabled) {
-  platform::detach(setEnabledTask(enabled), QStringLiteral("admin ring group enabled"));
-}
-
-QCoro::Task<void> RingGroupDetailState::setEnabledTask(bool enabled) {
-  if (!canToggle() || row_->enabled == enabled) {
-    emit changed();
-    co_return;
-  }
-  const std::shared_ptr<bool> alive = alive_;
+std::function<QCoro::Task<void>(QString)> RingGroupDetailState::enabledWrite(bool enabled) {
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   const RingGroupRow row = *row_;
-  if (!enabled) {
-    QCoro::Task<bool> asking =
-        confirm({QStringLiteral("app.admin.queues_pause_title"), QStringLiteral("app.admin.queues_pause_group_message"),
-                 QStringLiteral("app.admin.queues_pause")},
-                {{QStringLiteral("name"), row.name}});
-    const bool go = co_await std::move(asking);
-    if (!*alive) co_return;
-    if (!go) {
-      emit changed();
-      co_return;
-    }
-  }
+  return [this, api, row, enabled](QString successKey) {
+    return runSwitch([api, row, enabled]() { return admin::setRingGroupEnabled(api, row, enabled); }, successKey);
+  };
+}
+
+QCoro::Task<void> RingGroupDetailState::runSwitch(std::function<QCoro::Task<void>()> work, QString successKey) {
+  const std::shared_ptr<bool> alive = alive_;
   busy_ = true;
   emit changed();
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  QCoro::Task<bool> writing =
-      runWrite([api, row, enabled]() { return admin::setRingGroupEnabled(api, row, enabled); },
-               enabled ? QStringLiteral("app.admin.queues_resumed") : QStringLiteral("app.admin.queues_paused_done"),
-               [this] { container().invalidate(ringGroupOverviewProvider); });
+  QCoro::Task<bool> writing = runWrite(std::move(work), successKey, [this] { reloadList(); });
   co_await std::move(writing);
   if (!*alive) co_return;
   busy_ = false;

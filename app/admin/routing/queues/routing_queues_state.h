@@ -2,8 +2,10 @@
 // The states of the queues tab and its two detail pages.
 //   QueuesTabState       the allowed kinds (queues, ring groups), the chosen one, and both lists
 //                        (loading only before a first list; a reload keeps the list shown)
-//   QueueDetailState     one queue: the takes-calls switch (taking it out of service asks
-//                        confirmAdminAction first), agent log-in and pause; busy id per action
+//   RoutingDetailState   what both detail pages share: from the first open on the rights and
+//                        the tab's list (a reload keeps the row), the phase, the takes-calls
+//                        switch (taking it out of service asks confirmAdminAction first)
+//   QueueDetailState     one queue: the switch, agent log-in and pause; busy id per action
 //   RingGroupDetailState one ring group: its switch, its members
 // A page that is gone (or hidden) when its write completes shows no toast and reloads nothing.
 // Threading: event loop only.
@@ -161,16 +163,74 @@ class RoutingPageState : public platform::ViewModel {
   QPointer<QObject> page_;
 };
 
-class QueueDetailState : public RoutingPageState {
+class RoutingDetailState : public RoutingPageState {
   Q_OBJECT
-  Q_PROPERTY(QString queueId READ queueId WRITE open NOTIFY changed)
   Q_PROPERTY(QString phase READ phase NOTIFY changed)  // "row", "error", "loading"
   Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
   Q_PROPERTY(QString title READ title NOTIFY changed)  // "" without a row
   Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
+  Q_PROPERTY(bool canToggle READ canToggle NOTIFY changed)
+
+ public:
+  explicit RoutingDetailState(QObject* parent = nullptr);
+  ~RoutingDetailState() override;
+
+  Q_INVOKABLE void refresh();
+  Q_INVOKABLE void setEnabled(bool enabled);
+  QCoro::Task<void> setEnabledTask(bool enabled);
+
+  QString phase() const;
+  QString errorKey() const { return errorKey_; }
+  virtual QString title() const = 0;
+  virtual bool enabled() const = 0;
+  virtual bool canToggle() const = 0;
+
+ signals:
+  void changed();
+
+ protected:
+  // Once: the rights, and `provider` into `list` (the last list read; a failed read keeps it).
+  template <typename Row>
+  void follow(const platform::FutureProvider<QList<Row>>& provider, std::optional<QList<Row>>& list) {
+    if (started_) return;
+    started_ = true;
+    invalidate_ = [this, &provider] { container().invalidate(provider); };
+    followRights();
+    watch(provider, [this, &list](const platform::AsyncValue<QList<Row>>& v) {
+      if (v.hasValue() && !v.isLoading() && !v.hasError()) {
+        list = v.value();
+        listRead_ = true;
+        errorKey_.clear();
+      }
+      if (v.hasError() && !v.isLoading()) errorKey_ = errorKeyOf(v.error());
+      show();
+    });
+  }
+  void reloadList();
+  virtual void show() = 0;
+  virtual bool hasRow() const = 0;
+  // The switch: the row's name for the question, the question's message, and the write of the
+  // row as it is now (it runs after the question, with the version read before it).
+  virtual QString rowName() const = 0;
+  virtual QString pauseMessageKey() const = 0;
+  virtual std::function<QCoro::Task<void>(QString successKey)> enabledWrite(bool enabled) = 0;
+
+  types::PermissionState permissions_;
+  QString errorKey_;
+  bool started_ = false;
+
+ private:
+  void followRights();
+  static QString errorKeyOf(const std::exception_ptr& error);
+  std::function<void()> invalidate_;
+  bool listRead_ = false;
+};
+
+class QueueDetailState : public RoutingDetailState {
+  Q_OBJECT
+  Q_PROPERTY(QString queueId READ queueId WRITE open NOTIFY changed)
   Q_PROPERTY(bool live READ live NOTIFY changed)
   Q_PROPERTY(int waiting READ waiting NOTIFY changed)
-  Q_PROPERTY(bool canToggle READ canToggle NOTIFY changed)
   Q_PROPERTY(bool canMonitor READ canMonitor NOTIFY changed)
   Q_PROPERTY(QString busyId READ busyId NOTIFY changed)
   Q_PROPERTY(int inCount READ inCount NOTIFY changed)
@@ -182,20 +242,15 @@ class QueueDetailState : public RoutingPageState {
   ~QueueDetailState() override;
 
   void open(const QString& queueId);
-  Q_INVOKABLE void refresh();
-  Q_INVOKABLE void setEnabled(bool enabled);
   Q_INVOKABLE void toggleLogin(const QString& extensionId);
   Q_INVOKABLE void togglePause(const QString& extensionId);
-  QCoro::Task<void> setEnabledTask(bool enabled);
 
   QString queueId() const { return queueId_; }
-  QString phase() const;
-  QString errorKey() const { return errorKey_; }
-  QString title() const;
-  bool enabled() const { return row_ && row_->enabled; }
+  QString title() const override;
+  bool enabled() const override { return row_ && row_->enabled; }
   bool live() const { return row_ && row_->live; }
   int waiting() const { return row_ ? row_->waiting : 0; }
-  bool canToggle() const { return row_ && canWriteQueues(permissions_) && busyId_.isEmpty(); }
+  bool canToggle() const override { return row_ && canWriteQueues(permissions_) && busyId_.isEmpty(); }
   bool canMonitor() const { return canMonitorQueues(permissions_); }
   QString busyId() const { return busyId_; }
   int inCount() const { return row_ ? loggedInCount(*row_) : 0; }
@@ -203,32 +258,26 @@ class QueueDetailState : public RoutingPageState {
   QObject* agentsObject() { return agents_.get(); }
   platform::KeyedListModel<AgentRowView>& agents() { return *agents_; }
 
- signals:
-  void changed();
+ protected:
+  void show() override;
+  bool hasRow() const override { return row_.has_value(); }
+  QString rowName() const override { return row_ ? row_->name : QString(); }
+  QString pauseMessageKey() const override { return QStringLiteral("app.admin.queues_pause_message"); }
+  std::function<QCoro::Task<void>(QString)> enabledWrite(bool enabled) override;
 
  private:
-  void ensureStarted();
-  void show();
   QCoro::Task<void> runAgent(QString busyId, std::function<QCoro::Task<void>()> work, QString successKey);
 
   std::unique_ptr<platform::KeyedListModel<AgentRowView>> agents_;
-  types::PermissionState permissions_;
   std::optional<QList<QueueOverviewRow>> list_;
   std::optional<QueueOverviewRow> row_;
   QString queueId_;
-  QString errorKey_;
   QString busyId_;
-  bool started_ = false;
 };
 
-class RingGroupDetailState : public RoutingPageState {
+class RingGroupDetailState : public RoutingDetailState {
   Q_OBJECT
   Q_PROPERTY(QString groupId READ groupId WRITE open NOTIFY changed)
-  Q_PROPERTY(QString phase READ phase NOTIFY changed)  // "row", "error", "loading"
-  Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
-  Q_PROPERTY(QString title READ title NOTIFY changed)
-  Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
-  Q_PROPERTY(bool canToggle READ canToggle NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(int memberCount READ memberCount NOTIFY changed)
   Q_PROPERTY(QObject* members READ membersObject CONSTANT)
@@ -238,35 +287,30 @@ class RingGroupDetailState : public RoutingPageState {
   ~RingGroupDetailState() override;
 
   void open(const QString& groupId);
-  Q_INVOKABLE void refresh();
-  Q_INVOKABLE void setEnabled(bool enabled);
-  QCoro::Task<void> setEnabledTask(bool enabled);
 
   QString groupId() const { return groupId_; }
-  QString phase() const;
-  QString errorKey() const { return errorKey_; }
-  QString title() const;
-  bool enabled() const { return row_ && row_->enabled; }
-  bool canToggle() const { return row_ && canWriteRingGroups(permissions_) && !busy_; }
+  QString title() const override;
+  bool enabled() const override { return row_ && row_->enabled; }
+  bool canToggle() const override { return row_ && canWriteRingGroups(permissions_) && !busy_; }
   bool busy() const { return busy_; }
   int memberCount() const { return row_ ? int(row_->members.size()) : 0; }
   QObject* membersObject() { return members_.get(); }
 
- signals:
-  void changed();
+ protected:
+  void show() override;
+  bool hasRow() const override { return row_.has_value(); }
+  QString rowName() const override { return row_ ? row_->name : QString(); }
+  QString pauseMessageKey() const override { return QStringLiteral("app.admin.queues_pause_group_message"); }
+  std::function<QCoro::Task<void>(QString)> enabledWrite(bool enabled) override;
 
  private:
-  void ensureStarted();
-  void show();
+  QCoro::Task<void> runSwitch(std::function<QCoro::Task<void>()> work, QString successKey);
 
   std::unique_ptr<platform::KeyedListModel<MemberRowView>> members_;
-  types::PermissionState permissions_;
   std::optional<QList<RingGroupRow>> list_;
   std::optional<RingGroupRow> row_;
   QString groupId_;
-  QString errorKey_;
   bool busy_ = false;
-  bool started_ = false;
 };
 
 }  // namespace tarn::admin

@@ -1,13 +1,18 @@
 // The inbound blocklist: the lenient rule reader, the form's checks, the create body and the
 // patch of changed fields as tables, the row texts; and against the stand-in server: every page
 // read until the cursor ends (never a 51st), a create, an edit and a removal with If-Match, a
-// stale version refused, a caller without the right refused.
+// stale version refused, a caller without the right refused, a removal whose step-up is
+// cancelled, a save against each of the server's faults.
 #include "app/admin/routing/blocklist/routing_blocklist.h"
 #include "app/admin/routing/blocklist/routing_blocklist_state.h"
 
+#include "app/auth/ui/step_up_dialog_state.h"
+#include "app/auth/ui/step_up_prompter.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
 #include "app/core/state/permission_state.h"
+#include "tests/admin/routing/routing_faults.h"
+#include "tests/admin/routing/routing_screens.h"
 #include "tests/support/signed_in_account.h"
 
 #include <QtCore/QJsonArray>
@@ -307,40 +312,52 @@ TEST_F(BlocklistServer, AFailedSaveKeepsTheFormAndChangesNothing) {
   const QList<BlockRule> rules = runTask(blocklist().listAll());
   ASSERT_FALSE(rules.isEmpty());
   const BlockRule rule = rules.front();
-  struct Case {
-    const char* name;
-    QJsonObject fault;
-  };
-  const Case cases[] = {
-      {"stale", {{"status", 412}, {"body", QJsonObject{{"code", "VELK-VERSION-MISMATCH"}}}}},
-      {"forbidden", {{"status", 403}}},
-      {"server", {{"status", 503}}},
-      {"dropped", {{"mode", "drop"}, {"count", 2}}},  // the client tries a dropped request once more
-      {"unreadable", {{"status", 200}, {"body", "<html>"}}},
-      {"hung", {{"mode", "hang"}}},
-  };
-  for (const Case& c : cases) {
-    QJsonObject fault = c.fault;
-    fault.insert("method", "PATCH");
-    fault.insert("path", QStringLiteral("/api/v1/inbound-blocklist/") + rule.id);
-    server.addFault(fault);
+  for (const tarn::test::RoutingFault& f : tarn::test::routingFaults()) {
     BlockRuleFormState form;
     form.setContainer(&container);
     bool closed = false;
     QObject::connect(&form, &BlockRuleFormState::closed, [&] { closed = true; });
     form.openRule(rule);
     form.setNote(QStringLiteral("changed"));
-    form.save();
-    form.save();  // a second press while saving does nothing
-    ASSERT_TRUE(waitUntil([&] { return !form.saving(); }, std::chrono::seconds(40))) << c.name;
-    EXPECT_FALSE(closed) << c.name;
-    EXPECT_FALSE(form.messageKey().isEmpty()) << c.name;
-    EXPECT_EQ(form.note(), "changed") << c.name;
-    if (&c == &cases[0]) {
-      int patches = 0;
-      for (const QJsonValue& r : server.requests()) patches += r["method"].toString() == u"PATCH" ? 1 : 0;
-      EXPECT_EQ(patches, 1);  // the second press while saving sent nothing
-    }
+    tarn::test::withFault(server, f, "PATCH", QStringLiteral("/api/v1/inbound-blocklist/") + rule.id, [&] {
+      form.save();
+      ASSERT_TRUE(form.saving()) << f.name;
+      form.save();  // a second press while saving sends nothing
+      ASSERT_TRUE(waitUntil([&] { return !form.saving(); }, tarn::test::kRoutingFaultWait)) << f.name;
+    });
+    EXPECT_FALSE(closed) << f.name;
+    EXPECT_FALSE(form.messageKey().isEmpty()) << f.name;
+    EXPECT_EQ(form.note(), "changed") << f.name;
   }
+  // A second press would have gone past its fault and saved.
   EXPECT_EQ(runTask(blocklist().listAll()).front().note, rule.note);
+}
+
+TEST_F(BlocklistServer, ARemovalWhoseStepUpIsCancelledRemovesNothing) {
+  grant({"dial_plans:read", "dial_plans:write"});
+  server.setState({{"admin.reauth_required", true}});
+  tarn::test::RoutingScreens screens(services, server, false);
+  auth::StepUpPrompter prompter;
+  prompter.setContainer(&screens.container());
+  prompter.setHosted(true);
+  BlocklistTabState tab;
+  tab.setContainer(&screens.container());
+  tab.setScreen(&prompter, nullptr);
+  tab.start();
+  ASSERT_TRUE(waitUntil([&] { return tab.phase() == u"list"; }));
+  QStringList toasts;
+  QObject::connect(&tab, &RoutingPageState::toast, [&](const QString& key, const QVariantMap&) { toasts.append(key); });
+  server.clearRequests();
+  tab.remove(QStringLiteral("ib-anon"));
+  ASSERT_TRUE(waitUntil([&] { return tab.confirming(); }));
+  tab.answerConfirm(true);
+  ASSERT_TRUE(waitUntil([&] { return prompter.dialogState() != nullptr; }));
+  prompter.dialogState()->cancel();
+  ASSERT_TRUE(waitUntil([&] { return prompter.dialogState() == nullptr; }));
+  tarn::test::spin();
+  EXPECT_TRUE(toasts.isEmpty());
+  for (const QJsonValue& r : server.requests()) EXPECT_NE(r["method"].toString(), "DELETE");
+  bool kept = false;
+  for (const BlockRule& r : runTask(blocklist().listAll())) kept = kept || r.id == u"ib-anon";
+  EXPECT_TRUE(kept);
 }

@@ -10,6 +10,7 @@
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/http/api_failure.h"
+#include "tests/admin/routing/routing_faults.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -181,19 +182,20 @@ TEST_F(RoutingForwardingServer, AFailedChangeKeepsTheViewAndShowsOneError) {
   QStringList toasts;
   QObject::connect(&page, &UserStatusPageState::toast,
                    [&](const QString& key, const QVariantMap&) { toasts.append(key); });
-  for (const QJsonObject& fault : {QJsonObject{{"status", 503}}, QJsonObject{{"status", 200}, {"body_text", "{"}}}) {
+  for (const tarn::test::RoutingFault& f : tarn::test::routingFaults()) {
     toasts.clear();
-    QJsonObject f = fault;
-    f.insert("method", "PATCH");
-    f.insert("path", "/api/v1/users/u-anna/status");
-    server.addFault(f);
-    page.choose(QStringLiteral("away"));
-    ASSERT_EQ(page.choosing(), "away");
-    page.answerChoice(0);
-    ASSERT_TRUE(tarn::test::waitUntil([&] { return !page.busy() && !toasts.isEmpty(); }));
-    EXPECT_EQ(toasts.size(), 1);
-    EXPECT_NE(toasts[0], "app.admin.fwd_switched");
-    EXPECT_EQ(*page.view(), before);
+    tarn::test::withFault(server, f, "PATCH", "/api/v1/users/u-anna/status", [&] {
+      page.choose(QStringLiteral("away"));
+      ASSERT_EQ(page.choosing(), "away") << f.name;
+      page.answerChoice(0);
+      ASSERT_TRUE(page.busy()) << f.name;
+      ASSERT_TRUE(
+          tarn::test::waitUntil([&] { return !page.busy() && !toasts.isEmpty(); }, tarn::test::kRoutingFaultWait))
+          << f.name;
+    });
+    EXPECT_EQ(toasts.size(), 1) << f.name;
+    EXPECT_NE(toasts[0], "app.admin.fwd_switched") << f.name;
+    EXPECT_EQ(*page.view(), before) << f.name;
   }
   // A failed reload keeps the view on screen.
   server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/users/u-anna/status"}, {"status", 500}});

@@ -3,11 +3,15 @@
 // 200 ms is too short, 300 ms is kept, a take stops by itself at its limit, -30 dBFS reads 0.5,
 // a microphone that is missing or does not open is refused; from a private PulseAudio null
 // source playing a tone: a 16 kHz mono WAV whose samples hold the tone. Against the stand-in
-// server: the list, the raw audio, a new greeting and a replaced one with If-Match, refusals.
+// server: the list, the raw audio, a new greeting and a replaced one with If-Match, refusals; an
+// upload against each of the server's faults keeps the take; a greeting played into the null
+// sink is heard on its monitor, and a take recorded after playback holds its tone.
 #include "app/admin/routing/greetings/routing_greetings.h"
 #include "app/admin/routing/greetings/routing_greetings_state.h"
 
 #include "app/core/http/api_failure.h"
+#include "tests/admin/routing/routing_faults.h"
+#include "tests/admin/routing/routing_screens.h"
 #include "tests/chat/room/pulse_null_sink.h"
 #include "tests/support/signed_in_account.h"
 
@@ -48,6 +52,30 @@ TEST(Greetings, LevelsAndLengths) {
 // --- the recorder sheet
 
 namespace {
+
+// Sign changes of the 16 kHz samples from `from` on, over `count` samples.
+int crossingsIn(const QByteArray& wav, int from, int count) {
+  const auto* samples = reinterpret_cast<const qint16*>(wav.constData() + 44);
+  const int total = int((wav.size() - 44) / 2);
+  int crossings = 0;
+  for (int i = std::max(1, from); i < std::min(total, from + count); ++i)
+    crossings += (samples[i - 1] < 0) != (samples[i] < 0) ? 1 : 0;
+  return crossings;
+}
+
+// A take from `sheet` (already open) once `loud` levels above 0.3 were heard.
+std::optional<QByteArray> recordLoud(GreetingRecorderState& sheet, int loud) {
+  int levels = 0;
+  QMetaObject::Connection c =
+      QObject::connect(&sheet, &GreetingRecorderState::changed, [&] { levels += sheet.level() > 0.3 ? 1 : 0; });
+  sheet.start();
+  const bool heard = sheet.recording() && waitUntil([&] { return levels >= loud; }, std::chrono::seconds(20));
+  QObject::disconnect(c);
+  for (int i = 0; i < loud; ++i) sheet.tick();
+  sheet.stop();
+  if (!waitUntil([&] { return !sheet.recording(); }) || !heard) return std::nullopt;
+  return sheet.take();
+}
 
 // A sine at -30 dBFS peak, live so that it runs at the clock's pace.
 const char* kTestTone = "audiotestsrc is-live=true wave=sine freq=440 volume=0.031623";
@@ -131,17 +159,11 @@ TEST(GreetingRecording, ANullSourceToneBecomesSixteenKilohertzMonoWav) {
   GreetingRecorderState sheet;
   sheet.setContainer(&container);
   sheet.open({}, {}, 0);
-  sheet.start();
-  ASSERT_TRUE(sheet.recording()) << sheet.messageKey().toStdString();
   // From the first level on the source delivers (a level every 100 ms); a second and more of it.
-  int levels = 0;
-  QObject::connect(&sheet, &GreetingRecorderState::changed, [&] { levels += sheet.level() > 0.3 ? 1 : 0; });
-  ASSERT_TRUE(waitUntil([&] { return levels >= 24; }, std::chrono::seconds(20)));
-  sheet.stop();
-  ASSERT_TRUE(waitUntil([&] { return !sheet.recording(); }));
+  const std::optional<QByteArray> take = recordLoud(sheet, 24);
   GreetingRecorderState::setSourceForTests(QStringLiteral("pulsesrc"));
-  ASSERT_TRUE(sheet.hasTake()) << sheet.messageKey().toStdString();
-  const QByteArray wav = *sheet.take();
+  ASSERT_TRUE(take) << sheet.messageKey().toStdString();
+  const QByteArray wav = *take;
   ASSERT_GT(wav.size(), 44 + 16000);
   EXPECT_TRUE(wav.startsWith("RIFF"));
   EXPECT_EQ(wav.mid(8, 4), "WAVE");
@@ -149,11 +171,7 @@ TEST(GreetingRecording, ANullSourceToneBecomesSixteenKilohertzMonoWav) {
   EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 24), 16000u);
   EXPECT_EQ(qFromLittleEndian<quint16>(wav.constData() + 34), 16);
   // The last second holds the 440 Hz tone: about 880 sign changes.
-  const auto* samples = reinterpret_cast<const qint16*>(wav.constData() + 44);
-  const int count = int((wav.size() - 44) / 2);
-  int crossings = 0;
-  for (int i = count - 16000 + 1; i < count; ++i) crossings += (samples[i - 1] < 0) != (samples[i] < 0) ? 1 : 0;
-  EXPECT_NEAR(crossings, 880, 40);
+  EXPECT_NEAR(crossingsIn(wav, int((wav.size() - 44) / 2) - 16000, 16000), 880, 40);
 }
 
 // --- against the stand-in server
@@ -237,4 +255,86 @@ TEST_F(GreetingsServer, WithoutTheRightNothingIsWritten) {
   EXPECT_EQ(
       failureOf([&] { runTask(createGreeting(api(), QStringLiteral("x"), QStringLiteral("en"), wav(500))); }).status,
       403);
+}
+
+TEST_F(GreetingsServer, ARefusedUploadKeepsTheTakeAndStoresNothing) {
+  grant({"call_flows:read", "call_flows:write"});
+  GreetingRecorderState::setSourceForTests(QLatin1String(kTestTone));
+  GreetingRecorderState sheet;
+  sheet.setContainer(&container);
+  sheet.setTickIntervalMs(3'600'000);  // the test ticks
+  sheet.open({}, {}, 0);
+  const std::optional<QByteArray> take = recordLoud(sheet, 5);
+  GreetingRecorderState::setSourceForTests(QStringLiteral("pulsesrc"));
+  ASSERT_TRUE(take) << sheet.messageKey().toStdString();
+  sheet.setName(QStringLiteral("Night notice"));
+  bool closed = false;
+  QStringList toasts;
+  QObject::connect(&sheet, &GreetingRecorderState::closed, [&] { closed = true; });
+  QObject::connect(&sheet, &RoutingPageState::toast,
+                   [&](const QString& key, const QVariantMap&) { toasts.append(key); });
+  for (const tarn::test::RoutingFault& f : tarn::test::routingFaults()) {
+    tarn::test::withFault(server, f, "POST", "/api/v1/prompts", [&] {
+      sheet.save();
+      ASSERT_TRUE(sheet.saving()) << f.name;
+      sheet.save();  // a second press while saving sends nothing
+      ASSERT_TRUE(waitUntil([&] { return !sheet.saving(); }, tarn::test::kRoutingFaultWait)) << f.name;
+    });
+    EXPECT_FALSE(closed) << f.name;
+    EXPECT_TRUE(toasts.isEmpty()) << f.name;  // the failure shows in the sheet, nothing reads as saved
+    EXPECT_FALSE(sheet.messageKey().isEmpty()) << f.name;
+    ASSERT_TRUE(sheet.hasTake()) << f.name;
+    EXPECT_EQ(*sheet.take(), *take) << f.name;
+    EXPECT_EQ(sheet.name(), "Night notice") << f.name;
+  }
+  EXPECT_EQ(runTask(fetchGreetings(api())).size(), 2);  // a second press would have stored one
+}
+
+TEST_F(GreetingsServer, PlaybackIsHeardOnTheSinkAndATakeAfterItHoldsItsTone) {
+  grant({"call_flows:read", "call_flows:write"});
+  tarn::test::PulseNullSink pulse;
+  ASSERT_TRUE(pulse.ready());
+  tarn::test::RoutingScreens screens(services, server);
+  GreetingsState list;
+  list.setContainer(&screens.container());
+  list.start();
+  ASSERT_TRUE(waitUntil([&] { return list.phase() == u"list"; }));
+  GreetingRecorderState::setSourceForTests(QStringLiteral("pulsesrc device=null.monitor"));
+  GreetingRecorderState sheet;
+  sheet.setContainer(&container);
+  sheet.setTickIntervalMs(3'600'000);
+
+  // A greeting played and stopped, then a take of the tone: the take is whole.
+  list.togglePlayback(QStringLiteral("pr-welcome"));
+  ASSERT_TRUE(waitUntil([&] { return list.playingId() == u"pr-welcome"; }));
+  list.togglePlayback(QStringLiteral("pr-welcome"));
+  EXPECT_TRUE(list.playingId().isEmpty());
+  ASSERT_TRUE(pulse.playTone());
+  sheet.open({}, {}, 0);
+  const std::optional<QByteArray> afterPlayback = recordLoud(sheet, 12);
+  pulse.stopTone();
+  ASSERT_TRUE(afterPlayback) << sheet.messageKey().toStdString();
+  const int samples = int((afterPlayback->size() - 44) / 2);
+  ASSERT_GT(samples, 16000);
+  EXPECT_NEAR(crossingsIn(*afterPlayback, samples - 16000, 16000), 880, 40);
+
+  // What playback sends to the sink: the greeting's 523 Hz tone, heard on the monitor.
+  sheet.open({}, {}, 0);
+  int levels = 0;
+  QObject::connect(&sheet, &GreetingRecorderState::changed, [&] { levels += sheet.level() > 0.3 ? 1 : 0; });
+  sheet.start();
+  ASSERT_TRUE(sheet.recording()) << sheet.messageKey().toStdString();
+  list.togglePlayback(QStringLiteral("pr-welcome"));
+  ASSERT_TRUE(waitUntil([&] { return levels >= 8; }, std::chrono::seconds(20)));
+  for (int i = 0; i < 20; ++i) sheet.tick();
+  sheet.stop();
+  ASSERT_TRUE(waitUntil([&] { return !sheet.recording(); }));
+  list.stopPlayback();
+  GreetingRecorderState::setSourceForTests(QStringLiteral("pulsesrc"));
+  ASSERT_TRUE(sheet.hasTake()) << sheet.messageKey().toStdString();
+  const QByteArray heard = *sheet.take();
+  const auto* pcm = reinterpret_cast<const qint16*>(heard.constData() + 44);
+  int onset = 0;
+  while (onset < (heard.size() - 44) / 2 && std::abs(pcm[onset]) < 2000) ++onset;
+  EXPECT_NEAR(crossingsIn(heard, onset + 800, 8000), 523, 30);  // half a second of it
 }

@@ -12,6 +12,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
+#include "tests/admin/routing/routing_faults.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -407,39 +408,47 @@ TEST_F(RoutingHoursServer, AScheduleWithoutARequiredKeyFailsAndScopesHold) {
 }
 
 TEST_F(RoutingHoursServer, AFailedForcedStateShowsOneErrorAndTheCardsStay) {
-  struct Case {
-    const char* name;
-    QJsonObject fault;
-  };
-  const Case cases[] = {
-      {"5xx", {{"status", 500}}},
-      {"403", {{"status", 403}, {"body", QJsonObject{{"code", "VELK-FORBIDDEN"}, {"status", 403}}}}},
-      {"drop", {{"mode", "drop"}, {"count", 2}}},
-      {"unreadable", {{"status", 200}, {"body_text", "<html>"}}},
-  };
   HoursTabState tab;
   tab.setContainer(&container);
   tab.start();
   ASSERT_TRUE(tarn::test::waitUntil([&] { return tab.phase() == u"list"; }));
   QStringList toasts;
   QObject::connect(&tab, &RoutingPageState::toast, [&](const QString& key, const QVariantMap&) { toasts.append(key); });
-  for (const Case& c : cases) {
+  for (const tarn::test::RoutingFault& f : tarn::test::routingFaults()) {
     toasts.clear();
-    QJsonObject fault = c.fault;
-    fault.insert("method", "PUT");
-    fault.insert("path", "/api/v1/schedules/sch-hq/override");
-    server.addFault(fault);
-    // Open needs no confirmation: the duration, then the write.
-    tab.setMode(QStringLiteral("sch-hq"), QStringLiteral("open"));
-    ASSERT_EQ(tab.asking(), "duration") << c.name;
-    tab.answerDuration(60);
-    ASSERT_TRUE(tarn::test::waitUntil([&] { return !toasts.isEmpty(); })) << c.name;
-    EXPECT_EQ(toasts.size(), 1) << c.name;
-    EXPECT_NE(toasts[0], "app.admin.hours_forced") << c.name;
-    EXPECT_EQ(tab.phase(), "list") << c.name;
+    tarn::test::withFault(server, f, "PUT", "/api/v1/schedules/sch-hq/override", [&] {
+      // Open needs no confirmation: the duration, then the write.
+      tab.setMode(QStringLiteral("sch-hq"), QStringLiteral("open"));
+      ASSERT_EQ(tab.asking(), "duration") << f.name;
+      tab.answerDuration(60);
+      ASSERT_TRUE(tarn::test::waitUntil([&] { return !toasts.isEmpty(); }, tarn::test::kRoutingFaultWait)) << f.name;
+    });
+    EXPECT_EQ(toasts.size(), 1) << f.name;
+    EXPECT_NE(toasts[0], "app.admin.hours_forced") << f.name;
+    if (f.name == std::string_view("412")) {
+      EXPECT_EQ(toasts[0], "app.admin.err_changed");
+    }
+    EXPECT_EQ(tab.phase(), "list") << f.name;
     EXPECT_FALSE(tab.cards().items().isEmpty());
-    for (const ScheduleCardView& card : tab.cards().items()) EXPECT_FALSE(card.busy) << c.name;
+    for (const ScheduleCardView& card : tab.cards().items()) EXPECT_FALSE(card.busy) << f.name;
   }
   const QJsonObject overrides = server.control("GET", "schedules").toObject()["overrides"].toObject();
   EXPECT_TRUE(overrides.isEmpty());  // nothing reads as done
+}
+
+TEST_F(RoutingHoursServer, AFailedLoadShowsItsErrorOverTheListUntilARetrySucceeds) {
+  HoursTabState tab;
+  tab.setContainer(&container);
+  tab.start();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return tab.phase() == u"list"; }));
+  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/schedule-status"}, {"status", 503}});
+  tab.reload();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return tab.phase() == u"error"; }));
+  EXPECT_FALSE(tab.errorKey().isEmpty());
+  bool reloaded = false;
+  QObject::connect(&tab, &HoursTabState::reloaded, [&] { reloaded = true; });
+  tab.reload();
+  EXPECT_EQ(tab.phase(), "error");  // the retry keeps the error until its result
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return reloaded; }));
+  EXPECT_EQ(tab.phase(), "list");
 }

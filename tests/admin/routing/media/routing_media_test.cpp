@@ -1,8 +1,8 @@
 // The media browser: file names, lengths and row texts as tables; a save that never shows a part
 // of a file and numbers a taken name; and against the stand-in server: mailboxes and a mailbox's
-// messages by folder, a folder switched during a load-more drops that result, the raw audio of a
+// messages by folder, a folder or a period switched during a load-more drops that result, the raw audio of a
 // message and of a recording through a relative link, and through an absolute one on another
-// loopback port, which gets no token.
+// loopback port, which gets no token; a save against each of the server's faults writes nothing.
 #include "app/admin/routing/media/routing_media.h"
 #include "app/admin/routing/media/routing_media_state.h"
 
@@ -10,10 +10,12 @@
 #include "app/core/support/file_name.h"
 #include "app/voicemail/public/recordings.h"
 #include "app/voicemail/public/voicemail.h"
+#include "tests/admin/routing/routing_faults.h"
 #include "tests/support/signed_in_account.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -191,6 +193,37 @@ TEST_F(MediaServer, ASwitchedFolderDropsTheLoadMoreResult) {
   EXPECT_FALSE(list.hasMore());
 }
 
+TEST_F(MediaServer, ASwitchedPeriodDropsTheLoadMoreResult) {
+  const QString path = QStringLiteral("/api/v1/recordings");
+  const QJsonArray stored =
+      QJsonDocument::fromJson(server.plain("GET", path + QStringLiteral("?limit=50"), {}, server.signIn()).body)
+          .object()["items"]
+          .toArray();
+  ASSERT_FALSE(stored.isEmpty());
+  QJsonObject late = stored[0].toObject();
+  late["id"] = "rec-late";
+  server.addFault(QJsonObject{{"method", "GET"},
+                              {"path", path},
+                              {"status", 200},
+                              {"body", QJsonObject{{"items", QJsonArray{stored[0]}}, {"next_cursor", "c2"}}}});
+  AdminRecordingsListState list;
+  list.setContainer(&container);
+  list.start();
+  ASSERT_TRUE(waitUntil([&] { return list.phase() == "list"; }));
+  ASSERT_TRUE(list.hasMore());
+  server.addFault(QJsonObject{{"method", "GET"},
+                              {"path", path},
+                              {"status", 200},
+                              {"delay_ms", 800},
+                              {"body", QJsonObject{{"items", QJsonArray{late}}, {"next_cursor", QJsonValue()}}}});
+  list.loadMore();
+  ASSERT_TRUE(waitUntil([&] { return list.loadingMore(); }));
+  list.setPeriod(QStringLiteral("month"));
+  EXPECT_EQ(list.period(), "month");
+  ASSERT_TRUE(waitUntil([&] { return !list.loadingMore() && list.phase() != "loading"; }));
+  for (const MediaRowView& r : list.rows().items()) EXPECT_NE(r.id, "rec-late");
+}
+
 TEST_F(MediaServer, RecordingAudioThroughRelativeAndAbsoluteLinks) {
   QCoro::Task<AdminRecordingPage> listing = fetchRecordings(api(), QDateTime::currentDateTime().addDays(-3650), {});
   const AdminRecordingPage page = runTask(std::move(listing));
@@ -209,4 +242,31 @@ TEST_F(MediaServer, RecordingAudioThroughRelativeAndAbsoluteLinks) {
 
   server.setState({{QStringLiteral("recordings.url.") + stored, QStringLiteral("http://example.com/r.wav")}});
   EXPECT_THROW(runTask(loadRecordingAudio(api(), stored)), core::ApiError);  // not https, not loopback
+}
+
+TEST_F(MediaServer, AFailedSaveShowsOneErrorAndWritesNothing) {
+  QTemporaryDir folder;
+  VoicemailAdminListState list;
+  list.setContainer(&container);
+  list.open(QStringLiteral("mbx-support"));
+  ASSERT_TRUE(waitUntil([&] { return list.phase() == "list"; }));
+  const QList<MediaRowView> before = list.rows().items();
+  QStringList toasts;
+  QObject::connect(&list, &MediaListState::toast, [&](const QString& key, const QVariantMap&) { toasts.append(key); });
+  for (const tarn::test::RoutingFault& f : tarn::test::routingFaults()) {
+    toasts.clear();
+    tarn::test::withFault(server, f, "GET", "/api/v1/voicemail/messages/vm-t1/audio", [&] {
+      QCoro::Task<void> saving = list.saveTask(QStringLiteral("vm-t1"), folder.path());
+      EXPECT_EQ(list.busyId(), "vm-t1") << f.name;
+      runTask(std::move(saving));
+    });
+    ASSERT_EQ(toasts.size(), 1) << f.name;
+    EXPECT_NE(toasts[0], "app.admin_more.saved_to") << f.name;
+    EXPECT_TRUE(list.busyId().isEmpty()) << f.name;
+    EXPECT_EQ(list.rows().items(), before) << f.name;
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << f.name;
+  }
+  runTask(list.saveTask(QStringLiteral("vm-t1"), folder.path()));
+  EXPECT_EQ(toasts.last(), "app.admin_more.saved_to");
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1);
 }

@@ -1,9 +1,13 @@
 // Inbound numbers and IVRs: the destination texts as a table, the switch's thirteen keys; and
 // against the stand-in server: both lists read at once, a switch sent with the route's version,
-// a stale one refused and an unpublished IVR refused, a list reply that lacks a key.
+// a stale one refused and an unpublished IVR refused, a list reply that lacks a key, the switch
+// against each of the server's faults.
 #include "app/admin/routing/numbers/routing_numbers.h"
+#include "app/admin/routing/numbers/routing_numbers_state.h"
 
 #include "app/core/http/api_failure.h"
+#include "tests/admin/routing/routing_faults.h"
+#include "tests/admin/routing/routing_screens.h"
 #include "tests/support/signed_in_account.h"
 
 #include <QtCore/QJsonArray>
@@ -119,4 +123,40 @@ TEST_F(NumbersServer, AReplyThatLacksAKeyFailsBothLists) {
   EXPECT_FALSE(failureOf([&] { runTask(fetchInboundRoutesView(api())); }).unreachable);
   grant({"users:read"});
   EXPECT_EQ(failureOf([&] { runTask(fetchInboundRoutesView(api())); }).status, 403);
+}
+
+TEST_F(NumbersServer, AFailedSwitchShowsOneErrorAndTheListStays) {
+  grant({"dial_plans:read", "dial_plans:write", "call_flows:read"});
+  tarn::test::RoutingScreens screens(services, server);
+  InboundRoutesState routes;
+  routes.setContainer(&screens.container());
+  routes.start();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return routes.phase() == u"list"; }));
+  const QList<InboundRouteRowView> before = routes.rows().items();
+  QStringList toasts;
+  QObject::connect(&routes, &RoutingPageState::toast,
+                   [&](const QString& key, const QVariantMap&) { toasts.append(key); });
+  for (const tarn::test::RoutingFault& f : tarn::test::routingFaults()) {
+    toasts.clear();
+    tarn::test::withFault(server, f, "PATCH", "/api/v1/inbound-routes/rt-main", [&] {
+      routes.startSwitch(QStringLiteral("rt-main"));
+      ASSERT_EQ(routes.pickingId(), "rt-main") << f.name;
+      routes.answerPick(QStringLiteral("ivr-night"));
+      ASSERT_TRUE(tarn::test::waitUntil([&] { return routes.confirming(); })) << f.name;
+      routes.answerConfirm(true);
+      ASSERT_TRUE(tarn::test::waitUntil([&] { return !toasts.isEmpty(); }, tarn::test::kRoutingFaultWait)) << f.name;
+    });
+    ASSERT_EQ(toasts.size(), 1) << f.name;
+    EXPECT_NE(toasts[0], "app.admin.ivr_switched") << f.name;
+    if (f.name == std::string_view("412")) {
+      EXPECT_EQ(toasts[0], "app.admin.err_changed");
+    }
+    EXPECT_TRUE(routes.switchingId().isEmpty()) << f.name;
+    EXPECT_TRUE(routes.canSwitch()) << f.name;
+    EXPECT_EQ(routes.phase(), "list") << f.name;
+    EXPECT_EQ(routes.rows().items(), before) << f.name;
+  }
+  const InboundRoutesView after = runTask(fetchInboundRoutesView(api()));
+  EXPECT_EQ(after.routes[0].destinationFlowId, "ivr-day");  // nothing was switched
+  EXPECT_EQ(after.routes[0].version, 3);
 }

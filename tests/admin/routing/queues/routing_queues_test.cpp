@@ -12,6 +12,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
+#include "tests/admin/routing/routing_faults.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -307,45 +308,32 @@ TEST_F(RoutingQueuesServer, AReplyWithoutARequiredKeyFailsTheWholeList) {
 }
 
 TEST_F(RoutingQueuesServer, AFailedResumeShowsOneErrorAndChangesNothing) {
-  struct Case {
-    const char* name;
-    QJsonObject fault;
-    const char* toast;  // "" for any error text but success
-  };
-  const Case cases[] = {
-      {"5xx", {{"status", 503}}, ""},
-      {"403", {{"status", 403}, {"body", QJsonObject{{"code", "VELK-FORBIDDEN"}, {"status", 403}}}}, ""},
-      {"412",
-       {{"status", 412}, {"body", QJsonObject{{"code", "VELK-PRECONDITION-FAILED"}, {"status", 412}}}},
-       "app.admin.err_changed"},
-      // The HTTP stack sends a write again once on a connection that closed: both attempts dropped.
-      {"drop", {{"mode", "drop"}, {"count", 2}}, ""},
-      {"unreadable", {{"status", 200}, {"body_text", "<html>not json"}}, ""},
-  };
   QueuesTabState tab;
   tab.setContainer(&container);
   tab.start();
   ASSERT_TRUE(tarn::test::waitUntil([&] { return tab.queuesPhase() == u"list"; }));
-  for (const Case& c : cases) {
+  for (const tarn::test::RoutingFault& f : tarn::test::routingFaults()) {
     QueueDetailState page;
     page.setContainer(&container);
     page.open(QStringLiteral("q-old"));
-    ASSERT_TRUE(tarn::test::waitUntil([&] { return page.phase() == u"row"; })) << c.name;
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return page.phase() == u"row"; })) << f.name;
     QStringList toasts;
     QObject::connect(&page, &RoutingPageState::toast,
                      [&](const QString& key, const QVariantMap&) { toasts.append(key); });
-    QJsonObject fault = c.fault;
-    fault.insert("method", "PATCH");
-    fault.insert("path", "/api/v1/queues/q-old");
-    server.addFault(fault);
-    runTask(page.setEnabledTask(true));
-    ASSERT_EQ(toasts.size(), 1) << c.name;
-    EXPECT_NE(toasts[0], "app.admin.queues_resumed") << c.name;
-    if (*c.toast) EXPECT_EQ(toasts[0], QLatin1String(c.toast)) << c.name;
-    EXPECT_TRUE(page.busyId().isEmpty()) << c.name;
-    EXPECT_FALSE(page.enabled()) << c.name;
-    EXPECT_TRUE(page.canToggle()) << c.name;
-    EXPECT_EQ(tab.queuesPhase(), "list") << c.name;  // the list keeps its rows
+    tarn::test::withFault(server, f, "PATCH", "/api/v1/queues/q-old", [&] {
+      QCoro::Task<void> resuming = page.setEnabledTask(true);
+      EXPECT_EQ(page.busyId(), "queue") << f.name;
+      runTask(std::move(resuming));
+    });
+    ASSERT_EQ(toasts.size(), 1) << f.name;
+    EXPECT_NE(toasts[0], "app.admin.queues_resumed") << f.name;
+    if (f.name == std::string_view("412")) {
+      EXPECT_EQ(toasts[0], "app.admin.err_changed");
+    }
+    EXPECT_TRUE(page.busyId().isEmpty()) << f.name;
+    EXPECT_FALSE(page.enabled()) << f.name;
+    EXPECT_TRUE(page.canToggle()) << f.name;
+    EXPECT_EQ(tab.queuesPhase(), "list") << f.name;  // the list keeps its rows
   }
   // Then a resume that goes through: the success toast, and the list reloads.
   QueueDetailState page;

@@ -1,20 +1,24 @@
 // The blocklist, IVR and media tabs in the whole app, in a real window against the stand-in
 // server: rules with their subtitles, one added with an expiry from the date and time picker,
 // one edited (a stale version refused first), one removed after the question; a read-only
-// caller; the numbers and where they go, the IVR picker and the switch; the greetings played,
-// recorded from a private PulseAudio null source and saved; mailboxes searched, a mailbox's
+// caller; the numbers and where they go, the IVR picker and the switch; the greetings played
+// (what reaches the PulseAudio null sink recorded from its monitor), then recorded from it and
+// saved; mailboxes searched, a mailbox's
 // folders, a recording by period, played and saved through the folder dialog. By pointer and
 // keyboard, light and dark, narrow and wide. Screenshots: tarn-admin-media-<step>-….
+#include "app/admin/people/console/admin_confirm.h"
 #include "app/admin/routing/greetings/routing_greetings_state.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/chat/room/pulse_null_sink.h"
+#include "tests/support/tone_share.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 namespace {
@@ -40,10 +44,16 @@ class AdminMediaWindow : public tarn::test::SignInWindowTest {
   bool toastSays(const QString& text) {
     return waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == text; });
   }
+  // The console first asks the server whether a re-authentication is due, which may take its
+  // whole limit (kReauthCheckLimit) on a busy machine: the wait is longer than that.
   void passStepUpIfAsked(const QString& doneToast) {
-    ASSERT_TRUE(waitUntil([&] {
-      return showsNow(QStringLiteral("stepup-dialog")) || textOf(QStringLiteral("tarn-toast-message")) == doneToast;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          if (showsNow(QStringLiteral("stepup-dialog"))) return true;
+          QQuickItem* toast = tarn::test::visibleItem(window->contentItem(), QStringLiteral("tarn-toast-message"));
+          return toast && toast->property("text").toString() == doneToast;
+        },
+        tarn::admin::kReauthCheckLimit + std::chrono::seconds(10)));
     if (!showsNow(QStringLiteral("stepup-dialog"))) return;
     ASSERT_TRUE(focused(QStringLiteral("stepup-password")));
     typeKeys(QStringLiteral("demo"));
@@ -52,6 +62,24 @@ class AdminMediaWindow : public tarn::test::SignInWindowTest {
   QString prop(const QString& name, const char* property) {
     QQuickItem* i = item(name);
     return i ? i->property(property).toString() : QString();
+  }
+  // Waits until the recorder has changed `levels` times while loud (a level per 100 ms of samples
+  // and a tick per 100 ms of time, so half of them at least stand for samples): the null sink's
+  // monitor delivers late for a while after a stream came or went, so the wall clock of the take
+  // says little about its samples.
+  bool heardLoud(int levels) {
+    QQuickItem* section = item(QStringLiteral("admin-greetings"));
+    auto* recorder =
+        section ? section->findChild<tarn::admin::GreetingRecorderState*>(QStringLiteral("admin-recorder-state"))
+                : nullptr;
+    EXPECT_NE(recorder, nullptr);
+    if (!recorder) return false;
+    int loud = 0;
+    const QMetaObject::Connection c = QObject::connect(recorder, &tarn::admin::GreetingRecorderState::changed,
+                                                       [&] { loud += recorder->level() > 0.3 ? 1 : 0; });
+    const bool ok = waitUntil([&] { return loud >= levels; }, std::chrono::seconds(30));
+    QObject::disconnect(c);
+    return ok;
   }
   QJsonObject storedRule(const QString& id) {
     for (const QJsonValue& v : server.control("GET", "blocklist").toObject()["rules"].toArray())
@@ -197,19 +225,40 @@ TEST_F(AdminMediaWindow, NumbersSwitchToAnotherIvr) {
 TEST_F(AdminMediaWindow, GreetingsPlayRecordAndSave) {
   tarn::test::PulseNullSink pulse;
   ASSERT_TRUE(pulse.ready());
-  ASSERT_TRUE(pulse.playTone());
   tarn::admin::GreetingRecorderState::setSourceForTests(QStringLiteral("pulsesrc device=null.monitor"));
   ASSERT_NO_FATAL_FAILURE(openTab("ivr", {"call_flows:read", "call_flows:write"}));
   EXPECT_FALSE(showsNow(QStringLiteral("admin-ivr-tabs")));  // greetings only
   ASSERT_TRUE(shown(QStringLiteral("admin-greeting-pr-welcome")));
   EXPECT_EQ(prop(QStringLiteral("admin-greeting-pr-closed"), "subtitle"), "de · 1:05");
+
+  // Played: the sink carries the greeting's 523 Hz tone, heard on its monitor.
+  QProcess ear;
+  QByteArray heard;
+  QObject::connect(&ear, &QProcess::readyReadStandardOutput, [&] { heard += ear.readAllStandardOutput(); });
+  ear.start(QStringLiteral("parec"), {QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                                      QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
+                                      QStringLiteral("--device=null.monitor"), QStringLiteral("--latency-msec=20")});
+  ASSERT_TRUE(ear.waitForStarted(3000));
+  ASSERT_TRUE(waitUntil([&] { return heard.size() >= 3200; }));  // the monitor streams
+  heard.clear();
+  click(QStringLiteral("admin-greeting-play-pr-welcome"));
+  ASSERT_TRUE(waitUntil([&] { return prop(QStringLiteral("admin-greeting-play-pr-welcome"), "tooltip") == "Stop"; }));
+  ASSERT_TRUE(waitUntil([&] { return heard.size() >= 2 * 16000 * 2; }));  // the 1.2 s greeting and more
+  ear.kill();
+  ear.waitForFinished(2000);
+  EXPECT_GT(tarn::test::toneShare(heard, 523.25, 16000), 0.4);  // 1.2 s of about 2
+  screenshots(QStringLiteral("greetings"));
+  click(QStringLiteral("admin-greeting-play-pr-welcome"));
+  ASSERT_TRUE(waitUntil([&] { return prop(QStringLiteral("admin-greeting-play-pr-welcome"), "tooltip") == "Play"; }));
+
+  // Recorded after that playback, from the tone in the sink.
+  ASSERT_TRUE(pulse.playTone());
   click(QStringLiteral("admin-greeting-new"));
   ASSERT_TRUE(shown(QStringLiteral("admin-record-start")));
   click(QStringLiteral("admin-record-start"));
   ASSERT_TRUE(shown(QStringLiteral("admin-record-stop")));
-  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("admin-record-level"))->property("value").toDouble() > 0.3; },
-                        std::chrono::seconds(20)));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("admin-record-time")) == "0:02"; }));
+  ASSERT_TRUE(heardLoud(20));
+  EXPECT_GT(item(QStringLiteral("admin-record-level"))->property("value").toDouble(), 0.3);
   screenshot(QStringLiteral("recording-light-1440"));
   click(QStringLiteral("admin-record-stop"));
   ASSERT_TRUE(shown(QStringLiteral("admin-record-save")))
@@ -233,12 +282,35 @@ TEST_F(AdminMediaWindow, GreetingsPlayRecordAndSave) {
   EXPECT_GE(saved["duration_ms"].toInt(), 300)
       << QJsonDocument(server.control("GET", "prompts").toObject()).toJson().toStdString();
   EXPECT_EQ(saved["locale"].toString(), "en");
+
+  // Replace a greeting: recorded, recorded again, asked first, sent with its version.
+  pulse.stopTone();
+  ASSERT_TRUE(pulse.playTone());
+  ASSERT_TRUE(gone(QStringLiteral("admin-record-sheet")));
+  ASSERT_TRUE(gone(QStringLiteral("tarn-toast-message")));  // the first save's
+  click(QStringLiteral("admin-greeting-rerecord-pr-welcome"));
+  for (int take = 0; take < 2; ++take) {
+    ASSERT_TRUE(shown(QStringLiteral("admin-record-start"))) << take;
+    click(QStringLiteral("admin-record-start"));
+    ASSERT_TRUE(shown(QStringLiteral("admin-record-stop"))) << take;
+    ASSERT_TRUE(heardLoud(10)) << take;
+    click(QStringLiteral("admin-record-stop"));
+    ASSERT_TRUE(shown(QStringLiteral("admin-record-save")))
+        << take << textOf(QStringLiteral("admin-record-message")).toStdString();
+  }
+  server.clearRequests();
+  click(QStringLiteral("admin-record-save"));
+  ASSERT_TRUE(shown(QStringLiteral("admin-confirm-ok")));
+  screenshot(QStringLiteral("replace-question-light-1440"));
+  click(QStringLiteral("admin-confirm-ok"));
+  ASSERT_NO_FATAL_FAILURE(passStepUpIfAsked(QStringLiteral("The greeting is saved.")));
+  ASSERT_TRUE(toastSays(QStringLiteral("The greeting is saved.")));
+  QJsonObject put;
+  for (const QJsonValue& r : server.requests())
+    if (r["method"] == "PUT") put = r.toObject();
+  EXPECT_EQ(put["path"].toString(), "/api/v1/prompts/pr-welcome/audio");
+  EXPECT_EQ(put["headers"].toObject()["if-match"].toString(), "\"v1\"");
   tarn::admin::GreetingRecorderState::setSourceForTests(QStringLiteral("pulsesrc"));
-  click(QStringLiteral("admin-greeting-play-pr-welcome"));
-  ASSERT_TRUE(waitUntil([&] { return prop(QStringLiteral("admin-greeting-play-pr-welcome"), "tooltip") == "Stop"; }));
-  screenshots(QStringLiteral("greetings"));
-  click(QStringLiteral("admin-greeting-play-pr-welcome"));
-  ASSERT_TRUE(waitUntil([&] { return prop(QStringLiteral("admin-greeting-play-pr-welcome"), "tooltip") == "Play"; }));
 }
 
 TEST_F(AdminMediaWindow, MailboxesAndRecordings) {

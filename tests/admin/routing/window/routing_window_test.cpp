@@ -4,6 +4,7 @@
 // changes nothing; the hours cards with a forced break (duration, question), back to auto, today
 // as a holiday, and the day editor with the time picker. By pointer and keyboard, light and
 // dark. Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-admin-routing-<step>-….
+#include "app/admin/people/console/admin_confirm.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
@@ -56,13 +57,15 @@ class AdminRoutingWindow : public tarn::test::SignInWindowTest {
   }
   // Confirms with the password when the step-up asks, else goes on.
   void passStepUpIfAsked(const QString& doneToast) {
-    ASSERT_TRUE(waitUntil([&] {
-      return showsNow(QStringLiteral("stepup-dialog")) ||
-             (showsNow(QStringLiteral("tarn-toast-message")) &&
-              tarn::test::visibleItem(window->contentItem(), QStringLiteral("tarn-toast-message"))
-                      ->property("text")
-                      .toString() == doneToast);
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          return showsNow(QStringLiteral("stepup-dialog")) ||
+                 (showsNow(QStringLiteral("tarn-toast-message")) &&
+                  tarn::test::visibleItem(window->contentItem(), QStringLiteral("tarn-toast-message"))
+                          ->property("text")
+                          .toString() == doneToast);
+        },
+        tarn::admin::kReauthCheckLimit + std::chrono::seconds(10)));  // the re-authentication check may take its limit
     if (!showsNow(QStringLiteral("stepup-dialog"))) return;
     ASSERT_TRUE(focused(QStringLiteral("stepup-password")));
     typeKeys(QStringLiteral("demo"));
