@@ -1,6 +1,7 @@
 // The console's list loaders against the stand-in server where a reply misbehaves: a list whose
 // every page names a next cursor stops at the loader's page cap (5 mailbox pages, 10 queue
-// pages) and sends the cursor it was given; asking for more recordings twice while the first
+// pages) and sends the cursor it was given; the mailbox list shows a first failure and keeps its
+// rows through a failed refresh; asking for more recordings twice while the first
 // request runs sends one request and appends its page once.
 #include "app/admin/routing/media/routing_media.h"
 #include "app/admin/routing/media/routing_media_state.h"
@@ -114,4 +115,31 @@ TEST_F(ConsoleLoaders, MoreRecordingsAskedTwiceSendOneRequest) {
   EXPECT_EQ(sent[0].queryItemValue("cursor"), "c2");
   ASSERT_EQ(list.rows().size(), 2);
   EXPECT_EQ(list.rows().at(1).id, all[1].id);
+}
+
+TEST_F(ConsoleLoaders, MailboxesShowAFirstFailureAndKeepTheirRowsWhenARefreshFails) {
+  MailboxListState list;
+  list.setContainer(&container);
+  int reloads = 0;
+  QObject::connect(&list, &MailboxListState::reloaded, [&] { ++reloads; });
+  server.setState({{"vm.unavailable", true}});
+  list.start();
+  ASSERT_TRUE(waitUntil([&] { return reloads == 1; }));
+  EXPECT_EQ(list.phase(), "error");
+  EXPECT_FALSE(list.errorKey().isEmpty());
+
+  server.setState({{"vm.unavailable", false}});
+  list.reload();
+  ASSERT_TRUE(waitUntil([&] { return reloads == 2; }));
+  EXPECT_EQ(list.phase(), "list");
+  EXPECT_TRUE(list.errorKey().isEmpty());
+  const int shown = list.rows().size();
+  ASSERT_GT(shown, 0);
+
+  server.setState({{"vm.unavailable", true}});
+  list.reload();
+  ASSERT_TRUE(waitUntil([&] { return reloads == 3; }));
+  EXPECT_EQ(list.phase(), "list");  // the rows stay; the error waits for the next success
+  EXPECT_EQ(list.rows().size(), shown);
+  EXPECT_FALSE(list.errorKey().isEmpty());
 }
