@@ -1,8 +1,8 @@
 // The console's list loaders against the stand-in server where a reply misbehaves: a list whose
 // every page names a next cursor stops at the loader's page cap (5 mailbox pages, 10 queue
 // pages) and sends the cursor it was given; the mailbox list shows a first failure and keeps its
-// rows through a failed refresh; asking for more recordings twice while the first
-// request runs sends one request and appends its page once.
+// rows through a failed refresh; a failed request for more recordings is one toast and changes
+// nothing, and asking twice while the first request runs sends one request and appends once.
 #include "app/admin/routing/media/routing_media.h"
 #include "app/admin/routing/media/routing_media_state.h"
 #include "app/admin/routing/queues/routing_queues.h"
@@ -85,7 +85,7 @@ TEST_F(ConsoleLoaders, AListThatNeverEndsStopsAtThePageCap) {
   }
 }
 
-TEST_F(ConsoleLoaders, MoreRecordingsAskedTwiceSendOneRequest) {
+TEST_F(ConsoleLoaders, MoreRecordingsFailAsOneToastAndAskedTwiceSendOneRequest) {
   QCoro::Task<voicemail::RecordingPage> listing = api()->group<voicemail::RecordingsApi>().list(
       QStringLiteral("-started_at"), std::nullopt,
       {voicemail::recordingsSinceFilter(QDateTime::currentDateTime().addDays(-3650))}, 50);
@@ -96,6 +96,8 @@ TEST_F(ConsoleLoaders, MoreRecordingsAskedTwiceSendOneRequest) {
                               {"path", path},
                               {"status", 200},
                               {"body", QJsonObject{{"items", QJsonArray{all[0].toJson()}}, {"next_cursor", "c2"}}}});
+  // The first request for more fails: one toast, the list as it was, the cursor kept.
+  server.addFault(QJsonObject{{"method", "GET"}, {"path", path}, {"status", 500}});
   server.addFault(
       QJsonObject{{"method", "GET"},
                   {"path", path},
@@ -103,9 +105,17 @@ TEST_F(ConsoleLoaders, MoreRecordingsAskedTwiceSendOneRequest) {
                   {"body", QJsonObject{{"items", QJsonArray{all[1].toJson()}}, {"next_cursor", QJsonValue()}}}});
   AdminRecordingsListState list;
   list.setContainer(&container);
+  QStringList toasts;
+  QObject::connect(&list, &MediaListState::toast, [&](const QString& key, const QVariantMap&) { toasts.append(key); });
   list.start();
   ASSERT_TRUE(waitUntil([&] { return list.phase() == "list"; }));
   ASSERT_TRUE(list.hasMore());
+  list.loadMore();
+  ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty() && !list.loadingMore(); }));
+  EXPECT_EQ(toasts.size(), 1);
+  EXPECT_EQ(list.rows().size(), 1);
+  ASSERT_TRUE(list.hasMore());
+
   server.clearRequests();
   list.loadMore();
   list.loadMore();
