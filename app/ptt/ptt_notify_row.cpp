@@ -1,8 +1,8 @@
 #include "app/ptt/ptt_notify_row.h"
 
 #include "app/core/accounts/account_providers.h"
-#include "app/ptt/ptt_api.h"
 #include "app/platform/async/detach.h"
+#include "app/ptt/ptt_api.h"
 
 #include <QtCore/QDebug>
 

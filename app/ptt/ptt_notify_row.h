@@ -4,9 +4,9 @@
 // is saved with the version read, and a refused save puts the switch back and says so.
 // Threading: event loop only; a reply after the row went changes nothing.
 
-#include "app/ptt/ptt_records.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/state/view_model.h"
+#include "app/ptt/ptt_records.h"
 
 #include <QtCore/QString>
 

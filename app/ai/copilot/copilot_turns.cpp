@@ -50,7 +50,8 @@ void CopilotTurnsModel::replaceChangeSet(const ChangeSetView& changeSet) {
     std::optional<CopilotAnswer>& answer = turns_[i].answer;
     if (!answer || !answer->changeSet || answer->changeSet->id != changeSet.id) continue;
     answer->changeSet = changeSet;
-    emit dataChanged(index(int(i)), index(int(i)), {ChangeSetRole, ProposalIdRole, ProposalCountRole, ProposalSummaryRole});
+    emit dataChanged(index(int(i)), index(int(i)),
+                     {ChangeSetRole, ProposalIdRole, ProposalCountRole, ProposalSummaryRole});
   }
 }
 

@@ -33,9 +33,7 @@ struct DeviceOwnerConversation::Run {
 
 namespace {
 
-bool plainName(const QString& name) {
-  return !name.isEmpty() && !name.contains(u'/') && name != u"." && name != u"..";
-}
+bool plainName(const QString& name) { return !name.isEmpty() && !name.contains(u'/') && name != u"." && name != u".."; }
 
 void wipe(QByteArray& secret) {
   if (!secret.isEmpty()) explicit_bzero(secret.data(), size_t(secret.size()));

@@ -30,13 +30,14 @@ struct Services {
   Services() {
     const QString check = dir.filePath("check-answer");
     // pam_exec hands the answer on standard input, ended by a NUL.
-    write(check, "#!/bin/sh\nIFS= read -r -d '' answer 2>/dev/null || IFS= read -r answer\n"
-                 "[ \"$answer\" = \"letmein\" ]\n",
+    write(check,
+          "#!/bin/sh\nIFS= read -r -d '' answer 2>/dev/null || IFS= read -r answer\n"
+          "[ \"$answer\" = \"letmein\" ]\n",
           QFileDevice::ExeOwner);
     write(dir.filePath("permit"), "auth required pam_permit.so\naccount required pam_permit.so\n");
     write(dir.filePath("deny"), "auth required pam_deny.so\naccount required pam_permit.so\n");
-    write(dir.filePath("asks"), "auth required pam_exec.so expose_authtok quiet " + check.toUtf8() +
-                                    "\naccount required pam_permit.so\n");
+    write(dir.filePath("asks"),
+          "auth required pam_exec.so expose_authtok quiet " + check.toUtf8() + "\naccount required pam_permit.so\n");
   }
   DeviceAuthService service(const char* name) const { return {QString::fromLatin1(name), dir.path()}; }
 };
