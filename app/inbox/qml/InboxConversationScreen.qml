@@ -197,7 +197,7 @@ Item {
                 screen: convo
                 current: ListView.isCurrentItem && list.activeFocus
                 onMenuAsked: (id) => page.openMenu(id)
-                onVideoAsked: (id) => convo.openAttachment(id)
+                onVideoAsked: (id) => page.openVideo(id)
             }
         }
         // The older messages: offered when the list is scrolled to its oldest end.
@@ -254,6 +254,8 @@ Item {
             canSend: page.info.canSend
             busy: convo.busy
             hasAttach: convo.canAttach
+            hasEmoji: true
+            onEmoji: { emojiSheet.restoreFocus = page.composer; emojiSheet.open() }
             counter: page.info.counterKey ? Texts.t(page.info.counterKey, { count: page.info.count, max: page.info.max }) : ""
             onSend: convo.send(composerBar.text)
             onEdited: (text) => convo.composerChanged(text)
@@ -354,6 +356,18 @@ Item {
         page.composer.forceActiveFocus()
     }
 
+    // An emoji goes in at the caret (over the selection); a dismissed picker changes nothing.
+    EmojiPickerSheet {
+        id: emojiSheet
+        objectName: "inbox-emoji"
+        onPicked: (emoji) => {
+            const field = page.composer
+            const at = Math.min(field.selectionStart, field.selectionEnd)
+            field.remove(at, Math.max(field.selectionStart, field.selectionEnd))
+            field.insert(at, emoji)
+            field.cursorPosition = at + emoji.length
+        }
+    }
     FileDialog {
         id: picker
         fileMode: FileDialog.OpenFiles
@@ -439,6 +453,16 @@ Item {
                 }
             }
         }
+    }
+    // A video over the whole window; it and its file go when it closes.
+    Component {
+        id: videoViewer
+        InboxVideoViewer {}
+    }
+    function openVideo(id) {
+        const viewer = videoViewer.createObject(page, { screen: convo, messageId: id })
+        viewer.closed.connect(() => viewer.destroy())
+        viewer.open()
     }
     // A message's menu.
     property string menuMessage: ""

@@ -37,6 +37,17 @@ QString timeKey(const ServerTime& t) {
   return c;
 }
 
+// The screen's problem for a failed call: the inbox's own reason, else the generic one.
+InboxProblem problemOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const InboxException& e) {
+    return e.problem;
+  } catch (...) {
+    return InboxProblem::generic;
+  }
+}
+
 bool before(const InboxMessage& a, const InboxMessage& b) {
   const QString ka = timeKey(a.createdAt), kb = timeKey(b.createdAt);
   return ka != kb ? ka < kb : a.id < b.id;
@@ -213,6 +224,7 @@ void InboxConversationScreenState::end() {
   typingTimer_.cancel();
   releaseSubscriptions();
   if (player_) player_->stop();
+  images_.clear();
   shareDir_.reset();
 }
 
@@ -323,7 +335,10 @@ QCoro::Task<void> InboxConversationScreenState::runLoad() {
   const QString id = id_;
   try {
     std::optional<InboxConversation> conv = current();
-    if (!conv) conv = co_await repo->getConversation(id);
+    if (!conv) {
+      QCoro::Task<InboxConversation> reading = repo->getConversation(id);
+      conv = co_await std::move(reading);
+    }
     QCoro::Task<QList<InboxMessage>> fetching = repo->listMessagesBefore(id, std::nullopt);
     QList<InboxMessage> page = co_await std::move(fetching);
     if (!alive) co_return;
@@ -334,7 +349,8 @@ QCoro::Task<void> InboxConversationScreenState::runLoad() {
     startSideLoads();
     if (conv->unreadCount > 0) {
       try {
-        const InboxConversation read = co_await repo->markRead(id);
+        QCoro::Task<InboxConversation> marking = repo->markRead(id);
+        const InboxConversation read = co_await std::move(marking);
         if (alive) own_ = read, upsertList(read), emit changed();
       } catch (...) {
         // Offline, the outbox answers without a conversation: nothing to apply.
@@ -372,8 +388,9 @@ void InboxConversationScreenState::startSideLoads() {
     auto find = [](std::shared_ptr<core::ApiClient> api, QString user) -> QCoro::Task<QString> {
       std::optional<QString> cursor;
       for (int page = 0; page < 100; ++page) {
-        const contacts::DirectoryPage p = co_await api->group<contacts::UsersApi>().directoryPeople(
-            std::nullopt, std::nullopt, cursor, 200, std::nullopt, {});
+        auto waiting =
+            api->group<contacts::UsersApi>().directoryPeople(std::nullopt, std::nullopt, cursor, 200, std::nullopt, {});
+        const contacts::DirectoryPage p = co_await std::move(waiting);
         for (const contacts::DirectoryPerson& person : p.items)
           if (person.userId == user) co_return (person.firstName + u' ' + person.lastName).trimmed();
         if (!p.nextCursor || p.nextCursor->isEmpty()) break;
@@ -386,8 +403,9 @@ void InboxConversationScreenState::startSideLoads() {
   // The department's name, from the directory's first page.
   if (conv->departmentId) {
     auto name = [](std::shared_ptr<core::ApiClient> api, QString dept) -> QCoro::Task<QString> {
-      const contacts::DirectoryPage p = co_await api->group<contacts::UsersApi>().directoryPeople(
-          std::nullopt, std::nullopt, std::nullopt, 200, std::nullopt, {});
+      auto waiting = api->group<contacts::UsersApi>().directoryPeople(std::nullopt, std::nullopt, std::nullopt, 200,
+                                                                      std::nullopt, {});
+      const contacts::DirectoryPage p = co_await std::move(waiting);
       for (const contacts::DirectoryPerson& person : p.items)
         if (person.departmentId == dept && person.departmentName) co_return *person.departmentName;
       co_return QString();
@@ -432,22 +450,18 @@ QCoro::Task<void> InboxConversationScreenState::runAction(std::function<QCoro::T
   problem_.reset();
   emit changed();
   try {
-    const InboxConversation c = co_await call();
+    QCoro::Task<InboxConversation> calling = call();
+    const InboxConversation c = co_await std::move(calling);
     if (!alive) co_return;
     upsertList(c);
     own_ = c;
     busy_ = false;
     emit changed();
     if (!toastKey.isEmpty()) emit toast(toastKey);
-  } catch (const InboxException& e) {
-    if (!alive) co_return;
-    busy_ = false;
-    problem_ = e.problem;
-    emit changed();
   } catch (...) {
     if (!alive) co_return;
     busy_ = false;
-    problem_ = InboxProblem::generic;
+    problem_ = problemOf(std::current_exception());
     emit changed();
   }
 }
@@ -489,15 +503,13 @@ QCoro::Task<void> InboxConversationScreenState::runDelivery() {
   deliveryCall_.reset();
   emit changed();
   try {
-    const DeliveryCallResult r = co_await repo_->deliveryCall(id_);
+    QCoro::Task<DeliveryCallResult> calling = repo_->deliveryCall(id_);
+    const DeliveryCallResult r = co_await std::move(calling);
     if (!alive) co_return;
     deliveryCall_ = r;
-  } catch (const InboxException& e) {
-    if (!alive) co_return;
-    problem_ = e.problem;
   } catch (...) {
     if (!alive) co_return;
-    problem_ = InboxProblem::generic;
+    problem_ = problemOf(std::current_exception());
   }
   busy_ = false;
   emit changed();
@@ -548,12 +560,9 @@ QCoro::Task<void> InboxConversationScreenState::runMessageAction(QString message
     const InboxMessage m = co_await std::move(call);
     if (!alive) co_return;
     setMessages(mergeMessages(messages_, {m}));
-  } catch (const InboxException& e) {
-    if (!alive) co_return;
-    problem_ = e.problem;
   } catch (...) {
     if (!alive) co_return;
-    problem_ = InboxProblem::generic;
+    problem_ = problemOf(std::current_exception());
   }
   messageActionId_.reset();
   emit changed();
@@ -596,7 +605,8 @@ QCoro::Task<void> InboxConversationScreenState::runOpen(QString messageId) {
   problem_.reset();
   emit changed();
   try {
-    const QByteArray bytes = co_await repo_->downloadMedia(id_, messageId);
+    QCoro::Task<QByteArray> fetching = repo_->downloadMedia(id_, messageId);
+    const QByteArray bytes = co_await std::move(fetching);
     if (!alive) co_return;
     const InboxMessage* m = message(messageId);
     shareBytes(m ? fileNameOf(*m) : QStringLiteral("file-") + messageId, bytes);
@@ -638,7 +648,8 @@ QCoro::Task<void> InboxConversationScreenState::runClip(QString messageId) {
   const platform::AliveGuard alive = shown_.guard();
   QByteArray bytes;
   try {
-    bytes = co_await repo_->downloadMedia(id_, messageId);
+    QCoro::Task<QByteArray> fetching = repo_->downloadMedia(id_, messageId);
+    bytes = co_await std::move(fetching);
   } catch (...) {
     if (alive && activeClipId_ == messageId) {
       activeClipId_.reset();
@@ -663,25 +674,66 @@ QCoro::Task<void> InboxConversationScreenState::runClip(QString messageId) {
   emit changed();
 }
 
+QCoro::Task<QByteArray> InboxConversationScreenState::mediaBytes(QString messageId) const {
+  std::shared_ptr<InboxRepository> repo = repo_;
+  if (!repo) throw InboxException(InboxProblem::generic);
+  QCoro::Task<QByteArray> fetching = repo->downloadMedia(id_, std::move(messageId));
+  QByteArray bytes = co_await std::move(fetching);
+  co_return bytes;
+}
+
+void InboxConversationScreenState::shareMedia(const QString& messageId, const QByteArray& bytes,
+                                              const QString& fallbackName) {
+  const InboxMessage* m = message(messageId);
+  const QString name = m && m->attachment ? m->attachment->fileName.value_or(QString()) : QString();
+  shareBytes(name.isEmpty() ? fallbackName : name, bytes);
+  emit changed();
+}
+
 void InboxConversationScreenState::shareBytes(const QString& name, const QByteArray& bytes) {
+  if (const std::optional<QString> file = writePrivate(name, bytes))
+    emit fileShared(QUrl::fromLocalFile(*file));
+  else
+    problem_ = InboxProblem::generic;
+}
+
+std::optional<QString> InboxConversationScreenState::writePrivate(const QString& name, const QByteArray& bytes) {
   // A random name in the screen's own 0700 folder (never the server's name or id), kept only
   // while the screen is shown; the extension lets the system pick the program.
   if (!shareDir_) shareDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velk-inbox-XXXXXX"));
-  if (!shareDir_->isValid()) {
-    problem_ = InboxProblem::generic;
-    return;
-  }
+  if (!shareDir_->isValid()) return std::nullopt;
   const QString ext = chat::media::fileExtension(name);
   static const QRegularExpression safeExt(QStringLiteral("^[a-z0-9]{1,8}$"));
   const QString file = shareDir_->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) +
                                            (safeExt.match(ext).hasMatch() ? u'.' + ext : QString()));
   QFile out(file);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
-    problem_ = InboxProblem::generic;
-    return;
-  }
+  if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size() || !out.flush())
+    return std::nullopt;
   out.close();
-  emit fileShared(QUrl::fromLocalFile(file));
+  return file;
+}
+
+void InboxConversationScreenState::loadImage(const QString& messageId) {
+  const InboxMessage* m = message(messageId);
+  if (!m || !m->attachment || !started_ || imagesAsked_.contains(messageId)) return;
+  imagesAsked_.insert(messageId);
+  platform::detach(runImage(messageId), QStringLiteral("[inbox] image"));
+}
+
+QCoro::Task<void> InboxConversationScreenState::runImage(QString messageId) {
+  const platform::AliveGuard alive = shown_.guard();
+  try {
+    QCoro::Task<QByteArray> fetching = repo_->downloadMedia(id_, messageId);
+    const QByteArray bytes = co_await std::move(fetching);
+    if (!alive) co_return;
+    const InboxMessage* m = message(messageId);
+    if (const std::optional<QString> file = writePrivate(m ? fileNameOf(*m) : QStringLiteral("image.png"), bytes)) {
+      images_.insert(messageId, QUrl::fromLocalFile(*file));
+      emit imagesChanged();
+    }
+  } catch (...) {
+    // The tile keeps its file line; a tap still opens the picture through the system.
+  }
 }
 
 // ---- composer ----
@@ -735,21 +787,17 @@ QCoro::Task<void> InboxConversationScreenState::runSend(QString text) {
   problem_.reset();
   emit changed();
   try {
-    const InboxMessage m = co_await repo_->sendText(id_, text);
+    QCoro::Task<InboxMessage> sending = repo_->sendText(id_, text);
+    const InboxMessage m = co_await std::move(sending);
     if (!alive) co_return;
     emit composerCleared();
     busy_ = false;
     setMessages(mergeMessages(messages_, {m}));
     refreshList();
-  } catch (const InboxException& e) {
-    if (!alive) co_return;
-    busy_ = false;
-    problem_ = e.problem;
-    emit changed();
   } catch (...) {
     if (!alive) co_return;
     busy_ = false;
-    problem_ = InboxProblem::generic;
+    problem_ = problemOf(std::current_exception());
     emit changed();
   }
 }
@@ -760,9 +808,12 @@ void InboxConversationScreenState::composerChanged(const QString& text) {
     const QDateTime now = clock_->now();
     if (lastTypingSentAt_.msecsTo(now) >= kTypingGapMs) {
       lastTypingSentAt_ = now;
-      platform::detach([](std::shared_ptr<InboxRepository> r,
-                          QString id) -> QCoro::Task<void> { (void)co_await r->postTyping(std::move(id)); }(repo_, id_),
-                       QStringLiteral("[inbox] typing"));
+      platform::detach(
+          [](std::shared_ptr<InboxRepository> r, QString id) -> QCoro::Task<void> {
+            QCoro::Task<bool> posting = r->postTyping(std::move(id));
+            (void)co_await std::move(posting);
+          }(repo_, id_),
+          QStringLiteral("[inbox] typing"));
     }
   }
   emit changed();
@@ -878,13 +929,9 @@ QCoro::Task<void> InboxConversationScreenState::runAttach(QList<PickedFile> file
       messages_ = mergeMessages(messages_, {m});
       uploadProgress_ = total < 1 ? 0.0 : std::clamp(double(sent) / double(total), 0.0, 1.0);
       rebuildRows();
-    } catch (const InboxException& e) {
-      if (!alive) co_return;
-      batch = e.problem;
-      break;
     } catch (...) {
       if (!alive) co_return;
-      batch = InboxProblem::generic;
+      batch = problemOf(std::current_exception());
       break;
     }
   }
@@ -938,20 +985,16 @@ QCoro::Task<void> InboxConversationScreenState::runTemplate(TemplateSendRequest 
   problem_.reset();
   emit changed();
   try {
-    const InboxMessage m = co_await repo_->sendTemplate(id_, std::move(request));
+    QCoro::Task<InboxMessage> sending = repo_->sendTemplate(id_, std::move(request));
+    const InboxMessage m = co_await std::move(sending);
     if (!alive) co_return;
     busy_ = false;
     setMessages(mergeMessages(messages_, {m}));
     refreshList();
-  } catch (const InboxException& e) {
-    if (!alive) co_return;
-    busy_ = false;
-    problem_ = e.problem;
-    emit changed();
   } catch (...) {
     if (!alive) co_return;
     busy_ = false;
-    problem_ = InboxProblem::generic;
+    problem_ = problemOf(std::current_exception());
     emit changed();
   }
 }

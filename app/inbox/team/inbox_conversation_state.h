@@ -19,7 +19,9 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantList>
@@ -124,6 +126,10 @@ class InboxConversationScreenState : public platform::ViewModel {
   Q_INVOKABLE void markDelivered(const QString& messageId);
   Q_INVOKABLE void openAttachment(const QString& messageId);
   Q_INVOKABLE void toggleClip(const QString& messageId);
+  // An image message's picture: fetched once into the screen's private folder; its file URL
+  // (empty while it loads or after it failed; `imagesChanged` tells when one arrives).
+  Q_INVOKABLE void loadImage(const QString& messageId);
+  Q_INVOKABLE QUrl imageOf(const QString& messageId) const { return images_.value(messageId); }
   // The long-press menu of a message: [{id: "copy"|"open", key}].
   Q_INVOKABLE QVariantList messageMenu(const QString& messageId) const;
   Q_INVOKABLE QString bodyOf(const QString& messageId) const;
@@ -187,6 +193,10 @@ class InboxConversationScreenState : public platform::ViewModel {
   QAbstractItemModel* messagesModel() const;
   std::optional<InboxConversation> current() const;
   std::optional<InboxProblem> problem() const { return problem_; }
+  // For the video viewer: a message's media bytes, and their hand-over to the system under the
+  // attachment's name (else `fallbackName`).
+  QCoro::Task<QByteArray> mediaBytes(QString messageId) const;
+  void shareMedia(const QString& messageId, const QByteArray& bytes, const QString& fallbackName);
 
  signals:
   void changed();
@@ -195,6 +205,7 @@ class InboxConversationScreenState : public platform::ViewModel {
   void toast(const QString& key);
   // A downloaded file written into the screen's private folder, for the system to open.
   void fileShared(const QUrl& file);
+  void imagesChanged();
 
  private:
   QCoro::Task<void> runLoad();
@@ -225,6 +236,9 @@ class InboxConversationScreenState : public platform::ViewModel {
     }
   }
   void shareBytes(const QString& name, const QByteArray& bytes);
+  // Writes bytes under a random name (with the name's plain extension) into the private folder.
+  std::optional<QString> writePrivate(const QString& name, const QByteArray& bytes);
+  QCoro::Task<void> runImage(QString messageId);
   void startSideLoads();
   void onTick();
   void poll();
@@ -234,6 +248,8 @@ class InboxConversationScreenState : public platform::ViewModel {
   void upsertList(const InboxConversation& c);
   void refreshList();
 
+  QHash<QString, QUrl> images_;
+  QSet<QString> imagesAsked_;
   platform::Lifetime shown_;
   bool started_ = false;
   QString id_;
