@@ -260,7 +260,8 @@ TEST_F(InboxWindow, TelegramLimitAndFailedMessagesRepairs) {
   EXPECT_TRUE(waitUntil([&] { return focusName() == "inbox-msg-row-" + id; })) << focusName().toStdString();
 }
 
-// A picture shows in its bubble, a voice clip offers its transcript. A video opens over the window from its tile, plays
+// A picture shows in its bubble, a small text file in the app's viewer, a voice clip offers its
+// transcript. A video opens over the window from its tile, plays
 // from a private file, pauses by pointer and keyboard, and goes with its file on Esc; one that cannot be prepared says
 // so and offers Open.
 TEST_F(InboxWindow, PicturesShowInPlaceAndAVideoPlaysInItsViewer) {
@@ -284,6 +285,23 @@ TEST_F(InboxWindow, PicturesShowInPlaceAndAVideoPlaysInItsViewer) {
   ASSERT_TRUE(waitUntil([&] { return item("inbox-image-picture-" + picture)->property("status").toInt() == 1; }));
   EXPECT_FALSE(showsNow("convo-shimmer"));
   EXPECT_GT(item("inbox-image-" + picture)->width(), 200);
+
+  // A small text file opens in the app (a malformed byte shown as a replacement character);
+  // one over 1 MiB goes to the system.
+  QSignalSpy shared(screen(), &InboxConversationScreenState::fileShared);
+  const QString notes = upload("notes.txt", QByteArray("Order 42: two pizzas\nbad \xff byte"));
+  click("inbox-doc-" + notes);
+  ASSERT_TRUE(shown("inbox-document-text"));
+  EXPECT_EQ(textOf("inbox-document-title"), "notes.txt");
+  EXPECT_EQ(textOf("inbox-document-text"), QString::fromUtf8("Order 42: two pizzas\nbad \uFFFD byte"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("document"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("inbox-document-text"));
+  EXPECT_EQ(shared.count(), 0);
+  const QString big = upload("big.txt", QByteArray(1024 * 1024 + 1, 'a'));
+  click("inbox-doc-" + big);
+  ASSERT_TRUE(waitUntil([&] { return shared.count() == 1; }));
+  EXPECT_FALSE(showsNow("inbox-document-text"));
 
   // A voice clip offers its transcript; it shows once the server has written it.
   const QString voice = upload("note.ogg", QByteArray(2048, 'o'));
@@ -318,7 +336,7 @@ TEST_F(InboxWindow, PicturesShowInPlaceAndAVideoPlaysInItsViewer) {
   // Bytes no demuxer reads: "unavailable", and Open hands them to the system.
   const QString broken = upload("broken.mp4", QByteArray(4096, 'z'));
   ASSERT_TRUE(steady("inbox-video-" + broken));
-  QSignalSpy shared(screen(), &InboxConversationScreenState::fileShared);
+  shared.clear();
   click("inbox-video-" + broken);
   ASSERT_TRUE(shown("inbox-video-unavailable"));
   ASSERT_NO_FATAL_FAILURE(screenshot("video-unavailable"));

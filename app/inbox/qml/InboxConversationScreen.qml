@@ -29,6 +29,7 @@ Item {
         onComposerCleared: composerBar.text = ""
         onToast: (key) => TarnItems.showToast(page, Texts.t(key), {})
         onFileShared: (file) => { if (page.handsFilesToSystem) Qt.openUrlExternally(file) }
+        onDocumentChanged: if (convo.documentTitle !== "") documentSheet.show()
     }
     Component.onCompleted: convo.start(page.conversationId)
     Component.onDestruction: convo.end()
@@ -463,6 +464,48 @@ Item {
         const viewer = videoViewer.createObject(page, { screen: convo, messageId: id })
         viewer.closed.connect(() => viewer.destroy())
         viewer.open()
+    }
+    // A small text document, read in the app (plain text; Esc closes it).
+    FocusRestoringSheet {
+        id: documentSheet
+        objectName: "inbox-document"
+        focusItem: list
+        tall: true
+        onOpened: documentBody.forceActiveFocus()
+        onFinished: convo.closeDocument()
+        Column {
+            anchors.fill: parent
+            spacing: 8
+            TarnLabel {
+                objectName: "inbox-document-title"
+                width: parent.width
+                textStyle: "headline"
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                text: convo.documentTitle
+            }
+            Flickable {
+                id: documentBody
+                objectName: "inbox-document-body"
+                width: parent.width
+                height: parent.height - 40
+                contentHeight: documentText.implicitHeight
+                clip: true
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Document
+                Accessible.name: convo.documentTitle
+                Keys.onDownPressed: documentBody.contentY = Math.min(documentBody.contentY + 40, Math.max(0, documentBody.contentHeight - documentBody.height))
+                Keys.onUpPressed: documentBody.contentY = Math.max(0, documentBody.contentY - 40)
+                TarnLabel {
+                    id: documentText
+                    objectName: "inbox-document-text"
+                    width: documentBody.width
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: convo.documentText
+                }
+            }
+        }
     }
     // A message's menu.
     property string menuMessage: ""

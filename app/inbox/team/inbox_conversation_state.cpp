@@ -1,5 +1,6 @@
 #include "app/inbox/team/inbox_conversation_state.h"
 
+#include "app/chat/public/chat_rooms_service.h"  // fileKindOf
 #include "app/chat/public/file_kinds.h"
 #include "app/chat/public/voice_recorder.h"
 #include "app/core/directory/users_api.h"
@@ -129,6 +130,12 @@ QList<InboxMessage> mergeMessages(const QList<InboxMessage>& old, const QList<In
     }
   std::stable_sort(out.begin(), out.end(), before);
   return out;
+}
+
+std::optional<QString> inAppDocumentText(const QString& name, const QString& contentType, const QByteArray& bytes) {
+  constexpr qsizetype kMaxBytes = 1024 * 1024;
+  if (bytes.size() > kMaxBytes || chat::fileKindOf(name, contentType) != chat::FileKind::text) return std::nullopt;
+  return QString::fromUtf8(bytes);  // malformed sequences become U+FFFD
 }
 
 std::optional<InboxMessage> pollAnchor(const QList<InboxMessage>& messages) {
@@ -609,13 +616,32 @@ QCoro::Task<void> InboxConversationScreenState::runOpen(QString messageId) {
     const QByteArray bytes = co_await std::move(fetching);
     if (!alive) co_return;
     const InboxMessage* m = message(messageId);
-    shareBytes(m ? fileNameOf(*m) : QStringLiteral("file-") + messageId, bytes);
+    const QString name = m ? fileNameOf(*m) : QStringLiteral("file-") + messageId;
+    // A document: small text opens in the app, anything else goes to the system.
+    const std::optional<QString> text =
+        m && messageMediaOf(m->attachment) == MessageMedia::document
+            ? inAppDocumentText(name, m->attachment->contentType.value_or(QString()), bytes)
+            : std::nullopt;
+    if (text) {
+      documentTitle_ = name;
+      documentText_ = *text;
+      emit documentChanged();
+    } else {
+      shareBytes(name, bytes);
+    }
   } catch (...) {
     if (!alive) co_return;
     problem_ = InboxProblem::generic;
   }
   busy_ = false;
   emit changed();
+}
+
+void InboxConversationScreenState::closeDocument() {
+  if (documentTitle_.isEmpty()) return;
+  documentTitle_.clear();
+  documentText_.clear();
+  emit documentChanged();
 }
 
 void InboxConversationScreenState::toggleClip(const QString& messageId) {

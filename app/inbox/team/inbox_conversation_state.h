@@ -70,6 +70,9 @@ struct InboxRow {
 QList<InboxMessage> mergeMessages(const QList<InboxMessage>& old, const QList<InboxMessage>& fresh);
 // The rows, newest first, for messages held oldest first.
 QList<InboxRow> inboxRows(const QList<InboxMessage>& messages, bool hasOlder, const QDate& today);
+// A text document (by the chat's file kinds) of at most 1 MiB, as the in-app viewer shows it:
+// UTF-8 with malformed bytes replaced; none for anything else.
+std::optional<QString> inAppDocumentText(const QString& name, const QString& contentType, const QByteArray& bytes);
 // The anchor of a poll: the 21st newest message when more than 20 are loaded.
 std::optional<InboxMessage> pollAnchor(const QList<InboxMessage>& messages);
 
@@ -106,6 +109,9 @@ class InboxConversationScreenState : public platform::ViewModel {
   Q_PROPERTY(QString activeClipId READ activeClipId NOTIFY changed)
   Q_PROPERTY(bool clipLoading READ clipLoading NOTIFY changed)
   Q_PROPERTY(int messageCount READ messageCount NOTIFY changed)
+  // The text document open in the app's viewer ("" title: none).
+  Q_PROPERTY(QString documentTitle READ documentTitle NOTIFY documentChanged)
+  Q_PROPERTY(QString documentText READ documentText NOTIFY documentChanged)
   Q_PROPERTY(QAbstractItemModel* messages READ messagesModel CONSTANT)
 
  public:
@@ -126,6 +132,7 @@ class InboxConversationScreenState : public platform::ViewModel {
   Q_INVOKABLE void markDelivered(const QString& messageId);
   Q_INVOKABLE void openAttachment(const QString& messageId);
   Q_INVOKABLE void toggleClip(const QString& messageId);
+  Q_INVOKABLE void closeDocument();
   // An image message's picture: fetched once into the screen's private folder; its file URL
   // (empty while it loads or after it failed; `imagesChanged` tells when one arrives).
   Q_INVOKABLE void loadImage(const QString& messageId);
@@ -190,6 +197,8 @@ class InboxConversationScreenState : public platform::ViewModel {
   QString activeClipId() const { return activeClipId_.value_or(QString()); }
   bool clipLoading() const { return clipLoading_; }
   int messageCount() const { return int(messages_.size()); }
+  QString documentTitle() const { return documentTitle_; }
+  QString documentText() const { return documentText_; }
   QAbstractItemModel* messagesModel() const;
   std::optional<InboxConversation> current() const;
   std::optional<InboxProblem> problem() const { return problem_; }
@@ -206,6 +215,7 @@ class InboxConversationScreenState : public platform::ViewModel {
   // A downloaded file written into the screen's private folder, for the system to open.
   void fileShared(const QUrl& file);
   void imagesChanged();
+  void documentChanged();
 
  private:
   QCoro::Task<void> runLoad();
@@ -248,6 +258,7 @@ class InboxConversationScreenState : public platform::ViewModel {
   void upsertList(const InboxConversation& c);
   void refreshList();
 
+  QString documentTitle_, documentText_;
   QHash<QString, QUrl> images_;
   QSet<QString> imagesAsked_;
   platform::Lifetime shown_;
