@@ -1,5 +1,6 @@
 #include "app/voicemail/greetings_state.h"
 
+#include "app/contacts/public/forwarding_editor.h"  // the user's status (myStatusProvider)
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/voicemail/public/greeting_recorder.h"
@@ -19,6 +20,28 @@ QString greetingTime(qint64 ms) {
   const qint64 seconds = std::max<qint64>(ms, 0) / 1000;
   return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
+
+QString activeGreetingKind(const QString& statusKind, const QHash<QString, Greeting>& greetings) {
+  QString kind = QStringLiteral("unavailable");
+  if (statusKind == u"dnd")
+    kind = QStringLiteral("busy");
+  else if (statusKind == u"away" || statusKind == u"lunch" || statusKind == u"business_trip")
+    kind = QStringLiteral("away");
+  return greetings.contains(kind) ? kind : QStringLiteral("unavailable");
+}
+
+namespace {
+
+// The kind of the definition whose id is the current status id; "" while the status loads,
+// after it failed, or when no definition has that id.
+QString currentStatusKind(const contacts::MyStatusView& view) {
+  if (view.loading || view.error || !view.value) return {};
+  for (const core::StatusDefinition& d : view.value->statuses)
+    if (d.id == view.value->currentStatusId) return d.kind;
+  return {};
+}
+
+}  // namespace
 
 GreetingsState::GreetingsState(QObject* parent) : ViewModel(parent) {
   ticks_.setInterval(100);
@@ -46,14 +69,14 @@ QString GreetingsState::phase() const {
 
 QVariantList GreetingsState::cards() const {
   QVariantList out;
-  // Without the user's status the active greeting is "unavailable".
+  const QString active = activeGreetingKind(statusKind_, greetings_);
   for (const QString& kind : greetingKinds()) {
     const auto it = greetings_.constFind(kind);
     const bool recorded = it != greetings_.constEnd();
     out.append(QVariantMap{{QStringLiteral("kind"), kind},
                            {QStringLiteral("recorded"), recorded},
                            {QStringLiteral("time"), recorded ? greetingTime(it->durationMs) : QString()},
-                           {QStringLiteral("active"), kind == u"unavailable"}});
+                           {QStringLiteral("active"), kind == active}});
   }
   return out;
 }
@@ -96,6 +119,12 @@ VoicemailPlayback& GreetingsState::player() {
 void GreetingsState::start() {
   if (started_) return;
   started_ = true;
+  watch(contacts::myStatusProvider, [this](const contacts::MyStatusView& view) {
+    const QString kind = currentStatusKind(view);
+    if (kind == statusKind_) return;
+    statusKind_ = kind;
+    emit changed();
+  });
   load(true);
 }
 

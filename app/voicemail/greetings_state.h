@@ -28,6 +28,11 @@ class VoicemailPlayback;
 QStringList greetingKinds();
 // "1:15" for 75 000 ms.
 QString greetingTime(qint64 ms);
+// The greeting callers hear now, from the kind of the user's current status ("" while the
+// status loads, failed or names no definition): "busy" in do-not-disturb; "away" while away, at
+// lunch or on a business trip; else "unavailable", which is also the answer whenever the chosen
+// kind has no own recording.
+QString activeGreetingKind(const QString& statusKind, const QHash<QString, Greeting>& greetings);
 
 class GreetingsState : public platform::ViewModel {
   Q_OBJECT
@@ -99,6 +104,7 @@ class GreetingsState : public platform::ViewModel {
 
   QString mailboxId_;
   QHash<QString, Greeting> greetings_;
+  QString statusKind_;
   bool loaded_ = false;
   QString loadError_;
   QString pendingKind_;

@@ -510,8 +510,11 @@ QCoro::Task<std::optional<TranscriptRecord>> fetchVoicemailTranscript(std::share
   co_return TranscriptRecord::fromJson(core::RestGroup::objectOf(*reply));
 }
 
-QVariantMap transcriptSheet(const std::optional<TranscriptRecord>& record, const TextLookup& text) {
+QVariantMap transcriptSheet(const std::optional<TranscriptRecord>& record, const TextLookup& text,
+                            const QString& language) {
   QVariantList lines;
+  QStringList panel;
+  bool offerSummary = false;
   const auto line = [&lines](const QString& key, const QString& value, bool heading = false) {
     lines.append(QVariantMap{
         {QStringLiteral("key"), key}, {QStringLiteral("text"), value}, {QStringLiteral("heading"), heading}});
@@ -542,11 +545,14 @@ QVariantMap transcriptSheet(const std::optional<TranscriptRecord>& record, const
       line(QStringLiteral("transcript-summary-pending"), text(QStringLiteral("app.vm.summary_pending"), {}));
     }
     line(QStringLiteral("transcript-words"), text(QStringLiteral("app.vm.words"), {}), true);
-    for (const TranscriptSegment& s : record->segments)
+    for (const TranscriptSegment& s : record->segments) {
       line(QStringLiteral("transcript-segment"), QStringLiteral("%1:%2  %3: %4")
                                                      .arg(s.startMs / 60000)
                                                      .arg((s.startMs / 1000) % 60, 2, 10, QLatin1Char('0'))
                                                      .arg(speaker(s.speaker), s.text));
+      panel.append(speaker(s.speaker) + QStringLiteral(": ") + s.text);
+    }
+    offerSummary = !hasSummary && record->summaryStatus != u"pending";
   } else {
     const QString key = record->status == u"failed"    ? QStringLiteral("app.vm.transcript_failed")
                         : record->status == u"skipped" ? QStringLiteral("app.vm.transcript_skipped")
@@ -554,7 +560,10 @@ QVariantMap transcriptSheet(const std::optional<TranscriptRecord>& record, const
     line(QStringLiteral("transcript-state"), text(key, {}));
   }
   return {{QStringLiteral("title"), text(QStringLiteral("app.vm.transcript_title"), {})},
-          {QStringLiteral("lines"), lines}};
+          {QStringLiteral("lines"), lines},
+          {QStringLiteral("panelText"), panel.join(u'\n')},
+          {QStringLiteral("offerSummary"), offerSummary},
+          {QStringLiteral("language"), language}};
 }
 
 QCoro::Task<QString> currentUserId(std::shared_ptr<core::ApiClient> api) {

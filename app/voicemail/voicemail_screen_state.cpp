@@ -2,6 +2,7 @@
 
 #include "app/call/phone/call_placer.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/l10n/locales.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/core/realtime/shared_voicemail_stream.h"
 #include "app/platform/async/detach.h"
@@ -600,7 +601,7 @@ void VoicemailScreenState::showTranscript(const VoicemailMessage& m) {
           emit self->toast(QStringLiteral("app.hub.load_failed"), {});
           co_return;
         }
-        emit self->transcriptReady(transcriptSheet(record, shellText));
+        emit self->transcriptReady(transcriptSheet(record, shellText, core::currentCaptionLanguageTag()));
       }(api(), self, m),
       QStringLiteral("[vm] transcript"));
 }

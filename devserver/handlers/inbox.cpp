@@ -12,7 +12,8 @@
 //   POST .../{id}/media ?file_name (required) &caption (<= 4,096) &fallback=link; body the raw
 //        bytes as application/octet-stream (415 otherwise), 1..16,777,216 bytes (400); a kind the
 //        channel does not take goes only as a link where the channel allows it (400) -> 201 message
-//   GET  .../{id}/messages/{mid}/media                     -> the bytes (404 without attachment)
+//   GET  .../{id}/messages/{mid}/media                     -> the bytes (404 without attachment); an
+//        uploaded audio file is also a voice note of that message id (/api/v1/voice-notes/…)
 //   GET  .../{id}/media-capabilities                      -> {channel_kind, link_fallback, media_kinds}
 //   GET | POST .../{id}/typing                            -> {visitor_typing}
 //   POST .../{id}/read | take | archive                   -> conversation (409 when not possible)
@@ -40,6 +41,7 @@
 //   same_millisecond they share a millisecond when count <= 1000; else 1 ms apart);
 //   POST /_control/inbox/conversations {count, status}: adds that many conversations.
 #include "devserver/dev_server.h"
+#include "devserver/handlers/chat_store.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -498,7 +500,7 @@ const ModuleRegistry::Add kInbox([](DevServer& server) {
     return Reply::json(m.json(c.id), 201);
   });
 
-  on("POST", "/media", [updated, created, now](const Request& r, Conversation& c) {
+  on("POST", "/media", [s, updated, created, now](const Request& r, Conversation& c) {
     const QString fileName = r.queryValue(QStringLiteral("file_name"));
     if (fileName.isEmpty()) return badRequest(QStringLiteral("file_name is required"));
     if (!r.header("content-type").startsWith("application/octet-stream"))
@@ -529,6 +531,9 @@ const ModuleRegistry::Add kInbox([](DevServer& server) {
       m.fileName = fileName;
       m.contentType = contentTypeOf(fileName);
       m.bytes = r.body;
+      // A voice clip is a voice note too: the voice-notes routes transcribe it by its message id.
+      if (kind == u"audio")
+        if (ChatData* chat = chatStoreOf(*s)) chat->attachments.insert(m.id, r.body);
     }
     c.messages.append(m);
     updated(c);

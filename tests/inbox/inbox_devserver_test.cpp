@@ -113,6 +113,16 @@ TEST_F(InboxServerTest, TheServerRefusesWhatTheRealOneRefuses) {
           .plain("POST", c + "/c-wa-1/media?file_name=a.png", {}, token, {{"Content-Type", "application/octet-stream"}})
           .status,
       400);
+  // An uploaded audio file is a voice note of its message id; a picture is none.
+  const auto upload = [&](const char* name) {
+    const auto r = server.plain("POST", c + "/c-tg-1/media?file_name=" + name, "bytes", token,
+                                {{"Content-Type", "application/octet-stream"}});
+    EXPECT_EQ(r.status, 201) << name;
+    return QJsonDocument::fromJson(r.body).object().value("id").toString();
+  };
+  const QString clip = upload("note.ogg"), photo = upload("photo.png");
+  EXPECT_EQ(server.plain("POST", "/api/v1/voice-notes/" + clip + "/transcript", {}, token).status, 202);
+  EXPECT_EQ(server.plain("POST", "/api/v1/voice-notes/" + photo + "/transcript", {}, token).status, 404);
   // A user without inbox rights.
   server.setState(QJsonObject{{"inbox.not_agents", QJsonArray{"u-demo"}}});
   EXPECT_EQ(server.plain("GET", c + "?status=open", {}, token).status, 403);

@@ -7,15 +7,21 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/inbox/team/inbox_conversation_state.h"
+#include "app/inbox/team/inbox_video_viewer.h"
+#include "tests/chat/media/media_fixtures.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
 
 using tarn::inbox::InboxConversationScreenState;
+using tarn::inbox::InboxVideoViewerState;
 using tarn::test::waitUntil;
 
 namespace {
@@ -180,6 +186,31 @@ TEST_F(InboxWindow, ComposerShortcutsPlaceholdersAndLimits) {
   setComposer("");
 }
 
+// The composer's emoji button: a pick goes in at the caret and counts once toward the limit;
+// Esc leaves the text as it was.
+TEST_F(InboxWindow, AnEmojiGoesInAtTheCaret) {
+  ASSERT_NO_FATAL_FAILURE(openConversation("c-tg-1"));
+  setComposer(QString(4094, 'b') + "!");
+  item("inbox-reply")->setProperty("cursorPosition", 4094);
+  click("convo-emoji");
+  ASSERT_TRUE(shown("chat-emoji-picker"));
+  ASSERT_TRUE(focused("chat-emoji-search"));
+  typeKeys("thumbs up");
+  ASSERT_TRUE(shown(QString::fromUtf8("chat-emoji-hit-👍")));
+  ASSERT_NO_FATAL_FAILURE(screenshots("emoji"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone("chat-emoji-picker"));
+  EXPECT_EQ(composerText(), QString(4094, 'b') + QString::fromUtf8("👍!"));
+  ASSERT_TRUE(waitUntil([&] { return textOf("convo-counter") == u"4096 of 4096"; }));
+  EXPECT_TRUE(sendEnabled());
+  EXPECT_TRUE(focused("inbox-reply"));
+  click("convo-emoji");
+  ASSERT_TRUE(shown("chat-emoji-picker"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("chat-emoji-picker"));
+  EXPECT_EQ(composerText(), QString(4094, 'b') + QString::fromUtf8("👍!"));
+}
+
 TEST_F(InboxWindow, TelegramLimitAndFailedMessagesRepairs) {
   ASSERT_NO_FATAL_FAILURE(openConversation("c-tg-1"));
   setComposer(QString(4096, 'b'));
@@ -210,6 +241,110 @@ TEST_F(InboxWindow, TelegramLimitAndFailedMessagesRepairs) {
   ASSERT_NO_FATAL_FAILURE(screenshots("message-menu"));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone("convo-menu-copy"));
+  // By the keyboard: the Menu key on the current row opens its menu, Return copies its text;
+  // Shift+F10 opens it too, and Esc gives the focus back to the list.
+  item("inbox-messages")->forceActiveFocus();
+  ASSERT_TRUE(focused("inbox-messages")) << focusName().toStdString();
+  item("inbox-messages")->setProperty("currentIndex", item("inbox-msg-" + id)->property("index"));
+  key(Qt::Key_Menu);
+  ASSERT_TRUE(steady("convo-menu-copy"));
+  QGuiApplication::clipboard()->clear();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone("convo-menu-copy"));
+  EXPECT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->text() == u"Your refund is on its way."; }));
+  key(Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_TRUE(steady("convo-menu-copy"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("convo-menu-copy"));
+  // The focus is back in the list, on the row the menu was for.
+  EXPECT_TRUE(waitUntil([&] { return focusName() == "inbox-msg-row-" + id; })) << focusName().toStdString();
+}
+
+// A picture shows in its bubble, a small text file in the app's viewer, a voice clip offers its
+// transcript. A video opens over the window from its tile, plays
+// from a private file, pauses by pointer and keyboard, and goes with its file on Esc; one that cannot be prepared says
+// so and offers Open.
+TEST_F(InboxWindow, PicturesShowInPlaceAndAVideoPlaysInItsViewer) {
+  const QByteArray clip = tarn::chat::test::webmClip(60);
+  ASSERT_FALSE(clip.isEmpty());
+  ASSERT_NO_FATAL_FAILURE(openConversation("c-tg-1"));
+  QTemporaryDir dir;
+  const auto upload = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const int before = screen()->messageCount();
+    screen()->attachUrls({QUrl::fromLocalFile(f.fileName())}, QString());
+    EXPECT_TRUE(waitUntil([&] { return !screen()->busy() && screen()->messageCount() == before + 1; }));
+    return screen()->messageList().last().id;
+  };
+  // A picture shows in its bubble once it has come (the shimmer until then).
+  const QString picture = upload("photo.png", tarn::chat::test::pngPicture(120, 90));
+  ASSERT_TRUE(steady("inbox-image-picture-" + picture));
+  ASSERT_TRUE(waitUntil([&] { return item("inbox-image-picture-" + picture)->property("status").toInt() == 1; }));
+  EXPECT_FALSE(showsNow("convo-shimmer"));
+  EXPECT_GT(item("inbox-image-" + picture)->width(), 200);
+
+  // A small text file opens in the app (a malformed byte shown as a replacement character);
+  // one over 1 MiB goes to the system.
+  QSignalSpy shared(screen(), &InboxConversationScreenState::fileShared);
+  const QString notes = upload("notes.txt", QByteArray("Order 42: two pizzas\nbad \xff byte"));
+  click("inbox-doc-" + notes);
+  ASSERT_TRUE(shown("inbox-document-text"));
+  EXPECT_EQ(textOf("inbox-document-title"), "notes.txt");
+  EXPECT_EQ(textOf("inbox-document-text"), QString::fromUtf8("Order 42: two pizzas\nbad \uFFFD byte"));
+  ASSERT_NO_FATAL_FAILURE(screenshots("document"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("inbox-document-text"));
+  EXPECT_EQ(shared.count(), 0);
+  const QString big = upload("big.txt", QByteArray(1024 * 1024 + 1, 'a'));
+  click("inbox-doc-" + big);
+  ASSERT_TRUE(waitUntil([&] { return shared.count() == 1; }));
+  EXPECT_FALSE(showsNow("inbox-document-text"));
+
+  // A voice clip offers its transcript; it shows once the server has written it.
+  const QString voice = upload("note.ogg", QByteArray(2048, 'o'));
+  ASSERT_TRUE(steady("convo-transcribe-" + voice));
+  click("convo-transcribe-" + voice);
+  ASSERT_TRUE(shown("convo-transcript-pending-" + voice));
+  server.control("POST", "voice-notes/" + voice + "/transcript", QJsonObject{{"text", "Please call me back."}});
+  ASSERT_TRUE(shown("convo-transcript-" + voice));
+  EXPECT_EQ(textOf("convo-transcript-" + voice), "Please call me back.");
+
+  const QString video = upload("clip.webm", clip);
+  ASSERT_TRUE(steady("inbox-video-" + video));
+  click("inbox-video-" + video);
+  QPointer<InboxVideoViewerState> viewer;
+  ASSERT_TRUE(waitUntil([&] { return (viewer = page()->findChild<InboxVideoViewerState*>()) && viewer->ready(); },
+                        std::chrono::seconds(20)));
+  const QString file = viewer->file();
+  EXPECT_TRUE(QFileInfo::exists(file));
+  EXPECT_FALSE(QFileInfo(file).fileName().contains(video));  // a random name
+  EXPECT_EQ(QFileInfo(QFileInfo(file).path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+  ASSERT_TRUE(waitUntil([&] { return viewer->playing(); }));
+  ASSERT_NO_FATAL_FAILURE(screenshots("video-viewer"));
+  click("inbox-video-toggle");
+  ASSERT_TRUE(waitUntil([&] { return !viewer->playing(); }));
+  item("inbox-video-toggle")->forceActiveFocus();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return viewer->playing(); }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return viewer.isNull(); }));
+  EXPECT_FALSE(QFileInfo::exists(file));
+
+  // Bytes no demuxer reads: "unavailable", and Open hands them to the system.
+  const QString broken = upload("broken.mp4", QByteArray(4096, 'z'));
+  ASSERT_TRUE(steady("inbox-video-" + broken));
+  shared.clear();
+  click("inbox-video-" + broken);
+  ASSERT_TRUE(shown("inbox-video-unavailable"));
+  ASSERT_NO_FATAL_FAILURE(screenshot("video-unavailable"));
+  click("inbox-video-open");
+  ASSERT_TRUE(waitUntil([&] { return shared.count() == 1; }));
+  EXPECT_TRUE(shared.at(0).at(0).toUrl().toLocalFile().endsWith(".mp4"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("inbox-video-unavailable"));
 }
 
 TEST_F(InboxWindow, FilesGoByTheChannelsPlanWithProgress) {

@@ -231,3 +231,34 @@ TEST(VoicemailMessages, ATranscriptBecomesOneShortLineForItsRow) {
   const QString unbroken(80, u'x');
   EXPECT_EQ(voicemailSnippet({unbroken}), std::optional<QString>(QString(70, u'x') + QStringLiteral("\u2026")));
 }
+
+// The sheet hands the words to on-device AI with the language tag; a summary is offered only
+// while the server holds none and is not writing one.
+TEST(VoicemailTranscripts, TheSheetOffersOnDeviceAiOnlyWhatTheServerLacks) {
+  const TextLookup text = [](const QString& key, const QVariantMap&) { return key; };
+  TranscriptRecord done;
+  done.status = QStringLiteral("done");
+  done.segments = {{0, 900, QStringLiteral("caller"), 0, QStringLiteral("Hi")},
+                   {0, 70000, QStringLiteral("bot"), 65000, QStringLiteral("Bye")}};
+  const struct {
+    const char* summary;
+    const char* summaryStatus;
+    bool offered;
+  } cases[] = {{"", "pending", false}, {"A call back.", "done", false}, {"", "failed", true}, {"  ", "none", true}};
+  for (const auto& c : cases) {
+    TranscriptRecord r = done;
+    r.summary = QString::fromUtf8(c.summary);
+    r.summaryStatus = QString::fromUtf8(c.summaryStatus);
+    const QVariantMap sheet = transcriptSheet(r, text, QStringLiteral("pt-BR"));
+    EXPECT_EQ(sheet.value("offerSummary").toBool(), c.offered) << c.summary << " " << c.summaryStatus;
+    EXPECT_EQ(sheet.value("panelText").toString(), "app.vm.speaker.caller: Hi\napp.vm.speaker.speaker: Bye");
+    EXPECT_EQ(sheet.value("language").toString(), "pt-BR");
+    EXPECT_EQ(sheet.value("lines").toList().last().toMap().value("text").toString(),
+              "1:05  app.vm.speaker.speaker: Bye");
+  }
+  // Without words, and without a transcript, there is nothing to hand on.
+  TranscriptRecord empty = done;
+  empty.segments.clear();
+  EXPECT_EQ(transcriptSheet(empty, text, "en").value("panelText").toString(), "");
+  EXPECT_EQ(transcriptSheet(std::nullopt, text, "en").value("panelText").toString(), "");
+}

@@ -360,6 +360,29 @@ TEST_F(VoicemailWindow, MailboxSettingsSaveTheEmailDeliveryAndChangeThePin) {
   ASSERT_TRUE(waitUntil([&] { return !location().startsWith(QStringLiteral("/voicemail/")); }));
 }
 
+TEST(VoicemailGreetings, TheActiveGreetingFollowsTheStatusKindWhereItHasARecording) {
+  using tarn::voicemail::Greeting;
+  QHash<QString, Greeting> all;
+  for (const char* kind : {"unavailable", "busy", "away", "name"}) all.insert(kind, Greeting{});
+  const struct {
+    const char* statusKind;
+    bool recorded;
+    const char* active;
+  } cases[] = {{"dnd", true, "busy"},
+               {"away", true, "away"},
+               {"lunch", true, "away"},
+               {"business_trip", true, "away"},
+               {"available", true, "unavailable"},
+               {"custom", true, "unavailable"},
+               {"", true, "unavailable"},
+               {"dnd", false, "unavailable"},
+               {"away", false, "unavailable"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(tarn::voicemail::activeGreetingKind(c.statusKind, c.recorded ? all : QHash<QString, Greeting>{}),
+              c.active)
+        << c.statusKind << " recorded " << c.recorded;
+}
+
 TEST_F(VoicemailWindow, AGreetingIsRecordedFromTheMicrophoneSavedPlayedUploadedAndReset) {
   using tarn::voicemail::GreetingsState;
   tarn::test::PulseNullSink pulse;  // its monitor is the microphone, fed a 440 Hz tone
@@ -405,6 +428,16 @@ TEST_F(VoicemailWindow, AGreetingIsRecordedFromTheMicrophoneSavedPlayedUploadedA
   const QJsonObject stored =
       server.state().value(QStringLiteral("vm.greetings")).toObject().value("mbx-201").toObject();
   EXPECT_TRUE(stored.contains(QStringLiteral("busy")));
+  // Callers hear the greeting of the user's status: do-not-disturb is "busy" once it has a
+  // recording of its own ("away" has none yet, so away still plays "unavailable").
+  ASSERT_EQ(server.plain("PATCH", "/api/v1/me/status", R"({"status_id":"st-dnd"})", server.signIn()).status, 200);
+  ASSERT_TRUE(shown(QStringLiteral("greet-active-busy")));
+  EXPECT_FALSE(showsNow(QStringLiteral("greet-active-unavailable")));
+  ASSERT_EQ(server.plain("PATCH", "/api/v1/me/status", R"({"status_id":"st-away"})", server.signIn()).status, 200);
+  ASSERT_TRUE(shown(QStringLiteral("greet-active-unavailable")));
+  EXPECT_FALSE(showsNow(QStringLiteral("greet-active-busy")));
+  ASSERT_EQ(server.plain("PATCH", "/api/v1/me/status", R"({"status_id":"st-dnd"})", server.signIn()).status, 200);
+  ASSERT_TRUE(shown(QStringLiteral("greet-active-busy")));
 
   // It plays from the server; pressing play again stops it.
   click(QStringLiteral("greet-play-busy"));
@@ -450,6 +483,7 @@ TEST_F(VoicemailWindow, AGreetingIsRecordedFromTheMicrophoneSavedPlayedUploadedA
   click(QStringLiteral("greet-reset-confirm"));
   ASSERT_TRUE(waitUntil([&] { return gs->message() == u"vm.greet.reset_done"; }));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("greet-state-busy")) == u"Standard greeting"; }));
+  EXPECT_TRUE(shown(QStringLiteral("greet-active-unavailable")));  // busy has no recording now
 
   // Leaving during a recording leaves no recording file behind.
   click(QStringLiteral("greet-record-name"));

@@ -5,6 +5,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/core/l10n/locales.h"
 #include "app/core/l10n/localizer.h"
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
@@ -123,6 +124,6 @@ QCoro::Task<QStringList> onDeviceReplySuggestions(OnDeviceAiBridge& bridge, QStr
   co_return replies;
 }
 
-QString onDeviceLanguageTag() { return captionLanguageTag(core::currentLocaleTag().value_or(QLocale().name())); }
+QString onDeviceLanguageTag() { return core::currentCaptionLanguageTag(); }
 
 }  // namespace tarn::ai

@@ -5,10 +5,14 @@
 
 namespace tarn::ai {
 
+QString OnDeviceTranscriptPanelState::language() const {
+  return language_.isEmpty() ? onDeviceLanguageTag() : language_;
+}
+
 void OnDeviceTranscriptPanelState::start() {
   if (started_) return;
   started_ = true;
-  watch(onDeviceAiAvailabilityProvider(onDeviceLanguageTag()), [this](const OnDeviceAiAvailability& a) {
+  watch(onDeviceAiAvailabilityProvider(language()), [this](const OnDeviceAiAvailability& a) {
     summarises_ = a.canSummarize();
     translates_ = a.canTranslate();
     emit changed();
@@ -31,7 +35,7 @@ QCoro::Task<void> OnDeviceTranscriptPanelState::run(bool summarising) {
   errorKey_.clear();
   emit changed();
   std::shared_ptr<OnDeviceAiBridge> bridge = container().read(onDeviceAiBridgeProvider);
-  const QString tag = onDeviceLanguageTag();
+  const QString tag = language();
   std::optional<QString> text;
   QString failure;
   try {

@@ -16,6 +16,8 @@ class OnDeviceTranscriptPanelState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QString transcript MEMBER transcript_ NOTIFY changed)
   Q_PROPERTY(bool offerSummary MEMBER offerSummary_ NOTIFY changed)
+  // The tag the transcript's sheet asks in ("" : the app's language).
+  Q_PROPERTY(QString language MEMBER language_ NOTIFY changed)
   Q_PROPERTY(bool canSummarise READ canSummarise NOTIFY changed)
   Q_PROPERTY(bool canTranslate READ canTranslate NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -41,7 +43,9 @@ class OnDeviceTranscriptPanelState : public platform::ViewModel {
 
  private:
   QCoro::Task<void> run(bool summarising);
+  QString language() const;
   QString transcript_;
+  QString language_;
   bool offerSummary_ = false;
   bool summarises_ = false;
   bool translates_ = false;

@@ -48,21 +48,6 @@ bool isChatAiOffError(platform::ProviderContainer& container, const std::optiona
   return true;
 }
 
-QString captionLanguageTag(const QString& locale) {
-  QString code = QLocale(locale).name().section(u'_', 0, 0).toLower();
-  if (code.isEmpty() || code == u"c") code = locale.section(u'-', 0, 0).section(u'_', 0, 0).toLower();
-  static const QHash<QString, QString> legacy{{QStringLiteral("in"), QStringLiteral("id")},
-                                              {QStringLiteral("iw"), QStringLiteral("he")},
-                                              {QStringLiteral("ji"), QStringLiteral("yi")},
-                                              {QStringLiteral("jw"), QStringLiteral("jv")},
-                                              {QStringLiteral("mo"), QStringLiteral("ro")}};
-  code = legacy.value(code, code);
-  if (code == u"es") return QStringLiteral("es-MX");
-  if (code == u"pt") return QStringLiteral("pt-BR");
-  if (code == u"zh") return QStringLiteral("zh-Hans");
-  return code;
-}
-
 QString replySuggestionPrompt(const QString& languageName) {
   return QStringLiteral(
              "You suggest replies for the user of a work chat. Read the conversation and write three different short "

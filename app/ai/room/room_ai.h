@@ -13,6 +13,7 @@
 #include "app/ai/ondevice/on_device_ai.h"  // promptLanguageName
 #include "app/chat/model/chat_message.h"
 #include "app/chat/public/room_screen_part.h"
+#include "app/core/l10n/locales.h"  // captionLanguageTag
 #include "app/core/records/record.h"
 #include "app/platform/state/provider.h"
 
@@ -54,9 +55,7 @@ inline const platform::StateProvider<bool>& chatAiOffProvider = chat::roomAssist
 // Sets the flag for "VELK-CHAT-AI-OFF"; true then.
 bool isChatAiOffError(platform::ProviderContainer& container, const std::optional<QString>& code);
 
-// The language tag of translation and summary requests: old ISO codes mapped, then es → es-MX,
-// pt → pt-BR, zh → zh-Hans.
-QString captionLanguageTag(const QString& locale);
+using core::captionLanguageTag;
 QString replySuggestionPrompt(const QString& languageName);
 
 // The body with runs of white space as one space, trimmed.

@@ -75,7 +75,7 @@ QCoro::Task<void> RoomAiState::run(Kind kind, QString messageId) {
   if (roomId.isEmpty()) co_return;
   platform::ProviderContainer* c = &container();
   std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
-  const QString language = captionLanguageTag(core::currentLocaleTag().value_or(QLocale().name()));
+  const QString language = core::currentCaptionLanguageTag();
   busy_ = true;
   emit changed();
   std::optional<AiText> got;

@@ -7,6 +7,7 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/auth_api.h"
 #include "app/core/http/client_chain.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
@@ -62,13 +63,6 @@ const platform::Provider<platform::Router*> linkRouterProvider(QStringLiteral("l
                                                                  return platform::Router::of(nullptr);
                                                                });
 
-const platform::Provider<LinkClock> linkQueueClockProvider(QStringLiteral("linkQueueClockProvider"),
-                                                           [](platform::Ref&) {
-                                                             return LinkClock([] {
-                                                               return platform::systemClock().now().toMSecsSinceEpoch();
-                                                             });
-                                                           });
-
 const platform::Provider<QString> onboardingClientProvider(QStringLiteral("onboardingClientProvider"),
                                                            [](platform::Ref&) {
                                                              return auth::clientString(
@@ -116,7 +110,8 @@ QList<QUrl> PendingOnboardingLinks::build(platform::Ref& ref) {
                  LaunchLinkGetter getter, platform::Promise<void> done) -> QCoro::Task<void> {
     std::exception_ptr failure;
     try {
-      const std::optional<QUrl> link = co_await getter();
+      QCoro::Task<std::optional<QUrl>> reading = getter();
+      const std::optional<QUrl> link = co_await std::move(reading);
       if (link && alive && *current == generation) self->add(*link);
     } catch (...) {
       failure = std::current_exception();
@@ -132,7 +127,7 @@ QList<QUrl> PendingOnboardingLinks::build(platform::Ref& ref) {
 
 void PendingOnboardingLinks::add(const QUrl& link) {
   if (!isOnboardingOrSignInLink(link)) return;
-  const qint64 now = ref().read(linkQueueClockProvider)();
+  const qint64 now = ref().read(core::clockProvider)->now().toMSecsSinceEpoch();
   const QString key = linkKey(link);
   if (const auto it = queuedAt_.constFind(key); it != queuedAt_.cend() && now - *it < kQueueRepeatMs) return;
   queuedAt_.insert(key, now);
@@ -344,7 +339,7 @@ QCoro::Task<QObject*> OnboardingLinkHandler::dialogContext(platform::Router* rou
 QCoro::Task<void> OnboardingLinkHandler::handleLink(QUrl link) {
   const std::shared_ptr<bool> disposed = disposed_;
   const QString key = linkKey(link);
-  const qint64 now = container_.read(linkQueueClockProvider)();
+  const qint64 now = container_.read(core::clockProvider)->now().toMSecsSinceEpoch();
   if (const auto it = handledAt_.constFind(key); it != handledAt_.cend() && now - *it < kHandledRepeatMs) co_return;
   handledAt_.insert(key, now);
   platform::ProviderContainer& c = container_;

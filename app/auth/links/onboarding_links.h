@@ -52,9 +52,7 @@ using LaunchLinkGetter = std::function<QCoro::Task<std::optional<QUrl>>()>;
 extern const platform::Provider<LaunchLinkGetter> initialLinkGetterProvider;  // default: none
 // The router the handler sends to "/login" (default: the app router).
 extern const platform::Provider<platform::Router*> linkRouterProvider;
-// Milliseconds since the epoch, for the queue's repeat window.
-using LinkClock = std::function<qint64()>;
-extern const platform::Provider<LinkClock> linkQueueClockProvider;
+// The queue's repeat window reads the container's clock (core::clockProvider).
 // The client string sent with the exchange ("TarnPhone/<version> (Linux)").
 extern const platform::Provider<QString> onboardingClientProvider;
 

@@ -167,7 +167,11 @@ void AudioDevicesState::toggleMicTest() {
   meter_ = std::make_unique<MicrophoneLevelMeter>(deps_.meterEngine);
   connect(meter_.get(), &MicrophoneLevelMeter::level, this, &AudioDevicesState::showMicLevel);
   // A failing feed empties the bar until the next level.
-  connect(meter_.get(), &MicrophoneLevelMeter::failed, this, [this] { showMicLevel(0); });
+  connect(meter_.get(), &MicrophoneLevelMeter::failed, this, [this] {
+    if (!isShown()) return;
+    level_ = 0;
+    emit micLevelChanged();
+  });
   // The desktop asks no microphone permission, so a failure here is not a refusal.
   if (!meter_->start(settings_)) meter_.reset();
   emit micTestChanged();
@@ -175,7 +179,7 @@ void AudioDevicesState::toggleMicTest() {
 
 void AudioDevicesState::showMicLevel(double reported) {
   if (!isShown()) return;
-  level_ = micMeterLevel(reported);
+  level_ = micMeterShown(level_, reported);
   emit micLevelChanged();
 }
 

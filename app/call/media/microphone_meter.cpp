@@ -10,6 +10,11 @@ double micMeterLevel(double reported) {
   return std::clamp(reported, 0.0, 1.0);
 }
 
+double micMeterShown(double shown, double reported) {
+  const double next = micMeterLevel(reported);
+  return next >= shown ? next : micMeterLevel(0.6 * shown + 0.4 * next);
+}
+
 bool micMeterHigh(double level) { return level > 0.9; }
 
 QString micMeterValueText(double level) { return QString::number(std::lround(micMeterLevel(level) * 100)) + u'%'; }

@@ -14,6 +14,9 @@ namespace tarn::call {
 
 // What the level meter shows of a reported level: NaN as 0, anything else clamped to 0..1.
 double micMeterLevel(double reported);
+// The level shown after `shown` when `reported` comes: a rise at once, a fall smoothly
+// (0.6 × shown + 0.4 × new, the new one read as micMeterLevel reads it).
+double micMeterShown(double shown, double reported);
 // Levels above 0.9 (not 0.9 itself) are drawn in the high-level colour.
 bool micMeterHigh(double level);
 // What a screen reader says of the level: the percentage, rounded ("90%").

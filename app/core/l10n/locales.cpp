@@ -1,5 +1,7 @@
 #include "app/core/l10n/locales.h"
 
+#include "app/core/l10n/localizer.h"
+
 #include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -306,5 +308,17 @@ QCoro::Task<std::optional<RegionalFormats>> loadRegionalFormats(bool hasUserSess
   applyRegionalFormats(formats);
   co_return formats;
 }
+
+QString captionLanguageTag(const QString& locale) {
+  QString code = QLocale(locale).name().section(u'_', 0, 0).toLower();
+  if (code.isEmpty() || code == u"c") code = locale.section(u'-', 0, 0).section(u'_', 0, 0).toLower();
+  code = deprecatedLanguageSubtags().value(code, code);
+  if (code == u"es") return QStringLiteral("es-MX");
+  if (code == u"pt") return QStringLiteral("pt-BR");
+  if (code == u"zh") return QStringLiteral("zh-Hans");
+  return code;
+}
+
+QString currentCaptionLanguageTag() { return captionLanguageTag(currentLocaleTag().value_or(QLocale().name())); }
 
 }  // namespace tarn::core

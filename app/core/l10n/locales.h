@@ -96,4 +96,10 @@ void applyRegionalFormats(const std::optional<RegionalFormats>& formats);
 QCoro::Task<std::optional<RegionalFormats>> loadRegionalFormats(bool hasUserSession,
                                                                 std::function<QCoro::Task<QJsonObject>()> loadProfile);
 
+// The language tag of caption, transcript, translation and summary requests: old ISO codes
+// mapped, then es → es-MX, pt → pt-BR, zh → zh-Hans; the region and script are never used.
+QString captionLanguageTag(const QString& locale);
+// The same for the application's language now.
+QString currentCaptionLanguageTag();
+
 }  // namespace tarn::core

@@ -29,6 +29,7 @@ Item {
         onComposerCleared: composerBar.text = ""
         onToast: (key) => TarnItems.showToast(page, Texts.t(key), {})
         onFileShared: (file) => { if (page.handsFilesToSystem) Qt.openUrlExternally(file) }
+        onDocumentChanged: if (convo.documentTitle !== "") documentSheet.show()
     }
     Component.onCompleted: convo.start(page.conversationId)
     Component.onDestruction: convo.end()
@@ -197,7 +198,7 @@ Item {
                 screen: convo
                 current: ListView.isCurrentItem && list.activeFocus
                 onMenuAsked: (id) => page.openMenu(id)
-                onVideoAsked: (id) => convo.openAttachment(id)
+                onVideoAsked: (id) => page.openVideo(id)
             }
         }
         // The older messages: offered when the list is scrolled to its oldest end.
@@ -254,6 +255,8 @@ Item {
             canSend: page.info.canSend
             busy: convo.busy
             hasAttach: convo.canAttach
+            hasEmoji: true
+            onEmoji: { emojiSheet.restoreFocus = page.composer; emojiSheet.open() }
             counter: page.info.counterKey ? Texts.t(page.info.counterKey, { count: page.info.count, max: page.info.max }) : ""
             onSend: convo.send(composerBar.text)
             onEdited: (text) => convo.composerChanged(text)
@@ -354,6 +357,18 @@ Item {
         page.composer.forceActiveFocus()
     }
 
+    // An emoji goes in at the caret (over the selection); a dismissed picker changes nothing.
+    EmojiPickerSheet {
+        id: emojiSheet
+        objectName: "inbox-emoji"
+        onPicked: (emoji) => {
+            const field = page.composer
+            const at = Math.min(field.selectionStart, field.selectionEnd)
+            field.remove(at, Math.max(field.selectionStart, field.selectionEnd))
+            field.insert(at, emoji)
+            field.cursorPosition = at + emoji.length
+        }
+    }
     FileDialog {
         id: picker
         fileMode: FileDialog.OpenFiles
@@ -436,6 +451,58 @@ Item {
                     highlight: ListView.isCurrentItem && templateList.activeFocus ? title : ""
                     Accessible.name: title
                     onTapped: templateSheet.finish(modelData.id)
+                }
+            }
+        }
+    }
+    // A video over the whole window; it and its file go when it closes.
+    Component {
+        id: videoViewer
+        InboxVideoViewer {}
+    }
+    function openVideo(id) {
+        const viewer = videoViewer.createObject(page, { screen: convo, messageId: id })
+        viewer.closed.connect(() => viewer.destroy())
+        viewer.open()
+    }
+    // A small text document, read in the app (plain text; Esc closes it).
+    FocusRestoringSheet {
+        id: documentSheet
+        objectName: "inbox-document"
+        focusItem: list
+        tall: true
+        onOpened: documentBody.forceActiveFocus()
+        onFinished: convo.closeDocument()
+        Column {
+            anchors.fill: parent
+            spacing: 8
+            TarnLabel {
+                objectName: "inbox-document-title"
+                width: parent.width
+                textStyle: "headline"
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                text: convo.documentTitle
+            }
+            Flickable {
+                id: documentBody
+                objectName: "inbox-document-body"
+                width: parent.width
+                height: parent.height - 40
+                contentHeight: documentText.implicitHeight
+                clip: true
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Document
+                Accessible.name: convo.documentTitle
+                Keys.onDownPressed: documentBody.contentY = Math.min(documentBody.contentY + 40, Math.max(0, documentBody.contentHeight - documentBody.height))
+                Keys.onUpPressed: documentBody.contentY = Math.max(0, documentBody.contentY - 40)
+                TarnLabel {
+                    id: documentText
+                    objectName: "inbox-document-text"
+                    width: documentBody.width
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: convo.documentText
                 }
             }
         }

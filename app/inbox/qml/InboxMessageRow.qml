@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Chat
 import Tarn.Design
 
 // One message of a team-inbox conversation: the day separator when it starts a day, the
@@ -30,6 +31,12 @@ Item {
     // The conversation's state.
     property var screen: null
     property bool current: false
+    // The picture's private file once it has arrived.
+    property url imageUrl: ""
+    Connections {
+        target: row.media === "image" ? row.screen : null
+        function onImagesChanged() { row.imageUrl = row.screen.imageOf(row.messageId) }
+    }
     signal menuAsked(string messageId)
     signal videoAsked(string messageId)
 
@@ -75,26 +82,41 @@ Item {
             border.color: row.danger ? TarnTokens.danger : row.current ? TarnTokens.accent : TarnTokens.border
             Item {
                 id: tile
+                // Above the bubble's own pointer area: the tile's buttons take their clicks.
+                z: 1
                 x: 12; y: 10
-                width: row.media === "" ? 0 : row.media === "audio" ? clipTile.implicitWidth : row.media === "video" ? 160 : fileTile.implicitWidth
-                height: row.media === "" ? 0 : row.media === "audio" ? clipTile.implicitHeight : row.media === "video" ? 96 : fileTile.implicitHeight
-                Row {
-                    id: clipTile
-                    objectName: "inbox-clip-" + row.messageId
+                width: row.media === "" ? 0 : row.media === "audio" ? clipColumn.implicitWidth : row.media === "video" ? 160
+                     : row.media === "image" ? imageTile.width : fileTile.implicitWidth
+                height: row.media === "" ? 0 : row.media === "audio" ? clipColumn.implicitHeight : row.media === "video" ? 96
+                      : row.media === "image" ? imageTile.height : fileTile.implicitHeight
+                // A voice clip: its player, and under it the offer to transcribe it.
+                Column {
+                    id: clipColumn
                     visible: row.media === "audio"
-                    spacing: 8
-                    readonly property bool active: row.screen !== null && row.screen.activeClipId === row.messageId
-                    TarnIconButton {
-                        objectName: "inbox-clip-play-" + row.messageId
-                        icon: clipTile.active && !row.screen.clipLoading ? TarnIcons.pause : TarnIcons.play
-                        loading: clipTile.active && row.screen.clipLoading
-                        tooltip: Texts.t(clipTile.active ? "app.inbox.clip_stop" : "app.inbox.clip_play")
-                        onClicked: row.screen.toggleClip(row.messageId)
+                    spacing: 4
+                    Row {
+                        id: clipTile
+                        objectName: "inbox-clip-" + row.messageId
+                        spacing: 8
+                        readonly property bool active: row.screen !== null && row.screen.activeClipId === row.messageId
+                        TarnIconButton {
+                            objectName: "inbox-clip-play-" + row.messageId
+                            icon: clipTile.active && !row.screen.clipLoading ? TarnIcons.pause : TarnIcons.play
+                            loading: clipTile.active && row.screen.clipLoading
+                            tooltip: Texts.t(clipTile.active ? "app.inbox.clip_stop" : "app.inbox.clip_play")
+                            onClicked: row.screen.toggleClip(row.messageId)
+                        }
+                        TarnLabel {
+                            anchors.verticalCenter: parent.verticalCenter
+                            textStyle: "caption"
+                            text: (row.fileName !== "" ? row.fileName : Texts.t("app.inbox.voice_clip")) + " · " + row.sizeText
+                        }
                     }
-                    TarnLabel {
-                        anchors.verticalCenter: parent.verticalCenter
-                        textStyle: "caption"
-                        text: (row.fileName !== "" ? row.fileName : Texts.t("app.inbox.voice_clip")) + " · " + row.sizeText
+                    // Starts only for a clip (other rows give it no media id).
+                    TranscriptView {
+                        objectName: "inbox-clip-transcript-" + row.messageId
+                        mediaId: row.media === "audio" ? row.messageId : ""
+                        width: Math.min(row.bubbleMax - 24, 320)
                     }
                 }
                 Rectangle {
@@ -108,15 +130,59 @@ Item {
                     Accessible.onPressAction: row.videoAsked(row.messageId)
                     TarnIcon { anchors.centerIn: parent; code: TarnIcons.play; size: 48; color: "white" }
                 }
+                // A picture: the shimmer until it has arrived and is decoded, at most 260 × 320.
+                Item {
+                    id: imageTile
+                    objectName: "inbox-image-" + row.messageId
+                    visible: row.media === "image"
+                    readonly property bool loaded: picture.status === Image.Ready
+                    width: loaded ? picture.paintedWidth : 200
+                    height: loaded ? picture.paintedHeight : 150
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: Texts.t("app.inbox.attachment", { kind: row.attachmentKind, name: row.fileName })
+                    Accessible.onPressAction: row.screen.openAttachment(row.messageId)
+                    readonly property bool broken: picture.status === Image.Error
+                    Component.onCompleted: {
+                        if (row.media !== "image" || !row.screen) return
+                        row.imageUrl = row.screen.imageOf(row.messageId)
+                        row.screen.loadImage(row.messageId)
+                    }
+                    Image {
+                        id: picture
+                        objectName: "inbox-image-picture-" + row.messageId
+                        width: 260
+                        height: 320
+                        fillMode: Image.PreserveAspectFit
+                        horizontalAlignment: Image.AlignLeft
+                        verticalAlignment: Image.AlignTop
+                        asynchronous: true
+                        sourceSize.width: 520
+                        sourceSize.height: 640
+                        source: row.media === "image" && row.screen ? row.imageUrl : ""
+                    }
+                    ConversationShimmer {
+                        anchors.fill: parent
+                        visible: !imageTile.loaded && !imageTile.broken
+                    }
+                    // Bytes that are no picture: the file's line (a tap still opens it).
+                    TarnLabel {
+                        visible: imageTile.broken
+                        anchors.centerIn: parent
+                        width: parent.width - 16
+                        elide: Text.ElideMiddle
+                        textStyle: "caption"
+                        text: (row.fileName !== "" ? row.fileName : "file-" + row.messageId) + " · " + row.sizeText
+                    }
+                }
                 Row {
                     id: fileTile
-                    objectName: (row.media === "image" ? "inbox-image-" : "inbox-doc-") + row.messageId
-                    visible: row.media === "image" || row.media === "document"
+                    objectName: "inbox-doc-" + row.messageId
+                    visible: row.media === "document"
                     spacing: 8
                     Accessible.role: Accessible.Button
                     Accessible.name: Texts.t("app.inbox.attachment", { kind: row.attachmentKind, name: row.fileName })
                     Accessible.onPressAction: row.screen.openAttachment(row.messageId)
-                    TarnIcon { code: row.media === "image" ? TarnIcons.camera : TarnIcons.paperclip; size: 22; color: TarnTokens.textSecondary }
+                    TarnIcon { code: TarnIcons.paperclip; size: 22; color: TarnTokens.textSecondary }
                     TarnLabel {
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, row.bubbleMax - 60)

@@ -1,5 +1,6 @@
 #include "app/inbox/team/inbox_conversation_state.h"
 
+#include "app/chat/public/chat_rooms_service.h"  // fileKindOf
 #include "app/chat/public/file_kinds.h"
 #include "app/chat/public/voice_recorder.h"
 #include "app/core/directory/users_api.h"
@@ -35,6 +36,17 @@ QString timeKey(const ServerTime& t) {
   const qsizetype dot = c.lastIndexOf(u'.');
   while (c.size() - dot - 1 < 6) c += u'0';
   return c;
+}
+
+// The screen's problem for a failed call: the inbox's own reason, else the generic one.
+InboxProblem problemOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const InboxException& e) {
+    return e.problem;
+  } catch (...) {
+    return InboxProblem::generic;
+  }
 }
 
 bool before(const InboxMessage& a, const InboxMessage& b) {
@@ -118,6 +130,12 @@ QList<InboxMessage> mergeMessages(const QList<InboxMessage>& old, const QList<In
     }
   std::stable_sort(out.begin(), out.end(), before);
   return out;
+}
+
+std::optional<QString> inAppDocumentText(const QString& name, const QString& contentType, const QByteArray& bytes) {
+  constexpr qsizetype kMaxBytes = 1024 * 1024;
+  if (bytes.size() > kMaxBytes || chat::fileKindOf(name, contentType) != chat::FileKind::text) return std::nullopt;
+  return QString::fromUtf8(bytes);  // malformed sequences become U+FFFD
 }
 
 std::optional<InboxMessage> pollAnchor(const QList<InboxMessage>& messages) {
@@ -213,6 +231,7 @@ void InboxConversationScreenState::end() {
   typingTimer_.cancel();
   releaseSubscriptions();
   if (player_) player_->stop();
+  images_.clear();
   shareDir_.reset();
 }
 
@@ -323,7 +342,10 @@ QCoro::Task<void> InboxConversationScreenState::runLoad() {
   const QString id = id_;
   try {
     std::optional<InboxConversation> conv = current();
-    if (!conv) conv = co_await repo->getConversation(id);
+    if (!conv) {
+      QCoro::Task<InboxConversation> reading = repo->getConversation(id);
+      conv = co_await std::move(reading);
+    }
     QCoro::Task<QList<InboxMessage>> fetching = repo->listMessagesBefore(id, std::nullopt);
     QList<InboxMessage> page = co_await std::move(fetching);
     if (!alive) co_return;
@@ -334,7 +356,8 @@ QCoro::Task<void> InboxConversationScreenState::runLoad() {
     startSideLoads();
     if (conv->unreadCount > 0) {
       try {
-        const InboxConversation read = co_await repo->markRead(id);
+        QCoro::Task<InboxConversation> marking = repo->markRead(id);
+        const InboxConversation read = co_await std::move(marking);
         if (alive) own_ = read, upsertList(read), emit changed();
       } catch (...) {
         // Offline, the outbox answers without a conversation: nothing to apply.
@@ -372,8 +395,9 @@ void InboxConversationScreenState::startSideLoads() {
     auto find = [](std::shared_ptr<core::ApiClient> api, QString user) -> QCoro::Task<QString> {
       std::optional<QString> cursor;
       for (int page = 0; page < 100; ++page) {
-        const contacts::DirectoryPage p = co_await api->group<contacts::UsersApi>().directoryPeople(
-            std::nullopt, std::nullopt, cursor, 200, std::nullopt, {});
+        auto waiting =
+            api->group<contacts::UsersApi>().directoryPeople(std::nullopt, std::nullopt, cursor, 200, std::nullopt, {});
+        const contacts::DirectoryPage p = co_await std::move(waiting);
         for (const contacts::DirectoryPerson& person : p.items)
           if (person.userId == user) co_return (person.firstName + u' ' + person.lastName).trimmed();
         if (!p.nextCursor || p.nextCursor->isEmpty()) break;
@@ -386,8 +410,9 @@ void InboxConversationScreenState::startSideLoads() {
   // The department's name, from the directory's first page.
   if (conv->departmentId) {
     auto name = [](std::shared_ptr<core::ApiClient> api, QString dept) -> QCoro::Task<QString> {
-      const contacts::DirectoryPage p = co_await api->group<contacts::UsersApi>().directoryPeople(
-          std::nullopt, std::nullopt, std::nullopt, 200, std::nullopt, {});
+      auto waiting = api->group<contacts::UsersApi>().directoryPeople(std::nullopt, std::nullopt, std::nullopt, 200,
+                                                                      std::nullopt, {});
+      const contacts::DirectoryPage p = co_await std::move(waiting);
       for (const contacts::DirectoryPerson& person : p.items)
         if (person.departmentId == dept && person.departmentName) co_return *person.departmentName;
       co_return QString();
@@ -432,22 +457,18 @@ QCoro::Task<void> InboxConversationScreenState::runAction(std::function<QCoro::T
   problem_.reset();
   emit changed();
   try {
-    const InboxConversation c = co_await call();
+    QCoro::Task<InboxConversation> calling = call();
+    const InboxConversation c = co_await std::move(calling);
     if (!alive) co_return;
     upsertList(c);
     own_ = c;
     busy_ = false;
     emit changed();
     if (!toastKey.isEmpty()) emit toast(toastKey);
-  } catch (const InboxException& e) {
-    if (!alive) co_return;
-    busy_ = false;
-    problem_ = e.problem;
-    emit changed();
   } catch (...) {
     if (!alive) co_return;
     busy_ = false;
-    problem_ = InboxProblem::generic;
+    problem_ = problemOf(std::current_exception());
     emit changed();
   }
 }
@@ -489,15 +510,13 @@ QCoro::Task<void> InboxConversationScreenState::runDelivery() {
   deliveryCall_.reset();
   emit changed();
   try {
-    const DeliveryCallResult r = co_await repo_->deliveryCall(id_);
+    QCoro::Task<DeliveryCallResult> calling = repo_->deliveryCall(id_);
+    const DeliveryCallResult r = co_await std::move(calling);
     if (!alive) co_return;
     deliveryCall_ = r;
-  } catch (const InboxException& e) {
-    if (!alive) co_return;
-    problem_ = e.problem;
   } catch (...) {
     if (!alive) co_return;
-    problem_ = InboxProblem::generic;
+    problem_ = problemOf(std::current_exception());
   }
   busy_ = false;
   emit changed();
@@ -548,12 +567,9 @@ QCoro::Task<void> InboxConversationScreenState::runMessageAction(QString message
     const InboxMessage m = co_await std::move(call);
     if (!alive) co_return;
     setMessages(mergeMessages(messages_, {m}));
-  } catch (const InboxException& e) {
-    if (!alive) co_return;
-    problem_ = e.problem;
   } catch (...) {
     if (!alive) co_return;
-    problem_ = InboxProblem::generic;
+    problem_ = problemOf(std::current_exception());
   }
   messageActionId_.reset();
   emit changed();
@@ -596,16 +612,36 @@ QCoro::Task<void> InboxConversationScreenState::runOpen(QString messageId) {
   problem_.reset();
   emit changed();
   try {
-    const QByteArray bytes = co_await repo_->downloadMedia(id_, messageId);
+    QCoro::Task<QByteArray> fetching = repo_->downloadMedia(id_, messageId);
+    const QByteArray bytes = co_await std::move(fetching);
     if (!alive) co_return;
     const InboxMessage* m = message(messageId);
-    shareBytes(m ? fileNameOf(*m) : QStringLiteral("file-") + messageId, bytes);
+    const QString name = m ? fileNameOf(*m) : QStringLiteral("file-") + messageId;
+    // A document: small text opens in the app, anything else goes to the system.
+    const std::optional<QString> text =
+        m && messageMediaOf(m->attachment) == MessageMedia::document
+            ? inAppDocumentText(name, m->attachment->contentType.value_or(QString()), bytes)
+            : std::nullopt;
+    if (text) {
+      documentTitle_ = name;
+      documentText_ = *text;
+      emit documentChanged();
+    } else {
+      shareBytes(name, bytes);
+    }
   } catch (...) {
     if (!alive) co_return;
     problem_ = InboxProblem::generic;
   }
   busy_ = false;
   emit changed();
+}
+
+void InboxConversationScreenState::closeDocument() {
+  if (documentTitle_.isEmpty()) return;
+  documentTitle_.clear();
+  documentText_.clear();
+  emit documentChanged();
 }
 
 void InboxConversationScreenState::toggleClip(const QString& messageId) {
@@ -638,7 +674,8 @@ QCoro::Task<void> InboxConversationScreenState::runClip(QString messageId) {
   const platform::AliveGuard alive = shown_.guard();
   QByteArray bytes;
   try {
-    bytes = co_await repo_->downloadMedia(id_, messageId);
+    QCoro::Task<QByteArray> fetching = repo_->downloadMedia(id_, messageId);
+    bytes = co_await std::move(fetching);
   } catch (...) {
     if (alive && activeClipId_ == messageId) {
       activeClipId_.reset();
@@ -663,25 +700,66 @@ QCoro::Task<void> InboxConversationScreenState::runClip(QString messageId) {
   emit changed();
 }
 
+QCoro::Task<QByteArray> InboxConversationScreenState::mediaBytes(QString messageId) const {
+  std::shared_ptr<InboxRepository> repo = repo_;
+  if (!repo) throw InboxException(InboxProblem::generic);
+  QCoro::Task<QByteArray> fetching = repo->downloadMedia(id_, std::move(messageId));
+  QByteArray bytes = co_await std::move(fetching);
+  co_return bytes;
+}
+
+void InboxConversationScreenState::shareMedia(const QString& messageId, const QByteArray& bytes,
+                                              const QString& fallbackName) {
+  const InboxMessage* m = message(messageId);
+  const QString name = m && m->attachment ? m->attachment->fileName.value_or(QString()) : QString();
+  shareBytes(name.isEmpty() ? fallbackName : name, bytes);
+  emit changed();
+}
+
 void InboxConversationScreenState::shareBytes(const QString& name, const QByteArray& bytes) {
+  if (const std::optional<QString> file = writePrivate(name, bytes))
+    emit fileShared(QUrl::fromLocalFile(*file));
+  else
+    problem_ = InboxProblem::generic;
+}
+
+std::optional<QString> InboxConversationScreenState::writePrivate(const QString& name, const QByteArray& bytes) {
   // A random name in the screen's own 0700 folder (never the server's name or id), kept only
   // while the screen is shown; the extension lets the system pick the program.
   if (!shareDir_) shareDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velk-inbox-XXXXXX"));
-  if (!shareDir_->isValid()) {
-    problem_ = InboxProblem::generic;
-    return;
-  }
+  if (!shareDir_->isValid()) return std::nullopt;
   const QString ext = chat::media::fileExtension(name);
   static const QRegularExpression safeExt(QStringLiteral("^[a-z0-9]{1,8}$"));
   const QString file = shareDir_->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) +
                                            (safeExt.match(ext).hasMatch() ? u'.' + ext : QString()));
   QFile out(file);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
-    problem_ = InboxProblem::generic;
-    return;
-  }
+  if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size() || !out.flush())
+    return std::nullopt;
   out.close();
-  emit fileShared(QUrl::fromLocalFile(file));
+  return file;
+}
+
+void InboxConversationScreenState::loadImage(const QString& messageId) {
+  const InboxMessage* m = message(messageId);
+  if (!m || !m->attachment || !started_ || imagesAsked_.contains(messageId)) return;
+  imagesAsked_.insert(messageId);
+  platform::detach(runImage(messageId), QStringLiteral("[inbox] image"));
+}
+
+QCoro::Task<void> InboxConversationScreenState::runImage(QString messageId) {
+  const platform::AliveGuard alive = shown_.guard();
+  try {
+    QCoro::Task<QByteArray> fetching = repo_->downloadMedia(id_, messageId);
+    const QByteArray bytes = co_await std::move(fetching);
+    if (!alive) co_return;
+    const InboxMessage* m = message(messageId);
+    if (const std::optional<QString> file = writePrivate(m ? fileNameOf(*m) : QStringLiteral("image.png"), bytes)) {
+      images_.insert(messageId, QUrl::fromLocalFile(*file));
+      emit imagesChanged();
+    }
+  } catch (...) {
+    // The tile keeps its file line; a tap still opens the picture through the system.
+  }
 }
 
 // ---- composer ----
@@ -735,21 +813,17 @@ QCoro::Task<void> InboxConversationScreenState::runSend(QString text) {
   problem_.reset();
   emit changed();
   try {
-    const InboxMessage m = co_await repo_->sendText(id_, text);
+    QCoro::Task<InboxMessage> sending = repo_->sendText(id_, text);
+    const InboxMessage m = co_await std::move(sending);
     if (!alive) co_return;
     emit composerCleared();
     busy_ = false;
     setMessages(mergeMessages(messages_, {m}));
     refreshList();
-  } catch (const InboxException& e) {
-    if (!alive) co_return;
-    busy_ = false;
-    problem_ = e.problem;
-    emit changed();
   } catch (...) {
     if (!alive) co_return;
     busy_ = false;
-    problem_ = InboxProblem::generic;
+    problem_ = problemOf(std::current_exception());
     emit changed();
   }
 }
@@ -760,9 +834,12 @@ void InboxConversationScreenState::composerChanged(const QString& text) {
     const QDateTime now = clock_->now();
     if (lastTypingSentAt_.msecsTo(now) >= kTypingGapMs) {
       lastTypingSentAt_ = now;
-      platform::detach([](std::shared_ptr<InboxRepository> r,
-                          QString id) -> QCoro::Task<void> { (void)co_await r->postTyping(std::move(id)); }(repo_, id_),
-                       QStringLiteral("[inbox] typing"));
+      platform::detach(
+          [](std::shared_ptr<InboxRepository> r, QString id) -> QCoro::Task<void> {
+            QCoro::Task<bool> posting = r->postTyping(std::move(id));
+            (void)co_await std::move(posting);
+          }(repo_, id_),
+          QStringLiteral("[inbox] typing"));
     }
   }
   emit changed();
@@ -878,13 +955,9 @@ QCoro::Task<void> InboxConversationScreenState::runAttach(QList<PickedFile> file
       messages_ = mergeMessages(messages_, {m});
       uploadProgress_ = total < 1 ? 0.0 : std::clamp(double(sent) / double(total), 0.0, 1.0);
       rebuildRows();
-    } catch (const InboxException& e) {
-      if (!alive) co_return;
-      batch = e.problem;
-      break;
     } catch (...) {
       if (!alive) co_return;
-      batch = InboxProblem::generic;
+      batch = problemOf(std::current_exception());
       break;
     }
   }
@@ -938,20 +1011,16 @@ QCoro::Task<void> InboxConversationScreenState::runTemplate(TemplateSendRequest 
   problem_.reset();
   emit changed();
   try {
-    const InboxMessage m = co_await repo_->sendTemplate(id_, std::move(request));
+    QCoro::Task<InboxMessage> sending = repo_->sendTemplate(id_, std::move(request));
+    const InboxMessage m = co_await std::move(sending);
     if (!alive) co_return;
     busy_ = false;
     setMessages(mergeMessages(messages_, {m}));
     refreshList();
-  } catch (const InboxException& e) {
-    if (!alive) co_return;
-    busy_ = false;
-    problem_ = e.problem;
-    emit changed();
   } catch (...) {
     if (!alive) co_return;
     busy_ = false;
-    problem_ = InboxProblem::generic;
+    problem_ = problemOf(std::current_exception());
     emit changed();
   }
 }

@@ -19,7 +19,9 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantList>
@@ -68,6 +70,9 @@ struct InboxRow {
 QList<InboxMessage> mergeMessages(const QList<InboxMessage>& old, const QList<InboxMessage>& fresh);
 // The rows, newest first, for messages held oldest first.
 QList<InboxRow> inboxRows(const QList<InboxMessage>& messages, bool hasOlder, const QDate& today);
+// A text document (by the chat's file kinds) of at most 1 MiB, as the in-app viewer shows it:
+// UTF-8 with malformed bytes replaced; none for anything else.
+std::optional<QString> inAppDocumentText(const QString& name, const QString& contentType, const QByteArray& bytes);
 // The anchor of a poll: the 21st newest message when more than 20 are loaded.
 std::optional<InboxMessage> pollAnchor(const QList<InboxMessage>& messages);
 
@@ -104,6 +109,9 @@ class InboxConversationScreenState : public platform::ViewModel {
   Q_PROPERTY(QString activeClipId READ activeClipId NOTIFY changed)
   Q_PROPERTY(bool clipLoading READ clipLoading NOTIFY changed)
   Q_PROPERTY(int messageCount READ messageCount NOTIFY changed)
+  // The text document open in the app's viewer ("" title: none).
+  Q_PROPERTY(QString documentTitle READ documentTitle NOTIFY documentChanged)
+  Q_PROPERTY(QString documentText READ documentText NOTIFY documentChanged)
   Q_PROPERTY(QAbstractItemModel* messages READ messagesModel CONSTANT)
 
  public:
@@ -124,6 +132,11 @@ class InboxConversationScreenState : public platform::ViewModel {
   Q_INVOKABLE void markDelivered(const QString& messageId);
   Q_INVOKABLE void openAttachment(const QString& messageId);
   Q_INVOKABLE void toggleClip(const QString& messageId);
+  Q_INVOKABLE void closeDocument();
+  // An image message's picture: fetched once into the screen's private folder; its file URL
+  // (empty while it loads or after it failed; `imagesChanged` tells when one arrives).
+  Q_INVOKABLE void loadImage(const QString& messageId);
+  Q_INVOKABLE QUrl imageOf(const QString& messageId) const { return images_.value(messageId); }
   // The long-press menu of a message: [{id: "copy"|"open", key}].
   Q_INVOKABLE QVariantList messageMenu(const QString& messageId) const;
   Q_INVOKABLE QString bodyOf(const QString& messageId) const;
@@ -184,9 +197,15 @@ class InboxConversationScreenState : public platform::ViewModel {
   QString activeClipId() const { return activeClipId_.value_or(QString()); }
   bool clipLoading() const { return clipLoading_; }
   int messageCount() const { return int(messages_.size()); }
+  QString documentTitle() const { return documentTitle_; }
+  QString documentText() const { return documentText_; }
   QAbstractItemModel* messagesModel() const;
   std::optional<InboxConversation> current() const;
   std::optional<InboxProblem> problem() const { return problem_; }
+  // For the video viewer: a message's media bytes, and their hand-over to the system under the
+  // attachment's name (else `fallbackName`).
+  QCoro::Task<QByteArray> mediaBytes(QString messageId) const;
+  void shareMedia(const QString& messageId, const QByteArray& bytes, const QString& fallbackName);
 
  signals:
   void changed();
@@ -195,6 +214,8 @@ class InboxConversationScreenState : public platform::ViewModel {
   void toast(const QString& key);
   // A downloaded file written into the screen's private folder, for the system to open.
   void fileShared(const QUrl& file);
+  void imagesChanged();
+  void documentChanged();
 
  private:
   QCoro::Task<void> runLoad();
@@ -225,6 +246,9 @@ class InboxConversationScreenState : public platform::ViewModel {
     }
   }
   void shareBytes(const QString& name, const QByteArray& bytes);
+  // Writes bytes under a random name (with the name's plain extension) into the private folder.
+  std::optional<QString> writePrivate(const QString& name, const QByteArray& bytes);
+  QCoro::Task<void> runImage(QString messageId);
   void startSideLoads();
   void onTick();
   void poll();
@@ -234,6 +258,9 @@ class InboxConversationScreenState : public platform::ViewModel {
   void upsertList(const InboxConversation& c);
   void refreshList();
 
+  QString documentTitle_, documentText_;
+  QHash<QString, QUrl> images_;
+  QSet<QString> imagesAsked_;
   platform::Lifetime shown_;
   bool started_ = false;
   QString id_;

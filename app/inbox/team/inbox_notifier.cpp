@@ -173,7 +173,8 @@ QCoro::Task<InboxNotifier::Fetched> InboxNotifier::fetch() const {
 QCoro::Task<void> InboxNotifier::runReload(std::uint64_t generation) {
   const platform::AliveGuard alive = this->alive();
   try {
-    Fetched f = co_await fetch();
+    auto waiting = fetch();
+    Fetched f = co_await std::move(waiting);
     if (!alive || generation != generation_) co_return;
     InboxState s = state();
     s.conversations = std::move(f.conversations);
@@ -217,7 +218,8 @@ QCoro::Task<void> InboxNotifier::runLoadMore(std::uint64_t generation) {
       if (!state().moreStatuses.contains(status)) continue;
       const InboxConversation* edge = earliestOf(working, status);
       std::optional<InboxConversation> cursor = edge ? std::optional(*edge) : std::nullopt;
-      const QList<InboxConversation> page = co_await repo->listConversations(status, cursor);
+      auto waiting = repo->listConversations(status, cursor);
+      const QList<InboxConversation> page = co_await std::move(waiting);
       if (!alive || generation != generation_) co_return;
       QSet<QString> ids;
       for (const InboxConversation& c : working) ids.insert(c.id);
@@ -252,7 +254,8 @@ void InboxNotifier::refreshIfForeground() {
 QCoro::Task<void> InboxNotifier::runRefresh(std::uint64_t generation) {
   const platform::AliveGuard alive = this->alive();
   try {
-    Fetched f = co_await fetch();
+    auto waiting = fetch();
+    Fetched f = co_await std::move(waiting);
     if (!alive) co_return;
     refreshing_ = false;
     if (generation != generation_) co_return;

@@ -299,7 +299,8 @@ QCoro::Task<InboxMessage> InboxRepository::markDelivered(QString id, QString mes
 
 QCoro::Task<bool> InboxRepository::postTyping(QString id) const {
   try {
-    const InboxTyping t = co_await group().typing(std::move(id), true);
+    auto waiting = group().typing(std::move(id), true);
+    const InboxTyping t = co_await std::move(waiting);
     co_return t.visitorTyping;
   } catch (...) {
     co_return false;
@@ -308,7 +309,8 @@ QCoro::Task<bool> InboxRepository::postTyping(QString id) const {
 
 QCoro::Task<bool> InboxRepository::visitorTyping(QString id) const {
   try {
-    const InboxTyping t = co_await group().typing(std::move(id), false);
+    auto waiting = group().typing(std::move(id), false);
+    const InboxTyping t = co_await std::move(waiting);
     co_return t.visitorTyping;
   } catch (...) {
     co_return false;
@@ -317,7 +319,8 @@ QCoro::Task<bool> InboxRepository::visitorTyping(QString id) const {
 
 QCoro::Task<std::optional<InboxMediaCapabilities>> InboxRepository::mediaCapabilities(QString id) const {
   try {
-    co_return co_await group().mediaCapabilities(std::move(id));
+    auto waiting = group().mediaCapabilities(std::move(id));
+    co_return co_await std::move(waiting);
   } catch (...) {
     co_return std::nullopt;
   }
@@ -359,7 +362,8 @@ QCoro::Task<InboxConversation> InboxRepository::transfer(QString id, InboxRoute 
 
 QCoro::Task<DeliveryCallResult> InboxRepository::deliveryCall(QString id) const {
   try {
-    const QJsonObject reply = co_await group().deliveryCall(std::move(id));
+    auto waiting = group().deliveryCall(std::move(id));
+    const QJsonObject reply = co_await std::move(waiting);
     co_return DeliveryCallResult::fromJson(reply);
   } catch (const platform::HttpException& e) {
     if (e.response) {
@@ -378,8 +382,9 @@ namespace {
 QCoro::Task<QList<RouteTarget>> userTargets(std::shared_ptr<core::ApiClient> api) {
   QList<RouteTarget> out;
   try {
-    const contacts::DirectoryPage page = co_await api->group<contacts::UsersApi>().directoryPeople(
-        std::nullopt, std::nullopt, std::nullopt, 200, std::nullopt, {});
+    auto waiting = api->group<contacts::UsersApi>().directoryPeople(std::nullopt, std::nullopt, std::nullopt, 200,
+                                                                    std::nullopt, {});
+    const contacts::DirectoryPage page = co_await std::move(waiting);
     for (const contacts::DirectoryPerson& p : page.items)
       out.append({p.userId, (p.firstName + u' ' + p.lastName).trimmed()});
   } catch (...) {
@@ -391,7 +396,8 @@ QCoro::Task<QList<RouteTarget>> userTargets(std::shared_ptr<core::ApiClient> api
 QCoro::Task<QList<RouteTarget>> queueTargets(std::shared_ptr<core::ApiClient> api) {
   QList<RouteTarget> out;
   try {
-    const core::CursorPage<core::QueueConfig> page = co_await core::queuesApi(*api).listQueues(200, std::nullopt);
+    auto waiting = core::queuesApi(*api).listQueues(200, std::nullopt);
+    const core::CursorPage<core::QueueConfig> page = co_await std::move(waiting);
     for (const core::QueueConfig& q : page.items)
       if (q.enabled) out.append({q.id, q.name + QStringLiteral(" (") + q.number + u')'});
   } catch (...) {
@@ -403,7 +409,8 @@ QCoro::Task<QList<RouteTarget>> queueTargets(std::shared_ptr<core::ApiClient> ap
 QCoro::Task<QList<RouteTarget>> ringGroupTargets(std::shared_ptr<core::ApiClient> api) {
   QList<RouteTarget> out;
   try {
-    const core::CursorPage<core::RingGroupRecord> page = co_await core::ringGroupsApi(*api).list(200, std::nullopt);
+    auto waiting = core::ringGroupsApi(*api).list(200, std::nullopt);
+    const core::CursorPage<core::RingGroupRecord> page = co_await std::move(waiting);
     for (const core::RingGroupRecord& g : page.items)
       if (g.enabled) out.append({g.id, g.name + QStringLiteral(" (") + g.number + u')'});
   } catch (...) {
@@ -415,7 +422,8 @@ QCoro::Task<QList<RouteTarget>> ringGroupTargets(std::shared_ptr<core::ApiClient
 QCoro::Task<QList<RouteTarget>> extensionTargets(std::shared_ptr<core::ApiClient> api) {
   QList<RouteTarget> out;
   try {
-    const core::CursorPage<core::ExtensionRecord> page = co_await core::extensionsApi(*api).list(200, std::nullopt);
+    auto waiting = core::extensionsApi(*api).list(200, std::nullopt);
+    const core::CursorPage<core::ExtensionRecord> page = co_await std::move(waiting);
     for (const core::ExtensionRecord& e : page.items) {
       if (!e.enabled) continue;
       const QString name = e.displayName.value_or(QString());

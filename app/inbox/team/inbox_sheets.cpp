@@ -16,7 +16,8 @@ QCoro::Task<void> InboxRoutingSheetState::run() {
   std::shared_ptr<InboxRepository> repo = container().read(inboxRepositoryProvider);
   RouteTargets t;
   try {
-    t = co_await repo->loadRouteTargets();
+    auto waiting = repo->loadRouteTargets();
+    t = co_await std::move(waiting);
   } catch (...) {
     t = RouteTargets{};
   }
@@ -70,7 +71,8 @@ QCoro::Task<void> WhatsAppTemplateFormState::run(bool refresh) {
   emit changed();
   std::shared_ptr<InboxRepository> repo = container().read(inboxRepositoryProvider);
   try {
-    QList<MessageTemplate> list = co_await repo->messageTemplates(channelId_, refresh);
+    auto waiting = repo->messageTemplates(channelId_, refresh);
+    QList<MessageTemplate> list = co_await std::move(waiting);
     if (!alive) co_return;
     setTemplates(std::move(list));
   } catch (...) {

@@ -252,7 +252,10 @@ QCoro::Task<std::optional<TranscriptRecord>> fetchVoicemailTranscript(std::share
 // The transcript sheet's lines, top to bottom, as {key, text, heading} maps (key: the line's
 // control key): the title, then the summary and action items, the words, or the state line.
 using TextLookup = std::function<QString(const QString& key, const QVariantMap& args)>;
-QVariantMap transcriptSheet(const std::optional<TranscriptRecord>& record, const TextLookup& text);
+// The sheet's title and lines; with segments, also the text handed to on-device AI ("panelText":
+// one "speaker: text" line per segment), whether it may offer a summary, and the language tag.
+QVariantMap transcriptSheet(const std::optional<TranscriptRecord>& record, const TextLookup& text,
+                            const QString& language);
 // The signed-in user's id (GET /api/v1/me).
 QCoro::Task<QString> currentUserId(std::shared_ptr<core::ApiClient> api);
 

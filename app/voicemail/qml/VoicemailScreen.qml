@@ -340,6 +340,22 @@ Item {
                         Accessible.name: modelData.text
                     }
                 }
+                // On-device summary and translation of the words (another feature brings it).
+                Loader {
+                    id: ondevice
+                    objectName: "transcript-ondevice"
+                    readonly property string partPage: Shell.featurePage("voicemail-transcript-ondevice")
+                    readonly property var part: item
+                    active: ondevice.partPage !== "" && (transcript.sheet.panelText || "") !== ""
+                    width: lines.width
+                    height: ondevice.part ? ondevice.part.implicitHeight : 0
+                    source: ondevice.partPage
+                    onLoaded: {
+                        item.language = Qt.binding(() => transcript.sheet.language || "")
+                        item.offerSummary = Qt.binding(() => transcript.sheet.offerSummary === true)
+                        item.transcript = Qt.binding(() => transcript.sheet.panelText || "")
+                    }
+                }
             }
         }
     }

@@ -57,8 +57,8 @@ TEST(RoomAi, PromptLanguageAndRequests) {
     const char* locale;
     const char* tag;
   };
-  const Case cases[] = {{"de_CH", "de"},      {"es_ES", "es-MX"}, {"pt_PT", "pt-BR"},
-                        {"zh_CN", "zh-Hans"}, {"he_IL", "he"},    {"en_GB", "en"}};
+  const Case cases[] = {{"de_CH", "de"}, {"es_ES", "es-MX"}, {"pt_PT", "pt-BR"}, {"zh_CN", "zh-Hans"}, {"he_IL", "he"},
+                        {"en_GB", "en"}, {"en", "en"},       {"iw", "he"},       {"zh_TW", "zh-Hans"}};
   for (const Case& c : cases) EXPECT_EQ(captionLanguageTag(c.locale), c.tag) << c.locale;
   EXPECT_EQ(promptLanguageName("de_CH"), "German");
   AiDraftRequest draft;

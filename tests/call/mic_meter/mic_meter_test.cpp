@@ -27,3 +27,13 @@ TEST(MicLevelMeter, LevelsAreClampedNaNIsEmptyAndAboveNinetyIsHigh) {
     EXPECT_EQ(tarn::call::micMeterValueText(drawn).toStdString(), c.said) << c.fed;
   }
 }
+
+TEST(MicLevelMeter, ARiseShowsAtOnceAndAFallDecays) {
+  using tarn::call::micMeterShown;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_DOUBLE_EQ(micMeterShown(0.0, 0.8), 0.8);
+  EXPECT_DOUBLE_EQ(micMeterShown(0.8, 0.2), 0.56);
+  EXPECT_DOUBLE_EQ(micMeterShown(0.56, 1.7), 1.0);
+  EXPECT_DOUBLE_EQ(micMeterShown(0.5, nan), 0.3);  // read as 0
+  EXPECT_DOUBLE_EQ(micMeterShown(0.5, 0.5), 0.5);
+}

@@ -68,8 +68,11 @@ class Controls : public ::testing::Test {
     item->setY((window->height() - item->height()) / 2);
     window->show();
     bool swapped = false;
-    QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    // Ended before `swapped` goes: a control that animates swaps frames after the grab.
+    const QMetaObject::Connection swaps =
+        QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&] { swapped = true; });
     EXPECT_TRUE(tarn::test::waitFor("the first frame", [&] { return swapped; }));
+    QObject::disconnect(swaps);
     tarn::test::spin(std::chrono::milliseconds(350));
     return window->grabWindow();
   }
@@ -596,6 +599,43 @@ TEST_F(Controls, FadingStackSwitchesAtOnceWithoutMotion) {
   EXPECT_TRUE(child<QQuickItem>(f, "p1")->isVisible());
   EXPECT_FALSE(child<QQuickItem>(f, "p2")->isVisible());
   EXPECT_FALSE(child<QQuickItem>(f, "p0")->isVisible());
+}
+
+// The loading placeholder: still at its start with reduced motion (the band's centre a quarter
+// width left of the box, so only the left quarter is lit), sweeping on from where it stood once
+// motion is allowed, and stopping where it is when it is not; each placeholder runs its own.
+TEST_F(Controls, TheShimmerStandsStillWithReducedMotionAndSweepsOnFromThere) {
+  TarnThemeQml::instance().setReduceMotion(true);
+  QQuickItem* s = make("ConversationShimmer { width: 200; height: 100 }", {200, 100});
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->objectName(), "convo-shimmer");
+  const QImage still = grab(s);
+  EXPECT_EQ(s->property("t").toDouble(), 0.0);
+  QQmlExpression fill(qmlContext(s), s, QStringLiteral("TarnTokens.fill"));
+  const QColor muted = fill.evaluate().value<QColor>();
+  const auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+           std::abs(a.blue() - b.blue()) <= 3;
+  };
+  EXPECT_FALSE(near(still.pixelColor(2, 50), muted));  // the band's fading edge
+  EXPECT_TRUE(near(still.pixelColor(100, 50), muted));
+  EXPECT_TRUE(near(still.pixelColor(190, 50), muted));
+
+  TarnThemeQml::instance().setReduceMotion(false);
+  ASSERT_TRUE(tarn::test::waitFor("the sweep", [&] { return s->property("t").toDouble() > 0.1; }));
+  TarnThemeQml::instance().setReduceMotion(true);
+  const double stopped = s->property("t").toDouble();
+  tarn::test::spin(std::chrono::milliseconds(150));
+  EXPECT_EQ(s->property("t").toDouble(), stopped);
+  TarnThemeQml::instance().setReduceMotion(false);
+  ASSERT_TRUE(tarn::test::waitFor("the sweep again", [&] { return s->property("t").toDouble() != stopped; }));
+
+  // A second one starts at its own beginning.
+  TarnThemeQml::instance().setReduceMotion(true);
+  QQuickItem* other = make("ConversationShimmer { width: 200; height: 100 }");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->property("t").toDouble(), 0.0);
+  EXPECT_NE(s->property("t").toDouble(), 0.0);
 }
 
 TEST_F(Controls, BadgeAndAvatar) {

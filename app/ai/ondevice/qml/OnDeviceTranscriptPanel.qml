@@ -12,6 +12,7 @@ Item {
     objectName: "ondevice-ai-transcript"
     property string transcript: ""
     property bool offerSummary: true
+    property string language: ""
     readonly property int rev: Shell.textRevision
     function t(key) { return Shell.text(key, panel.rev) }
     readonly property bool offered: st.canSummarise || st.canTranslate
@@ -22,6 +23,7 @@ Item {
         id: st
         transcript: panel.transcript
         offerSummary: panel.offerSummary
+        language: panel.language
     }
     Component.onCompleted: st.start()
     Column {

@@ -10,7 +10,9 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/fake_clock.h"
 #include "app/platform/router/router.h"
 #include "tests/admin/people/onboarding/link_test_router.h"
 #include "tests/support/qt_test_support.h"
@@ -39,13 +41,13 @@ class OnboardingLinksTest : public ::testing::Test {
   core::AccountServices services{store};
   auth::AuthController auth{services};
   platform::Router router{linkTestRouterOptions()};
-  qint64 nowMs = 1'000'000;
+  platform::FakeClock clock;
   LinkListener listener;
   platform::ProviderContainer c{{
       core::accountServicesProvider.overrideWithValue(&services),
       auth::authControllerProvider.overrideWithValue(&auth),
       linkRouterProvider.overrideWithValue(&router),
-      linkQueueClockProvider.overrideWithValue([this] { return nowMs; }),
+      core::clockProvider.overrideWithValue(&clock),
       incomingLinksProvider.overrideWithValue([this](LinkListener l) {
         listener = std::move(l);
         return std::function<void()>([this] { listener = {}; });
@@ -66,7 +68,7 @@ TEST_F(OnboardingLinksTest, TheQueueKeepsArrivalOrderAndDropsRepeatsAndOtherLink
   open("tel:+15551234");
   EXPECT_EQ(queued(),
             (QList<QUrl>{QUrl("velk://signin?server=a.example.com"), QUrl("velk://onboard?server=b.example.com")}));
-  nowMs += 15'000;
+  clock.advance(std::chrono::milliseconds(15'000));
   open("velk://signin?server=a.example.com");
   EXPECT_EQ(queued().size(), 3);
   EXPECT_EQ(queued().last(), QUrl("velk://signin?server=a.example.com"));
@@ -145,7 +147,7 @@ TEST_F(OnboardingLinksTest, AMalformedLinkFailsWithItsTextUntilTheNextLinkStarts
     clearHolder(c, linkSignInFailureProvider);
   }
   // A failed link may be opened again at once (once the queue's window has passed).
-  nowMs += 11'000;
+  clock.advance(std::chrono::milliseconds(11'000));
   open(cases[0].link);
   EXPECT_TRUE(test::waitUntil([&] { return c.read(linkSignInFailureProvider).has_value(); }));
   EXPECT_FALSE(auth::isSignedIn(auth.state()));
