@@ -12,17 +12,17 @@
 #include <QtGui/QImageReader>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
-#include <QtGui/QWheelEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QWheelEvent>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace tarn::host {
 
@@ -132,7 +132,8 @@ HostMapView::HostMapView(int viewId, const QVariantMap& params, MapTileSource so
   setAcceptHoverEvents(false);
   setActiveFocusOnTab(false);
   setObjectName(QStringLiteral("host-map-view"));
-  hub_->setMethodHandler(channel_, [this](const QString& method, const QVariant& args) { return handle(method, args); });
+  hub_->setMethodHandler(channel_,
+                         [this](const QString& method, const QVariant& args) { return handle(method, args); });
 }
 
 HostMapView::~HostMapView() { hub_->setMethodHandler(channel_, {}); }

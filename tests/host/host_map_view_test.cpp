@@ -88,10 +88,14 @@ TEST(HostMapTiles, AddressesAndPicturesAreBounded) {
     const char* url;
     bool allowed;
   } urls[] = {
-      {"https://tiles.example.org/1/2/3.png", true},   {"http://127.0.0.1:8080/1/2/3.png", true},
-      {"http://localhost/1/2/3.png", true},            {"http://[::1]:9/1/2/3.png", true},
-      {"http://tiles.example.org/1/2/3.png", false},   {"ftp://127.0.0.1/1.png", false},
-      {"https://user:pw@tiles.example.org/1.png", false}, {"file:///etc/passwd", false},
+      {"https://tiles.example.org/1/2/3.png", true},
+      {"http://127.0.0.1:8080/1/2/3.png", true},
+      {"http://localhost/1/2/3.png", true},
+      {"http://[::1]:9/1/2/3.png", true},
+      {"http://tiles.example.org/1/2/3.png", false},
+      {"ftp://127.0.0.1/1.png", false},
+      {"https://user:pw@tiles.example.org/1.png", false},
+      {"file:///etc/passwd", false},
   };
   for (const UrlCase& c : urls) EXPECT_EQ(tarn::host::mapTileUrlAllowed(QUrl(c.url)), c.allowed) << c.url;
   EXPECT_EQ(tarn::host::mapTileUrl("https://t.example.org/{z}/{x}/{y}.png", 3, 4, 5),
@@ -182,9 +186,8 @@ TEST_F(HostMap, TilesArriveWithoutCredentialsAndThePointerPansAndZooms) {
   for (int step = 1; step <= 10; ++step) QTest::mouseMove(window.get(), middle + QPoint(step * 10, 0));
   QTest::mouseRelease(window.get(), Qt::LeftButton, {}, middle + QPoint(100, 0));
   const double expected = lonBefore - 100.0 / (720.0 * 16.0) * 360.0;
-  ASSERT_TRUE(tarn::test::waitFor("the move report", [&] {
-    return seen().size() == 3 && std::abs(seen()[1].toDouble() - expected) < 1e-6;
-  }));
+  ASSERT_TRUE(tarn::test::waitFor(
+      "the move report", [&] { return seen().size() == 3 && std::abs(seen()[1].toDouble() - expected) < 1e-6; }));
   EXPECT_NEAR(host->centreLon(), expected, 1e-6);
   EXPECT_NEAR(seen()[2].toDouble(), 4.0, 1e-9);
 

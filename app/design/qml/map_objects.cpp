@@ -54,8 +54,13 @@ void NativeMapViewItem::setController(MapViewControllerQml* controller) {
 }
 
 QVariantMap NativeMapViewItem::creationParams() const {
-  return {{"lat", lat_},   {"lon", lon_},   {"zoom", zoom_},
-          {"interactive", interactive_}, {"pin", pin_}, {"dark", dark_}, {"reportsMoves", reportsMoves_}};
+  return {{"lat", lat_},
+          {"lon", lon_},
+          {"zoom", zoom_},
+          {"interactive", interactive_},
+          {"pin", pin_},
+          {"dark", dark_},
+          {"reportsMoves", reportsMoves_}};
 }
 
 void NativeMapViewItem::componentComplete() {
@@ -105,7 +110,9 @@ void NativeMapViewItem::send(const QString& method, const QVariantMap& args) {
   platform::detach(std::move(call), QStringLiteral("map view ") + method);
 }
 
-void NativeMapViewItem::recenter(double lat, double lon) { send(QStringLiteral("recenter"), {{"lat", lat}, {"lon", lon}}); }
+void NativeMapViewItem::recenter(double lat, double lon) {
+  send(QStringLiteral("recenter"), {{"lat", lat}, {"lon", lon}});
+}
 
 void NativeMapViewItem::setZoom(double zoom) { send(QStringLiteral("setZoom"), {{"zoom", zoom}}); }
 

@@ -7,9 +7,9 @@
 
 #include "app/platform/state/provider.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
-#include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
 
 #include <memory>

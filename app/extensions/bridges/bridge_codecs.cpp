@@ -90,8 +90,9 @@ std::optional<AssistantDndMemo> assistantDndMemoOf(const QVariant& reply) {
 
 QVariant assistantDndMemoMap(const std::optional<AssistantDndMemo>& memo) {
   if (!memo) return {};
-  return QVariantMap{
-      {"appliedMode", memo->appliedMode}, {"previousOn", memo->previousOn}, {"previousMode", textOrNull(memo->previousMode)}};
+  return QVariantMap{{"appliedMode", memo->appliedMode},
+                     {"previousOn", memo->previousOn},
+                     {"previousMode", textOrNull(memo->previousMode)}};
 }
 
 namespace {
@@ -169,7 +170,8 @@ std::optional<QVariantMap> callLogEntryFor(const call::CallInfo& ended, const QD
                      {"durationS", seconds}};
 }
 
-QList<CarRecent> carRecentsOf(const QList<recents::CallRecord>& records, const QHash<QString, QString>& colleagueNames) {
+QList<CarRecent> carRecentsOf(const QList<recents::CallRecord>& records,
+                              const QHash<QString, QString>& colleagueNames) {
   QList<CarRecent> out;
   for (const recents::CallRecord& r : records) {
     if (out.size() >= kCarListMax) break;
@@ -203,12 +205,18 @@ QString carVoicemailFileName(const QString& messageId) {
 
 QVariantMap carLabels(const std::function<std::optional<QString>(const QString& key)>& text) {
   static const std::pair<const char*, const char*> kLabels[] = {
-      {"recents", "app.car.tab.recents"},         {"favorites", "app.car.tab.favorites"},
-      {"voicemail", "app.car.tab.voicemail"},     {"emptyRecents", "app.car.empty.recents"},
-      {"emptyFavorites", "app.car.empty.favorites"}, {"emptyVoicemail", "app.car.empty.voicemail"},
-      {"missed", "app.car.kind.missed"},          {"incoming", "app.car.kind.incoming"},
-      {"outgoing", "app.car.kind.outgoing"},      {"newMessage", "app.car.voicemail_new"},
-      {"unknown", "app.car.unknown"},             {"signedOut", "app.car.signed_out"},
+      {"recents", "app.car.tab.recents"},
+      {"favorites", "app.car.tab.favorites"},
+      {"voicemail", "app.car.tab.voicemail"},
+      {"emptyRecents", "app.car.empty.recents"},
+      {"emptyFavorites", "app.car.empty.favorites"},
+      {"emptyVoicemail", "app.car.empty.voicemail"},
+      {"missed", "app.car.kind.missed"},
+      {"incoming", "app.car.kind.incoming"},
+      {"outgoing", "app.car.kind.outgoing"},
+      {"newMessage", "app.car.voicemail_new"},
+      {"unknown", "app.car.unknown"},
+      {"signedOut", "app.car.signed_out"},
   };
   QVariantMap out;
   for (const auto& [name, key] : kLabels)

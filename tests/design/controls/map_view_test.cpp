@@ -44,9 +44,8 @@ class MapControl : public ::testing::Test {
       });
       return new QQuickItem;
     });
-    previousHook = tarn::platform::setUnhandledErrorHook([this](std::exception_ptr, const QString& context) {
-      contexts << context;
-    });
+    previousHook = tarn::platform::setUnhandledErrorHook(
+        [this](std::exception_ptr, const QString& context) { contexts << context; });
   }
   void TearDown() override {
     items.clear();
@@ -84,14 +83,32 @@ TEST_F(MapControl, CreationParametersFollowTheControl) {
     bool dark;
     QVariantMap expected;
   } cases[] = {
-      {"MapView { lat: 48.85; lon: 2.35; zoom: 12 }", false,
-       {{"lat", 48.85}, {"lon", 2.35}, {"zoom", 12.0}, {"interactive", true}, {"pin", true}, {"dark", false},
+      {"MapView { lat: 48.85; lon: 2.35; zoom: 12 }",
+       false,
+       {{"lat", 48.85},
+        {"lon", 2.35},
+        {"zoom", 12.0},
+        {"interactive", true},
+        {"pin", true},
+        {"dark", false},
         {"reportsMoves", false}}},
-      {"MapView { lat: -33.9; lon: 151.2; reportsMoves: true }", true,
-       {{"lat", -33.9}, {"lon", 151.2}, {"zoom", 15.0}, {"interactive", true}, {"pin", false}, {"dark", true},
+      {"MapView { lat: -33.9; lon: 151.2; reportsMoves: true }",
+       true,
+       {{"lat", -33.9},
+        {"lon", 151.2},
+        {"zoom", 15.0},
+        {"interactive", true},
+        {"pin", false},
+        {"dark", true},
         {"reportsMoves", true}}},
-      {"MapView { preview: true }", false,
-       {{"lat", 0.0}, {"lon", 0.0}, {"zoom", 15.0}, {"interactive", false}, {"pin", true}, {"dark", false},
+      {"MapView { preview: true }",
+       false,
+       {{"lat", 0.0},
+        {"lon", 0.0},
+        {"zoom", 15.0},
+        {"interactive", false},
+        {"pin", true},
+        {"dark", false},
         {"reportsMoves", false}}},
   };
   for (const Case& c : cases) {
@@ -141,7 +158,8 @@ TEST_F(MapControl, ControlWithoutMovesIgnoresThem) {
   QQuickItem* map = make("MapView { id: m; property int seen: 0; onMoved: m.seen++ }");
   ASSERT_NE(map, nullptr);
   const QString name = mapViewChannelName(made.at(0).first);
-  tarn::test::runTask(ChannelHub::instance().invokeApp(name, "moved", QVariantMap{{"lat", 1.0}, {"lon", 2.0}, {"zoom", 3.0}}));
+  tarn::test::runTask(
+      ChannelHub::instance().invokeApp(name, "moved", QVariantMap{{"lat", 1.0}, {"lon", 2.0}, {"zoom", 3.0}}));
   EXPECT_EQ(map->property("seen").toInt(), 0);
 }
 
@@ -192,12 +210,9 @@ TEST(MapFallback, PanWrapsLongitudeAndClampsLatitude) {
     double zoom, dx, dy;
     MapCentre to;
   } cases[] = {
-      {{0, 0}, 0, -100, 0, {0, 140.625}},
-      {{0, 100}, 0, -100, 0, {0, -119.375}},
-      {{0, -179}, 0, 10, 0, {0, 166.9375}},
-      {{10, 0}, 0, 0, 1000, {85, 0}},
-      {{10, 0}, 0, 0, -1000, {-85, 0}},
-      {{0, 0}, 8, -256, 128, {0.703125, 1.40625}},
+      {{0, 0}, 0, -100, 0, {0, 140.625}},   {{0, 100}, 0, -100, 0, {0, -119.375}},
+      {{0, -179}, 0, 10, 0, {0, 166.9375}}, {{10, 0}, 0, 0, 1000, {85, 0}},
+      {{10, 0}, 0, 0, -1000, {-85, 0}},     {{0, 0}, 8, -256, 128, {0.703125, 1.40625}},
   };
   for (const Case& c : cases) {
     const MapCentre got = fallbackPanned(c.from, c.zoom, c.dx, c.dy);

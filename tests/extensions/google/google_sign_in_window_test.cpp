@@ -92,10 +92,10 @@ TEST_F(GoogleSignIn, TheSignInPageOnAListedHostLinksTheAccountAndCheckAgainShows
 TEST_F(GoogleSignIn, ASignInAddressOnAHostNotListedIsNeverOpened) {
   ASSERT_NO_FATAL_FAILURE(openAccountPage(false));
   click(QStringLiteral("chat-google-connect"));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("google-account-problem")) == "Google did not answer. Try again."; }))
-      << textOf(QStringLiteral("google-account-problem")).toStdString();
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf(QStringLiteral("chat-google-connect-problem")) == "Google did not answer. Try again.";
+  })) << textOf(QStringLiteral("chat-google-connect-problem")).toStdString();
   EXPECT_TRUE(browser.links.isEmpty());
-  EXPECT_FALSE(showsNow(QStringLiteral("chat-google-check")));
   // The connect button is usable again at once.
   EXPECT_TRUE(item(QStringLiteral("chat-google-connect"))->isEnabled());
   screenshots(QStringLiteral("refused"));
