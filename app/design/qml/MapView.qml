@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
 
@@ -34,9 +35,11 @@ Item {
         else return
         e.accepted = true
     }
-    Loader {
+    TarnPartSlot {
         id: loader
         anchors.fill: parent
+        fillsWidth: true
+        fillsHeight: true
         sourceComponent: map.hostMap ? hostView : drawnView
     }
     Component {
