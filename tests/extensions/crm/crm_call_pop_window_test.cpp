@@ -74,7 +74,7 @@ class CrmCallPop : public tarn::test::PhoneWindowTest {
   PageCatcher pages;
 };
 
-TEST_F(CrmCallPop, ARingingCallShowsTheCrmPopTheIssuesAndTheTimelineAndOpensTheCrmPageOnce) {
+TEST_F(CrmCallPop, ARingingCallShowsTheCrmPopTheIssuesAndTheTimeline) {
   tarn::test::WssProxy proxy(QStringLiteral("SHA-256"));
   ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
   tarn::call::test::FarEnd far(proxy, QStringLiteral("1002"));
