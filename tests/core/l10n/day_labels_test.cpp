@@ -18,10 +18,8 @@ TEST(DayLabels, TodayYesterdayOrTheDate) {
     QDate day;
     const char* expected;
   } cases[] = {
-      {today, "<app.screens.recents.today>"},
-      {today.addDays(-1), "<app.screens.recents.yesterday>"},
-      {today.addDays(-2), "Dec 27, 2026"},
-      {today.addDays(1), "Dec 30, 2026"},
+      {today, "<app.screens.recents.today>"}, {today.addDays(-1), "<app.screens.recents.yesterday>"},
+      {today.addDays(-2), "Dec 27, 2026"},    {today.addDays(1), "Dec 30, 2026"},
       {QDate(2025, 12, 28), "Dec 28, 2025"},
   };
   for (const Case& c : cases)
