@@ -1,5 +1,6 @@
 // The host program: creates the application and the UI engine, hands over to App's entry
 // point, and owns the desktop pieces around the window (tray, close-to-hide).
+#include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
@@ -7,12 +8,14 @@
 
 #include "app/core/accounts/secret_service_store.h"
 #include "app/platform/channels/channels.h"
+#include "app/platform/channels/platform_views.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
 #include "host/app_icon.h"
 #include "host/headset_channel.h"
 #include "host/host_channels.h"
 #include "host/launcher_badge.h"
+#include "host/map_view.h"
 #include "host/plugins.h"
 #include "host/ptt_channel.h"
 #include "host/tray.h"
@@ -66,6 +69,8 @@ int main(int argc, char* argv[]) {
   tarn::host::registerPttChannel(tarn::platform::ChannelHub::instance(), std::make_shared<tarn::host::PttAudio>());
   tarn::host::registerHeadsetChannel(tarn::platform::ChannelHub::instance(),
                                      [] { return QApplication::applicationDisplayName(); });
+  tarn::host::registerMapView(tarn::platform::ChannelHub::instance(), tarn::platform::PlatformViews::instance(),
+                              tarn::host::mapTileSourceFromSettings(QSettings()));
   switch (tarn::shell::runApp(engine, options)) {
     case tarn::shell::AppStartResult::handedOver:
       return 0;

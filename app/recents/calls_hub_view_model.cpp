@@ -18,6 +18,7 @@
 #include "app/core/history/company_names.h"
 #include "app/core/history/dial_helpers.h"
 #include "app/core/history/recents_providers.h"
+#include "app/core/l10n/day_labels.h"
 #include "app/core/numbers/number_format.h"
 #include "app/core/state/permission_state.h"
 #include "app/core/support/clock_providers.h"
@@ -340,14 +341,11 @@ QString textWith(const QString& key, const QVariantMap& args) {
   return app ? app->text(key, 0, args) : key;
 }
 
+// A call detail row's title: the day by calendar days, ", ", the time of day in the locale's clock.
 QString whenOf(const CallRecord& r) {
-  const QDateTime local = r.startTime.toLocalTime();
-  const QDate today = platform::systemClock().now().date();
-  const qint64 days = local.date().daysTo(today);
-  const QString day = days < 1    ? textOf(QStringLiteral("app.history.today"))
-                      : days == 1 ? textOf(QStringLiteral("app.history.yesterday"))
-                                  : QLocale().toString(local.date(), QStringLiteral("d MMM yyyy"));
-  return day + QStringLiteral(", ") + local.time().toString(QStringLiteral("HH:mm"));
+  const QDate today = platform::systemClock().now().toLocalTime().date();
+  return core::relativeDayLabel(r.startTime.toLocalTime().date(), today, textOf) + QStringLiteral(", ") +
+         core::formatClockTime(r.startTime);
 }
 
 QString directionOf(const CallRecord& r) {

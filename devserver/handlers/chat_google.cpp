@@ -5,6 +5,10 @@
 //   POST /api/v1/integrations/installs/:install/oauth/me/start  {authorization_url, expires_in}:
 //        state "google.authorization_url" when set, else the provider's sign-in page; an
 //        install other than the status's 404 "VELK-INT-GOOGLE-NOT-SET-UP"
+//        state "google.sign_in_page" (this server's page below) issues a one-time state with it
+//   GET  /fake-google/signin?state=  the provider's sign-in page as a browser meets it: the
+//        state the start issued links the account (the status reads connected) and is spent;
+//        any other state 400
 //   DELETE /api/v1/integrations/installs/:install/oauth/me  ends the user's link: the status
 //        reads not connected from then on (state "google.status"); another install 404
 //   GET  /api/v1/chat/google/drive/files?q=  {items: [DriveFile]}: state "google.drive_files"
@@ -18,6 +22,7 @@
 #include "devserver/handlers/chat_store.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QUuid>
 
 namespace tarn::devserver {
 namespace {
@@ -84,13 +89,36 @@ const ModuleRegistry::Add kChatGoogle([](DevServer& server) {
       [s](const Request& r) {
         if (r.params.value(QStringLiteral("install")) != statusOf(*s).value(QStringLiteral("install_id")).toString())
           return Reply::problem(404, QStringLiteral("VELK-INT-GOOGLE-NOT-SET-UP"), QStringLiteral("No such install"));
-        const QString url = s->state()
-                                .value(QStringLiteral("google.authorization_url"),
-                                       QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth?client_id=demo"))
-                                .toString();
+        QString url = s->state()
+                          .value(QStringLiteral("google.authorization_url"),
+                                 QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth?client_id=demo"))
+                          .toString();
+        const QString page = s->state().value(QStringLiteral("google.sign_in_page")).toString();
+        if (!page.isEmpty()) {
+          const QString state = QUuid::createUuid().toString(QUuid::WithoutBraces);
+          s->state().insert(QStringLiteral("google.oauth_state"), state);
+          url = page + QStringLiteral("?state=") + state;
+        }
         return Reply::json(
             QJsonObject{{QStringLiteral("authorization_url"), url}, {QStringLiteral("expires_in"), 600}});
       });
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/fake-google/signin"), [s](const Request& r) {
+    const QString issued = s->state().value(QStringLiteral("google.oauth_state")).toString();
+    Reply page;
+    page.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8")));
+    if (issued.isEmpty() || r.queryValue(QStringLiteral("state")) != issued) {
+      page.status = 400;
+      page.body = "<html><body>This sign-in link is not valid.</body></html>";
+      return page;
+    }
+    s->state().remove(QStringLiteral("google.oauth_state"));
+    QJsonObject status = statusOf(*s);
+    status.insert(QStringLiteral("connected"), true);
+    status.insert(QStringLiteral("needs_reconnect"), false);
+    s->state().insert(QStringLiteral("google.status"), status.toVariantMap());
+    page.body = "<html><body>Signed in. You may close this page.</body></html>";
+    return page;
+  });
   server.addHandler(
       QStringLiteral("DELETE"), QStringLiteral("/api/v1/integrations/installs/:install/oauth/me"),
       [s](const Request& r) {

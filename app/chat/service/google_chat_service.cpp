@@ -7,6 +7,7 @@
 #include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
 #include <QtCore/QRegularExpression>
+#include <QtNetwork/QHostAddress>
 
 namespace tarn::chat {
 
@@ -40,9 +41,24 @@ bool isGoogleSignInHost(const QString& host) {
   return form.match(host).hasMatch();
 }
 
+namespace {
+QStringList& extraSignInHosts() {
+  static QStringList hosts;
+  return hosts;
+}
+bool isLoopbackHost(const QString& host) {
+  QHostAddress address;
+  return host == u"localhost" || (address.setAddress(host) && address.isLoopback());
+}
+}  // namespace
+
+void setExtraGoogleSignInHosts(const QStringList& hosts) { extraSignInHosts() = hosts; }
+
 bool isGoogleSignInUrl(const QUrl& url) {
-  return url.isValid() && url.scheme() == u"https" && url.userInfo().isEmpty() &&
-         (url.port() == -1 || url.port() == 443) && isGoogleSignInHost(url.host());
+  if (!url.isValid() || !url.userInfo().isEmpty()) return false;
+  if (extraSignInHosts().contains(url.host()))
+    return url.scheme() == u"https" || (url.scheme() == u"http" && isLoopbackHost(url.host()));
+  return url.scheme() == u"https" && (url.port() == -1 || url.port() == 443) && isGoogleSignInHost(url.host());
 }
 
 QList<QString> emailAddressesIn(const QString& field) {

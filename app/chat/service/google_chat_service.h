@@ -10,6 +10,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 #include <QCoro/QCoroTask>
@@ -53,6 +54,9 @@ bool isGoogleSignInHost(const QString& host);
 // The sign-in pages are opened only on those hosts, exactly (no look-alike under another
 // domain), over https on the default port and without user information.
 bool isGoogleSignInUrl(const QUrl& url);
+// Hosts a sign-in page may also be on, each exactly: a test's stand-in page, which on a
+// loopback host may be plain http. Empty unless a test lists some.
+void setExtraGoogleSignInHosts(const QStringList& hosts);
 
 // The addresses of a To or Cc field: split at white space, "," and ";", empty pieces dropped.
 QList<QString> emailAddressesIn(const QString& field);

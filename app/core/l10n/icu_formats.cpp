@@ -30,6 +30,8 @@ struct LocaleFormats {
   std::unique_ptr<icu::SimpleDateFormat> date;
   std::unique_ptr<icu::SimpleDateFormat> time;
   std::unique_ptr<icu::SimpleDateFormat> monthDay;
+  std::unique_ptr<icu::SimpleDateFormat> time24;
+  std::unique_ptr<icu::SimpleDateFormat> time12;
   bool datesTried = false;
 };
 
@@ -129,6 +131,8 @@ void ensureDates(LocaleFormats& f, const QString& tag) {
   f.date = make(u"yMMMd");
   f.time = make(u"jm");
   f.monthDay = make(u"MMMd");
+  f.time24 = make(u"Hm");
+  f.time12 = make(u"hm");
 }
 
 std::unique_ptr<icu::TimeZone> zoneOf(const QDateTime& value) {
@@ -199,6 +203,10 @@ std::optional<QString> formatPercent(double value, const QString& tag) {
   icu::UnicodeString out;
   f.percent->format(value, out);
   return fromIcu(out);
+}
+
+std::optional<QString> formatTimeWithHours(const QDateTime& value, const QString& tag, bool use24Hour) {
+  return formatDateTime(value, tag, use24Hour ? &LocaleFormats::time24 : &LocaleFormats::time12);
 }
 
 std::optional<QString> formatDate(const QDateTime& value, const QString& tag) {

@@ -20,6 +20,8 @@ std::optional<QString> formatPercent(double value, const QString& tag);
 // CLDR skeletons "yMMMd" and "jm", in the date-time's own zone.
 std::optional<QString> formatDate(const QDateTime& value, const QString& tag);
 std::optional<QString> formatTime(const QDateTime& value, const QString& tag);
+// The time of day with a 24-hour ("Hm") or 12-hour ("hm") clock in the locale's style.
+std::optional<QString> formatTimeWithHours(const QDateTime& value, const QString& tag, bool use24Hour);
 // CLDR skeleton "MMMd": the short month and the day, without the year.
 std::optional<QString> formatMonthDay(const QDateTime& value, const QString& tag);
 

@@ -11,6 +11,9 @@ Rectangle {
     property real lon: 0
     property string label: ""
     function close() { full.visible = false; full.destroy() }
+    // A live place keeps the map on it as new positions arrive.
+    onLatChanged: mapControl.recenter(full.lat, full.lon)
+    onLonChanged: mapControl.recenter(full.lat, full.lon)
     objectName: "chat-location-full"
     anchors.fill: parent
     z: 900
@@ -47,7 +50,16 @@ Rectangle {
         width: parent.width
         height: parent.height - bar.height - buttons.height - 32
         color: TarnTokens.surface
-        TarnLabel { anchors.centerIn: parent; font.pixelSize: 48; color: TarnTokens.accent; text: "📍" }
+        MapView {
+            id: map
+            objectName: "chat-location-full-mapview"
+            anchors.fill: parent
+            lat: full.lat
+            lon: full.lon
+            zoom: 15
+            controller: MapViewController { id: mapControl }
+            accessibleName: full.label !== "" ? full.label : Texts.t("app.chat_x.location")
+        }
         TarnLabel {
             anchors.bottom: parent.bottom; anchors.bottomMargin: 16
             anchors.horizontalCenter: parent.horizontalCenter

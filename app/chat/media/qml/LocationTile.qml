@@ -2,9 +2,9 @@ import QtQuick
 import Tarn.Chat
 import Tarn.Design
 
-// A shared place in a message: a plain map box with its pin (the server offers no map tiles)
-// and the place's label; a tap opens the full view with the coordinates, Directions and Open
-// in Maps, whose links open in the system's maps through the app's link check.
+// A shared place in a message: a still map with its pin and the place's label; a tap opens
+// the full view with the coordinates, Directions and Open in Maps, whose links open in the
+// system's maps through the app's link check.
 Column {
     id: tile
     required property string messageId
@@ -22,12 +22,15 @@ Column {
         width: 260; height: 132; radius: 12
         color: TarnTokens.surface
         border.color: TarnTokens.border
-        TarnLabel {
-            anchors.centerIn: parent
-            anchors.verticalCenterOffset: -10
-            font.pixelSize: 32
-            color: TarnTokens.accent
-            text: "📍"
+        MapView {
+            objectName: "chat-location-preview-" + tile.messageId
+            anchors.fill: parent
+            anchors.margins: 1
+            preview: true
+            lat: tile.lat
+            lon: tile.lon
+            zoom: 14
+            accessibleName: tile.label !== "" ? tile.label : Texts.t("app.chat_x.location")
         }
         TarnLabel {
             anchors.bottom: parent.bottom; anchors.bottomMargin: 8

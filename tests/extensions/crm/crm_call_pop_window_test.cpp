@@ -1,0 +1,130 @@
+// A ringing call through a real Kamailio (secure WebSocket, SHA-256 digest) in the whole app's
+// window, against the stand-in server's CRM, issue tracker and customer timeline: the incoming
+// panel shows the CRM pop, the issue tracker's pop and the customer panel; answered by keyboard,
+// the call screen keeps the CRM pop.
+// Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-crm-pop-*.png.
+#include "app/call/context/caller_context.h"
+#include "app/call/context/caller_context_state.h"
+#include "app/call/phone/phone_controller.h"
+#include "app/call/public/sip_setup_service.h"
+#include "app/core/support/flavor.h"
+#include "tests/call/lines/line_peers.h"
+#include "tests/call/ui/phone_window_test.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtGui/QDesktopServices>
+
+using namespace std::chrono_literals;
+using tarn::call::CallState;
+using tarn::test::runTask;
+using tarn::test::waitUntil;
+
+namespace {
+
+class PageCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> links;
+  Q_INVOKABLE void open(const QUrl& url) { links.append(url); }
+};
+
+QJsonObject parsed(const char* json) { return QJsonDocument::fromJson(json).object(); }
+
+class CrmCallPop : public tarn::test::PhoneWindowTest {
+ protected:
+  void SetUp() override {
+    shotPrefix = QStringLiteral("crm-pop");
+    tarn::call::CrmPopOpenedKeys::instance().clearForTest();
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &pages, "open");
+    testOverrides = [this] {
+      std::vector<tarn::platform::Override> o;
+      const tarn::core::SipDevOverrides line = lineOverrides;
+      o.push_back(tarn::call::phoneControllerPartsProvider.overrideWith([line](tarn::platform::Ref& ref) {
+        tarn::call::PhoneController::Parts parts = tarn::call::phoneControllerParts(ref);
+        parts.media = std::make_shared<tarn::call::MediaSessionFactory>(nullptr, tarn::test::toneSource(440));
+        tarn::platform::ProviderContainer* c = &ref.container();
+        parts.setupService = [c, line] {
+          tarn::call::SipSetupService::Parts p = tarn::call::SipSetupService::create(*c).parts();
+          p.overrides = line;
+          return tarn::call::SipSetupService(p);
+        };
+        return parts;
+      }));
+      return o;
+    };
+  }
+  void TearDown() override {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    tarn::call::CrmPopOpenedKeys::instance().clearForTest();
+    SignInWindowTest::TearDown();
+  }
+  // Signs in with the device's line on the proxy, the far end registered as 1002.
+  void startOn(tarn::test::WssProxy& proxy, QJsonObject state) {
+    lineOverrides.webSocketUrl = proxy.wssUrl();
+    lineOverrides.extraTrustedCertificate = proxy.certificate();
+    state.insert(QStringLiteral("sip_setup.device_password"), proxy.password());
+    server.setState(state);
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    ASSERT_TRUE(
+        waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
+        << proxy.log().right(3000).toStdString();
+  }
+  tarn::core::SipDevOverrides lineOverrides;
+  PageCatcher pages;
+};
+
+TEST_F(CrmCallPop, ARingingCallShowsTheCrmPopTheIssuesAndTheTimeline) {
+  tarn::test::WssProxy proxy(QStringLiteral("SHA-256"));
+  ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
+  tarn::call::test::FarEnd far(proxy, QStringLiteral("1002"));
+  ASSERT_TRUE(far.start()) << proxy.log().right(3000).toStdString();
+  const QJsonObject crm = parsed(R"({"open_on":"ring","open_url":"https://crm.example/p/1002",
+      "contact":{"name":"Dana Whitfield","company":"Northwind","source":"Acme CRM"}})");
+  const QJsonObject jira = parsed(R"({"state":"ready",
+      "customer":{"account_id":"a1","display_name":"Dana Whitfield"},"organizations":["Northwind"],
+      "issues":[{"key":"SD-7","summary":"Printer jams","url":"https://jira.example/SD-7","priority":"High"}]})");
+  const QJsonObject timeline = parsed(R"({"hidden":[],"number":"1002",
+      "contact":{"company":"Northwind","email":"dana@northwind.example","id":"c1","name":"Dana Whitfield","notes":""},
+      "items":[{"at":"2026-12-20T10:30:00Z","channel":"voice","direction":"inbound","has_recording":false,
+                "has_transcript":false,"kind":"call"}],
+      "open_items":[{"at":"2026-12-21T09:00:00Z","kind":"task","text":"Send the new toner"}],
+      "memory":{"calls_analysed":2,"sentiment":"negative","sentiments":[],"summary":"Asked twice about toner",
+                "topics":[]}})");
+  ASSERT_NO_FATAL_FAILURE(startOn(proxy, QJsonObject{{"context.crm", QJsonObject{{"1002", crm}}},
+                                                     {"context.jira", QJsonObject{{"1002", QJsonArray{jira}}}},
+                                                     {"context.customer", QJsonObject{{"1002", timeline}}}}));
+  window->resize(1440, 900);
+
+  const QString farId = runTask(far.engine.call(QStringLiteral("201")), 10s);
+  ASSERT_TRUE(waitUntil([&] { return onlyCall() && onlyCall()->state == CallState::incoming; }, 15s))
+      << proxy.log().right(3000).toStdString();
+  ASSERT_TRUE(shown(QStringLiteral("incoming-panel")));
+  ASSERT_TRUE(shown(QStringLiteral("crm-pop")));
+  EXPECT_EQ(textOf(QStringLiteral("crm-pop-name")), QStringLiteral("Dana Whitfield · Northwind"));
+  ASSERT_TRUE(shown(QStringLiteral("jira-pop")));
+  ASSERT_TRUE(shown(QStringLiteral("jira-pop-issue-SD-7")));
+  ASSERT_TRUE(shown(QStringLiteral("customer-panel")));
+  ASSERT_TRUE(shown(QStringLiteral("customer-panel-last")));
+  // The pop's own button names the CRM page.
+  auto* context = qvariant_cast<tarn::call::CallerContextState*>(item(QStringLiteral("crm-pop"))->property("context"));
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->crmButtonUrl(), "https://crm.example/p/1002");
+  EXPECT_EQ(context->phase(), "ring");
+  screenshots(QStringLiteral("ringing"));
+
+  ASSERT_TRUE(tabTo(QStringLiteral("call-answer"))) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  ASSERT_TRUE(far.seen.reaches(farId, CallState::active, 20s));
+  ASSERT_TRUE(shown(QStringLiteral("crm-pop")));
+  screenshots(QStringLiteral("answered"));
+  // Answered, the page is claimed for this call already: it is not opened for the answer.
+  EXPECT_TRUE(tarn::call::CrmPopOpenedKeys::instance().contains(context->callId() + "|answer"));
+  runTask(far.engine.hangUp(farId), 10s);
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
+}  // namespace
+
+#include "crm_call_pop_window_test.moc"
