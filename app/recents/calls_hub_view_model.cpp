@@ -19,6 +19,7 @@
 #include "app/core/history/dial_helpers.h"
 #include "app/core/history/recents_providers.h"
 #include "app/core/l10n/day_labels.h"
+#include "app/core/l10n/locales.h"
 #include "app/core/numbers/number_format.h"
 #include "app/core/state/permission_state.h"
 #include "app/core/support/clock_providers.h"
@@ -412,14 +413,17 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
   d.insert(QStringLiteral("screeningId"), screening ? screening->id : QString());
   const std::optional<voicemail::TranscriptRecord> transcript =
       r.isLocal() ? std::nullopt : callTranscripts_.value(r.id);
-  d.insert(QStringLiteral("transcript"),
-           transcript ? voicemail::transcriptSheet(transcript,
-                                                   [](const QString& key, const QVariantMap& args) {
-                                                     const shell::ShellServices* app = shell::shellServices();
-                                                     return app ? app->text(key, 0, args) : key;
-                                                   })
-                            .value(QStringLiteral("lines"))
-                      : QVariantList());
+  QVariantList transcriptLines;
+  if (transcript) {
+    const auto text = [](const QString& key, const QVariantMap& args) {
+      const shell::ShellServices* app = shell::shellServices();
+      return app ? app->text(key, 0, args) : key;
+    };
+    transcriptLines = voicemail::transcriptSheet(transcript, text, core::currentCaptionLanguageTag())
+                          .value(QStringLiteral("lines"))
+                          .toList();
+  }
+  d.insert(QStringLiteral("transcript"), transcriptLines);
   d.insert(QStringLiteral("screeningDetail"),
            screening ? screenedLinkSubtitle(*screening, [](const QString& key) { return textOf(key); }) : QString());
   QVariantList related;

@@ -101,8 +101,10 @@ bool CrmPopOpenedKeys::claim(const QString& callId, const QString& number, const
   const QString key = who + QLatin1Char('|') + phase;
   if (keys_.contains(key)) return false;
   add(key);
-  // A page opened while the call rang is not opened again when it is answered.
+  // A page opened while the call rang is not opened again when it is answered, nor (when the
+  // answered call's view claimed first) by the ringing panel that is still there.
   add(who + QStringLiteral("|answer"));
+  add(who + QStringLiteral("|ring"));
   return true;
 }
 

@@ -82,10 +82,16 @@ void CallerContextState::showCrm(const platform::AsyncValue<std::optional<CrmPop
 
 void CallerContextState::maybeOpenCrm() {
   if (!crm_ || !crmPopShouldOpen(*crm_, phase_)) return;
-  if (!CrmPopOpenedKeys::instance().claim(callId_, number_.trimmed(), phase_)) return;
+  // The key is claimed only when the page is handed on: a view gone before its queued step
+  // (the ringing panel replaced by the call screen) leaves the page to the view that stays. By
+  // then the view's call id has arrived, so every view of the call claims the same key.
   const QString url = crm_->openUrl->toString();
   QMetaObject::invokeMethod(
-      this, [this, url] { emit openPage(url); }, Qt::QueuedConnection);
+      this,
+      [this, url, phase = phase_] {
+        if (CrmPopOpenedKeys::instance().claim(callId_, number_.trimmed(), phase)) emit openPage(url);
+      },
+      Qt::QueuedConnection);
 }
 
 QString CallerContextState::crmSourceKey() const {

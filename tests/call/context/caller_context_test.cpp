@@ -94,6 +94,9 @@ TEST(CallerContextRules, EachCallOpensItsPageOnceAndTheKeysStayBounded) {
   EXPECT_TRUE(keys.claim(QStringLiteral("call-1"), QStringLiteral("5550123"), QStringLiteral("ring")));
   EXPECT_FALSE(keys.claim(QStringLiteral("call-1"), QStringLiteral("5550123"), QStringLiteral("ring")));
   EXPECT_FALSE(keys.claim(QStringLiteral("call-1"), QStringLiteral("5550123"), QStringLiteral("answer")));
+  // The answered call's view may claim before the ringing panel: the panel opens nothing after it.
+  EXPECT_TRUE(keys.claim(QStringLiteral("call-2"), QStringLiteral("5550125"), QStringLiteral("answer")));
+  EXPECT_FALSE(keys.claim(QStringLiteral("call-2"), QStringLiteral("5550125"), QStringLiteral("ring")));
   // Without a call id the number is the key: a second call from it opens nothing.
   EXPECT_TRUE(keys.claim(QString(), QStringLiteral("5550124"), QStringLiteral("answer")));
   EXPECT_FALSE(keys.claim(QString(), QStringLiteral("5550124"), QStringLiteral("answer")));

@@ -111,6 +111,9 @@ TEST_F(CrmCallPop, ARingingCallShowsTheCrmPopTheIssuesAndTheTimeline) {
   ASSERT_NE(context, nullptr);
   EXPECT_EQ(context->crmButtonUrl(), "https://crm.example/p/1002");
   EXPECT_EQ(context->phase(), "ring");
+  // The CRM asked for its page to open while the call rings: it opens once.
+  ASSERT_TRUE(waitUntil([&] { return !pages.links.isEmpty(); }));
+  EXPECT_EQ(pages.links, QList<QUrl>{QUrl(QStringLiteral("https://crm.example/p/1002"))});
   screenshots(QStringLiteral("ringing"));
 
   ASSERT_TRUE(tabTo(QStringLiteral("call-answer"))) << focusName().toStdString();
@@ -119,8 +122,9 @@ TEST_F(CrmCallPop, ARingingCallShowsTheCrmPopTheIssuesAndTheTimeline) {
   ASSERT_TRUE(far.seen.reaches(farId, CallState::active, 20s));
   ASSERT_TRUE(shown(QStringLiteral("crm-pop")));
   screenshots(QStringLiteral("answered"));
-  // Answered, the page is claimed for this call already: it is not opened for the answer.
+  // Answered, the page was opened for this call already: it is not opened again.
   EXPECT_TRUE(tarn::call::CrmPopOpenedKeys::instance().contains(context->callId() + "|answer"));
+  EXPECT_EQ(pages.links.size(), 1);
   runTask(far.engine.hangUp(farId), 10s);
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
 }

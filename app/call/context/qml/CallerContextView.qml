@@ -20,7 +20,7 @@ Column {
         outbound: view.outbound
         phase: view.phase
         callId: view.callId
-        onOpenPage: url => Qt.callLater(() => Shell.openExternalLink(url))
+        onOpenPage: url => Shell.openExternalLink(url)
     }
 
     CrmPopView { width: view.width; context: state_ }
