@@ -2,8 +2,8 @@
 // What a screen reader reads of the running app: a window test whose walk() reads the app's
 // accessibility tree over AT-SPI in a separate walker process (tests/support/atspi_walk.py, as
 // Orca reads it), and check() walks a screen at 420 and 1440 px and fails on every finding (an
-// interactive element without a name, a row without a name or an action). Needs an X display
-// and the accessibility bus on the test's session bus (dbus-run-session, xvfb-run,
+// interactive element without a name, a row without a name, or without an action and controls).
+// Needs an X display and the accessibility bus on the test's session bus (dbus-run-session, xvfb-run,
 // QT_QPA_PLATFORM=xcb, QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1) and TARN_SOURCE_DIR: declare the test
 // with tarn_add_screen_reader_test (tests/support/CMakeLists.txt), which sets them all.
 #include "tests/auth/ui/sign_in_window_test.h"
