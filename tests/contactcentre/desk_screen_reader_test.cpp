@@ -4,7 +4,7 @@
 // sighted user reads in them.
 #include "app/core/state/permission_state.h"
 #include "app/platform/state/view_model.h"
-#include "tests/shell/screen_reader_window_test.h"
+#include "tests/support/screen_reader_window_test.h"
 
 using tarn::test::Tree;
 using tarn::test::waitFor;

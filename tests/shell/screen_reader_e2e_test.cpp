@@ -2,7 +2,7 @@
 // AT-SPI by a separate walker process (as Orca reads it), holds no interactive element without a
 // name and no list row without a name or an action to open it; the rows say what a sighted user
 // reads in them. Runs on an X display with the accessibility bus on the test's own session bus.
-#include "tests/shell/screen_reader_window_test.h"
+#include "tests/support/screen_reader_window_test.h"
 
 using tarn::test::Tree;
 using tarn::test::waitUntil;

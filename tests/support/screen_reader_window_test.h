@@ -1,10 +1,11 @@
 #pragma once
 // What a screen reader reads of the running app: a window test whose walk() reads the app's
-// accessibility tree over AT-SPI in a separate walker process (tests/shell/atspi_walk.py, as
+// accessibility tree over AT-SPI in a separate walker process (tests/support/atspi_walk.py, as
 // Orca reads it), and check() walks a screen at 420 and 1440 px and fails on every finding (an
-// interactive element without a name, a row without a name or an action). Needs an X display
-// and the accessibility bus on the test's session bus (dbus-run-session, xvfb-run,
-// QT_QPA_PLATFORM=xcb, QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1) and TARN_SOURCE_DIR.
+// interactive element without a name, a row without a name, or without an action and controls).
+// Needs an X display and the accessibility bus on the test's session bus (dbus-run-session, xvfb-run,
+// QT_QPA_PLATFORM=xcb, QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1) and TARN_SOURCE_DIR: declare the test
+// with tarn_add_screen_reader_test (tests/support/CMakeLists.txt), which sets them all.
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QFile>
@@ -42,7 +43,7 @@ class ScreenReaderWindowTest : public SignInWindowTest {
     QProcess walker;
     const QString out = QStringLiteral("%1/tarn-screen-reader-%2.json")
                             .arg(qEnvironmentVariable("TARN_SCREENSHOT_DIR", QStringLiteral("/tmp")), screen);
-    walker.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TARN_SOURCE_DIR "/tests/shell/atspi_walk.py"),
+    walker.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TARN_SOURCE_DIR "/tests/support/atspi_walk.py"),
                                                       QString::number(QCoreApplication::applicationPid()), out});
     const bool ended =
         tarn::test::waitUntil([&] { return walker.state() == QProcess::NotRunning; }, std::chrono::seconds(90));

@@ -5,7 +5,8 @@ Usage: atspi_walk.py PID OUT.json
 
 Writes {"nodes": [...], "findings": [...]}: every showing node (role, name, actions, path)
 and what a screen-reader user could not use: an interactive element without a name, a list
-row without a name or without an action to open it.
+row without a name, or one without an action to open it that holds no controls of its own (a
+card whose actions are its buttons is read and then used through them).
 """
 import json
 import sys
@@ -31,32 +32,37 @@ def actions_of(acc):
 
 
 def walk(acc, path, nodes, depth=0):
+    """Appends the showing subtree; returns whether it holds a named, enabled control."""
     if depth > 80 or len(nodes) > 6000:
-        return
+        return False
     try:
         states = acc.getState()
         role = acc.getRoleName()
         name = (acc.name or "").strip()
     except Exception:  # the item went away while it was read
-        return
+        return False
     showing = states.contains(pyatspi.STATE_SHOWING) and states.contains(pyatspi.STATE_VISIBLE)
     if depth > 0 and not showing:
-        return
+        return False
     here = path + [role + (": " + name if name else "")]
-    nodes.append({
+    node = {
         "role": role,
         "name": name,
         "actions": actions_of(acc),
         "enabled": states.contains(pyatspi.STATE_ENABLED),
         "path": " > ".join(here[-4:]),
-    })
+    }
+    nodes.append(node)
+    controls = False
     for i in range(acc.childCount):
         try:
             child = acc.getChildAtIndex(i)
         except Exception:
             continue
         if child is not None:
-            walk(child, here, nodes, depth + 1)
+            controls = walk(child, here, nodes, depth + 1) or controls
+    node["controls"] = controls
+    return controls or (role in INTERACTIVE and node["enabled"] and bool(name))
 
 
 def main():
@@ -88,7 +94,7 @@ def main():
         if n["role"] in ROWS:
             if not n["name"]:
                 findings.append("list row without a name: " + n["path"])
-            elif not OPENS.intersection(n["actions"]):
+            elif not OPENS.intersection(n["actions"]) and not n["controls"]:
                 findings.append("list row that cannot be activated: " + n["path"])
     json.dump({"nodes": nodes, "findings": findings}, open(out, "w"), indent=1)
     return 0
