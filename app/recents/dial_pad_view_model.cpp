@@ -13,6 +13,7 @@
 #include "app/core/numbers/number_format.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/registry/line_refresh.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QDebug>
@@ -147,6 +148,7 @@ QCoro::Task<void> DialPadViewModel::runLineRefresh() {
   }
   if (!*alive) co_return;
   refreshingLine_ = false;
+  shell::runLineRefreshedHooks(container());
   const call::TextLookup texts = [](const QString& key, const QVariantMap& args) {
     const shell::ShellServices* app = shell::shellServices();
     return app ? app->text(key, 0, args) : key;

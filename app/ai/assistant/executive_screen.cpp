@@ -40,18 +40,18 @@ void ExecutiveScreenState::start() {
   if (started_) return;
   started_ = true;
   // Each showing of the page loads afresh, whatever an earlier one left behind.
-  container().invalidate(executiveDataProvider);
-  watch(executiveDataProvider, [this](const platform::AsyncValue<ExecutiveData>& v) { follow(v); });
+  container().invalidate(executiveOverviewProvider);
+  watch(executiveOverviewProvider, [this](const platform::AsyncValue<ExecutiveOverview>& v) { follow(v); });
 }
 
-void ExecutiveScreenState::retry() { container().invalidate(executiveDataProvider); }
+void ExecutiveScreenState::retry() { container().invalidate(executiveOverviewProvider); }
 
 QString ExecutiveScreenState::text(const QString& key, const QString& fallback, const QVariantMap& values,
                                    int revision) const {
   return shellTextOr(key, fallback, values, revision);
 }
 
-void ExecutiveScreenState::follow(const platform::AsyncValue<ExecutiveData>& value) {
+void ExecutiveScreenState::follow(const platform::AsyncValue<ExecutiveOverview>& value) {
   state_ = value;
   // The panel starts from the loaded choice; a reload keeps what the user chose since.
   if (!selectionSet_ && value.isData() && value.value().settings) {
@@ -78,15 +78,15 @@ QString ExecutiveScreenState::view() const {
 }
 
 QString ExecutiveScreenState::errorMessage() const {
-  if (!state_.hasValue()) return state_.hasError() ? toExecutiveLoadError(state_.error()).message : QString();
-  const ExecutiveData& d = state_.value();
-  if (d.settingsError) return d.settingsError->message;
-  if (d.executivesError) return d.executivesError->message;
+  if (!state_.hasValue()) return state_.hasError() ? toLoadProblem(state_.error()).text : QString();
+  const ExecutiveOverview& d = state_.value();
+  if (d.settingsProblem) return d.settingsProblem->text;
+  if (d.executivesProblem) return d.executivesProblem->text;
   return {};
 }
 
 bool ExecutiveScreenState::compactError() const {
-  return view() == u"list" && (state_.value().settingsError || state_.value().executivesError);
+  return view() == u"list" && (state_.value().settingsProblem || state_.value().executivesProblem);
 }
 
 bool ExecutiveScreenState::hasPanel() const {
@@ -175,7 +175,7 @@ void ExecutiveScreenState::toggle(const QString& userId) {
         if (!*alive) co_return;
         self->busy_.remove(userId);
         if (ok) {
-          self->container().invalidate(executiveDataProvider);
+          self->container().invalidate(executiveOverviewProvider);
         } else {
           emit self->notice(shellTextOr(QStringLiteral("app.exec.switch_failed"),
                                         QStringLiteral("The status was not changed"), {}, 0));

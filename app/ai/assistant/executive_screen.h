@@ -1,6 +1,6 @@
 #pragma once
 // The state of the executive and assistant page ("/settings/executive", qml/ExecutiveScreen.qml):
-// the data of executiveDataProvider turned into one of its views, the executive's screening
+// the data of executiveOverviewProvider turned into one of its views, the executive's screening
 // panel (selection and busy, the selection kept across reloads) and a row per executive with its
 // own busy flag. Texts go through `text` (textOr: the catalogue, else the English fallback).
 // Threading: event loop only.
@@ -77,11 +77,11 @@ class ExecutiveScreenState : public platform::ViewModel {
   void notice(const QString& text);
 
  private:
-  void follow(const platform::AsyncValue<ExecutiveData>& value);
+  void follow(const platform::AsyncValue<ExecutiveOverview>& value);
   void rebuild();
 
   std::unique_ptr<platform::KeyedListModel<ExecutiveRowItem, QString>> rows_;
-  platform::AsyncValue<ExecutiveData> state_ = platform::AsyncValue<ExecutiveData>::loading();
+  platform::AsyncValue<ExecutiveOverview> state_ = platform::AsyncValue<ExecutiveOverview>::loading();
   QString selected_;
   bool selectionSet_ = false;
   bool panelBusy_ = false;

@@ -102,61 +102,61 @@ QCoro::Task<void> ExecutivesApi::setExecutiveStatus(QString userId, QString kind
   (void)co_await std::move(sending);
 }
 
-ExecutiveLoadError toExecutiveLoadError(std::exception_ptr error) {
+LoadProblem toLoadProblem(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const platform::HttpException& e) {
-    ExecutiveLoadError out{core::isServerOutdated(e), {}};
+    LoadProblem out{core::isServerOutdated(e), {}};
     if (e.response) {
       const QJsonValue detail = bodyObject(*e.response).value(QStringLiteral("detail"));
       const QString text = detail.isString() ? detail.toString().trimmed() : QString();
-      out.message =
-          !text.isEmpty() && text.size() <= 300 ? text : QStringLiteral("HTTP %1").arg(e.response->statusCode);
+      out.text = !text.isEmpty() && text.size() <= 300 ? text : QStringLiteral("HTTP %1").arg(e.response->statusCode);
     } else {
-      out.message = e.message.isEmpty() ? platform::toString(e.kind) : e.message;
+      out.text = e.message.isEmpty() ? platform::toString(e.kind) : e.message;
     }
     return out;
   } catch (const std::exception& e) {
-    return ExecutiveLoadError{false, QString::fromUtf8(e.what())};
+    return LoadProblem{false, QString::fromUtf8(e.what())};
   } catch (...) {
-    return ExecutiveLoadError{false, QStringLiteral("unknown failure")};
+    return LoadProblem{false, QStringLiteral("unknown failure")};
   }
 }
 
-QCoro::Task<ExecutiveData> loadExecutiveData(const ExecutivesApi& api) {
-  ExecutiveData out;
+QCoro::Task<ExecutiveOverview> loadExecutiveOverview(const ExecutivesApi& api) {
+  ExecutiveOverview out;
   // Both requests are under way together; each failure is kept on its own side.
   QCoro::Task<ExecutiveSettings> settings = api.getSettings();
   QCoro::Task<QList<ExecutiveLink>> executives = api.listAllExecutives();
   try {
     out.settings = co_await std::move(settings);
   } catch (...) {
-    out.settingsError = toExecutiveLoadError(std::current_exception());
+    out.settingsProblem = toLoadProblem(std::current_exception());
   }
   try {
     out.executives = co_await std::move(executives);
   } catch (...) {
-    out.executivesError = toExecutiveLoadError(std::current_exception());
+    out.executivesProblem = toLoadProblem(std::current_exception());
   }
   co_return out;
 }
 
-const platform::FutureProvider<ExecutiveData> executiveDataProvider(
-    QStringLiteral("executiveDataProvider"), [](platform::Ref& ref) -> QCoro::Task<ExecutiveData> {
+const platform::FutureProvider<ExecutiveOverview> executiveOverviewProvider(
+    QStringLiteral("executiveOverviewProvider"), [](platform::Ref& ref) -> QCoro::Task<ExecutiveOverview> {
       std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
       if (!api) throw std::runtime_error("not signed in");
-      QCoro::Task<ExecutiveData> loading = loadExecutiveData(api->group<ExecutivesApi>());
-      ExecutiveData data = co_await std::move(loading);
+      QCoro::Task<ExecutiveOverview> loading = loadExecutiveOverview(api->group<ExecutivesApi>());
+      ExecutiveOverview data = co_await std::move(loading);
       co_return data;
     });
 
-ExecutiveView executiveViewOf(const ExecutiveData& data) {
-  if ((data.settingsError && data.settingsError->outdated) || (data.executivesError && data.executivesError->outdated))
+ExecutiveView executiveViewOf(const ExecutiveOverview& data) {
+  if ((data.settingsProblem && data.settingsProblem->outdated) ||
+      (data.executivesProblem && data.executivesProblem->outdated))
     return ExecutiveView::outdated;
-  if (data.settingsError && data.executivesError) return ExecutiveView::fullError;
+  if (data.settingsProblem && data.executivesProblem) return ExecutiveView::fullError;
   const bool noAssistants = !data.settings || data.settings->assistants.isEmpty();
   const bool noExecutives = !data.executives || data.executives->isEmpty();
-  if (!data.settingsError && !data.executivesError && noAssistants && noExecutives) return ExecutiveView::none;
+  if (!data.settingsProblem && !data.executivesProblem && noAssistants && noExecutives) return ExecutiveView::none;
   return ExecutiveView::list;
 }
 

@@ -8,7 +8,7 @@
 //   ExecutivesApi::updateSettings     PATCH /me/executive, If-Match "*", both keys always written
 //   ExecutivesApi::setExecutiveStatus PATCH /me/executives/{user_id}/status {"kind", "status_id": null,
 //                                     "temporary": null}
-// Every call throws the HTTP client's failure; loadExecutiveData never fails.
+// Every call throws the HTTP client's failure; loadExecutiveOverview never fails.
 // Threading: event loop only.
 
 #include "app/core/http/api_client.h"
@@ -96,28 +96,28 @@ class ExecutivesApi : public core::RestGroup {
   QCoro::Task<void> setExecutiveStatus(QString userId, QString kind) const;
 };
 
-struct ExecutiveLoadError {
+struct LoadProblem {
   bool outdated = false;  // the server is too old for the call
-  QString message;
-  bool operator==(const ExecutiveLoadError&) const = default;
+  QString text;
+  bool operator==(const LoadProblem&) const = default;
 };
 
-struct ExecutiveData {
+struct ExecutiveOverview {
   std::optional<ExecutiveSettings> settings;
   std::optional<QList<ExecutiveLink>> executives;
-  std::optional<ExecutiveLoadError> settingsError;
-  std::optional<ExecutiveLoadError> executivesError;
-  bool operator==(const ExecutiveData&) const = default;
+  std::optional<LoadProblem> settingsProblem;
+  std::optional<LoadProblem> executivesProblem;
+  bool operator==(const ExecutiveOverview&) const = default;
 };
 
-ExecutiveLoadError toExecutiveLoadError(std::exception_ptr error);
+LoadProblem toLoadProblem(std::exception_ptr error);
 // Both loads at once, each failure kept beside the other's result.
-QCoro::Task<ExecutiveData> loadExecutiveData(const ExecutivesApi& api);
+QCoro::Task<ExecutiveOverview> loadExecutiveOverview(const ExecutivesApi& api);
 // The active account's data; invalidating it loads again.
-extern const platform::FutureProvider<ExecutiveData> executiveDataProvider;
+extern const platform::FutureProvider<ExecutiveOverview> executiveOverviewProvider;
 
 // What the screen shows, by the first rule that holds.
 enum class ExecutiveView { outdated, fullError, none, list };
-ExecutiveView executiveViewOf(const ExecutiveData& data);
+ExecutiveView executiveViewOf(const ExecutiveOverview& data);
 
 }  // namespace tarn::ai

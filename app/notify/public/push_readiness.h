@@ -68,6 +68,9 @@ class PushReadinessNotifier final : public platform::Notifier<PushReadiness> {
   PushReadiness build(platform::Ref& ref) override;
   QCoro::Task<void> refresh();
   void onRegistrationChanged(types::RegistrationState state);
+  // After the keypad's line refresh: the checks run again when they have run before (a report
+  // is held); a failure only ends `checking`.
+  void afterLineRefresh();
   // The test call runs on the mobile hosts only: on this desktop host (and while a test runs)
   // it changes nothing.
   void runTestCall();

@@ -127,6 +127,11 @@ QCoro::Task<void> PushReadinessNotifier::runRefresh() {
   }
 }
 
+void PushReadinessNotifier::afterLineRefresh() {
+  if (!hasState() || !state().report) return;
+  platform::detach(refresh(), QStringLiteral("readiness refresh after the line's"));
+}
+
 void PushReadinessNotifier::onRegistrationChanged(RegistrationState registration) {
   if (!hasState() || !state().inputs || !state().report) return;
   if (state().checking) {

@@ -3,10 +3,14 @@
 #include "app/notify/readiness/readiness_screen_state.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/registry/feature_registry.h"
+#include "app/registry/line_refresh.h"
 
 TARN_SCREEN_STATE(ReadinessScreen) { return new tarn::notify::ReadinessScreenState(); }
 
 TARN_FEATURE(readiness) {
+  tarn::shell::addLineRefreshedHook([](tarn::platform::ProviderContainer& c) {
+    c.readNotifier(tarn::notify::pushReadinessProvider).afterLineRefresh();
+  });
   // The readiness card in the settings: opens the page, and says whether anything blocks calls.
   r.addSetting({QStringLiteral("open-readiness"),
                 QStringLiteral("app.readiness.title"),

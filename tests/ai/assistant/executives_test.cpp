@@ -72,8 +72,8 @@ TEST(ExecutiveRecords, TextOrFallsBackWithItsNamedValues) {
 }
 
 TEST(ExecutiveRecords, TheViewIsTheFirstRuleThatHolds) {
-  const ExecutiveLoadError old{true, "HTTP 404"};
-  const ExecutiveLoadError failed{false, "HTTP 500"};
+  const LoadProblem old{true, "HTTP 404"};
+  const LoadProblem failed{false, "HTTP 500"};
   ExecutiveSettings withAssistant = ExecutiveSettings::fromJson(QJsonObject{
       {"assistants", QJsonArray{QJsonObject{{"name", "A"}, {"user_id", "u"}, {"can_control_status", false}}}},
       {"private_callers", QJsonArray()},
@@ -81,7 +81,7 @@ TEST(ExecutiveRecords, TheViewIsTheFirstRuleThatHolds) {
   ExecutiveSettings alone = withAssistant;
   alone.assistants.clear();
   struct Case {
-    ExecutiveData data;
+    ExecutiveOverview data;
     ExecutiveView want;
   } cases[] = {
       {{std::nullopt, QList<ExecutiveLink>{}, old, std::nullopt}, ExecutiveView::outdated},
@@ -215,4 +215,36 @@ TEST_F(ExecutiveServer, AFailureWithoutAReplyShowsItsOwnMessageAndPagesStopAtTwe
   // A repeated id shows once.
   EXPECT_EQ(state.executiveCount(), 1);
   EXPECT_EQ(state.rows().at(0).subtitle, "10001");
+}
+
+TEST_F(ExecutiveServer, TheOverviewKeepsEachHalfsProblemAndReadsAtMostTwentyFullPages) {
+  // Not an executive: the settings half carries the server's detail, the executives still load.
+  route("GET", "/api/v1/me/executive", 403, {{"code", "VELK-FORBIDDEN"}, {"detail", "Not an executive"}});
+  QJsonArray full;
+  for (int i = 0; i < 100; ++i)
+    full.append(executive(QStringLiteral("g-%1").arg(i, 5, 10, QChar(u'0')), false, QJsonValue::Null));
+  route("GET", "/api/v1/me/executives", 200, {{"items", full}, {"next_cursor", "more"}});
+  auto sub = container.listen(executiveOverviewProvider, [](const auto&) {});
+  ASSERT_TRUE(waitUntil([&] { return container.read(executiveOverviewProvider).hasValue(); }));
+  const ExecutiveOverview got = container.read(executiveOverviewProvider).value();
+  EXPECT_FALSE(got.settings);
+  EXPECT_EQ(got.settingsProblem, (LoadProblem{false, "Not an executive"}));
+  ASSERT_TRUE(got.executives);
+  EXPECT_EQ(got.executives->size(), 2000);
+  EXPECT_EQ(got.executives->at(1999).userId, "g-00099");
+  EXPECT_FALSE(got.executivesProblem);
+  EXPECT_EQ(logOf("GET", "/api/v1/me/executives").size(), 20);
+
+  // A failure without a detail reads as its status; a too-long detail is no detail.
+  route("GET", "/api/v1/me/executive", 500, {{"code", "VELK-INTERNAL"}, {"detail", QString(301, u'x')}});
+  route("GET", "/api/v1/me/executives", 502, {});
+  container.invalidate(executiveOverviewProvider);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto v = container.read(executiveOverviewProvider);
+    return v.hasValue() && v.value().executivesProblem;
+  }));
+  const ExecutiveOverview failed = container.read(executiveOverviewProvider).value();
+  EXPECT_EQ(failed.settingsProblem, (LoadProblem{false, "HTTP 500"}));
+  EXPECT_EQ(failed.executivesProblem, (LoadProblem{false, "HTTP 502"}));
+  EXPECT_FALSE(failed.executives);
 }

@@ -36,6 +36,7 @@
 #include "app/core/history/desktop_extras.h"
 #include "app/core/history/recents_providers.h"
 #include "app/core/numbers/number_format.h"
+#include "app/notify/public/push_readiness.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/view_model.h"
@@ -92,6 +93,12 @@ class CallWindow : public tarn::test::PhoneWindowTest {
         };
         return parts;
       }));
+      // This computer's facts as all good, so that only a line refresh runs the checks again.
+      o.push_back(tarn::notify::readinessProbeProvider.overrideWithValue(
+          tarn::notify::ReadinessProbe{[this]() -> QCoro::Task<tarn::notify::ReadinessSignals> {
+            ++readinessChecks;
+            co_return tarn::notify::ReadinessSignals{true, true, true};
+          }}));
       return o;
     };
     peer.handler = [this](const SipMessage& m) { onLine(m); };
@@ -217,6 +224,7 @@ class CallWindow : public tarn::test::PhoneWindowTest {
   std::optional<SipMessage> lastInvite;
   std::optional<SipMessage> refer;
   bool byeAfterRefer = true;
+  int readinessChecks = 0;
   // Where the phone's line goes: the loopback peer unless a test sends it elsewhere.
   tarn::core::SipDevOverrides lineOverrides;
 };
@@ -680,21 +688,30 @@ TEST_F(CallWindow, TheKeypadsPullToRefreshRegistersTheLineAgainAndARingingAvatar
   phone().setState(ready);
   ASSERT_TRUE(waitUntil(callEnabled));
   click(QStringLiteral("dialer-backspace"));
+  // Once the readiness checks have run, each line refresh runs them again (with nothing to fix,
+  // a registration change alone would not).
+  tarn::platform::ProviderContainer& app = *tarn::platform::ViewModel::defaultContainer();
+  runTask(app.readNotifier(tarn::notify::pushReadinessProvider).refresh(), 10s);
+  ASSERT_EQ(tarn::notify::blockingIssueCount(app.read(tarn::notify::pushReadinessProvider)), 0);
   for (const int width : {420, 1440}) {
     SCOPED_TRACE(width);
     window->resize(width, 860);
     click(QStringLiteral("shell-tab-keypad"));
     ASSERT_TRUE(shown(QStringLiteral("keypad-refresh")));
     const auto before = registers();
+    const int checked = readinessChecks;
     dragDown(QStringLiteral("keypad-scroll"), 40, 16);
     ASSERT_TRUE(waitUntil([&] { return registers() > before; }, 10s));
     ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == registered; }, 15s))
         << textOf(QStringLiteral("tarn-toast-message")).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return readinessChecks > checked; }));
     screenshot(QStringLiteral("keypad-refresh-light-%1").arg(width));
     // By keyboard: F5 while the page shows.
     const auto again = registers();
+    const int checkedAgain = readinessChecks;
     key(Qt::Key_F5);
     ASSERT_TRUE(waitUntil([&] { return registers() > again; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return readinessChecks > checkedAgain; }, 15s));
   }
 
   const QString callId = QStringLiteral("in-ring@far");

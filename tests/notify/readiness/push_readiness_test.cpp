@@ -107,6 +107,26 @@ TEST_F(PushReadinessTest, SignedInAndRegisteredTheServerCountsAsReachedWithoutAR
   EXPECT_EQ(status(CheckId::line), CheckStatus::fail);
 }
 
+TEST_F(PushReadinessTest, TheKeypadsLineRefreshChecksAgainOnlyOnceTheChecksHaveRun) {
+  setPhone(PhoneSetup::ready, RegistrationState::registered);
+  // Never checked: the line refresh starts no check of its own.
+  notifier().afterLineRefresh();
+  EXPECT_EQ(gathered, 0);
+  EXPECT_FALSE(state().report);
+
+  tarn::test::runTask(notifier().refresh());
+  ASSERT_EQ(status(CheckId::server), CheckStatus::ok);
+  // Checked before: it checks again and publishes what it finds.
+  Promise<ReadinessSignals> gone;
+  pending = {gone};
+  notifier().afterLineRefresh();
+  EXPECT_EQ(gathered, 2);
+  EXPECT_TRUE(state().checking);
+  gone.resolve(ReadinessSignals{true, true, false});
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !state().checking; }));
+  EXPECT_EQ(status(CheckId::server), CheckStatus::fail);
+}
+
 TEST_F(PushReadinessTest, OfTwoRefreshesBackToBackOnlyTheSecondPublishes) {
   setPhone(PhoneSetup::ready, RegistrationState::registered);
   Promise<ReadinessSignals> first, second;
