@@ -51,12 +51,12 @@ QVariantList OtherDevicesSheetState::rows() const {
   QVariantList out;
   if (!calls_) return out;
   for (const OtherDevicesSheetRow& r : otherDevicesSheetRows(*calls_, ownDevice_))
-    out << QVariantMap{{QStringLiteral("index"), r.index},
-                       {QStringLiteral("device"), r.deviceUnnamed ? text(QStringLiteral("app.handover.others_unnamed"))
-                                                                  : r.device},
-                       {QStringLiteral("party"), r.party},
-                       {QStringLiteral("movable"), r.movable},
-                       {QStringLiteral("takeable"), r.takeable}};
+    out << QVariantMap{
+        {QStringLiteral("index"), r.index},
+        {QStringLiteral("device"), r.deviceUnnamed ? text(QStringLiteral("app.handover.others_unnamed")) : r.device},
+        {QStringLiteral("party"), r.party},
+        {QStringLiteral("movable"), r.movable},
+        {QStringLiteral("takeable"), r.takeable}};
   return out;
 }
 

@@ -57,7 +57,8 @@ TEST(OtherDevicesCalls, AFailedRequestCarriesTheBodysTextCodeOnly) {
     std::optional<QString> code;
   };
   const std::vector<Case> cases = {
-      {"text code", QJsonObject{{"code", "VELK-PULL-DEVICE-UNAVAILABLE"}}, QStringLiteral("VELK-PULL-DEVICE-UNAVAILABLE")},
+      {"text code", QJsonObject{{"code", "VELK-PULL-DEVICE-UNAVAILABLE"}},
+       QStringLiteral("VELK-PULL-DEVICE-UNAVAILABLE")},
       {"number code", QJsonObject{{"code", 7}}, std::nullopt},
       {"no code", QJsonObject{{"message", "x"}}, std::nullopt},
       {"array body", QJsonArray{"VELK-X"}, std::nullopt},
@@ -120,6 +121,11 @@ class OtherDevicesSheetServer : public ::testing::Test {
     StoredSipDevice here;
     here.owner = QStringLiteral("u-demo");
     here.deviceId = QStringLiteral("dev-here");
+    // Complete enough to be read back; the line itself is never registered here.
+    here.extensionNumber = QStringLiteral("100");
+    here.domain = QStringLiteral("tarn.test");
+    here.sipUsername = QStringLiteral("100-here");
+    here.password = tarn::types::SecretText(QStringLiteral("unused"));
     test::runTask(saveSipDevice(s.container->read(core::accountStoreProvider), here));
     addLive("x-1", "srv-1", "dev-desk", "Desk phone", "Ana", true);
     addLive("x-2", "srv-2", "dev-mobile", "", "", false);
@@ -128,7 +134,10 @@ class OtherDevicesSheetServer : public ::testing::Test {
   void TearDown() override { installAppText({}); }
   void addLive(const char* sip, const char* id, const char* device, const char* deviceName, const char* name,
                bool movable) {
-    QJsonObject c{{"sip_call_id", sip}, {"call_id", id}, {"device_id", device}, {"movable", movable},
+    QJsonObject c{{"sip_call_id", sip},
+                  {"call_id", id},
+                  {"device_id", device},
+                  {"movable", movable},
                   {"other_number", "+4930123"}};
     if (*deviceName) c.insert("device_name", deviceName);
     if (*name) c.insert("other_name", name);
@@ -139,7 +148,9 @@ class OtherDevicesSheetServer : public ::testing::Test {
     for (const QVariant& v : sheet.rows()) out << v.toMap();
     return out;
   }
-  QJsonArray pulls() { return s.server.control("GET", QStringLiteral("state")).toObject().value("calls.pulls").toArray(); }
+  QJsonArray pulls() {
+    return s.server.control("GET", QStringLiteral("state")).toObject().value("calls.pulls").toArray();
+  }
 
   test::SignedInSession s;
   OtherDevicesSheetState sheet;
@@ -165,7 +176,8 @@ TEST_F(OtherDevicesSheetServer, ListsTheCallsElsewhereAndTakesOneHere) {
   test::spin();
   EXPECT_EQ(sheet.takingIndex(), -1);
   sheet.takeHere(0);
-  ASSERT_TRUE(waitUntil([&] { return sheet.note() == "app.handover.others_ringing_here"; })) << sheet.note().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return sheet.note() == "app.handover.others_ringing_here"; }))
+      << sheet.note().toStdString();
   EXPECT_EQ(pulls(), (QJsonArray{QJsonObject{{"call_id", "srv-1"}, {"device_id", "dev-here"}}}));
   EXPECT_EQ(sheet.takingIndex(), -1);
 
@@ -180,10 +192,10 @@ TEST_F(OtherDevicesSheetServer, ListsTheCallsElsewhereAndTakesOneHere) {
 }
 
 TEST_F(OtherDevicesSheetServer, AFailedLoadShowsItsErrorUntilARetryAndALateAnswerIsDropped) {
-  for (const char* mode : {"fail", "drop"}) {
-    QJsonObject fault{{"path", "/api/v1/me/live-calls"}, {"mode", mode}, {"count", 1}};
-    if (QByteArray(mode) == "fail") fault.insert("status", 503);
-    s.server.addFault(fault);
+  for (const int status : {503, 403}) {
+    const std::string mode = std::to_string(status);
+    s.server.addFault(
+        QJsonObject{{"path", "/api/v1/me/live-calls"}, {"mode", "fail"}, {"status", status}, {"count", 1}});
     sheet.open();
     ASSERT_TRUE(waitUntil([&] { return sheet.failed(); })) << mode;
     EXPECT_FALSE(sheet.loading()) << mode;

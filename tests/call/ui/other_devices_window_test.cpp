@@ -18,9 +18,10 @@ class OtherDevicesWindow : public tarn::test::SignInWindowTest {
  protected:
   OtherDevicesWindow() { shotPrefix = QStringLiteral("otherdevices"); }
   void ownPresence(bool onCall) {
-    server.control("POST", QStringLiteral("events/publish"),
-                   QJsonObject{{"type", "presence.changed"},
-                               {"data", QJsonObject{{"user_id", "u-demo"}, {"status", "available"}, {"on_call", onCall}}}});
+    server.control(
+        "POST", QStringLiteral("events/publish"),
+        QJsonObject{{"type", "presence.changed"},
+                    {"data", QJsonObject{{"user_id", "u-demo"}, {"status", "available"}, {"on_call", onCall}}}});
   }
   // This installation's SIP device: the one the phone set-up stored, else one stored here.
   QString ownDevice() {
@@ -31,6 +32,11 @@ class OtherDevicesWindow : public tarn::test::SignInWindowTest {
     tarn::call::StoredSipDevice here;
     here.owner = QStringLiteral("u-demo");
     here.deviceId = QStringLiteral("dev-here");
+    // Complete enough to be read back; the line itself is never registered here.
+    here.extensionNumber = QStringLiteral("100");
+    here.domain = QStringLiteral("tarn.test");
+    here.sipUsername = QStringLiteral("100-here");
+    here.password = tarn::types::SecretText(QStringLiteral("unused"));
     tarn::test::runTask(tarn::call::saveSipDevice(store, here));
     return here.deviceId;
   }
@@ -39,7 +45,18 @@ class OtherDevicesWindow : public tarn::test::SignInWindowTest {
     QAccessibleInterface* a = i ? QAccessible::queryAccessibleInterface(i) : nullptr;
     return a ? a->text(QAccessible::Name) : QString();
   }
-  QJsonArray pulls() { return server.control("GET", QStringLiteral("state")).toObject().value("calls.pulls").toArray(); }
+  // The banner's button is shown once the banner has grown to hold it (the calls split lies over
+  // the banner while it grows).
+  bool bannerOpen() {
+    return waitUntil([&] {
+      QQuickItem* banner = item("handover-banner");
+      QQuickItem* others = item("handover-others");
+      return banner && others && others->mapToItem(banner, QPointF(0, others->height())).y() <= banner->height();
+    });
+  }
+  QJsonArray pulls() {
+    return server.control("GET", QStringLiteral("state")).toObject().value("calls.pulls").toArray();
+  }
 };
 
 TEST_F(OtherDevicesWindow, TheBannerOpensTheSheetWhereACallIsTakenHereByPointerAndKeyboard) {
@@ -62,7 +79,7 @@ TEST_F(OtherDevicesWindow, TheBannerOpensTheSheetWhereACallIsTakenHereByPointerA
                              {"movable", false},
                              {"other_number", "+4930999"}});
   ownPresence(true);
-  ASSERT_TRUE(shown("handover-others"));
+  ASSERT_TRUE(bannerOpen());
 
   // By pointer.
   click("handover-others");
@@ -100,7 +117,7 @@ TEST_F(OtherDevicesWindow, AFailedLoadShowsItsErrorAndARetryLoads) {
   server.control("POST", QStringLiteral("calls/live"),
                  QJsonObject{{"sip_call_id", "x-1"}, {"call_id", "srv-1"}, {"device_id", "dev-desk"}});
   ownPresence(true);
-  ASSERT_TRUE(shown("handover-others"));
+  ASSERT_TRUE(bannerOpen());
   server.addFault(QJsonObject{{"path", "/api/v1/me/live-calls"}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
   click("handover-others");
   ASSERT_TRUE(shown("other-devices-failed"));

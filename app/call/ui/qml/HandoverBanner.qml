@@ -56,7 +56,6 @@ Item {
                 size: "small"
                 variant: "secondary"
                 label: st.text("app.handover.others_open")
-                Accessible.name: label
                 onClicked: othersSheet.open()
             }
             TarnButton {

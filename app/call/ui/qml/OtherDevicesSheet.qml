@@ -18,8 +18,6 @@ B.Popup {
     modal: true; focus: true; padding: 16
     closePolicy: B.Popup.CloseOnEscape | B.Popup.CloseOnPressOutside
     background: Rectangle { color: TarnTokens.background; border.color: TarnTokens.border; radius: 12 }
-    Accessible.role: Accessible.Dialog
-    Accessible.name: st.text("app.handover.others_title")
     onAboutToShow: st.open()
     onClosed: st.close()
 
@@ -27,11 +25,14 @@ B.Popup {
 
     contentItem: Flickable {
         clip: true
+        Accessible.role: Accessible.Dialog
+        Accessible.name: st.text("app.handover.others_title")
+        contentWidth: width
         contentHeight: body.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
         Column {
             id: body
-            width: parent.width
+            width: sheet.availableWidth
             spacing: 12
             TarnLabel {
                 width: parent.width
@@ -56,7 +57,6 @@ B.Popup {
                 size: "small"
                 variant: "secondary"
                 label: st.text("app.handover.others_retry")
-                Accessible.name: label
                 onClicked: st.reload()
             }
             TarnLabel {
@@ -126,7 +126,6 @@ B.Popup {
                 variant: "secondary"
                 size: "small"
                 label: st.text("app.handover.others_close")
-                Accessible.name: label
                 onClicked: sheet.close()
             }
         }
