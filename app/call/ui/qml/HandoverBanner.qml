@@ -28,7 +28,7 @@ Item {
             spacing: 12
             TarnIcon { code: TarnIcons.phone; size: 20; color: TarnTokens.accent; anchors.verticalCenter: parent.verticalCenter }
             Column {
-                width: row.width - 32 - take.width - others.width - 24
+                width: row.width - 32 - take.width - (others.visible ? others.width : othersNarrow.width) - 24
                 anchors.verticalCenter: parent.verticalCenter
                 TarnLabel { width: parent.width; text: st.title; textFormat: Text.PlainText; textStyle: "label" }
                 TarnLabel {
@@ -52,10 +52,21 @@ Item {
             TarnButton {
                 id: others
                 objectName: "handover-others"
+                visible: banner.width >= 600
                 anchors.verticalCenter: parent.verticalCenter
                 size: "small"
                 variant: "secondary"
                 label: st.text("app.handover.others_open")
+                onClicked: othersSheet.open()
+            }
+            // Narrow: the same control as an icon, so that the call's lines keep their room.
+            TarnIconButton {
+                id: othersNarrow
+                objectName: "handover-others"
+                visible: !others.visible
+                anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.devices
+                tooltip: others.label
                 onClicked: othersSheet.open()
             }
             TarnButton {
