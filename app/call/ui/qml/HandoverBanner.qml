@@ -11,6 +11,7 @@ Item {
     Behavior on implicitHeight { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 200 } }
 
     HandoverBannerState { id: st }
+    OtherDevicesSheet { id: othersSheet }
     Component.onCompleted: st.start()
 
     Rectangle {
@@ -27,7 +28,7 @@ Item {
             spacing: 12
             TarnIcon { code: TarnIcons.phone; size: 20; color: TarnTokens.accent; anchors.verticalCenter: parent.verticalCenter }
             Column {
-                width: row.width - 32 - take.width - 12
+                width: row.width - 32 - take.width - (others.visible ? others.width : othersNarrow.width) - 24
                 anchors.verticalCenter: parent.verticalCenter
                 TarnLabel { width: parent.width; text: st.title; textFormat: Text.PlainText; textStyle: "label" }
                 TarnLabel {
@@ -47,6 +48,26 @@ Item {
                     textStyle: "caption"
                     color: TarnTokens.dangerText
                 }
+            }
+            TarnButton {
+                id: others
+                objectName: "handover-others"
+                visible: banner.width >= 600
+                anchors.verticalCenter: parent.verticalCenter
+                size: "small"
+                variant: "secondary"
+                label: st.text("app.handover.others_open")
+                onClicked: othersSheet.open()
+            }
+            // Narrow: the same control as an icon, so that the call's lines keep their room.
+            TarnIconButton {
+                id: othersNarrow
+                objectName: "handover-others"
+                visible: !others.visible
+                anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.devices
+                tooltip: others.label
+                onClicked: othersSheet.open()
             }
             TarnButton {
                 id: take
