@@ -5,6 +5,8 @@
 #include "app/platform/addressbook/device_address_book.h"
 #include "app/platform/crypto/crypto.h"
 
+#include "bench/ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -46,15 +48,7 @@ void BM_BareHmac(benchmark::State& state) {
 BENCHMARK(BM_Fingerprints);
 BENCHMARK(BM_BareHmac);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+using tarn::bench::RatioReporter;
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 
+#include "bench/ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -131,15 +133,7 @@ void BM_WholeBoardRecomputed(benchmark::State& state) {
 BENCHMARK(BM_OneEventApplied)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeBoardRecomputed)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+using tarn::bench::RatioReporter;
 
 }  // namespace
 

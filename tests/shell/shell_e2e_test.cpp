@@ -99,6 +99,25 @@ class ShellEndToEnd : public tarn::test::SignInWindowTest {
     return false;
   }
   std::optional<QString> stored(const QString& key) { return tarn::test::runTask(shell->secureStore().read(key)); }
+  // tarn-shell-<stem>-<420|1440>-<light|dark>.png, then the light look at 1100 × 760 again.
+  void screenshotsAtBothWidths(const char* stem) {
+    auto& theme = tarn::design::TarnThemeQml::instance();
+    for (const bool dark : {false, true}) {
+      theme.setDark(dark);
+      for (const int width : {420, 1440}) {
+        window->resize(width, 800);
+        screenshot(QStringLiteral("%1-%2-%3")
+                       .arg(QLatin1String(stem))
+                       .arg(width)
+                       .arg(dark ? "dark" : "light")
+                       .toLatin1()
+                       .constData(),
+                   std::chrono::milliseconds(150));
+      }
+    }
+    theme.setDark(false);
+    window->resize(1100, 760);
+  }
 };
 
 // Stands in for the desktop's handlers: records every link the desktop was asked to open.
@@ -937,17 +956,7 @@ TEST_F(ShellEndToEnd, AppLockTurnedOnLocksAndUnlocksByPointerAndByKeyboard) {
   EXPECT_TRUE(waitUntil([&] { return stored("velk.app_lock.timeout") == QStringLiteral("immediately"); }));
   EXPECT_EQ(visibleItem(window->contentItem(), "app-lock-screen"), nullptr);
   EXPECT_FALSE(lock->locked());
-  for (const bool dark : {false, true}) {
-    theme.setDark(dark);
-    for (const int width : {420, 1440}) {
-      window->resize(width, 800);
-      screenshot(
-          QStringLiteral("app-lock-settings-%1-%2").arg(width).arg(dark ? "dark" : "light").toLatin1().constData(),
-          std::chrono::milliseconds(150));
-    }
-  }
-  theme.setDark(false);
-  window->resize(1100, 760);
+  screenshotsAtBothWidths("app-lock-settings");
 
   const auto awayAndBack = [] {
     emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
@@ -984,16 +993,7 @@ TEST_F(ShellEndToEnd, AppLockTurnedOnLocksAndUnlocksByPointerAndByKeyboard) {
     for (QQuickItem* p = f; p && !inside; p = p->parentItem()) inside = p->objectName() == u"app-lock-screen";
     EXPECT_TRUE(inside) << f->objectName().toStdString();
   }
-  for (const bool dark : {false, true}) {
-    theme.setDark(dark);
-    for (const int width : {420, 1440}) {
-      window->resize(width, 800);
-      screenshot(QStringLiteral("app-lock-screen-%1-%2").arg(width).arg(dark ? "dark" : "light").toLatin1().constData(),
-                 std::chrono::milliseconds(150));
-    }
-  }
-  theme.setDark(false);
-  window->resize(1100, 760);
+  screenshotsAtBothWidths("app-lock-screen");
   type("app-lock-password", "nope-7Qx");
   click("app-lock-unlock");
   ASSERT_TRUE(waitUntil(failureShown));
@@ -1098,16 +1098,7 @@ TEST_F(ShellEndToEnd, TheComputersUnlockIsAskedOnceByItselfAndAgainOnUnlock) {
   EXPECT_EQ(lock->question(), "Password");  // the field's label
   EXPECT_EQ(textOf("app-lock-account"), "Unlock with the password or fingerprint of your account on this computer.");
   EXPECT_NE(visibleItem(window->contentItem(), "app-lock-cancel"), nullptr);
-  for (const bool dark : {false, true}) {
-    theme.setDark(dark);
-    for (const int width : {420, 1440}) {
-      window->resize(width, 800);
-      screenshot(QStringLiteral("app-lock-device-%1-%2").arg(width).arg(dark ? "dark" : "light").toLatin1().constData(),
-                 std::chrono::milliseconds(150));
-    }
-  }
-  theme.setDark(false);
-  window->resize(1100, 760);
+  screenshotsAtBothWidths("app-lock-device");
   // A wrong answer by keyboard: locked, the failure line, and no new question by itself.
   typeKeys(QStringLiteral("guess-5Zq"));
   key(Qt::Key_Return);
