@@ -1,5 +1,6 @@
 #include "app/platform/deviceauth/device_owner_auth.h"
 
+#include "app/platform/async/deferred.h"
 #include "app/platform/async/promise.h"
 
 #include <QtCore/QCoreApplication>
@@ -40,9 +41,10 @@ void wipe(QByteArray& secret) {
   secret.clear();
 }
 
+// From the authentication's thread onto the event loop; nothing once the application is gone
+// (a thread still asking at exit).
 void post(std::function<void()> f) {
-  if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+  if (QCoreApplication::instance()) deferred(std::move(f));
 }
 
 // What the authentication's thread holds: the shared run and the conversation, which only the
