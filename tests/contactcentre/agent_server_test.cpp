@@ -18,6 +18,7 @@
 #include "app/platform/async/fake_clock.h"
 #include "tests/ai/assistant/test_auth.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/offline_layer.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonArray>
@@ -371,20 +372,7 @@ TEST_F(AgentServer, TheStandInsAgentRoutesRefuseWhatTheServerWould) {
 }
 
 // With the account's offline layer: a state read while the server is away comes from the cache.
-class AgentOffline : public AgentServer {
- protected:
-  void SetUp() override {
-    AgentServer::SetUp();
-    offline = std::make_shared<OfflineServices>(services, net, dir.path(), clock);
-    services.setOfflineLayer(offline);
-    services.bumpAccountEpoch();
-    runTask(offline->outbox()->loaded());
-  }
-  QTemporaryDir dir;
-  tarn::platform::FakeClock clock{QDateTime::currentDateTime()};
-  NetStateController net{[this] { return probeServer(server.baseUrl()); }, clock};
-  std::shared_ptr<OfflineServices> offline;
-};
+using AgentOffline = tarn::test::WithOfflineLayer<AgentServer>;
 
 TEST_F(AgentOffline, AStateFromTheOfflineCacheIsMarkedAsNotLive) {
   AgentPanelState panel;

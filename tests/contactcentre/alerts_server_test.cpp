@@ -14,6 +14,7 @@
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/fake_clock.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/offline_layer.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QAbstractItemModel>
@@ -127,20 +128,7 @@ TEST_F(AlertsServer, ACountWithoutItemsAndAFirstFailureWithRetry) {
 }
 
 // With the account's offline layer: a list the cache answers says so and since when.
-class AlertsOffline : public AlertsServer {
- protected:
-  void SetUp() override {
-    AlertsServer::SetUp();
-    offline = std::make_shared<OfflineServices>(services, net, dir.path(), clock);
-    services.setOfflineLayer(offline);
-    services.bumpAccountEpoch();
-    runTask(offline->outbox()->loaded());
-  }
-  QTemporaryDir dir;
-  tarn::platform::FakeClock clock{QDateTime::currentDateTime()};
-  NetStateController net{[this] { return probeServer(server.baseUrl()); }, clock};
-  std::shared_ptr<OfflineServices> offline;
-};
+using AlertsOffline = tarn::test::WithOfflineLayer<AlertsServer>;
 
 TEST_F(AlertsOffline, AListFromTheOfflineCacheSaysSoAndSinceWhen) {
   panel.start();

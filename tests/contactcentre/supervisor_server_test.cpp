@@ -19,6 +19,7 @@
 #include "app/platform/http/http_types.h"
 #include "tests/ai/assistant/test_auth.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/offline_layer.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonArray>
@@ -318,20 +319,7 @@ TEST_F(SupervisorServer, OpenCallbacksAreReadAsOnePlusNRequestsInOrderAndActedOn
 }
 
 // With the account's offline layer: a picture read while the server is away is said to be one.
-class SupervisorOffline : public SupervisorServer {
- protected:
-  void SetUp() override {
-    SupervisorServer::SetUp();
-    offline = std::make_shared<OfflineServices>(services, net, dir.path(), clock);
-    services.setOfflineLayer(offline);
-    services.bumpAccountEpoch();
-    runTask(offline->outbox()->loaded());
-  }
-  QTemporaryDir dir;
-  tarn::platform::FakeClock clock{QDateTime::currentDateTime()};
-  NetStateController net{[this] { return probeServer(server.baseUrl()); }, clock};
-  std::shared_ptr<OfflineServices> offline;
-};
+using SupervisorOffline = tarn::test::WithOfflineLayer<SupervisorServer>;
 
 TEST_F(SupervisorOffline, APictureFromTheOfflineCacheSaysSoAndSinceWhen) {
   QueuesPanelState panel;

@@ -3,6 +3,7 @@
 // request per query, a slow server giving nothing, a hit's call).
 #include "app/contacts/external_search.h"
 #include "app/call/phone/call_placer.h"
+#include "tests/recents/recording_placer.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <QtCore/QJsonArray>
@@ -88,19 +89,6 @@ TEST(ExternalSearchRules, RowsQueriesAndTheStrictReader) {
   EXPECT_THROW(CrmSearchReply::fromJson(QJsonObject{}), std::exception);
 }
 
-class RecordingPlacer final : public recents::CallPlacer {
- public:
-  bool ready() const override { return true; }
-  QStringList callIds() const override { return {}; }
-  bool hasActionError() const override { return false; }
-  QCoro::Task<void> dial(QString number, bool) override {
-    dialled.append(number);
-    co_return;
-  }
-  QCoro::Task<void> hangUp(QString) override { co_return; }
-  QStringList dialled;
-};
-
 class ExternalSearch : public ::testing::Test {
  protected:
   int requests() { return session.server.state().value("contacts.crm_search.requests").toInt(); }
@@ -164,7 +152,7 @@ TEST_F(ExternalSearch, ASlowOrFailingServerGivesNothing) {
 }
 
 TEST_F(ExternalSearch, TheSectionFollowsTheTypedSearchAndCallsAHit) {
-  auto placer = std::make_shared<RecordingPlacer>();
+  auto placer = std::make_shared<tarn::test::RecordingPlacer>();
   session.container->readNotifier(recents::installedCallPlacerProvider).setState(placer);
   session.signIn();
   ExternalContactsState section;

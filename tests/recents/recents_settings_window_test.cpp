@@ -4,6 +4,7 @@
 // a call from a row, a call key changed and reset, blocks listed, added with an end, changed and
 // removed, and the caller ID chosen for a typed number. The call engine's side is a recording
 // CallPlacer. Screenshots: tarn-recents-settings-*.png.
+#include "tests/recents/recording_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/call/lines/caller_id.h"
@@ -19,21 +20,6 @@
 using tarn::test::waitUntil;
 
 namespace {
-
-class RecordingPlacer : public tarn::recents::CallPlacer {
- public:
-  QStringList dialled;
-  bool ready() const override { return true; }
-  QStringList callIds() const override { return {}; }
-  bool hasActionError() const override { return false; }
-  QStringList videoDialled;
-  QCoro::Task<void> dial(QString number, bool video) override {
-    dialled.append(number);
-    if (video) videoDialled.append(number);
-    co_return;
-  }
-  QCoro::Task<void> hangUp(QString) override { co_return; }
-};
 
 class RecentsSettingsWindow : public tarn::test::SignInWindowTest {
  protected:
@@ -104,7 +90,7 @@ class RecentsSettingsWindow : public tarn::test::SignInWindowTest {
     return i ? i->property("subtitle").toString() : QString();
   }
 
-  std::shared_ptr<RecordingPlacer> placer = std::make_shared<RecordingPlacer>();
+  std::shared_ptr<tarn::test::RecordingPlacer> placer = std::make_shared<tarn::test::RecordingPlacer>();
 };
 
 }  // namespace
@@ -383,7 +369,7 @@ TEST_F(RecentsSettingsWindow, BlocklistRulesAreListedChangedAddedWithAnEndAndRem
   EXPECT_EQ(subtitleOf("block-until"), QStringLiteral("Until I remove it"));
   click("block-save");
   ASSERT_TRUE(gone("block-editor"));
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Block saved"); }));
+  ASSERT_TRUE(toastSays(QStringLiteral("Block saved")));
   ASSERT_TRUE(waitUntil([&] {
     const std::optional<tarn::recents::CallBlock> b = storedBlock(QStringLiteral("s1"));
     return b && b->action == tarn::types::BlockAction::silence && b->version == 3 && !b->expiresAt &&
@@ -394,11 +380,7 @@ TEST_F(RecentsSettingsWindow, BlocklistRulesAreListedChangedAddedWithAnEndAndRem
   })) << subtitleOf("blocklist-s1").toStdString();
 
   // By keyboard: a new number rule that ends in three days at the time the picker starts with.
-  QQuickItem* add = item("blocklist-add");
-  ASSERT_NE(add, nullptr);
-  add->forceActiveFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(focused("blocklist-add"));
-  key(Qt::Key_Return);
+  pressOnFocused("blocklist-add");
   ASSERT_TRUE(shown("block-editor"));
   EXPECT_EQ(item("block-editor")->property("title").toString(), QStringLiteral("Block a caller"));
   ASSERT_TRUE(tabTo(QStringLiteral("block-number-input"), 20)) << focusName().toStdString();
@@ -424,7 +406,7 @@ TEST_F(RecentsSettingsWindow, BlocklistRulesAreListedChangedAddedWithAnEndAndRem
   ASSERT_TRUE(tabTo(QStringLiteral("block-save"), 20)) << focusName().toStdString();
   key(Qt::Key_Return);
   ASSERT_TRUE(gone("block-editor"));
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Number blocked"); }));
+  ASSERT_TRUE(toastSays(QStringLiteral("Number blocked")));
   ASSERT_TRUE(waitUntil([&] { return storedBlocks().size() == 4; }));
   const tarn::recents::CallBlock added = storedBlocks().last();
   EXPECT_EQ(added.pattern, QStringLiteral("+1 555 0199"));
@@ -443,14 +425,13 @@ TEST_F(RecentsSettingsWindow, BlocklistRulesAreListedChangedAddedWithAnEndAndRem
   click("blocklist-remove-s2");
   ASSERT_TRUE(shown("blocklist-remove-confirm"));
   click("blocklist-remove-confirm");
-  ASSERT_TRUE(
-      waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("The block could not be saved."); }));
+  ASSERT_TRUE(toastSays(QStringLiteral("The block could not be saved.")));
   EXPECT_TRUE(shown("blocklist-s2"));
   server.clearRequests();
   click("blocklist-remove-s2");
   ASSERT_TRUE(shown("blocklist-remove-confirm"));
   click("blocklist-remove-confirm");
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Block removed"); }));
+  ASSERT_TRUE(toastSays(QStringLiteral("Block removed")));
   // The rule is removed as it was read: its version goes with the request.
   for (const QJsonValue& v : server.requests())
     if (v.toObject().value("method").toString() == u"DELETE")

@@ -838,9 +838,7 @@ TEST_F(RecentsWindow, AVoicemailRowPlaysAndPausesItsMessageByPointerAndKeyboard)
 
   // What is not a recording says so in a toast.
   click("calls-vm-play-vm-3");
-  ASSERT_TRUE(waitUntil([&] {
-    return textOf("tarn-toast-message") == QStringLiteral("This file is not a sound recording.");
-  })) << textOf("tarn-toast-message").toStdString();
+  ASSERT_TRUE(toastSays(QStringLiteral("This file is not a sound recording.")));
   EXPECT_EQ(tooltipOf("calls-vm-play-vm-3"), QStringLiteral("Play"));
 }
 
@@ -1133,8 +1131,7 @@ TEST_F(RecentsWindow, TheDetailOfAnOutsideCallerSavesAndOpensItsContact) {
   EXPECT_TRUE(location().startsWith(QStringLiteral("/contacts/personal/new"))) << location().toStdString();
   EXPECT_EQ(textOf("contact-first-input"), QString());
   ASSERT_NO_FATAL_FAILURE(saveNewContact(QStringLiteral("Ana"), QStringLiteral("+15555550100")));
-  EXPECT_TRUE(
-      waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == QStringLiteral("Contact saved"); }));
+  EXPECT_TRUE(toastSays(QStringLiteral("Contact saved")));
   click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-open-contact"));
   EXPECT_TRUE(gone("call-detail-save"));
@@ -1395,8 +1392,7 @@ TEST_F(RecentsWindow, AMessageRowsMenuMovesItAndACallWithoutANumberOpensItsDetai
   // The menu's delete removes the message on the server and says so.
   click("calls-vm-delete-vm-1");
   EXPECT_TRUE(gone("calls-vm-vm-1"));
-  ASSERT_TRUE(shown("tarn-toast-message"));
-  EXPECT_EQ(textOf("tarn-toast-message"), QStringLiteral("Message deleted"));
+  EXPECT_TRUE(toastSays(QStringLiteral("Message deleted")));
   EXPECT_TRUE(shown("calls-vm-vm-2"));
 }
 
@@ -1449,11 +1445,7 @@ TEST_F(RecentsWindow, ACallersNumberIsBlockedFromTheRowMenuAndTheDetail) {
   // By keyboard, from the detail: Return on the block row, Tab to Save, Return.
   click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-cdr-1003"));
-  QQuickItem* blockRow = item("call-detail-block");
-  ASSERT_NE(blockRow, nullptr);
-  blockRow->forceActiveFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(focused("call-detail-block"));
-  key(Qt::Key_Return);
+  pressOnFocused("call-detail-block");
   ASSERT_TRUE(shown("block-editor"));
   ASSERT_TRUE(focused("block-cancel"));
   // The sheet starts afresh: the number of the call, not the one typed before.
@@ -1461,8 +1453,7 @@ TEST_F(RecentsWindow, ACallersNumberIsBlockedFromTheRowMenuAndTheDetail) {
   ASSERT_TRUE(tabTo(QStringLiteral("block-save"), 20)) << focusName().toStdString();
   key(Qt::Key_Return);
   ASSERT_TRUE(gone("block-editor"));
-  ASSERT_TRUE(shown("tarn-toast-message"));
-  EXPECT_EQ(textOf("tarn-toast-message"), QStringLiteral("Number blocked"));
+  EXPECT_TRUE(toastSays(QStringLiteral("Number blocked")));
   const QList<tarn::recents::CallBlock> blocks = stored();
   ASSERT_EQ(blocks.size(), 1);
   EXPECT_EQ(blocks[0].kind, tarn::types::BlockKind::number);
@@ -1580,14 +1571,12 @@ TEST_F(RecentsWindow, ACallGetsAJiraIssueAndAQueueCallItsDisposition) {
 
   // Jira by pointer: a new issue, the same one again, then a company without Jira.
   click("call-detail-jira");
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Jira issue SUP-101 created"); }))
-      << textOf("tarn-toast-message").toStdString();
+  ASSERT_TRUE(toastSays(QStringLiteral("Jira issue SUP-101 created")));
   click("call-detail-jira");
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Already in Jira as SUP-101"); }));
+  ASSERT_TRUE(toastSays(QStringLiteral("Already in Jira as SUP-101")));
   server.setState(QJsonObject{{QStringLiteral("jira.issues.refuse"), QStringLiteral("not_connected")}});
   click("call-detail-jira");
-  ASSERT_TRUE(waitUntil(
-      [&] { return textOf("tarn-toast-message") == QStringLiteral("Jira is not connected for your company."); }));
+  ASSERT_TRUE(toastSays(QStringLiteral("Jira is not connected for your company.")));
   const QJsonArray made =
       server.control("GET", QStringLiteral("state")).toObject().value(QStringLiteral("jira.issues.made")).toArray();
   ASSERT_EQ(made.size(), 1);
@@ -1627,7 +1616,7 @@ TEST_F(RecentsWindow, ACallGetsAJiraIssueAndAQueueCallItsDisposition) {
   ASSERT_TRUE(tabTo(QStringLiteral("disposition-save"), 12)) << focusName().toStdString();
   key(Qt::Key_Return);
   ASSERT_TRUE(gone("disposition-picker"));
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Disposition saved"); }));
+  ASSERT_TRUE(toastSays(QStringLiteral("Disposition saved")));
   const QJsonObject set = server.control("GET", QStringLiteral("state"))
                               .toObject()
                               .value(QStringLiteral("agent.dispositions.set"))
@@ -1671,8 +1660,7 @@ TEST_F(RecentsWindow, AVoicemailsCallerIsBlockedAndTheMessageGetsAJiraIssue) {
   click("calls-vm-info-vm-1");
   ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
   click("vm-detail-jira");
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Jira issue SUP-101 created"); }))
-      << textOf("tarn-toast-message").toStdString();
+  ASSERT_TRUE(toastSays(QStringLiteral("Jira issue SUP-101 created")));
   const QJsonObject issue = server.control("GET", QStringLiteral("state"))
                                 .toObject()
                                 .value(QStringLiteral("jira.issues.made"))
@@ -1683,17 +1671,13 @@ TEST_F(RecentsWindow, AVoicemailsCallerIsBlockedAndTheMessageGetsAJiraIssue) {
   EXPECT_EQ(issue.value(QStringLiteral("id")).toString(), QStringLiteral("vm-1"));
 
   // By keyboard: Return on the block row opens the sheet for the caller; Tab to Save.
-  QQuickItem* blockRow = item("vm-detail-block");
-  ASSERT_NE(blockRow, nullptr);
-  blockRow->forceActiveFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(focused("vm-detail-block"));
-  key(Qt::Key_Return);
+  pressOnFocused("vm-detail-block");
   ASSERT_TRUE(shown("block-editor"));
   EXPECT_TRUE(textOf("block-number").contains(QStringLiteral("1632960123"))) << textOf("block-number").toStdString();
   ASSERT_TRUE(tabTo(QStringLiteral("block-save"), 20)) << focusName().toStdString();
   key(Qt::Key_Return);
   ASSERT_TRUE(gone("block-editor"));
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == QStringLiteral("Number blocked"); }));
+  ASSERT_TRUE(toastSays(QStringLiteral("Number blocked")));
   auto* root = tarn::platform::ViewModel::defaultContainer();
   const QList<tarn::recents::CallBlock> blocks =
       tarn::test::runTask(root->read(tarn::core::apiClientProvider)->group<tarn::recents::CallBlocksApi>().list());
@@ -1731,11 +1715,7 @@ TEST_F(RecentsWindow, AParkedCallIsPickedUpFromTheCallsList) {
       << placer->dialled.join(u',').toStdString();
 
   // By keyboard: Return on the button, Tab to the orbit, Return.
-  QQuickItem* pickUp = item("calls-parked-pick-up");
-  ASSERT_NE(pickUp, nullptr);
-  pickUp->forceActiveFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(focused("calls-parked-pick-up"));
-  key(Qt::Key_Return);
+  pressOnFocused("calls-parked-pick-up");
   ASSERT_TRUE(shown("calls-parked-sheet"));
   ASSERT_TRUE(tabTo(QStringLiteral("calls-parked-2"), 6)) << focusName().toStdString();
   key(Qt::Key_Return);
@@ -1812,11 +1792,7 @@ TEST_F(RecentsWindow, TheVoicemailSegmentLeadsToTheMessagesAgentsTookWhichAreMar
       << titleOf("agent-message-m1").toStdString();
   click("agent-message-m3");
   // By keyboard: Return on the focused row.
-  QQuickItem* second = item("agent-message-m2");
-  ASSERT_NE(second, nullptr);
-  second->forceActiveFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(focused("agent-message-m2"));
-  key(Qt::Key_Return);
+  pressOnFocused("agent-message-m2");
   ASSERT_TRUE(waitUntil([&] { return titleOf("agent-message-m2") == u"+15550142"; }));
   EXPECT_EQ(marked(), (QStringList{QStringLiteral("m1"), QStringLiteral("m2")}));
 
@@ -1841,19 +1817,13 @@ TEST_F(RecentsWindow, TheVoicemailSegmentLeadsToTheMessagesAgentsTookWhichAreMar
     screenshot(QStringLiteral("agent-messages-failed-%1-420").arg(dark ? "dark" : "light"));
   }
   tarn::design::TarnThemeQml::instance().setDark(false);
-  QQuickItem* retry = item("agent-messages-retry");
-  ASSERT_NE(retry, nullptr);
-  retry->forceActiveFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(focused("agent-messages-retry"));
-  key(Qt::Key_Return);
+  pressOnFocused("agent-messages-retry");
   ASSERT_TRUE(shown("agent-message-m4"));
 
   // A message the server will not mark stays unread, with a toast.
   server.setState(QJsonObject{{QStringLiteral("ai.messages.refuse_read"), true}});
   click("agent-message-m4");
-  ASSERT_TRUE(waitUntil([&] {
-    return textOf("tarn-toast-message") == QStringLiteral("The message could not be marked as read.");
-  })) << textOf("tarn-toast-message").toStdString();
+  ASSERT_TRUE(toastSays(QStringLiteral("The message could not be marked as read.")));
   EXPECT_EQ(titleOf("agent-message-m4"), QStringLiteral("Kim  \u2022"));
 }
 

@@ -9,18 +9,35 @@ Item {
     property string title: ""
     property Component content: null
     property list<Item> actions
-    readonly property bool stacked: {
-        let w = 0
-        for (let i = 0; i < actions.length; ++i) w += actions[i].implicitWidth
-        return w + 8 * Math.max(0, actions.length - 1) > box.width - 32
-    }
+    // Set by layoutActions, not bound: a binding over the actions' implicit widths is asked again
+    // while a label lays itself out during the read, which Qt reports as a binding loop.
+    property bool stacked: false
     property real actionsHeight: 0
     // The actions laid out again when one changes its size (a label that arrives later).
     property var followed: []
+    property bool laying: false
+    property bool askedAgain: false
     onActionsChanged: layoutActions()
-    onStackedChanged: layoutActions()
     Component.onCompleted: layoutActions()
+    // A size that changes while the actions are placed asks for one more pass, not a nested one.
     function layoutActions() {
+        if (laying) {
+            askedAgain = true
+            return
+        }
+        laying = true
+        for (let pass = 0; pass < 3; ++pass) {
+            askedAgain = false
+            placeActions()
+            if (!askedAgain)
+                break
+        }
+        laying = false
+    }
+    function placeActions() {
+        let w = 0
+        for (let k = 0; k < actions.length; ++k) w += actions[k].implicitWidth
+        stacked = w + 8 * Math.max(0, actions.length - 1) > box.width - 32
         let y = 0, x = actionBox.width, h = 0
         for (let i = 0; i < actions.length; ++i) {
             const a = actions[actions.length - 1 - i]
@@ -29,6 +46,7 @@ Item {
                 followed.push(a)
                 a.widthChanged.connect(dialog.layoutActions)
                 a.heightChanged.connect(dialog.layoutActions)
+                a.implicitWidthChanged.connect(dialog.layoutActions)
             }
             if (stacked) {
                 a.x = actionBox.width - a.width

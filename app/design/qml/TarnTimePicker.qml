@@ -32,6 +32,8 @@ Column {
         Accessible.role: Accessible.SpinBox
         delegate: Component {
             TarnLabel {
+                // The tumbler's attached displacement needs the row's index on the delegate.
+                required property int index
                 required property var modelData
                 text: String(modelData).padStart(2, "0")
                 textStyle: "title"

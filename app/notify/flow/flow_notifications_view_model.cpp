@@ -10,6 +10,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
 
+#include <optional>
+
 namespace tarn::notify {
 
 namespace {
@@ -115,6 +117,14 @@ const FlowNotification* FlowNotificationsViewModel::find(const QString& id) cons
   return nullptr;
 }
 
+void FlowNotificationsViewModel::replaceCard(const FlowNotification& n) {
+  if (!state_.hasValue()) return;
+  QList<FlowNotification> list = state_.value();
+  for (FlowNotification& kept : list)
+    if (kept.id == n.id) kept = n;
+  state_ = platform::AsyncValue<QList<FlowNotification>>::data(std::move(list));
+}
+
 void FlowNotificationsViewModel::reload() {
   if (!deviceOnly_ && listWatched_) container().invalidate(flowNotificationsListProvider);
 }
@@ -150,18 +160,21 @@ void FlowNotificationsViewModel::answer(const QString& id, const QString& button
   platform::detach(
       [](FlowNotificationsService service, QString id, QString buttonId, QString comment,
          platform::ProviderContainer* c, QPointer<FlowNotificationsViewModel> self) -> QCoro::Task<void> {
-        bool sent = false;
+        std::optional<FlowNotification> answered;
         try {
           QCoro::Task<FlowNotification> answering = service.answer(id, buttonId, comment);
-          co_await std::move(answering);
-          sent = true;
+          FlowNotification reply = co_await std::move(answering);
+          answered = std::move(reply);
         } catch (const std::exception&) {
         }
-        // The reply is not used: the reloaded list shows the new state, whatever came back.
+        const bool sent = answered.has_value();
         c->invalidate(flowNotificationsListProvider);
         platform::detach(badgeCountFromServer(*c), QStringLiteral("[notify] flow notifications count"));
         if (!self) co_return;  // the page is gone: no toast
         self->busy_.remove(id);
+        // The card takes the answered state from the reply at once: shown from the old list
+        // until the reload came, its buttons would take a second answer.
+        if (answered) self->replaceCard(*answered);
         self->rebuild();
         emit self->notice(sent ? QStringLiteral("app.flownotify.answer_sent")
                                : QStringLiteral("app.flownotify.answer_failed"));

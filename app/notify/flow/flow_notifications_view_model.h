@@ -75,6 +75,8 @@ class FlowNotificationsViewModel : public platform::ViewModel {
   void follow(bool deviceOnly);
   void rebuild();
   const FlowNotification* find(const QString& id) const;
+  // The card shown from the server's reply until the reloaded list comes.
+  void replaceCard(const FlowNotification& n);
   void afterChange();
 
   std::unique_ptr<platform::KeyedListModel<FlowCardRow, QString>> rows_;

@@ -178,7 +178,7 @@ TEST_F(AssistantWindow, TheHubCardSwitchesModesPausesAndResumes) {
   ASSERT_NO_FATAL_FAILURE(screenshots("off"));
   server.setState({{"assistant.ai_off", true}});
   click("assistant-switch");
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "AI is switched off for your company."; }));
+  ASSERT_TRUE(toastSays("AI is switched off for your company."));
   EXPECT_FALSE(controller().loaded()->settings.enabled);
   EXPECT_FALSE(item("assistant-switch")->property("value").toBool());
 }
@@ -556,7 +556,7 @@ TEST_F(AssistantWindow, TheCustomisationSavesEachRowThroughTheHolderAndKeepsValu
   server.addFault(
       {{"method", "PUT"}, {"path", "/api/v1/me/assistant"}, {"mode", "fail"}, {"status", 500}, {"count", 2}});
   click("assistant-notify");
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "That did not work. Try again."; }));
+  ASSERT_TRUE(toastSays("That did not work. Try again."));
   EXPECT_EQ(settings().notifyPush, notify);
   EXPECT_EQ(item("assistant-notify")->property("value").toBool(), notify);
 
@@ -565,13 +565,12 @@ TEST_F(AssistantWindow, TheCustomisationSavesEachRowThroughTheHolderAndKeepsValu
   ASSERT_TRUE(shown("assistant-template-dnd"));
   ASSERT_NO_FATAL_FAILURE(screenshots("customise-template"));
   click("assistant-template-dnd");
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "The template was applied."; }));
+  ASSERT_TRUE(toastSays("The template was applied."));
   EXPECT_EQ(settings().mode, "dnd");
 
   // The contacts: no address book on this computer.
   click("assistant-contacts");
-  ASSERT_TRUE(waitUntil(
-      [&] { return textOf("tarn-toast-message") == "This computer has no address book the assistant can read."; }));
+  ASSERT_TRUE(toastSays("This computer has no address book the assistant can read."));
 
   // A forced disclosure is on and cannot be changed.
   server.control("POST", "assistant/settings", {{"policy", QJsonObject{{"disclosure_forced", true}}}});

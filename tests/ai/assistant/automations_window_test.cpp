@@ -118,7 +118,7 @@ TEST_F(AutomationsWindow, TemplatesShowTheirStatusAndInstallFromTheSheet) {
   ASSERT_TRUE(shown("automation-failed"));
   EXPECT_TRUE(item("automation-turn-on")->isEnabled());
   click("automation-turn-on");
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "Ring me for VIPs is on"; }));
+  ASSERT_TRUE(toastSays("Ring me for VIPs is on"));
   ASSERT_EQ(installs().size(), 1);
   const QJsonObject sent = installs().first().toObject();
   EXPECT_EQ(sent.value("inputs").toObject(), (QJsonObject{{"ring_for", 2}, {"note", "call me"}}));

@@ -118,7 +118,7 @@ TEST_F(ScreenedWindow, TheHistoryFiltersPagesAndReadsAll) {
                               {"status", 500},
                               {"count", 1}});
   click("screened-read-all");
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "That did not work. Try again."; }));
+  ASSERT_TRUE(toastSays("That did not work. Try again."));
   EXPECT_EQ(revision(), before);
   EXPECT_TRUE(showsNow("screened-unread-" + uuid(1)));
   click("screened-read-all");
@@ -189,7 +189,7 @@ TEST_F(ScreenedWindow, ADetailTakesFeedbackAddsTheRuleBlocksAndCallsBack) {
   EXPECT_EQ(sent("/api/v1/me/assistant/sessions/" + uuid(1) + "/feedback").size(), feedbacks);
 
   click("screened-add-rule");
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "The rule was added."; }));
+  ASSERT_TRUE(toastSays("The rule was added."));
   ASSERT_TRUE(gone("screened-add-rule"));
   const QJsonObject saved =
       QJsonDocument::fromJson(sent("/api/v1/me/assistant/rules").last().value("body_text").toString().toUtf8())
@@ -203,7 +203,7 @@ TEST_F(ScreenedWindow, ADetailTakesFeedbackAddsTheRuleBlocksAndCallsBack) {
   ASSERT_NO_FATAL_FAILURE(screenshots("suggestion"));
 
   click("screened-block");
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "The number is blocked."; }));
+  ASSERT_TRUE(toastSays("The number is blocked."));
   const QJsonObject block =
       QJsonDocument::fromJson(sent("/api/v1/me/call-blocks").last().value("body_text").toString().toUtf8()).object();
   EXPECT_EQ(block.value("pattern").toString(), "+15550142");

@@ -43,9 +43,6 @@ class AdminCopilotWindow : public tarn::test::SignInWindowTest {
     ASSERT_NO_FATAL_FAILURE(clickAndType(QStringLiteral("copilot-input"), text));
     key(Qt::Key_Return);
   }
-  bool toastSays(const QString& text) {
-    return waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == text; });
-  }
   void passStepUp() {
     ASSERT_TRUE(shown(QStringLiteral("stepup-dialog")));
     ASSERT_TRUE(focused(QStringLiteral("stepup-password")));

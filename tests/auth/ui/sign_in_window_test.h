@@ -146,6 +146,27 @@ class SignInWindowTest : public ::testing::Test {
     });
   }
   QString focusName() { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); }
+  // Waits until the toast shows exactly this text; a failure names what it showed instead.
+  ::testing::AssertionResult toastSays(const QString& text,
+                                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    if (failed()) return ::testing::AssertionFailure() << "an earlier step failed";
+    const QString name = QStringLiteral("tarn-toast-message");
+    const auto shows = [&] {
+      QQuickItem* toast = visibleItem(window->contentItem(), name);
+      return toast ? toast->property("text").toString() : QString();
+    };
+    if (tarn::test::waitUntil([&] { return shows() == text; }, limit)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the toast says \"" << shows().toStdString() << "\", not \""
+                                         << text.toStdString() << "\"";
+  }
+  // Gives the named control the keyboard as Tab would, then presses `k` on it.
+  void pressOnFocused(const QString& name, Qt::Key k = Qt::Key_Return) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    target->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(focused(name)) << "the keyboard is at " << focusName().toStdString();
+    key(k);
+  }
   void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
     if (failed()) return;
     EXPECT_TRUE(settle());

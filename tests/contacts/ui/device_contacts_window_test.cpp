@@ -8,6 +8,7 @@
 #include "app/core/history/caller_names.h"
 #include "app/core/history/recents_providers.h"
 #include "app/platform/state/view_model.h"
+#include "tests/recents/recording_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/platform/addressbook/private_address_book.h"
 
@@ -15,19 +16,6 @@ namespace {
 
 using tarn::test::visibleItem;
 using tarn::test::waitUntil;
-
-class RecordingPlacer : public tarn::recents::CallPlacer {
- public:
-  QStringList dialled;
-  bool ready() const override { return true; }
-  QStringList callIds() const override { return {}; }
-  bool hasActionError() const override { return false; }
-  QCoro::Task<void> dial(QString number, bool video) override {
-    dialled.append(number + (video ? " video" : ""));
-    co_return;
-  }
-  QCoro::Task<void> hangUp(QString) override { co_return; }
-};
 
 class DeviceContactsWindow : public tarn::test::SignInWindowTest {
  protected:
@@ -74,7 +62,7 @@ TEST_F(DeviceContactsWindow, MyContactsListTheAddressBookOnceAllowedAndCallItsEn
   ASSERT_NO_FATAL_FAILURE(book.start(QStringLiteral(TARN_TEST_DATA_DIR "/address-book/people.vcf")));
   shotPrefix = QStringLiteral("device-contacts");
   ASSERT_NO_FATAL_FAILURE(openMine());
-  auto placer = std::make_shared<RecordingPlacer>();
+  auto placer = std::make_shared<tarn::test::RecordingPlacer>(tarn::test::RecordingPlacer::Video::marked);
   container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
 
   // Nothing is read before the user allows it: the notice asks, calls are not named from it.

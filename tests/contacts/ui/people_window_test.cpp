@@ -7,6 +7,7 @@
 #include "app/core/directory/colleague_presence.h"
 #include "app/core/directory/favourites.h"
 #include "app/platform/state/view_model.h"
+#include "tests/recents/recording_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtGui/QClipboard>
@@ -16,20 +17,6 @@ namespace {
 
 using tarn::test::visibleItem;
 using tarn::test::waitUntil;
-
-// The call engine's place: records what the page dials.
-class RecordingPlacer : public tarn::recents::CallPlacer {
- public:
-  QStringList dialled;
-  bool ready() const override { return true; }
-  QStringList callIds() const override { return {}; }
-  bool hasActionError() const override { return false; }
-  QCoro::Task<void> dial(QString number, bool video) override {
-    dialled.append(number + (video ? " video" : ""));
-    co_return;
-  }
-  QCoro::Task<void> hangUp(QString) override { co_return; }
-};
 
 class PeopleWindow : public tarn::test::SignInWindowTest {
  protected:
@@ -127,7 +114,7 @@ TEST_F(PeopleWindow, SearchOpenAndStarByKeyboardAndPointer) {
 TEST_F(PeopleWindow, TheColleaguePageCallsLeavesAVoicemailCopiesAndOpensTheChat) {
   shotPrefix = QStringLiteral("people");
   openPeople();
-  auto placer = std::make_shared<RecordingPlacer>();
+  auto placer = std::make_shared<tarn::test::RecordingPlacer>(tarn::test::RecordingPlacer::Video::marked);
   container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
   search(QStringLiteral("00013"));
   ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "team-row-g-00002") == nullptr; }));
@@ -147,7 +134,7 @@ TEST_F(PeopleWindow, TheColleaguePageCallsLeavesAVoicemailCopiesAndOpensTheChat)
   ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 3; }));
   EXPECT_EQ(placer->dialled, (QStringList{"10012", "10012 video", "*88*10012"}));
   click(QStringLiteral("team-detail-copy"));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Number copied"; }));
+  ASSERT_TRUE(toastSays("Number copied"));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("10012"));
 
   // Not among the personal contacts yet: the form for a new one, filled from the colleague.
@@ -193,9 +180,7 @@ TEST_F(PeopleWindow, TheColleagueListPulledDownOrRefreshedByKeyReadsTheDirectory
   // A directory that cannot be read: the toast, and the list keeps what it shows.
   server.setState({{"directory.fail_request", directoryRequests() + 1}});
   ASSERT_NO_FATAL_FAILURE(dragDown(QStringLiteral("people-list"), 40, 16));
-  ASSERT_TRUE(
-      waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "The list could not be refreshed."; },
-                std::chrono::seconds(30)));
+  ASSERT_TRUE(toastSays("The list could not be refreshed.", std::chrono::seconds(30)));
   EXPECT_FALSE(refreshing());
   EXPECT_TRUE(shown(QStringLiteral("team-row-g-00013")));
 

@@ -15,6 +15,7 @@
 #include "app/core/http/api_client.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/state/view_model.h"
+#include "tests/recents/recording_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
@@ -27,19 +28,6 @@ namespace {
 
 using tarn::test::visibleItem;
 using tarn::test::waitUntil;
-
-class DialRecorder : public tarn::recents::CallPlacer {
- public:
-  QStringList dialled;
-  bool ready() const override { return true; }
-  QStringList callIds() const override { return {}; }
-  bool hasActionError() const override { return false; }
-  QCoro::Task<void> dial(QString number, bool video) override {
-    dialled.append(number + (video ? " video" : ""));
-    co_return;
-  }
-  QCoro::Task<void> hangUp(QString) override { co_return; }
-};
 
 class PersonPagesWindow : public tarn::test::SignInWindowTest {
  protected:
@@ -134,7 +122,7 @@ class PersonPagesWindow : public tarn::test::SignInWindowTest {
 // button on each number row, run by pointer and by keyboard.
 TEST_F(PersonPagesWindow, TheOwnPageOnlyCopiesAndAColleaguesNumbersAreDialledFromTheirRows) {
   ASSERT_NO_FATAL_FAILURE(openPeople());
-  auto placer = std::make_shared<DialRecorder>();
+  auto placer = std::make_shared<tarn::test::RecordingPlacer>(tarn::test::RecordingPlacer::Video::marked);
   container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
 
   ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("Demo")));
@@ -150,7 +138,7 @@ TEST_F(PersonPagesWindow, TheOwnPageOnlyCopiesAndAColleaguesNumbersAreDialledFro
     EXPECT_TRUE(gone(QString::fromLatin1(name))) << name;
   screenshots(QStringLiteral("me"));
   click(QStringLiteral("team-detail-copy"));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Number copied"; }));
+  ASSERT_TRUE(toastSays("Number copied"));
   EXPECT_TRUE(placer->dialled.isEmpty());
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("person-page")));
@@ -195,8 +183,7 @@ TEST_F(PersonPagesWindow, AColleagueSavedToTheContactsIsBlockedFromTheContactsPa
   // A new contact has nothing to block yet.
   EXPECT_TRUE(gone(QStringLiteral("contact-more")));
   click(QStringLiteral("contact-save-button"));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Contact saved"; }))
-      << textOf(QStringLiteral("tarn-toast-message")).toStdString();
+  ASSERT_TRUE(toastSays("Contact saved"));
   ASSERT_TRUE(gone(QStringLiteral("contact-editor")));
 
   std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
@@ -228,8 +215,7 @@ TEST_F(PersonPagesWindow, AColleagueSavedToTheContactsIsBlockedFromTheContactsPa
   screenshots(QStringLiteral("contact-block"));
   ASSERT_TRUE(steady(QStringLiteral("block-save")));
   click(QStringLiteral("block-save"));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Number blocked"; }))
-      << textOf(QStringLiteral("tarn-toast-message")).toStdString();
+  ASSERT_TRUE(toastSays("Number blocked"));
   ASSERT_TRUE(gone(QStringLiteral("block-editor")));
   const QList<QJsonObject> sent = blockRequests();
   ASSERT_EQ(sent.size(), 1);
@@ -312,7 +298,7 @@ TEST_F(PersonPagesWindow, TheRecentCallsAndTheLastMessageOfAColleagueAndAContact
   ASSERT_NO_FATAL_FAILURE(screenshotsAt(QStringLiteral("contact-recent"), QStringLiteral("person-recent-calls")));
 
   // The contact is called by pointer and starred by keyboard from its page.
-  auto placer = std::make_shared<DialRecorder>();
+  auto placer = std::make_shared<tarn::test::RecordingPlacer>(tarn::test::RecordingPlacer::Video::marked);
   container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
   ASSERT_NO_FATAL_FAILURE(scrollTo(QStringLiteral("contact-primary-call")));
   click(QStringLiteral("contact-primary-call"));
@@ -373,7 +359,7 @@ TEST_F(PersonPagesWindow, AContactsPageShowsThePresenceBehindItsNumberAndItsVipS
   }));
 
   // Its row in my contacts carries the same mark and a call button.
-  auto placer = std::make_shared<DialRecorder>();
+  auto placer = std::make_shared<tarn::test::RecordingPlacer>(tarn::test::RecordingPlacer::Video::marked);
   container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
   ASSERT_TRUE(shell->go(QStringLiteral("/home?tab=people")));
   click(QStringLiteral("contacts-book-personal"));
@@ -440,7 +426,7 @@ TEST_F(PersonPagesWindow, TheFavouritesRowOpensAStarredColleagueAndAStarredConta
   ASSERT_TRUE(gone(QStringLiteral("contact-page")));
 
   // A number starred on the starred panel follows, named by itself, and dials when chosen.
-  auto placer = std::make_shared<DialRecorder>();
+  auto placer = std::make_shared<tarn::test::RecordingPlacer>(tarn::test::RecordingPlacer::Video::marked);
   container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
   ASSERT_TRUE(waitUntil([&] { return container().read(tarn::recents::starredProvider).hasValue(); }));
   ASSERT_EQ(
@@ -466,7 +452,7 @@ TEST_F(PersonPagesWindow, TheFavouritesRowOpensAStarredColleagueAndAStarredConta
 // call, open and star them. The user's own row has neither.
 TEST_F(PersonPagesWindow, AColleaguesRowCallsMessagesAndOffersItsQuickActions) {
   ASSERT_NO_FATAL_FAILURE(openPeople());
-  auto placer = std::make_shared<DialRecorder>();
+  auto placer = std::make_shared<tarn::test::RecordingPlacer>(tarn::test::RecordingPlacer::Video::marked);
   container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
   ASSERT_TRUE(shown(QStringLiteral("team-call-u-ines")));
   ASSERT_TRUE(shown(QStringLiteral("team-message-u-ines")));

@@ -54,7 +54,7 @@ class StatusWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(shown(QStringLiteral("contact-delete-confirm")));
     ASSERT_TRUE(settle());
     click(QStringLiteral("contact-delete-confirm"));
-    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Contact deleted"; }));
+    ASSERT_TRUE(toastSays("Contact deleted"));
   }
   void back() {
     click(QStringLiteral("page-back"));
@@ -707,8 +707,7 @@ TEST_F(PeopleExtrasWindow, TheBooksAreInLetterGroupsRefreshInPlaceAndOpenAContac
   server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/me/contacts"}, {"mode", "fail"}, {"status", 503}});
   before = reads();
   key(Qt::Key_F5);
-  ASSERT_TRUE(
-      waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "The list could not be refreshed."; }));
+  ASSERT_TRUE(toastSays("The list could not be refreshed."));
   EXPECT_FALSE(refreshing());
   EXPECT_TRUE(shown(QStringLiteral("contact-personal-") + ids.first()));
   screenshot(QStringLiteral("book-refresh-failed-light-1440"));

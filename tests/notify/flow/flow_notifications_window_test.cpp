@@ -101,7 +101,7 @@ TEST_F(FlowNotificationsWindow, AnApprovalIsAnsweredOnceWithItsComment) {
   QQuickItem* other = item("flow-answer-a1-no");
   ASSERT_NE(other, nullptr);
   clickAt(other->mapToScene(QPointF(other->width() / 2, other->height() / 2)));
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "Answer sent"; }));
+  ASSERT_TRUE(toastSays("Answer sent"));
   ASSERT_TRUE(shown("flow-notification-state-a1"));
   EXPECT_EQ(textOf("flow-notification-state-a1"), "Answered: Approve");
   ASSERT_EQ(answers().size(), 1);
@@ -110,13 +110,25 @@ TEST_F(FlowNotificationsWindow, AnApprovalIsAnsweredOnceWithItsComment) {
   ASSERT_TRUE(badgeIs(3));
   ASSERT_NO_FATAL_FAILURE(screenshots("answered"));
 
+
   // A failed answer says so; the list is read again and the approval stays open.
   server.setState({{"flow.answer_delay_ms", 0}, {"flow.refuse_answer", true}});
   ASSERT_TRUE(tabTo("flow-answer-a2-no", 40));
   key(Qt::Key_Space);
-  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == "The answer could not be sent."; }));
+  ASSERT_TRUE(toastSays("The answer could not be sent."));
   ASSERT_TRUE(waitUntil([&] { return item("flow-answer-a2-no") && item("flow-answer-a2-no")->isEnabled(); }));
   EXPECT_TRUE(answers().last().toObject().value("comment").isNull());
+
+  // While the list read after an answer has not come back, the card shows the answer from the
+  // reply and takes no second one.
+  server.setState({{"flow.refuse_answer", false}});
+  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/me/flow-notifications"}, {"mode", "hang"}});
+  click("flow-answer-a2-yes");
+  ASSERT_TRUE(toastSays("Answer sent"));
+  ASSERT_TRUE(shown("flow-notification-state-a2"));
+  EXPECT_EQ(textOf("flow-notification-state-a2"), "Answered: Approve");
+  EXPECT_FALSE(showsNow("flow-answer-a2-no") && item("flow-answer-a2-no")->isEnabled());
+  EXPECT_EQ(answers().size(), 3);
 }
 
 TEST_F(FlowNotificationsWindow, AListThatCannotBeLoadedOffersARetry) {

@@ -119,7 +119,7 @@ TEST_F(LanPhonesWindow, AnOlderServerGivesALoginThatShowsMaskedUntilRevealed) {
   click(QStringLiteral("lan-login-show"));
   ASSERT_TRUE(waitUntil([&] { return !shownLogin().contains(u'•'); }));
   click(QStringLiteral("lan-login-copy"));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == u"Copied"; }));
+  ASSERT_TRUE(toastSays(QStringLiteral("Copied")));
   screenshots(QStringLiteral("login-revealed"));
 }
 
