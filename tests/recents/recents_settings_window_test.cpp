@@ -4,8 +4,8 @@
 // a call from a row, a call key changed and reset, blocks listed, added with an end, changed and
 // removed, and the caller ID chosen for a typed number. The call engine's side is a recording
 // CallPlacer. Screenshots: tarn-recents-settings-*.png.
-#include "tests/recents/recording_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/recents/recording_placer.h"
 
 #include "app/call/lines/caller_id.h"
 #include "app/call/phone/call_placer.h"

@@ -8,9 +8,9 @@
 #include "app/core/history/caller_names.h"
 #include "app/core/history/recents_providers.h"
 #include "app/platform/state/view_model.h"
-#include "tests/recents/recording_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/platform/addressbook/private_address_book.h"
+#include "tests/recents/recording_placer.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "app/core/directory/colleague_presence.h"
 #include "app/core/directory/favourites.h"
 #include "app/platform/state/view_model.h"
-#include "tests/recents/recording_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/recents/recording_placer.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>

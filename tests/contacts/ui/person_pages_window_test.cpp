@@ -15,8 +15,8 @@
 #include "app/core/http/api_client.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/state/view_model.h"
-#include "tests/recents/recording_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/recents/recording_placer.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

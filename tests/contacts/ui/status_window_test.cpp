@@ -82,6 +82,27 @@ class StatusWindow : public tarn::test::SignInWindowTest {
       return;
     }
   }
+  // Opens an export's save dialog by keyboard and closes it unanswered (nothing is written), then
+  // by pointer with `target` picked, and waits until the page says where it saved.
+  void saveThroughDialog(const QString& button, const QString& dialogName, const QString& target) {
+    ASSERT_NO_FATAL_FAILURE(reveal(button));
+    QQuickItem* page = item(QStringLiteral("phonebook-tools"));
+    ASSERT_NE(page, nullptr);
+    QObject* dialog = page->findChild<QObject*>(dialogName);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(tabTo(button, 30)) << focusName().toStdString();
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }));
+    QMetaObject::invokeMethod(dialog, "close");
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_TRUE(gone(QStringLiteral("phonebook-colleagues-saved")));
+    click(button);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }));
+    dialog->setProperty("selectedFile", QUrl::fromLocalFile(target));
+    QMetaObject::invokeMethod(dialog, "accepted");
+    QMetaObject::invokeMethod(dialog, "close");
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("phonebook-colleagues-saved")).contains(target); }));
+  }
   QString titleOf(const QString& name) {
     QQuickItem* i = visibleItem(window->contentItem(), name);
     return i ? i->property("title").toString() : QString();
@@ -782,27 +803,10 @@ TEST_F(StatusWindow, TheColleagueListIsSavedWhereChosen) {
   window->resize(1440, 900);
   ASSERT_NO_FATAL_FAILURE(
       openSetting(QStringLiteral("open-phonebook-tools"), QStringLiteral("/settings/company-phonebook")));
-  ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("phonebook-colleagues-export")));
-  QQuickItem* page = item(QStringLiteral("phonebook-tools"));
-  ASSERT_NE(page, nullptr);
-  QObject* dialog = page->findChild<QObject*>(QStringLiteral("phonebook-colleagues-dialog"));
-  ASSERT_NE(dialog, nullptr);
-  // Keyboard opens the dialog; closing it unanswered writes nothing.
-  ASSERT_TRUE(tabTo(QStringLiteral("phonebook-colleagues-export"), 30)) << focusName().toStdString();
-  key(Qt::Key_Space);
-  ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }));
-  QMetaObject::invokeMethod(dialog, "close");
-  ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
-  EXPECT_TRUE(gone(QStringLiteral("phonebook-colleagues-saved")));
-
   QTemporaryDir dir;
   const QString target = dir.path() + "/colleagues.json";
-  click(QStringLiteral("phonebook-colleagues-export"));
-  ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }));
-  dialog->setProperty("selectedFile", QUrl::fromLocalFile(target));
-  QMetaObject::invokeMethod(dialog, "accepted");
-  QMetaObject::invokeMethod(dialog, "close");
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("phonebook-colleagues-saved")).contains(target); }));
+  ASSERT_NO_FATAL_FAILURE(saveThroughDialog(QStringLiteral("phonebook-colleagues-export"),
+                                            QStringLiteral("phonebook-colleagues-dialog"), target));
   QFile file(target);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QJsonArray people = QJsonDocument::fromJson(file.readAll()).object()["people"].toArray();
@@ -836,26 +840,10 @@ TEST_F(StatusWindow, ThePeopleFileIsSavedWhereChosenByKeyboardAndPointer) {
   window->resize(420, 900);
   ASSERT_NO_FATAL_FAILURE(
       openSetting(QStringLiteral("open-phonebook-tools"), QStringLiteral("/settings/company-phonebook")));
-  ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("phonebook-people-export")));
-  QQuickItem* page = item(QStringLiteral("phonebook-tools"));
-  ASSERT_NE(page, nullptr);
-  QObject* dialog = page->findChild<QObject*>(QStringLiteral("phonebook-people-dialog"));
-  ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(tabTo(QStringLiteral("phonebook-people-export"), 30)) << focusName().toStdString();
-  key(Qt::Key_Space);
-  ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }));
-  QMetaObject::invokeMethod(dialog, "close");
-  ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
-  EXPECT_TRUE(gone(QStringLiteral("phonebook-colleagues-saved")));
-
   QTemporaryDir dir;
   const QString target = dir.path() + "/people.json";
-  click(QStringLiteral("phonebook-people-export"));
-  ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }));
-  dialog->setProperty("selectedFile", QUrl::fromLocalFile(target));
-  QMetaObject::invokeMethod(dialog, "accepted");
-  QMetaObject::invokeMethod(dialog, "close");
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("phonebook-colleagues-saved")).contains(target); }));
+  ASSERT_NO_FATAL_FAILURE(
+      saveThroughDialog(QStringLiteral("phonebook-people-export"), QStringLiteral("phonebook-people-dialog"), target));
   QFile file(target);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();

@@ -110,7 +110,6 @@ TEST_F(FlowNotificationsWindow, AnApprovalIsAnsweredOnceWithItsComment) {
   ASSERT_TRUE(badgeIs(3));
   ASSERT_NO_FATAL_FAILURE(screenshots("answered"));
 
-
   // A failed answer says so; the list is read again and the approval stays open.
   server.setState({{"flow.answer_delay_ms", 0}, {"flow.refuse_answer", true}});
   ASSERT_TRUE(tabTo("flow-answer-a2-no", 40));
