@@ -78,6 +78,16 @@ class ShellEndToEnd : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(target->isEnabled()) << name.toStdString();
     SignInWindowTest::click(name);
   }
+  // The app goes away (another window takes the focus) and comes back, which the app lock acts on.
+  static void awayAndBack() {
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  }
+  // The lock screen's failure line shows the refusal.
+  bool lockFailureShown() {
+    QQuickItem* f = visibleItem(window->contentItem(), "app-lock-failure");
+    return f && f->property("message").toString() == "That did not work. Try again.";
+  }
   // Fills the sign-in form and submits it.
   void submitSignIn(const QString& email, const QString& password) {
     type("signin-email", email);
@@ -958,18 +968,10 @@ TEST_F(ShellEndToEnd, AppLockTurnedOnLocksAndUnlocksByPointerAndByKeyboard) {
   EXPECT_FALSE(lock->locked());
   screenshotsAtBothWidths("app-lock-settings");
 
-  const auto awayAndBack = [] {
-    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-  };
   const auto onlyTheLockScreen = [&] {
     QQuickItem* root = visibleItem(window->contentItem(), "app-root");
     return item("app-lock-screen") != nullptr && root == nullptr &&
            visibleItem(window->contentItem(), "app-lock-settings-page") == nullptr;
-  };
-  const auto failureShown = [&] {
-    QQuickItem* f = visibleItem(window->contentItem(), "app-lock-failure");
-    return f && f->property("message").toString() == "That did not work. Try again.";
   };
   const auto unlocked = [&] {
     return visibleItem(window->contentItem(), "app-lock-screen") == nullptr &&
@@ -996,7 +998,7 @@ TEST_F(ShellEndToEnd, AppLockTurnedOnLocksAndUnlocksByPointerAndByKeyboard) {
   screenshotsAtBothWidths("app-lock-screen");
   type("app-lock-password", "nope-7Qx");
   click("app-lock-unlock");
-  ASSERT_TRUE(waitUntil(failureShown));
+  ASSERT_TRUE(waitUntil([&] { return lockFailureShown(); }));
   EXPECT_EQ(textOf("app-lock-password"), "");
   EXPECT_TRUE(onlyTheLockScreen());
   screenshot("app-lock-screen-wrong-password");
@@ -1012,7 +1014,7 @@ TEST_F(ShellEndToEnd, AppLockTurnedOnLocksAndUnlocksByPointerAndByKeyboard) {
   ASSERT_TRUE(focused("app-lock-password")) << focusName().toStdString();
   typeKeys(QStringLiteral("nope7Qx"));
   key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil(failureShown));
+  ASSERT_TRUE(waitUntil([&] { return lockFailureShown(); }));
   EXPECT_TRUE(focused("app-lock-password")) << focusName().toStdString();
   EXPECT_EQ(textOf("app-lock-password"), "");
   typeKeys(QStringLiteral("demo"));
@@ -1080,17 +1082,9 @@ TEST_F(ShellEndToEnd, TheComputersUnlockIsAskedOnceByItselfAndAgainOnUnlock) {
   lock->setEnabled(true);
   lock->setTimeout(QStringLiteral("immediately"));
   ASSERT_TRUE(waitUntil([&] { return stored("velk.app_lock.timeout") == QStringLiteral("immediately"); }));
-  const auto awayAndBack = [] {
-    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-  };
   const auto asked = [&] {
     QQuickItem* field = visibleItem(window->contentItem(), "app-lock-password");
     return field && lock->asking() && focused("app-lock-password");
-  };
-  const auto failureShown = [&] {
-    QQuickItem* f = visibleItem(window->contentItem(), "app-lock-failure");
-    return f && f->property("message").toString() == "That did not work. Try again.";
   };
 
   awayAndBack();
@@ -1102,7 +1096,7 @@ TEST_F(ShellEndToEnd, TheComputersUnlockIsAskedOnceByItselfAndAgainOnUnlock) {
   // A wrong answer by keyboard: locked, the failure line, and no new question by itself.
   typeKeys(QStringLiteral("guess-5Zq"));
   key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil(failureShown));
+  ASSERT_TRUE(waitUntil([&] { return lockFailureShown(); }));
   EXPECT_TRUE(waitUntil([&] { return !lock->authenticating(); }));
   EXPECT_TRUE(lock->locked());
   EXPECT_FALSE(lock->asking());
