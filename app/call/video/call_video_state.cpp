@@ -8,7 +8,10 @@
 #include "app/core/numbers/number_format.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/media/video_frame_source.h"
+#include "app/platform/portal/screen_cast.h"
 #include "app/registry/shell_services.h"
+
+#include <QtDBus/QDBusConnection>
 
 #include <algorithm>
 #include <exception>
@@ -371,13 +374,14 @@ QCoro::Task<void> CallVideoState::runScreenShare() {
     co_return;
   }
   const ScreenShareRoad road = screenShareRoad();
-  if (road != ScreenShareRoad::x11) {
-    // The portal's road (its prompt, then PipeWire) is not built here: rather no share than
-    // a capture the system did not ask the user about.
-    qInfo("[call video] screen sharing needs %s",
-          road == ScreenShareRoad::portal ? "the desktop portal's PipeWire stream, which this build cannot read"
-                                          : "an X11 display or the desktop portal");
-    phone.markScreenShareFailed();
+  if (road == ScreenShareRoad::none) {
+    qInfo("[call video] screen sharing needs an X11 display or the desktop portal's screen casting");
+    emit notice(QStringLiteral("call-share-unavailable"), text(QStringLiteral("app.call.video.share_no_portal")));
+    co_return;
+  }
+  if (road == ScreenShareRoad::portal) {
+    auto sharing = shareThroughPortal();
+    co_await std::move(sharing);
     co_return;
   }
   sources_ = screenShareSources(road);
@@ -396,8 +400,47 @@ QCoro::Task<void> CallVideoState::runScreenShare() {
   auto asking = mediaPermissionGranted(MediaPermission::screenCapture);
   const bool granted = co_await std::move(asking);
   if (!alive || !granted) co_return;
+  auto starting = startSharing(id, sourceId);
+  co_await std::move(starting);
+}
+
+// The portal's prompt chooses the source; the capture holds the portal's session while it runs.
+QCoro::Task<void> CallVideoState::shareThroughPortal() {
+  const platform::AliveGuard alive = alive_.guard();
+  PhoneController& phone = container().readNotifier(phoneControllerProvider);
+  const QString id = call_->id;
+  auto asking = mediaPermissionGranted(MediaPermission::screenCapture);
+  const bool granted = co_await std::move(asking);
+  if (!alive || !granted) co_return;
   sharingBusy_ = true;
-  auto starting = phone.setScreenShare(id, true, sourceId);
+  auto prompting = platform::portal::startScreenCast(QDBusConnection::sessionBus());
+  const platform::portal::CastStart cast = co_await std::move(prompting);
+  if (!alive) co_return;
+  if (cast.outcome != platform::portal::CastOutcome::started) {
+    sharingBusy_ = false;
+    if (cast.outcome == platform::portal::CastOutcome::cancelled) {
+      emit notice(QStringLiteral("call-share-cancelled"), text(QStringLiteral("app.call.video.share_cancelled")));
+    } else {
+      qWarning().noquote() << "[call video] the desktop portal did not cast the screen:" << cast.error;
+      phone.markScreenShareFailed();
+    }
+    co_return;
+  }
+  // Stopped from the desktop (its indicator, or the portal closing the session): the share ends.
+  connect(cast.cast.get(), &platform::portal::ScreenCast::ended, this, [this, id] {
+    if (call_ && call_->id == id && call_->screenSharing)
+      platform::detach(container().readNotifier(phoneControllerProvider).setScreenShare(id, false),
+                       QStringLiteral("[call video] screen share ended by the desktop"));
+  });
+  auto starting = startSharing(id, cast.cast->sourceId());
+  co_await std::move(starting);
+}
+
+// Busy while the share starts, so a second press does not start another.
+QCoro::Task<void> CallVideoState::startSharing(QString id, std::optional<QString> sourceId) {
+  const platform::AliveGuard alive = alive_.guard();
+  sharingBusy_ = true;
+  auto starting = container().readNotifier(phoneControllerProvider).setScreenShare(id, true, sourceId);
   std::exception_ptr failure;
   try {
     co_await std::move(starting);

@@ -176,14 +176,20 @@ class CallVideoState : public platform::ViewModel {
   Q_INVOKABLE void confirmSource();
   Q_INVOKABLE void closePicker();
 
-  // The whole screen-share action: sources, chooser, permission, start (or stop).
+  // The whole screen-share action: sources, chooser (or the portal's prompt), permission,
+  // start (or stop).
   QCoro::Task<void> runScreenShare();
+  QCoro::Task<void> shareThroughPortal();
+  QCoro::Task<void> startSharing(QString id, std::optional<QString> sourceId);
 
  signals:
   void inputChanged();
   void changed();
   void framesChanged();
   void pickerChanged();
+  // Something about the share the user is told in a toast (key, text): the portal's prompt
+  // was cancelled, or this desktop has no way to share its screen.
+  void notice(const QString& key, const QString& message);
 
  private:
   void follow();

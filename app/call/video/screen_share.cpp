@@ -1,9 +1,6 @@
 #include "app/call/video/screen_share.h"
 
-#include <QtCore/QFileInfo>
-#include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusConnectionInterface>
-#include <QtDBus/QDBusMessage>
+#include "app/platform/portal/screen_cast.h"
 
 #include <xcb/xcb.h>
 
@@ -13,36 +10,19 @@
 
 namespace tarn::call::video {
 
-namespace {
-
-bool portalOffersScreenCast() {
-  // No session bus: nothing to ask (and no bus daemon started on the way).
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-      (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))))
-    return false;
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected() || !bus.interface()) return false;
-  const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
-  if (!bus.interface()->isServiceRegistered(service).value()) return false;
-  QDBusMessage get =
-      QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/portal/desktop"),
-                                     QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-  get << QStringLiteral("org.freedesktop.portal.ScreenCast") << QStringLiteral("version");
-  const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
-  return reply.type() == QDBusMessage::ReplyMessage;
-}
-
-}  // namespace
-
-ScreenShareRoad chooseScreenShareRoad(bool portal, bool x11Display) {
-  if (portal) return ScreenShareRoad::portal;
-  return x11Display ? ScreenShareRoad::x11 : ScreenShareRoad::none;
+ScreenShareRoad chooseScreenShareRoad(bool portal, bool waylandSession, bool x11Display) {
+  // An X11 display inside a Wayland session (Xwayland) shows only its own windows.
+  if (x11Display && !waylandSession) return ScreenShareRoad::x11;
+  return portal ? ScreenShareRoad::portal : ScreenShareRoad::none;
 }
 
 ScreenShareRoad screenShareRoad() {
-  static const ScreenShareRoad road =
-      chooseScreenShareRoad(portalOffersScreenCast(), !qEnvironmentVariableIsEmpty("DISPLAY"));
+  static const ScreenShareRoad road = [] {
+    const bool wayland =
+        qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return chooseScreenShareRoad(platform::portal::screenCastOffered(), wayland,
+                                 !qEnvironmentVariableIsEmpty("DISPLAY"));
+  }();
   return road;
 }
 

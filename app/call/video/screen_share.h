@@ -1,8 +1,9 @@
 #pragma once
-// What can be shared from this desktop, and by which road. Where the desktop portal offers
-// screen casting (org.freedesktop.portal.ScreenCast), sharing goes only through it, so the
-// system's own prompt always chooses; under X11 without the portal the user picks, in the app's
-// chooser, the whole display or one of the desktop's windows (ximagesrc, by window id).
+// What can be shared from this desktop, and by which road. On a Wayland session only the
+// desktop portal's screen casting (org.freedesktop.portal.ScreenCast, then PipeWire) can see the
+// screen, and its own prompt chooses; under X11 the user picks, in the app's chooser, the whole
+// display or one of the desktop's windows (ximagesrc, by window id); without an X11 display the
+// portal is the only road there is.
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -20,8 +21,7 @@ struct ScreenShareSource {
 
 enum class ScreenShareRoad { portal, x11, none };
 
-// The portal, where it offers screen casting, always wins over capturing the display directly.
-ScreenShareRoad chooseScreenShareRoad(bool portalOffersScreenCast, bool x11Display);
+ScreenShareRoad chooseScreenShareRoad(bool portalOffersScreenCast, bool waylandSession, bool x11Display);
 // Asked once per run (the portal is a session service; the answer does not change).
 ScreenShareRoad screenShareRoad();
 // The sources the app's chooser lists on the X11 road (none on the others): the display, then

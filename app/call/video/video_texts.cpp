@@ -15,6 +15,9 @@ const QHash<QString, QString>& videoTexts() {
       {QStringLiteral("app.call.video.share_screens_tab"), QStringLiteral("Screens")},
       {QStringLiteral("app.call.video.share_windows_tab"), QStringLiteral("Windows")},
       {QStringLiteral("app.call.video.share_confirm"), QStringLiteral("Share")},
+      {QStringLiteral("app.call.video.share_cancelled"), QStringLiteral("Screen sharing was cancelled")},
+      {QStringLiteral("app.call.video.share_no_portal"),
+       QStringLiteral("This desktop offers no way to share the screen")},
       {QStringLiteral("app.call.video.test_picture"), QStringLiteral("No camera found: sending a test picture")},
   };
   return texts;

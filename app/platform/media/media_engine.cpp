@@ -4,6 +4,7 @@
 #include "app/platform/media/gst_relay.h"
 #include "app/platform/media/peer_connection.h"
 #include "app/platform/media/video_frame_source.h"
+#include "app/platform/portal/screen_cast.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QMutex>
@@ -195,6 +196,7 @@ void MediaStreamTrack::stop() {
   if (pipeline) gst_object_unref(pipeline);
   elements_.clear();
   tee_ = nullptr;
+  held_.reset();
 }
 
 void MediaStreamTrack::replaceSource(GstElement* source) {
@@ -498,7 +500,22 @@ MediaStream MediaEngine::getDisplayMedia(const DisplayConstraints& c) {
   MediaStream stream;
   stream.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   GstElement* src = nullptr;
-  if (options_.sources == EngineOptions::Sources::test && !options_.displayCapture) {
+  std::shared_ptr<portal::ScreenCast> cast;
+  if (portal::isCastSource(c.sourceId)) {
+    // What the user chose in the portal's prompt, as its PipeWire stream.
+    cast = portal::castForSource(c.sourceId);
+    if (!cast) throw MediaError("the shared screen has ended");
+    GstElementFactory* f = gst_element_factory_find("pipewiresrc");
+    if (!f) throw MediaError("no PipeWire capture element");
+    gst_object_unref(f);
+    src = make("pipewiresrc");
+    // pipewiresrc connects through its own copy of the descriptor.
+    g_object_set(src, "fd", cast->remoteFd(), "path", QByteArray::number(cast->node()).constData(), "do-timestamp",
+                 TRUE, nullptr);
+    // A still screen sends no new frames; the last one is repeated so the far end keeps a picture.
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(src), "keepalive-time"))
+      g_object_set(src, "keepalive-time", 1000, nullptr);
+  } else if (options_.sources == EngineOptions::Sources::test && !options_.displayCapture) {
     src = make("videotestsrc");
     g_object_set(src, "is-live", TRUE, "pattern", 0, nullptr);
   } else {
@@ -525,7 +542,9 @@ MediaStream MediaEngine::getDisplayMedia(const DisplayConstraints& c) {
   }
   const QByteArray caps = QStringLiteral("video/x-raw,format=I420,framerate=%1/1").arg(c.frameRate).toUtf8();
   const QList<GstElement*> chain{src, make("videoconvert"), make("videorate"), makeCaps(caps.constData())};
-  stream.tracks << startTrack(MediaKind::video, chain);
+  TrackPtr track = startTrack(MediaKind::video, chain);
+  track->keepWhileCapturing(cast);
+  stream.tracks << track;
   return stream;
 }
 

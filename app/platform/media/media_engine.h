@@ -71,7 +71,9 @@ struct VideoConstraints {
 };
 
 struct DisplayConstraints {
-  QString sourceId;  // X11 window id (decimal or 0x...), empty: whole screen
+  // X11 window id (decimal or 0x...), a desktop portal cast's id ("portal:<n>"), empty: the
+  // whole X11 display.
+  QString sourceId;
   int frameRate = 30;
 };
 
@@ -100,6 +102,8 @@ class MediaStreamTrack {
   GstElement* source() const { return elements_.isEmpty() ? nullptr : elements_.first(); }
   void replaceSource(GstElement* source);
   void adopt(const QList<GstElement*>& elements) { elements_ << elements; }
+  // Something the source needs while it captures (a portal cast's session); let go on stop.
+  void keepWhileCapturing(std::shared_ptr<void> held) { held_ = std::move(held); }
   // Pipeline internals for the engine.
   std::shared_ptr<std::atomic<double>> levelCell() const { return level_; }
   std::shared_ptr<std::atomic<qint64>> frameCell() const { return frames_; }
@@ -113,6 +117,7 @@ class MediaStreamTrack {
   GstElement* gate_ = nullptr;  // volume (audio) or valve (video)
   bool enabled_ = true;
   bool ended_ = false;
+  std::shared_ptr<void> held_;
   std::shared_ptr<std::atomic<double>> level_ = std::make_shared<std::atomic<double>>(0.0);
   std::shared_ptr<std::atomic<qint64>> frames_ = std::make_shared<std::atomic<qint64>>(0);
 };

@@ -9,6 +9,8 @@
 #include "app/platform/state/view_model.h"
 #include "tests/support/qt_test_support.h"
 
+#include <QtTest/QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace tarn::call;
@@ -160,6 +162,22 @@ TEST_F(VideoStateTest, FullscreenClosesWhenTheCallLosesItsVideoOrEnds) {
   EXPECT_FALSE(s.fullscreenOpen());
   s.openFullscreen();
   EXPECT_FALSE(s.fullscreenOpen()) << "no call, no page";
+}
+
+// A desktop with neither an X11 display nor the portal's screen casting: the share says why
+// it cannot start, and it is no failure of the call.
+TEST_F(VideoStateTest, ADesktopWithoutAWayToShareSaysSo) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
+    qunsetenv(name);
+  showCalls({videoCall("a")});
+  CallVideoState& s = follow(QStringLiteral("a"));
+  QSignalSpy notices(&s, &CallVideoState::notice);
+  s.toggleScreenShare();
+  ASSERT_TRUE(waitUntil([&] { return notices.size() == 1; }, std::chrono::seconds(2)));
+  EXPECT_EQ(notices.front().value(0).toString(), QStringLiteral("call-share-unavailable"));
+  EXPECT_EQ(notices.front().value(1).toString(), QStringLiteral("This desktop offers no way to share the screen"));
+  EXPECT_FALSE(s.pickerOpen());
+  EXPECT_EQ(container->read(phoneControllerProvider).error, std::nullopt);
 }
 
 }  // namespace

@@ -196,13 +196,19 @@ TEST(VideoRules, TileLabels) {
   EXPECT_EQ(tileLabel({}, n), n);
 }
 
-// Where the desktop portal offers screen casting it is the only road, so the system's own
-// prompt always comes first; the display is captured directly only without the portal.
-TEST(ScreenShareRoads, ThePortalAlwaysWins) {
-  EXPECT_EQ(chooseScreenShareRoad(true, true), ScreenShareRoad::portal);
-  EXPECT_EQ(chooseScreenShareRoad(true, false), ScreenShareRoad::portal);
-  EXPECT_EQ(chooseScreenShareRoad(false, true), ScreenShareRoad::x11);
-  EXPECT_EQ(chooseScreenShareRoad(false, false), ScreenShareRoad::none);
+// On a Wayland session only the portal sees the screen; a plain X11 session captures the
+// display (and its windows) itself; without X11 the portal is the only road.
+TEST(ScreenShareRoads, WaylandTakesThePortalX11TheDisplay) {
+  struct Case {
+    bool portal, wayland, x11;
+    ScreenShareRoad road;
+  };
+  for (const Case& c :
+       {Case{true, true, true, ScreenShareRoad::portal}, Case{true, true, false, ScreenShareRoad::portal},
+        Case{false, true, true, ScreenShareRoad::none}, Case{true, false, true, ScreenShareRoad::x11},
+        Case{false, false, true, ScreenShareRoad::x11}, Case{true, false, false, ScreenShareRoad::portal},
+        Case{false, false, false, ScreenShareRoad::none}})
+    EXPECT_EQ(chooseScreenShareRoad(c.portal, c.wayland, c.x11), c.road) << c.portal << c.wayland << c.x11;
   // Only the X11 road lists a source of the app's chooser: the whole display.
   EXPECT_TRUE(screenShareSources(ScreenShareRoad::portal).isEmpty());
   EXPECT_TRUE(screenShareSources(ScreenShareRoad::none).isEmpty());

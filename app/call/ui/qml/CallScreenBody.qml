@@ -85,6 +85,7 @@ Item {
         width: parent.width - 32
         callId: body.screen.callId
         visible: hasVideo
+        onNotice: (message) => body.toast(message)
     }
     Flickable {
         id: middle

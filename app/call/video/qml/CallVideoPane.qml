@@ -12,6 +12,8 @@ Rectangle {
     readonly property alias video: state
     // The call carries video: the call screen gives the pane its space.
     readonly property bool hasVideo: state.hasVideo
+    // What the user is told about a share that did not start (shown by the call screen's toast).
+    signal notice(string message)
     color: "black"
     radius: 16
     clip: true
@@ -21,6 +23,7 @@ Rectangle {
         callId: pane.callId
         areaWidth: stage.width
         areaHeight: stage.height
+        onNotice: (key, message) => pane.notice(message)
     }
     CallVideoStage {
         id: stage
