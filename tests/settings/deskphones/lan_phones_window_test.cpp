@@ -142,6 +142,11 @@ TEST_F(LanPhonesWindow, TheHubCountsTheNewPhonesOnThisSubnet) {
     return item(QStringLiteral("settings-hub-open-desk-phones"))->property("subtitle").toString();
   };
   ASSERT_TRUE(waitUntil([&] { return subtitle() == u"2 new phones on this network"; })) << subtitle().toStdString();
+  // Searched, the row shows at the top for the screenshots.
+  click(QStringLiteral("settings-search-toggle"));
+  ASSERT_TRUE(waitUntil([&] { return focusName() == "settings-search-field"; })) << focusName().toStdString();
+  typeKeys(QStringLiteral("desk phones"));
+  ASSERT_TRUE(waitUntil([&] { return subtitle() == u"2 new phones on this network"; })) << subtitle().toStdString();
   screenshots(QStringLiteral("hub-count"));
   // The page stored more than the server knows: that count wins.
   auto* c = tarn::platform::ViewModel::defaultContainer();
