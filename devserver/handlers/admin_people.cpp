@@ -32,7 +32,8 @@
 //   "people.push": [push-health items]; "people.fail" also takes "registrations", "push", "revoke";
 //   "people.registrar": {url, lines: {SIP user: device id}}: the registrations are the registrar's
 //   own (Kamailio's JSON-RPC "ul.dump" at url): each contact of a line is a registration of the
-//   line's device, when that device is the extension's
+//   line's device, when that device is the extension's; GET /devices then gives each device
+//   with a contact there its "registration" {since, transport, user_agent}, the others null
 // Control: POST /_control/people/company {users: n}: n users u-0000.. with one extension each.
 #include "devserver/dev_server.h"
 #include "devserver/handlers/admin_grants.h"
@@ -501,10 +502,26 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
         return invalid("filter", "only extension_id:eq:<id>");
       extensions.append(parts.mid(2).join(u':'));
     }
+    // With a registrar, a device is registered while one of its lines has a contact there.
+    QHash<QString, QJsonObject> live;
+    const QVariantMap registrar = s->state().value(QStringLiteral("people.registrar")).toMap();
+    if (!registrar.isEmpty())
+      for (const QJsonValue& c : registrarContacts(registrar)) {
+        const QJsonObject contact = c.toObject();
+        live.insert(contact.value(QStringLiteral("device_id")).toString(),
+                    QJsonObject{{"since", contact.value(QStringLiteral("registered_at"))},
+                                {"transport", contact.value(QStringLiteral("transport"))},
+                                {"user_agent", contact.value(QStringLiteral("user_agent"))}});
+      }
     QJsonArray out;
     for (const QJsonValue& v : listOf(*s, "people.devices", defaultDevices))
-      if (extensions.isEmpty() || extensions.contains(v.toObject().value(QStringLiteral("extension_id")).toString()))
-        out.append(v);
+      if (extensions.isEmpty() || extensions.contains(v.toObject().value(QStringLiteral("extension_id")).toString())) {
+        QJsonObject d = v.toObject();
+        const QString id = d.value(QStringLiteral("id")).toString();
+        if (!registrar.isEmpty())
+          d.insert(QStringLiteral("registration"), live.contains(id) ? QJsonValue(live.value(id)) : QJsonValue());
+        out.append(d);
+      }
     return page(out, offset, limit);
   });
 

@@ -22,7 +22,8 @@
 //   "VELK-METHOD-NOT-ALLOWED"; "deskphones.old_sources": true: sources other than "agent",
 //   "manual", "arp", "mdns" answer 400.
 // Control: POST /_control/deskphones/fetch {device_id, at}: a fetch at that time;
-//          POST /_control/deskphones/registered {device_id}: the device has a live registration.
+//          POST /_control/deskphones/registered {device_id}: the device has a live registration
+//          (with "people.registrar" set, GET /devices reads the registrar's contacts instead).
 #include "devserver/dev_server.h"
 #include "devserver/handlers/admin_grants.h"
 

@@ -203,7 +203,8 @@ void AssistantSettingsViewModel::setEnabled(bool on) {
 
 void AssistantSettingsViewModel::setMode(const QString& wire) {
   const AssistantMode mode = parseAssistantMode(wire);
-  run(QStringLiteral("mode-") + assistantModeWire(mode), [mode](AssistantController& c) { return c.setMode(mode); });
+  run(QStringLiteral("mode-") + assistantModeWire(mode),
+      [mode](AssistantController& c) { return applyAssistantDndMode(c, mode); });
 }
 
 void AssistantSettingsViewModel::pause(const QString& span) {

@@ -68,9 +68,10 @@ int utcOffsetMinutes(const QDateTime& localNow);
 // The error key of a failed change, by the server code of the failure.
 QString assistantErrorKey(std::exception_ptr failure);
 
-// The locked-aware change of the assistant's mode that the focus mirror and the host's intents
-// use: "error_locked" when an administrator locked the settings and the mode is another one;
-// else the mode's template or the settings with the new mode, as setMode does.
+// The locked-aware change of the assistant's mode that the assistant page's mode tiles, the
+// focus mirror and the host's intents use: "error_locked" when an administrator locked the
+// settings and the mode is another one; else the mode's template or the settings with the new
+// mode, as setMode does.
 inline QCoro::Task<ErrorKey> applyAssistantDndMode(AssistantController& controller, AssistantMode mode) {
   return controller.setMode(mode);
 }

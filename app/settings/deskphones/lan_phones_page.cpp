@@ -19,13 +19,6 @@ namespace tarn::settings {
 
 using std::chrono::milliseconds;
 
-const platform::StateProvider<LanPhoneCounts> lanPhoneCountsProvider(QStringLiteral("lanPhoneCountsProvider"),
-                                                                     [](platform::Ref&) { return LanPhoneCounts{}; });
-const platform::Provider<std::shared_ptr<LanTools>> lanToolsProvider(QStringLiteral("lanToolsProvider"),
-                                                                     [](platform::Ref&) {
-                                                                       return std::make_shared<LanTools>();
-                                                                     });
-
 namespace {
 
 QString sourceKeyOf(const FoundPhone& p) {

@@ -14,6 +14,7 @@
 #include "app/platform/state/provider.h"
 #include "app/settings/deskphones/desk_phone_service.h"
 #include "app/settings/deskphones/discovered_phones.h"
+#include "app/settings/deskphones/new_phones_count.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -22,12 +23,6 @@
 #include <memory>
 
 namespace tarn::settings {
-
-// Phones found and not yet known to the server, by subnet prefix (kept when the page ends).
-using LanPhoneCounts = QHash<QString, int>;
-extern const platform::StateProvider<LanPhoneCounts> lanPhoneCountsProvider;
-// The discovery's tools; tests put a private LAN's tools here.
-extern const platform::Provider<std::shared_ptr<LanTools>> lanToolsProvider;
 
 struct LanPhoneRowView {
   QString key;

@@ -105,8 +105,8 @@ class ProcessBrowse final : public MdnsBrowse {
     });
     QTimer::singleShot(std::min(remaining(), milliseconds(3000)), process_.get(), [this] { process_->kill(); });
     // -t: the cache and what answers now, then exit; -r: resolved to addresses; -p: parsable.
-    process_->start(QStringLiteral("avahi-browse"), {QStringLiteral("-p"), QStringLiteral("-r"), QStringLiteral("-t"),
-                                                     QStringLiteral("-k"), QStringLiteral("-4"), type_});
+    process_->start(QStringLiteral("avahi-browse"),
+                    {QStringLiteral("-p"), QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("-k"), type_});
   }
 
   void collect() {

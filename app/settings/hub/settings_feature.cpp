@@ -23,6 +23,8 @@ QHash<QString, QString> hubTexts() {
       {t("app.flownotify.settings_hint"), t("Approvals and questions from automations")},
       {t("app.google_connect.hint"), t("Drive, Gmail and chat from your Google account")},
       {t("app.lan_phones.settings_hint"), t("Find desk phones on this network and provision them")},
+      {t("app.lan_phones.settings_found"),
+       t("{count, plural, one {# new phone on this network} other {# new phones on this network}}")},
       {t("app.me.accounts_title"), t("Accounts and devices")},
       {t("app.me.accounts_hint"), t("Your accounts, sessions and presence privacy")},
       {t("app.me.close"), t("Close")},

@@ -6,6 +6,7 @@
 #include "app/extensions/public/esims.h"
 #include "app/registry/host_providers.h"
 #include "app/registry/shell_services.h"
+#include "app/settings/deskphones/new_phones_count.h"
 #include "app/settings/hub/hub_entries.h"
 
 #include <QtCore/QUrl>
@@ -39,6 +40,14 @@ QString text(const QString& key) {
   if (key.isEmpty()) return {};
   const shell::ShellServices* services = shell::shellServices();
   return services ? services->text(key) : key;
+}
+
+// The desk-phones row names the phones waiting on this subnet once there is one.
+QString deskPhonesSubtitle(platform::ProviderContainer& c, const QString& hint) {
+  const platform::AsyncValue<int> count = c.read(newDeskPhonesCountProvider);
+  const shell::ShellServices* services = shell::shellServices();
+  if (!services || !count.hasValue() || count.value() < 1) return hint;
+  return services->text(QStringLiteral("app.lan_phones.settings_found"), 0, {{QStringLiteral("count"), count.value()}});
 }
 
 HubRow entryRow(const HubEntryView& e) {
@@ -197,6 +206,9 @@ void SettingsHubState::onStart() {
   // The eSIM entry shows once the user's eSIMs are in.
   if (const auto* in = std::get_if<auth::AuthSignedIn>(&a); in && !in->deviceOnly)
     watch(extensions::hasEsimsProvider, again);
+  // The desk-phones row counts the phones waiting on this subnet.
+  if (const auto* in = std::get_if<auth::AuthSignedIn>(&a); in && !in->deviceOnly)
+    watch(newDeskPhonesCountProvider, again);
   refresh();
 }
 
@@ -235,6 +247,7 @@ std::vector<HubEntryView> SettingsHubState::entries() {
     v.title = text(e.titleKey);
     v.hint = text(e.hintKey);
     v.subtitle = e.subtitleKey ? text(e.subtitleKey(c)) : v.hint;
+    if (e.id == u"open-desk-phones") v.subtitle = deskPhonesSubtitle(c, v.subtitle);
     v.keywords = e.keywords;
     v.order = e.order;
     const int index = hubEntryIndex(e.id);

@@ -1,8 +1,10 @@
 // The store of live screenings: its command sender against the stand-in server, the claims that
 // answer a screened call, the lifetime of an ended screening on a fake clock, the surface's pace,
-// when the live page opens, and the events as the stand-in server plays them on the socket.
+// when the live page opens, and the events as the stand-in server plays them on the socket, also
+// through a link that holds the socket's upgrade past the client's 10 s limit.
 #include "app/ai/public/screening_sessions.h"
 #include "app/ai/assistant/assistant_api.h"
+#include "app/ai/screening/live_screening_view_model.h"
 #include "app/ai/screening/screening_surface.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/realtime/events_api.h"
@@ -12,6 +14,7 @@
 #include "app/platform/http/http_client.h"
 #include "tests/ai/assistant/test_auth.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/held_link.h"
 #include "tests/support/qt_test_support.h"
 #include "tests/support/signed_in_client.h"
 
@@ -49,23 +52,34 @@ class RecordingSurface : public ScreeningSurfaceBridge {
   }
 };
 
+// Whether the store gets a real events socket, and whether it goes through a link that holds it
+// while the socket's limits run on the fake clock.
+enum class Socket { none, direct, held };
+
 class Store : public ::testing::Test {
  protected:
-  explicit Store(bool withHub = false)
+  explicit Store(Socket socket = Socket::none)
       : api_(std::make_shared<core::ApiClient>(tarn::test::signedInHttpClient(server_), server_.baseUrl())),
-        container_(overrides(withHub)) {
+        container_(overrides(socket)) {
     tarn::test::HandAuth::instance().set(auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, false});
     sub_ = container_.listen(screeningSessionsProvider, [](const ScreeningMap&) {});
   }
-  std::vector<platform::Override> overrides(bool withHub) {
+  std::vector<platform::Override> overrides(Socket socket) {
     std::vector<platform::Override> o{
         core::apiClientProvider.overrideWithValue(api_), core::clockProvider.overrideWithValue(&clock_),
         core::timersProvider.overrideWithValue(&clock_), screeningHostProvider.overrideWithValue(host()),
         screeningSurfaceBridgeProvider.overrideWithValue(surface_)};
-    if (withHub) {
-      // The socket waits on real timers; the store's fake clock only stamps.
+    if (socket != Socket::none) {
+      // A direct socket waits on real timers (the store's fake clock only stamps); a held one
+      // connects, gives up and waits to try again on the fake clock.
       core::EventHubSettings settings;
-      const QString base = server_.baseUrl();
+      QString base = server_.baseUrl();
+      if (socket == Socket::held) {
+        link_ = std::make_unique<tarn::test::HeldLink>(server_.port());
+        link_->setHeld(true);
+        base = link_->baseUrl();
+        settings.timers = &clock_;
+      }
       settings.baseUrl = [base] { return base; };
       auto api = api_;
       settings.ticket = [api](platform::CancelToken c) { return core::fetchEventsTicket(api, std::move(c)); };
@@ -111,6 +125,7 @@ class Store : public ::testing::Test {
   }
 
   tarn::test::DevServerProcess server_;
+  std::unique_ptr<tarn::test::HeldLink> link_;
   platform::FakeClock clock_;
   std::shared_ptr<core::ApiClient> api_;
   std::shared_ptr<core::EventHub> hub_;
@@ -284,8 +299,48 @@ TEST_F(Store, TheLivePageOpensOnlyWhenIdleAndOnlyOnce) {
 
 class StoreOnSocket : public Store {
  protected:
-  StoreOnSocket() : Store(true) {}
+  StoreOnSocket() : Store(Socket::direct) {}
 };
+
+class StoreBehindAHeldLink : public Store {
+ protected:
+  StoreBehindAHeldLink() : Store(Socket::held) {}
+  int serverSockets() { return server_.control("GET", "events/sockets").toArray().size(); }
+};
+
+TEST_F(StoreBehindAHeldLink, AnUpgradeHeldPastTenSecondsIsGivenUpAndTheNextAttemptBringsTheScreening) {
+  using std::chrono::milliseconds;
+  LiveScreeningViewModel page;
+  page.setContainer(&container_);
+  page.setSessionId(kId);
+  page.start();
+  EXPECT_EQ(page.body(), "connecting");
+  ASSERT_TRUE(waitUntil([&] { return link_->accepted() == 1; }, std::chrono::seconds(20)));
+
+  // The page stops waiting at 8 s and says the screening is gone; the socket waits on.
+  clock_.advance(milliseconds(8000));
+  EXPECT_EQ(page.body(), "gone");
+  clock_.advance(milliseconds(1999));
+  EXPECT_EQ(clock_.nextDue(), milliseconds(1)) << "the connect limit is exactly 10 s";
+  EXPECT_EQ(link_->givenUp(), 0);
+  clock_.advance(milliseconds(1));
+  ASSERT_TRUE(waitUntil([&] { return link_->givenUp() == 1; }));
+  EXPECT_EQ(serverSockets(), 0);
+
+  // The network comes back: after the first back-off the next attempt reaches the server, and
+  // a screening played there shows on the page that had given up.
+  link_->setHeld(false);
+  ASSERT_TRUE(waitUntil([&] { return clock_.nextDue() == milliseconds(1000); }));
+  clock_.advance(milliseconds(1000));
+  ASSERT_TRUE(waitUntil([&] { return serverSockets() == 1; }, std::chrono::seconds(20)));
+  EXPECT_EQ(link_->accepted(), 2);
+  server_.control(
+      "POST", "assistant/play",
+      {{"events", QJsonArray{QJsonObject{{"type", "screening.answered"},
+                                         {"data", QJsonObject{{"session_id", kId}, {"seq", 1}, {"peer", "+1555"}}}}}}});
+  ASSERT_TRUE(waitUntil([&] { return page.body() == "live"; }, std::chrono::seconds(20)));
+  EXPECT_EQ(store().state().value(kId).peer, "+1555");
+}
 
 TEST_F(StoreOnSocket, ScriptedEventsWithDuplicatesGapsAndBadFieldsFoldAsTheyShould) {
   ASSERT_TRUE(waitUntil([&] { return server_.control("GET", "events/sockets").toArray().size() == 1; },

@@ -2,9 +2,11 @@
 // inside the test's own network namespace (a private /24, never the host's network): a phone
 // added by its MAC (a wrong text first), reported once, claimed onto an existing extension, its
 // delivery view and progress; a new extension by keyboard; the narrow layout's sheet; a scan's
-// progress. Light and dark, narrow and wide. Screenshots: tarn-lan-phones-<step>-….
+// progress; the settings hub's count of new phones on this subnet. Light and dark, narrow and
+// wide. Screenshots: tarn-lan-phones-<step>-….
 #include "app/core/state/permission_state.h"
 #include "app/platform/state/view_model.h"
+#include "app/settings/deskphones/new_phones_count.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/settings/deskphones/lan_namespace.h"
 
@@ -121,6 +123,37 @@ TEST_F(LanPhonesWindow, AnOlderServerGivesALoginThatShowsMaskedUntilRevealed) {
   click(QStringLiteral("lan-login-copy"));
   ASSERT_TRUE(toastSays(QStringLiteral("Copied")));
   screenshots(QStringLiteral("login-revealed"));
+}
+
+// The hub's desk-phones row counts the server's new phones on this computer's /24 (others
+// are left out), or what the page counted when it closed, whichever is more.
+TEST_F(LanPhonesWindow, TheHubCountsTheNewPhonesOnThisSubnet) {
+  ASSERT_NO_FATAL_FAILURE(openTab());
+  const QByteArray token = server.signIn();
+  for (const char* addr : {"192.168.77.50", "192.168.77.51", "10.1.2.3"}) {
+    const QJsonObject report{
+        {"addr", addr},      {"firmware", ""},  {"mac", ""},        {"model", ""}, {"reported_by_device_id", ""},
+        {"sip_message", ""}, {"source", "arp"}, {"user_agent", ""}, {"vendor", ""}};
+    ASSERT_EQ(server.plain("POST", "/api/v1/devices/discovered", QJsonDocument(report).toJson(), token).status, 201);
+  }
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/settings")));
+  ASSERT_TRUE(shown(QStringLiteral("settings-hub-open-desk-phones")));
+  const auto subtitle = [&] {
+    return item(QStringLiteral("settings-hub-open-desk-phones"))->property("subtitle").toString();
+  };
+  ASSERT_TRUE(waitUntil([&] { return subtitle() == u"2 new phones on this network"; })) << subtitle().toStdString();
+  // Searched, the row shows at the top for the screenshots.
+  click(QStringLiteral("settings-search-toggle"));
+  ASSERT_TRUE(waitUntil([&] { return focusName() == "settings-search-field"; })) << focusName().toStdString();
+  typeKeys(QStringLiteral("desk phones"));
+  ASSERT_TRUE(waitUntil([&] { return subtitle() == u"2 new phones on this network"; })) << subtitle().toStdString();
+  screenshots(QStringLiteral("hub-count"));
+  // The page stored more than the server knows: that count wins.
+  auto* c = tarn::platform::ViewModel::defaultContainer();
+  c->readNotifier(tarn::settings::lanPhoneCountsProvider).setState({{tarn::test::kLanPrefix, 3}});
+  ASSERT_TRUE(waitUntil([&] { return subtitle() == u"3 new phones on this network"; })) << subtitle().toStdString();
+  c->readNotifier(tarn::settings::lanPhoneCountsProvider).setState({{QStringLiteral("10.1.2"), 9}});
+  ASSERT_TRUE(waitUntil([&] { return subtitle() == u"2 new phones on this network"; })) << subtitle().toStdString();
 }
 
 TEST_F(LanPhonesWindow, AScanShowsItsProgressOnThePrivateLan) {
