@@ -16,6 +16,21 @@ namespace {
 using tarn::test::visibleItem;
 using tarn::test::waitFor;
 
+// The host's global hot keys: what App registers is recorded as "<method> <id> <keys>".
+struct HotKeysStandIn {
+  tarn::platform::ChannelHub& hub = tarn::platform::ChannelHub::instance();
+  const QString channel = QStringLiteral("com.quorvane.velk/plugins/global_hot_keys");
+  QStringList asked;
+  HotKeysStandIn() {
+    hub.setMethodHandler(channel, [this](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+      const QVariantMap m = args.toMap();
+      asked.append(method + u' ' + m.value("id").toString() + u' ' + m.value("keys").toString());
+      co_return true;
+    });
+  }
+  ~HotKeysStandIn() { hub.setMethodHandler(channel, {}); }
+};
+
 class PttWindow : public tarn::test::SignInWindowTest {
  protected:
   PttWindow() { shotPrefix = QStringLiteral("ptt"); }
@@ -135,24 +150,12 @@ TEST_F(PttWindow, ChannelListThenHoldToTalkByPointerAndSpace) {
 }
 
 TEST_F(PttWindow, TheDesktopTalkKeyTalksWhileTheChannelScreenShows) {
-  // The host's global hot keys: what App registers is recorded, presses are sent as the host does.
-  auto& hub = tarn::platform::ChannelHub::instance();
-  const QString keys = QStringLiteral("com.quorvane.velk/plugins/global_hot_keys");
-  QStringList asked;
-  hub.setMethodHandler(keys, [&asked](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
-    const QVariantMap m = args.toMap();
-    asked.append(method + u' ' + m.value("id").toString() + u' ' + m.value("keys").toString());
-    co_return true;
-  });
-  struct Unregister {
-    tarn::platform::ChannelHub& hub;
-    QString channel;
-    ~Unregister() { hub.setMethodHandler(channel, {}); }
-  } unregister{hub, keys};
+  HotKeysStandIn hotKeys;
+  QStringList& asked = hotKeys.asked;
   const auto press = [&](bool down) {
-    tarn::test::runTask(
-        hub.invokeApp(keys, QStringLiteral("onHotKey"),
-                      QVariantMap{{QStringLiteral("id"), QStringLiteral("velk.ptt")}, {QStringLiteral("down"), down}}));
+    tarn::test::runTask(hotKeys.hub.invokeApp(
+        hotKeys.channel, QStringLiteral("onHotKey"),
+        QVariantMap{{QStringLiteral("id"), QStringLiteral("velk.ptt")}, {QStringLiteral("down"), down}}));
   };
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   ASSERT_TRUE(shell->router().push(QStringLiteral("/ptt/c-ops")));
@@ -280,19 +283,8 @@ TEST_F(PttWindow, TheDialersStripSwitchesStarsAndTalksFromAFavouriteChip) {
 }
 
 TEST_F(PttWindow, APrivateChannelWithPickedColleaguesAndItsSettingsSheet) {
-  auto& hub = tarn::platform::ChannelHub::instance();
-  const QString keys = QStringLiteral("com.quorvane.velk/plugins/global_hot_keys");
-  QStringList asked;
-  hub.setMethodHandler(keys, [&asked](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
-    const QVariantMap m = args.toMap();
-    asked.append(method + u' ' + m.value("id").toString() + u' ' + m.value("keys").toString());
-    co_return true;
-  });
-  struct Unregister {
-    tarn::platform::ChannelHub& hub;
-    QString channel;
-    ~Unregister() { hub.setMethodHandler(channel, {}); }
-  } unregister{hub, keys};
+  HotKeysStandIn hotKeys;
+  QStringList& asked = hotKeys.asked;
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
   auto service = tarn::platform::ViewModel::defaultContainer()->read(tarn::ptt::pttServiceProvider);

@@ -48,6 +48,23 @@ double toneShareAt(const QByteArray& pcm, double hz) {
 
 bool pactl(const QStringList& args) { return QProcess::execute(QStringLiteral("pactl"), args) == 0; }
 
+// A second of what the sink plays is the 440 Hz tone. A lossy codec, two resamplers and the
+// first packets' silence leave about 40 % in the one bin.
+void expectASecondOfTheTone(test::SinkRecorder& heard) {
+  QByteArray pcm;
+  ASSERT_TRUE(waitFor(
+      "a second of the tone in the sink",
+      [&] {
+        pcm.append(heard.take());
+        return pcm.size() >= 48000 * 2;
+      },
+      std::chrono::seconds(60)));
+  EXPECT_GT(test::rms(pcm), 0.02);
+  EXPECT_GT(toneShareAt(pcm, 440), 0.25) << "what is heard is the 440 Hz tone";
+  EXPECT_LT(toneShareAt(pcm, 1000), 0.02);
+  EXPECT_LT(toneShareAt(pcm, 300), 0.02);
+}
+
 TEST(PttAudioPeers, ToneTravelsFromOneMicrophoneToTheOtherSpeaker) {
   platform::media::ensureGstreamer();
   test::PulseSinks pulse;
@@ -108,19 +125,7 @@ TEST(PttAudioPeers, ToneTravelsFromOneMicrophoneToTheOtherSpeaker) {
   ASSERT_TRUE(waitFor(
       "a second of packets at the listener", [&] { return relayed >= 50; }, std::chrono::seconds(60)));
   heard.drain();
-  QByteArray pcm;
-  ASSERT_TRUE(waitFor(
-      "a second of the tone in sink two",
-      [&] {
-        pcm.append(heard.take());
-        return pcm.size() >= 48000 * 2;
-      },
-      std::chrono::seconds(60)));
-  EXPECT_GT(test::rms(pcm), 0.02);
-  // A lossy codec, two resamplers and the first packets' silence leave about 40 % in the one bin.
-  EXPECT_GT(toneShareAt(pcm, 440), 0.25) << "what is heard is the 440 Hz tone";
-  EXPECT_LT(toneShareAt(pcm, 1000), 0.02);
-  EXPECT_LT(toneShareAt(pcm, 300), 0.02);
+  expectASecondOfTheTone(heard);
   test::runTask(talker->release());
   gst_element_set_state(tone, GST_STATE_NULL);
   gst_object_unref(tone);
@@ -190,17 +195,7 @@ TEST(PttAudioPeers, OpusencPacketsFromAnotherTalkerPlayInTheClient) {
                            {{"channel_id", "c-ops"}, {"base64", QString::fromLatin1(p.toBase64())}});
   });
   talk.start(20);
-  QByteArray pcm;
-  ASSERT_TRUE(waitFor(
-      "a second of the tone in the speaker",
-      [&] {
-        pcm.append(heard.take());
-        return pcm.size() >= 48000 * 2;
-      },
-      std::chrono::seconds(60)));
-  EXPECT_GT(test::rms(pcm), 0.02);
-  EXPECT_GT(toneShareAt(pcm, 440), 0.25) << "what is heard is the 440 Hz tone";
-  EXPECT_LT(toneShareAt(pcm, 1000), 0.02);
+  expectASecondOfTheTone(heard);
   talk.stop();
   EXPECT_EQ(client->droppedFrames(), 0);
   session.server.control("POST", "ptt/floor", {{"channel_id", "c-ops"}, {"release", true}});
