@@ -115,6 +115,7 @@ QCoro::Task<std::optional<QString>> PttNativeBridge::joined() {
 }
 QCoro::Task<void> PttNativeBridge::service(QVariantMap panel) { co_await call(QLatin1String("service"), panel); }
 QCoro::Task<void> PttNativeBridge::stopService() { co_await call(QLatin1String("stopService")); }
+QCoro::Task<void> PttNativeBridge::keys(QVariantMap keys) { co_await call(QLatin1String("keys"), keys); }
 
 platform::Subscription PttNativeBridge::listen(std::function<void(const PttHostEvent&)> onEvent) {
   platform::ChannelHub::EventListener listener;

@@ -69,6 +69,8 @@ class PttNativeBridge {
   QCoro::Task<std::optional<QString>> joined();
   QCoro::Task<void> service(QVariantMap panel);
   QCoro::Task<void> stopService();
+  // The key choices ({headset, volumeKey, hardware}); the desktop host takes them without effect.
+  QCoro::Task<void> keys(QVariantMap keys);
 
   [[nodiscard]] platform::Subscription listen(std::function<void(const PttHostEvent&)> onEvent);
 

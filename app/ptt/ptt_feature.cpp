@@ -4,6 +4,9 @@
 TARN_FEATURE(ptt) {
   r.addRoute({QStringLiteral("/ptt"), QStringLiteral("qrc:/Tarn/Ptt/PttChannelsPage.qml"), false});
   r.addRoute({QStringLiteral("/ptt/:id"), QStringLiteral("qrc:/Tarn/Ptt/PttChannelPage.qml"), false});
+  r.addRoute({QStringLiteral("/ptt/direct/new"), QStringLiteral("qrc:/Tarn/Ptt/PttColleaguePage.qml"), false});
+  // The dial pad's strip of the joined channel and the favourites.
+  r.addSheet(QStringLiteral("dialer-ptt"), QStringLiteral("qrc:/Tarn/Ptt/PttDialerStrip.qml"));
   r.addSetting({QStringLiteral("open-ptt"),
                 QStringLiteral("app.ptt.title"),
                 QStringLiteral("/ptt"),
@@ -72,5 +75,34 @@ TARN_FEATURE(ptt) {
           {QStringLiteral("app.ptt.notice_mic_device"), QStringLiteral("The microphone could not be opened")},
           {QStringLiteral("app.ptt.notice_not_allowed"), QStringLiteral("You cannot talk in this channel")},
           {QStringLiteral("app.ptt.notice_failed"), QStringLiteral("Push to talk did not work. Try again.")},
+          {QStringLiteral("app.ptt.action_talk"), QStringLiteral("Talk")},
+          {QStringLiteral("app.ptt.action_stop"), QStringLiteral("Stop")},
+          {QStringLiteral("app.pttradio.settings"), QStringLiteral("Channel settings")},
+          {QStringLiteral("app.ptt.keys"), QStringLiteral("Talk key on this computer")},
+          {QStringLiteral("app.ptt.desktop_key_off"), QStringLiteral("No key")},
+          {QStringLiteral("app.pttquick.leave_direct"), QStringLiteral("Leave this private channel")},
+          {QStringLiteral("app.pttquick.leave_direct_hint"),
+           QStringLiteral("It disappears from your channels. The others can go on talking.")},
+          {QStringLiteral("app.pttquick.switch_title"), QStringLiteral("Switch channel")},
+          {QStringLiteral("app.pttquick.private"), QStringLiteral("Private")},
+          {QStringLiteral("app.pttquick.star"), QStringLiteral("Add {name} to favourites")},
+          {QStringLiteral("app.pttquick.unstar"), QStringLiteral("Remove {name} from favourites")},
+          {QStringLiteral("app.pttquick.favourites_full"),
+           QStringLiteral("You can have {count} favourite channels. Remove one first.")},
+          {QStringLiteral("app.pttquick.favourite_failed"), QStringLiteral("The favourites were not saved.")},
+          {QStringLiteral("app.pttquick.new_direct"), QStringLiteral("New private channel")},
+          {QStringLiteral("app.pttquick.open_page"), QStringLiteral("Open the channel")},
+          {QStringLiteral("app.pttquick.pick_title"), QStringLiteral("Talk with colleagues")},
+          {QStringLiteral("app.pttquick.search"), QStringLiteral("Search colleagues")},
+          {QStringLiteral("app.pttquick.talk_with"),
+           QStringLiteral(
+               "{count, plural, =0 {Pick colleagues} one {Talk with # colleague} other {Talk with # colleagues}}")},
+          {QStringLiteral("app.pttquick.direct_failed"), QStringLiteral("The private channel could not be started.")},
+          {QStringLiteral("app.pttquick.switch_named"), QStringLiteral("{name}, {members}. Switch channel")},
+          {QStringLiteral("app.pttquick.chip_hold"), QStringLiteral("{name}: hold to talk")},
+          {QStringLiteral("app.pttdialer.join"), QStringLiteral("Join push to talk")},
+          {QStringLiteral("app.pttdialer.join_named"), QStringLiteral("Join {name}")},
+          {QStringLiteral("app.pttdialer.choose"), QStringLiteral("Choose a push-to-talk channel")},
+          {QStringLiteral("app.pttdialer.leave"), QStringLiteral("Leave {name}")},
       });
 }

@@ -76,4 +76,13 @@ const platform::Provider<std::shared_ptr<PttService>> pttServiceProvider(
       return service;
     });
 
+const platform::Provider<std::shared_ptr<PttKeyPrefsHolder>> pttKeyPrefsProvider(
+    QStringLiteral("pttKeyPrefsProvider"), [](platform::Ref& ref) {
+      core::SecureStore* store = nullptr;
+      if (core::AccountServices* services = ref.read(core::accountServicesProvider)) store = &services->secureStore();
+      auto holder = std::make_shared<PttKeyPrefsHolder>(store, ref.read(pttBridgeProvider));
+      platform::detach(holder->load(), QStringLiteral("ptt: reading the talk-key choices"));
+      return holder;
+    });
+
 }  // namespace tarn::ptt

@@ -16,5 +16,7 @@ namespace tarn::ptt {
 // The host bridge (override it with another ChannelHub in tests).
 extern const platform::Provider<std::shared_ptr<PttNativeBridge>> pttBridgeProvider;
 extern const platform::Provider<std::shared_ptr<PttService>> pttServiceProvider;
+// The device's talk-key choices, read once when first asked for.
+extern const platform::Provider<std::shared_ptr<PttKeyPrefsHolder>> pttKeyPrefsProvider;
 
 }  // namespace tarn::ptt

@@ -7,6 +7,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrlQuery>
 
+#include <algorithm>
+
 namespace tarn::ptt {
 
 TARN_RECORD_DEFINE(PttFloor)
@@ -146,5 +148,28 @@ QString pttAuthFrame(const QString& token) {
 }
 
 QString pttOpFrame(const char* op) { return QStringLiteral("{\"op\":\"%1\"}").arg(QLatin1String(op)); }
+
+QList<PttChannelInfo> pttFavouritesByPosition(const QList<PttChannelInfo>& channels) {
+  QList<PttChannelInfo> out;
+  for (const PttChannelInfo& c : channels)
+    if (c.favourite) out.append(c);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const PttChannelInfo& a, const PttChannelInfo& b) { return *a.favourite < *b.favourite; });
+  return out;
+}
+
+QStringList pttFavouriteIds(const QList<PttChannelInfo>& channels) {
+  QStringList ids;
+  for (const PttChannelInfo& c : pttFavouritesByPosition(channels)) ids.append(c.id);
+  return ids;
+}
+
+QList<PttChannelInfo> pttApplyFavouriteOrder(QList<PttChannelInfo> channels, const QStringList& order) {
+  for (PttChannelInfo& c : channels) {
+    const qsizetype at = order.indexOf(c.id);
+    c.favourite = at < 0 ? std::nullopt : std::optional<int>(int(at) + 1);
+  }
+  return channels;
+}
 
 }  // namespace tarn::ptt

@@ -189,6 +189,14 @@ std::optional<QUrl> pttAudioUrl(const QString& serverUrl, const QString& channel
 // "/ptt/" followed by the id as one encoded segment; none for an empty id.
 std::optional<QString> pttChannelRoute(const QString& channelId);
 
+// The favourite channels, by their position (1 first).
+QList<PttChannelInfo> pttFavouritesByPosition(const QList<PttChannelInfo>& channels);
+// The ordered ids of the favourites shown.
+QStringList pttFavouriteIds(const QList<PttChannelInfo>& channels);
+// A copy where the channels of `order` are favourites 1, 2, ... and the others none; the list
+// order is kept.
+QList<PttChannelInfo> pttApplyFavouriteOrder(QList<PttChannelInfo> channels, const QStringList& order);
+
 // ---- audio socket messages from the server ----
 
 namespace msg {

@@ -25,6 +25,8 @@ constexpr Millis kSystemTalkReconnect{250};
 constexpr Millis kSystemTalkWait{5000};
 constexpr Millis kOpenLimit{10000};
 constexpr Millis kHoldThreshold{400};
+constexpr Millis kQuickTalkWait{5000};
+constexpr Millis kQuickTalkLook{50};
 
 const QString kRejoinKey = QStringLiteral("velk.ptt.rejoin");
 const QString kLeftDefaultKey = QStringLiteral("velk.ptt.left_default");
@@ -46,13 +48,9 @@ PttState withChannel(PttState s, std::optional<QString> channelId, PttLinkStatus
 
 // Stars the channels in `order` (1 for the first) and unstars the rest; whether any changed.
 bool starInOrder(QList<PttChannelInfo>& channels, const QStringList& order) {
-  bool changed = false;
-  for (PttChannelInfo& c : channels) {
-    const qsizetype at = order.indexOf(c.id);
-    const std::optional<int> star = at < 0 ? std::nullopt : std::optional<int>(int(at) + 1);
-    changed = changed || c.favourite != star;
-    c.favourite = star;
-  }
+  QList<PttChannelInfo> next = pttApplyFavouriteOrder(channels, order);
+  const bool changed = next != channels;
+  channels = std::move(next);
   return changed;
 }
 
@@ -117,10 +115,13 @@ PttKeyTracker::Action PttKeyTracker::up(Millis now) {
   return Action::none;
 }
 
-PttService::PttService(PttServiceDeps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+PttService::PttService(PttServiceDeps deps, QObject* parent)
+    : QObject(parent), deps_(std::move(deps)), lastUsed_(deps_.store) {
   Q_ASSERT(deps_.clock && deps_.timers && deps_.host);
   lastMessage_ = now();
   hostEvents_ = deps_.host->listen([this](const PttHostEvent& e) { onHostEvent(e); });
+  QObject::connect(&lastUsed_, &PttLastUsedChannel::changed, this, &PttService::stateChanged);
+  run(lastUsed_.load(), "reading the last used channel");
 }
 
 PttService::~PttService() {
@@ -139,7 +140,50 @@ void PttService::run(QCoro::Task<T> task, const char* what) {
 
 void PttService::setState(PttState s) {
   state_ = std::move(s);
+  updateHostPanel();
   emit stateChanged();
+}
+
+// Sent when what the panel shows changed (ready, start, stop, ended, granted, held, release,
+// a foreground join, new texts), never before a screen handed the texts over.
+void PttService::updateHostPanel() {
+  const PttChannelInfo* c = state_.currentChannel();
+  if (!c || !panelTexts_) return;
+  const PttPanelTexts& t = *panelTexts_;
+  QString status;
+  if (state_.talk == PttTalk::talking)
+    status = t.own;
+  else if (!c->onAir && !state_.current)
+    status = t.ready;
+  else if (state_.isOwnTransmission())
+    status = t.otherDevice;
+  else
+    status =
+        QString(t.talkingNow)
+            .replace(QStringLiteral("{name}"), state_.current ? state_.current->displayName : c->onAir->displayName);
+  QVariantMap panel{{QStringLiteral("channelId"), c->id},
+                    {QStringLiteral("channelName"), c->name},
+                    {QStringLiteral("status"), status},
+                    {QStringLiteral("talkLabel"), t.talk},
+                    {QStringLiteral("stopLabel"), t.stop},
+                    {QStringLiteral("leaveLabel"), t.leave},
+                    {QStringLiteral("talking"), state_.talk != PttTalk::idle},
+                    {QStringLiteral("microphone"), foreground_ && c->canTalk}};
+  if (panel == lastPanel_) return;
+  lastPanel_ = panel;
+  run(deps_.host->service(panel), "sending the host's panel");
+}
+
+void PttService::setPanelTexts(PttPanelTexts texts) {
+  if (panelTexts_ == texts) return;
+  panelTexts_ = std::move(texts);
+  updateHostPanel();
+}
+
+void PttService::markForeground() {
+  if (foreground_) return;
+  foreground_ = true;
+  updateHostPanel();
 }
 
 void PttService::setNotice(PttNotice notice) {
@@ -274,7 +318,10 @@ QCoro::Task<void> PttService::join(QString channelId, bool automatic, bool foreg
     co_return;
   }
   if (state_.channelId == channelId && state_.link != PttLinkStatus::off) {
-    if (foreground && !foreground_) foreground_ = true;
+    if (foreground && !foreground_) {
+      foreground_ = true;
+      updateHostPanel();
+    }
     co_return;
   }
   co_await disconnect(false);
@@ -930,13 +977,7 @@ void PttService::onRealtimeEvent(const core::TopicEvent& event) {
 // ---- favourites and direct channels ----
 
 QCoro::Task<bool> PttService::toggleFavourite(QString channelId) {
-  QList<const PttChannelInfo*> favourites;
-  for (const PttChannelInfo& c : state_.channels)
-    if (c.favourite) favourites.append(&c);
-  std::sort(favourites.begin(), favourites.end(), [](auto* a, auto* b) { return *a->favourite < *b->favourite; });
-  QStringList ids;
-  for (const PttChannelInfo* c : favourites) ids.append(c->id);
-  const std::optional<QStringList> next = toggleFavouriteIds(ids, channelId);
+  const std::optional<QStringList> next = toggleFavouriteIds(pttFavouriteIds(state_.channels), channelId);
   if (!next) co_return false;
   const QList<PttChannelInfo> before = state_.channels;
   const auto apply = [this](const QStringList& order) {
@@ -992,7 +1033,7 @@ QCoro::Task<PttChannelInfo> PttService::startDirectChannel(QStringList memberIds
     s.channelsFailed = false;
     setState(std::move(s));
   }
-  co_await join(channel.id);
+  co_await switchTo(channel.id);
   if (alive) run(refreshChannels(), "reloading the channels");
   co_return channel;
 }
@@ -1010,6 +1051,36 @@ QCoro::Task<void> PttService::leaveDirectChannel(QString channelId) {
       s.channels.end());
   setState(std::move(s));
   run(refreshChannels(), "reloading the channels");
+}
+
+QCoro::Task<void> PttService::switchTo(QString channelId) {
+  if (channelId.isEmpty()) co_return;
+  lastUsed_.set(channelId);
+  co_await join(channelId);
+}
+
+QCoro::Task<void> PttService::pressQuickTalk(QString channelId) {
+  if (channelId.isEmpty()) co_return;
+  const platform::AliveGuard alive = lifetime_.guard();
+  pendingQuickTalk_ = channelId;
+  lastUsed_.set(channelId);
+  if (state_.channelId != channelId || state_.link == PttLinkStatus::off) {
+    co_await join(channelId);
+    if (!alive) co_return;
+  }
+  const auto held = [&] { return pendingQuickTalk_ == channelId && state_.channelId == channelId; };
+  for (Millis waited{0}; held() && state_.link != PttLinkStatus::ready && waited < kQuickTalkWait;
+       waited += kQuickTalkLook) {
+    QCoro::Task<bool> looking = deps_.timers->wait(kQuickTalkLook);
+    co_await std::move(looking);
+    if (!alive) co_return;
+  }
+  if (held() && state_.link == PttLinkStatus::ready) co_await requestTalk();
+}
+
+QCoro::Task<void> PttService::releaseQuickTalk() {
+  pendingQuickTalk_.reset();
+  co_await release();
 }
 
 QString toString(PttLinkStatus s) {

@@ -18,6 +18,7 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
 #include "app/ptt/ptt_bridge.h"
+#include "app/ptt/ptt_prefs.h"
 #include "app/ptt/ptt_records.h"
 
 #include <QtCore/QObject>
@@ -111,6 +112,13 @@ class PttKeyTracker {
   std::optional<platform::Millis> pressedAt_;
 };
 
+// The texts of the host's channel panel, looked up by a screen and handed to the service.
+// `talkingNow` holds "{name}" where the speaker's name goes.
+struct PttPanelTexts {
+  QString otherDevice, ready, own, talkingNow, talk, stop, leave;
+  bool operator==(const PttPanelTexts&) const = default;
+};
+
 struct PttServiceDeps {
   platform::Clock* clock = nullptr;
   platform::TimerService* timers = nullptr;
@@ -156,6 +164,18 @@ class PttService : public QObject {
   QCoro::Task<bool> toggleFavourite(QString channelId);
   QCoro::Task<PttChannelInfo> startDirectChannel(QStringList memberIds);
   QCoro::Task<void> leaveDirectChannel(QString channelId);
+  // Remembers the channel as the last used one, then joins it.
+  QCoro::Task<void> switchTo(QString channelId);
+  // A favourite chip held: joins the channel when needed, waits at most 5 s for its link, then
+  // asks for the floor while the chip is still held. Releasing forgets the chip and gives the
+  // floor back.
+  QCoro::Task<void> pressQuickTalk(QString channelId);
+  QCoro::Task<void> releaseQuickTalk();
+  const std::optional<QString>& lastUsedChannel() const { return lastUsed_.value(); }
+  // Keeps the texts and sends the host's panel (also on every later change of what it shows).
+  void setPanelTexts(PttPanelTexts texts);
+  // The application came to the front: a join from the background now may use the microphone.
+  void markForeground();
 
   // What the socket and floor did (tests and diagnostics).
   int droppedFrames() const { return droppedFrames_; }
@@ -170,6 +190,7 @@ class PttService : public QObject {
 
  private:
   void setState(PttState s);
+  void updateHostPanel();
   void setNotice(PttNotice notice);
   QCoro::Task<void> connect(int generation);
   QCoro::Task<void> readSocket(int generation, std::shared_ptr<PttAudioConnection> connection);
@@ -224,6 +245,10 @@ class PttService : public QObject {
   int socketCloses_ = 0;
   std::optional<QString> favouritesEtag_;
   platform::Subscription hostEvents_;
+  PttLastUsedChannel lastUsed_;
+  std::optional<QString> pendingQuickTalk_;
+  std::optional<PttPanelTexts> panelTexts_;
+  QVariantMap lastPanel_;
 };
 
 QString toString(PttLinkStatus s);

@@ -2,8 +2,12 @@
 
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/channels/global_hot_keys.h"
 #include "app/ptt/ptt_providers.h"
+#include "app/ptt/ptt_quick.h"
+
+#include <QtCore/QPointer>
 
 #include <QtCore/QLocale>
 
@@ -118,11 +122,17 @@ PttView::PttView(QObject* parent)
 PttView::~PttView() {
   close();
   QObject::disconnect(connection_);
+  QObject::disconnect(prefsConnection_);
 }
 
 void PttView::attach() {
   if (service_) return;
   service_ = container().read(pttServiceProvider);
+  prefs_ = container().read(pttKeyPrefsProvider);
+  prefsConnection_ = QObject::connect(prefs_.get(), &PttKeyPrefsHolder::changed, this, [this] {
+    bindTalkKey();
+    emit changed();
+  });
   clock_ = container().read(core::clockProvider);
   lastNoticeSeq_ = service_->state().noticeSeq;  // a notice from before this screen is not shown
   connection_ = QObject::connect(service_.get(), &PttService::stateChanged, this, [this] { rebuild(); });
@@ -134,6 +144,7 @@ void PttView::setChannelId(const QString& id) {
   channelId_ = id;
   attach();
   talkKey_.reset();  // the key follows the screen's channel from its next open
+  boundKey_.reset();
   rebuild();
 }
 
@@ -248,9 +259,83 @@ void PttView::rebuild() {
 void PttView::open() {
   attach();
   opened_ = true;
-  if (!talkKey_ && !channelId_.isEmpty())
-    talkKey_ = std::make_unique<PttDesktopKeyBinder>(service_, platform::GlobalHotKeys::instance());
+  shown_ = true;
+  bindTalkKey();
+  service_->setPanelTexts(pttPanelTexts());
   join();
+}
+
+// The chosen desktop key is a global hot key while this screen shows (none for "off").
+void PttView::bindTalkKey() {
+  if (!shown_ || channelId_.isEmpty() || !prefs_) {
+    talkKey_.reset();
+    boundKey_.reset();
+    return;
+  }
+  const types::PttDesktopKey key = prefs_->value().desktopKey;
+  if (boundKey_ == key) return;
+  talkKey_.reset();
+  boundKey_ = key;
+  if (key != types::PttDesktopKey::off)
+    talkKey_ = std::make_unique<PttDesktopKeyBinder>(service_, platform::GlobalHotKeys::instance(), key);
+}
+
+bool PttView::recentOpen() const { return prefs_ && prefs_->value().recentOpen.contains(channelId_); }
+
+QString PttView::desktopKey() const {
+  return types::memberName(prefs_ ? prefs_->value().desktopKey : types::PttDesktopKey::ctrlShiftSpace);
+}
+
+QVariantList PttView::desktopKeys() const {
+  QVariantList out;
+  for (types::PttDesktopKey k : {types::PttDesktopKey::off, types::PttDesktopKey::ctrlShiftSpace,
+                                 types::PttDesktopKey::f8, types::PttDesktopKey::f9, types::PttDesktopKey::ctrlAltT})
+    out.append(
+        QVariantMap{{QStringLiteral("name"), types::memberName(k)}, {QStringLiteral("label"), pttDesktopKeyLabel(k)}});
+  return out;
+}
+
+void PttView::resumed() {
+  attach();
+  service_->markForeground();
+}
+
+void PttView::toggleRecent() {
+  attach();
+  if (channelId_.isEmpty()) return;
+  PttKeyPrefs next = prefs_->value();
+  if (!next.recentOpen.remove(channelId_)) next.recentOpen.insert(channelId_);
+  platform::detach(prefs_->update(next), QStringLiteral("ptt: the recent section"));
+}
+
+void PttView::chooseDesktopKey(const QString& name) {
+  attach();
+  const std::optional<types::PttDesktopKey> key = types::fromName<types::PttDesktopKey>(name);
+  if (!key) return;
+  PttKeyPrefs next = prefs_->value();
+  next.desktopKey = *key;
+  platform::detach(prefs_->update(next), QStringLiteral("ptt: the desktop talk key"));
+}
+
+void PttView::leaveDirect() {
+  attach();
+  auto leaving = [](QPointer<PttView> self, std::shared_ptr<PttService> service, QString id) -> QCoro::Task<void> {
+    bool left = false;
+    try {
+      QCoro::Task<void> task = service->leaveDirectChannel(id);
+      co_await std::move(task);
+      left = true;
+    } catch (...) {
+      platform::noteHandledFailure("ptt", "the private channel was not left");
+    }
+    if (!self) co_return;
+    if (left)
+      emit self->leftDirect();
+    else
+      emit self->notice(QStringLiteral("app.ptt.notice_failed"), {});
+  };
+  platform::detach(leaving(QPointer<PttView>(this), service_, channelId_),
+                   QStringLiteral("ptt: leaving a private channel"));
 }
 
 void PttView::join() {
@@ -285,7 +370,8 @@ void PttView::releaseTalk() {
 }
 
 void PttView::hidden() {
-  talkKey_.reset();
+  shown_ = false;
+  bindTalkKey();
   if (!opened_ || !service_) return;
   // A talk held (or latched by the key) does not outlive the screen that started it.
   service_->keyTracker().reset();

@@ -79,6 +79,10 @@ class PttView : public platform::ViewModel {
   Q_PROPERTY(bool onlineShown READ onlineShown NOTIFY changed)
   Q_PROPERTY(QObject* recent READ recentObject CONSTANT)
   Q_PROPERTY(int recentCount READ recentCount NOTIFY changed)
+  Q_PROPERTY(bool recentOpen READ recentOpen NOTIFY changed)
+  Q_PROPERTY(bool direct READ direct NOTIFY changed)
+  Q_PROPERTY(QString desktopKey READ desktopKey NOTIFY changed)
+  Q_PROPERTY(QVariantList desktopKeys READ desktopKeys CONSTANT)
 
  public:
   explicit PttView(QObject* parent = nullptr);
@@ -110,6 +114,11 @@ class PttView : public platform::ViewModel {
   bool onlineShown() const { return here() && !state_.members.isEmpty(); }
   QObject* recentObject() { return recent_.get(); }
   int recentCount() const { return recent_->size(); }
+  bool recentOpen() const;
+  bool direct() const { return channel() && channel()->kind == u"direct"; }
+  // The member name of the chosen desktop talk key, and every choice as {name, label}.
+  QString desktopKey() const;
+  QVariantList desktopKeys() const;
 
   // The channel screen: joins its channel (also the one joined already).
   Q_INVOKABLE void open();
@@ -124,24 +133,35 @@ class PttView : public platform::ViewModel {
   Q_INVOKABLE void close();
   // Asks the screen to read the status again (the floor's seconds count down).
   Q_INVOKABLE void tick() { emit changed(); }
+  Q_INVOKABLE void toggleRecent();
+  // The application came back to the front while this screen shows.
+  Q_INVOKABLE void resumed();
+  Q_INVOKABLE void chooseDesktopKey(const QString& name);
+  // The settings sheet's leave row of a private channel: `leftDirect` when the server let go.
+  Q_INVOKABLE void leaveDirect();
 
  signals:
   void changed();
   void notice(const QString& key, const QVariantMap& args);
+  void leftDirect();
 
  private:
   void attach();
   void rebuild();
+  void bindTalkKey();
   const PttChannelInfo* channel() const;
 
   std::shared_ptr<PttService> service_;
+  std::shared_ptr<PttKeyPrefsHolder> prefs_;
   platform::Clock* clock_ = nullptr;
   PttState state_;
   QString channelId_;
   int lastNoticeSeq_ = -1;
   bool opened_ = false;
   bool closed_ = false;
-  QMetaObject::Connection connection_;
+  bool shown_ = false;
+  std::optional<types::PttDesktopKey> boundKey_;
+  QMetaObject::Connection connection_, prefsConnection_;
   // The desktop talk key, while this is a channel's screen.
   std::unique_ptr<PttDesktopKeyBinder> talkKey_;
   std::unique_ptr<platform::KeyedListModel<PttChannelRow>> channels_;

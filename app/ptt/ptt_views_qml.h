@@ -1,6 +1,7 @@
 #pragma once
 // The push-to-talk screens' state as a QML type.
 #include "app/ptt/ptt_notify_row.h"
+#include "app/ptt/ptt_quick.h"
 #include "app/ptt/ptt_views.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -19,6 +20,20 @@ class PttNotifyRowStateQml : public PttNotifyRowState {
   QML_NAMED_ELEMENT(PttNotifyRowState)
  public:
   explicit PttNotifyRowStateQml(QObject* parent = nullptr) : PttNotifyRowState(parent) {}
+};
+
+class PttQuickViewQml : public PttQuickView {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(PttQuickView)
+ public:
+  explicit PttQuickViewQml(QObject* parent = nullptr) : PttQuickView(parent) {}
+};
+
+class PttColleaguePickerViewQml : public PttColleaguePickerView {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(PttColleaguePickerView)
+ public:
+  explicit PttColleaguePickerViewQml(QObject* parent = nullptr) : PttColleaguePickerView(parent) {}
 };
 
 }  // namespace tarn::ptt

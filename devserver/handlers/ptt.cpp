@@ -141,7 +141,11 @@ QString displayNameOf(const DevServer& s, const QString& userId) {
        s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
     if (a.toObject().value(QStringLiteral("id")).toString() == userId)
       return a.toObject().value(QStringLiteral("display_name")).toString();
-  for (const QJsonValue& p : s.fixtureData().value(QStringLiteral("directory")).toArray()) {
+  // The directory fixture is {"people": [...]}.
+  const QJsonValue directory = s.fixtureData().value(QStringLiteral("directory"));
+  const QJsonArray people =
+      directory.isObject() ? directory.toObject().value(QStringLiteral("people")).toArray() : directory.toArray();
+  for (const QJsonValue& p : people) {
     const QJsonObject o = p.toObject();
     if (o.value(QStringLiteral("user_id")).toString() == userId)
       return (o.value(QStringLiteral("first_name")).toString() + u' ' + o.value(QStringLiteral("last_name")).toString())

@@ -38,6 +38,8 @@ struct PttHostStandIn {
     if (method == u"stopCapture") capturing = false;
     if (method == u"play") played.append(args.toByteArray());
     if (method == u"tone") tones.append(args.toString());
+    if (method == u"service") panels.append(args.toMap());
+    if (method == u"keys") keySettings.append(args.toMap());
     if (method == u"joined") throw platform::ChannelNotImplemented(QLatin1String(ptt::kPttMethodChannel), method);
     co_return QVariant();
   }
@@ -58,6 +60,8 @@ struct PttHostStandIn {
   QStringList calls;
   QList<QByteArray> played;
   QStringList tones;
+  QList<QVariantMap> panels;
+  QList<QVariantMap> keySettings;
 };
 
 }  // namespace tarn::test

@@ -124,4 +124,65 @@ TEST(PttKeyTracker, HoldReleasesShortPressLatchesRepeatsDoNothing) {
   EXPECT_EQ(keys.down(false, Millis(3000)), A::talk);
 }
 
+TEST(PttRecords, TalkKeyChoicesAreReadFieldByFieldAndWrittenInOrder) {
+  using types::PttDesktopKey;
+  struct Case {
+    const char* stored;
+    bool headset, hardware;
+    const char* volume;
+    PttDesktopKey key;
+    QStringList open;
+  };
+  const QList<Case> cases{
+      {"", true, false, "off", PttDesktopKey::ctrlShiftSpace, {}},
+      {"not json", true, false, "off", PttDesktopKey::ctrlShiftSpace, {}},
+      {R"(["f9"])", true, false, "off", PttDesktopKey::ctrlShiftSpace, {}},
+      {R"({"headset":"no","hardware":1,"volume_key":"left","desktop_key":"f10"})",
+       true,
+       false,
+       "off",
+       PttDesktopKey::ctrlShiftSpace,
+       {}},
+      {R"({"headset":false,"hardware":true,"volume_key":"down","desktop_key":"off","recent_open":["b","a",3]})",
+       false,
+       true,
+       "down",
+       PttDesktopKey::off,
+       {"a", "b"}},
+      {R"({"desktop_key":"f9","recent_open":"a"})", true, false, "off", PttDesktopKey::f9, {}},
+  };
+  for (const Case& c : cases) {
+    const PttKeyPrefs p = readPttKeyPrefs(QString::fromUtf8(c.stored));
+    EXPECT_EQ(p.headset, c.headset) << c.stored;
+    EXPECT_EQ(p.hardware, c.hardware) << c.stored;
+    EXPECT_EQ(p.volumeKey, QLatin1String(c.volume)) << c.stored;
+    EXPECT_EQ(p.desktopKey, c.key) << c.stored;
+    EXPECT_EQ(p.recentOpen, QSet<QString>(c.open.begin(), c.open.end())) << c.stored;
+    EXPECT_EQ(readPttKeyPrefs(pttKeyPrefsText(p)), p) << c.stored;  // what is written reads back
+  }
+  PttKeyPrefs p;
+  p.desktopKey = PttDesktopKey::f9;
+  p.recentOpen = {QStringLiteral("b"), QStringLiteral("a")};
+  EXPECT_EQ(pttKeyPrefsText(p),
+            QStringLiteral(
+                R"({"headset":true,"hardware":false,"volume_key":"off","desktop_key":"f9","recent_open":["a","b"]})"));
+}
+
+TEST(PttRecords, FavouritesAreOrderedByPositionAndReplacedByANewOrder) {
+  QList<PttChannelInfo> channels;
+  for (const auto& [id, star] : QList<std::pair<QString, std::optional<int>>>{{"a", 2}, {"b", {}}, {"c", 1}}) {
+    PttChannelInfo c;
+    c.id = id;
+    c.favourite = star;
+    channels.append(c);
+  }
+  EXPECT_EQ(pttFavouriteIds(channels), (QStringList{"c", "a"}));
+  const QList<PttChannelInfo> next = pttApplyFavouriteOrder(channels, {"b", "a"});
+  ASSERT_EQ(next.size(), 3);
+  EXPECT_EQ(next[0].id, "a");  // the list's order stays
+  EXPECT_EQ(next[0].favourite, 2);
+  EXPECT_EQ(next[1].favourite, 1);
+  EXPECT_EQ(next[2].favourite, std::nullopt);
+}
+
 }  // namespace

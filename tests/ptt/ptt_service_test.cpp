@@ -1,6 +1,7 @@
 // The push-to-talk service against the stand-in server, on a fake clock: joining, the audio
 // link and its back-off, floor control with the packet buffer, bad frames, favourites with their
 // version, and leaving when the account goes. The host is a stand-in on the test's ChannelHub.
+#include "app/platform/async/detach.h"
 #include "app/ptt/ptt_api.h"
 #include "app/ptt/ptt_providers.h"
 #include "tests/ptt/ptt_host_stand_in.h"
@@ -263,6 +264,40 @@ TEST(PttService, FavouritesSaveWithTheirVersionAndUndoOnlyTheFailedToggle) {
   EXPECT_THROW(runTask(f.service->toggleFavourite(QStringLiteral("c-announce"))), std::exception);
   for (const PttChannelInfo& c : f.s().channels)
     if (c.id == u"c-announce") EXPECT_EQ(c.favourite, std::nullopt);
+}
+
+TEST(PttService, AHeldChipJoinsItsChannelAndTalksOnceTheLinkIsReady) {
+  PttFixture f;
+  ASSERT_TRUE(f.start());
+  ASSERT_TRUE(f.ready());
+  // Let go before the other channel's link is ready: no talk follows.
+  platform::detach(f.service->pressQuickTalk(QStringLiteral("c-site")), QStringLiteral("test"));
+  runTask(f.service->releaseQuickTalk());
+  ASSERT_TRUE(waitFor("the other channel ready", [&] {
+    return f.s().channelId == QStringLiteral("c-site") && f.s().link == PttLinkStatus::ready;
+  }));
+  f.advance(Millis(5000));
+  EXPECT_EQ(f.s().talk, PttTalk::idle);
+  EXPECT_EQ(f.host.count(QStringLiteral("startCapture")), 0);
+
+  // Held: the channel is joined again and the floor asked for once its link is ready.
+  f.service->setPanelTexts({"other", "ready", "own", "{name} talks", "Talk", "Stop", "Leave"});
+  runTask(f.service->leave());
+  platform::detach(f.service->pressQuickTalk(QStringLiteral("c-ops")), QStringLiteral("test"));
+  ASSERT_TRUE(waitFor("talking", [&] {
+    f.advance(Millis(50));
+    return f.s().talk == PttTalk::talking;
+  }));
+  EXPECT_EQ(f.s().channelId, QStringLiteral("c-ops"));
+  EXPECT_EQ(f.service->lastUsedChannel(), QStringLiteral("c-ops"));
+  ASSERT_FALSE(f.host.panels.isEmpty());
+  EXPECT_EQ(f.host.panels.last().value("status").toString(), QStringLiteral("own"));
+  EXPECT_EQ(f.host.panels.last().value("channelId").toString(), QStringLiteral("c-ops"));
+  EXPECT_TRUE(f.host.panels.last().value("microphone").toBool());
+  runTask(f.service->releaseQuickTalk());
+  EXPECT_EQ(f.s().talk, PttTalk::idle);
+  EXPECT_EQ(f.host.panels.last().value("status").toString(), QStringLiteral("ready"));
+  EXPECT_FALSE(f.host.panels.last().value("talking").toBool());
 }
 
 TEST(PttService, SignOutLeavesTheChannel) {

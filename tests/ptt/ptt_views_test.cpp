@@ -1,6 +1,7 @@
 // The channel screen's rules: the status line, the talk hint and whether the talk button works,
 // from the state alone.
 #include "app/ptt/ptt_views.h"
+#include "app/ptt/ptt_quick.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,58 @@ TEST(PttViews, DirectChannelsAreTitledByTheirMembers) {
   EXPECT_EQ(pttChannelTitle(c), QStringLiteral("Ana, Ben"));
   c.kind = QStringLiteral("group");
   EXPECT_EQ(pttChannelTitle(c), QStringLiteral("Direct"));
+}
+
+PttChannelInfo channel(const char* id, bool enabled = true, bool isDefault = false, std::optional<int> star = {}) {
+  PttChannelInfo c;
+  c.id = QString::fromLatin1(id);
+  c.name = c.id.toUpper();
+  c.enabled = enabled;
+  c.isDefault = isDefault;
+  c.favourite = star;
+  return c;
+}
+
+TEST(PttViews, TheSwitcherListsFavouritesByPositionThenTheRestByTitle) {
+  PttChannelInfo direct = channel("d");
+  direct.kind = QStringLiteral("direct");
+  direct.memberNames = {QStringLiteral("ana")};
+  const QList<PttChannelInfo> order = pttSwitcherOrder(
+      {channel("x"), channel("b", true, false, 2), direct, channel("a", true, false, 1), channel("C")});
+  QStringList ids;
+  for (const PttChannelInfo& c : order) ids.append(c.id);
+  EXPECT_EQ(ids, (QStringList{"a", "b", "d", "C", "x"}));  // "ana" sorts before "c", case aside
+}
+
+TEST(PttViews, TheStripOffersTheLastUsedTheDefaultOrTheOnlyEnabledChannel) {
+  struct Case {
+    const char* what;
+    QList<PttChannelInfo> channels;
+    std::optional<QString> lastUsed;
+    const char* offered;  // "" for none
+  };
+  const QList<Case> cases{
+      {"two enabled, no default", {channel("a"), channel("b")}, {}, ""},
+      {"the last used", {channel("a", true, true), channel("b")}, QStringLiteral("b"), "b"},
+      {"the last used is off", {channel("a", false), channel("b", true, true)}, QStringLiteral("a"), "b"},
+      {"the only enabled", {channel("a", false), channel("b")}, {}, "b"},
+      {"a disabled default", {channel("a", false, true), channel("b"), channel("c")}, {}, ""},
+      {"nothing enabled", {channel("a", false)}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    PttState s;
+    s.channels = c.channels;
+    const PttChannelInfo* offered = pttPreferredChannel(s, c.lastUsed);
+    EXPECT_EQ(offered ? offered->id : QString(), QLatin1String(c.offered)) << c.what;
+  }
+}
+
+TEST(PttViews, MembersTextsHaveALongAndAShortForm) {
+  // No shell here: the texts are their keys.
+  EXPECT_EQ(pttMembersText(true, 5, 2), QStringLiteral("app.ptt.online_short"));
+  EXPECT_EQ(pttMembersText(false, 5, 2), QStringLiteral("app.ptt.members (app.ptt.online_short)"));
+  EXPECT_EQ(pttMembersText(true, 5, std::nullopt), QStringLiteral("app.ptt.members"));
+  EXPECT_EQ(pttMembersText(false, 5, std::nullopt), QStringLiteral("app.ptt.members"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ import Tarn.Core
 import Tarn.Design
 import Tarn.Platform
 import Tarn.Recents
+import Tarn.Shell
 
 // The dial pad: the grouped number field (typing, paste, Return), the paste offer, the twelve
 // keys (always appending at the end; a long press on 0 gives "+"), the call button (or redial)
@@ -44,6 +45,16 @@ Item {
             width: parent.width
             accounts: accountsHost.state
             onPickRequested: accountPicker.open()
+        }
+
+        // Push-to-talk's strip, when that feature is built in (it shows nothing until its
+        // channels are loaded).
+        Loader {
+            objectName: "dialer-ptt-slot"
+            readonly property string page: Shell.featurePage("dialer-ptt")
+            active: page !== ""
+            width: parent.width
+            source: page
         }
 
         Item {

@@ -22,6 +22,8 @@ Item {
     readonly property int rev: Shell.textRevision
     readonly property bool canGoBack: Shell.router.canPop
     function back() { if (page.canGoBack) Shell.router.pop() }
+    // A sheet of the page's own open over it takes Esc to close itself.
+    property bool escapeTaken: false
 
     // The item the router's stack holds: this page, or the route's page that wraps it (whose
     // state objects and sheets sit beside it).
@@ -34,6 +36,7 @@ Item {
         sequences: ["Esc", "Alt+Left"]
         // An open action sheet takes Esc itself.
         enabled: page.canGoBack && page.stackItem.StackView.status === StackView.Active && !Shell.sheets.open
+                 && !page.escapeTaken
         onActivated: page.back()
     }
 

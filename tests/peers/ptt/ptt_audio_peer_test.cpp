@@ -12,6 +12,7 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
+#include <QtCore/QTimer>
 #include <QtMultimedia/QAudioDevice>
 #include <QtMultimedia/QAudioFormat>
 #include <QtMultimedia/QMediaDevices>
@@ -46,6 +47,23 @@ double toneShareAt(const QByteArray& pcm, double hz) {
 }
 
 bool pactl(const QStringList& args) { return QProcess::execute(QStringLiteral("pactl"), args) == 0; }
+
+// A second of what the sink plays is the 440 Hz tone. A lossy codec, two resamplers and the
+// first packets' silence leave about 40 % in the one bin.
+void expectASecondOfTheTone(test::SinkRecorder& heard) {
+  QByteArray pcm;
+  ASSERT_TRUE(waitFor(
+      "a second of the tone in the sink",
+      [&] {
+        pcm.append(heard.take());
+        return pcm.size() >= 48000 * 2;
+      },
+      std::chrono::seconds(60)));
+  EXPECT_GT(test::rms(pcm), 0.02);
+  EXPECT_GT(toneShareAt(pcm, 440), 0.25) << "what is heard is the 440 Hz tone";
+  EXPECT_LT(toneShareAt(pcm, 1000), 0.02);
+  EXPECT_LT(toneShareAt(pcm, 300), 0.02);
+}
 
 TEST(PttAudioPeers, ToneTravelsFromOneMicrophoneToTheOtherSpeaker) {
   platform::media::ensureGstreamer();
@@ -107,22 +125,80 @@ TEST(PttAudioPeers, ToneTravelsFromOneMicrophoneToTheOtherSpeaker) {
   ASSERT_TRUE(waitFor(
       "a second of packets at the listener", [&] { return relayed >= 50; }, std::chrono::seconds(60)));
   heard.drain();
-  QByteArray pcm;
-  ASSERT_TRUE(waitFor(
-      "a second of the tone in sink two",
-      [&] {
-        pcm.append(heard.take());
-        return pcm.size() >= 48000 * 2;
-      },
-      std::chrono::seconds(60)));
-  EXPECT_GT(test::rms(pcm), 0.02);
-  // A lossy codec, two resamplers and the first packets' silence leave about 40 % in the one bin.
-  EXPECT_GT(toneShareAt(pcm, 440), 0.25) << "what is heard is the 440 Hz tone";
-  EXPECT_LT(toneShareAt(pcm, 1000), 0.02);
-  EXPECT_LT(toneShareAt(pcm, 300), 0.02);
+  expectASecondOfTheTone(heard);
   test::runTask(talker->release());
   gst_element_set_state(tone, GST_STATE_NULL);
   gst_object_unref(tone);
+}
+
+// Packets another client's GStreamer encoder made (opusenc, 20 ms frames at 24000 bit/s) reach
+// this client over the stand-in relay while someone else holds the floor, and the host's player
+// makes the tone of them in the speaker.
+TEST(PttAudioPeers, OpusencPacketsFromAnotherTalkerPlayInTheClient) {
+  platform::media::ensureGstreamer();
+  test::PulseSinks pulse;
+  if (!pulse.ready()) GTEST_SKIP() << "no PulseAudio server for the test: " << pulse.why();
+  ASSERT_TRUE(pactl({"set-default-sink", "two"}));
+
+  // A second and a half of a 440 Hz tone, one Opus packet per buffer.
+  QList<QByteArray> packets;
+  GstElement* encoder = gst_parse_launch(
+      "audiotestsrc freq=440 volume=0.5 num-buffers=75 samplesperbuffer=960 ! "
+      "audio/x-raw,rate=48000,channels=1 ! opusenc frame-size=20 bitrate=24000 ! "
+      "fakesink name=out signal-handoffs=true sync=false",
+      nullptr);
+  ASSERT_NE(encoder, nullptr);
+  GstElement* out = gst_bin_get_by_name(GST_BIN(encoder), "out");
+  g_signal_connect(out, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer* buffer, GstPad*, gpointer list) {
+                     GstMapInfo map;
+                     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
+                     static_cast<QList<QByteArray>*>(list)->append(
+                         QByteArray(reinterpret_cast<const char*>(map.data), qsizetype(map.size)));
+                     gst_buffer_unmap(buffer, &map);
+                   }),
+                   &packets);
+  gst_element_set_state(encoder, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(encoder);
+  GstMessage* end =
+      gst_bus_timed_pop_filtered(bus, GST_CLOCK_TIME_NONE, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  ASSERT_EQ(GST_MESSAGE_TYPE(end), GST_MESSAGE_EOS);
+  gst_message_unref(end);
+  gst_object_unref(bus);
+  gst_element_set_state(encoder, GST_STATE_NULL);
+  gst_object_unref(out);
+  gst_object_unref(encoder);
+  ASSERT_GE(packets.size(), 70);
+  for (const QByteArray& p : packets) ASSERT_TRUE(p.size() >= 1 && p.size() <= 1500) << p.size();
+
+  platform::ChannelHub hub;
+  auto audio = std::make_shared<host::PttAudio>();
+  ASSERT_TRUE(audio->audioAvailable());
+  host::registerPttChannel(hub, audio);
+  test::SignedInSession session{
+      {ptt::pttBridgeProvider.overrideWithValue(std::make_shared<ptt::PttNativeBridge>(hub))}};
+  session.signIn();
+  std::shared_ptr<ptt::PttService> client = session.container->read(ptt::pttServiceProvider);
+  ASSERT_TRUE(waitFor("the link", [&] { return client->state().link == ptt::PttLinkStatus::ready; }));
+
+  test::SinkRecorder heard(QStringLiteral("two"));
+  session.server.control("POST", "ptt/floor",
+                         {{"channel_id", "c-ops"}, {"user_id", "u-ana"}, {"display_name", "Ana Lima"}});
+  ASSERT_TRUE(waitFor("Ana on air", [&] { return client->state().current.has_value(); }));
+  heard.drain();
+  // At the talker's pace, a packet each 20 ms (a burst would overrun the bounded player).
+  qsizetype next = 0;
+  QTimer talk;
+  talk.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&talk, &QTimer::timeout, [&] {
+    const QByteArray& p = packets[next++ % packets.size()];
+    session.server.control("POST", "ptt/audio",
+                           {{"channel_id", "c-ops"}, {"base64", QString::fromLatin1(p.toBase64())}});
+  });
+  talk.start(20);
+  expectASecondOfTheTone(heard);
+  talk.stop();
+  EXPECT_EQ(client->droppedFrames(), 0);
+  session.server.control("POST", "ptt/floor", {{"channel_id", "c-ops"}, {"release", true}});
 }
 
 }  // namespace
