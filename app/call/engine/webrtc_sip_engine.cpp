@@ -434,6 +434,7 @@ bool WebRtcSipEngine::takeTransfer(std::shared_ptr<SipCall> call, const sip::Ref
   }
   QString uri;
   try {
+    // The target's URI parameters (a transport, say) are the referrer's routing, not our line's.
     uri = normalizeTarget(target.uri.section(u';', 0, 0), account_->domain);
   } catch (const sip::SipFormatError&) {
     return false;
