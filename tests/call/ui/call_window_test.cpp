@@ -217,6 +217,22 @@ class CallWindow : public tarn::test::PhoneWindowTest {
   void pressKeypad(const QString& prefix, const QString& digits) {
     for (const QChar d : digits) click(prefix + d);
   }
+  // Signed in with the line on that Kamailio (the stand-in issues the proxy's password), wide,
+  // the number typed on the keypad and called: the call screen opens.
+  void dialOnKamailio(tarn::test::WssProxy& proxy, const QString& number) {
+    lineOverrides.webSocketUrl = proxy.wssUrl();
+    lineOverrides.extraTrustedCertificate = proxy.certificate();
+    server.setState({{QStringLiteral("sip_setup.device_password"), proxy.password()}});
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    ASSERT_TRUE(
+        waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
+        << proxy.log().right(3000).toStdString();
+    window->resize(1440, 900);
+    click(QStringLiteral("shell-tab-keypad"));
+    pressKeypad(QStringLiteral("dialer-key-"), number);
+    click(QStringLiteral("dialer-call"));
+    ASSERT_TRUE(at(QStringLiteral("/call")));
+  }
 
   tarn::sip::test::LoopbackSipPeer peer;
   tarn::call::MediaSessionFactory farFactory{nullptr, tarn::test::toneSource(1000)};
@@ -799,19 +815,7 @@ TEST_F(CallWindow, OnKamailioAKeypadCallAndAnIncomingCallAnsweredByKeyboard) {
   ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
   tarn::call::test::FarEnd far(proxy, QStringLiteral("1002"));
   ASSERT_TRUE(far.start()) << proxy.log().right(3000).toStdString();
-  lineOverrides.webSocketUrl = proxy.wssUrl();
-  lineOverrides.extraTrustedCertificate = proxy.certificate();
-  server.setState({{QStringLiteral("sip_setup.device_password"), proxy.password()}});
-  ASSERT_NO_FATAL_FAILURE(startSignedIn());
-  ASSERT_TRUE(
-      waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
-      << proxy.log().right(3000).toStdString();
-
-  window->resize(1440, 900);
-  click(QStringLiteral("shell-tab-keypad"));
-  pressKeypad(QStringLiteral("dialer-key-"), QStringLiteral("1002"));
-  click(QStringLiteral("dialer-call"));
-  ASSERT_TRUE(at(QStringLiteral("/call")));
+  ASSERT_NO_FATAL_FAILURE(dialOnKamailio(proxy, QStringLiteral("1002")));
   const QString farId = far.seen.waitForCall();
   ASSERT_FALSE(farId.isEmpty()) << proxy.log().right(3000).toStdString();
   ASSERT_TRUE(far.seen.reaches(farId, CallState::incoming));
@@ -871,19 +875,7 @@ TEST_F(CallWindow, OnKamailioAnAttendedTransferFromTheTransferSheetJoinsTheTwoFa
   tarn::call::test::FarEnd b(proxy, QStringLiteral("1002"));
   tarn::call::test::FarEnd c(proxy, QStringLiteral("1003"), 660);
   ASSERT_TRUE(b.start() && c.start()) << proxy.log().right(3000).toStdString();
-  lineOverrides.webSocketUrl = proxy.wssUrl();
-  lineOverrides.extraTrustedCertificate = proxy.certificate();
-  server.setState({{QStringLiteral("sip_setup.device_password"), proxy.password()}});
-  ASSERT_NO_FATAL_FAILURE(startSignedIn());
-  ASSERT_TRUE(
-      waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
-      << proxy.log().right(3000).toStdString();
-
-  window->resize(1440, 900);
-  click(QStringLiteral("shell-tab-keypad"));
-  pressKeypad(QStringLiteral("dialer-key-"), QStringLiteral("1002"));
-  click(QStringLiteral("dialer-call"));
-  ASSERT_TRUE(at(QStringLiteral("/call")));
+  ASSERT_NO_FATAL_FAILURE(dialOnKamailio(proxy, QStringLiteral("1002")));
   const QString toB = b.seen.waitForCall();
   ASSERT_TRUE(b.seen.reaches(toB, CallState::incoming)) << proxy.log().right(3000).toStdString();
   runTask(b.engine.answer(toB), 10s);
