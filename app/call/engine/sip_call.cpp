@@ -430,6 +430,11 @@ QCoro::Task<std::optional<QString>> SipCall::answerReoffer(const QString& offerR
   co_return result;
 }
 
+bool SipCall::onRefer(const sip::ReferTarget& target, const std::optional<QString>& referredBy) {
+  if (closed_ || engineGone_) return false;
+  return engine_.takeTransfer(shared_from_this(), target, referredBy);
+}
+
 QCoro::Task<std::optional<QString>> SipCall::offerForReinvite() {
   auto self = shared_from_this();
   if (closed_ || !media_) co_return std::nullopt;

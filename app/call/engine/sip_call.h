@@ -98,6 +98,7 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   void onInfo(const QString& contentType, const QString& body) override;
   QCoro::Task<std::optional<QString>> answerReoffer(const QString& offer) override;
   QCoro::Task<std::optional<QString>> offerForReinvite() override;
+  bool onRefer(const sip::ReferTarget& target, const std::optional<QString>& referredBy) override;
 
   // Pieces with their own rules (used by the tests as well).
   static bool iceRestarted(const std::optional<QString>& previous, const QString& offer);

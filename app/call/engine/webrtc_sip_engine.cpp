@@ -327,6 +327,12 @@ QCoro::Task<QString> WebRtcSipEngine::call(QString target, std::optional<QString
   } catch (const std::invalid_argument&) {
     throw SipEngineException(SipEngineErrorKind::invalidTarget, QStringLiteral("target"));
   }
+  auto starting = startCall(dialog, video);
+  const QString id = co_await std::move(starting);
+  co_return id;
+}
+
+QCoro::Task<QString> WebRtcSipEngine::startCall(std::shared_ptr<sip::InviteSession> dialog, bool video) {
   auto creating = media_.create(iceServers());
   std::shared_ptr<WebRtcMediaSession> media = co_await std::move(creating);
   if (!agent_) {
@@ -372,12 +378,107 @@ void WebRtcSipEngine::onIncomingSession(std::shared_ptr<sip::SipDialog> session)
     publishCall(ended);
     return;
   }
+  // A call that replaces one of ours (RFC 3891) must name a live one; anything else is refused.
+  std::shared_ptr<SipCall> replaced;
+  if (const auto& invite = dialog->inviteRequest(); invite && invite->hasHeader(u"replaces")) {
+    const auto id = sip::parseReplaces(invite->header(u"replaces").value_or(QString()));
+    if (id) replaced = replacedCall(*id);
+    if (!replaced) {
+      dialog->reject(481, QStringLiteral("Call/Transaction Does Not Exist"));
+      return;
+    }
+  }
   const CallInfo first = firstIncoming(*dialog, now);
   auto call = std::make_shared<SipCall>(*this, dialog, CallDirection::incoming, nullptr, first);
   calls_.insert(first.id, call);
   order_ << first.id;
   dialog->setCall(call.get());
   publishCall(call->info());
+  if (replaced) platform::detach(takeOver(call, replaced), QStringLiteral("replacing call"));
+}
+
+std::shared_ptr<SipCall> WebRtcSipEngine::replacedCall(const sip::ReplacesId& id) const {
+  for (const auto& c : calls_) {
+    const sip::InviteSession& d = c->dialog();
+    if (!c->isClosed() && d.state() == SessionState::confirmed && d.callId() == id.callId && d.localTag() == id.toTag &&
+        d.remoteTag() == id.fromTag)
+      return c;
+  }
+  return nullptr;
+}
+
+QCoro::Task<void> WebRtcSipEngine::takeOver(std::shared_ptr<SipCall> call, std::shared_ptr<SipCall> replaced) {
+  try {
+    auto answering = call->answer(false);
+    co_await std::move(answering);
+  } catch (const std::exception& e) {
+    qWarning("call engine: the replacing call was not answered: %s", e.what());
+    co_return;
+  }
+  if (replaced->isClosed()) co_return;
+  auto ending = replaced->hangUp();
+  co_await std::move(ending);
+}
+
+bool WebRtcSipEngine::takeTransfer(std::shared_ptr<SipCall> call, const sip::ReferTarget& target,
+                                   const std::optional<QString>& referredBy) {
+  if (!agent_ || !account_ || call->isClosed()) return false;
+  if (call->info().state != CallState::active && call->info().state != CallState::held) return false;
+  QList<std::pair<QString, QString>> headers;
+  if (target.replaces) {
+    // Rebuilt from its parts: nothing of the REFER's text goes into our INVITE unchecked.
+    const auto id = sip::parseReplaces(*target.replaces);
+    if (!id) return false;
+    headers.append({QStringLiteral("Replaces"),
+                    id->callId + QStringLiteral(";to-tag=") + id->toTag + QStringLiteral(";from-tag=") + id->fromTag});
+  }
+  QString uri;
+  try {
+    // The target's URI parameters (a transport, say) are the referrer's routing, not our line's.
+    uri = normalizeTarget(target.uri.section(u';', 0, 0), account_->domain);
+  } catch (const sip::SipFormatError&) {
+    return false;
+  }
+  headers.append({QStringLiteral("Referred-By"), referredBy.value_or(call->dialog().remoteNameAddr())});
+  // After the 202 and the first NOTIFY have gone out.
+  QMetaObject::invokeMethod(
+      this,
+      [this, call, uri, headers] { platform::detach(followTransfer(call, uri, headers), QStringLiteral("transfer")); },
+      Qt::QueuedConnection);
+  return true;
+}
+
+QCoro::Task<void> WebRtcSipEngine::followTransfer(std::shared_ptr<SipCall> referring, QString uri,
+                                                  QList<std::pair<QString, QString>> headers) {
+  const QPointer<WebRtcSipEngine> self(this);
+  auto referrer = referring->dialogPtr();
+  int status = 503;
+  platform::Promise<int> outcome;
+  QMetaObject::Connection watch;
+  try {
+    if (!agent_ || !account_) throw SipEngineException(SipEngineErrorKind::notStarted);
+    const QString domain = account_->domain;
+    auto dialog = sip::InviteSession::outgoing(*agent_, uri, headers,
+                                               [domain](const QString& t) { return normalizeTarget(t, domain); });
+    const QString id = dialog->callId();
+    watch = connect(this, &WebRtcSipEngine::callUpdated, this, [id, outcome](const CallInfo& c) mutable {
+      if (c.id != id) return;
+      if (c.state == CallState::active) outcome.resolve(200);
+      if (c.state == CallState::ended) outcome.resolve(c.sipCode.value_or(503));
+    });
+    auto starting = startCall(dialog, false);
+    co_await std::move(starting);
+    status = co_await outcome;
+  } catch (const std::exception& e) {
+    qWarning("call engine: the transfer's call did not start: %s", e.what());
+  }
+  QObject::disconnect(watch);
+  if (!self) co_return;
+  auto notifying = referrer->notifyRefer(status, true);
+  co_await std::move(notifying);
+  if (status != 200 || referring->isClosed()) co_return;
+  auto ending = referring->hangUp();
+  co_await std::move(ending);
 }
 
 QCoro::Task<void> WebRtcSipEngine::answer(QString callId, bool video) {

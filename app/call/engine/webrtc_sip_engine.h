@@ -33,6 +33,9 @@
 namespace tarn::sip {
 class SipUserAgent;
 class SipDialog;
+class InviteSession;
+struct ReferTarget;
+struct ReplacesId;
 }  // namespace tarn::sip
 
 namespace tarn::call {
@@ -111,6 +114,11 @@ class WebRtcSipEngine : public QObject {
   platform::TimerService& timers() const { return media_.timers(); }
   platform::Clock& clock() const { return media_.clock(); }
   sip::SipUserAgent* agent() const { return agent_.get(); }
+  // A REFER the far end of a live call sent us (we are the transferee): true when the target
+  // can be called; the new call then starts on its own (with the Replaces the REFER named),
+  // its outcome goes back as NOTIFY and, once it is answered, the referring call ends.
+  bool takeTransfer(std::shared_ptr<SipCall> call, const sip::ReferTarget& target,
+                    const std::optional<QString>& referredBy);
   // One finished media recovery of a call.
   void reportHandover(const HandoverReport& report) { Q_EMIT handoverReported(report); }
 
@@ -125,6 +133,14 @@ class WebRtcSipEngine : public QObject {
   void onRegStatus(const sip::RegStatus& status);
   void setRegistration(const RegistrationStatus& status);
   bool updatePushParams();
+  // Opens the media and starts the INVITE of a new outgoing dialog; the new call's Call-ID.
+  QCoro::Task<QString> startCall(std::shared_ptr<sip::InviteSession> dialog, bool video);
+  QCoro::Task<void> followTransfer(std::shared_ptr<SipCall> referring, QString uri,
+                                   QList<std::pair<QString, QString>> headers);
+  // The live call an incoming INVITE's Replaces names, else none.
+  std::shared_ptr<SipCall> replacedCall(const sip::ReplacesId& id) const;
+  // Answers the call that replaces another at once, then ends the other.
+  QCoro::Task<void> takeOver(std::shared_ptr<SipCall> call, std::shared_ptr<SipCall> replaced);
   QCoro::Task<TransferOutcome> referWith(std::shared_ptr<SipCall> call, QString target,
                                          std::shared_ptr<SipCall> replaces);
 

@@ -80,8 +80,12 @@ const char* const kAudioCaps =
     "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2";
 const char* const kAudioPadCaps =
     "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2";
-// The audio codec's caps with the payload number a peer chose for Opus.
-QByteArray audioCaps(int pt) {
+// PCMU (G.711 mu-law) for a peer that offers nothing better: a plain SIP phone without a
+// transcoding relay.
+const char* const kPcmuCaps = "application/x-rtp,media=audio,encoding-name=PCMU,payload=0,clock-rate=8000";
+// The audio codec's caps with the payload number a peer chose for Opus, or PCMU's.
+QByteArray audioCaps(int pt, bool pcmu = false) {
+  if (pcmu) return QByteArray(kPcmuCaps);
   return QByteArray(kAudioCaps).replace("payload=111", "payload=" + QByteArray::number(pt));
 }
 const char* const kVideoCaps =
@@ -189,17 +193,18 @@ quint64 payloadsOf(const QString& sdp, const QString& codec, bool high) {
   return bits;
 }
 
-// The telephone-event payload at 48 kHz of the first audio section, if any.
-std::optional<int> eventPayload(const QString& sdp) {
-  static const QRegularExpression re(QStringLiteral("^a=rtpmap:(\\d+) telephone-event/48000"),
-                                     QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+// The telephone-event payload at the clock rate (48 kHz beside Opus, 8 kHz beside PCMU).
+std::optional<int> eventPayload(const QString& sdp, int clockRate = 48000) {
+  const QRegularExpression re(QStringLiteral("^a=rtpmap:(\\d+) telephone-event/%1\\s*$").arg(clockRate),
+                              QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
   const auto m = re.match(sdp);
   if (!m.hasMatch()) return std::nullopt;
   return m.captured(1).toInt();
 }
 
-// Adds telephone-event/48000 with the given payload to every audio section that has Opus.
-QString withTelephoneEvent(const QString& sdp, int pt) {
+// Adds telephone-event with the given payload to every audio section that has Opus (48 kHz),
+// or only PCMU (8 kHz).
+QString withTelephoneEvent(const QString& sdp, std::optional<int> opusEventPt, std::optional<int> pcmuEventPt = {}) {
   const QString eol = sdp.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
   QStringList lines = sdp.split(eol);
   QStringList out;
@@ -208,15 +213,18 @@ QString withTelephoneEvent(const QString& sdp, int pt) {
     QStringList section = lines.mid(from, to - from);
     const bool audio = !section.isEmpty() && section.first().startsWith(u"m=audio ");
     const bool opus = section.join(u'\n').contains(QStringLiteral("opus/48000"), Qt::CaseInsensitive);
+    const bool pcmu = section.join(u'\n').contains(QStringLiteral(" PCMU/8000"), Qt::CaseInsensitive);
     const bool hasEvent = section.join(u'\n').contains(QStringLiteral("telephone-event/"), Qt::CaseInsensitive);
-    if (audio && opus && !hasEvent) {
+    const std::optional<int> ptOf = opus ? opusEventPt : pcmu ? pcmuEventPt : std::nullopt;
+    if (audio && ptOf && !hasEvent) {
+      const int pt = *ptOf;
       section[0] += u' ' + QString::number(pt);
       int last = 0;
       for (int k = 0; k < section.size(); ++k)
         if (section[k].startsWith(u"a=rtpmap:") || section[k].startsWith(u"a=fmtp:") ||
             section[k].startsWith(u"a=rtcp-fb:"))
           last = k;
-      section.insert(last + 1, QStringLiteral("a=rtpmap:%1 telephone-event/48000").arg(pt));
+      section.insert(last + 1, QStringLiteral("a=rtpmap:%1 telephone-event/%2").arg(pt).arg(opus ? 48000 : 8000));
       section.insert(last + 2, QStringLiteral("a=fmtp:%1 0-15").arg(pt));
     }
     out << section;
@@ -316,6 +324,15 @@ std::optional<int> opusPayload(const QString& section) {
   const auto m = re.match(section);
   if (!m.hasMatch()) return std::nullopt;
   return m.captured(1).toInt();
+}
+
+// PCMU among the formats of one media section: its static number 0 or an rtpmap naming it.
+bool offersPcmu(const QString& section) {
+  const QStringList mline = section.section(u'\n', 0, 0).trimmed().split(u' ', Qt::SkipEmptyParts);
+  if (mline.mid(3).contains(QStringLiteral("0"))) return true;
+  static const QRegularExpression re(QStringLiteral("^a=rtpmap:\\d+ PCMU/8000"),
+                                     QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+  return re.match(section).hasMatch();
 }
 
 // An offer as webrtcbin is given it: webrtcbin turns Opus parameters into caps fields and takes
@@ -603,8 +620,17 @@ struct SenderBranch {
   GstElement* tee = nullptr;
   GstPad* webrtcPad = nullptr;
   std::shared_ptr<std::atomic<qint64>> framesSent = std::make_shared<std::atomic<qint64>>(0);
-  // The payload number the encoder's packets carry (audio: Opus as the peer numbered it).
-  std::shared_ptr<std::atomic<int>> payload = std::make_shared<std::atomic<int>>(kOpusPt);
+  // Audio: the raw format, encoder and payloader between the resampler and the DTMF mux.
+  GstElement* resample = nullptr;
+  GstElement* rawCaps = nullptr;  // PCMU only: 8 kHz mono
+  GstPad* muxSink = nullptr;
+  // The payload number the encoder's packets carry (audio: Opus as the peer numbered it), and
+  // whether the encoder is PCMU's.
+  struct AudioFormat {
+    std::atomic<int> pt{kOpusPt};
+    std::atomic<bool> pcmu{false};
+  };
+  std::shared_ptr<AudioFormat> format = std::make_shared<AudioFormat>();
 
   void unlinkInput() {
     if (!teePad) return;
@@ -684,8 +710,8 @@ GstPadProbeReturn answerCapsQuery(GstPad*, GstPadProbeInfo* info, gpointer data)
   if (!q || GST_QUERY_TYPE(q) != GST_QUERY_CAPS) return GST_PAD_PROBE_OK;
   GstCaps* filter = nullptr;
   gst_query_parse_caps(q, &filter);
-  const int pt = (*static_cast<std::shared_ptr<std::atomic<int>>*>(data))->load();
-  GstCaps* caps = gst_caps_from_string(audioCaps(pt).constData());
+  const auto& format = *static_cast<std::shared_ptr<SenderBranch::AudioFormat>*>(data);
+  GstCaps* caps = gst_caps_from_string(audioCaps(format->pt.load(), format->pcmu.load()).constData());
   if (filter) {
     GstCaps* both = gst_caps_intersect(caps, filter);
     gst_caps_unref(caps);
@@ -712,12 +738,68 @@ GstPadProbeReturn countFrames(GstPad*, GstPadProbeInfo*, gpointer data) {
   return GST_PAD_PROBE_OK;
 }
 void freeCounter(gpointer data) { delete static_cast<std::shared_ptr<std::atomic<qint64>>*>(data); }
-void freePayload(gpointer data) { delete static_cast<std::shared_ptr<std::atomic<int>>*>(data); }
+void freeFormat(gpointer data) { delete static_cast<std::shared_ptr<SenderBranch::AudioFormat>*>(data); }
+
+// The audio encoder from the resampler to the DTMF mux's pad: Opus, or PCMU at 8 kHz mono.
+void linkAudioCodec(SenderBranch& b, bool pcmu) {
+  QList<GstElement*> added;
+  if (pcmu) {
+    b.rawCaps = make("capsfilter");
+    GstCaps* raw = gst_caps_from_string("audio/x-raw,rate=8000,channels=1");
+    g_object_set(b.rawCaps, "caps", raw, nullptr);
+    gst_caps_unref(raw);
+    b.encoder = make("mulawenc");
+    b.payloader = make("rtppcmupay");
+    g_object_set(b.payloader, "pt", 0, nullptr);
+    added = {b.rawCaps, b.encoder, b.payloader};
+  } else {
+    b.rawCaps = nullptr;
+    b.encoder = make("opusenc");
+    g_object_set(b.encoder, "frame-size", 20, "inband-fec", TRUE, "bitrate", 32000, nullptr);
+    b.payloader = make("rtpopuspay");
+    g_object_set(b.payloader, "pt", b.format->pt.load(), nullptr);
+    added = {b.encoder, b.payloader};
+  }
+  // In the list before the mux: destroy() stops them in order.
+  const qsizetype at = b.elements.indexOf(b.resample) + 1;
+  for (qsizetype i = 0; i < added.size(); ++i) {
+    gst_bin_add(GST_BIN(b.pipeline), added[i]);
+    b.elements.insert(at + i, added[i]);
+  }
+  GstElement* previous = b.resample;
+  for (GstElement* e : added) {
+    gst_element_link(previous, e);
+    previous = e;
+  }
+  GstPad* src = gst_element_get_static_pad(b.payloader, "src");
+  if (gst_pad_link(src, b.muxSink) != GST_PAD_LINK_OK) qWarning() << "[media] audio codec link failed";
+  gst_object_unref(src);
+  b.format->pcmu.store(pcmu);
+  if (b.dtmf) g_object_set(b.dtmf, "clock-rate", pcmu ? 8000 : 48000, nullptr);
+}
+
+// Before the first negotiation only, while the valve still drops: nothing flows through the
+// elements swapped.
+void switchAudioCodec(SenderBranch& b, bool pcmu) {
+  if (b.format->pcmu.load() == pcmu) return;
+  GstPad* src = gst_element_get_static_pad(b.payloader, "src");
+  gst_pad_unlink(src, b.muxSink);
+  gst_object_unref(src);
+  for (GstElement* e : {b.rawCaps, b.encoder, b.payloader}) {
+    if (!e) continue;
+    gst_element_set_state(e, GST_STATE_NULL);
+    b.elements.removeOne(e);
+    gst_bin_remove(GST_BIN(b.pipeline), e);
+  }
+  linkAudioCodec(b, pcmu);
+  for (GstElement* e : {b.payloader, b.encoder, b.rawCaps})
+    if (e) gst_element_sync_state_with_parent(e);
+}
 }  // namespace
 
 // Builds the encoder chain of a transceiver up to its webrtcbin pad.
 static std::unique_ptr<SenderBranch> buildBranch(GstElement* pipeline, GstElement* webrtc, MediaKind kind,
-                                                 GstPad* webrtcPad) {
+                                                 GstPad* webrtcPad, int audioPt, bool pcmu) {
   auto b = std::make_unique<SenderBranch>();
   b->pipeline = pipeline;
   b->webrtcPad = webrtcPad;
@@ -727,23 +809,21 @@ static std::unique_ptr<SenderBranch> buildBranch(GstElement* pipeline, GstElemen
   GstElement* last = nullptr;
   if (kind == MediaKind::audio) {
     GstElement* convert = make("audioconvert");
-    GstElement* resample = make("audioresample");
-    b->encoder = make("opusenc");
-    g_object_set(b->encoder, "frame-size", 20, "inband-fec", TRUE, "bitrate", 32000, nullptr);
-    b->payloader = make("rtpopuspay");
-    g_object_set(b->payloader, "pt", kOpusPt, nullptr);
+    b->resample = make("audioresample");
     b->dtmf = make("rtpdtmfsrc");
     g_object_set(b->dtmf, "pt", kEventPt, "clock-rate", 48000, nullptr);
     GstElement* mux = make("rtpdtmfmux");
-    b->elements = {b->queue, b->valve, convert, resample, b->encoder, b->payloader, b->dtmf, mux};
+    b->elements = {b->queue, b->valve, convert, b->resample, b->dtmf, mux};
     for (GstElement* e : b->elements) gst_bin_add(GST_BIN(pipeline), e);
-    gst_element_link_many(b->queue, b->valve, convert, resample, b->encoder, b->payloader, nullptr);
-    gst_element_link_pads(b->payloader, "src", mux, "sink_%u");
+    gst_element_link_many(b->queue, b->valve, convert, b->resample, nullptr);
+    b->muxSink = gst_element_request_pad_simple(mux, "sink_%u");
+    b->format->pt.store(audioPt);
+    linkAudioCodec(*b, pcmu);
     gst_element_link_pads(b->dtmf, "src", mux, "priority_sink_%u");
     GstPad* muxSrc = gst_element_get_static_pad(mux, "src");
     gst_pad_add_probe(muxSrc, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, dropEventCaps, nullptr, nullptr);
     gst_pad_add_probe(muxSrc, GST_PAD_PROBE_TYPE_QUERY_UPSTREAM, answerCapsQuery,
-                      new std::shared_ptr<std::atomic<int>>(b->payload), freePayload);
+                      new std::shared_ptr<SenderBranch::AudioFormat>(b->format), freeFormat);
     gst_object_unref(muxSrc);
     last = mux;
   } else {
@@ -844,7 +924,7 @@ void RtpTransceiver::ensureBranchWithPad(GstPad* pad) {
     gst_object_unref(pad);
     return;
   }
-  branch_ = buildBranch(pc_->engine()->pipeline(), pc_->webrtc(), kind_, pad);
+  branch_ = buildBranch(pc_->engine()->pipeline(), pc_->webrtc(), kind_, pad, audioPayload_, pcmu_);
   adoptPayload();
   updateGate();
 }
@@ -854,14 +934,14 @@ void RtpTransceiver::ensureBranch() {
   GstPad* pad = nullptr;
   if (auto index = mlineIndex()) {
     const QByteArray name = QStringLiteral("sink_%1").arg(*index).toUtf8();
-    GstCaps* caps = gst_caps_from_string(kind_ == MediaKind::audio ? kAudioPadCaps : kVideoCaps);
+    GstCaps* caps = gst_caps_from_string(kind_ == MediaKind::audio ? (pcmu_ ? kPcmuCaps : kAudioPadCaps) : kVideoCaps);
     pad = gst_element_request_pad(pc_->webrtc(),
                                   gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(pc_->webrtc()), "sink_%u"),
                                   name.constData(), caps);
     gst_caps_unref(caps);
   }
   if (!pad) return;
-  branch_ = buildBranch(pc_->engine()->pipeline(), pc_->webrtc(), kind_, pad);
+  branch_ = buildBranch(pc_->engine()->pipeline(), pc_->webrtc(), kind_, pad, audioPayload_, pcmu_);
   adoptPayload();
   updateGate();
 }
@@ -890,9 +970,21 @@ void RtpTransceiver::setMaxBitrate(int bps) {
 }
 
 void RtpTransceiver::adoptPayload() {
-  if (!branch_ || kind_ != MediaKind::audio || branch_->payload->load() == audioPayload_) return;
-  branch_->payload->store(audioPayload_);
+  if (!branch_ || kind_ != MediaKind::audio) return;
+  switchAudioCodec(*branch_, pcmu_);
+  if (branch_->format->pt.load() == audioPayload_) return;
+  branch_->format->pt.store(audioPayload_);
   g_object_set(branch_->payloader, "pt", guint(audioPayload_), nullptr);
+}
+
+void RtpTransceiver::useOnlyPcmu() {
+  if (kind_ != MediaKind::audio || pcmu_) return;
+  pcmu_ = true;
+  audioPayload_ = 0;
+  GstCaps* prefs = gst_caps_from_string(kPcmuCaps);
+  g_object_set(t_, "codec-preferences", prefs, nullptr);
+  gst_caps_unref(prefs);
+  adoptPayload();
 }
 
 void RtpTransceiver::setAudioPayload(int pt) {
@@ -1231,12 +1323,13 @@ QCoro::Task<RtcSessionDescription> PeerConnection::createAnswer() {
   created_ = sdp;
   const auto remote = remoteDescription();
   const auto pt = remote ? eventPayload(remote->sdp) : std::nullopt;
+  const auto pcmuPt = remote ? eventPayload(remote->sdp, 8000) : std::nullopt;
   bool audio = false;
   const QString own = withOwnRejections(remote ? withOfferedRejections(sdp, remote->sdp) : sdp, audio);
   const bool audioOffered = remote && remote->sdp.contains(QRegularExpression(QStringLiteral("(^|\\n)m=audio [1-9]")));
   // An answer without the offered audio would end the call's sound: the offer is refused instead.
   if (audioOffered && !audio) throw MediaError("the offered audio could not be answered");
-  co_return RtcSessionDescription{SdpType::answer, presented(pt ? withTelephoneEvent(own, *pt) : own, true)};
+  co_return RtcSessionDescription{SdpType::answer, presented(withTelephoneEvent(own, pt, pcmuPt), true)};
 }
 
 namespace {
@@ -1375,9 +1468,11 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription des
   co_await applyDescription(signal, d);
   if (closed_) co_return;
   if (given != SdpType::offer) committedLocal_ = localText_;
-  if (const auto pt = eventPayload(description.sdp)) {
-    for (const auto& t : transceivers_)
-      if (t->branch() && t->branch()->dtmf) g_object_set(t->branch()->dtmf, "pt", *pt, nullptr);
+  for (const auto& t : transceivers_) {
+    SenderBranch* b = t->branch();
+    if (!b || !b->dtmf) continue;
+    if (const auto pt = eventPayload(description.sdp, b->format->pcmu.load() ? 8000 : 48000))
+      g_object_set(b->dtmf, "pt", *pt, nullptr);
   }
   // Transceivers that the offer created get an object here; ours keep theirs.
   GArray* all = nullptr;
@@ -1462,7 +1557,10 @@ void PeerConnection::adoptOfferedPayloads(const QString& offer) {
   // it) finds no transceiver and is refused.
   for (const auto& t : transceivers_) {
     if (t->kind() != MediaKind::audio || t->mlineIndex() || !firstAudio) continue;
-    if (const auto pt = opusPayload(sections[*firstAudio])) t->setAudioPayload(*pt);
+    if (const auto pt = opusPayload(sections[*firstAudio]))
+      t->setAudioPayload(*pt);
+    else if (offersPcmu(sections[*firstAudio]))
+      t->useOnlyPcmu();
   }
 }
 

@@ -56,6 +56,9 @@ class RtpTransceiver {
   // The payload number of the audio codec (Opus): the one the peer's first offer gave it.
   void setAudioPayload(int pt);
   int audioPayload() const { return audioPayload_; }
+  // An offer without Opus that has PCMU: the sender encodes G.711 mu-law (payload 0) instead.
+  void useOnlyPcmu();
+  bool sendsPcmu() const { return pcmu_; }
 
   // Internals.
   GstWebRTCRTPTransceiver* gst() const { return t_; }
@@ -81,6 +84,7 @@ class RtpTransceiver {
   bool remoteTrack_ = false;
   bool negotiated_ = false;  // webrtcbin's own direction is fixed from here on
   int audioPayload_ = 111;
+  bool pcmu_ = false;
   std::unique_ptr<SenderBranch> branch_;
 };
 using TransceiverPtr = std::shared_ptr<RtpTransceiver>;

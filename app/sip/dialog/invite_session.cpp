@@ -42,6 +42,43 @@ void SipCallHandler::onAckSdp(const QString&) {}
 void SipCallHandler::onInfo(const QString&, const QString&) {}
 QCoro::Task<std::optional<QString>> SipCallHandler::answerReoffer(const QString&) { co_return std::nullopt; }
 QCoro::Task<std::optional<QString>> SipCallHandler::offerForReinvite() { co_return std::nullopt; }
+bool SipCallHandler::onRefer(const ReferTarget&, const std::optional<QString>&) { return false; }
+
+std::optional<ReplacesId> parseReplaces(const QString& value) {
+  const QStringList parts = value.split(u';');
+  ReplacesId id;
+  id.callId = parts.first().trimmed();
+  for (qsizetype i = 1; i < parts.size(); ++i) {
+    const QString part = parts[i].trimmed();
+    const qsizetype eq = part.indexOf(u'=');
+    const QString name = part.left(eq).trimmed().toLower();
+    const QString v = eq < 0 ? QString() : part.mid(eq + 1).trimmed();
+    if (name == u"to-tag") id.toTag = v;
+    if (name == u"from-tag") id.fromTag = v;
+  }
+  if (id.callId.isEmpty() || id.toTag.isEmpty() || id.fromTag.isEmpty()) return std::nullopt;
+  // Ids and tags are words and tokens: no blank or control character may ride along.
+  for (const QString* part : {&id.callId, &id.toTag, &id.fromTag})
+    if (std::any_of(part->begin(), part->end(), [](QChar c) { return c.unicode() <= 0x20 || c.unicode() >= 0x7f; }))
+      return std::nullopt;
+  return id;
+}
+
+std::optional<ReferTarget> parseReferTo(const QString& value) {
+  const QString uri = nameAddrUri(value).trimmed();
+  const qsizetype q = uri.indexOf(u'?');
+  ReferTarget t;
+  t.uri = uri.left(q);
+  const QString scheme = t.uri.section(u':', 0, 0).toLower();
+  if ((scheme != u"sip" && scheme != u"sips") || !t.uri.contains(u'@') || t.uri.contains(u' ')) return std::nullopt;
+  if (q >= 0)
+    for (const QString& header : uri.mid(q + 1).split(u'&')) {
+      const qsizetype eq = header.indexOf(u'=');
+      if (eq > 0 && header.left(eq).compare(u"replaces", Qt::CaseInsensitive) == 0)
+        t.replaces = QUrl::fromPercentEncoding(header.mid(eq + 1).toUtf8());
+    }
+  return t;
+}
 
 namespace {
 
@@ -556,20 +593,18 @@ QCoro::Task<ReinviteResult> InviteSession::reinvite(QString offer, AnswerApplier
   co_return result;
 }
 
-QCoro::Task<int> InviteSession::sendRefer(QString uri, std::optional<std::pair<QString, QString>> authorization) {
+QCoro::Task<int> InviteSession::sendAnsweringChallenge(std::function<SipMessage()> build, QString method,
+                                                       QString body) {
   auto self = shared_from_this();
-  SipMessage req = buildRequest(QStringLiteral("REFER"));
-  req.addHeader(u"contact", ua_->contactHeader());
-  req.addHeader(u"refer-to", u'<' + uri + u'>');
-  if (authorization) req.addHeader(authorization->first, authorization->second);
-  const SipMessage response = co_await ua_->sendRequest(req);
+  SipMessage first = build();
+  const SipMessage response = co_await ua_->sendRequest(first);
   const AuthHeader answer =
-      uaAlive() && !authorization
-          ? answerChallenge(ua_->digest(), response, QStringLiteral("REFER"), requestTarget(), QString())
-          : std::nullopt;
+      uaAlive() ? answerChallenge(ua_->digest(), response, method, requestTarget(), body) : std::nullopt;
   if (!answer) co_return int(response.statusCode());
-  const int status = co_await sendRefer(uri, answer);
-  co_return status;
+  SipMessage again = build();  // the next CSeq
+  again.addHeader(answer->first, answer->second);
+  const SipMessage second = co_await ua_->sendRequest(again);
+  co_return int(second.statusCode());
 }
 
 QCoro::Task<int> InviteSession::refer(QString target, std::shared_ptr<InviteSession> replaces) {
@@ -581,8 +616,93 @@ QCoro::Task<int> InviteSession::refer(QString target, std::shared_ptr<InviteSess
                           QStringLiteral(";from-tag=") + replaces->localTag();
     uri += QStringLiteral("?Replaces=") + QString::fromLatin1(QUrl::toPercentEncoding(value));
   }
-  const int status = co_await sendRefer(uri, std::nullopt);
+  auto sending = sendAnsweringChallenge(
+      [this, uri] {
+        SipMessage req = buildRequest(QStringLiteral("REFER"));
+        req.addHeader(u"contact", ua_->contactHeader());
+        req.addHeader(u"refer-to", u'<' + uri + u'>');
+        return req;
+      },
+      QStringLiteral("REFER"), QString());
+  const int status = co_await std::move(sending);
   co_return status;
+}
+
+namespace {
+
+QString sipfragReason(int status) {
+  switch (status) {
+    case 100:
+      return QStringLiteral("Trying");
+    case 180:
+      return QStringLiteral("Ringing");
+    case 200:
+      return QStringLiteral("OK");
+    case 404:
+      return QStringLiteral("Not Found");
+    case 480:
+      return QStringLiteral("Temporarily Unavailable");
+    case 486:
+      return QStringLiteral("Busy Here");
+    case 487:
+      return QStringLiteral("Request Terminated");
+    case 603:
+      return QStringLiteral("Decline");
+    default:
+      return status < 300 ? QStringLiteral("OK") : QStringLiteral("Service Unavailable");
+  }
+}
+
+}  // namespace
+
+void InviteSession::handleRefer(const SipMessage& request) {
+  const QStringList referTo = request.headerValues(u"refer-to");
+  const auto target = referTo.size() == 1 ? parseReferTo(referTo.first()) : std::nullopt;
+  if (!target) {
+    respond(request, 400, QStringLiteral("Bad Request"));
+    return;
+  }
+  // One transfer at a time: a second REFER while one runs is declined like a refused one.
+  const bool busy = takenReferCSeq_ && !takenReferDone_;
+  if (busy || state_ != SessionState::confirmed || !call_) {
+    respond(request, 603, QStringLiteral("Decline"));
+    return;
+  }
+  const auto previous = takenReferCSeq_;
+  takenReferCSeq_ = request.cseqNumber();
+  takenReferDone_ = false;
+  if (!call_->onRefer(*target, request.header(u"referred-by"))) {
+    takenReferCSeq_ = previous;
+    takenReferDone_ = true;
+    respond(request, 603, QStringLiteral("Decline"));
+    return;
+  }
+  SipMessage accepted = buildResponse(request, 202, QStringLiteral("Accepted"));
+  accepted.addHeader(u"contact", ua_->contactHeader());
+  ua_->send(accepted);
+  platform::detach(notifyRefer(100, false), QStringLiteral("refer progress"));
+}
+
+QCoro::Task<void> InviteSession::notifyRefer(int status, bool final) {
+  auto self = shared_from_this();
+  if (!takenReferCSeq_ || takenReferDone_ || state_ != SessionState::confirmed || !uaAlive()) co_return;
+  if (final) takenReferDone_ = true;
+  const QString body = QStringLiteral("SIP/2.0 %1 %2\r\n").arg(status).arg(sipfragReason(status));
+  const QString subscription =
+      final ? QStringLiteral("terminated;reason=noresource") : QStringLiteral("active;expires=60");
+  auto sending = sendAnsweringChallenge(
+      [this, body, subscription] {
+        SipMessage req = buildRequest(QStringLiteral("NOTIFY"));
+        req.addHeader(u"contact", ua_->contactHeader());
+        req.addHeader(u"event", QStringLiteral("refer;id=%1").arg(takenReferCSeq_.value_or(0)));
+        req.addHeader(u"subscription-state", subscription);
+        req.addHeader(u"content-type", QStringLiteral("message/sipfrag;version=2.0"));
+        req.setBody(body);
+        return req;
+      },
+      QStringLiteral("NOTIFY"), body);
+  const int answered = co_await std::move(sending);
+  if (answered >= 300) qCWarning(lcSip) << "refer progress refused:" << answered;
 }
 
 void InviteSession::respond(const SipMessage& request, int status, const QString& reason) {
@@ -616,6 +736,8 @@ void InviteSession::handleInDialogRequest(const SipMessage& request) {
     if (call_) call_->onInfo(request.header(u"content-type").value_or(QString()), request.body());
   } else if (method == u"INVITE" || method == u"UPDATE") {
     platform::detach(handleOffer(request), QStringLiteral("sip offer"));
+  } else if (method == u"REFER") {
+    handleRefer(request);
   } else {
     SipMessage refused = buildResponse(request, 405, QStringLiteral("Method Not Allowed"));
     refused.addHeader(u"allow", QString::fromLatin1(kAllowedMethods));

@@ -48,6 +48,26 @@ inline constexpr const char* kDialogGone = "dialog gone";
 
 class InviteSession;
 
+// A dialog of ours named by a Replaces header (RFC 3891): to-tag is our tag, from-tag theirs.
+struct ReplacesId {
+  QString callId;
+  QString toTag;
+  QString fromTag;
+  bool operator==(const ReplacesId&) const = default;
+};
+// "call-id;to-tag=a;from-tag=b" (parameters in any order, early-only ignored); none without all three.
+std::optional<ReplacesId> parseReplaces(const QString& value);
+
+// What a REFER asks for (RFC 3515): the SIP URI to call and the Replaces of its Refer-To.
+// Other headers of the Refer-To are dropped: the referrer does not write our INVITE.
+struct ReferTarget {
+  QString uri;
+  std::optional<QString> replaces;
+  bool operator==(const ReferTarget&) const = default;
+};
+// A Refer-To value; none unless it names one sip: or sips: URI.
+std::optional<ReferTarget> parseReferTo(const QString& value);
+
 // What a dialog tells its call (the call implements it). Callbacks run inline on the event loop.
 class SipCallHandler {
  public:
@@ -67,6 +87,9 @@ class SipCallHandler {
   virtual QCoro::Task<std::optional<QString>> answerReoffer(const QString& offer);
   // Our offer for a re-INVITE without SDP; none refuses with 488.
   virtual QCoro::Task<std::optional<QString>> offerForReinvite();
+  // A REFER inside the confirmed dialog: true takes it (202, a "100 Trying" NOTIFY, then the
+  // call reports the outcome with notifyRefer), false declines it with 603.
+  virtual bool onRefer(const ReferTarget& target, const std::optional<QString>& referredBy);
 
  private:
   friend class InviteSession;
@@ -122,6 +145,9 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   QCoro::Task<ReinviteResult> reinvite(QString offer, AnswerApplier applyAnswer);
   // The final status; throws SipFormatError for a target that cannot be dialled.
   QCoro::Task<int> refer(QString target, std::shared_ptr<InviteSession> replaces = nullptr);
+  // Progress of the REFER we took, as a message/sipfrag NOTIFY (final ends the subscription).
+  // Nothing once the dialog is gone or after the final one.
+  QCoro::Task<void> notifyRefer(int status, bool final);
 
   // --- SipDialog (called by the user agent)
   QString callId() const override { return callId_; }
@@ -173,7 +199,9 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   using AuthHeader = std::optional<std::pair<QString, QString>>;
   QCoro::Task<SipMessage> sendInvite(QString offer, AuthHeader authorization);
   QCoro::Task<SipMessage> sendReinvite(QString offer, AuthHeader authorization);
-  QCoro::Task<int> sendRefer(QString uri, AuthHeader authorization);
+  // An in-dialog request `build` makes, sent once more with credentials after a 401 or 407.
+  QCoro::Task<int> sendAnsweringChallenge(std::function<SipMessage()> build, QString method, QString body);
+  void handleRefer(const SipMessage& request);
   // The ACK of a 2xx carries the credentials its INVITE carried (RFC 3261 13.2.2.4).
   void sendAck(qint64 cseq, const AuthHeader& credentials = std::nullopt);
   void sendCancel();
@@ -225,6 +253,9 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   bool reinviteInProgress_ = false;
   std::optional<platform::Promise<void>> answerGuard_;
   bool referClosed_ = false;
+  // The REFER we took: its CSeq names the subscription; no NOTIFY after the final one.
+  std::optional<qint64> takenReferCSeq_;
+  bool takenReferDone_ = false;
 };
 
 // Installs InviteSession as the agent's dialog for incoming INVITEs.

@@ -286,6 +286,71 @@ TEST(WebRtcSipEngine, AttendedTransferRefersToTheOtherDialog) {
   EXPECT_EQ(*outcome, TransferOutcome::unknown);
 }
 
+// Bob transfers us to carol: we call her with the Replaces and Referred-By his REFER named and
+// tell him how it went; a call that fails leaves our call with bob as it was.
+TEST(WebRtcSipEngine, AReferIsFollowedByACallWithItsReplacesAndItsOutcomeReported) {
+  EngineFixture f;
+  f.start();
+  const QString id = f.activeCall(QStringLiteral("xfer-1@bob"));
+  ASSERT_FALSE(id.isEmpty());
+  f.onRequest = [&](const SipMessage& m) {
+    if (m.method() == u"NOTIFY") f.peer.reply(replyTo(m, 200, QStringLiteral("OK")));
+    if (m.method() == u"INVITE" && m.header(u"call-id") != id)
+      f.peer.reply(replyTo(m, 486, QStringLiteral("Busy Here")));
+  };
+  SipMessage refer = f.inDialog(id, "REFER", 2);
+  refer.addHeader(
+      u"refer-to",
+      QStringLiteral("<sip:carol@example.test?Replaces=c1%40carol%3Bto-tag%3Dct%3Bfrom-tag%3Dbt&X-Evil=1>"));
+  f.peer.reply(refer);
+  ASSERT_TRUE(waitUntil([&] { return f.lastResponse(202, id).has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return f.requests("NOTIFY").size() == 2; }, 10s));
+  const auto invites = f.requests("INVITE");
+  ASSERT_FALSE(invites.empty());
+  const SipMessage invite = invites.back();
+  EXPECT_EQ(invite.requestUri(), "sip:carol@example.test");
+  EXPECT_EQ(invite.header(u"replaces"), "c1@carol;to-tag=ct;from-tag=bt");
+  EXPECT_EQ(invite.header(u"referred-by"), "\"Bob\" <sip:bob@example.test>");
+  EXPECT_FALSE(invite.hasHeader(u"x-evil"));
+  const auto notifies = f.requests("NOTIFY");
+  EXPECT_EQ(notifies[0].body(), "SIP/2.0 100 Trying\r\n");
+  EXPECT_EQ(notifies[1].body(), "SIP/2.0 486 Busy Here\r\n");
+  EXPECT_EQ(notifies[1].header(u"subscription-state"), "terminated;reason=noresource");
+  EXPECT_EQ(f.latest[id].state, CallState::active);
+  EXPECT_TRUE(f.requests("BYE").empty());
+}
+
+// A call that names one of ours in Replaces takes its place at once; one that names none is refused.
+TEST(WebRtcSipEngine, AnIncomingReplacesTakesOverTheCallItNames) {
+  EngineFixture f;
+  f.start();
+  const QString id = f.activeCall(QStringLiteral("old-1@bob"));
+  ASSERT_FALSE(id.isEmpty());
+  const auto oldFar = f.far;
+  const QString ourTag = tarn::sip::tagParam(f.lastResponse(200, id)->header(u"to")).value_or(QString());
+  f.peer.reply(EngineFixture::invite(QStringLiteral("stray@carol"), QStringLiteral("v=0\r\n"),
+                                     {{QStringLiteral("Replaces"), QStringLiteral("nope@x;to-tag=a;from-tag=b")}}));
+  ASSERT_TRUE(waitUntil([&] { return f.lastResponse(481, QStringLiteral("stray@carol")).has_value(); }));
+  EXPECT_FALSE(f.latest.contains(QStringLiteral("stray@carol")));
+
+  f.onRequest = [&](const SipMessage& m) {
+    if (m.method() == u"BYE") f.peer.reply(replyTo(m, 200, QStringLiteral("OK")));
+  };
+  auto carol = runTask(f.farFactory.create({}), 10s);
+  const QString offer = runTask(carol->createOffer(), 10s);
+  f.peer.reply(EngineFixture::invite(
+      QStringLiteral("new-1@carol"), offer,
+      {{QStringLiteral("Replaces"), id + QStringLiteral(";to-tag=") + ourTag + QStringLiteral(";from-tag=bobtag")}},
+      QStringLiteral("<sip:carol@example.test>;tag=bobtag")));
+  ASSERT_TRUE(waitUntil([&] { return f.lastResponse(200, QStringLiteral("new-1@carol")).has_value(); }, 10s));
+  runTask(carol->applyAnswer(f.lastResponse(200, QStringLiteral("new-1@carol"))->body()), 10s);
+  f.peer.reply(f.inDialog(QStringLiteral("new-1@carol"), "ACK", 1));
+  EXPECT_TRUE(f.reaches(QStringLiteral("new-1@carol"), CallState::active, 10s));
+  EXPECT_TRUE(f.reaches(id, CallState::ended, 10s));
+  ASSERT_FALSE(f.requests("BYE").empty());
+  EXPECT_EQ(f.requests("BYE").back().header(u"call-id"), id);
+}
+
 TEST(WebRtcSipEngine, MediaThatFailsDuringARenegotiationIsRestartedAfterIt) {
   EngineFixture f;
   f.start();

@@ -29,6 +29,8 @@ using tarn::platform::ProviderContainer;
 
 namespace {
 
+constexpr double kToneC = 660;
+
 class ConferenceOnKamailio : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,7 +110,7 @@ class ConferenceOnKamailio : public ::testing::Test {
   MultiLineSipEngine lines{media};
   FarEnd far1{proxy, QStringLiteral("2001")};
   FarEnd far2{proxy, QStringLiteral("2002")};
-  FarEnd far3{proxy, QStringLiteral("2003")};
+  FarEnd far3{proxy, QStringLiteral("2003"), kToneC};
   Seen seen;
   std::unique_ptr<tarn::platform::NotifierProvider<CallFeaturesController>> provider;
   std::shared_ptr<ParticipantCalls> participants = std::make_shared<ParticipantCalls>();
@@ -252,32 +254,53 @@ TEST_F(ConferenceOnKamailio, AnotherCallHoldsTheActiveCallFirstAndAParkedCallIsP
   runTask(far3.engine.hangUp(d), 10s);
 }
 
-// An attended transfer asks the far end of the call, through Kamailio, to replace the other
-// call; these far ends refuse a REFER, which the controller records as a failed feature (as the
-// call screen shows it), and both calls go on. The same call twice sends nothing.
-TEST_F(ConferenceOnKamailio, AnAttendedTransferTheFarEndRefusesIsRecordedAndBothCallsGoOn) {
-  const QString a = answeredCallFrom(far1, QStringLiteral("srv-1"));
-  ASSERT_FALSE(a.isEmpty());
-  runTask(lines.engineFor(a).setHold(a, true), 15s);
-  const QString b = answeredCallFrom(far2, QStringLiteral("srv-2"));
-  ASSERT_FALSE(b.isEmpty());
+// An attended transfer as the transfer sheet runs it: the line calls 2001 and holds it, calls
+// 2002, and transfers the first call to the second. 2001 follows the REFER through Kamailio with
+// a call that replaces ours at 2002 (RFC 3891), both hear each other's tone, and both of the
+// line's calls end. The same call picked twice sends nothing and both calls go on.
+TEST_F(ConferenceOnKamailio, AnAttendedTransferLeavesTheTwoFarEndsTalkingAndEndsBothCalls) {
+  FarEnd& b = far1;
+  FarEnd& c = far3;  // its own tone
+  const QString toB = runTask(lines.callOn(QStringLiteral("acct-1"), QStringLiteral("2001")), 15s);
+  const QString atB = b.seen.waitForCall();
+  ASSERT_TRUE(b.seen.reaches(atB, CallState::incoming)) << "2001 never rang";
+  runTask(b.engine.answer(atB), 15s);
+  ASSERT_TRUE(seen.reaches(toB, CallState::active, 15s));
+  runTask(lines.engineFor(toB).setHold(toB, true), 15s);
+  const QString toC = runTask(lines.callOn(QStringLiteral("acct-1"), QStringLiteral("2003")), 15s);
+  const QString atC = c.seen.waitForCall();
+  ASSERT_TRUE(c.seen.reaches(atC, CallState::incoming)) << "2003 never rang";
+  runTask(c.engine.answer(atC), 15s);
+  ASSERT_TRUE(seen.reaches(toC, CallState::active, 15s));
 
-  struct Case {
-    QString other;
-    QString detail;
-  };
-  for (const Case& c : {Case{a, QStringLiteral("no call to join")}, Case{b, QStringLiteral("transfer")}}) {
-    SCOPED_TRACE(c.other.toStdString());
-    runTask(features().attendedTransfer(a, c.other), 20s);
-    EXPECT_EQ(state().notice, InCallNotice::featureFailed);
-    EXPECT_TRUE(state().noticeDetail.value_or(QString()).contains(c.detail))
-        << state().noticeDetail.value_or(QString()).toStdString();
-    EXPECT_EQ(stateOf(a), CallState::held);
-    EXPECT_EQ(stateOf(b), CallState::active);
-  }
-  auto* session = far2.engine.mediaSession(b);
-  ASSERT_NE(session, nullptr);
-  EXPECT_TRUE(tarn::test::hears(*session, kToneLines));
+  runTask(features().attendedTransfer(toB, toB), 20s);
+  EXPECT_EQ(state().notice, InCallNotice::featureFailed);
+  EXPECT_TRUE(state().noticeDetail.value_or(QString()).contains(QStringLiteral("no call to join")));
+  EXPECT_EQ(stateOf(toB), CallState::held);
+  EXPECT_EQ(stateOf(toC), CallState::active);
+
+  runTask(features().attendedTransfer(toB, toC), 20s);
+  EXPECT_NE(state().notice, InCallNotice::featureFailed) << state().noticeDetail.value_or(QString()).toStdString();
+  EXPECT_TRUE(seen.reaches(toB, CallState::ended, 15s));
+  EXPECT_TRUE(seen.reaches(toC, CallState::ended, 15s));
+  EXPECT_TRUE(b.seen.reaches(atB, CallState::ended, 15s));
+  EXPECT_TRUE(c.seen.reaches(atC, CallState::ended, 15s));
+  // The new call between them: placed by 2001, taken by 2003 in place of ours.
+  const QString bc = b.seen.waitForCall(2);
+  const QString cb = c.seen.waitForCall(2);
+  ASSERT_FALSE(bc.isEmpty());
+  ASSERT_EQ(cb, bc);
+  ASSERT_TRUE(b.seen.reaches(bc, CallState::active, 15s));
+  ASSERT_TRUE(c.seen.reaches(cb, CallState::active, 15s));
+  auto* atBSide = b.engine.mediaSession(bc);
+  auto* atCSide = c.engine.mediaSession(cb);
+  ASSERT_NE(atBSide, nullptr);
+  ASSERT_NE(atCSide, nullptr);
+  EXPECT_TRUE(tarn::test::hears(*atBSide, kToneC)) << "2001 does not hear 2003";
+  EXPECT_TRUE(tarn::test::hears(*atCSide, kToneFar)) << "2003 does not hear 2001";
+  EXPECT_TRUE(waitUntil([&] { return lines.currentCalls().isEmpty(); }, 10s));
+  runTask(b.engine.hangUp(bc), 10s);
+  EXPECT_TRUE(c.seen.reaches(cb, CallState::ended, 10s));
 }
 
 TEST_F(ConferenceOnKamailio, ARunningCallIsLookedUpByItsCallIdAndPulledToAnotherDevice) {

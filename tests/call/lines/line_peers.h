@@ -49,8 +49,8 @@ struct Seen {
 };
 
 struct FarEnd {
-  FarEnd(const WssProxy& proxy, const QString& user)
-      : media(nullptr, tarn::test::toneSource(kToneFar)), engine(media), account(accountOf(proxy, user)) {
+  FarEnd(const WssProxy& proxy, const QString& user, double tone = kToneFar)
+      : media(nullptr, tarn::test::toneSource(tone)), engine(media), account(accountOf(proxy, user)) {
     QObject::connect(&engine, &WebRtcSipEngine::callUpdated, [this](const CallInfo& info) { seen.add(info); });
   }
   ~FarEnd() { runTask(engine.dispose(), 10s); }

@@ -281,7 +281,35 @@ QString asRelayOffer(QString sdp) {
   return sdp;
 }
 
+// A plain phone's offer without a transcoding relay: PCMU and its 8 kHz keys, no Opus.
+QString asPcmuOnlyOffer(QString sdp) {
+  sdp = asRelayOffer(sdp);
+  static const QRegularExpression opusLines(QStringLiteral("a=(rtpmap|fmtp|rtcp-fb):(96|101) [^\\r\\n]*\\r\\n"));
+  sdp.remove(opusLines);
+  sdp.replace(QStringLiteral(" 0 96 101 97"), QStringLiteral(" 0 97"));
+  return sdp;
+}
+
 }  // namespace
+
+// Opus where it is offered (the table below); where only PCMU is, the answer and the sender
+// take PCMU, with the keys at its clock.
+TEST(MediaSessionAnswers, AnOfferWithOnlyPcmuIsAnsweredAndSentInPcmu) {
+  tarn::test::SessionPair pair;
+  const QString offer = asPcmuOnlyOffer(runTask(pair.a->createOffer(), 10s));
+  ASSERT_FALSE(offer.contains(QStringLiteral("opus"), Qt::CaseInsensitive)) << offer.toStdString();
+  const QString answer = runTask(pair.b->answerOffer(offer), 10s);
+  const QString audio = sectionOf(answer);
+  EXPECT_EQ(lineValue(audio, QStringLiteral("m=audio ")).section(u' ', 2), QStringLiteral("0 97"))
+      << answer.toStdString();
+  EXPECT_TRUE(audio.contains(QStringLiteral("a=rtpmap:0 PCMU/8000"))) << answer.toStdString();
+  EXPECT_TRUE(audio.contains(QStringLiteral("a=rtpmap:97 telephone-event/8000"))) << answer.toStdString();
+  EXPECT_TRUE(audio.contains(QStringLiteral("\r\na=sendrecv")));
+  bool pcmu = false;
+  for (const auto& t : pair.b->peerConnection()->transceivers())
+    if (t->kind() == tarn::platform::media::MediaKind::audio) pcmu = t->sendsPcmu();
+  EXPECT_TRUE(pcmu);
+}
 
 // Offers the engine never makes itself are answered as RFC 3264 says, each from the answerer's
 // own state: its own origin, ICE credentials and DTLS role, Opus where offered, the direction

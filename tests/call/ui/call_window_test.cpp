@@ -21,7 +21,8 @@
 // A colleague's stored picture shows on the incoming-call panel and on the call screen.
 // With two speakers on a private PulseAudio, the audio output menu moves the call to one; the
 // park sheet parks the call and the screen says where to pick it up.
-// One run goes through a real Kamailio over secure WebSocket to a far end with its own engine.
+// One run goes through a real Kamailio over secure WebSocket to a far end with its own engine;
+// another joins two such far ends by an attended transfer from the transfer sheet.
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-call-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/desktop_call_reactions.h"
 #include "app/call/phone/phone_controller.h"
@@ -215,6 +216,22 @@ class CallWindow : public tarn::test::PhoneWindowTest {
   }
   void pressKeypad(const QString& prefix, const QString& digits) {
     for (const QChar d : digits) click(prefix + d);
+  }
+  // Signed in with the line on that Kamailio (the stand-in issues the proxy's password), wide,
+  // the number typed on the keypad and called: the call screen opens.
+  void dialOnKamailio(tarn::test::WssProxy& proxy, const QString& number) {
+    lineOverrides.webSocketUrl = proxy.wssUrl();
+    lineOverrides.extraTrustedCertificate = proxy.certificate();
+    server.setState({{QStringLiteral("sip_setup.device_password"), proxy.password()}});
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    ASSERT_TRUE(
+        waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
+        << proxy.log().right(3000).toStdString();
+    window->resize(1440, 900);
+    click(QStringLiteral("shell-tab-keypad"));
+    pressKeypad(QStringLiteral("dialer-key-"), number);
+    click(QStringLiteral("dialer-call"));
+    ASSERT_TRUE(at(QStringLiteral("/call")));
   }
 
   tarn::sip::test::LoopbackSipPeer peer;
@@ -798,19 +815,7 @@ TEST_F(CallWindow, OnKamailioAKeypadCallAndAnIncomingCallAnsweredByKeyboard) {
   ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
   tarn::call::test::FarEnd far(proxy, QStringLiteral("1002"));
   ASSERT_TRUE(far.start()) << proxy.log().right(3000).toStdString();
-  lineOverrides.webSocketUrl = proxy.wssUrl();
-  lineOverrides.extraTrustedCertificate = proxy.certificate();
-  server.setState({{QStringLiteral("sip_setup.device_password"), proxy.password()}});
-  ASSERT_NO_FATAL_FAILURE(startSignedIn());
-  ASSERT_TRUE(
-      waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
-      << proxy.log().right(3000).toStdString();
-
-  window->resize(1440, 900);
-  click(QStringLiteral("shell-tab-keypad"));
-  pressKeypad(QStringLiteral("dialer-key-"), QStringLiteral("1002"));
-  click(QStringLiteral("dialer-call"));
-  ASSERT_TRUE(at(QStringLiteral("/call")));
+  ASSERT_NO_FATAL_FAILURE(dialOnKamailio(proxy, QStringLiteral("1002")));
   const QString farId = far.seen.waitForCall();
   ASSERT_FALSE(farId.isEmpty()) << proxy.log().right(3000).toStdString();
   ASSERT_TRUE(far.seen.reaches(farId, CallState::incoming));
@@ -858,6 +863,61 @@ TEST_F(CallWindow, OnKamailioAKeypadCallAndAnIncomingCallAnsweredByKeyboard) {
   runTask(far.engine.hangUp(backId), 10s);
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
   ASSERT_TRUE(at(QStringLiteral("/home")));
+}
+
+// An attended transfer from the transfer sheet on Kamailio: the app calls 1002, calls 1003 from
+// the add-call keypad (1002 is held), and joins the two from the transfer sheet by keyboard.
+// 1003 takes the REFER and calls 1002 with Replaces; both far ends hear each other and the
+// app's calls end.
+TEST_F(CallWindow, OnKamailioAnAttendedTransferFromTheTransferSheetJoinsTheTwoFarEnds) {
+  tarn::test::WssProxy proxy(QStringLiteral("SHA-256"));
+  ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
+  tarn::call::test::FarEnd b(proxy, QStringLiteral("1002"));
+  tarn::call::test::FarEnd c(proxy, QStringLiteral("1003"), 660);
+  ASSERT_TRUE(b.start() && c.start()) << proxy.log().right(3000).toStdString();
+  ASSERT_NO_FATAL_FAILURE(dialOnKamailio(proxy, QStringLiteral("1002")));
+  const QString toB = b.seen.waitForCall();
+  ASSERT_TRUE(b.seen.reaches(toB, CallState::incoming)) << proxy.log().right(3000).toStdString();
+  runTask(b.engine.answer(toB), 10s);
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+
+  click(QStringLiteral("call-add"));
+  ASSERT_TRUE(shown(QStringLiteral("add-sheet")));
+  click(QStringLiteral("add-keypad"));
+  ASSERT_TRUE(shown(QStringLiteral("add-keypad-sheet")));
+  pressKeypad(QStringLiteral("add-key-"), QStringLiteral("1003"));
+  click(QStringLiteral("add-keypad-call"));
+  const QString toC = c.seen.waitForCall();
+  ASSERT_TRUE(c.seen.reaches(toC, CallState::incoming)) << proxy.log().right(3000).toStdString();
+  runTask(c.engine.answer(toC), 10s);
+  ASSERT_TRUE(waitUntil([&] { return callOf(toC) && callOf(toC)->state == CallState::active; }, 20s));
+  ASSERT_TRUE(callOf(toB) && callOf(toB)->state == CallState::held);
+
+  click(QStringLiteral("call-more"));
+  ASSERT_TRUE(shown(QStringLiteral("call-more-sheet")));
+  click(QStringLiteral("call-transfer"));
+  ASSERT_TRUE(shown(QStringLiteral("transfer-sheet")));
+  const QString row = QStringLiteral("transfer-attended-") + toB;
+  ASSERT_TRUE(shown(row));
+  EXPECT_TRUE(item(row)->property("enabled").toBool());
+  screenshots(QStringLiteral("kamailio-attended-transfer"));
+  ASSERT_TRUE(tabTo(row)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 20s)) << proxy.log().right(3000).toStdString();
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+
+  // 1003 called 1002 in place of the two calls; each hears the other's tone.
+  const QString joined = c.seen.waitForCall(2);
+  ASSERT_FALSE(joined.isEmpty());
+  ASSERT_EQ(b.seen.waitForCall(2), joined);
+  ASSERT_TRUE(b.seen.reaches(joined, CallState::active, 15s));
+  ASSERT_TRUE(c.seen.reaches(joined, CallState::active, 15s));
+  EXPECT_TRUE(b.seen.reaches(toB, CallState::ended) && c.seen.reaches(toC, CallState::ended));
+  EXPECT_TRUE(tarn::test::hears(*b.engine.mediaSession(joined), 660)) << "1002 does not hear 1003";
+  EXPECT_TRUE(tarn::test::hears(*c.engine.mediaSession(joined), tarn::call::test::kToneFar))
+      << "1003 does not hear 1002";
+  runTask(c.engine.hangUp(joined), 10s);
+  EXPECT_TRUE(b.seen.reaches(joined, CallState::ended, 10s));
 }
 
 TEST_F(CallWindow, ACallRefusedForWantOfAProjectCodeAsksForItAndDialsAgainWithIt) {

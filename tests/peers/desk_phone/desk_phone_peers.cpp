@@ -93,16 +93,19 @@ RtpEngineProcess::~RtpEngineProcess() { stopChild(process_.get()); }
 
 // ---- Kamailio with the relay
 
-RelayProxy::RelayProxy(quint16 ngPort) : RelayProxy(ngPort, std::make_shared<quint16>(0)) {}
+RelayProxy::RelayProxy(quint16 ngPort) : RelayProxy(ngPort, std::make_shared<Ports>()) {}
 
-RelayProxy::RelayProxy(quint16 ngPort, std::shared_ptr<quint16> udpPort)
+RelayProxy::RelayProxy(quint16 ngPort, std::shared_ptr<Ports> ports)
     : WssProxy(QStringLiteral("MD5"), QStringLiteral(TARN_SOURCE_DIR "/tests/peers/desk_phone/kamailio_relay.cfg.in"),
-               [ngPort, udpPort] {
-                 *udpPort = freeUdpPort();
-                 return KamailioRunner::Placeholders{{QStringLiteral("@UDP_PORT@"), QString::number(*udpPort)},
+               [ngPort, ports] {
+                 ports->udp = freeUdpPort();
+                 do ports->sipp = freeUdpPort();
+                 while (ports->sipp == ports->udp);
+                 return KamailioRunner::Placeholders{{QStringLiteral("@UDP_PORT@"), QString::number(ports->udp)},
+                                                     {QStringLiteral("@SIPP_PORT@"), QString::number(ports->sipp)},
                                                      {QStringLiteral("@NG_PORT@"), QString::number(ngPort)}};
                }),
-      udpPort_(std::move(udpPort)) {}
+      ports_(std::move(ports)) {}
 
 // ---- baresip
 

@@ -45,11 +45,16 @@ class RtpEngineProcess {
 class RelayProxy : public WssProxy {
  public:
   explicit RelayProxy(quint16 ngPort);
-  quint16 udpPort() const { return *udpPort_; }
+  quint16 udpPort() const { return ports_->udp; }
+  quint16 sippPort() const { return ports_->sipp; }  // where feature codes ("*22") are sent
 
  private:
-  std::shared_ptr<quint16> udpPort_;
-  RelayProxy(quint16 ngPort, std::shared_ptr<quint16> udpPort);
+  struct Ports {
+    quint16 udp = 0;
+    quint16 sipp = 0;
+  };
+  std::shared_ptr<Ports> ports_;
+  RelayProxy(quint16 ngPort, std::shared_ptr<Ports> ports);
 };
 
 class DeskPhone {

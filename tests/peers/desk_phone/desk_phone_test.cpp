@@ -1,6 +1,7 @@
 // The call engine and a plain desk phone (baresip over UDP, plain RTP) through Kamailio with
 // rtpengine bridging WebRTC (ICE, DTLS-SRTP, Opus) to plain RTP, all on loopback. Each side sends
-// a tone and measures the other's; the phone either has Opus or only PCMU (the relay transcodes).
+// a tone and measures the other's; the phone either has Opus or only PCMU (the relay transcodes, or,
+// for a number dialled with an "8" in front, hands the engine the phone's own codecs).
 // The SDP each side ended with is kept under the build folder (artefacts/desk_phone/).
 #include "tests/call/audio/pulse_sinks.h"
 #include "tests/peers/call_engine/engine_line.h"
@@ -246,6 +247,27 @@ TEST_P(DeskPhoneBehindRelay, ThePhoneCallsTheEngine) {
 
   keysReachThePhone(id);
   holdFromThePhone(id);
+  thePhoneHangsUp(id);
+}
+
+// Through a relay that does not transcode the engine answers in the phone's own codec: Opus
+// where the phone offers it, PCMU (with its 8 kHz keys) where that is all it has.
+TEST_P(DeskPhoneBehindRelay, WithoutTranscodingThePhonesOwnCodecIsAnswered) {
+  ASSERT_TRUE(phone->command(QStringLiteral("dial"), QStringLiteral("sip:81001@example.test")));
+  const QString id = engine->waitForCall();
+  ASSERT_FALSE(id.isEmpty()) << proxy->log().right(4000).toStdString();
+  ASSERT_TRUE(engine->reaches(id, CallState::incoming));
+  runTask(engine->engine.answer(id), 15s);
+  ASSERT_TRUE(engine->reaches(id, CallState::active, 15s)) << proxy->log().right(4000).toStdString();
+  ASSERT_GE(phone->waitForEvent(QStringLiteral("CALL_ESTABLISHED")), 0);
+  const auto answered = descriptions(id, QStringLiteral("untranscoded"));
+  const QString codec = pcmuOnly() ? QStringLiteral("PCMU") : QStringLiteral("OPUS");
+  EXPECT_EQ(firstCodec(answered.second), codec) << answered.second.toStdString();
+  EXPECT_EQ(firstCodec(answered.first), codec) << answered.first.toStdString();
+  EXPECT_EQ(direction(answered.first), QStringLiteral("sendrecv")) << answered.first.toStdString();
+  expectOwnDescription(answered);
+  ASSERT_TRUE(bothHear(id));
+  keysReachThePhone(id);
   thePhoneHangsUp(id);
 }
 

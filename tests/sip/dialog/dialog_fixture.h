@@ -35,7 +35,13 @@ class RecordingCall : public SipCallHandler {
     const std::optional<QString> copy = offer;
     co_return copy;
   }
+  bool onRefer(const ReferTarget& target, const std::optional<QString>& referredBy) override {
+    log << QStringLiteral("refer %1 %2 %3")
+               .arg(target.uri, target.replaces.value_or(QString()), referredBy.value_or(QString()));
+    return takeRefer;
+  }
   QStringList log;
+  bool takeRefer = true;
   std::optional<QString> answer = QStringLiteral("sdp-answer");
   std::optional<QString> offer = QStringLiteral("sdp-offer");
 };

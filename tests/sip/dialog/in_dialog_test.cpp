@@ -337,6 +337,99 @@ TEST(InDialog, ReferForBlindAndAttendedTransfer) {
   EXPECT_TRUE(refused);
 }
 
+TEST(InDialog, ReferTargetsAndReplacesAreReadStrictly) {
+  struct ReferCase {
+    const char* value;
+    std::optional<ReferTarget> target;
+  };
+  const ReferCase refers[] = {
+      {"<sip:carol@example.test>", ReferTarget{QStringLiteral("sip:carol@example.test"), std::nullopt}},
+      {"sip:carol@example.test", ReferTarget{QStringLiteral("sip:carol@example.test"), std::nullopt}},
+      {"\"Carol\" <sips:carol@example.test;transport=ws?Subject=hi&replaces=a%40b%3Bto-tag%3Dt%3Bfrom-tag%3Df>;x=1",
+       ReferTarget{QStringLiteral("sips:carol@example.test;transport=ws"), QStringLiteral("a@b;to-tag=t;from-tag=f")}},
+      {"<tel:+15551234567>", std::nullopt},
+      {"<http://carol@example.test/>", std::nullopt},
+      {"<sip:example.test>", std::nullopt},
+  };
+  for (const ReferCase& c : refers) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(parseReferTo(QString::fromUtf8(c.value)), c.target);
+  }
+  struct ReplacesCase {
+    const char* value;
+    std::optional<ReplacesId> id;
+  };
+  const ReplacesCase replaces[] = {
+      {"a@b;to-tag=t;from-tag=f", ReplacesId{QStringLiteral("a@b"), QStringLiteral("t"), QStringLiteral("f")}},
+      {" a@b ; FROM-TAG=f;early-only;to-tag=t",
+       ReplacesId{QStringLiteral("a@b"), QStringLiteral("t"), QStringLiteral("f")}},
+      {"a@b;to-tag=t", std::nullopt},
+      {";to-tag=t;from-tag=f", std::nullopt},
+      {"a@b;to-tag=t;from-tag=f\r\nX-Injected: 1", std::nullopt},
+  };
+  for (const ReplacesCase& c : replaces) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(parseReplaces(QString::fromUtf8(c.value)), c.id);
+  }
+}
+
+// The far end transfers us: the REFER is taken once at a time and its progress goes back as
+// NOTIFYs of the subscription it made, the last one ending it.
+TEST(InDialog, AReferWeTakeIsAcceptedAndItsProgressNotified) {
+  Confirmed f;
+  SipMessage refer = f.inDialog(*f.session, "REFER", 10);
+  refer.addHeader(u"refer-to", QStringLiteral("<sip:carol@example.test?Replaces=c%40h%3Bto-tag%3Dx%3Bfrom-tag%3Dy>"));
+  refer.addHeader(u"referred-by", QStringLiteral("<sip:bob@example.test>"));
+  const SipMessage accepted = f.exchange(refer);
+  EXPECT_EQ(accepted.statusCode(), 202);
+  EXPECT_EQ(accepted.header(u"contact"), f.ua.contactHeader());
+  EXPECT_EQ(f.call.log, (QStringList{"refer sip:carol@example.test c@h;to-tag=x;from-tag=y <sip:bob@example.test>"}));
+  ASSERT_TRUE(f.waitForRequest("NOTIFY"));
+  const SipMessage trying = f.lastRequest("NOTIFY");
+  EXPECT_EQ(trying.header(u"event"), "refer;id=10");
+  EXPECT_EQ(trying.header(u"subscription-state"), "active;expires=60");
+  EXPECT_EQ(trying.header(u"content-type"), "message/sipfrag;version=2.0");
+  EXPECT_EQ(trying.body(), "SIP/2.0 100 Trying\r\n");
+  f.peer.reply(reply(trying, 200, QStringLiteral("OK")));
+
+  SipMessage second = f.inDialog(*f.session, "REFER", 11);
+  second.addHeader(u"refer-to", QStringLiteral("<sip:dave@example.test>"));
+  EXPECT_EQ(f.exchange(second).statusCode(), 603);  // one transfer at a time
+
+  auto done = launch(f.session->notifyRefer(486, true));
+  ASSERT_TRUE(f.waitForRequest("NOTIFY", 2));
+  const SipMessage final = f.lastRequest("NOTIFY");
+  EXPECT_EQ(final.body(), "SIP/2.0 486 Busy Here\r\n");
+  EXPECT_EQ(final.header(u"subscription-state"), "terminated;reason=noresource");
+  f.peer.reply(reply(final, 200, QStringLiteral("OK")));
+  ASSERT_TRUE(waitUntil([&] { return *done; }));
+  auto late = launch(f.session->notifyRefer(200, true));
+  ASSERT_TRUE(waitUntil([&] { return *late; }));
+  EXPECT_EQ(f.countRequests("NOTIFY"), 2u);
+
+  // Refused: no single SIP target (400), or the call will not take it (603).
+  struct Case {
+    QStringList referTo;
+    bool take;
+    int status;
+  };
+  const Case cases[] = {
+      {{}, true, 400},
+      {{"<sip:a@example.test>", "<sip:b@example.test>"}, true, 400},
+      {{"<tel:+15551234567>"}, true, 400},
+      {{"<sip:a@example.test>"}, false, 603},
+  };
+  qint64 cseq = 12;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    f.call.takeRefer = c.take;
+    SipMessage r = f.inDialog(*f.session, "REFER", cseq++);
+    for (const QString& v : c.referTo) r.addHeader(u"refer-to", v);
+    EXPECT_EQ(f.exchange(r).statusCode(), c.status);
+  }
+  EXPECT_EQ(f.countRequests("NOTIFY"), 2u);
+}
+
 TEST(InDialog, StopIsBoundedWhenByeGetsNoAnswer) {
   Confirmed f;
   auto second = f.receive(DialogFixture::inviteFromBob(QStringLiteral("in-s@x")));
