@@ -4,11 +4,11 @@
 // Threading: event loop only.
 
 #include "app/core/history/dial_helpers.h"
+#include "app/core/history/screened_calls.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_block_form.h"
 #include "app/recents/calls_hub.h"
-#include "app/recents/public/screened_calls.h"
 #include "app/voicemail/public/voicemail.h"
 
 #include <QtQml/qqmlregistration.h>
