@@ -214,12 +214,10 @@ class CallsHubViewModel : public platform::ViewModel {
   QHash<int, QString> unparkDials_;
   int parkedGeneration_ = 0;
   bool userSession_ = false;
-  bool jiraScope_ = false;
+  bool jiraAvailable_ = false;
   bool selfRead_ = false;
   bool agentUnreadWatched_ = false;
   int agentUnread_ = 0;
-  bool taskProvidersWatched_ = false;
-  QList<QString> taskProviders_;
   QString outsideNumberOf(const QString& rowKey) const;
   QCoro::Task<void> findContactRoute(QString number);
   std::shared_ptr<LocalCallLog> log_;
