@@ -5,7 +5,6 @@
 #include "app/call/public/audio_playback.h"
 #include "app/call/public/call_features_service.h"
 #include "app/call/public/captions.h"
-#include "app/chat/public/chat_collab_service.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/public/hub_sources.h"
 #include "app/contacts/public/colleague_actions.h"
@@ -27,7 +26,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
 #include "app/recents/favourite_contacts.h"
-#include "app/recents/jira_issues.h"
+#include "app/recents/public/jira_issues.h"
 #include "app/registry/feature_registry.h"
 #include "app/registry/shell_services.h"
 #include "app/types/enums/enum_traits.h"
@@ -150,7 +149,6 @@ void CallsHubViewModel::start(const QString& segment) {
   } catch (const std::exception&) {
     userSession_ = false;  // a calls list without a sign-in state (a test's) has no parked calls
   }
-  // The company's task systems are read only for a user who may make Jira issues at all.
   try {
     watch(types::permissionsProvider, [this](const types::PermissionState& p) {
       const bool selfRead = p.has(QStringLiteral("self:read"));
@@ -165,20 +163,14 @@ void CallsHubViewModel::start(const QString& segment) {
         }
         emit changed();
       }
-      const bool scope = p.hasCompanyWide(QStringLiteral("jira:issues"));
-      if (scope == jiraScope_) return;
-      jiraScope_ = scope;
-      if (jiraScope_ && !taskProvidersWatched_) {
-        taskProvidersWatched_ = true;
-        watch(chat::taskProvidersProvider, [this](const platform::AsyncValue<QList<QString>>& v) {
-          taskProviders_ = v.valueOr({});
-          emit changed();
-        });
-      }
+    });
+    watch(jiraIssuesAvailableProvider, [this](bool available) {
+      if (available == jiraAvailable_) return;
+      jiraAvailable_ = available;
       emit changed();
     });
   } catch (const std::exception&) {
-    jiraScope_ = false;  // a calls list without a sign-in state (a test's) offers no Jira issues
+    jiraAvailable_ = false;  // a calls list without a sign-in state (a test's) offers no Jira issues
   }
   // A call's detail tells whether this device kept captions of it; they are kept as calls end.
   try {
@@ -406,7 +398,7 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
   d.insert(QStringLiteral("contactRoute"), outside && route != contactRoutes_.cend() ? *route : QString());
   d.insert(QStringLiteral("canSaveContact"), outside && route != contactRoutes_.cend() && route->isEmpty());
   d.insert(QStringLiteral("canBlock"), !number.isEmpty() && r.direction != u"internal");
-  d.insert(QStringLiteral("canJira"), jiraIssuesAvailable(jiraScope_, taskProviders_) && !r.isLocal());
+  d.insert(QStringLiteral("canJira"), jiraAvailable_ && !r.isLocal());
   d.insert(QStringLiteral("canDisposition"), r.talkMs > 0 && r.queueWaitMs > 0 && !dispositionSheet().isEmpty());
   const std::optional<ScreenedCall> screening =
       screenableRecord(rowKey) ? screenings_.value(r.id) : std::optional<ScreenedCall>();
@@ -679,7 +671,7 @@ QVariantMap CallsHubViewModel::voicemailDetailOf(const QString& rowKey) const {
   d.insert(QStringLiteral("subtitle"), row.subtitle);
   d.insert(QStringLiteral("number"), m.callerNumber.isEmpty() ? QString() : formatPhoneNumber(m.callerNumber));
   d.insert(QStringLiteral("canCallBack"), dialableTarget(m.callerNumber).has_value());
-  d.insert(QStringLiteral("canJira"), jiraIssuesAvailable(jiraScope_, taskProviders_));
+  d.insert(QStringLiteral("canJira"), jiraAvailable_);
   d.insert(QStringLiteral("duration"), formatTalkTime(m.durationMs));
   d.insert(QStringLiteral("choices"), choices);
   d.insert(QStringLiteral("transcriptAsked"), transcripts_.contains(m.id));
@@ -966,7 +958,7 @@ void CallsHubViewModel::rowMenuChoose(const QString& rowKey, const QString& valu
 }
 
 void CallsHubViewModel::createJiraIssue(const QString& rowKey) {
-  if (!jiraIssuesAvailable(jiraScope_, taskProviders_)) return;
+  if (!jiraAvailable_) return;
   QString source;
   QString id;
   if (const VoicemailMessage* m = messageOf(rowKey)) {

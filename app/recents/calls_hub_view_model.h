@@ -4,11 +4,11 @@
 // Threading: event loop only.
 
 #include "app/core/history/dial_helpers.h"
+#include "app/core/history/screened_calls.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_block_form.h"
 #include "app/recents/calls_hub.h"
-#include "app/recents/public/screened_calls.h"
 #include "app/voicemail/public/voicemail.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -214,12 +214,10 @@ class CallsHubViewModel : public platform::ViewModel {
   QHash<int, QString> unparkDials_;
   int parkedGeneration_ = 0;
   bool userSession_ = false;
-  bool jiraScope_ = false;
+  bool jiraAvailable_ = false;
   bool selfRead_ = false;
   bool agentUnreadWatched_ = false;
   int agentUnread_ = 0;
-  bool taskProvidersWatched_ = false;
-  QList<QString> taskProviders_;
   QString outsideNumberOf(const QString& rowKey) const;
   QCoro::Task<void> findContactRoute(QString number);
   std::shared_ptr<LocalCallLog> log_;

@@ -1,5 +1,7 @@
-#include "app/recents/jira_issues.h"
+#include "app/recents/public/jira_issues.h"
 
+#include "app/chat/public/chat_collab_service.h"
+#include "app/core/state/permission_state.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonObject>
@@ -31,6 +33,12 @@ QString jiraIssueTextKey(const JiraIssueResult& r) {
 bool jiraIssuesAvailable(bool companyWideScope, const QList<QString>& taskProviders) {
   return companyWideScope && taskProviders.contains(QStringLiteral("jira"));
 }
+
+const platform::Provider<bool> jiraIssuesAvailableProvider(
+    QStringLiteral("jiraIssuesAvailableProvider"), [](platform::Ref& ref) {
+      if (!ref.watch(types::permissionsProvider).hasCompanyWide(QStringLiteral("jira:issues"))) return false;
+      return jiraIssuesAvailable(true, ref.watch(chat::taskProvidersProvider).valueOr({}));
+    });
 
 QCoro::Task<JiraIssueResult> JiraIssuesApi::create(QString source, QString id) const {
   platform::RequestOptions request =

@@ -2,6 +2,7 @@
 
 #include "app/call/phone/call_placer.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/history/screened_calls.h"
 #include "app/core/l10n/locales.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/core/realtime/shared_voicemail_stream.h"
@@ -601,7 +602,22 @@ void VoicemailScreenState::showTranscript(const VoicemailMessage& m) {
           emit self->toast(QStringLiteral("app.hub.load_failed"), {});
           co_return;
         }
-        emit self->transcriptReady(transcriptSheet(record, shellText, core::currentCaptionLanguageTag()));
+        QVariantMap sheet = transcriptSheet(record, shellText, core::currentCaptionLanguageTag());
+        const QString callId = m.callId.value_or(QString());
+        sheet.insert(QStringLiteral("screeningCallId"), callId);
+        emit self->transcriptReady(sheet);
+        // The link comes after the sheet, so a slow assistant never holds the transcript back.
+        if (callId.isEmpty()) co_return;
+        QCoro::Task<std::optional<recents::ScreenedCall>> finding = recents::screenedCallOfCall(api, callId);
+        const std::optional<recents::ScreenedCall> screening = co_await std::move(finding);
+        const QString route = screening ? recents::screenedCallRoute(screening->id) : QString();
+        if (!self || route.isEmpty()) co_return;
+        emit self->transcriptScreening(
+            callId,
+            QVariantMap{{QStringLiteral("id"), screening->id},
+                        {QStringLiteral("subtitle"),
+                         recents::screenedLinkSubtitle(*screening, [](const QString& key) { return shellText(key); })},
+                        {QStringLiteral("route"), route}});
       }(api(), self, m),
       QStringLiteral("[vm] transcript"));
 }

@@ -140,8 +140,11 @@ class VoicemailScreenState : public platform::ViewModel {
   // The audio of an export is here: the file chooser opens on this file (the user's documents
   // folder and the name of the message in its real format).
   void exportReady(const QUrl& suggestedFile);
-  // The transcript sheet's content, loaded.
+  // The transcript sheet's content, loaded ("screeningCallId": the message's call, "" without).
   void transcriptReady(const QVariantMap& sheet);
+  // The assistant screened that call: the sheet's link {id, subtitle, route}. Nothing comes when
+  // it did not, or when the lookup failed.
+  void transcriptScreening(const QString& callId, const QVariantMap& link);
 
  private:
   void loadMailboxes();

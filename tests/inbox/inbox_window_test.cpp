@@ -145,6 +145,8 @@ TEST_F(InboxWindow, TheDeliveryCallAndItsBanners) {
   ASSERT_NO_FATAL_FAILURE(openConversation("c-del-1"));
   click("inbox-more");
   ASSERT_TRUE(steady("inbox-delivery-call"));
+  // The demo user holds no Jira scope.
+  EXPECT_FALSE(showsNow("inbox-jira"));
   click("inbox-delivery-call");
   ASSERT_TRUE(shown("inbox-delivery-calling"));
   EXPECT_EQ(textOf("inbox-delivery-calling"), "Calling the customer through a masked number\u2026 PIN 4821");
@@ -156,6 +158,45 @@ TEST_F(InboxWindow, TheDeliveryCallAndItsBanners) {
   ASSERT_TRUE(shown("inbox-error"));
   EXPECT_EQ(textOf("inbox-error"), "No line to call this order's customer.");
   EXPECT_FALSE(showsNow("inbox-delivery-calling"));
+}
+
+// Jira is offered to a user with the company-wide scope whose company has Jira among its task
+// systems, archived conversations included; without the scope the menu has no such entry.
+TEST_F(InboxWindow, AJiraIssueForTheConversationByPointerAndKeyboard) {
+  server.setState(QJsonObject{
+      {"me.profile.u-demo",
+       QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "jira:issues"}, {"reach", "company"}}}}}}});
+  ASSERT_NO_FATAL_FAILURE(openConversation("c-wa-1"));
+  click("inbox-more");
+  ASSERT_TRUE(steady("inbox-jira"));
+  EXPECT_EQ(item("inbox-jira")->property("title").toString(), "Create Jira issue");
+  ASSERT_NO_FATAL_FAILURE(screenshots("jira-menu"));
+  click("inbox-jira");
+  ASSERT_TRUE(gone("inbox-menu"));
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == u"Jira issue SUP-101 created"; }))
+      << textOf("tarn-toast-message").toStdString();
+  // Archived: the Jira entry is the only one left, reached by the keyboard.
+  click("inbox-more");
+  ASSERT_TRUE(steady("inbox-archive"));
+  click("inbox-archive");
+  ASSERT_TRUE(waitUntil([&] { return screen()->archived(); }));
+  ASSERT_TRUE(item("inbox-more") && item("inbox-more")->isEnabled());
+  click("inbox-more");
+  ASSERT_TRUE(steady("inbox-jira"));
+  EXPECT_FALSE(showsNow("inbox-assign"));
+  key(Qt::Key_Down);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == u"Already in Jira as SUP-101"; }))
+      << textOf("tarn-toast-message").toStdString();
+  server.setState(QJsonObject{{"jira.issues.refuse", "forbidden"}});
+  click("inbox-more");
+  ASSERT_TRUE(steady("inbox-jira"));
+  click("inbox-jira");
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message") == u"You may not create Jira issues."; }));
+  const QJsonArray made = server.control("GET", "state").toObject().value("jira.issues.made").toArray();
+  ASSERT_EQ(made.size(), 1);
+  EXPECT_EQ(made[0].toObject().value("source").toString(), "chat");
+  EXPECT_EQ(made[0].toObject().value("id").toString(), "c-wa-1");
 }
 
 TEST_F(InboxWindow, ComposerShortcutsPlaceholdersAndLimits) {

@@ -1,6 +1,6 @@
 // Jira issues from calls and voicemails: the reply read as an outcome, its text, and when the
 // action is offered.
-#include "app/recents/jira_issues.h"
+#include "app/recents/public/jira_issues.h"
 
 #include <QtCore/QJsonDocument>
 

@@ -1,6 +1,6 @@
 // Screened calls as the call history links them: the record's reading, the intent labels, what
 // the assistant did, the link's subtitle and the screening's page.
-#include "app/recents/public/screened_calls.h"
+#include "app/core/history/screened_calls.h"
 #include "app/core/http/cursor_page.h"
 
 #include <QtCore/QJsonDocument>
@@ -87,6 +87,7 @@ TEST(ScreenedCalls, TheLinkNamesTheIntentThenTheSummaryOrElseTheOutcome) {
 TEST(ScreenedCalls, TheScreeningsPageTakesItsIdAsOneSegment) {
   EXPECT_EQ(screenedCallRoute(QStringLiteral("s1")), QStringLiteral("/assistant/screened/s1"));
   EXPECT_EQ(screenedCallRoute(QStringLiteral("a/b?c")), QStringLiteral("/assistant/screened/a%2Fb%3Fc"));
+  EXPECT_EQ(screenedCallRoute(QStringLiteral("a/b"), true), QStringLiteral("/assistant/screened/a%2Fb?wrong=1"));
   EXPECT_EQ(screenedCallRoute(QStringLiteral("..")), QString());
   EXPECT_EQ(screenedCallRoute(QString()), QString());
 }

@@ -16,6 +16,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
@@ -160,12 +161,59 @@ TEST_F(VoicemailWindow, ASharedMailboxClaimsReleasesAndSaysWhoHandlesAMessage) {
   ASSERT_TRUE(gone(QStringLiteral("transcript-none")));
 }
 
+// The sheet of a message left on a screened call links to that screening (by pointer and by
+// keyboard); a failed lookup leaves the sheet without the link.
 TEST_F(VoicemailWindow, TheTranscriptSheetShowsTheSummaryItemsAndWords) {
+  server.setState(QJsonObject{{"assistant.sessions", QJsonArray{QJsonObject{{"id", "scr 7"},
+                                                                            {"call_id", "cdr-1002"},
+                                                                            {"peer", "+441632960123"},
+                                                                            {"peer_name", "Oliver Grant"},
+                                                                            {"matched_contact", ""},
+                                                                            {"intent", "delivery"},
+                                                                            {"summary", "A parcel needs a signature."},
+                                                                            {"action_taken", "send_to_voicemail"},
+                                                                            {"connected", false},
+                                                                            {"duration_secs", 30},
+                                                                            {"started_at", "2026-12-01T08:40:00Z"},
+                                                                            {"is_read", true},
+                                                                            {"feedback", QJsonValue()}}}}});
   ASSERT_NO_FATAL_FAILURE(open());
   state->onMenu(QStringLiteral("vm-1"), QStringLiteral("transcript"));
   ASSERT_TRUE(shown(QStringLiteral("transcript-title")));
   EXPECT_TRUE(shown(QStringLiteral("transcript-words")));
+  ASSERT_TRUE(shown(QStringLiteral("screened-link-cdr-1002")));
+  EXPECT_EQ(item(QStringLiteral("screened-link-cdr-1002"))->property("title").toString(),
+            QStringLiteral("Screened by your assistant"));
+  EXPECT_EQ(item(QStringLiteral("screened-link-cdr-1002"))->property("subtitle").toString(),
+            QStringLiteral("Delivery \u00b7 A parcel needs a signature."));
   ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("transcript")));
+  click(QStringLiteral("screened-link-cdr-1002"));
+  ASSERT_TRUE(at(QStringLiteral("/assistant/screened/scr%207"))) << location().toStdString();
+  EXPECT_TRUE(gone(QStringLiteral("transcript-sheet")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at(QStringLiteral("/voicemail")));
+
+  state->onMenu(QStringLiteral("vm-1"), QStringLiteral("transcript"));
+  ASSERT_TRUE(shown(QStringLiteral("screened-link-cdr-1002")));
+  item(QStringLiteral("screened-link-cdr-1002"))->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused(QStringLiteral("screened-link-cdr-1002")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(at(QStringLiteral("/assistant/screened/scr%207"))) << location().toStdString();
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at(QStringLiteral("/voicemail")));
+
+  server.setState(QJsonObject{{"assistant.sessions.fail", true}});
+  const qsizetype asked = server.requests().size();
+  state->onMenu(QStringLiteral("vm-1"), QStringLiteral("transcript"));
+  ASSERT_TRUE(shown(QStringLiteral("transcript-words")));
+  ASSERT_TRUE(waitUntil([&] {
+    const QJsonArray r = server.requests();
+    for (qsizetype i = asked; i < r.size(); ++i)
+      if (r[i].toObject().value("path").toString() == u"/api/v1/me/assistant/sessions") return true;
+    return false;
+  }));
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(showsNow(QStringLiteral("screened-link-cdr-1002")));
 }
 
 TEST_F(VoicemailWindow, AnMp3MessageIsSavedAsMp3AndAudioOfNoFormatIsRefused) {

@@ -4,7 +4,7 @@
 #include "app/chat/public/voice_recorder.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state_provider.h"
-#include "app/recents/public/screened_calls.h"
+#include "app/core/history/screened_calls.h"
 
 #include <stdexcept>
 

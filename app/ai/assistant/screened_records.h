@@ -4,8 +4,8 @@
 // row names the caller and the outcome with. Threading: any.
 
 #include "app/ai/assistant/assistant_rules.h"
+#include "app/core/history/screened_calls.h"
 #include "app/core/records/record.h"
-#include "app/recents/public/screened_calls.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>

@@ -3,9 +3,9 @@
 #include "app/ai/public/screening_sessions.h"
 #include "app/ai/screening/screening_fold.h"
 #include "app/core/history/recents_providers.h"
+#include "app/core/history/screened_calls.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
-#include "app/recents/public/screening_labels.h"
 
 namespace tarn::ai {
 namespace {
@@ -128,7 +128,7 @@ QString LiveScreeningViewModel::outcomeKey() const {
   return s && s->ended() ? recents::screeningOutcomeKey(s->action.value_or(QString())) : QString();
 }
 QString LiveScreeningViewModel::detailsRoute() const {
-  return validId() ? screenedCallRoute(id_.toLower()) : QString();
+  return validId() ? recents::screenedCallRoute(id_.toLower()) : QString();
 }
 bool LiveScreeningViewModel::canDecide() const {
   const auto s = sessionOf(this);

@@ -225,15 +225,6 @@ QString liveScreeningRoute(const QString& id) {
   }
 }
 
-QString screenedCallRoute(const QString& id, bool wrong) {
-  try {
-    return QStringLiteral("/assistant/screened/") + core::encodePathSegment(id) +
-           (wrong ? QStringLiteral("?wrong=1") : QString());
-  } catch (const core::InvalidPathSegment&) {
-    return {};
-  }
-}
-
 QList<std::pair<QString, QString>> screeningBadges(const LiveScreeningSession& s) {
   const QString intent = s.intent.value_or(QString());
   QList<std::pair<QString, QString>> out;

@@ -111,8 +111,8 @@ QList<ScreeningColleague> matchingColleagues(const QList<ScreeningColleague>& al
 // none for a blank text.
 std::optional<std::pair<QString, QString>> screeningSay(bool natural, const QString& text);
 
-// "/assistant/live/<id>" and "/assistant/screened/<id>[?wrong=1]", the id one encoded segment.
+// "/assistant/live/<id>", the id one encoded segment (the screened call's page is
+// recents::screenedCallRoute).
 QString liveScreeningRoute(const QString& id);
-QString screenedCallRoute(const QString& id, bool wrong = false);
 
 }  // namespace tarn::ai

@@ -4,6 +4,7 @@
 #include "app/ai/public/assistant_controller.h"
 #include "app/ai/screening/screening_surface.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/history/screened_calls.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
@@ -357,7 +358,7 @@ QCoro::Task<bool> handleScreeningNotificationAction(platform::ProviderContainer&
   const ScreeningCommandOutcome outcome = co_await std::move(sending);
   if (outcome != ScreeningCommandOutcome::done && outcome != ScreeningCommandOutcome::decided && cmd != u"take" &&
       openRoute)
-    openRoute(screenedCallRoute(*id));
+    openRoute(recents::screenedCallRoute(*id));
   co_return outcome == ScreeningCommandOutcome::done;
 }
 

@@ -1,6 +1,6 @@
 #include "app/ai/screening/screening_surface.h"
 
-#include "app/recents/public/screening_labels.h"
+#include "app/core/history/screening_labels.h"
 
 namespace tarn::ai {
 

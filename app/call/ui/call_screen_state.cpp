@@ -4,6 +4,7 @@
 
 #include "app/call/audio/call_tones.h"
 #include "app/call/features/call_features_controller.h"
+#include "app/call/media/microphone_meter.h"
 #include "app/call/phone/dialer_input.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/public/captions.h"
@@ -367,6 +368,9 @@ void CallScreenState::followMicLevel() {
   armPeriodic(QStringLiteral("micLevel"), 250ms, [this] { sampleMicLevel(); });
 }
 
+bool CallScreenState::micLevelHigh() const { return micMeterHigh(micLevel()); }
+QString CallScreenState::micLevelText() const { return micMeterValueText(micLevel()); }
+
 void CallScreenState::sampleMicLevel() {
   // One request at a time; a tick that falls due meanwhile is skipped.
   if (sampling_ || micCallId_.isEmpty()) return;
@@ -383,10 +387,15 @@ void CallScreenState::sampleMicLevel() {
         bool muted = false;
         for (const CallInfo& c : calls_)
           if (c.id == id) muted = c.muted;
-        micLevel_ = muted ? 0.0 : micLevelFromAudioLevel(*stats.audioLevel);
+        micLevel_ = muted ? 0.0 : micMeterShown(micLevel_.value_or(0), micLevelFromAudioLevel(*stats.audioLevel));
         emit micLevelChanged();
       },
-      [this](const std::exception_ptr&) { sampling_ = false; });
+      [this](const std::exception_ptr&) {
+        sampling_ = false;
+        if (!micLevel_ || *micLevel_ == 0) return;
+        micLevel_ = 0.0;
+        emit micLevelChanged();
+      });
 }
 
 bool CallScreenState::pending() const { return !shown_ && pendingDial_.has_value(); }

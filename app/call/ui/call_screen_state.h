@@ -128,9 +128,12 @@ class CallScreenState : public platform::ScreenState {
   // With two accounts or more signed in: which one the ringing call is for ("" otherwise).
   Q_PROPERTY(QString accountLine READ accountLine NOTIFY changed)
   // The microphone's level as it goes out in the shown call, 0..1, sampled four times a second
-  // while the call is active or held; hasMicLevel stays false until a first level arrives.
+  // while the call is active or held, as the level meter shows it (micMeterShown; 0 at once
+  // while muted or after a failed sample); hasMicLevel stays false until a first level arrives.
   Q_PROPERTY(bool hasMicLevel READ hasMicLevel NOTIFY micLevelChanged)
   Q_PROPERTY(double micLevel READ micLevel NOTIFY micLevelChanged)
+  Q_PROPERTY(bool micLevelHigh READ micLevelHigh NOTIFY micLevelChanged)
+  Q_PROPERTY(QString micLevelText READ micLevelText NOTIFY micLevelChanged)
   Q_PROPERTY(QObject* controls READ controlsObject CONSTANT)
   Q_PROPERTY(QObject* otherCalls READ otherCallsObject CONSTANT)
   Q_PROPERTY(QVariantMap camera READ camera NOTIFY changed)
@@ -211,6 +214,8 @@ class CallScreenState : public platform::ScreenState {
   QString accountLine() const;
   bool hasMicLevel() const { return micLevel_.has_value(); }
   double micLevel() const { return micLevel_.value_or(0); }
+  bool micLevelHigh() const;
+  QString micLevelText() const;
   bool answerWithVideo() const { return shown_ && shown_->remoteVideo; }
   QObject* controlsObject() const { return controls_.get(); }
   QObject* otherCallsObject() const { return otherCalls_.get(); }

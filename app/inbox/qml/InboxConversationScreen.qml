@@ -28,6 +28,7 @@ Item {
         onComposerReplace: (text) => { composerBar.text = text; page.composer.cursorPosition = text.length }
         onComposerCleared: composerBar.text = ""
         onToast: (key) => TarnItems.showToast(page, Texts.t(key), {})
+        onToastWith: (key, args) => TarnItems.showToast(page, Texts.t(key, args), {})
         onFileShared: (file) => { if (page.handsFilesToSystem) Qt.openUrlExternally(file) }
         onDocumentChanged: if (convo.documentTitle !== "") documentSheet.show()
     }
@@ -386,6 +387,7 @@ Item {
             else if (r === "assign") { routing.assign = true; routing.show() }
             else if (r === "transfer") { routing.assign = false; routing.show() }
             else if (r === "delivery-call") convo.callDelivery()
+            else if (r === "jira") convo.createJiraIssue()
         }
         Column {
             anchors.fill: parent

@@ -3,17 +3,20 @@
 #include "app/chat/public/chat_rooms_service.h"  // fileKindOf
 #include "app/chat/public/file_kinds.h"
 #include "app/chat/public/voice_recorder.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/core/directory/users_api.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/core/state/topic_activity.h"
 #include "app/core/support/clock_providers.h"
 #include "app/inbox/team/inbox_repository.h"
 #include "app/platform/async/detach.h"
+#include "app/recents/public/jira_issues.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
@@ -218,6 +221,15 @@ void InboxConversationScreenState::start(const QString& conversationId) {
     seenEvents_ = s.eventCount;
     emit changed();
   });
+  try {
+    watch(recents::jiraIssuesAvailableProvider, [this](bool available) {
+      if (available == jiraAvailable_) return;
+      jiraAvailable_ = available;
+      emit changed();
+    });
+  } catch (const std::exception&) {
+    jiraAvailable_ = false;  // a screen without a sign-in state (a test's) offers no Jira issues
+  }
   pollTimer_ = timers_->periodic(c.read(types::inboxPollIntervalProvider), [this, alive = shown_.guard()] {
     if (alive) onTick();
   });
@@ -271,14 +283,18 @@ bool InboxConversationScreenState::showTake() const {
 
 QVariantList InboxConversationScreenState::menuEntries() const {
   QVariantList out;
-  if (!hasConversation() || archived() || busy_) return out;
+  if (!hasConversation()) return out;
   auto entry = [&](const char* id, const char* key) {
     out.append(QVariantMap{{QStringLiteral("id"), QLatin1String(id)}, {QStringLiteral("key"), QLatin1String(key)}});
   };
-  entry("archive", "app.inbox.archive");
-  entry("assign", "app.inbox.assign");
-  entry("transfer", "app.inbox.transfer");
-  if (channelKind() == u"delivery") entry("delivery-call", "app.inbox_delivery.call");
+  if (!archived() && !busy_) {
+    entry("archive", "app.inbox.archive");
+    entry("assign", "app.inbox.assign");
+    entry("transfer", "app.inbox.transfer");
+    if (channelKind() == u"delivery") entry("delivery-call", "app.inbox_delivery.call");
+  }
+  // An archived conversation, or one busy with an action, still gets its Jira issue.
+  if (jiraAvailable_) entry("jira", "app.jira_issue.create");
   return out;
 }
 
@@ -520,6 +536,22 @@ QCoro::Task<void> InboxConversationScreenState::runDelivery() {
   }
   busy_ = false;
   emit changed();
+}
+
+void InboxConversationScreenState::createJiraIssue() {
+  if (!started_ || !jiraAvailable_ || id_.isEmpty()) return;
+  QPointer<InboxConversationScreenState> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QString id, QPointer<InboxConversationScreenState> self,
+         platform::AliveGuard alive) -> QCoro::Task<void> {
+        QCoro::Task<recents::JiraIssueResult> creating =
+            api->group<recents::JiraIssuesApi>().create(QStringLiteral("chat"), id);
+        const recents::JiraIssueResult result = co_await std::move(creating);
+        if (self && alive)
+          emit self->toastWith(recents::jiraIssueTextKey(result),
+                               QVariantMap{{QStringLiteral("key"), result.issueKey}});
+      }(container().read(core::apiClientProvider), id_, self, shown_.guard()),
+      QStringLiteral("[inbox] jira issue"));
 }
 
 // ---- message list ----

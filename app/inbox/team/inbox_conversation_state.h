@@ -127,6 +127,8 @@ class InboxConversationScreenState : public platform::ViewModel {
   // After the routing sheet: assign (kind "user") or transfer to (kind, target).
   Q_INVOKABLE void route(bool assign, const QString& kind, const QString& targetId);
   Q_INVOKABLE void callDelivery();
+  // A Jira issue for the conversation; the outcome comes as a toast with the issue's key.
+  Q_INVOKABLE void createJiraIssue();
   Q_INVOKABLE void loadOlder();
   Q_INVOKABLE void retryMessage(const QString& messageId);
   Q_INVOKABLE void markDelivered(const QString& messageId);
@@ -212,6 +214,7 @@ class InboxConversationScreenState : public platform::ViewModel {
   void composerReplace(const QString& text);
   void composerCleared();
   void toast(const QString& key);
+  void toastWith(const QString& key, const QVariantMap& args);
   // A downloaded file written into the screen's private folder, for the system to open.
   void fileShared(const QUrl& file);
   void imagesChanged();
@@ -272,6 +275,7 @@ class InboxConversationScreenState : public platform::ViewModel {
   bool loaded_ = false;
   std::optional<core::ApiFailure> loadFailure_;
   bool busy_ = false;
+  bool jiraAvailable_ = false;
   std::optional<InboxProblem> problem_;
   bool polling_ = false;
   int tick_ = 0;

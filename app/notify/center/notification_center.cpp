@@ -6,6 +6,7 @@
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/history/recents_providers.h"
+#include "app/core/history/screened_calls.h"
 #include "app/core/state/permission_state.h"
 #include "app/extensions/public/esims.h"
 #include "app/inbox/public/sms.h"
@@ -159,7 +160,7 @@ void NotificationCenter::handle(const NotificationIntent& intent) {
               // Without the store nothing is known to have ended.
             }
             nav_.openRoute(!opened.summary && !ended ? ai::liveScreeningRoute(id)
-                                                     : ai::screenedCallRoute(id, opened.wrong));
+                                                     : recents::screenedCallRoute(id, opened.wrong));
           });
         } else if constexpr (std::is_same_v<T, SmsReplyRequested>) {
           const SmsReplyRequested reply = i;

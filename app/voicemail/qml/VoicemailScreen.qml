@@ -25,6 +25,7 @@ Item {
         onToast: (key, args) => TarnItems.showToast(page, page.t(key, args), {})
         onDeleteAsked: (messageId, title) => confirm.ask(messageId, title)
         onTranscriptReady: (sheet) => transcript.show(sheet)
+        onTranscriptScreening: (callId, link) => { if (transcript.sheet.screeningCallId === callId) transcript.screening = link }
         onExportReady: (file) => saveAs.ask(file)
     }
     // "Save as": the desktop's file chooser (its portal where there is one); cancel keeps nothing.
@@ -305,7 +306,9 @@ Item {
         id: transcript
         objectName: "transcript-sheet"
         property var sheet: ({ title: "", lines: [] })
-        function show(s) { sheet = s; open() }
+        // The assistant's screening of the message's call, once found (null: none).
+        property var screening: null
+        function show(s) { sheet = s; screening = null; open() }
         parent: T.Overlay.overlay
         width: parent ? Math.min(parent.width, 560) : 440
         height: parent ? parent.height : 300
@@ -354,6 +357,21 @@ Item {
                         item.language = Qt.binding(() => transcript.sheet.language || "")
                         item.offerSummary = Qt.binding(() => transcript.sheet.offerSummary === true)
                         item.transcript = Qt.binding(() => transcript.sheet.panelText || "")
+                    }
+                }
+                // The assistant's screening of the call the message was left on.
+                TarnListTile {
+                    objectName: "screened-link-" + (transcript.sheet.screeningCallId || "")
+                    visible: transcript.screening !== null
+                    width: lines.width
+                    tappable: true
+                    chevron: true
+                    title: page.t("app.screening.link_title")
+                    subtitle: transcript.screening ? transcript.screening.subtitle : ""
+                    onTapped: {
+                        const to = transcript.screening.route
+                        transcript.close()
+                        Shell.router.push(to)
                     }
                 }
             }

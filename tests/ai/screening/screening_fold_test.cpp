@@ -159,7 +159,6 @@ TEST(ScreeningFold, StatusWhoAndRoutes) {
   EXPECT_EQ(screeningWho(*s), QStringLiteral("+1555"));
   EXPECT_TRUE(canSay(*s));
   EXPECT_EQ(liveScreeningRoute(kId), "/assistant/live/" + kId);
-  EXPECT_EQ(screenedCallRoute("a/b", true), "/assistant/screened/a%2Fb?wrong=1");
   EXPECT_EQ(liveScreeningRoute(".."), QString());
 }
 

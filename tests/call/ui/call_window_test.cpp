@@ -274,11 +274,19 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   ASSERT_TRUE(shown(QStringLiteral("call-quality")));
   // The microphone's level as it goes out, from the call's statistics.
   EXPECT_TRUE(shown(QStringLiteral("in-call-mic-meter")));
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* meter = item(QStringLiteral("mic-meter"));
+    return meter && meter->property("valueText").toString().endsWith(u'%');
+  }));
   screenshots(QStringLiteral("active"));
 
-  // Mute by pointer, unmute by the call screen's key.
+  // Mute by pointer (the meter empties at once), unmute by the call screen's key.
   click(QStringLiteral("call-mute"));
   ASSERT_TRUE(waitUntil([&] { return onlyCall() && onlyCall()->muted; }));
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* fill = item(QStringLiteral("mic-meter-fill"));
+    return fill && fill->width() == 0;
+  }));
   screenshot(QStringLiteral("muted-light-1440"));
   key(Qt::Key_M);
   ASSERT_TRUE(waitUntil([&] { return onlyCall() && !onlyCall()->muted; }));

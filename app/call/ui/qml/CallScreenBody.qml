@@ -219,23 +219,18 @@ Item {
                 }
                 Item { visible: meter.visible; width: 8; height: 1 }
                 // The microphone's level as it goes out: rises at once, falls smoothly.
-                Rectangle {
+                Item {
                     id: meter
                     objectName: "in-call-mic-meter"
                     visible: body.screen.hasMicLevel && body.screen.showChip
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 40; height: 4; radius: 2
-                    color: TarnTokens.fill
-                    Accessible.role: Accessible.ProgressBar
-                    Accessible.name: body.screen.text("app.settings.audio.mic_level")
-                    Rectangle {
-                        height: parent.height; radius: 2
-                        color: TarnTokens.success
-                        width: parent.width * body.screen.micLevel
-                        Behavior on width {
-                            enabled: !TarnTheme.reduceMotion
-                            NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
-                        }
+                    width: 40; height: 10
+                    MicLevelMeter {
+                        anchors.fill: parent
+                        level: body.screen.micLevel
+                        high: body.screen.micLevelHigh
+                        valueText: body.screen.micLevelText
+                        label: body.screen.text("app.settings.audio.mic_level")
                     }
                 }
             }

@@ -4,9 +4,9 @@
 // link a call's detail shows (the caller's intent, then the summary or what the assistant did).
 // Threading: event loop only.
 
+#include "app/core/history/screening_labels.h"  // IWYU pragma: export
 #include "app/core/http/api_client.h"
 #include "app/core/records/record.h"
-#include "app/recents/public/screening_labels.h"  // IWYU pragma: export
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
@@ -57,8 +57,8 @@ QCoro::Task<std::optional<ScreenedCall>> screenedCallOfCall(std::shared_ptr<core
 // joined by " · ". `text` looks a full key up.
 QString screenedLinkSubtitle(const ScreenedCall& call, const std::function<QString(const QString&)>& text);
 
-// The screening's page ("/assistant/screened/<id>", the id one encoded segment); "" for an id
-// that cannot be one.
-QString screenedCallRoute(const QString& id);
+// The screening's page ("/assistant/screened/<id>", the id one encoded segment; "?wrong=1"
+// opens it on the should-have sheet); "" for an id that cannot be one.
+QString screenedCallRoute(const QString& id, bool wrong = false);
 
 }  // namespace tarn::recents

@@ -1,4 +1,4 @@
-#include "app/recents/public/screened_calls.h"
+#include "app/core/history/screened_calls.h"
 
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record_io.h"
@@ -88,9 +88,10 @@ QString screenedLinkSubtitle(const ScreenedCall& call, const std::function<QStri
   return parts.join(QStringLiteral(" \u00b7 "));
 }
 
-QString screenedCallRoute(const QString& id) {
+QString screenedCallRoute(const QString& id, bool wrong) {
   try {
-    return QStringLiteral("/assistant/screened/") + core::encodePathSegment(id);
+    return QStringLiteral("/assistant/screened/") + core::encodePathSegment(id) +
+           (wrong ? QStringLiteral("?wrong=1") : QString());
   } catch (const core::InvalidPathSegment&) {
     return {};  // "", "." or "..": no page to open
   }

@@ -1,10 +1,11 @@
 #pragma once
-// Jira issues made from a call or a voicemail (/api/v1/integrations/jira/issues): the request,
-// its reply read as one of six outcomes, and the text each outcome shows. The action is offered
-// only while jiraIssuesAvailable holds.
+// Jira issues made from a call, a voicemail or a team-inbox conversation
+// (/api/v1/integrations/jira/issues): the request, its reply read as one of six outcomes, and
+// the text each outcome shows. The action is offered only while jiraIssuesAvailableProvider holds.
 // Threading: event loop only.
 
 #include "app/core/http/api_client.h"
+#include "app/platform/state/provider.h"
 
 #include <QtCore/QJsonValue>
 #include <QtCore/QList>
@@ -28,11 +29,15 @@ JiraIssueResult jiraIssueResultOf(int status, const QJsonValue& body);
 QString jiraIssueTextKey(const JiraIssueResult& result);
 // The user holds "jira:issues" for the whole company and the company's task systems hold Jira.
 bool jiraIssuesAvailable(bool companyWideScope, const QList<QString>& taskProviders);
+// jiraIssuesAvailable over the permission state and the company's task systems, which are read
+// only for a user who holds the scope (a failed read is an empty list).
+extern const platform::Provider<bool> jiraIssuesAvailableProvider;
 
 class JiraIssuesApi : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
-  // `source` is "call" or "voicemail". No reply at all is "failed"; every status is read.
+  // `source` is "call", "voicemail" or "chat" (a team-inbox conversation). No reply at all is "failed"; every status is
+  // read.
   QCoro::Task<JiraIssueResult> create(QString source, QString id) const;
 };
 
