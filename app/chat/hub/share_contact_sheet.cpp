@@ -63,12 +63,8 @@ QCoro::Task<void> ShareContactSheetState::checkAccess() {
     }
   }
   if (!alive) co_return;
-  access_ = contacts::deviceAccessName(access);
-  emit changed();
-  if (access == contacts::DeviceContactsAccess::granted) {
-    QCoro::Task<void> loading = loadDevice(source);
-    co_await std::move(loading);
-  }
+  QCoro::Task<void> taking = takeAccess(access, source);
+  co_await std::move(taking);
 }
 
 void ShareContactSheetState::allowDeviceContacts() {
@@ -89,12 +85,17 @@ QCoro::Task<void> ShareContactSheetState::requestAccess() {
     access = contacts::DeviceContactsAccess::denied;
   }
   if (!alive) co_return;
+  QCoro::Task<void> taking = takeAccess(access, source);
+  co_await std::move(taking);
+}
+
+QCoro::Task<void> ShareContactSheetState::takeAccess(contacts::DeviceContactsAccess access,
+                                                     std::shared_ptr<contacts::DeviceContactsSource> source) {
   access_ = contacts::deviceAccessName(access);
   emit changed();
-  if (access == contacts::DeviceContactsAccess::granted) {
-    QCoro::Task<void> loading = loadDevice(source);
-    co_await std::move(loading);
-  }
+  if (access != contacts::DeviceContactsAccess::granted) co_return;
+  QCoro::Task<void> loading = loadDevice(std::move(source));
+  co_await std::move(loading);
 }
 
 QCoro::Task<void> ShareContactSheetState::loadDevice(std::shared_ptr<contacts::DeviceContactsSource> source) {

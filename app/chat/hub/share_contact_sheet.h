@@ -86,6 +86,9 @@ class ShareContactSheetState : public RoomScreenPart {
   QCoro::Task<void> post(ChatCardContact card);
   QCoro::Task<void> checkAccess();
   QCoro::Task<void> requestAccess();
+  // The access as answered; the entries read when it is granted.
+  QCoro::Task<void> takeAccess(contacts::DeviceContactsAccess access,
+                               std::shared_ptr<contacts::DeviceContactsSource> source);
   QCoro::Task<void> loadDevice(std::shared_ptr<contacts::DeviceContactsSource> source);
 
   std::unique_ptr<platform::KeyedListModel<ShareContactRow>> rows_;

@@ -3,47 +3,22 @@
 // address-book chip asks first and reads nothing before; once allowed, a search finds the entry
 // and Return sends its card. Without the service the chip goes and the sheet says why.
 // Screenshots: tarn-sharedevice-<step>-<light|dark>-<width>.png.
-#include "app/chat/room/chat_room_screen.h"
-#include "app/chat/service/chat_room_state.h"
-#include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/chat/hub/ui/room_window_test.h"
 #include "tests/platform/addressbook/private_address_book.h"
 
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 
 namespace {
 
 using tarn::test::waitUntil;
 
-class ShareDeviceContactWindow : public tarn::test::SignInWindowTest {
+class ShareDeviceContactWindow : public tarn::test::RoomSheetWindowTest {
  protected:
   void openSheet() {
-    ASSERT_NO_FATAL_FAILURE(startSignedIn());
-    window->resize(1440, 900);
-    ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-ops")));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          QQuickItem* page = item(QStringLiteral("chat-room-screen"));
-          auto* screen = page ? page->findChild<tarn::chat::ChatRoomScreen*>() : nullptr;
-          return screen && screen->loaded() && screen->mayPost() && screen->room() &&
-                 screen->room()->e2eEnabled() == false;
-        },
-        std::chrono::seconds(20)));
+    ASSERT_NO_FATAL_FAILURE(openPlainRoom());
     click(QStringLiteral("chat-attach"));
     click(QStringLiteral("chat-attach-contact"));
     ASSERT_TRUE(shown(QStringLiteral("chat-share-contact")));
-  }
-  QList<QJsonObject> cardsSent() {
-    QList<QJsonObject> out;
-    for (const QJsonValue& v : server.requests()) {
-      const QJsonObject r = v.toObject();
-      if (r["method"].toString() != u"POST" || r["path"].toString() != u"/api/v1/chat/rooms/room-ops/messages")
-        continue;
-      const QJsonObject body = QJsonDocument::fromJson(r["body_text"].toString().toUtf8()).object();
-      if (body["card"].isObject()) out.append(body["card"].toObject()["contact"].toObject());
-    }
-    return out;
   }
 };
 
@@ -94,8 +69,8 @@ TEST_F(ShareDeviceContactWindow, AnAddressBookEntryIsFoundBySearchAndSentByKeybo
   screenshots(QStringLiteral("found"));
   ASSERT_TRUE(tabTo(QStringLiteral("chat-share-phone-card-ivo"), 20));
   key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return cardsSent().size() == 1; }, std::chrono::seconds(10)));
-  const QJsonObject ivo = cardsSent().at(0);
+  ASSERT_TRUE(waitUntil([&] { return contactCardsSent().size() == 1; }, std::chrono::seconds(10)));
+  const QJsonObject ivo = contactCardsSent().at(0);
   EXPECT_EQ(ivo["name"].toString(), "Ivo Parcel");
   EXPECT_EQ(ivo["phone"].toString(), "+41 44 000 77 77");
   EXPECT_FALSE(ivo.contains("user_id") && !ivo["user_id"].isNull());
