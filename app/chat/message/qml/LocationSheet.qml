@@ -33,7 +33,7 @@ B.Popup {
         function onPickerWanted(lat: real, lon: real, zoom: int) {
             const host = popup.parent.Window.window ? popup.parent.Window.window.contentItem : popup.parent
             popup.close()
-            const made = pickerMaker.createObject(host, { lat: lat, lon: lon, zoom: zoom })
+            const made = pickerMaker.createObject(host, { lat: lat, lon: lon, zoom: zoom }) as LocationPicker
             made.picked.connect((plat, plon) => popup.sheet.sendPicked(plat, plon))
             // Back from the picker comes back to the sheet.
             made.cancelled.connect(() => popup.open())
