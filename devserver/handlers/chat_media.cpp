@@ -196,13 +196,14 @@ const ModuleRegistry::Add kChatMedia([](DevServer& server) {
       });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/limits"), [s](const Request&) {
     const qint64 video = s->state().value(QStringLiteral("chat.max_video_bytes"), 100'000'000).toLongLong();
-    return Reply::json(QJsonObject{{QStringLiteral("e2e_enabled"), true},
-                                   {QStringLiteral("live_location"), true},
-                                   {QStringLiteral("max_video_bytes"), video},
-                                   {QStringLiteral("max_video_mb"), video / 1'000'000},
-                                   {QStringLiteral("video_note_max_bytes"), 20'000'000},
-                                   {QStringLiteral("video_note_max_mb"), 20},
-                                   {QStringLiteral("video_note_max_seconds"), 60}});
+    return Reply::json(QJsonObject{
+        {QStringLiteral("e2e_enabled"), true},
+        {QStringLiteral("live_location"), s->state().value(QStringLiteral("chat.live_location"), true).toBool()},
+        {QStringLiteral("max_video_bytes"), video},
+        {QStringLiteral("max_video_mb"), video / 1'000'000},
+        {QStringLiteral("video_note_max_bytes"), 20'000'000},
+        {QStringLiteral("video_note_max_mb"), 20},
+        {QStringLiteral("video_note_max_seconds"), 60}});
   });
   server.addHandler(
       QStringLiteral("GET"), QStringLiteral("/api/v1/voice-notes/transcripts/available"), [s](const Request&) {

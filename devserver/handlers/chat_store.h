@@ -55,9 +55,10 @@ struct ChatData {
   // By room: the users asking to join, with their request ({user_id, note, created_at, ...}).
   QHash<QString, QMap<QString, QJsonObject>> joinRequests;
   QList<QJsonObject> scheduled;
-  QHash<QString, QJsonObject> calls;     // by call id
-  QHash<QString, QByteArray> avatars;    // by room
-  QHash<QString, QSet<QString>> blocks;  // by user: whom they blocked
+  QHash<QString, QJsonObject> calls;       // by call id
+  QHash<QString, QByteArray> avatars;      // by room
+  QHash<QString, QSet<QString>> blocks;    // by user: whom they blocked
+  QHash<QString, QJsonObject> liveShares;  // by session id, as the live_location of its message
   int nextId = 1;
 
   RoomData* find(const QString& id) {
@@ -79,6 +80,7 @@ struct ChatData {
     scheduled.clear();
     calls.clear();
     blocks.clear();
+    liveShares.clear();
     starVersion = 0;
   }
 };

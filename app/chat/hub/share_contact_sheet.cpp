@@ -19,11 +19,17 @@ namespace tarn::chat::hub {
 ShareContactSheetState::ShareContactSheetState(QObject* parent)
     : RoomScreenPart(Follow::whenSet, parent),
       rows_(std::make_unique<platform::KeyedListModel<ShareContactRow>>(
-          [](const ShareContactRow& r) { return r.userId; },
-          std::vector<platform::ListRole<ShareContactRow>>{
-              platform::listRole("userId", &ShareContactRow::userId),
-              platform::listRole("name", &ShareContactRow::name),
-              platform::listRole("extension", &ShareContactRow::extension)})) {}
+          [](const ShareContactRow& r) { return r.key; },
+          std::vector<platform::ListRole<ShareContactRow>>{platform::listRole("rowKey", &ShareContactRow::key),
+                                                           platform::listRole("name", &ShareContactRow::name),
+                                                           platform::listRole("detail", &ShareContactRow::subtitle)})) {
+}
+
+void ShareContactSheetState::setPhoneMode(bool on) {
+  if (on == phoneMode_) return;
+  phoneMode_ = on;
+  rebuild();
+}
 
 void ShareContactSheetState::setQuery(const QString& query) {
   if (query == query_) return;
@@ -40,6 +46,79 @@ void ShareContactSheetState::start() {
     failed_ = c.failed;
     rebuild();
   });
+  platform::detach(checkAccess(), QStringLiteral("share sheet address book"));
+}
+
+QCoro::Task<void> ShareContactSheetState::checkAccess() {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<contacts::DeviceContactsSource> source =
+      container().read(contacts::deviceContactsSourceProvider);
+  contacts::DeviceContactsAccess access = contacts::DeviceContactsAccess::unsupported;
+  if (source && source->supported()) {
+    try {
+      QCoro::Task<contacts::DeviceContactsAccess> asking = source->accessStatus();
+      access = co_await std::move(asking);
+    } catch (const std::exception&) {
+      access = contacts::DeviceContactsAccess::unsupported;
+    }
+  }
+  if (!alive) co_return;
+  QCoro::Task<void> taking = takeAccess(access, source);
+  co_await std::move(taking);
+}
+
+void ShareContactSheetState::allowDeviceContacts() {
+  if (access_ != u"notAsked") return;
+  platform::detach(requestAccess(), QStringLiteral("share sheet address book"));
+}
+
+QCoro::Task<void> ShareContactSheetState::requestAccess() {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<contacts::DeviceContactsSource> source =
+      container().read(contacts::deviceContactsSourceProvider);
+  if (!source) co_return;
+  contacts::DeviceContactsAccess access = contacts::DeviceContactsAccess::denied;
+  try {
+    QCoro::Task<contacts::DeviceContactsAccess> asking = source->requestAccess();
+    access = co_await std::move(asking);
+  } catch (const std::exception&) {
+    access = contacts::DeviceContactsAccess::denied;
+  }
+  if (!alive) co_return;
+  QCoro::Task<void> taking = takeAccess(access, source);
+  co_await std::move(taking);
+}
+
+QCoro::Task<void> ShareContactSheetState::takeAccess(contacts::DeviceContactsAccess access,
+                                                     std::shared_ptr<contacts::DeviceContactsSource> source) {
+  access_ = contacts::deviceAccessName(access);
+  emit changed();
+  if (access != contacts::DeviceContactsAccess::granted) co_return;
+  QCoro::Task<void> loading = loadDevice(std::move(source));
+  co_await std::move(loading);
+}
+
+QCoro::Task<void> ShareContactSheetState::loadDevice(std::shared_ptr<contacts::DeviceContactsSource> source) {
+  platform::AliveGuard alive = lifetime_.guard();
+  QList<contacts::BookContact> found;
+  bool missing = false;
+  try {
+    QCoro::Task<QList<contacts::BookContact>> listing = source->listContacts();
+    found = co_await std::move(listing);
+  } catch (const platform::AddressBookUnavailable&) {
+    missing = true;
+  } catch (const std::exception&) {
+    found.clear();
+  }
+  if (!alive) co_return;
+  if (missing) {
+    // No address-book service on this computer after all: colleagues only, and the reason.
+    access_ = contacts::deviceAccessName(contacts::DeviceContactsAccess::unsupported);
+    phoneMode_ = false;
+    emit toast(QStringLiteral("app.chat_share.no_book"));
+  }
+  deviceContacts_ = found;
+  rebuild();
 }
 
 void ShareContactSheetState::reset() {
@@ -50,8 +129,16 @@ void ShareContactSheetState::reset() {
 
 void ShareContactSheetState::rebuild() {
   QList<ShareContactRow> rows;
-  for (const contacts::DirectoryEntry& c : shareableColleagues(colleagues_, query_))
-    rows.append({c.userId, c.name, c.extension});
+  if (!phoneMode_) {
+    for (const contacts::DirectoryEntry& c : shareableColleagues(colleagues_, query_))
+      rows.append({QStringLiteral("user-") + c.userId, c.name, c.extension});
+  } else {
+    for (const contacts::BookContact& c :
+         shareableDeviceContacts(deviceContacts_.value_or(QList<contacts::BookContact>()), query_)) {
+      const ChatCardContact card = *deviceContactCard(c);
+      rows.append({QStringLiteral("phone-") + c.id, card.name, card.phone.value_or(card.email.value_or(QString()))});
+    }
+  }
   try {
     rows_->setItems(rows);
   } catch (const platform::ListModelError&) {
@@ -60,11 +147,17 @@ void ShareContactSheetState::rebuild() {
   emit changed();
 }
 
-void ShareContactSheetState::share(const QString& userId) {
+void ShareContactSheetState::share(const QString& key) {
   if (busy_) return;
   for (const contacts::DirectoryEntry& c : colleagues_) {
-    if (c.userId != userId) continue;
+    if (QStringLiteral("user-") + c.userId != key) continue;
     platform::detach(post(colleagueContactCard(c)), QStringLiteral("chat contact card"));
+    return;
+  }
+  for (const contacts::BookContact& c : deviceContacts_.value_or(QList<contacts::BookContact>())) {
+    if (QStringLiteral("phone-") + c.id != key) continue;
+    if (const std::optional<ChatCardContact> card = deviceContactCard(c))
+      platform::detach(post(*card), QStringLiteral("chat contact card"));
     return;
   }
 }

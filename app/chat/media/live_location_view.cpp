@@ -4,6 +4,7 @@
 #include "app/chat/model/chat_events.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
+#include "app/platform/async/detach.h"
 
 #include <QtCore/QJsonObject>
 
@@ -14,7 +15,32 @@ LiveLocationState::LiveLocationState(QObject* parent) : ViewModel(parent) {
   connect(&ticks_, &QTimer::timeout, this, &LiveLocationState::tick);
 }
 
-LiveLocationState::~LiveLocationState() { lifetime_.end(); }
+LiveLocationState::~LiveLocationState() {
+  lifetime_.end();
+  disconnect(runnerChanged_);
+}
+
+bool LiveLocationState::canStop() const {
+  return live_ && !stopping_ && runner_ && share_ && runner_->runs(share_->sessionId);
+}
+
+void LiveLocationState::stop() {
+  if (!canStop()) return;
+  platform::detach(stopShare(), QStringLiteral("live location stop"));
+}
+
+QCoro::Task<void> LiveLocationState::stopShare() {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<LiveLocationController> runner = runner_;
+  const LiveLocationShare current = *share_;
+  stopping_ = true;
+  emit changed();
+  QCoro::Task<std::optional<LiveLocationShare>> stopping = runner->stop(current.sessionId);
+  const std::optional<LiveLocationShare> ended = co_await std::move(stopping);
+  if (!alive) co_return;
+  stopping_ = false;
+  take(ended && ended->sessionId == share_->sessionId ? *ended : stoppedShareCopy(*share_, now()));
+}
 
 QDateTime LiveLocationState::now() {
   platform::Clock* clock = container().read(core::clockProvider);
@@ -43,6 +69,12 @@ void LiveLocationState::setShare(const QVariantMap& json) {
       if (std::optional<LiveLocationShare> next = applyLiveLocationEvent(item.type, item.data, *share_, now()))
         take(*next);
     });
+  }
+  if (!runner_) {
+    runner_ = container().read(liveLocationProvider);
+    if (runner_)
+      runnerChanged_ =
+          connect(runner_.get(), &LiveLocationController::sharesChanged, this, &LiveLocationState::changed);
   }
   ticks_.start();
 }

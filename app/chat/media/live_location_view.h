@@ -2,10 +2,13 @@
 // LiveLocationState: one live location share as its card follows it: the events of the chat
 // stream for the share (location_links.h applies them), newer message data unless it would
 // revive an ended share or shows no later position, and a tick every 5 s, so the card's
-// countdown moves and it turns to ended on its own within 5 s of the expiry.
+// countdown moves and it turns to ended on its own within 5 s of the expiry. Stop is offered
+// on a live share that this computer runs (liveLocationProvider): it ends the share and
+// shows what the server answered, or the share as stopped here when the server refused.
 // Threading: event loop only.
 
 #include "app/chat/model/chat_message.h"
+#include "app/chat/service/live_location.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/view_model.h"
@@ -15,6 +18,9 @@
 #include <QtCore/QTimer>
 #include <QtCore/QVariantMap>
 
+#include <QCoro/QCoroTask>
+
+#include <memory>
 #include <optional>
 
 namespace tarn::chat::media {
@@ -31,6 +37,8 @@ class LiveLocationState : public platform::ViewModel {
   // The countdown's text key and count while live.
   Q_PROPERTY(QString endsKey READ endsKey NOTIFY changed)
   Q_PROPERTY(int endsCount READ endsCount NOTIFY changed)
+  Q_PROPERTY(bool canStop READ canStop NOTIFY changed)
+  Q_PROPERTY(bool stopping READ stopping NOTIFY changed)
 
  public:
   explicit LiveLocationState(QObject* parent = nullptr);
@@ -45,8 +53,11 @@ class LiveLocationState : public platform::ViewModel {
   double lon() const { return share_ && share_->lon ? *share_->lon : 0; }
   QString endsKey() const { return endsKey_; }
   int endsCount() const { return int(endsCount_); }
+  bool canStop() const;
+  bool stopping() const { return stopping_; }
 
   void tick();
+  Q_INVOKABLE void stop();
 
  signals:
   void changed();
@@ -55,12 +66,16 @@ class LiveLocationState : public platform::ViewModel {
   QDateTime now();
   void take(const LiveLocationShare& share);
   void recompute();
+  QCoro::Task<void> stopShare();
 
   std::optional<LiveLocationShare> share_;
   bool live_ = false;
   QString endsKey_;
   qint64 endsCount_ = 0;
   QTimer ticks_;
+  bool stopping_ = false;
+  std::shared_ptr<LiveLocationController> runner_;
+  QMetaObject::Connection runnerChanged_;
   platform::Subscription feed_;
   platform::Lifetime lifetime_;
 };

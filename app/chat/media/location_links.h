@@ -1,8 +1,7 @@
 #pragma once
 // Links for a shared place: the place itself (Apple Maps, then OpenStreetMap) and directions to
 // it (Apple Maps, then Google Maps), coordinates with six decimals; the shown label; and the
-// countdown of a live share. The app shows no map tiles (the server offers none): a location is
-// its label, its coordinates and these links.
+// countdown of a live share. The map itself is the design system's MapView.
 
 #include "app/chat/model/chat_message.h"
 

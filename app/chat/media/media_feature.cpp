@@ -70,6 +70,7 @@ TARN_FEATURE(chat_media) {
                  {QStringLiteral("app.chatloc.live_ends_hours"), QStringLiteral("Live for {count} more h")},
                  {QStringLiteral("app.msg3v.live_waiting"), QStringLiteral("Waiting for the first position")},
                  {QStringLiteral("app.msg3v.live_ended"), QStringLiteral("Live location ended")},
+                 {QStringLiteral("app.msg3v.live_stop"), QStringLiteral("Stop sharing")},
                  {QStringLiteral("app.convo_doc.more"), QStringLiteral("More")},
                  {QStringLiteral("app.convo_doc.open_in_app"), QStringLiteral("Open in the app")},
                  {QStringLiteral("app.convo_doc.open_with"), QStringLiteral("Open with…")},

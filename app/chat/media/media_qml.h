@@ -72,6 +72,8 @@ class ChatLocationLinks : public QObject {
   Q_INVOKABLE QString coordinates(double lat, double lon) const {
     return formatCoordinate(lat) + QStringLiteral(", ") + formatCoordinate(lon);
   }
+  // Five decimals: the map picker's centre.
+  Q_INVOKABLE QString centreCoordinates(double lat, double lon) const { return centreCoordinatesText(lat, lon); }
 
  private:
   static ChatLocation locationOf(double lat, double lon, const QString& label) {

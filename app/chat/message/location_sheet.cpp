@@ -2,9 +2,11 @@
 
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
+#include "app/chat/model/chat_limits_provider.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_api.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/live_location.h"
 #include "app/chat/service/room_send.h"
 #include "app/core/position/location_service.h"
 #include "app/platform/async/detach.h"
@@ -108,16 +110,84 @@ QCoro::Task<void> LocationSheetState::locateAndPost() {
   co_await std::move(posting);
 }
 
+bool LocationSheetState::liveOffered() {
+  try {
+    return readChatLimits(container()).liveLocation && container().read(liveLocationProvider) != nullptr;
+  } catch (const platform::ProviderError&) {
+    return false;  // not in a scope yet
+  }
+}
+
+bool LocationSheetState::refusedAsEncrypted() {
+  const std::shared_ptr<ChatRoomState> room = screenRoom();
+  if (room && !room->e2eEnabled().value_or(true)) return false;
+  errorKey_ = QStringLiteral("app.chatloc.encrypted");
+  emit changed();
+  return true;
+}
+
+void LocationSheetState::pickOnMap() {
+  if (busy_ || refusedAsEncrypted()) return;
+  platform::detach(locateAndPick(), QStringLiteral("chat map pick"));
+}
+
+QCoro::Task<void> LocationSheetState::locateAndPick() {
+  platform::AliveGuard alive = lifetime_.guard();
+  busy_ = true;
+  errorKey_.clear();
+  emit changed();
+  std::optional<platform::DevicePosition> found;
+  try {
+    QCoro::Task<platform::DevicePosition> asking = core::currentPosition(container(), std::chrono::seconds(3));
+    found = co_await std::move(asking);
+  } catch (const std::exception&) {
+    // No position in time: the picker starts on the whole map.
+    found.reset();
+  }
+  if (!alive) co_return;
+  busy_ = false;
+  emit changed();
+  if (found)
+    emit pickerWanted(found->latitude, found->longitude, 15);
+  else
+    emit pickerWanted(20, 0, 3);
+}
+
+void LocationSheetState::sendPicked(double lat, double lon) {
+  if (busy_ || !std::isfinite(lat) || !std::isfinite(lon) || std::abs(lat) > 90 || std::abs(lon) > 180) return;
+  platform::detach(post(TypedPlace{lat, lon}, QString()), QStringLiteral("chat picked place"));
+}
+
+void LocationSheetState::startLiveShare(int seconds) {
+  if (busy_ || refusedAsEncrypted()) return;
+  emit done();
+  platform::detach(startLive(seconds), QStringLiteral("chat live location"));
+}
+
+QCoro::Task<void> LocationSheetState::startLive(int seconds) {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<LiveLocationController> live = container().read(liveLocationProvider);
+  const std::shared_ptr<ChatRoomState> room = screenRoom();
+  if (!live || !room) co_return;
+  QString problem;
+  try {
+    QCoro::Task<ChatMessage> starting = live->start(room->roomId(), seconds);
+    const ChatMessage message = co_await std::move(starting);
+    if (alive) room->upsertMessage(message);
+  } catch (const platform::LocationFailure& e) {
+    problem = core::locationProblemKey(e.problem);
+  } catch (const ChatError& e) {
+    problem = mediaFailureKey(e, FailedSendKind::location);
+  }
+  if (alive && !problem.isEmpty()) emit toast(problem);
+}
+
 QCoro::Task<void> LocationSheetState::post(TypedPlace place, QString label, std::optional<double> accuracyM) {
   platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<ChatRoomState> room = screenRoom();
   if (!room) co_return;
   // A place would reach the server in the clear: not into an encrypted room (or one not known).
-  if (room->e2eEnabled().value_or(true)) {
-    errorKey_ = QStringLiteral("app.chatloc.encrypted");
-    emit changed();
-    co_return;
-  }
+  if (refusedAsEncrypted()) co_return;
   const QString key = QStringLiteral("loc|%1|%2|%3").arg(place.lat, 0, 'g', 17).arg(place.lon, 0, 'g', 17).arg(label);
   if (key != clientKey_) {
     clientKey_ = key;

@@ -6,7 +6,9 @@
 // place stays on the sheet with its reason; a server failure is a `toast`. An end-to-end
 // encrypted room (or one whose state is not known) takes none: the place would reach the
 // server in the clear. The current position is asked of the computer only when the user
-// chooses to send it.
+// chooses to send it, to pick near it on the map, or to share it live; a live share starts
+// with the sheet closed (its failure is a `toast`), and is offered only where the server
+// allows live location.
 // Threading: event loop only.
 
 #include "app/chat/public/room_screen_part.h"
@@ -43,6 +45,7 @@ class LocationSheetState : public RoomScreenPart {
   Q_PROPERTY(QString coordinates READ coordinates NOTIFY changed)
   Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  Q_PROPERTY(bool liveOffered READ liveOffered NOTIFY changed)
 
  public:
   explicit LocationSheetState(QObject* parent = nullptr);
@@ -56,20 +59,32 @@ class LocationSheetState : public RoomScreenPart {
   QString coordinates() const;
   QString errorKey() const { return errorKey_; }
   bool busy() const { return busy_; }
+  bool liveOffered();
 
   Q_INVOKABLE void reset();
   Q_INVOKABLE void send();
   // Sends where the computer is (asked only now): its position and accuracy, no name. A
   // position that cannot be had stays on the sheet as its reason.
   Q_INVOKABLE void sendCurrentPosition();
+  // Opens the map picker (pickerWanted) at the computer's position when it answers within 3 s,
+  // else at 20, 0 zoomed out; the picked point is sent by sendPicked.
+  Q_INVOKABLE void pickOnMap();
+  Q_INVOKABLE void sendPicked(double lat, double lon);
+  // Closes the sheet and shares the computer's position with the room for `seconds`.
+  Q_INVOKABLE void startLiveShare(int seconds);
 
  signals:
   void done();
   void toast(const QString& key);
+  void pickerWanted(double lat, double lon, int zoom);
 
  private:
   QCoro::Task<void> post(TypedPlace place, QString label, std::optional<double> accuracyM = std::nullopt);
   QCoro::Task<void> locateAndPost();
+  QCoro::Task<void> locateAndPick();
+  QCoro::Task<void> startLive(int seconds);
+  // The room takes no place in the clear: says so on the sheet.
+  bool refusedAsEncrypted();
 
   QString lat_;
   QString lon_;

@@ -110,6 +110,29 @@ QCoro::Task<ChatMessage> ChatApi::sendMessage(QString roomId, SendMessageRequest
   co_return ChatMessage::fromJson(reply);
 }
 
+QCoro::Task<ChatMessage> ChatApi::startLiveLocation(QString roomId, QJsonObject body) const {
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("live-location")),
+                                          {}, platform::RequestBody(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatMessage::fromJson(reply);
+}
+
+QCoro::Task<LiveLocationShare> ChatApi::sendLivePosition(QString sessionId, QJsonObject body) const {
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("POST"),
+           core::ApiPath(QStringLiteral("chat/live-location")).id(sessionId).seg(QStringLiteral("position")), {},
+           platform::RequestBody(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return LiveLocationShare::fromJson(reply);
+}
+
+QCoro::Task<LiveLocationShare> ChatApi::stopLiveLocation(QString sessionId) const {
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("DELETE"), core::ApiPath(QStringLiteral("chat/live-location")).id(sessionId));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return LiveLocationShare::fromJson(reply);
+}
+
 QCoro::Task<ChatMessage> ChatApi::editMessage(QString roomId, QString messageId, EditMessageRequest request,
                                               std::optional<QString> ifMatch) const {
   platform::RequestBody body(request.toJson());

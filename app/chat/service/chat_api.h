@@ -34,6 +34,9 @@
 //   removeMember   DELETE rooms/{room}/members/{user}                       (reply not read)
 // Polls, tasks and reminders:
 //   createPoll     POST   rooms/{room}/polls            PollCreateRequest   -> ChatMessage
+//   startLiveLocation  POST rooms/{room}/live-location  {duration_s, lat, lon, accuracy_m} -> ChatMessage
+//   sendLivePosition   POST live-location/{session}/position {lat, lon, accuracy_m} -> LiveLocationShare
+//   stopLiveLocation   DELETE live-location/{session}                           -> LiveLocationShare
 //   votePoll       PUT    rooms/{room}/polls/{poll}/vote If-Match "*" {options} -> ChatPoll
 //   closePoll      POST   rooms/{room}/polls/{poll}/close                   -> ChatPoll
 //   createTask     POST   {m}/tasks                     TaskCreateRequest   -> ChatTask
@@ -177,6 +180,9 @@ class ChatApi : public core::RestGroup {
   QCoro::Task<void> removeMember(QString roomId, QString userId) const;
 
   QCoro::Task<ChatMessage> createPoll(QString roomId, PollCreateRequest request) const;
+  QCoro::Task<ChatMessage> startLiveLocation(QString roomId, QJsonObject body) const;
+  QCoro::Task<LiveLocationShare> sendLivePosition(QString sessionId, QJsonObject body) const;
+  QCoro::Task<LiveLocationShare> stopLiveLocation(QString sessionId) const;
   QCoro::Task<ChatPoll> votePoll(QString roomId, QString pollId, QList<qint64> options) const;
   QCoro::Task<ChatPoll> closePoll(QString roomId, QString pollId) const;
   QCoro::Task<ChatTask> createTask(QString roomId, QString messageId, TaskCreateRequest request) const;

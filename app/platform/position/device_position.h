@@ -2,7 +2,8 @@
 // The computer's position, read once through Qt Positioning: geoclue2 on a desktop (the
 // default source), or the NMEA plugin reading a log file where a source is named (tests, or a
 // receiver that writes one). Asked only when the user acts (sends a position); nothing here
-// keeps a source running after the answer.
+// keeps a source running after the answer, except a PositionWatch while its owner holds it
+// (a live location the user started).
 // Threading: event loop only.
 
 #include <QtCore/QString>
@@ -11,8 +12,12 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+
+class QGeoPositionInfoSource;
 
 namespace tarn::platform {
 
@@ -44,5 +49,22 @@ struct PositionSourceChoice {
 // computer has no source, none answers in time, or any other error.
 QCoro::Task<DevicePosition> currentDevicePosition(PositionSourceChoice choice,
                                                   std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// Every position the source reports from construction until the watch goes: each valid fix to
+// `onPosition`; a failure (no source, access refused, the service closed, the source gone)
+// once to `onFailure`, after which the watch reports nothing more. Callbacks run on the event
+// loop, never inside the constructor.
+class PositionWatch {
+ public:
+  PositionWatch(PositionSourceChoice choice, std::function<void(const DevicePosition&)> onPosition,
+                std::function<void(LocationProblem)> onFailure);
+  ~PositionWatch();
+  PositionWatch(const PositionWatch&) = delete;
+  PositionWatch& operator=(const PositionWatch&) = delete;
+
+ private:
+  std::unique_ptr<QGeoPositionInfoSource> source_;
+  std::shared_ptr<bool> failed_;
+};
 
 }  // namespace tarn::platform

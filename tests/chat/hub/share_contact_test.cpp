@@ -1,5 +1,5 @@
-// A colleague as a contact card: the card's fields, the colleagues offered for a query, and the
-// key that keeps one card's client id.
+// A colleague or an address-book entry as a contact card: the card's fields, the people offered
+// for a query, and the key that keeps one card's client id.
 #include "app/chat/hub/share_contact.h"
 #include "app/chat/hub/colleagues_except_me.h"
 #include "app/core/directory/colleague_directory.h"
@@ -72,6 +72,54 @@ TEST(ShareContact, TheSignedInUserIsNotOfferedAndTheQueryMatchesNameOrExtension)
   EXPECT_EQ(ids("31"), QStringList{"u-bob"});
   EXPECT_EQ(ids("demo"), QStringList{});
   EXPECT_EQ(ids("zed"), QStringList{});
+}
+
+TEST(ShareContact, AnAddressBookEntrysCardPrefersTheMobileAndIsNamedByWhatItHas) {
+  const auto entry = [](QString name, QString phone, QString mobile, QString email) {
+    contacts::BookContact c;
+    c.book = contacts::ContactBook::device;
+    c.id = name.isEmpty() ? QStringLiteral("x") : name;
+    c.displayName = name;
+    c.phone = phone;
+    c.mobile = mobile;
+    c.email = email;
+    return c;
+  };
+  struct Case {
+    const char* what;
+    contacts::BookContact from;
+    std::optional<QString> name, phone, email;
+  };
+  const Case cases[] = {
+      {"the mobile first", entry(" Greta ", "+46 1", " +46 70 ", ""), "Greta", "+46 70", std::nullopt},
+      {"the phone when the mobile is blank", entry("Ivo", " +41 44 ", "  ", " ivo@x.example "), "Ivo", "+41 44",
+       "ivo@x.example"},
+      {"no name: the phone", entry("", "+41 44", "", ""), "+41 44", "+41 44", std::nullopt},
+      {"only an e-mail", entry(" ", "", "", "nora@example.org"), "nora@example.org", std::nullopt, "nora@example.org"},
+      {"neither phone nor e-mail", entry("Nobody", " ", "", " "), std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<ChatCardContact> card = deviceContactCard(c.from);
+    ASSERT_EQ(card.has_value(), c.name.has_value());
+    if (!card) continue;
+    EXPECT_EQ(card->name, *c.name);
+    EXPECT_EQ(card->phone, c.phone);
+    EXPECT_EQ(card->email, c.email);
+    EXPECT_FALSE(card->userId.has_value());
+    EXPECT_FALSE(card->extension.has_value());
+  }
+  const QList<contacts::BookContact> book{entry("Greta", "+46 70", "", ""), entry("Ivo", "+41 44", "+41 79", ""),
+                                          entry("Nobody", "", "", "")};
+  const auto names = [&](const QString& query) {
+    QStringList out;
+    for (const contacts::BookContact& c : shareableDeviceContacts(book, query)) out.append(c.displayName);
+    return out;
+  };
+  EXPECT_EQ(names(" "), (QStringList{"Greta", "Ivo"}));
+  EXPECT_EQ(names("GRE"), QStringList{"Greta"});
+  EXPECT_EQ(names("+41 79"), QStringList{"Ivo"});
+  EXPECT_EQ(names("nobody"), QStringList{});
 }
 
 // Whether a picker has its list: a list that came counts even while a reload runs, and only a

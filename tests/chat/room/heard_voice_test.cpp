@@ -4,6 +4,7 @@
 #include "app/core/offline/blob_store.h"
 #include "app/core/offline/sealed.h"
 #include "app/platform/async/fake_clock.h"
+#include "tests/support/memory_blobs.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,23 +14,7 @@ namespace {
 using namespace tarn;
 using tarn::test::runTask;
 
-class MemoryBlobs : public core::BlobStore {
- public:
-  QCoro::Task<std::optional<core::BlobEntry>> get(QString key) override {
-    const auto it = entries.constFind(key);
-    co_return it == entries.constEnd() ? std::nullopt : std::optional<core::BlobEntry>(*it);
-  }
-  QCoro::Task<void> put(QString key, core::BlobEntry entry) override {
-    entries.insert(key, entry);
-    co_return;
-  }
-  QCoro::Task<void> remove(QString key) override {
-    entries.remove(key);
-    co_return;
-  }
-  QCoro::Task<bool> usable() override { co_return true; }
-  QHash<QString, core::BlobEntry> entries;
-};
+using tarn::test::MemoryBlobs;
 
 TEST(HeardVoice, KeptPerAccountStore) {
   platform::FakeClock clock;

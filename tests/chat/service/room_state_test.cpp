@@ -13,6 +13,7 @@
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/crypto/crypto.h"
+#include "tests/support/memory_blobs.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonArray>
@@ -505,29 +506,7 @@ TEST(ClientIds, SameDraftSameIdUntilReset) {
   EXPECT_EQ(composerDraftKey(QStringLiteral("m1"), {"u1", "u2"}, "hi"), QStringLiteral("m1|u1,u2|null|false|hi"));
 }
 
-namespace {
-
-// A store that keeps entries in memory, as the sealed store would (the sealing itself is the
-// store's own business and tested there).
-class MemoryBlobs : public core::BlobStore {
- public:
-  QCoro::Task<std::optional<core::BlobEntry>> get(QString key) override {
-    const auto it = entries.constFind(key);
-    co_return it == entries.constEnd() ? std::nullopt : std::optional<core::BlobEntry>(*it);
-  }
-  QCoro::Task<void> put(QString key, core::BlobEntry entry) override {
-    entries.insert(key, entry);
-    co_return;
-  }
-  QCoro::Task<void> remove(QString key) override {
-    entries.remove(key);
-    co_return;
-  }
-  QCoro::Task<bool> usable() override { co_return true; }
-  QHash<QString, core::BlobEntry> entries;
-};
-
-}  // namespace
+using tarn::test::MemoryBlobs;
 
 TEST(SealedDrafts, DraftsAndContextsGoToTheAccountsStoreAndComeBack) {
   platform::FakeClock clock;

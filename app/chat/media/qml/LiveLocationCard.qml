@@ -3,10 +3,11 @@ import QtQuick
 import Tarn.Chat
 import Tarn.Design
 
-// A message's live location: the last position on a plain map box (the server offers no map
-// tiles), or a waiting box before the first; how long the sharing still runs, or that it has
-// ended. It follows the share's events and turns to ended on its own. A tap on the map opens
-// the full view of the position (no label), as Enter or Space do on it.
+// A message's live location: the last position on a still map that follows each new one, or a
+// waiting box before the first; how long the sharing still runs, or that it has ended. It
+// follows the share's events and turns to ended on its own. A tap on the map opens the full
+// view of the position (no label), as Enter or Space do on it. Stop is offered on a share
+// this computer runs.
 Column {
     id: card
     property var share: ({})
@@ -26,12 +27,40 @@ Column {
         width: 260; height: 132; radius: 12
         color: TarnTokens.surface
         border.color: TarnTokens.border
+        clip: true
         TarnLabel {
+            visible: !live.hasPosition
             anchors.centerIn: parent
             anchors.verticalCenterOffset: -10
             font.pixelSize: 32
-            color: live.live ? TarnTokens.accent : TarnTokens.textTertiary
+            color: TarnTokens.textTertiary
             text: "📍"
+        }
+        MapView {
+            id: preview
+            objectName: "chat-live-preview"
+            visible: live.hasPosition
+            anchors.fill: parent
+            anchors.margins: 1
+            preview: true
+            // The map starts here; later positions move it through the controller.
+            lat: live.lat
+            lon: live.lon
+            zoom: 15
+            controller: MapViewController { id: mapControl }
+            accessibleName: Texts.t("app.chat_x.location")
+        }
+        Connections {
+            target: live
+            // Not bound: a binding would already hold the new position when the handler runs.
+            property real lastLat: NaN
+            property real lastLon: NaN
+            function onChanged() {
+                if (!live.hasPosition || (live.lat === lastLat && live.lon === lastLon)) return
+                lastLat = live.lat
+                lastLon = live.lon
+                mapControl.recenter(live.lat, live.lon)
+            }
         }
         TarnLabel {
             anchors.bottom: parent.bottom; anchors.bottomMargin: 8
@@ -68,5 +97,15 @@ Column {
             color: live.live ? TarnTokens.accentText : TarnTokens.textSecondary
             text: live.live ? Texts.t(live.endsKey, { count: live.endsCount }) : Texts.t("app.msg3v.live_ended")
         }
+    }
+    TarnButton {
+        objectName: "chat-live-stop"
+        visible: live.canStop || live.stopping
+        variant: "ghost"
+        size: "small"
+        label: Texts.t("app.msg3v.live_stop")
+        loading: live.stopping
+        enabled: live.canStop
+        onClicked: live.stop()
     }
 }

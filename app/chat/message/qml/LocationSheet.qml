@@ -5,9 +5,10 @@ import QtQuick.Templates as T
 import Tarn.Chat
 import Tarn.Design
 
-// The place to send, without a map: latitude, longitude and an optional name, the coordinates
-// read back; Send posts it to the room, Cancel or Escape close the sheet with nothing sent.
-// The keyboard starts on the latitude.
+// The place to send: latitude, longitude and an optional name, the coordinates read back, or
+// where the computer is, or a point picked on the map; or the position shared live for a
+// while (where the server allows it). Send posts it to the room, Cancel or Escape close the
+// sheet with nothing sent. The keyboard starts on the latitude.
 B.Popup {
     id: popup
     objectName: "chat-location-popup"
@@ -28,7 +29,17 @@ B.Popup {
         function onToast(key: string) {
             TarnItems.showToast(popup.parent, Texts.t(key), {})
         }
+        // The picker takes the whole window; the sheet steps aside for it.
+        function onPickerWanted(lat: real, lon: real, zoom: int) {
+            const host = popup.parent.Window.window ? popup.parent.Window.window.contentItem : popup.parent
+            popup.close()
+            const made = pickerMaker.createObject(host, { lat: lat, lon: lon, zoom: zoom }) as LocationPicker
+            made.picked.connect((plat, plon) => popup.sheet.sendPicked(plat, plon))
+            // Back from the picker comes back to the sheet.
+            made.cancelled.connect(() => popup.open())
+        }
     }
+    Component { id: pickerMaker; LocationPicker {} }
     TarnDialog {
         objectName: "chat-location-sheet"
         anchors.fill: parent
@@ -71,6 +82,26 @@ B.Popup {
                     textStyle: "caption"
                     color: TarnTokens.textSecondary
                     text: popup.sheet ? popup.sheet.coordinates : ""
+                }
+                TarnButton {
+                    objectName: "chat-location-pick"
+                    variant: "secondary"
+                    label: Texts.t("app.chat_x.location_pick")
+                    enabled: popup.sheet !== null && !popup.sheet.busy
+                    onClicked: popup.sheet.pickOnMap()
+                }
+                LiveShareChoices {
+                    width: form.width
+                    visible: popup.sheet !== null && popup.sheet.liveOffered
+                    enabled: popup.sheet !== null && !popup.sheet.busy
+                    onPicked: (seconds) => popup.sheet.startLiveShare(seconds)
+                }
+                TarnLabel {
+                    objectName: "chat-location-finding"
+                    visible: popup.sheet !== null && popup.sheet.busy
+                    textStyle: "caption"
+                    color: TarnTokens.textSecondary
+                    text: Texts.t("app.chat_x.location_finding")
                 }
                 TarnLabel {
                     objectName: "chat-location-problem"

@@ -5,9 +5,7 @@
 // The e-mail sheet from a message's sheet: addresses checked as typed, sent by pointer with its
 // toast, reached and left by keyboard. Screenshots (TARN_SCREENSHOT_DIR, else the output folder):
 // tarn-drive-* and tarn-email-*-<light|dark>-<width>.png.
-#include "app/chat/room/chat_room_screen.h"
-#include "app/chat/service/chat_room_state.h"
-#include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/chat/hub/ui/room_window_test.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -25,7 +23,7 @@ class LinkCatcher : public QObject {
   Q_INVOKABLE void open(const QUrl& url) { links.append(url); }
 };
 
-class DriveWindow : public tarn::test::SignInWindowTest {
+class DriveWindow : public tarn::test::RoomSheetWindowTest {
  protected:
   // The cards the app posted to the room, oldest first.
   QList<QJsonObject> cardsSent() {
@@ -54,24 +52,11 @@ class DriveWindow : public tarn::test::SignInWindowTest {
     }
     return out;
   }
-  void openRoom() {
-    ASSERT_NO_FATAL_FAILURE(startSignedIn());
-    window->resize(1440, 900);
-    ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-ops")));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          QQuickItem* page = item(QStringLiteral("chat-room-screen"));
-          auto* screen = page ? page->findChild<tarn::chat::ChatRoomScreen*>() : nullptr;
-          return screen && screen->loaded() && screen->mayPost() && screen->room() &&
-                 screen->room()->e2eEnabled() == false;
-        },
-        std::chrono::seconds(20)));
-  }
 };
 
 TEST_F(DriveWindow, AFileIsSearchedPickedAndSentByPointerAndAPastedLinkByKeyboard) {
   shotPrefix = QStringLiteral("drive");
-  ASSERT_NO_FATAL_FAILURE(openRoom());
+  ASSERT_NO_FATAL_FAILURE(openPlainRoom());
   server.clearRequests();
 
   // By pointer: the attach sheet's Drive entry opens the picker with the first search's files.
@@ -135,7 +120,7 @@ TEST_F(DriveWindow, AnAccountNotLinkedConnectsFromTheHintInsteadOfTheSearch) {
                                                             {"gmail", true},
                                                             {"install_id", "inst-google"},
                                                             {"needs_reconnect", false}}}});
-  ASSERT_NO_FATAL_FAILURE(openRoom());
+  ASSERT_NO_FATAL_FAILURE(openPlainRoom());
   click(QStringLiteral("chat-attach"));
   click(QStringLiteral("chat-attach-drive"));
   ASSERT_TRUE(shown(QStringLiteral("chat-drive-sheet")));
@@ -172,7 +157,7 @@ TEST_F(DriveWindow, AnAccountNotLinkedConnectsFromTheHintInsteadOfTheSearch) {
 
 TEST_F(DriveWindow, AMessageIsEMailedFromItsSheetByPointerAndTheFormByKeyboard) {
   shotPrefix = QStringLiteral("email");
-  ASSERT_NO_FATAL_FAILURE(openRoom());
+  ASSERT_NO_FATAL_FAILURE(openPlainRoom());
   server.clearRequests();
   const QString bubble = QStringLiteral("chat-bubble-room-ops.m40");
   clickOn(bubble, Qt::RightButton);
