@@ -9,6 +9,8 @@ Rectangle {
     id: pane
     objectName: "call-video-pane"
     property string callId: ""
+    // The call screen's state, for what the fullscreen view shows of it (the camera prompt).
+    property var screen: null
     readonly property alias video: state
     // The call carries video: the call screen gives the pane its space.
     readonly property bool hasVideo: state.hasVideo
@@ -101,5 +103,5 @@ Rectangle {
         }
     }
     ScreenSharePicker { video: state }
-    FullscreenVideoView { video: state }
+    FullscreenVideoView { video: state; screen: pane.screen }
 }

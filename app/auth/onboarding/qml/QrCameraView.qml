@@ -1,0 +1,34 @@
+import QtQuick
+import Tarn.Auth
+import Tarn.Design
+import Tarn.Platform
+
+// The camera's live picture with the scan frame over it; runs while shown. `detected` comes once
+// with the first QR code's text, `failed` with "denied" or "unavailable" (an empty area stays).
+Item {
+    id: view
+    objectName: "qr-camera-view"
+    signal detected(string text)
+    signal failed(string problem)
+    readonly property QrCameraScanner scanner: QrCameraScanner {
+        onDetected: (text) => view.detected(text)
+        onFailed: (problem) => view.failed(problem)
+    }
+    Component.onCompleted: scanner.start()
+    Component.onDestruction: scanner.stop()
+    clip: true
+    Rectangle { anchors.fill: parent; color: "black" }
+    VideoRenderer {
+        objectName: "qr-camera-preview"
+        anchors.fill: parent
+        visible: view.scanner.running
+        cover: true
+        source: view.scanner.preview
+    }
+    ScanFramePainter {
+        visible: view.scanner.running
+        anchors.centerIn: parent
+        width: Math.min(parent.width, parent.height) * 0.7
+        height: width
+    }
+}
