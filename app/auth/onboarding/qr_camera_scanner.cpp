@@ -41,6 +41,7 @@ void QrCameraScanner::start() {
     return;
   }
   frames_ = 0;
+  last_.clear();
   camera_ = std::make_unique<CameraRecorder>(backend);
   connect(camera_.get(), &CameraRecorder::frameChanged, this, &QrCameraScanner::onFrame);
   connect(camera_.get(), &CameraRecorder::failed, this, [this](CameraProblem p, const QString&) {
@@ -68,6 +69,12 @@ void QrCameraScanner::onFrame() {
   const QrImageResult read = readQrImage(camera_->preview()->frame());
   if (!read.text || read.text->isEmpty()) return;
   const QString text = *read.text;
+  if (!single_) {
+    if (text == last_) return;
+    last_ = text;
+    emit detected(text);
+    return;
+  }
   // One code only: the camera goes before the screen hears of it.
   stop();
   emit detected(text);

@@ -2,7 +2,9 @@
 // The camera QR scanner every scanning screen shares: the computer's camera (the one a video
 // note would use) shown live, its frames read with the QR reader, and the first code with text
 // handed on once; the camera is released at that moment, at stop(), and when the scanner goes.
-// A camera that cannot start reports "denied" (the system refused it) or "unavailable".
+// With `single` off it keeps reading, and hands on each code that differs from the one before
+// (a label whose code holds no MAC does not end the scan). A camera that cannot start reports
+// "denied" (the system refused it) or "unavailable".
 // `available` is false on a computer without a camera: screens then hide the offer.
 // Threading: event loop only; each frame is read on the event loop (every third one).
 
@@ -30,6 +32,7 @@ class QrCameraScanner : public platform::ViewModel {
   QML_ELEMENT
   Q_PROPERTY(bool available READ available NOTIFY changed)
   Q_PROPERTY(bool running READ running NOTIFY changed)
+  Q_PROPERTY(bool single MEMBER single_ NOTIFY changed)
   Q_PROPERTY(QObject* preview READ preview NOTIFY changed)
   // "", "denied" or "unavailable".
   Q_PROPERTY(QString problem READ problem NOTIFY changed)
@@ -58,6 +61,8 @@ class QrCameraScanner : public platform::ViewModel {
   std::unique_ptr<platform::camera::CameraRecorder> camera_;
   std::optional<bool> available_;
   QString problem_;
+  QString last_;
+  bool single_ = true;
   int frames_ = 0;
   int framesRead_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "app/chat/media/video_tools.h"
 #include "app/chat/model/chat_limits_provider.h"
 #include "app/chat/room/chat_room_screen.h"
+#include "app/chat/service/chat_room_state.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/camera/camera_recorder.h"
@@ -121,7 +122,8 @@ void NoteRecorder::setScreen(QObject* screen) {
 QString NoteRecorder::phaseName() const { return types::memberName(phase_); }
 
 bool NoteRecorder::offered() const {
-  if (!screen_ || !screen_->mayPost() || screen_->encrypted()) return false;
+  // Uploads are not encrypted: only a room known to be plain takes notes.
+  if (!screen_ || !screen_->mayPost() || !screen_->room() || screen_->room()->e2eEnabled() != false) return false;
   if (!hasCamera_) {
     // Asked once per recorder; the device monitor answers at once.
     auto* self = const_cast<NoteRecorder*>(this);

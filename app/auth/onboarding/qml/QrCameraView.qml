@@ -10,7 +10,10 @@ Item {
     objectName: "qr-camera-view"
     signal detected(string text)
     signal failed(string problem)
+    // Off: every new code is handed on and the camera stays on.
+    property bool single: true
     readonly property QrCameraScanner scanner: QrCameraScanner {
+        single: view.single
         onDetected: (text) => view.detected(text)
         onFailed: (problem) => view.failed(problem)
     }

@@ -9,7 +9,7 @@ Canvas {
     property bool indeterminate: false
     property real stroke: 4
     property color colour: TarnTokens.accent
-    property real turn: 0
+    property real turn
     onValueChanged: requestPaint()
     onColourChanged: requestPaint()
     onTurnChanged: requestPaint()

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tarn.Chat
 import Tarn.Design
 import Tarn.Platform
@@ -15,6 +14,8 @@ Item {
     property string length: ""
     property string poster: ""
     property real screenWidth: 420
+    // What lies around the circle (the bubble's colour).
+    property color surround: TarnTokens.background
     readonly property VideoNotePlayerState st: VideoNotePlayerState { attachmentId: note.attachmentId }
     readonly property real diameter: st.active ? Math.min(300, screenWidth * 0.72) : 200
     width: diameter + 8
@@ -39,10 +40,6 @@ Item {
         objectName: "chat-video-note-" + note.attachmentId
         anchors.fill: parent
         anchors.margins: 4
-        layer.enabled: true
-        layer.effect: OpacityMask {
-            maskSource: Rectangle { width: circle.width; height: circle.height; radius: width / 2 }
-        }
         Rectangle { anchors.fill: parent; color: TarnTokens.fillStrong }
         Image {
             id: posterImage
@@ -67,6 +64,7 @@ Item {
             cover: true
             source: note.st.frames
         }
+        RoundMask { anchors.fill: parent; colour: note.surround }
     }
     NoteProgressRing {
         objectName: "chat-video-note-ring"
@@ -83,11 +81,10 @@ Item {
         size: 36
         color: "white"
         opacity: 0.92
-        layer.enabled: true
-        layer.effect: DropShadow { radius: 6; samples: 13; color: "#80000000" }
     }
     // The time chip: the time left while playing, else the note's length.
     Rectangle {
+        id: chip
         objectName: "chat-video-note-time-" + note.attachmentId
         readonly property string text: note.st.active ? note.st.remainingText : note.length
         x: 4 + note.diameter * 0.18
@@ -105,8 +102,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 textStyle: "caption"
                 color: "white"
-                font.features: { "tnum": 1 }
-                text: parent.parent.text
+                text: chip.text
             }
         }
     }

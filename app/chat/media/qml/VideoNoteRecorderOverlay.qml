@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tarn.Chat
 import Tarn.Design
 import Tarn.Platform
@@ -43,10 +42,6 @@ Rectangle {
                 anchors.centerIn: parent
                 width: overlay.diameter
                 height: width
-                layer.enabled: true
-                layer.effect: OpacityMask {
-                    maskSource: Rectangle { width: circle.width; height: circle.height; radius: width / 2 }
-                }
                 Rectangle { anchors.fill: parent; color: TarnTokens.fill }
                 VideoRenderer {
                     objectName: "chat-video-note-preview"
@@ -61,6 +56,7 @@ Rectangle {
                     visible: !overlay.recordingNow
                     size: 20
                 }
+                RoundMask { anchors.fill: parent; colour: TarnTokens.background }
             }
         }
         Item { width: 1; height: 16 }
@@ -76,7 +72,6 @@ Rectangle {
             Item { visible: overlay.recordingNow; width: 8; height: 1 }
             TarnLabel {
                 objectName: "chat-video-note-time"
-                font.features: { "tnum": 1 }
                 text: overlay.phase === "sending" ? Texts.t("app.msg3v.note_sending")
                                                   : (overlay.recorder !== null ? overlay.recorder.timeText : "")
             }

@@ -261,6 +261,7 @@ Item {
                 length: root.duration
                 poster: root.imageSource
                 screenWidth: root.width
+                surround: bubbleBox.color
             }
             Row {
                 objectName: "chat-voice-" + root.messageId
