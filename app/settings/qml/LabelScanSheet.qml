@@ -10,7 +10,6 @@ import Tarn.Shell
 // Escape and the close button add nothing.
 B.Popup {
     id: sheet
-    objectName: "lan-label-sheet"
     property string problemKey: ""
     property bool done: false
     readonly property int rev: Shell.textRevision
@@ -37,6 +36,7 @@ B.Popup {
         sheet.close()
     }
     Item {
+        objectName: "lan-label-sheet"
         anchors.fill: parent
         TarnLabel {
             id: title
@@ -55,18 +55,15 @@ B.Popup {
             Accessible.name: tooltip
             onClicked: sheet.close()
         }
-        Loader {
-            id: camera
+        QrCameraView {
             anchors.top: title.bottom; anchors.topMargin: 16
             anchors.left: parent.left; anchors.right: parent.right
             anchors.bottom: problem.top; anchors.bottomMargin: problem.visible ? 12 : 0
             active: sheet.opened
-            sourceComponent: QrCameraView {
-                single: false
-                onDetected: (text) => { if (!sheet.done) sheet.accepted(text) }
-                onFailed: (kind) => sheet.problemKey = kind === "denied" ? "app.lan_phones.camera_denied"
-                                                                          : "app.lan_phones.camera_unavailable"
-            }
+            single: false
+            onDetected: (text) => { if (!sheet.done) sheet.accepted(text) }
+            onFailed: (kind) => sheet.problemKey = kind === "denied" ? "app.lan_phones.camera_denied"
+                                                                      : "app.lan_phones.camera_unavailable"
         }
         TarnLabel {
             id: problem

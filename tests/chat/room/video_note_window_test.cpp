@@ -62,7 +62,7 @@ class VideoNoteWindow : public tarn::test::SignInWindowTest {
 
   std::shared_ptr<tarn::platform::camera::CameraBackend> camera = tarn::platform::camera::describedCamera(
       QStringLiteral("Test camera"),
-      QStringLiteral("videotestsrc is-live=true pattern=ball ! video/x-raw,width=640,height=480"),
+      QStringLiteral("videotestsrc is-live=true pattern=smpte ! video/x-raw,width=640,height=480"),
       QStringLiteral("audiotestsrc is-live=true freq=440 volume=0.2"));
   QQuickItem* page = nullptr;
   tarn::chat::ChatRoomScreen* screen = nullptr;

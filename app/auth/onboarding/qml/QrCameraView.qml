@@ -3,7 +3,7 @@ import Tarn.Auth
 import Tarn.Design
 import Tarn.Platform
 
-// The camera's live picture with the scan frame over it; runs while shown. `detected` comes once
+// The camera's live picture with the scan frame over it; runs while `active`. `detected` comes once
 // with the first QR code's text, `failed` with "denied" or "unavailable" (an empty area stays).
 Item {
     id: view
@@ -17,7 +17,9 @@ Item {
         onDetected: (text) => view.detected(text)
         onFailed: (problem) => view.failed(problem)
     }
-    Component.onCompleted: scanner.start()
+    property bool active: true
+    onActiveChanged: active ? scanner.start() : scanner.stop()
+    Component.onCompleted: if (active) scanner.start()
     Component.onDestruction: scanner.stop()
     clip: true
     Rectangle { anchors.fill: parent; color: "black" }

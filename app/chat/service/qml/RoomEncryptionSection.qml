@@ -254,17 +254,15 @@ Item {
                 Accessible.name: tooltip
                 onClicked: scanPage.close()
             }
-            Loader {
+            QrCameraView {
                 anchors.top: scanTitle.bottom; anchors.topMargin: 16
                 anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
                 active: scanPage.opened
-                sourceComponent: QrCameraView {
-                    onDetected: (text) => {
-                        scanPage.close()
-                        safety.confirm(text.trim() === safety.code)
-                    }
-                    onFailed: scanPage.close()
+                onDetected: (text) => {
+                    scanPage.close()
+                    safety.confirm(text.trim() === safety.code)
                 }
+                onFailed: scanPage.close()
             }
         }
     }
