@@ -11,6 +11,7 @@
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/settings/deskphones/lan_namespace.h"
+#include "tests/support/shown_camera.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -39,20 +40,6 @@ QString labelPicture(const QTemporaryDir& dir, const QString& name, const QStrin
   return image.save(path) ? path : QString();
 }
 
-// A camera whose picture the test sets before each opening.
-class LabelCamera final : public tarn::platform::camera::CameraBackend {
- public:
-  QString picture;
-  QList<tarn::platform::camera::CameraInfo> cameras() override {
-    return {{QStringLiteral("0"), QStringLiteral("Camera"), true}};
-  }
-  GstElement* makeSource(const tarn::platform::camera::CameraInfo&) override {
-    const auto still = tarn::platform::camera::stillPictureCamera(picture);
-    return still->makeSource(still->cameras().first());
-  }
-  QString microphone() const override { return {}; }
-};
-
 class LanPhonesWindow : public tarn::test::SignInWindowTest {
  protected:
   void SetUp() override {
@@ -63,7 +50,7 @@ class LanPhonesWindow : public tarn::test::SignInWindowTest {
           std::static_pointer_cast<tarn::platform::camera::CameraBackend>(camera))};
     };
   }
-  std::shared_ptr<LabelCamera> camera = std::make_shared<LabelCamera>();
+  std::shared_ptr<tarn::test::ShownCamera> camera = std::make_shared<tarn::test::ShownCamera>();
   void openTab(int width = 1440) {
     QJsonArray permissions;
     for (const char* k : {"devices:read", "devices:write", "extensions:read", "extensions:write", "users:read"})
@@ -167,8 +154,9 @@ TEST_F(LanPhonesWindow, AnOlderServerGivesALoginThatShowsMaskedUntilRevealed) {
 
 TEST_F(LanPhonesWindow, ALabelReadWithTheCameraAddsItsMac) {
   QTemporaryDir dir;
-  camera->picture = labelPicture(dir, QStringLiteral("serial.png"), QStringLiteral("SN 4711-0815"));
-  ASSERT_FALSE(camera->picture.isEmpty());
+  const QString serial = labelPicture(dir, QStringLiteral("serial.png"), QStringLiteral("SN 4711-0815"));
+  ASSERT_FALSE(serial.isEmpty());
+  camera->shown = tarn::platform::camera::stillPictureCamera(serial);
   ASSERT_NO_FATAL_FAILURE(openTab());
   // A code without a MAC: said under the picture, and the camera stays on.
   click(QStringLiteral("lan-scan-label"));
@@ -180,8 +168,8 @@ TEST_F(LanPhonesWindow, ALabelReadWithTheCameraAddsItsMac) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("lan-label-sheet")));
   // A label with a serial number and, further on, the MAC: that MAC is added.
-  camera->picture =
-      labelPicture(dir, QStringLiteral("label.png"), QStringLiteral("SN 4711-0815 MAC 80:5E:C0:A1:B2:C3"));
+  camera->shown = tarn::platform::camera::stillPictureCamera(
+      labelPicture(dir, QStringLiteral("label.png"), QStringLiteral("SN 4711-0815 MAC 80:5E:C0:A1:B2:C3")));
   ASSERT_TRUE(tabTo(QStringLiteral("lan-scan-label"), 30));
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("lan-phone-805ec0a1b2c3")); }, std::chrono::seconds(15)));

@@ -20,6 +20,7 @@
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/support/shown_camera.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
@@ -54,20 +55,6 @@ class FullDisk final : public tarn::chat::E2eStateStore {
   tarn::chat::MemoryE2eStateStore inner_;
 };
 
-// One camera whose picture can be changed while the app runs (what the other side shows).
-class ShownPicture final : public tarn::platform::camera::CameraBackend {
- public:
-  std::shared_ptr<tarn::platform::camera::CameraBackend> picture = tarn::platform::camera::describedCamera(
-      QStringLiteral("Camera"), QStringLiteral("videotestsrc is-live=true pattern=white"), {});
-  QList<tarn::platform::camera::CameraInfo> cameras() override {
-    return {{QStringLiteral("0"), QStringLiteral("Camera"), true}};
-  }
-  GstElement* makeSource(const tarn::platform::camera::CameraInfo&) override {
-    return picture->makeSource(picture->cameras().first());
-  }
-  QString microphone() const override { return {}; }
-};
-
 class E2eProblemWindow : public tarn::test::SignInWindowTest {
  protected:
   void SetUp() override {
@@ -94,7 +81,7 @@ class E2eProblemWindow : public tarn::test::SignInWindowTest {
         std::chrono::seconds(20)));
   }
   std::shared_ptr<FullDisk> disk = std::make_shared<FullDisk>();
-  std::shared_ptr<ShownPicture> camera = std::make_shared<ShownPicture>();
+  std::shared_ptr<tarn::test::ShownCamera> camera = std::make_shared<tarn::test::ShownCamera>();
 };
 
 TEST_F(E2eProblemWindow, AStateThatCannotBeSavedShowsAboveTheComposerUntilASaveWorks) {
@@ -291,7 +278,7 @@ TEST_F(E2eProblemWindow, TheRoomsDetailsTurnEncryptionOnAfterAConfirmation) {
     paint.drawImage(80, 60, qrShot);
   }
   ASSERT_TRUE(framed.save(theirs));
-  camera->picture = tarn::platform::camera::stillPictureCamera(theirs);
+  camera->shown = tarn::platform::camera::stillPictureCamera(theirs);
   click(QStringLiteral("chat-e2e-safety-scan"));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-e2e-safety-verdict")) == "Verified"; },
                         std::chrono::seconds(20)));
