@@ -77,7 +77,6 @@ Item {
     // A call with video gives the caller block's space to its video.
     CallVideoPane {
         id: videoPane
-        screen: body.screen
         anchors.top: otherRows.bottom
         anchors.topMargin: 8
         anchors.bottom: controls.top

@@ -9,8 +9,6 @@ Rectangle {
     id: pane
     objectName: "call-video-pane"
     property string callId: ""
-    // The call screen's state, for what the fullscreen view shows of it (the camera prompt).
-    property var screen: null
     readonly property alias video: state
     // The call carries video: the call screen gives the pane its space.
     readonly property bool hasVideo: state.hasVideo
@@ -103,5 +101,5 @@ Rectangle {
         }
     }
     ScreenSharePicker { video: state }
-    FullscreenVideoView { video: state; screen: pane.screen }
+    FullscreenVideoView { video: state }
 }

@@ -4,13 +4,11 @@ import QtQuick.Controls
 import Tarn.Call
 import Tarn.Design
 
-// The call's video over the whole window: the stage, a button to leave, the sharing badge, the
-// live captions, the camera prompt and a bar of video controls. Closes itself when the call ends or carries no video any more.
+// The call's video over the whole window: the stage, a button to leave, the sharing badge and
+// a bar of video controls. Closes itself when the call ends or carries no video any more.
 Popup {
     id: page
     property var video: null
-    // The call screen's state (the camera prompt), when the pane is on a call screen.
-    property var screen: null
     parent: Overlay.overlay
     x: 0; y: 0
     width: parent ? parent.width : 0
@@ -63,30 +61,11 @@ Popup {
             maxWidth: parent.width - 120
             text: state.sharingBadge
         }
-        Column {
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 24
-            width: Math.min(560, parent.width - 24)
-            spacing: 8
-            CaptionsPanel {
-                id: captions
-                objectName: "call-fullscreen-captions-panel-" + state.callId
-                callId: state.callId
-                width: parent.width
-                height: present ? Math.min(implicitHeight, page.height / 3) : 0
-            }
-            CameraPromptCard {
-                anchors.horizontalCenter: parent.horizontalCenter
-                message: page.screen ? page.screen.cameraPrompt : ""
-                turnOnLabel: page.screen ? page.screen.text("app.native.video_turn_on_camera") : ""
-                notNowLabel: page.screen ? page.screen.text("app.call.video.not_now") : ""
-                onTurnOn: page.screen.cameraPromptTurnOn()
-                onNotNow: page.screen.cameraPromptNotNow()
-            }
         Rectangle {
             objectName: "call-fullscreen-controls"
             anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 24
             width: bar.implicitWidth + 16
             height: bar.implicitHeight + 12
             radius: 16
@@ -122,18 +101,7 @@ Popup {
                     tooltip: state.shareLabel
                     onClicked: state.toggleScreenShare()
                 }
-                TarnIconButton {
-                    objectName: "call-fullscreen-captions"
-                    visible: captions.panelState.available
-                    icon: captions.panelState.on ? 0xE3A4 : 0xE5C1
-                    hasColour: true
-                    colour: "white"
-                    selected: captions.panelState.on
-                    tooltip: captions.panelState.text("app.captions.button")
-                    onClicked: captions.panelState.toggle()
-                }
             }
-        }
         }
         ScreenSharePicker { video: state }
     }
