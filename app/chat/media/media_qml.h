@@ -5,9 +5,11 @@
 #include "app/chat/media/live_location_view.h"
 #include "app/chat/media/location_links.h"
 #include "app/chat/media/media_viewer.h"
+#include "app/chat/media/note_recorder.h"
 #include "app/chat/media/shared_media.h"
 #include "app/chat/media/transcript.h"
 #include "app/chat/media/trim_editor.h"
+#include "app/chat/media/video_note_player.h"
 #include "app/chat/media/voice_hold.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -15,6 +17,20 @@
 #include <QtCore/QVariantMap>
 
 namespace tarn::chat::media {
+
+class NoteRecorderQml : public NoteRecorder {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(NoteRecorder)
+ public:
+  explicit NoteRecorderQml(QObject* parent = nullptr) : NoteRecorder(parent) {}
+};
+
+class VideoNotePlayerStateQml : public VideoNotePlayerState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(VideoNotePlayerState)
+ public:
+  explicit VideoNotePlayerStateQml(QObject* parent = nullptr) : VideoNotePlayerState(parent) {}
+};
 
 class MediaViewerStateQml : public MediaViewerState {
   Q_OBJECT

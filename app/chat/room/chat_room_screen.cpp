@@ -34,6 +34,7 @@
 #include "app/chat/service/thread_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/l10n/localizer.h"
+#include "app/core/offline/media_cache.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
@@ -1240,6 +1241,61 @@ QCoro::Task<void> ChatRoomScreen::runVoiceUpload(VoiceClip clip) {
     if (!alive) co_return;
     qWarning().noquote() << "[chat room] voice message not sent:" << e.what();
     noticeKey_ = QStringLiteral("app.chat.err.generic");
+  }
+  if (!alive) co_return;
+  --uploads_;
+  emit changed();
+  if (s->disposed()) co_return;
+  QCoro::Task<void> fetching = s->fetchNewer();
+  co_await std::move(fetching);
+}
+
+void ChatRoomScreen::sendVideoNote(const VideoNote& note) {
+  if (!state_ || state_->disposed()) return;
+  platform::detach(runVideoNoteUpload(note), QStringLiteral("chat video note"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runVideoNoteUpload(VideoNote note) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomState> s = state_;
+  if (!s) co_return;
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  std::shared_ptr<core::MediaCache> cache = container().read(chatMediaCacheProvider);
+  AttachmentUpload upload;
+  upload.fileName = QStringLiteral("video-note-%1.mp4").arg(core::nowFor(*this).toMSecsSinceEpoch());
+  upload.bytes = note.bytes;
+  upload.kind = QStringLiteral("video_note");
+  upload.width = note.side;
+  upload.height = note.side;
+  upload.durationMs = note.durationMs;
+  upload.clientId = platform::newClientId();
+  ++uploads_;
+  emit changed();
+  try {
+    QCoro::Task<ChatMessage> sending = service->uploadAttachment(roomId_, upload);
+    const ChatMessage sent = co_await std::move(sending);
+    // The note plays from what was sent, and its poster shows before anything is fetched.
+    if (cache && sent.attachment && !isPendingId(sent.id))
+      cache->putMemory(QStringLiteral("chat-file-") + sent.attachment->id, note.bytes);
+    if (isPendingId(sent.id)) {
+      const OutboxSource outbox = container().read(chatOutboxProvider);
+      QCoro::Task<bool> keeping = keepQueuedUpload(cache, outbox ? outbox() : nullptr, sent, note.bytes, note.poster);
+      co_await std::move(keeping);
+      if (alive && !s->disposed()) s->upsertMessage(sent);
+    } else {
+      QCoro::Task<void> poster = sendThumbnail(cache, container().read(core::apiClientProvider), sent, note.poster);
+      co_await std::move(poster);
+    }
+  } catch (const ChatError& e) {
+    if (alive && !s->disposed()) {
+      if (e.code == u"VELK-CHAT-VIDEO-NOTE-INVALID")
+        showToast(QStringLiteral("app.msg3v.note_invalid"));
+      else
+        showChatError(e, FailedSendKind::photo);
+    }
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "[chat room] video note not sent:" << e.what();
+    if (alive && !s->disposed()) showChatError(ChatError{}, FailedSendKind::photo);
   }
   if (!alive) co_return;
   --uploads_;

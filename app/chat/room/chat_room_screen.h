@@ -17,6 +17,7 @@
 #include "app/chat/public/voice_recorder.h"
 #include "app/chat/room/room_header_lines.h"
 #include "app/chat/room/room_rows.h"
+#include "app/chat/room/video_note.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
@@ -285,6 +286,8 @@ class ChatRoomScreen : public platform::ViewModel {
   // A voice message: recording from the microphone, then sent (or dropped).
   Q_INVOKABLE void startVoice();
   Q_INVOKABLE void sendVoice();
+  // A finished video note goes to the room (with its poster, kept in the cache for its bubble).
+  void sendVideoNote(const VideoNote& note);
   Q_INVOKABLE void cancelVoice();
   // The bubble's play button: the held message pauses or resumes; another one plays from its
   // start.
@@ -422,6 +425,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runUpload(PendingUpload upload);
   QList<ChatMessage> failedUploadMessages() const;
   QCoro::Task<void> runVoiceUpload(VoiceClip clip);
+  QCoro::Task<void> runVideoNoteUpload(VideoNote note);
   QCoro::Task<void> runPlay(QString id, QString attachmentId);
   QCoro::Task<void> loadHeard();
   QCoro::Task<void> fetchPreview(ChatAttachment attachment);

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
+import Tarn.Auth
 import Tarn.Design
 import Tarn.Platform
 import Tarn.Shell
@@ -98,6 +99,15 @@ Item {
                     Accessible.name: label
                     onClicked: macDialog.open()
                 }
+                TarnButton {
+                    objectName: "lan-scan-label"
+                    visible: cameraProbe.available
+                    variant: "secondary"
+                    icon: TarnIcons.camera
+                    label: page.lt("scan_label")
+                    Accessible.name: label
+                    onClicked: labelSheet.open()
+                }
             }
             TarnLabel {
                 objectName: "lan-refusal"
@@ -180,6 +190,20 @@ Item {
         }
     }
 
+    // Only asks whether the computer has a camera to read labels with.
+    QrCameraScanner { id: cameraProbe }
+    LabelScanSheet {
+        id: labelSheet
+        onAccepted: (text) => {
+            const error = page.s.addPhoneByMac(text)
+            if (error === "") {
+                labelSheet.finish()
+                if (!page.wide) page.narrowClaimOpen = true
+            } else {
+                labelSheet.refuse("app.lan_phones.label_none")
+            }
+        }
+    }
     MacEntryDialog {
         id: macDialog
         onAccepted: (text) => {

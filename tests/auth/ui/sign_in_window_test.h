@@ -36,6 +36,9 @@ namespace tarn::test {
 
 class SignInWindowTest : public ::testing::Test {
  protected:
+  SignInWindowTest() = default;
+  // The stand-in server with more fixture folders over the demo ones.
+  explicit SignInWindowTest(const QStringList& extraFixtureDirs) : server(extraFixtureDirs) {}
   void TearDown() override {
     engine.reset();
     tarn::design::TarnThemeQml::instance().setDark(false);

@@ -2,28 +2,57 @@
 // inside the test's own network namespace (a private /24, never the host's network): a phone
 // added by its MAC (a wrong text first), reported once, claimed onto an existing extension, its
 // delivery view and progress; a new extension by keyboard; the narrow layout's sheet; a scan's
-// progress; the settings hub's count of new phones on this subnet. Light and dark, narrow and
-// wide. Screenshots: tarn-lan-phones-<step>-….
+// progress; a phone's label read with the camera (a still picture of its code through the
+// camera chain): a code without a MAC says so and the camera stays on, one with a serial number
+// and a MAC adds that MAC; the settings hub's count of new phones on this subnet. Light and dark,
+// narrow and wide. Screenshots: tarn-lan-phones-<step>-….
+#include "app/chat/service/qr/qr_matrix.h"
 #include "app/core/state/permission_state.h"
+#include "app/platform/camera/camera.h"
 #include "app/platform/state/view_model.h"
 #include "app/settings/deskphones/new_phones_count.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/settings/deskphones/lan_namespace.h"
+#include "tests/support/shown_camera.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 
 namespace {
 
 using tarn::test::waitUntil;
+
+// The label's code as a picture: the QR code at 6 px a module on white.
+QString labelPicture(const QTemporaryDir& dir, const QString& name, const QString& text) {
+  const std::optional<tarn::chat::QrMatrix> m = tarn::chat::encodeQr(text);
+  if (!m) return {};
+  const int scale = 6, quiet = 4;
+  QImage image((m->size + 2 * quiet) * scale + 80, (m->size + 2 * quiet) * scale + 60, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  for (int y = 0; y < m->size; ++y)
+    for (int x = 0; x < m->size; ++x)
+      if (m->dark(x, y))
+        for (int dy = 0; dy < scale; ++dy)
+          for (int dx = 0; dx < scale; ++dx)
+            image.setPixel(40 + (quiet + x) * scale + dx, 30 + (quiet + y) * scale + dy, qRgb(0, 0, 0));
+  const QString path = dir.filePath(name);
+  return image.save(path) ? path : QString();
+}
 
 class LanPhonesWindow : public tarn::test::SignInWindowTest {
  protected:
   void SetUp() override {
     if (!tarn::test::lanUnavailable().isEmpty()) GTEST_SKIP() << tarn::test::lanUnavailable().toStdString();
     shotPrefix = QStringLiteral("lan-phones");
+    testOverrides = [this] {
+      return std::vector<tarn::platform::Override>{tarn::platform::camera::cameraBackendProvider.overrideWithValue(
+          std::static_pointer_cast<tarn::platform::camera::CameraBackend>(camera))};
+    };
   }
+  std::shared_ptr<tarn::test::ShownCamera> camera = std::make_shared<tarn::test::ShownCamera>();
   void openTab(int width = 1440) {
     QJsonArray permissions;
     for (const char* k : {"devices:read", "devices:write", "extensions:read", "extensions:write", "users:read"})
@@ -154,6 +183,31 @@ TEST_F(LanPhonesWindow, TheHubCountsTheNewPhonesOnThisSubnet) {
   ASSERT_TRUE(waitUntil([&] { return subtitle() == u"3 new phones on this network"; })) << subtitle().toStdString();
   c->readNotifier(tarn::settings::lanPhoneCountsProvider).setState({{QStringLiteral("10.1.2"), 9}});
   ASSERT_TRUE(waitUntil([&] { return subtitle() == u"2 new phones on this network"; })) << subtitle().toStdString();
+}
+
+TEST_F(LanPhonesWindow, ALabelReadWithTheCameraAddsItsMac) {
+  QTemporaryDir dir;
+  const QString serial = labelPicture(dir, QStringLiteral("serial.png"), QStringLiteral("SN 4711-0815"));
+  ASSERT_FALSE(serial.isEmpty());
+  camera->shown = tarn::platform::camera::stillPictureCamera(serial);
+  ASSERT_NO_FATAL_FAILURE(openTab());
+  // A code without a MAC: said under the picture, and the camera stays on.
+  click(QStringLiteral("lan-scan-label"));
+  ASSERT_TRUE(shown(QStringLiteral("lan-label-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return showsNow(QStringLiteral("lan-label-problem")); }, std::chrono::seconds(15)));
+  EXPECT_EQ(textOf(QStringLiteral("lan-label-problem")), QStringLiteral("No MAC address in that code."));
+  EXPECT_TRUE(showsNow(QStringLiteral("qr-camera-preview")));
+  screenshots(QStringLiteral("label-no-mac"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("lan-label-sheet")));
+  // A label with a serial number and, further on, the MAC: that MAC is added.
+  camera->shown = tarn::platform::camera::stillPictureCamera(
+      labelPicture(dir, QStringLiteral("label.png"), QStringLiteral("SN 4711-0815 MAC 80:5E:C0:A1:B2:C3")));
+  ASSERT_TRUE(tabTo(QStringLiteral("lan-scan-label"), 30));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("lan-phone-805ec0a1b2c3")); }, std::chrono::seconds(15)));
+  ASSERT_TRUE(gone(QStringLiteral("lan-label-sheet")));
+  ASSERT_TRUE(shown(QStringLiteral("lan-claim-805ec0a1b2c3")));
 }
 
 TEST_F(LanPhonesWindow, AScanShowsItsProgressOnThePrivateLan) {

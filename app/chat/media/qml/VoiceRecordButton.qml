@@ -17,6 +17,9 @@ Item {
     // The input levels (0..255) as a JavaScript array.
     property var levels: []
     property real stripWidth: 240
+    // Video notes are offered too: a tap (or Shift with Space or Enter) switches to them.
+    property bool canSwitch: false
+    signal switchMode()
     readonly property bool recording: hold !== null && hold.state !== "idle"
     // Where the long press began (window coordinates); null while none.
     property var origin: null
@@ -30,7 +33,8 @@ Item {
     Keys.onPressed: (e) => {
         if (!TarnFocus.activates(e.key) || !button.hold) return
         e.accepted = true
-        button.hold.startLocked()
+        if (button.canSwitch && (e.modifiers & Qt.ShiftModifier)) button.switchMode()
+        else button.hold.startLocked()
     }
     Connections {
         target: button.hold
@@ -129,6 +133,7 @@ Item {
             button.origin = null
             if (!button.hold) return
             if (held) button.hold.release()
+            else if (button.canSwitch && !button.hold.screenReader) button.switchMode()
             else button.hold.tap()
         }
         onCanceled: {

@@ -179,6 +179,7 @@ Item {
         x: (root.mine ? root.width - width - 16 : (root.showAvatar ? 48 : 16)) + root.swipeOffset
         width: Math.min(root.maxBubble, Math.max(bodyBox.visible ? body.implicitWidth : 0,
                                                  root.attachmentKind === "voice" ? 260 : 0, meta.implicitWidth,
+                                                 videoNote.visible ? videoNote.width : 0,
                                                  quote.visible ? quote.implicitWidth : 0,
                                                  sender.visible ? sender.implicitWidth : 0, reactionsRow.implicitWidth,
                                                  attachmentLabel.visible ? attachmentLabel.implicitWidth : 0,
@@ -251,6 +252,16 @@ Item {
                     }
                 }
                 TapHandler { onTapped: root.quoteTapped(root.quoteId) }
+            }
+            VideoNotePlayer {
+                id: videoNote
+                visible: root.attachmentKind === "video_note" && !root.deleted
+                objectName: "chat-note-" + root.attachmentId
+                attachmentId: visible ? root.attachmentId : ""
+                length: root.duration
+                poster: root.imageSource
+                screenWidth: root.width
+                surround: bubbleBox.color
             }
             Row {
                 objectName: "chat-voice-" + root.messageId
@@ -400,7 +411,8 @@ Item {
             }
             TarnLabel {
                 id: attachmentLabel
-                visible: root.attachmentKind !== "" && root.attachmentKind !== "voice" && root.bubble.media === undefined
+                visible: root.attachmentKind !== "" && root.attachmentKind !== "voice" && root.attachmentKind !== "video_note"
+                         && root.bubble.media === undefined
                          && root.bubble.document === undefined
                 objectName: "chat-attachment-" + root.messageId
                 width: Math.min(implicitWidth, parent.width)

@@ -44,6 +44,8 @@ Item {
     MessageDeleteState { id: deleteState; screen: room; onPickedAsked: deleteConfirm.open() }
     RetentionSheet { id: retentionSheet; sheet: RoomRetentionState { id: retentionState; screen: room } }
     VoiceHoldState { id: voiceHold; screen: room }
+    // Video notes from the camera; the note button records them in video mode.
+    NoteRecorder { id: noteRecorder; screen: room; onToast: (key) => page.toast(Texts.t(key)) }
     // The composer's tray of GIFs and stickers (under the composer while open).
     StickerPanelState { id: stickerState; screen: room; reduceMotion: TarnTheme.reduceMotion }
     property bool trayOpen: false
@@ -1202,7 +1204,8 @@ Item {
             // GIFs and stickers would reach the server in the clear.
             hasStickers: !room.encrypted && room.editId === "" && !room.recordingVoice
             stickersOpen: page.trayOpen
-            micButton: room.encrypted || composerBar.locked || room.uploading ? null : voiceButton
+            micButton: room.encrypted || composerBar.locked || room.uploading ? null
+                     : noteRecorder.videoMode ? videoNoteButton : voiceButton
             recorderView: composerBar.locked ? voiceRow : null
             counter: room.sizeNearLimit(composerBar.text) > 0
                      ? Texts.t("app.convo.size_near_limit", { used: room.sizeNearLimit(composerBar.text), max: 64 }) : ""
@@ -1328,7 +1331,10 @@ Item {
                 elapsed: room.voiceElapsed
                 levels: room.voiceLevels
                 stripWidth: composerBar.width - 16
+                canSwitch: noteRecorder.offered
+                onSwitchMode: noteRecorder.toggleMode()
             }
+            VideoNoteButton { id: videoNoteButton; recorder: noteRecorder }
             Item {
                 id: voiceRow
                 objectName: "chat-voice-recording"
@@ -1509,5 +1515,11 @@ Item {
         anchors.fill: parent
         z: 1000
         viewerState: viewerState
+    }
+    VideoNoteRecorderOverlay {
+        parent: page.Window.window ? page.Window.window.contentItem : page
+        anchors.fill: parent
+        z: 999
+        recorder: noteRecorder
     }
 }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
+import Tarn.Auth
 import Tarn.Chat
 import Tarn.Design
 
@@ -22,6 +23,8 @@ Item {
     }
 
     SafetyNumberState { id: safety; roomId: section.roomId }
+    // Only asks whether the computer has a camera to scan with.
+    QrCameraScanner { id: cameraProbe }
 
     TarnSection {
         id: box
@@ -182,6 +185,16 @@ Item {
                 text: safety.verdict === "verified" ? Texts.t("app.chat_x.e2e_safety_verified", {})
                     : safety.verdict === "mismatch" ? Texts.t("app.chat_x.e2e_safety_warning", { name: safety.peerName }) : ""
             }
+            TarnButton {
+                objectName: "chat-e2e-safety-scan"
+                visible: safety.available && cameraProbe.available
+                width: parent.width
+                expand: true
+                variant: "secondary"
+                icon: TarnIcons.camera
+                label: Texts.t("app.chat_x.e2e_safety_scan", {})
+                onClicked: scanPage.open()
+            }
             Flow {
                 width: parent.width
                 spacing: 8
@@ -205,6 +218,51 @@ Item {
                     label: Texts.t("app.chat_e2e.close", {})
                     onClicked: safetySheet.close()
                 }
+            }
+        }
+    }
+
+    // The other side's code through the camera, over the whole window. The first code read
+    // closes it with the verdict; a camera that cannot start closes it and changes nothing.
+    B.Popup {
+        id: scanPage
+        parent: section.Window.window ? section.Window.window.contentItem : section
+        modal: true
+        focus: true
+        width: parent ? parent.width : 600
+        height: parent ? parent.height : 800
+        padding: 0
+        onOpened: scanClose.forceActiveFocus()
+        background: Rectangle { color: TarnTokens.background }
+        Item {
+            objectName: "chat-e2e-safety-scanner"
+            anchors.fill: parent
+            TarnLabel {
+                id: scanTitle
+                x: 16; y: 16
+                width: parent.width - 32 - scanClose.width
+                textStyle: "title"
+                text: Texts.t("app.chat_x.e2e_safety_scan_title", { name: safety.peerName })
+            }
+            TarnIconButton {
+                id: scanClose
+                objectName: "chat-e2e-safety-scan-close"
+                anchors.right: parent.right; anchors.rightMargin: 8
+                y: 8
+                icon: TarnIcons.close
+                tooltip: Texts.t("app.chat_x.e2e_safety_scan_close", {})
+                Accessible.name: tooltip
+                onClicked: scanPage.close()
+            }
+            QrCameraView {
+                anchors.top: scanTitle.bottom; anchors.topMargin: 16
+                anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
+                active: scanPage.opened
+                onDetected: (text) => {
+                    scanPage.close()
+                    safety.confirm(text.trim() === safety.code)
+                }
+                onFailed: scanPage.close()
             }
         }
     }

@@ -2,7 +2,9 @@
 // server: when this device cannot save its state the line above the composer says so and "Try
 // again" (by pointer while the disk is still full, then by keyboard) saves it away; a room's
 // details turn encryption on after a confirmation (refused while no other device has a key
-// package, then on for the user's second device).
+// package, then on for the user's second device); the safety number with another member's
+// device, matched by pointer, refused by keyboard, then confirmed by scanning the other side's
+// code with the camera (a still picture of the code through the camera chain).
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-e2eproblem-<step>-<look>-<width>.png and
 // tarn-e2esection-<step>-<look>-<width>.png.
 #include "app/auth/onboarding/qr_image.h"
@@ -14,9 +16,14 @@
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/e2e/safety_number.h"
 #include "app/chat/service/mls_bridge.h"
+#include "app/platform/camera/camera.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/support/shown_camera.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QPainter>
 
 namespace {
 
@@ -56,7 +63,9 @@ class E2eProblemWindow : public tarn::test::SignInWindowTest {
       return std::vector<tarn::platform::Override>{
           tarn::chat::e2eStateStoreProvider.overrideWithValue(
               std::static_pointer_cast<tarn::chat::E2eStateStore>(disk)),
-          tarn::chat::e2eDeviceIdProvider.overrideWithValue(QStringLiteral("dev-window"))};
+          tarn::chat::e2eDeviceIdProvider.overrideWithValue(QStringLiteral("dev-window")),
+          tarn::platform::camera::cameraBackendProvider.overrideWithValue(
+              std::static_pointer_cast<tarn::platform::camera::CameraBackend>(camera))};
     };
   }
   void openRoom() {
@@ -72,6 +81,7 @@ class E2eProblemWindow : public tarn::test::SignInWindowTest {
         std::chrono::seconds(20)));
   }
   std::shared_ptr<FullDisk> disk = std::make_shared<FullDisk>();
+  std::shared_ptr<tarn::test::ShownCamera> camera = std::make_shared<tarn::test::ShownCamera>();
 };
 
 TEST_F(E2eProblemWindow, AStateThatCannotBeSavedShowsAboveTheComposerUntilASaveWorks) {
@@ -250,6 +260,31 @@ TEST_F(E2eProblemWindow, TheRoomsDetailsTurnEncryptionOnAfterAConfirmation) {
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-e2e-safety-verdict")).contains("differ"); }));
   ASSERT_TRUE(waitUntil([&] { return !session->roomStatus(kRoom).verified; }, std::chrono::seconds(10)));
   screenshots(QStringLiteral("safety-mismatch"));
+
+  // The camera sees no code: the scanner shows its picture until closed, and nothing changes.
+  click(QStringLiteral("chat-e2e-safety-scan"));
+  ASSERT_TRUE(waitUntil([&] { return showsNow(QStringLiteral("qr-camera-preview")); }, std::chrono::seconds(15)));
+  screenshots(QStringLiteral("safety-scanning"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-e2e-safety-scanner")));
+  EXPECT_TRUE(textOf(QStringLiteral("chat-e2e-safety-verdict")).contains("differ"));
+  // The other side's screen shows the same number's code; the camera reads it: verified.
+  QTemporaryDir pictures;
+  const QString theirs = pictures.filePath(QStringLiteral("their-code.png"));
+  QImage framed(qrShot.width() + 160, qrShot.height() + 120, QImage::Format_RGB32);
+  framed.fill(Qt::white);
+  {
+    QPainter paint(&framed);
+    paint.drawImage(80, 60, qrShot);
+  }
+  ASSERT_TRUE(framed.save(theirs));
+  camera->shown = tarn::platform::camera::stillPictureCamera(theirs);
+  click(QStringLiteral("chat-e2e-safety-scan"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-e2e-safety-verdict")) == "Verified"; },
+                        std::chrono::seconds(20)));
+  ASSERT_TRUE(gone(QStringLiteral("chat-e2e-safety-scanner")));
+  ASSERT_TRUE(waitUntil([&] { return session->roomStatus(kRoom).verified; }, std::chrono::seconds(10)));
+  screenshots(QStringLiteral("safety-scanned"));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("chat-e2e-safety")));
   EXPECT_TRUE(textOf(QStringLiteral("chat-e2e-state")).contains("are end-to-end encrypted"));
