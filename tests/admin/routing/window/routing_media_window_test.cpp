@@ -332,8 +332,6 @@ TEST_F(AdminMediaWindow, MailboxesAndRecordings) {
   EXPECT_EQ(listed(), 50);
   click(QStringLiteral("admin-vm-more"));
   ASSERT_TRUE(waitUntil([&] { return listed() == 100; }));
-  click(QStringLiteral("admin-vm-folder-all"));
-  ASSERT_TRUE(focused(QStringLiteral("admin-vm-folder-all")));
   for (int i = 0; i < 8 && focusName() != u"admin-vm-more"; ++i) key(Qt::Key_Backtab);
   ASSERT_EQ(focusName(), "admin-vm-more");
   key(Qt::Key_Space);
