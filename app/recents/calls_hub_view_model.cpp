@@ -957,18 +957,17 @@ void CallsHubViewModel::rowMenuChoose(const QString& rowKey, const QString& valu
     blockCaller(rowKey);
 }
 
-void CallsHubViewModel::createJiraIssue(const QString& rowKey) {
-  if (!jiraAvailable_) return;
-  QString source;
-  QString id;
-  if (const VoicemailMessage* m = messageOf(rowKey)) {
-    source = QStringLiteral("voicemail");
-    id = m->id;
-  } else if (const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt; r && !r->isLocal()) {
-    source = QStringLiteral("call");
-    id = r->id;
-  }
-  if (id.isEmpty()) return;
+void CallsHubViewModel::createCallJiraIssue(const QString& rowKey) {
+  const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
+  if (r && !r->isLocal()) createJiraIssue(QStringLiteral("call"), r->id);
+}
+
+void CallsHubViewModel::createVoicemailJiraIssue(const QString& rowKey) {
+  if (const VoicemailMessage* m = messageOf(rowKey)) createJiraIssue(QStringLiteral("voicemail"), m->id);
+}
+
+void CallsHubViewModel::createJiraIssue(const QString& source, const QString& id) {
+  if (id.isEmpty() || !jiraAvailable_) return;
   QPointer<CallsHubViewModel> self(this);
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QString source, QString id,

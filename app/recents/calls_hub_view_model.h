@@ -156,8 +156,10 @@ class CallsHubViewModel : public platform::ViewModel {
   // Fills the block sheet for the row's number (a rule for hidden numbers when it has no digit)
   // and asks the list to show it; nothing is blocked until the sheet is saved.
   Q_INVOKABLE void blockCaller(const QString& rowKey);
-  // A Jira issue for the call or voicemail of the row; the outcome comes as a notice.
-  Q_INVOKABLE void createJiraIssue(const QString& rowKey);
+  // A Jira issue for the row's call (none for a call kept only here) or voicemail; the outcome
+  // comes as a notice.
+  Q_INVOKABLE void createCallJiraIssue(const QString& rowKey);
+  Q_INVOKABLE void createVoicemailJiraIssue(const QString& rowKey);
   // Picks up the call parked in this orbit by dialling the orbit's code.
   Q_INVOKABLE void pickUpParked(int orbit);
   // The wrap-up sheet for a queue call that was talked (dispositionRequested opens it).
@@ -192,6 +194,8 @@ class CallsHubViewModel : public platform::ViewModel {
   void voicemailPlayFailed(const QString& text);
 
  private:
+  // Creates the issue for a "call" or "voicemail" id, when Jira is available.
+  void createJiraIssue(const QString& source, const QString& id);
   std::unique_ptr<CallsHub> hub_;
   // The captions kept of the last calls, matched to a call's detail.
   std::shared_ptr<call::captions::CaptionsController> captions_;

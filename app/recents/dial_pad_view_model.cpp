@@ -217,7 +217,7 @@ QCoro::Task<void> DialPadViewModel::refreshPullable() {
     QCoro::Task<std::optional<call::StoredSipDevice>> loading = call::loadSipDevice(store);
     const std::optional<call::StoredSipDevice> device = co_await std::move(loading);
     const std::optional<QString> thisDevice = device ? std::optional<QString>(device->deviceId) : std::nullopt;
-    QCoro::Task<call::MyLiveCalls> fetching = call::fetchMyLiveCalls(api);
+    QCoro::Task<call::MyLiveCalls> fetching = api->group<call::LiveCallsApi>().myLiveCalls();
     const call::MyLiveCalls live = co_await std::move(fetching);
     next = call::handoverOfferOf(live, thisDevice).has_value();
   } catch (const std::exception&) {

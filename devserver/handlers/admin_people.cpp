@@ -37,6 +37,7 @@
 // Control: POST /_control/people/company {users: n}: n users u-0000.. with one extension each.
 #include "devserver/dev_server.h"
 #include "devserver/handlers/admin_grants.h"
+#include "devserver/handlers/offset_paging.h"
 
 #include <algorithm>
 
@@ -251,28 +252,6 @@ std::optional<Reply> notText(const QJsonObject& body, std::initializer_list<cons
   return std::nullopt;
 }
 
-// The paging of a list: offset and limit, or a 400.
-std::optional<Reply> paging(const Request& r, int& offset, int& limit) {
-  bool ok = true;
-  const QString limitText = r.queryValue(QStringLiteral("limit"));
-  limit = limitText.isEmpty() ? 50 : limitText.toInt(&ok);
-  const QString cursor = r.queryValue(QStringLiteral("cursor"));
-  bool cursorOk = true;
-  offset = cursor.isEmpty() ? 0 : cursor.startsWith(u'o') ? cursor.mid(1).toInt(&cursorOk) : -1;
-  if (!ok || limit < 1 || limit > 200 || !cursorOk || offset < 0)
-    return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad limit or cursor"));
-  return std::nullopt;
-}
-
-Reply page(const QJsonArray& all, int offset, int limit) {
-  QJsonArray items;
-  for (qsizetype i = offset; i < all.size() && i < offset + limit; ++i) items.append(all.at(i));
-  const qsizetype next = qsizetype(offset) + limit;
-  return Reply::json(
-      QJsonObject{{"items", items},
-                  {"next_cursor", next < all.size() ? QJsonValue(QStringLiteral("o%1").arg(next)) : QJsonValue()}});
-}
-
 qsizetype indexOfUser(const QJsonArray& users, const QString& id) {
   for (qsizetype i = 0; i < users.size(); ++i)
     if (users.at(i).toObject().value(QStringLiteral("id")).toString() == id) return i;
@@ -291,7 +270,7 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
       if (!read.held) read = reachOf(*s, r.user, QLatin1String(also));
     if (!read.held) return forbidden();
     int offset = 0, limit = 0;
-    if (auto bad = paging(r, offset, limit)) return *bad;
+    if (auto bad = offsetPaging(r, offset, limit)) return *bad;
     const QString sort = r.queryValue(QStringLiteral("sort"));
     if (!sort.isEmpty() && sort != u"email")
       return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("unknown sort"));
@@ -311,7 +290,7 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
       if (broken) u.remove(QStringLiteral("email"));
       visible.append(u);
     }
-    return page(visible, offset, limit);
+    return offsetPage(visible, offset, limit);
   });
 
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/users"), [s](const Request& r) {
@@ -431,16 +410,16 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/roles"), [s](const Request& r) {
     if (!reachOf(*s, r.user, QStringLiteral("roles:read")).held) return forbidden();
     int offset = 0, limit = 0;
-    if (auto bad = paging(r, offset, limit)) return *bad;
+    if (auto bad = offsetPaging(r, offset, limit)) return *bad;
     auto role = [](const char* id, const char* key, const char* name, QJsonArray permissions) {
       return QJsonObject{{"created_at", kNow},         {"description", ""},  {"id", id},
                          {"is_builtin", true},         {"key", key},         {"name", name},
                          {"permissions", permissions}, {"updated_at", kNow}, {"version", 1}};
     };
-    return page(QJsonArray{role("r-user", "user", "User", {}),
-                           role("r-manager", "manager", "Manager", {"users:read", "team:status"}),
-                           role("r-admin", "admin", "Administrator", {"users:write", "users:read"})},
-                offset, limit);
+    return offsetPage(QJsonArray{role("r-user", "user", "User", {}),
+                                 role("r-manager", "manager", "Manager", {"users:read", "team:status"}),
+                                 role("r-admin", "admin", "Administrator", {"users:write", "users:read"})},
+                      offset, limit);
   });
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/departments"), [s](const Request& r) {
@@ -448,7 +427,7 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
         !reachOf(*s, r.user, QStringLiteral("extensions:read")).held)
       return forbidden();
     int offset = 0, limit = 0;
-    if (auto bad = paging(r, offset, limit)) return *bad;
+    if (auto bad = offsetPaging(r, offset, limit)) return *bad;
     auto dept = [](const char* id, const char* name, bool isDefault, int count) {
       return QJsonObject{{"created_at", kNow},
                          {"id", id},
@@ -461,9 +440,9 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
                          {"user_count", count},
                          {"version", 1}};
     };
-    return page(QJsonArray{dept("d-main", "Head office", true, 1), dept("d-sales", "Sales", false, 2),
-                           dept("d-support", "Support", false, 1)},
-                offset, limit);
+    return offsetPage(QJsonArray{dept("d-main", "Head office", true, 1), dept("d-sales", "Sales", false, 2),
+                                 dept("d-support", "Support", false, 1)},
+                      offset, limit);
   });
 
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/extensions"), [s](const Request& r) {
@@ -494,7 +473,7 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/devices"), [s](const Request& r) {
     if (!reachOf(*s, r.user, QStringLiteral("devices:read")).held) return forbidden();
     int offset = 0, limit = 0;
-    if (auto bad = paging(r, offset, limit)) return *bad;
+    if (auto bad = offsetPaging(r, offset, limit)) return *bad;
     QStringList extensions;
     for (const auto& item : QUrlQuery(r.query).allQueryItemValues(QStringLiteral("filter"), QUrl::FullyDecoded)) {
       const QStringList parts = item.split(u':');
@@ -522,7 +501,7 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
           d.insert(QStringLiteral("registration"), live.contains(id) ? QJsonValue(live.value(id)) : QJsonValue());
         out.append(d);
       }
-    return page(out, offset, limit);
+    return offsetPage(out, offset, limit);
   });
 
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/devices"), [s](const Request& r) {
@@ -620,7 +599,7 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
       QStringLiteral("GET"), QStringLiteral("/api/v1/devices/push-health"), [s, extensionFilter](const Request& r) {
         if (!reachOf(*s, r.user, QStringLiteral("devices:read")).held) return forbidden();
         int offset = 0, limit = 0;
-        if (auto bad = paging(r, offset, limit)) return *bad;
+        if (auto bad = offsetPaging(r, offset, limit)) return *bad;
         QStringList extensions;
         if (auto bad = extensionFilter(r, extensions)) return *bad;
         if (failing(*s, "push"))
@@ -643,7 +622,7 @@ const ModuleRegistry::Add kAdminPeople([](DevServer& server) {
       QStringLiteral("GET"), QStringLiteral("/api/v1/dashboard/extensions/:id/registrations"), [s](const Request& r) {
         if (!reachOf(*s, r.user, QStringLiteral("devices:read")).held) return forbidden();
         int offset = 0, limit = 0;
-        if (auto bad = paging(r, offset, limit)) return *bad;
+        if (auto bad = offsetPaging(r, offset, limit)) return *bad;
         if (failing(*s, "registrations"))
           return Reply::problem(404, QStringLiteral("VELK-ROUTE-NOT-FOUND"), QStringLiteral("No registrations"));
         const QString id = r.params.value(QStringLiteral("id"));

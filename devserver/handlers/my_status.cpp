@@ -11,13 +11,16 @@
 //   GET    /api/v1/me/executive           {assistants, private_callers, screening}
 //   PATCH  /api/v1/me/executive           If-Match (428 without) {"private_callers"?, "screening"?},
 //                                         a null key unchanged, a wrong kind 400
-//   GET    /api/v1/me/executives          cursor pages of the executives the user assists
+//   GET    /api/v1/me/executives          cursor pages (limit 1..200, 50 by default) of the executives
+//                                         the user assists
 //   PATCH  /api/v1/me/executives/:id/status  {"kind": "dnd" | "available"}
 // Each status change publishes config.changed for "user_status_state".
 //
 // State (/_control/state): "status.fail_patches": n: the next n PATCHes of /me/status answer 500;
-// "status.no_statuses": true: the state lists no status.
+// "status.no_statuses": true: the state lists no status; "status.generated_executives": n: n more
+// executives ("g-gen-<i>", "Executive <i>") after the two of the fixture.
 #include "devserver/dev_server.h"
+#include "devserver/handlers/offset_paging.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -273,8 +276,18 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
     if (b.value("private_callers").isArray()) store->executive.insert("private_callers", b.value("private_callers"));
     return Reply::json(store->executive);
   });
-  server.addHandler("GET", "/api/v1/me/executives", [store](const Request&) {
-    return Reply::json(QJsonObject{{"items", store->executives}, {"next_cursor", QJsonValue::Null}});
+  server.addHandler("GET", "/api/v1/me/executives", [store, s](const Request& r) {
+    int offset = 0, limit = 0;
+    if (auto bad = offsetPaging(r, offset, limit)) return *bad;
+    QJsonArray all = store->executives;
+    const int generated = s->state().value(QStringLiteral("status.generated_executives")).toInt();
+    for (int i = 0; i < generated; ++i)
+      all.append(QJsonObject{{"can_control_status", false},
+                             {"extension", QStringLiteral("2%1").arg(i, 4, 10, QLatin1Char('0'))},
+                             {"name", QStringLiteral("Executive %1").arg(i)},
+                             {"screening", "off"},
+                             {"user_id", QStringLiteral("g-gen-%1").arg(i)}});
+    return offsetPage(all, offset, limit);
   });
   server.addHandler("PATCH", "/api/v1/me/executives/:id/status", [store](const Request& r) {
     const QString kind = r.json().value("kind").toString();

@@ -192,10 +192,10 @@ TEST_F(AgentServer, ThisDevicesIdIsReadAgainAfterEverySignInChange) {
   auto& hand = tarn::test::HandAuth::instance();
   hand.set(tarn::auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, false});
   using Value = tarn::platform::AsyncValue<std::optional<QString>>;
-  auto sub = container.listen(tarn::call::thisSipDeviceIdProvider, [](const Value&) {});
+  auto sub = container.listen(tarn::call::storedSipDeviceId, [](const Value&) {});
   const auto settled = [&](const std::optional<QString>& want) {
     return waitFor("this device's id", [&] {
-      const Value v = container.read(tarn::call::thisSipDeviceIdProvider);
+      const Value v = container.read(tarn::call::storedSipDeviceId);
       return v.hasValue() && !v.isLoading() && v.value() == want;
     });
   };

@@ -1,7 +1,6 @@
 #include "app/admin/messaging/admin_messaging.h"
 
 #include "app/admin/people/alerts/admin_alerts_state.h"
-#include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/l10n/money_format.h"
 #include "app/core/records/record_io.h"
@@ -22,10 +21,6 @@ TARN_RECORD_DEFINE(GlobalEsimOrder)
 TARN_RECORD_DEFINE(ImsEsimOrder)
 
 namespace {
-
-constexpr int kPageLimit = 200;
-constexpr int kNumberPages = 5;
-constexpr int kOrderPages = 20;
 
 SmsUsageLine usageLineOf(const SmsUsageRow& r) {
   return {r.key, r.smsOutSegments, r.smsInMessages, r.mmsOut, r.mmsIn, r.estimatedCostMicros};
@@ -51,20 +46,6 @@ QVariantMap valueRow(const QVariantMap& label, const QVariantMap& value, const Q
 QVariantMap viewOnly(const char* rowKey) { return line({key(more("view_only"))}, true, QLatin1String(rowKey)); }
 double fraction(qint64 part, qint64 whole) {
   return std::clamp(static_cast<double>(part) / static_cast<double>(whole), 0.0, 1.0);
-}
-
-template <typename T, typename Fetch>
-QCoro::Task<QList<T>> collectPages(Fetch fetch, int maxPages) {
-  QList<T> out;
-  std::optional<QString> cursor;
-  for (int page = 0; page < maxPages; ++page) {
-    QCoro::Task<core::CursorPage<T>> loading = fetch(cursor);
-    core::CursorPage<T> got = co_await std::move(loading);
-    out.append(got.items);
-    if (!got.nextCursor || got.nextCursor->isEmpty()) break;
-    cursor = got.nextCursor;
-  }
-  co_return out;
 }
 
 }  // namespace
@@ -135,97 +116,6 @@ QCoro::Task<core::CursorPage<ImsEsimOrder>> ImsEsimOrdersApi::listOrders(std::op
       QStringLiteral("GET"), core::ApiPath(QStringLiteral("system/ims/esim/orders")), pageQuery(cursor, limit)));
   const platform::Response reply = co_await std::move(sending);
   co_return core::CursorPage<ImsEsimOrder>::fromJson(reply.data);
-}
-
-QCoro::Task<QList<SmsNumberRow>> AdminMediaRepository::fetchSmsNumbers() {
-  std::shared_ptr<core::ApiClient> api = api_;
-  QCoro::Task<QList<SmsNumberRow>> guarded =
-      core::guardAdminCall<QList<SmsNumberRow>>([api]() -> QCoro::Task<QList<SmsNumberRow>> {
-        if (!api) throw core::ApiError({}, std::nullopt, true);
-        SmsAdminApi& sms = api->group<SmsAdminApi>();
-        auto fetch = [&sms](const std::optional<QString>& cursor) { return sms.listNumbers(cursor, kPageLimit); };
-        QCoro::Task<QList<SmsNumberListing>> walking = collectPages<SmsNumberListing>(fetch, kNumberPages);
-        const QList<SmsNumberListing> numbers = co_await std::move(walking);
-        QList<SmsNumberRow> rows;
-        for (const SmsNumberListing& n : numbers) rows.append({n.id, n.number, n.enabled, n.route.kind, n.label});
-        co_return rows;
-      });
-  co_return co_await std::move(guarded);
-}
-
-QCoro::Task<SmsUsageView> AdminMediaRepository::fetchSmsUsage() {
-  std::shared_ptr<core::ApiClient> api = api_;
-  QCoro::Task<SmsUsageView> guarded = core::guardAdminCall<SmsUsageView>([api]() -> QCoro::Task<SmsUsageView> {
-    if (!api) throw core::ApiError({}, std::nullopt, true);
-    QCoro::Task<SmsUsageReport> loading = api->group<SmsAdminApi>().usageReport();
-    const SmsUsageReport report = co_await std::move(loading);
-    co_return smsUsageViewOf(report);
-  });
-  co_return co_await std::move(guarded);
-}
-
-QCoro::Task<QList<SmsCapRow>> AdminMediaRepository::fetchSmsCaps() {
-  std::shared_ptr<core::ApiClient> api = api_;
-  QCoro::Task<QList<SmsCapRow>> guarded =
-      core::guardAdminCall<QList<SmsCapRow>>([api]() -> QCoro::Task<QList<SmsCapRow>> {
-        if (!api) throw core::ApiError({}, std::nullopt, true);
-        QCoro::Task<QList<SmsCap>> loading = api->group<SmsAdminApi>().caps();
-        const QList<SmsCap> caps = co_await std::move(loading);
-        QList<SmsCapRow> rows;
-        for (const SmsCap& c : caps) rows.append({c.id, c.scope, c.period, c.direction, c.used, c.maxMessages});
-        co_return rows;
-      });
-  co_return co_await std::move(guarded);
-}
-
-QCoro::Task<QList<EsimOrderRow>> AdminMediaRepository::fetchEsimOrders() {
-  std::shared_ptr<core::ApiClient> api = api_;
-  QCoro::Task<QList<EsimOrderRow>> guarded =
-      core::guardAdminCall<QList<EsimOrderRow>>([api]() -> QCoro::Task<QList<EsimOrderRow>> {
-        if (!api) throw core::ApiError({}, std::nullopt, true);
-        QList<EsimOrderRow> rows;
-        std::exception_ptr imsFailure;
-        bool imsOk = false;
-        try {
-          ImsEsimOrdersApi& ims = api->group<ImsEsimOrdersApi>();
-          auto fetch = [&ims](const std::optional<QString>& c) { return ims.listOrders(c, kPageLimit); };
-          QCoro::Task<QList<ImsEsimOrder>> walking = collectPages<ImsEsimOrder>(fetch, kOrderPages);
-          const QList<ImsEsimOrder> orders = co_await std::move(walking);
-          for (const ImsEsimOrder& o : orders) rows.append(esimOrderRowOf(o));
-          imsOk = true;
-        } catch (...) {
-          imsFailure = std::current_exception();
-        }
-        try {
-          GlobalEsimOrdersApi& global = api->group<GlobalEsimOrdersApi>();
-          auto fetch = [&global](const std::optional<QString>& c) { return global.listOrders(c, kPageLimit); };
-          QCoro::Task<QList<GlobalEsimOrder>> walking = collectPages<GlobalEsimOrder>(fetch, kOrderPages);
-          const QList<GlobalEsimOrder> orders = co_await std::move(walking);
-          for (const GlobalEsimOrder& o : orders) rows.append(esimOrderRowOf(o));
-        } catch (...) {
-          if (!imsOk) std::rethrow_exception(imsFailure);
-        }
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const EsimOrderRow& a, const EsimOrderRow& b) { return a.createdAt > b.createdAt; });
-        co_return rows;
-      });
-  co_return co_await std::move(guarded);
-}
-
-const platform::Provider<std::shared_ptr<AdminMediaRepository>> adminMediaRepositoryProvider(
-    QStringLiteral("adminMediaRepositoryProvider"),
-    [](platform::Ref& ref) { return std::make_shared<AdminMediaRepository>(ref.watch(core::apiClientProvider)); });
-
-QCoro::Task<SmsUsageView> loadSmsUsageReport(std::shared_ptr<core::ApiClient> api) {
-  AdminMediaRepository repo(std::move(api));
-  QCoro::Task<SmsUsageView> loading = repo.fetchSmsUsage();
-  co_return co_await std::move(loading);
-}
-
-QCoro::Task<QList<SmsNumberRow>> loadSmsNumbers(std::shared_ptr<core::ApiClient> api) {
-  AdminMediaRepository repo(std::move(api));
-  QCoro::Task<QList<SmsNumberRow>> loading = repo.fetchSmsNumbers();
-  co_return co_await std::move(loading);
 }
 
 bool capNearLimit(const SmsCapRow& cap) {

@@ -6,8 +6,7 @@
 //   GET /api/v1/sms/caps                         -> {items: SmsCap}
 //   GET /api/v1/system/ims/esim/orders ?cursor&limit=200 -> CursorPage<ImsEsimOrder> (20 pages at most)
 //   GET /api/v1/system/gesim/orders    ?cursor&limit=200 -> CursorPage<GlobalEsimOrder>
-// Every loader fails with an ApiError. The eSIM orders fail only when both sources fail (with
-// the IMS source's error); one failing source leaves the other's rows.
+// AdminMediaRepository (app/admin/media/admin_media_repository.h) reads them through these groups.
 // The builders turn a section's data into its tone and rows (QVariantMap each, a "kind" and
 // text pieces {text} or {key, args} the page looks up).
 // Threading: event loop only.
@@ -16,7 +15,6 @@
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record.h"
 #include "app/core/records/server_time.h"
-#include "app/platform/state/provider.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
@@ -24,7 +22,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <memory>
 #include <optional>
 
 namespace tarn::admin {
@@ -210,23 +207,6 @@ class ImsEsimOrdersApi : public core::RestGroup {
   using RestGroup::RestGroup;
   QCoro::Task<core::CursorPage<ImsEsimOrder>> listOrders(std::optional<QString> cursor, std::optional<int> limit) const;
 };
-
-class AdminMediaRepository {
- public:
-  explicit AdminMediaRepository(std::shared_ptr<core::ApiClient> api) : api_(std::move(api)) {}
-  QCoro::Task<QList<SmsNumberRow>> fetchSmsNumbers();
-  QCoro::Task<SmsUsageView> fetchSmsUsage();
-  QCoro::Task<QList<SmsCapRow>> fetchSmsCaps();
-  QCoro::Task<QList<EsimOrderRow>> fetchEsimOrders();
-
- private:
-  std::shared_ptr<core::ApiClient> api_;
-};
-extern const platform::Provider<std::shared_ptr<AdminMediaRepository>> adminMediaRepositoryProvider;
-
-// The two SMS loaders of the console's messaging page by their other names.
-QCoro::Task<SmsUsageView> loadSmsUsageReport(std::shared_ptr<core::ApiClient> api);
-QCoro::Task<QList<SmsNumberRow>> loadSmsNumbers(std::shared_ptr<core::ApiClient> api);
 
 // A section's look: its tone ("success", "warning", "danger", "info", "neutral") and rows.
 struct SectionView {

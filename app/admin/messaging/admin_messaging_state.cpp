@@ -1,5 +1,7 @@
 #include "app/admin/messaging/admin_messaging_state.h"
 
+#include "app/admin/media/admin_media_repository.h"
+
 #include "app/admin/people/console/admin_errors.h"
 #include "app/admin/people/console/admin_gate.h"
 #include "app/platform/async/detach.h"

@@ -86,9 +86,11 @@ QCoro::Task<PullResult> pullCall(std::shared_ptr<core::ApiClient> api, QString s
   co_return co_await std::move(reading);
 }
 
-QCoro::Task<MyLiveCalls> fetchMyLiveCalls(std::shared_ptr<core::ApiClient> api) {
-  auto reading = apiOf(api).read<MyLiveCalls>(QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/live-calls")));
-  co_return co_await std::move(reading);
+QCoro::Task<MyLiveCalls> LiveCallsApi::myLiveCalls() const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/live-calls"))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return MyLiveCalls::fromJson(objectOf(reply));
 }
 
 QCoro::Task<ParkSlots> fetchParkSlots(std::shared_ptr<core::ApiClient> api) {

@@ -87,7 +87,8 @@ QCoro::Task<void> MoveCallSheetState::loadNow() {
   const std::shared_ptr<bool> alive = alive_;
   std::optional<QList<MyDevice>> found;
   try {
-    auto fetching = fetchMyLiveCalls(api_);
+    std::shared_ptr<core::ApiClient> api = api_;
+    auto fetching = api->group<LiveCallsApi>().myLiveCalls();
     const MyLiveCalls live = co_await std::move(fetching);
     found = moveTargets(live, thisDevice_);
   } catch (const std::exception& e) {
@@ -142,8 +143,8 @@ QCoro::Task<TakeHereOutcome> takeCallHere(PhoneController& phone, std::shared_pt
   co_return TakeHereOutcome{true, std::nullopt};
 }
 
-const platform::FutureProvider<std::optional<QString>> thisSipDeviceIdProvider(
-    QStringLiteral("thisSipDeviceIdProvider"), [](platform::Ref& ref) -> QCoro::Task<std::optional<QString>> {
+const platform::FutureProvider<std::optional<QString>> storedSipDeviceId(
+    QStringLiteral("storedSipDeviceId"), [](platform::Ref& ref) -> QCoro::Task<std::optional<QString>> {
       const bool user = auth::hasUserSession(ref.watch(auth::authStateProvider));
       if (!user) co_return std::nullopt;
       const core::AccountStore store = ref.watch(core::accountStoreProvider);

@@ -25,7 +25,7 @@ OtherDevicesCalls toOtherDevicesCalls(const MyLiveCalls& live) {
 }
 
 QCoro::Task<OtherDevicesCalls> fetchCallsOnOtherDevices(std::shared_ptr<core::ApiClient> api) {
-  auto guarded = guardDevicesCall<MyLiveCalls>([api] { return fetchMyLiveCalls(api); });
+  auto guarded = guardDevicesCall<MyLiveCalls>([api] { return api->group<LiveCallsApi>().myLiveCalls(); });
   const MyLiveCalls live = co_await std::move(guarded);
   OtherDevicesCalls out = toOtherDevicesCalls(live);
   co_return out;

@@ -10,6 +10,7 @@
 
 #include "app/call/engine/call_errors.h"
 #include "app/call/features/call_feature_records.h"
+#include "app/core/http/api_client.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QHash>
@@ -124,9 +125,14 @@ class ServerCallFeatures : public CallFeaturesService {
 };
 
 // --- the REST requests, each on one account's facade
+// The account's calls group: the user's own calls on his devices, and his devices (GET me/live-calls).
+class LiveCallsApi : public core::RestGroup {
+ public:
+  using RestGroup::RestGroup;
+  QCoro::Task<MyLiveCalls> myLiveCalls() const;
+};
 QCoro::Task<QString> lookupServerCallId(std::shared_ptr<core::ApiClient> api, QString sipCallId);
 QCoro::Task<PullResult> pullCall(std::shared_ptr<core::ApiClient> api, QString serverCallId, QString deviceId);
-QCoro::Task<MyLiveCalls> fetchMyLiveCalls(std::shared_ptr<core::ApiClient> api);
 QCoro::Task<ParkSlots> fetchParkSlots(std::shared_ptr<core::ApiClient> api);
 // The account's park plan from its dial codes; the defaults when they cannot be read.
 QCoro::Task<ParkDialPlan> fetchParkDialPlan(std::shared_ptr<core::ApiClient> api);

@@ -42,7 +42,7 @@ std::optional<LiveCallOnDevice> handoverOfferOf(const MyLiveCalls& live, const s
 QList<MyDevice> moveTargets(const MyLiveCalls& live, const std::optional<QString>& thisDeviceId);
 // This installation's SIP device id for the signed-in user (none without a user session, a
 // stored device, or when the store cannot be read); read again when the sign-in changes.
-extern const platform::FutureProvider<std::optional<QString>> thisSipDeviceIdProvider;
+extern const platform::FutureProvider<std::optional<QString>> storedSipDeviceId;
 
 class MoveCallSheetState : public QObject {
   Q_OBJECT

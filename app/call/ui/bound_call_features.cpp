@@ -34,7 +34,7 @@ class ControllerCallFeatures final : public CallFeatureActions {
  public:
   explicit ControllerCallFeatures(platform::ProviderContainer& c) : container_(&c), phone_(makePhoneCallFeatures(c)) {
     // Read ahead, so that the move sheet leaves this installation out of its devices.
-    thisDevice_ = c.listen(thisSipDeviceIdProvider, [](const platform::AsyncValue<std::optional<QString>>&) {});
+    thisDevice_ = c.listen(storedSipDeviceId, [](const platform::AsyncValue<std::optional<QString>>&) {});
     // Read ahead, so that the park sheets show the server's codes from their first frame.
     parkPlan_ = c.listen(parkDialPlanProvider, [](const platform::AsyncValue<call::ParkDialPlan>&) {});
   }
@@ -127,7 +127,7 @@ class ControllerCallFeatures final : public CallFeatureActions {
   QObject* makeMoveSheet(const QString& callId) override {
     std::shared_ptr<core::ApiClient> api = container_->read(core::apiClientProvider);
     if (!api) return nullptr;
-    const platform::AsyncValue<std::optional<QString>> mine = container_->read(thisSipDeviceIdProvider);
+    const platform::AsyncValue<std::optional<QString>> mine = container_->read(storedSipDeviceId);
     auto* sheet = new MoveCallSheetState(api, callId, mine.hasValue() ? mine.value() : std::nullopt);
     sheet->load();
     return sheet;

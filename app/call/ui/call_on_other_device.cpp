@@ -56,7 +56,7 @@ QCoro::Task<void> CallOnOtherDeviceController::refresh() {
   try {
     QCoro::Task<std::optional<StoredSipDevice>> loading = loadSipDevice(store);
     const std::optional<StoredSipDevice> device = co_await std::move(loading);
-    QCoro::Task<MyLiveCalls> fetching = fetchMyLiveCalls(api);
+    QCoro::Task<MyLiveCalls> fetching = api->group<LiveCallsApi>().myLiveCalls();
     const MyLiveCalls live = co_await std::move(fetching);
     // A read that outlived its build (the call here began, the presence changed) is dropped.
     if (build) setStateIfChanged(handoverOfferOf(live, device ? std::optional(device->deviceId) : std::nullopt));

@@ -12,24 +12,6 @@
 
 namespace tarn::chat::hub {
 
-namespace {
-
-class BlocksApi final : public core::RestGroup {
- public:
-  using RestGroup::RestGroup;
-  QCoro::Task<QStringList> blockedUserIds() const {
-    platform::RequestOptions options = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/blocks")), {});
-    QCoro::Task<platform::Response> sending = send(std::move(options));
-    const platform::Response reply = co_await std::move(sending);
-    QStringList ids;
-    for (const QJsonValue& v : objectOf(reply).value(QStringLiteral("user_ids")).toArray())
-      if (v.isString() && !v.toString().isEmpty()) ids.append(v.toString());
-    co_return ids;
-  }
-};
-
-}  // namespace
-
 QList<BlockedRow> blockedRows(const QStringList& ids, const QHash<QString, QString>& names) {
   QList<BlockedRow> rows;
   for (const QString& id : ids) {
@@ -40,19 +22,19 @@ QList<BlockedRow> blockedRows(const QStringList& ids, const QHash<QString, QStri
   return rows;
 }
 
-BlockedUsersState::BlockedUsersState(QObject* parent)
+BlockedPeoplePage::BlockedPeoplePage(QObject* parent)
     : platform::ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<BlockedRow>>(
           [](const BlockedRow& r) { return r.userId; },
           std::vector<platform::ListRole<BlockedRow>>{platform::listRole("userId", &BlockedRow::userId),
                                                       platform::listRole("name", &BlockedRow::name)})) {}
 
-BlockedUsersState::~BlockedUsersState() {
+BlockedPeoplePage::~BlockedPeoplePage() {
   *alive_ = false;
   releaseSubscriptions();
 }
 
-void BlockedUsersState::start() {
+void BlockedPeoplePage::start() {
   if (started_) return;
   started_ = true;
   watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& s) {
@@ -65,11 +47,10 @@ void BlockedUsersState::start() {
   platform::detach(load(), QStringLiteral("[chat] blocked users"));
 }
 
-QCoro::Task<void> BlockedUsersState::load() {
+QCoro::Task<void> BlockedPeoplePage::load() {
   std::shared_ptr<bool> alive = alive_;
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  std::function<QCoro::Task<QStringList>()> read = [api] { return api->group<BlocksApi>().blockedUserIds(); };
-  QCoro::Task<QStringList> loading = guardRoomCall<QStringList>(std::move(read));
+  std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
+  QCoro::Task<QStringList> loading = rooms->blockedUserIds();
   try {
     QStringList ids = co_await std::move(loading);
     if (!*alive) co_return;
@@ -82,12 +63,12 @@ QCoro::Task<void> BlockedUsersState::load() {
   rebuild();
 }
 
-void BlockedUsersState::unblock(const QString& userId) {
+void BlockedPeoplePage::unblock(const QString& userId) {
   if (!ids_ || !ids_->contains(userId)) return;
   platform::detach(runUnblock(userId), QStringLiteral("[chat] unblock"));
 }
 
-QCoro::Task<void> BlockedUsersState::runUnblock(QString userId) {
+QCoro::Task<void> BlockedPeoplePage::runUnblock(QString userId) {
   std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
   try {
@@ -103,7 +84,7 @@ QCoro::Task<void> BlockedUsersState::runUnblock(QString userId) {
   rebuild();
 }
 
-void BlockedUsersState::rebuild() {
+void BlockedPeoplePage::rebuild() {
   try {
     rows_->setItems(ids_ ? blockedRows(*ids_, names_) : QList<BlockedRow>());
   } catch (const platform::ListModelError&) {

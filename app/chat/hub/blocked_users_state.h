@@ -1,8 +1,8 @@
 #pragma once
 // The people the user blocked in chat, by the colleagues' names (the id when none is known),
 // each with Unblock:
-//   blockedUserIds  GET    chat/blocks -> {user_ids}
-//   unblockUser     DELETE chat/blocks/{user}
+//   load     ChatRoomsService.blockedUserIds, then the colleagues' names
+//   unblock  ChatRoomsService.unblockUser
 // Threading: event loop only.
 
 #include "app/platform/models/keyed_list_model.h"
@@ -25,7 +25,7 @@ struct BlockedRow {
 
 QList<BlockedRow> blockedRows(const QStringList& ids, const QHash<QString, QString>& names);
 
-class BlockedUsersState : public platform::ViewModel {
+class BlockedPeoplePage : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
@@ -34,8 +34,8 @@ class BlockedUsersState : public platform::ViewModel {
   Q_PROPERTY(int count READ count NOTIFY changed)
 
  public:
-  explicit BlockedUsersState(QObject* parent = nullptr);
-  ~BlockedUsersState() override;
+  explicit BlockedPeoplePage(QObject* parent = nullptr);
+  ~BlockedPeoplePage() override;
 
   QObject* rowsObject() { return rows_.get(); }
   platform::KeyedListModel<BlockedRow>& rowList() { return *rows_; }

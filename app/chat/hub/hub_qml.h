@@ -85,11 +85,11 @@ class MyChatSettingsStateQml : public MyChatSettingsState {
   explicit MyChatSettingsStateQml(QObject* parent = nullptr) : MyChatSettingsState(parent) {}
 };
 
-class BlockedUsersStateQml : public BlockedUsersState {
+class BlockedPeoplePageQml : public BlockedPeoplePage {
   Q_OBJECT
-  QML_NAMED_ELEMENT(BlockedUsersState)
+  QML_NAMED_ELEMENT(BlockedPeoplePage)
  public:
-  explicit BlockedUsersStateQml(QObject* parent = nullptr) : BlockedUsersState(parent) {}
+  explicit BlockedPeoplePageQml(QObject* parent = nullptr) : BlockedPeoplePage(parent) {}
 };
 
 class AdminRetentionStateQml : public AdminRetentionState {

@@ -99,6 +99,6 @@ TARN_FEATURE(chat_media) {
           {QStringLiteral("app.chat_x.voice_hold"), QStringLiteral("Hold to record, release to send")},
           {QStringLiteral("app.chat_x.voice_slide"), QStringLiteral("Slide to cancel, up to lock")},
           {QStringLiteral("app.chat_x.voice_release_cancel"), QStringLiteral("Release to cancel")},
-                {QStringLiteral("app.msg3v.live_stop"), QStringLiteral("Stop sharing")},
-});
+          {QStringLiteral("app.msg3v.live_stop"), QStringLiteral("Stop sharing")},
+      });
 }

@@ -116,6 +116,8 @@ class ChatRoomsService {
   QCoro::Task<void> deleteRoomAvatar(QString roomId);
   // The room's photo; empty when it has none (guardRoomCall).
   QCoro::Task<QByteArray> roomAvatar(QString roomId);
+  // The ids of the people the user blocked, in the server's order (guardRoomCall).
+  QCoro::Task<QStringList> blockedUserIds();
   QCoro::Task<void> blockUser(QString userId);
   QCoro::Task<void> unblockUser(QString userId);
 

@@ -17,16 +17,6 @@ QCoro::Task<QString> RoomExtrasApi::myUserId() const {
   co_return id.toString();
 }
 
-QCoro::Task<QStringList> RoomExtrasApi::blockedIds() const {
-  platform::RequestOptions request = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/blocks")));
-  QCoro::Task<platform::Response> sending = send(std::move(request));
-  const platform::Response reply = co_await std::move(sending);
-  QStringList ids;
-  for (const QJsonValue& v : objectOf(reply).value(QStringLiteral("user_ids")).toArray())
-    if (v.isString() && !v.toString().isEmpty()) ids.append(v.toString());
-  co_return ids;
-}
-
 QCoro::Task<bool> RoomExtrasApi::quietNow() const {
   platform::RequestOptions request = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/me/settings")));
   QCoro::Task<platform::Response> sending = send(std::move(request));

@@ -2,7 +2,6 @@
 // The few REST calls the room screen makes beside the room service: the signed-in user's id
 // a message's reactions and the people the user blocked.
 //   me           GET    me                                               -> {user_id}
-//   blockedIds   GET    chat/blocks                                      -> {user_ids}
 //   quietNow     GET    chat/me/settings                                 -> {quiet_now}
 //   setReaction  POST   chat/rooms/{room}/messages/{id}/reactions {emoji} -> {items}
 //                DELETE chat/rooms/{room}/messages/{id}/reactions?emoji
@@ -23,7 +22,6 @@ class RoomExtrasApi : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
   QCoro::Task<QString> myUserId() const;
-  QCoro::Task<QStringList> blockedIds() const;
   // Whether the user's quiet hours are on at this moment.
   QCoro::Task<bool> quietNow() const;
   // The message's reactions after the change.

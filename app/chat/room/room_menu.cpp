@@ -230,9 +230,9 @@ QString RoomMenuState::myUserId() const {
 
 QCoro::Task<void> RoomMenuState::loadBlocked(QString peerId) {
   platform::AliveGuard alive = lifetime_.guard();
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
   try {
-    QCoro::Task<QStringList> reading = api->group<RoomExtrasApi>().blockedIds();
+    QCoro::Task<QStringList> reading = rooms->blockedUserIds();
     const QStringList ids = co_await std::move(reading);
     if (!alive) co_return;
     blocked_ = ids.contains(peerId);

@@ -1,6 +1,7 @@
 #include "app/chat/service/chat_api.h"
 
 #include "app/chat/model/chat_record_io.h"
+#include "app/chat/model/chat_settings.h"
 
 #include <QtCore/QJsonArray>
 
@@ -498,6 +499,12 @@ QCoro::Task<void> ChatApi::deleteRoomAvatar(QString roomId) const {
   QCoro::Task<void> calling =
       callIgnoringReply(QStringLiteral("DELETE"), roomPath(roomId).seg(QStringLiteral("avatar")));
   co_await std::move(calling);
+}
+
+QCoro::Task<QStringList> ChatApi::blockedUserIds() const {
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/blocks")));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatBlockList::fromJson(reply).userIds;
 }
 
 QCoro::Task<void> ChatApi::setUserBlocked(QString userId, bool blocked) const {

@@ -60,6 +60,7 @@
 //   setMentionPolicy PUT  rooms/{room}/mention-policy If-Match tag {policy} -> MentionPolicy
 //   uploadRoomAvatar PUT  rooms/{room}/avatar  raw bytes; deleteRoomAvatar DELETE (not read)
 //   roomAvatar     GET    rooms/{room}/avatar  -> the bytes; 404 gives none
+//   blockedUserIds GET    chat/blocks                                       -> ChatBlockList
 //   blockUser / unblockUser PUT | DELETE chat/blocks/{user}                 (reply not read)
 //   archiveBytes   GET    chat/archives/{name}  -> the bytes (the list: listPage("archives"))
 // Search:
@@ -206,6 +207,7 @@ class ChatApi : public core::RestGroup {
   QCoro::Task<void> uploadRoomAvatar(QString roomId, QByteArray bytes) const;
   QCoro::Task<void> deleteRoomAvatar(QString roomId) const;
   QCoro::Task<QByteArray> roomAvatar(QString roomId) const;
+  QCoro::Task<QStringList> blockedUserIds() const;
   QCoro::Task<void> setUserBlocked(QString userId, bool blocked) const;
   QCoro::Task<QByteArray> archiveBytes(QString name) const;
 

@@ -435,6 +435,12 @@ QCoro::Task<QByteArray> ChatRoomsService::downloadArchive(QString name) {
   co_return co_await std::move(guarded);
 }
 
+QCoro::Task<QStringList> ChatRoomsService::blockedUserIds() {
+  ChatApi* a = &api();
+  QCoro::Task<QStringList> guarded = guardRoomCall<QStringList>([a] { return a->blockedUserIds(); });
+  co_return co_await std::move(guarded);
+}
+
 QCoro::Task<void> ChatRoomsService::blockUser(QString userId) {
   ChatApi* a = &api();
   QCoro::Task<void> guarded = guardChatCall<void>([a, userId] { return a->setUserBlocked(userId, true); });

@@ -86,7 +86,7 @@ Flickable {
                 visible: pane.d.canJira === true
                 variant: "secondary"
                 label: Texts.t("app.jira_issue.create")
-                onClicked: pane.hub.createJiraIssue(pane.rowKey)
+                onClicked: pane.hub.createCallJiraIssue(pane.rowKey)
             }
             TarnButton {
                 objectName: "call-detail-disposition"

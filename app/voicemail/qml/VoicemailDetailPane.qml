@@ -77,7 +77,7 @@ Flickable {
                 visible: pane.d.canJira === true
                 variant: "secondary"
                 label: Texts.t("app.jira_issue.create")
-                onClicked: pane.hub.createJiraIssue(pane.rowKey)
+                onClicked: pane.hub.createVoicemailJiraIssue(pane.rowKey)
             }
         }
         TarnSection {

@@ -2,6 +2,7 @@
 // grants show, and against the stand-in server the four loaders (paging limits, one or both
 // eSIM sources failing, refusals and unreadable replies) and the tab's refresh.
 #include "app/admin/messaging/admin_messaging.h"
+#include "app/admin/media/admin_media_repository.h"
 #include "app/admin/messaging/admin_messaging_state.h"
 
 #include "app/admin/people/console/admin_errors.h"

@@ -248,3 +248,16 @@ TEST_F(ExecutiveServer, TheOverviewKeepsEachHalfsProblemAndReadsAtMostTwentyFull
   EXPECT_EQ(failed.executivesProblem, (LoadProblem{false, "HTTP 502"}));
   EXPECT_FALSE(failed.executives);
 }
+
+TEST_F(ExecutiveServer, TheListFollowsTheServersCursorToItsLastPage) {
+  // The fixture's two and 248 more: pages of 100 at offsets 0, 100 and 200, the last one short.
+  server.setState({{"status.generated_executives", 248}});
+  state.start();
+  ASSERT_TRUE(waitUntil([&] { return state.view() == "list"; })) << state.view().toStdString();
+  EXPECT_EQ(state.executiveCount(), 250);
+  const QList<QJsonObject> sent = logOf("GET", "/api/v1/me/executives");
+  ASSERT_EQ(sent.size(), 3);
+  const QStringList queries{"limit=100", "cursor=o100&limit=100", "cursor=o200&limit=100"};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(sent[i]["query"].toString(), queries[i]);
+  EXPECT_EQ(server.plain("GET", "/api/v1/me/executives?limit=500", {}, server.signIn()).status, 400);
+}

@@ -457,7 +457,7 @@ TEST_F(CallFeaturesServerTest, TheBannerOffersTheFirstMovableCallOnAnotherDevice
   liveCall("s2", "c-nodevice", {});
   liveCall("s3", "c-fixed", {{"device_id", "dev-desk"}, {"movable", false}, {"not_movable", "queue call"}});
   liveCall("s4", "c-desk", {{"device_id", "dev-desk"}, {"device_name", "Desk phone"}, {"other_name", "Ana"}});
-  const MyLiveCalls live = runTask(fetchMyLiveCalls(api));
+  const MyLiveCalls live = runTask(api->group<LiveCallsApi>().myLiveCalls());
   ASSERT_EQ(live.calls.size(), 4);
   const std::optional<LiveCallOnDevice> offer = handoverOfferOf(live, QStringLiteral("dev-me"));
   ASSERT_TRUE(offer);

@@ -1,7 +1,5 @@
 #include "app/admin/routing/media/routing_media.h"
 
-#include "app/call/public/call_features_service.h"
-#include "app/core/http/api_failure.h"
 #include "app/voicemail/public/recordings.h"
 #include "app/voicemail/public/voicemail.h"
 
@@ -51,72 +49,6 @@ QString voicemailFileName(const AdminVoicemailRow& row) {
 
 QString recordingFileName(const AdminRecordingRow& row) {
   return QStringLiteral("recording-") + compactStamp(row.startedAt) + u'-' + row.id.left(8) + QStringLiteral(".wav");
-}
-
-QCoro::Task<QList<AdminMailboxRow>> fetchMailboxes(std::shared_ptr<core::ApiClient> api) {
-  QCoro::Task<QList<AdminMailboxRow>> guarded =
-      core::guardAdminCall<QList<AdminMailboxRow>>([api]() -> QCoro::Task<QList<AdminMailboxRow>> {
-        QList<AdminMailboxRow> rows;
-        std::optional<QString> cursor;
-        for (int page = 0; page < kMailboxPageCap; ++page) {
-          QCoro::Task<core::CursorPage<voicemail::VoicemailBox>> reading =
-              api->group<voicemail::VoicemailApi>().listMailboxPage(cursor);
-          const core::CursorPage<voicemail::VoicemailBox> got = co_await std::move(reading);
-          for (const voicemail::VoicemailBox& b : got.items) rows.append(adminMailboxRowOf(b));
-          cursor = got.nextCursor;
-          if (!cursor || cursor->isEmpty()) break;
-        }
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const AdminMailboxRow& a, const AdminMailboxRow& b) { return a.number < b.number; });
-        co_return rows;
-      });
-  co_return co_await std::move(guarded);
-}
-
-QCoro::Task<AdminVoicemailPage> fetchVoicemails(std::shared_ptr<core::ApiClient> api, QString mailboxId,
-                                                std::optional<QString> folder, std::optional<QString> cursor) {
-  QCoro::Task<AdminVoicemailPage> guarded =
-      core::guardAdminCall<AdminVoicemailPage>([api, mailboxId, folder, cursor]() -> QCoro::Task<AdminVoicemailPage> {
-        QCoro::Task<core::CursorPage<voicemail::VoicemailMessage>> reading =
-            api->group<voicemail::VoicemailApi>().listMessagePage(mailboxId, folder, cursor);
-        const core::CursorPage<voicemail::VoicemailMessage> got = co_await std::move(reading);
-        AdminVoicemailPage page;
-        for (const voicemail::VoicemailMessage& m : got.items) page.rows.append(adminVoicemailRowOf(m));
-        page.nextCursor = got.nextCursor;
-        co_return page;
-      });
-  co_return co_await std::move(guarded);
-}
-
-QCoro::Task<AdminRecordingPage> fetchRecordings(std::shared_ptr<core::ApiClient> api, QDateTime start,
-                                                std::optional<QString> cursor) {
-  QCoro::Task<AdminRecordingPage> guarded =
-      core::guardAdminCall<AdminRecordingPage>([api, start, cursor]() -> QCoro::Task<AdminRecordingPage> {
-        QCoro::Task<voicemail::RecordingPage> reading = api->group<voicemail::RecordingsApi>().list(
-            QStringLiteral("-started_at"), cursor, {voicemail::recordingsSinceFilter(start)}, 50);
-        const voicemail::RecordingPage got = co_await std::move(reading);
-        AdminRecordingPage page;
-        for (const voicemail::CallRecording& r : got.items) page.rows.append(adminRecordingRowOf(r));
-        page.nextCursor = got.nextCursor;
-        co_return page;
-      });
-  co_return co_await std::move(guarded);
-}
-
-QCoro::Task<QByteArray> voicemailAudio(std::shared_ptr<core::ApiClient> api, QString messageId) {
-  QCoro::Task<QByteArray> guarded = core::guardAdminCall<QByteArray>([api, messageId]() -> QCoro::Task<QByteArray> {
-    QCoro::Task<QByteArray> reading = api->group<voicemail::VoicemailApi>().getAudio(messageId);
-    co_return co_await std::move(reading);
-  });
-  co_return co_await std::move(guarded);
-}
-
-QCoro::Task<QByteArray> loadRecordingAudio(std::shared_ptr<core::ApiClient> api, QString recordingId) {
-  QCoro::Task<QByteArray> guarded = core::guardAdminCall<QByteArray>([api, recordingId]() -> QCoro::Task<QByteArray> {
-    QCoro::Task<QByteArray> reading = call::downloadRecordingBytes(api, recordingId);
-    co_return co_await std::move(reading);
-  });
-  co_return co_await std::move(guarded);
 }
 
 }  // namespace tarn::admin

@@ -1,16 +1,8 @@
 #pragma once
-// The console's media browser over the voicemail and recordings REST groups:
-//   fetchMailboxes   every mailbox (pages of 200, at most 5), by number as text
-//   fetchVoicemails  a page of 50 of one mailbox's messages, of one folder when given
-//   fetchRecordings  a page of 50 recordings, newest first, started at or after a time
-//   voicemailAudio   a message's raw audio bytes
-//   recordingAudio   a recording's bytes through its short-lived link: a relative link is joined
-//                    to the server, the token goes only to the account's own origin, another
-//                    host must be https unless it is loopback
-// Every call runs inside guardAdminCall: callers see ApiError only.
-// Threading: event loop only.
+// The console's media browser: its rows built from the voicemail and recordings records, their
+// texts and the file names they are saved under. AdminMediaRepository
+// (app/admin/media/admin_media_repository.h) reads them from the server.
 
-#include "app/core/http/api_client.h"
 #include "app/types/enums/service_admin_enums.h"
 
 #include <QtCore/QByteArray>
@@ -18,9 +10,6 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
-#include <QCoro/QCoroTask>
-
-#include <memory>
 #include <optional>
 
 namespace tarn::voicemail {
@@ -88,13 +77,5 @@ QString compactStamp(const QDateTime& t);
 QString voicemailFileName(const AdminVoicemailRow& row);
 // "recording-<stamp>-<the id's first 8 characters>.wav".
 QString recordingFileName(const AdminRecordingRow& row);
-
-QCoro::Task<QList<AdminMailboxRow>> fetchMailboxes(std::shared_ptr<core::ApiClient> api);
-QCoro::Task<AdminVoicemailPage> fetchVoicemails(std::shared_ptr<core::ApiClient> api, QString mailboxId,
-                                                std::optional<QString> folder, std::optional<QString> cursor);
-QCoro::Task<AdminRecordingPage> fetchRecordings(std::shared_ptr<core::ApiClient> api, QDateTime start,
-                                                std::optional<QString> cursor);
-QCoro::Task<QByteArray> voicemailAudio(std::shared_ptr<core::ApiClient> api, QString messageId);
-QCoro::Task<QByteArray> loadRecordingAudio(std::shared_ptr<core::ApiClient> api, QString recordingId);
 
 }  // namespace tarn::admin

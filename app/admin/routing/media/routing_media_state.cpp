@@ -1,5 +1,7 @@
 #include "app/admin/routing/media/routing_media_state.h"
 
+#include "app/admin/media/admin_media_repository.h"
+
 #include "app/admin/people/alerts/admin_alerts_state.h"
 #include "app/admin/people/console/admin_errors.h"
 #include "app/core/accounts/account_providers.h"
@@ -76,9 +78,8 @@ QCoro::Task<void> MailboxListState::loadTask() {
   errorKey_.clear();
   emit changed();
   try {
-    std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-    if (!api) throw core::ApiError::blankForm();
-    QCoro::Task<QList<AdminMailboxRow>> loading = fetchMailboxes(api);
+    std::shared_ptr<AdminMediaRepository> repo = container().read(adminMediaRepositoryProvider);
+    QCoro::Task<QList<AdminMailboxRow>> loading = repo->fetchMailboxes();
     QList<AdminMailboxRow> rows = co_await std::move(loading);
     if (!*alive) co_return;
     all_ = rows;
@@ -191,10 +192,8 @@ MediaListState::~MediaListState() {
   player_->stop();
 }
 
-std::shared_ptr<core::ApiClient> MediaListState::api() {
-  std::shared_ptr<core::ApiClient> a = container().read(core::apiClientProvider);
-  if (!a) throw core::ApiError::blankForm();
-  return a;
+std::shared_ptr<AdminMediaRepository> MediaListState::repository() {
+  return container().read(adminMediaRepositoryProvider);
 }
 
 QString MediaListState::phase() const {
@@ -368,9 +367,9 @@ void VoicemailAdminListState::setFolder(const QString& folder) {
 }
 
 QCoro::Task<MediaListState::Page> VoicemailAdminListState::fetch(std::optional<QString> cursor) {
-  std::shared_ptr<core::ApiClient> a = api();
+  std::shared_ptr<AdminMediaRepository> repo = repository();
   QCoro::Task<AdminVoicemailPage> fetching =
-      fetchVoicemails(a, mailboxId_, folder_.isEmpty() ? std::nullopt : std::optional(folder_), cursor);
+      repo->fetchVoicemails(mailboxId_, folder_.isEmpty() ? std::nullopt : std::optional(folder_), cursor);
   const AdminVoicemailPage got = co_await std::move(fetching);
   Page page;
   for (const AdminVoicemailRow& r : got.rows) {
@@ -382,8 +381,8 @@ QCoro::Task<MediaListState::Page> VoicemailAdminListState::fetch(std::optional<Q
 }
 
 QCoro::Task<QByteArray> VoicemailAdminListState::audio(QString id) {
-  std::shared_ptr<core::ApiClient> a = api();
-  QCoro::Task<QByteArray> reading = voicemailAudio(a, id);
+  std::shared_ptr<AdminMediaRepository> repo = repository();
+  QCoro::Task<QByteArray> reading = repo->voicemailAudio(id);
   co_return co_await std::move(reading);
 }
 
@@ -405,9 +404,9 @@ void AdminRecordingsListState::setPeriod(const QString& period) {
 }
 
 QCoro::Task<MediaListState::Page> AdminRecordingsListState::fetch(std::optional<QString> cursor) {
-  std::shared_ptr<core::ApiClient> a = api();
+  std::shared_ptr<AdminMediaRepository> repo = repository();
   const QDateTime start = voicemail::recordingsRangeStart(period_, container().read(core::clockProvider)->now());
-  QCoro::Task<AdminRecordingPage> fetching = fetchRecordings(a, start, cursor);
+  QCoro::Task<AdminRecordingPage> fetching = repo->fetchRecordings(start, cursor);
   const AdminRecordingPage got = co_await std::move(fetching);
   Page page;
   for (const AdminRecordingRow& r : got.rows) {
@@ -419,8 +418,8 @@ QCoro::Task<MediaListState::Page> AdminRecordingsListState::fetch(std::optional<
 }
 
 QCoro::Task<QByteArray> AdminRecordingsListState::audio(QString id) {
-  std::shared_ptr<core::ApiClient> a = api();
-  QCoro::Task<QByteArray> reading = loadRecordingAudio(a, id);
+  std::shared_ptr<AdminMediaRepository> repo = repository();
+  QCoro::Task<QByteArray> reading = repo->recordingAudio(id);
   co_return co_await std::move(reading);
 }
 

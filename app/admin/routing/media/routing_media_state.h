@@ -27,6 +27,8 @@ class VoicemailPlayback;
 
 namespace tarn::admin {
 
+class AdminMediaRepository;
+
 class MediaTabState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(bool showSwitch READ showSwitch NOTIFY changed)
@@ -158,7 +160,7 @@ class MediaListState : public platform::ViewModel {
   virtual QCoro::Task<Page> fetch(std::optional<QString> cursor) = 0;
   virtual QCoro::Task<QByteArray> audio(QString id) = 0;
   void startPlayerWatch();
-  std::shared_ptr<core::ApiClient> api();
+  std::shared_ptr<AdminMediaRepository> repository();
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
  private:

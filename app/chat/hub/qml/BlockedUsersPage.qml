@@ -11,7 +11,7 @@ SimplePage {
     property var route
     title: Texts.t("app.chat_adm.blocks_title")
 
-    BlockedUsersState { id: st }
+    BlockedPeoplePage { id: st }
     Component.onCompleted: st.start()
 
     TarnSpinner { visible: !st.loaded && !st.failed; anchors.horizontalCenter: parent.horizontalCenter }

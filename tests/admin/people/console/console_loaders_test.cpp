@@ -3,6 +3,7 @@
 // pages) and sends the cursor it was given; the mailbox list shows a first failure and keeps its
 // rows through a failed refresh; a failed request for more recordings is one toast and changes
 // nothing, and asking twice while the first request runs sends one request and appends once.
+#include "app/admin/media/admin_media_repository.h"
 #include "app/admin/routing/media/routing_media.h"
 #include "app/admin/routing/media/routing_media_state.h"
 #include "app/admin/routing/queues/routing_queues.h"
@@ -68,7 +69,8 @@ TEST_F(ConsoleLoaders, AListThatNeverEndsStopsAtThePageCap) {
     std::function<qsizetype()> load;  // the number of rows
   };
   const QList<Case> cases{
-      {"/api/v1/voicemail/mailboxes", box, 5, [this] { return runTask(fetchMailboxes(api())).size(); }},
+      {"/api/v1/voicemail/mailboxes", box, 5,
+       [this] { return runTask(AdminMediaRepository(api()).fetchMailboxes()).size(); }},
       {"/api/v1/queues", queue, 10, [this] { return runTask(loadQueueOverview(api())).size(); }},
   };
   for (const Case& c : cases) {

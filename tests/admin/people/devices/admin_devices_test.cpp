@@ -205,6 +205,21 @@ TEST_F(DevicesServer, ExtensionRowsAreSortedAndACutListSaysSo) {
   EXPECT_EQ(failureOf(loadExtensionRows(api())).status, 500);  // no partial list
 }
 
+TEST_F(DevicesServer, TheExtensionsListNeedsAReadScope) {
+  const struct {
+    const char* grant;
+    std::optional<int> refused;
+  } cases[] = {{"extensions:read", std::nullopt}, {"users:read", std::nullopt}, {"devices:read", 403}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.grant);
+    grants(QJsonArray{QJsonObject{{"key", c.grant}, {"reach", "company"}}});
+    if (c.refused)
+      EXPECT_EQ(failureOf(loadExtensionRows(api())).status, *c.refused);
+    else
+      EXPECT_EQ(runTask(loadExtensionRows(api())).rows.size(), 4);
+  }
+}
+
 TEST_F(DevicesServer, TheSearchPageKeepsItsRowsThroughAFailedReload) {
   platform::ViewModel::setDefaultContainer(&container);
   AdminExtensionSearchState page;

@@ -1,6 +1,7 @@
 // The status tab in the whole app, in a real window against the stand-in server: the sections a
 // company administrator and a system administrator see with their tones, a failing section, and
-// the three detail pages; by pointer and keyboard, narrow and wide, light and dark.
+// the three detail pages, and the system sections joining once the system scopes arrive late; by
+// pointer and keyboard, narrow and wide, light and dark.
 // Screenshots: tarn-admin-status-<step>-<light|dark>-<width>.png.
 #include "app/core/state/permission_state.h"
 #include "app/platform/state/view_model.h"
@@ -89,4 +90,38 @@ TEST_F(AdminStatusWindow, ASystemAdministratorSeesEverySectionAndAFailingOne) {
   screenshots(QStringLiteral("backups"));
   click(QStringLiteral("admin-status-detail-back"));
   ASSERT_TRUE(shown(QStringLiteral("admin-status-list")));
+}
+
+TEST_F(AdminStatusWindow, SystemSectionsJoinWhenTheSystemScopesArriveLate) {
+  ASSERT_NO_FATAL_FAILURE(openStatus({grant("trunks:read"), grant("settings:read")}));
+  ASSERT_TRUE(shown(QStringLiteral("admin-status-certs-soonest")));
+  EXPECT_FALSE(showsNow(QStringLiteral("admin-status-disk")));
+  EXPECT_FALSE(showsNow(QStringLiteral("admin-status-backup")));
+  const auto reads = [&](const char* path) {
+    int n = 0;
+    for (const QJsonValue& r : server.requests()) n += r["path"].toString() == QLatin1String(path) ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(reads("/api/v1/system/certificates"), 0);
+  const int trunkReads = reads("/api/v1/dashboard/trunks");
+
+  // The grant at system reach comes after the page was built: no pull, no reopening.
+  server.control("POST", QStringLiteral("admin/grants"),
+                 QJsonObject{{"user", "u-demo"},
+                             {"permissions", QJsonArray{grant("trunks:read"), grant("settings:read"),
+                                                        grant("system.settings:read", "system")}}});
+  ASSERT_TRUE(shown(QStringLiteral("admin-status-disk-/var/log")));
+  ASSERT_TRUE(shown(QStringLiteral("admin-status-backup-error-verify")));
+  ASSERT_TRUE(shown(QStringLiteral("admin-status-storage-health")));
+  // The certificates card now asks for both lists; the trunks card keeps what it had.
+  EXPECT_TRUE(waitUntil([&] { return reads("/api/v1/system/certificates") == 1; }));
+  EXPECT_EQ(reads("/api/v1/dashboard/trunks"), trunkReads);
+  screenshots(QStringLiteral("late-system"));
+  window->resize(1440, 900);
+  ASSERT_TRUE(settle());
+
+  // The new backups card opens by keyboard.
+  ASSERT_TRUE(tabTo(QStringLiteral("admin-status-backup"), 40)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("admin-backup-b-1")));
 }

@@ -4,6 +4,7 @@
 // message and of a recording through a relative link, and through an absolute one on another
 // loopback port, which gets no token; a save against each of the server's faults writes nothing.
 #include "app/admin/routing/media/routing_media.h"
+#include "app/admin/media/admin_media_repository.h"
 #include "app/admin/routing/media/routing_media_state.h"
 
 #include "app/core/http/api_failure.h"
@@ -144,20 +145,21 @@ class MediaServer : public tarn::test::SignedInServerTest {
     server.setState({{"me.profile.u-demo", QJsonObject{{"permissions", permissions}}}});
   }
   std::shared_ptr<core::ApiClient> api() { return container.read(core::apiClientProvider); }
+  std::shared_ptr<AdminMediaRepository> repo() { return container.read(adminMediaRepositoryProvider); }
 };
 
 }  // namespace
 
 TEST_F(MediaServer, MailboxesMessagesAndTheirAudio) {
-  const QList<AdminMailboxRow> boxes = runTask(fetchMailboxes(api()));
+  const QList<AdminMailboxRow> boxes = runTask(repo()->fetchMailboxes());
   ASSERT_GE(boxes.size(), 3);
   for (int i = 1; i < boxes.size(); ++i) EXPECT_LE(boxes[i - 1].number, boxes[i].number);
   const AdminVoicemailPage news =
-      runTask(fetchVoicemails(api(), QStringLiteral("mbx-support"), QStringLiteral("new"), std::nullopt));
+      runTask(repo()->fetchVoicemails(QStringLiteral("mbx-support"), QStringLiteral("new"), std::nullopt));
   ASSERT_EQ(news.rows.size(), 1);
   EXPECT_EQ(news.rows[0].id, "vm-t1");
   EXPECT_TRUE(server.requests().last()["query"].toString().contains("filter=folder%3Aeq%3Anew"));
-  const QByteArray audio = runTask(voicemailAudio(api(), QStringLiteral("vm-t1")));
+  const QByteArray audio = runTask(repo()->voicemailAudio(QStringLiteral("vm-t1")));
   EXPECT_TRUE(audio.startsWith("RIFF"));
 }
 
@@ -225,23 +227,23 @@ TEST_F(MediaServer, ASwitchedPeriodDropsTheLoadMoreResult) {
 }
 
 TEST_F(MediaServer, RecordingAudioThroughRelativeAndAbsoluteLinks) {
-  QCoro::Task<AdminRecordingPage> listing = fetchRecordings(api(), QDateTime::currentDateTime().addDays(-3650), {});
+  QCoro::Task<AdminRecordingPage> listing = repo()->fetchRecordings(QDateTime::currentDateTime().addDays(-3650), {});
   const AdminRecordingPage page = runTask(std::move(listing));
   ASSERT_FALSE(page.rows.isEmpty());
   QString stored;
   for (const AdminRecordingRow& r : page.rows)
     if (r.status == u"stored") stored = r.id;
   ASSERT_FALSE(stored.isEmpty());
-  EXPECT_TRUE(runTask(loadRecordingAudio(api(), stored)).startsWith("RIFF"));  // the server's own path
+  EXPECT_TRUE(runTask(repo()->recordingAudio(stored)).startsWith("RIFF"));  // the server's own path
 
   OtherHost other("RIFF-elsewhere");
   server.setState({{QStringLiteral("recordings.url.") + stored,
                     QStringLiteral("http://127.0.0.1:%1/r.wav").arg(other.serverPort())}});
-  EXPECT_EQ(runTask(loadRecordingAudio(api(), stored)), "RIFF-elsewhere");
+  EXPECT_EQ(runTask(repo()->recordingAudio(stored)), "RIFF-elsewhere");
   EXPECT_FALSE(other.sawToken);
 
   server.setState({{QStringLiteral("recordings.url.") + stored, QStringLiteral("http://example.com/r.wav")}});
-  EXPECT_THROW(runTask(loadRecordingAudio(api(), stored)), core::ApiError);  // not https, not loopback
+  EXPECT_THROW(runTask(repo()->recordingAudio(stored)), core::ApiError);  // not https, not loopback
 }
 
 TEST_F(MediaServer, AFailedSaveShowsOneErrorAndWritesNothing) {

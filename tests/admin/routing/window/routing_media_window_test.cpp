@@ -4,8 +4,8 @@
 // caller; the numbers and where they go, the IVR picker and the switch; the greetings played
 // (what reaches the PulseAudio null sink recorded from its monitor), then recorded from it and
 // saved; mailboxes searched, a mailbox's
-// folders, a recording by period, played and saved through the folder dialog. By pointer and
-// keyboard, light and dark, narrow and wide. Screenshots: tarn-admin-media-<step>-….
+// messages page by page and its folders, a recording by period, played and saved through the folder dialog. By pointer
+// and keyboard, light and dark, narrow and wide. Screenshots: tarn-admin-media-<step>-….
 #include "app/admin/people/console/admin_confirm.h"
 #include "app/admin/routing/greetings/routing_greetings_state.h"
 #include "app/core/state/permission_state.h"
@@ -315,7 +315,8 @@ TEST_F(AdminMediaWindow, GreetingsPlayRecordAndSave) {
 
 TEST_F(AdminMediaWindow, MailboxesAndRecordings) {
   QTemporaryDir saves;
-  ASSERT_NO_FATAL_FAILURE(openTab("media", {"voicemail:read", "recordings:read"}));
+  ASSERT_NO_FATAL_FAILURE(openTab("media", {"voicemail:read", "recordings:read"},
+                                  {{"vm.generated_new", QJsonObject{{"mbx-support", 110}}}}));
   ASSERT_TRUE(shown(QStringLiteral("admin-media-audited")));
   ASSERT_TRUE(shown(QStringLiteral("admin-mailbox-mbx-support")));
   ASSERT_NO_FATAL_FAILURE(clickAndType(QStringLiteral("admin-mailbox-search-input"), QStringLiteral(" 4")));
@@ -325,6 +326,21 @@ TEST_F(AdminMediaWindow, MailboxesAndRecordings) {
   ASSERT_TRUE(shown(QStringLiteral("admin-vm-vm-t1")));
   EXPECT_TRUE(showsNow(QStringLiteral("admin-vm-vm-t2")));
   screenshots(QStringLiteral("mailbox"));
+
+  // 112 messages: pages of 50, the next one by pointer, the last by keyboard.
+  const auto listed = [&] { return item(QStringLiteral("admin-vm-list"))->property("count").toInt(); };
+  EXPECT_EQ(listed(), 50);
+  click(QStringLiteral("admin-vm-more"));
+  ASSERT_TRUE(waitUntil([&] { return listed() == 100; }));
+  for (int i = 0; i < 8 && focusName() != u"admin-vm-more"; ++i) key(Qt::Key_Backtab);
+  ASSERT_EQ(focusName(), "admin-vm-more");
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return listed() == 112; }));
+  ASSERT_TRUE(gone(QStringLiteral("admin-vm-more")));
+  QMetaObject::invokeMethod(item(QStringLiteral("admin-vm-list")), "positionViewAtEnd");
+  ASSERT_TRUE(shown(QStringLiteral("admin-vm-gen-mbx-support-109")));
+  screenshots(QStringLiteral("mailbox-paged"));
+
   click(QStringLiteral("admin-vm-folder-old"));
   ASSERT_TRUE(gone(QStringLiteral("admin-vm-vm-t1")));
   ASSERT_TRUE(shown(QStringLiteral("admin-vm-vm-t2")));
