@@ -9,6 +9,7 @@
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/recents/recording_placer.h"
 
 #include "app/chat/room/media_send.h"
 
@@ -22,21 +23,6 @@ namespace {
 
 using tarn::test::visibleItem;
 using tarn::test::waitUntil;
-
-class Placer : public tarn::recents::CallPlacer {
- public:
-  QStringList dialled;
-  QStringList videoDialled;
-  bool ready() const override { return true; }
-  QStringList callIds() const override { return {}; }
-  bool hasActionError() const override { return false; }
-  QCoro::Task<void> dial(QString number, bool video) override {
-    dialled.append(number);
-    if (video) videoDialled.append(number);
-    co_return;
-  }
-  QCoro::Task<void> hangUp(QString) override { co_return; }
-};
 
 class RoomMenuWindow : public tarn::test::SignInWindowTest {
  protected:
@@ -233,7 +219,7 @@ TEST_F(RoomMenuWindow, MembersAddRenameAndMuteFromTheMenu) {
 TEST_F(RoomMenuWindow, BlockTheTitleAColleaguesPageAndDeleteTheChat) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
-  auto placer = std::make_shared<Placer>();
+  auto placer = std::make_shared<tarn::test::RecordingPlacer>();
   container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
 
   // Block the peer by pointer, unblock by keyboard: PUT then DELETE, the note follows.

@@ -12,6 +12,7 @@
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/chat/room/pulse_null_sink.h"
+#include "tests/recents/recording_placer.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -1191,21 +1192,6 @@ TEST_F(RoomWindow, SelectionModeCopiesShowsReceiptsAndDeletes) {
 }
 
 // The call engine's place: a placer that records what the room dials.
-class RecordingPlacer : public tarn::recents::CallPlacer {
- public:
-  QStringList dialled;
-  QStringList videoDialled;
-  bool ready() const override { return true; }
-  QStringList callIds() const override { return {}; }
-  bool hasActionError() const override { return false; }
-  QCoro::Task<void> dial(QString number, bool video) override {
-    dialled.append(number);
-    if (video) videoDialled.append(number);
-    co_return;
-  }
-  QCoro::Task<void> hangUp(QString) override { co_return; }
-};
-
 // Calls from the room's header: the voice button of a group room offers its conference (by
 // keyboard), the video button starts a room call that is dialled with video and shows as the
 // room's running call (Leave for the one who started it, then Join); in a direct room whose peer has no extension
@@ -1213,7 +1199,7 @@ class RecordingPlacer : public tarn::recents::CallPlacer {
 TEST_F(RoomWindow, CallsFromTheRoomHeader) {
   shotPrefix = QStringLiteral("chatroom");
   ASSERT_NO_FATAL_FAILURE(openRoom());
-  auto placer = std::make_shared<RecordingPlacer>();
+  auto placer = std::make_shared<tarn::test::RecordingPlacer>();
   container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
 
   click(QStringLiteral("chat-call-voice"));
