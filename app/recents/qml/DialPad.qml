@@ -15,6 +15,7 @@ Item {
     id: dialPad
     objectName: "dial-pad"
     property alias padState: pad
+    implicitHeight: column.implicitHeight + 32
     // Short results go to the root overlay's toast.
     function toast(message) {
         TarnItems.showToast(dialPad.parent, message, { "kind": "error" })

@@ -41,10 +41,12 @@ Item {
                 objectName: "keypad-scroll"
                 anchors.fill: parent
                 contentWidth: width
-                contentHeight: height
+                // Taller than the view (a short window, the strips above the number), the pad
+                // scrolls instead of being cut at the top.
+                contentHeight: Math.max(height, dialPad.implicitHeight)
                 boundsBehavior: Flickable.DragOverBounds
                 flickableDirection: Flickable.VerticalFlick
-                DialPad { id: dialPad; width: padScroll.width; height: padScroll.height }
+                DialPad { id: dialPad; width: padScroll.width; height: padScroll.contentHeight }
             }
             TarnRefreshable {
                 id: refresher
