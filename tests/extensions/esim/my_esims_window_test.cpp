@@ -55,9 +55,6 @@ class EsimsWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(waitUntil([&] { return focusName() == "settings-search-field"; })) << focusName().toStdString();
     typeKeys(words);
   }
-  bool toastSays(const QString& text) {
-    return waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == text; });
-  }
 };
 
 TEST_F(EsimsWindow, ListDetailInstallCodeCopyDataSwitchAndRefusal) {

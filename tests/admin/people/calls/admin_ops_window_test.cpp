@@ -47,9 +47,6 @@ class AdminOpsWindow : public tarn::test::SignInWindowTest {
     typeKeys(QStringLiteral("demo"));
     key(Qt::Key_Return);
   }
-  bool toastSays(const QString& text) {
-    return waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == text; });
-  }
 };
 
 }  // namespace

@@ -44,9 +44,6 @@ class AdminUsersWindow : public tarn::test::SignInWindowTest {
       if (v["id"].toString() == id) return v.toObject();
     return {};
   }
-  bool toastSays(const QString& text) {
-    return waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == text; });
-  }
   void clearSearch() {
     click(QStringLiteral("admin-users-search-input"));
     key(Qt::Key_A, Qt::ControlModifier);

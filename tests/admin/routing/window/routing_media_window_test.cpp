@@ -41,9 +41,6 @@ class AdminMediaWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(shell->router().push(QStringLiteral("/admin?tab=") + QLatin1String(tab)));
     ASSERT_TRUE(shown(QStringLiteral("admin-view-") + QLatin1String(tab)));
   }
-  bool toastSays(const QString& text) {
-    return waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == text; });
-  }
   // The console first asks the server whether a re-authentication is due, which may take its
   // whole limit (kReauthCheckLimit) on a busy machine: the wait is longer than that.
   void passStepUpIfAsked(const QString& doneToast) {

@@ -52,9 +52,6 @@ class AdminRoutingWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(shell->router().push(QStringLiteral("/admin?tab=") + QLatin1String(tab)));
     ASSERT_TRUE(shown(QStringLiteral("admin-view-") + QLatin1String(tab)));
   }
-  bool toastSays(const QString& text) {
-    return waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == text; });
-  }
   // Confirms with the password when the step-up asks, else goes on.
   void passStepUpIfAsked(const QString& doneToast) {
     ASSERT_TRUE(waitUntil(
