@@ -1,8 +1,8 @@
 #pragma once
 // ShellServices: the little of the shell that features use: the run's texts, navigation, the
-// home tabs, the window, the dial links waiting for a pad and the network state. The shell
-// hands itself in once (setShellServicesSource); shellServices() is null while no shell runs
-// (a feature's tests alone), and a feature then does without.
+// home tabs, the window, the dial and sms: links waiting for their takers and the network
+// state. The shell hands itself in once (setShellServicesSource); shellServices() is null while
+// no shell runs (a feature's tests alone), and a feature then does without.
 // Threading: event loop only.
 
 #include <QtCore/QMetaObject>
@@ -36,6 +36,9 @@ class ShellServices {
   // when one comes.
   virtual std::optional<QString> takePendingDial() = 0;
   virtual QMetaObject::Connection onPendingDials(QObject* context, std::function<void()> changed) = 0;
+  // The numbers of sms: links from outside, waiting for the notification centre to offer a text.
+  virtual std::optional<QString> takePendingMessage() = 0;
+  virtual QMetaObject::Connection onPendingMessages(QObject* context, std::function<void()> changed) = 0;
   // The window comes forward (the host shows it and un-minimises it).
   virtual void showWindow() = 0;
   virtual core::NetStateController& netState() const = 0;

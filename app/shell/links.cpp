@@ -77,10 +77,21 @@ std::optional<QString> navigationLocation(const QUrl& link) {
   return FeatureRegistry::instance().linkLocation(link);
 }
 
+std::optional<QString> messageLinkNumber(const QUrl& link) {
+  if (link.scheme().toLower() != u"sms") return std::nullopt;
+  // RFC 5724: the recipients are the path, separated by commas; the query may carry a body.
+  const QString recipients = link.path(QUrl::FullyDecoded);
+  const QString first = recipients.section(QLatin1Char(','), 0, 0).trimmed();
+  // The taker cleans the number; here only what cannot be one goes.
+  static const QRegularExpression plausible(QStringLiteral("^[+0-9*#(). -]{1,64}$"));
+  if (!plausible.match(first).hasMatch()) return std::nullopt;
+  return first;
+}
+
 bool qualifiesAsInitialLink(const QString& argument) {
   const auto link = parseLink(argument);
   if (!link) return false;
-  return isAppLink(*link) || FeatureRegistry::instance().dialsLink(argument);
+  return isAppLink(*link) || messageLinkNumber(*link) || FeatureRegistry::instance().dialsLink(argument);
 }
 
 std::optional<QUrl> externalLinkTarget(const QString& text, QString* refusal) {
@@ -120,6 +131,18 @@ void LinkHub::handleIncoming(const QString& text) {
     emit appLink(*link);
     return;
   }
+  if (link->scheme().toLower() == u"sms") {
+    const std::optional<QString> number = messageLinkNumber(*link);
+    if (!number) {
+      qInfo().noquote() << "[link] ignored: an sms link without a number";
+      return;
+    }
+    emit showWindowRequested();
+    pendingMessages_.append(*number);
+    qInfo().noquote() << "[link] a text to a number waits for the sign-in";
+    emit pendingMessagesChanged();
+    return;
+  }
   if (!FeatureRegistry::instance().dialsLink(text.trimmed())) {
     qInfo().noquote() << "[link] ignored: unknown link scheme" << link->scheme().toLower();
     return;
@@ -133,6 +156,13 @@ std::optional<QString> LinkHub::takePendingDial() {
   if (pendingDials_.isEmpty()) return std::nullopt;
   QString first = pendingDials_.takeFirst();
   emit pendingDialsChanged();
+  return first;
+}
+
+std::optional<QString> LinkHub::takePendingMessage() {
+  if (pendingMessages_.isEmpty()) return std::nullopt;
+  QString first = pendingMessages_.takeFirst();
+  emit pendingMessagesChanged();
   return first;
 }
 

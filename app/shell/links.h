@@ -28,7 +28,11 @@ std::optional<AppLinkKind> appLinkKind(const QUrl& link);
 // The router location a navigation link opens ("velk://home?tab=calls" -> "/home?tab=calls");
 // none when the link names no known place or its parameters do not pass.
 std::optional<QString> navigationLocation(const QUrl& link);
-// The command line's initial-link test: a dial link or a velk link.
+// The number an sms: link writes to ("sms:+15550100", "sms:+1-555-0100?body=…": the first
+// recipient as written; the body is not taken). None for another scheme or a recipient with
+// anything but digits, "+", "*", "#", spaces, dots, hyphens and parentheses.
+std::optional<QString> messageLinkNumber(const QUrl& link);
+// The command line's initial-link test: a dial link, an sms: link or a velk link.
 bool qualifiesAsInitialLink(const QString& argument);
 // What may be handed to the desktop to open: a web address (http or https, with a host) or a
 // link of the app's own schemes (velk, tel, sip, sips, callto). Anything else (file:, data:,
@@ -37,8 +41,9 @@ std::optional<QUrl> externalLinkTarget(const QString& text, QString* refusal = n
 
 // Where links go while the app runs. handleIncoming() is the incoming-link handler of the
 // single-instance handover and of the desktop: a velk link brings the window forward and goes
-// to the app-link stream (unless the stream is closed); any other link goes to the queue of
-// pending dial links, which the dialer takes when the phone is ready.
+// to the app-link stream (unless the stream is closed); an sms: link brings the window forward
+// and its number waits for the notification centre, which offers the new-text sheet; any other
+// link goes to the queue of pending dial links, which the dialer takes when the phone is ready.
 class LinkHub : public QObject {
   Q_OBJECT
  public:
@@ -50,15 +55,18 @@ class LinkHub : public QObject {
 
   const QStringList& pendingDials() const { return pendingDials_; }
   std::optional<QString> takePendingDial();
+  std::optional<QString> takePendingMessage();
 
  signals:
   void showWindowRequested();
   void appLink(const QUrl& link);  // the app-link stream
   void pendingDialsChanged();
+  void pendingMessagesChanged();
 
  private:
   bool closed_ = false;
   QStringList pendingDials_;
+  QStringList pendingMessages_;
 };
 
 }  // namespace tarn::shell

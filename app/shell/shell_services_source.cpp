@@ -21,6 +21,11 @@ class AppShellServices final : public ShellServices {
   QMetaObject::Connection onPendingDials(QObject* context, std::function<void()> changed) override {
     return QObject::connect(&AppShell::instance()->links(), &LinkHub::pendingDialsChanged, context, std::move(changed));
   }
+  std::optional<QString> takePendingMessage() override { return AppShell::instance()->links().takePendingMessage(); }
+  QMetaObject::Connection onPendingMessages(QObject* context, std::function<void()> changed) override {
+    return QObject::connect(&AppShell::instance()->links(), &LinkHub::pendingMessagesChanged, context,
+                            std::move(changed));
+  }
   void showWindow() override { emit AppShell::instance()->links().showWindowRequested(); }
   core::NetStateController& netState() const override { return AppShell::instance()->netState(); }
   void postShellAction(const QString& action) override { AppShell::instance()->postShellAction(action); }

@@ -7,9 +7,11 @@
 #include "app/core/realtime/realtime_providers.h"
 #include "app/core/realtime/shared_voicemail_stream.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/portal/file_chooser.h"
 #include "app/registry/shell_services.h"
 #include "app/voicemail/public/voicemail_playback.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
@@ -156,6 +158,13 @@ QString VoicemailScreenState::listPhase() const {
 }
 
 bool VoicemailScreenState::hasMore() const { return list_ && list_->nextCursor().has_value(); }
+bool VoicemailScreenState::loadingMore() const { return list_ && list_->loading() && !list_->items().isEmpty(); }
+
+QString VoicemailScreenState::moreProblem() const {
+  if (!list_ || !list_->error() || list_->items().isEmpty()) return {};
+  return list_->error()->unreachable ? QStringLiteral("app.vm.more_failed_offline")
+                                     : QStringLiteral("app.vm.more_failed");
+}
 bool VoicemailScreenState::playing() const { return playback_ && playback_->isPlaying(playingId_); }
 double VoicemailScreenState::positionMs() const {
   return playback_ && playback_->messageId() == playingId_ ? double(playback_->positionMs()) : 0;
@@ -639,10 +648,22 @@ void VoicemailScreenState::exportMessage(const VoicemailMessage& m) {
           co_return;
         }
         self->exportBytes_ = audio->bytes;
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        emit self->exportReady(
-            QUrl::fromLocalFile(QDir(folder.isEmpty() ? QDir::homePath() : folder)
-                                    .filePath(safeFileName(voicemailExportName(m, audio->extension)))));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString folder = documents.isEmpty() ? QDir::homePath() : documents;
+        const QString name = safeFileName(voicemailExportName(m, audio->extension));
+        // The desktop's own file chooser where its portal has one; the app's dialog otherwise.
+        if (platform::portal::fileChooserOffered()) {
+          QCoro::Task<platform::portal::SaveChoice> choosing = platform::portal::chooseSaveFile(
+              QDBusConnection::sessionBus(), shellText(QStringLiteral("app.export.save")), name, folder);
+          const platform::portal::SaveChoice choice = co_await std::move(choosing);
+          if (!self) co_return;
+          if (choice.outcome != platform::portal::SaveOutcome::failed) {
+            self->saveExport(choice.file);  // none when cancelled: dismissed
+            co_return;
+          }
+          qInfo().noquote() << "[vm] the desktop's file chooser failed (" + choice.error + "); the app's dialog asks";
+        }
+        emit self->exportReady(QUrl::fromLocalFile(QDir(folder).filePath(name)));
       }(api(), self, m),
       QStringLiteral("[vm] export"));
 }

@@ -80,6 +80,11 @@ class VoicemailScreenState : public platform::ViewModel {
   // "error", "loading", "rows" or "empty": the message list.
   Q_PROPERTY(QString listPhase READ listPhase NOTIFY changed)
   Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
+  // A page after the shown ones is on its way: the rows stay, the more button waits.
+  Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
+  // The text key of why the page after the shown ones did not come ("" while nothing failed);
+  // the rows stay and the more button tries again.
+  Q_PROPERTY(QString moreProblem READ moreProblem NOTIFY changed)
   Q_PROPERTY(QString playingId READ playingId NOTIFY changed)
   Q_PROPERTY(bool playing READ playing NOTIFY changed)
   Q_PROPERTY(double positionMs READ positionMs NOTIFY changed)
@@ -105,6 +110,8 @@ class VoicemailScreenState : public platform::ViewModel {
   QAbstractItemModel* rows() const;
   QString listPhase() const;
   bool hasMore() const;
+  bool loadingMore() const;
+  QString moreProblem() const;
   QString playingId() const { return playingId_; }
   bool playing() const;
   double positionMs() const;

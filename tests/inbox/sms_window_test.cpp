@@ -6,6 +6,7 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/inbox/sms/sms_conversation_state.h"
+#include "app/shell/links.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -200,6 +201,34 @@ TEST_F(SmsWindow, ANewTextFromTheHubOpensItsThread) {
   ASSERT_TRUE(waitUntil([&] { return screen() && screen()->loaded(); }));
   EXPECT_EQ(screen()->messageList().first().body, "Your order is ready");
   EXPECT_EQ(textOf("sms-thread-title"), "+14155550123");
+}
+
+// An sms: link from the desktop (or a second start) opens the new-text sheet with its number over
+// the page shown; nothing goes before the user writes and sends, and then the thread opens.
+TEST_F(SmsWindow, AnSmsLinkFromTheDesktopOpensTheNewTextSheetWithItsNumber) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  const auto sent = [&] {
+    int n = 0;
+    for (const QJsonValue& r : server.requests())
+      if (r.toObject().value("method").toString() == "POST" &&
+          r.toObject().value("path").toString() == "/api/v1/sms/messages")
+        ++n;
+    return n;
+  };
+  shell->links().handleIncoming(QStringLiteral("sms:+1-415-555-0123?body=Not%20taken"));
+  ASSERT_TRUE(shown("sms-new-sheet"));
+  EXPECT_EQ(item("sms-new-to")->property("text").toString(), "+14155550123");
+  EXPECT_EQ(item("sms-new-body")->property("text").toString(), "");
+  EXPECT_EQ(sent(), 0);
+  ASSERT_TRUE(waitUntil([&] { return focused("sms-new-to-input"); }));
+  click("sms-new-body-input");
+  typeKeys("On my way");
+  ASSERT_NO_FATAL_FAILURE(screenshots("link-sheet"));
+  pressOnFocused("sms-new-send");
+  ASSERT_TRUE(gone("sms-new-sheet"));
+  ASSERT_TRUE(waitUntil([&] { return location().startsWith("/sms/s-"); })) << location().toStdString();
+  EXPECT_EQ(sent(), 1);
 }
 
 TEST_F(SmsWindow, TheCallDetailTextsTheNumber) {

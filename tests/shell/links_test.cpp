@@ -73,6 +73,8 @@ TEST(Links, InitialArgumentTest) {
   EXPECT_TRUE(qualifiesAsInitialLink("sip:alice@example.com"));
   EXPECT_TRUE(qualifiesAsInitialLink("callto:bob"));
   EXPECT_TRUE(qualifiesAsInitialLink("VELK://home"));
+  EXPECT_TRUE(qualifiesAsInitialLink("sms:+15550100"));
+  EXPECT_FALSE(qualifiesAsInitialLink("sms:"));
   EXPECT_FALSE(qualifiesAsInitialLink("--autostart"));
   EXPECT_FALSE(qualifiesAsInitialLink("https://example.com"));
   EXPECT_FALSE(qualifiesAsInitialLink("file:///etc/passwd"));
@@ -95,6 +97,41 @@ TEST(LinkHub, AppLinksComeForwardAndGoToTheStreamOtherLinksWaitForTheDialer) {
   EXPECT_EQ(hub.pendingDials().size(), 1);
   EXPECT_EQ(hub.takePendingDial(), QStringLiteral("tel:+15550100"));
   EXPECT_FALSE(hub.takePendingDial());
+}
+
+TEST(Links, AnSmsLinkWritesToItsFirstRecipient) {
+  const struct {
+    const char* link;
+    std::optional<QString> number;
+  } cases[] = {
+      {"sms:+15550100", "+15550100"},
+      {"SMS:+1-555-0100?body=Hello", "+1-555-0100"},
+      {"sms:%2B1%20(555)%200100", "+1 (555) 0100"},
+      {"sms:+15550100,+15550111", "+15550100"},
+      {"sms:", std::nullopt},
+      {"sms:?body=hi", std::nullopt},
+      {"sms:alice", std::nullopt},
+      {"sms:+1555%0A0100", std::nullopt},
+      {"tel:+15550100", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<QUrl> link = parseLink(QString::fromLatin1(c.link));
+    ASSERT_TRUE(link) << c.link;
+    EXPECT_EQ(messageLinkNumber(*link), c.number) << c.link;
+  }
+}
+
+TEST(LinkHub, AnSmsLinkComesForwardAndWaitsForItsTaker) {
+  LinkHub hub;
+  QSignalSpy shown(&hub, &LinkHub::showWindowRequested);
+  QSignalSpy waiting(&hub, &LinkHub::pendingMessagesChanged);
+  hub.handleIncoming("sms:+15550100?body=ignored");
+  hub.handleIncoming("sms:nobody");  // no number: dropped, the window stays where it is
+  EXPECT_EQ(shown.size(), 1);
+  EXPECT_EQ(waiting.size(), 1);
+  EXPECT_TRUE(hub.pendingDials().isEmpty());
+  EXPECT_EQ(hub.takePendingMessage(), QStringLiteral("+15550100"));
+  EXPECT_FALSE(hub.takePendingMessage());
 }
 
 TEST(LinkHub, AClosedStreamDropsAppLinksAfterBringingTheWindowForward) {

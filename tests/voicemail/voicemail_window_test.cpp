@@ -107,6 +107,67 @@ TEST_F(VoicemailWindow, TheHubLeadsHereAndAMessagePlaysInThePaneOrUnderItsRow) {
   EXPECT_FALSE(showsNow(QStringLiteral("vm-vm-1")));
 }
 
+// A page after the shown ones that fails, cannot reach the server or hangs keeps the rows; the
+// first two say why and the button tries again.
+TEST_F(VoicemailWindow, AFailedNextPageKeepsTheRowsSaysWhyAndTriesAgain) {
+  server.setState(QJsonObject{{"vm.generated_new", QJsonObject{{"mbx-201", 110}}}});
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_EQ(state->messages().size(), 50);
+  const QJsonObject page{{"method", "GET"}, {"path", "/api/v1/voicemail/mailboxes/mbx-201/messages"}};
+  const auto fault = [&](const char* mode) {
+    QJsonObject f = page;
+    f.insert("mode", mode);
+    f.insert("status", 500);
+    f.insert("count", 1);
+    server.addFault(f);
+  };
+  // A server error, then the server gone (every connection dropped unanswered; a single dropped
+  // connection the network layer sends again by itself).
+  const struct {
+    const char* what;
+    const char* why;
+  } faults[] = {{"500", "More messages could not be loaded. Try again."},
+                {"gone", "More messages could not be loaded: the server cannot be reached."}};
+  for (const auto& f : faults) {
+    if (f.what == std::string("500"))
+      fault("fail");
+    else
+      server.setAvailable(false);
+    click(QStringLiteral("vm-more"));
+    ASSERT_TRUE(waitUntil([&] { return noticeText(QStringLiteral("vm-more-failed")) == QLatin1String(f.why); }))
+        << f.what << ": " << noticeText(QStringLiteral("vm-more-failed")).toStdString();
+    EXPECT_EQ(state->listPhase(), QStringLiteral("rows")) << f.what;
+    EXPECT_EQ(state->messages().size(), 50) << f.what;
+    EXPECT_EQ(item(QStringLiteral("vm-more"))->property("label").toString(), QStringLiteral("Try again"));
+  }
+  ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("more-failed")));
+  server.setAvailable(true);
+
+  // Tried again by keyboard: the next page joins the rows and the notice goes.
+  pressOnFocused(QStringLiteral("vm-more"));
+  ASSERT_TRUE(waitUntil([&] { return state->messages().size() == 100; }));
+  EXPECT_TRUE(gone(QStringLiteral("vm-more-failed")));
+  EXPECT_EQ(item(QStringLiteral("vm-more"))->property("label").toString(), QStringLiteral("More messages"));
+
+  // A page that hangs: the rows stay and a second press asks nothing more while it waits.
+  fault("hang");
+  click(QStringLiteral("vm-more"));
+  ASSERT_TRUE(waitUntil([&] { return state->loadingMore(); }));
+  const auto pageReads = [&] {
+    int n = 0;
+    for (const QJsonValue& r : server.requests())
+      if (r[QStringLiteral("path")].toString() == page[QStringLiteral("path")].toString()) ++n;
+    return n;
+  };
+  const int asked = pageReads();
+  click(QStringLiteral("vm-more"));
+  EXPECT_TRUE(settle());
+  EXPECT_EQ(pageReads(), asked);
+  EXPECT_EQ(state->listPhase(), QStringLiteral("rows"));
+  EXPECT_EQ(state->messages().size(), 100);
+  EXPECT_FALSE(showsNow(QStringLiteral("vm-more-failed")));
+}
+
 TEST_F(VoicemailWindow, ADeleteAsksFirstAndEscKeepsTheMessage) {
   ASSERT_NO_FATAL_FAILURE(open());
   state->onMenu(QStringLiteral("vm-1"), QStringLiteral("delete"));

@@ -1,12 +1,15 @@
 // The SMS thread route, SMS threads in the messages hub, and the texts of the SMS screens.
 #include "app/inbox/sms/sms_hub_source.h"
 #include "app/registry/feature_registry.h"
+#include "app/registry/root_overlays.h"
 #include "app/registry/session_part.h"
 
 TARN_FEATURE(sms) {
   using namespace tarn;
   r.addRoute({QStringLiteral("/sms/:id"), QStringLiteral("qrc:/Tarn/Inbox/SmsConversationScreen.qml"), false});
   r.addSheet(QStringLiteral("new-sms"), QStringLiteral("qrc:/Tarn/Inbox/NewSmsSheet.qml"));
+  // A text asked from outside the app (an sms: link) opens its sheet over whatever page shows.
+  shell::addRootOverlay(QStringLiteral("qrc:/Tarn/Inbox/NewSmsRequestOverlay.qml"));
   r.addSessionPart(
       {QStringLiteral("sms.hub-source"), 50, [](const shell::RunServices&) { return inbox::smsHubOverrides(); }, {}});
   r.addTexts(QStringLiteral("en"),

@@ -2,6 +2,7 @@
 
 #include "app/admin/public/alerts_link.h"
 #include "app/ai/public/screening_sessions.h"
+#include "app/call/phone/deferred_dialer.h"
 #include "app/contactcentre/public/follow_up_actions.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
@@ -15,6 +16,7 @@
 #include "app/platform/router/router.h"
 #include "app/registry/shell_services.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 
@@ -60,6 +62,17 @@ NotificationCenter::NotificationCenter(platform::ProviderContainer& container, s
       // Every intent's handling swallows its own failure.
     }
   });
+  // This desktop's source of requests to write to a number: sms: links the shell took.
+  if (shell::ShellServices* app = shell::shellServices()) {
+    app->onPendingMessages(&links_, [this] { takeMessageLinks(); });
+    takeMessageLinks();
+  }
+}
+
+void NotificationCenter::takeMessageLinks() {
+  shell::ShellServices* app = shell::shellServices();
+  if (!app) return;
+  while (const std::optional<QString> number = app->takePendingMessage()) handle(MessageNumberRequested{*number});
 }
 
 NotificationCenter::~NotificationCenter() {
@@ -182,8 +195,21 @@ void NotificationCenter::handle(const NotificationIntent& intent) {
         } else if constexpr (std::is_same_v<T, FollowUpActionRequested>) {
           const FollowUpActionRequested action = i;
           runWhenSignedIn([this, action] { followUpAction(action); });
+        } else if constexpr (std::is_same_v<T, MessageNumberRequested>) {
+          // Nothing is sent: the new-text sheet opens with the number, and the user writes.
+          const std::optional<QString> number = call::cleanDialNumber(i.number);
+          if (!number) return;
+          runWhenSignedIn([c, number] {
+            platform::detach(
+                [](platform::ProviderContainer* c, QString n) -> QCoro::Task<void> {
+                  QCoro::Task<bool> offering = inbox::offerNewSms(*c, n);
+                  const bool offered = co_await std::move(offering);
+                  if (!offered) qInfo().noquote() << "[notify] no company line to text from";
+                }(c, *number),
+                QStringLiteral("[notify] new text"));
+          });
         }
-        // Dial and message requests, screening pushes: nothing on this host (see the header).
+        // Dial requests and screening pushes: nothing on this host (see the header).
       },
       intent);
 }

@@ -7,15 +7,17 @@
 // ^[A-Za-z0-9-]{1,64}$ before a route is built from them; others are dropped without a word.
 // An SMS inline reply is sent after the sign-in (inbox::sendSmsInlineReply) and its outcome
 // reported with the reply id. Readiness is signalled to the source once, at the first full sign-in.
-// Requests from outside to dial or to write to a number are not taken here: on this host no
-// source gives them, and the dial pad and the new-SMS sheet take such requests themselves,
-// asking before anything is sent.
+// A request from outside to write to a number (this desktop's sms: links, which the shell hands
+// over) opens the new-text sheet with the number after a full sign-in, when the user has a
+// company line; nothing is sent unasked. Requests to dial are not taken here: on this host dial
+// links go to the dial pad, which asks before it dials.
 // Threading: event loop only.
 
 #include "app/notify/center/intent_source.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/provider.h"
 
+#include <QtCore/QObject>
 #include <QtCore/QString>
 
 #include <functional>
@@ -57,6 +59,7 @@ class NotificationCenter {
   void screeningAction(const ScreeningActionRequested& a);
   void openPendingAlerts();
   void followUpAction(const FollowUpActionRequested& a);
+  void takeMessageLinks();
 
   platform::ProviderContainer* container_;
   std::shared_ptr<IntentSource> source_;
@@ -68,6 +71,7 @@ class NotificationCenter {
   bool alertsPending_ = false;
   platform::Subscription permissions_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  QObject links_;  // the context of the shell's link signal: gone with the centre
 };
 
 // The run's centre: none without an intent source (the call bridge's, else the alternative one).

@@ -1,25 +1,18 @@
 #include "app/platform/portal/screen_cast.h"
 
-#include "app/platform/async/deferred.h"
-#include "app/platform/async/promise.h"
+#include "app/platform/portal/portal_request.h"
 
-#include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusObjectPath>
-#include <QtDBus/QDBusPendingCallWatcher>
-#include <QtDBus/QDBusServiceWatcher>
 
 namespace tarn::platform::portal {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kScreenCast = QStringLiteral("org.freedesktop.portal.ScreenCast");
-const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 const QString kCastPrefix = QStringLiteral("portal:");
 
@@ -31,103 +24,14 @@ QHash<QString, std::weak_ptr<ScreenCast>>& casts() {
   return held;
 }
 
-QString nextToken() {
-  static uint n = 0;
-  return QStringLiteral("tarn%1").arg(++n);
-}
-
-QCoro::Task<QDBusMessage> replyTo(QDBusPendingCall call) {
-  Promise<QDBusMessage> done;
-  auto* watcher = new QDBusPendingCallWatcher(call);
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [done](QDBusPendingCallWatcher* w) mutable {
-    w->deleteLater();
-    done.resolve(w->reply());
-  });
-  auto answer = done.task();
-  QDBusMessage reply = co_await std::move(answer);
-  co_return reply;
-}
-
-QString replyError(const QDBusMessage& reply) {
-  return reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
-}
-
-struct Answer {
-  uint response = 2;
-  QVariantMap results;
-  QString error;
-};
-
-// One portal request: the call, then its Response signal (or the portal leaving the bus).
-class Request : public QObject {
-  Q_OBJECT
- public:
-  explicit Request(QDBusConnection bus) : bus_(std::move(bus)), watcher_(kService, bus_) {
-    watcher_.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-    connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &Request::vanished);
-  }
-
-  // `options` gets the request's handle token; the method's other arguments come first.
-  QCoro::Task<Answer> ask(QString method, QVariantList args, QVariantMap options) {
-    const QString token = nextToken();
-    options.insert(QStringLiteral("handle_token"), token);
-    // Listen before asking: the answer can come before the call's own reply.
-    QString sender = bus_.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    listen(QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token));
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kScreenCast, method);
-    call.setArguments(args << options);
-    auto calling = replyTo(bus_.asyncCall(call));
-    const QDBusMessage reply = co_await std::move(calling);
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-      stopListening();
-      co_return Answer{2, {}, replyError(reply)};
-    }
-    // Older portals name the request themselves.
-    const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
-    if (!handle.isEmpty() && handle != path_) {
-      stopListening();
-      listen(handle);
-    }
-    auto waiting = answer_.task();
-    Answer answer = co_await std::move(waiting);
-    stopListening();
-    co_return answer;
-  }
-
- private slots:
-  // Settled after the delivery returns: the resumed task may end and take this request with it.
-  void answered(uint response, const QVariantMap& results) { settle(Answer{response, results, {}}); }
-  void vanished() { settle(Answer{2, {}, QStringLiteral("the desktop portal left the session bus")}); }
-
- private:
-  void listen(const QString& path) {
-    path_ = path;
-    bus_.connect(kService, path_, kRequest, QStringLiteral("Response"), this, SLOT(answered(uint, QVariantMap)));
-  }
-  void settle(Answer answer) {
-    deferred(this, [this, answer = std::move(answer)] { answer_.resolve(answer); });
-  }
-  void stopListening() {
-    if (path_.isEmpty()) return;
-    bus_.disconnect(kService, path_, kRequest, QStringLiteral("Response"), this, SLOT(answered(uint, QVariantMap)));
-    path_.clear();
-  }
-
-  QDBusConnection bus_;
-  QDBusServiceWatcher watcher_;
-  QString path_;
-  Promise<Answer> answer_;
-};
-
 void closeSession(QDBusConnection& bus, const QString& sessionPath) {
   if (sessionPath.isEmpty()) return;
-  bus.asyncCall(QDBusMessage::createMethodCall(kService, sessionPath, kSession, QStringLiteral("Close")));
+  bus.asyncCall(QDBusMessage::createMethodCall(kPortalService, sessionPath, kSession, QStringLiteral("Close")));
 }
 
 uint availableSourceTypes(QDBusConnection& bus) {
-  QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                    QStringLiteral("Get"));
+  QDBusMessage get = QDBusMessage::createMethodCall(
+      kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   get << kScreenCast << QStringLiteral("AvailableSourceTypes");
   const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
   if (reply.type() != QDBusMessage::ReplyMessage) return kMonitor;
@@ -156,19 +60,7 @@ CastStart failure(QString why) { return CastStart{CastOutcome::failed, nullptr, 
 
 }  // namespace
 
-bool screenCastOffered() {
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-      (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))))
-    return false;
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected() || !bus.interface()) return false;
-  if (!bus.interface()->isServiceRegistered(kService).value()) return false;
-  QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                    QStringLiteral("Get"));
-  get << kScreenCast << QStringLiteral("version");
-  return bus.call(get, QDBus::Block, 1000).type() == QDBusMessage::ReplyMessage;
-}
+bool screenCastOffered() { return portalOffers(kScreenCast); }
 
 CastOutcome castOutcomeOf(uint response) {
   if (response == 0) return CastOutcome::started;
@@ -179,7 +71,8 @@ ScreenCast::ScreenCast(QDBusConnection bus, QString sessionPath, uint node, QDBu
     : bus_(std::move(bus)), sessionPath_(std::move(sessionPath)), node_(node), remote_(std::move(remote)) {
   static uint n = 0;
   sourceId_ = kCastPrefix + QString::number(++n);
-  bus_.connect(kService, sessionPath_, kSession, QStringLiteral("Closed"), this, SLOT(sessionClosed(QVariantMap)));
+  bus_.connect(kPortalService, sessionPath_, kSession, QStringLiteral("Closed"), this,
+               SLOT(sessionClosed(QVariantMap)));
 }
 
 ScreenCast::~ScreenCast() {
@@ -198,10 +91,10 @@ QCoro::Task<CastStart> startScreenCast(QDBusConnection bus) {
   if (!(bus.connectionCapabilities() & QDBusConnection::UnixFileDescriptorPassing))
     co_return failure(QStringLiteral("the session bus cannot pass the PipeWire remote"));
 
-  Request creating(bus);
+  PortalRequest creating(bus, kScreenCast);
   auto created =
-      creating.ask(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), nextToken()}});
-  const Answer session = co_await std::move(created);
+      creating.ask(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), nextPortalToken()}});
+  const PortalAnswer session = co_await std::move(created);
   if (castOutcomeOf(session.response) != CastOutcome::started) {
     CastStart start{castOutcomeOf(session.response), nullptr, session.error};
     co_return start;
@@ -213,19 +106,19 @@ QCoro::Task<CastStart> startScreenCast(QDBusConnection bus) {
   const uint available = availableSourceTypes(bus);
   uint types = available & (kMonitor | kWindow);
   if (types == 0) types = kMonitor;
-  Request selecting(bus);
+  PortalRequest selecting(bus, kScreenCast);
   auto selected = selecting.ask(QStringLiteral("SelectSources"), {sessionArg},
                                 {{QStringLiteral("types"), types}, {QStringLiteral("multiple"), false}});
-  const Answer sources = co_await std::move(selected);
+  const PortalAnswer sources = co_await std::move(selected);
   if (castOutcomeOf(sources.response) != CastOutcome::started) {
     closeSession(bus, sessionPath);
     CastStart start{castOutcomeOf(sources.response), nullptr, sources.error};
     co_return start;
   }
 
-  Request starting(bus);
+  PortalRequest starting(bus, kScreenCast);
   auto started = starting.ask(QStringLiteral("Start"), {sessionArg, QString()}, {});
-  const Answer chosen = co_await std::move(started);
+  const PortalAnswer chosen = co_await std::move(started);
   if (castOutcomeOf(chosen.response) != CastOutcome::started) {
     closeSession(bus, sessionPath);
     CastStart start{castOutcomeOf(chosen.response), nullptr, chosen.error};
@@ -238,7 +131,7 @@ QCoro::Task<CastStart> startScreenCast(QDBusConnection bus) {
   }
 
   QDBusMessage open =
-      QDBusMessage::createMethodCall(kService, kPath, kScreenCast, QStringLiteral("OpenPipeWireRemote"));
+      QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenCast, QStringLiteral("OpenPipeWireRemote"));
   open << sessionArg << QVariantMap();
   auto opening = replyTo(bus.asyncCall(open));
   const QDBusMessage remote = co_await std::move(opening);
@@ -261,5 +154,3 @@ bool isCastSource(const QString& sourceId) { return sourceId.startsWith(kCastPre
 std::shared_ptr<ScreenCast> castForSource(const QString& sourceId) { return casts().value(sourceId).lock(); }
 
 }  // namespace tarn::platform::portal
-
-#include "screen_cast.moc"

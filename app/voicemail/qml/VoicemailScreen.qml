@@ -28,7 +28,8 @@ Item {
         onTranscriptScreening: (callId, link) => { if (transcript.sheet.screeningCallId === callId) transcript.screening = link }
         onExportReady: (file) => saveAs.ask(file)
     }
-    // "Save as": the desktop's file chooser (its portal where there is one); cancel keeps nothing.
+    // "Save as" where the desktop portal has no file chooser (the state asks that one first):
+    // the app's own dialog; cancel keeps nothing.
     FileDialog {
         id: saveAs
         objectName: "vm-save-as"
@@ -219,17 +220,30 @@ Item {
                     onTapped: { list.currentIndex = rowItem.index; if (page.wide) vm.select(rowItem.messageId) }
                 }
             }
-            TarnButton {
+            Column {
                 id: more
-                objectName: "vm-more"
-                anchors.horizontalCenter: parent.horizontalCenter
                 y: list.y + list.height + 4
+                width: parent.width
+                spacing: 4
                 visible: vm.hasMore && vm.listPhase === "rows"
                 height: visible ? implicitHeight + 8 : 0
-                variant: "secondary"
-                size: "small"
-                label: page.t("app.history.more")
-                onClicked: vm.loadMore()
+                // The rows stay when the next page fails; this says why and the button tries again.
+                TarnNotice {
+                    objectName: "vm-more-failed"
+                    width: parent.width
+                    visible: vm.moreProblem !== ""
+                    tone: "danger"
+                    message: vm.moreProblem !== "" ? page.t(vm.moreProblem) : ""
+                }
+                TarnButton {
+                    objectName: "vm-more"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    variant: "secondary"
+                    size: "small"
+                    loading: vm.loadingMore
+                    label: vm.moreProblem !== "" ? page.t("app.vm.more_retry") : page.t("app.vm.more")
+                    onClicked: vm.loadMore()
+                }
             }
         }
         Rectangle { width: page.wide ? 1 : 0; height: parent.height; color: TarnTokens.border }

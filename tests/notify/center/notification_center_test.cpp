@@ -8,6 +8,8 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/state/permission_state.h"
 #include "app/extensions/public/esims.h"
+#include "app/inbox/public/sms.h"
+#include "app/inbox/sms/sms_repository.h"
 #include "app/notify/public/flow_badge.h"
 #include "app/platform/channels/channels.h"
 
@@ -270,4 +272,33 @@ TEST_F(Center, AnSmsReplyIsSentAfterSignInAndReportedWithItsReplyId) {
   send(
       {{"type", "notificationReply"}, {"kind", "sms"}, {"conversationId", "s/1"}, {"text", "Hi"}, {"replyId", "r-10"}});
   ASSERT_TRUE(waitUntil([&] { return told.contains("notificationReplyResult r-10 false"); }));
+}
+
+// A request to write to a number (this desktop's sms: links) waits for a full sign-in and then
+// offers the new-text sheet with the cleaned number, sending nothing; without a company line to
+// text from, or without a number, nothing is offered.
+TEST_F(Center, ARequestToWriteToANumberOffersTheNewTextSheetOnceSignedIn) {
+  auto& offered = container.readNotifier(tarn::inbox::newSmsRequestProvider);
+  const auto numberReads = [&] {
+    int n = 0;
+    for (const QJsonValue& r : server.requests())
+      if (r.toObject().value("path").toString() == "/api/v1/sms/numbers") ++n;
+    return n;
+  };
+  server.setState({{"sms.not_users", QJsonArray{"u-demo"}}});
+  center->handle(MessageNumberRequested{"+1 (415) 555-0199"});
+  EXPECT_TRUE(center->hasPendingAction());
+  signIn();
+  ASSERT_TRUE(waitUntil([&] { return numberReads() == 1; }));
+  tarn::test::spin(std::chrono::milliseconds(50));
+  EXPECT_EQ(offered.state().serial, 0);
+
+  server.setState({{"sms.not_users", QJsonArray{}}});
+  container.invalidate(tarn::inbox::smsLinesProvider);
+  center->handle(MessageNumberRequested{"call me"});  // no number: dropped, never offered
+  center->handle(MessageNumberRequested{"+1 (415) 555-0199"});
+  ASSERT_TRUE(waitUntil([&] { return offered.state().serial == 1; }));
+  EXPECT_EQ(offered.state().recipient, "+14155550199");
+  for (const QJsonValue& r : server.requests())
+    EXPECT_NE(r.toObject().value("path").toString(), "/api/v1/sms/messages") << "nothing is sent unasked";
 }
