@@ -131,13 +131,13 @@ TEST(TurnRelay, SessionsConnectThroughCoturnWithRelayCandidatesOnly) {
   auto& a = pair.a;
   auto& b = pair.b;
 
-  const QString offer = runTask(a->createOffer(), 10s);
+  const QString offer = runTask(a->createOffer());
   EXPECT_TRUE(offer.contains(QStringLiteral(" typ relay")));
   EXPECT_FALSE(offer.contains(QStringLiteral(" typ host")));
-  const QString answer = runTask(b->answerOffer(offer), 10s);
+  const QString answer = runTask(b->answerOffer(offer));
   EXPECT_TRUE(answer.contains(QStringLiteral(" typ relay")));
   EXPECT_FALSE(answer.contains(QStringLiteral(" typ host")));
-  runTask(a->applyAnswer(answer), 10s);
+  runTask(a->applyAnswer(answer));
 
   // Both sides allocate, permit and bind a channel on the relay before media flows: on a busy
   // machine that takes a while.
@@ -164,6 +164,6 @@ TEST(TurnRelay, WrongSecretGathersNoRelayCandidate) {
   IceServerConfig server = turn.iceServer(QStringLiteral("mallory"));
   server.credential = QStringLiteral("bm90IHRoZSBzZWNyZXQ=");
   auto a = runTask(fa.create({server}));
-  const QString offer = runTask(a->createOffer(), 10s);
+  const QString offer = runTask(a->createOffer());
   EXPECT_FALSE(offer.contains(QStringLiteral(" typ relay")));
 }
