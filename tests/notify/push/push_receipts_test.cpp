@@ -51,8 +51,8 @@ class Receipts : public tarn::test::SignedInServerTest {
 
   // The server has been asked for the address `times` times, and no more.
   ::testing::AssertionResult askedAgain(int times) {
-    ::testing::AssertionResult reached = tarn::test::waitFor(QStringLiteral("the server asked %1 times").arg(times),
-                                                             [&] { return asked() >= times; });
+    ::testing::AssertionResult reached =
+        tarn::test::waitFor(QStringLiteral("the server asked %1 times").arg(times), [&] { return asked() >= times; });
     if (!reached) return reached;
     if (asked() != times) return ::testing::AssertionFailure() << "asked " << asked() << " times, not " << times;
     return ::testing::AssertionSuccess();
