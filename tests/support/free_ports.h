@@ -12,7 +12,7 @@ namespace tarn::test {
 bool portFree(quint16 port);
 
 // A port in 10000-19999 free for TCP and UDP, and so the `span - 1` ports after it, none of them
-// `besides`; 0 when none was found.
+// `besides`, none handed out before in this program; 0 when none was found.
 quint16 freeLocalPort(int span = 1, quint16 besides = 0);
 
 }  // namespace tarn::test
