@@ -32,7 +32,7 @@ namespace {
 
 using namespace bench;
 const auto options = testToneOptions;
-Figures ours, bare;
+Comparison compared;
 
 struct Line {
   Line(const tarn::test::WssProxy& proxy, const QString& user, double hz) : media(nullptr, options(hz)), engine(media) {
@@ -103,17 +103,13 @@ struct EngineCall {
 };
 
 // The first call also makes the DTLS certificates and the TLS flows warm: timed apart.
-void BM_FirstDial(benchmark::State& state) { setup<EngineCall>(state, nullptr); }
+void BM_FirstDial(benchmark::State& state) { firstSetup<EngineCall>(state, compared); }
 BENCHMARK(BM_FirstDial)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-void BM_DialToFarAudio(benchmark::State& state) { setup<EngineCall>(state, &ours); }
-BENCHMARK(BM_DialToFarAudio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-void BM_BareCallSetup(benchmark::State& state) { setup<bench::BarePair>(state, &bare); }
-BENCHMARK(BM_BareCallSetup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void BM_CpuPerCall(benchmark::State& state) { cpuPerCall<EngineCall>(state, ours); }
-BENCHMARK(BM_CpuPerCall)->Arg(1)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond);
-void BM_BareCpuPerCall(benchmark::State& state) { cpuPerCall<bench::BarePair>(state, bare); }
-BENCHMARK(BM_BareCpuPerCall)->Arg(1)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond);
+// Ours and the bare pair call by call.
+void BM_DialToFarAudioPairs(benchmark::State& state) { setupPairs<EngineCall, bench::BarePair>(state, compared); }
+BENCHMARK(BM_DialToFarAudioPairs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+void BM_CpuPerCallPairs(benchmark::State& state) { cpuPerCallPairs<EngineCall, bench::BarePair>(state, compared); }
+BENCHMARK(BM_CpuPerCallPairs)->Arg(1)->Arg(8)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -125,7 +121,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::RunSpecifiedBenchmarks();
-  printRatios("against the bare webrtcbin pair (ours / bare; goal at most 1.5):", "dial to far-end audio", ours, bare);
+  const int status =
+      printRatios("against the bare webrtcbin pair (ours / bare):", "dial to far-end audio", compared, 1.5);
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

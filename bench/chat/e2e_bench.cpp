@@ -153,15 +153,19 @@ using tarn::bench::RatioReporter;
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  tarn::bench::initializeRepeated(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto peer = reporter.times.find("BM_BareEncryptDecrypt/iterations:3");
+  const std::string peer = "BM_BareEncryptDecrypt/iterations:3";
   for (const char* side :
        {"BM_SessionSendReceive/memory/iterations:3", "BM_SessionSendReceive/sealed_files/iterations:3"}) {
-    const auto session = reporter.times.find(side);
-    if (session != reporter.times.end() && peer != reporter.times.end())
-      std::printf("ratio: %s / bare encrypt-decrypt = %.2f\n", side, session->second / peer->second);
+    const std::string label = std::string(side) + " / bare encrypt-decrypt (ms)";
+    if (!reporter.printRatio(label.c_str(), side, peer)) continue;
+    // The goal is for the account's real sealed files, the durable write before each send kept.
+    if (std::string(side).find("sealed_files") != std::string::npos) {
+      const double ratio = tarn::bench::medianOf(reporter.pairRatios(side, peer));
+      std::printf("  goal at most 2.00: %s\n", ratio <= 2.0 ? "met" : "not met");
+    }
   }
   benchmark::Shutdown();
   return 0;

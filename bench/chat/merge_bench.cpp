@@ -92,7 +92,7 @@ using tarn::bench::RatioReporter;
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  tarn::bench::initializeRepeated(&argc, argv);
   // Both give the same list (the peer keeps the last copy, which here is never older).
   if (tarn::chat::mergeMessages(data().loaded, data().page, {}) != sortAndDedupe(data().loaded, data().page)) {
     std::fprintf(stderr, "the merge and its peer disagree\n");
@@ -100,10 +100,7 @@ int main(int argc, char** argv) {
   }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.times.count("BM_MergeMessages") && reporter.times.count("BM_SortAndDedupe")) {
-    std::printf("ratio: mergeMessages / sort-and-dedupe = %.2f\n",
-                reporter.times["BM_MergeMessages"] / reporter.times["BM_SortAndDedupe"]);
-  }
+  reporter.printRatio("mergeMessages / sort-and-dedupe (ns)", "BM_MergeMessages", "BM_SortAndDedupe");
   benchmark::Shutdown();
   return 0;
 }

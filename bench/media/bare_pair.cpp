@@ -23,6 +23,8 @@ constexpr const char* kRaw = "audio/x-raw,format=S16LE,rate=48000,channels=1";
 }  // namespace
 
 BarePair::BarePair() {
+  // Run alone (a filtered run), nothing of ours has set GStreamer up yet.
+  gst_init(nullptr, nullptr);
   a_.pair = b_.pair = this;
   a_.other = &b_;
   b_.other = &a_;

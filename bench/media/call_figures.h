@@ -1,7 +1,7 @@
 #pragma once
 // What the media and call benchmarks share: waiting on the event loop, the set-up and CPU-per-call
-// measures of any call type C (connect(), farEndHearsAudio()), and the closing ratios against
-// the bare webrtcbin pair.
+// measures of any call type C (connect(), farEndHearsAudio()) taken in turn with the bare
+// webrtcbin pair's, and the closing ratios with their spread.
 
 #include "app/platform/media/media_engine.h"
 
@@ -18,6 +18,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -55,10 +57,18 @@ inline double processCpuSeconds() {
   return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-// Figures kept for the closing ratios: set-up times and CPU per call by number of calls.
+// Figures kept for the closing ratios, ours and the bare pair's taken in turn, call by call (a
+// busy machine's slow spell then falls on both sides alike): set-up times, CPU per call by number
+// of calls, the ratio of each pair, and the samples that failed.
 struct Figures {
   std::vector<double> setupMs;
-  std::map<int, double> cpuPercent;
+  std::map<int, std::vector<double>> cpuPercent;
+};
+struct Comparison {
+  Figures ours, bare;
+  std::vector<double> setupRatio;
+  std::map<int, std::vector<double>> cpuRatio;
+  int failed = 0;
 };
 
 inline double median(std::vector<double> v) {
@@ -67,63 +77,147 @@ inline double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// "median (lowest–highest, n)".
+inline std::string spread(const std::vector<double>& v, const char* format) {
+  if (v.empty()) return "no samples";
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  char text[160];
+  const std::string f = std::string(format) + " (" + format + "–" + format + ", n=%zu)";
+  std::snprintf(text, sizeof text, f.c_str(), median(v), *lo, *hi, v.size());
+  return text;
+}
+
+// One call of type C from its start to the first decoded audio at the far end, in seconds; none
+// when no audio came.
 template <typename C>
-void setup(benchmark::State& state, Figures* keep) {
+std::optional<double> setupSample() {
+  C call;
+  QElapsedTimer t;
+  t.start();
+  call.connect();
+  if (!spinUntil([&] { return call.farEndHearsAudio(); })) return std::nullopt;
+  return t.nsecsElapsed() / 1e9;
+}
+
+// A sample that failed fails the run: a median of fewer samples than asked is not reported.
+inline void failSample(benchmark::State& state, Comparison& keep, bool oursFailed) {
+  ++keep.failed;
+  state.SkipWithError(oursFailed ? "no audio at the far end of our call" : "no audio at the far end of the bare pair");
+}
+
+// The first call of a type also makes its DTLS certificate: timed apart, not compared.
+template <typename C>
+void firstSetup(benchmark::State& state, Comparison& keep) {
   for (auto _ : state) {
-    C call;
-    QElapsedTimer t;
-    t.start();
-    call.connect();
-    if (!spinUntil([&] { return call.farEndHearsAudio(); })) {
-      state.SkipWithError("no audio at the far end");
+    const std::optional<double> s = setupSample<C>();
+    if (!s) {
+      failSample(state, keep, true);
       break;
     }
-    const double s = t.nsecsElapsed() / 1e9;
-    state.SetIterationTime(s);
-    if (keep) keep->setupMs.push_back(s * 1000);
+    state.SetIterationTime(*s);
   }
 }
 
-// One core fully busy is 100 %; both ends of each call are counted (and whatever else runs in
-// this process for it).
+// Ours (A) and the bare pair (B) in turn, which goes first alternating; the iteration's time is
+// ours.
+template <typename A, typename B>
+void setupPairs(benchmark::State& state, Comparison& keep) {
+  int round = 0;
+  for (auto _ : state) {
+    std::optional<double> a, b;
+    if (round++ % 2 == 0) {
+      a = setupSample<A>();
+      if (a) b = setupSample<B>();
+    } else {
+      b = setupSample<B>();
+      if (b) a = setupSample<A>();
+    }
+    if (!a || !b) {
+      failSample(state, keep, !a);
+      break;
+    }
+    state.SetIterationTime(*a);
+    keep.ours.setupMs.push_back(*a * 1000);
+    keep.bare.setupMs.push_back(*b * 1000);
+    keep.setupRatio.push_back(*a / *b);
+  }
+}
+
+// CPU per call with n calls of type C up and streaming: one core fully busy is 100 %; both ends
+// of each call are counted (and whatever else runs in this process for it). None when a call
+// brought no audio.
 template <typename C>
-void cpuPerCall(benchmark::State& state, Figures& keep) {
-  const int n = int(state.range(0));
+std::optional<double> cpuSample(int n) {
   std::vector<std::unique_ptr<C>> calls;
   for (int i = 0; i < n; ++i) {
     calls.push_back(std::make_unique<C>());
     calls.back()->connect();
   }
   for (auto& c : calls)
-    if (!spinUntil([&] { return c->farEndHearsAudio(); })) {
-      state.SkipWithError("no audio at the far end");
-      return;
-    }
+    if (!spinUntil([&] { return c->farEndHearsAudio(); })) return std::nullopt;
   idle(500);  // past the start-up bursts
-  double cpu = 0, wall = 0;
+  const double c0 = processCpuSeconds();
+  QElapsedTimer t;
+  t.start();
+  idle(2000);
+  const double wall = t.nsecsElapsed() / 1e9;
+  return 100.0 * (processCpuSeconds() - c0) / wall / n;
+}
+
+template <typename A, typename B>
+void cpuPerCallPairs(benchmark::State& state, Comparison& keep) {
+  const int n = int(state.range(0));
+  int round = 0;
   for (auto _ : state) {
-    const double c0 = processCpuSeconds();
-    QElapsedTimer t;
-    t.start();
-    idle(2000);
-    wall += t.nsecsElapsed() / 1e9;
-    cpu += processCpuSeconds() - c0;
+    std::optional<double> a, b;
+    if (round++ % 2 == 0) {
+      a = cpuSample<A>(n);
+      if (a) b = cpuSample<B>(n);
+    } else {
+      b = cpuSample<B>(n);
+      if (b) a = cpuSample<A>(n);
+    }
+    if (!a || !b) {
+      failSample(state, keep, !a);
+      break;
+    }
+    keep.ours.cpuPercent[n].push_back(*a);
+    keep.bare.cpuPercent[n].push_back(*b);
+    if (*b > 0) keep.cpuRatio[n].push_back(*a / *b);
   }
-  keep.cpuPercent[n] = 100.0 * cpu / wall / n;
-  state.counters["cpu_percent_per_call"] = keep.cpuPercent[n];
+  state.counters["cpu_percent_per_call"] = median(keep.ours.cpuPercent[n]);
+  state.counters["bare_cpu_percent_per_call"] = median(keep.bare.cpuPercent[n]);
   state.counters["calls"] = n;
 }
 
-inline void printRatios(const char* heading, const char* setupLabel, const Figures& ours, const Figures& bare) {
+// The closing lines: each side's median with its spread, the ratio of each pair's median and
+// spread, and the goal (when given) as met or not. Returns the exit status: 1 when a sample
+// failed or nothing was compared.
+inline int printRatios(const char* heading, const char* setupLabel, const Comparison& c, double setupGoal = 0) {
   std::printf("\n%s\n", heading);
-  const double so = median(ours.setupMs), sb = median(bare.setupMs);
-  if (so > 0 && sb > 0) std::printf("  %-24s %7.1f ms / %7.1f ms = %.2f\n", setupLabel, so, sb, so / sb);
-  for (const auto& [n, cpu] : ours.cpuPercent) {
-    const auto b = bare.cpuPercent.find(n);
-    if (b == bare.cpuPercent.end() || b->second <= 0) continue;
-    std::printf("  CPU per call, %d call%s   %7.2f %%  / %7.2f %%  = %.2f\n", n, n == 1 ? " " : "s", cpu, b->second,
-                cpu / b->second);
+  bool compared = false;
+  if (!c.setupRatio.empty()) {
+    compared = true;
+    std::printf("  %s: ours %s ms, bare %s ms\n    ratio per pair %s", setupLabel,
+                spread(c.ours.setupMs, "%.1f").c_str(), spread(c.bare.setupMs, "%.1f").c_str(),
+                spread(c.setupRatio, "%.2f").c_str());
+    if (setupGoal > 0)
+      std::printf(" (goal at most %.2f: %s)", setupGoal, median(c.setupRatio) <= setupGoal ? "met" : "not met");
+    std::printf("\n");
   }
+  for (const auto& [n, ratios] : c.cpuRatio) {
+    if (ratios.empty()) continue;
+    compared = true;
+    std::printf("  CPU per call, %d call%s: ours %s %%, bare %s %%\n    ratio per pair %s\n", n, n == 1 ? "" : "s",
+                spread(c.ours.cpuPercent.at(n), "%.2f").c_str(), spread(c.bare.cpuPercent.at(n), "%.2f").c_str(),
+                spread(ratios, "%.2f").c_str());
+  }
+  if (c.failed > 0) {
+    std::printf("  FAILED: %d sample%s brought no audio; the figures above are incomplete\n", c.failed,
+                c.failed == 1 ? "" : "s");
+    return 1;
+  }
+  return compared ? 0 : 1;
 }
 
 }  // namespace bench

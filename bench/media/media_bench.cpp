@@ -27,7 +27,7 @@ namespace {
 
 using namespace bench;
 const auto options = testToneOptions;
-Figures ours, bare;
+Comparison compared;
 
 template <typename T>
 T run(QCoro::Task<T> task) {
@@ -76,17 +76,13 @@ struct Call {
 };
 
 // The first call of the process also makes the DTLS certificate: timed apart from the rest.
-void BM_FirstCallSetup(benchmark::State& state) { setup<Call>(state, nullptr); }
+void BM_FirstCallSetup(benchmark::State& state) { firstSetup<Call>(state, compared); }
 BENCHMARK(BM_FirstCallSetup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-void BM_CallSetup(benchmark::State& state) { setup<Call>(state, &ours); }
-BENCHMARK(BM_CallSetup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-void BM_BareCallSetup(benchmark::State& state) { setup<bench::BarePair>(state, &bare); }
-BENCHMARK(BM_BareCallSetup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void BM_CpuPerCall(benchmark::State& state) { cpuPerCall<Call>(state, ours); }
-BENCHMARK(BM_CpuPerCall)->Arg(1)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond);
-void BM_BareCpuPerCall(benchmark::State& state) { cpuPerCall<bench::BarePair>(state, bare); }
-BENCHMARK(BM_BareCpuPerCall)->Arg(1)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond);
+// Ours and the bare pair call by call, which goes first alternating.
+void BM_CallSetupPairs(benchmark::State& state) { setupPairs<Call, bench::BarePair>(state, compared); }
+BENCHMARK(BM_CallSetupPairs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+void BM_CpuPerCallPairs(benchmark::State& state) { cpuPerCallPairs<Call, bench::BarePair>(state, compared); }
+BENCHMARK(BM_CpuPerCallPairs)->Arg(1)->Arg(8)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -94,7 +90,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  printRatios("against the bare webrtcbin pair (ours / bare):", "call set-up, median", ours, bare);
+  const int status = printRatios("against the bare webrtcbin pair (ours / bare):", "call set-up", compared);
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

@@ -220,20 +220,15 @@ using tarn::bench::RatioReporter;
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  tarn::bench::initializeRepeated(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* label, const std::string& keyed, const std::string& rebuilt) {
-    if (reporter.times.count(keyed) && reporter.times.count(rebuilt)) {
-      std::printf("%s: keyed %.1f us, rebuilt %.1f us, keyed / rebuilt = %.4f (%.0fx faster)\n", label,
-                  reporter.times[keyed], reporter.times[rebuilt], reporter.times[keyed] / reporter.times[rebuilt],
-                  reporter.times[rebuilt] / reporter.times[keyed]);
-    }
-  };
   if (reporter.times.count("BM_NextListOnly"))
-    std::printf("making the next list (both sides): %.1f us\n", reporter.times["BM_NextListOnly"]);
-  ratio("one row of 10000, no view", "BM_KeyedModelOneRow", "BM_VariantListResetOneRow");
-  ratio("one row of 10000, ListView", "BM_KeyedModelOneRowInListView", "BM_VariantListPropertyOneRowInListView");
+    std::printf("making the next list (both sides): %s us\n", reporter.spread("BM_NextListOnly").c_str());
+  reporter.printRatio("one row of 10000, no view, keyed / rebuilt (us)", "BM_KeyedModelOneRow",
+                      "BM_VariantListResetOneRow");
+  reporter.printRatio("one row of 10000, ListView, keyed / rebuilt (us)", "BM_KeyedModelOneRowInListView",
+                      "BM_VariantListPropertyOneRowInListView");
   benchmark::Shutdown();
   return 0;
 }

@@ -6,11 +6,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
-#include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
-#include <QtNetwork/QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/free_ports.h"
 #include "tests/support/qt_test_support.h"
 
 using tarn::test::waitUntil;
@@ -25,29 +24,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Whether nothing holds the port for TCP (a listener, a connection or one in TIME_WAIT) or UDP.
-bool portFree(quint16 port) {
-  QTcpSocket tcp;
-  QUdpSocket udp;
-  return tcp.bind(QHostAddress::LocalHost, port, QAbstractSocket::DontShareAddress) &&
-         udp.bind(QHostAddress::LocalHost, port, QAbstractSocket::DontShareAddress);
-}
-
-// A port free for TCP and UDP, and so the `span - 1` ports after it: the run's stand-in server
-// shares its port with the relay's control socket (UDP), and the SIP port is followed by the
-// desk phone's. Taken below the kernel's ephemeral ports (from 32768) and the relay tests'
-// ports (from 20000): a port the kernel handed out and took back may be the local end of a
-// connection in TIME_WAIT by the time the run binds it, which a desk phone cannot share.
-quint16 freePort(int span = 1, quint16 besides = 0) {
-  for (int attempt = 0; attempt < 500; ++attempt) {
-    const quint16 port = quint16(10000 + QRandomGenerator::global()->bounded(10000 - span));
-    if (besides >= port && besides < port + span) continue;
-    bool free = true;
-    for (int i = 0; i < span && free; ++i) free = portFree(quint16(port + i));
-    if (free) return port;
-  }
-  return 0;
-}
+// The run's stand-in server shares its port with the relay's control socket (UDP), and the SIP
+// port is followed by the desk phone's.
+quint16 freePort(int span = 1, quint16 besides = 0) { return tarn::test::freeLocalPort(span, besides); }
 
 // Whether the port answers HTTP with a stand-in server's control route.
 bool serverAnswers(quint16 port) {

@@ -119,6 +119,20 @@ QJsonArray DevServerProcess::frames(const QString& path) {
       .toArray();
 }
 
+bool DevServerProcess::followsTopic(const QString& topic) {
+  for (const QJsonValue& socket : controlCall("GET", QStringLiteral("events/sockets")).toArray())
+    if (socket.toObject().value(QStringLiteral("topics")).toArray().contains(QJsonValue(topic))) return true;
+  return false;
+}
+
+int DevServerProcess::publish(const QString& type, const QJsonObject& data) {
+  return controlCall("POST", QStringLiteral("events/publish"),
+                     QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("data"), data}})
+      .toObject()
+      .value(QStringLiteral("sockets"))
+      .toInt();
+}
+
 void DevServerProcess::giveASilentLine() {
   if (!silentLine_) {
     silentLine_ = std::make_unique<QTcpServer>();

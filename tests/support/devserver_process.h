@@ -38,6 +38,11 @@ class DevServerProcess {
   // false: every request but the control API has its connection dropped, as if the server were gone.
   void setAvailable(bool available);
   QJsonArray frames(const QString& path = {});
+  // Whether an open events socket follows the topic ("chat", "presence", …) now. An event
+  // published before that reaches nobody: wait for it first.
+  bool followsTopic(const QString& topic);
+  // Publishes an event frame to the sockets following its topic; returns how many got it.
+  int publish(const QString& type, const QJsonObject& data = {});
 
   // A plain request to the server (no client code of ours involved); returns {status, body}.
   struct Plain {

@@ -3,6 +3,7 @@
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QDir>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 
 #include <algorithm>
 
@@ -27,10 +28,19 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limi
   const qint64 bound = scaled(limit).count();
   QElapsedTimer timer;
   timer.start();
+  // Sleeps in the event loop between looks, woken by the next event or the tick: a wait that
+  // spins takes a core from what it waits for (the app's own threads, the stand-in, a relay),
+  // and on a busy machine that is what makes the wait run out.
+  const bool loop = QAbstractEventDispatcher::instance() != nullptr;
+  QTimer tick;
+  tick.setInterval(2);
+  if (loop) tick.start();
   while (!pred()) {
     if (timer.elapsed() > bound) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!pred()) QThread::usleep(200);
+    if (loop)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    else
+      QThread::usleep(500);
   }
   return true;
 }
@@ -43,6 +53,11 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limi
   return ::testing::AssertionFailure() << "waited " << timer.elapsed() / 1000.0 << " s for " << what.toStdString()
                                        << " (limit " << scaled(limit).count() / 1000.0
                                        << " s; TARN_TEST_TIME_FACTOR stretches it)";
+}
+
+std::string unfinishedTask(std::chrono::milliseconds limit) {
+  return "task did not finish within " + std::to_string(double(scaled(limit).count()) / 1000.0) +
+         " s (TARN_TEST_TIME_FACTOR stretches it)";
 }
 
 void drainEvents(std::chrono::milliseconds limit) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace tarn::test {
 
@@ -70,6 +71,8 @@ void spin(std::chrono::milliseconds duration = std::chrono::milliseconds(0));
 struct TaskTimeout : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// "task did not finish within N s …", the limit as stretched.
+std::string unfinishedTask(std::chrono::milliseconds limit);
 
 // Runs the task on the event loop until it completes; rethrows its exception. Throws
 // TaskTimeout when it has not completed within the limit (the task is then abandoned).
@@ -94,7 +97,7 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::se
     out->done = true;
   };
   auto started = runner(std::move(task), outcome);
-  if (!waitUntil([&] { return outcome->done; }, limit)) throw TaskTimeout("task did not finish in time");
+  if (!waitUntil([&] { return outcome->done; }, limit)) throw TaskTimeout(unfinishedTask(limit));
   if (outcome->error) std::rethrow_exception(outcome->error);
   return std::move(*outcome->result);
 }
@@ -110,7 +113,7 @@ inline void runTask(QCoro::Task<void> task, std::chrono::milliseconds limit = st
     out->done = true;
   };
   auto started = runner(std::move(task), outcome);
-  if (!waitUntil([&] { return outcome->done; }, limit)) throw TaskTimeout("task did not finish in time");
+  if (!waitUntil([&] { return outcome->done; }, limit)) throw TaskTimeout(unfinishedTask(limit));
   if (outcome->error) std::rethrow_exception(outcome->error);
 }
 

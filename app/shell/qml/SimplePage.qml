@@ -45,6 +45,7 @@ Item {
         id: bar
         width: parent.width; height: 56
         TarnIconButton {
+            id: backButton
             objectName: page.backKey
             x: 8; anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.chevronLeft
@@ -52,9 +53,15 @@ Item {
             visible: page.canGoBack
             onClicked: page.back()
         }
+        // Centred on the bar while it fits there, else moved into the room between the back
+        // button and the page's actions; never under either, elided when longer than that room.
         TarnLabel {
             objectName: "page-title"
-            anchors.centerIn: parent
+            readonly property real roomStart: backButton.visible ? backButton.x + backButton.width + 8 : 16
+            readonly property real roomEnd: barActions.width > 0 ? barActions.x - 8 : bar.width - 16
+            width: Math.max(0, Math.min(implicitWidth, roomEnd - roomStart))
+            x: Math.max(roomStart, Math.min((bar.width - width) / 2, roomEnd - width))
+            anchors.verticalCenter: parent.verticalCenter
             text: page.title
             textStyle: "headline"
         }

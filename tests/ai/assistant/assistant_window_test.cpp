@@ -45,13 +45,7 @@ class AssistantWindow : public tarn::test::SignInWindowTest {
   void play(const QJsonArray& events) { server.control("POST", "assistant/play", {{"events", events}}); }
   // Waits until the toast's socket listens to the topic (the events come only to a subscriber).
   void waitForSocket() {
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          for (const QJsonValue& s : server.control("GET", "events/sockets").toArray())
-            if (s.toObject().value("topics").toArray().contains("screening")) return true;
-          return false;
-        },
-        std::chrono::seconds(20)));
+    ASSERT_TRUE(tarn::test::waitFor("the screening topic followed", [&] { return server.followsTopic("screening"); }));
   }
   // A control of the live page (the desk toast beside it uses some of the same names).
   QQuickItem* inPage(const QString& name) {

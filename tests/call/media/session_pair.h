@@ -57,9 +57,9 @@ struct SessionPair {
 
   // A offers, B answers, A applies the answer.
   void call(bool hold = false, bool restartIce = false) {
-    const QString offer = runTask(a->createOffer(hold, restartIce), std::chrono::seconds(10));
-    const QString answer = runTask(b->answerOffer(offer), std::chrono::seconds(10));
-    runTask(a->applyAnswer(answer), std::chrono::seconds(10));
+    const QString offer = runTask(a->createOffer(hold, restartIce));
+    const QString answer = runTask(b->answerOffer(offer));
+    runTask(a->applyAnswer(answer));
   }
   bool connected(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     return waitUntil(

@@ -372,9 +372,10 @@ TEST_F(TrayWindow, ScrolledUpTheRoomCountsNewMessagesBelowAndGoesBackToTheLatest
   // Ann writes meanwhile: counted below.
   server.control("POST", QStringLiteral("chat/rooms/room-ops/messages"),
                  QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Anyone there?"}});
-  // The chat topic tells the room.
-  server.control("POST", QStringLiteral("events/publish"),
-                 QJsonObject{{"type", "chat.message_created"}, {"data", QJsonObject{{"room_id", kRoom}}}});
+  // The chat topic tells the room, once the app follows it (a busy machine subscribes late, and an
+  // event published before then reaches nobody).
+  ASSERT_TRUE(tarn::test::waitFor("the chat topic followed", [&] { return server.followsTopic("chat"); }));
+  ASSERT_EQ(server.publish("chat.message_created", QJsonObject{{"room_id", kRoom}}), 1);
   ASSERT_TRUE(waitUntil([&] { return screen->newBelow() == 1; }, std::chrono::seconds(15)));
   ASSERT_TRUE(shown(QStringLiteral("convo-scroll-down-count")));
   EXPECT_EQ(textOf(QStringLiteral("convo-scroll-down-count-text")), "1");

@@ -31,14 +31,8 @@ class InAppNoticeWindow : public tarn::test::SignInWindowTest {
   void endCall(const tarn::call::CallInfo& call) {
     tarn::platform::ViewModel::defaultContainer()->readNotifier(testEndedCall).setState(call);
   }
-  bool chatFollowed() {
-    return waitUntil(
-        [&] {
-          for (const QJsonValue& socket : server.control("GET", "events/sockets").toArray())
-            if (socket.toObject().value("topics").toArray().contains(QJsonValue("chat"))) return true;
-          return false;
-        },
-        20s);
+  ::testing::AssertionResult chatFollowed() {
+    return tarn::test::waitFor("the chat topic followed", [&] { return server.followsTopic("chat"); });
   }
   void message(const QString& room, const QString& sender, const QString& body) {
     const QJsonValue data =

@@ -49,6 +49,15 @@ class Receipts : public tarn::test::SignedInServerTest {
     return n;
   }
 
+  // The server has been asked for the address `times` times, and no more.
+  ::testing::AssertionResult askedAgain(int times) {
+    ::testing::AssertionResult reached =
+        tarn::test::waitFor(QStringLiteral("the server asked %1 times").arg(times), [&] { return asked() >= times; });
+    if (!reached) return reached;
+    if (asked() != times) return ::testing::AssertionFailure() << "asked " << asked() << " times, not " << times;
+    return ::testing::AssertionSuccess();
+  }
+
   std::optional<QString> stored;
   std::optional<QString> defaultUrl;
   std::unique_ptr<PushReceiptSender> sender_;
@@ -102,14 +111,16 @@ TEST_F(Receipts, TheRelaysAnswers) {
   EXPECT_FALSE(send("p-401"));
   server.setState({{"relay.status", 200}});
   EXPECT_FALSE(send("p-401"));
+  // The stored address serves this receipt; the server is asked beside it, so its request may
+  // arrive after the receipt's.
   EXPECT_TRUE(send("p-next"));
-  EXPECT_EQ(asked(), before + 1);
+  ASSERT_TRUE(askedAgain(before + 1));
   // So does 404.
   server.setState({{"relay.status", 404}});
   EXPECT_FALSE(send("p-404"));
   server.setState({{"relay.status", 200}});
   EXPECT_TRUE(send("p-after"));
-  EXPECT_EQ(asked(), before + 2);
+  ASSERT_TRUE(askedAgain(before + 2));
 }
 
 TEST_F(Receipts, AddressesThatAreRefusedAndTheLimitOfRememberedIds) {

@@ -1,12 +1,11 @@
 #include "tests/peers/kamailio/kamailio_process.h"
 
 #include "app/platform/crypto/crypto.h"
+#include "tests/support/free_ports.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QFile>
-#include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
-#include <QtNetwork/QUdpSocket>
 
 #include <sys/prctl.h>
 
@@ -23,17 +22,11 @@ bool accepting(quint16 port) {
 
 }  // namespace
 
-quint16 freeTcpPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
+// Below the ephemeral ports: one the kernel handed out and took back may be some connection's
+// local end by the time Kamailio or SIPp binds it.
+quint16 freeTcpPort() { return freeLocalPort(); }
 
-quint16 freeUdpPort() {
-  QUdpSocket probe;
-  probe.bind(QHostAddress::LocalHost, 0);
-  return probe.localPort();
-}
+quint16 freeUdpPort() { return freeLocalPort(); }
 
 KamailioRunner::KamailioRunner(const QString& templatePath, const Placeholders& placeholders, quint16 listenPort) {
   QFile tpl(templatePath);

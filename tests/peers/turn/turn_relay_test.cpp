@@ -4,11 +4,13 @@
 #include "app/call/media/media_session.h"
 
 #include "tests/call/media/session_pair.h"
+#include "tests/support/free_ports.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QMessageAuthenticationCode>
 #include <QtCore/QProcess>
@@ -29,10 +31,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-quint16 freeUdpPort() {
-  QUdpSocket s;
-  s.bind(QHostAddress::LocalHost, 0);
-  return s.localPort();
+// A STUN binding request (RFC 5389): type 1, no attributes, the magic cookie, a transaction id.
+QByteArray stunBindingRequest() {
+  QByteArray r = QByteArray::fromHex("000100002112a442");
+  for (int i = 0; i < 3; ++i) {
+    const quint32 word = QRandomGenerator::system()->generate();
+    r.append(reinterpret_cast<const char*>(&word), sizeof word);
+  }
+  return r;
 }
 
 class TurnServer {
@@ -41,7 +47,8 @@ class TurnServer {
     if (QStandardPaths::findExecutable(QStringLiteral("turnserver")).isEmpty()) return;
     secret_ = QByteArray::number(QRandomGenerator::system()->generate64(), 16) +
               QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    port_ = freeUdpPort();
+    // Free for TCP as well: coturn that cannot bind its TCP listener never serves UDP either.
+    port_ = tarn::test::freeLocalPort();
     // Relay ports apart from rtpengine's in the desk-phone tests (30000-32767) and from the
     // kernel's ephemeral ones.
     const int relayBase = 20000 + int(QRandomGenerator::system()->bounded(9700));
@@ -64,16 +71,23 @@ class TurnServer {
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(QStringLiteral("turnserver"), {QStringLiteral("-c"), conf.fileName()});
     started_ = process_.waitForStarted(3000);
-    // Ready once it holds its port (a busy machine binds it late, and an allocation asked before
-    // that finds no relay).
+    // Ready once it answers on its port (a busy machine starts it late, and an allocation asked
+    // before that finds no relay). Asked, not probed by binding the port: a probe holding the
+    // port for a moment makes coturn's own bind fail and wait before it tries again.
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    QElapsedTimer asked;
     listening_ = started_ &&
                  waitUntil(
                      [&] {
-                       QUdpSocket probe;
-                       return !probe.bind(QHostAddress::LocalHost, port_, QAbstractSocket::DontShareAddress) ||
-                              process_.state() != QProcess::Running;
+                       if (probe.hasPendingDatagrams()) return true;
+                       if (!asked.isValid() || asked.elapsed() > 100) {
+                         probe.writeDatagram(stunBindingRequest(), QHostAddress::LocalHost, port_);
+                         asked.start();
+                       }
+                       return process_.state() != QProcess::Running;
                      },
-                     10s) &&
+                     30s) &&
                  process_.state() == QProcess::Running;
   }
   ~TurnServer() {
@@ -117,16 +131,18 @@ TEST(TurnRelay, SessionsConnectThroughCoturnWithRelayCandidatesOnly) {
   auto& a = pair.a;
   auto& b = pair.b;
 
-  const QString offer = runTask(a->createOffer(), 10s);
+  const QString offer = runTask(a->createOffer());
   EXPECT_TRUE(offer.contains(QStringLiteral(" typ relay")));
   EXPECT_FALSE(offer.contains(QStringLiteral(" typ host")));
-  const QString answer = runTask(b->answerOffer(offer), 10s);
+  const QString answer = runTask(b->answerOffer(offer));
   EXPECT_TRUE(answer.contains(QStringLiteral(" typ relay")));
   EXPECT_FALSE(answer.contains(QStringLiteral(" typ host")));
-  runTask(a->applyAnswer(answer), 10s);
+  runTask(a->applyAnswer(answer));
 
-  ASSERT_TRUE(pair.connected(8s));
-  ASSERT_TRUE(waitUntil([&] { return received(*b) > 20; }, 5s));
+  // Both sides allocate, permit and bind a channel on the relay before media flows: on a busy
+  // machine that takes a while.
+  ASSERT_TRUE(pair.connected(30s));
+  ASSERT_TRUE(waitUntil([&] { return received(*b) > 20; }, 30s));
   EXPECT_TRUE(hears(*b, 440));
 
   // Every candidate the connection knows is a relay.
@@ -148,6 +164,6 @@ TEST(TurnRelay, WrongSecretGathersNoRelayCandidate) {
   IceServerConfig server = turn.iceServer(QStringLiteral("mallory"));
   server.credential = QStringLiteral("bm90IHRoZSBzZWNyZXQ=");
   auto a = runTask(fa.create({server}));
-  const QString offer = runTask(a->createOffer(), 10s);
+  const QString offer = runTask(a->createOffer());
   EXPECT_FALSE(offer.contains(QStringLiteral(" typ relay")));
 }

@@ -109,14 +109,8 @@ TEST_F(HubWindow, FiltersSearchRealtimeAndOpeningARoomWideAndNarrow) {
                                          QJsonObject{{"room", "gen-04001"}, {"sender", "u-ann"}, {"body", "Ping"}});
   EXPECT_FALSE(visible("row-team-gen-04001"));
   // The list's chat stream is subscribed on the events socket before the server pushes.
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        for (const QJsonValue& socket : server.control("GET", "events/sockets").toArray())
-          if (socket.toObject().value("topics").toArray().contains(QJsonValue("chat"))) return true;
-        return false;
-      },
-      std::chrono::seconds(20)));
-  server.control("POST", "events/publish", QJsonObject{{"type", "chat.message_created"}, {"data", data.toObject()}});
+  ASSERT_TRUE(tarn::test::waitFor("the chat topic followed", [&] { return server.followsTopic("chat"); }));
+  ASSERT_EQ(server.publish("chat.message_created", data.toObject()), 1);
   ASSERT_TRUE(waitUntil([&] { return visible("chat-unread-gen-04001"); }, std::chrono::seconds(20)))
       << QJsonDocument(server.control("GET", "events/sockets").toArray()).toJson().toStdString();
   EXPECT_EQ(textOf(QStringLiteral("hub-preview-gen-04001")), "Ann: Ping");
