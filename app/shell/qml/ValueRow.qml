@@ -9,7 +9,8 @@ Item {
     property string label: ""
     property string value: ""
     property string key: ""
-    readonly property real valueRoom: Math.max(0, row.width - 12 - Math.min(labelText.implicitWidth, row.width / 3))
+    // The label keeps at least its one-line width, up to a third of the row.
+    readonly property real valueRoom: Math.max(0, row.width - 12 - Math.min(Math.ceil(labelProbe.advanceWidth) + 1, row.width / 3))
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(labelText.implicitHeight, valueText.implicitHeight) + 4
 
@@ -37,6 +38,11 @@ Item {
         activeFocusOnTab: false
         Accessible.role: Accessible.StaticText
         Accessible.name: row.label + ": " + row.value
+    }
+    TextMetrics {
+        id: labelProbe
+        font: labelText.font
+        text: row.label
     }
     // The value's width on one line, without the wrap.
     TextMetrics {

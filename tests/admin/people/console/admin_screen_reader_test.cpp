@@ -13,12 +13,13 @@ namespace {
 class AdminScreenReader : public tarn::test::ScreenReaderWindowTest {
  protected:
   AdminScreenReader() { shotPrefix = QStringLiteral("admin-screen-reader"); }
-  void signInWith(std::initializer_list<const char*> company) {
+  void signInWith(std::initializer_list<const char*> company, QJsonObject state = {}) {
     QJsonArray grants;
     for (const char* k : company) grants.append(QJsonObject{{"key", k}, {"reach", "company"}});
     for (const char* k : {"system.settings:read", "system.operations:write"})
       grants.append(QJsonObject{{"key", k}, {"reach", "system"}});
-    server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"permissions", grants}}}});
+    state.insert("me.profile.u-demo", QJsonObject{{"permissions", grants}});
+    server.setState(state);
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     window->resize(1440, 860);
     ASSERT_TRUE(tarn::test::waitFor("the grants", [&] {
@@ -64,8 +65,9 @@ TEST_F(AdminScreenReader, PeopleAlertsAndTheSystemStatusNameTheirControlsAndRows
 TEST_F(AdminScreenReader, TheOperationsTabsNameTheirControlsAndRows) {
   ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
   ASSERT_NO_FATAL_FAILURE(signInWith(
-      {"audit:read", "call_history:read", "calls:control", "queues:monitor", "users:read", "extensions:read"}));
-  openAndCheck("audit", QStringLiteral("admin-audit-more"), QStringLiteral("audit"));
+      {"audit:read", "call_history:read", "calls:control", "queues:monitor", "users:read", "extensions:read"},
+      QJsonObject{{"admin.audit_generated", 120}}));
+  openAndCheck("audit", QStringLiteral("admin-audit-a-00001"), QStringLiteral("audit"));
   openAndCheck("history", QStringLiteral("admin-history-call-cdr-1"), QStringLiteral("history"));
   click(QStringLiteral("admin-history-call-cdr-1"));
   ASSERT_TRUE(shown(QStringLiteral("admin-sip-sip-1")));

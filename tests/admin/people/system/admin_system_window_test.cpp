@@ -142,10 +142,13 @@ TEST_F(AdminStatusWindow, TheDetailPageAndItsValueRowsKeepTheirLayout) {
     window->resize(width, 900);
     ASSERT_TRUE(settle());
     QQuickItem* list = item(QStringLiteral("admin-trunks-list"));
-    ASSERT_TRUE(list);
+    QQuickItem* page = item(QStringLiteral("admin-status-detail"));
+    ASSERT_TRUE(list && page);
     const QRectF body = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
-    EXPECT_NEAR(body.width(), std::min(width, 720), 0.5) << width;
-    EXPECT_NEAR(body.left(), (window->width() - body.width()) / 2, 0.5) << width;
+    const QRectF frame = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
+    EXPECT_NEAR(body.width(), std::min(frame.width(), 720.0), 0.5) << width;
+    EXPECT_NEAR(body.center().x(), frame.center().x(), 0.5) << width;
+    if (width == 420) EXPECT_NEAR(body.width(), frame.width(), 0.5);
   }
   key(Qt::Key_Escape);
   ASSERT_TRUE(shown(QStringLiteral("admin-status-trunks")));
