@@ -208,15 +208,13 @@ QCoro::Task<void> DialPadViewModel::refreshPullable() {
   platform::ProviderContainer& c = container();
   if (!auth::hasUserSession(c.read(auth::authStateProvider))) co_return;
   const std::shared_ptr<core::ApiClient> api = c.read(core::apiClientProvider);
-  const core::AccountStore store = c.read(core::accountStoreProvider);
   if (!api) co_return;
   readingCalls_ = true;
   const std::shared_ptr<bool> alive = alive_;
   std::optional<bool> next;
   try {
-    QCoro::Task<std::optional<call::StoredSipDevice>> loading = call::loadSipDevice(store);
-    const std::optional<call::StoredSipDevice> device = co_await std::move(loading);
-    const std::optional<QString> thisDevice = device ? std::optional<QString>(device->deviceId) : std::nullopt;
+    QCoro::Task<std::optional<QString>> reading = c.future(call::storedSipDeviceId);
+    const std::optional<QString> thisDevice = co_await std::move(reading);
     QCoro::Task<call::MyLiveCalls> fetching = api->group<call::LiveCallsApi>().myLiveCalls();
     const call::MyLiveCalls live = co_await std::move(fetching);
     next = call::handoverOfferOf(live, thisDevice).has_value();

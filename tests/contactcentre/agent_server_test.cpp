@@ -4,6 +4,7 @@
 // socket, one load at a time while the server hangs, and commands that fail by 500 or a drop.
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
+#include "app/call/phone/phone_controller.h"
 #include "app/call/public/call_handover.h"
 #include "app/call/public/stored_sip_device.h"
 #include "app/contactcentre/agent/agent_panel.h"
@@ -187,8 +188,9 @@ TEST_F(AgentServer, EveryMissedCallsPauseFromTheEventsSocketIsANewNotice) {
 }
 
 // This device's SIP id (what the pull-call banner and the move sheet leave out) is read from the
-// account's store again after every change of the sign-in state; none without a record.
-TEST_F(AgentServer, ThisDevicesIdIsReadAgainAfterEverySignInChange) {
+// account's store again after every change of the sign-in state and once the line is set up (a
+// first set-up stores the device after the sign-in); none without a record.
+TEST_F(AgentServer, ThisDevicesIdIsReadAgainAfterEverySignInChangeAndALineSetUp) {
   auto& hand = tarn::test::HandAuth::instance();
   hand.set(tarn::auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, false});
   using Value = tarn::platform::AsyncValue<std::optional<QString>>;
@@ -209,6 +211,8 @@ TEST_F(AgentServer, ThisDevicesIdIsReadAgainAfterEverySignInChange) {
   device.sipUsername = QStringLiteral("u201");
   device.password = tarn::types::SecretText(QStringLiteral("not-a-real-one"));
   runTask(tarn::call::saveSipDevice(accountStore, device));
+  container.read(tarn::call::phoneControllerPartsProvider).lineReady();
+  ASSERT_TRUE(settled(QStringLiteral("dev-here")));
   hand.set(tarn::auth::AuthSignedOut{});
   ASSERT_TRUE(settled(std::nullopt));
   hand.set(tarn::auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, false});

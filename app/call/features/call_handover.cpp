@@ -4,9 +4,6 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/call/public/call_features_service.h"
 #include "app/call/public/stored_sip_device.h"
-#include "app/core/accounts/account_providers.h"
-#include "app/core/accounts/auth_state.h"
-#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/history/history_api.h"
 #include "app/core/http/api_client.h"
 #include "app/core/numbers/dial_codes.h"
@@ -142,20 +139,5 @@ QCoro::Task<TakeHereOutcome> takeCallHere(PhoneController& phone, std::shared_pt
   co_await std::move(dialling);
   co_return TakeHereOutcome{true, std::nullopt};
 }
-
-const platform::FutureProvider<std::optional<QString>> storedSipDeviceId(
-    QStringLiteral("storedSipDeviceId"), [](platform::Ref& ref) -> QCoro::Task<std::optional<QString>> {
-      const bool user = auth::hasUserSession(ref.watch(auth::authStateProvider));
-      if (!user) co_return std::nullopt;
-      const core::AccountStore store = ref.watch(core::accountStoreProvider);
-      try {
-        QCoro::Task<std::optional<StoredSipDevice>> loading = loadSipDevice(store);
-        const std::optional<StoredSipDevice> device = co_await std::move(loading);
-        if (device && !device->deviceId.isEmpty()) co_return device->deviceId;
-      } catch (const std::exception& e) {
-        qInfo("handover: this device's id not read: %s", e.what());
-      }
-      co_return std::nullopt;
-    });
 
 }  // namespace tarn::call

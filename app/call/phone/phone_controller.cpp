@@ -6,6 +6,7 @@
 #include "app/auth/auth_providers.h"
 #include "app/call/lines/caller_id.h"
 #include "app/call/media/audio_settings.h"
+#include "app/call/public/stored_sip_device.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_storage.h"
 #include "app/platform/async/detach.h"
@@ -62,6 +63,8 @@ PhoneController::Parts phoneControllerParts(platform::Ref& ref, std::shared_ptr<
     }
   };
   parts.rememberExtension = extensionRecorder(*container);
+  // A first set-up stores the device after the sign-in: this device's id is read again.
+  parts.lineReady = [container] { container->invalidate(storedSipDeviceId); };
   parts.networkChanges = ref.read(networkChangesProvider);
   parts.activeAccountId = [container] {
     core::AccountServices* services = container->read(core::accountServicesProvider);
@@ -422,6 +425,7 @@ QCoro::Task<void> PhoneController::start(bool provisionedOnly, bool forceNewDevi
   scheduleCredentialRefresh(generation);
   update(changeOf([&](PhoneStateChange& c) { c.phase = PhoneSetup::ready; }));
   if (parts_.rememberExtension) parts_.rememberExtension(config.user);
+  if (parts_.lineReady) parts_.lineReady();
   if (!provisionedOnly) platform::detach(applyQualityThresholds(generation), QStringLiteral("phone quality limits"));
 }
 

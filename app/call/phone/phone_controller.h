@@ -59,6 +59,8 @@ class PhoneController final : public platform::Notifier<PhoneState> {
     std::function<QCoro::Task<void>()> onDeviceRevoked;  // hands the account to the sign-in side
     // Remembers the line's extension on the active saved account (the account list shows it).
     std::function<void(const QString& extension)> rememberExtension;
+    // The line is set up: the device the store keeps now is the one it runs on.
+    std::function<void()> lineReady;
     bool listenToSignIn = true;  // start and stop with the sign-in state
     // The active account's id (the primary line's), and the caller ID for a dialled number.
     std::function<QString()> activeAccountId;

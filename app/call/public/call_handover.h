@@ -6,6 +6,7 @@
 // Threading: event loop only. A sheet state that closes while a request runs drops its answer.
 
 #include "app/call/features/call_feature_records.h"
+#include "app/call/public/stored_sip_device.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QObject>
@@ -40,9 +41,6 @@ QCoro::Task<HandoverNote> moveCallTo(std::shared_ptr<core::ApiClient> api, QStri
 std::optional<LiveCallOnDevice> handoverOfferOf(const MyLiveCalls& live, const std::optional<QString>& thisDeviceId);
 // The user's devices without this one, in the server's order.
 QList<MyDevice> moveTargets(const MyLiveCalls& live, const std::optional<QString>& thisDeviceId);
-// This installation's SIP device id for the signed-in user (none without a user session, a
-// stored device, or when the store cannot be read); read again when the sign-in changes.
-extern const platform::FutureProvider<std::optional<QString>> storedSipDeviceId;
 
 class MoveCallSheetState : public QObject {
   Q_OBJECT

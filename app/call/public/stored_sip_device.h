@@ -16,6 +16,7 @@
 
 #include "app/call/public/sip_profile.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/platform/state/provider.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -58,6 +59,11 @@ QCoro::Task<std::optional<StoredSipDevice>> loadSipDevice(core::AccountStore sto
 QCoro::Task<void> saveSipDevice(core::AccountStore store, StoredSipDevice device);
 QCoro::Task<void> deleteSipDevice(core::AccountStore store);
 QCoro::Task<std::optional<QString>> loadSipInstanceId(core::AccountStore store);
+
+// This installation's SIP device id for the signed-in user (none without a user session, a
+// stored device, or when the store cannot be read); read again when the sign-in changes and when
+// the phone's line is set up (a first set-up stores the device after the sign-in).
+extern const platform::FutureProvider<std::optional<QString>> storedSipDeviceId;
 QCoro::Task<void> saveSipInstanceId(core::AccountStore store, QString id);
 
 }  // namespace tarn::call

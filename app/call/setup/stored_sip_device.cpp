@@ -1,5 +1,8 @@
 #include "app/call/public/stored_sip_device.h"
 
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/unsaved_values.h"
 #include "app/core/identity/device_identity.h"
 #include "app/types/enums/text_form.h"
@@ -130,5 +133,20 @@ QCoro::Task<void> saveSipInstanceId(core::AccountStore store, QString id) {
   std::optional<QString> value = std::move(id);
   co_await store.write(std::move(key), std::move(value));
 }
+
+const platform::FutureProvider<std::optional<QString>> storedSipDeviceId(
+    QStringLiteral("storedSipDeviceId"), [](platform::Ref& ref) -> QCoro::Task<std::optional<QString>> {
+      const bool user = auth::hasUserSession(ref.watch(auth::authStateProvider));
+      if (!user) co_return std::nullopt;
+      const core::AccountStore store = ref.watch(core::accountStoreProvider);
+      try {
+        QCoro::Task<std::optional<StoredSipDevice>> loading = loadSipDevice(store);
+        const std::optional<StoredSipDevice> device = co_await std::move(loading);
+        if (device && !device->deviceId.isEmpty()) co_return device->deviceId;
+      } catch (const std::exception& e) {
+        qInfo("sip device: this device's id not read: %s", e.what());
+      }
+      co_return std::nullopt;
+    });
 
 }  // namespace tarn::call

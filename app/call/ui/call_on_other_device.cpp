@@ -50,16 +50,15 @@ QCoro::Task<void> CallOnOtherDeviceController::refresh() {
   if (*busy) co_return;
   const platform::AliveGuard build = ref().alive();
   std::shared_ptr<core::ApiClient> api = ref().read(core::apiClientProvider);
-  const core::AccountStore store = ref().read(core::accountStoreProvider);
   if (!api) co_return;
   *busy = true;
   try {
-    QCoro::Task<std::optional<StoredSipDevice>> loading = loadSipDevice(store);
-    const std::optional<StoredSipDevice> device = co_await std::move(loading);
+    QCoro::Task<std::optional<QString>> reading = ref().readFuture(storedSipDeviceId);
+    const std::optional<QString> thisDevice = co_await std::move(reading);
     QCoro::Task<MyLiveCalls> fetching = api->group<LiveCallsApi>().myLiveCalls();
     const MyLiveCalls live = co_await std::move(fetching);
     // A read that outlived its build (the call here began, the presence changed) is dropped.
-    if (build) setStateIfChanged(handoverOfferOf(live, device ? std::optional(device->deviceId) : std::nullopt));
+    if (build) setStateIfChanged(handoverOfferOf(live, thisDevice));
   } catch (const std::exception& e) {
     qInfo().noquote() << "[call] calls on other devices not read, the last offer stays:" << e.what();
   }

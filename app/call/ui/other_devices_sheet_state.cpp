@@ -97,7 +97,6 @@ QCoro::Task<void> OtherDevicesSheetState::loadOtherDevicesCalls() {
   const std::shared_ptr<int> session = session_;
   const int mine = *session;
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const core::AccountStore store = container().read(core::accountStoreProvider);
   std::optional<OtherDevicesCalls> calls;
   try {
     if (!api) throw std::runtime_error("no account");
@@ -108,13 +107,8 @@ QCoro::Task<void> OtherDevicesSheetState::loadOtherDevicesCalls() {
   }
   std::optional<QString> own;
   if (calls) {
-    try {
-      auto loading = loadSipDevice(store);
-      const std::optional<StoredSipDevice> device = co_await std::move(loading);
-      if (device && !device->deviceId.isEmpty()) own = device->deviceId;
-    } catch (const std::exception& e) {
-      qInfo().noquote() << "[call ui] this device's id not read:" << e.what();
-    }
+    QCoro::Task<std::optional<QString>> reading = container().future(storedSipDeviceId);
+    own = co_await std::move(reading);
   }
   if (*session != mine || !shown_) co_return;
   failed_ = !calls;

@@ -1,9 +1,8 @@
 #pragma once
-// The console's live calls: the call engine's calls in progress (GET /api/v1/call-control/calls,
-// oldest first), the queue calls nobody supervises yet (GET /api/v1/supervisor/panel; any failure
-// gives none), monitoring one (POST /api/v1/supervisor/calls/{id}/monitor {device_id: null,
-// mode}) and hanging one up (POST /api/v1/call-control/calls/{id}/drop). Ids are single path
-// segments. Every call but the panel read runs inside guardAdminCall.
+// The console's live calls as the page shows them: the call engine's calls in progress (GET
+// /api/v1/call-control/calls, oldest first) read into rows, their clock and a first load's error
+// text. The requests (the calls, the queue calls nobody supervises yet, monitoring one, hanging
+// one up) are CallConsoleRepository's (call_console_repository.h).
 // Threading: event loop only.
 
 #include "app/core/http/api_client.h"
@@ -81,19 +80,6 @@ QString liveCallClock(const LiveCallRow& row, const QDateTime& now);
 // The admin text key (after "app.admin.") of a first load's failure.
 QString liveCallsErrorKey(const core::ApiError& error);
 
-class CallConsoleRepository {
- public:
-  explicit CallConsoleRepository(std::shared_ptr<core::ApiClient> api) : api_(std::move(api)) {}
-  QCoro::Task<QList<LiveCallRow>> fetchLiveCalls(QDateTime now);
-  QCoro::Task<QSet<QString>> fetchMonitorableCallIds();
-  QCoro::Task<void> monitorCall(QString callId, AdminMonitorMode mode);
-  QCoro::Task<void> dropCall(QString callId);
-
- private:
-  std::shared_ptr<core::ApiClient> api_;
-};
-
-extern const platform::Provider<std::shared_ptr<CallConsoleRepository>> callConsoleRepositoryProvider;
 // The live calls page's reload period (5 s); none: it loads once and neither reloads nor ticks.
 extern const platform::Provider<std::optional<std::chrono::milliseconds>> liveCallsReloadInterval;
 

@@ -1,5 +1,6 @@
 #include "app/admin/people/calls/admin_live_calls_state.h"
 
+#include "app/admin/people/calls/call_console_repository.h"
 #include "app/admin/people/console/admin_errors.h"
 #include "app/auth/ui/step_up_prompter.h"
 #include "app/core/support/clock_providers.h"

@@ -3,12 +3,13 @@ import QtQuick
 import Tarn.Design
 import Tarn.Shell
 
-// A status card's detail list (trunks, certificates or backup runs) with the data the card held.
-Item {
+// A status card's detail page (trunks, certificates or backup runs) with the data the card held.
+ConsoleDetailPage {
     id: view
     objectName: "admin-status-detail"
+    backName: "admin-status-detail-back"
+    backTip: view.t("app.me.back_to_me")
     property string area: ""
-    property string title: ""
     property var rows: null
     signal closed()
     readonly property int rev: Shell.textRevision
@@ -20,37 +21,14 @@ Item {
             if (parts[i] !== "") out += (out === "" ? "" : sep) + parts[i]
         return out
     }
+    onBack: view.closed()
     Keys.onEscapePressed: view.closed()
-    onVisibleChanged: if (visible) back.forceActiveFocus()
+    onVisibleChanged: if (visible) view.focusBack()
 
-    Item {
-        id: bar
-        width: parent.width; height: 52
-        TarnIconButton {
-            id: back
-            objectName: "admin-status-detail-back"
-            x: 4; anchors.verticalCenter: parent.verticalCenter
-            icon: TarnIcons.chevronLeft
-            tooltip: view.t("app.me.back_to_me")
-            onClicked: view.closed()
-        }
-        TarnLabel {
-            objectName: "admin-status-detail-title"
-            x: 52; width: parent.width - x - 16
-            anchors.verticalCenter: parent.verticalCenter
-            text: view.title
-            textStyle: "headline"
-            elide: Text.ElideRight
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
-        }
-    }
     ListView {
         objectName: view.area === "trunks" ? "admin-trunks-list" : view.area === "certs" ? "admin-certs-list"
                                                                                          : "admin-backups-list"
-        y: bar.height
-        width: parent.width
-        height: parent.height - y
+        anchors.fill: parent
         clip: true
         model: view.rows
         Accessible.role: Accessible.List

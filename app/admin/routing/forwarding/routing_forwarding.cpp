@@ -1,7 +1,5 @@
 #include "app/admin/routing/forwarding/routing_forwarding.h"
 
-#include "app/core/http/api_failure.h"
-
 #include <QtCore/QJsonObject>
 
 namespace tarn::admin {
@@ -77,31 +75,10 @@ QList<int> temporaryStatusHours() { return {4, 24, 48, 72, 168, 336}; }
 
 core::StatusChange makeCurrentChange(const QString& statusId) { return {std::nullopt, statusId, std::nullopt}; }
 
-core::StatusChange temporaryChange(const QString& statusId, int hours) {
-  return {std::nullopt, std::nullopt, core::TemporaryStatusChange{qint64(hours) * 3600, statusId, std::nullopt}};
+core::StatusChange temporaryChange(const QString& statusId, std::chrono::seconds duration) {
+  return {std::nullopt, std::nullopt, core::TemporaryStatusChange{qint64(duration.count()), statusId, std::nullopt}};
 }
 
 core::StatusChange endTemporaryChange() { return {}; }
-
-QCoro::Task<UserStatusView> loadUserForwardingStatus(std::shared_ptr<core::ApiClient> api, QString userId) {
-  QCoro::Task<UserStatusView> guarded =
-      core::guardAdminCall<UserStatusView>([api, userId]() -> QCoro::Task<UserStatusView> {
-        QCoro::Task<core::StatusState> reading = core::statusApi(*api).getUserStatus(userId);
-        const core::StatusState state = co_await std::move(reading);
-        co_return toUserStatusView(state);
-      });
-  co_return co_await std::move(guarded);
-}
-
-QCoro::Task<UserStatusView> changeUserStatus(std::shared_ptr<core::ApiClient> api, QString userId,
-                                             core::StatusChange change) {
-  QCoro::Task<UserStatusView> guarded =
-      core::guardAdminCall<UserStatusView>([api, userId, change]() -> QCoro::Task<UserStatusView> {
-        QCoro::Task<core::StatusState> writing = core::statusApi(*api).patchUserStatus(userId, change);
-        const core::StatusState state = co_await std::move(writing);
-        co_return toUserStatusView(state);
-      });
-  co_return co_await std::move(guarded);
-}
 
 }  // namespace tarn::admin

@@ -1,12 +1,10 @@
 #pragma once
 // The console's per-user status and forwarding: a colleague's statuses, the one in force and
-// why, one line per routing rule, and the changes (make current, for a while, end now).
-//   loadUserForwardingStatus  GET /api/v1/users/{id}/status -> UserStatusView
-//   changeUserStatus          PATCH /api/v1/users/{id}/status (all three keys) -> UserStatusView
+// why, one line per routing rule, and the bodies of the changes (make current, for a while, end
+// now; all three keys always written). The requests are CallConsoleRepository's
+// (app/admin/people/calls/call_console_repository.h).
 // Wire values this build does not know never fail the page: a source reads as "chosen"; a
 // caller, "when" or target kind as the empty text (shown as "always", "busy" and no caller part).
-// Every call runs inside guardAdminCall: callers see ApiError only.
-// Threading: event loop only.
 
 #include "app/core/directory/user_status_api.h"
 
@@ -17,6 +15,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,11 +62,7 @@ QString describeForwardRule(const RuleSummary& rule, const RoutingText& text);
 QList<int> temporaryStatusHours();
 
 core::StatusChange makeCurrentChange(const QString& statusId);
-core::StatusChange temporaryChange(const QString& statusId, int hours);
+core::StatusChange temporaryChange(const QString& statusId, std::chrono::seconds duration);
 core::StatusChange endTemporaryChange();
-
-QCoro::Task<UserStatusView> loadUserForwardingStatus(std::shared_ptr<core::ApiClient> api, QString userId);
-QCoro::Task<UserStatusView> changeUserStatus(std::shared_ptr<core::ApiClient> api, QString userId,
-                                             core::StatusChange change);
 
 }  // namespace tarn::admin

@@ -1,8 +1,8 @@
 #include "app/admin/routing/forwarding/routing_forwarding_state.h"
 
 #include "app/admin/people/alerts/admin_alerts_state.h"
+#include "app/admin/people/calls/call_console_repository.h"
 #include "app/admin/people/console/admin_errors.h"
-#include "app/core/accounts/account_providers.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/platform/async/detach.h"
 
@@ -112,9 +112,9 @@ QCoro::Task<void> UserStatusPageState::loadTask() {
   const std::shared_ptr<bool> alive = alive_;
   loading_ = true;
   emit changed();
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::shared_ptr<CallConsoleRepository> repo = container().read(callConsoleRepositoryProvider);
   try {
-    QCoro::Task<UserStatusView> loading = loadUserForwardingStatus(api, userId_);
+    QCoro::Task<UserStatusView> loading = repo->fetchUserStatus(userId_);
     UserStatusView view = co_await std::move(loading);
     if (!*alive) co_return;
     view_ = view;
@@ -184,29 +184,39 @@ void UserStatusPageState::answerChoice(int hours) {
   choosing_.clear();
   emit changed();
   if (hours < 0) return;
+  const QString user = userId_;
   if (hours == 0)
-    platform::detach(changeTask(makeCurrentChange(id), QStringLiteral("app.admin.fwd_switched")),
-                     QStringLiteral("admin user status switch"));
+    platform::detach(
+        runStatusAction([user, id](CallConsoleRepository& repo) { return repo.switchUserStatus(user, id); },
+                        QStringLiteral("app.admin.fwd_switched")),
+        QStringLiteral("admin user status switch"));
   else
-    platform::detach(changeTask(temporaryChange(id, hours), QStringLiteral("app.admin.fwd_temporary_set")),
+    platform::detach(runStatusAction(
+                         [user, id, hours](CallConsoleRepository& repo) {
+                           return repo.setTemporaryUserStatus(user, id, std::chrono::hours(hours));
+                         },
+                         QStringLiteral("app.admin.fwd_temporary_set")),
                      QStringLiteral("admin user status temporary"));
 }
 
 void UserStatusPageState::endTemporary() {
   if (!showEnd()) return;
-  platform::detach(changeTask(endTemporaryChange(), QStringLiteral("app.admin.fwd_ended")),
+  const QString user = userId_;
+  platform::detach(runStatusAction([user](CallConsoleRepository& repo) { return repo.endTemporaryUserStatus(user); },
+                                   QStringLiteral("app.admin.fwd_ended")),
                    QStringLiteral("admin user status end"));
 }
 
-QCoro::Task<void> UserStatusPageState::changeTask(core::StatusChange change, QString successKey) {
+QCoro::Task<void> UserStatusPageState::runStatusAction(
+    std::function<QCoro::Task<UserStatusView>(CallConsoleRepository&)> action, QString successKey) {
   if (busy_) co_return;
   const std::shared_ptr<bool> alive = alive_;
   busy_ = true;
   emit changed();
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::shared_ptr<CallConsoleRepository> repo = container().read(callConsoleRepositoryProvider);
   std::optional<QString> failure;
   try {
-    QCoro::Task<UserStatusView> changing = changeUserStatus(api, userId_, change);
+    QCoro::Task<UserStatusView> changing = action(*repo);
     UserStatusView view = co_await std::move(changing);
     if (!*alive) co_return;
     view_ = view;

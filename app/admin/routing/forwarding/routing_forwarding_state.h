@@ -16,7 +16,11 @@
 #include <QtCore/QVariantList>
 #include <QtQml/QJSValue>
 
+#include <functional>
+
 namespace tarn::admin {
+
+class CallConsoleRepository;
 
 struct ColleagueRowView {
   QString userId;
@@ -97,7 +101,9 @@ class UserStatusPageState : public platform::ViewModel {
   Q_INVOKABLE void answerChoice(int hours);
   Q_INVOKABLE void endTemporary();
   QCoro::Task<void> loadTask();
-  QCoro::Task<void> changeTask(core::StatusChange change, QString successKey);
+  // One action at a time; its reply is the new view.
+  QCoro::Task<void> runStatusAction(std::function<QCoro::Task<UserStatusView>(CallConsoleRepository&)> action,
+                                    QString successKey);
 
   QString phase() const;
   QString errorKey() const { return errorKey_; }

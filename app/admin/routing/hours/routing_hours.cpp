@@ -1,7 +1,5 @@
 #include "app/admin/routing/hours/routing_hours.h"
 
-#include "app/core/accounts/account_providers.h"
-#include "app/core/http/api_failure.h"
 #include "app/core/state/permission_state.h"
 
 #include <QtCore/QRegularExpression>
@@ -27,25 +25,6 @@ ScheduleRow scheduleRowOf(const core::ScheduleState& state, const QDateTime& now
   row.holiday = state.holiday;
   return row;
 }
-
-const platform::FutureProvider<QList<ScheduleRow>> scheduleRowsProvider(
-    QStringLiteral("scheduleRowsProvider"), [](platform::Ref& ref) -> QCoro::Task<QList<ScheduleRow>> {
-      std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
-      if (!api) throw core::ApiError::blankForm();
-      QCoro::Task<QList<ScheduleRow>> guarded =
-          core::guardAdminCall<QList<ScheduleRow>>([api]() -> QCoro::Task<QList<ScheduleRow>> {
-            QCoro::Task<core::CursorPage<core::ScheduleState>> reading = core::schedulesApi(*api).scheduleStatus(200);
-            const core::CursorPage<core::ScheduleState> page = co_await std::move(reading);
-            const QDateTime now = QDateTime::currentDateTime();
-            QList<ScheduleRow> rows;
-            for (const core::ScheduleState& s : page.items) rows.append(scheduleRowOf(s, now));
-            std::stable_sort(rows.begin(), rows.end(), [](const ScheduleRow& a, const ScheduleRow& b) {
-              return a.name.toLower() < b.name.toLower();
-            });
-            co_return rows;
-          });
-      co_return co_await std::move(guarded);
-    });
 
 QString scheduleStateKey(const QString& state) {
   const bool known = state == u"open" || state == u"closed" || state == u"break" || state == u"holiday";
@@ -98,17 +77,6 @@ DayEditorModel dayEditorModelOf(const core::Schedule& schedule, int weekday, std
   return model;
 }
 
-QCoro::Task<DayEditorModel> loadDayEditorModel(std::shared_ptr<core::ApiClient> api, QString scheduleId, int weekday,
-                                               std::optional<QDate> date) {
-  QCoro::Task<DayEditorModel> guarded =
-      core::guardAdminCall<DayEditorModel>([api, scheduleId, weekday, date]() -> QCoro::Task<DayEditorModel> {
-        QCoro::Task<core::Schedule> reading = core::schedulesApi(*api).getSchedule(scheduleId);
-        const core::Schedule schedule = co_await std::move(reading);
-        co_return dayEditorModelOf(schedule, weekday, date);
-      });
-  co_return co_await std::move(guarded);
-}
-
 core::ScheduleBody dayBodyOf(const core::Schedule& fresh, const DayEditorModel& model, const EditableSpans& spans,
                              bool todayOnly) {
   core::ScheduleBody body;
@@ -132,19 +100,6 @@ core::ScheduleBody dayBodyOf(const core::Schedule& fresh, const DayEditorModel& 
   week.day(model.weekday) = core::DayHours{kept, wire(spans)};
   body.week = week;
   return body;
-}
-
-QCoro::Task<void> saveScheduleDay(std::shared_ptr<core::ApiClient> api, DayEditorModel model, EditableSpans spans,
-                                  bool todayOnly) {
-  QCoro::Task<void> guarded = core::guardAdminCall<void>([api, model, spans, todayOnly]() -> QCoro::Task<void> {
-    QCoro::Task<core::Schedule> reading = core::schedulesApi(*api).getSchedule(model.scheduleId);
-    const core::Schedule fresh = co_await std::move(reading);
-    if (fresh.version != model.version) throw core::ApiError(QStringLiteral("VELK-PRECONDITION-FAILED"), 412, false);
-    QCoro::Task<core::Schedule> writing = core::schedulesApi(*api).patchSchedule(
-        model.scheduleId, core::versionTag(fresh.version), dayBodyOf(fresh, model, spans, todayOnly));
-    co_await std::move(writing);
-  });
-  co_await std::move(guarded);
 }
 
 std::optional<int> parseClockMinutes(const QString& text) {

@@ -1,15 +1,9 @@
 #pragma once
-// The console's office hours: the rows of the schedule states, the day editor's model with its
-// load and save, and the span rules.
-//   scheduleRowsProvider  one GET /api/v1/schedule-status ?limit=200 (first page only), by name
-//   loadDayEditorModel    the schedule's weekday (and, with a date, that date's entry)
-//   saveScheduleDay       rereads the schedule; a moved version fails with 412
-//                         "VELK-PRECONDITION-FAILED" and writes nothing; else PATCH with If-Match
-//                         of only "dated_hours" (today only) or only "week"
+// The console's office hours: the rows of the schedule states, the day editor's model and the
+// body its save sends, and the span rules. The requests are CallConsoleRepository's
+// (app/admin/people/calls/call_console_repository.h).
 // A row's "today" is the date of "local_time" in the offset it came with: the schedule's own
 // wall clock, never the device's zone or UTC.
-// Every call runs inside guardAdminCall: callers see ApiError only.
-// Threading: event loop only.
 
 #include "app/core/directory/schedules_api.h"
 #include "app/platform/state/provider.h"
@@ -47,7 +41,6 @@ struct ScheduleRow {
 
 // `now` stands in for a "local_time" that does not parse.
 ScheduleRow scheduleRowOf(const core::ScheduleState& state, const QDateTime& now);
-extern const platform::FutureProvider<QList<ScheduleRow>> scheduleRowsProvider;
 
 // The pill: "app.admin.hours_state_<state>" (an unknown state reads as closed) and its tone.
 QString scheduleStateKey(const QString& state);
@@ -74,14 +67,11 @@ struct DayEditorModel {
 };
 
 DayEditorModel dayEditorModelOf(const core::Schedule& schedule, int weekday, std::optional<QDate> date);
-QCoro::Task<DayEditorModel> loadDayEditorModel(std::shared_ptr<core::ApiClient> api, QString scheduleId, int weekday,
-                                               std::optional<QDate> date);
 
-// The body saveScheduleDay sends for the schedule as reread (spans already sorted).
+// The body a day's save sends for the schedule as reread (spans already sorted): only
+// "dated_hours" (today only) or only "week", the day's breaks kept where a span still holds them.
 core::ScheduleBody dayBodyOf(const core::Schedule& fresh, const DayEditorModel& model, const EditableSpans& spans,
                              bool todayOnly);
-QCoro::Task<void> saveScheduleDay(std::shared_ptr<core::ApiClient> api, DayEditorModel model, EditableSpans spans,
-                                  bool todayOnly);
 
 // "HH:MM" to minutes (at most 1440; the minutes part has no limit of its own); none otherwise.
 std::optional<int> parseClockMinutes(const QString& text);

@@ -1,8 +1,8 @@
 #include "app/admin/routing/hours/routing_hours_state.h"
 
 #include "app/admin/people/alerts/admin_alerts_state.h"
+#include "app/admin/people/calls/call_console_repository.h"
 #include "app/admin/people/console/admin_errors.h"
-#include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QLocale>
@@ -57,7 +57,7 @@ void HoursTabState::start() {
     permissions_ = p;
     emit changed();
   });
-  watch(scheduleRowsProvider, [this](const platform::AsyncValue<QList<ScheduleRow>>& v) {
+  watch(officeHoursCards, [this](const platform::AsyncValue<QList<ScheduleRow>>& v) {
     const bool wasReloading = reloading_;
     reloading_ = v.isLoading();
     if (v.hasValue() && !v.isLoading() && !v.hasError()) {
@@ -71,7 +71,7 @@ void HoursTabState::start() {
 }
 
 // The error stays on screen through the retry, until a load succeeds.
-void HoursTabState::reload() { container().invalidate(scheduleRowsProvider); }
+void HoursTabState::reload() { container().invalidate(officeHoursCards); }
 
 void HoursTabState::show() {
   QList<ScheduleCardView> views;
@@ -121,7 +121,7 @@ QCoro::Task<void> HoursTabState::runCard(QString id, std::function<QCoro::Task<v
   busy_.insert(id);
   show();
   QCoro::Task<bool> writing =
-      runWrite(std::move(work), successKey, [this] { container().invalidate(scheduleRowsProvider); });
+      runWrite(std::move(work), successKey, [this] { container().invalidate(officeHoursCards); });
   co_await std::move(writing);
   if (!*alive) co_return;
   busy_.remove(id);
@@ -136,14 +136,9 @@ void HoursTabState::setMode(const QString& scheduleId, const QString& mode) {
     return;
   }
   if (*chosen == types::HoursMode::auto_) {
-    std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+    std::shared_ptr<CallConsoleRepository> repo = container().read(callConsoleRepositoryProvider);
     platform::detach(runCard(
-                         scheduleId,
-                         [api, scheduleId]() -> QCoro::Task<void> {
-                           QCoro::Task<void> guarded = core::guardAdminCall<void>(
-                               [api, scheduleId]() { return core::schedulesApi(*api).deleteOverride(scheduleId); });
-                           co_await std::move(guarded);
-                         },
+                         scheduleId, [repo, scheduleId]() { return repo->clearScheduleOverride(scheduleId); },
                          QStringLiteral("app.admin.hours_back")),
                      QStringLiteral("admin hours auto"));
   } else {
@@ -186,15 +181,11 @@ QCoro::Task<void> HoursTabState::forceTask(QString scheduleId, QString state) {
     const bool go = co_await std::move(asking);
     if (!*alive || !go) co_return;
   }
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::shared_ptr<CallConsoleRepository> repo = container().read(callConsoleRepositoryProvider);
   QCoro::Task<void> running = runCard(
       scheduleId,
-      [api, scheduleId, state, minutes]() -> QCoro::Task<void> {
-        QCoro::Task<core::ScheduleOverrideState> guarded = core::guardAdminCall<
-            core::ScheduleOverrideState>([api, scheduleId, state, minutes]() {
-          return core::schedulesApi(*api).putOverride(scheduleId, core::ScheduleOverride{minutes, state, std::nullopt});
-        });
-        co_await std::move(guarded);
+      [repo, scheduleId, state, minutes]() {
+        return repo->forceSchedule(scheduleId, std::chrono::minutes(minutes), state);
       },
       QStringLiteral("app.admin.hours_forced"));
   co_await std::move(running);
@@ -210,11 +201,11 @@ QCoro::Task<void> HoursTabState::addHolidayTask(QString scheduleId) {
   if (!row || busy_.contains(scheduleId) || !asking_.isEmpty() || !canAddHoliday()) co_return;
   busy_.insert(scheduleId);
   show();
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::shared_ptr<CallConsoleRepository> repo = container().read(callConsoleRepositoryProvider);
   std::optional<DayEditorModel> model;
   std::optional<QString> failure;
   try {
-    QCoro::Task<DayEditorModel> loading = loadDayEditorModel(api, scheduleId, row->weekday(), std::nullopt);
+    QCoro::Task<DayEditorModel> loading = repo->loadDayHours(scheduleId, row->weekday(), std::nullopt);
     model = co_await std::move(loading);
   } catch (...) {
     failure = adminErrorKey(std::current_exception());
@@ -246,13 +237,7 @@ QCoro::Task<void> HoursTabState::addHolidayTask(QString scheduleId) {
   const QString setId = *model->holidaySetId;
   const QString holidayName = holidayName_;
   QCoro::Task<void> running = runCard(
-      scheduleId,
-      [api, setId, today, holidayName]() -> QCoro::Task<void> {
-        QCoro::Task<core::Holiday> guarded = core::guardAdminCall<core::Holiday>([api, setId, today, holidayName]() {
-          return core::schedulesApi(*api).addHoliday(setId, core::HolidayBody::once(today, holidayName));
-        });
-        co_await std::move(guarded);
-      },
+      scheduleId, [repo, setId, today, holidayName]() { return repo->addHoliday(setId, today, holidayName); },
       QStringLiteral("app.admin.hours_holiday_done"));
   co_await std::move(running);
 }
@@ -286,9 +271,9 @@ QCoro::Task<void> DayEditorState::loadTask() {
   loading_ = true;
   errorKey_.clear();
   emit changed();
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::shared_ptr<CallConsoleRepository> repo = container().read(callConsoleRepositoryProvider);
   try {
-    QCoro::Task<DayEditorModel> loading = loadDayEditorModel(api, scheduleId_, weekday_, date_);
+    QCoro::Task<DayEditorModel> loading = repo->loadDayHours(scheduleId_, weekday_, date_);
     DayEditorModel model = co_await std::move(loading);
     if (!*alive) co_return;
     model_ = model;
@@ -368,9 +353,9 @@ QCoro::Task<void> DayEditorState::saveTask() {
   const std::shared_ptr<bool> alive = alive_;
   saving_ = true;
   emit changed();
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::shared_ptr<CallConsoleRepository> repo = container().read(callConsoleRepositoryProvider);
   try {
-    QCoro::Task<void> saving = saveScheduleDay(api, *model_, sortedSpans(spans_), todayOnly_);
+    QCoro::Task<void> saving = repo->saveDayHours(*model_, sortedSpans(spans_), todayOnly_);
     co_await std::move(saving);
   } catch (...) {
     if (!*alive) co_return;
@@ -381,7 +366,7 @@ QCoro::Task<void> DayEditorState::saveTask() {
   }
   if (!*alive) co_return;
   emit toast(QStringLiteral("app.admin.hours_saved"), {});
-  container().invalidate(scheduleRowsProvider);
+  container().invalidate(officeHoursCards);
   emit closed();
 }
 

@@ -12,7 +12,6 @@ namespace tarn::admin {
 
 namespace {
 constexpr int kPageSize = 200;
-constexpr int kPageCap = 10;
 
 const QStringList& liveStates() {
   static const QStringList states{QStringLiteral("available"), QStringLiteral("busy"), QStringLiteral("paused"),
@@ -57,40 +56,6 @@ void sortByNumber(QList<RingGroupRow>& rows) {
                    [](const RingGroupRow& a, const RingGroupRow& b) { return a.number < b.number; });
 }
 
-QCoro::Task<QList<QueueOverviewRow>> loadQueueOverview(std::shared_ptr<core::ApiClient> api) {
-  QCoro::Task<QList<QueueOverviewRow>> guarded =
-      core::guardAdminCall<QList<QueueOverviewRow>>([api]() -> QCoro::Task<QList<QueueOverviewRow>> {
-        QList<core::QueueConfig> queues;
-        std::optional<QString> cursor;
-        for (int page = 0; page < kPageCap; ++page) {
-          QCoro::Task<core::CursorPage<core::QueueConfig>> reading =
-              core::queuesApi(*api).listQueues(kPageSize, cursor);
-          const core::CursorPage<core::QueueConfig> got = co_await std::move(reading);
-          queues.append(got.items);
-          cursor = got.nextCursor;
-          if (!cursor) break;
-        }
-        std::optional<core::LiveQueues> live;
-        try {
-          QCoro::Task<core::LiveQueues> watching = core::queueAgentsApi(*api).liveQueues();
-          live = co_await std::move(watching);
-        } catch (...) {
-          live.reset();  // no live data: the configured queues still show
-        }
-        QList<QueueOverviewRow> rows;
-        for (const core::QueueConfig& q : queues) {
-          const core::LiveQueueState* match = nullptr;
-          if (live)
-            for (const core::LiveQueueState& l : live->queues)
-              if (l.id == q.id) match = &l;
-          rows.append(queueOverviewRowOf(q, match));
-        }
-        sortByNumber(rows);
-        co_return rows;
-      });
-  co_return co_await std::move(guarded);
-}
-
 QCoro::Task<QList<RingGroupRow>> loadRingGroupOverview(std::shared_ptr<core::ApiClient> api) {
   QCoro::Task<QList<RingGroupRow>> guarded =
       core::guardAdminCall<QList<RingGroupRow>>([api]() -> QCoro::Task<QList<RingGroupRow>> {
@@ -104,14 +69,6 @@ QCoro::Task<QList<RingGroupRow>> loadRingGroupOverview(std::shared_ptr<core::Api
       });
   co_return co_await std::move(guarded);
 }
-
-const platform::FutureProvider<QList<QueueOverviewRow>> queueOverviewProvider(
-    QStringLiteral("queueOverviewProvider"), [](platform::Ref& ref) -> QCoro::Task<QList<QueueOverviewRow>> {
-      std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
-      if (!api) throw core::ApiError::blankForm();
-      QCoro::Task<QList<QueueOverviewRow>> loading = loadQueueOverview(api);
-      co_return co_await std::move(loading);
-    });
 
 const platform::FutureProvider<QList<RingGroupRow>> ringGroupOverviewProvider(
     QStringLiteral("ringGroupOverviewProvider"), [](platform::Ref& ref) -> QCoro::Task<QList<RingGroupRow>> {

@@ -1,8 +1,8 @@
 #pragma once
 // The console's queues and ring groups: rows built from the configurations and the live
-// supervisor picture, the two list providers, the agent display rules and the writes.
-//   loadQueueOverview      every queue (at most 10 pages of 200) merged with the live picture (a
-//                          failed picture counts as none), sorted by number as text
+// supervisor picture, the ring groups' list provider, the agent display rules and the writes.
+//   queue rows             CallConsoleRepository::fetchQueueOverviews joins them
+//                          (app/admin/people/calls/call_console_repository.h)
 //   loadRingGroupOverview  one page of at most 200 ring groups, members by position, sorted
 //   setQueueEnabled / setRingGroupEnabled   a PATCH with only "enabled", If-Match of the row
 // Every call runs inside guardAdminCall: callers see ApiError only.
@@ -64,10 +64,8 @@ RingGroupRow ringGroupRowOf(const core::RingGroup& group);
 void sortByNumber(QList<QueueOverviewRow>& rows);
 void sortByNumber(QList<RingGroupRow>& rows);
 
-QCoro::Task<QList<QueueOverviewRow>> loadQueueOverview(std::shared_ptr<core::ApiClient> api);
 QCoro::Task<QList<RingGroupRow>> loadRingGroupOverview(std::shared_ptr<core::ApiClient> api);
 
-extern const platform::FutureProvider<QList<QueueOverviewRow>> queueOverviewProvider;
 extern const platform::FutureProvider<QList<RingGroupRow>> ringGroupOverviewProvider;
 
 // "logged_out", "available", "busy", "paused", "wrap_up" or "logged_in".

@@ -1,5 +1,7 @@
 #include "app/admin/routing/queues/routing_queues_state.h"
 
+#include "app/admin/people/calls/call_console_repository.h"
+
 #include "app/admin/people/console/admin_errors.h"
 #include "app/auth/ui/step_up_prompter.h"
 #include "app/core/accounts/account_providers.h"

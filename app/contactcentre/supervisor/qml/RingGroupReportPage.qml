@@ -58,6 +58,7 @@ Item {
         anchors.fill: parent
         title: Texts.t("app.supervisor.rg_title")
         maxWidth: 720
+        backTip: Texts.t("app.supervisor.back")
         onBack: page.leave()
         actions: [
             MenuButton {
@@ -202,6 +203,7 @@ Item {
         anchors.fill: parent
         title: st.membersTitle
         maxWidth: 720
+        backTip: Texts.t("app.supervisor.back")
         onBack: page.leave()
         Flickable {
             id: memberFlick

@@ -4,9 +4,9 @@
 // rows through a failed refresh; a failed request for more recordings is one toast and changes
 // nothing, and asking twice while the first request runs sends one request and appends once.
 #include "app/admin/media/admin_media_repository.h"
+#include "app/admin/people/calls/call_console_repository.h"
 #include "app/admin/routing/media/routing_media.h"
 #include "app/admin/routing/media/routing_media_state.h"
-#include "app/admin/routing/queues/routing_queues.h"
 
 #include "app/core/directory/routing_lists.h"
 #include "app/voicemail/public/recordings.h"
@@ -71,7 +71,8 @@ TEST_F(ConsoleLoaders, AListThatNeverEndsStopsAtThePageCap) {
   const QList<Case> cases{
       {"/api/v1/voicemail/mailboxes", box, 5,
        [this] { return runTask(AdminMediaRepository(api()).fetchMailboxes()).size(); }},
-      {"/api/v1/queues", queue, 10, [this] { return runTask(loadQueueOverview(api())).size(); }},
+      {"/api/v1/queues", queue, 10,
+       [this] { return runTask(CallConsoleRepository(api()).fetchQueueOverviews()).size(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -1,7 +1,8 @@
 // The status tab in the whole app, in a real window against the stand-in server: the sections a
 // company administrator and a system administrator see with their tones, a failing section, and
-// the three detail pages, and the system sections joining once the system scopes arrive late; by
-// pointer and keyboard, narrow and wide, light and dark.
+// the three detail pages (their frame and value rows laid out as the console's), and the system
+// sections joining once the system scopes arrive late; by pointer and keyboard, narrow and wide,
+// light and dark.
 // Screenshots: tarn-admin-status-<step>-<light|dark>-<width>.png.
 #include "app/core/state/permission_state.h"
 #include "app/platform/state/view_model.h"
@@ -9,6 +10,10 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtQml/QQmlComponent>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -124,4 +129,76 @@ TEST_F(AdminStatusWindow, SystemSectionsJoinWhenTheSystemScopesArriveLate) {
   ASSERT_TRUE(tabTo(QStringLiteral("admin-status-backup"), 40)) << focusName().toStdString();
   key(Qt::Key_Return);
   ASSERT_TRUE(shown(QStringLiteral("admin-backup-b-1")));
+}
+
+// The console's detail page keeps its body at most 720 px wide and centred, the full width when
+// narrow; its title ends in an ellipsis after two lines; a value row's long value shrinks and
+// wraps at the row's end instead of pushing its label out.
+TEST_F(AdminStatusWindow, TheDetailPageAndItsValueRowsKeepTheirLayout) {
+  ASSERT_NO_FATAL_FAILURE(openStatus({grant("trunks:read"), grant("settings:read")}));
+  click(QStringLiteral("admin-status-trunks"));
+  ASSERT_TRUE(shown(QStringLiteral("admin-trunk-t-1")));
+  for (const int width : {1440, 420}) {
+    window->resize(width, 900);
+    ASSERT_TRUE(settle());
+    QQuickItem* list = item(QStringLiteral("admin-trunks-list"));
+    QQuickItem* page = item(QStringLiteral("admin-status-detail"));
+    ASSERT_TRUE(list && page);
+    const QRectF body = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    const QRectF frame = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
+    EXPECT_NEAR(body.width(), std::min(frame.width(), 720.0), 0.5) << width;
+    EXPECT_NEAR(body.center().x(), frame.center().x(), 0.5) << width;
+    if (width == 420) EXPECT_NEAR(body.width(), frame.width(), 0.5);
+  }
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(shown(QStringLiteral("admin-status-trunks")));
+
+  QQmlComponent component(engine.get());
+  component.setData(R"(
+import QtQuick
+import Tarn.Shell
+Item {
+    width: 420; height: 600
+    ConsoleDetailPage {
+        objectName: "probe-page"
+        width: 420; height: 300
+        title: "A detail page whose title is far too long to be shown whole on two lines of a narrow window, "
+            + "so that it has to end in an ellipsis after its second line instead of growing the bar"
+    }
+    Column {
+        y: 300; width: 300
+        ValueRow { objectName: "probe-short"; label: "Started"; value: "12:04"; key: "probe-short-value" }
+        ValueRow { objectName: "probe-long"; label: "Hang-up reason"; key: "probe-long-value"
+            value: "The far end refused the call because its mailbox was full and no other route was configured" }
+        ValueRow { objectName: "probe-long-label"; label: "A label that is much longer than the row is wide"
+            value: "yes"; key: "probe-long-label-value" }
+    }
+})",
+                    QUrl(QStringLiteral("qrc:/tests/DetailProbe.qml")));
+  ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+  std::unique_ptr<QQuickItem> probe(qobject_cast<QQuickItem*>(component.create(engine->rootContext())));
+  ASSERT_TRUE(probe);
+  probe->setParentItem(window->contentItem());
+  ASSERT_TRUE(settle());
+
+  QQuickItem* title = tarn::test::visibleItem(probe.get(), QStringLiteral("probe-page-title"));
+  ASSERT_TRUE(title);
+  EXPECT_TRUE(title->property("truncated").toBool());
+  EXPECT_LE(title->property("lineCount").toInt(), 2);
+
+  struct Case {
+    const char* row;
+    bool wraps;
+  };
+  for (const Case& c : {Case{"probe-short", false}, Case{"probe-long", true}, Case{"probe-long-label", false}}) {
+    QQuickItem* row = tarn::test::visibleItem(probe.get(), QLatin1String(c.row));
+    QQuickItem* value = tarn::test::visibleItem(probe.get(), QLatin1String(c.row) + QStringLiteral("-value"));
+    ASSERT_TRUE(row && value) << c.row;
+    QQuickItem* label = row->childItems().value(0);
+    ASSERT_TRUE(label) << c.row;
+    EXPECT_NEAR(value->x() + value->width(), row->width(), 0.5) << c.row;  // at the end
+    EXPECT_GE(value->x() - (label->x() + label->width()), 11.5) << c.row;  // the gap
+    EXPECT_GE(label->width(), std::min(label->implicitWidth(), row->width() / 3) - 0.5) << c.row;
+    EXPECT_EQ(value->property("lineCount").toInt() > 1, c.wraps) << c.row;
+  }
 }

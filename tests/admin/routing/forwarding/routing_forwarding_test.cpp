@@ -2,6 +2,7 @@
 // change bodies as tables; against the stand-in server a colleague's statuses read, made
 // current, set for a while and ended, with a temporary status shown beside the chosen one.
 #include "app/admin/routing/forwarding/routing_forwarding.h"
+#include "app/admin/people/calls/call_console_repository.h"
 #include "app/admin/routing/forwarding/routing_forwarding_state.h"
 
 #include "app/auth/auth_controller.h"
@@ -98,7 +99,7 @@ TEST(StatusChanges, BodiesCarryAllThreeKeys) {
   };
   const Case cases[] = {
       {makeCurrentChange("away"), {{"kind", QJsonValue()}, {"status_id", "away"}, {"temporary", QJsonValue()}}},
-      {temporaryChange("dnd", 336),
+      {temporaryChange("dnd", std::chrono::hours(336)),
        {{"kind", QJsonValue()},
         {"status_id", QJsonValue()},
         {"temporary", QJsonObject{{"duration_secs", 1209600}, {"status_id", "dnd"}, {"until", QJsonValue()}}}}},
@@ -122,6 +123,7 @@ class RoutingForwardingServer : public ::testing::Test {
     ASSERT_TRUE(auth::hasUserSession(controller->state()));
   }
   std::shared_ptr<core::ApiClient> api() { return container.read(core::apiClientProvider); }
+  CallConsoleRepository repo() { return CallConsoleRepository(api()); }
 
   tarn::test::DevServerProcess server;
   std::shared_ptr<core::MemoryKeyStore> keys = std::make_shared<core::MemoryKeyStore>();
@@ -135,19 +137,19 @@ class RoutingForwardingServer : public ::testing::Test {
 }  // namespace
 
 TEST_F(RoutingForwardingServer, ReadMakeCurrentForAWhileAndEnd) {
-  UserStatusView view = runTask(loadUserForwardingStatus(api(), QStringLiteral("u-anna")));
+  UserStatusView view = runTask(repo().fetchUserStatus(QStringLiteral("u-anna")));
   EXPECT_EQ(view.currentStatusId, "available");
   EXPECT_EQ(view.source, "chosen");
   ASSERT_EQ(view.statuses.size(), 4);
   ASSERT_EQ(view.statuses[1].rules.size(), 2);
   EXPECT_EQ(view.statuses[1].rules[0], (RuleSummary{"external", "no_answer", "extension", QStringLiteral("201")}));
 
-  view = runTask(changeUserStatus(api(), QStringLiteral("u-anna"), makeCurrentChange(QStringLiteral("away"))));
+  view = runTask(repo().switchUserStatus(QStringLiteral("u-anna"), QStringLiteral("away")));
   EXPECT_EQ(view.currentStatusId, "away");
   EXPECT_EQ(view.inForceStatusId, "away");
 
   // Do not disturb for 4 hours: in force, the chosen one stays, the end offered.
-  view = runTask(changeUserStatus(api(), QStringLiteral("u-anna"), temporaryChange(QStringLiteral("dnd"), 4)));
+  view = runTask(repo().setTemporaryUserStatus(QStringLiteral("u-anna"), QStringLiteral("dnd"), std::chrono::hours(4)));
   EXPECT_EQ(view.inForceStatusId, "dnd");
   EXPECT_EQ(view.currentStatusId, "away");
   EXPECT_EQ(view.source, "temporary");
@@ -156,13 +158,13 @@ TEST_F(RoutingForwardingServer, ReadMakeCurrentForAWhileAndEnd) {
   EXPECT_GT(ahead, 4 * 3600 - 120);
   EXPECT_LE(ahead, 4 * 3600);
 
-  view = runTask(changeUserStatus(api(), QStringLiteral("u-anna"), endTemporaryChange()));
+  view = runTask(repo().endTemporaryUserStatus(QStringLiteral("u-anna")));
   EXPECT_FALSE(view.temporaryStatusId);
   EXPECT_EQ(view.inForceStatusId, "away");
 
   // An id that is no single segment stays one; a stranger is not found.
   try {
-    runTask(loadUserForwardingStatus(api(), QStringLiteral("u-anna/../u-demo")));
+    runTask(repo().fetchUserStatus(QStringLiteral("u-anna/../u-demo")));
     ADD_FAILURE() << "loaded";
   } catch (const tarn::core::ApiError& e) {
     EXPECT_EQ(e.status, 404);

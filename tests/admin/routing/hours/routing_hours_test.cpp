@@ -4,6 +4,7 @@
 // version that moved meanwhile (nothing written), an override's body, a schedule reply that
 // lacks a key.
 #include "app/admin/routing/hours/routing_hours.h"
+#include "app/admin/people/calls/call_console_repository.h"
 #include "app/admin/people/console/admin_errors.h"
 #include "app/admin/routing/hours/routing_hours_state.h"
 
@@ -265,6 +266,7 @@ class RoutingHoursServer : public ::testing::Test {
     server.setState(more);
   }
   std::shared_ptr<ApiClient> api() { return container.read(apiClientProvider); }
+  CallConsoleRepository repo() { return CallConsoleRepository(api()); }
   QJsonObject stored(const QString& id) {
     for (const QJsonValue& v : server.control("GET", "schedules").toObject()["schedules"].toArray())
       if (v["id"].toString() == id) return v.toObject();
@@ -301,12 +303,12 @@ TEST_F(RoutingHoursServer, SavingADayKeepsTheRestAndAMovedVersionWritesNothing) 
     if (s.scheduleId == u"sch-hq") hq = s;
   const ScheduleRow row = scheduleRowOf(hq, QDateTime::currentDateTime());
   ASSERT_EQ(formatIsoDate(row.today()), "2026-12-31");
-  DayEditorModel model = runTask(loadDayEditorModel(api(), row.scheduleId, row.weekday(), row.today()));
+  DayEditorModel model = runTask(repo().loadDayHours(row.scheduleId, row.weekday(), row.today()));
   EXPECT_EQ(model.weeklyOpen, spansOf({{"09:00", "17:00"}}));
   EXPECT_FALSE(model.datedOpen);
   EXPECT_EQ(model.holidaySetId, QStringLiteral("hs-main"));
 
-  runTask(saveScheduleDay(api(), model, spansOf({{"10:00", "14:00"}}), true));
+  runTask(repo().saveDayHours(model, spansOf({{"10:00", "14:00"}}), true));
   QJsonObject after = stored("sch-hq");
   EXPECT_EQ(after["version"].toInt(), 6);
   EXPECT_EQ(after["name"].toString(), "Head office");
@@ -319,15 +321,15 @@ TEST_F(RoutingHoursServer, SavingADayKeepsTheRestAndAMovedVersionWritesNothing) 
 
   // The model still holds version 5: nothing is written, the reply is "changed meanwhile".
   server.clearRequests();
-  const ApiError stale = failureOf(saveScheduleDay(api(), model, spansOf({{"08:00", "09:00"}}), false));
+  const ApiError stale = failureOf(repo().saveDayHours(model, spansOf({{"08:00", "09:00"}}), false));
   EXPECT_EQ(stale.status, 412);
   EXPECT_EQ(adminErrorKey(stale), "app.admin.err_changed");
   for (const QJsonValue& r : server.requests()) EXPECT_NE(r["method"].toString(), "PATCH");
   EXPECT_EQ(stored("sch-hq")["version"].toInt(), 6);
 
   // Every week: Thursday's break 12:00-13:00 goes with the spans that no longer hold it.
-  model = runTask(loadDayEditorModel(api(), row.scheduleId, row.weekday(), std::nullopt));
-  runTask(saveScheduleDay(api(), model, spansOf({{"08:00", "12:00"}, {"13:00", "16:00"}}), false));
+  model = runTask(repo().loadDayHours(row.scheduleId, row.weekday(), std::nullopt));
+  runTask(repo().saveDayHours(model, spansOf({{"08:00", "12:00"}, {"13:00", "16:00"}}), false));
   after = stored("sch-hq");
   EXPECT_EQ(after["week"].toObject()["thu"].toObject()["open"].toArray().size(), 2);
   EXPECT_TRUE(after["week"].toObject()["thu"].toObject()["breaks"].toArray().isEmpty());
@@ -365,9 +367,7 @@ TEST_F(RoutingHoursServer, StatesAtTheFarZonesAroundMidnightAndOverrides) {
 
   // Forcing a break for 8 hours, then back to auto.
   server.clearRequests();
-  const ScheduleOverrideState over =
-      runTask(schedulesApi(*api()).putOverride(QStringLiteral("sch-hq"), {480, QStringLiteral("break"), std::nullopt}));
-  EXPECT_EQ(over.state, "break");
+  runTask(repo().forceSchedule(QStringLiteral("sch-hq"), std::chrono::hours(8), QStringLiteral("break")));
   QJsonObject sent;
   for (const QJsonValue& r : server.requests())
     if (r["method"] == "PUT") sent = QJsonDocument::fromJson(r["body_text"].toString().toUtf8()).object();
@@ -378,14 +378,13 @@ TEST_F(RoutingHoursServer, StatesAtTheFarZonesAroundMidnightAndOverrides) {
       ASSERT_TRUE(s.override_);
       EXPECT_EQ(hoursModeOf(scheduleRowOf(s, QDateTime())), types::HoursMode::closed);
     }
-  runTask(schedulesApi(*api()).deleteOverride(QStringLiteral("sch-hq")));
+  runTask(repo().clearScheduleOverride(QStringLiteral("sch-hq")));
   for (const ScheduleState& s : states())
     if (s.scheduleId == u"sch-hq") EXPECT_FALSE(s.override_);
 
   // A one-off holiday on the schedule's own today.
   server.setState({{"schedules.now", "2026-12-31T11:00:00Z"}});
-  runTask(schedulesApi(*api()).addHoliday(QStringLiteral("hs-main"),
-                                          HolidayBody::once(QDate(2027, 1, 1), QStringLiteral("Closed today"))));
+  runTask(repo().addHoliday(QStringLiteral("hs-main"), QDate(2027, 1, 1), QStringLiteral("Closed today")));
   for (const ScheduleState& s : states())
     if (s.scheduleId == u"sch-hq") {
       EXPECT_EQ(s.state, "holiday");
@@ -401,9 +400,9 @@ TEST_F(RoutingHoursServer, AScheduleWithoutARequiredKeyFailsAndScopesHold) {
   runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
   // Without "settings:read" the schedule itself is refused; the states are not.
   EXPECT_EQ(states().size(), 1);
-  EXPECT_EQ(failureOf(loadDayEditorModel(api(), QStringLiteral("sch-hq"), 1, std::nullopt)).status, 403);
+  EXPECT_EQ(failureOf(repo().loadDayHours(QStringLiteral("sch-hq"), 1, std::nullopt)).status, 403);
   grants({"settings:read"});
-  EXPECT_EQ(adminErrorKey(failureOf(loadDayEditorModel(api(), QStringLiteral("sch-hq"), 1, std::nullopt))),
+  EXPECT_EQ(adminErrorKey(failureOf(repo().loadDayHours(QStringLiteral("sch-hq"), 1, std::nullopt))),
             "app.admin.err_generic");
 }
 

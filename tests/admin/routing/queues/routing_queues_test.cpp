@@ -3,6 +3,7 @@
 // server (pause with its If-Match and 32 keys, a stale pause, agent log-in and pause, a
 // live picture that fails, a reply that lacks a key, the list's order).
 #include "app/admin/routing/queues/routing_queues.h"
+#include "app/admin/people/calls/call_console_repository.h"
 #include "app/admin/people/console/admin_errors.h"
 #include "app/admin/routing/queues/routing_queues_state.h"
 #include "app/inbox/team/inbox_repository.h"
@@ -157,7 +158,7 @@ class RoutingQueuesServer : public ::testing::Test {
   }
   std::shared_ptr<ApiClient> api() { return container.read(apiClientProvider); }
   QueueOverviewRow queueRow(const QString& id) {
-    for (const QueueOverviewRow& r : runTask(loadQueueOverview(api())))
+    for (const QueueOverviewRow& r : runTask(CallConsoleRepository(api()).fetchQueueOverviews()))
       if (r.id == id) return r;
     ADD_FAILURE() << "no queue " << id.toStdString();
     return {};
@@ -253,7 +254,7 @@ TEST_F(RoutingQueuesServer, AgentLogInAndPause) {
 TEST_F(RoutingQueuesServer, ALostLivePictureStillListsTheQueues) {
   // Without "queues:monitor" the picture is refused: the queues still list, none live.
   grants({"queues:read"});
-  const QList<QueueOverviewRow> rows = runTask(loadQueueOverview(api()));
+  const QList<QueueOverviewRow> rows = runTask(CallConsoleRepository(api()).fetchQueueOverviews());
   ASSERT_EQ(rows.size(), 3);
   for (const QueueOverviewRow& r : rows) {
     EXPECT_FALSE(r.live);
@@ -262,7 +263,7 @@ TEST_F(RoutingQueuesServer, ALostLivePictureStillListsTheQueues) {
   }
   // Without the scope the list itself is refused.
   grants({"ring_groups:read"});
-  EXPECT_EQ(failureOf(loadQueueOverview(api())).status, 403);
+  EXPECT_EQ(failureOf(CallConsoleRepository(api()).fetchQueueOverviews()).status, 403);
 }
 
 namespace {
@@ -294,7 +295,7 @@ QJsonObject storedQueue(const char* id, const char* number) {
 
 TEST_F(RoutingQueuesServer, NumbersSortAsText) {
   grants({"queues:read"}, {{"routing.queues", QJsonArray{storedQueue("q-a", "20"), storedQueue("q-b", "100")}}});
-  const QList<QueueOverviewRow> rows = runTask(loadQueueOverview(api()));
+  const QList<QueueOverviewRow> rows = runTask(CallConsoleRepository(api()).fetchQueueOverviews());
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0].number, "100");
   EXPECT_EQ(rows[1].number, "20");
@@ -304,7 +305,7 @@ TEST_F(RoutingQueuesServer, AReplyWithoutARequiredKeyFailsTheWholeList) {
   QJsonObject broken = storedQueue("q-c", "3");
   broken.remove("sla_secs");
   grants({"queues:read"}, {{"routing.queues", QJsonArray{storedQueue("q-a", "20"), broken}}});
-  EXPECT_EQ(adminErrorKey(failureOf(loadQueueOverview(api()))), "app.admin.err_generic");
+  EXPECT_EQ(adminErrorKey(failureOf(CallConsoleRepository(api()).fetchQueueOverviews())), "app.admin.err_generic");
 }
 
 TEST_F(RoutingQueuesServer, AFailedResumeShowsOneErrorAndChangesNothing) {

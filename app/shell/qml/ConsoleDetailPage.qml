@@ -1,16 +1,20 @@
 import QtQuick
 import Tarn.Design
 
-// The consoles' detail-page frame: a title bar (a heading of at most two lines, a back button,
-// the actions at its trailing end), then the body at most `maxWidth` wide, top centre.
+// The consoles' detail-page frame (the supervisor's and the administrator's): a title bar (a
+// heading of at most two lines, a back button, the actions at its trailing end), then the body
+// at most `maxWidth` wide, top centre; the full width on a narrow window.
 Item {
     id: page
     property string title: ""
     property real maxWidth: 720
+    property string backName: "console-detail-back"
+    property string backTip: ""
     property alias actions: actionRow.children
     default property alias body: holder.data
     readonly property Item contentArea: holder
     signal back()
+    function focusBack() { backButton.forceActiveFocus() }
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
     Item {
@@ -19,14 +23,15 @@ Item {
         height: Math.max(56, heading.implicitHeight + 16)
         TarnIconButton {
             id: backButton
-            objectName: "console-detail-back"
+            objectName: page.backName
             x: 8; anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.chevronLeft
-            tooltip: Texts.t("app.supervisor.back")
+            tooltip: page.backTip
             onClicked: page.back()
         }
         TarnLabel {
             id: heading
+            objectName: page.objectName === "" ? "" : page.objectName + "-title"
             anchors.left: backButton.right; anchors.leftMargin: 8
             anchors.right: actionRow.left; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
