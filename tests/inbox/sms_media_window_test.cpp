@@ -141,9 +141,15 @@ TEST_F(SmsMediaWindow, AnMmsShowsItsPictureVideoAudioAndFile) {
   click("sms-media-video-toggle-" + clip);
   ASSERT_TRUE(waitUntil([&] { return !roleOf(media, clip, "playing").toBool(); }));
 
-  // The audio: plays from its bytes, the label turns into the clock; a press pauses.
+  // The audio: plays from its bytes, the label turns into the clock; a press pauses. A second
+  // press while the bytes are still coming starts no second fetch and no second playback.
+  server.addFault(
+      QJsonObject{{"method", "GET"}, {"path", "/api/v1/sms/media/" + sound}, {"mode", "delay"}, {"delay_ms", 3000}});
   click("sms-media-audio-toggle-" + sound);
+  ASSERT_TRUE(waitUntil([&] { return roleOf(media, sound, "loading").toBool(); }));
+  media->toggleAudio(sound);
   ASSERT_TRUE(waitUntil([&] { return roleOf(media, sound, "playing").toBool(); }, std::chrono::seconds(20)));
+  EXPECT_FALSE(roleOf(media, sound, "loading").toBool());
   ASSERT_TRUE(waitUntil([&] { return textOf("sms-media-audio-clock-" + sound).contains(':'); }));
   ASSERT_NO_FATAL_FAILURE(screenshots("playing"));
   click("sms-media-audio-toggle-" + sound);

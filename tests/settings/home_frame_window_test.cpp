@@ -56,4 +56,10 @@ TEST_F(HomeFrameWindow, AMissedCallsPauseShowsItsToastOnTheHomeScreen) {
         << toastText().toStdString();
     screenshot(QStringLiteral("auto-pause-toast-%1").arg(QLatin1String(c.queue)));
   }
+  // Each notice is new: a second pause in the same queue shows the toast again.
+  ASSERT_TRUE(waitUntil([&] { return toastText().isEmpty(); }, std::chrono::seconds(15)));
+  server.control("POST", "agent/pause",
+                 QJsonObject{{"user_id", "u-demo"}, {"queue_id", "q-gone"}, {"reason", "missed_calls"}});
+  ASSERT_TRUE(waitUntil([&] { return toastText() == cases[1].shown; }, std::chrono::seconds(15)))
+      << toastText().toStdString();
 }

@@ -8,6 +8,7 @@
 #include "app/ai/copilot/admin_copilot_state.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/state/view_model.h"
+#include "tests/admin/routing/routing_faults.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
@@ -176,6 +177,57 @@ TEST_F(AdminCopilotWindow, TheAiOffAndARefusalEachShowTheirLine) {
   ASSERT_NO_FATAL_FAILURE(ask(QStringLiteral("once more")));
   ASSERT_TRUE(
       waitUntil([&] { return textOf(QStringLiteral("copilot-error")) == "The copilot could not answer. Try again."; }));
+}
+
+// Each fault of the stand-in on an apply: one error toast, the card still proposed with its
+// buttons back, the conversation kept, nothing applied on the server; then on a question: the
+// error line, the earlier turns kept.
+TEST_F(AdminCopilotWindow, EveryFaultOnAnApplyOrAQuestionKeepsTheConversationAndAppliesNothing) {
+  ASSERT_NO_FATAL_FAILURE(openTab(adminGrants()));
+  ASSERT_NO_FATAL_FAILURE(ask(QStringLiteral("add a support queue")));
+  ASSERT_TRUE(shown(QStringLiteral("copilot-cs-cs-1")));
+  const QString applyPath = QStringLiteral("/api/v1/copilot/change-sets/cs-1/apply");
+  for (const tarn::test::RoutingFault& f : tarn::test::routingFaults()) {
+    SCOPED_TRACE(f.name);
+    ASSERT_TRUE(waitUntil([&] { return !showsNow(QStringLiteral("tarn-toast-message")); }, std::chrono::seconds(20)));
+    tarn::test::withFault(server, f, QStringLiteral("POST"), applyPath, [&] {
+      click(QStringLiteral("copilot-apply"));
+      ASSERT_TRUE(shown(QStringLiteral("copilot-confirm-ok")));
+      click(QStringLiteral("copilot-confirm-ok"));
+      ASSERT_TRUE(waitUntil(
+          [&] { return showsNow(QStringLiteral("stepup-dialog")) || showsNow(QStringLiteral("tarn-toast-message")); },
+          tarn::test::kRoutingFaultWait));
+      if (showsNow(QStringLiteral("stepup-dialog"))) {
+        ASSERT_NO_FATAL_FAILURE(passStepUp());
+      }
+      ASSERT_TRUE(
+          waitUntil([&] { return showsNow(QStringLiteral("tarn-toast-message")); }, tarn::test::kRoutingFaultWait));
+    });
+    EXPECT_NE(textOf(QStringLiteral("tarn-toast-message")), "The changes were applied.");
+    EXPECT_EQ(statusOf("cs-1"), "proposed");
+    EXPECT_EQ(textOf(QStringLiteral("copilot-status")), "Waiting for your decision");
+    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("copilot-apply"))->isEnabled(); }));
+    EXPECT_FALSE(showsNow(QStringLiteral("copilot-undo")));
+    EXPECT_TRUE(showsNow(QStringLiteral("copilot-turn-1")));
+  }
+  ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("apply-failed")));
+
+  for (const tarn::test::RoutingFault& f : tarn::test::routingFaults()) {
+    SCOPED_TRACE(f.name);
+    ASSERT_TRUE(waitUntil([&] { return !showsNow(QStringLiteral("tarn-toast-message")); }, std::chrono::seconds(20)));
+    const int before = asks().size();
+    tarn::test::withFault(server, f, QStringLiteral("POST"), QStringLiteral("/api/v1/copilot/ask"), [&] {
+      ASSERT_NO_FATAL_FAILURE(ask(QStringLiteral("and the hours?")));
+      ASSERT_TRUE(waitUntil(
+          [&] { return !showsNow(QStringLiteral("copilot-thinking")) && showsNow(QStringLiteral("copilot-error")); },
+          tarn::test::kRoutingFaultWait));
+    });
+    EXPECT_EQ(asks().size(), before);
+    EXPECT_TRUE(showsNow(QStringLiteral("copilot-cs-cs-1")));
+    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("copilot-ask"))->isEnabled(); }));
+    item(QStringLiteral("copilot-input"))->setProperty("text", QString());
+  }
+  EXPECT_EQ(statusOf("cs-1"), "proposed");
 }
 
 TEST_F(AdminCopilotWindow, TheTabNeedsTheCopilotGrant) {

@@ -12,7 +12,6 @@ Item {
     id: page
     objectName: "admin-day-editor"
     property var args: null  // {scheduleId, name, date, weekday}
-    property int serial: 0
     property bool showBack: false
     signal closed()
     readonly property int rev: Shell.textRevision
@@ -37,7 +36,6 @@ Item {
         onToast: (key, a) => TarnItems.showToast(page, page.t(key, a), {})
         onClosed: page.closed()
     }
-    onSerialChanged: if (page.args) st.open(page.args.scheduleId, page.args.name, page.args.date, page.args.weekday)
     Component.onCompleted: if (page.args) st.open(page.args.scheduleId, page.args.name, page.args.date, page.args.weekday)
 
     Row {

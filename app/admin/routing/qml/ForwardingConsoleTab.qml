@@ -10,10 +10,6 @@ Item {
     id: tab
     objectName: "admin-fwd-tab"
     readonly property int rev: Shell.textRevision
-    readonly property bool wide: width >= 720
-    property string openedId: ""
-    property string openedName: ""
-    property int serial: 0
     function t(key, args) { return Shell.text(key, tab.rev, args === undefined ? {} : args) }
 
     ForwardingConsoleState {
@@ -22,11 +18,10 @@ Item {
     }
     Component.onCompleted: st.start()
 
-    Item {
-        id: listSide
-        width: tab.wide && tab.openedId !== "" ? 360 : tab.width
-        height: tab.height
-        visible: tab.wide || tab.openedId === ""
+    ConsolePageSplit {
+        id: split
+        anchors.fill: parent
+        pageKey: "admin-fwd-page-frame"
         Column {
             id: head
             x: 12; y: 8
@@ -92,42 +87,13 @@ Item {
                     tappable: true
                     Accessible.name: personName + ", " + extension
                     leading: Component { TarnAvatar { name: row.personName; size: 36 } }
-                    onTapped: {
-                        tab.openedId = row.userId
-                        tab.openedName = row.personName
-                        tab.serial += 1
-                    }
+                    onTapped: split.openConsolePage(statusPage, { "userId": row.userId, "name": row.personName })
                 }
             }
         }
     }
-    Rectangle {
-        visible: tab.wide && tab.openedId !== ""
-        x: listSide.width
-        width: 0.5; height: tab.height
-        color: TarnTokens.border
-    }
-    Item {
-        objectName: tab.wide ? "section-split-" + tab.serial : "admin-fwd-page-frame"
-        x: tab.wide ? listSide.width + 1 : 0
-        width: tab.width - x
-        height: tab.height
-        visible: tab.openedId !== ""
-        TarnPartSlot {
-            width: parent.width
-            height: parent.height
-            fillsWidth: true
-            fillsHeight: true
-            active: tab.openedId !== ""
-            sourceComponent: Component {
-                UserStatusPage {
-                    userId: tab.openedId
-                    name: tab.openedName
-                    serial: tab.serial
-                    showBack: !tab.wide
-                    onClosed: tab.openedId = ""
-                }
-            }
-        }
+    Component {
+        id: statusPage
+        UserStatusPage {}
     }
 }

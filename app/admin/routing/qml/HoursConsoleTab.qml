@@ -13,9 +13,6 @@ Item {
     id: tab
     objectName: "admin-hours-tab"
     readonly property int rev: Shell.textRevision
-    readonly property bool wide: width >= 720
-    property var editing: null  // the day editor's arguments, or null
-    property int serial: 0
     function t(key, args) { return Shell.text(key, tab.rev, args === undefined ? {} : args) }
 
     HoursTabState {
@@ -29,11 +26,10 @@ Item {
         st.setScreen(Shell.stepUp, tab)
     }
 
-    Item {
-        id: listSide
-        width: tab.wide && tab.editing ? 360 : tab.width
-        height: tab.height
-        visible: tab.wide || !tab.editing
+    ConsolePageSplit {
+        id: split
+        anchors.fill: parent
+        pageKey: "admin-hours-page"
         TarnSkeletonList { visible: st.phase === "loading"; width: parent.width; rowCount: 6 }
         TarnErrorPanel {
             visible: st.phase === "error"
@@ -152,10 +148,7 @@ Item {
                             icon: TarnIcons.clock
                             label: tab.t("app.admin.hours_today")
                             Accessible.name: label + ", " + card.scheduleName
-                            onClicked: {
-                                tab.editing = st.dayEditorArgs(card.scheduleId)
-                                tab.serial += 1
-                            }
+                            onClicked: split.openConsolePage(dayEditor, { "args": st.dayEditorArgs(card.scheduleId) })
                         }
                     }
                 }
@@ -169,33 +162,9 @@ Item {
             onRefresh: st.reload()
         }
     }
-    Rectangle {
-        visible: tab.wide && tab.editing !== null
-        x: listSide.width
-        width: 0.5; height: tab.height
-        color: TarnTokens.border
-    }
-    Item {
-        objectName: tab.wide ? "section-split-" + tab.serial : "admin-hours-page"
-        x: tab.wide ? listSide.width + 1 : 0
-        width: tab.width - x
-        height: tab.height
-        visible: tab.editing !== null
-        TarnPartSlot {
-            width: parent.width
-            height: parent.height
-            fillsWidth: true
-            fillsHeight: true
-            active: tab.editing !== null
-            sourceComponent: Component {
-                DayHoursEditor {
-                    args: tab.editing
-                    serial: tab.serial
-                    showBack: !tab.wide
-                    onClosed: tab.editing = null
-                }
-            }
-        }
+    Component {
+        id: dayEditor
+        DayHoursEditor {}
     }
 
     // The duration of a forced state: seven choices; closing otherwise chooses none.

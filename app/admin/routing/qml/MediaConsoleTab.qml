@@ -10,16 +10,7 @@ Item {
     id: tab
     objectName: "admin-media-tab"
     readonly property int rev: Shell.textRevision
-    readonly property bool wide: width >= 720
-    property string openedId: ""
-    property string openedNumber: ""
-    property int serial: 0
     function t(key, args) { return Shell.text(key, tab.rev, args === undefined ? {} : args) }
-    function openMailbox(id, number) {
-        tab.openedId = id
-        tab.openedNumber = number
-        tab.serial += 1
-    }
 
     MediaTabState { id: st; objectName: "admin-media-state" }
     Component.onCompleted: st.start()
@@ -63,39 +54,19 @@ Item {
             active: st.side === "recordings"
             sourceComponent: Component { AdminRecordingsView {} }
         }
-        Item {
+        ConsolePageSplit {
+            id: split
             anchors.fill: parent
             visible: st.side === "voicemail"
+            pageKey: "admin-media-page"
             AdminMailboxList {
-                id: mailboxes
-                width: tab.wide && tab.openedId !== "" ? 360 : parent.width
-                height: parent.height
-                visible: st.side === "voicemail" && (tab.wide || tab.openedId === "")
-                onOpened: (id, number) => tab.openMailbox(id, number)
-            }
-            Item {
-                objectName: tab.wide ? "section-split-" + tab.serial : "admin-media-page"
-                x: tab.wide ? mailboxes.width + 1 : 0
-                width: parent.width - x
-                height: parent.height
-                visible: tab.openedId !== ""
-                TarnPartSlot {
-                    width: parent.width
-                    height: parent.height
-                    fillsWidth: true
-                    fillsHeight: true
-                    active: tab.openedId !== ""
-                    sourceComponent: Component {
-                        VoicemailAdminPage {
-                            mailboxId: tab.openedId
-                            number: tab.openedNumber
-                            serial: tab.serial
-                            showBack: !tab.wide
-                            onClosed: tab.openedId = ""
-                        }
-                    }
-                }
+                anchors.fill: parent
+                onOpened: (id, number) => split.openConsolePage(mailboxPage, { "mailboxId": id, "number": number })
             }
         }
+    }
+    Component {
+        id: mailboxPage
+        VoicemailAdminPage {}
     }
 }

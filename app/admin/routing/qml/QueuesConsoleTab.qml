@@ -11,18 +11,10 @@ Item {
     id: tab
     objectName: "admin-queues-tab"
     readonly property int rev: Shell.textRevision
-    readonly property bool wide: width >= 720
-    // The page shown: "" (none), "queue" or "group"; a new open replaces the one shown.
-    property string openedKind: ""
-    property string openedId: ""
-    property int serial: 0
     function t(key, args) { return Shell.text(key, tab.rev, args === undefined ? {} : args) }
     function openPage(kind, id) {
-        tab.openedKind = kind
-        tab.openedId = id
-        tab.serial += 1
+        split.openConsolePage(kind === "queue" ? queuePage : groupPage, kind === "queue" ? { "queueId": id } : { "groupId": id })
     }
-    function closePage() { tab.openedKind = "" }
 
     QueuesTabState {
         id: st
@@ -31,11 +23,10 @@ Item {
     }
     Component.onCompleted: st.start()
 
-    Item {
-        id: listSide
-        width: tab.wide && tab.openedKind !== "" ? 360 : tab.width
-        height: tab.height
-        visible: tab.wide || tab.openedKind === ""
+    ConsolePageSplit {
+        id: split
+        anchors.fill: parent
+        pageKey: "admin-queues-page"
         TarnSegmented {
             id: kinds
             objectName: "admin-queues-kind"
@@ -175,46 +166,12 @@ Item {
             }
         }
     }
-    Rectangle {
-        visible: tab.wide && tab.openedKind !== ""
-        x: listSide.width
-        width: 0.5; height: tab.height
-        color: TarnTokens.border
+    Component {
+        id: queuePage
+        QueueDetailPage {}
     }
-    Item {
-        id: pane
-        objectName: tab.wide ? "section-split-" + tab.serial : "admin-queues-page"
-        x: tab.wide ? listSide.width + 1 : 0
-        width: tab.width - x
-        height: tab.height
-        visible: tab.openedKind !== ""
-        TarnPartSlot {
-            width: parent.width
-            height: parent.height
-            fillsWidth: true
-            fillsHeight: true
-            active: tab.openedKind === "queue"
-            sourceComponent: Component {
-                QueueDetailPage {
-                    queueId: tab.openedId
-                    showBack: !tab.wide
-                    onClosed: tab.closePage()
-                }
-            }
-        }
-        TarnPartSlot {
-            width: parent.width
-            height: parent.height
-            fillsWidth: true
-            fillsHeight: true
-            active: tab.openedKind === "group"
-            sourceComponent: Component {
-                RingGroupDetailPage {
-                    groupId: tab.openedId
-                    showBack: !tab.wide
-                    onClosed: tab.closePage()
-                }
-            }
-        }
+    Component {
+        id: groupPage
+        RingGroupDetailPage {}
     }
 }

@@ -13,13 +13,11 @@ Item {
     objectName: "admin-fwd-user"
     property string userId: ""
     property string name: ""
-    property int serial: 0
     property bool showBack: false
     signal closed()
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, page.rev, args === undefined ? {} : args) }
     onRevChanged: st.setTextLookup(page.t)
-    onSerialChanged: st.open(page.userId, page.name)
     Keys.onEscapePressed: page.closed()
 
     UserStatusPageState {

@@ -10,7 +10,6 @@ Item {
     objectName: "admin-vm-page"
     property string mailboxId: ""
     property string number: ""
-    property int serial: 0
     property bool showBack: false
     signal closed()
     readonly property int rev: Shell.textRevision
@@ -23,7 +22,6 @@ Item {
         onToast: (key, args) => TarnItems.showToast(page, page.t(key, args), {})
         onReloaded: pull.done()
     }
-    onSerialChanged: st.open(page.mailboxId)
     Component.onCompleted: st.open(page.mailboxId)
 
     Row {

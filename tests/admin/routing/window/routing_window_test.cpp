@@ -68,6 +68,18 @@ class AdminRoutingWindow : public tarn::test::SignInWindowTest {
     typeKeys(QStringLiteral("demo"));
     key(Qt::Key_Return);
   }
+  // Resizes the window until the queues tab is `w` px wide.
+  bool contentWidthIs(int w) {
+    for (int tries = 0; tries < 4; ++tries) {
+      QQuickItem* tab = item(QStringLiteral("admin-queues-tab"));
+      if (!tab) return false;
+      const int now = qRound(tab->width());
+      if (now == w) return true;
+      window->resize(window->width() + w - now, window->height());
+      waitUntil([&] { return qRound(tab->width()) != now; });
+    }
+    return false;
+  }
   QJsonObject storedQueue(const char* id) {
     const tarn::test::DevServerProcess::Plain got =
         server.plain("GET", QStringLiteral("/api/v1/queues?limit=200"), {}, server.signIn());
@@ -146,6 +158,10 @@ TEST_F(AdminRoutingWindow, QueuesAgentsAndTheTakesCallsSwitch) {
   ASSERT_TRUE(shown(QStringLiteral("admin-group-member-0")));
   EXPECT_EQ(item(QStringLiteral("admin-group-member-0"))->property("title").toString(), "Ada Lovelace");
   EXPECT_EQ(item(QStringLiteral("admin-group-member-2"))->property("title").toString(), "Edsger Dijkstra");
+  // The group's page took the queue's place afresh, in a pane of its own.
+  ASSERT_TRUE(shown(QStringLiteral("section-split-2")));
+  EXPECT_FALSE(showsNow(QStringLiteral("section-split-1")));
+  EXPECT_FALSE(showsNow(QStringLiteral("admin-queue-title")));
   screenshots(QStringLiteral("group-page"));
 
   // Narrow: a queue's page takes the tab, and its back button returns to the list.
@@ -161,6 +177,26 @@ TEST_F(AdminRoutingWindow, QueuesAgentsAndTheTakesCallsSwitch) {
   screenshot(QStringLiteral("queue-page-narrow-light-640"));
   click(QStringLiteral("admin-queue-back"));
   ASSERT_TRUE(shown(QStringLiteral("admin-queue-q-support")));
+
+  // The console's content area decides: from 720 px the page opens beside the 360 px list.
+  const struct {
+    int contentWidth;
+    const char* frame;
+    bool listBeside;
+  } widths[] = {{719, "admin-queues-page", false}, {720, "section-split-5", true}};
+  for (const auto& c : widths) {
+    SCOPED_TRACE(c.contentWidth);
+    ASSERT_TRUE(contentWidthIs(c.contentWidth));
+    click(QStringLiteral("admin-queue-q-billing"));
+    ASSERT_TRUE(shown(QLatin1String(c.frame)));
+    ASSERT_TRUE(shown(QStringLiteral("admin-queue-title")));
+    EXPECT_EQ(showsNow(QStringLiteral("admin-queue-q-support")), c.listBeside);
+    EXPECT_EQ(showsNow(QStringLiteral("admin-queue-back")), !c.listBeside);
+    if (c.listBeside)
+      EXPECT_EQ(item(QStringLiteral("admin-queues-list"))->width(), 360);
+    else
+      click(QStringLiteral("admin-queue-back"));
+  }
 }
 
 TEST_F(AdminRoutingWindow, HoursCardsAndTheDayEditor) {
