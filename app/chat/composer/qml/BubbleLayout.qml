@@ -30,14 +30,13 @@ Item {
     property bool highlighted: false
     property alias media: mediaSlot.data
     property alias below: belowSlot.data
-    readonly property alias bodyItem: box
     signal tapped()
     signal contextAsked()
     signal pressedAndHeld()
 
     readonly property bool runStart: root.run === "single" || root.run === "first"
     readonly property real maxWidth: Math.max(200, Math.min(560, root.width * 0.76))
-    readonly property bool endSide: root.mine !== (Qt.application.layoutDirection === Qt.RightToLeft)
+    readonly property bool endSide: root.mine !== root.LayoutMirroring.enabled
     readonly property bool tinted: root.tint.a > 0
     readonly property string tickText: ({ "pending": "…", "sent": "✓", "delivered": "✓✓", "read": "✓✓", "failed": "!" })[root.delivery] || ""
     implicitHeight: box.y + box.height + 1 + (belowSlot.childrenRect.height > 0 ? belowSlot.childrenRect.height + 4 : 0)
