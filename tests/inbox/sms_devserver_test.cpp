@@ -1,5 +1,6 @@
 // SMS against the stand-in server: what the server refuses, the repository's requests and
-// failure forms, the send key that keeps a repeated send to one message, and the lines provider.
+// failure forms, the send key that keeps a repeated send to one message, the lines provider, and
+// the new-SMS sheet's sender line when the lines cannot be listed.
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/session_store.h"
 #include "app/core/http/api_client.h"
@@ -8,6 +9,7 @@
 #include "app/core/offline/offline_services.h"
 #include "app/core/offline/outbox.h"
 #include "app/inbox/public/sms.h"
+#include "app/inbox/sms/new_sms_sheet.h"
 #include "app/inbox/sms/sms_conversation_state.h"
 #include "app/inbox/sms/sms_hub_source.h"
 #include "app/inbox/sms/sms_notifier.h"
@@ -506,6 +508,39 @@ TEST_F(SmsServerTest, LinesAreTheEnabledOnesAndAForbiddenListIsNone) {
   ASSERT_TRUE(waitUntil([&] { return !off.read(smsLinesProvider).isLoading(); }));
   EXPECT_FALSE(off.read(smsLinesProvider).value().has_value());
   EXPECT_EQ(requestsTo("/api/v1/sms/numbers").size(), 0);
+}
+
+TEST_F(SmsServerTest, TheSheetsSenderIsTheFirstLineOrTheThreadsOwnWhenTheLinesCannotBeListed) {
+  platform::ProviderContainer c{{smsRepositoryProvider.overrideWithValue(repo)}};
+  QString firstEnabled;
+  for (const SmsNumber& n : runTask(repo->listNumbers()))
+    if (n.enabled && firstEnabled.isEmpty()) firstEnabled = n.number;
+  ASSERT_FALSE(firstEnabled.isEmpty());
+  struct Case {
+    const char* what;
+    bool linesRefused;
+    QString thread;
+    QString from;
+    int messageReads;
+  } const cases[] = {
+      {"the lines listed", false, "s-1", firstEnabled, 0},
+      {"the lines refused, the thread's own line", true, "s-1", "+14155550100", 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    server.clearRequests();
+    if (k.linesRefused)
+      server.addFault(
+          QJsonObject{{"method", "GET"}, {"path", "/api/v1/sms/numbers"}, {"mode", "fail"}, {"status", 403}});
+    NewSmsSheetState sheet;
+    sheet.setContainer(&c);
+    sheet.start(k.thread, "+14155550123", {});
+    ASSERT_TRUE(waitUntil([&] { return sheet.from() == k.from; })) << sheet.from().toStdString();
+    const QJsonArray reads = requestsTo("/api/v1/sms/conversations/s-1/messages");
+    EXPECT_EQ(reads.size(), k.messageReads);
+    if (!reads.isEmpty()) EXPECT_TRUE(reads.first()["query"].toString().contains(u"limit=1"));
+    sheet.end();
+  }
 }
 
 TEST_F(SmsServerTest, AFileIsUploadedOncePerMessageAndARetrySendsItAgain) {

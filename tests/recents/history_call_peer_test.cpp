@@ -1,7 +1,7 @@
 // A call back from a row of the calls list reaches a real Kamailio: the history comes from the
 // stand-in server (a missed call from extension 2001), the row's call goes through the recents'
 // call placer to an engine registered as 1001 over secure WebSocket, and 2001 rings, answers
-// with real media and hangs up.
+// with real media and hangs up; then the call detail's video call rings 2001 with a video offer.
 #include "app/call/phone/call_placer.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
@@ -69,7 +69,7 @@ QJsonObject missedFrom(const QString& caller) {
                      {"talk_ms", 0}};
 }
 
-TEST(HistoryCallOnKamailio, ARowsCallBackRingsTheFarEnd) {
+TEST(HistoryCallOnKamailio, ARowsCallBackAndTheDetailsVideoCallRingTheFarEnd) {
   WssProxy proxy{QStringLiteral("SHA-256"), QStringLiteral(TARN_SOURCE_DIR "/tests/call/lines/kamailio_lines.cfg.in")};
   ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
   MediaSessionFactory media{nullptr, tarn::test::toneSource(kToneLines)};
@@ -103,19 +103,24 @@ TEST(HistoryCallOnKamailio, ARowsCallBackRingsTheFarEnd) {
   ASSERT_TRUE(waitUntil([&] { return hub.count() == 1; }, 10s));
   const QString row = hub.firstRowKey();
   EXPECT_EQ(row, QStringLiteral("call:cdr-peer-1"));
-  ASSERT_TRUE(hub.callBack(row));
-
-  const QString atFar = far.seen.waitForCall();
-  ASSERT_FALSE(atFar.isEmpty()) << proxy.log().right(4000).toStdString();
-  ASSERT_TRUE(far.seen.reaches(atFar, CallState::incoming));
-  EXPECT_TRUE(far.seen.latest[atFar].remoteNumber.contains(QStringLiteral("1001")))
-      << far.seen.latest[atFar].remoteNumber.toStdString();
-  runTask(far.engine.answer(atFar), 15s);
-  ASSERT_TRUE(far.seen.reaches(atFar, CallState::active, 15s));
-  ASSERT_EQ(placer->dialled().size(), 1);
-  EXPECT_TRUE(hub.dialError().isEmpty());
-  runTask(far.engine.hangUp(atFar), 10s);
-  EXPECT_TRUE(far.seen.reaches(atFar, CallState::ended));
+  // The row's call back, then the detail's video call (the same placer, asked for video).
+  for (const bool video : {false, true}) {
+    SCOPED_TRACE(video ? "video call" : "call back");
+    const qsizetype before = far.seen.order.size();
+    ASSERT_TRUE(hub.callBack(row, video));
+    const QString atFar = far.seen.waitForCall(before + 1);
+    ASSERT_FALSE(atFar.isEmpty()) << proxy.log().right(4000).toStdString();
+    ASSERT_TRUE(far.seen.reaches(atFar, CallState::incoming));
+    EXPECT_TRUE(far.seen.latest[atFar].remoteNumber.contains(QStringLiteral("1001")))
+        << far.seen.latest[atFar].remoteNumber.toStdString();
+    EXPECT_EQ(far.seen.latest[atFar].remoteVideo, video);
+    runTask(far.engine.answer(atFar), 15s);
+    ASSERT_TRUE(far.seen.reaches(atFar, CallState::active, 15s));
+    ASSERT_EQ(placer->dialled().size(), before + 1);
+    EXPECT_TRUE(hub.dialError().isEmpty());
+    runTask(far.engine.hangUp(atFar), 10s);
+    EXPECT_TRUE(far.seen.reaches(atFar, CallState::ended));
+  }
   runTask(mine.dispose(), 10s);
   if (::testing::Test::HasFailure()) std::cerr << proxy.log().right(6000).toStdString() << std::endl;
 }

@@ -5,6 +5,9 @@
 #include "app/platform/camera/camera_recorder.h"
 #include "app/platform/media/video_frame_source.h"
 
+#include <QtCore/QPointer>
+#include <QtGui/QImage>
+
 namespace tarn::auth {
 
 using platform::camera::CameraProblem;
@@ -42,6 +45,7 @@ void QrCameraScanner::start() {
   }
   frames_ = 0;
   last_.clear();
+  handedOn_.clear();
   camera_ = std::make_unique<CameraRecorder>(backend);
   connect(camera_.get(), &CameraRecorder::frameChanged, this, &QrCameraScanner::onFrame);
   connect(camera_.get(), &CameraRecorder::failed, this, [this](CameraProblem p, const QString&) {
@@ -66,7 +70,19 @@ void QrCameraScanner::onFrame() {
   if (!camera_ || !camera_->preview()) return;
   if (frames_++ % 3 != 0) return;
   ++framesRead_;
-  const QrImageResult read = readQrImage(camera_->preview()->frame());
+  const QImage frame = camera_->preview()->frame();
+  if (labels_ && !single_) {
+    const QPointer<QrCameraScanner> alive(this);
+    for (const QString& text : readCodesInImage(frame, CodeKinds::labels)) {
+      if (handedOn_.contains(text)) continue;
+      handedOn_.insert(text);
+      emit detected(text);
+      // The screen may stop the scan (a MAC taken) or go on hearing the first code.
+      if (!alive || !camera_) return;
+    }
+    return;
+  }
+  const QrImageResult read = readQrImage(frame, labels_ ? CodeKinds::labels : CodeKinds::qr);
   if (!read.text || read.text->isEmpty()) return;
   const QString text = *read.text;
   if (!single_) {

@@ -3,7 +3,9 @@
 // note would use) shown live, its frames read with the QR reader, and the first code with text
 // handed on once; the camera is released at that moment, at stop(), and when the scanner goes.
 // With `single` off it keeps reading, and hands on each code that differs from the one before
-// (a label whose code holds no MAC does not end the scan). A camera that cannot start reports
+// (a label whose code holds no MAC does not end the scan); with `labels` on it also reads the
+// barcodes of device labels and hands on every code of a frame it has not handed on yet, since a
+// label holds several (a serial number before the MAC). A camera that cannot start reports
 // "denied" (the system refused it) or "unavailable".
 // `available` is false on a computer without a camera: screens then hide the offer.
 // Threading: event loop only; each frame is read on the event loop (every third one).
@@ -11,6 +13,7 @@
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <memory>
@@ -33,6 +36,7 @@ class QrCameraScanner : public platform::ViewModel {
   Q_PROPERTY(bool available READ available NOTIFY changed)
   Q_PROPERTY(bool running READ running NOTIFY changed)
   Q_PROPERTY(bool single MEMBER single_ NOTIFY changed)
+  Q_PROPERTY(bool labels MEMBER labels_ NOTIFY changed)
   Q_PROPERTY(QObject* preview READ preview NOTIFY changed)
   // "", "denied" or "unavailable".
   Q_PROPERTY(QString problem READ problem NOTIFY changed)
@@ -62,7 +66,9 @@ class QrCameraScanner : public platform::ViewModel {
   std::optional<bool> available_;
   QString problem_;
   QString last_;
+  QSet<QString> handedOn_;
   bool single_ = true;
+  bool labels_ = false;
   int frames_ = 0;
   int framesRead_ = 0;
 };

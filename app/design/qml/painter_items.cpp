@@ -51,7 +51,9 @@ void WaveformPainterItem::paint(QPainter* p) {
 }
 
 void BubblePainterItem::paint(QPainter* p) {
-  paintBubble(*p, size(), tail_, right_, fill_, border_.isValid() ? std::optional<QColor>(border_) : std::nullopt);
+  p->translate(tailRoom_, 0);
+  paintBubble(*p, size() - QSizeF(2 * tailRoom_, 0), tail_, right_, fill_,
+              border_.isValid() && border_.alpha() > 0 ? std::optional<QColor>(border_) : std::nullopt);
 }
 
 void TarnShadowItem::paint(QPainter* p) {

@@ -104,11 +104,14 @@ class BubblePainterItem : public PainterItem {
   Q_PROPERTY(bool hasTail MEMBER tail_ NOTIFY paramsChanged)
   Q_PROPERTY(QColor fill MEMBER fill_ NOTIFY paramsChanged)
   Q_PROPERTY(QColor border MEMBER border_ NOTIFY paramsChanged)
+  // Room on each side of the body for the tail, which stands outside it.
+  Q_PROPERTY(double tailRoom MEMBER tailRoom_ NOTIFY paramsChanged)
  public:
   void paint(QPainter* p) override;
 
  private:
   bool right_ = false, tail_ = false;
+  double tailRoom_ = 0;
   QColor fill_, border_;
 };
 

@@ -40,14 +40,13 @@ Item {
     signal menuAsked(string messageId)
     signal videoAsked(string messageId)
 
-    readonly property real bubbleMax: Math.min(520, row.width * 0.78)
+    readonly property real bubbleMax: bubble.maxWidth
     readonly property string metaText: {
         let parts = [row.time]
         if (row.failed) parts.push(Texts.t("app.inbox.delivery.failed"))
         if (row.errorCode !== "") parts.push(row.errorCode)
         return parts.join(" · ")
     }
-    readonly property string tickText: ({ "pending": "…", "sent": "✓", "delivered": "✓✓", "read": "✓✓", "failed": "!" })[row.tick] || ""
     width: ListView.view ? ListView.view.width : 400
     height: column.height + (row.run === "single" || row.run === "last" ? 10 : 3)
     objectName: "inbox-msg-row-" + row.messageId
@@ -70,21 +69,29 @@ Item {
             color: TarnTokens.textSecondary
             text: row.dayKey !== "" ? Texts.t(row.dayKey) : row.dayText
         }
-        Rectangle {
+        BubbleLayout {
             id: bubble
-            objectName: "inbox-msg-" + row.messageId
-            x: row.mine ? parent.width - width - 12 : 12
-            width: Math.min(row.bubbleMax, Math.max(bubbleBody.implicitWidth, tile.width, meta.implicitWidth) + 24)
-            height: bubbleBody.implicitHeight + tile.height + meta.implicitHeight + 20 + (tile.height > 0 ? 6 : 0)
-            radius: 14
-            color: row.mine ? TarnTokens.accentSubtle : TarnTokens.surfaceElevated
-            border.width: row.danger || row.current ? 1.5 : 1
-            border.color: row.danger ? TarnTokens.danger : row.current ? TarnTokens.accent : TarnTokens.border
-            Item {
+            bubbleKey: "inbox-msg-" + row.messageId
+            width: parent.width
+            mine: row.mine
+            body: row.body
+            secondaryLine: row.media === "image" || row.media === "video"
+                           ? Texts.t("app.inbox.attachment", { kind: row.attachmentKind, name: row.fileName }) : ""
+            metaText: row.metaText
+            tint: row.danger ? TarnTokens.danger : "transparent"
+            run: row.run
+            delivery: row.tick
+            tickKey: "inbox-tick-" + row.messageId
+            current: row.current
+            onContextAsked: row.menuAsked(row.messageId)
+            onPressedAndHeld: row.menuAsked(row.messageId)
+            onTapped: {
+                if (row.media === "image" || row.media === "document") row.screen.openAttachment(row.messageId)
+                else if (row.media === "video") row.videoAsked(row.messageId)
+                else if (row.media === "audio") row.screen.toggleClip(row.messageId)
+            }
+            media: Item {
                 id: tile
-                // Above the bubble's own pointer area: the tile's buttons take their clicks.
-                z: 1
-                x: 12; y: 10
                 width: row.media === "" ? 0 : row.media === "audio" ? clipColumn.implicitWidth : row.media === "video" ? 160
                      : row.media === "image" ? imageTile.width : fileTile.implicitWidth
                 height: row.media === "" ? 0 : row.media === "audio" ? clipColumn.implicitHeight : row.media === "video" ? 96
@@ -191,80 +198,48 @@ Item {
                     }
                 }
             }
-            TarnLabel {
-                id: bubbleBody
-                x: 12
-                y: 10 + tile.height + (tile.height > 0 ? 6 : 0)
-                width: bubble.width - 24
-                visible: row.body !== ""
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                text: row.body
-            }
-            TarnLabel {
-                id: meta
-                objectName: "inbox-meta-" + row.messageId
-                x: 12
-                y: bubble.height - height - 6
-                width: bubble.width - 24
-                horizontalAlignment: row.mine ? Text.AlignRight : Text.AlignLeft
-                textStyle: "caption"
-                color: row.danger ? TarnTokens.danger : TarnTokens.textSecondary
-                text: row.metaText + (row.tickText !== "" ? "  " + row.tickText : "")
-            }
-            MouseArea {
-                anchors.fill: parent
-                acceptedButtons: Qt.LeftButton | Qt.RightButton
-                onClicked: (mouse) => {
-                    if (mouse.button === Qt.RightButton) row.menuAsked(row.messageId)
-                    else if (row.media === "image" || row.media === "document") row.screen.openAttachment(row.messageId)
-                    else if (row.media === "video") row.videoAsked(row.messageId)
-                    else if (row.media === "audio") row.screen.toggleClip(row.messageId)
-                }
-                onPressAndHold: row.menuAsked(row.messageId)
-            }
-        }
-        Column {
-            objectName: "inbox-delivery-" + row.messageId
-            visible: row.failed
-            x: row.mine ? parent.width - width - 12 : 12
-            width: Math.min(row.bubbleMax, 420)
-            spacing: 4
-            TarnLabel {
-                objectName: "inbox-unconfirmed-" + row.messageId
-                visible: row.unconfirmed
+            below: Column {
+                objectName: "inbox-delivery-" + row.messageId
+                visible: row.failed
                 width: parent.width
-                wrapMode: Text.Wrap
-                color: TarnTokens.danger
-                textStyle: "caption"
-                text: Texts.t("app.inbox.send_unconfirmed")
-            }
-            TarnLabel {
-                objectName: "inbox-will-retry-" + row.messageId
-                visible: row.retryAt !== ""
-                width: parent.width
-                textStyle: "caption"
-                color: TarnTokens.textSecondary
-                text: Texts.t("app.inbox.will_retry", { when: row.retryAt })
-            }
-            Flow {
-                visible: row.screen !== null && !row.screen.archived
-                width: parent.width
-                spacing: 8
-                TarnButton {
-                    objectName: "inbox-mark-delivered-" + row.messageId
+                height: row.failed ? implicitHeight : 0
+                spacing: 4
+                TarnLabel {
+                    objectName: "inbox-unconfirmed-" + row.messageId
                     visible: row.unconfirmed
-                    variant: "ghost"; size: "small"
-                    enabled: row.screen !== null && row.screen.messageActionId === ""
-                    label: Texts.t("app.inbox.mark_delivered")
-                    onClicked: row.screen.markDelivered(row.messageId)
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    color: TarnTokens.danger
+                    textStyle: "caption"
+                    text: Texts.t("app.inbox.send_unconfirmed")
                 }
-                TarnButton {
-                    objectName: "inbox-send-again-" + row.messageId
-                    variant: "ghost"; size: "small"
-                    enabled: row.screen !== null && row.screen.messageActionId === ""
-                    label: Texts.t("app.inbox.send_again")
-                    onClicked: row.screen.retryMessage(row.messageId)
+                TarnLabel {
+                    objectName: "inbox-will-retry-" + row.messageId
+                    visible: row.retryAt !== ""
+                    width: parent.width
+                    textStyle: "caption"
+                    color: TarnTokens.textSecondary
+                    text: Texts.t("app.inbox.will_retry", { when: row.retryAt })
+                }
+                Flow {
+                    visible: row.screen !== null && !row.screen.archived
+                    width: parent.width
+                    spacing: 8
+                    TarnButton {
+                        objectName: "inbox-mark-delivered-" + row.messageId
+                        visible: row.unconfirmed
+                        variant: "ghost"; size: "small"
+                        enabled: row.screen !== null && row.screen.messageActionId === ""
+                        label: Texts.t("app.inbox.mark_delivered")
+                        onClicked: row.screen.markDelivered(row.messageId)
+                    }
+                    TarnButton {
+                        objectName: "inbox-send-again-" + row.messageId
+                        variant: "ghost"; size: "small"
+                        enabled: row.screen !== null && row.screen.messageActionId === ""
+                        label: Texts.t("app.inbox.send_again")
+                        onClicked: row.screen.retryMessage(row.messageId)
+                    }
                 }
             }
         }

@@ -5,7 +5,8 @@ import Tarn.Auth
 import Tarn.Design
 import Tarn.Shell
 
-// Reads a phone's MAC from the code on its label or box with the camera, over the whole window.
+// Reads a phone's MAC from the codes on its label or box (QR or barcode) with the camera, over the
+// whole window.
 // The page checks each code (accepted); a code without a MAC says so and the camera stays on.
 // Escape and the close button add nothing.
 B.Popup {
@@ -61,6 +62,7 @@ B.Popup {
             anchors.bottom: problem.top; anchors.bottomMargin: problem.visible ? 12 : 0
             active: sheet.opened
             single: false
+            labels: true
             onDetected: (text) => { if (!sheet.done) sheet.accepted(text) }
             onFailed: (kind) => sheet.problemKey = kind === "denied" ? "app.lan_phones.camera_denied"
                                                                       : "app.lan_phones.camera_unavailable"

@@ -1,5 +1,6 @@
 // Reading QR codes from pictures: PNG files drawn here with libqrencode (an onboarding link, a
-// code of other text, small and large), a picture with no code, and files that are no picture.
+// code of other text, small and large), a picture with no code, and files that are no picture;
+// the barcodes of a device label (drawn with ZXing's writer), read only when labels are asked for.
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -8,8 +9,11 @@
 
 #include "app/auth/onboarding/qr_image.h"
 #include "tests/auth/onboarding/qr_picture.h"
+#include "tests/support/barcode_picture.h"
 
+using tarn::auth::CodeKinds;
 using tarn::auth::QrImageProblem;
+using tarn::auth::readCodesInImage;
 using tarn::auth::readQrImage;
 using tarn::auth::readQrImageFile;
 
@@ -94,6 +98,35 @@ TEST(QrImageFrames, ReadsAFrameInMemoryInAnyPixelFormat) {
                                       QImage::Format_Grayscale8, QImage::Format_Mono}) {
     EXPECT_EQ(readQrImage(picture.convertToFormat(format)).text, text) << int(format);
   }
+}
+
+TEST(LabelCodes, BarcodesAreReadOnlyForLabelsAndEveryCodeOfALabelIsFound) {
+  const QString mac = QStringLiteral("805EC0A1B2C3");
+  const QString serial = QStringLiteral("SN 4711-0815");
+  const QImage code128 = tarn::test::barcodeLabel({mac});
+  const QImage twoCodes = tarn::test::barcodeLabel({serial, QStringLiteral("MAC ") + mac});
+  const QImage code39 = tarn::test::barcodeLabel({mac}, ZXing::BarcodeFormat::Code39);
+  const QImage qr = tarn::test::qrPicture(QStringLiteral("MAC 80:5E:C0:A1:B2:C3"), 6);
+  struct Case {
+    const char* what;
+    QImage picture;
+    CodeKinds kinds;
+    QStringList texts;
+  } const cases[] = {
+      {"Code 128 looked at for QR codes only", code128, CodeKinds::qr, {}},
+      {"Code 128 on a label", code128, CodeKinds::labels, {mac}},
+      {"Code 39 on a label", code39, CodeKinds::labels, {mac}},
+      {"a serial number above the MAC", twoCodes, CodeKinds::labels, {QStringLiteral("MAC ") + mac, serial}},
+      {"a QR code on a label", qr, CodeKinds::labels, {QStringLiteral("MAC 80:5E:C0:A1:B2:C3")}},
+      {"a QR code", qr, CodeKinds::qr, {QStringLiteral("MAC 80:5E:C0:A1:B2:C3")}},
+  };
+  for (const Case& c : cases) {
+    QStringList found = readCodesInImage(c.picture, c.kinds);
+    found.sort();
+    EXPECT_EQ(found, c.texts) << c.what;
+    EXPECT_EQ(readQrImage(c.picture, c.kinds).text.has_value(), !c.texts.isEmpty()) << c.what;
+  }
+  EXPECT_EQ(readQrImage(code128).problem, QrImageProblem::noCode);
 }
 
 }  // namespace

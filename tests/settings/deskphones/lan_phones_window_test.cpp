@@ -4,7 +4,8 @@
 // delivery view and progress; a new extension by keyboard; the narrow layout's sheet; a scan's
 // progress; a phone's label read with the camera (a still picture of its code through the
 // camera chain): a code without a MAC says so and the camera stays on, one with a serial number
-// and a MAC adds that MAC; the settings hub's count of new phones on this subnet. Light and dark,
+// and a MAC adds that MAC; a box label's Code 128 barcodes (a serial number above the MAC) add
+// that MAC; the settings hub's count of new phones on this subnet. Light and dark,
 // narrow and wide. Screenshots: tarn-lan-phones-<step>-….
 #include "app/chat/service/qr/qr_matrix.h"
 #include "app/core/state/permission_state.h"
@@ -13,6 +14,7 @@
 #include "app/settings/deskphones/new_phones_count.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/settings/deskphones/lan_namespace.h"
+#include "tests/support/barcode_picture.h"
 #include "tests/support/shown_camera.h"
 
 #include <QtCore/QJsonArray>
@@ -208,6 +210,21 @@ TEST_F(LanPhonesWindow, ALabelReadWithTheCameraAddsItsMac) {
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("lan-phone-805ec0a1b2c3")); }, std::chrono::seconds(15)));
   ASSERT_TRUE(gone(QStringLiteral("lan-label-sheet")));
   ASSERT_TRUE(shown(QStringLiteral("lan-claim-805ec0a1b2c3")));
+}
+
+TEST_F(LanPhonesWindow, ABoxLabelsBarcodesAreReadAndItsMacAdded) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("box.png"));
+  ASSERT_TRUE(tarn::test::barcodeLabel({QStringLiteral("SN 4711-0815"), QStringLiteral("805EC0A1B2D4")}).save(path));
+  camera->shown = tarn::platform::camera::stillPictureCamera(path);
+  ASSERT_NO_FATAL_FAILURE(openTab());
+  ASSERT_TRUE(tabTo(QStringLiteral("lan-scan-label"), 30));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(shown(QStringLiteral("lan-label-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("lan-phone-805ec0a1b2d4")); }, std::chrono::seconds(15)));
+  ASSERT_TRUE(gone(QStringLiteral("lan-label-sheet")));
+  ASSERT_TRUE(shown(QStringLiteral("lan-claim-805ec0a1b2d4")));
+  screenshots(QStringLiteral("label-barcode-added"));
 }
 
 TEST_F(LanPhonesWindow, AScanShowsItsProgressOnThePrivateLan) {

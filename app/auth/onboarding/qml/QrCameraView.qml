@@ -4,7 +4,7 @@ import Tarn.Design
 import Tarn.Platform
 
 // The camera's live picture with the scan frame over it; runs while `active`. `detected` comes once
-// with the first QR code's text, `failed` with "denied" or "unavailable" (an empty area stays).
+// with the first code's text, `failed` with "denied" or "unavailable" (an empty area stays).
 Item {
     id: view
     objectName: "qr-camera-view"
@@ -12,8 +12,11 @@ Item {
     signal failed(string problem)
     // Off: every new code is handed on and the camera stays on.
     property bool single: true
+    // On: the barcodes of device labels are read too, and every new code of a frame is handed on.
+    property bool labels: false
     readonly property QrCameraScanner scanner: QrCameraScanner {
         single: view.single
+        labels: view.labels
         onDetected: (text) => view.detected(text)
         onFailed: (problem) => view.failed(problem)
     }

@@ -1,10 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Chat
 import Tarn.Design
 
-// One SMS or MMS of a thread: the day separator when it starts a day, the bubble (own messages
-// on the right) with its time, delivery mark and, for a failed outgoing message, the note and
-// its actions (press: retry; long press or the menu key: the details sheet).
+// One SMS or MMS of a thread: the day separator when it starts a day, the kit's bubble (own
+// messages on the end side) with its media, time, delivery mark and, for a failed outgoing
+// message, its note and actions (press: retry; long press or the menu key: the details sheet).
 Item {
     id: row
     required property int index
@@ -25,13 +26,11 @@ Item {
     signal detailsAsked(string messageId)
     signal copyAsked(string messageId)
 
-    readonly property real bubbleMax: Math.min(520, row.width * 0.78)
     readonly property string metaText: {
         let parts = [row.time]
         if (row.failed && row.mine) parts.push(Texts.t("app.sms.status.not_delivered"))
         return parts.join(" · ")
     }
-    readonly property string markText: ({ "pending": "…", "sent": "✓", "delivered": "✓✓", "read": "✓✓", "failed": "!" })[row.delivery] || ""
     readonly property string markName: row.delivery !== "" ? Texts.t("app.sms.delivery." + row.delivery) : ""
     width: ListView.view ? ListView.view.width : 400
     height: column.height + (row.run === "single" || row.run === "last" ? 10 : 3)
@@ -57,55 +56,26 @@ Item {
             color: TarnTokens.textSecondary
             text: row.dayKey !== "" ? Texts.t(row.dayKey) : row.dayText
         }
-        Rectangle {
-            id: bubble
-            objectName: "sms-msg-" + row.messageId
-            x: row.mine ? parent.width - width - 12 : 12
-            width: Math.min(row.bubbleMax, Math.max(bubbleBody.implicitWidth, media.implicitWidth, meta.implicitWidth) + 24)
-            height: bubbleBody.height + media.height + meta.implicitHeight + 20
-            radius: 14
-            color: row.mine ? TarnTokens.accentSubtle : TarnTokens.surfaceElevated
-            border.width: row.failed || row.current ? 1.5 : 1
-            border.color: row.failed ? TarnTokens.danger : row.current ? TarnTokens.accent : TarnTokens.border
-            MmsPartsView {
-                id: media
-                x: 12; y: 10
+        BubbleLayout {
+            bubbleKey: "sms-msg-" + row.messageId
+            width: parent.width
+            mine: row.mine
+            body: row.body
+            metaText: row.metaText
+            tint: row.failed ? TarnTokens.danger : "transparent"
+            run: row.run
+            delivery: row.delivery
+            tickKey: "sms-mark-" + row.messageId
+            current: row.current
+            media: MmsPartsView {
                 messageId: row.messageId
                 active: row.mediaCount > 0
-                height: active ? implicitHeight + 4 : 0
+                height: active ? implicitHeight : 0
             }
-            TarnLabel {
-                id: bubbleBody
-                x: 12; y: 10 + media.height
-                width: Math.min(implicitWidth, row.bubbleMax - 24)
-                height: row.body !== "" ? implicitHeight : 0
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                text: row.body
-            }
-            Row {
-                id: meta
-                x: 12; y: bubbleBody.y + bubbleBody.height + 4
-                spacing: 6
-                TarnLabel {
-                    textStyle: "caption"
-                    color: row.failed ? TarnTokens.danger : TarnTokens.textSecondary
-                    text: row.metaText
-                }
-                TarnLabel {
-                    objectName: "sms-mark-" + row.messageId
-                    visible: row.markText !== ""
-                    textStyle: "caption"
-                    color: row.delivery === "failed" ? TarnTokens.danger : row.delivery === "read" ? TarnTokens.accent : TarnTokens.textSecondary
-                    text: row.markText
-                }
-            }
-            TapHandler {
-                onTapped: if (row.retryable) row.retryAsked(row.messageId)
-                onLongPressed: {
-                    if (row.retryable) row.detailsAsked(row.messageId)
-                    else if (!row.failed) row.copyAsked(row.messageId)
-                }
+            onTapped: if (row.retryable) row.retryAsked(row.messageId)
+            onPressedAndHeld: {
+                if (row.retryable) row.detailsAsked(row.messageId)
+                else if (!row.failed) row.copyAsked(row.messageId)
             }
         }
     }

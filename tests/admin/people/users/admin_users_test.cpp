@@ -24,6 +24,7 @@ using namespace tarn;
 using namespace tarn::admin;
 using namespace tarn::core;
 using tarn::test::runTask;
+using tarn::test::waitFor;
 
 namespace {
 
@@ -131,6 +132,16 @@ class AdminUsersServer : public ::testing::Test {
     for (const UserRow& r : runTask(loadUserRows(api())).rows)
       if (r.id == id) return r;
     return {};
+  }
+  // The phone set-up screen of extension e-202, its toasts' keys collected.
+  std::unique_ptr<AdminPhoneSetupState> setUpScreen(QStringList& toasts) {
+    auto setup = std::make_unique<AdminPhoneSetupState>();
+    setup->setContainer(&container);
+    setup->setDeviceName(QStringLiteral("Phone app"));
+    setup->setExtensionId(QStringLiteral("e-202"));
+    QObject::connect(setup.get(), &AdminPhoneSetupState::toast,
+                     [&toasts](const QString& key, const QVariantMap&) { toasts.append(key); });
+    return setup;
   }
   template <typename T>
   ApiError failureOf(QCoro::Task<T> task) {
@@ -291,13 +302,9 @@ TEST_F(AdminUsersServer, TheSetUpDeviceIsReusedOrMadeAndTheCodeIsASecret) {
 
 TEST_F(AdminUsersServer, ASetUpMailAfterACodeTakesTheCodeAway) {
   grants({grant("devices:read"), grant("devices:write")});
-  AdminPhoneSetupState setup;
-  setup.setContainer(&container);
-  setup.setDeviceName(QStringLiteral("Phone app"));
-  setup.setExtensionId(QStringLiteral("e-202"));
   QStringList toasts;
-  QObject::connect(&setup, &AdminPhoneSetupState::toast,
-                   [&](const QString& key, const QVariantMap&) { toasts.append(key); });
+  const std::unique_ptr<AdminPhoneSetupState> screen = setUpScreen(toasts);
+  AdminPhoneSetupState& setup = *screen;
   runTask(setup.createCodeTask());
   ASSERT_TRUE(setup.hasCode()) << toasts.join(u',').toStdString();
   runTask(setup.createCodeTask());  // a new code on the same device
@@ -305,4 +312,33 @@ TEST_F(AdminUsersServer, ASetUpMailAfterACodeTakesTheCodeAway) {
   EXPECT_EQ(toasts, QStringList({"app.admin.setup_mail_sent"}));
   EXPECT_FALSE(setup.hasCode());
   EXPECT_EQ(setup.mailSentTo(), "anna@example.com");
+}
+
+TEST_F(AdminUsersServer, TheSetUpScreenRunsOneActionAtATime) {
+  grants({grant("devices:read"), grant("devices:write")});
+  QStringList toasts;
+  const std::unique_ptr<AdminPhoneSetupState> screen = setUpScreen(toasts);
+  AdminPhoneSetupState& setup = *screen;
+  const auto asked = [&](const char* action) {
+    int n = 0;
+    for (const QJsonValue& r : server.requests())
+      n += r["path"].toString().endsWith(QLatin1String("/") + QLatin1String(action));
+    return n;
+  };
+  // The mail is held on the server; a new code asked meanwhile does nothing.
+  server.addFault(QJsonObject{
+      {"method", "POST"}, {"path", "/api/v1/devices/:id/onboarding-mail"}, {"mode", "delay"}, {"delay_ms", 1500}});
+  setup.sendMail();
+  ASSERT_TRUE(waitFor("the mail on its way", [&] { return asked("onboarding-mail") == 1; }));
+  EXPECT_EQ(setup.busyAction(), QStringLiteral("mail"));
+  setup.createCode();
+  EXPECT_EQ(setup.busyAction(), QStringLiteral("mail"));
+  ASSERT_TRUE(waitFor("the mail sent", [&] { return setup.busyAction().isEmpty(); }));
+  EXPECT_EQ(asked("onboarding-token"), 0);
+  EXPECT_FALSE(setup.hasCode());
+  EXPECT_EQ(toasts, QStringList({"app.admin.setup_mail_sent"}));
+  // Once it is done the next action runs.
+  runTask(setup.createCodeTask());
+  EXPECT_EQ(asked("onboarding-token"), 1);
+  EXPECT_TRUE(setup.hasCode());
 }
