@@ -54,6 +54,8 @@
 // history anew (10 minutes apart, ending now; the last 3 unread; 0 empties the room).
 //          POST /_control/chat/e2e/remove_device {device} -> {removed}: the device is gone from
 // the relay (404 when unknown).
+//          POST /_control/chat/rooms/:room/e2e/deliver {from_device_id, items} files the items in
+// the devices' inboxes unchecked (a relay passing on what it should have refused) -> {delivered}.
 //          POST /_control/chat/e2e/device {device, user, key_package_base64} -> {device}: a
 // device of another user published its key package.
 //          POST /_control/chat/members/:user {field: value} -> {rooms}: the fields laid over
@@ -770,6 +772,20 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                       reply.status = 204;
                       return reply;
                     }));
+  // Deliveries the relay itself would refuse (a sender outside the room), as a hostile or broken
+  // server would pass them on: {from_device_id, items: [{device_id, kind, payload_base64}]}.
+  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/e2e/deliver"),
+                           inRoom([rooms](RoomData& room, const Request& r) {
+                             const QJsonObject body = r.json();
+                             const QString from = body.value(QStringLiteral("from_device_id")).toString();
+                             const QString roomId = room.room.value(QStringLiteral("id")).toString();
+                             const QJsonArray items = body.value(QStringLiteral("items")).toArray();
+                             for (const QJsonValue& v : items)
+                               toInbox(rooms(), v[QStringLiteral("device_id")].toString(), roomId, from,
+                                       v[QStringLiteral("kind")].toString(),
+                                       v[QStringLiteral("payload_base64")].toString());
+                             return Reply::json(QJsonObject{{QStringLiteral("delivered"), items.size()}});
+                           }));
   // A device that is gone (signed out, wiped): no longer listed in any room, its inbox dropped.
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/e2e/remove_device"),
                            [rooms](const Request& r) {

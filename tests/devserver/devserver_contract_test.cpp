@@ -5,10 +5,12 @@
 #include <QtCore/QRegularExpression>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpSocket>
+#include <QtWebSockets/QWebSocket>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
 
 using tarn::test::DevServerProcess;
 
@@ -436,4 +438,63 @@ TEST(DevServerContract, ARoomIsMadeOnlyWithTheCreateRight) {
   EXPECT_EQ(
       server.plain("POST", QStringLiteral("/api/v1/chat/rooms"), R"({"kind":"group","name":"Ops 2"})", token).status,
       201);
+}
+
+namespace {
+
+// An events socket of the test: open, what it was last told, and how it closed.
+struct EventsSocket {
+  QWebSocket socket;
+  QString last;
+  int closeCode = -1;
+  EventsSocket(DevServerProcess& server, const QString& ticket = {}) {
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& t) { last = t; });
+    QObject::connect(&socket, &QWebSocket::disconnected, [this] { closeCode = socket.closeCode(); });
+    QString url = server.baseUrl().replace("http://", "ws://") + "/api/v1/events";
+    if (!ticket.isEmpty()) url += "?ticket=" + ticket;
+    socket.open(QUrl(url));
+  }
+  bool connected() {
+    return tarn::test::waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; });
+  }
+  bool subscribed() {
+    socket.sendTextMessage(R"({"op":"subscribe","topics":["chat"]})");
+    return tarn::test::waitUntil([&] { return last.contains("subscribed"); });
+  }
+  bool closedWith(int code) {
+    return tarn::test::waitUntil([&] { return closeCode != -1; }) && closeCode == code;
+  }
+};
+
+}  // namespace
+
+// A ticket is good once and only while it lasts; a socket that has not said who it is by the
+// deadline is closed, the ones that did stay.
+TEST(DevServerContract, EventTicketsExpireAndAnUnauthenticatedSocketIsClosed) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  const auto ticket = [&] {
+    return body(server.plain("POST", QStringLiteral("/api/v1/events/ticket"), {}, token)).value("ticket").toString();
+  };
+  server.setState({{"events.ticket_ttl_secs", 0}});
+  EventsSocket expired(server, ticket());
+  EXPECT_TRUE(expired.closedWith(4001));
+
+  server.setState({{"events.ticket_ttl_secs", 30}, {"events.auth_deadline_ms", 1000}});
+  const QString fresh = ticket();
+  EventsSocket byTicket(server, fresh);
+  ASSERT_TRUE(byTicket.connected());
+  ASSERT_TRUE(byTicket.subscribed());
+  EventsSocket again(server, fresh);
+  EXPECT_TRUE(again.closedWith(4001)) << "a ticket is used once";
+  EventsSocket byFrame(server);
+  ASSERT_TRUE(byFrame.connected());
+  byFrame.socket.sendTextMessage(R"({"op":"auth","token":")" + QString::fromLatin1(token) + R"("})");
+  ASSERT_TRUE(byFrame.subscribed());
+  EventsSocket silent(server);
+  ASSERT_TRUE(silent.connected());
+  EXPECT_TRUE(silent.closedWith(4001));
+  // Their deadlines passed before the silent one's.
+  EXPECT_EQ(byTicket.socket.state(), QAbstractSocket::ConnectedState);
+  EXPECT_EQ(byFrame.socket.state(), QAbstractSocket::ConnectedState);
 }
