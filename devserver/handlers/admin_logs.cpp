@@ -17,6 +17,7 @@
 // "admin.logs_broken": a route name ("audit", "sip", "cdr") whose items lack a required key.
 #include "devserver/dev_server.h"
 #include "devserver/handlers/admin_grants.h"
+#include "devserver/handlers/offset_paging.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -59,21 +60,11 @@ std::optional<QList<Filter>> filtersOf(const QUrlQuery& q) {
   return out;
 }
 
-// The page of `items` at the query's cursor and limit; none for a bad cursor or limit.
-std::optional<QJsonObject> pageOf(const QList<QJsonObject>& items, const QUrlQuery& q) {
-  bool ok = true;
-  const QString limitText = q.queryItemValue(QStringLiteral("limit"), QUrl::FullyDecoded);
-  const int limit = limitText.isEmpty() ? 50 : limitText.toInt(&ok);
-  const QString cursor = q.queryItemValue(QStringLiteral("cursor"), QUrl::FullyDecoded);
-  int offset = 0;
-  if (ok && !cursor.isEmpty()) offset = cursor.startsWith(u'o') ? cursor.mid(1).toInt(&ok) : -1;
-  if (!ok || limit < 1 || limit > 200 || offset < 0) return std::nullopt;
-  QJsonArray page;
-  for (qsizetype i = offset; i < items.size() && i < offset + limit; ++i) page.append(items[i]);
-  const bool more = offset + limit < items.size();
-  return QJsonObject{
-      {QStringLiteral("items"), page},
-      {QStringLiteral("next_cursor"), more ? QJsonValue(QStringLiteral("o%1").arg(offset + limit)) : QJsonValue()}};
+// The page of `items` at the request's cursor and limit; none for a bad cursor or limit.
+std::optional<QJsonObject> pageOf(const QList<QJsonObject>& items, const Request& r) {
+  QJsonArray all;
+  for (const QJsonObject& o : items) all.append(o);
+  return requestedPage(r, all);
 }
 
 QList<QJsonObject> listOf(DevServer& s, const char* key) {
@@ -307,7 +298,7 @@ const ModuleRegistry::Add kAdminLogs([](DevServer& server) {
       if (broken(*s, "audit")) e.remove(QStringLiteral("ts"));
       matching.append(e);
     }
-    const std::optional<QJsonObject> page = pageOf(matching, q);
+    const std::optional<QJsonObject> page = pageOf(matching, r);
     return page ? Reply::json(*page) : badRequest(QStringLiteral("limit or cursor"));
   });
 
@@ -339,7 +330,7 @@ const ModuleRegistry::Add kAdminLogs([](DevServer& server) {
       if (broken(*s, "sip")) listed.remove(QStringLiteral("method"));
       matching.append(listed);
     }
-    std::optional<QJsonObject> page = pageOf(matching, q);
+    std::optional<QJsonObject> page = pageOf(matching, r);
     if (!page) return badRequest(QStringLiteral("limit or cursor"));
     page->insert(QStringLiteral("from"), iso(from));
     page->insert(QStringLiteral("until"), iso(until));
@@ -371,7 +362,7 @@ const ModuleRegistry::Add kAdminLogs([](DevServer& server) {
       if (broken(*s, "cdr")) c.remove(QStringLiteral("talk_ms"));
       matching.append(c);
     }
-    const std::optional<QJsonObject> page = pageOf(matching, q);
+    const std::optional<QJsonObject> page = pageOf(matching, r);
     return page ? Reply::json(*page) : badRequest(QStringLiteral("limit or cursor"));
   });
 });

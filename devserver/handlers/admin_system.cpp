@@ -12,6 +12,7 @@
 //   page has a next cursor.
 #include "devserver/dev_server.h"
 #include "devserver/handlers/admin_grants.h"
+#include "devserver/handlers/offset_paging.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -128,19 +129,12 @@ QJsonObject defaultStorage() {
       {"health", "warning"}};
 }
 
-// One page of a certificate list; with "system.endless_certs" every page says there is more.
+// One page of a certificate list (a limit is needed); with "system.endless_certs" every page
+// says there is more.
 Reply certificatePage(DevServer& s, const Request& r, const QJsonArray& all) {
-  bool ok = true;
-  const int limit = r.queryValue(QStringLiteral("limit")).toInt(&ok);
-  const QString cursor = r.queryValue(QStringLiteral("cursor"));
-  bool cursorOk = true;
-  const int offset = cursor.isEmpty() ? 0 : cursor.startsWith(u'o') ? cursor.mid(1).toInt(&cursorOk) : -1;
-  if (!ok || limit < 1 || limit > 200 || !cursorOk || offset < 0) return badPaging();
-  QJsonArray items;
-  for (qsizetype i = offset; i < all.size() && i < offset + limit; ++i) items.append(all.at(i));
-  const bool more = offset + limit < all.size() || s.state().value(QStringLiteral("system.endless_certs")).toBool();
-  return Reply::json(QJsonObject{
-      {"items", items}, {"next_cursor", more ? QJsonValue(QStringLiteral("o%1").arg(offset + limit)) : QJsonValue()}});
+  int offset = 0, limit = 0;
+  if (auto bad = offsetPaging(r, offset, limit, {.defaultLimit = 0})) return *bad;
+  return offsetPage(all, offset, limit, s.state().value(QStringLiteral("system.endless_certs")).toBool());
 }
 
 QJsonArray listOr(DevServer& s, const char* key, const QJsonArray& fallback) {

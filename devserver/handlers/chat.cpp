@@ -54,6 +54,8 @@
 // history anew (10 minutes apart, ending now; the last 3 unread; 0 empties the room).
 //          POST /_control/chat/e2e/remove_device {device} -> {removed}: the device is gone from
 // the relay (404 when unknown).
+//          POST /_control/chat/rooms/:room/e2e/deliver {from_device_id, items} files the items in
+// the devices' inboxes unchecked (a relay passing on what it should have refused) -> {delivered}.
 //          POST /_control/chat/e2e/device {device, user, key_package_base64} -> {device}: a
 // device of another user published its key package.
 //          POST /_control/chat/members/:user {field: value} -> {rooms}: the fields laid over
@@ -212,6 +214,8 @@ void countReply(RoomData& room, const QJsonObject& m) {
 }
 
 Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) {
+  if (room.room.value(QStringLiteral("can_post")) == QJsonValue(false))
+    return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed to post here"));
   const QJsonObject body = r.json();
   if (const auto wrong = wrongFields(body, {{"body", QJsonValue::String},
                                             {"client_id", QJsonValue::String},
@@ -549,6 +553,15 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
       return room ? f(*room, r) : roomMissing();
     };
   };
+  // The same for a member of the room only (the control routes act for anyone).
+  auto forMember = [rooms](std::function<Reply(RoomData&, const Request&)> f) {
+    return [rooms, f](const Request& r) {
+      RoomData* room = rooms().find(r.params.value(QStringLiteral("room")));
+      if (!room) return roomMissing();
+      if (!isRoomMember(*room, r.user)) return forbidden();
+      return f(*room, r);
+    };
+  };
   const QString base = QStringLiteral("/api/v1/chat/rooms");
 
   server.addHandler(QStringLiteral("GET"), base, [rooms, userOf](const Request& r) {
@@ -560,12 +573,12 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
         QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), QJsonValue::Null}});
   });
   server.addHandler(
-      QStringLiteral("GET"), base + QStringLiteral("/:room"), inRoom([](RoomData& room, const Request&) {
+      QStringLiteral("GET"), base + QStringLiteral("/:room"), forMember([](RoomData& room, const Request&) {
         return Reply::json(QJsonObject{{QStringLiteral("room"), room.room}, {QStringLiteral("members"), room.members}});
       }));
   server.addHandler(
       QStringLiteral("GET"), base + QStringLiteral("/:room/messages"),
-      inRoom([rooms, userOf](RoomData& room, const Request& r) { return page(rooms(), room, r, userOf(r)); }));
+      forMember([rooms, userOf](RoomData& room, const Request& r) { return page(rooms(), room, r, userOf(r)); }));
   // Control: a message from another member ({sender_user_id, body, parent_id?}), and a room's
   // history generated anew with `count` messages.
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/messages"),
@@ -631,9 +644,9 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
         return Reply::json(QJsonObject{{QStringLiteral("last_seq"), count}});
       }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/messages"),
-                    inRoom([s, userOf](RoomData& room, const Request& r) { return send(*s, room, r, userOf(r)); }));
+                    forMember([s, userOf](RoomData& room, const Request& r) { return send(*s, room, r, userOf(r)); }));
   server.addHandler(QStringLiteral("PATCH"), base + QStringLiteral("/:room/messages/:message"),
-                    inRoom([userOf](RoomData& room, const Request& r) {
+                    forMember([userOf](RoomData& room, const Request& r) {
                       QJsonObject* m = messageById(room, r.params.value(QStringLiteral("message")));
                       if (!m || m->contains(QStringLiteral("deleted_at"))) return messageMissing();
                       if (m->value(QStringLiteral("sender_user_id")).toString() != userOf(r))
@@ -649,7 +662,7 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                       return Reply::json(*m);
                     }));
   server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/:room/messages/:message"),
-                    inRoom([s, rooms, userOf](RoomData& room, const Request& r) {
+                    forMember([s, rooms, userOf](RoomData& room, const Request& r) {
                       const QString user = userOf(r);
                       QJsonObject* m = messageById(room, r.params.value(QStringLiteral("message")));
                       if (!m) return messageMissing();
@@ -672,36 +685,36 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                       }
                       return Reply::json(messageFor(rooms(), *m, user));
                     }));
-  server.addHandler(
-      QStringLiteral("POST"), base + QStringLiteral("/:room/read"), inRoom([userOf](RoomData& room, const Request& r) {
-        const QJsonValue seq = r.json().value(QStringLiteral("seq"));
-        if (!seq.isDouble() || seq.toInteger() < 0) return badRequest(QStringLiteral("bad seq"));
-        const qint64 last = room.room.value(QStringLiteral("last_seq")).toInteger();
-        const qint64 read =
-            std::max(room.room.value(QStringLiteral("my_last_read_seq")).toInteger(), std::min(seq.toInteger(), last));
-        room.room.insert(QStringLiteral("my_last_read_seq"), read);
-        room.room.insert(QStringLiteral("unread"), std::max<qint64>(0, last - read));
-        if (std::optional<QJsonObject> member = memberOf(room, userOf(r))) {
-          const qint64 before = member->value(QStringLiteral("last_read_seq")).toInteger();
-          member->insert(QStringLiteral("last_read_seq"), std::max(before, read));
-          member->insert(QStringLiteral("read_at"), isoNow());
-          putMember(room, *member);
-        }
-        return Reply::json(QJsonObject{{QStringLiteral("last_read_seq"), read}});
-      }));
+  server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/read"),
+                    forMember([userOf](RoomData& room, const Request& r) {
+                      const QJsonValue seq = r.json().value(QStringLiteral("seq"));
+                      if (!seq.isDouble() || seq.toInteger() < 0) return badRequest(QStringLiteral("bad seq"));
+                      const qint64 last = room.room.value(QStringLiteral("last_seq")).toInteger();
+                      const qint64 read = std::max(room.room.value(QStringLiteral("my_last_read_seq")).toInteger(),
+                                                   std::min(seq.toInteger(), last));
+                      room.room.insert(QStringLiteral("my_last_read_seq"), read);
+                      room.room.insert(QStringLiteral("unread"), std::max<qint64>(0, last - read));
+                      if (std::optional<QJsonObject> member = memberOf(room, userOf(r))) {
+                        const qint64 before = member->value(QStringLiteral("last_read_seq")).toInteger();
+                        member->insert(QStringLiteral("last_read_seq"), std::max(before, read));
+                        member->insert(QStringLiteral("read_at"), isoNow());
+                        putMember(room, *member);
+                      }
+                      return Reply::json(QJsonObject{{QStringLiteral("last_read_seq"), read}});
+                    }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/delivered"),
-                    inRoom([](RoomData&, const Request& r) {
+                    forMember([](RoomData&, const Request& r) {
                       const QJsonValue seq = r.json().value(QStringLiteral("seq"));
                       if (!seq.isDouble() || seq.toInteger() < 0) return badRequest(QStringLiteral("bad seq"));
                       return Reply::json(QJsonObject{{QStringLiteral("delivered_seq"), seq.toInteger()}});
                     }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/typing"),
-                    inRoom([](RoomData&, const Request&) {
+                    forMember([](RoomData&, const Request&) {
                       return Reply::json(QJsonObject{{QStringLiteral("sent"), true}});
                     }));
   server.addHandler(
       QStringLiteral("PUT"), base + QStringLiteral("/:room/presence"),
-      inRoom([s, userOf](RoomData& room, const Request& r) {
+      forMember([s, userOf](RoomData& room, const Request& r) {
         // Others viewing the room: state "chat.viewers" {room id: [user ids]}.
         QJsonArray viewing{userOf(r)};
         const QString id = room.room.value(QStringLiteral("id")).toString();
@@ -719,9 +732,10 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
         }
         return Reply::json(reply);
       }));
-  server.addHandler(
-      QStringLiteral("POST"), base + QStringLiteral("/:room/attachments"),
-      inRoom([s, rooms, userOf](RoomData& room, const Request& r) { return upload(*s, rooms(), room, r, userOf(r)); }));
+  server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/attachments"),
+                    forMember([s, rooms, userOf](RoomData& room, const Request& r) {
+                      return upload(*s, rooms(), room, r, userOf(r));
+                    }));
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/attachments/:id"),
                     [rooms](const Request& r) { return download(rooms(), r); });
   const QString devices = QStringLiteral("/api/v1/chat/devices/:device/e2e");
@@ -745,19 +759,33 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
   });
   server.addHandler(
       QStringLiteral("GET"), base + QStringLiteral("/:room/e2e/key-packages"),
-      inRoom([rooms, userOf](RoomData& room, const Request& r) { return keyPackages(rooms(), room, userOf(r)); }));
+      forMember([rooms, userOf](RoomData& room, const Request& r) { return keyPackages(rooms(), room, userOf(r)); }));
   server.addHandler(
       QStringLiteral("POST"), base + QStringLiteral("/:room/e2e/deliver"),
-      inRoom([rooms, userOf](RoomData& room, const Request& r) { return deliver(rooms(), room, r, userOf(r)); }));
+      forMember([rooms, userOf](RoomData& room, const Request& r) { return deliver(rooms(), room, r, userOf(r)); }));
   server.addHandler(
       QStringLiteral("POST"), base + QStringLiteral("/:room/e2e/enable"),
-      inRoom([rooms, userOf](RoomData& room, const Request& r) { return enable(rooms(), room, r, userOf(r)); }));
+      forMember([rooms, userOf](RoomData& room, const Request& r) { return enable(rooms(), room, r, userOf(r)); }));
   server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/:room/presence"),
-                    inRoom([](RoomData&, const Request&) {
+                    forMember([](RoomData&, const Request&) {
                       Reply reply;
                       reply.status = 204;
                       return reply;
                     }));
+  // Deliveries the relay itself would refuse (a sender outside the room), as a hostile or broken
+  // server would pass them on: {from_device_id, items: [{device_id, kind, payload_base64}]}.
+  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/e2e/deliver"),
+                           inRoom([rooms](RoomData& room, const Request& r) {
+                             const QJsonObject body = r.json();
+                             const QString from = body.value(QStringLiteral("from_device_id")).toString();
+                             const QString roomId = room.room.value(QStringLiteral("id")).toString();
+                             const QJsonArray items = body.value(QStringLiteral("items")).toArray();
+                             for (const QJsonValue& v : items)
+                               toInbox(rooms(), v[QStringLiteral("device_id")].toString(), roomId, from,
+                                       v[QStringLiteral("kind")].toString(),
+                                       v[QStringLiteral("payload_base64")].toString());
+                             return Reply::json(QJsonObject{{QStringLiteral("delivered"), items.size()}});
+                           }));
   // A device that is gone (signed out, wiped): no longer listed in any room, its inbox dropped.
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/e2e/remove_device"),
                            [rooms](const Request& r) {
@@ -801,6 +829,19 @@ std::optional<QJsonObject> messageByClientId(const RoomData& room, const QString
   for (const QJsonObject& m : room.messages)
     if (m.value(QStringLiteral("id")).toString() == id) return m;
   return std::nullopt;
+}
+
+RoomData* memberRoom(DevServer& server, const Request& r, Reply& refusal) {
+  RoomData* room = chatStore(server).find(r.params.value(QStringLiteral("room")));
+  if (!room) {
+    refusal = roomMissing();
+    return nullptr;
+  }
+  if (!isRoomMember(*room, r.user)) {
+    refusal = forbidden();
+    return nullptr;
+  }
+  return room;
 }
 
 bool isRoomMember(const RoomData& room, const QString& user) {

@@ -41,7 +41,8 @@
 //   A message is shown with its thread state ({following, last_read_seq, unread, version})
 //   once it has replies or followers; replying follows the thread.
 //   POST   /api/v1/chat/rooms {kind: "direct", user_id} -> the direct room of the two (200), made
-//          when there is none (201); {kind: "group", name, member_ids, ...} -> 201 a new room
+//          when there is none (201); {kind: "group", name, member_ids, ...} -> 201 a new room,
+//          403 while state "chat.can_create" is false (the can-create answer)
 //   POST   /api/v1/chat/scheduled {body, mention_ids, parent_id, room_id, send_at} -> 201 the
 //          scheduled message (kept, never sent); blank text or a time not in the future 422
 //          "VELK-CHAT-SCHEDULE-INVALID"
@@ -900,6 +901,9 @@ Reply createRoom(DevServer& s, const Request& r, const QString& user) {
     return Reply::json(detailOf(room), 201);
   }
   if (kind != u"group") return badRequest(QStringLiteral("bad kind"));
+  // The same answer as the can-create question gives (chat_rooms_admin.cpp).
+  if (!s.state().value(QStringLiteral("chat.can_create"), true).toBool())
+    return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed to create rooms"));
   const QString name = body.value(QStringLiteral("name")).toString().trimmed();
   if (name.isEmpty()) return badRequest(QStringLiteral("no name"));
   RoomData room;

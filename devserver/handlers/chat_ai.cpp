@@ -35,11 +35,12 @@ const QJsonObject* messageIn(const RoomData& room, const QString& id) {
 const ModuleRegistry::Add kChatAi([](DevServer& server) {
   DevServer* s = &server;
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/ai/draft"), [s](const Request& r) {
+    Reply refusal;
+    RoomData* room = memberRoom(*s, r, refusal);
+    if (!room) return refusal;
     if (auto no =
             refused(s, r, {QStringLiteral("instruction"), QStringLiteral("language"), QStringLiteral("message_id")}))
       return *no;
-    RoomData* room = chatStore(*s).find(r.params.value(QStringLiteral("room")));
-    if (!room) return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"));
     const QJsonValue about = r.json().value(QStringLiteral("message_id"));
     if (about.isString()) {
       const QJsonObject* m = messageIn(*room, about.toString());
@@ -52,9 +53,10 @@ const ModuleRegistry::Add kChatAi([](DevServer& server) {
   });
   server.addHandler(
       QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/ai/summary"), [s](const Request& r) {
+        Reply refusal;
+        RoomData* room = memberRoom(*s, r, refusal);
+        if (!room) return refusal;
         if (auto no = refused(s, r, {QStringLiteral("language"), QStringLiteral("thread_id")})) return *no;
-        RoomData* room = chatStore(*s).find(r.params.value(QStringLiteral("room")));
-        if (!room) return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"));
         const QString thread = r.json().value(QStringLiteral("thread_id")).toString();
         if (!thread.isEmpty()) {
           int replies = 0;
@@ -67,9 +69,11 @@ const ModuleRegistry::Add kChatAi([](DevServer& server) {
       });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/messages/:id/ai/translate"),
                     [s](const Request& r) {
+                      Reply refusal;
+                      RoomData* room = memberRoom(*s, r, refusal);
+                      if (!room) return refusal;
                       if (auto no = refused(s, r, {QStringLiteral("to")})) return *no;
-                      RoomData* room = chatStore(*s).find(r.params.value(QStringLiteral("room")));
-                      const QJsonObject* m = room ? messageIn(*room, r.params.value(QStringLiteral("id"))) : nullptr;
+                      const QJsonObject* m = messageIn(*room, r.params.value(QStringLiteral("id")));
                       if (!m) return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"));
                       return aiText(QStringLiteral("[%1] %2").arg(r.json().value(QStringLiteral("to")).toString(),
                                                                   m->value(QStringLiteral("body")).toString()),

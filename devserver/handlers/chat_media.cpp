@@ -186,14 +186,13 @@ const ModuleRegistry::Add kChatMedia([](DevServer& server) {
                     [s, userOf](const Request& r) { return getThumbnail(chatStore(*s), r, userOf(r)); });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/attachments/:id/drive"),
                     [s, userOf](const Request& r) { return saveToDrive(*s, chatStore(*s), r, userOf(r)); });
-  server.addHandler(
-      QStringLiteral("GET"), QStringLiteral("/api/v1/chat/rooms/:room/shared"), [s, userOf](const Request& r) {
-        ChatData* data = chatStoreOf(*s);
-        RoomData* room = data ? data->find(r.params.value(QStringLiteral("room"))) : nullptr;
-        if (!room)
-          return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
-        return shared(*data, *room, r, userOf(r));
-      });
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/rooms/:room/shared"),
+                    [s, userOf](const Request& r) {
+                      Reply refusal;
+                      RoomData* room = memberRoom(*s, r, refusal);
+                      if (!room) return refusal;
+                      return shared(chatStore(*s), *room, r, userOf(r));
+                    });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/limits"), [s](const Request&) {
     const qint64 video = s->state().value(QStringLiteral("chat.max_video_bytes"), 100'000'000).toLongLong();
     return Reply::json(QJsonObject{

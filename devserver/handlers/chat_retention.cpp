@@ -63,9 +63,10 @@ Reply noRoom() {
 }
 
 Reply put(DevServer& s, const Request& r) {
-  RoomData* room = chatStore(s).find(r.params.value(QStringLiteral("room")));
+  Reply refusal;
+  RoomData* room = memberRoom(s, r, refusal);
+  if (!room) return refusal;
   const QString user = userOf(s, r);
-  if (!room || !isRoomMember(*room, user)) return noRoom();
   if (r.header("if-match").isEmpty())
     return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match required"));
   if (room->room.value(QStringLiteral("legal_hold")).toBool())
@@ -137,10 +138,10 @@ const ModuleRegistry::Add kChatRetention([](DevServer& server) {
   server.addHandler(QStringLiteral("PUT"), adminPath, [s](const Request& r) { return adminPut(*s, r); });
   const QString path = QStringLiteral("/api/v1/chat/rooms/:room/message-retention");
   server.addHandler(QStringLiteral("GET"), path, [s](const Request& r) {
-    RoomData* room = chatStore(*s).find(r.params.value(QStringLiteral("room")));
-    const QString user = userOf(*s, r);
-    if (!room || !isRoomMember(*room, user)) return noRoom();
-    return Reply::json(retentionOf(*room, user));
+    Reply refusal;
+    RoomData* room = memberRoom(*s, r, refusal);
+    if (!room) return refusal;
+    return Reply::json(retentionOf(*room, userOf(*s, r)));
   });
   server.addHandler(QStringLiteral("PUT"), path, [s](const Request& r) { return put(*s, r); });
   server.addControlHandler(

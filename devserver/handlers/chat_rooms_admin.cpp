@@ -7,6 +7,7 @@
 //                                        path (incoming) | secret (outgoing)}
 //   POST /api/v1/chat/rooms/:room/webhooks/:id/rotate  a new path or secret, as above
 //   PATCH | DELETE /api/v1/chat/rooms/:room/webhooks/:id  {enabled} -> the webhook | 204
+//   (the webhook routes: owners and admins of the room only, 403 "VELK-CHAT-NOT-ROOM-ADMIN")
 //   GET  /api/v1/chat/rooms/:room/join-requests      owners and admins: {items: [{created_at,
 //                                        display_name, note, status, user_id}]} in user order
 //   GET  /api/v1/chat/blocks                 the caller's blocks: {user_ids} in id order
@@ -219,14 +220,14 @@ const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
   auto hooks = std::make_shared<Webhooks>();
   server.addResetHook([hooks] { *hooks = Webhooks(); });
   server.addHandler(QStringLiteral("GET"), room + QStringLiteral("/webhooks"),
-                    inRoom([hooks](ChatData&, RoomData& room, const Request&) {
+                    inRoom(managers([hooks](ChatData&, RoomData& room, const Request&) {
                       QJsonArray items;
                       for (const QJsonObject& h : hooks->byRoom.value(room.room.value(QStringLiteral("id")).toString()))
                         items.append(h);
                       return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
-                    }));
+                    })));
   server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/webhooks"),
-                    inRoom([hooks, userOf](ChatData&, RoomData& room, const Request& r) {
+                    inRoom(managers([hooks, userOf](ChatData&, RoomData& room, const Request& r) {
                       const QJsonObject body = r.json();
                       const QString name = body.value(QStringLiteral("name")).toString().trimmed();
                       const QString direction = body.value(QStringLiteral("direction")).toString();
@@ -247,7 +248,7 @@ const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
                         hook.insert(QStringLiteral("url"), body.value(QStringLiteral("url")));
                       hooks->byRoom[roomId].append(hook);
                       return Reply::json(webhookSecret(hook, serial), 201);
-                    }));
+                    })));
   auto hookOf = [hooks](RoomData& room, const Request& r) -> QJsonObject* {
     for (QJsonObject& h : hooks->byRoom[room.room.value(QStringLiteral("id")).toString()])
       if (h.value(QStringLiteral("id")).toString() == r.params.value(QStringLiteral("hook"))) return &h;
@@ -256,12 +257,12 @@ const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
   const Reply noHook =
       Reply::problem(404, QStringLiteral("VELK-CHAT-WEBHOOK-NOT-FOUND"), QStringLiteral("No such webhook"));
   server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/webhooks/:hook/rotate"),
-                    inRoom([hooks, hookOf, noHook](ChatData&, RoomData& room, const Request& r) {
+                    inRoom(managers([hooks, hookOf, noHook](ChatData&, RoomData& room, const Request& r) {
                       QJsonObject* h = hookOf(room, r);
                       return h ? Reply::json(webhookSecret(*h, hooks->next++)) : noHook;
-                    }));
+                    })));
   server.addHandler(QStringLiteral("PATCH"), room + QStringLiteral("/webhooks/:hook"),
-                    inRoom([hookOf, noHook](ChatData&, RoomData& room, const Request& r) {
+                    inRoom(managers([hookOf, noHook](ChatData&, RoomData& room, const Request& r) {
                       QJsonObject* h = hookOf(room, r);
                       if (!h) return noHook;
                       if (const auto stale = staleWrite(r, h->value(QStringLiteral("version")).toInteger()))
@@ -276,9 +277,9 @@ const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
                       const QJsonValue enabled = r.json().value(QStringLiteral("enabled"));
                       if (enabled.isBool()) h->insert(QStringLiteral("enabled"), enabled);
                       return Reply::json(*h);
-                    }));
+                    })));
   server.addHandler(QStringLiteral("DELETE"), room + QStringLiteral("/webhooks/:hook"),
-                    inRoom([hooks, hookOf, noHook](ChatData&, RoomData& room, const Request& r) {
+                    inRoom(managers([hooks, hookOf, noHook](ChatData&, RoomData& room, const Request& r) {
                       const QJsonObject* h = hookOf(room, r);
                       if (!h) return noHook;
                       if (const auto stale = staleWrite(r, h->value(QStringLiteral("version")).toInteger()))
@@ -289,7 +290,7 @@ const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
                         return h.value(QStringLiteral("id")).toString() == r.params.value(QStringLiteral("hook"));
                       });
                       return list.size() == before ? noHook : noContent();
-                    }));
+                    })));
   server.addControlHandler(
       QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/join-request"),
       inRoom([](ChatData& data, RoomData& room, const Request& r) {

@@ -104,6 +104,9 @@ void fileMessage(RoomData& room, const QJsonObject& message, const QString& clie
 std::optional<QJsonObject> messageByClientId(const RoomData& room, const QString& clientId);
 
 bool isRoomMember(const RoomData& room, const QString& user);
+// The request's room when its caller is a member of it; else none, and `refusal` holds the 404
+// (no such room) or 403 to answer.
+RoomData* memberRoom(DevServer& server, const Request& r, Reply& refusal);
 // The member entry of a user, or none; putMember replaces it (or adds it).
 std::optional<QJsonObject> memberOf(const RoomData& room, const QString& user);
 void putMember(RoomData& room, const QJsonObject& member);

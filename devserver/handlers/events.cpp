@@ -1,11 +1,14 @@
 // The realtime events socket and its tickets.
 //
-//   POST /api/v1/events/ticket  {ticket, expires_in: 30} for the bearer's user (one use); 401
-//                               without a valid token; state "events.ticket_status" answers
+//   POST /api/v1/events/ticket  {ticket, expires_in} for the bearer's user (one use, good for
+//                               expires_in seconds: state "events.ticket_ttl_secs", default 30);
+//                               401 without a valid token; state "events.ticket_status" answers
 //                               that status instead (no ticket: the client sends an auth frame)
-//   WS   /api/v1/events         ?ticket=… or a first frame {"op":"auth","token":…} (a bad one
-//                               closes with 4001); {"op":"subscribe","topics":[…]} adds topics
-//                               and is answered {"op":"subscribed","topics":[every topic]}
+//   WS   /api/v1/events         ?ticket=… or a first frame {"op":"auth","token":…} (a bad or
+//                               expired one closes with 4001, and so does a socket that has not
+//                               authenticated after state "events.auth_deadline_ms", default
+//                               10000); {"op":"subscribe","topics":[…]} adds topics and is
+//                               answered {"op":"subscribed","topics":[every topic]}
 //
 // Control (JSON bodies):
 //   POST /_control/events/publish {type, data?, count?, user?}: the event frame to every
@@ -20,10 +23,12 @@
 // Received frames are kept for /_control/ws/frames with the token of an auth frame redacted.
 #include "devserver/dev_server.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtWebSockets/QWebSocket>
 
@@ -41,8 +46,13 @@ struct EventSocket {
   bool byTicket = false;
 };
 
+struct Ticket {
+  QString user;
+  QDateTime expires;
+};
+
 struct EventsData {
-  QHash<QString, QString> tickets;  // ticket -> user
+  QHash<QString, Ticket> tickets;
   QList<std::shared_ptr<EventSocket>> sockets;
   bool silent = false;
   bool doubleSubscribed = false;
@@ -130,8 +140,9 @@ const ModuleRegistry::Add kEvents([](DevServer& server) {
     bump(*s, "events.tickets");
     const QString ticket = QStringLiteral("tk_") + QString::number(QRandomGenerator::global()->generate64(), 36) +
                            QString::number(QRandomGenerator::global()->generate64(), 36);
-    data->tickets.insert(ticket, user);
-    return Reply::json(QJsonObject{{QStringLiteral("ticket"), ticket}, {QStringLiteral("expires_in"), 30}});
+    const int ttl = s->state().value(QStringLiteral("events.ticket_ttl_secs"), 30).toInt();
+    data->tickets.insert(ticket, Ticket{user, QDateTime::currentDateTimeUtc().addSecs(ttl)});
+    return Reply::json(QJsonObject{{QStringLiteral("ticket"), ticket}, {QStringLiteral("expires_in"), ttl}});
   });
 
   server.addSocketHandler(kPath, [s, data](QWebSocket* socket) {
@@ -140,13 +151,20 @@ const ModuleRegistry::Add kEvents([](DevServer& server) {
     es->socket = socket;
     const QString ticket = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("ticket"), QUrl::FullyDecoded);
     if (!ticket.isEmpty()) {
-      es->user = data->tickets.take(ticket);
+      const Ticket t = data->tickets.take(ticket);
       es->byTicket = true;
-      if (es->user.isEmpty()) {
+      if (t.user.isEmpty() || QDateTime::currentDateTimeUtc() >= t.expires) {
         socket->close(static_cast<QWebSocketProtocol::CloseCode>(4001), QStringLiteral("bad ticket"));
         return;
       }
+      es->user = t.user;
     }
+    // A socket that never says who it is does not stay open.
+    const int deadline = s->state().value(QStringLiteral("events.auth_deadline_ms"), 10000).toInt();
+    QTimer::singleShot(deadline, socket, [es] {
+      if (es->socket && es->user.isEmpty())
+        es->socket->close(static_cast<QWebSocketProtocol::CloseCode>(4001), QStringLiteral("no authentication"));
+    });
     data->sockets.append(es);
     QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
                      [s, data, es](const QString& text) { onText(*s, *data, es, text); });
@@ -166,7 +184,10 @@ const ModuleRegistry::Add kEvents([](DevServer& server) {
                     user.isEmpty() ? QStringList() : QStringList{user});
         return Reply::json(QJsonObject{{QStringLiteral("sockets"), sent}});
       });
-  server.setTicketRedeemer([data](const QString& ticket) { return data->tickets.take(ticket); });
+  server.setTicketRedeemer([data](const QString& ticket) {
+    const Ticket t = data->tickets.take(ticket);
+    return QDateTime::currentDateTimeUtc() < t.expires ? t.user : QString();
+  });
   server.setEventSink([data](const QString& type, const QJsonObject& payload, const QStringList& users) {
     publish(*data, type, payload, true, 1, users);
   });

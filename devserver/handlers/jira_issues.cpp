@@ -3,7 +3,7 @@
 //   POST /api/v1/integrations/jira/issues  {source: "call" | "voicemail" | "chat", id}
 //        -> 201 {issue_key, issue_url, outcome: "created"} for a new source; the same source again
 //           -> 200 with outcome "existing" and the first key. A source or id missing or of
-//           another kind: 422.
+//           another kind: 422. A caller without "jira:issues" for the whole company: 403.
 //
 // State (GET/POST /_control/state):
 //   "jira.issues.refuse": "not_connected" | "not_found" | "forbidden" | "error"
@@ -11,6 +11,7 @@
 //          403 without a code, or 500 (until the key is cleared)
 //   "jira.issues.made": [{source, id, key}]  the issues made, oldest first (read-only)
 #include "devserver/dev_server.h"
+#include "devserver/handlers/admin_grants.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -21,6 +22,8 @@ namespace {
 const ModuleRegistry::Add kJiraIssues([](DevServer& server) {
   DevServer* s = &server;
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/integrations/jira/issues"), [s](const Request& r) {
+    // A department-limited grant makes no issue: the client offers Jira only for company reach.
+    if (!adminHolds(*s, r.user, u"jira:issues", {"company"})) return adminForbidden();
     QVariantMap& st = s->state();
     const QString refuse = st.value(QStringLiteral("jira.issues.refuse")).toString();
     if (refuse == u"not_connected")

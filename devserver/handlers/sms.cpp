@@ -42,6 +42,7 @@
 //   {conversation_id, count}: that many older inbound messages.
 #include "devserver/dev_server.h"
 #include "devserver/handlers/admin_grants.h"
+#include "devserver/handlers/offset_paging.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -308,33 +309,16 @@ qint64 codePoints(const QString& s) {
   return n;
 }
 
-std::optional<int> limitOf(const Request& r, int most = 100) {
-  const QString text = r.queryValue(QStringLiteral("limit"));
-  if (text.isEmpty()) return 50;
-  bool ok = false;
-  const int limit = text.toInt(&ok);
-  if (!ok || limit < 1 || limit > most) return std::nullopt;
-  return limit;
-}
+constexpr PagingRule kSmsPaging{.most = 100};
 
-// Cursors are "o<offset>" into the ordered list; anything else is refused.
-std::optional<qsizetype> offsetOf(const Request& r) {
-  const QString text = r.queryValue(QStringLiteral("cursor"));
-  if (text.isEmpty()) return 0;
-  static const QRegularExpression re(QStringLiteral("^o(\\d{1,9})$"));
-  const QRegularExpressionMatch m = re.match(text);
-  if (!m.hasMatch()) return std::nullopt;
-  return m.captured(1).toLongLong();
-}
-
+// The page of `all` the request asks, each entry written by `json`; a bad limit or cursor 400.
 template <typename T, typename F>
-Reply page(const QList<T>& all, qsizetype offset, int limit, F json) {
+Reply page(const Request& r, const QList<T>& all, PagingRule rule, F json) {
+  int offset = 0, limit = 0;
+  if (auto bad = offsetPaging(r, offset, limit, rule)) return *bad;
   QJsonArray items;
-  for (qsizetype i = offset; i < all.size() && i < offset + limit; ++i) items.append(json(all.at(i)));
-  QJsonObject o{{"items", items}};
-  o.insert("next_cursor", offset + limit < all.size() ? QJsonValue(QStringLiteral("o%1").arg(offset + limit))
-                                                      : QJsonValue(QJsonValue::Null));
-  return Reply::json(o);
+  for (const T& entry : all) items.append(json(entry));
+  return offsetPage(items, offset, limit);
 }
 
 // The report over the stored messages: per line and in total (per user: the one demo sender).
@@ -413,31 +397,23 @@ const ModuleRegistry::Add kSms([](DevServer& server) {
       return badRequest(QStringLiteral("filter must be status:eq:open or status:eq:closed"));
     const QString sort = r.queryValue(QStringLiteral("sort"));
     if (!sort.isEmpty() && sort != u"-last_message_at") return badRequest(QStringLiteral("sort"));
-    const std::optional<int> limit = limitOf(r);
-    if (!limit) return badRequest(QStringLiteral("limit must be 1 to 100"));
-    const std::optional<qsizetype> offset = offsetOf(r);
-    if (!offset) return badRequest(QStringLiteral("cursor"));
     QList<const Conversation*> list;
     for (const auto& [id, c] : store->conversations)
       if (filter.isEmpty() || filter.section(u':', 2) == c.status) list.append(&c);
     std::sort(list.begin(), list.end(), [](const Conversation* a, const Conversation* b) {
       return a->lastAt() != b->lastAt() ? a->lastAt() > b->lastAt() : a->id > b->id;
     });
-    return page(list, *offset, *limit, [](const Conversation* c) { return c->json(); });
+    return page(r, list, kSmsPaging, [](const Conversation* c) { return c->json(); });
   });
 
   onThread("GET", "", [](const Request&, Conversation& c) { return Reply::json(c.json()); });
 
   onThread("GET", "/messages", [](const Request& r, Conversation& c) {
-    const std::optional<int> limit = limitOf(r);
-    if (!limit) return badRequest(QStringLiteral("limit must be 1 to 100"));
-    const std::optional<qsizetype> offset = offsetOf(r);
-    if (!offset) return badRequest(QStringLiteral("cursor"));
     if (!r.queryValue(QStringLiteral("sort")).isEmpty() || !r.queryValue(QStringLiteral("filter")).isEmpty())
       return badRequest(QStringLiteral("messages take neither sort nor filter"));
     QList<const Message*> newest;
     for (const Message& m : c.messages) newest.prepend(&m);
-    return page(newest, *offset, *limit, [](const Message* m) { return m->json(); });
+    return page(r, newest, kSmsPaging, [](const Message* m) { return m->json(); });
   });
 
   onThread("POST", "/read", [updated](const Request& r, Conversation& c) {
@@ -448,16 +424,12 @@ const ModuleRegistry::Add kSms([](DevServer& server) {
   });
 
   route("GET", "numbers", [s, store](const Request& r) {
-    const std::optional<int> limit = limitOf(r, 200);
-    if (!limit) return badRequest(QStringLiteral("limit must be 1 to 200"));
-    const std::optional<qsizetype> offset = offsetOf(r);
-    if (!offset) return badRequest(QStringLiteral("cursor"));
     QList<Number> all = store->numbers;
     const int extra = s->state().value(QStringLiteral("sms.extra_numbers")).toInt();
     for (int i = 0; i < extra; ++i)
       all.append({QStringLiteral("n-gen-%1").arg(i + 1), QStringLiteral("+1415556%1").arg(i, 4, 10, QLatin1Char('0')),
                   QString(), true});
-    return page(all, *offset, *limit, [](const Number& n) { return n.json(); });
+    return page(r, all, {}, [](const Number& n) { return n.json(); });
   });
 
   route("GET", "messages/:id/media", [store](const Request& r) {

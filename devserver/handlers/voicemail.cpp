@@ -39,7 +39,8 @@
 // members: {mailbox id: [member]}, pins: {mailbox id: pin}, transcripts: {message id: transcript},
 // audio: {message id: base64}}); what changes is kept in the state, and a box's "new_messages"
 // follows it. Every route answers 401 without a valid bearer token; a mailbox or message the
-// bearer may not open 403; an unknown one 404.
+// bearer may not open 403; an unknown one 404. Lists page as offset_paging.h says (cursor
+// "o<offset>", limit 1..200, 400 otherwise).
 //
 // State (GET/POST /_control/state):
 //   "vm.folders":  {message id: folder} moves made
@@ -61,6 +62,7 @@
 //                  message's length, at most 60 s, as 8 kHz 16-bit WAV)
 #include "devserver/dev_server.h"
 #include "devserver/handlers/admin_grants.h"
+#include "devserver/handlers/offset_paging.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -91,16 +93,16 @@ const QStringList kGreetingKinds{QStringLiteral("unavailable"), QStringLiteral("
 QJsonObject data(DevServer& s) { return s.fixtureData().value(QStringLiteral("voicemail")).toObject(); }
 QVariantMap stateMap(DevServer& s, const char* key) { return s.state().value(QLatin1String(key)).toMap(); }
 
-// One page of `items` from the offset in the cursor; `limit` defaults to `fallback`.
-QJsonObject page(const QList<QJsonObject>& items, const Request& r, int fallback) {
-  bool limitOk = false;
-  int limit = r.queryValue(QStringLiteral("limit")).toInt(&limitOk);
-  if (!limitOk || limit <= 0) limit = fallback;
-  const int from = std::max(0, r.queryValue(QStringLiteral("cursor")).toInt());
-  QJsonArray out;
-  for (int i = from; i < items.size() && i < from + limit; ++i) out.append(items[i]);
-  const QJsonValue next = from + limit < items.size() ? QJsonValue(QString::number(from + limit)) : QJsonValue();
-  return QJsonObject{{QStringLiteral("items"), out}, {QStringLiteral("next_cursor"), next}};
+// One page of `items` at the request's cursor; `limit` defaults to `fallback`; `more` makes a list
+// that never ends. None for a bad limit or cursor.
+std::optional<QJsonObject> page(const QList<QJsonObject>& items, const Request& r, int fallback, bool more = false) {
+  QJsonArray all;
+  for (const QJsonObject& o : items) all.append(o);
+  return requestedPage(r, all, {.defaultLimit = fallback}, more);
+}
+Reply pageReply(const std::optional<QJsonObject>& page) {
+  return page ? Reply::json(*page)
+              : Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad limit or cursor"));
 }
 
 QList<QJsonObject> membersOf(DevServer& s, const QString& box) {
@@ -345,7 +347,7 @@ const ModuleRegistry::Add kVoicemail([](DevServer& server) {
     if (user.isEmpty()) return unauthorized();
     if (s->state().value(QStringLiteral("vm.unavailable")).toBool())
       return Reply::problem(503, QStringLiteral("VELK-UNAVAILABLE"), QStringLiteral("Voicemail is unavailable"));
-    return Reply::json(page(mailboxes(*s, user), r, 200));
+    return pageReply(page(mailboxes(*s, user), r, 200));
   });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/voicemail/mailboxes"), [s](const Request& r) {
     const QString user = s->bearerUser(r);
@@ -489,7 +491,7 @@ const ModuleRegistry::Add kVoicemail([](DevServer& server) {
                     [s](const Request& r) {
                       BoxAccess a = openBox(*s, r);
                       if (!a.box) return a.refusal;
-                      return Reply::json(page(membersOf(*s, a.box->value(QStringLiteral("id")).toString()), r, 200));
+                      return pageReply(page(membersOf(*s, a.box->value(QStringLiteral("id")).toString()), r, 200));
                     });
   server.addHandler(
       QStringLiteral("GET"), QStringLiteral("/api/v1/voicemail/mailboxes/:id/greetings"), [s](const Request& r) {
@@ -550,7 +552,7 @@ const ModuleRegistry::Add kVoicemail([](DevServer& server) {
         QList<QJsonObject> matching;
         for (const QJsonObject& m : messagesOf(*s, a.box->value(QStringLiteral("id")).toString()))
           if (folder.isEmpty() || m.value(QStringLiteral("folder")).toString() == folder) matching.append(m);
-        return Reply::json(page(matching, r, 50));
+        return pageReply(page(matching, r, 50));
       });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/voicemail/shared-mailboxes"), [s](const Request& r) {
     const QString user = s->bearerUser(r);
@@ -558,14 +560,11 @@ const ModuleRegistry::Add kVoicemail([](DevServer& server) {
     QList<QJsonObject> shared;
     for (const QJsonObject& b : mailboxes(*s, user))
       if (b.value(QStringLiteral("shared")).toBool() && b.contains(QStringLiteral("my_role"))) shared.append(b);
-    QJsonObject reply = page(shared, r, 200);
-    if (s->state().value(QStringLiteral("vm.shared_endless")).toBool())
-      reply.insert(
-          QStringLiteral("next_cursor"),
-          QStringLiteral("endless-%1").arg(r.queryValue(QStringLiteral("cursor")).section(u'-', -1).toInt() + 1));
-    else if (s->state().value(QStringLiteral("vm.shared_empty_cursor")).toBool())
-      reply.insert(QStringLiteral("next_cursor"), QString());
-    return Reply::json(reply);
+    std::optional<QJsonObject> reply =
+        page(shared, r, 200, s->state().value(QStringLiteral("vm.shared_endless")).toBool());
+    if (reply && s->state().value(QStringLiteral("vm.shared_empty_cursor")).toBool())
+      reply->insert(QStringLiteral("next_cursor"), QString());
+    return pageReply(reply);
   });
   server.addHandler(QStringLiteral("PATCH"), QStringLiteral("/api/v1/voicemail/messages/:id"), [s](const Request& r) {
     const QString user = s->bearerUser(r);

@@ -5,10 +5,12 @@
 #include <QtCore/QRegularExpression>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpSocket>
+#include <QtWebSockets/QWebSocket>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
 
 using tarn::test::DevServerProcess;
 
@@ -371,4 +373,128 @@ TEST(DevServerContract, ForwardingProfilesTheMobileNumberAndOwnBlocksAreStrict) 
   EXPECT_EQ(send("DELETE", "/api/v1/me/call-blocks/" + id, {}, "\"v2\"").status, 412);
   EXPECT_EQ(send("DELETE", "/api/v1/me/call-blocks/" + id, {}, "\"v1\"").status, 204);
   EXPECT_EQ(send("DELETE", "/api/v1/me/call-blocks/" + id, {}, "\"v1\"").status, 404);
+}
+
+// Every route of a room answers 403 to a signed-in user who is not one of its members, before
+// it looks at the body or at the message or item the path names; joining (or asking to) is what
+// such a user may do.
+TEST(DevServerContract, ARoomsRoutesAreForItsMembers) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  const QString roomRoutes = QStringLiteral("/api/v1/chat/rooms/:room");
+  const QStringList forAnyone = {
+      QStringLiteral("POST /api/v1/chat/rooms/:room/join"),
+      QStringLiteral("POST /api/v1/chat/rooms/:room/join-requests"),
+      QStringLiteral("DELETE /api/v1/chat/rooms/:room/join-requests"),
+  };
+  int checked = 0;
+  for (const QJsonValue& v : server.control("GET", QStringLiteral("routes")).toArray()) {
+    const QString method = v.toObject().value("method").toString();
+    QString pattern = v.toObject().value("path").toString();
+    if (!(pattern == roomRoutes || pattern.startsWith(roomRoutes + u'/')) ||
+        forAnyone.contains(method + u' ' + pattern))
+      continue;
+    SCOPED_TRACE((method + u' ' + pattern).toStdString());
+    // room-lab: a private room of Bob's alone.
+    const QString path = concrete(pattern.replace(QStringLiteral(":room"), QStringLiteral("room-lab")));
+    const auto reply = server.plain(method.toUtf8(), path, "{}", token, {{"If-Match", "*"}});
+    EXPECT_EQ(reply.status, 403) << reply.body.constData();
+    ++checked;
+  }
+  EXPECT_GT(checked, 40);
+  // A member reads the room it is in.
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/chat/rooms/room-ops/messages"), {}, token).status, 200);
+}
+
+// A member of a room it may not post in (an announcement room) reads it, and its sends are
+// refused with nothing stored.
+TEST(DevServerContract, ARoomWithoutThePostRightTakesNoMessage) {
+  DevServerProcess server({QStringLiteral(TARN_SOURCE_DIR "/tests/devserver/fixtures/announcements")});
+  const QByteArray token = server.signIn();
+  const QString messages = QStringLiteral("/api/v1/chat/rooms/room-news/messages");
+  const auto before = server.plain("GET", messages, {}, token);
+  ASSERT_EQ(before.status, 200);
+  const auto sent = server.plain("POST", messages, R"({"body":"hello","client_id":"c-1"})", token);
+  EXPECT_EQ(sent.status, 403);
+  EXPECT_EQ(body(sent).value("code").toString(), "VELK-FORBIDDEN");
+  EXPECT_EQ(server.plain("GET", messages, {}, token).body, before.body);
+}
+
+// A new group room needs the create right the can-create question reports; a direct room does not.
+TEST(DevServerContract, ARoomIsMadeOnlyWithTheCreateRight) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  server.setState({{"chat.can_create", false}});
+  EXPECT_FALSE(
+      body(server.plain("GET", QStringLiteral("/api/v1/chat/can-create"), {}, token)).value("can_create").toBool());
+  const auto group =
+      server.plain("POST", QStringLiteral("/api/v1/chat/rooms"), R"({"kind":"group","name":"Ops 2"})", token);
+  EXPECT_EQ(group.status, 403);
+  EXPECT_EQ(server.plain("POST", QStringLiteral("/api/v1/chat/rooms"), R"({"kind":"direct","user_id":"u-bob"})", token)
+                    .status /
+                100,
+            2);
+  server.setState({{"chat.can_create", true}});
+  EXPECT_EQ(
+      server.plain("POST", QStringLiteral("/api/v1/chat/rooms"), R"({"kind":"group","name":"Ops 2"})", token).status,
+      201);
+}
+
+namespace {
+
+// An events socket of the test: open, what it was last told, and how it closed.
+struct EventsSocket {
+  QWebSocket socket;
+  QString last;
+  int closeCode = -1;
+  EventsSocket(DevServerProcess& server, const QString& ticket = {}) {
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& t) { last = t; });
+    QObject::connect(&socket, &QWebSocket::disconnected, [this] { closeCode = socket.closeCode(); });
+    QString url = server.baseUrl().replace("http://", "ws://") + "/api/v1/events";
+    if (!ticket.isEmpty()) url += "?ticket=" + ticket;
+    socket.open(QUrl(url));
+  }
+  bool connected() {
+    return tarn::test::waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; });
+  }
+  bool subscribed() {
+    socket.sendTextMessage(R"({"op":"subscribe","topics":["chat"]})");
+    return tarn::test::waitUntil([&] { return last.contains("subscribed"); });
+  }
+  bool closedWith(int code) {
+    return tarn::test::waitUntil([&] { return closeCode != -1; }) && closeCode == code;
+  }
+};
+
+}  // namespace
+
+// A ticket is good once and only while it lasts; a socket that has not said who it is by the
+// deadline is closed, the ones that did stay.
+TEST(DevServerContract, EventTicketsExpireAndAnUnauthenticatedSocketIsClosed) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  const auto ticket = [&] {
+    return body(server.plain("POST", QStringLiteral("/api/v1/events/ticket"), {}, token)).value("ticket").toString();
+  };
+  server.setState({{"events.ticket_ttl_secs", 0}});
+  EventsSocket expired(server, ticket());
+  EXPECT_TRUE(expired.closedWith(4001));
+
+  server.setState({{"events.ticket_ttl_secs", 30}, {"events.auth_deadline_ms", 1000}});
+  const QString fresh = ticket();
+  EventsSocket byTicket(server, fresh);
+  ASSERT_TRUE(byTicket.connected());
+  ASSERT_TRUE(byTicket.subscribed());
+  EventsSocket again(server, fresh);
+  EXPECT_TRUE(again.closedWith(4001)) << "a ticket is used once";
+  EventsSocket byFrame(server);
+  ASSERT_TRUE(byFrame.connected());
+  byFrame.socket.sendTextMessage(R"({"op":"auth","token":")" + QString::fromLatin1(token) + R"("})");
+  ASSERT_TRUE(byFrame.subscribed());
+  EventsSocket silent(server);
+  ASSERT_TRUE(silent.connected());
+  EXPECT_TRUE(silent.closedWith(4001));
+  // Their deadlines passed before the silent one's.
+  EXPECT_EQ(byTicket.socket.state(), QAbstractSocket::ConnectedState);
+  EXPECT_EQ(byFrame.socket.state(), QAbstractSocket::ConnectedState);
 }

@@ -805,6 +805,20 @@ TEST_F(CallsHubServer, CallBlocksAreChangedWithTheirVersionAndRemoved) {
 
 TEST_F(CallsHubServer, JiraIssuesAreMadeOnceAndRefusalsRead) {
   JiraIssuesApi& api = container.read(apiClientProvider)->group<JiraIssuesApi>();
+  const auto grant = [&](const char* reach) {
+    const QJsonArray permissions{QJsonObject{{QStringLiteral("key"), QStringLiteral("jira:issues")},
+                                             {QStringLiteral("reach"), QString::fromUtf8(reach)}}};
+    server.setState(QJsonObject{{QStringLiteral("me.profile.u-demo"),
+                                 QJsonObject{{QStringLiteral("permissions"), reach ? permissions : QJsonArray()}}}});
+  };
+  // Without the scope for the whole company the server makes no issue.
+  for (const char* reach : {static_cast<const char*>(nullptr), "departments"}) {
+    grant(reach);
+    EXPECT_EQ(runTask(api.create(QStringLiteral("call"), QStringLiteral("cdr-1001"))).reason,
+              QStringLiteral("forbidden"))
+        << (reach ? reach : "no grant");
+  }
+  grant("company");
   EXPECT_EQ(runTask(api.create(QStringLiteral("call"), QStringLiteral("cdr-1001"))),
             (JiraIssueResult{true, QStringLiteral("created"), QStringLiteral("SUP-101"), {}}));
   EXPECT_EQ(runTask(api.create(QStringLiteral("call"), QStringLiteral("cdr-1001"))).outcome,

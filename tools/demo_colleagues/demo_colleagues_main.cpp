@@ -15,10 +15,14 @@
 // With --chat-login and --chat-password-file as well, that account (a second demo account) is
 // signed in at the stand-in and answers every message of the others in its direct rooms: a
 // reply, a reaction and, for every second message, a reply in the message's thread; a message
-// "call me" makes the call-back colleague call --call-me-number.
+// "call me" makes the call-back colleague call --call-me-number. With --chat-device as well,
+// that account has an MLS device of its own (kept in memory for the run): it joins the encrypted
+// rooms it is welcomed to (a direct room whose encryption the other member turns on) and
+// answers their messages encrypted.
 // Prints "colleagues: registered <numbers>" once every line is registered.
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "app/platform/async/detach.h"
+#include "tools/demo_colleagues/e2e_device.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
@@ -74,13 +78,9 @@ class Presence {
     post(QStringLiteral("/_control/state"), QJsonObject{{QStringLiteral("presence.overrides"), overrides_}});
     QJsonObject data = entry;
     data.insert(QStringLiteral("user_id"), userId);
-    const QJsonObject frame{
-        {QStringLiteral("op"), QStringLiteral("event")},
-        {QStringLiteral("event"),
-         QJsonObject{{QStringLiteral("type"), QStringLiteral("presence.changed")}, {QStringLiteral("data"), data}}}};
-    post(QStringLiteral("/_control/ws/send"),
-         QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/events")},
-                     {QStringLiteral("text"), QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact))}});
+    // To the signed-in sockets that subscribed to presence, as the server's own events go.
+    post(QStringLiteral("/_control/events/publish"),
+         QJsonObject{{QStringLiteral("type"), QStringLiteral("presence.changed")}, {QStringLiteral("data"), data}});
   }
 
  private:
@@ -106,13 +106,16 @@ class Presence {
 class ChatColleague : public QObject {
  public:
   using CallMe = std::function<void()>;
-  ChatColleague(QUrl standIn, QString login, QString password, CallMe callMe)
+  ChatColleague(QUrl standIn, QString login, QString password, CallMe callMe,
+                std::unique_ptr<tarn::demo::E2eDevice> e2e)
       : standIn_(std::move(standIn)),
         login_(std::move(login)),
         password_(std::move(password)),
-        callMe_(std::move(callMe)) {
+        callMe_(std::move(callMe)),
+        e2e_(std::move(e2e)) {
     connect(&poll_, &QTimer::timeout, this, [this] { step(); });
     poll_.start(1000);
+    if (e2e_) tarn::platform::detach(startDevice(), QStringLiteral("chat colleague device"));
     step();
   }
 
@@ -144,7 +147,37 @@ class ChatColleague : public QObject {
                                      QJsonDocument(body).toJson(QJsonDocument::Compact));
     connect(r, &QNetworkReply::finished, r, &QObject::deleteLater);
   }
+  QCoro::Task<void> startDevice() {
+    try {
+      QCoro::Task<void> starting = e2e_->start(login_, password_);
+      co_await std::move(starting);
+      deviceReady_ = true;
+      QTextStream(stdout) << "colleagues: chat device " << e2e_->deviceId() << " ready" << Qt::endl;
+    } catch (const std::exception& e) {
+      QTextStream(stderr) << "colleagues: the chat device did not start: " << e.what() << Qt::endl;
+    }
+  }
+  // An encrypted message read with the colleague's device, and answered the same way.
+  QCoro::Task<void> answerSealed(QString roomId, QJsonObject m) {
+    const QPointer<ChatColleague> self(this);
+    if (!e2e_->inGroup(roomId)) {
+      QCoro::Task<void> draining = e2e_->drainInbox();
+      co_await std::move(draining);
+    }
+    QCoro::Task<std::optional<QString>> reading =
+        e2e_->read(roomId, m.value(QStringLiteral("body")).toString(), m.value(QStringLiteral("id")).toString(),
+                   m.value(QStringLiteral("sender_user_id")).toString());
+    const std::optional<QString> text = co_await std::move(reading);
+    if (!self) co_return;
+    QCoro::Task<std::optional<QString>> sealing =
+        e2e_->seal(roomId, text ? QStringLiteral("Got it (encrypted): \u201C%1\u201D").arg(text->left(80))
+                                : QStringLiteral("I could not read that one."));
+    const std::optional<QString> ciphertext = co_await std::move(sealing);
+    if (!self || !ciphertext) co_return;
+    send(roomId, {{QStringLiteral("body"), *ciphertext}, {QStringLiteral("encrypted"), true}});
+  }
   void step() {
+    if (deviceReady_) tarn::platform::detach(e2e_->drainInbox(), QStringLiteral("chat colleague inbox"));
     if (busy_) return;
     busy_ = true;
     if (token_.isEmpty()) {
@@ -182,6 +215,11 @@ class ChatColleague : public QObject {
             // What was there before we came, and what we said ourselves, gets no answer.
             if (first || m[QStringLiteral("sender_user_id")].toString() == me_ || !m[QStringLiteral("body")].isString())
               continue;
+            if (m[QStringLiteral("encrypted")].toBool()) {
+              if (deviceReady_)
+                tarn::platform::detach(answerSealed(roomId, m.toObject()), QStringLiteral("sealed answer"));
+              continue;
+            }
             answer(roomId, m.toObject());
           }
           if (first) lastSeq_.insert(roomId, lastSeq_.value(roomId));
@@ -214,6 +252,8 @@ class ChatColleague : public QObject {
   QHash<QString, qint64> lastSeq_;
   int answered_ = 0;
   bool busy_ = false;
+  std::unique_ptr<tarn::demo::E2eDevice> e2e_;
+  bool deviceReady_ = false;
 };
 
 class Colleague : public QObject {
@@ -340,10 +380,14 @@ int main(int argc, char* argv[]) {
                                      QStringLiteral("login"));
   const QCommandLineOption chatPasswordFile(QStringLiteral("chat-password-file"),
                                             QStringLiteral("The chat colleague's password."), QStringLiteral("file"));
+  const QCommandLineOption chatDevice(QStringLiteral("chat-device"),
+                                      QStringLiteral("The chat colleague's MLS device id (and user id: device=user)."),
+                                      QStringLiteral("id"));
   const QCommandLineOption callMeNumber(QStringLiteral("call-me-number"),
                                         QStringLiteral("Whom the call-back colleague calls when asked in a chat."),
                                         QStringLiteral("n"));
-  parser.addOptions({wss, domain, certificate, passwordFile, standIn, chatLogin, chatPasswordFile, callMeNumber});
+  parser.addOptions(
+      {wss, domain, certificate, passwordFile, standIn, chatLogin, chatPasswordFile, chatDevice, callMeNumber});
   for (const auto& r : roles) parser.addOption(r.option);
   parser.process(app);
 
@@ -404,10 +448,22 @@ int main(int argc, char* argv[]) {
     for (auto& l : lines)
       if (l->role() == Role::callBack) caller = l.get();
     const QString target = parser.value(callMeNumber);
-    chat = std::make_unique<ChatColleague>(standInUrl, parser.value(chatLogin),
-                                           QString::fromUtf8(chatPassword.trimmed()), [caller, target] {
-                                             if (caller && !target.isEmpty()) caller->callLater(target);
-                                           });
+    std::unique_ptr<tarn::demo::E2eDevice> device;
+    if (parser.isSet(chatDevice)) {
+      const QStringList deviceAndUser = parser.value(chatDevice).split(u'=');
+      if (deviceAndUser.size() != 2 || deviceAndUser[0].isEmpty() || deviceAndUser[1].isEmpty()) {
+        err << "colleagues: --chat-device takes device=user" << Qt::endl;
+        return 2;
+      }
+      device = std::make_unique<tarn::demo::E2eDevice>(standInUrl.toString(QUrl::RemoveUserInfo), deviceAndUser[1],
+                                                       deviceAndUser[0]);
+    }
+    chat = std::make_unique<ChatColleague>(
+        standInUrl, parser.value(chatLogin), QString::fromUtf8(chatPassword.trimmed()),
+        [caller, target] {
+          if (caller && !target.isEmpty()) caller->callLater(target);
+        },
+        std::move(device));
   }
 
   bool announced = false;

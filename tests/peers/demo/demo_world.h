@@ -74,7 +74,8 @@ class DemoWorld {
   ~DemoWorld() { stop(); }
   // Empty when the world runs, else why not. With a stand-in server, the colleagues tell it their
   // presence (user ids as in the demo_world fixtures) and, with `chat`, the second demo account
-  // (alex@example.com) answers in its direct rooms; "call me" makes 604 call 201.
+  // (alex@example.com) answers in its direct rooms, with its MLS device "dev-alex-demo" in the
+  // encrypted ones; "call me" makes 604 call 201.
   QString start(const QString& standIn = {}, bool chat = false) {
     if (!relay_.isRunning()) return QStringLiteral("rtpengine: ") + relay_.error();
     if (!phone_.isRunning()) return QStringLiteral("the desk phone: ") + QString::fromUtf8(phone_.output());
@@ -98,7 +99,8 @@ class DemoWorld {
         return QStringLiteral("cannot write the chat password");
       arguments << QStringLiteral("--chat-login") << QStringLiteral("alex@example.com")
                 << QStringLiteral("--chat-password-file") << dir_.filePath(QStringLiteral("alex"))
-                << QStringLiteral("--call-me-number") << QStringLiteral("201");
+                << QStringLiteral("--call-me-number") << QStringLiteral("201") << QStringLiteral("--chat-device")
+                << QStringLiteral("dev-alex-demo=u-alex");
     }
     colleagues_.start(QStringLiteral(TARN_BINARY_DIR "/bin/tarn_demo_colleagues"), arguments);
     const bool up = waitUntil([&] { return output().contains("colleagues: registered 600 601 602 603 604"); },

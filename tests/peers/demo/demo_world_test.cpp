@@ -11,6 +11,7 @@
 #include "tests/call/media/session_pair.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+#include "tools/demo_colleagues/e2e_device.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,47 @@ TEST_F(DemoLines, TheChatColleagueAnswersReactsRepliesInTheThreadAndCallsBackWhe
   ASSERT_TRUE(line->reaches(call, CallState::incoming));
   EXPECT_EQ(line->latest[call].remoteNumber, QStringLiteral("604"));
   runTask(line->engine.reject(call, true), 10s);
+}
+
+// In the direct room with Alex, turned encrypted by the demo user's device, the colleague's own
+// MLS device (in the colleagues program) reads the user's message and answers encrypted; the
+// server holds only ciphertext both ways.
+TEST_F(DemoLines, TheChatColleaguesOwnDeviceReadsAndAnswersInAnEncryptedRoom) {
+  ASSERT_TRUE(waitUntil([&] { return world->output().contains("colleagues: chat device dev-alex-demo ready"); }, 20s));
+  const QString roomId = QStringLiteral("room-dm-alex");
+  tarn::demo::E2eDevice demo(standIn->baseUrl(), QStringLiteral("u-demo"), QStringLiteral("dev-demo-test"));
+  runTask(demo.start(QStringLiteral("demo@example.com"), QStringLiteral("demo")), 15s);
+  runTask(demo.session()->enableRoom(roomId, QStringLiteral("*")), 15s);
+  ASSERT_TRUE(demo.inGroup(roomId));
+
+  const std::optional<QString> sealed = runTask(demo.seal(roomId, QStringLiteral("The door code is 4711")), 10s);
+  ASSERT_TRUE(sealed);
+  const QByteArray token = standIn->signIn();
+  const QString messages = QStringLiteral("/api/v1/chat/rooms/room-dm-alex/messages");
+  const QJsonObject body{{"body", *sealed}, {"encrypted", true}, {"client_id", "c-sealed-1"}};
+  ASSERT_EQ(standIn->plain("POST", messages, QJsonDocument(body).toJson(QJsonDocument::Compact), token).status, 201);
+  QJsonObject answer;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const QJsonArray items =
+            QJsonDocument::fromJson(standIn->plain("GET", messages + QStringLiteral("?limit=20"), {}, token).body)
+                .object()
+                .value(QStringLiteral("items"))
+                .toArray();
+        for (const QJsonValue& m : items)
+          if (m[QStringLiteral("sender_user_id")].toString() == u"u-alex" && m[QStringLiteral("encrypted")].toBool())
+            answer = m.toObject();
+        return !answer.isEmpty();
+      },
+      20s))
+      << world->log();
+  EXPECT_FALSE(answer.value(QStringLiteral("body")).toString().contains(u"4711"));
+  const std::optional<QString> read =
+      runTask(demo.read(roomId, answer.value(QStringLiteral("body")).toString(),
+                        answer.value(QStringLiteral("id")).toString(), QStringLiteral("u-alex")),
+              10s);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, QStringLiteral("Got it (encrypted): \u201CThe door code is 4711\u201D"));
 }
 
 // What a release build trusts for the line: nothing beyond the system's roots, so the demo

@@ -366,9 +366,19 @@ TEST_F(EncryptedRoom, AWelcomeFromOutsideTheRoomIsRefusedAndAPassingFailureKeeps
   const FfiPendingCommit pending = runTask(bobDevice.addMember(group, *annPackage));
   runTask(bobDevice.mergePendingCommit(group));
   ASSERT_TRUE(pending.welcome);
-  QList<E2eDelivery> items{E2eDelivery{QStringLiteral("dev-b"), QStringLiteral("welcome"),
-                                       QString::fromLatin1(platform::base64Encode(*pending.welcome))}};
-  runTask(relayOf(*bob)->deliver(dm, QStringLiteral("dev-c"), items));
+  // The relay refuses a sender outside the room; one that passed it on anyway is the case here.
+  EXPECT_THROW(
+      runTask(relayOf(*bob)->deliver(dm, QStringLiteral("dev-c"),
+                                     {E2eDelivery{QStringLiteral("dev-b"), QStringLiteral("welcome"),
+                                                  QString::fromLatin1(platform::base64Encode(*pending.welcome))}})),
+      ChatError);
+  server.control(
+      "POST", QStringLiteral("chat/rooms/room-dm-ann/e2e/deliver"),
+      QJsonObject{{"from_device_id", "dev-c"},
+                  {"items", QJsonArray{QJsonObject{
+                                {"device_id", "dev-b"},
+                                {"kind", "welcome"},
+                                {"payload_base64", QString::fromLatin1(platform::base64Encode(*pending.welcome))}}}}});
   ASSERT_EQ(inboxSize(*ann), 1);
 
   // The room's device list cannot be read now: the item stays for the next drain.
