@@ -1543,6 +1543,7 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription des
   }
   const SdpType given = description.type;
   const QString offered = description.sdp;
+  if (given != SdpType::offer) adoptAnsweredPayloads(offered);
   {
     RtcSessionDescription native = withFirstDirections(description, directionsOf(description.sdp), nativeRemote_);
     if (given == SdpType::offer) native.sdp = adoptOfferedPayloads(native.sdp);
@@ -1669,6 +1670,17 @@ QString PeerConnection::adoptOfferedPayloads(const QString& offer) {
       t->useOnlyPcmu();
   }
   return native;
+}
+
+void PeerConnection::adoptAnsweredPayloads(const QString& answer) {
+  // The answer to our offer numbers Opus as its sender expects to receive it; the session's own
+  // number unless the peer renumbered it.
+  const QStringList sections = mediaSections(answer);
+  for (const auto& t : transceivers_) {
+    const auto index = t->mlineIndex();
+    if (t->kind() != MediaKind::audio || !index || *index >= sections.size() || t->sendsPcmu()) continue;
+    if (const auto pt = opusPayload(sections[*index])) t->setWirePayload(*pt);
+  }
 }
 
 QMap<int, Direction> PeerConnection::directionsOf(const QString& sdp) const {

@@ -169,6 +169,7 @@ class PeerConnection : public QObject {
   // Our audio transceivers take the payload number the offer gives Opus.
   // Takes the payload numbers of an offer; the offer as webrtcbin is to be given it.
   QString adoptOfferedPayloads(const QString& offer);
+  void adoptAnsweredPayloads(const QString& answer);
   StatsReport synthesiseStats(StatsReport report) const;
   TransceiverPtr transceiverFor(GstWebRTCRTPTransceiver* t);
   void playDtmf();

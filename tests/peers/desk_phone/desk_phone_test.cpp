@@ -217,8 +217,10 @@ TEST_P(DeskPhoneBehindRelay, TheEngineCallsThePhone) {
 
   // baresip takes RFC 4733 events at 8 kHz only: the engine's own are at the Opus clock.
   if (pcmuOnly()) keysReachThePhone(id);
-  // Towards a phone without Opus the relay numbers Opus anew in the phone's later offers.
+  // Towards a phone without Opus the relay numbers Opus anew in the phone's later offers; our
+  // own offers after them go on in the session's first number.
   holdFromThePhone(id);
+  holdFromTheEngine(id);
   thePhoneHangsUp(id);
 }
 
