@@ -305,21 +305,26 @@ class OffersOfOtherKinds : public ::testing::Test {
     engine.reset();
     proxy.reset();
   }
+  // SIPp calls the engine with `scenario`, which checks each answer; the engine answers and SIPp
+  // hangs up.
+  void answerSipp(const QString& scenario) {
+    tarn::test::SippProcess sipp(scenario, tarn::test::freeUdpPort(),
+                                 QStringLiteral("127.0.0.1:%1").arg(proxy->udpPort()), QStringLiteral("1001"));
+    ASSERT_TRUE(sipp.started());
+    const QString id = engine->waitForCall();
+    ASSERT_FALSE(id.isEmpty()) << sipp.log().toStdString();
+    ASSERT_TRUE(engine->reaches(id, CallState::incoming));
+    runTask(engine->engine.answer(id), 15s);
+    EXPECT_TRUE(sipp.succeeded(30s)) << sipp.log().toStdString();
+    EXPECT_EQ(engine->endOf(id), CallEndReason::remoteHangup);
+  }
   RtpEngineProcess rtpengine;
   std::unique_ptr<RelayProxy> proxy;
   std::unique_ptr<Line> engine;
 };
 
 TEST_F(OffersOfOtherKinds, NoBundleSendonlyRejectedVideoInactiveAndPortZeroAreAnsweredAsRfc3264Says) {
-  tarn::test::SippProcess sipp(QStringLiteral("uac_plain_offers.xml"), tarn::test::freeUdpPort(),
-                               QStringLiteral("127.0.0.1:%1").arg(proxy->udpPort()), QStringLiteral("1001"));
-  ASSERT_TRUE(sipp.started());
-  const QString id = engine->waitForCall();
-  ASSERT_FALSE(id.isEmpty()) << sipp.log().toStdString();
-  ASSERT_TRUE(engine->reaches(id, CallState::incoming));
-  runTask(engine->engine.answer(id), 15s);
-  EXPECT_TRUE(sipp.succeeded(30s)) << sipp.log().toStdString();
-  EXPECT_EQ(engine->endOf(id), CallEndReason::remoteHangup);
+  answerSipp(QStringLiteral("uac_plain_offers.xml"));
 }
 
 }  // namespace
@@ -352,15 +357,7 @@ TEST_F(OffersOfOtherKinds, APhonesZeroAddressHoldThroughTheRelayKeepsTheCall) {
     heldSeen = heldSeen || info.remoteHeld;
     if (states.isEmpty() || states.last() != info.state) states << info.state;
   });
-  tarn::test::SippProcess sipp(QStringLiteral("uac_relay_zero_hold.xml"), tarn::test::freeUdpPort(),
-                               QStringLiteral("127.0.0.1:%1").arg(proxy->udpPort()), QStringLiteral("1001"));
-  ASSERT_TRUE(sipp.started());
-  const QString id = engine->waitForCall();
-  ASSERT_FALSE(id.isEmpty()) << sipp.log().toStdString();
-  ASSERT_TRUE(engine->reaches(id, CallState::incoming));
-  runTask(engine->engine.answer(id), 15s);
-  EXPECT_TRUE(sipp.succeeded(30s)) << sipp.log().toStdString();
-  EXPECT_EQ(engine->endOf(id), CallEndReason::remoteHangup);
+  ASSERT_NO_FATAL_FAILURE(answerSipp(QStringLiteral("uac_relay_zero_hold.xml")));
   EXPECT_TRUE(heldSeen) << "the engine never took the zero address as hold";
   EXPECT_TRUE(resumed) << "the engine never took the resume";
   EXPECT_EQ(direction(holdAnswer), QStringLiteral("recvonly")) << holdAnswer.toStdString();
