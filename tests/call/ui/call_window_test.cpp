@@ -883,14 +883,22 @@ TEST_F(CallWindow, OnKamailioAKeypadCallAndAnIncomingCallAnsweredByKeyboard) {
   ASSERT_TRUE(at(QStringLiteral("/home")));
 }
 
+namespace {
+// Kamailio and the two far ends a transfer joins: 1002 (the far tone) and 1003 (660 Hz).
+struct TwoFarEnds {
+  tarn::test::WssProxy proxy{QStringLiteral("SHA-256")};
+  tarn::call::test::FarEnd b{proxy, QStringLiteral("1002")};
+  tarn::call::test::FarEnd c{proxy, QStringLiteral("1003"), 660};
+};
+}  // namespace
+
 // A blind transfer from the transfer sheet on Kamailio, by keyboard: 1002 takes the REFER and
 // calls the typed 1003; the app's call ends and the two far ends hear each other.
 TEST_F(CallWindow, OnKamailioABlindTransferFromTheTransferSheetLeavesTheFarEndsTalking) {
-  tarn::test::WssProxy proxy(QStringLiteral("SHA-256"));
-  ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
-  tarn::call::test::FarEnd b(proxy, QStringLiteral("1002"));
-  tarn::call::test::FarEnd c(proxy, QStringLiteral("1003"), 660);
-  ASSERT_TRUE(b.start() && c.start()) << proxy.log().right(3000).toStdString();
+  TwoFarEnds ends;
+  ASSERT_TRUE(ends.proxy.isRunning()) << ends.proxy.error().toStdString();
+  ASSERT_TRUE(ends.b.start() && ends.c.start()) << ends.proxy.log().right(3000).toStdString();
+  auto& [proxy, b, c] = ends;
   QString toB;
   ASSERT_NO_FATAL_FAILURE(answeredOnKamailio(proxy, b, QStringLiteral("1002"), toB));
 
@@ -925,11 +933,10 @@ TEST_F(CallWindow, OnKamailioABlindTransferFromTheTransferSheetLeavesTheFarEndsT
 // 1003 takes the REFER and calls 1002 with Replaces; both far ends hear each other and the
 // app's calls end.
 TEST_F(CallWindow, OnKamailioAnAttendedTransferFromTheTransferSheetJoinsTheTwoFarEnds) {
-  tarn::test::WssProxy proxy(QStringLiteral("SHA-256"));
-  ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
-  tarn::call::test::FarEnd b(proxy, QStringLiteral("1002"));
-  tarn::call::test::FarEnd c(proxy, QStringLiteral("1003"), 660);
-  ASSERT_TRUE(b.start() && c.start()) << proxy.log().right(3000).toStdString();
+  TwoFarEnds ends;
+  ASSERT_TRUE(ends.proxy.isRunning()) << ends.proxy.error().toStdString();
+  ASSERT_TRUE(ends.b.start() && ends.c.start()) << ends.proxy.log().right(3000).toStdString();
+  auto& [proxy, b, c] = ends;
   QString toB;
   ASSERT_NO_FATAL_FAILURE(answeredOnKamailio(proxy, b, QStringLiteral("1002"), toB));
 
