@@ -144,6 +144,7 @@ QCoro::Task<void> AudioDevicesState::chooseRow(QString rowKey) {
     co_await std::move(saving);
   }
   if (kind == Kind::speaker && deps_.outputChosen) deps_.outputChosen(id);
+  if (kind == Kind::input && deps_.inputChosen) deps_.inputChosen(id);
   if (!guard) co_return;
   settings_ = next;
   emit settingsShown();

@@ -1,7 +1,8 @@
 #pragma once
 // The devices section of the audio settings: the chosen microphone, speaker and camera, the
 // microphone test with its level, and the device chooser sheet. Choosing a speaker also moves
-// the audio of calls under way and the call tones to it.
+// the audio of calls under way and the call tones to it; choosing a microphone moves the
+// capture of calls under way.
 // Threading: event loop only.
 
 #include "app/call/media/audio_settings.h"
@@ -50,6 +51,8 @@ class AudioDevicesState : public platform::ScreenState {
     std::function<QString(const QString& key)> text;
     // Where a chosen speaker goes at once (calls under way, the tones); none: nowhere.
     std::function<void(const QString& deviceId)> outputChosen;
+    // Where a chosen microphone goes at once (calls under way); none: only the next call.
+    std::function<void(const QString& deviceId)> inputChosen;
     platform::media::EngineOptions meterEngine;  // the microphone test's capture
   };
 

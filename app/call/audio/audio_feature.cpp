@@ -1,5 +1,6 @@
 // The devices page of the settings (microphone, speaker, camera and the microphone test); a
-// speaker chosen there moves calls under way and the call tones at once.
+// speaker chosen there moves calls under way and the call tones at once, a microphone the
+// calls' capture.
 #include "app/call/audio/audio_devices_state.h"
 #include "app/call/audio/call_tones.h"
 #include "app/call/media/media_session.h"
@@ -24,6 +25,7 @@ tarn::platform::ScreenState* makeAudioDevicesState() {
     tarn::call::WebRtcMediaSession::setAudioOutputOfOpenSessions(id);
     if (container) container->readNotifier(tarn::call::toneOutputDeviceProvider).setStateIfChanged(id);
   };
+  deps.inputChosen = [](const QString& id) { tarn::call::WebRtcMediaSession::setAudioInputOfOpenSessions(id); };
   return new AudioDevicesState(std::move(deps));
 }
 

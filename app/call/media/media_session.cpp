@@ -198,6 +198,18 @@ int WebRtcMediaSession::setAudioOutputOfOpenSessions(const QString& deviceId) {
   return moved;
 }
 
+bool WebRtcMediaSession::setAudioInput(const QString& deviceId) {
+  if (closed_ || !engine_) return false;
+  return engine_->selectAudioInput(deviceId);
+}
+
+int WebRtcMediaSession::setAudioInputOfOpenSessions(const QString& deviceId) {
+  int moved = 0;
+  for (WebRtcMediaSession* s : QList<WebRtcMediaSession*>(openSessions()))
+    if (s->setAudioInput(deviceId)) ++moved;
+  return moved;
+}
+
 void WebRtcMediaSession::start() { current_ = buildPeerConnection(); }
 
 std::unique_ptr<pm::PeerConnection> WebRtcMediaSession::buildPeerConnection() {

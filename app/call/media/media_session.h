@@ -150,6 +150,11 @@ class WebRtcMediaSession : public QObject {
   bool setAudioOutput(const QString& deviceId);
   // The same for every open session of the process: a speaker chosen during a call moves it.
   static int setAudioOutputOfOpenSessions(const QString& deviceId);
+  // Moves the microphone's capture to another input device ("" the system default); false when
+  // no device has the id.
+  bool setAudioInput(const QString& deviceId);
+  // The same for every open session: a microphone chosen during a call takes over at once.
+  static int setAudioInputOfOpenSessions(const QString& deviceId);
   VideoRoster videoRoster() const;
   QCoro::Task<MediaStats> stats();
   void close();

@@ -326,6 +326,57 @@ std::optional<int> opusPayload(const QString& section) {
   return m.captured(1).toInt();
 }
 
+// Media section `index` with payload numbers `from` and `to` swapped (m= formats, rtpmap, fmtp,
+// rtcp-fb), line ends kept.
+QString withPayloadsSwapped(const QString& sdp, int index, int from, int to) {
+  const QString eol = sdp.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  QStringList lines = sdp.split(eol);
+  const QString a = QString::number(from), b = QString::number(to);
+  const auto swapped = [&](const QString& pt) { return pt == a ? b : pt == b ? a : pt; };
+  static const QRegularExpression attribute(QStringLiteral("^(a=(?:rtpmap|fmtp|rtcp-fb):)(\\d+)(.*)$"));
+  int section = -1;
+  for (QString& line : lines) {
+    if (line.startsWith(u"m=")) {
+      if (++section != index) continue;
+      QStringList parts = line.split(u' ');
+      for (qsizetype k = 3; k < parts.size(); ++k) parts[k] = swapped(parts[k]);
+      line = parts.join(u' ');
+    } else if (section == index) {
+      const auto m = attribute.match(line);
+      if (m.hasMatch()) line = m.captured(1) + swapped(m.captured(2)) + m.captured(3);
+    }
+  }
+  return lines.join(eol);
+}
+
+// Media section `index` offering payload `from` a second time as `to` (its rtpmap and fmtp
+// copied), where `to` is free in that section; else the two swapped.
+QString withPayloadAlias(const QString& sdp, int index, int from, int to) {
+  const QString eol = sdp.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  QStringList lines = sdp.split(eol);
+  const QString a = QString::number(from), b = QString::number(to);
+  int section = -1, mline = -1;
+  QStringList copies;
+  for (int i = 0; i < lines.size(); ++i) {
+    if (lines[i].startsWith(u"m=")) {
+      if (section == index) break;
+      if (++section == index) mline = i;
+      continue;
+    }
+    if (section != index) continue;
+    for (const QString prefix : {QStringLiteral("a=rtpmap:"), QStringLiteral("a=fmtp:")}) {
+      if (lines[i].startsWith(prefix + b + u' ')) return withPayloadsSwapped(sdp, index, from, to);
+      if (lines[i].startsWith(prefix + a + u' ')) copies << prefix + b + lines[i].mid(prefix.size() + a.size());
+    }
+  }
+  if (mline < 0) return sdp;
+  QStringList formats = lines[mline].split(u' ');
+  if (formats.mid(3).contains(b)) return withPayloadsSwapped(sdp, index, from, to);
+  lines[mline] += u' ' + b;
+  for (int k = 0; k < copies.size(); ++k) lines.insert(mline + 1 + k, copies[k]);
+  return lines.join(eol);
+}
+
 // PCMU among the formats of one media section: its static number 0 or an rtpmap naming it.
 bool offersPcmu(const QString& section) {
   const QStringList mline = section.section(u'\n', 0, 0).trimmed().split(u' ', Qt::SkipEmptyParts);
@@ -629,6 +680,9 @@ struct SenderBranch {
   struct AudioFormat {
     std::atomic<int> pt{kOpusPt};
     std::atomic<bool> pcmu{false};
+    // The number the peer's latest offer gave Opus, when it differs from `pt` (webrtcbin keeps a
+    // session's first numbers): the codec's packets leave with it. -1: as `pt`.
+    std::atomic<int> wirePt{-1};
   };
   std::shared_ptr<AudioFormat> format = std::make_shared<AudioFormat>();
 
@@ -720,6 +774,31 @@ GstPadProbeReturn answerCapsQuery(GstPad*, GstPadProbeInfo* info, gpointer data)
   gst_query_set_caps_result(q, caps);
   gst_caps_unref(caps);
   return GST_PAD_PROBE_HANDLED;
+}
+
+// The codec's packets carry the payload number the peer last offered (RFC 3264 5.1: the numbers
+// the offerer expects to receive); telephone events keep theirs.
+GstPadProbeReturn renumberSentPayload(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  const auto& format = *static_cast<std::shared_ptr<SenderBranch::AudioFormat>*>(data);
+  const int wire = format->wirePt.load();
+  if (wire < 0 || format->pcmu.load()) return GST_PAD_PROBE_OK;
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  if (!buffer) return GST_PAD_PROBE_OK;
+  {
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) return GST_PAD_PROBE_OK;
+    const int pt = gst_rtp_buffer_get_payload_type(&rtp);
+    gst_rtp_buffer_unmap(&rtp);
+    if (pt != format->pt.load()) return GST_PAD_PROBE_OK;
+  }
+  buffer = gst_buffer_make_writable(buffer);
+  GST_PAD_PROBE_INFO_DATA(info) = buffer;
+  GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+  if (gst_rtp_buffer_map(buffer, GST_MAP_WRITE, &rtp)) {
+    gst_rtp_buffer_set_payload_type(&rtp, guint8(wire));
+    gst_rtp_buffer_unmap(&rtp);
+  }
+  return GST_PAD_PROBE_OK;
 }
 
 GstPadProbeReturn answerAnyCaps(GstPad*, GstPadProbeInfo* info, gpointer) {
@@ -823,6 +902,8 @@ static std::unique_ptr<SenderBranch> buildBranch(GstElement* pipeline, GstElemen
     GstPad* muxSrc = gst_element_get_static_pad(mux, "src");
     gst_pad_add_probe(muxSrc, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, dropEventCaps, nullptr, nullptr);
     gst_pad_add_probe(muxSrc, GST_PAD_PROBE_TYPE_QUERY_UPSTREAM, answerCapsQuery,
+                      new std::shared_ptr<SenderBranch::AudioFormat>(b->format), freeFormat);
+    gst_pad_add_probe(muxSrc, GST_PAD_PROBE_TYPE_BUFFER, renumberSentPayload,
                       new std::shared_ptr<SenderBranch::AudioFormat>(b->format), freeFormat);
     gst_object_unref(muxSrc);
     last = mux;
@@ -972,6 +1053,7 @@ void RtpTransceiver::setMaxBitrate(int bps) {
 void RtpTransceiver::adoptPayload() {
   if (!branch_ || kind_ != MediaKind::audio) return;
   switchAudioCodec(*branch_, pcmu_);
+  branch_->format->wirePt.store(wirePayload_ == audioPayload_ ? -1 : wirePayload_);
   if (branch_->format->pt.load() == audioPayload_) return;
   branch_->format->pt.store(audioPayload_);
   g_object_set(branch_->payloader, "pt", guint(audioPayload_), nullptr);
@@ -987,9 +1069,16 @@ void RtpTransceiver::useOnlyPcmu() {
   adoptPayload();
 }
 
+void RtpTransceiver::setWirePayload(int pt) {
+  if (kind_ != MediaKind::audio) return;
+  wirePayload_ = pt;
+  if (branch_) branch_->format->wirePt.store(pt == audioPayload_ ? -1 : pt);
+}
+
 void RtpTransceiver::setAudioPayload(int pt) {
   if (kind_ != MediaKind::audio || pt == audioPayload_) return;
   audioPayload_ = pt;
+  wirePayload_ = pt;
   // webrtcbin answers with the formats its codec preferences share with the offer, payload
   // numbers included: a transceiver numbered otherwise would not take the offered audio.
   GstCaps* prefs = gst_caps_from_string(audioCaps(pt).constData());
@@ -1329,7 +1418,12 @@ QCoro::Task<RtcSessionDescription> PeerConnection::createAnswer() {
   const bool audioOffered = remote && remote->sdp.contains(QRegularExpression(QStringLiteral("(^|\\n)m=audio [1-9]")));
   // An answer without the offered audio would end the call's sound: the offer is refused instead.
   if (audioOffered && !audio) throw MediaError("the offered audio could not be answered");
-  co_return RtcSessionDescription{SdpType::answer, presented(withTelephoneEvent(own, pt, pcmuPt), true)};
+  QString renumbered = own;
+  for (const auto& t : transceivers_)
+    if (const auto index = t->mlineIndex();
+        index && t->kind() == MediaKind::audio && !t->sendsPcmu() && t->wirePayload() != t->audioPayload())
+      renumbered = withPayloadsSwapped(renumbered, *index, t->audioPayload(), t->wirePayload());
+  co_return RtcSessionDescription{SdpType::answer, presented(withTelephoneEvent(renumbered, pt, pcmuPt), true)};
 }
 
 namespace {
@@ -1448,9 +1542,11 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription des
     co_return;
   }
   const SdpType given = description.type;
-  if (given == SdpType::offer) adoptOfferedPayloads(description.sdp);
+  const QString offered = description.sdp;
+  if (given != SdpType::offer) adoptAnsweredPayloads(offered);
   {
     RtcSessionDescription native = withFirstDirections(description, directionsOf(description.sdp), nativeRemote_);
+    if (given == SdpType::offer) native.sdp = adoptOfferedPayloads(native.sdp);
     if (given == SdpType::offer) native.sdp = withoutSenderOpusParameters(native.sdp);
     native.sdp = withFilledRejectedSections(native.sdp);
     remoteText_ = description;
@@ -1462,8 +1558,8 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription des
   }
   GstWebRTCSessionDescription* d = toGstDescription(description);
   if (!d) throw MediaError("the remote description could not be parsed");
-  eventPts_[0]->store(payloadsOf(description.sdp, QStringLiteral("telephone-event"), false));
-  eventPts_[1]->store(payloadsOf(description.sdp, QStringLiteral("telephone-event"), true));
+  eventPts_[0]->store(payloadsOf(offered, QStringLiteral("telephone-event"), false));
+  eventPts_[1]->store(payloadsOf(offered, QStringLiteral("telephone-event"), true));
   const char* signal = "set-remote-description";
   co_await applyDescription(signal, d);
   if (closed_) co_return;
@@ -1471,7 +1567,7 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription des
   for (const auto& t : transceivers_) {
     SenderBranch* b = t->branch();
     if (!b || !b->dtmf) continue;
-    if (const auto pt = eventPayload(description.sdp, b->format->pcmu.load() ? 8000 : 48000))
+    if (const auto pt = eventPayload(offered, b->format->pcmu.load() ? 8000 : 48000))
       g_object_set(b->dtmf, "pt", *pt, nullptr);
   }
   // Transceivers that the offer created get an object here; ours keep theirs.
@@ -1547,20 +1643,43 @@ std::optional<RtcSessionDescription> PeerConnection::remoteDescription() const {
   return readDescription(webrtc_, "remote-description");
 }
 
-void PeerConnection::adoptOfferedPayloads(const QString& offer) {
+QString PeerConnection::adoptOfferedPayloads(const QString& offer) {
   const QStringList sections = mediaSections(offer);
   std::optional<int> firstAudio;
   for (int i = 0; i < sections.size() && !firstAudio; ++i)
     if (sections[i].startsWith(u"m=audio ") && !sections[i].startsWith(u"m=audio 0 ")) firstAudio = i;
-  // Only before the first negotiation: the encoder's caps are fixed on webrtcbin's pad from
-  // there on, and an offer that numbers Opus anew in the same session (RFC 3264 8.3.2 forbids
-  // it) finds no transceiver and is refused.
+  QString native = offer;
   for (const auto& t : transceivers_) {
-    if (t->kind() != MediaKind::audio || t->mlineIndex() || !firstAudio) continue;
+    if (t->kind() != MediaKind::audio) continue;
+    if (const auto index = t->mlineIndex()) {
+      // A later offer may number Opus anew (a transcoding relay picks a free number each time;
+      // RFC 3264 8.3.2 forbids only a number changing its codec). webrtcbin keeps the session's
+      // first number, fixed by the encoder's caps on its pad: it is given the offer in that
+      // number, answers with it (what we receive), and our packets leave with the new one.
+      if (*index >= sections.size() || t->sendsPcmu()) continue;
+      const auto pt = opusPayload(sections[*index]);
+      if (!pt) continue;
+      t->setWirePayload(*pt);
+      if (*pt != t->audioPayload()) native = withPayloadAlias(native, *index, *pt, t->audioPayload());
+      continue;
+    }
+    if (!firstAudio) continue;
     if (const auto pt = opusPayload(sections[*firstAudio]))
       t->setAudioPayload(*pt);
     else if (offersPcmu(sections[*firstAudio]))
       t->useOnlyPcmu();
+  }
+  return native;
+}
+
+void PeerConnection::adoptAnsweredPayloads(const QString& answer) {
+  // The answer to our offer numbers Opus as its sender expects to receive it; the session's own
+  // number unless the peer renumbered it.
+  const QStringList sections = mediaSections(answer);
+  for (const auto& t : transceivers_) {
+    const auto index = t->mlineIndex();
+    if (t->kind() != MediaKind::audio || !index || *index >= sections.size() || t->sendsPcmu()) continue;
+    if (const auto pt = opusPayload(sections[*index])) t->setWirePayload(*pt);
   }
 }
 

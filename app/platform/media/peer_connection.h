@@ -56,6 +56,9 @@ class RtpTransceiver {
   // The payload number of the audio codec (Opus): the one the peer's first offer gave it.
   void setAudioPayload(int pt);
   int audioPayload() const { return audioPayload_; }
+  // The number the peer's latest offer gave Opus, which the sender's packets carry.
+  void setWirePayload(int pt);
+  int wirePayload() const { return wirePayload_; }
   // An offer without Opus that has PCMU: the sender encodes G.711 mu-law (payload 0) instead.
   void useOnlyPcmu();
   bool sendsPcmu() const { return pcmu_; }
@@ -84,6 +87,7 @@ class RtpTransceiver {
   bool remoteTrack_ = false;
   bool negotiated_ = false;  // webrtcbin's own direction is fixed from here on
   int audioPayload_ = 111;
+  int wirePayload_ = 111;
   bool pcmu_ = false;
   std::unique_ptr<SenderBranch> branch_;
 };
@@ -163,7 +167,9 @@ class PeerConnection : public QObject {
   QString presented(const QString& sdp, bool answer) const;
   QMap<int, Direction> directionsOf(const QString& sdp) const;
   // Our audio transceivers take the payload number the offer gives Opus.
-  void adoptOfferedPayloads(const QString& offer);
+  // Takes the payload numbers of an offer; the offer as webrtcbin is to be given it.
+  QString adoptOfferedPayloads(const QString& offer);
+  void adoptAnsweredPayloads(const QString& answer);
   StatsReport synthesiseStats(StatsReport report) const;
   TransceiverPtr transceiverFor(GstWebRTCRTPTransceiver* t);
   void playDtmf();

@@ -1,7 +1,8 @@
 // Call audio on a sound system with two speakers (two PulseAudio null sinks): the far end's
-// audio follows the speaker chosen during a call, and the call tones and the ringtone sound on
-// the chosen speaker with the state of the calls, by region. Everything is recorded from the
-// sinks' monitors and measured.
+// audio follows the speaker chosen during a call, the call's capture the microphone chosen
+// during it (a sink's monitor), and the call tones and the ringtone sound on the chosen speaker
+// with the state of the calls, by region. Everything is recorded from the sinks' monitors and
+// measured.
 #include "app/call/audio/audio_devices_state.h"
 #include "app/call/audio/call_tones.h"
 #include "app/call/media/audio_settings.h"
@@ -17,6 +18,7 @@
 #include "tests/support/qt_test_support.h"
 #include "tests/support/tone_share.h"
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -114,6 +116,87 @@ TEST_F(CallAudioOnTwoSinks, ChoosingTheOtherSpeakerDuringACallMovesTheFarEndsAud
 
   EXPECT_TRUE(sounds(two, {440}));
   EXPECT_TRUE(silent(one));
+}
+
+namespace {
+
+// A tone played into a null sink, so that its monitor is a microphone that hears it.
+class SinkTone {
+ public:
+  SinkTone(const QString& sink, double hz) {
+    const QByteArray line = QStringLiteral(
+                                "audiotestsrc is-live=true wave=sine volume=0.5 freq=%1 ! audioconvert ! "
+                                "pulsesink device=%2")
+                                .arg(hz)
+                                .arg(sink)
+                                .toUtf8();
+    pipeline_ = gst_parse_launch(line.constData(), nullptr);
+    if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+  }
+  ~SinkTone() {
+    if (!pipeline_) return;
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    gst_object_unref(pipeline_);
+  }
+  bool playing() const { return pipeline_ != nullptr; }
+
+ private:
+  GstElement* pipeline_ = nullptr;
+};
+
+}  // namespace
+
+// The microphone is the monitor of a null sink playing a tone: choosing the other sink's monitor
+// in the devices settings during a call moves the call's capture, and the far end hears the other
+// tone.
+TEST_F(CallAudioOnTwoSinks, ChoosingTheOtherMicrophoneDuringACallSendsItsSound) {
+  SinkTone low(QStringLiteral("one"), 440), high(QStringLiteral("two"), 880);
+  ASSERT_TRUE(low.playing() && high.playing());
+  tarn::platform::FakeClock clock;
+  auto keys = std::make_shared<tarn::core::MemoryKeyStore>();
+  tarn::core::SecureStore secure(keys, clock);
+  auto store = std::make_shared<AudioSettingsStore>(secure);
+  // Plain capture: noise suppression would take a steady tone for noise.
+  AudioSettings plain;
+  plain.processing = {false, false, false};
+  // The monitors as the media engine lists them.
+  QString monitorOne, monitorTwo;
+  for (const auto& d : tarn::platform::media::MediaEngine::enumerateDevices()) {
+    if (d.kind != u"audioinput") continue;
+    if (d.deviceId.startsWith(u"one")) monitorOne = d.deviceId;
+    if (d.deviceId.startsWith(u"two")) monitorTwo = d.deviceId;
+  }
+  ASSERT_FALSE(monitorOne.isEmpty() || monitorTwo.isEmpty());
+  AudioSettings::Change first;
+  first.inputId = monitorOne;
+  tarn::test::runTask(store->save(plain.copyWith(first)));
+
+  auto nearOptions = tarn::test::toneSource(1000);
+  nearOptions.sources = tarn::platform::media::EngineOptions::Sources::devices;
+  tarn::test::SessionPair pair(tarn::test::toneSource(660), nearOptions);
+  pair.b->close();
+  MediaSessionFactory nearFactory(store, nearOptions);
+  pair.b = tarn::test::runTask(nearFactory.create({}));
+  // The far end stays silent: what it sends would play here and come back through a monitor.
+  pair.a->setMuted(true);
+  pair.call();
+  ASSERT_TRUE(pair.connected());
+  EXPECT_TRUE(tarn::test::hears(*pair.a, 440)) << "the far end does not hear the first microphone";
+
+  AudioDevicesState::Deps deps;
+  deps.store = store;
+  deps.inputChosen = [](const QString& id) { WebRtcMediaSession::setAudioInputOfOpenSessions(id); };
+  AudioDevicesState devices(std::move(deps));
+  devices.start();
+  tarn::test::runTask(devices.openChooserFor(AudioDevicesState::Kind::input));
+  ASSERT_TRUE(devices.chooserOpen());
+  const QString row = QStringLiteral("settings-audio-device-") + monitorTwo;
+  ASSERT_GE(devices.rows().indexOf(row), 0);
+  tarn::test::runTask(devices.chooseRow(row));
+  EXPECT_EQ(devices.settings().inputId, monitorTwo);
+  EXPECT_EQ(tarn::test::runTask(store->load()).inputId, monitorTwo);
+  EXPECT_TRUE(tarn::test::hears(*pair.a, 880)) << "the far end does not hear the chosen microphone";
+  EXPECT_EQ(pair.b->engine()->selectedAudioInput(), monitorTwo);
 }
 
 namespace {

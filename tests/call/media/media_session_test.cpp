@@ -377,6 +377,45 @@ TEST(MediaSessionAnswers, AReofferWithPortZeroIsAnsweredWithPortZero) {
   EXPECT_FALSE(audio.contains(QStringLiteral("a=candidate"))) << answer.toStdString();
 }
 
+// A transcoding relay numbers Opus anew in each later offer (RFC 3264 8.3.2 forbids only a number
+// changing its codec): the re-offer is answered in the offer's number, for a hold and a resume,
+// our packets leave with it, and what the far end sends in the session's first number still plays.
+TEST(MediaSessionAnswers, AReofferThatNumbersOpusAnewIsAnsweredInItsNumbers) {
+  tarn::test::SessionPair pair;
+  pair.call();
+  ASSERT_TRUE(pair.connected());
+  const auto renumbered = [](QString sdp, const char* direction) {
+    static const QRegularExpression mline(QStringLiteral("m=audio (\\d+) (\\S+) 111 "));
+    sdp.replace(mline, QStringLiteral("m=audio \\1 \\2 0 97 "));
+    for (const char* attribute : {"rtpmap", "fmtp", "rtcp-fb"})
+      sdp.replace(QStringLiteral("a=%1:111 ").arg(QLatin1String(attribute)),
+                  QStringLiteral("a=%1:97 ").arg(QLatin1String(attribute)));
+    sdp.replace(QStringLiteral("a=rtpmap:97 "), QStringLiteral("a=rtpmap:0 PCMU/8000\r\na=rtpmap:97 "));
+    return sdp.replace(QStringLiteral("a=sendrecv"), QStringLiteral("a=%1").arg(QLatin1String(direction)));
+  };
+  const struct {
+    const char* offered;
+    const char* answered;
+  } steps[] = {{"sendonly", "recvonly"}, {"sendrecv", "sendrecv"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.offered);
+    const QString offer = renumbered(runTask(pair.a->createOffer(), 10s), step.offered);
+    const QString answer = runTask(pair.b->answerOffer(offer), 10s);
+    const QString audio = sectionOf(answer);
+    EXPECT_EQ(lineValue(audio, QStringLiteral("m=audio ")).section(u' ', 2, 2), QStringLiteral("97"))
+        << answer.toStdString();
+    EXPECT_TRUE(audio.contains(QStringLiteral("a=rtpmap:97 OPUS/48000"), Qt::CaseInsensitive)) << answer.toStdString();
+    EXPECT_FALSE(audio.contains(QStringLiteral(":111 "))) << answer.toStdString();
+    EXPECT_TRUE(audio.contains(QStringLiteral("\r\na=%1").arg(QLatin1String(step.answered)))) << answer.toStdString();
+    int wire = -1;
+    for (const auto& t : pair.b->peerConnection()->transceivers())
+      if (t->kind() == tarn::platform::media::MediaKind::audio) wire = t->wirePayload();
+    EXPECT_EQ(wire, 97);
+    // The far end here sends in 111 as before: it still plays.
+    EXPECT_TRUE(hears(*pair.b, 440));
+  }
+}
+
 namespace {
 // Threads named after a peer connection ("pc3:ice": the engine names its webrtcbins pc<n>).
 int peerConnectionThreads() {

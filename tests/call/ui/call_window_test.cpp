@@ -234,6 +234,16 @@ class CallWindow : public tarn::test::PhoneWindowTest {
     ASSERT_TRUE(at(QStringLiteral("/call")));
   }
 
+  // As dialOnKamailio, and `far` answers: the call is active at both ends (`farId` at the far end).
+  void answeredOnKamailio(tarn::test::WssProxy& proxy, tarn::call::test::FarEnd& far, const QString& number,
+                          QString& farId) {
+    ASSERT_NO_FATAL_FAILURE(dialOnKamailio(proxy, number));
+    farId = far.seen.waitForCall();
+    ASSERT_TRUE(far.seen.reaches(farId, CallState::incoming)) << proxy.log().right(3000).toStdString();
+    runTask(far.engine.answer(farId), 10s);
+    ASSERT_TRUE(callIs(CallState::active, 20s));
+  }
+
   tarn::sip::test::LoopbackSipPeer peer;
   tarn::call::MediaSessionFactory farFactory{nullptr, tarn::test::toneSource(1000)};
   QHash<QString, std::shared_ptr<tarn::call::WebRtcMediaSession>> farSessions;  // by Call-ID
@@ -873,21 +883,62 @@ TEST_F(CallWindow, OnKamailioAKeypadCallAndAnIncomingCallAnsweredByKeyboard) {
   ASSERT_TRUE(at(QStringLiteral("/home")));
 }
 
+namespace {
+// Kamailio and the two far ends a transfer joins: 1002 (the far tone) and 1003 (660 Hz).
+struct TwoFarEnds {
+  tarn::test::WssProxy proxy{QStringLiteral("SHA-256")};
+  tarn::call::test::FarEnd b{proxy, QStringLiteral("1002")};
+  tarn::call::test::FarEnd c{proxy, QStringLiteral("1003"), 660};
+};
+}  // namespace
+
+// A blind transfer from the transfer sheet on Kamailio, by keyboard: 1002 takes the REFER and
+// calls the typed 1003; the app's call ends and the two far ends hear each other.
+TEST_F(CallWindow, OnKamailioABlindTransferFromTheTransferSheetLeavesTheFarEndsTalking) {
+  TwoFarEnds ends;
+  ASSERT_TRUE(ends.proxy.isRunning()) << ends.proxy.error().toStdString();
+  ASSERT_TRUE(ends.b.start() && ends.c.start()) << ends.proxy.log().right(3000).toStdString();
+  auto& [proxy, b, c] = ends;
+  QString toB;
+  ASSERT_NO_FATAL_FAILURE(answeredOnKamailio(proxy, b, QStringLiteral("1002"), toB));
+
+  click(QStringLiteral("call-more"));
+  ASSERT_TRUE(shown(QStringLiteral("call-more-sheet")));
+  click(QStringLiteral("call-transfer"));
+  ASSERT_TRUE(shown(QStringLiteral("transfer-sheet")));
+  ASSERT_TRUE(focused(QStringLiteral("transfer-target")));
+  typeKeys(QStringLiteral("1003"));
+  screenshots(QStringLiteral("kamailio-blind-transfer"));
+  ASSERT_TRUE(tabTo(QStringLiteral("transfer-blind"))) << focusName().toStdString();
+  key(Qt::Key_Return);
+
+  const QString transferred = c.seen.waitForCall();
+  ASSERT_FALSE(transferred.isEmpty()) << proxy.log().right(3000).toStdString();
+  ASSERT_TRUE(c.seen.reaches(transferred, CallState::incoming));
+  runTask(c.engine.answer(transferred), 10s);
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 20s)) << proxy.log().right(3000).toStdString();
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  ASSERT_EQ(b.seen.waitForCall(2), transferred);
+  ASSERT_TRUE(b.seen.reaches(transferred, CallState::active, 15s));
+  EXPECT_TRUE(b.seen.reaches(toB, CallState::ended));
+  EXPECT_TRUE(tarn::test::hears(*b.engine.mediaSession(transferred), 660)) << "1002 does not hear 1003";
+  EXPECT_TRUE(tarn::test::hears(*c.engine.mediaSession(transferred), tarn::call::test::kToneFar))
+      << "1003 does not hear 1002";
+  runTask(c.engine.hangUp(transferred), 10s);
+  EXPECT_TRUE(b.seen.reaches(transferred, CallState::ended, 10s));
+}
+
 // An attended transfer from the transfer sheet on Kamailio: the app calls 1002, calls 1003 from
 // the add-call keypad (1002 is held), and joins the two from the transfer sheet by keyboard.
 // 1003 takes the REFER and calls 1002 with Replaces; both far ends hear each other and the
 // app's calls end.
 TEST_F(CallWindow, OnKamailioAnAttendedTransferFromTheTransferSheetJoinsTheTwoFarEnds) {
-  tarn::test::WssProxy proxy(QStringLiteral("SHA-256"));
-  ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
-  tarn::call::test::FarEnd b(proxy, QStringLiteral("1002"));
-  tarn::call::test::FarEnd c(proxy, QStringLiteral("1003"), 660);
-  ASSERT_TRUE(b.start() && c.start()) << proxy.log().right(3000).toStdString();
-  ASSERT_NO_FATAL_FAILURE(dialOnKamailio(proxy, QStringLiteral("1002")));
-  const QString toB = b.seen.waitForCall();
-  ASSERT_TRUE(b.seen.reaches(toB, CallState::incoming)) << proxy.log().right(3000).toStdString();
-  runTask(b.engine.answer(toB), 10s);
-  ASSERT_TRUE(callIs(CallState::active, 20s));
+  TwoFarEnds ends;
+  ASSERT_TRUE(ends.proxy.isRunning()) << ends.proxy.error().toStdString();
+  ASSERT_TRUE(ends.b.start() && ends.c.start()) << ends.proxy.log().right(3000).toStdString();
+  auto& [proxy, b, c] = ends;
+  QString toB;
+  ASSERT_NO_FATAL_FAILURE(answeredOnKamailio(proxy, b, QStringLiteral("1002"), toB));
 
   click(QStringLiteral("call-add"));
   ASSERT_TRUE(shown(QStringLiteral("add-sheet")));

@@ -166,3 +166,49 @@ TEST_F(DemoWindow, WithoutTheWorldsCertificateTheWindowSaysTheCertificateIsNotTr
 }
 
 }  // namespace
+
+namespace {
+
+// The account is at its device limit: the set-up's 409 "VELK-DEVICE-LIMIT" leads from the status
+// strip to the readiness page and the dialog of the other devices (oldest first, this computer
+// not among them); removing one sets the phone up again and the line registers on the world's
+// Kamailio.
+TEST_F(DemoWindow, ADeviceRemovedFromTheLimitDialogLetsTheLineRegisterOnKamailio) {
+  server.setState(QJsonObject{
+      {"sip_setup.device_limit", 2},
+      {"sip_setup.add_devices",
+       QJsonArray{QJsonObject{
+                      {"user_id", "u-demo"}, {"name", "TarnPhone/3.1 (macOS)"}, {"created_at", "2025-06-01T10:00:00Z"}},
+                  QJsonObject{{"user_id", "u-demo"}, {"name", "Desk 12"}, {"created_at", "2024-03-01T10:00:00Z"}}}},
+  });
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(
+      waitUntil([&] { return phone().state().setupFailure == tarn::types::SipSetupFailureKind::deviceLimit; }, 20s));
+  EXPECT_NE(phone().state().registration.state, tarn::call::RegistrationState::registered);
+  click(QStringLiteral("status-strip-line"));
+  ASSERT_TRUE(at(QStringLiteral("/readiness")));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("phone-remove-devices")); }));
+  click(QStringLiteral("phone-remove-devices"));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("device-limit-dialog")); }));
+  QQuickItem* desk = item(QStringLiteral("device-remove-dev-2"));
+  QQuickItem* mac = item(QStringLiteral("device-remove-dev-1"));
+  ASSERT_TRUE(desk && mac);
+  EXPECT_TRUE(waitUntil([&] { return desk->mapToScene({0, 0}).y() < mac->mapToScene({0, 0}).y(); }));
+  screenshots(QStringLiteral("device-limit"));
+  ASSERT_TRUE(tabTo(QStringLiteral("device-remove-dev-2"))) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("device-limit-dialog")); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 30s))
+      << phone().state().registration.toString().toStdString() << world.log();
+  EXPECT_FALSE(phone().state().setupFailure.has_value());
+  // Registered, the line takes calls: back home, the echo line answers.
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at(QStringLiteral("/home"))) << location().toStdString();
+  dial(QStringLiteral("600"));
+  ASSERT_TRUE(callIs(CallState::active, 20s)) << world.log();
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(noCalls());
+}
+
+}  // namespace

@@ -217,9 +217,10 @@ TEST_P(DeskPhoneBehindRelay, TheEngineCallsThePhone) {
 
   // baresip takes RFC 4733 events at 8 kHz only: the engine's own are at the Opus clock.
   if (pcmuOnly()) keysReachThePhone(id);
-  // Towards a phone without Opus the relay numbers Opus anew in the phone's later offers, which
-  // the engine refuses (the session's numbers stay): that hold is not tried here.
-  if (!pcmuOnly()) holdFromThePhone(id);
+  // Towards a phone without Opus the relay numbers Opus anew in the phone's later offers; our
+  // own offers after them go on in the session's first number.
+  holdFromThePhone(id);
+  holdFromTheEngine(id);
   thePhoneHangsUp(id);
 }
 
@@ -304,21 +305,65 @@ class OffersOfOtherKinds : public ::testing::Test {
     engine.reset();
     proxy.reset();
   }
+  // SIPp calls the engine with `scenario`, which checks each answer; the engine answers and SIPp
+  // hangs up.
+  void answerSipp(const QString& scenario) {
+    tarn::test::SippProcess sipp(scenario, tarn::test::freeUdpPort(),
+                                 QStringLiteral("127.0.0.1:%1").arg(proxy->udpPort()), QStringLiteral("1001"));
+    ASSERT_TRUE(sipp.started());
+    const QString id = engine->waitForCall();
+    ASSERT_FALSE(id.isEmpty()) << sipp.log().toStdString();
+    ASSERT_TRUE(engine->reaches(id, CallState::incoming));
+    runTask(engine->engine.answer(id), 15s);
+    EXPECT_TRUE(sipp.succeeded(30s)) << sipp.log().toStdString();
+    EXPECT_EQ(engine->endOf(id), CallEndReason::remoteHangup);
+  }
   RtpEngineProcess rtpengine;
   std::unique_ptr<RelayProxy> proxy;
   std::unique_ptr<Line> engine;
 };
 
 TEST_F(OffersOfOtherKinds, NoBundleSendonlyRejectedVideoInactiveAndPortZeroAreAnsweredAsRfc3264Says) {
-  tarn::test::SippProcess sipp(QStringLiteral("uac_plain_offers.xml"), tarn::test::freeUdpPort(),
-                               QStringLiteral("127.0.0.1:%1").arg(proxy->udpPort()), QStringLiteral("1001"));
-  ASSERT_TRUE(sipp.started());
-  const QString id = engine->waitForCall();
-  ASSERT_FALSE(id.isEmpty()) << sipp.log().toStdString();
-  ASSERT_TRUE(engine->reaches(id, CallState::incoming));
-  runTask(engine->engine.answer(id), 15s);
-  EXPECT_TRUE(sipp.succeeded(30s)) << sipp.log().toStdString();
-  EXPECT_EQ(engine->endOf(id), CallEndReason::remoteHangup);
+  answerSipp(QStringLiteral("uac_plain_offers.xml"));
+}
+
+}  // namespace
+
+namespace {
+
+// A plain phone that holds the RFC 2543 way (c=0.0.0.0) through the relay: SIPp with its own
+// user name, so the relay handles its offers as a phone's.
+TEST_F(OffersOfOtherKinds, APhonesZeroAddressHoldThroughTheRelayKeepsTheCall) {
+  bool heldSeen = false, resumed = false;
+  QString holdAnswer;
+  QList<CallState> states;
+  QObject::connect(&engine->engine, &WebRtcSipEngine::callUpdated, [&](const CallInfo& info) {
+    if (!info.remoteHeld && heldSeen && !resumed) {
+      resumed = true;
+      // As the resume arrives the session still holds the relay's hold offer and the engine's
+      // answer: kept beside the other cases' descriptions.
+      const QString dir = QStringLiteral(TARN_BINARY_DIR "/artefacts/desk_phone");
+      QDir().mkpath(dir);
+      if (auto* session = engine->engine.mediaSession(info.id)) {
+        const auto remote = session->peerConnection()->remoteDescription();
+        holdAnswer = session->lastLocalDescription();
+        for (const auto& [suffix, text] : {std::pair{"engine", session->lastLocalDescription()},
+                                           std::pair{"relay", remote ? remote->sdp : QString()}}) {
+          QFile f(QStringLiteral("%1/ZeroAddressHold-pcmu-phone-holds-%2.sdp").arg(dir, QLatin1String(suffix)));
+          if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
+        }
+      }
+    }
+    heldSeen = heldSeen || info.remoteHeld;
+    if (states.isEmpty() || states.last() != info.state) states << info.state;
+  });
+  ASSERT_NO_FATAL_FAILURE(answerSipp(QStringLiteral("uac_relay_zero_hold.xml")));
+  EXPECT_TRUE(heldSeen) << "the engine never took the zero address as hold";
+  EXPECT_TRUE(resumed) << "the engine never took the resume";
+  EXPECT_EQ(direction(holdAnswer), QStringLiteral("recvonly")) << holdAnswer.toStdString();
+  // Held by the far end, the call stays up; it ends only with the phone's BYE.
+  ASSERT_FALSE(states.isEmpty());
+  EXPECT_EQ(states.indexOf(CallState::ended), states.size() - 1);
 }
 
 }  // namespace
