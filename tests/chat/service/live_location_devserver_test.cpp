@@ -207,7 +207,7 @@ TEST_F(LiveLocationWithTwoAccounts, ASwitchOrASignOutEndsTheSharesOnTheServerFir
   runTask(controller.switchAccount(QStringLiteral("a2")));
   const QString second = startShare();
   ASSERT_FALSE(second.isEmpty());
-  runTask(controller.removeCurrentAccount());
+  runTask(controller.removeAccount(QStringLiteral("a2")));
   EXPECT_EQ(bearerOf(QStringLiteral("DELETE"), QStringLiteral("/api/v1/chat/live-location/") + second).isEmpty(),
             false);
 }
