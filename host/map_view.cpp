@@ -80,6 +80,10 @@ MapTileSource mapTileSourceFromSettings(const QSettings& settings) {
           .toString();
   source.attribution =
       settings.value(QStringLiteral("map/tile_attribution"), QStringLiteral("© OpenStreetMap contributors")).toString();
+  if (const QString url = qEnvironmentVariable("TARN_MAP_TILE_URL"); !url.isEmpty()) {
+    source.urlTemplate = url;
+    source.attribution = qEnvironmentVariable("TARN_MAP_TILE_ATTRIBUTION");
+  }
   return source;
 }
 

@@ -34,7 +34,9 @@ struct MapTileSource {
   QString attribution;
 };
 
-// "map/tile_url" and "map/tile_attribution"; the public OpenStreetMap tiles when unset.
+// "map/tile_url" and "map/tile_attribution"; the public OpenStreetMap tiles when unset. A run
+// against a test server names its own tiles in TARN_MAP_TILE_URL (and TARN_MAP_TILE_ATTRIBUTION),
+// which win over the settings.
 MapTileSource mapTileSourceFromSettings(const QSettings& settings);
 // A tile address may be fetched: https, or http to a loopback host.
 bool mapTileUrlAllowed(const QUrl& url);

@@ -209,6 +209,10 @@ QCoro::Task<void> AuthController::bootstrap() {
 QCoro::Task<void> AuthController::switchAccount(QString id) {
   const core::AccountList list = services_.accountList();
   if (!list.find(id)) co_return;
+  if (services_.activeAccountId() != id) {
+    QCoro::Task<void> leaving = runLeaveHooks();
+    co_await std::move(leaving);
+  }
   const core::AccountList updated = list.withActive(id, true);
   co_await publishAndSave(updated);
   if (services_.activeAccountId() != id || !isSignedIn(state_)) {
@@ -222,6 +226,8 @@ QCoro::Task<void> AuthController::switchAccount(QString id) {
 QCoro::Task<bool> AuthController::startAddAccount() {
   const core::AccountList list = services_.accountList();
   if (!list.canAdd()) co_return false;
+  QCoro::Task<void> leaving = runLeaveHooks();
+  co_await std::move(leaving);
   beforeAdding_ = services_.activeAccountId();
   adding_ = true;
   setState(AuthSignedOut{});
@@ -239,6 +245,19 @@ QCoro::Task<void> AuthController::cancelAddAccount() {
   services_.bumpAccountEpoch();
   setState(AuthSignedOut{std::nullopt, true, false});
   co_await bootstrap();
+}
+
+QCoro::Task<void> AuthController::runLeaveHooks() {
+  if (!isSignedIn(state_)) co_return;
+  const auto hooks = leaveHooks_;
+  for (const auto& hook : hooks) {
+    try {
+      QCoro::Task<void> running = hook();
+      co_await std::move(running);
+    } catch (...) {
+      skipped("an account leave hook");
+    }
+  }
 }
 
 QCoro::Task<void> AuthController::runCleanupHooks() {

@@ -56,6 +56,10 @@ class AuthController : public AuthStateSource {
 
   // Callbacks run in list order before an account is removed, each awaited, failures ignored.
   void addCleanupHook(std::function<QCoro::Task<void>()> hook) { cleanupHooks_.append(std::move(hook)); }
+  // Callbacks run in list order while the signed-in account is still the active one, just
+  // before another becomes active (a switch, or the start of adding one); each awaited,
+  // failures ignored.
+  void addLeaveHook(std::function<QCoro::Task<void>()> hook) { leaveHooks_.append(std::move(hook)); }
 
   QCoro::Task<void> start();
   QCoro::Task<void> bootstrap();
@@ -91,6 +95,7 @@ class AuthController : public AuthStateSource {
   void activate(const std::optional<QString>& id);
   QCoro::Task<void> publishAndSave(core::AccountList list);
   QCoro::Task<void> runCleanupHooks();
+  QCoro::Task<void> runLeaveHooks();
   QCoro::Task<void> wipeDeviceUserData();
   // False when the keys could not be read or one of them could not be deleted.
   QCoro::Task<bool> deleteAccountKeys(QString accountId);
@@ -108,6 +113,7 @@ class AuthController : public AuthStateSource {
   bool adding_ = false;
   std::optional<QString> beforeAdding_;
   QList<std::function<QCoro::Task<void>()>> cleanupHooks_;
+  QList<std::function<QCoro::Task<void>()>> leaveHooks_;
 };
 
 }  // namespace tarn::auth

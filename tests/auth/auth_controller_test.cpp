@@ -251,6 +251,32 @@ TEST_F(AuthControllerTest, CancellingAnAdditionGoesBack) {
   EXPECT_EQ(services->accountList().accounts.size(), 1);
 }
 
+// The leave hooks run while the account left is still the active one: before a switch to
+// another account and before adding one; not for a switch to the active account or to one not
+// saved, nor while signed out.
+TEST_F(AuthControllerTest, LeaveHooksRunWhileTheAccountLeftIsStillActive) {
+  QStringList left;
+  controller->addLeaveHook([&]() -> QCoro::Task<void> {
+    left.append(services->activeAccountId().value_or(QStringLiteral("none")));
+    throw std::runtime_error("ignored");
+    co_return;
+  });
+  ASSERT_TRUE(runTask(controller->startAddAccount()));
+  EXPECT_TRUE(left.isEmpty()) << "signed out: nothing to leave";
+  runTask(controller->cancelAddAccount());
+  runTask(controller->completeSignIn(server.baseUrl(), QStringLiteral("user1"), replyFor("1")));
+  ASSERT_TRUE(runTask(controller->startAddAccount()));
+  EXPECT_EQ(left, QStringList{QStringLiteral("a1")});
+  runTask(controller->completeSignIn(server.baseUrl(), QStringLiteral("user2"), replyFor("2")));
+  runTask(controller->switchAccount(QStringLiteral("a2")));   // already active
+  runTask(controller->switchAccount(QStringLiteral("a42")));  // not saved
+  EXPECT_EQ(left.size(), 1);
+  runTask(controller->switchAccount(QStringLiteral("a1")));
+  EXPECT_EQ(left, (QStringList{QStringLiteral("a1"), QStringLiteral("a2")}));
+  EXPECT_EQ(services->activeAccountId(), QStringLiteral("a1"));
+  EXPECT_EQ(controller->state(), AuthState(AuthSignedIn{QString(), false, false}));
+}
+
 TEST_F(AuthControllerTest, RemovingAccounts) {
   runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
   ASSERT_TRUE(runTask(controller->startAddAccount()));

@@ -114,6 +114,15 @@ TEST(HostMapTiles, AddressesAndPicturesAreBounded) {
   settings.setValue("map/tile_url", "https://tiles.example.org/{z}/{x}/{y}.png");
   settings.setValue("map/tile_attribution", "Example tiles");
   EXPECT_EQ(tarn::host::mapTileSourceFromSettings(settings).attribution, "Example tiles");
+  // A run against a test server names its own tiles, over the settings.
+  qputenv("TARN_MAP_TILE_URL", "http://127.0.0.1:8787/tiles/{z}/{x}/{y}.png");
+  qputenv("TARN_MAP_TILE_ATTRIBUTION", "Tiles: the test server");
+  const auto run = tarn::host::mapTileSourceFromSettings(settings);
+  qunsetenv("TARN_MAP_TILE_URL");
+  qunsetenv("TARN_MAP_TILE_ATTRIBUTION");
+  EXPECT_EQ(run.urlTemplate, "http://127.0.0.1:8787/tiles/{z}/{x}/{y}.png");
+  EXPECT_EQ(run.attribution, "Tiles: the test server");
+  EXPECT_EQ(tarn::host::mapTileSourceFromSettings(settings).urlTemplate, "https://tiles.example.org/{z}/{x}/{y}.png");
 }
 
 class HostMap : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "app/platform/http/http_types.h"
 #include "app/types/enums/enum_traits.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QLocale>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -72,17 +73,23 @@ std::optional<CallInfo> CaptionsPanelState::call() const {
 void CaptionsPanelState::attach() {
   if (!started_) {
     started_ = true;
-    watch(captionsControllerProvider, [this](const std::shared_ptr<CaptionsController>& c) {
-      disconnect(controllerChanged_);
-      disconnect(sizeChanged_);
-      controller_ = c;
-      if (c) {
-        controllerChanged_ = connect(c.get(), &CaptionsController::changed, this, [this] { refresh(); });
-        sizeChanged_ = connect(c.get(), &CaptionsController::textSizeChanged, this, [this] { refresh(); });
-        platform::detach(c->loadOptions(), QStringLiteral("captions options"));
-      }
-      refresh();
-    });
+    // Without a sign-in (a call pane shown on its own) there are no captions: the panel stays
+    // away and its button hidden.
+    try {
+      watch(captionsControllerProvider, [this](const std::shared_ptr<CaptionsController>& c) {
+        disconnect(controllerChanged_);
+        disconnect(sizeChanged_);
+        controller_ = c;
+        if (c) {
+          controllerChanged_ = connect(c.get(), &CaptionsController::changed, this, [this] { refresh(); });
+          sizeChanged_ = connect(c.get(), &CaptionsController::textSizeChanged, this, [this] { refresh(); });
+          platform::detach(c->loadOptions(), QStringLiteral("captions options"));
+        }
+        refresh();
+      });
+    } catch (const std::exception& e) {
+      qInfo().noquote() << "[captions] none for this pane:" << e.what();
+    }
   }
   refresh();
 }

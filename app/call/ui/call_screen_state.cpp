@@ -46,22 +46,6 @@ const platform::StateProvider<std::optional<QString>> callParkResultProvider(QSt
                                                                                return std::optional<QString>();
                                                                              });
 
-const platform::StateProvider<CameraPrompts> cameraPromptsProvider(QStringLiteral("cameraPrompts"),
-                                                                   [](platform::Ref&) { return CameraPrompts(); });
-
-CameraPrompts nextCameraPrompts(const CameraPrompts& current, const QList<CallInfo>& calls) {
-  CameraPrompts next;
-  for (const CallInfo& c : calls) {
-    const auto seen = current.remoteVideo.constFind(c.id);
-    const bool turnedOn = seen != current.remoteVideo.cend() && !*seen && c.remoteVideo;
-    if (current.names.contains(c.id) && c.remoteVideo && !c.video) next.names.insert(c.id, current.names.value(c.id));
-    if (turnedOn && !c.remoteScreenSharing && !c.video)
-      next.names.insert(c.id, c.remoteName.value_or(QString()).trimmed());
-    next.remoteVideo.insert(c.id, c.remoteVideo);
-  }
-  return next;
-}
-
 const platform::StateProvider<HeldSince> heldSinceProvider(QStringLiteral("heldSince"),
                                                            [](platform::Ref&) { return HeldSince(); });
 
@@ -590,27 +574,18 @@ QString CallScreenState::recordingBanner() const {
 }
 
 QString CallScreenState::cameraPrompt() const {
-  if (!shown_ || !prompts_.names.contains(shown_->id)) return {};
-  const QString name = prompts_.names.value(shown_->id);
-  if (name.isEmpty()) return text(QStringLiteral("app.call.video.remote_on_unnamed"));
-  return text(QStringLiteral("app.call.video.remote_on"), {{QStringLiteral("name"), name}});
+  if (!shown_) return {};
+  return cameraPromptText(prompts_, shown_->id,
+                          [this](const QString& key, const QVariantMap& args) { return text(key, args); });
 }
 
 void CallScreenState::cameraPromptNotNow() {
-  if (!shown_) return;
-  auto& n = container().readNotifier(cameraPromptsProvider);
-  if (!n.state().names.contains(shown_->id)) return;
-  CameraPrompts next = n.state();
-  next.names.remove(shown_->id);
-  n.setState(next);
+  if (shown_) dismissCameraPrompt(container(), shown_->id);
 }
 
 void CallScreenState::cameraPromptTurnOn() {
   if (!shown_) return;
-  const QString id = shown_->id;
-  cameraPromptNotNow();
-  // The desktop's camera permission always reads as granted (no permissions plugin).
-  platform::detach(container().readNotifier(phoneControllerProvider).setVideo(id, true),
+  platform::detach(turnOnCameraFromPrompt(&container(), shown_->id, shownGuard()),
                    QStringLiteral("[call ui] camera from prompt"));
 }
 
@@ -1283,10 +1258,8 @@ QString CallRouteFollower::overlayVideoBadge() const {
   const std::optional<CallInfo> c = overlayCall();
   if (!c) return {};
   const CameraPrompts prompts = const_cast<CallRouteFollower*>(this)->container().read(cameraPromptsProvider);
-  if (!prompts.names.contains(c->id)) return {};
-  const QString name = prompts.names.value(c->id);
-  return name.isEmpty() ? appText(QStringLiteral("app.call.video.remote_on_unnamed"))
-                        : appText(QStringLiteral("app.call.video.remote_on"), {{QStringLiteral("name"), name}});
+  return cameraPromptText(prompts, c->id,
+                          [](const QString& key, const QVariantMap& args) { return appText(key, args); });
 }
 
 QString CallRouteFollower::hangUpLabel() const { return appText(QStringLiteral("app.call.hangup")); }

@@ -18,6 +18,7 @@
 #include "app/call/ui/call_screen_rules.h"
 #include "app/call/ui/call_ui_texts.h"
 #include "app/call/ui/call_window_state.h"
+#include "app/call/ui/camera_prompts.h"
 #include "app/call/ui/shown_callers.h"
 #include "app/core/identity/caller_identity.h"
 #include "app/platform/models/keyed_list_model.h"
@@ -80,17 +81,6 @@ struct CallNoticeState {
 extern const platform::StateProvider<CallNoticeState> callNoticeProvider;
 // The park result: none, or the dial code the call was parked on ("" when none was given).
 extern const platform::StateProvider<std::optional<QString>> callParkResultProvider;
-
-// The calls whose far end has just turned its camera on while ours is off, with the name the
-// prompt names (kept from the moment the prompt came up).
-struct CameraPrompts {
-  QHash<QString, QString> names;     // call id -> name ("" when none)
-  QHash<QString, bool> remoteVideo;  // the last remote-video flag seen per call
-  bool operator==(const CameraPrompts&) const = default;
-};
-extern const platform::StateProvider<CameraPrompts> cameraPromptsProvider;
-// The prompts after a change of the calls: a call seen for the first time raises none.
-CameraPrompts nextCameraPrompts(const CameraPrompts& current, const QList<CallInfo>& calls);
 
 class CallScreenState : public platform::ScreenState {
   Q_OBJECT

@@ -4,6 +4,7 @@
 #include "app/call/features/call_video_actions.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/ui/call_ui_texts.h"
+#include "app/call/ui/camera_prompts.h"
 #include "app/call/video/preview_corners.h"
 #include "app/core/numbers/number_format.h"
 #include "app/platform/async/detach.h"
@@ -116,13 +117,26 @@ void CallVideoState::follow() {
         conferenceCalls_ = c.read(videoContextProvider).conferenceCalls;
         colleagues_ = c.read(videoContextProvider).colleagues;
         adjustWatch_ = c.listen(rosterAdjustProvider, [this](const RosterAdjust&) { refresh(); });
+        promptWatch_ = c.listen(cameraPromptsProvider, [this](const CameraPrompts&) { refresh(); });
         refresh();
       },
       Qt::QueuedConnection);
 }
 
+QString CallVideoState::cameraPrompt() const { return call_ ? prompt_ : QString(); }
+
+void CallVideoState::cameraPromptNotNow() { dismissCameraPrompt(container(), callId_); }
+
+void CallVideoState::cameraPromptTurnOn() {
+  if (callId_.isEmpty()) return;
+  platform::detach(turnOnCameraFromPrompt(&container(), callId_, alive_.guard()),
+                   QStringLiteral("[video] camera from prompt"));
+}
+
 void CallVideoState::refresh() {
   platform::ProviderContainer& c = container();
+  prompt_ = cameraPromptText(c.read(cameraPromptsProvider), callId_,
+                             [this](const QString& key, const QVariantMap& args) { return text(key, args); });
   const PhoneState& phone = c.read(phoneControllerProvider);
   call_.reset();
   for (const CallInfo& info : phone.calls)

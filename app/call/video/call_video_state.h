@@ -99,6 +99,8 @@ class CallVideoState : public platform::ViewModel {
   Q_PROPERTY(QString cameraLabel READ cameraLabel NOTIFY changed)
   Q_PROPERTY(QString shareLabel READ shareLabel NOTIFY changed)
   Q_PROPERTY(bool fullscreenOpen READ fullscreenOpen NOTIFY changed)
+  // The far end's camera came on while ours is off: the prompt's message ("" when none waits).
+  Q_PROPERTY(QString cameraPrompt READ cameraPrompt NOTIFY changed)
 
   Q_PROPERTY(bool pickerOpen READ pickerOpen NOTIFY pickerChanged)
   Q_PROPERTY(QObject* pickerSources READ pickerSourcesObject CONSTANT)
@@ -156,6 +158,7 @@ class CallVideoState : public platform::ViewModel {
   QString cameraLabel() const;
   QString shareLabel() const;
   bool fullscreenOpen() const { return fullscreenOpen_ && hasVideo(); }
+  QString cameraPrompt() const;
 
   bool pickerOpen() const { return picker_.has_value(); }
   QObject* pickerSourcesObject() { return &pickerRows_; }
@@ -175,6 +178,8 @@ class CallVideoState : public platform::ViewModel {
   Q_INVOKABLE void showPickerWindows(bool windows);
   Q_INVOKABLE void confirmSource();
   Q_INVOKABLE void closePicker();
+  Q_INVOKABLE void cameraPromptTurnOn();
+  Q_INVOKABLE void cameraPromptNotNow();
 
   // The whole screen-share action: sources, chooser (or the portal's prompt), permission,
   // start (or stop).
@@ -223,7 +228,8 @@ class CallVideoState : public platform::ViewModel {
   std::optional<platform::Promise<std::optional<QString>>> picker_;
   bool sharingBusy_ = false;
   bool followQueued_ = false;
-  platform::Subscription phoneWatch_, cornerWatch_, featuresWatch_, adjustWatch_;
+  QString prompt_;
+  platform::Subscription phoneWatch_, cornerWatch_, featuresWatch_, adjustWatch_, promptWatch_;
   platform::Lifetime alive_;
 };
 

@@ -108,7 +108,7 @@ TARN_FEATURE(chat_hub) {
           {QStringLiteral("app.chat_google.access_private"), QStringLiteral("Only you can open it.")},
           {QStringLiteral("app.chat_google.access_unknown"), QStringLiteral("Who can open it is not known.")},
           {QStringLiteral("app.chat_share.title"), QStringLiteral("Share a contact")},
-          {QStringLiteral("app.chat_share.search"), QStringLiteral("Search colleagues")},
+          {QStringLiteral("app.chat_share.search"), QStringLiteral("Search by name or number")},
           {QStringLiteral("app.chat_share.load_failed"), QStringLiteral("The colleagues could not be loaded.")},
           {QStringLiteral("app.chat_share.none"), QStringLiteral("No colleague matches.")},
           {QStringLiteral("app.chat_share.colleagues"), QStringLiteral("Colleagues")},

@@ -197,10 +197,10 @@ void ChatRoomScreen::start(const QString& roomId) {
   draftReply_.reset();
   emit started();
   platform::detach(open(roomId), QStringLiteral("chat room screen"));
-  platform::detach(loadDeleteWindow(), QStringLiteral("chat room delete window"));
+  platform::detach(loadChatDeleteWindow(), QStringLiteral("chat room delete window"));
 }
 
-QCoro::Task<void> ChatRoomScreen::loadDeleteWindow() {
+QCoro::Task<void> ChatRoomScreen::loadChatDeleteWindow() {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   try {

@@ -409,7 +409,7 @@ class ChatRoomScreen : public platform::ViewModel {
 
  private:
   QCoro::Task<void> open(QString roomId);
-  QCoro::Task<void> loadDeleteWindow();
+  QCoro::Task<void> loadChatDeleteWindow();
   QCoro::Task<void> runJump(QString id, bool thread = false);
   QCoro::Task<void> runReaction(QString id, QString emoji, bool on);
   struct PendingUpload {

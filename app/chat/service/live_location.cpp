@@ -1,5 +1,6 @@
 #include "app/chat/service/live_location.h"
 
+#include "app/auth/auth_controller.h"
 #include "app/chat/public/chat_guards.h"
 #include "app/chat/service/chat_api.h"
 #include "app/core/accounts/account_providers.h"
@@ -205,5 +206,17 @@ const platform::Provider<std::shared_ptr<LiveLocationController>> liveLocationPr
       deps.now = [clock] { return clock ? clock->now().toUTC() : QDateTime::currentDateTimeUtc(); };
       return std::make_shared<LiveLocationController>(std::move(deps));
     });
+
+void stopLiveSharesWithTheAccount(auth::AuthController& controller,
+                                  std::function<std::shared_ptr<LiveLocationController>()> shares) {
+  const auto stop = [shares]() -> QCoro::Task<void> {
+    const std::shared_ptr<LiveLocationController> live = shares ? shares() : nullptr;
+    if (!live) co_return;
+    QCoro::Task<void> stopping = live->stopAll();
+    co_await std::move(stopping);
+  };
+  controller.addCleanupHook(stop);
+  controller.addLeaveHook(stop);
+}
 
 }  // namespace tarn::chat

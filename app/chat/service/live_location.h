@@ -8,8 +8,8 @@
 // DELETE chat/live-location/{session}). The running shares are mirrored in the account's
 // sealed store under "live-location-shares" ({title, text, shares: [{session_id, room_id,
 // message_id, expires_at_ms}]}), the key deleted when none is left; nothing reads it back.
-// At sign-out every share is stopped (stopAll). Nothing is sent anywhere but for a share the
-// user started.
+// At sign-out and before another account becomes active every share is stopped (stopAll).
+// Nothing is sent anywhere but for a share the user started.
 // Threading: event loop only.
 
 #include "app/chat/model/chat_message.h"
@@ -29,12 +29,16 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 
 namespace tarn::core {
 class ApiClient;
+}
+namespace tarn::auth {
+class AuthController;
 }
 
 namespace tarn::chat {
@@ -110,5 +114,11 @@ extern const platform::Provider<std::shared_ptr<LiveLocationController>> liveLoc
 extern const platform::Provider<BlobStoreSource> liveLocationStoreProvider;
 // How often a running share sends a new position at most.
 extern const platform::Provider<std::chrono::milliseconds> liveLocationUpdateEveryProvider;
+
+// The active account's shares (`shares` gives its controller, or none) stop while the account's
+// own client still reaches its server: before a sign-out, and before another account becomes
+// active (this one's shares could not be updated any more).
+void stopLiveSharesWithTheAccount(auth::AuthController& controller,
+                                  std::function<std::shared_ptr<LiveLocationController>()> shares);
 
 }  // namespace tarn::chat

@@ -49,7 +49,7 @@ std::vector<platform::Override> chatOverrides(const shell::RunServices& run) {
 platform::ProviderContainer* liveHookContainer = nullptr;
 
 // The live location controller lives for the run (made again per account); every share it runs
-// is stopped before a sign-out.
+// is stopped before a sign-out and before a switch to another account.
 class LiveLocationSession final : public shell::SessionPart {
  public:
   explicit LiveLocationSession(platform::ProviderContainer& container)
@@ -60,12 +60,8 @@ class LiveLocationSession final : public shell::SessionPart {
     static const char* const kAdded = "tarn.chat.liveLocationHook";
     if (!controller || controller->property(kAdded).toBool()) return;
     controller->setProperty(kAdded, true);
-    controller->addCleanupHook([]() -> QCoro::Task<void> {
-      if (!liveHookContainer) co_return;
-      const std::shared_ptr<LiveLocationController> live = liveHookContainer->read(liveLocationProvider);
-      if (!live) co_return;
-      QCoro::Task<void> stopping = live->stopAll();
-      co_await std::move(stopping);
+    stopLiveSharesWithTheAccount(*controller, []() -> std::shared_ptr<LiveLocationController> {
+      return liveHookContainer ? liveHookContainer->read(liveLocationProvider) : nullptr;
     });
   }
   ~LiveLocationSession() override {

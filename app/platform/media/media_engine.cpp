@@ -8,10 +8,12 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QMutex>
+#include <QtCore/QTimer>
 #include <QtCore/QUuid>
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -287,6 +289,42 @@ void onDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
   g_object_unref(agent);
 }
 
+qint64 steadyMillis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// With the keepalive a live cast sends a frame at least every second, even of a still screen;
+// pipewiresrc stops without a word when its stream does (the shared window closed, the node
+// went) while the portal keeps the session open. A cast silent for longer than this has lost
+// its stream.
+constexpr qint64 kCastSilenceMillis = 3000;
+
+void watchCastStream(GstElement* src, const std::shared_ptr<portal::ScreenCast>& cast) {
+  using Last = std::shared_ptr<std::atomic<qint64>>;
+  Last last = std::make_shared<std::atomic<qint64>>(0);
+  GstPad* pad = gst_element_get_static_pad(src, "src");
+  if (!pad) return;
+  gst_pad_add_probe(
+      pad, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo*, gpointer data) {
+        (*static_cast<Last*>(data))->store(steadyMillis());
+        return GST_PAD_PROBE_OK;
+      },
+      new Last(last), [](gpointer data) { delete static_cast<Last*>(data); });
+  gst_object_unref(pad);
+  auto* check = new QTimer(cast.get());  // goes with the cast
+  check->setInterval(1000);
+  portal::ScreenCast* watched = cast.get();
+  QObject::connect(check, &QTimer::timeout, watched, [check, last, watched] {
+    const qint64 at = last->load();
+    if (at == 0 || steadyMillis() - at <= kCastSilenceMillis) return;  // not started yet, or live
+    check->stop();
+    watched->streamLost();
+  });
+  check->start();
+}
+
 }  // namespace
 
 MediaEngine::MediaEngine(EngineOptions options, QObject* parent)
@@ -513,8 +551,10 @@ MediaStream MediaEngine::getDisplayMedia(const DisplayConstraints& c) {
     g_object_set(src, "fd", cast->remoteFd(), "path", QByteArray::number(cast->node()).constData(), "do-timestamp",
                  TRUE, nullptr);
     // A still screen sends no new frames; the last one is repeated so the far end keeps a picture.
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(src), "keepalive-time"))
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(src), "keepalive-time")) {
       g_object_set(src, "keepalive-time", 1000, nullptr);
+      watchCastStream(src, cast);
+    }
   } else if (options_.sources == EngineOptions::Sources::test && !options_.displayCapture) {
     src = make("videotestsrc");
     g_object_set(src, "is-live", TRUE, "pattern", 0, nullptr);

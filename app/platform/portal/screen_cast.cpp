@@ -29,12 +29,13 @@ void closeSession(QDBusConnection& bus, const QString& sessionPath) {
   bus.asyncCall(QDBusMessage::createMethodCall(kPortalService, sessionPath, kSession, QStringLiteral("Close")));
 }
 
-uint availableSourceTypes(QDBusConnection& bus) {
+// A property of the portal's ScreenCast interface, or `fallback` when it cannot be read.
+uint castProperty(QDBusConnection& bus, const QString& name, uint fallback) {
   QDBusMessage get = QDBusMessage::createMethodCall(
       kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-  get << kScreenCast << QStringLiteral("AvailableSourceTypes");
+  get << kScreenCast << name;
   const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
-  if (reply.type() != QDBusMessage::ReplyMessage) return kMonitor;
+  if (reply.type() != QDBusMessage::ReplyMessage) return fallback;
   return reply.arguments().value(0).value<QDBusVariant>().variant().toUInt();
 }
 
@@ -62,6 +63,11 @@ CastStart failure(QString why) { return CastStart{CastOutcome::failed, nullptr, 
 
 bool screenCastOffered() { return portalOffers(kScreenCast); }
 
+std::optional<uint> cursorModeToAsk(uint available) {
+  if (available & kCursorEmbedded) return kCursorEmbedded;
+  return std::nullopt;
+}
+
 CastOutcome castOutcomeOf(uint response) {
   if (response == 0) return CastOutcome::started;
   return response == 1 ? CastOutcome::cancelled : CastOutcome::failed;
@@ -80,10 +86,16 @@ ScreenCast::~ScreenCast() {
   if (!closed_) closeSession(bus_, sessionPath_);
 }
 
+void ScreenCast::streamLost() {
+  if (closed_ || lost_) return;
+  lost_ = true;
+  emit ended();
+}
+
 void ScreenCast::sessionClosed(const QVariantMap&) {
   if (closed_) return;
   closed_ = true;
-  emit ended();
+  if (!lost_) emit ended();
 }
 
 QCoro::Task<CastStart> startScreenCast(QDBusConnection bus) {
@@ -103,12 +115,15 @@ QCoro::Task<CastStart> startScreenCast(QDBusConnection bus) {
   if (sessionPath.isEmpty()) co_return failure(QStringLiteral("the portal named no session"));
   const QVariant sessionArg = QVariant::fromValue(QDBusObjectPath(sessionPath));
 
-  const uint available = availableSourceTypes(bus);
+  const uint available = castProperty(bus, QStringLiteral("AvailableSourceTypes"), kMonitor);
   uint types = available & (kMonitor | kWindow);
   if (types == 0) types = kMonitor;
+  QVariantMap selection{{QStringLiteral("types"), types}, {QStringLiteral("multiple"), false}};
+  // A portal before version 2 has no cursor modes and refuses the option.
+  if (const std::optional<uint> cursor = cursorModeToAsk(castProperty(bus, QStringLiteral("AvailableCursorModes"), 0)))
+    selection.insert(QStringLiteral("cursor_mode"), *cursor);
   PortalRequest selecting(bus, kScreenCast);
-  auto selected = selecting.ask(QStringLiteral("SelectSources"), {sessionArg},
-                                {{QStringLiteral("types"), types}, {QStringLiteral("multiple"), false}});
+  auto selected = selecting.ask(QStringLiteral("SelectSources"), {sessionArg}, selection);
   const PortalAnswer sources = co_await std::move(selected);
   if (castOutcomeOf(sources.response) != CastOutcome::started) {
     closeSession(bus, sessionPath);

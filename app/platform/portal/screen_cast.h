@@ -23,12 +23,22 @@ namespace tarn::platform::portal {
 // most a second; no bus daemon is started on the way).
 bool screenCastOffered();
 
+// The portal's cursor modes (a bit each): the pointer left out, drawn into the frames, or sent
+// beside them.
+inline constexpr uint kCursorHidden = 1;
+inline constexpr uint kCursorEmbedded = 2;
+inline constexpr uint kCursorMetadata = 4;
+// The mode asked of a portal that offers `available`: the pointer drawn into the shared picture,
+// as the X11 capture shows it; none (the portal's default) where that is not offered.
+std::optional<uint> cursorModeToAsk(uint available);
+
 // The portal's answer codes: 0 success, 1 the user cancelled, anything else another failure.
 enum class CastOutcome { started, cancelled, failed };
 CastOutcome castOutcomeOf(uint response);
 
 // One open portal session with its stream. Closing the session (when the last holder lets go)
-// ends the stream; `ended` fires when the portal or the desktop ends it first.
+// ends the stream; `ended` fires when the portal or the desktop ends it first, or the stream dies
+// on its own.
 class ScreenCast : public QObject {
   Q_OBJECT
  public:
@@ -39,6 +49,9 @@ class ScreenCast : public QObject {
   int remoteFd() const { return remote_.fileDescriptor(); }
   // The id the media engine resolves with castForSource.
   const QString& sourceId() const { return sourceId_; }
+  // The stream stopped while the session stayed open (the window shared went, PipeWire lost the
+  // node): `ended` fires as when the desktop closes the session; the session closes with the cast.
+  void streamLost();
 
  signals:
   void ended();
@@ -53,6 +66,7 @@ class ScreenCast : public QObject {
   QDBusUnixFileDescriptor remote_;
   QString sourceId_;
   bool closed_ = false;
+  bool lost_ = false;
 };
 
 struct CastStart {

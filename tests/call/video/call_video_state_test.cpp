@@ -4,6 +4,7 @@
 #include "app/call/video/call_video_state.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/ui/call_ui_texts.h"
+#include "app/call/ui/camera_prompts.h"
 #include "app/call/video/preview_corners.h"
 #include "app/call/video/video_texts.h"
 #include "app/platform/state/view_model.h"
@@ -178,6 +179,41 @@ TEST_F(VideoStateTest, ADesktopWithoutAWayToShareSaysSo) {
   EXPECT_EQ(notices.front().value(1).toString(), QStringLiteral("This desktop offers no way to share the screen"));
   EXPECT_FALSE(s.pickerOpen());
   EXPECT_EQ(container->read(phoneControllerProvider).error, std::nullopt);
+}
+
+// The camera prompt follows the prompt set for the view's call only: it names the kept name
+// (or none), goes for "not now" and leaves the other calls' prompts alone.
+TEST_F(VideoStateTest, TheCameraPromptNamesTheKeptNameAndGoesForNotNow) {
+  ui::installAppText([](const QString& key, const QVariantMap& args) {
+    return args.isEmpty() ? key : key + u':' + args.value(QStringLiteral("name")).toString();
+  });
+  CallInfo audio = videoCall("a");
+  audio.video = false;
+  showCalls({audio, videoCall("b")});
+  CallVideoState& s = follow(QStringLiteral("a"), true);
+  EXPECT_EQ(s.cameraPrompt(), QString());
+  const struct {
+    const char* name;
+    const char* shown;
+  } cases[] = {{"Ada", "app.call.video.remote_on:Ada"}, {"", "app.call.video.remote_on_unnamed"}};
+  for (const auto& c : cases) {
+    CameraPrompts p;
+    p.names = {{QStringLiteral("a"), QString::fromUtf8(c.name)}, {QStringLiteral("b"), QStringLiteral("Bo")}};
+    container->readNotifier(cameraPromptsProvider).setState(p);
+    EXPECT_TRUE(waitUntil([&] { return s.cameraPrompt() == QString::fromLatin1(c.shown); }, std::chrono::seconds(2)))
+        << c.name << ": " << s.cameraPrompt().toStdString();
+  }
+  s.cameraPromptNotNow();
+  EXPECT_TRUE(waitUntil([&] { return s.cameraPrompt().isEmpty(); }, std::chrono::seconds(2)));
+  EXPECT_EQ(container->read(cameraPromptsProvider).names.keys(), QList<QString>{QStringLiteral("b")});
+  s.cameraPromptNotNow();  // none waits: nothing changes
+  EXPECT_EQ(container->read(cameraPromptsProvider).names.size(), 1);
+  // A call that is gone shows none even while the set still names it.
+  CameraPrompts p;
+  p.names = {{QStringLiteral("a"), QStringLiteral("Ada")}};
+  container->readNotifier(cameraPromptsProvider).setState(p);
+  showCalls({videoCall("b")});
+  EXPECT_EQ(s.cameraPrompt(), QString());
 }
 
 }  // namespace

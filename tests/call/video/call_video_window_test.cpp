@@ -5,7 +5,10 @@
 // compared between two grabs), the grid lays out 1, 2 and 4 tiles, the fullscreen view opens
 // and closes, and the screen is shared (ximagesrc on a private Xvfb display) and the share
 // stopped mid-call, then one window of that display, chosen in the chooser's windows tab; the screen is kept awake
-// during the call. Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-video-<step>-<theme>.png.
+// during the call. In an audio call the far end's camera coming on raises the camera prompt over
+// the fullscreen video, answered by keyboard and pointer. Screenshots (TARN_SCREENSHOT_DIR, else
+// the output folder): tarn-video-<step>-<theme>.png.
+#include "app/call/ui/camera_prompts.h"
 #include "tests/call/video/video_call_on_kamailio.h"
 
 using namespace tarn::call;
@@ -227,6 +230,75 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
   // The ended call's preview corner is forgotten; its pane has no video any more.
   EXPECT_TRUE(waitUntil([&] { return container->read(video::previewCornerProvider).isEmpty(); }, 3s));
   EXPECT_TRUE(gone(QStringLiteral("video-call-large")) || !paneState()->hasVideo());
+}
+
+// An audio call whose far end turns its camera on: the fullscreen view shows the prompt as a
+// card; "not now" (by keyboard) takes it away until the camera comes on again, "turn on camera"
+// (by pointer) turns ours on and takes it away. Without a sign-in the view has no captions: no
+// captions button, no panel.
+TEST_F(VideoCallOnKamailio, TheFullscreenCameraPromptTurnsOurCameraOnAndNoCaptionsWithoutThem) {
+  // The shell keeps the prompt set from the calls; here the test does, by the same rule.
+  tarn::platform::Subscription prompts = container->listen(phoneControllerProvider, [this](const PhoneState& s) {
+    auto& n = container->readNotifier(cameraPromptsProvider);
+    const CameraPrompts next = nextCameraPrompts(n.state(), s.calls);
+    if (next != n.state()) n.setState(next);
+  });
+  const QString id = runTask(far.engine.call(QStringLiteral("1001"), std::nullopt, false), 15s);
+  ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->state == CallState::incoming; }, 15s));
+  runTask(phone().answer(id, false), 15s);
+  ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->state == CallState::active; }, 15s));
+  ASSERT_NE(show(id), nullptr);
+  runTask(far.engine.setVideo(id, true), 15s);
+  ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->remoteVideo; }, 10s));
+  EXPECT_FALSE(call(id)->video);
+
+  click(item(QStringLiteral("call-video-fullscreen")));
+  ASSERT_NE(item(QStringLiteral("call-fullscreen")), nullptr);
+  QQuickItem* card = item(QStringLiteral("video-prompt-banner-dark"));
+  ASSERT_NE(card, nullptr);
+  QQuickItem* message = item(QStringLiteral("video-prompt-message"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->property("text").toString().startsWith(QStringLiteral("app.call.video.remote_on")))
+      << message->property("text").toString().toStdString();
+  EXPECT_TRUE(gone(QStringLiteral("call-fullscreen-captions")));
+  EXPECT_TRUE(gone(QStringLiteral("call-fullscreen-captions-panel-") + id));
+  // The card sits above the control bar.
+  QQuickItem* bar = item(QStringLiteral("call-fullscreen-controls"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_LE(card->mapToScene(QPointF(0, card->height())).y(), bar->mapToScene(QPointF(0, 0)).y());
+  for (const QSize size : {QSize(420, 720), QSize(1440, 900)}) {
+    window->resize(size);
+    items.front()->setSize(size);
+    ASSERT_TRUE(waitUntil([&] { return card->width() > 0 && card->width() <= size.width() - 32; }, 3s));
+    screenshots(QStringLiteral("fullscreen-prompt-%1").arg(size.width()));
+  }
+
+  // Not now, by keyboard: Tab reaches the button and Return presses it.
+  QQuickItem* notNow = item(QStringLiteral("video-prompt-not-now"));
+  ASSERT_NE(notNow, nullptr);
+  for (int i = 0; i < 12 && !notNow->hasActiveFocus(); ++i) QTest::keyClick(window.get(), Qt::Key_Tab);
+  ASSERT_TRUE(notNow->hasActiveFocus()) << "Tab does not reach the prompt";
+  QTest::keyClick(window.get(), Qt::Key_Return);
+  EXPECT_TRUE(gone(QStringLiteral("video-prompt-banner-dark")));
+  EXPECT_FALSE(call(id)->video);
+
+  // The far end's camera off and on again brings it back; the pointer turns our camera on.
+  runTask(far.engine.setVideo(id, false), 15s);
+  ASSERT_TRUE(waitUntil([&] { return call(id) && !call(id)->remoteVideo; }, 10s));
+  EXPECT_TRUE(gone(QStringLiteral("call-fullscreen"))) << "no video left: the view closes";
+  runTask(far.engine.setVideo(id, true), 15s);
+  ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->remoteVideo; }, 10s));
+  click(item(QStringLiteral("call-video-fullscreen")));
+  ASSERT_NE(item(QStringLiteral("video-prompt-banner-dark")), nullptr);
+  click(item(QStringLiteral("video-prompt-turn-on")));
+  EXPECT_TRUE(gone(QStringLiteral("video-prompt-banner-dark")));
+  ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->video; }, 15s)) << "our camera did not come on";
+  EXPECT_TRUE(waitUntil([&] { return far.seen.latest.value(id).remoteVideo; }, 10s));
+  screenshots(QStringLiteral("fullscreen-prompt-answered"));
+
+  runTask(phone().hangUp(id), 10s);
+  EXPECT_TRUE(waitUntil([&] { return state().calls.isEmpty(); }, 10s));
+  EXPECT_TRUE(container->read(cameraPromptsProvider).names.isEmpty());
 }
 
 }  // namespace

@@ -303,13 +303,17 @@ class FakeScreenCastPortal : public QObject {
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.ScreenCast")
   Q_PROPERTY(uint version READ version)
   Q_PROPERTY(uint AvailableSourceTypes READ availableSourceTypes)
+  Q_PROPERTY(uint AvailableCursorModes READ availableCursorModes)
 
  public:
   FakeScreenCastPortal(QString busAddress, QString runtime, uint node)
       : address_(std::move(busAddress)), runtime_(std::move(runtime)), node_(node) {}
   uint version() const { return 4; }
   uint availableSourceTypes() const { return 1; }
+  uint availableCursorModes() const { return 1 | 2; }  // hidden or embedded
   int closes() const { return sessions_.closes; }
+  // The cursor mode the last SelectSources asked (-1: none asked).
+  int cursorModeAsked() const { return cursorMode_; }
 
   Q_INVOKABLE bool begin() {
     qDBusRegisterMetaType<CastStream>();
@@ -346,6 +350,8 @@ class FakeScreenCastPortal : public QObject {
     return answer(call, options, {{QStringLiteral("session_handle"), session}});
   }
   QDBusObjectPath SelectSources(const QDBusObjectPath&, const QVariantMap& options, const QDBusMessage& call) {
+    const QVariant cursor = options.value(QStringLiteral("cursor_mode"));
+    cursorMode_ = cursor.isValid() ? int(cursor.toUInt()) : -1;
     return answer(call, options, {});
   }
   QDBusObjectPath Start(const QDBusObjectPath&, const QString&, const QVariantMap& options, const QDBusMessage& call) {
@@ -386,6 +392,7 @@ class FakeScreenCastPortal : public QObject {
   std::unique_ptr<QDBusConnection> bus_;
   FakeSessions sessions_;
   QStringList sessionPaths_;
+  std::atomic<int> cursorMode_ = -1;
 };
 
 // The picture the fake portal hands out: a moving test picture sent into PipeWire.
@@ -403,10 +410,13 @@ class TestScreenNode {
     if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
     waitUntil([&] { return (node = PortalDesktop::pipeWireObject(env, "node.name", "tarn-test-screen")) >= 0; }, 15s);
   }
-  ~TestScreenNode() {
+  ~TestScreenNode() { stop(); }
+  // The node goes from PipeWire, as a shared window that closes.
+  void stop() {
     if (!pipeline_) return;
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     gst_object_unref(pipeline_);
+    pipeline_ = nullptr;
   }
   int node = -1;
 

@@ -10,7 +10,8 @@ namespace {
 
 // The portal hands out its PipeWire node: the screen goes out instead of the camera and the far
 // end shows it moving; the desktop ending the cast ends the share; stopping it from the call
-// closes the portal's session.
+// closes the portal's session. The pointer is asked drawn into the shared picture. A stream that
+// dies while the portal keeps its session open ends the share too, and the session is closed.
 TEST_F(ScreenCastThroughAPortalOfTheTest, TheScreenReachesTheFarEndAndEndsFromEitherSide) {
   const QString id = answeredVideoCall();
   ASSERT_FALSE(id.isEmpty()) << proxy.log().right(3000).toStdString();
@@ -18,6 +19,7 @@ TEST_F(ScreenCastThroughAPortalOfTheTest, TheScreenReachesTheFarEndAndEndsFromEi
 
   click(item(QStringLiteral("call-video-share")));
   expectSharedToFarEnd(id);
+  EXPECT_EQ(portal->cursorModeAsked(), 2) << "the pointer is not asked into the picture";
   EXPECT_TRUE(moving(item(QStringLiteral("video-tile-local")))) << "the shared picture stands still";
   screenshots(QStringLiteral("portal-sharing"));
 
@@ -30,6 +32,15 @@ TEST_F(ScreenCastThroughAPortalOfTheTest, TheScreenReachesTheFarEndAndEndsFromEi
   click(item(QStringLiteral("call-video-share")));
   expectCameraBack(id);
   EXPECT_TRUE(waitUntil([&] { return portal->closes() > closesBefore; }, 10s)) << "the portal session stayed open";
+
+  // Last, as the node does not come back: it goes while shared, and the share ends.
+  click(item(QStringLiteral("call-video-share")));
+  expectSharedToFarEnd(id);
+  const int closesBeforeLoss = portal->closes();
+  screen->stop();
+  expectCameraBack(id);
+  EXPECT_TRUE(waitUntil([&] { return portal->closes() > closesBeforeLoss; }, 10s))
+      << "the lost cast's session stayed open";
 
   runTask(phone().hangUp(id), 10s);
   EXPECT_TRUE(waitUntil([&] { return state().calls.isEmpty(); }, 10s));

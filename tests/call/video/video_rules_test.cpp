@@ -3,6 +3,7 @@
 // preview and what it keeps clear, and tile labels.
 #include "app/call/video/video_rules.h"
 #include "app/call/video/screen_share.h"
+#include "app/platform/portal/screen_cast.h"
 
 #include "tests/host/xvfb_display.h"
 
@@ -215,6 +216,21 @@ TEST(ScreenShareRoads, WaylandTakesThePortalX11TheDisplay) {
   ASSERT_FALSE(screenShareSources(ScreenShareRoad::x11).isEmpty());
   EXPECT_EQ(engineSourceId(screenShareSources(ScreenShareRoad::x11).front().id), std::nullopt);
   EXPECT_EQ(engineSourceId(QStringLiteral("0x2a00007")), QStringLiteral("0x2a00007"));
+}
+
+// The portal is asked to draw the pointer into the picture (as the X11 capture does) only when
+// it offers that mode; otherwise nothing is asked and its default holds.
+TEST(ScreenShareRoads, ThePortalDrawsThePointerInWhereItOffersTo) {
+  namespace portal = tarn::platform::portal;
+  const struct {
+    uint available;
+    std::optional<uint> asked;
+  } cases[] = {{0, std::nullopt},
+               {portal::kCursorHidden, std::nullopt},
+               {portal::kCursorMetadata, std::nullopt},
+               {portal::kCursorEmbedded, portal::kCursorEmbedded},
+               {portal::kCursorHidden | portal::kCursorEmbedded | portal::kCursorMetadata, portal::kCursorEmbedded}};
+  for (const auto& c : cases) EXPECT_EQ(portal::cursorModeToAsk(c.available), c.asked) << c.available;
 }
 
 // The chooser's windows on a private Xvfb display: without a window manager the shown, titled

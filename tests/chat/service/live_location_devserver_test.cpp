@@ -1,10 +1,16 @@
 // Live location shares against the stand-in server: a share starts with the computer's position
 // (the NMEA plugin over a log of a walk), sends the walk's later positions, is mirrored in the
 // account's store and ends on the server when stopped; the refusals send nothing more; a share
-// that ended elsewhere or expired is forgotten here.
+// that ended elsewhere or expired is forgotten here. Switching to another signed-in account, or
+// signing out, ends the account's shares on the server first, with its own token.
+#include "app/auth/auth_controller.h"
+#include "app/auth/auth_providers.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/service/chat_api.h"
 #include "app/chat/service/live_location.h"
+#include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
+#include "app/core/position/location_service.h"
 #include "tests/chat/service/chat_session_support.h"
 #include "tests/support/memory_blobs.h"
 
@@ -150,6 +156,60 @@ TEST_F(LiveLocationOnServer, AShareThatEndedElsewhereOrExpiredIsForgotten) {
   ASSERT_TRUE(waitUntil([&] { return late->shares().isEmpty(); }));
   EXPECT_FALSE(late->watching());
   EXPECT_FALSE(second.liveLocation->sessionId.isEmpty());
+}
+
+class LiveLocationWithTwoAccounts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runTask(controller.signInWithPassword(server.baseUrl(), QStringLiteral("kim@example.com"), QStringLiteral("kim")));
+    ASSERT_TRUE(runTask(controller.startAddAccount()));
+    runTask(
+        controller.signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    ASSERT_EQ(services.activeAccountId(), QStringLiteral("a2"));
+    keep = container.listen(liveLocationProvider, [](const std::shared_ptr<LiveLocationController>&) {});
+    stopLiveSharesWithTheAccount(controller, [this] { return container.read(liveLocationProvider); });
+  }
+  // The share's start and its DELETE, each with the token it was sent with.
+  QString bearerOf(const QString& method, const QString& path) {
+    for (const QJsonObject& r : loggedRequests(server, method))
+      if (r.value("path").toString() == path) return r.value("headers").toObject().value("authorization").toString();
+    return {};
+  }
+  QString startShare() {
+    const ChatMessage m = runTask(container.read(liveLocationProvider)->start(kRoom, 900), std::chrono::seconds(30));
+    return m.liveLocation ? m.liveLocation->sessionId : QString();
+  }
+
+  tarn::test::DevServerProcess server{{QStringLiteral(TARN_SOURCE_DIR "/tests/core/realtime/fixtures")}};
+  core::SecureStore store{std::make_shared<core::MemoryKeyStore>()};
+  core::AccountServices services{store};
+  auth::AuthController controller{services};
+  platform::ProviderContainer container{{
+      core::accountServicesProvider.overrideWithValue(&services),
+      auth::authControllerProvider.overrideWithValue(&controller),
+      core::positionSourceProvider.overrideWithValue(walk()),
+      liveLocationUpdateEveryProvider.overrideWithValue(std::chrono::milliseconds(100)),
+  }};
+  platform::Subscription keep;
+};
+
+TEST_F(LiveLocationWithTwoAccounts, ASwitchOrASignOutEndsTheSharesOnTheServerFirst) {
+  const QString first = startShare();
+  ASSERT_FALSE(first.isEmpty());
+  const QString demo = bearerOf(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/room-ops/live-location"));
+  ASSERT_FALSE(demo.isEmpty());
+  runTask(controller.switchAccount(QStringLiteral("a1")));
+  EXPECT_EQ(bearerOf(QStringLiteral("DELETE"), QStringLiteral("/api/v1/chat/live-location/") + first), demo)
+      << "the share was not ended with its account's token";
+  EXPECT_TRUE(container.read(liveLocationProvider)->shares().isEmpty()) << "kim's controller runs none";
+
+  // Back to demo, a share, then a sign-out: it is ended before the tokens go.
+  runTask(controller.switchAccount(QStringLiteral("a2")));
+  const QString second = startShare();
+  ASSERT_FALSE(second.isEmpty());
+  runTask(controller.removeAccount(QStringLiteral("a2")));
+  EXPECT_EQ(bearerOf(QStringLiteral("DELETE"), QStringLiteral("/api/v1/chat/live-location/") + second).isEmpty(),
+            false);
 }
 
 }  // namespace

@@ -213,7 +213,8 @@ Item {
             Loader {
                 id: assistant
                 objectName: "call-captions-assistant"
-                readonly property string page: Shell.featurePage("call-captions-assistant")
+                // Asked only with lines to show: a pane shown without the app's shell has none.
+                readonly property string page: st.showLines ? Shell.featurePage("call-captions-assistant") : ""
                 readonly property var part: item
                 active: page !== "" && st.showLines
                 width: column.width

@@ -39,23 +39,13 @@ Item {
         }
         // Its answers sit under it: the notice's own action slot is made by a loader, which
         // cannot make this file's bound components.
-        Flow {
+        CameraPromptActions {
             visible: body.screen.cameraPrompt !== ""
             width: parent.width
-            spacing: 8
-            TarnButton {
-                objectName: "video-prompt-turn-on"
-                size: "small"
-                label: body.screen.text("app.native.video_turn_on_camera")
-                onClicked: body.screen.cameraPromptTurnOn()
-            }
-            TarnButton {
-                objectName: "video-prompt-not-now"
-                variant: "ghost"
-                size: "small"
-                label: body.screen.text("app.call.video.not_now")
-                onClicked: body.screen.cameraPromptNotNow()
-            }
+            turnOnLabel: body.screen.text("app.native.video_turn_on_camera")
+            notNowLabel: body.screen.text("app.call.video.not_now")
+            onTurnOn: body.screen.cameraPromptTurnOn()
+            onNotNow: body.screen.cameraPromptNotNow()
         }
     }
     Column {

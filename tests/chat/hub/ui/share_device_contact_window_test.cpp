@@ -58,8 +58,11 @@ TEST_F(ShareDeviceContactWindow, AnAddressBookEntryIsFoundBySearchAndSentByKeybo
   EXPECT_TRUE(gone(QStringLiteral("chat-share-phone-card-nonumber")));
   screenshots(QStringLiteral("book"));
 
-  // The search keeps its text across the chips and finds the entry by its number.
+  // The search keeps its text across the chips and finds the entry by its number; its hint
+  // fits both lists.
   ASSERT_TRUE(tabTo(QStringLiteral("chat-share-search"), 20));
+  EXPECT_EQ(item(QStringLiteral("chat-share-search"))->property("placeholderText").toString(),
+            QStringLiteral("Search by name or number"));
   typeKeys(QStringLiteral("000 77"));
   ASSERT_TRUE(gone(QStringLiteral("chat-share-phone-card-greta")));
   click(QStringLiteral("chat-share-colleagues"));

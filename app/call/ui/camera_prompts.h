@@ -1,0 +1,42 @@
+#pragma once
+// The camera prompt: the calls whose far end has just turned its camera on while ours is off.
+// The call screen shows it as a notice, the fullscreen video view as a card over the video and
+// the ongoing-call card as a badge; all of them read and answer it here.
+// Threading: event loop only.
+
+#include "app/call/media/call_info.h"
+#include "app/platform/async/alive.h"
+#include "app/platform/state/provider.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace tarn::call {
+
+// The prompts with the name each names (kept from the moment the prompt came up).
+struct CameraPrompts {
+  QHash<QString, QString> names;     // call id -> name ("" when none)
+  QHash<QString, bool> remoteVideo;  // the last remote-video flag seen per call
+  bool operator==(const CameraPrompts&) const = default;
+};
+extern const platform::StateProvider<CameraPrompts> cameraPromptsProvider;
+// The prompts after a change of the calls: a call seen for the first time raises none.
+CameraPrompts nextCameraPrompts(const CameraPrompts& current, const QList<CallInfo>& calls);
+
+// The prompt's message for the call, "" when none waits for it.
+QString cameraPromptText(const CameraPrompts& prompts, const QString& callId,
+                         const std::function<QString(const QString&, const QVariantMap&)>& text);
+// Not now: the call's prompt goes (nothing changes when none waits).
+void dismissCameraPrompt(platform::ProviderContainer& container, const QString& callId);
+// The prompt's first answer: the prompt goes at once; once the camera may be used, and only
+// while the view that asked is still shown, the call's camera comes on.
+QCoro::Task<void> turnOnCameraFromPrompt(platform::ProviderContainer* container, QString callId,
+                                         platform::AliveGuard shown);
+
+}  // namespace tarn::call
