@@ -105,7 +105,7 @@ QCoro::Task<void> CallControlApi::transfer(QString callId, QString destination, 
   (void)co_await std::move(sending);
 }
 
-QCoro::Task<QList<QueueCallback>> QueueCallbacksApi::list(QString queueId, QStringList filters, int limit) const {
+QCoro::Task<QList<QueueCallback>> QueueCallbacksApi::listCallbacks(QString queueId, QStringList filters, int limit) const {
   core::OptionalPairs query;
   for (const QString& f : filters) query.append({QStringLiteral("filter"), f});
   query.append({QStringLiteral("limit"), QString::number(limit)});
@@ -115,7 +115,7 @@ QCoro::Task<QList<QueueCallback>> QueueCallbacksApi::list(QString queueId, QStri
   co_return core::CursorPage<QueueCallback>::fromJson(objectOf(reply)).items;
 }
 
-QCoro::Task<void> QueueCallbacksApi::cancel(QString queueId, QString callbackId) const {
+QCoro::Task<void> QueueCallbacksApi::cancelCallback(QString queueId, QString callbackId) const {
   QCoro::Task<platform::Response> sending = send(compose(kPost, std::move(core::ApiPath(QStringLiteral("queues"))
                                                                               .id(queueId)
                                                                               .seg(QStringLiteral("callbacks"))
@@ -124,7 +124,7 @@ QCoro::Task<void> QueueCallbacksApi::cancel(QString queueId, QString callbackId)
   (void)co_await std::move(sending);
 }
 
-QCoro::Task<void> QueueCallbacksApi::retry(QString queueId, QString callbackId) const {
+QCoro::Task<void> QueueCallbacksApi::retryCallback(QString queueId, QString callbackId) const {
   QCoro::Task<platform::Response> sending = send(compose(kPost, std::move(core::ApiPath(QStringLiteral("queues"))
                                                                               .id(queueId)
                                                                               .seg(QStringLiteral("callbacks"))
@@ -140,17 +140,17 @@ QCoro::Task<QList<CallbackGroup>> CallbackSource::loadOpenCallbacks() const {
   QList<CallbackGroup> out;
   for (const core::QueueConfig& q : queues.items) {
     QCoro::Task<QList<QueueCallback>> reading =
-        api.group<QueueCallbacksApi>().list(q.id, {QStringLiteral("status:in:pending,failed")}, 50);
+        api.group<QueueCallbacksApi>().listCallbacks(q.id, {QStringLiteral("status:in:pending,failed")}, 50);
     QList<QueueCallback> open = co_await std::move(reading);
     if (!open.isEmpty()) out.append(CallbackGroup{q.id, q.name, std::move(open)});
   }
   co_return out;
 }
 QCoro::Task<void> CallbackSource::cancel(QString queueId, QString callbackId) const {
-  co_await need(api_).group<QueueCallbacksApi>().cancel(std::move(queueId), std::move(callbackId));
+  co_await need(api_).group<QueueCallbacksApi>().cancelCallback(std::move(queueId), std::move(callbackId));
 }
 QCoro::Task<void> CallbackSource::retry(QString queueId, QString callbackId) const {
-  co_await need(api_).group<QueueCallbacksApi>().retry(std::move(queueId), std::move(callbackId));
+  co_await need(api_).group<QueueCallbacksApi>().retryCallback(std::move(queueId), std::move(callbackId));
 }
 
 QCoro::Task<Fetched<SupervisorPanelData>> SupervisorService::panel() const {

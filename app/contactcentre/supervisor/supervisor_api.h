@@ -47,13 +47,15 @@ class CallControlApi : public core::RestGroup {
 };
 
 // The callback operations under the queues' paths.
+// The queues' callback operations (beside core's QueuesApi, since the callback records are the
+// contact centre's).
 class QueueCallbacksApi : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
   // GET /api/v1/queues/{id}/callbacks ?filter (each) &limit: the first page's items.
-  QCoro::Task<QList<QueueCallback>> list(QString queueId, QStringList filters, int limit) const;
-  QCoro::Task<void> cancel(QString queueId, QString callbackId) const;
-  QCoro::Task<void> retry(QString queueId, QString callbackId) const;
+  QCoro::Task<QList<QueueCallback>> listCallbacks(QString queueId, QStringList filters, int limit) const;
+  QCoro::Task<void> cancelCallback(QString queueId, QString callbackId) const;
+  QCoro::Task<void> retryCallback(QString queueId, QString callbackId) const;
 };
 
 // The open callbacks of every queue: the first 100 queues, then the first 50 pending or failed
