@@ -319,6 +319,44 @@ TEST(DeferredDialer, DialsOnceTheLineIsReadyAndOnlyTheNewestRequest) {
   EXPECT_EQ(dialled.size(), 1);
 }
 
+// Dial links the user said yes to while the line was still starting: the newer one within
+// 30 s is the one dialled, and none after 30 s.
+TEST(DeferredDialer, AConfirmedLinkWaitsThirtySecondsAndANewerOneTakesItsPlace) {
+  tarn::platform::FakeClock clock;
+  bool ready = false;
+  QStringList dialled;
+  DeferredDialer dialer([&] { return ready; },
+                        [&](QString n, bool) -> QCoro::Task<void> {
+                          dialled << n;
+                          co_return;
+                        },
+                        clock);
+  auto [first, firstDone] =
+      launchValue(dialer.dialWhenReady(QStringLiteral("+4930123456"), false, DeferredDialer::kLinkWait));
+  clock.advance(10s);
+  auto [second, secondDone] =
+      launchValue(dialer.dialWhenReady(QStringLiteral("204"), false, DeferredDialer::kLinkWait));
+  clock.advance(DeferredDialer::kPoll);
+  EXPECT_TRUE(first->done);
+  EXPECT_EQ(*firstDone, false);
+  clock.advance(DeferredDialer::kLinkWait - 2 * DeferredDialer::kPoll);
+  EXPECT_FALSE(second->done) << "still within its 30 s";
+  ready = true;
+  clock.advance(DeferredDialer::kPoll);
+  EXPECT_TRUE(second->done);
+  EXPECT_EQ(*secondDone, true);
+  EXPECT_EQ(dialled, QStringList{QStringLiteral("204")});
+
+  ready = false;
+  auto [late, lateDone] = launchValue(dialer.dialWhenReady(QStringLiteral("205"), false, DeferredDialer::kLinkWait));
+  clock.advance(DeferredDialer::kLinkWait);
+  EXPECT_TRUE(late->done);
+  EXPECT_EQ(*lateDone, false);
+  ready = true;
+  clock.advance(DeferredDialer::kPoll);
+  EXPECT_EQ(dialled.size(), 1) << "nothing is dialled after 30 s";
+}
+
 TEST(DialNumbers, CleaningAndKeyTones) {
   EXPECT_EQ(cleanDialNumber(QStringLiteral(" +1 (555) 010-99.12 ")), QStringLiteral("+15550109912"));
   EXPECT_EQ(cleanDialNumber(QStringLiteral("*21#")), QStringLiteral("*21#"));
