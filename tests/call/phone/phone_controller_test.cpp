@@ -286,16 +286,22 @@ TEST(PhoneController, QuitEndsTheCallsAndTheRegistrationTogether) {
   EXPECT_FALSE(f.phone().engine()->isStarted());
 }
 
-TEST(DeferredDialer, DialsOnceTheLineIsReadyAndOnlyTheNewestRequest) {
+// A deferred dialer whose line is ready when the test says, recording what it dials.
+struct DialerOnAFakeClock {
   tarn::platform::FakeClock clock;
   bool ready = false;
   QStringList dialled;
-  DeferredDialer dialer([&] { return ready; },
-                        [&](QString n, bool) -> QCoro::Task<void> {
+  DeferredDialer dialer{[this] { return ready; },
+                        [this](QString n, bool) -> QCoro::Task<void> {
                           dialled << n;
                           co_return;
                         },
-                        clock);
+                        clock};
+};
+
+TEST(DeferredDialer, DialsOnceTheLineIsReadyAndOnlyTheNewestRequest) {
+  DialerOnAFakeClock f;
+  auto& [clock, ready, dialled, dialer] = f;
   EXPECT_FALSE(runTask(dialer.dialWhenReady(QStringLiteral("call me"))));
   auto [first, firstDone] = launchValue(dialer.dialWhenReady(QStringLiteral("+49 (30) 123-45.6")));
   clock.advance(1s);
@@ -322,15 +328,8 @@ TEST(DeferredDialer, DialsOnceTheLineIsReadyAndOnlyTheNewestRequest) {
 // Dial links the user said yes to while the line was still starting: the newer one within
 // 30 s is the one dialled, and none after 30 s.
 TEST(DeferredDialer, AConfirmedLinkWaitsThirtySecondsAndANewerOneTakesItsPlace) {
-  tarn::platform::FakeClock clock;
-  bool ready = false;
-  QStringList dialled;
-  DeferredDialer dialer([&] { return ready; },
-                        [&](QString n, bool) -> QCoro::Task<void> {
-                          dialled << n;
-                          co_return;
-                        },
-                        clock);
+  DialerOnAFakeClock f;
+  auto& [clock, ready, dialled, dialer] = f;
   auto [first, firstDone] =
       launchValue(dialer.dialWhenReady(QStringLiteral("+4930123456"), false, DeferredDialer::kLinkWait));
   clock.advance(10s);
