@@ -37,13 +37,11 @@ const platform::Provider<std::shared_ptr<PttService>> pttServiceProvider(
       auto service = std::make_shared<PttService>(std::move(deps));
       std::weak_ptr<PttService> weak = service;
 
-      // Another account (or none): the joined channel goes with the old one, and the list is
-      // the new account's.
+      // Another account (or none): the joined channel goes with the old one, and the list and
+      // the channel joined by itself are the new account's.
       auto accountChanged = [weak](const auto&, const auto&) {
-        if (auto s = weak.lock()) {
-          platform::detach(s->clearChannel(), QStringLiteral("ptt: leaving on an account change"));
-          platform::detach(s->refreshChannels(), QStringLiteral("ptt: the new account's channels"));
-        }
+        if (auto s = weak.lock())
+          platform::detach(s->changeAccount(), QStringLiteral("ptt: the new account's channels"));
       };
       ref.listen(core::accountEpochProvider, accountChanged);
       ref.listen(core::activeAccountIdProvider, accountChanged);

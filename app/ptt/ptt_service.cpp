@@ -230,11 +230,14 @@ QCoro::Task<void> PttService::loadPreferences() {
       for (const QJsonValue& v : doc.array())
         if (v.isString()) leftDefault_.insert(v.toString());
   }
-  if (!rejoinId_ && rejoin && !rejoin->isEmpty()) rejoinId_ = rejoin;
+  if (!rejoinId_ && !storedRejoinDropped_ && rejoin && !rejoin->isEmpty()) rejoinId_ = rejoin;
 }
 
 QCoro::Task<void> PttService::refreshChannels() {
   const platform::AliveGuard alive = lifetime_.guard();
+  const int account = accountGeneration_;
+  // A list of the account that was active when the load began is not shown for another.
+  const auto current = [&] { return alive && account == accountGeneration_; };
   std::shared_ptr<core::ApiClient> api = deps_.api ? deps_.api() : nullptr;
   QList<PttChannelInfo> channels;
   bool ok = false;
@@ -246,7 +249,7 @@ QCoro::Task<void> PttService::refreshChannels() {
       platform::noteHandledFailure("ptt", "the channel list was not loaded; the old one stays");
     }
   }
-  if (!alive) co_return;
+  if (!current()) co_return;
   PttState s = state_;
   s.channelsLoaded = true;
   s.channelsFailed = !ok;
@@ -257,7 +260,7 @@ QCoro::Task<void> PttService::refreshChannels() {
   // meanwhile is seen (412) rather than overwritten.
   try {
     const PttFavourites favourites = co_await api->group<PttApi>().getFavourites();
-    if (alive) {
+    if (current()) {
       favouritesEtag_ = favourites.etag;
       // Another device may have saved between the two reads: the stars shown are the ones this
       // etag names, or the next save would drop that change.
@@ -267,28 +270,29 @@ QCoro::Task<void> PttService::refreshChannels() {
   } catch (...) {
     platform::noteHandledFailure("ptt", "the favourites' version was not read; a save fetches it");
   }
-  if (!alive) co_return;
+  if (!current()) co_return;
   if (state_.channelId && !state_.currentChannel()) {
     co_await clearChannel();  // the joined channel is gone
   } else if (const PttChannelInfo* c = state_.currentChannel()) {
     run(deps_.host->join(c->id, c->name), "telling the host the joined channel");
   }
-  if (!alive) co_return;
+  if (!current()) co_return;
   co_await autoJoin();
 }
 
 QCoro::Task<void> PttService::autoJoin() {
   if (autoJoinDone_) co_return;
   const platform::AliveGuard alive = lifetime_.guard();
+  const int account = accountGeneration_;
   co_await loadPreferences();
-  if (!alive || autoJoinDone_) co_return;
+  if (!alive || autoJoinDone_ || account != accountGeneration_) co_return;
   const bool candidate = std::any_of(state_.channels.begin(), state_.channels.end(), [&](const PttChannelInfo& c) {
     return c.isDefault || (rejoinId_ && c.id == *rejoinId_);
   });
   if (!candidate) co_return;
   autoJoinDone_ = true;
   const std::optional<QString> hostJoined = co_await deps_.host->joined();
-  if (!alive || state_.channelId || hostJoined) co_return;
+  if (!alive || account != accountGeneration_ || state_.channelId || hostJoined) co_return;
   std::optional<QString> target;
   if (rejoinId_)
     for (const PttChannelInfo& c : state_.channels)
@@ -364,6 +368,31 @@ QCoro::Task<void> PttService::clearChannel() {
   if (onAir) run(deps_.host->endPlayback(), "ending the playback");
   if (connection) connection->close();
   co_return;
+}
+
+QCoro::Task<void> PttService::changeAccount() {
+  ++accountGeneration_;
+  autoJoinDone_ = false;
+  favouritesEtag_.reset();
+  // The choice is device-wide but was made for the account that left; another account may have
+  // a channel of the same id, which it never joined by itself.
+  if (!preferencesLoaded_) storedRejoinDropped_ = true;
+  if (rejoinId_) {
+    rememberRejoin(std::nullopt);
+  } else if (deps_.store) {
+    run(deps_.store->write(kRejoinKey, std::nullopt), "forgetting the channel to rejoin");
+  }
+  const platform::AliveGuard alive = lifetime_.guard();
+  co_await clearChannel();
+  if (!alive) co_return;
+  PttState s = state_;
+  s.channels.clear();
+  s.channelsLoaded = false;
+  s.channelsFailed = false;
+  s.ownUserId.reset();
+  s.linkError.reset();
+  setState(std::move(s));
+  co_await refreshChannels();
 }
 
 QCoro::Task<void> PttService::disconnect(bool keepCapture) {

@@ -149,6 +149,9 @@ class PttService : public QObject {
   QCoro::Task<void> join(QString channelId, bool automatic = false, bool foreground = true);
   QCoro::Task<void> leave();
   QCoro::Task<void> clearChannel();
+  // Another account (or none) is active: its channel and list go, the rejoin choice made for the
+  // account that left is forgotten (stored too), and auto-join runs again for the new one.
+  QCoro::Task<void> changeAccount();
   QCoro::Task<void> reconnect(bool keepCapture = false);
   QCoro::Task<void> retryLink();
   QCoro::Task<void> requestTalk(bool keepBuffer = false);
@@ -232,6 +235,8 @@ class PttService : public QObject {
   QSet<QString> leftDefault_;
   std::optional<QString> rejoinId_;
   bool autoJoinDone_ = false;
+  bool storedRejoinDropped_ = false;  // an account change came before the stored choice was read
+  int accountGeneration_ = 0;
   bool preferencesLoaded_ = false;
   bool foreground_ = true;
   bool readySinceConnect_ = false;

@@ -1,5 +1,6 @@
 #include "dial_pad_view_model.h"
 
+#include "app/call/phone/deferred_dialer.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/public/call_features_service.h"
 #include "app/call/public/call_handover.h"
@@ -267,9 +268,16 @@ bool DialPadViewModel::offerLink(const QString& uri) {
 
 void DialPadViewModel::confirmLink() {
   if (confirmNumber_.isEmpty()) return;
-  confirmNumber_.clear();
+  const QString number = std::exchange(confirmNumber_, QString());
   emit changed();
-  call(false);
+  if (ready()) {
+    call(false);
+  } else if (std::shared_ptr<call::DeferredDialer> dialer = container().read(call::deferredDialerProvider)) {
+    // The line is still starting (the app was opened by the link): the number the user said
+    // yes to waits for it up to 30 s; a newer confirmed link takes its place.
+    auto waiting = dialer->dialWhenReady(number, false, call::DeferredDialer::kLinkWait);
+    platform::detach(std::move(waiting), QStringLiteral("[recents] dial link"));
+  }
   takeLinks();
 }
 

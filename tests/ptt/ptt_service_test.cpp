@@ -5,6 +5,7 @@
 #include "app/ptt/ptt_api.h"
 #include "app/ptt/ptt_providers.h"
 #include "tests/ptt/ptt_host_stand_in.h"
+#include "tests/support/held_link.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <QtCore/QJsonDocument>
@@ -71,7 +72,9 @@ struct PttFixture {
   platform::ChannelHub hub;
   test::PttHostStandIn host{hub};
   LogLines log;
-  test::SignedInSession session{{pttBridgeProvider.overrideWithValue(std::make_shared<PttNativeBridge>(hub))}};
+  // The demo user, and Kim to sign in beside them.
+  test::SignedInSession session{{pttBridgeProvider.overrideWithValue(std::make_shared<PttNativeBridge>(hub))},
+                                {QStringLiteral(TARN_SOURCE_DIR "/tests/core/realtime/fixtures")}};
   std::shared_ptr<PttService> service;
 
   // Signs in and starts the service, which joins the default channel "c-ops" by itself.
@@ -85,6 +88,8 @@ struct PttFixture {
     return waitFor("the link ready", [&] { return s().link == PttLinkStatus::ready; });
   }
   void advance(Millis d) { session.clock.advance(d); }
+  QJsonArray sockets() { return session.server.control("GET", "ptt/sockets").toArray(); }
+  std::optional<QString> stored(const QString& key) { return runTask(session.store.read(key)); }
 };
 
 TEST(PttService, JoinsTheDefaultChannelOverATicket) {
@@ -312,6 +317,74 @@ TEST(PttService, SignOutLeavesTheChannel) {
   EXPECT_FALSE(f.host.capturing);
   ASSERT_TRUE(waitFor("the socket closed at the server",
                       [&] { return f.session.server.control("GET", "ptt/sockets").toArray().isEmpty(); }));
+}
+
+TEST(PttService, AnUpgradeHeldPastTenSecondsIsGivenUpAndTheNextAttemptGetsThrough) {
+  PttFixture f;
+  test::HeldLink link(f.session.server.port());
+  runTask(f.session.controller->signInWithPassword(link.baseUrl(), QStringLiteral("demo@example.com"),
+                                                   QStringLiteral("demo")));
+  f.service = f.session.container->read(pttServiceProvider);
+  ASSERT_TRUE(f.ready());
+
+  // The network stalls: the link's next upgrade is accepted and then nothing passes.
+  link.setHeld(true);
+  const int accepted = link.accepted();
+  f.session.server.control("POST", "ptt/drop");
+  ASSERT_TRUE(waitFor("the drop seen", [&] { return f.service->socketCloses() == 1; }));
+  f.advance(Millis(1000));
+  ASSERT_TRUE(waitFor("the upgrade held", [&] { return link.accepted() == accepted + 1; }));
+  EXPECT_EQ(f.s().link, PttLinkStatus::connecting);
+  f.advance(Millis(9999));
+  EXPECT_EQ(link.givenUp(), 0);
+  EXPECT_EQ(f.s().link, PttLinkStatus::connecting);
+  f.advance(Millis(1));
+  ASSERT_TRUE(waitFor("the upgrade given up", [&] { return link.givenUp() == 1; }));
+  ASSERT_TRUE(waitFor("failed", [&] { return f.s().link == PttLinkStatus::failed; }));
+  EXPECT_EQ(f.s().linkError, PttLinkError::unreachable);
+  EXPECT_EQ(f.log.count("[ptt] audio socket not opened: "), 1);
+  EXPECT_TRUE(f.sockets().isEmpty());
+
+  // The network is back: the next attempt, two seconds later, reaches the server.
+  link.setHeld(false);
+  const int attempts = f.service->connectAttempts();
+  f.advance(Millis(1999));
+  EXPECT_EQ(f.service->connectAttempts(), attempts);
+  f.advance(Millis(1));
+  ASSERT_TRUE(f.ready());
+  EXPECT_EQ(f.sockets().size(), 1);
+}
+
+TEST(PttService, AnotherAccountJoinsItsOwnDefaultChannelAndNeverTheLastOnesRejoin) {
+  PttFixture f;
+  ASSERT_TRUE(f.start());
+  ASSERT_TRUE(f.ready());
+  runTask(f.service->join(QStringLiteral("c-site")));
+  ASSERT_TRUE(f.ready());
+  EXPECT_EQ(f.s().channelId, QStringLiteral("c-site"));
+  EXPECT_EQ(f.stored("velk.ptt.rejoin"), QStringLiteral("c-site"));
+
+  // Kim, who is in "c-site" too, signs in on this device.
+  ASSERT_TRUE(runTask(f.session.controller->startAddAccount()));
+  EXPECT_FALSE(f.s().channelId);
+  runTask(f.session.controller->signInWithPassword(f.session.server.baseUrl(), QStringLiteral("kim@example.com"),
+                                                   QStringLiteral("kim")));
+  ASSERT_TRUE(waitFor("Kim on the default channel", [&] {
+    return f.s().channelId == QStringLiteral("c-ops") && f.s().link == PttLinkStatus::ready;
+  }));
+  EXPECT_NE(f.s().ownUserId, QStringLiteral("u-demo"));
+  EXPECT_FALSE(f.stored("velk.ptt.rejoin"));
+  ASSERT_TRUE(waitFor("only Kim's socket", [&] { return f.sockets().size() == 1; }));
+  EXPECT_EQ(f.sockets()[0].toObject().value("channel_id").toString(), QStringLiteral("c-ops"));
+  EXPECT_NE(f.sockets()[0].toObject().value("user").toString(), QStringLiteral("u-demo"));
+
+  // Back to the first account: its default channel again, not Kim's choices.
+  runTask(f.service->join(QStringLiteral("c-site")));
+  runTask(f.session.controller->switchAccount(QStringLiteral("a1")));
+  ASSERT_TRUE(waitFor("the first account on its default channel", [&] {
+    return f.s().ownUserId == QStringLiteral("u-demo") && f.s().channelId == QStringLiteral("c-ops") &&
+           f.s().link == PttLinkStatus::ready;
+  }));
 }
 
 }  // namespace

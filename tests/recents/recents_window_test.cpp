@@ -35,7 +35,8 @@ namespace {
 class RecordingPlacer : public tarn::recents::CallPlacer {
  public:
   QStringList dialled;
-  bool ready() const override { return true; }
+  bool readyNow = true;  // false: the line is still starting
+  bool ready() const override { return readyNow; }
   QStringList callIds() const override { return calls_; }
   bool hasActionError() const override { return false; }
   QStringList videoDialled;
@@ -232,6 +233,39 @@ TEST_F(RecentsWindow, ADialLinkFromOutsideFillsTheEntryAndAsks) {
   ASSERT_TRUE(shown("dialer-link-confirm"));
   click("dialer-link-call");
   EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"204"}; }));
+}
+
+// The app opened by a link while its line still starts: the number the user said yes to waits
+// for the line, and of two confirmed meanwhile only the newer is dialled.
+TEST_F(RecentsWindow, ALinkConfirmedBeforeTheLineIsReadyIsDialledOnceItIs) {
+  testOverrides = [this] {
+    auto dialer = std::make_shared<tarn::call::DeferredDialer>([this] { return placer->readyNow; },
+                                                               [this](QString number, bool video) -> QCoro::Task<void> {
+                                                                 auto dialling = placer->dial(std::move(number), video);
+                                                                 co_await std::move(dialling);
+                                                               },
+                                                               tarn::platform::systemTimers());
+    return std::vector<tarn::platform::Override>{tarn::call::deferredDialerProvider.overrideWithValue(dialer)};
+  };
+  signIn();
+  click("shell-tab-keypad");
+  ASSERT_NE(item("dialer-number"), nullptr);
+  placer->readyNow = false;
+  shell->links().handleIncoming(QStringLiteral("tel:+49-30-123456"));
+  ASSERT_TRUE(shown("dialer-link-confirm"));
+  click("dialer-link-call");
+  ASSERT_TRUE(gone("dialer-link-confirm"));
+  shell->links().handleIncoming(QStringLiteral("sip:204@pbx.example"));
+  ASSERT_TRUE(shown("dialer-link-confirm"));
+  pressOnFocused("dialer-link-call");  // the second one by keyboard
+  ASSERT_TRUE(gone("dialer-link-confirm"));
+  tarn::test::spin(std::chrono::milliseconds(600));
+  EXPECT_TRUE(placer->dialled.isEmpty()) << "nothing goes out before the line is ready";
+  placer->readyNow = true;
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"204"}; }))
+      << placer->dialled.join(",").toStdString();
+  tarn::test::spin(std::chrono::milliseconds(600));
+  EXPECT_EQ(placer->dialled, QStringList{"204"});
 }
 
 TEST_F(RecentsWindow, RecentsBesideTheKeypadCallBack) {

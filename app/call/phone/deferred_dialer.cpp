@@ -16,13 +16,13 @@ std::optional<QString> cleanDialNumber(const QString& text) {
   return n;
 }
 
-QCoro::Task<bool> DeferredDialer::dialWhenReady(QString number, bool video) {
+QCoro::Task<bool> DeferredDialer::dialWhenReady(QString number, bool video, platform::Millis maxWait) {
   const auto cleaned = cleanDialNumber(number);
   if (!cleaned) co_return false;
   const quint64 request = ++requests_;
   platform::Millis waited{0};
   while (!ready_()) {
-    if (waited >= kMaxWait || request != requests_) co_return false;
+    if (waited >= maxWait || request != requests_) co_return false;
     auto pause = timers_.wait(kPoll);
     co_await std::move(pause);
     waited += kPoll;

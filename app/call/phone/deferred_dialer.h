@@ -25,13 +25,15 @@ class DeferredDialer {
   using Ready = std::function<bool()>;
   using Dial = std::function<QCoro::Task<void>(QString number, bool video)>;
   static constexpr platform::Millis kMaxWait{20000};
+  // A dial link the user confirmed waits longer for the line that is still starting.
+  static constexpr platform::Millis kLinkWait{30000};
   static constexpr platform::Millis kPoll{250};
 
   DeferredDialer(Ready ready, Dial dial, platform::TimerService& timers)
       : ready_(std::move(ready)), dial_(std::move(dial)), timers_(timers) {}
 
-  // True when the number was dialled.
-  QCoro::Task<bool> dialWhenReady(QString number, bool video = false);
+  // True when the number was dialled; false when `maxWait` passed first or a newer request came.
+  QCoro::Task<bool> dialWhenReady(QString number, bool video = false, platform::Millis maxWait = kMaxWait);
 
  private:
   Ready ready_;

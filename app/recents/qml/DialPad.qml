@@ -276,8 +276,8 @@ Item {
                 spacing: 8
                 TarnButton {
                     objectName: "dialer-link-call"
+                    // Taken while the line still starts: the number then waits up to 30 s.
                     label: Texts.t("app.phone.dial")
-                    enabled: pad.ready
                     onClicked: pad.confirmLink()
                 }
                 TarnButton {

@@ -286,16 +286,22 @@ TEST(PhoneController, QuitEndsTheCallsAndTheRegistrationTogether) {
   EXPECT_FALSE(f.phone().engine()->isStarted());
 }
 
-TEST(DeferredDialer, DialsOnceTheLineIsReadyAndOnlyTheNewestRequest) {
+// A deferred dialer whose line is ready when the test says, recording what it dials.
+struct DialerOnAFakeClock {
   tarn::platform::FakeClock clock;
   bool ready = false;
   QStringList dialled;
-  DeferredDialer dialer([&] { return ready; },
-                        [&](QString n, bool) -> QCoro::Task<void> {
+  DeferredDialer dialer{[this] { return ready; },
+                        [this](QString n, bool) -> QCoro::Task<void> {
                           dialled << n;
                           co_return;
                         },
-                        clock);
+                        clock};
+};
+
+TEST(DeferredDialer, DialsOnceTheLineIsReadyAndOnlyTheNewestRequest) {
+  DialerOnAFakeClock f;
+  auto& [clock, ready, dialled, dialer] = f;
   EXPECT_FALSE(runTask(dialer.dialWhenReady(QStringLiteral("call me"))));
   auto [first, firstDone] = launchValue(dialer.dialWhenReady(QStringLiteral("+49 (30) 123-45.6")));
   clock.advance(1s);
@@ -317,6 +323,37 @@ TEST(DeferredDialer, DialsOnceTheLineIsReadyAndOnlyTheNewestRequest) {
   EXPECT_TRUE(late->done);
   EXPECT_EQ(*lateDone, false);
   EXPECT_EQ(dialled.size(), 1);
+}
+
+// Dial links the user said yes to while the line was still starting: the newer one within
+// 30 s is the one dialled, and none after 30 s.
+TEST(DeferredDialer, AConfirmedLinkWaitsThirtySecondsAndANewerOneTakesItsPlace) {
+  DialerOnAFakeClock f;
+  auto& [clock, ready, dialled, dialer] = f;
+  auto [first, firstDone] =
+      launchValue(dialer.dialWhenReady(QStringLiteral("+4930123456"), false, DeferredDialer::kLinkWait));
+  clock.advance(10s);
+  auto [second, secondDone] =
+      launchValue(dialer.dialWhenReady(QStringLiteral("204"), false, DeferredDialer::kLinkWait));
+  clock.advance(DeferredDialer::kPoll);
+  EXPECT_TRUE(first->done);
+  EXPECT_EQ(*firstDone, false);
+  clock.advance(DeferredDialer::kLinkWait - 2 * DeferredDialer::kPoll);
+  EXPECT_FALSE(second->done) << "still within its 30 s";
+  ready = true;
+  clock.advance(DeferredDialer::kPoll);
+  EXPECT_TRUE(second->done);
+  EXPECT_EQ(*secondDone, true);
+  EXPECT_EQ(dialled, QStringList{QStringLiteral("204")});
+
+  ready = false;
+  auto [late, lateDone] = launchValue(dialer.dialWhenReady(QStringLiteral("205"), false, DeferredDialer::kLinkWait));
+  clock.advance(DeferredDialer::kLinkWait);
+  EXPECT_TRUE(late->done);
+  EXPECT_EQ(*lateDone, false);
+  ready = true;
+  clock.advance(DeferredDialer::kPoll);
+  EXPECT_EQ(dialled.size(), 1) << "nothing is dialled after 30 s";
 }
 
 TEST(DialNumbers, CleaningAndKeyTones) {

@@ -20,7 +20,8 @@
 namespace tarn::test {
 
 struct SignedInSession {
-  explicit SignedInSession(std::vector<platform::Override> extra = {}) {
+  explicit SignedInSession(std::vector<platform::Override> extra = {}, const QStringList& extraFixtureDirs = {})
+      : server(extraFixtureDirs) {
     std::vector<platform::Override> overrides{core::accountServicesProvider.overrideWithValue(services.get()),
                                               auth::authControllerProvider.overrideWithValue(controller.get()),
                                               core::timersProvider.overrideWithValue(&clock),
