@@ -105,7 +105,8 @@ QCoro::Task<void> CallControlApi::transfer(QString callId, QString destination, 
   (void)co_await std::move(sending);
 }
 
-QCoro::Task<QList<QueueCallback>> QueueCallbacksApi::listCallbacks(QString queueId, QStringList filters, int limit) const {
+QCoro::Task<QList<QueueCallback>> QueueCallbacksApi::listCallbacks(QString queueId, QStringList filters,
+                                                                   int limit) const {
   core::OptionalPairs query;
   for (const QString& f : filters) query.append({QStringLiteral("filter"), f});
   query.append({QStringLiteral("limit"), QString::number(limit)});
