@@ -58,6 +58,8 @@
 // the devices' inboxes unchecked (a relay passing on what it should have refused) -> {delivered}.
 //          POST /_control/chat/e2e/device {device, user, key_package_base64} -> {device}: a
 // device of another user published its key package.
+//          POST /_control/chat/rooms/:room/members {user_id, role?} -> the member: the user joins
+//               the room (role "member" unless given), or the entry is replaced;
 //          POST /_control/chat/members/:user {field: value} -> {rooms}: the fields laid over
 // that user's membership in every room (a null removes one), e.g. "out_of_office_until" and
 // "out_of_office_message"; a message sent while another member is away answers with
@@ -601,6 +603,16 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                              room.room.insert(QStringLiteral("last_message_at"), m.value(QStringLiteral("created_at")));
                              room.room.insert(QStringLiteral("unread"), seq - read);
                              return Reply::json(m);
+                           }));
+  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/members"),
+                           inRoom([](RoomData& room, const Request& r) {
+                             QJsonObject member = r.json();
+                             if (member.value(QStringLiteral("user_id")).toString().isEmpty())
+                               return badRequest(QStringLiteral("no user_id"));
+                             if (!member.contains(QStringLiteral("role")))
+                               member.insert(QStringLiteral("role"), QStringLiteral("member"));
+                             putMember(room, member);
+                             return Reply::json(member);
                            }));
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/members/:user"),
                            [rooms](const Request& r) {

@@ -3,7 +3,6 @@
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QDir>
 #include <QtCore/QThread>
-#include <QtCore/QTimer>
 
 #include <algorithm>
 
@@ -28,19 +27,10 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limi
   const qint64 bound = scaled(limit).count();
   QElapsedTimer timer;
   timer.start();
-  // Sleeps in the event loop between looks, woken by the next event or the tick: a wait that
-  // spins takes a core from what it waits for (the app's own threads, the stand-in, a relay),
-  // and on a busy machine that is what makes the wait run out.
-  const bool loop = QAbstractEventDispatcher::instance() != nullptr;
-  QTimer tick;
-  tick.setInterval(2);
-  if (loop) tick.start();
   while (!pred()) {
     if (timer.elapsed() > bound) return false;
-    if (loop)
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    else
-      QThread::usleep(500);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!pred()) QThread::usleep(200);
   }
   return true;
 }

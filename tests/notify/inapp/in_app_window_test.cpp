@@ -31,6 +31,14 @@ class InAppNoticeWindow : public tarn::test::SignInWindowTest {
   void endCall(const tarn::call::CallInfo& call) {
     tarn::platform::ViewModel::defaultContainer()->readNotifier(testEndedCall).setState(call);
   }
+  // The user joins a room the demo fixture keeps them out of (a room's events reach only members).
+  void joinRoom(const QString& room) {
+    server.control("POST", "chat/rooms/" + room + "/members",
+                   QJsonObject{{"user_id", "u-demo"},
+                               {"display_name", "Demo User"},
+                               {"joined_at", "2025-01-01T08:00:00Z"},
+                               {"last_read_seq", 0}});
+  }
   ::testing::AssertionResult chatFollowed() {
     return tarn::test::waitFor("the chat topic followed", [&] { return server.followsTopic("chat"); });
   }
@@ -52,6 +60,7 @@ TEST_F(InAppNoticeWindow, NewMessagesAndAMissedCallShowTheirCardsWhichOpenTheRoo
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 860);
   ASSERT_TRUE(chatFollowed());
+  joinRoom(QStringLiteral("room-lab"));
 
   message("room-ops", "u-ann", "Standup moved to 10");
   ASSERT_TRUE(cardReads("Ops", "Ann: Standup moved to 10")) << textOf("tarn-notice-title").toStdString();
@@ -124,6 +133,7 @@ TEST_F(InAppNoticeWindow, ACardLeavesByItselfAfterFiveSecondsOrAtOnceOnASwipeUp)
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 860);
   ASSERT_TRUE(chatFollowed());
+  joinRoom(QStringLiteral("room-lab"));
   message("room-ops", "u-ann", "Standup moved to 10");
   ASSERT_TRUE(cardReads("Ops", "Ann: Standup moved to 10"));
   QElapsedTimer shown;

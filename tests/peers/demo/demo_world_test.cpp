@@ -255,6 +255,15 @@ TEST_F(DemoLines, TheChatColleaguesOwnDeviceReadsAndAnswersInAnEncryptedRoom) {
   ASSERT_TRUE(sealed);
   const QByteArray token = standIn->signIn();
   const QString messages = QStringLiteral("/api/v1/chat/rooms/room-dm-alex/messages");
+  // The colleague answers only what comes after its first look at the room.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (const QJsonValue& r : standIn->requests())
+          if (r[QStringLiteral("method")].toString() == u"GET" && r[QStringLiteral("path")].toString() == messages)
+            return true;
+        return false;
+      },
+      20s));
   const QJsonObject body{{"body", *sealed}, {"encrypted", true}, {"client_id", "c-sealed-1"}};
   ASSERT_EQ(standIn->plain("POST", messages, QJsonDocument(body).toJson(QJsonDocument::Compact), token).status, 201);
   QJsonObject answer;
