@@ -71,7 +71,11 @@ std::optional<QString> decodeCsvBytes(const QByteArray& bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder.decode(bytes);
   if (decoder.hasError()) return std::nullopt;
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  // Every leading byte-order mark goes (some tools write one more than once), so the header's
+  // first column is read by its name.
+  qsizetype marks = 0;
+  while (marks < text.size() && text.at(marks) == QChar(0xFEFF)) ++marks;
+  text.remove(0, marks);
   return text;
 }
 

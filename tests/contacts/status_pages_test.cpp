@@ -488,6 +488,7 @@ TEST(PhonebookRights, TheWriteGrantBeyondDepartmentsAndWhatItMakesEditable) {
 TEST(PhonebookImportRules, FileChecksAndErrorReasons) {
   const QByteArray bom("\xEF\xBB\xBF");
   EXPECT_EQ(decodeCsvBytes(bom + "first_name\r\n"), decodeCsvBytes("first_name\r\n"));
+  EXPECT_EQ(decodeCsvBytes(bom + bom + bom + bom + "first_name\r\n"), decodeCsvBytes("first_name\r\n"));
   EXPECT_EQ(*decodeCsvBytes("Zoë,Ünal"), QString::fromUtf8("Zoë,Ünal"));
   EXPECT_FALSE(decodeCsvBytes("a,\xC3(,b").has_value());  // malformed UTF-8
   EXPECT_TRUE(decodeCsvBytes(QByteArray(kMaxCsvBytes, 'a')).has_value());
