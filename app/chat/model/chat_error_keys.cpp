@@ -129,4 +129,15 @@ SendErrorLine sendErrorLine(const ChatError& error, FailedSendKind kind, const Q
           withErrorDetail(QString(), error, isEnglishLocaleTag(localeTag), true)};
 }
 
+QString roomErrorKey(const ChatError& e) {
+  switch (e.kind) {
+    case ChatErrorKind::busy:
+      return QStringLiteral("app.chat.err.busy");
+    case ChatErrorKind::forbidden:
+      return QStringLiteral("app.chat.err.forbidden");
+    default:
+      return QStringLiteral("app.chat.err.generic");
+  }
+}
+
 }  // namespace tarn::chat

@@ -16,6 +16,8 @@ enum class FailedSendKind { photo, file, voice, location };
 QString mediaFailureKey(const ChatError& error, FailedSendKind kind);
 // A failed chat action: the action codes first, then chatErrorKey.
 QString chatActionErrorKey(const ChatError& error);
+// The room's short notice after a failed action: busy, forbidden, else a plain failure.
+QString roomErrorKey(const ChatError& error);
 // `english`: the texts' language tag is "en", "en-…" or "en_…" (isEnglishLocaleTag).
 QString withErrorDetail(const QString& text, const ChatError& error, bool english, bool parenthesised = false);
 bool isEnglishLocaleTag(const QString& tag);

@@ -90,7 +90,7 @@ Item {
     RoomMenuState {
         id: menuState
         screen: room
-        narrow: roomMenu.narrow
+        narrow: header.narrow
         onOpenRequested: (location) => Shell.push(location)
         // Beside the hub's list the room's pane stays until the list moves on.
         onCloseRoom: if (!page.embedded) page.back()
@@ -121,7 +121,7 @@ Item {
     Connections {
         target: room
         // A reply also meant for the room was refused: its text comes back to the field.
-        function onThreadReplyFailed(text) { threadComposer.text = text }
+        function onThreadReplyFailed(text) { threadPanel.takeBack(text) }
         function onJumpReady(row) {
             if (row < 0) return
             list.positionViewAtIndex(row, ListView.Center)
@@ -233,184 +233,19 @@ Item {
         onAccepted: room.attachFiles(picker.selectedFiles)
     }
 
-    // Header
-    Item {
+    RoomHeaderBar {
         id: header
-        width: parent.width; height: 60
-        TarnIconButton {
-            id: backButton
-            objectName: "chat-back"
-            // Beside the hub's list the room has no page of its own to leave.
-            visible: !page.embedded
-            width: visible ? implicitWidth : 0
-            x: 8; anchors.verticalCenter: parent.verticalCenter
-            icon: TarnIcons.chevronLeft
-            tooltip: Texts.t("app.shell.back")
-            onClicked: page.back()
-        }
-        TarnAvatar {
-            id: avatar
-            objectName: "chat-thread-avatar"
-            visible: room.title !== ""
-            anchors.left: backButton.right; anchors.leftMargin: 4
-            anchors.verticalCenter: parent.verticalCenter
-            size: 32
-            name: room.title
-        }
-        TarnIconButton {
-            id: detailsButton
-            objectName: "chat-room-details"
-            anchors.right: parent.right; anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            icon: TarnIcons.information
-            tooltip: Texts.t("app.chat_x.manage")
-            enabled: page.roomId !== ""
-            onClicked: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
-        }
-        // On a narrow window the shared media move into the menu, leaving the title its room.
-        MenuButton {
-            id: roomMenu
-            readonly property bool narrow: header.width < 560
-            objectName: "chat-room-menu"
-            visible: roomMenu.items.length > 0
-            width: visible ? 48 : 0
-            anchors.right: detailsButton.left
-            anchors.verticalCenter: parent.verticalCenter
-            tooltip: Texts.t("app.chat_collab.room_menu")
-            items: page.menuItems(menuState.items)
-            onChosen: (value) => page.runMenu(value)
-        }
-        TarnIconButton {
-            id: sharedButton
-            objectName: "chat-room-shared"
-            visible: !roomMenu.narrow
-            width: visible ? implicitWidth : 0
-            anchors.right: roomMenu.left
-            anchors.verticalCenter: parent.verticalCenter
-            glyph: "▦"
-            tooltip: Texts.t("app.chat_media.shared_open")
-            enabled: page.roomId !== ""
-            onClicked: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
-        }
-        TarnIconButton {
-            id: searchButton
-            objectName: "chat-room-search"
-            anchors.right: sharedButton.left
-            anchors.verticalCenter: parent.verticalCenter
-            icon: TarnIcons.search
-            tooltip: Texts.t("app.msg3a.search_room_hint")
-            enabled: page.roomId !== "" && room.loaded
-            onClicked: finderPopup.open()
-        }
-        TarnIconButton {
-            id: videoButton
-            objectName: "chat-call-video"
-            anchors.right: searchButton.left
-            anchors.verticalCenter: parent.verticalCenter
-            icon: TarnIcons.video
-            tooltip: Texts.t("app.chat.call_video")
-            enabled: room.loaded
-            onClicked: room.startRoomCall(true)
-        }
-        TarnIconButton {
-            id: callButton
-            objectName: "chat-call-voice"
-            anchors.right: videoButton.left
-            anchors.verticalCenter: parent.verticalCenter
-            icon: TarnIcons.phone
-            tooltip: Texts.t("app.chat.call_voice")
-            enabled: room.loaded
-            onClicked: room.callMembers()
-        }
-        // The title opens the peer's page in a direct room, else the room's page.
-        Item {
-            id: titleBlock
-            objectName: "chat-title-button"
-            anchors.left: avatar.right; anchors.leftMargin: 10
-            anchors.right: callButton.left; anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            height: titleColumn.implicitHeight
-            activeFocusOnTab: room.loaded
-            Accessible.role: Accessible.Button
-            Accessible.name: titleLabel.text
-            Accessible.onPressAction: menuState.openTitle()
-            Keys.onPressed: (event) => { if (TarnFocus.activates(event.key)) { event.accepted = true; menuState.openTitle() } }
-            TapHandler { enabled: room.loaded; onTapped: menuState.openTitle() }
-            TarnFocusRing { radius: 8 }
-            Column {
-                id: titleColumn
-                width: parent.width
-                Row {
-                    width: parent.width
-                    spacing: 6
-                    TarnLabel {
-                        id: titleLabel
-                        objectName: "chat-thread-title"
-                        width: Math.min(implicitWidth, parent.width - (badges.visible ? badges.width + 6 : 0))
-                        elide: Text.ElideRight
-                        textStyle: "headline"
-                        text: room.title !== "" ? room.title : Texts.t("app.chat.title")
-                    }
-                    // The room's marks after its title, once it is known; a narrow header keeps
-                    // the title readable first.
-                    Row {
-                        id: badges
-                        readonly property int marks: (headerState.announcement ? 1 : 0) + (headerState.quiet ? 1 : 0) + (headerState.muted ? 1 : 0)
-                                                     + (room.encrypted ? 1 : 0)
-                        visible: room.title !== "" && titleColumn.width - badges.marks * 26 >= Math.min(titleLabel.implicitWidth, 64)
-                        anchors.verticalCenter: titleLabel.verticalCenter
-                        spacing: 4
-                        TarnIcon {
-                            objectName: "chat-thread-announcement"
-                            visible: headerState.announcement
-                            code: TarnIcons.megaphone
-                            size: 16
-                            Accessible.ignored: false
-                            Accessible.name: Texts.t("app.chat_rich.type_announcement")
-                        }
-                        TarnIcon {
-                            objectName: "chat-thread-quiet"
-                            visible: headerState.quiet
-                            code: TarnIcons.moon
-                            size: 16
-                            Accessible.ignored: false
-                            Accessible.name: Texts.t("app.chat_collab.quiet_now")
-                        }
-                        TarnIcon {
-                            objectName: "chat-thread-muted"
-                            visible: headerState.muted
-                            code: TarnIcons.bellOff
-                            size: 16
-                            Accessible.ignored: false
-                            Accessible.name: Texts.t("app.chat_x.muted")
-                        }
-                        TarnIconButton {
-                            id: e2eBadge
-                            objectName: "chat-thread-e2e-badge"
-                            visible: room.encrypted
-                            compact: true
-                            iconSize: 16
-                            icon: encryption.verified ? TarnIcons.shieldCheck : TarnIcons.lock
-                            tooltip: Texts.t(encryption.verified ? "app.chat_x.e2e_verified_badge" : "app.chat_x.e2e_badge")
-                            // The room's page holds its encryption: keys, safety numbers, verification.
-                            onClicked: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
-                        }
-                    }
-                }
-                TarnLabel {
-                    objectName: "chat-thread-status"
-                    visible: text !== ""
-                    width: parent.width
-                    elide: Text.ElideRight
-                    textStyle: "caption"
-                    // Someone typing stands out from the room's usual line.
-                    color: room.typingKey !== "" ? TarnTokens.accent : TarnTokens.textSecondary
-                    text: room.typingKey !== "" ? Texts.t(room.typingKey, { names: room.typingNames })
-                          : room.subtitleKey !== "" ? Texts.t(room.subtitleKey, room.subtitleArgs) : room.subtitle
-                }
-            }
-        }
-        Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
+        width: parent.width
+        screen: room
+        roomMarks: headerState
+        menu: menuState
+        embedded: page.embedded
+        roomId: page.roomId
+        verified: encryption.verified
+        menuEntries: page.menuItems(menuState.items)
+        onBackAsked: page.back()
+        onMenuChosen: (value) => page.runMenu(value)
+        onSearchAsked: finderPopup.open()
     }
 
     // The room's running call and the note that nobody here can be called.
@@ -1422,90 +1257,15 @@ Item {
     }
 
     // Thread panel beside the list.
-    Rectangle {
+    RoomThreadPanel {
         id: threadPanel
-        objectName: "chat-thread-panel"
-        visible: room.threadId !== ""
         anchors { top: header.bottom; bottom: parent.bottom; right: parent.right }
         width: visible ? (page.width > 900 ? 380 : page.width) : 0
-        color: TarnTokens.background
-        Rectangle { width: 1; height: parent.height; color: TarnTokens.border }
-        Item {
-            id: threadHead
-            width: parent.width; height: 48
-            TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; textStyle: "headline"; text: Texts.t("app.chat.thread") }
-            TarnButton {
-                id: threadFollow
-                objectName: "chat-thread-follow"
-                visible: room.threadLoaded
-                anchors.right: threadSummarise.visible ? threadSummarise.left : threadClose.left
-                anchors.rightMargin: 4; anchors.verticalCenter: parent.verticalCenter
-                variant: "ghost"; size: "small"
-                label: Texts.t(room.threadFollowing ? "app.chat_collab.thread_unfollow" : "app.chat_collab.thread_follow")
-                onClicked: room.toggleThreadFollow()
-            }
-            // The thread's AI summary, once it has a reply.
-            TarnIconButton {
-                id: threadSummarise
-                objectName: "chat-thread-summarise"
-                visible: aiState.offered && threadList.count > 1
-                anchors.right: threadClose.left; anchors.rightMargin: 4; anchors.verticalCenter: parent.verticalCenter
-                icon: TarnIcons.information
-                tooltip: Texts.t("app.chat_collab.ai_summary_thread")
-                onClicked: aiState.summarizeThread(room.threadId)
-            }
-            TarnIconButton {
-                id: threadClose
-                objectName: "chat-thread-close"
-                anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
-                icon: TarnIcons.close
-                tooltip: Texts.t("app.chat.cancel")
-                onClicked: room.closeThread()
-            }
-        }
-        ListView {
-            id: threadList
-            objectName: "chat-thread-list"
-            anchors { top: threadHead.bottom; left: parent.left; right: parent.right; bottom: threadComposer.top }
-            clip: true
-            model: room.threadRows
-            delegate: ChatMessageRow {
-                groupLike: true
-                rev: page.rev
-                onActions: (id) => page.openActions(id)
-                onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
-            }
-        }
-        ComposerBar {
-            id: threadComposer
-            objectName: "chat-thread-composer"
-            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            fieldKey: "chat-thread-body"
-            sendKey: "chat-thread-send"
-            maxLines: 5
-            hint: Texts.t("app.chat.composer_hint")
-            canSend: room.sendable(threadComposer.text)
-            sendLabel: Texts.t("app.chat.send")
-            onSend: page.sendInThread()
-            onFieldKeyPressed: (event) => {
-                if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !(event.modifiers & Qt.ShiftModifier)) {
-                    event.accepted = true
-                    page.sendInThread()
-                }
-            }
-            TarnSwitchRow {
-                id: threadAlso
-                objectName: "chat-thread-also"
-                visible: room.threadAlsoOffered
-                width: parent.width
-                title: Texts.t("app.chat_collab.thread_also_in_room")
-                value: room.threadAlsoInRoom
-                onChanged: (value) => room.threadAlsoInRoom = value
-            }
-        }
-    }
-    function sendInThread() {
-        if (room.sendInThread(threadComposer.text)) threadComposer.text = ""
+        screen: room
+        rev: page.rev
+        summaryOffered: aiState.offered
+        onActionsAsked: (id) => page.openActions(id)
+        onSummaryAsked: aiState.summarizeThread(room.threadId)
     }
 
     // The photos and videos of the room, full screen over the window.

@@ -1,0 +1,237 @@
+// Several messages chosen at once, and the room's calls (its members, a room call, a number).
+#include "app/chat/room/chat_room_screen.h"
+
+#include "app/call/phone/call_placer.h"
+#include "app/chat/model/chat_error_keys.h"
+#include "app/chat/public/chat_collab_service.h"
+#include "app/chat/public/chat_rooms_service.h"
+#include "app/chat/room/room_collab.h"
+#include "app/chat/room/room_extras_api.h"
+#include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/message_actions.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/detach.h"
+
+namespace tarn::chat {
+
+QList<ChatMessage> ChatRoomScreen::selectedMessages() const {
+  QList<ChatMessage> out;
+  for (const QString& id : selected_)
+    if (const ChatMessage* m = messageById(id)) out.append(*m);
+  std::sort(out.begin(), out.end(), [](const ChatMessage& a, const ChatMessage& b) { return a.seq < b.seq; });
+  return out;
+}
+
+QVariantList ChatRoomScreen::selectionBar() const {
+  SelectionInputs in;
+  in.deleteWindowHours = deleteWindowHours_;
+  in.selected = selectedMessages();
+  in.myUserId = myUserId_;
+  in.now = core::nowFor(*this);
+  in.mayPost = mayPost_;
+  in.detailKnown = state_ && state_->detail();
+  in.hold = in.detailKnown && state_->detail()->room.legalHold;
+  in.mayPin = mayPin_;
+  in.pinned = in.selected.size() == 1 && pins_.contains(in.selected.first().id);
+  in.favouriteStickers = favouriteStickers_;
+  std::weak_ptr<ChatRoomState> weak = state_;
+  in.plaintext = [weak](const QString& id) -> std::optional<QString> {
+    auto s = weak.lock();
+    return s ? s->plaintextOf(id) : std::nullopt;
+  };
+  QVariantList out;
+  for (const SelectionButton& b : selectionButtons(in))
+    out.append(QVariantMap{{QStringLiteral("id"), b.id},
+                           {QStringLiteral("labelKey"), b.labelKey},
+                           {QStringLiteral("enabled"), b.enabled}});
+  return out;
+}
+
+QStringList ChatRoomScreen::selectedReactions() const {
+  QStringList mine;
+  if (selected_.size() != 1) return mine;
+  if (const ChatMessage* m = messageById(selected_.first()))
+    for (const ChatReaction& r : m->reactions)
+      if (r.mine) mine.append(r.emoji);
+  return mine;
+}
+
+void ChatRoomScreen::startSelection(const QString& id) {
+  const ChatMessage* m = messageById(id);
+  if (!m || m->isDeleted()) return;
+  if (!isSelectableMessage(*m)) {
+    emit toastRequested(QStringLiteral("app.chat_collab.cant_select"), {});
+    return;
+  }
+  selected_ = {id};
+  ++selectionRevision_;
+  ensureStickers();
+  emit selectionChanged();
+}
+
+void ChatRoomScreen::toggleSelection(const QString& id) {
+  const ChatMessage* m = messageById(id);
+  if (!m) return;
+  const SelectionStep step = toggledSelection(selected_, *m);
+  if (!step.toastKey.isEmpty()) emit toastRequested(step.toastKey, {});
+  if (step.ids == selected_) return;
+  selected_ = step.ids;
+  ++selectionRevision_;
+  ensureStickers();
+  emit selectionChanged();
+}
+
+void ChatRoomScreen::closeSelection() {
+  if (selected_.isEmpty()) return;
+  selected_.clear();
+  ++selectionRevision_;
+  emit selectionChanged();
+}
+
+QStringList ChatRoomScreen::selectedInOrder() const {
+  QStringList ids;
+  for (const ChatMessage& m : selectedMessages()) ids.append(m.id);
+  return ids;
+}
+
+QStringList ChatRoomScreen::forwardableSelection() const {
+  // The server copies by id: an encrypted message would arrive as ciphertext elsewhere.
+  QStringList ids;
+  for (const ChatMessage& m : selectedMessages())
+    if (isSelectableMessage(m) && !m.encrypted.value_or(false)) ids.append(m.id);
+  return ids;
+}
+
+QString ChatRoomScreen::copySelected() {
+  std::weak_ptr<ChatRoomState> weak = state_;
+  const QString text = copyTextOf(selectedMessages(), [weak](const QString& id) -> std::optional<QString> {
+    auto s = weak.lock();
+    return s ? s->plaintextOf(id) : std::nullopt;
+  });
+  closeSelection();
+  if (!text.isEmpty()) emit toastRequested(QStringLiteral("app.chat_collab.copied_picked"), {});
+  return text;
+}
+
+void ChatRoomScreen::deleteSelected() {
+  if (!state_ || selected_.isEmpty()) return;
+  platform::detach(runDeleteSelected(selectedInOrder()), QStringLiteral("chat delete picked"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runDeleteSelected(QStringList ids) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomState> s = state_;
+  for (const QString& id : ids) {
+    QCoro::Task<void> deleting = s->deleteMessage(id);
+    co_await std::move(deleting);
+    if (!alive || s->disposed()) co_return;
+    if (s->lastSendError()) {
+      // The ones already gone stay gone; the rest stay picked.
+      emit toastRequested(roomErrorKey(*s->lastSendError()), {});
+      co_return;
+    }
+  }
+  closeSelection();
+}
+
+void ChatRoomScreen::callMembers() {
+  if (!state_) return;
+  callUnavailable_ = false;
+  emit callChanged();
+  platform::detach(runCallMembers(), QStringLiteral("chat call members"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runCallMembers() {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  CallTargets targets;
+  try {
+    QCoro::Task<CallTargets> asking = service->getCallTargets(roomId_);
+    targets = co_await std::move(asking);
+  } catch (const std::exception&) {
+    targets = CallTargets{};  // any failure: nobody to call
+  }
+  if (!alive || ended_) co_return;
+  if (direct_) {
+    for (const CallTarget& t : targets.members) {
+      if (t.userId != peerUserId_.value_or(QString()) || t.extension.value_or(QString()).isEmpty()) continue;
+      QCoro::Task<void> dialling = runDial(*t.extension, false);
+      co_await std::move(dialling);
+      co_return;
+    }
+    callUnavailable_ = true;
+    emit callChanged();
+    co_return;
+  }
+  callTargets_.clear();
+  if (targets.conference)
+    callTargets_.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("chat-call-conference")},
+                                    {QStringLiteral("kind"), QStringLiteral("conference")},
+                                    {QStringLiteral("title"), targets.conference->name},
+                                    {QStringLiteral("subtitle"), targets.conference->extension},
+                                    {QStringLiteral("number"), targets.conference->extension}});
+  for (const CallTarget& t : targets.members) {
+    if (t.extension.value_or(QString()).isEmpty()) continue;
+    callTargets_.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("chat-call-member-") + t.userId},
+                                    {QStringLiteral("kind"), QStringLiteral("member")},
+                                    {QStringLiteral("title"), t.displayName},
+                                    {QStringLiteral("subtitle"), *t.extension},
+                                    {QStringLiteral("number"), *t.extension}});
+  }
+  callUnavailable_ = callTargets_.isEmpty();
+  emit callChanged();
+  if (!callTargets_.isEmpty()) emit callTargetsReady();
+}
+
+void ChatRoomScreen::startRoomCall(bool video) {
+  if (!state_) return;
+  callUnavailable_ = false;
+  emit callChanged();
+  platform::detach(runStartRoomCall(video), QStringLiteral("chat room call start"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runStartRoomCall(bool video) {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<ChatCollabService> collab = container().read(collabServiceProvider);
+  std::optional<ChatCall> call;
+  std::optional<ChatError> failure;
+  try {
+    QCoro::Task<ChatCall> starting = collab->startRoomCall(roomId_, video);
+    call = co_await std::move(starting);
+  } catch (const ChatError& e) {
+    failure = e;
+  }
+  if (!alive || ended_) co_return;
+  if (failure) {
+    // A server without room calls: a voice call of a direct room rings the peer instead.
+    if (!failure->code && direct_ && !video) {
+      QCoro::Task<void> calling = runCallMembers();
+      co_await std::move(calling);
+    } else {
+      emit toastRequested(chatActionErrorKey(*failure), {});
+    }
+    co_return;
+  }
+  QCoro::Task<void> dialling = runDial(call->dial, video);
+  co_await std::move(dialling);
+}
+
+void ChatRoomScreen::dialNumber(const QString& number, bool video) {
+  if (number.trimmed().isEmpty()) return;
+  platform::detach(runDial(number.trimmed(), video), QStringLiteral("chat dial"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runDial(QString number, bool video) {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<recents::CallPlacer> placer = container().read(recents::callPlacerProvider);
+  try {
+    QCoro::Task<void> dialling = placer->dial(number, video);
+    co_await std::move(dialling);
+  } catch (const std::exception& e) {
+    if (!alive) co_return;
+    qWarning().noquote() << "[chat room] the call did not start:" << e.what();
+    emit toastRequested(QStringLiteral("app.chat.call_failed"), {});
+  }
+}
+
+}  // namespace tarn::chat
