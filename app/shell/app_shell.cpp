@@ -1,12 +1,11 @@
 #include "app/shell/app_shell.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/shell/app_shell_core.h"
 
 #include <algorithm>
 
 #include "app/auth/auth_controller.h"
 #include "app/auth/recovery_codes.h"
 #include "app/auth/ui/account_actions.h"
-#include "app/auth/ui/diagnostics_state.h"
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/forgot_password_screen_state.h"
 #include "app/auth/ui/sign_in_screen_state.h"
@@ -16,15 +15,9 @@
 #include "app/core/accounts/offline_folder.h"
 #include "app/core/accounts/secret_service_store.h"
 #include "app/core/accounts/secure_store.h"
-#include "app/core/accounts/server_address.h"
 #include "app/core/accounts/update_check.h"
-#include "app/core/http/api_path.h"
-#include "app/core/http/client_chain.h"
-#include "app/core/http/my_devices_api.h"
 #include "app/core/l10n/catalogues.h"
 #include "app/core/l10n/l10n_providers.h"
-#include "app/core/l10n/localizer.h"
-#include "app/core/l10n/message_format.h"
 #include "app/core/offline/media_cache.h"
 #include "app/core/offline/net_providers.h"
 #include "app/core/offline/net_state.h"
@@ -37,17 +30,14 @@
 #include "app/design/qml/overlay_objects.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/http/interceptor.h"
 #include "app/platform/router/router.h"
 #include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
-#include "app/platform/state/view_model.h"
 #include "app/registry/feature_registry.h"
 #include "app/registry/incoming_share.h"
 #include "app/registry/session_part.h"
 #include "app/shell/adaptive_sheet.h"
-#include "app/shell/desktop_facilities.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/page_transition.h"
@@ -77,28 +67,16 @@ QString describeLink(const QUrl& link) {
 
 }  // namespace
 
-struct AppShell::Core {
-  // Shared with the account clients' token tasks: a holder's request that is still waiting at
-  // the shell's end may meet a 401 after it.
-  std::shared_ptr<core::SecureStore> store;
-  std::unique_ptr<core::AccountServices> services;
-  std::unique_ptr<auth::RecoveryCodesHolder> recovery;
-  std::unique_ptr<auth::AuthController> auth;
-  std::unique_ptr<auth::SignInScreenState> signIn;
-  std::unique_ptr<auth::ExternalSignIn> external;
-  ~Core() {
-    external.reset();
-    signIn.reset();
-    auth.reset();
-    recovery.reset();
-    services.reset();
-    store.reset();
-  }
-};
+AppShell::Core::~Core() {
+  external.reset();
+  signIn.reset();
+  auth.reset();
+  recovery.reset();
+  services.reset();
+  store.reset();
+}
 
 namespace {
-
-QCoro::Task<void> keepWhile(std::shared_ptr<void> keep, QCoro::Task<void> task) { co_await std::move(task); }
 
 QCoro::Task<void> runAccountRemovals(core::AccountServices* services, QString accountId) {
   for (const AccountRemoval& removal : FeatureRegistry::instance().accountRemovals()) {
@@ -442,124 +420,6 @@ void AppShell::attachContainer(platform::ProviderContainer& container, const Run
       platform::ListenOptions{true, [this](std::exception_ptr) { setBranding(std::nullopt); }});
 }
 
-void AppShell::setBranding(std::optional<ServerBranding> branding) {
-  const QString before = productName();
-  const bool changed = branding != branding_;
-  branding_ = std::move(branding);
-  buildTexts();
-  if (changed) emit brandingChanged();
-  if (productName() != before) {
-    // Texts that name the product render again.
-    ++textRevision_;
-    emit textsChanged();
-  }
-}
-
-bool AppShell::buildTexts() {
-  const core::RootTextsInputs in = textInputs_ ? *textInputs_ : core::RootTextsInputs{};
-  return l10n_->build(in.revision, in.serverTags,
-                      branding_ ? std::optional<QString>(branding_->productName) : std::nullopt);
-}
-
-core::LocaleId AppShell::textsLocale() const {
-  return l10n_->resolveLocale(core::systemPreferredLocales(),
-                              textInputs_ ? textInputs_->profileLanguage : std::nullopt);
-}
-
-// The language shown and the server the texts come from: a change of either loads them again.
-QString AppShell::textsKey(const core::LocaleId& locale) const {
-  return locale.languageTag() + u'|' + (textInputs_ ? textInputs_->serverBaseUrl : QString());
-}
-
-void AppShell::followTextInputs(const core::RootTextsInputs& inputs) {
-  textInputs_ = std::make_shared<const core::RootTextsInputs>(inputs);
-  const bool rebuilt = buildTexts();
-  // Before the first load (start-up) the inputs are only kept for it.
-  if (textLoads_ == 0) return;
-  if (rebuilt || textsKey(textsLocale()) != loadedTexts_)
-    platform::detach(loadTexts(), QStringLiteral("[shell] texts"));
-}
-
-QCoro::Task<void> AppShell::loadTexts() {
-  buildTexts();
-  const core::LocaleId locale = textsLocale();
-  loadedTexts_ = textsKey(locale);
-  const int load = ++textLoads_;
-  QPointer<AppShell> self(this);
-  const std::shared_ptr<core::CatalogueL10nDelegate> delegate = l10n_->delegate();
-  std::shared_ptr<const core::Localizer> loaded;
-  try {
-    loaded = co_await core::loadLocalizer(*delegate, locale);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[shell] the texts could not be loaded:" << e.what();
-  }
-  // A newer load (another language or server) replaces this one.
-  if (!self || !loaded || load != textLoads_) co_return;
-  localizer_ = std::move(loaded);
-  ++textRevision_;
-  emit textsChanged();
-}
-
-QString AppShell::text(const QString& key, int, const QVariantMap& args) const {
-  if (localizer_ && core::isLocalizedKey(*localizer_, key)) return localizer_->text(key, args);
-  // Keys a feature brings before the shipped catalogue has them.
-  const QString tag = localizer_ ? localizer_->tag() : QStringLiteral("en");
-  if (const auto own = FeatureRegistry::instance().text(key, tag)) {
-    QVariantMap withProduct = args;
-    if (!withProduct.contains(QStringLiteral("product"))) withProduct.insert(QStringLiteral("product"), productName());
-    try {
-      return core::renderMessage(*own, withProduct, tag);
-    } catch (const core::MessageFormatError& e) {
-      qWarning().noquote() << "[shell] the feature text" << key << "does not parse:" << e.what();
-      return *own;
-    }
-  }
-  return localizer_ ? localizer_->text(key, args) : key;
-}
-
-QString AppShell::windowTitle() const {
-  if (localizer_) return core::applicationTitle(*localizer_, flavourLabel(options_.flavor));
-  return (QString::fromLatin1(core::kBuiltInProductName) + u' ' + flavourLabel(options_.flavor)).trimmed();
-}
-
-QString AppShell::productName() const {
-  if (const auto name = core::productNameOverride(); name && !name->isEmpty()) return *name;
-  if (localizer_ && core::isLocalizedKey(*localizer_, QStringLiteral("app.shell.product")))
-    return localizer_->text(QStringLiteral("app.shell.product"));
-  return QString::fromLatin1(core::kBuiltInProductName);
-}
-
-bool AppShell::addingAccount() const { return auth_->isAdding(); }
-
-QString AppShell::netStateName() const { return types::memberName(net_->state()); }
-
-bool AppShell::signedIn() const { return auth::isSignedIn(auth_->state()); }
-
-QString AppShell::loginName() const {
-  if (const auto* in = std::get_if<auth::AuthSignedIn>(&auth_->state()); in && !in->loginName.isEmpty())
-    return in->loginName;
-  const auto account = services_->accountList().find(services_->activeAccountId());
-  return account ? account->login : QString();
-}
-
-QString AppShell::serverDisplay() const { return core::serverHostPort(services_->serverBaseUrl()); }
-
-void AppShell::refreshAccounts() {
-  QList<AccountRow> rows;
-  QSet<QString> seen;
-  const auto active = services_->activeAccountId();
-  for (const core::SavedAccount& a : services_->accountList().accounts) {
-    // A damaged saved list can name an id twice; the chips show its first entry.
-    if (seen.contains(a.id)) {
-      qWarning().noquote() << "[shell] saved accounts name one id twice; showing its first entry";
-      continue;
-    }
-    seen.insert(a.id);
-    rows.append({a.id, core::serverHostPort(a.serverUrl), a.login, active && *active == a.id});
-  }
-  accounts_->setItems(std::move(rows));
-}
-
 HomeShellState* AppShell::newHomeShellState() {
   auto load = [core = core_, store = store_] { return readValue(core, store, QString::fromLatin1(kLastShellTabKey)); };
   auto save = [core = core_, store = store_](const QString& value) {
@@ -615,58 +475,6 @@ QVariantMap AppShell::pageTransition(QQuickItem* view, bool reduceMotion) const 
           {QStringLiteral("duration"), kPageGrowMs}};
 }
 
-void AppShell::runBusy(QCoro::Task<void> task, const char* what) {
-  busy_ = true;
-  emit busyChanged();
-  [](QPointer<AppShell> self, QCoro::Task<void> t, QString what) -> QCoro::Task<void> {
-    try {
-      co_await std::move(t);
-    } catch (...) {
-      platform::reportUnhandled(std::current_exception(), what);
-    }
-    if (!self) co_return;
-    self->busy_ = false;
-    emit self->busyChanged();
-  }(this, keepWhile(core_, std::move(task)), QString::fromLatin1(what));
-}
-
-void AppShell::signOut() {
-  if (busy_) return;
-  // The account's outbox goes with it: the user is asked first while anything waits in it.
-  accountActions_->askSignOut(outboxStatus_->waiting() + outboxStatus_->failed());
-}
-
-void AppShell::switchAccount(const QString& accountId) {
-  if (busy_) return;
-  runBusy(auth_->switchAccount(accountId), "[auth] account switch");
-}
-
-void AppShell::removeAccount(const QString& accountId) {
-  if (busy_ || !services_->accountList().find(accountId)) return;
-  runBusy(auth_->removeAccount(accountId), "[auth] account removal");
-}
-
-void AppShell::signOutAllAccounts() {
-  if (busy_) return;
-  runBusy(auth_->signOutAll(), "[auth] sign-out of all accounts");
-}
-
-void AppShell::addAccount() {
-  if (busy_) return;
-  runBusy(
-      [](AppShell* self) -> QCoro::Task<void> {
-        QPointer<AppShell> guard(self);
-        const bool started = co_await self->auth_->startAddAccount();
-        if (guard && started) self->router_->go(QStringLiteral("/login"));
-      }(this),
-      "[auth] add account");
-}
-
-void AppShell::cancelAddAccount() {
-  if (busy_ || !auth_->isAdding()) return;
-  runBusy(auth_->cancelAddAccount(), "[auth] cancel adding an account");
-}
-
 bool AppShell::go(const QString& location) { return router_->go(location); }
 bool AppShell::push(const QString& location) { return router_->push(location); }
 
@@ -684,28 +492,6 @@ bool AppShell::openExternalLink(const QString& url) {
     return false;
   }
   return true;
-}
-
-void AppShell::onAuthChanged() {
-  emit authChanged();
-  emit accountsChanged();
-  const auth::AuthState& state = auth_->state();
-  if (const auto* out = std::get_if<auth::AuthSignedOut>(&state)) {
-    signIn_->clearCredentials();
-    if (!signIn_->invited()) signIn_->resetServerFromCurrent();
-    if (out->error) signIn_->showNotice(out->error->kind);
-  }
-  router_->refresh();
-  // A session that starts (restored or new) checks that its server is there.
-  const bool session = auth::hasUserSession(state);
-  if (session && !hadUserSession_) net_->startProbe();
-  if (!session) net_->reset();
-  hadUserSession_ = session;
-  tellSession();
-  if (session) {
-    const QStringList waiting = std::exchange(pendingNavigation_, {});
-    for (const QString& location : waiting) router_->push(location);
-  }
 }
 
 void AppShell::shareIntoApp(IncomingShare share) {
@@ -760,148 +546,6 @@ void AppShell::handleAppLink(const QUrl& link) {
       return;
     }
   }
-}
-
-}  // namespace tarn::shell
-
-// The diagnostics page and the permission onboarding.
-namespace tarn::shell {
-
-namespace {
-
-QCoro::Task<QString> fetchServerVersion(std::shared_ptr<void> keep, std::shared_ptr<platform::HttpClient> client,
-                                        QString serverUrl) {
-  if (!client) throw auth::AuthException(types::AuthFailureKind::unreachable, QStringLiteral("no server"));
-  std::optional<auth::AuthException> failure;
-  try {
-    platform::RequestOptions o =
-        client->newRequest(QStringLiteral("GET"), core::ApiPath(QStringLiteral("version")).str());
-    o.baseUrl = core::combineBaseUrls(client->options()->baseUrl, serverUrl);
-    platform::Response reply = co_await client->fetch(std::move(o));
-    co_return reply.data.toObject().value(QStringLiteral("server_version")).toString();
-  } catch (const platform::HttpException& e) {
-    failure = auth::authExceptionOf(e);
-  }
-  throw *failure;
-}
-
-}  // namespace
-
-QObject* AppShell::newDiagnostics() {
-  auth::DiagnosticsState::Deps deps;
-  deps.appVersion = options_.version;
-  QPointer<AppShell> self(this);
-  deps.serverHost = [self]() -> QString {
-    if (!self) return {};
-    return QUrl(self->services_->serverBaseUrl()).host();
-  };
-  deps.inputs = [self, core = core_]() {
-    auth::DiagnosisInputs in;
-    if (!self) return in;
-    core::AccountServices* services = self->services_;
-    in.serverAddress = core::normalizeServerUrl(services->serverBaseUrl());
-    in.auth = self->auth_->state();
-    in.fetchServerVersion = [core, client = services->mainClients().main, url = in.serverAddress.value_or(QString())] {
-      return fetchServerVersion(core, client, url);
-    };
-    // Without a feature that keeps a SIP device, there is none and no profile to read.
-    in.loadDevice = []() -> QCoro::Task<std::optional<auth::DiagStoredDevice>> { co_return std::nullopt; };
-    in.fetchSipProfile = []() -> QCoro::Task<auth::DiagProfile> { co_return auth::DiagProfile{}; };
-    // Without a feature that runs a phone line, the line counts as not registered.
-    in.phone = [] { return auth::DiagPhone{}; };
-    for (const DiagnosisSource& source : FeatureRegistry::instance().diagnosisSources()) source(in, *services, core);
-    return in;
-  };
-  // No parent: the page that asked owns it.
-  return new auth::DiagnosticsState(std::move(deps));
-}
-
-auth::ForgotPasswordScreenState* AppShell::newForgotPasswordState() { return signIn_->newForgotPassword(); }
-
-PermissionsPanelState* AppShell::newPermissionsState() {
-  PermissionsPanelState::Deps deps;
-  deps.probe = &desktopFacility;  // desktop_facilities.h
-  deps.onboardingDue = onboardingDue_;
-  QPointer<AppShell> self(this);
-  deps.endOnboarding = [self] {
-    if (self) self->endPermissionOnboarding();
-  };
-  return new PermissionsPanelState(std::move(deps));
-}
-
-void AppShell::setPermissionOnboardingDue(bool due) {
-  if (onboardingDue_ == due) return;
-  onboardingDue_ = due;
-  router_->refresh();
-}
-
-void AppShell::endPermissionOnboarding() {
-  onboardingDue_ = false;
-  platform::detach(
-      keepWhile(core_,
-                [](core::SecureStore* store) -> QCoro::Task<void> {
-                  try {
-                    co_await store->write(QStringLiteral("velk.onboarding.wizard_done"), QStringLiteral("1"));
-                  } catch (...) {
-                    platform::noteHandledFailure(
-                        "shell", "The flag only spares a later run the page; the user goes on regardless.");
-                  }
-                }(store_)),
-      QStringLiteral("[shell] storing the onboarding flag"));
-  router_->go(QStringLiteral("/home"));
-}
-
-void AppShell::setCallUnderWay(bool live) {
-  if (live == callUnderWay_) return;
-  callUnderWay_ = live;
-  emit callUnderWayChanged();
-}
-
-void AppShell::followUpdateGate() {
-  if (!codesContainer_) return;
-  const core::UpdateCheckState update = codesContainer_->read(core::updateCheckProvider);
-  const bool live = codesContainer_->read(types::anyCallLiveProvider);
-  const bool mandatory = update.hasMandatoryOffer() && !live;
-  const QString version = update.offer ? update.offer->version.value_or(QString()) : QString();
-  const std::optional<QUrl> link = update.offer ? core::updateLinkToOpen(*update.offer) : std::nullopt;
-  const QString url = link ? link->toString() : QString();
-  if (mandatory == mandatoryUpdate_ && version == updateVersion_ && url == updateUrl_) return;
-  mandatoryUpdate_ = mandatory;
-  updateVersion_ = version;
-  updateUrl_ = url;
-  emit updateOfferChanged();
-}
-
-void AppShell::openUpdateLink() const {
-  if (!codesContainer_) return;
-  // Only a web page: the address comes from the server or the store.
-  if (const std::optional<QUrl> url = codesContainer_->readNotifier(core::updateCheckProvider).updateLink())
-    QDesktopServices::openUrl(*url);
-}
-
-QHash<QString, int> AppShell::otherAccountsUnread() const {
-  if (!codesContainer_) return {};
-  return core::unreadByAccount(codesContainer_->read(core::otherAccountsActivityProvider));
-}
-
-void AppShell::refreshSettings() {
-  platform::ProviderContainer* c = platform::ViewModel::defaultContainer();
-  QList<SettingsRow> rows;
-  // The menu holds the entries that open a page: no control shown in place, no place whose
-  // page is not built.
-  for (const SettingsEntry& e : FeatureRegistry::instance().settings()) {
-    if (e.kind == SettingsRowKind::control || e.route.isEmpty()) continue;
-    if (builtPageFor(FeatureRegistry::instance(), QUrl(e.route).path()).isEmpty()) continue;
-    if (!e.shownWhen || (c && e.shownWhen(*c)))
-      rows.append({e.id, e.titleKey, e.route, e.subtitleKey && c ? e.subtitleKey(*c) : QString()});
-  }
-  settingsEntries_->setItems(std::move(rows));
-}
-
-void AppShell::snoozeUpdate() {
-  if (!codesContainer_) return;
-  platform::detach(codesContainer_->readNotifier(core::updateCheckProvider).snooze(),
-                   QStringLiteral("[shell] snoozing the update offer"));
 }
 
 }  // namespace tarn::shell

@@ -1,0 +1,169 @@
+// The diagnostics page, the permission onboarding, the update gate and the settings the shell reads.
+#include "app/shell/app_shell.h"
+#include "app/shell/app_shell_core.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtGui/QDesktopServices>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <algorithm>
+#include <utility>
+#include "app/auth/auth_controller.h"
+#include "app/auth/ui/diagnostics_state.h"
+#include "app/auth/ui/sign_in_screen_state.h"
+#include "app/core/accounts/account_services.h"
+#include "app/core/accounts/server_address.h"
+#include "app/core/accounts/update_check.h"
+#include "app/core/http/api_path.h"
+#include "app/core/realtime/other_accounts_activity.h"
+#include "app/core/state/call_presence.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
+#include "app/registry/feature_registry.h"
+#include "app/shell/desktop_facilities.h"
+#include "app/shell/permissions_panel.h"
+#include "app/shell/routes.h"
+
+namespace tarn::shell {
+
+namespace {
+
+QCoro::Task<QString> fetchServerVersion(std::shared_ptr<void> keep, std::shared_ptr<platform::HttpClient> client,
+                                        QString serverUrl) {
+  if (!client) throw auth::AuthException(types::AuthFailureKind::unreachable, QStringLiteral("no server"));
+  std::optional<auth::AuthException> failure;
+  try {
+    platform::RequestOptions o =
+        client->newRequest(QStringLiteral("GET"), core::ApiPath(QStringLiteral("version")).str());
+    o.baseUrl = core::combineBaseUrls(client->options()->baseUrl, serverUrl);
+    platform::Response reply = co_await client->fetch(std::move(o));
+    co_return reply.data.toObject().value(QStringLiteral("server_version")).toString();
+  } catch (const platform::HttpException& e) {
+    failure = auth::authExceptionOf(e);
+  }
+  throw *failure;
+}
+
+}  // namespace
+
+QObject* AppShell::newDiagnostics() {
+  auth::DiagnosticsState::Deps deps;
+  deps.appVersion = options_.version;
+  QPointer<AppShell> self(this);
+  deps.serverHost = [self]() -> QString {
+    if (!self) return {};
+    return QUrl(self->services_->serverBaseUrl()).host();
+  };
+  deps.inputs = [self, core = core_]() {
+    auth::DiagnosisInputs in;
+    if (!self) return in;
+    core::AccountServices* services = self->services_;
+    in.serverAddress = core::normalizeServerUrl(services->serverBaseUrl());
+    in.auth = self->auth_->state();
+    in.fetchServerVersion = [core, client = services->mainClients().main, url = in.serverAddress.value_or(QString())] {
+      return fetchServerVersion(core, client, url);
+    };
+    // Without a feature that keeps a SIP device, there is none and no profile to read.
+    in.loadDevice = []() -> QCoro::Task<std::optional<auth::DiagStoredDevice>> { co_return std::nullopt; };
+    in.fetchSipProfile = []() -> QCoro::Task<auth::DiagProfile> { co_return auth::DiagProfile{}; };
+    // Without a feature that runs a phone line, the line counts as not registered.
+    in.phone = [] { return auth::DiagPhone{}; };
+    for (const DiagnosisSource& source : FeatureRegistry::instance().diagnosisSources()) source(in, *services, core);
+    return in;
+  };
+  // No parent: the page that asked owns it.
+  return new auth::DiagnosticsState(std::move(deps));
+}
+
+auth::ForgotPasswordScreenState* AppShell::newForgotPasswordState() { return signIn_->newForgotPassword(); }
+
+PermissionsPanelState* AppShell::newPermissionsState() {
+  PermissionsPanelState::Deps deps;
+  deps.probe = &desktopFacility;  // desktop_facilities.h
+  deps.onboardingDue = onboardingDue_;
+  QPointer<AppShell> self(this);
+  deps.endOnboarding = [self] {
+    if (self) self->endPermissionOnboarding();
+  };
+  return new PermissionsPanelState(std::move(deps));
+}
+
+void AppShell::setPermissionOnboardingDue(bool due) {
+  if (onboardingDue_ == due) return;
+  onboardingDue_ = due;
+  router_->refresh();
+}
+
+void AppShell::endPermissionOnboarding() {
+  onboardingDue_ = false;
+  platform::detach(
+      keepWhile(core_,
+                [](core::SecureStore* store) -> QCoro::Task<void> {
+                  try {
+                    co_await store->write(QStringLiteral("velk.onboarding.wizard_done"), QStringLiteral("1"));
+                  } catch (...) {
+                    platform::noteHandledFailure(
+                        "shell", "The flag only spares a later run the page; the user goes on regardless.");
+                  }
+                }(store_)),
+      QStringLiteral("[shell] storing the onboarding flag"));
+  router_->go(QStringLiteral("/home"));
+}
+
+void AppShell::setCallUnderWay(bool live) {
+  if (live == callUnderWay_) return;
+  callUnderWay_ = live;
+  emit callUnderWayChanged();
+}
+
+void AppShell::followUpdateGate() {
+  if (!codesContainer_) return;
+  const core::UpdateCheckState update = codesContainer_->read(core::updateCheckProvider);
+  const bool live = codesContainer_->read(types::anyCallLiveProvider);
+  const bool mandatory = update.hasMandatoryOffer() && !live;
+  const QString version = update.offer ? update.offer->version.value_or(QString()) : QString();
+  const std::optional<QUrl> link = update.offer ? core::updateLinkToOpen(*update.offer) : std::nullopt;
+  const QString url = link ? link->toString() : QString();
+  if (mandatory == mandatoryUpdate_ && version == updateVersion_ && url == updateUrl_) return;
+  mandatoryUpdate_ = mandatory;
+  updateVersion_ = version;
+  updateUrl_ = url;
+  emit updateOfferChanged();
+}
+
+void AppShell::openUpdateLink() const {
+  if (!codesContainer_) return;
+  // Only a web page: the address comes from the server or the store.
+  if (const std::optional<QUrl> url = codesContainer_->readNotifier(core::updateCheckProvider).updateLink())
+    QDesktopServices::openUrl(*url);
+}
+
+QHash<QString, int> AppShell::otherAccountsUnread() const {
+  if (!codesContainer_) return {};
+  return core::unreadByAccount(codesContainer_->read(core::otherAccountsActivityProvider));
+}
+
+void AppShell::refreshSettings() {
+  platform::ProviderContainer* c = platform::ViewModel::defaultContainer();
+  QList<SettingsRow> rows;
+  // The menu holds the entries that open a page: no control shown in place, no place whose
+  // page is not built.
+  for (const SettingsEntry& e : FeatureRegistry::instance().settings()) {
+    if (e.kind == SettingsRowKind::control || e.route.isEmpty()) continue;
+    if (builtPageFor(FeatureRegistry::instance(), QUrl(e.route).path()).isEmpty()) continue;
+    if (!e.shownWhen || (c && e.shownWhen(*c)))
+      rows.append({e.id, e.titleKey, e.route, e.subtitleKey && c ? e.subtitleKey(*c) : QString()});
+  }
+  settingsEntries_->setItems(std::move(rows));
+}
+
+void AppShell::snoozeUpdate() {
+  if (!codesContainer_) return;
+  platform::detach(codesContainer_->readNotifier(core::updateCheckProvider).snooze(),
+                   QStringLiteral("[shell] snoozing the update offer"));
+}
+
+}  // namespace tarn::shell
