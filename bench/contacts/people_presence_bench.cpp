@@ -3,8 +3,10 @@
 // disturb, in turn), so the row changes in place or moves to another group. The people screen's
 // path changes that row in its keyed model (applyPresenceChange); its peer, in the same run,
 // builds the rows and the model again from nothing (what a rebuilt list costs). Both take the
-// new presence as the screen gets it, a copy with the change. Prints keyed over rebuilt.
+// new presence as the screen gets it, a copy with the change. Prints keyed over rebuilt, the two
+// sides repeated in turns (bench/ratio_reporter.h).
 #include "app/contacts/people_screen_state.h"
+#include "bench/ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,28 +112,20 @@ void BM_RebuiltPresenceUpdate(benchmark::State& state) {
 BENCHMARK(BM_KeyedPresenceUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuiltPresenceUpdate)->Unit(benchmark::kMillisecond);
 
-class Ratios : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print() const {
-    const auto x = times_.find("BM_KeyedPresenceUpdate"), y = times_.find("BM_RebuiltPresenceUpdate");
-    const double ratio = x != times_.end() && y != times_.end() && y->second > 0 ? x->second / y->second : 0.0;
-    std::printf("presence update of 1 in %d: keyed/rebuilt = %.3f\n", kColleagues, ratio);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Ratios reporter;
+  tarn::bench::initializeRepeated(&argc, argv);
+  tarn::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print();
+  const std::vector<double> ratios = reporter.pairRatios("BM_KeyedPresenceUpdate", "BM_RebuiltPresenceUpdate");
+  if (ratios.empty()) return 1;
+  std::printf("presence update of 1 in %d: keyed %s ms / rebuilt %s ms, ratio per pair %s\n", kColleagues,
+              reporter.spread("BM_KeyedPresenceUpdate").c_str(), reporter.spread("BM_RebuiltPresenceUpdate").c_str(),
+              tarn::bench::RatioReporter::spreadText(ratios, "%.3f").c_str());
+  // The calls hub's keyed updates cost 0.14-0.18 of a rebuild; a presence change should too.
+  const double ratio = tarn::bench::medianOf(ratios);
+  std::printf("goal: at most 0.18 of a rebuild: %s\n", ratio <= 0.18 ? "met" : "not met");
+  benchmark::Shutdown();
   return 0;
 }

@@ -3,10 +3,12 @@
 // The app's path: the host's capture and Opus encoder, the push-to-talk service on the floor,
 // the stand-in server's relay, a second signed-in service and the host's player. Beside it the
 // same path built bare: a Qt microphone, libopus, a bare WebSocket relay, libopus, a Qt player.
-// Both sinks are recorded in one stereo stream (one clock), so a burst's delay is the distance
-// of its onsets in samples. Prints p50 and p99 of 50 bursts for each path and their ratio; then
-// the app keeps talking for two minutes and the delay at the end must not have grown (the
-// player's buffer is bounded: a late packet is dropped, never queued). Exit code 1 when it grew.
+// The bursts and the listener's sink are recorded in one stereo stream (one clock), so a burst's
+// delay is the distance of its onsets in samples. Prints p50 and p99 of 50 bursts for each path
+// and their ratio; then the app keeps talking for two minutes and the delay at the end must not
+// have grown (the player's buffer is bounded: a late packet is dropped, never queued). Exit code
+// 1 when it grew, 2 when it could not measure. TARN_PTT_BENCH_DUMP=<prefix> keeps each
+// recording as <prefix><n>.raw (stereo S16LE, 48 kHz) to look at.
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
@@ -22,6 +24,8 @@
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -62,36 +66,55 @@ QAudioFormat floatMono() {
   return f;
 }
 
-// Both sinks' monitors in one stereo stream: left what the talker's microphone hears, right what
-// the listener's speaker plays.
-class TwoSinkRecorder {
+// The tone bursts and their recording in one pipeline, so one clock: a 1 kHz tone, muted but
+// for 100 ms each second, goes into sink "one" (whose monitor is the talker's microphone) and,
+// as the same samples, into the left side of a stereo stream whose right side is what sink
+// "two" (the listener's speaker) plays. A burst's delay is the distance of its onsets in
+// samples; PulseAudio's way into sink "one" (20 ms of buffer) is in it for both paths alike.
+// (Recording the talker's side back from PulseAudio instead lost most bursts: the mixer got only
+// pieces of that second reader's stream.)
+class BurstRig {
  public:
-  TwoSinkRecorder() {
+  BurstRig() {
     GError* error = nullptr;
     pipeline_ = gst_parse_launch(
-        "audiomixer name=m ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! appsink name=out sync=false "
-        "max-buffers=0 drop=false "
-        "pulsesrc device=one.monitor ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=1 ! "
-        "audiopanorama panorama=-1 ! m. "
+        "audiotestsrc freq=1000 volume=0.5 is-live=true samplesperbuffer=240 ! volume name=v mute=true ! "
+        "audio/x-raw,format=S16LE,rate=48000,channels=1 ! tee name=t "
+        "t. ! queue ! audioconvert ! audioresample ! pulsesink device=one buffer-time=20000 latency-time=5000 "
+        "t. ! queue ! audiopanorama panorama=-1 ! m. "
         "pulsesrc device=two.monitor ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=1 ! "
-        "audiopanorama panorama=1 ! m.",
+        "audiopanorama panorama=1 ! m. "
+        "audiomixer name=m latency=300000000 ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! appsink name=out "
+        "sync=false max-buffers=0 drop=false",
         &error);
     if (error) {
-      std::printf("the recorder: %s\n", error->message);
+      std::printf("the burst pipeline: %s\n", error->message);
       g_error_free(error);
     }
     if (!pipeline_) return;
     sink_ = gst_bin_get_by_name(GST_BIN(pipeline_), "out");
+    volume_ = gst_bin_get_by_name(GST_BIN(pipeline_), "v");
     gst_element_set_state(pipeline_, GST_STATE_PLAYING);
     gst_element_get_state(pipeline_, nullptr, nullptr, 5 * GST_SECOND);
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      g_object_set(volume_, "mute", FALSE, nullptr);
+      QTimer::singleShot(kBurstMs, Qt::PreciseTimer, &timer_, [this] { g_object_set(volume_, "mute", TRUE, nullptr); });
+    });
   }
-  ~TwoSinkRecorder() {
+  ~BurstRig() {
     if (!pipeline_) return;
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     if (sink_) gst_object_unref(sink_);
+    if (volume_) gst_object_unref(volume_);
     gst_object_unref(pipeline_);
   }
-  bool ok() const { return sink_ != nullptr; }
+  bool ok() const { return sink_ && volume_; }
+  void start() { timer_.start(kPeriodMs); }
+  void stop() {
+    timer_.stop();
+    g_object_set(volume_, "mute", TRUE, nullptr);
+  }
   // Interleaved left/right samples recorded since the last call.
   QByteArray take() {
     QByteArray out;
@@ -111,42 +134,6 @@ class TwoSinkRecorder {
  private:
   GstElement* pipeline_ = nullptr;
   GstElement* sink_ = nullptr;
-};
-
-// A 1 kHz tone into sink "one", switched on for 100 ms every second.
-class BurstPlayer {
- public:
-  BurstPlayer() {
-    GError* error = nullptr;
-    pipeline_ = gst_parse_launch(
-        "audiotestsrc freq=1000 volume=0.5 is-live=true samplesperbuffer=240 ! volume name=v mute=true ! "
-        "audioconvert ! audioresample ! pulsesink device=one buffer-time=20000 latency-time=5000",
-        &error);
-    if (error) {
-      std::printf("the burst player: %s\n", error->message);
-      g_error_free(error);
-    }
-    if (!pipeline_) return;
-    volume_ = gst_bin_get_by_name(GST_BIN(pipeline_), "v");
-    gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      g_object_set(volume_, "mute", FALSE, nullptr);
-      QTimer::singleShot(kBurstMs, Qt::PreciseTimer, &timer_, [this] { g_object_set(volume_, "mute", TRUE, nullptr); });
-    });
-  }
-  ~BurstPlayer() {
-    if (!pipeline_) return;
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    if (volume_) gst_object_unref(volume_);
-    gst_object_unref(pipeline_);
-  }
-  bool ok() const { return volume_ != nullptr; }
-  void start() { timer_.start(kPeriodMs); }
-  void stop() { timer_.stop(); }
-
- private:
-  GstElement* pipeline_ = nullptr;
   GstElement* volume_ = nullptr;
   QTimer timer_;
 };
@@ -185,6 +172,14 @@ std::vector<double> delays(const QByteArray& stereo) {
   return out;
 }
 
+// Runs the event loop for a while, asleep between events: a busy loop here would take a core
+// from the paths being timed.
+void runFor(milliseconds duration) {
+  QEventLoop loop;
+  QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return std::nan("");
   std::sort(v.begin(), v.end());
@@ -192,22 +187,25 @@ double percentile(std::vector<double> v, double p) {
 }
 
 // Records while bursts play until `count` delays were measured (or the limit passes).
-std::vector<double> measure(TwoSinkRecorder& recorder, int count, milliseconds limit) {
-  BurstPlayer bursts;
-  if (!bursts.ok()) return {};
-  recorder.take();
-  bursts.start();
+std::vector<double> measure(BurstRig& rig, int count, milliseconds limit) {
+  rig.take();
+  rig.start();
   QByteArray stereo;
   std::vector<double> out;
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < limit.count()) {
-    test::spin(milliseconds(100));
-    stereo.append(recorder.take());
+    runFor(milliseconds(100));
+    stereo.append(rig.take());
     out = delays(stereo);
     if (int(out.size()) >= count) break;
   }
-  bursts.stop();
+  rig.stop();
+  if (const QByteArray dump = qgetenv("TARN_PTT_BENCH_DUMP"); !dump.isEmpty()) {
+    static int n = 0;
+    QFile f(QString::fromLocal8Bit(dump) + QString::number(++n) + QStringLiteral(".raw"));
+    if (f.open(QIODevice::WriteOnly)) f.write(stereo);
+  }
   if (int(out.size()) > count) out.resize(size_t(count));
   return out;
 }
@@ -341,17 +339,17 @@ int main(int argc, char** argv) {
               "source_properties=device.description=Mic"}) ||
       !pactl({"set-default-source", "mic"}) || !pactl({"set-default-sink", "two"}))
     return 2;
-  TwoSinkRecorder recorder;
-  if (!recorder.ok()) return 2;
+  BurstRig rig;
+  if (!rig.ok()) return 2;
 
   std::vector<double> bare;
   {
     BarePath path;
     if (!path.start()) return 2;
-    test::spin(milliseconds(500));
-    bare = measure(recorder, kBursts, milliseconds(kBursts * kPeriodMs * 3));
+    runFor(milliseconds(500));
+    bare = measure(rig, kBursts, milliseconds(kBursts * kPeriodMs * 3));
   }
-  test::spin(milliseconds(500));
+  runFor(milliseconds(500));
 
   test::DevServerProcess server{{QStringLiteral(TARN_SOURCE_DIR "/tests/core/realtime/fixtures"),
                                  QStringLiteral(TARN_SOURCE_DIR "/bench/ptt/fixtures")}};
@@ -366,11 +364,11 @@ int main(int argc, char** argv) {
     std::printf("the floor was not granted\n");
     return 2;
   }
-  test::spin(milliseconds(500));
-  const std::vector<double> first = measure(recorder, kBursts, milliseconds(kBursts * kPeriodMs * 3));
+  runFor(milliseconds(500));
+  const std::vector<double> first = measure(rig, kBursts, milliseconds(kBursts * kPeriodMs * 3));
   // Talk on; the last bursts of the two minutes.
-  test::spin(milliseconds(kLongTalkMs - kBursts * kPeriodMs - 10 * kPeriodMs));
-  const std::vector<double> late = measure(recorder, 10, milliseconds(10 * kPeriodMs * 3));
+  runFor(milliseconds(kLongTalkMs - kBursts * kPeriodMs - 10 * kPeriodMs));
+  const std::vector<double> late = measure(rig, 10, milliseconds(10 * kPeriodMs * 3));
   test::runTask(talker.service->release());
 
   print("bare libopus and relay", bare);

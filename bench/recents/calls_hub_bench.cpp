@@ -3,8 +3,9 @@
 // gets the new row list and reports one inserted or one changed row; its peer, in the same run,
 // builds every row and the model again from nothing (what a rebuilt list costs). The keyed side
 // works as the hub does: rows of unchanged records come from its row cache. Prints keyed over
-// rebuilt for both changes.
+// rebuilt for both changes, the two sides repeated in turns (bench/ratio_reporter.h).
 #include "app/recents/calls_hub.h"
+#include "bench/ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -116,32 +117,14 @@ BENCHMARK(BM_RebuiltNewRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyedChangedRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuiltChangedRow)->Unit(benchmark::kMillisecond);
 
-// Collects the mean times so the ratios can be printed after the run.
-class Ratios : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print() const {
-    const auto ratio = [&](const char* a, const char* b) {
-      const auto x = times_.find(a), y = times_.find(b);
-      return x != times_.end() && y != times_.end() && y->second > 0 ? x->second / y->second : 0.0;
-    };
-    std::printf("new row: keyed/rebuilt = %.3f\n", ratio("BM_KeyedNewRow", "BM_RebuiltNewRow"));
-    std::printf("changed row: keyed/rebuilt = %.3f\n", ratio("BM_KeyedChangedRow", "BM_RebuiltChangedRow"));
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Ratios reporter;
+  tarn::bench::initializeRepeated(&argc, argv);
+  tarn::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print();
+  reporter.printRatio("new row of 10000: keyed / rebuilt (ms)", "BM_KeyedNewRow", "BM_RebuiltNewRow");
+  reporter.printRatio("changed row of 10000: keyed / rebuilt (ms)", "BM_KeyedChangedRow", "BM_RebuiltChangedRow");
+  benchmark::Shutdown();
   return 0;
 }

@@ -355,7 +355,7 @@ TEST_F(StatusPages, PhotosAreKeptInFilesNamedByAHashOfTheUserId) {
   ASSERT_TRUE(waitUntil([&] { return requests("GET", "/api/v1/users/u-ines/avatar").size() == 1; }));
   EXPECT_EQ(requests("GET", "/api/v1/users/u-ines/avatar")[0]["headers"].toObject()["if-none-match"].toString(),
             "\"p1\"");
-  tarn::test::spin(std::chrono::milliseconds(100));
+  ASSERT_TRUE(waitUntil([&] { return !second.read(profilePhotoCacheProvider).value("u-ines").url.isEmpty(); }));
   EXPECT_EQ(QUrl(second.read(profilePhotoCacheProvider).value("u-ines").url).toLocalFile(), file);
   const QString shownFirst = second.read(profilePhotoCacheProvider).value("u-ines").url;
 
@@ -559,14 +559,13 @@ TEST_F(StatusPages, PhonebookImportPreviewsThenAppliesTheChosenRows) {
   EXPECT_EQ(QUrlQuery(dry["query"].toString()).queryItemValue("dry_run"), "true");
   EXPECT_EQ(QUrlQuery(dry["query"].toString()).queryItemValue("skip_invalid"), "true");
 
-  // Cancelling sends nothing more.
+  // Cancelling sends nothing more: the next file's preview is the second request.
   tools.answerPreview("cancel");
   EXPECT_FALSE(tools.previewShown());
-  tarn::test::spin(std::chrono::milliseconds(50));
-  EXPECT_EQ(requests("POST", "/api/v1/phonebook/import").size(), 1);
 
   tools.importFrom(write("Staff.CSV", csv));
   ASSERT_TRUE(waitUntil([&] { return tools.previewShown(); }));
+  EXPECT_EQ(requests("POST", "/api/v1/phonebook/import").size(), 2);
   tools.answerPreview("validRows");
   ASSERT_TRUE(waitUntil([&] { return tools.imported(); }));
   EXPECT_EQ(tools.importedCreated(), 1);
@@ -584,10 +583,9 @@ TEST_F(StatusPages, PhonebookImportPreviewsThenAppliesTheChosenRows) {
   EXPECT_EQ(tools.previewUnchanged(), 1);
   EXPECT_EQ(tools.previewApply(), "");
   tools.answerPreview("all");  // not offered: taken as a cancel
-  tarn::test::spin(std::chrono::milliseconds(50));
-  EXPECT_EQ(requests("POST", "/api/v1/phonebook/import").size(), 4);
   tools.importFrom(write("one.csv", "first_name,last_name,company,phone\r\nOli,Other,,+41 44 000 91 91\r\n"));
   ASSERT_TRUE(waitUntil([&] { return tools.previewShown(); }));
+  EXPECT_EQ(requests("POST", "/api/v1/phonebook/import").size(), 5);  // nothing between the two previews
   EXPECT_EQ(tools.previewApply(), "all");
   tools.answerPreview("all");
   ASSERT_TRUE(waitUntil([&] { return tools.imported(); }));

@@ -1363,7 +1363,7 @@ TEST_F(ShellEndToEnd, TheSignedInAppOpensItsEventsSocketAndAMandatoryUpdateCover
   server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"app_min_version", "999.0"}}}});
   start({signInLink(server.baseUrl())});
   ASSERT_TRUE(at("/login"));
-  EXPECT_EQ(item("mandatory-update-screen"), nullptr);
+  EXPECT_TRUE(gone("mandatory-update-screen"));
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home")) << location().toStdString();
   // One events socket for the account, subscribed to the configuration topic.

@@ -3,6 +3,7 @@
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QDir>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 
 #include <algorithm>
 
@@ -24,15 +25,28 @@ std::chrono::milliseconds scaled(std::chrono::milliseconds limit) {
 }
 
 bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
+  if (pred()) return true;
   const qint64 bound = scaled(limit).count();
   QElapsedTimer timer;
   timer.start();
-  while (!pred()) {
-    if (timer.elapsed() > bound) return false;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  // Between looks the wait sleeps in the event loop, woken by the next event or the tick, so
+  // it leaves its core to what it waits for (the app's threads, the stand-in, a relay). The
+  // condition is only ever read after a drain of everything due, never half-way through a
+  // chain of posted steps: a task's end and the steps it posts are seen together.
+  QTimer tick;
+  tick.setInterval(1);
+  for (;;) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!pred()) QThread::usleep(200);
+    if (pred()) return true;
+    if (timer.elapsed() > bound) return false;
+    if (!dispatcher) {
+      QThread::usleep(200);
+      continue;
+    }
+    if (!tick.isActive()) tick.start();
+    dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
-  return true;
 }
 
 ::testing::AssertionResult waitFor(const QString& what, const std::function<bool()>& pred,

@@ -213,10 +213,10 @@ class SignInWindowTest : public ::testing::Test {
     const QPoint at = target->mapToScene(local).toPoint();
     QTest::mousePress(window, button, {}, at);
     // An item that took the press for itself outside the target (a panel still sliding away over
-    // it, say) gets the click: the log says so beside whatever check fails next.
+    // it, say) gets the click, not the target: the test fails here, naming the taker, rather
+    // than at a later check that cannot tell why the click did nothing.
     const QString taker = tarn::test::pressTakenElsewhere(window, target);
-    if (!taker.isEmpty())
-      std::fprintf(stderr, "click: the press on %s went to %s\n", qPrintable(name), qPrintable(taker));
+    EXPECT_TRUE(taker.isEmpty()) << "the press on " << name.toStdString() << " went to " << taker.toStdString();
     QTest::mouseRelease(window, button, {}, at);
     tarn::test::spin(std::chrono::milliseconds(20));
   }

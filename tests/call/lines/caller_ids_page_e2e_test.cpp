@@ -23,7 +23,7 @@ TEST_F(CallerIdsPageEndToEnd, TheSettingsEntryOpensThePageOfRememberedNumbers) {
   ASSERT_TRUE(at("/settings/caller-ids")) << location().toStdString();
   ASSERT_TRUE(shown("remembered-caller-ids-page"));
   EXPECT_TRUE(shown("clipref-empty"));
-  EXPECT_FALSE(shown("clipref-forget-all"));
+  EXPECT_TRUE(gone("clipref-forget-all"));
 
   // A number remembered while the page is shown appears on it.
   tarn::platform::ProviderContainer* container = tarn::platform::ViewModel::defaultContainer();
@@ -32,7 +32,7 @@ TEST_F(CallerIdsPageEndToEnd, TheSettingsEntryOpensThePageOfRememberedNumbers) {
   cli.rememberFor(QStringLiteral("+49 30 555-1"), QStringLiteral("+4930111"));
   ASSERT_TRUE(tarn::test::waitUntil([&] { return shown("clipref-49305551"); }));
   EXPECT_EQ(item("clipref-49305551")->property("subtitle").toString(), "+4930111");
-  EXPECT_FALSE(shown("clipref-empty"));
+  EXPECT_TRUE(gone("clipref-empty"));
   screenshots("one");
   click("clipref-forget-49305551");
   ASSERT_TRUE(tarn::test::waitUntil([&] { return shown("clipref-empty"); }));

@@ -327,7 +327,7 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   // The colleagues first (not the user, 201), filtered as the name is typed.
   ASSERT_TRUE(shown(QStringLiteral("add-pick-204")));
   EXPECT_TRUE(shown(QStringLiteral("add-pick-230")));
-  EXPECT_EQ(item(QStringLiteral("add-pick-201")), nullptr);
+  EXPECT_FALSE(showsNow(QStringLiteral("add-pick-201")));
   screenshots(QStringLiteral("add-colleagues"));
   typeKeys(QStringLiteral("ann"));
   EXPECT_TRUE(gone(QStringLiteral("add-pick-204")));
@@ -539,7 +539,7 @@ TEST_F(CallWindow, TheUsersOwnCallKeysWorkInACall) {
   peer.reply(farRequest(invites.front(), "INFO", 2, QStringLiteral(R"({"event":"media-state","muted":true})"),
                         QStringLiteral("application/vnd.radaror.media-state+json")));
   ASSERT_TRUE(shown(QStringLiteral("call-remote-muted")));
-  EXPECT_EQ(item(QStringLiteral("call-room-roster")), nullptr);
+  EXPECT_FALSE(showsNow(QStringLiteral("call-room-roster")));
   const QString room = QStringLiteral(R"({"event":"room","room":"conf-7","seq":1,"self":["m0"],"members":[
       {"id":"m0","name":"Demo User","number":"201"},
       {"id":"m1","name":"230","number":"230"},
@@ -548,11 +548,11 @@ TEST_F(CallWindow, TheUsersOwnCallKeysWorkInACall) {
   peer.reply(farRequest(invites.front(), "INFO", 3, room, QStringLiteral("application/vnd.radaror.room+json")));
   ASSERT_TRUE(shown(QStringLiteral("call-room-roster")));
   ASSERT_TRUE(shown(QStringLiteral("call-room-member-m1")));
-  EXPECT_EQ(item(QStringLiteral("call-room-member-m0")), nullptr);
+  EXPECT_FALSE(showsNow(QStringLiteral("call-room-member-m0")));
   EXPECT_EQ(item(QStringLiteral("call-room-roster"))->property("count").toInt(), 3);
   EXPECT_EQ(item(QStringLiteral("call-room-member-m1"))->property("label").toString(), QStringLiteral("Anna Berg"));
   EXPECT_TRUE(shown(QStringLiteral("call-room-member-held-m2")));
-  EXPECT_EQ(item(QStringLiteral("call-room-member-muted-m2")), nullptr);
+  EXPECT_FALSE(showsNow(QStringLiteral("call-room-member-muted-m2")));
   EXPECT_TRUE(shown(QStringLiteral("call-room-member-muted-m3")));
   EXPECT_TRUE(gone(QStringLiteral("call-remote-muted")));
   screenshots(QStringLiteral("conference-roster"));
@@ -574,7 +574,7 @@ TEST_F(CallWindow, TheAddSheetFindsContactsAndItsKeypadPicksUpAParkedCall) {
   click(QStringLiteral("add-tab-contacts"));
   ASSERT_TRUE(shown(QStringLiteral("add-pick-+41 79 000 40 40")));  // Pat, personal
   ASSERT_TRUE(shown(QStringLiteral("add-pick-+41 44 000 20 20")));  // Dana, company
-  EXPECT_EQ(item(QStringLiteral("add-pick-204")), nullptr);         // a colleague
+  EXPECT_FALSE(showsNow(QStringLiteral("add-pick-204")));           // a colleague
   EXPECT_LT(item(QStringLiteral("add-pick-+41 44 000 20 20"))->mapToScene({0, 0}).y(),
             item(QStringLiteral("add-pick-+41 79 000 40 40"))->mapToScene({0, 0}).y());
   screenshots(QStringLiteral("add-contacts"));

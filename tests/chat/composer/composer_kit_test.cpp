@@ -4,6 +4,7 @@
 #include "app/design/qml/theme_objects.h"
 #include "app/shell/app_entry.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/window_support.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -51,7 +52,7 @@ class ComposerKit : public ::testing::Test {
     root.reset(qobject_cast<QQuickItem*>(c.create()));
     ASSERT_NE(root, nullptr);
     root->setParentItem(window->contentItem());
-    tarn::test::spin(std::chrono::milliseconds(20));
+    ASSERT_TRUE(tarn::test::waitSettled(window.get()));
   }
   QQuickItem* find(const QString& name) const { return find(window->contentItem(), name); }
   static QQuickItem* find(QQuickItem* in, const QString& name) {
@@ -67,7 +68,7 @@ class ComposerKit : public ::testing::Test {
   QQuickItem* bar() const { return find(QStringLiteral("bar")); }
   void setText(const QString& text) {
     bar()->setProperty("text", text);
-    tarn::test::spin(std::chrono::milliseconds(20));
+    EXPECT_TRUE(tarn::test::waitSettled(window.get()));
   }
   void tapSend() {
     QQuickItem* send = find(QStringLiteral("send"));
@@ -150,8 +151,7 @@ TEST_F(ComposerKit, ARecordingRowTakesTheFieldsPlaceAndLeavesTheSlotEmpty) {
   EXPECT_DOUBLE_EQ(find(QStringLiteral("recorder"))->height(), 48);
   // With the microphone given and nothing written, the microphone stays.
   bar()->setProperty("micButton", QVariant::fromValue(static_cast<QObject*>(find(QStringLiteral("mic")))));
-  tarn::test::spin(std::chrono::milliseconds(20));
-  EXPECT_TRUE(shows(QStringLiteral("convo-slot-mic")));
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return shows(QStringLiteral("convo-slot-mic")); }));
 }
 
 TEST_F(ComposerKit, TheFieldOffersTheButtonsItIsGivenAndADisabledBarDisablesThem) {
@@ -162,9 +162,8 @@ TEST_F(ComposerKit, TheFieldOffersTheButtonsItIsGivenAndADisabledBarDisablesThem
   EXPECT_FALSE(shows(QStringLiteral("convo-camera")));
   bar()->setProperty("stickersOpen", true);
   bar()->setProperty("attachBusy", true);
-  tarn::test::spin(std::chrono::milliseconds(20));
-  EXPECT_TRUE(shows(QStringLiteral("convo-keyboard")));
-  EXPECT_FALSE(shows(QStringLiteral("convo-stickers")));
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return shows(QStringLiteral("convo-keyboard")); }));
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return !shows(QStringLiteral("convo-stickers")); }));
   EXPECT_FALSE(shows(QStringLiteral("attach")));
   EXPECT_TRUE(shows(QStringLiteral("convo-attach-busy")));
   bar()->setProperty("enabled", false);
@@ -184,6 +183,5 @@ TEST_F(ComposerKit, TheFieldOffersTheButtonsItIsGivenAndADisabledBarDisablesThem
   // A counter line under the field when the screen gives one.
   EXPECT_FALSE(shows(QStringLiteral("convo-counter")));
   bar()->setProperty("counter", QStringLiteral("2 of 3"));
-  tarn::test::spin(std::chrono::milliseconds(20));
-  EXPECT_TRUE(shows(QStringLiteral("convo-counter")));
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return shows(QStringLiteral("convo-counter")); }));
 }

@@ -308,7 +308,7 @@ TEST_F(MediaWindow, HoldTheMicrophoneToRecordSlideToCancelOrLock) {
   QPoint from = centre();
   ASSERT_NO_FATAL_FAILURE(pressAndRecord(from));
   ASSERT_TRUE(shown(QStringLiteral("chat-voice-strip")));
-  EXPECT_FALSE(shown(QStringLiteral("chat-voice-recording")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-voice-recording")));
   EXPECT_EQ(textOf(QStringLiteral("chat-voice-hint")), "Slide to cancel, up to lock");
   QTest::mouseMove(window, from + QPoint(-100, 0), 20);
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-voice-hint")) == "Release to cancel"; }));

@@ -296,7 +296,7 @@ TEST_F(BubbleWindow, CardsPollsTasksPreviewsAndMemberLinesFromTheServer) {
   ASSERT_TRUE(shown(QStringLiteral("chat-bubble-") + cardId));
   ASSERT_TRUE(shown(QStringLiteral("chat-bot-") + cardId));
   EXPECT_EQ(labelOf(QStringLiteral("chat-card-button-0")), "Open");  // the script link is not offered
-  EXPECT_EQ(item(QStringLiteral("chat-card-button-1")), nullptr);
+  EXPECT_TRUE(gone(QStringLiteral("chat-card-button-1")));
   EXPECT_TRUE(textOf(QStringLiteral("chat-card-text")).contains("&lt;b&gt;not markup&lt;/b&gt;"));
   // The picture comes from the server under its id, one path segment (the log shows it decoded).
   EXPECT_TRUE(requested(QStringLiteral("/api/v1/chat/attachments/att%20card%201")));
@@ -359,7 +359,7 @@ TEST_F(BubbleWindow, CardsPollsTasksPreviewsAndMemberLinesFromTheServer) {
                                   {"event", "added"},
                                   {"targets", QJsonArray{QJsonObject{{"name", "Bea"}, {"user_id", "u-bea"}}}}}}});
   ASSERT_TRUE(shown(QStringLiteral("chat-member-line-") + lineId));
-  EXPECT_EQ(item(QStringLiteral("chat-bubble-") + lineId), nullptr);
+  EXPECT_TRUE(gone(QStringLiteral("chat-bubble-") + lineId));
   screenshots(QStringLiteral("posted"));
 }
 
@@ -492,7 +492,7 @@ TEST_F(BubbleWindow, ADocumentsMenuOpensItHereElsewhereOrInDrive) {
   click(QStringLiteral("chat-doc-viewer-more"));
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("convo-doc-action-drive")); }));
   EXPECT_TRUE(shown(QStringLiteral("convo-doc-action-with")));
-  EXPECT_FALSE(shown(QStringLiteral("convo-doc-action-open")));
+  EXPECT_TRUE(gone(QStringLiteral("convo-doc-action-open")));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("convo-doc-menu")));
   EXPECT_TRUE(shown(QStringLiteral("convo-doc-text")));
@@ -526,7 +526,7 @@ TEST_F(BubbleWindow, ADocumentsMenuOpensItHereElsewhereOrInDrive) {
   ASSERT_NO_FATAL_FAILURE(openMenu());
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("convo-doc-action-with")); }));
   tarn::test::spin(std::chrono::milliseconds(500));
-  EXPECT_FALSE(shown(QStringLiteral("convo-doc-action-drive")));
+  EXPECT_TRUE(gone(QStringLiteral("convo-doc-action-drive")));
 
   // Open with: saved into the Downloads folder (a private one here).
   QTemporaryDir config;
@@ -591,7 +591,7 @@ TEST_F(BubbleWindow, LiveLocationCardsFollowTheirShares) {
   tellShare({{"session_id", "s-other"}, {"lat", 1.0}, {"lon", 2.0}});
   tellShare({{"lat", 47.376887}, {"lon", 8.541694}, {"at_ms", nowMs}});
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-live-map")); }));
-  EXPECT_FALSE(shown(QStringLiteral("chat-live-waiting")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-live-waiting")));
   screenshots(QStringLiteral("moving"));
   click(QStringLiteral("chat-live-map"));
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-location-full")); }));

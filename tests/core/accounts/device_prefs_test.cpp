@@ -50,7 +50,8 @@ TEST_F(DevicePrefsTest, StoredValuesLoadUnlessTheUserChoseMeanwhile) {
     auto p = container();
     EXPECT_EQ(p->read(themeModeProvider), ThemeMode::system);
     EXPECT_TRUE(p->read(keypadTonesProvider));
-    tarn::test::spin(std::chrono::milliseconds(30));
+    // The in-memory store answers on the event loop: once nothing is left to run, the load is done.
+    tarn::test::drainEvents();
     EXPECT_EQ(p->read(themeModeProvider), c.themeAfter) << c.theme;
     EXPECT_EQ(p->read(keypadTonesProvider), c.keypadAfter) << c.keypad;
   }
@@ -60,8 +61,7 @@ TEST_F(DevicePrefsTest, StoredValuesLoadUnlessTheUserChoseMeanwhile) {
   EXPECT_EQ(p->read(themeModeProvider), ThemeMode::system);
   p->readNotifier(themeModeProvider).setThemeMode(ThemeMode::dark);
   p->readNotifier(keypadTonesProvider).setKeypadTones(false);
-  tarn::test::spin(std::chrono::milliseconds(30));
-  EXPECT_EQ(p->read(themeModeProvider), ThemeMode::dark);
+  EXPECT_TRUE(waitUntil([&] { return p->read(themeModeProvider) == ThemeMode::dark; }));
   EXPECT_TRUE(waitUntil([&] { return read(QStringLiteral("velk.theme_mode")) == QStringLiteral("dark"); }));
   EXPECT_TRUE(waitUntil([&] { return read(QStringLiteral("velk.keypad_tones")) == QStringLiteral("0"); }));
 }

@@ -4,6 +4,7 @@
 #include "app/design/qml/theme_objects.h"
 #include "app/shell/app_entry.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/window_support.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QColor>
@@ -58,7 +59,7 @@ class Keyboard : public ::testing::Test {
     EXPECT_NE(root, nullptr) << c.errorString().toStdString();
     if (!root) return nullptr;
     root->setParentItem(window->contentItem());
-    tarn::test::spin(std::chrono::milliseconds(20));
+    EXPECT_TRUE(tarn::test::waitSettled(window.get()));
     window->contentItem()->forceActiveFocus();
     return root.get();
   }
@@ -338,8 +339,7 @@ TEST_F(Keyboard, ASegmentsCountArrivesWithoutTakingTheFocusOrAPress) {
   ASSERT_EQ(focused(), "sb");
   QQuickItem* before = window->activeFocusItem();
   column->setProperty("badge", 3);
-  tarn::test::spin(std::chrono::milliseconds(20));
-  EXPECT_TRUE(countShown(QStringLiteral("  3")));
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return countShown(QStringLiteral("  3")); }));
   EXPECT_EQ(window->activeFocusItem(), before);
   EXPECT_EQ(focused(), "sb");
   key(Qt::Key_Right);
@@ -353,13 +353,11 @@ TEST_F(Keyboard, ASegmentsCountArrivesWithoutTakingTheFocusOrAPress) {
   column->setProperty("badge", 4);
   tarn::test::spin(std::chrono::milliseconds(20));
   QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at);
-  tarn::test::spin(std::chrono::milliseconds(20));
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return countShown(QStringLiteral("  4")); }));
   EXPECT_EQ(root->property("value").toString(), "a");
-  EXPECT_TRUE(countShown(QStringLiteral("  4")));
   // No count: the badge goes.
   column->setProperty("badge", QVariant());
-  tarn::test::spin(std::chrono::milliseconds(20));
-  EXPECT_FALSE(countShown(QStringLiteral("  4")));
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return !countShown(QStringLiteral("  4")); }));
 }
 
 // Chips move left and right within their bar, rows up and down within their list; the arrows
@@ -415,7 +413,7 @@ TEST_F(Keyboard, TrailingButtonOfARowTakesItsOwnClicksAndTheNextTab) {
   QQuickItem* row = find("row");
   QQuickItem* button = find("row-delete");
   const auto clickAt = [&](QQuickItem* on, QPointF at) {
-    tarn::test::spin(std::chrono::milliseconds(40));  // positioners place items in the next polish
+    EXPECT_TRUE(tarn::test::waitSettled(window.get()));  // positioners place items in the next polish
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, on->mapToScene(at).toPoint());
   };
   clickAt(button, QPointF(button->width() / 2, button->height() / 2));

@@ -91,7 +91,7 @@ TEST_F(DeviceLimitEndToEnd, RemovingAnOldDeviceByPointerSetsThePhoneUpAgain) {
   int active = 0;
   for (const QJsonValue& d : devices) active += d.toObject().value("revoked_at").isNull() ? 1 : 0;
   EXPECT_EQ(active, 2);
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return !shown("phone-remove-devices"); }));
+  ASSERT_TRUE(gone("phone-remove-devices"));
 }
 
 TEST_F(DeviceLimitEndToEnd, TheKeyboardRemovesADeviceAndEscClosesWithoutOne) {

@@ -197,7 +197,7 @@ TEST_F(DemoWindow, ADeviceRemovedFromTheLimitDialogLetsTheLineRegisterOnKamailio
   screenshots(QStringLiteral("device-limit"));
   ASSERT_TRUE(tabTo(QStringLiteral("device-remove-dev-2"))) << focusName().toStdString();
   key(Qt::Key_Space);
-  ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("device-limit-dialog")); }));
+  ASSERT_TRUE(gone(QStringLiteral("device-limit-dialog")));
   ASSERT_TRUE(
       waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 30s))
       << phone().state().registration.toString().toStdString() << world.log();

@@ -253,9 +253,9 @@ TEST(WebSocket, CloseGivesUpAfterItsLimit) {
     done = true;
   };
   auto task = closing();
-  tarn::test::spin(50ms);
+  ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() > 0; })) << "the close's limit was never set";
   clock.advance(1999ms);
-  tarn::test::spin(20ms);
+  tarn::test::drainEvents();
   EXPECT_FALSE(done);
   clock.advance(1ms);
   ASSERT_TRUE(waitUntil([&] { return done; }));
@@ -287,9 +287,9 @@ TEST(WebSocket, RefusedAndUnansweredConnectsFail) {
     }
     done = true;
   });
-  tarn::test::spin(50ms);
+  ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() > 0; })) << "the connect's limit was never set";
   clock.advance(9999ms);
-  tarn::test::spin(20ms);
+  tarn::test::drainEvents();
   EXPECT_FALSE(done);
   clock.advance(1ms);
   ASSERT_TRUE(waitUntil([&] { return done; }));
@@ -305,8 +305,14 @@ TEST(WebSocket, PingsAtTheSetInterval) {
   auto ws = runTask(connectWebSocket(wsUrl(server, "/_test/ws/echo"), options));
   int pongs = 0;
   QObject::connect(ws.get(), &WebSocketConnection::pongReceived, [&](quint64) { ++pongs; });
+  // The echo of a text sent now comes after the pong of any ping sent before it.
+  const auto roundTrip = [](WebSocketConnection& socket) {
+    socket.sendText(QStringLiteral("marker"));
+    std::optional<WebSocketFrame> echo;
+    return waitUntil([&] { return (echo = socket.takeFrame()).has_value(); });
+  };
   clock.advance(14s);
-  tarn::test::spin(50ms);
+  ASSERT_TRUE(roundTrip(*ws));
   EXPECT_EQ(pongs, 0);
   for (int i = 1; i <= 3; ++i) {
     clock.advance(15s);
@@ -316,20 +322,20 @@ TEST(WebSocket, PingsAtTheSetInterval) {
   ws->setPingInterval(20s);
   EXPECT_EQ(ws->pingInterval(), 20s);
   clock.advance(19s);
-  tarn::test::spin(50ms);
+  ASSERT_TRUE(roundTrip(*ws));
   EXPECT_EQ(pongs, 3);
   clock.advance(1s);
   ASSERT_TRUE(waitUntil([&] { return pongs == 4; }));
   ws->setPingInterval(0s);
   clock.advance(60s);
-  tarn::test::spin(50ms);
+  ASSERT_TRUE(roundTrip(*ws));
   EXPECT_EQ(pongs, 4);
   // No pings by default.
   auto quiet = runTask(connectWebSocket(wsUrl(server, "/_test/ws/echo")));
   int quietPongs = 0;
   QObject::connect(quiet.get(), &WebSocketConnection::pongReceived, [&](quint64) { ++quietPongs; });
   clock.advance(60s);
-  tarn::test::spin(50ms);
+  ASSERT_TRUE(roundTrip(*quiet));
   EXPECT_EQ(quietPongs, 0);
 }
 

@@ -205,7 +205,7 @@ TEST(SipTransport, HandshakeTimesOutAfterTenSeconds) {
   ASSERT_TRUE(waitUntil([&] { return silent.hasPendingConnections(); }));
   EXPECT_EQ(f.transport.state(), TransportState::connecting);
   f.clock.advance(9999ms);
-  tarn::test::spin(20ms);
+  tarn::test::drainEvents();
   EXPECT_EQ(f.transport.state(), TransportState::connecting);
   f.clock.advance(1ms);
   ASSERT_TRUE(waitUntil([&] { return f.transport.state() == TransportState::disconnected; }));

@@ -277,6 +277,8 @@ TEST(SipUserAgent, IncomingInviteGoesToItsDialog) {
   f.peer.sendText(serverRequest("INVITE", "<sip:alice@example.test>", "1 INVITE"));
   ASSERT_TRUE(waitUntil([&] { return published.size() == 1; }));
   EXPECT_EQ(published[0], dialog);
+  // The dialog is published as the INVITE is read; its 100 still has the way back to make.
+  ASSERT_TRUE(waitUntil([&] { return !f.peer.received.empty(); }));
   EXPECT_EQ(f.peer.received[0].statusCode(), 100);
   f.peer.sendText(serverRequest("INVITE", "<sip:alice@example.test>", "1 INVITE"));  // retransmission
   f.peer.sendText(serverRequest("ACK", "<sip:alice@example.test>;tag=local1", "1 ACK"));

@@ -42,8 +42,7 @@ TEST(OfficeStatus, LoadsEveryMinuteWhileWatched) {
   session.clock.advance(Millis(60000));
   ASSERT_TRUE(waitUntil(
       [&] { return session.server.requests().last().toObject().value("path") == "/api/v1/me/office-status"; }));
-  tarn::test::spin(std::chrono::milliseconds(50));
-  EXPECT_EQ(c.read(officeStatusProvider), (OfficeOffline{true, false}));
+  EXPECT_TRUE(waitUntil([&] { return c.read(officeStatusProvider) == OfficeOffline{true, false}; }));
 
   const int timers = session.clock.pendingTimers();
   watch.cancel();
