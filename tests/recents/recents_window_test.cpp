@@ -23,6 +23,7 @@
 #include "tests/chat/room/pulse_null_sink.h"
 
 #include <QtCore/QtEndian>
+#include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
@@ -849,8 +850,14 @@ TEST_F(RecentsWindow, AVoicemailRowPlaysAndPausesItsMessageByPointerAndKeyboard)
   // A new message stands out.
   EXPECT_EQ(item("calls-vm-vm-1")->property("titleStyle").toString(), QStringLiteral("headline"));
   EXPECT_EQ(item("calls-vm-vm-2")->property("titleStyle").toString(), QStringLiteral("bodyLarge"));
-  const auto tooltipOf = [&](const QString& name) { return item(name)->property("tooltip").toString(); };
+  // The button is read out by its label, which says what a press does.
+  const auto tooltipOf = [&](const QString& name) {
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(item(name));
+    return spoken && spoken->role() == QAccessible::Button ? spoken->text(QAccessible::Name) : QString();
+  };
   EXPECT_EQ(tooltipOf("calls-vm-play-vm-2"), QStringLiteral("Play"));
+  EXPECT_EQ(item("calls-vm-play-vm-2")->width(), 44);
+  EXPECT_EQ(item("calls-vm-play-vm-2")->height(), 44);
 
   // By pointer: the button plays and pauses the message; the row's detail does not open.
   click("calls-vm-play-vm-2");

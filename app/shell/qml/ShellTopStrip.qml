@@ -6,7 +6,7 @@ import Tarn.Auth
 import Tarn.Design
 import Tarn.Shell
 
-// The strip that heads the shell's sections: the section title, the signed-in account with
+// The strip that heads the shell's sections: the section title under a row with the signed-in account,
 // the other saved accounts to switch to, and the about and sign-out actions. What does not
 // fit a narrow window (the account name, About, Add account) moves into the overflow menu.
 // The settings button lists the settings entries the features registered.
@@ -18,18 +18,18 @@ Item {
     readonly property bool actionsShown: strip.width >= 520
     // Other saved accounts can be removed from the overflow menu, at every width.
     readonly property bool hasOtherAccounts: accountChips.count > 1
-    height: 64 + (accountRow.visible ? accountRow.height + 8 : 0) + (deviceOnlyNote.visible ? deviceOnlyNote.height + 12 : 0)
+    height: header.height + (accountRow.visible ? accountRow.height + 8 : 0) + (deviceOnlyNote.visible ? deviceOnlyNote.height + 12 : 0)
 
-    TarnLabel {
-        objectName: "shell-title"
-        x: 24; y: 16
-        text: strip.title
-        textStyle: "title"
+    // The actions in the header's row, the section's title below them.
+    ShellSectionHeader {
+        id: header
+        width: strip.width
+        title: strip.title
+        trailing: actions
+        action: overflowButton
     }
     Row {
-        anchors.right: parent.right
-        anchors.rightMargin: 16
-        y: 14
+        id: actions
         spacing: 8
         TarnLabel {
             objectName: "shell-account"
@@ -134,97 +134,96 @@ Item {
         MeAvatarButton {
             anchors.verticalCenter: parent.verticalCenter
         }
-        TarnIconButton {
-            id: overflowButton
-            objectName: "shell-overflow"
-            visible: !strip.accountShown || strip.hasOtherAccounts
-            anchors.verticalCenter: parent.verticalCenter
-            icon: TarnIcons.more
-            tooltip: Texts.t("app.shell.account_menu")
-            onClicked: overflow.opened ? overflow.close() : overflow.open()
-            B.Menu {
-                id: overflow
-                objectName: "shell-overflow-menu"
-                // Kept inside the window wherever the button sits.
-                margins: 8
-                x: overflowButton.width - width
-                y: overflowButton.height
-                // Wide enough for an account named with its server.
-                width: 340
-                padding: 8
-                title: overflowButton.tooltip
-                // Opened from the keyboard, the focus goes back to the button when it closes.
-                property bool refocus: false
-                onAboutToShow: refocus = overflowButton.activeFocus
-                // A question the menu opened keeps the focus.
-                onClosed: if (refocus && overflowButton.visible && Shell.accountActions.confirming === "") overflowButton.forceActiveFocus()
-                background: Rectangle {
-                    radius: 12
-                    color: TarnTokens.surfaceElevated
-                    border.width: 0.5
-                    border.color: TarnTokens.border
-                }
-                OverflowItem {
-                    objectName: "shell-overflow-account"
-                    text: Shell.loginName
-                    header: true
-                    enabled: false
-                }
-                OverflowItem {
-                    objectName: "shell-overflow-about"
-                    visible: !strip.actionsShown
-                    enabled: !strip.actionsShown
+    }
+    TarnIconButton {
+        id: overflowButton
+        objectName: "shell-overflow"
+        visible: !strip.accountShown || strip.hasOtherAccounts
+        icon: TarnIcons.more
+        tooltip: Texts.t("app.shell.account_menu")
+        onClicked: overflow.opened ? overflow.close() : overflow.open()
+        B.Menu {
+            id: overflow
+            objectName: "shell-overflow-menu"
+            // Kept inside the window wherever the button sits.
+            margins: 8
+            x: overflowButton.width - width
+            y: overflowButton.height
+            // Wide enough for an account named with its server.
+            width: 340
+            padding: 8
+            title: overflowButton.tooltip
+            // Opened from the keyboard, the focus goes back to the button when it closes.
+            property bool refocus: false
+            onAboutToShow: refocus = overflowButton.activeFocus
+            // A question the menu opened keeps the focus.
+            onClosed: if (refocus && overflowButton.visible && Shell.accountActions.confirming === "") overflowButton.forceActiveFocus()
+            background: Rectangle {
+                radius: 12
+                color: TarnTokens.surfaceElevated
+                border.width: 0.5
+                border.color: TarnTokens.border
+            }
+            OverflowItem {
+                objectName: "shell-overflow-account"
+                text: Shell.loginName
+                header: true
+                enabled: false
+            }
+            OverflowItem {
+                objectName: "shell-overflow-about"
+                visible: !strip.actionsShown
+                enabled: !strip.actionsShown
+                height: visible ? implicitHeight : 0
+                text: Texts.t("app.shell.about")
+                onTriggered: Shell.push("/about")
+            }
+            OverflowItem {
+                objectName: "shell-overflow-add-account"
+                visible: !strip.actionsShown
+                height: visible ? implicitHeight : 0
+                text: Texts.t("app.accounts.add")
+                enabled: !strip.actionsShown && !Shell.busy && accountChips.count < 8
+                onTriggered: Shell.addAccount()
+            }
+            OverflowItem {
+                objectName: "shell-overflow-accounts"
+                visible: !strip.actionsShown
+                enabled: !strip.actionsShown
+                height: visible ? implicitHeight : 0
+                text: Texts.t("app.accounts.title")
+                onTriggered: Shell.push("/settings/accounts")
+            }
+            // One removal per saved account other than the active one (inserted here).
+            Instantiator {
+                model: Shell.accounts
+                delegate: OverflowItem {
+                    id: removal
+                    required property string accountId
+                    required property string server
+                    required property string login
+                    required property bool active
+                    objectName: "shell-overflow-remove-" + removal.accountId
+                    visible: !removal.active
+                    enabled: !removal.active && !Shell.busy
                     height: visible ? implicitHeight : 0
-                    text: Texts.t("app.shell.about")
-                    onTriggered: Shell.push("/about")
+                    text: Texts.t("app.accounts.remove_named", { name: removal.login !== "" ? removal.login + " · " + removal.server : removal.server })
+                    onTriggered: Shell.accountActions.askRemove(removal.accountId)
                 }
-                OverflowItem {
-                    objectName: "shell-overflow-add-account"
-                    visible: !strip.actionsShown
-                    height: visible ? implicitHeight : 0
-                    text: Texts.t("app.accounts.add")
-                    enabled: !strip.actionsShown && !Shell.busy && accountChips.count < 8
-                    onTriggered: Shell.addAccount()
+                onObjectAdded: (index, object) => overflow.insertItem(3 + index, object)
+                // Taken out, not destroyed: the instantiator destroys its own objects.
+                onObjectRemoved: (index, object) => {
+                    for (let i = 0; i < overflow.count; ++i)
+                        if (overflow.itemAt(i) === object) { overflow.takeItem(i); break }
                 }
-                OverflowItem {
-                    objectName: "shell-overflow-accounts"
-                    visible: !strip.actionsShown
-                    enabled: !strip.actionsShown
-                    height: visible ? implicitHeight : 0
-                    text: Texts.t("app.accounts.title")
-                    onTriggered: Shell.push("/settings/accounts")
-                }
-                // One removal per saved account other than the active one (inserted here).
-                Instantiator {
-                    model: Shell.accounts
-                    delegate: OverflowItem {
-                        id: removal
-                        required property string accountId
-                        required property string server
-                        required property string login
-                        required property bool active
-                        objectName: "shell-overflow-remove-" + removal.accountId
-                        visible: !removal.active
-                        enabled: !removal.active && !Shell.busy
-                        height: visible ? implicitHeight : 0
-                        text: Texts.t("app.accounts.remove_named", { name: removal.login !== "" ? removal.login + " · " + removal.server : removal.server })
-                        onTriggered: Shell.accountActions.askRemove(removal.accountId)
-                    }
-                    onObjectAdded: (index, object) => overflow.insertItem(3 + index, object)
-                    // Taken out, not destroyed: the instantiator destroys its own objects.
-                    onObjectRemoved: (index, object) => {
-                        for (let i = 0; i < overflow.count; ++i)
-                            if (overflow.itemAt(i) === object) { overflow.takeItem(i); break }
-                    }
-                }
-                OverflowItem {
-                    objectName: "shell-overflow-sign-out-all"
-                    visible: strip.hasOtherAccounts
-                    enabled: strip.hasOtherAccounts && !Shell.busy
-                    height: visible ? implicitHeight : 0
-                    text: Texts.t("app.accounts.sign_out_all")
-                    onTriggered: Shell.accountActions.askSignOutAll()
-                }
+            }
+            OverflowItem {
+                objectName: "shell-overflow-sign-out-all"
+                visible: strip.hasOtherAccounts
+                enabled: strip.hasOtherAccounts && !Shell.busy
+                height: visible ? implicitHeight : 0
+                text: Texts.t("app.accounts.sign_out_all")
+                onTriggered: Shell.accountActions.askSignOutAll()
             }
         }
     }
@@ -251,7 +250,7 @@ Item {
     Row {
         id: accountRow
         visible: accountChips.count > 1
-        x: 24; y: 60
+        x: 24; y: header.height
         spacing: 8
         Repeater {
             id: accountChips
@@ -272,7 +271,7 @@ Item {
     DeviceOnlyNote {
         id: deviceOnlyNote
         x: 24
-        y: 64 + (accountRow.visible ? accountRow.height + 8 : 0)
+        y: header.height + (accountRow.visible ? accountRow.height + 8 : 0)
         width: Math.min(640, strip.width - 48)
     }
     Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
