@@ -788,7 +788,7 @@ TEST_F(ShellEndToEnd, TheSectionHeaderKeepsItsActionsInA48PxRowAboveATitleOfUpTo
     int lines;
     bool cut;
   };
-  const QString longTitle = QStringLiteral("A section whose title is far longer than any window is wide ").repeated(6);
+  const QString longTitle = QStringLiteral("A section whose title is far longer than any window is wide ").repeated(12);
   for (const Case& c : {Case{1440, nullptr, 1, false}, Case{420, nullptr, 1, false}, Case{420, "long", 4, true},
                         Case{1440, "long", 4, true}}) {
     window->resize(c.width, 800);

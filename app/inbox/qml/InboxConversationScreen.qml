@@ -235,11 +235,18 @@ Item {
             onFilesDropped: (urls, names) => convo.attachUrls(urls, composerBar.text)
         }
     }
+    // The target is read from the content's end, not by jumping there first: a jump and back
+    // would flip the button out and in again before the animation ran.
     function scrollToLatest() {
         if (TarnTheme.reduceMotion || list.fromLatest > 4000) list.positionViewAtBeginning()
-        else { scrollAnim.from = list.contentY; list.positionViewAtBeginning(); scrollAnim.to = list.contentY; scrollAnim.restart() }
+        else { scrollAnim.from = list.contentY; scrollAnim.to = list.originY + list.contentHeight - list.height; scrollAnim.restart() }
     }
-    NumberAnimation { id: scrollAnim; target: list; property: "contentY"; duration: 320; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.2, 0.0, 0.2, 1.0, 1, 1] }
+    NumberAnimation {
+        id: scrollAnim; target: list; property: "contentY"; duration: 320
+        easing.type: Easing.BezierSpline; easing.bezierCurve: [0.2, 0.0, 0.2, 1.0, 1, 1]
+        // Rows made on the way may have moved the end a little.
+        onFinished: list.positionViewAtBeginning()
+    }
 
     // Composer
     Column {

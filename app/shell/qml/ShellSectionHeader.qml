@@ -7,18 +7,28 @@ Item {
     id: header
     property string title: ""
     property bool leadingSpace: false
-    // Items placed in the row; each is taken into the header when set.
-    property Item trailing: null
-    property Item action: null
+    // What the row shows at its end: the trailing view (the header's children) and the action.
+    default property alias trailing: trailingSlot.data
+    property alias action: actionSlot.data
     property real sideInset: 16
     property real titleInset: 24
+    readonly property bool hasTrailing: header.shownWidth(trailingSlot) > 0
+    readonly property bool hasAction: header.shownWidth(actionSlot) > 0
+    // The extent of a slot's shown children (a hidden action takes no room).
+    function shownWidth(slot) {
+        let w = 0
+        for (let i = 0; i < slot.children.length; ++i)
+            if (slot.children[i].visible) w = Math.max(w, slot.children[i].x + slot.children[i].width)
+        return w
+    }
+    function shownHeight(slot) {
+        let h = 0
+        for (let i = 0; i < slot.children.length; ++i)
+            if (slot.children[i].visible) h = Math.max(h, slot.children[i].y + slot.children[i].height)
+        return h
+    }
     implicitHeight: 48 + titleLabel.height + 8
     height: implicitHeight
-
-    readonly property bool hasTrailing: header.trailing !== null && header.trailing.visible
-    readonly property bool hasAction: header.action !== null && header.action.visible
-    onTrailingChanged: if (header.trailing) header.trailing.parent = trailingSlot
-    onActionChanged: if (header.action) header.action.parent = actionSlot
 
     Item {
         id: bar
@@ -37,8 +47,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             Item {
                 id: trailingSlot
-                width: header.hasTrailing ? header.trailing.width : 0
-                height: header.hasTrailing ? header.trailing.height : 0
+                width: header.shownWidth(trailingSlot)
+                height: header.shownHeight(trailingSlot)
                 anchors.verticalCenter: parent.verticalCenter
             }
             Item {
@@ -47,8 +57,8 @@ Item {
             }
             Item {
                 id: actionSlot
-                width: header.hasAction ? header.action.width : 0
-                height: header.hasAction ? header.action.height : 0
+                width: header.shownWidth(actionSlot)
+                height: header.shownHeight(actionSlot)
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

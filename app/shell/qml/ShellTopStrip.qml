@@ -25,205 +25,204 @@ Item {
         id: header
         width: strip.width
         title: strip.title
-        trailing: actions
-        action: overflowButton
-    }
-    Row {
-        id: actions
-        spacing: 8
-        TarnLabel {
-            objectName: "shell-account"
-            visible: strip.accountShown
-            anchors.verticalCenter: parent.verticalCenter
-            text: Shell.loginName
-            color: TarnTokens.textSecondary
-        }
-        TarnButton {
-            objectName: "shell-about"
-            anchors.verticalCenter: parent.verticalCenter
-            visible: strip.actionsShown
-            variant: "ghost"; size: "small"
-            label: Texts.t("app.shell.about")
-            onClicked: Shell.push("/about")
-        }
-        TarnButton {
-            objectName: "shell-add-account"
-            anchors.verticalCenter: parent.verticalCenter
-            visible: strip.actionsShown
-            variant: "ghost"; size: "small"
-            label: Texts.t("app.accounts.add")
-            enabled: !Shell.busy && accountChips.count < 8
-            onClicked: Shell.addAccount()
-        }
-        TarnButton {
-            objectName: "shell-accounts"
-            anchors.verticalCenter: parent.verticalCenter
-            visible: strip.actionsShown
-            variant: "ghost"; size: "small"
-            label: Texts.t("app.accounts.title")
-            onClicked: Shell.push("/settings/accounts")
-        }
-        SignOutAllButton {
-            anchors.verticalCenter: parent.verticalCenter
-            visible: strip.actionsShown && strip.hasOtherAccounts
-        }
-        TarnButton {
-            objectName: "shell-sign-out"
-            anchors.verticalCenter: parent.verticalCenter
-            variant: "secondary"; size: "small"
-            label: Texts.t("app.auth.sign_out")
-            enabled: !Shell.busy
-            onClicked: Shell.signOut()
-        }
-        // The features' launchers (the copilot's), each sized to what it shows.
-        Repeater {
-            model: ShellLaunchers.urls
-            delegate: Loader {
-                required property string modelData
-                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                source: modelData
+        Row {
+            id: actions
+            spacing: 8
+            TarnLabel {
+                objectName: "shell-account"
+                visible: strip.accountShown
+                anchors.verticalCenter: parent.verticalCenter
+                text: Shell.loginName
+                color: TarnTokens.textSecondary
+            }
+            TarnButton {
+                objectName: "shell-about"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: strip.actionsShown
+                variant: "ghost"; size: "small"
+                label: Texts.t("app.shell.about")
+                onClicked: Shell.push("/about")
+            }
+            TarnButton {
+                objectName: "shell-add-account"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: strip.actionsShown
+                variant: "ghost"; size: "small"
+                label: Texts.t("app.accounts.add")
+                enabled: !Shell.busy && accountChips.count < 8
+                onClicked: Shell.addAccount()
+            }
+            TarnButton {
+                objectName: "shell-accounts"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: strip.actionsShown
+                variant: "ghost"; size: "small"
+                label: Texts.t("app.accounts.title")
+                onClicked: Shell.push("/settings/accounts")
+            }
+            SignOutAllButton {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: strip.actionsShown && strip.hasOtherAccounts
+            }
+            TarnButton {
+                objectName: "shell-sign-out"
+                anchors.verticalCenter: parent.verticalCenter
+                variant: "secondary"; size: "small"
+                label: Texts.t("app.auth.sign_out")
+                enabled: !Shell.busy
+                onClicked: Shell.signOut()
+            }
+            // The features' launchers (the copilot's), each sized to what it shows.
+            Repeater {
+                model: ShellLaunchers.urls
+                delegate: Loader {
+                    required property string modelData
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    source: modelData
+                }
+            }
+            TarnIconButton {
+                id: settingsButton
+                objectName: "shell-settings"
+                visible: settingsItems.count > 0
+                anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.settings
+                tooltip: Texts.t("app.me.title")
+                onClicked: settingsMenu.opened ? settingsMenu.close() : settingsMenu.open()
+                B.Menu {
+                    id: settingsMenu
+                    objectName: "shell-settings-menu"
+                    // Kept inside the window wherever the button sits.
+                    margins: 8
+                    x: settingsButton.width - width
+                    y: settingsButton.height
+                    width: 300
+                    padding: 8
+                    title: settingsButton.tooltip
+                    property bool refocus: false
+                    onAboutToShow: {
+                        refocus = settingsButton.activeFocus
+                        Shell.refreshSettings()
+                    }
+                    onClosed: if (refocus && settingsButton.visible) settingsButton.forceActiveFocus()
+                    background: Rectangle {
+                        objectName: "shell-settings-menu-box"
+                        radius: 12
+                        color: TarnTokens.surfaceElevated
+                        border.width: 0.5
+                        border.color: TarnTokens.border
+                    }
+                    Instantiator {
+                        id: settingsItems
+                        model: Shell.settingsEntries
+                        delegate: OverflowItem {
+                            id: setting
+                            required property string entryId
+                            required property string titleKey
+                            required property string route
+                            objectName: "shell-settings-" + setting.entryId
+                            text: Texts.t(setting.titleKey)
+                            onTriggered: Shell.push(setting.route)
+                        }
+                        onObjectAdded: (index, object) => settingsMenu.insertItem(index, object)
+                        onObjectRemoved: (index, object) => settingsMenu.takeItem(index)
+                    }
+                }
+            }
+            MeAvatarButton {
+                anchors.verticalCenter: parent.verticalCenter
             }
         }
-        TarnIconButton {
-            id: settingsButton
-            objectName: "shell-settings"
-            visible: settingsItems.count > 0
-            anchors.verticalCenter: parent.verticalCenter
-            icon: TarnIcons.settings
-            tooltip: Texts.t("app.me.title")
-            onClicked: settingsMenu.opened ? settingsMenu.close() : settingsMenu.open()
+        action: TarnIconButton {
+            id: overflowButton
+            objectName: "shell-overflow"
+            visible: !strip.accountShown || strip.hasOtherAccounts
+            icon: TarnIcons.more
+            tooltip: Texts.t("app.shell.account_menu")
+            onClicked: overflow.opened ? overflow.close() : overflow.open()
             B.Menu {
-                id: settingsMenu
-                objectName: "shell-settings-menu"
+                id: overflow
+                objectName: "shell-overflow-menu"
                 // Kept inside the window wherever the button sits.
                 margins: 8
-                x: settingsButton.width - width
-                y: settingsButton.height
-                width: 300
+                x: overflowButton.width - width
+                y: overflowButton.height
+                // Wide enough for an account named with its server.
+                width: 340
                 padding: 8
-                title: settingsButton.tooltip
+                title: overflowButton.tooltip
+                // Opened from the keyboard, the focus goes back to the button when it closes.
                 property bool refocus: false
-                onAboutToShow: {
-                    refocus = settingsButton.activeFocus
-                    Shell.refreshSettings()
-                }
-                onClosed: if (refocus && settingsButton.visible) settingsButton.forceActiveFocus()
+                onAboutToShow: refocus = overflowButton.activeFocus
+                // A question the menu opened keeps the focus.
+                onClosed: if (refocus && overflowButton.visible && Shell.accountActions.confirming === "") overflowButton.forceActiveFocus()
                 background: Rectangle {
                     radius: 12
                     color: TarnTokens.surfaceElevated
                     border.width: 0.5
                     border.color: TarnTokens.border
                 }
-                Instantiator {
-                    id: settingsItems
-                    model: Shell.settingsEntries
-                    delegate: OverflowItem {
-                        id: setting
-                        required property string entryId
-                        required property string titleKey
-                        required property string route
-                        objectName: "shell-settings-" + setting.entryId
-                        text: Texts.t(setting.titleKey)
-                        onTriggered: Shell.push(setting.route)
-                    }
-                    onObjectAdded: (index, object) => settingsMenu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => settingsMenu.takeItem(index)
+                OverflowItem {
+                    objectName: "shell-overflow-account"
+                    text: Shell.loginName
+                    header: true
+                    enabled: false
                 }
-            }
-        }
-        MeAvatarButton {
-            anchors.verticalCenter: parent.verticalCenter
-        }
-    }
-    TarnIconButton {
-        id: overflowButton
-        objectName: "shell-overflow"
-        visible: !strip.accountShown || strip.hasOtherAccounts
-        icon: TarnIcons.more
-        tooltip: Texts.t("app.shell.account_menu")
-        onClicked: overflow.opened ? overflow.close() : overflow.open()
-        B.Menu {
-            id: overflow
-            objectName: "shell-overflow-menu"
-            // Kept inside the window wherever the button sits.
-            margins: 8
-            x: overflowButton.width - width
-            y: overflowButton.height
-            // Wide enough for an account named with its server.
-            width: 340
-            padding: 8
-            title: overflowButton.tooltip
-            // Opened from the keyboard, the focus goes back to the button when it closes.
-            property bool refocus: false
-            onAboutToShow: refocus = overflowButton.activeFocus
-            // A question the menu opened keeps the focus.
-            onClosed: if (refocus && overflowButton.visible && Shell.accountActions.confirming === "") overflowButton.forceActiveFocus()
-            background: Rectangle {
-                radius: 12
-                color: TarnTokens.surfaceElevated
-                border.width: 0.5
-                border.color: TarnTokens.border
-            }
-            OverflowItem {
-                objectName: "shell-overflow-account"
-                text: Shell.loginName
-                header: true
-                enabled: false
-            }
-            OverflowItem {
-                objectName: "shell-overflow-about"
-                visible: !strip.actionsShown
-                enabled: !strip.actionsShown
-                height: visible ? implicitHeight : 0
-                text: Texts.t("app.shell.about")
-                onTriggered: Shell.push("/about")
-            }
-            OverflowItem {
-                objectName: "shell-overflow-add-account"
-                visible: !strip.actionsShown
-                height: visible ? implicitHeight : 0
-                text: Texts.t("app.accounts.add")
-                enabled: !strip.actionsShown && !Shell.busy && accountChips.count < 8
-                onTriggered: Shell.addAccount()
-            }
-            OverflowItem {
-                objectName: "shell-overflow-accounts"
-                visible: !strip.actionsShown
-                enabled: !strip.actionsShown
-                height: visible ? implicitHeight : 0
-                text: Texts.t("app.accounts.title")
-                onTriggered: Shell.push("/settings/accounts")
-            }
-            // One removal per saved account other than the active one (inserted here).
-            Instantiator {
-                model: Shell.accounts
-                delegate: OverflowItem {
-                    id: removal
-                    required property string accountId
-                    required property string server
-                    required property string login
-                    required property bool active
-                    objectName: "shell-overflow-remove-" + removal.accountId
-                    visible: !removal.active
-                    enabled: !removal.active && !Shell.busy
+                OverflowItem {
+                    objectName: "shell-overflow-about"
+                    visible: !strip.actionsShown
+                    enabled: !strip.actionsShown
                     height: visible ? implicitHeight : 0
-                    text: Texts.t("app.accounts.remove_named", { name: removal.login !== "" ? removal.login + " · " + removal.server : removal.server })
-                    onTriggered: Shell.accountActions.askRemove(removal.accountId)
+                    text: Texts.t("app.shell.about")
+                    onTriggered: Shell.push("/about")
                 }
-                onObjectAdded: (index, object) => overflow.insertItem(3 + index, object)
-                // Taken out, not destroyed: the instantiator destroys its own objects.
-                onObjectRemoved: (index, object) => {
-                    for (let i = 0; i < overflow.count; ++i)
-                        if (overflow.itemAt(i) === object) { overflow.takeItem(i); break }
+                OverflowItem {
+                    objectName: "shell-overflow-add-account"
+                    visible: !strip.actionsShown
+                    height: visible ? implicitHeight : 0
+                    text: Texts.t("app.accounts.add")
+                    enabled: !strip.actionsShown && !Shell.busy && accountChips.count < 8
+                    onTriggered: Shell.addAccount()
                 }
-            }
-            OverflowItem {
-                objectName: "shell-overflow-sign-out-all"
-                visible: strip.hasOtherAccounts
-                enabled: strip.hasOtherAccounts && !Shell.busy
-                height: visible ? implicitHeight : 0
-                text: Texts.t("app.accounts.sign_out_all")
-                onTriggered: Shell.accountActions.askSignOutAll()
+                OverflowItem {
+                    objectName: "shell-overflow-accounts"
+                    visible: !strip.actionsShown
+                    enabled: !strip.actionsShown
+                    height: visible ? implicitHeight : 0
+                    text: Texts.t("app.accounts.title")
+                    onTriggered: Shell.push("/settings/accounts")
+                }
+                // One removal per saved account other than the active one (inserted here).
+                Instantiator {
+                    model: Shell.accounts
+                    delegate: OverflowItem {
+                        id: removal
+                        required property string accountId
+                        required property string server
+                        required property string login
+                        required property bool active
+                        objectName: "shell-overflow-remove-" + removal.accountId
+                        visible: !removal.active
+                        enabled: !removal.active && !Shell.busy
+                        height: visible ? implicitHeight : 0
+                        text: Texts.t("app.accounts.remove_named", { name: removal.login !== "" ? removal.login + " · " + removal.server : removal.server })
+                        onTriggered: Shell.accountActions.askRemove(removal.accountId)
+                    }
+                    onObjectAdded: (index, object) => overflow.insertItem(3 + index, object)
+                    // Taken out, not destroyed: the instantiator destroys its own objects.
+                    onObjectRemoved: (index, object) => {
+                        for (let i = 0; i < overflow.count; ++i)
+                            if (overflow.itemAt(i) === object) { overflow.takeItem(i); break }
+                    }
+                }
+                OverflowItem {
+                    objectName: "shell-overflow-sign-out-all"
+                    visible: strip.hasOtherAccounts
+                    enabled: strip.hasOtherAccounts && !Shell.busy
+                    height: visible ? implicitHeight : 0
+                    text: Texts.t("app.accounts.sign_out_all")
+                    onTriggered: Shell.accountActions.askSignOutAll()
+                }
             }
         }
     }
