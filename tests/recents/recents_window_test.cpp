@@ -677,6 +677,23 @@ TEST_F(RecentsWindow, VoicemailRowsAndTheirPane) {
   click("calls-vm-info-vm-1");
   ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
   EXPECT_EQ(textOf("calls-vm-detail-title"), QStringLiteral("Oliver Grant"));
+  // Among the detail's neutral actions the delete looks like them, only its label in red.
+  {
+    QQuickItem* menu = tarn::test::visibleItem(window->contentItem(), "calls-vm-detail-menu-vm-1");
+    ASSERT_NE(menu, nullptr);
+    QQuickItem* remove = tarn::test::visibleItem(menu, "calls-vm-delete-vm-1");
+    ASSERT_NE(remove, nullptr);
+    QQuickItem* other = nullptr;
+    for (QQuickItem* c : menu->childItems())
+      if (c != remove && c->isVisible() && c->property("destructive").isValid()) other = c;
+    ASSERT_NE(other, nullptr);
+    const auto colourOf = [](QQuickItem* button, const char* part) {
+      QQuickItem* p = button->findChild<QQuickItem*>(QLatin1String(part));
+      return p ? p->property("color").value<QColor>() : QColor();
+    };
+    EXPECT_EQ(colourOf(remove, "tarn-button-background"), colourOf(other, "tarn-button-background"));
+    EXPECT_NE(colourOf(remove, "tarn-button-label"), colourOf(other, "tarn-button-label"));
+  }
   click("calls-vm-detail-transcript-vm-1");
   ASSERT_TRUE(waitUntil([&] {
     return item("calls-vm-detail-transcript-vm-1")
