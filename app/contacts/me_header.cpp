@@ -94,7 +94,10 @@ void MyProfileHeaderState::update() {
                             ? std::get<auth::AuthSignedIn>(authState).loginName
                             : QString();
   userId_ = id;
-  name_ = index.names.value(id, login);
+  // The profile's own name stands in until the directory has the user, so no place shows
+  // the login's initials while another shows the name's.
+  const QString profileName = me && me->displayName ? me->displayName->trimmed() : QString();
+  name_ = index.names.value(id, profileName.isEmpty() ? login : profileName);
   // The name is still coming while the profile has not been read, unless only the device is
   // provisioned (no profile will come).
   nameLoading_ = index.names.contains(id) || auth::isProvisionedOnly(authState) ? false : id.isEmpty();

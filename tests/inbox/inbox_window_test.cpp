@@ -301,6 +301,47 @@ TEST_F(InboxWindow, TelegramLimitAndFailedMessagesRepairs) {
   EXPECT_TRUE(waitUntil([&] { return focusName() == "inbox-msg-row-" + id; })) << focusName().toStdString();
 }
 
+// The jump to the newest message shows only once the view is more than 320 px from it: 300 and
+// exactly 320 are near, 330 is away, and going on to 2000 changes nothing more. Its press goes back.
+TEST_F(InboxWindow, TheJumpToTheNewestShowsBeyond320PixelsAndTakesTheViewBack) {
+  server.control("POST", "inbox/seed", QJsonObject{{"conversation_id", "c-tg-1"}, {"count", 60}});
+  ASSERT_NO_FATAL_FAILURE(openConversation("c-tg-1"));
+  QQuickItem* list = item("inbox-messages");
+  ASSERT_NE(list, nullptr);
+  QQuickItem* p = page();
+  // The list's far end is well beyond 2000 px, so every offset below is a real place.
+  ASSERT_TRUE(waitUntil([&] { return list->property("contentHeight").toReal() > 2600; }))
+      << list->property("contentHeight").toReal();
+  const auto scrollTo = [&](qreal offset) {
+    const qreal newest = list->property("originY").toReal() + list->property("contentHeight").toReal() - list->height();
+    list->setProperty("contentY", newest - offset);
+    return settle();
+  };
+  ASSERT_TRUE(scrollTo(0));
+  EXPECT_FALSE(p->property("awayFromNewest").toBool());
+  QSignalSpy changes(p, SIGNAL(awayFromNewestChanged()));
+  struct Step {
+    qreal offset;
+    bool away;
+    int changesSoFar;
+  };
+  for (const Step& step :
+       {Step{300, false, 0}, Step{320, false, 0}, Step{330, true, 1}, Step{900, true, 1}, Step{2000, true, 1}}) {
+    ASSERT_TRUE(scrollTo(step.offset)) << step.offset;
+    EXPECT_EQ(p->property("awayFromNewest").toBool(), step.away) << step.offset;
+    EXPECT_EQ(changes.count(), step.changesSoFar) << step.offset;
+    if (step.away)
+      EXPECT_TRUE(shown("inbox-scroll-latest")) << step.offset;
+    else
+      EXPECT_TRUE(gone("inbox-scroll-latest")) << step.offset;
+  }
+  screenshot(QStringLiteral("jump-to-newest-light-1440"));
+  click("inbox-scroll-latest");
+  ASSERT_TRUE(waitUntil([&] { return !p->property("awayFromNewest").toBool(); }));
+  EXPECT_TRUE(gone("inbox-scroll-latest"));
+  EXPECT_EQ(changes.count(), 2);
+}
+
 // A picture shows in its bubble, a small text file in the app's viewer, a voice clip offers its
 // transcript. A video opens over the window from its tile, plays
 // from a private file, pauses by pointer and keyboard, and goes with its file on Esc; one that cannot be prepared says

@@ -23,6 +23,7 @@
 #include "tests/chat/room/pulse_null_sink.h"
 
 #include <QtCore/QtEndian>
+#include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
@@ -676,6 +677,23 @@ TEST_F(RecentsWindow, VoicemailRowsAndTheirPane) {
   click("calls-vm-info-vm-1");
   ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
   EXPECT_EQ(textOf("calls-vm-detail-title"), QStringLiteral("Oliver Grant"));
+  // Among the detail's neutral actions the delete looks like them, only its label in red.
+  {
+    QQuickItem* menu = tarn::test::visibleItem(window->contentItem(), "calls-vm-detail-menu-vm-1");
+    ASSERT_NE(menu, nullptr);
+    QQuickItem* remove = tarn::test::visibleItem(menu, "calls-vm-delete-vm-1");
+    ASSERT_NE(remove, nullptr);
+    QQuickItem* other = nullptr;
+    for (QQuickItem* c : menu->childItems())
+      if (c != remove && c->isVisible() && c->property("destructive").isValid()) other = c;
+    ASSERT_NE(other, nullptr);
+    const auto colourOf = [](QQuickItem* button, const char* part) {
+      QQuickItem* p = button->findChild<QQuickItem*>(QLatin1String(part));
+      return p ? p->property("color").value<QColor>() : QColor();
+    };
+    EXPECT_EQ(colourOf(remove, "tarn-button-background"), colourOf(other, "tarn-button-background"));
+    EXPECT_NE(colourOf(remove, "tarn-button-label"), colourOf(other, "tarn-button-label"));
+  }
   click("calls-vm-detail-transcript-vm-1");
   ASSERT_TRUE(waitUntil([&] {
     return item("calls-vm-detail-transcript-vm-1")
@@ -849,8 +867,14 @@ TEST_F(RecentsWindow, AVoicemailRowPlaysAndPausesItsMessageByPointerAndKeyboard)
   // A new message stands out.
   EXPECT_EQ(item("calls-vm-vm-1")->property("titleStyle").toString(), QStringLiteral("headline"));
   EXPECT_EQ(item("calls-vm-vm-2")->property("titleStyle").toString(), QStringLiteral("bodyLarge"));
-  const auto tooltipOf = [&](const QString& name) { return item(name)->property("tooltip").toString(); };
+  // The button is read out by its label, which says what a press does.
+  const auto tooltipOf = [&](const QString& name) {
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(item(name));
+    return spoken && spoken->role() == QAccessible::Button ? spoken->text(QAccessible::Name) : QString();
+  };
   EXPECT_EQ(tooltipOf("calls-vm-play-vm-2"), QStringLiteral("Play"));
+  EXPECT_EQ(item("calls-vm-play-vm-2")->width(), 44);
+  EXPECT_EQ(item("calls-vm-play-vm-2")->height(), 44);
 
   // By pointer: the button plays and pauses the message; the row's detail does not open.
   click("calls-vm-play-vm-2");

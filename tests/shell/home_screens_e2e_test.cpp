@@ -1,7 +1,8 @@
 // The home screens as a new user meets them, in the running app against the stand-in server: a
 // search that ignores accents, Esc leaving a settings page, the conversations ordered by their
 // last message, the new-group form scrolling to its Start button, a late banner that does not
-// move the page under the pointer, and the sign-out that asks while writes wait to be sent.
+// move the page under the pointer, the sign-out that asks while writes wait to be sent, and
+// menus, tooltips and the keypad kept whole in a small window.
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/core/accounts/account_services.h"
@@ -226,4 +227,55 @@ TEST_F(HomeScreensEndToEnd, ACallWithAColleagueIsNamedAfterThem) {
   EXPECT_TRUE(waitUntil([&] { return textOf("call-title-cdr-1004").startsWith(u"Inès Moreau"); }))
       << textOf("call-title-cdr-1004").toStdString();
   screenshots(QStringLiteral("colleague-call"));
+}
+
+// Nothing is cut at a small window's edges: the settings menu opened near the bottom, the
+// microphone's tooltip under the composer, and the keypad's Call button with its label at 720 px.
+TEST_F(HomeScreensEndToEnd, MenusTooltipsAndTheKeypadStayWholeInASmallWindow) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  const auto inside = [&](QQuickItem* i) {
+    const QRectF r = i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+    return r.left() >= 0 && r.top() >= 0 && r.right() <= window->width() + 0.5 && r.bottom() <= window->height() + 0.5;
+  };
+  for (const QSize size : {QSize(1440, 420), QSize(420, 520)}) {
+    window->resize(size);
+    ASSERT_TRUE(settle());
+    click("shell-settings");
+    QQuickItem* box = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (box = visibleItem(window->contentItem(), "shell-settings-menu-box")) != nullptr; }));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(inside(box)) << size.width() << "x" << size.height();
+    screenshot(QStringLiteral("settings-menu-%1x%2").arg(size.width()).arg(size.height()));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "shell-settings-menu-box") == nullptr; }));
+  }
+
+  // The keypad at 720 px: the Call button shows its whole label, reached by scrolling if need be.
+  window->resize(720, 720);
+  click("shell-tab-keypad");
+  ASSERT_TRUE(shown("dialer-call"));
+  QQuickItem* call = item("dialer-call");
+  tarn::test::scrollIntoView(window, call);
+  ASSERT_TRUE(settle());
+  QQuickItem* caption = call->findChild<QQuickItem*>(QStringLiteral("call-action-caption"));
+  ASSERT_NE(caption, nullptr);
+  EXPECT_FALSE(caption->property("truncated").toBool());
+  EXPECT_TRUE(inside(caption));
+  EXPECT_TRUE(inside(call));
+  screenshot(QStringLiteral("keypad-720"));
+
+  // The microphone's tooltip under a narrow room's composer stays above the window's bottom.
+  window->resize(420, 760);
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/chat/room-ops")));
+  ASSERT_TRUE(shown("chat-composer"));
+  if (QQuickItem* mic = visibleItem(window->contentItem(), "chat-voice-record")) {
+    hover(mic->mapToScene(QPointF(mic->width() / 2, mic->height() / 2)));
+    QQuickItem* tip = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (tip = visibleItem(window->contentItem(), "tarn-tooltip")) != nullptr; }));
+    EXPECT_TRUE(inside(tip));
+    screenshot(QStringLiteral("microphone-tooltip-420"), std::chrono::milliseconds(50));
+  } else {
+    ADD_FAILURE() << "the room's composer shows no microphone";
+  }
 }

@@ -162,3 +162,21 @@ TEST_F(SettingsEntriesEndToEnd, TheKeyboardReachesTheAvatarAndTheHubsEntries) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(at("/home")) << location().toStdString();
 }
+
+// The user's own initials are the same in the header and on the people tab: both read the
+// user's name, neither the login.
+TEST_F(SettingsEntriesEndToEnd, OwnInitialsAreTheSameInTheHeaderAndOnThePeopleTab) {
+  startSignedIn();
+  const auto initialsOf = [&](const QString& avatar) {
+    QQuickItem* a = item(avatar);
+    QQuickItem* label = a ? a->findChild<QQuickItem*>(QStringLiteral("tarn-avatar-initials")) : nullptr;
+    return label ? label->property("text").toString() : QString();
+  };
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return initialsOf("top-avatar") == u"DU"; }))
+      << initialsOf("top-avatar").toStdString();
+  click("shell-tab-people");
+  ASSERT_TRUE(shown("people-my-avatar"));
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return initialsOf("people-my-avatar") == u"DU"; }))
+      << initialsOf("people-my-avatar").toStdString();
+  screenshots("own-initials");
+}

@@ -772,6 +772,49 @@ TEST_F(ShellEndToEnd, ANarrowHeaderKeepsItsActionsInTheOverflowMenu) {
   EXPECT_TRUE(shell->addingAccount());
 }
 
+// The section's header: its actions in a 48 px row, the title below them in the large style,
+// wrapped to at most four lines and cut, narrow and wide; the strip below moves with it.
+TEST_F(ShellEndToEnd, TheSectionHeaderKeepsItsActionsInA48PxRowAboveATitleOfUpToFourLines) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  QQuickItem* strip = item("shell-top-strip");
+  ASSERT_NE(strip, nullptr);
+  const auto inStrip = [&](const char* name) { return item(QLatin1String(name))->mapToItem(strip, QPointF(0, 0)); };
+  struct Case {
+    int width;
+    const char* title;
+    int lines;
+    bool cut;
+  };
+  const QString longTitle = QStringLiteral("A section whose title is far longer than any window is wide ").repeated(12);
+  for (const Case& c : {Case{1440, nullptr, 1, false}, Case{420, nullptr, 1, false}, Case{420, "long", 4, true},
+                        Case{1440, "long", 4, true}}) {
+    window->resize(c.width, 800);
+    strip->setProperty("title", c.title ? longTitle : QStringLiteral("Calls"));
+    ASSERT_TRUE(settle());
+    QQuickItem* title = item("shell-title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(inStrip("shell-title").y(), 48) << c.width;
+    EXPECT_EQ(title->property("lineCount").toInt(), c.lines) << c.width;
+    EXPECT_EQ(title->property("truncated").toBool(), c.cut) << c.width;
+    EXPECT_LE(inStrip("shell-title").x() + title->width(), strip->width()) << c.width;
+    // The actions sit in the row above the title, never beside it.
+    QQuickItem* signOut = item("shell-sign-out");
+    const QPointF at = inStrip("shell-sign-out");
+    EXPECT_GE(at.y(), 0) << c.width;
+    EXPECT_LE(at.y() + signOut->height(), 48) << c.width;
+    // What follows the header starts below its title.
+    QQuickItem* status = item("shell-status-strip");
+    if (status) EXPECT_GE(status->y(), title->mapToItem(strip, QPointF(0, title->height())).y()) << c.width;
+    screenshot(
+        QStringLiteral("section-header-%1-%2").arg(c.width).arg(c.title ? "long" : "short").toLatin1().constData());
+  }
+  strip->setProperty("title", longTitle);
+  screenshotsAtBothWidths("section-header-long");
+}
+
 // Signing in and going through the home sections with the keyboard alone, in a wide window
 // (the rail: Up and Down) and a narrow one (the bottom bar: Left and Right). The arrows move
 // the focus along the tabs and open nothing; Space or Return opens the focused one. The tabs

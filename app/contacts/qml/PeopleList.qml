@@ -80,10 +80,15 @@ Rectangle {
                 Accessible.name: Texts.t("app.team.my_status")
                 Accessible.onPressAction: Shell.push("/settings/my-status")
                 Keys.onPressed: (e) => { if (TarnFocus.activates(e.key)) { e.accepted = true; Shell.push("/settings/my-status") } }
+                // The same name and picture as the header's own avatar.
+                MyProfileHeaderState { id: myHeader }
+                Component.onCompleted: myHeader.start()
                 TarnAvatar {
+                    objectName: "people-my-avatar"
                     anchors.centerIn: parent
                     size: 40
-                    name: Shell.loginName
+                    name: myHeader.name !== "" ? myHeader.name : Shell.loginName
+                    image: myHeader.photo
                     presence: root.state_.myPresence
                 }
                 TarnFocusRing { radius: height / 2 }

@@ -11,6 +11,11 @@ Item {
     property int icon: 0
     property bool loading: false
     property bool expand: false
+    // A destructive action among neutral ones: the neutral look with the label in the error
+    // colour (the danger variant is for a question's one answer).
+    property bool destructive: false
+    readonly property color ink: button.destructive && button.look.enabled && (button.variant === "secondary" || button.variant === "ghost")
+                                 ? TarnTokens.dangerText : button.look.foreground
     readonly property bool pressed: area.pressed
     readonly property buttonLook look: TarnRules.button(TarnTheme.state, variant, size, enabled, loading, area.pressed, area.containsMouse)
     signal clicked()
@@ -53,7 +58,7 @@ Item {
         visible: button.loading
         anchors.centerIn: parent
         size: 18
-        colour: button.look.foreground
+        colour: button.ink
     }
     Row {
         id: content
@@ -65,7 +70,7 @@ Item {
             visible: button.icon !== 0
             code: button.icon
             size: 20
-            color: button.look.foreground
+            color: button.ink
             anchors.verticalCenter: parent.verticalCenter
         }
         TarnLabel {
@@ -73,7 +78,7 @@ Item {
             objectName: "tarn-button-label"
             text: button.label
             textStyle: button.look.labelStyle
-            color: button.look.foreground
+            color: button.ink
             maximumLineCount: button.look.maxLines
             horizontalAlignment: button.look.centred ? Text.AlignHCenter : Text.AlignLeft
             width: Math.min(implicitWidth, button.width - 2 * button.look.inset - (button.icon ? 28 : 0))

@@ -21,6 +21,9 @@ Item {
     readonly property string conversationId: page.route && page.route.params ? page.route.params.id || "" : ""
     readonly property alias composer: composerBar.input
     readonly property bool narrow: page.width < 600
+    // Scrolled more than 320 px away from the newest message: the jump back shows. A bool, so
+    // scrolling on either side of the line changes nothing.
+    readonly property bool awayFromNewest: list.visible && list.fromLatest > 320
     objectName: "inbox-conversation-screen"
 
     InboxConversationScreenState {
@@ -188,7 +191,8 @@ Item {
             currentIndex: -1
             Accessible.role: Accessible.List
             Accessible.name: Texts.t("app.inbox.messages")
-            readonly property real fromLatest: Math.max(0, (1 - list.visibleArea.yPosition - list.visibleArea.heightRatio) * list.contentHeight)
+            // How far the view is from the newest message, which lies at the content's end.
+            readonly property real fromLatest: Math.max(0, list.originY + list.contentHeight - list.height - list.contentY)
             Keys.onMenuPressed: if (list.currentItem) page.openMenu((list.currentItem as InboxMessageRow).messageId)
             Keys.onPressed: (event) => {
                 if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier) && list.currentItem) {
@@ -220,7 +224,7 @@ Item {
         ScrollToLatestButton {
             objectName: "inbox-scroll-latest"
             anchors { right: parent.right; bottom: parent.bottom; margins: 12 }
-            opacity: list.visible && list.fromLatest > 320 ? 1 : 0
+            opacity: page.awayFromNewest ? 1 : 0
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 120 } }
             onClicked: page.scrollToLatest()
@@ -231,11 +235,18 @@ Item {
             onFilesDropped: (urls, names) => convo.attachUrls(urls, composerBar.text)
         }
     }
+    // The target is read from the content's end, not by jumping there first: a jump and back
+    // would flip the button out and in again before the animation ran.
     function scrollToLatest() {
         if (TarnTheme.reduceMotion || list.fromLatest > 4000) list.positionViewAtBeginning()
-        else { scrollAnim.from = list.contentY; list.positionViewAtBeginning(); scrollAnim.to = list.contentY; scrollAnim.restart() }
+        else { scrollAnim.from = list.contentY; scrollAnim.to = list.originY + list.contentHeight - list.height; scrollAnim.restart() }
     }
-    NumberAnimation { id: scrollAnim; target: list; property: "contentY"; duration: 320; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.2, 0.0, 0.2, 1.0, 1, 1] }
+    NumberAnimation {
+        id: scrollAnim; target: list; property: "contentY"; duration: 320
+        easing.type: Easing.BezierSpline; easing.bezierCurve: [0.2, 0.0, 0.2, 1.0, 1, 1]
+        // Rows made on the way may have moved the end a little.
+        onFinished: list.positionViewAtBeginning()
+    }
 
     // Composer
     Column {

@@ -94,12 +94,22 @@ Item {
                     else row.tapped()
                 }
             }
-            TarnAvatar {
+            Item {
                 id: avatar
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
-                size: 44
-                name: row.label === row.shownNumber ? "" : row.label
+                width: 44
+                height: 44
+                readonly property bool named: row.label !== row.shownNumber
+                TarnAvatar {
+                    visible: avatar.named
+                    size: 44
+                    name: avatar.named ? row.label : ""
+                }
+                NamelessCallerAvatar {
+                    objectName: "call-nameless-" + row.recordId
+                    visible: !avatar.named
+                }
                 // The avatar opens the call's detail.
                 MouseArea {
                     objectName: "call-person-" + row.recordId
@@ -153,7 +163,7 @@ Item {
                         textStyle: "caption"
                         elide: Text.ElideRight
                         wrapMode: Text.Wrap
-                        maximumLineCount: 3
+                        maximumLineCount: 6
                         color: row.kind === "missed" ? TarnTokens.dangerText : TarnTokens.textSecondary
                     }
                 }
@@ -163,7 +173,7 @@ Item {
                     width: parent.width
                     height: visible ? summaryText.implicitHeight + 12 : 0
                     radius: 12
-                    color: TarnTokens.surface
+                    color: TarnTokens.surfaceElevated
                     TarnLabel {
                         id: summaryText
                         objectName: "call-summary-" + row.recordId

@@ -4,7 +4,7 @@ import Tarn.Design
 import Tarn.Shell
 
 // The signed-in user's avatar in the header: the picture or initials of the user's name (the
-// directory's, else the login name) with the ring of the status in force; a tap, Return or
+// directory's, else the profile's, else the login name) with the ring of the status in force; a tap, Return or
 // Space opens the settings hub.
 Item {
     id: button

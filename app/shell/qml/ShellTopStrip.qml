@@ -6,7 +6,7 @@ import Tarn.Auth
 import Tarn.Design
 import Tarn.Shell
 
-// The strip that heads the shell's sections: the section title, the signed-in account with
+// The strip that heads the shell's sections: the section title under a row with the signed-in account,
 // the other saved accounts to switch to, and the about and sign-out actions. What does not
 // fit a narrow window (the account name, About, Add account) moves into the overflow menu.
 // The settings button lists the settings entries the features registered.
@@ -18,127 +18,125 @@ Item {
     readonly property bool actionsShown: strip.width >= 520
     // Other saved accounts can be removed from the overflow menu, at every width.
     readonly property bool hasOtherAccounts: accountChips.count > 1
-    height: 64 + (accountRow.visible ? accountRow.height + 8 : 0) + (deviceOnlyNote.visible ? deviceOnlyNote.height + 12 : 0)
+    height: header.height + (accountRow.visible ? accountRow.height + 8 : 0) + (deviceOnlyNote.visible ? deviceOnlyNote.height + 12 : 0)
 
-    TarnLabel {
-        objectName: "shell-title"
-        x: 24; y: 16
-        text: strip.title
-        textStyle: "title"
-    }
-    Row {
-        anchors.right: parent.right
-        anchors.rightMargin: 16
-        y: 14
-        spacing: 8
-        TarnLabel {
-            objectName: "shell-account"
-            visible: strip.accountShown
-            anchors.verticalCenter: parent.verticalCenter
-            text: Shell.loginName
-            color: TarnTokens.textSecondary
-        }
-        TarnButton {
-            objectName: "shell-about"
-            anchors.verticalCenter: parent.verticalCenter
-            visible: strip.actionsShown
-            variant: "ghost"; size: "small"
-            label: Texts.t("app.shell.about")
-            onClicked: Shell.push("/about")
-        }
-        TarnButton {
-            objectName: "shell-add-account"
-            anchors.verticalCenter: parent.verticalCenter
-            visible: strip.actionsShown
-            variant: "ghost"; size: "small"
-            label: Texts.t("app.accounts.add")
-            enabled: !Shell.busy && accountChips.count < 8
-            onClicked: Shell.addAccount()
-        }
-        TarnButton {
-            objectName: "shell-accounts"
-            anchors.verticalCenter: parent.verticalCenter
-            visible: strip.actionsShown
-            variant: "ghost"; size: "small"
-            label: Texts.t("app.accounts.title")
-            onClicked: Shell.push("/settings/accounts")
-        }
-        SignOutAllButton {
-            anchors.verticalCenter: parent.verticalCenter
-            visible: strip.actionsShown && strip.hasOtherAccounts
-        }
-        TarnButton {
-            objectName: "shell-sign-out"
-            anchors.verticalCenter: parent.verticalCenter
-            variant: "secondary"; size: "small"
-            label: Texts.t("app.auth.sign_out")
-            enabled: !Shell.busy
-            onClicked: Shell.signOut()
-        }
-        // The features' launchers (the copilot's), each sized to what it shows.
-        Repeater {
-            model: ShellLaunchers.urls
-            delegate: Loader {
-                required property string modelData
-                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                source: modelData
+    // The actions in the header's row, the section's title below them.
+    ShellSectionHeader {
+        id: header
+        width: strip.width
+        title: strip.title
+        Row {
+            id: actions
+            spacing: 8
+            TarnLabel {
+                objectName: "shell-account"
+                visible: strip.accountShown
+                anchors.verticalCenter: parent.verticalCenter
+                text: Shell.loginName
+                color: TarnTokens.textSecondary
             }
-        }
-        TarnIconButton {
-            id: settingsButton
-            objectName: "shell-settings"
-            visible: settingsItems.count > 0
-            anchors.verticalCenter: parent.verticalCenter
-            icon: TarnIcons.settings
-            tooltip: Texts.t("app.me.title")
-            onClicked: settingsMenu.opened ? settingsMenu.close() : settingsMenu.open()
-            B.Menu {
-                id: settingsMenu
-                objectName: "shell-settings-menu"
-                // Kept inside the window wherever the button sits.
-                margins: 8
-                x: settingsButton.width - width
-                y: settingsButton.height
-                width: 300
-                padding: 8
-                title: settingsButton.tooltip
-                property bool refocus: false
-                onAboutToShow: {
-                    refocus = settingsButton.activeFocus
-                    Shell.refreshSettings()
+            TarnButton {
+                objectName: "shell-about"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: strip.actionsShown
+                variant: "ghost"; size: "small"
+                label: Texts.t("app.shell.about")
+                onClicked: Shell.push("/about")
+            }
+            TarnButton {
+                objectName: "shell-add-account"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: strip.actionsShown
+                variant: "ghost"; size: "small"
+                label: Texts.t("app.accounts.add")
+                enabled: !Shell.busy && accountChips.count < 8
+                onClicked: Shell.addAccount()
+            }
+            TarnButton {
+                objectName: "shell-accounts"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: strip.actionsShown
+                variant: "ghost"; size: "small"
+                label: Texts.t("app.accounts.title")
+                onClicked: Shell.push("/settings/accounts")
+            }
+            SignOutAllButton {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: strip.actionsShown && strip.hasOtherAccounts
+            }
+            TarnButton {
+                objectName: "shell-sign-out"
+                anchors.verticalCenter: parent.verticalCenter
+                variant: "secondary"; size: "small"
+                label: Texts.t("app.auth.sign_out")
+                enabled: !Shell.busy
+                onClicked: Shell.signOut()
+            }
+            // The features' launchers (the copilot's), each sized to what it shows.
+            Repeater {
+                model: ShellLaunchers.urls
+                delegate: Loader {
+                    required property string modelData
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    source: modelData
                 }
-                onClosed: if (refocus && settingsButton.visible) settingsButton.forceActiveFocus()
-                background: Rectangle {
-                    radius: 12
-                    color: TarnTokens.surfaceElevated
-                    border.width: 0.5
-                    border.color: TarnTokens.border
-                }
-                Instantiator {
-                    id: settingsItems
-                    model: Shell.settingsEntries
-                    delegate: OverflowItem {
-                        id: setting
-                        required property string entryId
-                        required property string titleKey
-                        required property string route
-                        objectName: "shell-settings-" + setting.entryId
-                        text: Texts.t(setting.titleKey)
-                        onTriggered: Shell.push(setting.route)
+            }
+            TarnIconButton {
+                id: settingsButton
+                objectName: "shell-settings"
+                visible: settingsItems.count > 0
+                anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.settings
+                tooltip: Texts.t("app.me.title")
+                onClicked: settingsMenu.opened ? settingsMenu.close() : settingsMenu.open()
+                B.Menu {
+                    id: settingsMenu
+                    objectName: "shell-settings-menu"
+                    // Kept inside the window wherever the button sits.
+                    margins: 8
+                    x: settingsButton.width - width
+                    y: settingsButton.height
+                    width: 300
+                    padding: 8
+                    title: settingsButton.tooltip
+                    property bool refocus: false
+                    onAboutToShow: {
+                        refocus = settingsButton.activeFocus
+                        Shell.refreshSettings()
                     }
-                    onObjectAdded: (index, object) => settingsMenu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => settingsMenu.takeItem(index)
+                    onClosed: if (refocus && settingsButton.visible) settingsButton.forceActiveFocus()
+                    background: Rectangle {
+                        objectName: "shell-settings-menu-box"
+                        radius: 12
+                        color: TarnTokens.surfaceElevated
+                        border.width: 0.5
+                        border.color: TarnTokens.border
+                    }
+                    Instantiator {
+                        id: settingsItems
+                        model: Shell.settingsEntries
+                        delegate: OverflowItem {
+                            id: setting
+                            required property string entryId
+                            required property string titleKey
+                            required property string route
+                            objectName: "shell-settings-" + setting.entryId
+                            text: Texts.t(setting.titleKey)
+                            onTriggered: Shell.push(setting.route)
+                        }
+                        onObjectAdded: (index, object) => settingsMenu.insertItem(index, object)
+                        onObjectRemoved: (index, object) => settingsMenu.takeItem(index)
+                    }
                 }
             }
+            MeAvatarButton {
+                anchors.verticalCenter: parent.verticalCenter
+            }
         }
-        MeAvatarButton {
-            anchors.verticalCenter: parent.verticalCenter
-        }
-        TarnIconButton {
+        action: TarnIconButton {
             id: overflowButton
             objectName: "shell-overflow"
             visible: !strip.accountShown || strip.hasOtherAccounts
-            anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.more
             tooltip: Texts.t("app.shell.account_menu")
             onClicked: overflow.opened ? overflow.close() : overflow.open()
@@ -251,7 +249,7 @@ Item {
     Row {
         id: accountRow
         visible: accountChips.count > 1
-        x: 24; y: 60
+        x: 24; y: header.height
         spacing: 8
         Repeater {
             id: accountChips
@@ -272,7 +270,7 @@ Item {
     DeviceOnlyNote {
         id: deviceOnlyNote
         x: 24
-        y: 64 + (accountRow.visible ? accountRow.height + 8 : 0)
+        y: header.height + (accountRow.visible ? accountRow.height + 8 : 0)
         width: Math.min(640, strip.width - 48)
     }
     Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }

@@ -176,7 +176,8 @@ Flickable {
                 TarnButton {
                     required property var modelData
                     objectName: modelData.key !== "" ? modelData.key : "calls-vm-" + modelData.value + "-" + pane.d.id
-                    variant: modelData.destructive ? "danger" : "secondary"
+                    variant: "secondary"
+                    destructive: modelData.destructive === true
                     size: "small"
                     label: modelData.label
                     onClicked: if (pane.hub.voicemailAction(pane.rowKey, modelData.value)) pane.closeRequested()

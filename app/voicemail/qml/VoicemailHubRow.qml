@@ -65,14 +65,13 @@ Item {
             acceptedButtons: Qt.RightButton
             onClicked: (mouse) => row.menuRequested(mouse.x, tile.y + mouse.y)
         }
-        TarnIconButton {
+        VoicemailPlayButton {
             objectName: "calls-vm-play-" + row.messageId
             x: 16
             anchors.verticalCenter: parent.verticalCenter
-            icon: row.playing ? TarnIcons.pause : TarnIcons.play
-            selected: row.playing
-            tooltip: Shell.text(row.playing ? "app.vm.pause" : "app.vm.play", Shell.textRevision)
-            onClicked: row.playRequested()
+            playing: row.playing
+            label: Shell.text(row.playing ? "app.vm.pause" : "app.vm.play", Shell.textRevision)
+            onPressed: row.playRequested()
         }
         Row {
             id: trailingRow

@@ -7,6 +7,10 @@
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include <QtGui/QAccessible>
+
+#include <functional>
+
 namespace {
 
 using tarn::test::waitUntil;
@@ -73,6 +77,43 @@ TEST_F(HistoryRowWindow, ANumberFitsOneLineANameWrapsToSixLinesAndALongPressOpen
   screenshot(QStringLiteral("long-press-menu-light-1440"));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("call-row-menu")));
+}
+
+// A caller without a name has the plain avatar, hidden from a screen reader (the row names the
+// caller); the meta line wraps to six lines at most and the row grows to hold them.
+TEST_F(HistoryRowWindow, ANamelessCallerHasThePlainAvatarAndTheMetaLineWrapsToSixLines) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(420, 900);
+  click(QStringLiteral("shell-tab-calls"));
+  ASSERT_TRUE(shown(QStringLiteral("call-nameless-cdr-1003")));
+  QQuickItem* plain = item(QStringLiteral("call-nameless-cdr-1003"));
+  EXPECT_EQ(plain->width(), 44);
+  std::function<bool(QAccessibleInterface*, QObject*)> reaches = [&](QAccessibleInterface* in, QObject* target) {
+    if (!in) return false;
+    if (in->object() == target) return true;
+    for (int i = 0; i < in->childCount(); ++i)
+      if (reaches(in->child(i), target)) return true;
+    return false;
+  };
+  QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(window);
+  EXPECT_FALSE(reaches(tree, plain));
+  // The row's own controls beside it are read out.
+  EXPECT_TRUE(reaches(tree, item(QStringLiteral("call-info-cdr-1003"))));
+  // A named caller has no plain avatar.
+  ASSERT_TRUE(shown(QStringLiteral("call-cdr-1004")));
+  EXPECT_FALSE(showsNow(QStringLiteral("call-nameless-cdr-1004")));
+
+  QQuickItem* row = item(QStringLiteral("call-cdr-1003"));
+  QStringList parts;
+  for (int i = 0; i < 40; ++i) parts << QStringLiteral("Forwarded from the sales queue");
+  row->setProperty("directionLabel", parts.join(QStringLiteral(" · ")));
+  ASSERT_TRUE(settle());
+  QQuickItem* meta = item(QStringLiteral("call-meta-cdr-1003"));
+  ASSERT_NE(meta, nullptr);
+  EXPECT_EQ(meta->property("lineCount").toInt(), 6);
+  EXPECT_TRUE(meta->property("truncated").toBool());
+  EXPECT_LE(meta->mapToItem(row, QPointF(0, meta->height())).y(), row->height());
+  screenshots(QStringLiteral("meta-six-lines"));
 }
 
 }  // namespace
