@@ -150,6 +150,11 @@ class DevServer : public QAbstractHttpServer {
   // handler answers it, so that other handlers can keep their data per user.
   void setBearerUserResolver(std::function<QString(const Request&)> resolver) { bearerUser_ = std::move(resolver); }
   QString bearerUser(const Request& request) const { return bearerUser_ ? bearerUser_(request) : QString(); }
+  // Whether the session an access token was issued in still lasts: signed in, its newest access
+  // token unexpired (a refresh carries the session on, a sign-out or an expiry ends it). The
+  // sign-in handler answers it; realtime sockets close when theirs ends.
+  void setSessionCheck(std::function<bool(const QString& accessToken)> check) { sessionCheck_ = std::move(check); }
+  bool sessionLasts(const QString& accessToken) const { return sessionCheck_ && sessionCheck_(accessToken); }
 
   void sendToSockets(const QString& path, const QByteArray& payload, bool binary);
   // A realtime event from a handler, to the events sockets subscribed to its topic (of the given
@@ -206,6 +211,7 @@ class DevServer : public QAbstractHttpServer {
   QVariantMap state_;
   QList<std::function<void()>> resetHooks_;
   std::function<QString(const Request&)> bearerUser_;
+  std::function<bool(const QString&)> sessionCheck_;
   EventSink eventSink_;
   quint16 port_ = 0;
 };

@@ -639,3 +639,51 @@ TEST(DevServerContract, StatusesBlocksAndContactsAreEachUsersOwn) {
   EXPECT_EQ(server.plain("DELETE", QStringLiteral("/api/v1/users/u-alex/avatar"), {}, users.demo).status, 403);
   EXPECT_EQ(server.plain("PUT", QStringLiteral("/api/v1/users/u-alex/avatar"), "picture", users.alex, png).status, 204);
 }
+
+// A realtime socket lasts as long as the session it was opened in: a sign-out closes the sockets
+// of that session (opened by ticket or by token), an expired token its own; a refresh carries
+// the session on, and other sessions' sockets stay.
+TEST(DevServerContract, ARealtimeSocketClosesWhenItsSessionEnds) {
+  DevServerProcess server;
+  server.setState({{"events.session_check_ms", 50}});
+  const auto signIn = [&] {
+    return body(server.plain("POST", QStringLiteral("/api/v1/auth/login"),
+                             R"({"login":"demo@example.com","password":"demo"})"));
+  };
+  const auto byToken = [&](EventsSocket& socket, const QString& token) {
+    socket.socket.sendTextMessage(R"({"op":"auth","token":")" + token + R"("})");
+    return socket.subscribed();
+  };
+  const QJsonObject ending = signIn();
+  const QString endingToken = ending.value("access_token").toString();
+  const QJsonObject other = signIn();
+  const QString ticket = body(server.plain("POST", QStringLiteral("/api/v1/events/ticket"), {}, endingToken.toUtf8()))
+                             .value("ticket")
+                             .toString();
+  EventsSocket viaTicket(server, ticket);
+  ASSERT_TRUE(viaTicket.connected());
+  ASSERT_TRUE(viaTicket.subscribed());
+  EventsSocket viaToken(server);
+  ASSERT_TRUE(viaToken.connected());
+  ASSERT_TRUE(byToken(viaToken, endingToken));
+  EventsSocket otherSession(server);
+  ASSERT_TRUE(otherSession.connected());
+  ASSERT_TRUE(byToken(otherSession, other.value("access_token").toString()));
+
+  // A refresh of the other session keeps its socket open.
+  const QJsonObject refreshed =
+      body(server.plain("POST", QStringLiteral("/api/v1/auth/refresh"),
+                        QJsonDocument(QJsonObject{{"refresh_token", other.value("refresh_token")}}).toJson()));
+  ASSERT_FALSE(refreshed.value("access_token").toString().isEmpty());
+  server.plain("POST", QStringLiteral("/api/v1/auth/logout"),
+               QJsonDocument(QJsonObject{{"refresh_token", ending.value("refresh_token")}}).toJson());
+  EXPECT_TRUE(viaTicket.closedWith(4001));
+  EXPECT_TRUE(viaToken.closedWith(4001));
+  EXPECT_EQ(otherSession.socket.state(), QAbstractSocket::ConnectedState);
+
+  server.setState({{"auth.access_ttl_secs", 1}});
+  EventsSocket expiring(server);
+  ASSERT_TRUE(expiring.connected());
+  ASSERT_TRUE(byToken(expiring, signIn().value("access_token").toString()));
+  EXPECT_TRUE(expiring.closedWith(4001)) << "its token expired after a second";
+}
