@@ -17,6 +17,9 @@
 // version, branding, texts, sign-in and its options. Injected control routes pass the same step.
 // Handlers read the token's user in Request::user.
 //
+// WebSocket upgrades succeed only on the paths of a socket endpoint (addSocketHandler,
+// addSocketPrefixHandler); elsewhere the handshake answers 404.
+//
 // Control API (JSON bodies):
 //   POST   /_control/routes    {method, path, status, headers, body|body_text|body_base64, delay_ms}
 //                              adds a route in front of the others (same method+path replaces)
@@ -50,6 +53,7 @@
 #include <memory>
 #include <optional>
 
+class QUrl;
 class QWebSocket;
 
 namespace tarn::devserver {
@@ -190,6 +194,7 @@ class DevServer : public QAbstractHttpServer {
   Reply control(const Request& request);
   static bool matches(const QString& pattern, const QStringList& segments, QHash<QString, QString>* params);
   static bool isPublicRoute(const QString& method, const QStringList& segments);
+  bool hasSocketEndpoint(const QUrl& url) const;
   static Route routeFromJson(const QJsonObject& o);
   void onNewSocket();
   void reset();

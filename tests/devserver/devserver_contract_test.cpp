@@ -687,3 +687,25 @@ TEST(DevServerContract, ARealtimeSocketClosesWhenItsSessionEnds) {
   ASSERT_TRUE(byToken(expiring, signIn().value("access_token").toString()));
   EXPECT_TRUE(expiring.closedWith(4001)) << "its token expired after a second";
 }
+
+// A WebSocket handshake succeeds only where a socket lives; elsewhere it gets the 404 any other
+// request of the path would.
+TEST(DevServerContract, OnlyTheSocketPathsUpgrade) {
+  DevServerProcess server;
+  const QString base = server.baseUrl().replace("http://", "ws://");
+  struct Case {
+    const char* path;
+    bool upgrades;
+  };
+  for (const Case& c : {Case{"/api/v1/events", true}, Case{"/api/v1/me/ptt/channels/c-north/audio", true},
+                        Case{"/api/v1/event", false}, Case{"/api/v1/chat/rooms", false}, Case{"/ws", false}}) {
+    SCOPED_TRACE(c.path);
+    QWebSocket socket;
+    bool failed = false;
+    QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), [&] { failed = true; });
+    socket.open(QUrl(base + QLatin1String(c.path)));
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return failed || socket.state() == QAbstractSocket::ConnectedState; }));
+    EXPECT_EQ(socket.state() == QAbstractSocket::ConnectedState, c.upgrades) << socket.errorString().toStdString();
+    EXPECT_EQ(failed, !c.upgrades);
+  }
+}
