@@ -593,7 +593,7 @@ TEST(DevServerContract, ThePostRightOfAnAnnouncementRoomFollowsTheRole) {
   }
 }
 
-// Statuses, call blocks, own contacts and one's picture belong to their user.
+// Statuses, call blocks, own contacts, favourites and one's picture belong to their user.
 TEST(DevServerContract, StatusesBlocksAndContactsAreEachUsersOwn) {
   TwoUsers users;
   DevServerProcess& server = users.server;
@@ -633,6 +633,18 @@ TEST(DevServerContract, StatusesBlocksAndContactsAreEachUsersOwn) {
     return body(server.plain("GET", QStringLiteral("/api/v1/me/contacts"), {}, token)).value("items").toArray().size();
   };
   EXPECT_EQ(contacts(users.demo), contacts(users.alex) + 1);
+
+  const QString favourites = QStringLiteral("/api/v1/me/favourites");
+  const QByteArray before = server.plain("GET", favourites, {}, users.alex).body;
+  ASSERT_EQ(server
+                .plain("PUT", favourites,
+                       R"({"items":[{"id":"u-ann","kind":"colleague"},{"id":"u-bob","kind":"colleague"}]})", users.demo,
+                       {{"If-Match", "*"}})
+                .status,
+            200);
+  EXPECT_EQ(server.plain("GET", favourites, {}, users.alex).body, before);
+  EXPECT_EQ(body(server.plain("GET", favourites, {}, users.demo)).value("items").toArray().size(), 2);
+  EXPECT_EQ(server.state().value("favourites.items.u-demo").toArray().size(), 2);
 
   const QList<QPair<QByteArray, QByteArray>> png{{"Content-Type", "image/png"}};
   EXPECT_EQ(server.plain("PUT", QStringLiteral("/api/v1/users/u-alex/avatar"), "picture", users.demo, png).status, 403);
