@@ -142,10 +142,19 @@ class DevServer : public QAbstractHttpServer {
   // Endpoints whose path begins with the prefix (the handler reads the raw path itself), tried
   // when no exact path matches.
   void addSocketPrefixHandler(const QString& prefix, SocketHandler handler);
-  // One-use tickets of the events module: the user a ticket was issued to ("" when unknown or
-  // used); the ticket is spent. The events module installs the redeemer.
-  void setTicketRedeemer(std::function<QString(const QString&)> redeemer) { ticketRedeemer_ = std::move(redeemer); }
-  QString redeemTicket(const QString& ticket) const { return ticketRedeemer_ ? ticketRedeemer_(ticket) : QString(); }
+  // One-use tickets of the events module: the user a ticket was issued to and the access token
+  // that asked for it (both "" when unknown or used); the ticket is spent. The events module
+  // installs the redeemer.
+  struct TicketHolder {
+    QString user;
+    QString token;
+  };
+  void setTicketRedeemer(std::function<TicketHolder(const QString&)> redeemer) {
+    ticketRedeemer_ = std::move(redeemer);
+  }
+  TicketHolder redeemTicket(const QString& ticket) const {
+    return ticketRedeemer_ ? ticketRedeemer_(ticket) : TicketHolder{};
+  }
   // State that handlers keep and tests read or set through /_control/state.
   QVariantMap& state() { return state_; }
   // Called by /_control/reset after routes and faults are cleared.
@@ -211,7 +220,7 @@ class DevServer : public QAbstractHttpServer {
   QList<QJsonObject> frames_;
   QHash<QString, SocketHandler> socketHandlers_;
   QList<QPair<QString, SocketHandler>> socketPrefixHandlers_;
-  std::function<QString(const QString&)> ticketRedeemer_;
+  std::function<TicketHolder(const QString&)> ticketRedeemer_;
   QList<QPair<QString, QWebSocket*>> sockets_;
   QVariantMap state_;
   QList<std::function<void()>> resetHooks_;

@@ -205,7 +205,8 @@ const ModuleRegistry::Add kEvents([](DevServer& server) {
       });
   server.setTicketRedeemer([data](const QString& ticket) {
     const Ticket t = data->tickets.take(ticket);
-    return QDateTime::currentDateTimeUtc() < t.expires ? t.user : QString();
+    return QDateTime::currentDateTimeUtc() < t.expires ? DevServer::TicketHolder{t.user, t.token}
+                                                       : DevServer::TicketHolder{};
   });
   server.setEventSink([data](const QString& type, const QJsonObject& payload, const QStringList& users) {
     publish(*data, type, payload, true, 1, users);
