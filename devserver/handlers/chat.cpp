@@ -9,6 +9,10 @@
 //          after: the oldest `limit` above it; before: the newest `limit` below it; neither: the
 //          newest `limit`. Always oldest first; has_more tells whether more lie beyond.
 //   GET    /api/v1/chat/rooms lists only the caller's rooms (a member who did not delete it)
+//   Every room goes out as its caller sees it (chat_store.h's roomFor): the read mark is the
+//   member entry's last_read_seq, unread follows from it, role and rights from the member's role
+//   (only owners and admins post in an announcement room; a send or upload without the post right
+//   403 "VELK-FORBIDDEN"), mute, pin, archive and cleared history are the caller's own.
 //   POST   /api/v1/chat/rooms/:room/messages               201 with the new message (next seq);
 //          a client_id the room has seen answers 200 with that message again, nothing added;
 //          a parent_id must be a message of the room (404), also_send_to_chat marks the reply
