@@ -594,6 +594,17 @@ void DevServer::onNewSocket() {
   }
 }
 
+void DevServer::closeEndedSessions(const QString& intervalKey, int code, SocketSessions sockets) {
+  auto timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, this, [this, timer, intervalKey, code, sockets] {
+    timer->setInterval(state_.value(intervalKey, 500).toInt());
+    for (const auto& [socket, token] : sockets())
+      if (socket && !sessionLasts(token))
+        socket->close(static_cast<QWebSocketProtocol::CloseCode>(code), QStringLiteral("session ended"));
+  });
+  timer->start(500);
+}
+
 bool DevServer::hasSocketEndpoint(const QUrl& url) const {
   if (socketHandlers_.contains(url.path())) return true;
   const QString raw = url.path(QUrl::FullyEncoded);

@@ -168,6 +168,10 @@ class DevServer : public QAbstractHttpServer {
   // sign-in handler answers it; realtime sockets close when theirs ends.
   void setSessionCheck(std::function<bool(const QString& accessToken)> check) { sessionCheck_ = std::move(check); }
   bool sessionLasts(const QString& accessToken) const { return sessionCheck_ && sessionCheck_(accessToken); }
+  // Closes with `code` the authenticated sockets whose session ended, looking every so many ms
+  // (state `intervalKey`, default 500); `sockets` gives each open one with its access token.
+  using SocketSessions = std::function<QList<QPair<QWebSocket*, QString>>()>;
+  void closeEndedSessions(const QString& intervalKey, int code, SocketSessions sockets);
 
   void sendToSockets(const QString& path, const QByteArray& payload, bool binary);
   // A realtime event from a handler, to the events sockets subscribed to its topic (of the given

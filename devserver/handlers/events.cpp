@@ -139,14 +139,12 @@ const ModuleRegistry::Add kEvents([](DevServer& server) {
 
   // A socket lasts as long as the session it was opened in: a sign-out or an expired token
   // closes it (state "events.session_check_ms", default 500, how often that is looked at).
-  auto sessions = new QTimer(&server);
-  QObject::connect(sessions, &QTimer::timeout, &server, [s, data, sessions] {
-    sessions->setInterval(s->state().value(QStringLiteral("events.session_check_ms"), 500).toInt());
-    for (const std::shared_ptr<EventSocket>& es : QList(data->sockets))
-      if (es->socket && !es->user.isEmpty() && !s->sessionLasts(es->token))
-        es->socket->close(static_cast<QWebSocketProtocol::CloseCode>(4001), QStringLiteral("session ended"));
+  server.closeEndedSessions(QStringLiteral("events.session_check_ms"), 4001, [data] {
+    QList<QPair<QWebSocket*, QString>> open;
+    for (const std::shared_ptr<EventSocket>& es : data->sockets)
+      if (es->socket && !es->user.isEmpty()) open.append({es->socket.data(), es->token});
+    return open;
   });
-  sessions->start(500);
 
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/events/ticket"), [s, data](const Request& r) {
     const QVariant status = s->state().value(QStringLiteral("events.ticket_status"));

@@ -689,14 +689,12 @@ const ModuleRegistry::Add kPtt([](DevServer& server) {
       if (a->socket) a->socket->abort();
   });
   // An audio socket lasts as long as the session it was opened in.
-  auto sessions = new QTimer(&server);
-  QObject::connect(sessions, &QTimer::timeout, &server, [s, data, sessions] {
-    sessions->setInterval(s->state().value(QStringLiteral("ptt.session_check_ms"), 500).toInt());
-    for (const std::shared_ptr<AudioSocket>& a : QList(data->sockets))
-      if (a->socket && !a->user.isEmpty() && !s->sessionLasts(a->token))
-        a->socket->close(static_cast<QWebSocketProtocol::CloseCode>(4401), QStringLiteral("session ended"));
+  server.closeEndedSessions(QStringLiteral("ptt.session_check_ms"), 4401, [data] {
+    QList<QPair<QWebSocket*, QString>> open;
+    for (const std::shared_ptr<AudioSocket>& a : data->sockets)
+      if (a->socket && !a->user.isEmpty()) open.append({a->socket.data(), a->token});
+    return open;
   });
-  sessions->start(500);
   for (const char* method : {"GET", "PUT", "POST"})
     server.addHandler(QLatin1String(method), QStringLiteral("/api/v1/me/ptt/*"),
                       [s, data](const Request& r) { return route(*s, *data, r); });
