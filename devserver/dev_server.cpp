@@ -320,7 +320,13 @@ bool DevServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     socket->abort();
     return true;
   }
-  if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) return true;
+  if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+    if (hasSocketEndpoint(request.url())) return true;
+    // No socket lives there: the handshake gets the 404 any other request of the path would.
+    writeReply(socket, Reply::problem(404, QStringLiteral("VELK-ROUTE-NOT-FOUND")));
+    socket->disconnectFromHost();
+    return true;
+  }
   Request req;
   req.method = methodName(request.method());
   req.path = request.url().path(QUrl::FullyEncoded);
@@ -584,12 +590,26 @@ void DevServer::onNewSocket() {
       prefixed->second(socket);
       continue;
     }
-    // Default endpoint: log what arrives; tests push frames with /_control/ws/send.
-    connect(socket, &QWebSocket::textMessageReceived, this,
-            [this, path](const QString& text) { recordFrame(path, text.toUtf8(), false); });
-    connect(socket, &QWebSocket::binaryMessageReceived, this,
-            [this, path](const QByteArray& data) { recordFrame(path, data, true); });
+    socket->abort();  // the handshake was refused before; nothing lives here
   }
+}
+
+void DevServer::closeEndedSessions(const QString& intervalKey, int code, SocketSessions sockets) {
+  auto timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, this, [this, timer, intervalKey, code, sockets] {
+    timer->setInterval(state_.value(intervalKey, 500).toInt());
+    for (const auto& [socket, token] : sockets())
+      if (socket && !sessionLasts(token))
+        socket->close(static_cast<QWebSocketProtocol::CloseCode>(code), QStringLiteral("session ended"));
+  });
+  timer->start(500);
+}
+
+bool DevServer::hasSocketEndpoint(const QUrl& url) const {
+  if (socketHandlers_.contains(url.path())) return true;
+  const QString raw = url.path(QUrl::FullyEncoded);
+  return std::any_of(socketPrefixHandlers_.cbegin(), socketPrefixHandlers_.cend(),
+                     [&](const auto& p) { return raw.startsWith(p.first); });
 }
 
 }  // namespace tarn::devserver

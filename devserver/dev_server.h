@@ -17,6 +17,9 @@
 // version, branding, texts, sign-in and its options. Injected control routes pass the same step.
 // Handlers read the token's user in Request::user.
 //
+// WebSocket upgrades succeed only on the paths of a socket endpoint (addSocketHandler,
+// addSocketPrefixHandler); elsewhere the handshake answers 404.
+//
 // Control API (JSON bodies):
 //   POST   /_control/routes    {method, path, status, headers, body|body_text|body_base64, delay_ms}
 //                              adds a route in front of the others (same method+path replaces)
@@ -50,6 +53,7 @@
 #include <memory>
 #include <optional>
 
+class QUrl;
 class QWebSocket;
 
 namespace tarn::devserver {
@@ -138,10 +142,19 @@ class DevServer : public QAbstractHttpServer {
   // Endpoints whose path begins with the prefix (the handler reads the raw path itself), tried
   // when no exact path matches.
   void addSocketPrefixHandler(const QString& prefix, SocketHandler handler);
-  // One-use tickets of the events module: the user a ticket was issued to ("" when unknown or
-  // used); the ticket is spent. The events module installs the redeemer.
-  void setTicketRedeemer(std::function<QString(const QString&)> redeemer) { ticketRedeemer_ = std::move(redeemer); }
-  QString redeemTicket(const QString& ticket) const { return ticketRedeemer_ ? ticketRedeemer_(ticket) : QString(); }
+  // One-use tickets of the events module: the user a ticket was issued to and the access token
+  // that asked for it (both "" when unknown or used); the ticket is spent. The events module
+  // installs the redeemer.
+  struct TicketHolder {
+    QString user;
+    QString token;
+  };
+  void setTicketRedeemer(std::function<TicketHolder(const QString&)> redeemer) {
+    ticketRedeemer_ = std::move(redeemer);
+  }
+  TicketHolder redeemTicket(const QString& ticket) const {
+    return ticketRedeemer_ ? ticketRedeemer_(ticket) : TicketHolder{};
+  }
   // State that handlers keep and tests read or set through /_control/state.
   QVariantMap& state() { return state_; }
   // Called by /_control/reset after routes and faults are cleared.
@@ -150,6 +163,15 @@ class DevServer : public QAbstractHttpServer {
   // handler answers it, so that other handlers can keep their data per user.
   void setBearerUserResolver(std::function<QString(const Request&)> resolver) { bearerUser_ = std::move(resolver); }
   QString bearerUser(const Request& request) const { return bearerUser_ ? bearerUser_(request) : QString(); }
+  // Whether the session an access token was issued in still lasts: signed in, its newest access
+  // token unexpired (a refresh carries the session on, a sign-out or an expiry ends it). The
+  // sign-in handler answers it; realtime sockets close when theirs ends.
+  void setSessionCheck(std::function<bool(const QString& accessToken)> check) { sessionCheck_ = std::move(check); }
+  bool sessionLasts(const QString& accessToken) const { return sessionCheck_ && sessionCheck_(accessToken); }
+  // Closes with `code` the authenticated sockets whose session ended, looking every so many ms
+  // (state `intervalKey`, default 500); `sockets` gives each open one with its access token.
+  using SocketSessions = std::function<QList<QPair<QWebSocket*, QString>>()>;
+  void closeEndedSessions(const QString& intervalKey, int code, SocketSessions sockets);
 
   void sendToSockets(const QString& path, const QByteArray& payload, bool binary);
   // A realtime event from a handler, to the events sockets subscribed to its topic (of the given
@@ -185,6 +207,7 @@ class DevServer : public QAbstractHttpServer {
   Reply control(const Request& request);
   static bool matches(const QString& pattern, const QStringList& segments, QHash<QString, QString>* params);
   static bool isPublicRoute(const QString& method, const QStringList& segments);
+  bool hasSocketEndpoint(const QUrl& url) const;
   static Route routeFromJson(const QJsonObject& o);
   void onNewSocket();
   void reset();
@@ -201,11 +224,12 @@ class DevServer : public QAbstractHttpServer {
   QList<QJsonObject> frames_;
   QHash<QString, SocketHandler> socketHandlers_;
   QList<QPair<QString, SocketHandler>> socketPrefixHandlers_;
-  std::function<QString(const QString&)> ticketRedeemer_;
+  std::function<TicketHolder(const QString&)> ticketRedeemer_;
   QList<QPair<QString, QWebSocket*>> sockets_;
   QVariantMap state_;
   QList<std::function<void()>> resetHooks_;
   std::function<QString(const Request&)> bearerUser_;
+  std::function<bool(const QString&)> sessionCheck_;
   EventSink eventSink_;
   quint16 port_ = 0;
 };

@@ -57,6 +57,7 @@ struct Session {
   QString refresh;
   qint64 accessExpiresMs = 0;
   qint64 refreshExpiresMs = 0;
+  QString family;  // the first access token of the sign-in; refreshes keep it
 };
 
 // A browser sign-in between its start and its completion.
@@ -69,6 +70,8 @@ struct BrowserAttempt {
 struct AuthData {
   QHash<QString, Session> byRefresh;   // refresh token -> session
   QHash<QString, QString> byAccess;    // access token -> refresh token
+  QHash<QString, QString> familyOf;    // every access token issued -> its sign-in's family
+  QHash<QString, QString> liveFamily;  // family -> the refresh token of its session
   QHash<QString, int> onboardingUses;  // onboarding token -> uses so far
   QHash<QString, BrowserAttempt> sso;  // state -> attempt
   QHash<QString, BrowserAttempt> duo;
@@ -92,8 +95,11 @@ int setting(DevServer& s, const char* key, int fallback) {
   return f.isDouble() ? f.toInt() : fallback;
 }
 
-QJsonObject issue(DevServer& s, AuthData& d, const QString& userId, const QString& login) {
-  Session session{userId, login, newToken(d, "at"), newToken(d, "rt"), 0, 0};
+QJsonObject issue(DevServer& s, AuthData& d, const QString& userId, const QString& login, QString family = {}) {
+  Session session{userId, login, newToken(d, "at"), newToken(d, "rt"), 0, 0, {}};
+  session.family = family.isEmpty() ? session.access : family;
+  d.familyOf.insert(session.access, session.family);
+  d.liveFamily.insert(session.family, session.refresh);
   const int accessTtl = setting(s, "auth.access_ttl_secs", 900);
   const int refreshTtl = setting(s, "auth.refresh_ttl_secs", 2592000);
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -172,6 +178,10 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
   auto data = std::make_shared<AuthData>();
   DevServer* s = &server;
   server.addResetHook([data] { *data = AuthData{}; });
+  server.setSessionCheck([data](const QString& access) {
+    const auto session = data->byRefresh.constFind(data->liveFamily.value(data->familyOf.value(access)));
+    return session != data->byRefresh.cend() && QDateTime::currentMSecsSinceEpoch() < session->accessExpiresMs;
+  });
   server.setBearerUserResolver([s, data](const Request& r) {
     const Session* session = bearerSession(*s, *data, r);
     return session ? session->userId : QString();
@@ -216,7 +226,7 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
         const Session old = *it;
         data->byRefresh.remove(old.refresh);
         data->byAccess.remove(old.access);
-        reply = Reply::json(issue(*s, *data, old.userId, old.login));
+        reply = Reply::json(issue(*s, *data, old.userId, old.login, old.family));
       }
     }
     reply.delayMs = setting(*s, "auth.refresh_delay_ms", 0);
@@ -229,6 +239,7 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
     const auto it = data->byRefresh.constFind(token);
     if (it != data->byRefresh.cend()) {
       data->byAccess.remove(it->access);
+      data->liveFamily.remove(it->family);
       data->byRefresh.remove(token);
     }
     Reply reply;

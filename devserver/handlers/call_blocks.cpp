@@ -1,4 +1,4 @@
-// The user's own call blocks on the stand-in server.
+// Each user's own call blocks on the stand-in server (the seed goes to the next user who asks).
 //
 //   GET    /api/v1/me/call-blocks       [block] (a JSON array, oldest first)
 //   POST   /api/v1/me/call-blocks       {kind, pattern?, action, calls, sms, response, note,
@@ -58,15 +58,18 @@ bool oneOf(const QJsonValue& v, std::initializer_list<const char*> allowed) {
 
 const ModuleRegistry::Add kCallBlocks([](DevServer& server) {
   DevServer* s = &server;
-  auto blocks = std::make_shared<Blocks>();
-  server.addResetHook([blocks] { *blocks = Blocks{}; });
+  // Each user's own list.
+  auto all = std::make_shared<QHash<QString, Blocks>>();
+  server.addResetHook([all] { all->clear(); });
   const QString base = QStringLiteral("/api/v1/me/call-blocks");
-  server.addHandler(QStringLiteral("GET"), base, [s, blocks](const Request&) {
+  server.addHandler(QStringLiteral("GET"), base, [s, all](const Request& r) {
+    Blocks* blocks = &(*all)[r.user];
     takeSeed(s->state(), *blocks);
     if (std::optional<Reply> refused = injected(s->state())) return *refused;
     return Reply::json(blocks->items);
   });
-  server.addHandler(QStringLiteral("POST"), base, [s, blocks](const Request& r) {
+  server.addHandler(QStringLiteral("POST"), base, [s, all](const Request& r) {
+    Blocks* blocks = &(*all)[r.user];
     takeSeed(s->state(), *blocks);
     if (std::optional<Reply> refused = injected(s->state())) return *refused;
     const QJsonObject b = r.json();
@@ -96,7 +99,8 @@ const ModuleRegistry::Add kCallBlocks([](DevServer& server) {
     blocks->items.append(stored);
     return Reply::json(stored, 201);
   });
-  server.addHandler(QStringLiteral("PATCH"), base + QStringLiteral("/:id"), [s, blocks](const Request& r) {
+  server.addHandler(QStringLiteral("PATCH"), base + QStringLiteral("/:id"), [s, all](const Request& r) {
+    Blocks* blocks = &(*all)[r.user];
     takeSeed(s->state(), *blocks);
     if (std::optional<Reply> refused = injected(s->state())) return *refused;
     const QString id = r.params.value(QStringLiteral("id"));
@@ -130,7 +134,8 @@ const ModuleRegistry::Add kCallBlocks([](DevServer& server) {
     }
     return Reply::problem(404, QStringLiteral("VELK-CALL-BLOCK-NOT-FOUND"), QStringLiteral("No such block"));
   });
-  server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/:id"), [s, blocks](const Request& r) {
+  server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/:id"), [s, all](const Request& r) {
+    Blocks* blocks = &(*all)[r.user];
     takeSeed(s->state(), *blocks);
     if (std::optional<Reply> refused = injected(s->state())) return *refused;
     for (qsizetype i = 0; i < blocks->items.size(); ++i) {

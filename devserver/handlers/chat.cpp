@@ -9,6 +9,10 @@
 //          after: the oldest `limit` above it; before: the newest `limit` below it; neither: the
 //          newest `limit`. Always oldest first; has_more tells whether more lie beyond.
 //   GET    /api/v1/chat/rooms lists only the caller's rooms (a member who did not delete it)
+//   Every room goes out as its caller sees it (chat_store.h's roomFor): the read mark is the
+//   member entry's last_read_seq, unread follows from it, role and rights from the member's role
+//   (only owners and admins post in an announcement room; a send or upload without the post right
+//   403 "VELK-FORBIDDEN"), mute, pin, archive and cleared history are the caller's own.
 //   POST   /api/v1/chat/rooms/:room/messages               201 with the new message (next seq);
 //          a client_id the room has seen answers 200 with that message again, nothing added;
 //          a parent_id must be a message of the room (404), also_send_to_chat marks the reply
@@ -216,7 +220,7 @@ void countReply(RoomData& room, const QJsonObject& m) {
 }
 
 Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) {
-  if (room.room.value(QStringLiteral("can_post")) == QJsonValue(false))
+  if (roomFor(room, user).value(QStringLiteral("can_post")) == QJsonValue(false))
     return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed to post here"));
   const QJsonObject body = r.json();
   if (const auto wrong = wrongFields(body, {{"body", QJsonValue::String},
@@ -300,8 +304,7 @@ void file(RoomData& room, const QJsonObject& m, const QString& clientId, const Q
   room.room.insert(QStringLiteral("last_seq"), seq);
   room.room.insert(QStringLiteral("activity_at"), now);
   room.room.insert(QStringLiteral("last_message_at"), now);
-  room.room.insert(QStringLiteral("my_last_read_seq"), seq);  // one's own message counts as read
-  room.room.insert(QStringLiteral("unread"), 0);
+  markRead(room, m.value(QStringLiteral("sender_user_id")).toString(), seq);  // one's own message counts as read
   room.room.insert(QStringLiteral("last_message"),
                    QJsonObject{{QStringLiteral("at"), now},
                                {QStringLiteral("direction"), QStringLiteral("out")},
@@ -322,6 +325,8 @@ QString contentTypeOf(const QString& fileName, const QString& kind) {
 }
 
 Reply upload(DevServer& s, ChatData& data, RoomData& room, const Request& r, const QString& user) {
+  if (roomFor(room, user).value(QStringLiteral("can_post")) == QJsonValue(false))
+    return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed to post here"));
   const QString fileName = r.queryValue(QStringLiteral("file_name"));
   if (fileName.isEmpty()) return badRequest(QStringLiteral("no file_name"));
   const QString clientId = r.queryValue(QStringLiteral("client_id"));
@@ -524,7 +529,7 @@ Reply enable(ChatData& data, RoomData& room, const Request& r, const QString& us
   room.room.insert(QStringLiteral("e2e_enabled_at"), isoNow());
   room.room.insert(QStringLiteral("e2e_enabled_by"), user);
   room.room.insert(QStringLiteral("version"), version + 1);
-  return Reply::json(room.room);
+  return Reply::json(roomFor(room, user));
 }
 
 Device* ownDevice(ChatData& data, const Request& r, const QString& user) {
@@ -570,13 +575,14 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
     const QString user = userOf(r);
     QJsonArray items;
     for (const RoomData& room : rooms().rooms)
-      if (listedFor(rooms(), room, user)) items.append(room.room);
+      if (listedFor(rooms(), room, user)) items.append(roomFor(room, user));
     return Reply::json(
         QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), QJsonValue::Null}});
   });
   server.addHandler(
-      QStringLiteral("GET"), base + QStringLiteral("/:room"), forMember([](RoomData& room, const Request&) {
-        return Reply::json(QJsonObject{{QStringLiteral("room"), room.room}, {QStringLiteral("members"), room.members}});
+      QStringLiteral("GET"), base + QStringLiteral("/:room"), forMember([](RoomData& room, const Request& r) {
+        return Reply::json(
+            QJsonObject{{QStringLiteral("room"), roomFor(room, r.user)}, {QStringLiteral("members"), room.members}});
       }));
   server.addHandler(
       QStringLiteral("GET"), base + QStringLiteral("/:room/messages"),
@@ -595,13 +601,8 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                              QJsonObject m = makeMessage(roomId, seq, sender, text, isoNow());
                              if (body.value(QStringLiteral("parent_id")).isString())
                                m.insert(QStringLiteral("parent_id"), body.value(QStringLiteral("parent_id")));
-                             const qint64 read = room.room.value(QStringLiteral("my_last_read_seq")).toInteger();
-                             room.messages.append(m);
+                             file(room, m, {}, QStringLiteral("text"));
                              countReply(room, m);
-                             room.room.insert(QStringLiteral("last_seq"), seq);
-                             room.room.insert(QStringLiteral("activity_at"), m.value(QStringLiteral("created_at")));
-                             room.room.insert(QStringLiteral("last_message_at"), m.value(QStringLiteral("created_at")));
-                             room.room.insert(QStringLiteral("unread"), seq - read);
                              return Reply::json(m);
                            }));
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/members"),
@@ -650,9 +651,7 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                                            QStringLiteral("Message %1").arg(seq),
                                            end.addSecs((seq - count) * 600).toString(Qt::ISODate)));
         room.room.insert(QStringLiteral("last_seq"), count);
-        const qint64 unread = std::min<qint64>(3, count);
-        room.room.insert(QStringLiteral("my_last_read_seq"), count - unread);
-        room.room.insert(QStringLiteral("unread"), unread);
+        markAllRead(room, std::min<qint64>(3, count));
         return Reply::json(QJsonObject{{QStringLiteral("last_seq"), count}});
       }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/messages"),
@@ -701,17 +700,7 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                     forMember([userOf](RoomData& room, const Request& r) {
                       const QJsonValue seq = r.json().value(QStringLiteral("seq"));
                       if (!seq.isDouble() || seq.toInteger() < 0) return badRequest(QStringLiteral("bad seq"));
-                      const qint64 last = room.room.value(QStringLiteral("last_seq")).toInteger();
-                      const qint64 read = std::max(room.room.value(QStringLiteral("my_last_read_seq")).toInteger(),
-                                                   std::min(seq.toInteger(), last));
-                      room.room.insert(QStringLiteral("my_last_read_seq"), read);
-                      room.room.insert(QStringLiteral("unread"), std::max<qint64>(0, last - read));
-                      if (std::optional<QJsonObject> member = memberOf(room, userOf(r))) {
-                        const qint64 before = member->value(QStringLiteral("last_read_seq")).toInteger();
-                        member->insert(QStringLiteral("last_read_seq"), std::max(before, read));
-                        member->insert(QStringLiteral("read_at"), isoNow());
-                        putMember(room, *member);
-                      }
+                      const qint64 read = markRead(room, userOf(r), seq.toInteger());
                       return Reply::json(QJsonObject{{QStringLiteral("last_read_seq"), read}});
                     }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/delivered"),
@@ -734,7 +723,7 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
           viewing.append(u);
         QJsonObject reply{{QStringLiteral("viewing"), viewing}};
         // A direct room's peer: state "chat.peer_presence" {user id: {online, last_seen_at}}.
-        const QString peer = room.room.value(QStringLiteral("peer_user_id")).toString();
+        const QString peer = roomFor(room, userOf(r)).value(QStringLiteral("peer_user_id")).toString();
         const QVariantMap seen = s->state().value(QStringLiteral("chat.peer_presence")).toMap();
         if (room.room.value(QStringLiteral("kind")).toString() == u"direct" && seen.contains(peer)) {
           QJsonObject p = QJsonObject::fromVariantMap(seen.value(peer).toMap());
@@ -877,6 +866,74 @@ void putMember(RoomData& room, const QJsonObject& member) {
     }
   }
   room.members.append(member);
+}
+
+qint64 markRead(RoomData& room, const QString& user, qint64 seq) {
+  std::optional<QJsonObject> member = memberOf(room, user);
+  if (!member) return 0;
+  const qint64 last = room.room.value(QStringLiteral("last_seq")).toInteger();
+  const qint64 before = member->value(QStringLiteral("last_read_seq"))
+                            .toInteger(room.room.value(QStringLiteral("my_last_read_seq")).toInteger());
+  const qint64 read = std::max(before, std::min(seq, last));
+  if (read != before || !member->contains(QStringLiteral("last_read_seq"))) {
+    member->insert(QStringLiteral("last_read_seq"), read);
+    member->insert(QStringLiteral("read_at"), isoNow());
+    putMember(room, *member);
+  }
+  return read;
+}
+
+void markAllRead(RoomData& room, qint64 unread) {
+  const qint64 read = std::max<qint64>(0, room.room.value(QStringLiteral("last_seq")).toInteger() - unread);
+  room.room.insert(QStringLiteral("my_last_read_seq"), read);
+  for (qsizetype i = 0; i < room.members.size(); ++i) {
+    QJsonObject member = room.members.at(i).toObject();
+    member.insert(QStringLiteral("last_read_seq"), read);
+    room.members[i] = member;
+  }
+}
+
+QJsonObject roomFor(const RoomData& room, const QString& user) {
+  QJsonObject o = room.room;
+  const QJsonObject own = room.own.value(user);
+  for (auto it = own.begin(); it != own.end(); ++it) o.insert(it.key(), it.value());
+  const std::optional<QJsonObject> member = memberOf(room, user);
+  if (!member) return o;
+  const QString role = member->value(QStringLiteral("role")).toString();
+  const bool moderator = role == u"owner" || role == u"admin";
+  if (!role.isEmpty()) {
+    o.insert(QStringLiteral("my_role"), role);
+    o.insert(QStringLiteral("can_manage"), moderator && o.value(QStringLiteral("kind")).toString() != u"direct");
+  }
+  if (o.value(QStringLiteral("room_type")).toString() == u"announcement")
+    o.insert(QStringLiteral("can_post"), moderator);
+  const qint64 last = o.value(QStringLiteral("last_seq")).toInteger();
+  const qint64 read = std::min(last, member->value(QStringLiteral("last_read_seq"))
+                                         .toInteger(o.value(QStringLiteral("my_last_read_seq")).toInteger()));
+  o.insert(QStringLiteral("my_last_read_seq"), read);
+  o.insert(QStringLiteral("unread"), std::max<qint64>(0, last - read));
+  // A direct room's stored peer sees the room from the other side.
+  if (o.value(QStringLiteral("kind")).toString() == u"direct" &&
+      o.value(QStringLiteral("peer_user_id")).toString() == user) {
+    for (const QJsonValue& v : room.members) {
+      const QJsonObject other = v.toObject();
+      const QString id = other.value(QStringLiteral("user_id")).toString();
+      if (id == user) continue;
+      o.insert(QStringLiteral("peer_user_id"), id);
+      o.insert(QStringLiteral("name"), other.value(QStringLiteral("display_name")).toString(id));
+      break;
+    }
+  }
+  QJsonObject lastMessage = o.value(QStringLiteral("last_message")).toObject();
+  const QString lastId = lastMessage.value(QStringLiteral("id")).toString();
+  for (auto it = room.messages.crbegin(); !lastId.isEmpty() && it != room.messages.crend(); ++it) {
+    if (it->value(QStringLiteral("id")).toString() != lastId) continue;
+    const bool mine = it->value(QStringLiteral("sender_user_id")).toString() == user;
+    lastMessage.insert(QStringLiteral("direction"), mine ? QStringLiteral("out") : QStringLiteral("in"));
+    o.insert(QStringLiteral("last_message"), lastMessage);
+    break;
+  }
+  return o;
 }
 
 }  // namespace tarn::devserver

@@ -392,11 +392,11 @@ Reply prefs(Call& c) {
   const auto pinned = flag(body, "pinned");
   const auto archived = flag(body, "archived");
   if (!pinned || !archived) return badRequest(QStringLiteral("bad flags"));
-  QJsonObject& room = c.room.room;
+  QJsonObject& room = c.room.own[c.user];
   if (*pinned) room.insert(QStringLiteral("my_pinned_at"), **pinned ? QJsonValue(isoNow()) : QJsonValue());
   if (*archived) room.insert(QStringLiteral("my_archived_at"), **archived ? QJsonValue(isoNow()) : QJsonValue());
   if (*pinned || *archived) ownViewChanged(c.server, c.room, c.user, QStringLiteral("prefs"));
-  return Reply::json(room);
+  return Reply::json(roomFor(c.room, c.user));
 }
 
 Reply mute(Call& c) {
@@ -412,23 +412,22 @@ Reply mute(Call& c) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
   if (duration == u"8h") until = now.addSecs(8 * 3600).toString(Qt::ISODateWithMs);
   if (duration == u"1w") until = now.addDays(7).toString(Qt::ISODateWithMs);
-  QJsonObject& room = c.room.room;
+  QJsonObject& room = c.room.own[c.user];
   room.insert(QStringLiteral("my_muted"), muted.toBool());
   room.insert(QStringLiteral("my_muted_until"), muted.toBool() && until.isString() ? until : QJsonValue());
   if (*mentions) room.insert(QStringLiteral("my_mentions_notify"), **mentions);
   ownViewChanged(c.server, c.room, c.user, QStringLiteral("prefs"));
-  return Reply::json(room);
+  return Reply::json(roomFor(c.room, c.user));
 }
 
 Reply clear(Call& c) {
   const QJsonValue deleteChat = c.request.json().value(QStringLiteral("delete_chat"));
   if (!deleteChat.isBool()) return badRequest(QStringLiteral("bad delete_chat"));
-  QJsonObject& room = c.room.room;
-  const qint64 last = room.value(QStringLiteral("last_seq")).toInteger();
-  room.insert(QStringLiteral("my_cleared_seq"), last);
-  room.insert(QStringLiteral("unread"), 0);
-  room.insert(QStringLiteral("my_mention_unread"), 0);
-  room.insert(QStringLiteral("my_last_read_seq"), last);
+  const qint64 last = c.room.room.value(QStringLiteral("last_seq")).toInteger();
+  QJsonObject& own = c.room.own[c.user];
+  own.insert(QStringLiteral("my_cleared_seq"), last);
+  own.insert(QStringLiteral("my_mention_unread"), 0);
+  markRead(c.room, c.user, last);
   if (deleteChat.toBool()) {
     c.data.goneFor[c.user].insert(idOf(c.room));
     ownViewChanged(c.server, c.room, c.user, QStringLiteral("deleted"));
@@ -646,8 +645,8 @@ Reply follow(Call& c, bool on) {
 
 // --- room administration ---------------------------------------------------------------------
 
-QJsonObject detailOf(const RoomData& room) {
-  return QJsonObject{{QStringLiteral("room"), room.room}, {QStringLiteral("members"), room.members}};
+QJsonObject detailOf(const RoomData& room, const QString& user) {
+  return QJsonObject{{QStringLiteral("room"), roomFor(room, user)}, {QStringLiteral("members"), room.members}};
 }
 
 QJsonObject summaryOf(const RoomData& room) {
@@ -716,7 +715,7 @@ Reply addMembers(Call& c) {
     }
   }
   roomChanged(c, QStringLiteral("members"));
-  return Reply::json(detailOf(c.room));
+  return Reply::json(detailOf(c.room, c.user));
 }
 
 Reply patchRoom(Call& c) {
@@ -737,13 +736,13 @@ Reply patchRoom(Call& c) {
   if (!joinRequests) return badRequest(QStringLiteral("bad join_requests"));
   if (*joinRequests) o.insert(QStringLiteral("join_requests"), **joinRequests);
   roomChanged(c, QStringLiteral("settings"));
-  return Reply::json(detailOf(c.room));
+  return Reply::json(detailOf(c.room, c.user));
 }
 
 Reply archive(Call& c, bool on) {
   c.room.room.insert(QStringLiteral("archived_at"), on ? QJsonValue(isoNow()) : QJsonValue());
   roomChanged(c, QStringLiteral("settings"));
-  return Reply::json(detailOf(c.room));
+  return Reply::json(detailOf(c.room, c.user));
 }
 
 Reply transferOwner(Call& c) {
@@ -760,7 +759,7 @@ Reply transferOwner(Call& c) {
   next->insert(QStringLiteral("role"), QStringLiteral("owner"));
   putMember(c.room, *next);
   roomChanged(c, QStringLiteral("members"));
-  return Reply::json(detailOf(c.room));
+  return Reply::json(detailOf(c.room, c.user));
 }
 
 Reply decideJoinRequest(Call& c) {
@@ -884,7 +883,7 @@ Reply createRoom(DevServer& s, const Request& r, const QString& user) {
       if (room.room.value(QStringLiteral("kind")).toString() == u"direct" && isRoomMember(room, user) &&
           isRoomMember(room, peer)) {
         data.goneFor[user].remove(idOf(room));
-        return Reply::json(detailOf(room));
+        return Reply::json(detailOf(room, user));
       }
     }
     RoomData room;
@@ -898,7 +897,7 @@ Reply createRoom(DevServer& s, const Request& r, const QString& user) {
         QStringLiteral("chat.room_updated"),
         QJsonObject{{QStringLiteral("room_id"), idOf(room)}, {QStringLiteral("change"), QStringLiteral("created")}},
         memberIds(room));
-    return Reply::json(detailOf(room), 201);
+    return Reply::json(detailOf(room, user), 201);
   }
   if (kind != u"group") return badRequest(QStringLiteral("bad kind"));
   // The same answer as the can-create question gives (chat_rooms_admin.cpp).
@@ -921,7 +920,7 @@ Reply createRoom(DevServer& s, const Request& r, const QString& user) {
       QStringLiteral("chat.room_updated"),
       QJsonObject{{QStringLiteral("room_id"), idOf(room)}, {QStringLiteral("change"), QStringLiteral("created")}},
       memberIds(room));
-  return Reply::json(detailOf(room), 201);
+  return Reply::json(detailOf(room, user), 201);
 }
 
 // --- forwarding --------------------------------------------------------------------------------
@@ -1280,7 +1279,7 @@ Reply joinRoom(Call& c) {
         QStringLiteral("chat.room_updated"),
         QJsonObject{{QStringLiteral("room_id"), idOf(c.room)}, {QStringLiteral("change"), QStringLiteral("members")}},
         before);
-  return Reply::json(QJsonObject{{QStringLiteral("room"), c.room.room}, {QStringLiteral("members"), c.room.members}});
+  return Reply::json(detailOf(c.room, c.user));
 }
 
 Reply requestJoin(Call& c) {

@@ -75,8 +75,6 @@ RoomData generated(int i, const QDateTime& newest) {
   r.room.insert(QStringLiteral("created_at"), isoAt(newest.addDays(-400)));
   r.room.insert(QStringLiteral("last_message_at"), at);
   r.room.insert(QStringLiteral("last_seq"), last);
-  r.room.insert(QStringLiteral("my_last_read_seq"), last - unread);
-  r.room.insert(QStringLiteral("unread"), unread);
   r.room.insert(QStringLiteral("member_count"), direct ? 2 : 3 + i % 9);
   r.room.insert(QStringLiteral("my_role"), QStringLiteral("member"));
   if (direct) r.room.insert(QStringLiteral("peer_user_id"), QStringLiteral("g-%1").arg(i, 5, 10, QLatin1Char('0')));
@@ -95,6 +93,7 @@ RoomData generated(int i, const QDateTime& newest) {
                          member(sender, QStringLiteral("owner"), at, senderName)};
   for (qint64 seq = 1; seq <= last; ++seq)
     r.messages.append(makeMessage(id, seq, sender, seq == last ? preview : QStringLiteral("Message %1").arg(seq), at));
+  markAllRead(r, unread);
   return r;
 }
 
@@ -109,9 +108,7 @@ Reply incoming(ChatData& data, const Request& r) {
   const qint64 seq = room->room.value(QStringLiteral("last_seq")).toInteger() + 1;
   const QJsonObject m = makeMessage(roomId, seq, sender, text, now);
   room->messages.append(m);
-  const qint64 read = room->room.value(QStringLiteral("my_last_read_seq")).toInteger();
   room->room.insert(QStringLiteral("last_seq"), seq);
-  room->room.insert(QStringLiteral("unread"), seq - read);
   room->room.insert(QStringLiteral("activity_at"), now);
   room->room.insert(QStringLiteral("last_message_at"), now);
   QString senderName = sender;

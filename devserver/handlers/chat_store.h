@@ -25,6 +25,9 @@ struct RoomData {
   QList<QJsonObject> messages;  // by seq, oldest first
   QMap<QString, QString> byClientId;
   QList<QJsonObject> pins;  // {message_id, pinned_at, pinned_by}, newest first
+  // By user: the room's fields that are theirs alone (mute, pin, archive, cleared history), laid
+  // over the room when they are shown it. Read marks are their member entries' last_read_seq.
+  QHash<QString, QJsonObject> own;
 };
 
 struct Device {
@@ -112,6 +115,14 @@ std::optional<QJsonObject> memberOf(const RoomData& room, const QString& user);
 void putMember(RoomData& room, const QJsonObject& member);
 // A stored message as `user` sees it: own reactions marked, saved or not.
 QJsonObject messageFor(const ChatData& data, const QJsonObject& message, const QString& user);
+// The room as `user` sees it: their read mark and unread count, role and rights (only owners and
+// admins post in an announcement room), their own settings, and a direct room named after the
+// other member.
+QJsonObject roomFor(const RoomData& room, const QString& user);
+// Moves the user's read mark up to `seq` (never back); the mark reached.
+qint64 markRead(RoomData& room, const QString& user, qint64 seq);
+// Every member has read all but the last `unread` messages.
+void markAllRead(RoomData& room, qint64 unread);
 bool hiddenFrom(const ChatData& data, const QString& messageId, const QString& user);
 // Whether the room is in the user's list: a member who did not delete it.
 bool listedFor(const ChatData& data, const RoomData& room, const QString& user);

@@ -1,4 +1,4 @@
-// The company phonebook and the user's own contacts on the stand-in server.
+// The company phonebook and each user's own contacts on the stand-in server.
 //
 //   GET    /api/v1/phonebook | /api/v1/me/contacts   ?q &filter=number:eq:<digits> &cursor &limit &sort
 //          (filter=number:in:<digits>,<digits>…: the contacts whose phone or mobile has one of them)
@@ -18,7 +18,8 @@
 //                                     ids in the state's "avatars.missing" list answer 404;
 //                                     "avatars.version" N > 1 gives the tag "pN"
 //   PUT    /api/v1/users/:id/avatar   the user's own picture (at most 1 MiB; 204), served after
-//                                     with the tag "u<n>"; DELETE removes it (GET: 404)
+//                                     with the tag "u<n>"; DELETE removes it (GET: 404); another
+//                                     user's picture 403 "VELK-FORBIDDEN"
 // A number already held by another contact of the book answers 409 VELK-CONTACT-NUMBER-TAKEN.
 //
 // State (/_control/state): "phonebook.forbidden": true makes company writes answer 403;
@@ -33,6 +34,9 @@
 #include <QtCore/QUrlQuery>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace tarn::devserver {
 namespace {
@@ -88,10 +92,12 @@ struct Book {
 
 QByteArray tagOf(const QJsonObject& c) { return "\"v" + QByteArray::number(c.value("version").toInt()) + '"'; }
 
-void install(DevServer& server, const QString& base, std::shared_ptr<Book> book, bool company) {
+void install(DevServer& server, const QString& base, std::function<std::shared_ptr<Book>(const QString& user)> bookOf,
+             bool company) {
   DevServer* s = &server;
   const auto forbidden = [s, company] { return company && s->state().value("phonebook.forbidden").toBool(); };
-  server.addHandler("GET", base, [book, s, company](const Request& r) {
+  server.addHandler("GET", base, [bookOf, s, company](const Request& r) {
+    const auto book = bookOf(r.user);
     if (company && s->state().value("phonebook.read_forbidden").toBool())
       return Reply::problem(403, "VELK-FORBIDDEN", "Not allowed");
     const QUrlQuery query(r.query);
@@ -122,12 +128,14 @@ void install(DevServer& server, const QString& base, std::shared_ptr<Book> book,
     return Reply::json(QJsonObject{{"items", items},
                                    {"next_cursor", more ? QJsonValue(QString::number(start + limit)) : QJsonValue()}});
   });
-  server.addHandler("GET", base + "/:id", [book](const Request& r) {
+  server.addHandler("GET", base + "/:id", [bookOf](const Request& r) {
+    const auto book = bookOf(r.user);
     const int i = book->indexOf(r.params.value("id"));
     if (i < 0) return Reply::problem(404, "VELK-CONTACT-NOT-FOUND", "No such contact");
     return Reply::json(book->contacts[i]);
   });
-  server.addHandler("POST", base, [book, forbidden](const Request& r) {
+  server.addHandler("POST", base, [bookOf, forbidden](const Request& r) {
+    const auto book = bookOf(r.user);
     if (forbidden()) return Reply::problem(403, "VELK-FORBIDDEN", "Not allowed");
     const QJsonObject b = r.json();
     if (digitsOf(b.value("phone").toString()).isEmpty()) return Reply::problem(422, "VELK-CONTACT-PHONE", "Phone");
@@ -137,7 +145,8 @@ void install(DevServer& server, const QString& base, std::shared_ptr<Book> book,
     book->contacts.append(c);
     return Reply::json(c, 201);
   });
-  server.addHandler("PATCH", base + "/:id", [book, forbidden](const Request& r) {
+  server.addHandler("PATCH", base + "/:id", [bookOf, forbidden](const Request& r) {
+    const auto book = bookOf(r.user);
     if (forbidden()) return Reply::problem(403, "VELK-FORBIDDEN", "Not allowed");
     const int i = book->indexOf(r.params.value("id"));
     if (i < 0) return Reply::problem(404, "VELK-CONTACT-NOT-FOUND", "No such contact");
@@ -152,7 +161,8 @@ void install(DevServer& server, const QString& base, std::shared_ptr<Book> book,
         book->make(b, old.value("id").toString(), old.value("version").toInt() + 1, old.value("created_at").toString());
     return Reply::json(book->contacts[i]);
   });
-  server.addHandler("DELETE", base + "/:id", [book, forbidden](const Request& r) {
+  server.addHandler("DELETE", base + "/:id", [bookOf, forbidden](const Request& r) {
+    const auto book = bookOf(r.user);
     if (forbidden()) return Reply::problem(403, "VELK-FORBIDDEN", "Not allowed");
     const int i = book->indexOf(r.params.value("id"));
     if (i < 0) return Reply::problem(404, "VELK-CONTACT-NOT-FOUND", "No such contact");
@@ -167,14 +177,14 @@ void install(DevServer& server, const QString& base, std::shared_ptr<Book> book,
 
 const ModuleRegistry::Add kContactsBooks([](DevServer& server) {
   auto company = std::make_shared<Book>();
-  auto personal = std::make_shared<Book>();
+  // Each user's own contacts, made on first use.
+  auto personal = std::make_shared<QHash<QString, std::shared_ptr<Book>>>();
   const auto reset = [company, personal] {
     *company = Book{{}, 1, QStringLiteral("pb-")};
-    *personal = Book{{}, 1, QStringLiteral("me-")};
     company->add("Reception", "", "Head office", "+41 44 000 10 00");
     company->add("Dana", "Delivery", "Parcel Partners", "+41 44 000 20 20");
     company->add("Quinn", "Quartermaster", "Supplies Ltd", "+41 44 000 30 30");
-    personal->add("Pat", "Plumber", "", "+41 79 000 40 40");
+    personal->clear();
   };
   reset();
   server.addResetHook(reset);
@@ -315,7 +325,13 @@ const ModuleRegistry::Add kContactsBooks([](DevServer& server) {
   };
   auto own = std::make_shared<OwnAvatars>();
   server.addResetHook([own] { *own = OwnAvatars{}; });
-  server.addHandler("PUT", "/api/v1/users/:id/avatar", [own](const Request& r) {
+  // A user puts and removes only their own picture.
+  const auto notOwn = [](const Request& r) -> std::optional<Reply> {
+    if (r.params.value("id") == r.user) return std::nullopt;
+    return Reply::problem(403, "VELK-FORBIDDEN", "Not your picture");
+  };
+  server.addHandler("PUT", "/api/v1/users/:id/avatar", [own, notOwn](const Request& r) {
+    if (const auto refused = notOwn(r)) return *refused;
     if (r.body.isEmpty() || r.body.size() > 1048576)
       return Reply::problem(422, "VELK-AVATAR-INVALID", "Expected an image of at most 1 MiB");
     own->pictures.insert(r.params.value("id"), {r.body, own->next++});
@@ -324,7 +340,8 @@ const ModuleRegistry::Add kContactsBooks([](DevServer& server) {
     reply.status = 204;
     return reply;
   });
-  server.addHandler("DELETE", "/api/v1/users/:id/avatar", [own](const Request& r) {
+  server.addHandler("DELETE", "/api/v1/users/:id/avatar", [own, notOwn](const Request& r) {
+    if (const auto refused = notOwn(r)) return *refused;
     own->pictures.remove(r.params.value("id"));
     own->removed.insert(r.params.value("id"));
     Reply reply;
@@ -360,8 +377,19 @@ const ModuleRegistry::Add kContactsBooks([](DevServer& server) {
     reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/png")));
     return reply;
   });
-  install(server, QStringLiteral("/api/v1/phonebook"), company, true);
-  install(server, QStringLiteral("/api/v1/me/contacts"), personal, false);
+  install(
+      server, QStringLiteral("/api/v1/phonebook"), [company](const QString&) { return company; }, true);
+  install(
+      server, QStringLiteral("/api/v1/me/contacts"),
+      [personal](const QString& user) {
+        std::shared_ptr<Book>& book = (*personal)[user];
+        if (!book) {
+          book = std::make_shared<Book>(Book{{}, 1, QStringLiteral("me-")});
+          book->add("Pat", "Plumber", "", "+41 79 000 40 40");
+        }
+        return book;
+      },
+      false);
 });
 
 }  // namespace

@@ -8,7 +8,9 @@
 //                               expired one closes with 4001, and so does a socket that has not
 //                               authenticated after state "events.auth_deadline_ms", default
 //                               10000); {"op":"subscribe","topics":[…]} adds topics and is
-//                               answered {"op":"subscribed","topics":[every topic]}
+//                               answered {"op":"subscribed","topics":[every topic]}; a socket
+//                               closes with 4001 when the session it was opened in ends (a
+//                               sign-out, or its newest access token expired)
 //
 // Control (JSON bodies):
 //   POST /_control/events/publish {type, data?, count?, user?}: the event frame to every
@@ -41,7 +43,8 @@ const QString kPath = QStringLiteral("/api/v1/events");
 
 struct EventSocket {
   QPointer<QWebSocket> socket;
-  QString user;  // "" until authenticated
+  QString user;   // "" until authenticated
+  QString token;  // the access token it was authenticated with (its own, or its ticket's)
   QStringList topics;
   bool byTicket = false;
 };
@@ -49,6 +52,7 @@ struct EventSocket {
 struct Ticket {
   QString user;
   QDateTime expires;
+  QString token;  // the access token that asked for it
 };
 
 struct EventsData {
@@ -79,12 +83,14 @@ void onText(DevServer& s, EventsData& d, const std::shared_ptr<EventSocket>& es,
     QJsonObject shown = frame;
     shown.insert(QStringLiteral("token"), QStringLiteral("<redacted>"));
     s.recordFrame(kPath, compact(shown).toUtf8(), false);
-    const QString user = userOfToken(s, frame.value(QStringLiteral("token")).toString());
+    const QString token = frame.value(QStringLiteral("token")).toString();
+    const QString user = userOfToken(s, token);
     if (user.isEmpty()) {
       es->socket->close(static_cast<QWebSocketProtocol::CloseCode>(4001), QStringLiteral("unauthorized"));
       return;
     }
     es->user = user;
+    es->token = token;
     return;
   }
   s.recordFrame(kPath, text.toUtf8(), false);
@@ -131,6 +137,15 @@ const ModuleRegistry::Add kEvents([](DevServer& server) {
     data->doubleSubscribed = false;
   });
 
+  // A socket lasts as long as the session it was opened in: a sign-out or an expired token
+  // closes it (state "events.session_check_ms", default 500, how often that is looked at).
+  server.closeEndedSessions(QStringLiteral("events.session_check_ms"), 4001, [data] {
+    QList<QPair<QWebSocket*, QString>> open;
+    for (const std::shared_ptr<EventSocket>& es : data->sockets)
+      if (es->socket && !es->user.isEmpty()) open.append({es->socket.data(), es->token});
+    return open;
+  });
+
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/events/ticket"), [s, data](const Request& r) {
     const QVariant status = s->state().value(QStringLiteral("events.ticket_status"));
     if (status.isValid())
@@ -141,7 +156,8 @@ const ModuleRegistry::Add kEvents([](DevServer& server) {
     const QString ticket = QStringLiteral("tk_") + QString::number(QRandomGenerator::global()->generate64(), 36) +
                            QString::number(QRandomGenerator::global()->generate64(), 36);
     const int ttl = s->state().value(QStringLiteral("events.ticket_ttl_secs"), 30).toInt();
-    data->tickets.insert(ticket, Ticket{user, QDateTime::currentDateTimeUtc().addSecs(ttl)});
+    data->tickets.insert(ticket, Ticket{user, QDateTime::currentDateTimeUtc().addSecs(ttl),
+                                        QString::fromUtf8(r.header("authorization").mid(7))});
     return Reply::json(QJsonObject{{QStringLiteral("ticket"), ticket}, {QStringLiteral("expires_in"), ttl}});
   });
 
@@ -158,6 +174,7 @@ const ModuleRegistry::Add kEvents([](DevServer& server) {
         return;
       }
       es->user = t.user;
+      es->token = t.token;
     }
     // A socket that never says who it is does not stay open.
     const int deadline = s->state().value(QStringLiteral("events.auth_deadline_ms"), 10000).toInt();
@@ -186,7 +203,8 @@ const ModuleRegistry::Add kEvents([](DevServer& server) {
       });
   server.setTicketRedeemer([data](const QString& ticket) {
     const Ticket t = data->tickets.take(ticket);
-    return QDateTime::currentDateTimeUtc() < t.expires ? t.user : QString();
+    return QDateTime::currentDateTimeUtc() < t.expires ? DevServer::TicketHolder{t.user, t.token}
+                                                       : DevServer::TicketHolder{};
   });
   server.setEventSink([data](const QString& type, const QJsonObject& payload, const QStringList& users) {
     publish(*data, type, payload, true, 1, users);

@@ -14,7 +14,8 @@
 //   GET    /api/v1/me/executives          cursor pages (limit 1..200, 50 by default) of the executives
 //                                         the user assists
 //   PATCH  /api/v1/me/executives/:id/status  {"kind": "dnd" | "available"}
-// Each status change publishes config.changed for "user_status_state".
+// Each user has their own; a status change publishes config.changed for "user_status_state" to
+// that user.
 //
 // State (/_control/state): "status.fail_patches": n: the next n PATCHes of /me/status answer 500;
 // "status.no_statuses": true: the state lists no status; "status.generated_executives": n: n more
@@ -133,19 +134,31 @@ struct StatusStore {
   }
 };
 
+struct StatusStores {
+  QHash<QString, StatusStore> byUser;
+  StatusStore& of(const QString& user) {
+    auto it = byUser.find(user);
+    if (it == byUser.end()) {
+      it = byUser.insert(user, StatusStore());
+      it->reset();
+    }
+    return *it;
+  }
+};
+
 QByteArray tagOf(const QJsonObject& d) { return "\"v" + QByteArray::number(d.value("version").toInt()) + '"'; }
 
 const ModuleRegistry::Add kMyStatus([](DevServer& server) {
-  auto store = std::make_shared<StatusStore>();
-  store->reset();
-  server.addResetHook([store] { store->reset(); });
+  // Each user's own.
+  auto store = std::make_shared<StatusStores>();
+  server.addResetHook([store] { store->byUser.clear(); });
   DevServer* s = &server;
-  const auto changed = [s] {
-    s->publishEvent(QStringLiteral("config.changed"), QJsonObject{{"entity", "user_status_state"}});
+  const auto changed = [s](const QString& user) {
+    s->publishEvent(QStringLiteral("config.changed"), QJsonObject{{"entity", "user_status_state"}}, {user});
   };
 
-  server.addHandler("GET", "/api/v1/me/status", [s, store](const Request&) {
-    QJsonObject out = store->state();
+  server.addHandler("GET", "/api/v1/me/status", [s, store](const Request& r) {
+    QJsonObject out = store->of(r.user).state();
     // A user whose company gave them no status yet.
     if (s->state().value("status.no_statuses").toBool()) out.insert("statuses", QJsonArray());
     return Reply::json(out);
@@ -163,28 +176,29 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
                                               {"mobile_number", QJsonValue::String}}))
       return *wrong;
     if (body.contains("mobile_number")) {
-      store->mobileNumber = body.value("mobile_number");
+      store->of(r.user).mobileNumber = body.value("mobile_number");
     } else if (body.contains("status_id")) {
       const QString id = body.value("status_id").toString();
-      if (store->indexOf(id) < 0) return Reply::problem(422, "VELK-STATUS-UNKNOWN", "No such status");
-      store->current = id;
-      store->temporary = {};
+      if (store->of(r.user).indexOf(id) < 0) return Reply::problem(422, "VELK-STATUS-UNKNOWN", "No such status");
+      store->of(r.user).current = id;
+      store->of(r.user).temporary = {};
     } else if (body.contains("temporary")) {
       const QJsonValue t = body.value("temporary");
       if (t.isNull()) {
-        store->temporary = {};
+        store->of(r.user).temporary = {};
       } else {
         const QString id = t.toObject().value("status_id").toString();
         const int secs = t.toObject().value("duration_secs").toInt();
-        if (store->indexOf(id) < 0 || secs <= 0) return Reply::problem(422, "VELK-STATUS-INVALID", "Bad temporary");
-        store->temporary = QJsonObject{{"status_id", id},
-                                       {"until", QDateTime::currentDateTimeUtc().addSecs(secs).toString(Qt::ISODate)}};
+        if (store->of(r.user).indexOf(id) < 0 || secs <= 0)
+          return Reply::problem(422, "VELK-STATUS-INVALID", "Bad temporary");
+        store->of(r.user).temporary = QJsonObject{
+            {"status_id", id}, {"until", QDateTime::currentDateTimeUtc().addSecs(secs).toString(Qt::ISODate)}};
       }
     } else {
       return Reply::problem(400, "VELK-BAD-REQUEST", "Nothing to change");
     }
-    changed();
-    return Reply::json(store->state());
+    changed(r.user);
+    return Reply::json(store->of(r.user).state());
   });
   server.addHandler("PUT", "/api/v1/me/presence", [](const Request& r) {
     if (!r.json().value("status").isString()) return Reply::problem(400, "VELK-BAD-REQUEST", "status is missing");
@@ -195,20 +209,20 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
     if (const auto wrong = wrongFields(b, kStatusFields)) return *wrong;
     const QString name = b.value("name").toString().trimmed();
     if (name.isEmpty()) return Reply::problem(422, "VELK-STATUS-NAME", "A name is required");
-    const QString id = QStringLiteral("st-custom-%1").arg(store->nextId++);
+    const QString id = QStringLiteral("st-custom-%1").arg(store->of(r.user).nextId++);
     QJsonObject d =
         definition(id, "custom", name,
                    b.value("presence").isString() ? b.value("presence").toString() : QStringLiteral("available"),
                    b.value("emoji"), b.value("clear_after"));
     d.insert("presence", b.value("presence"));
-    store->statuses.append(d);
-    changed();
+    store->of(r.user).statuses.append(d);
+    changed(r.user);
     return Reply::json(d, 201);
   });
   server.addHandler("PUT", "/api/v1/me/statuses/:id", [store, changed](const Request& r) {
-    const int i = store->indexOf(r.params.value("id"));
+    const int i = store->of(r.user).indexOf(r.params.value("id"));
     if (i < 0) return Reply::problem(404, "VELK-STATUS-NOT-FOUND", "No such status");
-    QJsonObject d = store->statuses[i].toObject();
+    QJsonObject d = store->of(r.user).statuses[i].toObject();
     if (r.header("If-Match") != tagOf(d)) return Reply::problem(412, "VELK-VERSION-MISMATCH", "Changed");
     const QJsonObject b = r.json();
     if (const auto wrong = wrongFields(b, kStatusFields)) return *wrong;
@@ -225,26 +239,26 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
       if (b.contains(key)) d.insert(key, b.value(key));
     if (b.value("presence").isString()) d.insert("effective_presence", b.value("presence"));
     d.insert("version", d.value("version").toInt() + 1);
-    store->statuses[i] = d;
-    changed();
+    store->of(r.user).statuses[i] = d;
+    changed(r.user);
     return Reply::json(d);
   });
   server.addHandler("DELETE", "/api/v1/me/statuses/:id", [store, changed](const Request& r) {
     const QString id = r.params.value("id");
-    const int i = store->indexOf(id);
+    const int i = store->of(r.user).indexOf(id);
     if (i < 0) return Reply::problem(404, "VELK-STATUS-NOT-FOUND", "No such status");
-    if (r.header("If-Match") != tagOf(store->statuses[i].toObject()))
+    if (r.header("If-Match") != tagOf(store->of(r.user).statuses[i].toObject()))
       return Reply::problem(412, "VELK-VERSION-MISMATCH", "Changed");
-    if (id == store->current) return Reply::problem(409, "VELK-STATUS-IN-FORCE", "In force");
-    store->statuses.removeAt(i);
-    changed();
+    if (id == store->of(r.user).current) return Reply::problem(409, "VELK-STATUS-IN-FORCE", "In force");
+    store->of(r.user).statuses.removeAt(i);
+    changed(r.user);
     Reply reply;
     reply.status = 204;
     return reply;
   });
 
   server.addHandler("GET", "/api/v1/me/presence-privacy",
-                    [store](const Request&) { return Reply::json(store->privacy); });
+                    [store](const Request& r) { return Reply::json(store->of(r.user).privacy); });
   server.addHandler("PUT", "/api/v1/me/presence-privacy", [store](const Request& r) {
     if (r.header("If-Match").isEmpty()) return Reply::problem(428, "VELK-PRECONDITION-REQUIRED", "If-Match required");
     const QJsonObject b = r.json();
@@ -253,11 +267,12 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
     const int activity = scopes.indexOf(b.value("activity_scope").toString());
     if (status < 0 || activity < 0 || activity < status)
       return Reply::problem(422, "VELK-PRIVACY-INVALID", "Activity wider than status");
-    store->privacy = QJsonObject{{"activity_scope", scopes[activity]}, {"status_scope", scopes[status]}};
-    return Reply::json(store->privacy);
+    store->of(r.user).privacy = QJsonObject{{"activity_scope", scopes[activity]}, {"status_scope", scopes[status]}};
+    return Reply::json(store->of(r.user).privacy);
   });
 
-  server.addHandler("GET", "/api/v1/me/executive", [store](const Request&) { return Reply::json(store->executive); });
+  server.addHandler("GET", "/api/v1/me/executive",
+                    [store](const Request& r) { return Reply::json(store->of(r.user).executive); });
   server.addHandler("PATCH", "/api/v1/me/executive", [store](const Request& r) {
     // If-Match is required ("*" is what clients send); a null key leaves its value unchanged,
     // which the real server must do too.
@@ -271,15 +286,16 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
     if (!screening.isEmpty()) {
       if (screening != "off" && screening != "external" && screening != "all")
         return Reply::problem(422, "VELK-EXEC-INVALID", "Unknown screening");
-      store->executive.insert("screening", screening);
+      store->of(r.user).executive.insert("screening", screening);
     }
-    if (b.value("private_callers").isArray()) store->executive.insert("private_callers", b.value("private_callers"));
-    return Reply::json(store->executive);
+    if (b.value("private_callers").isArray())
+      store->of(r.user).executive.insert("private_callers", b.value("private_callers"));
+    return Reply::json(store->of(r.user).executive);
   });
   server.addHandler("GET", "/api/v1/me/executives", [store, s](const Request& r) {
     int offset = 0, limit = 0;
     if (auto bad = offsetPaging(r, offset, limit)) return *bad;
-    QJsonArray all = store->executives;
+    QJsonArray all = store->of(r.user).executives;
     const int generated = s->state().value(QStringLiteral("status.generated_executives")).toInt();
     for (int i = 0; i < generated; ++i)
       all.append(QJsonObject{{"can_control_status", false},
@@ -292,14 +308,14 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
   server.addHandler("PATCH", "/api/v1/me/executives/:id/status", [store](const Request& r) {
     const QString kind = r.json().value("kind").toString();
     if (kind != "dnd" && kind != "available") return Reply::problem(422, "VELK-EXEC-INVALID", "Unknown kind");
-    for (int i = 0; i < store->executives.size(); ++i) {
-      QJsonObject e = store->executives[i].toObject();
+    for (int i = 0; i < store->of(r.user).executives.size(); ++i) {
+      QJsonObject e = store->of(r.user).executives[i].toObject();
       if (e.value("user_id").toString() != r.params.value("id")) continue;
       if (!e.value("can_control_status").toBool()) return Reply::problem(403, "VELK-EXEC-FORBIDDEN", "Not allowed");
       e.insert("status", QJsonObject{{"kind", kind},
                                      {"name", kind == "dnd" ? "Do not disturb" : "Available"},
                                      {"status_id", kind == "dnd" ? "e-dnd" : "e-available"}});
-      store->executives[i] = e;
+      store->of(r.user).executives[i] = e;
       StatusStore other;
       other.reset();
       other.current = kind == "dnd" ? "st-dnd" : "st-available";

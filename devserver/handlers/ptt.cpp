@@ -20,7 +20,9 @@
 // A channel the user is not a member of answers 404.
 //
 // Audio socket  /api/v1/me/ptt/channels/:id/audio?ticket=  (or a first frame {"op":"auth",
-// "token"}): unknown token 4401, a refused user 4403, not a member 4404; then
+// "token"}): unknown token 4401, a refused user 4403, not a member 4404 (and 4401 later, when the
+// session it was opened in signs out or lets its token expire; state "ptt.session_check_ms",
+// default 500, how often that is looked at); then
 //   server: {"op":"ready", user_id, role, can_talk, can_preempt, recorded, max_talk_secs}
 //   ping -> pong; talk -> granted {transmission_id, expires_at_ms} (held when the floor is the
 //   user's already), busy {user_id, display_name, own_device} while someone else talks, or error
@@ -75,7 +77,8 @@ constexpr int kMaxDirectMembers = 15;
 struct AudioSocket {
   QPointer<QWebSocket> socket;
   QString channelId;
-  QString user;  // "" until authenticated
+  QString user;   // "" until authenticated
+  QString token;  // the access token it was authenticated with (its own, or its ticket's)
   bool byTicket = false;
 };
 
@@ -480,8 +483,8 @@ void onText(DevServer& s, PttData& d, const std::shared_ptr<AudioSocket>& a, con
     if (!a->user.isEmpty()) return badFrame(s, a);
     bump(s, "ptt.auth_frames");
     Request r;
-    r.headers.append(
-        {QByteArrayLiteral("authorization"), "Bearer " + frame.value(QStringLiteral("token")).toString().toUtf8()});
+    a->token = frame.value(QStringLiteral("token")).toString();
+    r.headers.append({QByteArrayLiteral("authorization"), "Bearer " + a->token.toUtf8()});
     admit(s, d, a, s.bearerUser(r));
     return;
   }
@@ -685,6 +688,13 @@ const ModuleRegistry::Add kPtt([](DevServer& server) {
     for (const auto& a : sockets)
       if (a->socket) a->socket->abort();
   });
+  // An audio socket lasts as long as the session it was opened in.
+  server.closeEndedSessions(QStringLiteral("ptt.session_check_ms"), 4401, [data] {
+    QList<QPair<QWebSocket*, QString>> open;
+    for (const std::shared_ptr<AudioSocket>& a : data->sockets)
+      if (a->socket && !a->user.isEmpty()) open.append({a->socket.data(), a->token});
+    return open;
+  });
   for (const char* method : {"GET", "PUT", "POST"})
     server.addHandler(QLatin1String(method), QStringLiteral("/api/v1/me/ptt/*"),
                       [s, data](const Request& r) { return route(*s, *data, r); });
@@ -709,8 +719,9 @@ const ModuleRegistry::Add kPtt([](DevServer& server) {
     if (!ticket.isEmpty()) {
       a->byTicket = true;
       // After the upgrade is on its way: a close sent at once can overtake the handshake.
-      const QString user = s->redeemTicket(ticket);
-      QTimer::singleShot(0, socket, [s, data, a, user] { admit(*s, *data, a, user); });
+      const DevServer::TicketHolder holder = s->redeemTicket(ticket);
+      a->token = holder.token;
+      QTimer::singleShot(0, socket, [s, data, a, user = holder.user] { admit(*s, *data, a, user); });
     }
   });
 

@@ -107,7 +107,7 @@ class ContactStar : public ::testing::Test {
   platform::ProviderContainer& c() { return *session.container; }
   QStringList storedContacts() {
     QStringList out;
-    for (const QJsonValue& v : session.server.state().value("favourites.items").toArray())
+    for (const QJsonValue& v : session.server.state().value("favourites.items.u-demo").toArray())
       if (v["kind"].toString() == "contact") out.append(v["id"].toString());
     return out;
   }
@@ -128,7 +128,7 @@ TEST_F(ContactStar, StarsAndUnstarsWithTheListsVersion) {
   EXPECT_EQ(quick.actionsFor("personal", "c-7", "")[1].toMap()["labelKey"].toString(), "app.nav.unfavourite");
 
   // Changed on another device since it was read: the version is read again and the star kept.
-  session.server.setState({{"favourites.version", 9}});
+  session.server.setState({{"favourites.version.u-demo", 9}});
   quick.toggleStar("c-7", "Nadia Park");
   ASSERT_TRUE(waitUntil([&] { return results.size() == 2; }));
   EXPECT_EQ(results[1][0].toString(), "app.people.unstarred");

@@ -60,7 +60,8 @@ class PeopleScreen : public tarn::test::SignedInServerTest {
   }
   QStringList serverColleagues() {
     QStringList ids;
-    for (const QJsonValue& v : server.state().value("favourites.items").toArray()) ids.append(v["id"].toString());
+    for (const QJsonValue& v : server.state().value("favourites.items.u-demo").toArray())
+      ids.append(v["id"].toString());
     return ids;
   }
   FavouritesState favourites() { return container.read(favouritesProvider); }
@@ -236,7 +237,7 @@ TEST_F(PeopleScreen, StarsAreWrittenWithTheRealVersion) {
   EXPECT_EQ(ifMatchOfPuts(), QStringList({"\"v1\""}));
   EXPECT_EQ(serverColleagues(), QStringList({"u-bram"}));
   // Changed on another device: the next write gets 412, reads the new version and writes again.
-  server.setState({{"favourites.version", 7}});
+  server.setState({{"favourites.version.u-demo", 7}});
   EXPECT_TRUE(state.toggleStar("u-anna"));
   ASSERT_TRUE(waitUntil([&] { return !favourites().pending; }));
   EXPECT_EQ(ifMatchOfPuts(), QStringList({"\"v1\"", "\"v2\"", "\"v7\""}));
@@ -252,8 +253,8 @@ TEST_F(PeopleScreen, AFailedStarIsKeptAndRetriedOverTheNextServerList) {
   EXPECT_EQ(state.favouritesErrorKey(), "app.people.favourites_not_saved");
   EXPECT_GT(container.readNotifier(favouritesProvider).retryDelayMs(), 0);
   // Meanwhile the server's list changed; reading it does not drop the unsent star.
-  server.setState({{"favourites.items", QJsonArray{QJsonObject{{"id", "u-demo"}, {"kind", "colleague"}}}},
-                   {"favourites.version", 4}});
+  server.setState({{"favourites.items.u-demo", QJsonArray{QJsonObject{{"id", "u-demo"}, {"kind", "colleague"}}}},
+                   {"favourites.version.u-demo", 4}});
   runTask(container.readNotifier(favouritesProvider).sync());
   ASSERT_TRUE(waitUntil([&] { return !favourites().pending; }));
   EXPECT_TRUE(row("u-zoe")->starred);
@@ -265,7 +266,7 @@ TEST_F(PeopleScreen, AFailedStarIsKeptAndRetriedOverTheNextServerList) {
 TEST_F(PeopleScreen, AStarBeyondTwoHundredIsRefusedNotCut) {
   QJsonArray full;
   for (int i = 0; i < kFavouritesLimit; ++i) full.append(QJsonObject{{"id", generatedId(i)}, {"kind", "colleague"}});
-  server.setState({{"favourites.items", full}});
+  server.setState({{"favourites.items.u-demo", full}});
   start();
   EXPECT_EQ(favourites().colleagues.size(), kFavouritesLimit);
   EXPECT_FALSE(state.toggleStar("u-bram"));

@@ -498,3 +498,226 @@ TEST(DevServerContract, EventTicketsExpireAndAnUnauthenticatedSocketIsClosed) {
   EXPECT_EQ(byTicket.socket.state(), QAbstractSocket::ConnectedState);
   EXPECT_EQ(byFrame.socket.state(), QAbstractSocket::ConnectedState);
 }
+
+namespace {
+
+// The demo world's two accounts, signed in to one server.
+struct TwoUsers {
+  DevServerProcess server{{QStringLiteral(TARN_SOURCE_DIR "/devserver/fixtures/demo_world")}};
+  QByteArray demo = server.signIn();
+  QByteArray alex = server.signIn(QStringLiteral("alex@example.com"), QStringLiteral("alex"));
+
+  QJsonObject room(const QByteArray& token, const QString& id) {
+    return body(server.plain("GET", QStringLiteral("/api/v1/chat/rooms/") + id, {}, token)).value("room").toObject();
+  }
+  QJsonObject listed(const QByteArray& token, const QString& id) {
+    for (const QJsonValue& v :
+         body(server.plain("GET", QStringLiteral("/api/v1/chat/rooms"), {}, token)).value("items").toArray())
+      if (v.toObject().value("id").toString() == id) return v.toObject();
+    return {};
+  }
+};
+
+}  // namespace
+
+// What the server keeps per user in a room is each member's own: read marks and unread counts,
+// mute, pin and cleared history, which side the last message came from, whom a direct room is with.
+TEST(DevServerContract, ARoomsOwnStateIsEachMembersOwn) {
+  TwoUsers users;
+  const QString dm = QStringLiteral("room-dm-alex");
+  ASSERT_EQ(users.room(users.demo, dm).value("unread").toInt(), 1);
+  ASSERT_EQ(users.room(users.alex, dm).value("unread").toInt(), 0);
+  EXPECT_EQ(users.room(users.alex, dm).value("peer_user_id").toString(), "u-demo");
+  EXPECT_EQ(users.room(users.alex, dm).value("name").toString(), "Demo User");
+  EXPECT_EQ(users.room(users.demo, dm).value("peer_user_id").toString(), "u-alex");
+
+  const auto sent = users.server.plain("POST", QStringLiteral("/api/v1/chat/rooms/room-dm-alex/messages"),
+                                       R"({"body":"Lunch?","client_id":"c-alex-1"})", users.alex);
+  ASSERT_EQ(sent.status, 201);
+  struct Seen {
+    const char* who;
+    QByteArray token;
+    int unread;
+    const char* direction;
+  };
+  for (const Seen& seen : {Seen{"demo", users.demo, 2, "in"}, Seen{"alex", users.alex, 0, "out"}}) {
+    SCOPED_TRACE(seen.who);
+    for (const QJsonObject& room : {users.room(seen.token, dm), users.listed(seen.token, dm)}) {
+      EXPECT_EQ(room.value("unread").toInt(), seen.unread);
+      EXPECT_EQ(room.value("my_last_read_seq").toInt(), 4 - seen.unread);
+      EXPECT_EQ(room.value("last_message").toObject().value("direction").toString(), seen.direction);
+    }
+  }
+
+  ASSERT_EQ(
+      users.server.plain("POST", QStringLiteral("/api/v1/chat/rooms/room-dm-alex/read"), R"({"seq":4})", users.demo)
+          .status,
+      200);
+  ASSERT_EQ(
+      users.server.plain("PUT", QStringLiteral("/api/v1/chat/rooms/room-dm-alex/mute"), R"({"muted":true})", users.demo)
+              .status /
+          100,
+      2);
+  const QJsonObject demoSees = users.room(users.demo, dm);
+  EXPECT_EQ(demoSees.value("unread").toInt(), 0);
+  EXPECT_TRUE(demoSees.value("my_muted").toBool());
+  EXPECT_FALSE(users.room(users.alex, dm).value("my_muted").toBool());
+  // A colleague's message is unread for the others, not for its sender.
+  users.server.control("POST", QStringLiteral("chat/rooms/room-dm-alex/messages"),
+                       QJsonObject{{"sender_user_id", "u-alex"}, {"body", "Or later"}});
+  EXPECT_EQ(users.listed(users.demo, dm).value("unread").toInt(), 1);
+  EXPECT_EQ(users.listed(users.demo, dm).value("last_message").toObject().value("preview").toString(), "Or later");
+  EXPECT_EQ(users.listed(users.alex, dm).value("unread").toInt(), 0);
+}
+
+// Only owners and admins post in an announcement room: the post right follows the member's role.
+TEST(DevServerContract, ThePostRightOfAnAnnouncementRoomFollowsTheRole) {
+  DevServerProcess server({QStringLiteral(TARN_SOURCE_DIR "/tests/devserver/fixtures/announcements")});
+  const QByteArray token = server.signIn();
+  const QString room = QStringLiteral("/api/v1/chat/rooms/room-news");
+  struct Case {
+    const char* role;
+    bool canPost;
+    int sendStatus;
+  };
+  int n = 0;
+  for (const Case& c : {Case{"member", false, 403}, Case{"admin", true, 201}, Case{"owner", true, 201}}) {
+    SCOPED_TRACE(c.role);
+    server.control("POST", QStringLiteral("chat/rooms/room-news/members"),
+                   QJsonObject{{"user_id", "u-demo"}, {"display_name", "Demo User"}, {"role", c.role}});
+    const QJsonObject seen = body(server.plain("GET", room, {}, token)).value("room").toObject();
+    EXPECT_EQ(seen.value("can_post").toBool(), c.canPost);
+    EXPECT_EQ(seen.value("my_role").toString(), c.role);
+    const QByteArray send = R"({"body":"News","client_id":"c-)" + QByteArray::number(++n) + "\"}";
+    EXPECT_EQ(server.plain("POST", room + QStringLiteral("/messages"), send, token).status, c.sendStatus);
+  }
+}
+
+// Statuses, call blocks, own contacts, favourites and one's picture belong to their user.
+TEST(DevServerContract, StatusesBlocksAndContactsAreEachUsersOwn) {
+  TwoUsers users;
+  DevServerProcess& server = users.server;
+  ASSERT_EQ(server.plain("PATCH", QStringLiteral("/api/v1/me/status"), R"({"status_id":"st-dnd"})", users.demo).status,
+            200);
+  const auto current = [&](const QByteArray& token) {
+    return body(server.plain("GET", QStringLiteral("/api/v1/me/status"), {}, token))
+        .value("current_status_id")
+        .toString();
+  };
+  EXPECT_EQ(current(users.demo), "st-dnd");
+  EXPECT_EQ(current(users.alex), "st-available");
+
+  const auto blocked = server.plain(
+      "POST", QStringLiteral("/api/v1/me/call-blocks"),
+      R"({"kind":"number","pattern":"+41440001111","action":"block","calls":true,"sms":false,"response":"busy","note":"","source":"manual"})",
+      users.demo);
+  ASSERT_EQ(blocked.status, 201) << blocked.body.constData();
+  const auto blocks = [&](const QByteArray& token) {
+    return QJsonDocument::fromJson(server.plain("GET", QStringLiteral("/api/v1/me/call-blocks"), {}, token).body)
+        .array()
+        .size();
+  };
+  EXPECT_EQ(blocks(users.demo), 1);
+  EXPECT_EQ(blocks(users.alex), 0);
+  const QString id = body(blocked).value("id").toString();
+  EXPECT_EQ(server.plain("DELETE", QStringLiteral("/api/v1/me/call-blocks/") + id, {}, users.alex, {{"If-Match", "*"}})
+                .status,
+            404);
+
+  ASSERT_EQ(server.plain("POST", QStringLiteral("/api/v1/me/contacts"),
+                         R"({"first_name":"Kim","last_name":"Keys","phone":"+41 79 000 50 50"})", users.demo)
+                    .status /
+                100,
+            2);
+  const auto contacts = [&](const QByteArray& token) {
+    return body(server.plain("GET", QStringLiteral("/api/v1/me/contacts"), {}, token)).value("items").toArray().size();
+  };
+  EXPECT_EQ(contacts(users.demo), contacts(users.alex) + 1);
+
+  const QString favourites = QStringLiteral("/api/v1/me/favourites");
+  const QByteArray before = server.plain("GET", favourites, {}, users.alex).body;
+  ASSERT_EQ(server
+                .plain("PUT", favourites,
+                       R"({"items":[{"id":"u-ann","kind":"colleague"},{"id":"u-bob","kind":"colleague"}]})", users.demo,
+                       {{"If-Match", "*"}})
+                .status,
+            200);
+  EXPECT_EQ(server.plain("GET", favourites, {}, users.alex).body, before);
+  EXPECT_EQ(body(server.plain("GET", favourites, {}, users.demo)).value("items").toArray().size(), 2);
+  EXPECT_EQ(server.state().value("favourites.items.u-demo").toArray().size(), 2);
+
+  const QList<QPair<QByteArray, QByteArray>> png{{"Content-Type", "image/png"}};
+  EXPECT_EQ(server.plain("PUT", QStringLiteral("/api/v1/users/u-alex/avatar"), "picture", users.demo, png).status, 403);
+  EXPECT_EQ(server.plain("DELETE", QStringLiteral("/api/v1/users/u-alex/avatar"), {}, users.demo).status, 403);
+  EXPECT_EQ(server.plain("PUT", QStringLiteral("/api/v1/users/u-alex/avatar"), "picture", users.alex, png).status, 204);
+}
+
+// A realtime socket lasts as long as the session it was opened in: a sign-out closes the sockets
+// of that session (opened by ticket or by token), an expired token its own; a refresh carries
+// the session on, and other sessions' sockets stay.
+TEST(DevServerContract, ARealtimeSocketClosesWhenItsSessionEnds) {
+  DevServerProcess server;
+  server.setState({{"events.session_check_ms", 50}});
+  const auto signIn = [&] {
+    return body(server.plain("POST", QStringLiteral("/api/v1/auth/login"),
+                             R"({"login":"demo@example.com","password":"demo"})"));
+  };
+  const auto byToken = [&](EventsSocket& socket, const QString& token) {
+    socket.socket.sendTextMessage(R"({"op":"auth","token":")" + token + R"("})");
+    return socket.subscribed();
+  };
+  const QJsonObject ending = signIn();
+  const QString endingToken = ending.value("access_token").toString();
+  const QJsonObject other = signIn();
+  const QString ticket = body(server.plain("POST", QStringLiteral("/api/v1/events/ticket"), {}, endingToken.toUtf8()))
+                             .value("ticket")
+                             .toString();
+  EventsSocket viaTicket(server, ticket);
+  ASSERT_TRUE(viaTicket.connected());
+  ASSERT_TRUE(viaTicket.subscribed());
+  EventsSocket viaToken(server);
+  ASSERT_TRUE(viaToken.connected());
+  ASSERT_TRUE(byToken(viaToken, endingToken));
+  EventsSocket otherSession(server);
+  ASSERT_TRUE(otherSession.connected());
+  ASSERT_TRUE(byToken(otherSession, other.value("access_token").toString()));
+
+  // A refresh of the other session keeps its socket open.
+  const QJsonObject refreshed =
+      body(server.plain("POST", QStringLiteral("/api/v1/auth/refresh"),
+                        QJsonDocument(QJsonObject{{"refresh_token", other.value("refresh_token")}}).toJson()));
+  ASSERT_FALSE(refreshed.value("access_token").toString().isEmpty());
+  server.plain("POST", QStringLiteral("/api/v1/auth/logout"),
+               QJsonDocument(QJsonObject{{"refresh_token", ending.value("refresh_token")}}).toJson());
+  EXPECT_TRUE(viaTicket.closedWith(4001));
+  EXPECT_TRUE(viaToken.closedWith(4001));
+  EXPECT_EQ(otherSession.socket.state(), QAbstractSocket::ConnectedState);
+
+  server.setState({{"auth.access_ttl_secs", 1}});
+  EventsSocket expiring(server);
+  ASSERT_TRUE(expiring.connected());
+  ASSERT_TRUE(byToken(expiring, signIn().value("access_token").toString()));
+  EXPECT_TRUE(expiring.closedWith(4001)) << "its token expired after a second";
+}
+
+// A WebSocket handshake succeeds only where a socket lives; elsewhere it gets the 404 any other
+// request of the path would.
+TEST(DevServerContract, OnlyTheSocketPathsUpgrade) {
+  DevServerProcess server;
+  const QString base = server.baseUrl().replace("http://", "ws://");
+  struct Case {
+    const char* path;
+    bool upgrades;
+  };
+  for (const Case& c : {Case{"/api/v1/events", true}, Case{"/api/v1/me/ptt/channels/c-north/audio", true},
+                        Case{"/api/v1/event", false}, Case{"/api/v1/chat/rooms", false}, Case{"/ws", false}}) {
+    SCOPED_TRACE(c.path);
+    QWebSocket socket;
+    bool failed = false;
+    QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), [&] { failed = true; });
+    socket.open(QUrl(base + QLatin1String(c.path)));
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return failed || socket.state() == QAbstractSocket::ConnectedState; }));
+    EXPECT_EQ(socket.state() == QAbstractSocket::ConnectedState, c.upgrades) << socket.errorString().toStdString();
+    EXPECT_EQ(failed, !c.upgrades);
+  }
+}

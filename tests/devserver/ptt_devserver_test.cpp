@@ -222,6 +222,32 @@ TEST(PttDevServer, AudioSocketsAuthenticateOrCloseWithTheirCode) {
     EXPECT_FALSE(f.toObject().value("text").toString().contains(QString::fromUtf8(token)));
 }
 
+// An audio socket lasts as long as the session it was opened in: a sign-out closes it, whether
+// it came in by ticket or by an auth frame; another session's socket stays.
+TEST(PttDevServer, AudioSocketsCloseWhenTheirSessionSignsOut) {
+  DevServerProcess server(fixtureDirs());
+  server.setState({{"ptt.session_check_ms", 50}});
+  const QJsonObject ending =
+      body(server.plain("POST", "/api/v1/auth/login", R"({"login":"demo@example.com","password":"demo"})"));
+  const QByteArray endingToken = ending.value("access_token").toString().toUtf8();
+  const QString ticket =
+      body(server.plain("POST", "/api/v1/events/ticket", {}, endingToken)).value("ticket").toString();
+  Peer viaTicket;
+  viaTicket.open(server, kNorth, "ticket=" + QUrl::toPercentEncoding(ticket));
+  ASSERT_TRUE(waitFor("ready by ticket", [&] { return viaTicket.has("ready"); }));
+  Peer viaFrame;
+  ASSERT_NO_FATAL_FAILURE(openReady(server, viaFrame, endingToken));
+  Peer other;
+  ASSERT_NO_FATAL_FAILURE(openReady(server, other, signIn(server)));
+
+  server.plain("POST", "/api/v1/auth/logout",
+               QJsonDocument(QJsonObject{{"refresh_token", ending.value("refresh_token")}}).toJson());
+  ASSERT_TRUE(waitFor("both closed", [&] { return viaTicket.closeCode && viaFrame.closeCode; }));
+  EXPECT_EQ(*viaTicket.closeCode, 4401);
+  EXPECT_EQ(*viaFrame.closeCode, 4401);
+  EXPECT_EQ(other.socket.state(), QAbstractSocket::ConnectedState);
+}
+
 TEST(PttDevServer, FloorControlAndRelay) {
   DevServerProcess server(fixtureDirs());
   const QByteArray token = signIn(server);

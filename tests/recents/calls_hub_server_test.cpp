@@ -643,7 +643,7 @@ TEST_F(CallsHubServer, TrayFavouritesComeFromTheStarsTheDirectoryAndTheBooks) {
   EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/presence")), 0);
 
   server.setState(QJsonObject{
-      {QStringLiteral("favourites.items"),
+      {QStringLiteral("favourites.items.u-demo"),
        QJsonArray{QJsonObject{{"id", "u-ines"}, {"kind", "colleague"}},
                   QJsonObject{{"id", "u-anna"}, {"kind", "colleague"}},
                   QJsonObject{{"id", "pb-2"}, {"kind", "contact"}}, QJsonObject{{"id", "me-1"}, {"kind", "contact"}},

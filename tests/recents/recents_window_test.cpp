@@ -1299,7 +1299,7 @@ TEST_F(RecentsWindow, TheTrayShowsTheLatestCallsAndCountsAndActsOnThem) {
   ASSERT_TRUE(waitUntil([&] {
     return !server.control("GET", QStringLiteral("state"))
                 .toObject()
-                .value(QStringLiteral("favourites.items"))
+                .value(QStringLiteral("favourites.items.u-demo"))
                 .toArray()
                 .isEmpty();
   }));
@@ -1559,8 +1559,10 @@ TEST_F(RecentsWindow, AContactsCallIsStarredFromItsDetailAndItsMenu) {
   ASSERT_TRUE(waitUntil([&] { return item("call-detail-fav")->property("selected").toBool(); }));
   const auto starredContacts = [&] {
     int n = 0;
-    const QJsonArray items =
-        server.control("GET", QStringLiteral("state")).toObject().value(QStringLiteral("favourites.items")).toArray();
+    const QJsonArray items = server.control("GET", QStringLiteral("state"))
+                                 .toObject()
+                                 .value(QStringLiteral("favourites.items.u-demo"))
+                                 .toArray();
     for (const QJsonValue& v : items) n += v.toObject().value(QStringLiteral("kind")).toString() == u"contact";
     return n;
   };

@@ -12,6 +12,7 @@ namespace tarn::test {
 
 class PhoneWindowTest : public SignInWindowTest {
  protected:
+  using SignInWindowTest::SignInWindowTest;
   call::PhoneController& phone() {
     return platform::ViewModel::defaultContainer()->readNotifier(call::phoneControllerProvider);
   }

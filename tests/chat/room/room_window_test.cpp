@@ -507,50 +507,11 @@ TEST_F(RoomWindow, AMessageIsHiddenOrDeletedOnlyAfterItsQuestionAndNeverUnderALe
   EXPECT_TRUE(offered.contains("hide"));
 }
 
-// The room's detail as a server with retention would send it.
-QJsonObject retentionDetail(bool hold, std::optional<int> days) {
-  QJsonObject room{{"id", kRoom},
-                   {"kind", "group"},
-                   {"name", "Ops"},
-                   {"room_type", "discussion"},
-                   {"activity_at", "2026-03-01T10:00:00Z"},
-                   {"created_at", "2025-01-01T08:00:00Z"},
-                   {"can_manage", true},
-                   {"can_post", true},
-                   {"legal_hold", hold},
-                   {"member_count", 3},
-                   {"last_seq", 300},
-                   {"my_last_read_seq", 300},
-                   {"unread", 0},
-                   {"my_muted", false},
-                   {"my_role", "owner"},
-                   {"version", 9}};
-  if (days) room.insert("retention_days", *days);
-  const QJsonArray members{QJsonObject{{"user_id", "u-demo"},
-                                       {"display_name", "Demo User"},
-                                       {"role", "owner"},
-                                       {"joined_at", "2025-01-01T08:00:00Z"},
-                                       {"last_read_seq", 300}},
-                           QJsonObject{{"user_id", "u-ann"},
-                                       {"display_name", "Ann"},
-                                       {"role", "member"},
-                                       {"joined_at", "2025-01-01T08:05:00Z"},
-                                       {"last_read_seq", 300}},
-                           QJsonObject{{"user_id", "u-bob"},
-                                       {"display_name", "Bob"},
-                                       {"role", "member"},
-                                       {"joined_at", "2025-01-02T08:00:00Z"},
-                                       {"last_read_seq", 300}}};
-  return QJsonObject{{"room", room}, {"members", members}};
-}
-
 // Under legal hold the banner says so; once the hold ends the room's own period shows.
 TEST_F(RoomWindow, RetentionBanner) {
   shotPrefix = QStringLiteral("chatroom");
-  server.setRoute(QJsonObject{{"method", "GET"},
-                              {"path", "/api/v1/chat/rooms/room-ops"},
-                              {"status", 200},
-                              {"body", retentionDetail(true, 30)}});
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/legal-hold"), QJsonObject{{"on", true}});
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/retention"), QJsonObject{{"days", 30}});
   ASSERT_NO_FATAL_FAILURE(openRoom());
   ASSERT_TRUE(shown(QStringLiteral("chat-retention-hold")));
   EXPECT_TRUE(gone(QStringLiteral("chat-retention-period")));
@@ -558,10 +519,8 @@ TEST_F(RoomWindow, RetentionBanner) {
   window->resize(1440, 900);
 
   // The detail is read again after a pin.
-  server.setRoute(QJsonObject{{"method", "GET"},
-                              {"path", "/api/v1/chat/rooms/room-ops"},
-                              {"status", 200},
-                              {"body", retentionDetail(false, 730)}});
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/legal-hold"), QJsonObject{{"on", false}});
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/retention"), QJsonObject{{"days", 730}});
   ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
   click(QStringLiteral("chat-action-pin"));
   ASSERT_TRUE(shown(QStringLiteral("chat-retention-period")));

@@ -919,24 +919,7 @@ TEST_F(ChatActionsOnServer, SharingIntoRoomsAndPeopleSendsOnlyWhatFailedAgain) {
 
 TEST_F(ChatActionsOnServer, SharingIntoAnEncryptedRoomNeverSendsPlaintext) {
   // The room turns encrypted; this device has no session for it.
-  server.control(
-      "POST", "routes",
-      QJsonObject{
-          {"method", "GET"},
-          {"path", "/api/v1/chat/rooms/room-dm-ann"},
-          {"status", 200},
-          {"body",
-           QJsonObject{{"room",
-                        [&] {
-                          QJsonObject room =
-                              QJsonDocument::fromJson(
-                                  server.plain("GET", "/api/v1/chat/rooms/room-dm-ann", {}, server.signIn()).body)
-                                  .object()["room"]
-                                  .toObject();
-                          room.insert("e2e_enabled", true);
-                          return room;
-                        }()},
-                       {"members", QJsonArray()}}}});
+  server.control("POST", "chat/rooms/room-dm-ann/e2e", QJsonObject{{"enabled", true}});
   ShareDelivery delivery = ShareDelivery::from(*phone->container);
   server.clearRequests();
   const ShareTarget ann{QStringLiteral("room:room-dm-ann"), 0, QStringLiteral("room-dm-ann"), std::nullopt};
@@ -1004,13 +987,7 @@ namespace {
 
 // Makes the stand-in server report the room as end-to-end encrypted.
 void markEncrypted(tarn::test::DevServerProcess& server, const QString& roomId) {
-  QJsonObject detail =
-      QJsonDocument::fromJson(server.plain("GET", "/api/v1/chat/rooms/" + roomId, {}, server.signIn()).body).object();
-  QJsonObject room = detail["room"].toObject();
-  room.insert("e2e_enabled", true);
-  detail.insert("room", room);
-  server.setRoute(
-      QJsonObject{{"method", "GET"}, {"path", "/api/v1/chat/rooms/" + roomId}, {"status", 200}, {"body", detail}});
+  server.control("POST", "chat/rooms/" + roomId + "/e2e", QJsonObject{{"enabled", true}});
 }
 
 }  // namespace

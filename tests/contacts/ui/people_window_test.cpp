@@ -77,7 +77,7 @@ TEST_F(PeopleWindow, SearchOpenAndStarByKeyboardAndPointer) {
     return container().read(tarn::contacts::favouritesProvider).isColleague("g-00013") &&
            !container().read(tarn::contacts::favouritesProvider).pending;
   }));
-  const QJsonArray stored = server.state().value("favourites.items").toArray();
+  const QJsonArray stored = server.state().value("favourites.items.u-demo").toArray();
   ASSERT_EQ(stored.size(), 1);
   EXPECT_EQ(stored[0]["id"].toString(), "g-00013");
 

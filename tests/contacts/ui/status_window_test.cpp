@@ -553,7 +553,7 @@ class PeopleExtrasWindow : public StatusWindow {
  protected:
   QStringList starredContacts() {
     QStringList out;
-    for (const QJsonValue& v : server.state().value("favourites.items").toArray())
+    for (const QJsonValue& v : server.state().value("favourites.items.u-demo").toArray())
       if (v["kind"].toString() == "contact") out.append(v["id"].toString());
     return out;
   }

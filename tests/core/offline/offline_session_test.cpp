@@ -52,10 +52,6 @@ class OfflineSession : public ::testing::Test {
     services.setActiveAccountId(QStringLiteral("a1"));
     auto reply = runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
     runTask(tarn::auth::SessionStore::save(services.accountStore(), reply.tokens));
-    server.setRoute(QJsonObject{{"method", "POST"},
-                                {"path", "/api/v1/chat/rooms/:room/messages"},
-                                {"status", 201},
-                                {"body", QJsonObject{{"id", "m-server"}}}});
     startApp();
     server.clearRequests();
   }
@@ -96,7 +92,19 @@ class OfflineSession : public ::testing::Test {
     return out;
   }
 
-  tarn::test::DevServerProcess server;
+  // What the room holds, oldest first.
+  QStringList stored(const QString& encodedRoom) {
+    QStringList out;
+    const QJsonObject page =
+        QJsonDocument::fromJson(
+            server.plain("GET", "/api/v1/chat/rooms/" + encodedRoom + "/messages", {}, server.signIn()).body)
+            .object();
+    for (const QJsonValue& m : page["items"].toArray()) out.append(m["body"].toString());
+    return out;
+  }
+
+  // Rooms "r1" and "r 1" of the demo user.
+  tarn::test::DevServerProcess server{{QStringLiteral(TARN_SOURCE_DIR "/tests/core/offline/fixtures")}};
   QTemporaryDir dir;
   tarn::platform::FakeClock clock{QDateTime::currentDateTime()};
   std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
@@ -140,6 +148,7 @@ TEST_F(OfflineSession, AwayMidSessionServesTheCacheQueuesWritesAndReplaysInOrder
     EXPECT_TRUE(r["headers"].toObject()["authorization"].toString().startsWith("Bearer "));
     EXPECT_TRUE(QJsonDocument::fromJson(r["body_text"].toString().toUtf8()).object().contains("written_at"));
   }
+  EXPECT_EQ(stored(QStringLiteral("r%201")), (QStringList{"one", "two", "three"}));
 }
 
 TEST_F(OfflineSession, QueuedWritesSurviveARestartWhileAway) {
@@ -157,6 +166,7 @@ TEST_F(OfflineSession, QueuedWritesSurviveARestartWhileAway) {
   comeBack();
   ASSERT_TRUE(waitUntil([&] { return offline->outbox()->entries().isEmpty(); }));
   EXPECT_EQ(sentBodies(), (QStringList{"first", "second", "third"}));
+  EXPECT_EQ(stored(QStringLiteral("r1")), (QStringList{"first", "second", "third"}));
 }
 
 TEST_F(OfflineSession, TheStatusCountsWhatWaitsAndFailedAndRetries) {
@@ -186,6 +196,22 @@ TEST_F(OfflineSession, TheStatusCountsWhatWaitsAndFailedAndRetries) {
   status.retryFailed();
   ASSERT_TRUE(waitUntil([&] { return status.failed() == 0 && status.waiting() == 0; }));
   EXPECT_EQ(sentBodies(), (QStringList{"a", "b", "a"}));
+  // The refused one was stored only when it was sent again.
+  EXPECT_EQ(stored(QStringLiteral("r1")), (QStringList{"b", "a"}));
+}
+
+// The server stored a write but its answer was lost on the way: the write goes again under its
+// client id and the server knows it, so the room holds it once.
+TEST_F(OfflineSession, AWriteWhoseAnswerWasLostIsKeptOnceWhenItGoesAgain) {
+  (void)runTask(calls().me());
+  server.addFault(QJsonObject{
+      {"method", "POST"}, {"path", "/api/v1/chat/rooms/r1/messages"}, {"mode", "drop_after"}, {"count", 1}});
+  (void)runTask(calls().say(QStringLiteral("r1"), QStringLiteral("c-lost"), QStringLiteral("lost")));
+  comeBack();
+  ASSERT_TRUE(waitUntil([&] { return offline->outbox()->entries().isEmpty(); }));
+  EXPECT_EQ(sentBodies(), (QStringList{"lost", "lost"}));
+  EXPECT_EQ(server.state().value("chat.repeats").toInt(), 1);
+  EXPECT_EQ(stored(QStringLiteral("r1")), QStringList{"lost"});
 }
 
 TEST_F(OfflineSession, TheStoragePageClearsTheKeptRepliesButNotTheQueuedWrites) {

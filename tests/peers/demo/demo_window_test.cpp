@@ -5,9 +5,15 @@
 // pointer and our own tone comes back out of the app's speaker (a PulseAudio null sink,
 // measured), then hung up, and the call is in the recent calls. The call-back colleague's call
 // is answered by keyboard; the busy and the unanswered lines show their reasons. Without the
-// world's certificate the window says the certificate is not trusted.
+// world's certificate the window says the certificate is not trusted. In the direct room with the
+// chat colleague, encryption is turned on and a message typed in the window; the colleague's own
+// device answers encrypted, and both read again after the app restarts.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-demo-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/phone_controller.h"
+#include "app/chat/model/chat_rooms.h"
+#include "app/chat/model/e2e_store.h"
+#include "app/chat/room/chat_room_screen.h"
+#include "app/chat/service/e2e/e2e_session.h"
 #include "app/core/support/flavor.h"
 #include "app/platform/state/view_model.h"
 #include "tests/call/audio/pulse_sinks.h"
@@ -31,10 +37,14 @@ constexpr double kOurTone = 1000;
 
 class DemoWindow : public tarn::test::PhoneWindowTest {
  protected:
+  DemoWindow() = default;
+  // The world with its second account: both demo accounts on the stand-in, the chat colleague
+  // signed in with its own encryption device.
+  explicit DemoWindow(const QStringList& fixtureDirs) : PhoneWindowTest(fixtureDirs), chat(true) {}
   void SetUp() override {
     shotPrefix = QStringLiteral("demo");
     ASSERT_TRUE(pulse.ready()) << pulse.why();
-    const QString why = world.start(server.baseUrl());
+    const QString why = world.start(server.baseUrl(), chat);
     ASSERT_TRUE(why.isEmpty()) << why.toStdString() << world.log();
     server.setState({{QStringLiteral("sip_setup.wss_url"), world.proxy().wssUrl().toString()},
                      {QStringLiteral("sip_setup.device_password"), world.proxy().password()}});
@@ -83,6 +93,7 @@ class DemoWindow : public tarn::test::PhoneWindowTest {
     return false;
   }
 
+  const bool chat = false;
   tarn::test::PulseSinks pulse;
   tarn::test::DemoWorld world;
 };
@@ -209,6 +220,112 @@ TEST_F(DemoWindow, ADeviceRemovedFromTheLimitDialogLetsTheLineRegisterOnKamailio
   ASSERT_TRUE(callIs(CallState::active, 20s)) << world.log();
   click(QStringLiteral("call-hangup"));
   ASSERT_TRUE(noCalls());
+}
+
+}  // namespace
+
+namespace {
+
+class DemoChatWindow : public DemoWindow {
+ protected:
+  DemoChatWindow() : DemoWindow({QStringLiteral(TARN_SOURCE_DIR "/devserver/fixtures/demo_world")}) {}
+  void SetUp() override {
+    DemoWindow::SetUp();
+    // The device's state outlives the app, as it does on disk; a restart reads it again.
+    const auto phoneParts = testOverrides;
+    testOverrides = [this, phoneParts] {
+      std::vector<tarn::platform::Override> o = phoneParts();
+      o.push_back(tarn::chat::e2eStateStoreProvider.overrideWithValue(
+          std::static_pointer_cast<tarn::chat::E2eStateStore>(deviceState)));
+      return o;
+    };
+  }
+  bool roomOpen() {
+    return waitUntil(
+        [&] {
+          QQuickItem* screen = item(QStringLiteral("chat-room-screen"));
+          auto* state = screen ? screen->findChild<tarn::chat::ChatRoomScreen*>() : nullptr;
+          return state && state->loaded();
+        },
+        20s);
+  }
+  // Whether the open room's screen shows the text.
+  bool showing(const QString& text, std::chrono::milliseconds limit = 30s) {
+    return waitUntil([&] { return showsText(item(QStringLiteral("chat-room-screen")), text); }, limit);
+  }
+  std::shared_ptr<tarn::chat::MemoryE2eStateStore> deviceState = std::make_shared<tarn::chat::MemoryE2eStateStore>();
+};
+
+// Typed in the app's own window: the room with Alex is turned encrypted in its details, a message
+// goes from the composer, and the colleague's own device (another process) reads it and answers
+// encrypted; the server holds only ciphertext. After the app restarts, the room reads both again.
+TEST_F(DemoChatWindow, TheEncryptedRoomWithTheColleagueReadsBothWaysAndAgainAfterARestart) {
+  shotPrefix = QStringLiteral("demo-e2e");
+  const QString roomId = QStringLiteral("room-dm-alex");
+  ASSERT_TRUE(waitUntil([&] { return world.output().contains("colleagues: chat device dev-alex-demo ready"); }, 30s))
+      << world.log();
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  // This computer's encryption device is named after its phone device, set up with the line.
+  ASSERT_TRUE(
+      waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
+      << phone().state().registration.toString().toStdString();
+  window->resize(1440, 1640);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + roomId + QStringLiteral("/details")));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-e2e-section")); }, 20s));
+  ASSERT_TRUE(waitUntil(
+      [&] { return item(QStringLiteral("chat-e2e-enable")) && item(QStringLiteral("chat-e2e-enable"))->isEnabled(); },
+      20s));
+  click(QStringLiteral("chat-e2e-enable"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-e2e-confirm")));
+  click(QStringLiteral("chat-e2e-confirm-yes"));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("chat-e2e-state")).contains("are end-to-end encrypted"); }, 30s))
+      << textOf(QStringLiteral("tarn-toast-message")).toStdString() << world.log();
+  screenshots(QStringLiteral("on"));
+  // The room list knows it too, so the composer seals what it sends.
+  tarn::platform::ProviderContainer* c = tarn::platform::ViewModel::defaultContainer();
+  {
+    const tarn::platform::Subscription keepRooms =
+        c->listen(tarn::chat::chatRoomsProvider, [](const tarn::chat::ChatRoomsState&) {});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const auto rooms = c->read(tarn::chat::chatRoomsProvider).rooms;
+          const auto it =
+              std::find_if(rooms.begin(), rooms.end(), [&](const tarn::chat::ChatRoom& r) { return r.id == roomId; });
+          return it != rooms.end() && it->e2eEnabled == true;
+        },
+        20s));
+  }
+
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + roomId));
+  ASSERT_TRUE(roomOpen());
+  click(QStringLiteral("chat-composer-input"));
+  ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+  const QString mine = QStringLiteral("The door code is 4711");
+  typeKeys(mine);
+  key(Qt::Key_Return);
+  const QString answer = QStringLiteral("Got it (encrypted): \u201C%1\u201D").arg(mine);
+  ASSERT_TRUE(showing(answer, 40s)) << world.log();
+  EXPECT_TRUE(showing(mine));
+  screenshots(QStringLiteral("answered"));
+  // Both ways the server saw ciphertext only.
+  const QByteArray stored =
+      server.plain("GET", QStringLiteral("/api/v1/chat/rooms/%1/messages?limit=20").arg(roomId), {}, server.signIn())
+          .body;
+  EXPECT_FALSE(stored.contains("4711"));
+  EXPECT_FALSE(stored.contains("Got it"));
+
+  // The app starts again on the same key store and device state: the room reads both again.
+  engine = std::make_unique<QQmlApplicationEngine>();
+  ASSERT_NO_FATAL_FAILURE(launch({}));
+  ASSERT_TRUE(at(QStringLiteral("/home"))) << location().toStdString();
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + roomId));
+  ASSERT_TRUE(roomOpen());
+  EXPECT_TRUE(showing(answer)) << world.log();
+  EXPECT_TRUE(showing(mine));
+  screenshots(QStringLiteral("after-restart"));
 }
 
 }  // namespace
