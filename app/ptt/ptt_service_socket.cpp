@@ -169,12 +169,7 @@ void PttService::onSocketMessage(int generation, const PttAudioMessage& message)
           run(loadHistory(), "loading the history");
         } else if constexpr (std::is_same_v<M, msg::Ended>) {
           const bool wasTalking = state_.talk != PttTalk::idle;
-          run(stopLocalCapture(), "stopping the capture");
-          PttState s = state_;
-          s.talk = PttTalk::idle;
-          s.floorExpiresAtMs.reset();
-          setState(std::move(s));
-          keys_.reset();
+          stopTalking();
           if (wasTalking) {
             if (m.reason == u"preempted") setNotice(PttNotice::preempted);
             if (m.reason == u"timeout") setNotice(PttNotice::timeout);
@@ -183,12 +178,7 @@ void PttService::onSocketMessage(int generation, const PttAudioMessage& message)
           run(loadHistory(), "loading the history");
         } else if constexpr (std::is_same_v<M, msg::Error>) {
           if (state_.talk != PttTalk::idle) {
-            run(stopLocalCapture(), "stopping the capture");
-            PttState s = state_;
-            s.talk = PttTalk::idle;
-            s.floorExpiresAtMs.reset();
-            setState(std::move(s));
-            keys_.reset();
+            stopTalking();
           }
           log(QStringLiteral("[ptt] the audio socket reported an error: ") + m.code);
           setNotice(m.code == u"VELK-PTT-LISTENER-ONLY" || m.code == u"VELK-PTT-DISABLED" ? PttNotice::notAllowed

@@ -24,13 +24,17 @@ QCoro::Task<void> PttService::stopLocalCapture() {
   if (state_.talk != PttTalk::idle) co_await deps_.host->stopCapture();
 }
 
-void PttService::refuseTalk(PttNotice notice) {
+void PttService::stopTalking() {
   run(stopLocalCapture(), "stopping the capture");
   PttState s = state_;
   s.talk = PttTalk::idle;
   s.floorExpiresAtMs.reset();
   setState(std::move(s));
   keys_.reset();
+}
+
+void PttService::refuseTalk(PttNotice notice) {
+  stopTalking();
   setNotice(notice);
   run(deps_.host->tone(PttTone::busy), "playing the busy tone");
 }

@@ -29,14 +29,7 @@
 
 namespace tarn::recents {
 
-using voicemail::fetchOwnVoicemail;
-using voicemail::OwnVoicemail;
-using voicemail::VoicemailApi;
-using voicemail::VoicemailChoice;
 using voicemail::VoicemailMessage;
-using voicemail::VoicemailPlayback;
-using voicemail::voicemailSnippet;
-using voicemail::VoicemailTranscript;
 
 QString CallsHubViewModel::colleagueOf(const QString& rowKey) const {
   if (!hub_) return {};

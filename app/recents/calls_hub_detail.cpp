@@ -32,15 +32,6 @@
 
 namespace tarn::recents {
 
-using voicemail::fetchOwnVoicemail;
-using voicemail::OwnVoicemail;
-using voicemail::VoicemailApi;
-using voicemail::VoicemailChoice;
-using voicemail::VoicemailMessage;
-using voicemail::VoicemailPlayback;
-using voicemail::voicemailSnippet;
-using voicemail::VoicemailTranscript;
-
 namespace {
 
 // A call detail row's title: the day by calendar days, ", ", the time of day in the locale's clock.

@@ -37,14 +37,7 @@
 
 namespace tarn::recents {
 
-using voicemail::fetchOwnVoicemail;
-using voicemail::OwnVoicemail;
-using voicemail::VoicemailApi;
-using voicemail::VoicemailChoice;
 using voicemail::VoicemailMessage;
-using voicemail::VoicemailPlayback;
-using voicemail::voicemailSnippet;
-using voicemail::VoicemailTranscript;
 
 namespace detail {
 
