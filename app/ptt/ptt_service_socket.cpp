@@ -54,6 +54,7 @@ QCoro::Task<void> PttService::connect(int generation) {
   } catch (const std::invalid_argument&) {
     failure = QStringLiteral("NoServer");
   } catch (const std::exception&) {
+    platform::noteHandledFailure("ptt", "no audio ticket: not signed in");
     failure = QStringLiteral("NotSignedIn");
   }
   if (!alive) {

@@ -16,6 +16,7 @@
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/router/router.h"
 #include "app/recents/public/jira_issues.h"
 #include "app/registry/feature_registry.h"
@@ -57,7 +58,7 @@ QCoro::Task<void> CallsHubViewModel::findContactRoute(QString number) {
       QCoro::Task<std::optional<contacts::BookContact>> finding = contacts::findByNumber(api, book, number);
       found = co_await std::move(finding);
     } catch (const std::exception&) {
-      // A book that cannot be read counts as holding no contact.
+      platform::noteHandledFailure("recents", "a book that cannot be read counts as holding no contact");
     }
     if (!self) co_return;
     if (found) {
@@ -222,6 +223,7 @@ void CallsHubViewModel::messageParty(const QString& rowKey) {
           QCoro::Task<chat::ChatRoomDetail> opening = rooms->openDirectRoom(userId);
           roomId = (co_await std::move(opening)).room.id;
         } catch (const std::exception&) {
+          platform::noteHandledFailure("recents", "the direct room was not opened; the hub says it failed");
           if (self) emit self->notice(QStringLiteral("app.hub.load_failed"));
           co_return;
         }

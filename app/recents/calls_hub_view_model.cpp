@@ -21,6 +21,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/router/router.h"
 #include "app/recents/favourite_contacts.h"
 #include "app/recents/public/jira_issues.h"
@@ -142,6 +143,7 @@ void CallsHubViewModel::start(const QString& segment) {
       }
     });
   } catch (const std::exception&) {
+    platform::noteHandledFailure("recents", "no sign-in state: no parked calls");
     userSession_ = false;  // a calls list without a sign-in state (a test's) has no parked calls
   }
   try {
@@ -165,6 +167,7 @@ void CallsHubViewModel::start(const QString& segment) {
       emit changed();
     });
   } catch (const std::exception&) {
+    platform::noteHandledFailure("recents", "no permissions: no Jira issues");
     jiraAvailable_ = false;  // a calls list without a sign-in state (a test's) offers no Jira issues
   }
   // A call's detail tells whether this device kept captions of it; they are kept as calls end.
@@ -179,6 +182,7 @@ void CallsHubViewModel::start(const QString& segment) {
             emit changed();
           });
   } catch (const std::exception&) {
+    platform::noteHandledFailure("recents", "no captions");
     captions_.reset();  // a calls list without a sign-in state (a test's) has no captions
   }
   // Rows are named after the user's contacts once the phone book is read.

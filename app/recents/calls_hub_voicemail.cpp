@@ -22,6 +22,7 @@
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/router/router.h"
 #include "app/registry/feature_registry.h"
 #include "app/registry/shell_services.h"
@@ -77,6 +78,7 @@ void CallsHubViewModel::loadVoicemail() {
           QCoro::Task<OwnVoicemail> fetching = fetchOwnVoicemail(api, userId);
           own = co_await std::move(fetching);
         } catch (const std::exception&) {
+          platform::noteHandledFailure("recents", "no user: the voicemail rows show as failed");
           failed = true;
         }
         // The rows go newest first, whatever folder a message is in.
@@ -184,7 +186,7 @@ void CallsHubViewModel::askSnippets() {
             QCoro::Task<std::optional<VoicemailTranscript>> fetching = api->group<VoicemailApi>().fetchTranscript(id);
             t = co_await std::move(fetching);
           } catch (const std::exception&) {
-            // No line for this message; the row shows without it.
+            platform::noteHandledFailure("recents", "the voicemail row shows without its transcript line");
           }
           if (!self) co_return;
           if (!t || t->status != u"done") continue;
@@ -316,6 +318,7 @@ void CallsHubViewModel::voicemailToggle(const QString& rowKey, bool fromRow) {
           QCoro::Task<VoicemailMessage> moving = api->group<VoicemailApi>().moveToFolder(m.id, QStringLiteral("old"));
           co_await std::move(moving);
         } catch (const std::exception&) {
+          platform::noteHandledFailure("recents", "the played message was not moved to old");
           co_return;
         }
         if (!self) co_return;
@@ -372,6 +375,7 @@ bool CallsHubViewModel::voicemailAction(const QString& rowKey, const QString& va
             QCoro::Task<std::optional<VoicemailTranscript>> fetching = api->group<VoicemailApi>().fetchTranscript(id);
             t = co_await std::move(fetching);
           } catch (const std::exception&) {
+            platform::noteHandledFailure("recents", "the transcript was not read; the hub says it failed");
             if (self) emit self->notice(QStringLiteral("app.hub.load_failed"));
             co_return;
           }
@@ -398,6 +402,7 @@ bool CallsHubViewModel::voicemailAction(const QString& rowKey, const QString& va
             co_await std::move(moving);
           }
         } catch (const std::exception&) {
+          platform::noteHandledFailure("recents", "the voicemail action failed");
           ok = false;
         }
         if (!self) co_return;

@@ -15,6 +15,7 @@
 #include "app/core/numbers/number_format.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/router/router.h"
 #include "app/types/enums/enum_traits.h"
 
@@ -135,6 +136,7 @@ QString CallScreenState::accountLine() const {
   try {
     services = const_cast<CallScreenState*>(this)->container().read(core::accountServicesProvider);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("call.ui", "no account line");
     return {};
   }
   if (!services || services->accountList().accounts.size() < 2) return {};

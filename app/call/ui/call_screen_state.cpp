@@ -15,6 +15,7 @@
 #include "app/core/numbers/number_format.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/router/router.h"
 #include "app/types/enums/enum_traits.h"
 
@@ -142,6 +143,7 @@ std::shared_ptr<captions::CaptionsController> CallScreenState::captionsControlle
   try {
     return const_cast<CallScreenState*>(this)->container().read(captions::captionsControllerProvider);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("call.ui", "no captions");
     return nullptr;
   }
 }
