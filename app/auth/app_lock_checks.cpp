@@ -73,6 +73,7 @@ QCoro::Task<PasswordCheck> checkAccountPassword(AuthApi api, QString login, QStr
         co_return PasswordCheck::unavailable;
     }
   } catch (...) {
+    platform::noteHandledFailure("auth", "the password could not be checked");
     co_return PasswordCheck::unavailable;
   }
   // The check is not a sign-in: the session it opened goes again; a logout that fails leaves

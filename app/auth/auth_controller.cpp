@@ -113,6 +113,7 @@ QCoro::Task<void> AuthController::start() {
     const core::AccountStore device = services_.deviceStore();
     list = co_await core::migrateLegacy(device);
   } catch (...) {
+    skipped("reading the saved accounts; none are listed");
     list = {};
   }
   if (const auto preferred = list.preferredId()) list = list.withActive(*preferred);
@@ -186,6 +187,7 @@ QCoro::Task<void> AuthController::bootstrap() {
     } catch (const AuthException& e) {
       failure = e;
     } catch (...) {
+      skipped("refreshing the session; signed out");
       other = true;
     }
     if (other) {
@@ -282,6 +284,7 @@ QCoro::Task<bool> AuthController::deleteAccountKeys(QString id) {
   try {
     entries = co_await services_.secureStore().readAll();
   } catch (...) {
+    skipped("reading the account's keys; none removed");
     co_return false;
   }
   bool all = true;
@@ -355,6 +358,7 @@ QCoro::Task<void> AuthController::wipeDeviceUserData() {
   try {
     entries = co_await services_.secureStore().readAll();
   } catch (...) {
+    skipped("reading the keys to wipe; none wiped");
     co_return;
   }
   for (auto it = entries.cbegin(); it != entries.cend(); ++it) {

@@ -5,6 +5,7 @@
 #include "app/core/accounts/auth_api.h"
 #include "app/core/accounts/server_address.h"
 #include "app/core/http/api_path.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/http/http_client.h"
 
@@ -178,7 +179,7 @@ QCoro::Task<ManagedConfig> readManagedConfig() {
         co_await platform::MethodChannel(QString::fromLatin1(kManagedConfigChannel)).invoke(QStringLiteral("read"));
     co_return ManagedConfig::fromMap(answer.toMap());
   } catch (const std::exception&) {
-    // No handler (this host) or a platform error: nothing is managed.
+    platform::noteHandledFailure("auth", "nothing is managed");
   }
   co_return ManagedConfig{};
 }

@@ -11,6 +11,7 @@
 #include "app/core/http/api_client.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
@@ -40,7 +41,7 @@ QCoro::Task<ContactSaveStep> contactSaveStep(std::shared_ptr<core::ApiClient> ap
     QCoro::Task<std::optional<BookContact>> finding = findByNumber(std::move(api), ContactBook::personal, number);
     found = co_await std::move(finding);
   } catch (const std::exception&) {
-    // Not found as far as anyone can tell: a new contact is offered.
+    platform::noteHandledFailure("contacts", "not found as far as anyone can tell: a new contact is offered");
   }
   if (!found) co_return ContactSaveStep{newContactRoute(name, number), false};
   co_return ContactSaveStep{
@@ -94,6 +95,7 @@ QCoro::Task<void> ColleagueActions::openRoom(QString userId) {
     QCoro::Task<chat::ChatRoomDetail> opening = rooms->openDirectRoom(userId);
     roomId = (co_await std::move(opening)).room.id;
   } catch (const std::exception&) {
+    platform::noteHandledFailure("contacts", "the colleague's room was not opened");
   }
   if (!*alive) co_return;
   if (roomId.isEmpty())

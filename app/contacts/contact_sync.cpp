@@ -6,6 +6,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/channels/channels.h"
 
 #include <QtCore/QDebug>
@@ -25,7 +26,7 @@ core::SecureStore* deviceStoreOf(platform::Ref& ref) {
   try {
     if (core::AccountServices* services = ref.read(core::accountServicesProvider)) return &services->secureStore();
   } catch (const std::exception&) {
-    // A run without account services keeps nothing to clean up.
+    platform::noteHandledFailure("contacts", "no account services: nothing to clean up");
   }
   return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QUrl>
 
@@ -35,6 +36,7 @@ QCoro::Task<PersonFound> findPersonForRow(platform::ProviderContainer& container
       QCoro::Task<std::optional<BookContact>> looking = findByNumber(api, book, n);
       found.contact = co_await std::move(looking);
     } catch (...) {
+      platform::noteHandledFailure("contacts", "this book cannot be searched: not found there");
       found.contact.reset();  // this book cannot be searched: not found there
     }
     if (found.contact) break;

@@ -223,6 +223,7 @@ void PttQuickView::toggleStar(const QString& channelId) {
       QCoro::Task<bool> task = service->toggleFavourite(id);
       saved = co_await std::move(task);
     } catch (...) {
+      platform::noteHandledFailure("ptt", "the favourite was not switched; the strip says so");
       if (self) emit self->notice(QStringLiteral("app.pttquick.favourite_failed"), {});
       co_return;
     }

@@ -202,6 +202,8 @@ class PttService : public QObject {
   void startPing(bool sendPing = true);
   QCoro::Task<void> disconnect(bool keepCapture);
   QCoro::Task<void> stopLocalCapture();
+  // Stops the capture and goes back to idle: no floor, the talk key's tracker reset.
+  void stopTalking();
   void refuseTalk(PttNotice notice);
   void hostPacket(const QByteArray& packet);
   void markMemberOnline(const std::optional<QString>& userId, const QString& displayName);

@@ -118,6 +118,7 @@ void CallBlocksViewModel::remove(const QString& id) {
           co_await std::move(removing);
           removed = true;
         } catch (const std::exception&) {
+          platform::noteHandledFailure("recents", "the block was not removed");
         }
         if (removed) c->invalidate(callBlocksProvider);
         if (self)

@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/history/recents_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
@@ -25,6 +26,7 @@ QCoro::Task<void> saveKeys(std::shared_ptr<core::ApiClient> api, KeyMap next, pl
     co_await std::move(putting);
     saved = true;
   } catch (const std::exception&) {
+    platform::noteHandledFailure("recents", "the call keys were not saved");
     saved = false;
   }
   if (saved) {

@@ -1,4 +1,5 @@
 #include "app/recents/calls_hub.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -126,6 +127,7 @@ QCoro::Task<void> CallsHub::loadPage(std::optional<QString> cursor, int generati
     QCoro::Task<CallRecordPage> fetching = repo->fetchCallPage(*userId_, cursor, missedOnly);
     page = co_await std::move(fetching);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("recents", "the calls page was not read; the list shows the failure");
     // ApiFailure or a reply that does not decode: the list shows the failed-calls view.
     failure = QStringLiteral("app.polish.failed_calls");
   }

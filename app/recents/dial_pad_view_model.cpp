@@ -14,6 +14,7 @@
 #include "app/core/numbers/number_format.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/registry/line_refresh.h"
 #include "app/registry/shell_services.h"
 
@@ -36,6 +37,7 @@ QCoro::Task<void> dialFromPad(std::shared_ptr<DialerInput> input, bool video, QP
     QCoro::Task<void> dialling = input->call(video);
     co_await std::move(dialling);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("recents", "the dial from the pad failed; the pad shows the dialler's state");
     // The entry keeps the error (dialError) for the pad to show.
     if (pad) emit pad->changed();
   }
@@ -120,6 +122,7 @@ bool DialPadViewModel::ready() const {
   try {
     return const_cast<DialPadViewModel*>(this)->container().read(callPlacerProvider)->ready();
   } catch (const std::exception&) {
+    platform::noteHandledFailure("recents", "the dial pad counts as not ready");
     return false;
   }
 }
@@ -220,7 +223,7 @@ QCoro::Task<void> DialPadViewModel::refreshPullable() {
     const call::MyLiveCalls live = co_await std::move(fetching);
     next = call::handoverOfferOf(live, thisDevice).has_value();
   } catch (const std::exception&) {
-    // A failed read keeps the last answer.
+    platform::noteHandledFailure("recents", "the pullable call was not read; the last answer stays");
   }
   if (!*alive) co_return;
   readingCalls_ = false;

@@ -5,6 +5,7 @@
 #include "app/core/directory/directory_records.h"
 #include "app/core/directory/favourites.h"
 #include "app/core/history/dial_helpers.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <algorithm>
 
@@ -59,6 +60,7 @@ QCoro::Task<QList<contacts::BookContact>> fetchFavouriteBookContacts(std::shared
         QCoro::Task<contacts::BookPage> fetching = contacts::fetchBookPage(api, book, QString(), cursor);
         read = co_await std::move(fetching);
       } catch (const std::exception&) {
+        platform::noteHandledFailure("recents", "this book ends here; the next one is still read");
         break;  // this book ends here; the next one is still read
       }
       for (const contacts::BookContact& c : read.items) {
@@ -107,7 +109,7 @@ QCoro::Task<QList<FavouriteEntry>> loadFavouriteSummary(platform::ProviderContai
     for (const contacts::PresenceEntry& e : snapshot.items)
       presence.insert(e.userId, {trayPresenceOf(e.status), e.status == u"offline"});
   } catch (const std::exception&) {
-    // Without presence the colleagues are listed without a lamp.
+    platform::noteHandledFailure("recents", "the colleagues are listed without presence");
   }
   co_return mergeFavourites(colleagueIds, directory, presence, bookContacts);
 }

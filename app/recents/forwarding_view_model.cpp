@@ -71,6 +71,7 @@ QCoro::Task<void> ForwardingEditorViewModel::load() {
       link = co_await std::move(linking);
     }
   } catch (const std::exception&) {
+    platform::noteHandledFailure("recents", "the status was not read");
   }
   if (!*alive || generation != generation_) co_return;
   loading_ = false;
@@ -361,6 +362,7 @@ void ForwardingEditorViewModel::makeCurrent() {
           co_await std::move(setting);
           ok = true;
         } catch (const std::exception&) {
+          platform::noteHandledFailure("recents", "the status was not made current");
         }
         if (!*alive) co_return;
         self->saving_ = false;

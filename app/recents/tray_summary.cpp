@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/history/history_api.h"
 #include "app/core/history/recents_providers.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/voicemail/public/voicemail.h"
 
 #include <QtCore/QDebug>
@@ -41,6 +42,7 @@ QCoro::Task<void> TrayRecentsNotifier::loadOnce() {
     QCoro::Task<QString> reading = repo->currentUserId();
     user = co_await std::move(reading);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("recents", "no user: the tray's recents stay as they were");
     co_return;  // no user: nothing changes
   }
   if (!guard) co_return;
@@ -48,18 +50,21 @@ QCoro::Task<void> TrayRecentsNotifier::loadOnce() {
     QCoro::Task<CallRecordPage> fetching = repo->fetchCallPage(user);
     next.recentCalls = trayRecentCalls((co_await std::move(fetching)).items);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("recents", "the tray shows no recent calls");
   }
   std::optional<QDateTime> seen;
   try {
     QCoro::Task<std::optional<QDateTime>> reading = api->group<DashboardApi>().getCallsSeen();
     seen = co_await std::move(reading);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("recents", "no seen mark: every missed call on the page counts");
     seen = std::nullopt;  // every missed call on the page counts
   }
   try {
     QCoro::Task<CallRecordPage> fetching = repo->fetchCallPage(user, std::nullopt, true);
     next.missedCount = unseenMissedCount((co_await std::move(fetching)).items, seen);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("recents", "no missed calls counted");
   }
   try {
     QCoro::Task<QList<voicemail::VoicemailBox>> listing = api->group<voicemail::VoicemailApi>().listMailboxes();
@@ -69,6 +74,7 @@ QCoro::Task<void> TrayRecentsNotifier::loadOnce() {
       if (!b.shared && b.ownerUserId == user) count += b.newMessages.value_or(0);
     next.voicemailCount = count;
   } catch (const std::exception&) {
+    platform::noteHandledFailure("recents", "no voicemail counted");
   }
   try {
     QCoro::Task<QList<FavouriteEntry>> loading = loadFavouriteSummary(*c);

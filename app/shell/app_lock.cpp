@@ -1,6 +1,7 @@
 #include "app/shell/app_lock.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/deviceauth/device_owner_auth.h"
 
 #include <QtCore/QDebug>
@@ -47,6 +48,7 @@ QCoro::Task<std::optional<BiometricFailure>> readDeviceOwnerOutcome(QCoro::Task<
     qInfo().noquote() << "[app-lock] the computer's unlock ended:" << e.code();
     failure = deviceOwnerFailureOf(e.code());
   } catch (...) {
+    platform::noteHandledFailure("shell", "the device owner check failed; counted as another failure");
     failure = BiometricFailure::other;
   }
   co_return failure;
@@ -238,6 +240,7 @@ QCoro::Task<void> AppLockController::runCheck(QString password, std::optional<QS
   try {
     if (deps_.checkPassword) outcome = co_await deps_.checkPassword(std::move(password), std::move(code));
   } catch (...) {
+    platform::noteHandledFailure("shell", "the password check is unavailable");
     outcome = auth::PasswordCheck::unavailable;
   }
   if (!*alive) co_return;

@@ -6,6 +6,7 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QDebug>
@@ -67,6 +68,7 @@ QCoro::Task<void> ReviewWatcher::onCallEndedForReview(call::CallInfo ended) {
     auto asking = hooks_.reviewAvailable();
     available = co_await std::move(asking);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("status", "the review counts as unavailable");
     available = false;
   }
   if (!*alive || !available) co_return;
@@ -82,6 +84,7 @@ QCoro::Task<void> ReviewWatcher::onCallEndedForReview(call::CallInfo ended) {
     auto question = hooks_.askQuestion();
     yes = co_await std::move(question);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("status", "the question counts as answered no");
     yes = false;
   }
   if (!*alive) co_return;

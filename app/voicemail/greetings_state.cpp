@@ -3,6 +3,7 @@
 #include "app/contacts/public/forwarding_editor.h"  // the user's status (myStatusProvider)
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/voicemail/public/greeting_recorder.h"
 #include "app/voicemail/public/voicemail_playback.h"
 
@@ -149,6 +150,7 @@ void GreetingsState::load(bool showLoading) {
         } catch (const core::ApiFailure& e) {
           forbidden = e.forbidden;
         } catch (const std::exception&) {
+          platform::noteHandledFailure("voicemail", "the greetings were not read");
         }
         if (!self || generation != self->loadGeneration_) co_return;
         self->loaded_ = true;
@@ -250,6 +252,7 @@ void GreetingsState::togglePlay(const QString& kind) {
           QCoro::Task<bool> playing = self->player().toggle(kind);
           co_await std::move(playing);
         } catch (const std::exception&) {
+          platform::noteHandledFailure("voicemail", "the greeting did not play; the page says so");
           failed = true;
         }
         if (!self || !failed) co_return;
@@ -279,6 +282,7 @@ void GreetingsState::store(const QString& kind, const QByteArray& bytes) {
           co_await std::move(saving);
           ok = true;
         } catch (const std::exception&) {
+          platform::noteHandledFailure("voicemail", "the greeting was not stored");
         }
         if (!self) co_return;
         if (ok) {
@@ -333,6 +337,7 @@ void GreetingsState::reset(const QString& kind) {
           co_await std::move(removing);
           ok = true;
         } catch (const std::exception&) {
+          platform::noteHandledFailure("voicemail", "the greeting was not reset");
         }
         if (!self) co_return;
         self->message_ = ok ? QStringLiteral("vm.greet.reset_done") : QStringLiteral("vm.greet.save_failed");

@@ -2,6 +2,7 @@
 
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
@@ -80,6 +81,7 @@ QCoro::Task<bool> MailboxSettingsState::load() {
         runMailboxCall<VoicemailBox>([client, id] { return client->group<VoicemailApi>().getMailbox(id); });
     box = co_await std::move(reading);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("voicemail", "the mailbox was not read");
   }
   if (!self) co_return false;
   loadFailed_ = !box;

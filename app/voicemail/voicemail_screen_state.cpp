@@ -7,6 +7,7 @@
 #include "app/core/realtime/realtime_providers.h"
 #include "app/core/realtime/shared_voicemail_stream.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/portal/file_chooser.h"
 #include "app/registry/shell_services.h"
 #include "app/voicemail/public/voicemail_playback.h"
@@ -264,6 +265,7 @@ void VoicemailScreenState::loadMailboxes() {
           QCoro::Task<QList<VoicemailBox>> listing = loadListedMailboxes(api, userId);
           boxes = co_await std::move(listing);
         } catch (const std::exception&) {
+          platform::noteHandledFailure("voicemail", "no user: the mailboxes show as failed");
           failed = true;
         }
         if (!self || generation != self->loadGeneration_) co_return;
@@ -358,6 +360,7 @@ void VoicemailScreenState::loadMemberNames() {
           QCoro::Task<QList<MailboxMember>> fetching = fetchMailboxMembers(api, id);
           members = co_await std::move(fetching);
         } catch (const std::exception&) {
+          platform::noteHandledFailure("voicemail", "the mailbox members were not read; the names stay as they were");
           co_return;  // the names stay as they were
         }
         if (!self || self->selectedBoxId_ != id) co_return;
@@ -509,6 +512,7 @@ void VoicemailScreenState::moveTo(const VoicemailMessage& m, const QString& fold
           QCoro::Task<VoicemailMessage> moving = api->group<VoicemailApi>().moveToFolder(m.id, folder);
           moved = co_await std::move(moving);
         } catch (const std::exception&) {
+          platform::noteHandledFailure("voicemail", "the message was not moved");
         }
         if (!self || !self->list_) co_return;
         if (!moved) {
@@ -548,6 +552,7 @@ void VoicemailScreenState::claimOrRelease(const VoicemailMessage& m, bool claim)
         } catch (const core::ApiFailure& f) {
           failure = f;
         } catch (const std::exception&) {
+          platform::noteHandledFailure("voicemail", "the message was not claimed or released");
         }
         if (!self || !self->list_) co_return;
         if (updated) {
@@ -577,6 +582,7 @@ void VoicemailScreenState::deleteMessage(const VoicemailMessage& m) {
           co_await std::move(deleting);
           deleted = true;
         } catch (const std::exception&) {
+          platform::noteHandledFailure("voicemail", "the message was not deleted");
         }
         if (!self || !self->list_) co_return;
         if (!deleted) {
@@ -604,6 +610,7 @@ void VoicemailScreenState::showTranscript(const VoicemailMessage& m) {
           QCoro::Task<std::optional<TranscriptRecord>> reading = fetchVoicemailTranscript(api, m.id);
           record = co_await std::move(reading);
         } catch (const std::exception&) {
+          platform::noteHandledFailure("voicemail", "the transcript was not read; the sheet says so");
           failed = true;
         }
         if (!self) co_return;
@@ -641,6 +648,7 @@ void VoicemailScreenState::exportMessage(const VoicemailMessage& m) {
           QCoro::Task<QByteArray> fetching = api->group<VoicemailApi>().getAudio(m.id);
           audio = exportedAudio(co_await std::move(fetching));
         } catch (...) {
+          platform::noteHandledFailure("voicemail", "the message's audio was not exported");
         }
         if (!self) co_return;
         if (!audio) {
@@ -687,7 +695,7 @@ void VoicemailScreenState::dial(const QString& number) {
           QCoro::Task<void> dialling = placer->dial(number, false);
           co_await std::move(dialling);
         } catch (const std::exception&) {
-          // the phone's own state says why a call did not start
+          platform::noteHandledFailure("voicemail", "the call did not start; the phone's own state says why");
         }
       }(container().read(recents::callPlacerProvider), *target),
       QStringLiteral("[vm] call back"));

@@ -263,6 +263,31 @@ TEST_F(PeopleScreen, AFailedStarIsKeptAndRetriedOverTheNextServerList) {
   EXPECT_EQ(state.favouritesErrorKey(), "");
 }
 
+TEST_F(PeopleScreen, AFailedStarIsUploadedAgainWhenItsRetryFallsDueOnTheClock) {
+  tarn::platform::FakeClock clock;
+  ProviderContainer timed{{accountServicesProvider.overrideWithValue(&services),
+                           tarn::core::clockProvider.overrideWithValue(&clock),
+                           tarn::core::timersProvider.overrideWithValue(&clock)}};
+  const auto stars = [&] { return timed.read(favouritesProvider); };
+  ASSERT_TRUE(waitUntil([&] { return stars().loaded; }));
+  server.setState({{"favourites.fail_puts", 1}});
+  EXPECT_TRUE(timed.readNotifier(favouritesProvider).toggleColleague("u-zoe"));
+  ASSERT_TRUE(waitUntil([&] { return !stars().errorKey.isEmpty(); }));
+  const int delay = timed.readNotifier(favouritesProvider).retryDelayMs();
+  ASSERT_GT(delay, 1);
+  const qsizetype puts = ifMatchOfPuts().size();
+  clock.advance(tarn::platform::Millis(delay - 1));
+  tarn::test::drainEvents();
+  EXPECT_EQ(ifMatchOfPuts().size(), puts);
+  EXPECT_TRUE(stars().pending);
+  // Due now: the retry runs on the container's clock, well before a real wait of the delay.
+  clock.advance(tarn::platform::Millis(1));
+  ASSERT_TRUE(waitUntil([&] { return !stars().pending; }, std::chrono::milliseconds(delay / 2)));
+  EXPECT_EQ(ifMatchOfPuts().size(), puts + 1);
+  EXPECT_TRUE(serverColleagues().contains("u-zoe"));
+  EXPECT_TRUE(stars().errorKey.isEmpty());
+}
+
 TEST_F(PeopleScreen, AStarBeyondTwoHundredIsRefusedNotCut) {
   QJsonArray full;
   for (int i = 0; i < kFavouritesLimit; ++i) full.append(QJsonObject{{"id", generatedId(i)}, {"kind", "colleague"}});

@@ -5,6 +5,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/history/recents_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QPointer>
@@ -98,6 +99,7 @@ void AgentMessagesViewModel::markRead(const QString& id) {
           co_await std::move(marking);
           marked = true;
         } catch (const std::exception&) {
+          platform::noteHandledFailure("ai.assistant", "the message stays unread on the server");
         }
         if (!marked) {
           if (self) emit self->notice(QStringLiteral("app.agentmsg.mark_failed"));

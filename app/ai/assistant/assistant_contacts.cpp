@@ -4,6 +4,7 @@
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/addressbook/device_address_book.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QHash>
@@ -151,6 +152,7 @@ QCoro::Task<AssistantContactsService::Uploaded> AssistantContactsService::upload
   } catch (const platform::AddressBookUnavailable&) {
     co_return Uploaded{AssistantContactsOutcome::unsupported, 0};
   } catch (const std::exception&) {
+    platform::noteHandledFailure("ai.assistant", "the phone book was not read; the upload failed");
     co_return Uploaded{AssistantContactsOutcome::failed, 0};
   }
   try {
@@ -177,6 +179,7 @@ QCoro::Task<bool> AssistantContactsService::remove() const {
     co_await std::move(removing);
     co_return true;
   } catch (const std::exception&) {
+    platform::noteHandledFailure("ai.assistant", "the assistant's contacts were not removed");
     co_return false;
   }
 }
@@ -188,6 +191,7 @@ QCoro::Task<std::optional<qint64>> AssistantContactsService::count() const {
     const AssistantContactsSummary s = co_await std::move(asking);
     co_return s.count;
   } catch (const std::exception&) {
+    platform::noteHandledFailure("ai.assistant", "the assistant's contact count is unknown");
     co_return std::nullopt;
   }
 }

@@ -3,6 +3,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/support/clock_providers.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 
 namespace tarn::ai {
@@ -71,6 +72,7 @@ QCoro::Task<std::optional<AssistantState>> AssistantController::build(platform::
     QCoro::Task<AssistantStatus> figures = repo->stats(ai::utcOffsetMinutes(clock->now()));
     status = co_await std::move(figures);
   } catch (...) {
+    platform::noteHandledFailure("ai.assistant", "the assistant shows without its figures");
   }
   co_return AssistantState{*settings, status, clock->now()};
 }
@@ -129,6 +131,7 @@ QCoro::Task<void> AssistantController::storeResult(AssistantState previous, Assi
     QCoro::Task<AssistantStatus> figures = repo->stats(utcOffsetMinutes());
     status = co_await std::move(figures);
   } catch (...) {
+    platform::noteHandledFailure("ai.assistant", "the assistant keeps its earlier figures");
   }
   // A newer change already stored its state: this older reply is dropped.
   if (!alive || repo != repo_ || generation < stored_) co_return;
@@ -207,6 +210,7 @@ QCoro::Task<void> AssistantController::reload() {
     QCoro::Task<void> storing = storeResult(*current, std::move(settings), generation);
     co_await std::move(storing);
   } catch (...) {
+    platform::noteHandledFailure("ai.assistant", "the assistant's settings were not reloaded; the shown ones stay");
   }
 }
 

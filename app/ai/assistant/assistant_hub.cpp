@@ -5,6 +5,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/history/screened_calls.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <stdexcept>
 
@@ -23,6 +24,7 @@ const platform::FutureProvider<int> screenedUnreadCountProvider(
         const QList<recents::ScreenedCall> page = co_await std::move(fetching);
         co_return static_cast<int>(page.size());
       } catch (...) {
+        platform::noteHandledFailure("ai.assistant", "no badge of screened calls");
         co_return 0;  // no badge
       }
     });

@@ -5,6 +5,7 @@
 #include "app/ai/public/assistant_controller.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QPointer>
 
@@ -230,7 +231,7 @@ QCoro::Task<void> AssistantVoicesViewModel::loadTask() {
       QCoro::Task<AssistantVoices> fetching = repo->voices();
       reply = co_await std::move(fetching);
     } catch (...) {
-      // counts as no reply
+      platform::noteHandledFailure("ai.assistant", "the voices count as no reply");
     }
   }
   if (!self) co_return;
@@ -267,6 +268,7 @@ QCoro::Task<void> AssistantVoicesViewModel::playTask(QString id, QString languag
     QCoro::Task<void> playing = playVoicePreview(repo, player, AssistantVoice{id, language, {}, {}});
     co_await std::move(playing);
   } catch (...) {
+    platform::noteHandledFailure("ai.assistant", "the voice preview did not play");
     ok = false;
   }
   if (!self) co_return;
@@ -523,6 +525,7 @@ QCoro::Task<void> AssistantCustomiseViewModel::templateTask(QString templateId) 
       co_await std::move(applying);
       ok = true;
     } catch (...) {
+      platform::noteHandledFailure("ai.assistant", "the template was not applied");
     }
   }
   if (!self) co_return;

@@ -5,6 +5,7 @@
 #include "app/core/http/cursor_page.h"
 #include "app/core/l10n/localizer.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_client.h"
 
 #include <QtCore/QJsonArray>
@@ -276,6 +277,7 @@ QCoro::Task<void> AutomationsState::send(AutomationTemplate t, QJsonObject input
     QCoro::Task<AutomationInstallResult> installing = api->group<FlowsApi>().install(t.id, inputs, locale());
     result = co_await std::move(installing);
   } catch (...) {
+    platform::noteHandledFailure("ai.assistant", "the automation was not installed");
   }
   if (!*alive || generation != sheetGeneration_) co_return;  // the sheet or the screen closed
   if (!result) {

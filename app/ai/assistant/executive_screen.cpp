@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/l10n/localizer.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/registry/shell_services.h"
 
 namespace tarn::ai {
@@ -141,6 +142,7 @@ void ExecutiveScreenState::choose(const QString& wire) {
               api->group<ExecutivesApi>().updateSettings(ExecutiveSettingsUpdate{std::nullopt, choice});
           (void)co_await std::move(saving);
         } catch (...) {
+          platform::noteHandledFailure("ai.assistant", "the executive setting was not saved");
           ok = false;
         }
         if (!*alive) co_return;
@@ -170,6 +172,7 @@ void ExecutiveScreenState::toggle(const QString& userId) {
           QCoro::Task<void> switching = api->group<ExecutivesApi>().setExecutiveStatus(userId, kind);
           co_await std::move(switching);
         } catch (...) {
+          platform::noteHandledFailure("ai.assistant", "the executive status was not switched");
           ok = false;
         }
         if (!*alive) co_return;

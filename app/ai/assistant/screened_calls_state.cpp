@@ -9,6 +9,7 @@
 #include "app/core/history/call_blocks.h"
 #include "app/core/numbers/number_format.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QLocale>
@@ -268,6 +269,7 @@ QCoro::Task<void> ScreenedCallState::markRead(QString id) {
     QCoro::Task<void> marking = repo->markRead(id);
     co_await std::move(marking);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("ai.assistant", "the call stays unread until a later mark succeeds");
     co_return;  // the call stays unread until a later mark succeeds
   }
   raiseRevision(c);

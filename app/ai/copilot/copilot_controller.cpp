@@ -4,6 +4,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"
+#include "app/platform/async/handled_failure.h"
 
 namespace tarn::ai {
 
@@ -81,6 +82,7 @@ const platform::FutureProvider<bool> copilotAvailabilityProvider(
         QCoro::Task<bool> asking = api->group<CopilotApi>().availability();
         co_return co_await std::move(asking);
       } catch (...) {
+        platform::noteHandledFailure("ai.copilot", "the copilot counts as unavailable");
         co_return false;
       }
     });

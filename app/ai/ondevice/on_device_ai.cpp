@@ -1,5 +1,6 @@
 #include "app/ai/ondevice/on_device_ai.h"
 
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/channels/channels.h"
 
 #include <QtCore/QRegularExpression>
@@ -59,6 +60,7 @@ QCoro::Task<OnDeviceAiCapabilities> ChannelOnDeviceAiBridge::capabilities(QStrin
     c.translate = exactlyTrue("translate");
     co_return c;
   } catch (...) {
+    platform::noteHandledFailure("ai.ondevice", "the on-device assistant offers nothing");
     co_return OnDeviceAiCapabilities{};
   }
 }

@@ -34,6 +34,7 @@ bool OnDeviceAiSetting::build(platform::Ref& ref) {
             QCoro::Task<std::optional<QString>> reading = s->read(kKey);
             text = co_await std::move(reading);
           } catch (...) {
+            platform::noteHandledFailure("ai.ondevice", "the on-device setting was not read; the default holds");
             co_return;  // the default holds
           }
           if (!a || self->chosen_ || !text) co_return;

@@ -5,6 +5,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/core/support/clock_providers.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/registry/host_providers.h"
 
@@ -197,6 +198,7 @@ QCoro::Task<bool> DeskAssistController::send(QString cmd, std::optional<QString>
     QCoro::Task<ScreeningCommandResult> posting = repo->postCommand(before.call->id, command);
     result = co_await std::move(posting);
   } catch (...) {
+    platform::noteHandledFailure("ai.screening", "the desk command got no result");
   }
   if (!alive) co_return false;
   DeskAssistState after = state();

@@ -10,6 +10,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/router/router.h"
 
 #include <QtCore/QCoreApplication>
@@ -264,6 +265,7 @@ QCoro::Task<OnboardingOutcome> OnboardingExchange::onboard(QUrl link, bool confi
     qInfo().noquote() << "[link] onboarding stopped:" << e.what();
     failure = OnboardingFailure{OnboardingFailureKind::server, std::nullopt};
   } catch (...) {
+    platform::noteHandledFailure("auth.links", "the link was not confirmed; a server failure is shown");
     failure = OnboardingFailure{OnboardingFailureKind::server, std::nullopt};
   }
   if (!alive) co_return OnboardingOutcome::ignored;

@@ -10,6 +10,7 @@
 #include "app/core/accounts/server_address.h"
 #include "app/core/http/client_chain.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/channels/channels.h"
 
 #include <QtCore/QDebug>
@@ -438,6 +439,7 @@ QCoro::Task<bool> SignInScreenState::runBrowserStart(std::function<QCoro::Task<b
     qInfo().noquote() << "[auth]" << what << "not started:" << e.what();
     failure = AuthException(AuthFailureKind::server);
   } catch (...) {
+    platform::noteHandledFailure("auth.ui", "the browser sign-in did not start; a server failure is shown");
     failure = AuthException(AuthFailureKind::server);
   }
   if (!self) co_return opened;

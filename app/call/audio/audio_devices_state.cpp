@@ -1,6 +1,7 @@
 #include "app/call/audio/audio_devices_state.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 namespace tarn::call {
 
@@ -98,6 +99,7 @@ QCoro::Task<void> AudioDevicesState::openChooserFor(Kind kind) {
   try {
     lists = deps_.devices();
   } catch (...) {
+    platform::noteHandledFailure("call.audio", "shown as no devices");
     lists = {};  // shown as no devices
   }
   if (!guard) co_return;

@@ -1,6 +1,7 @@
 #include "app/call/audio/native_call_screen.h"
 
 #include "app/core/numbers/number_format.h"
+#include "app/platform/async/handled_failure.h"
 
 namespace tarn::call {
 
@@ -118,6 +119,7 @@ QCoro::Task<void> RingtoneController::loadFromService() {
     auto asking = service_->get();
     answer = co_await std::move(asking);
   } catch (...) {
+    platform::noteHandledFailure("call.audio", "the ringtone was not read; the current one stays");
     co_return;
   }
   if (userChose_) co_return;
@@ -135,6 +137,7 @@ QCoro::Task<bool> RingtoneController::choose(QString id) {
     auto setting = service_->set(id);
     co_await std::move(setting);
   } catch (...) {
+    platform::noteHandledFailure("call.audio", "the ringtone was not chosen; the previous one stays");
     chosen_ = previous;
     emit chosenChanged();
     co_return false;

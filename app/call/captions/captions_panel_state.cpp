@@ -285,6 +285,7 @@ QCoro::Task<CaptionsPanelState::NoteSave> CaptionsPanelState::appendToNote(QStri
     QCoro::Task<QString> looking = captions->serverCallId();
     serverId = co_await std::move(looking);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("call.captions", "the note was not saved; the panel says so");
     co_return NoteSave::failed;
   }
   std::shared_ptr<core::ApiClient> api = controller->deps().api ? controller->deps().api() : nullptr;

@@ -190,6 +190,7 @@ QCoro::Task<void> SipCall::startOutgoing() {
     auto made = media_->createOffer();
     offer = co_await std::move(made);
   } catch (...) {
+    platform::noteHandledFailure("call.engine", "the offer was not made; the call fails");
     failed = true;
   }
   if (failed || cancelRequested_) {
@@ -201,6 +202,7 @@ QCoro::Task<void> SipCall::startOutgoing() {
     auto sent = dialog_->invite(offer);
     co_await std::move(sent);
   } catch (...) {
+    platform::noteHandledFailure("call.engine", "the invitation was not sent; the call fails");
     failed = true;
   }
   if (failed) {
@@ -235,6 +237,8 @@ QCoro::Task<void> SipCall::applyEarly(QString sdp) {
     auto applied = media_->applyAnswer(sdp, true);
     co_await std::move(applied);
   } catch (...) {
+    platform::noteHandledFailure("call.engine",
+                                 "the early answer was not applied; a later provisional SDP is tried again");
     earlyMediaApplied_ = false;  // a later provisional SDP is tried again
   }
 }
@@ -253,6 +257,7 @@ QCoro::Task<void> SipCall::applyAnswerAndConnect(QString answer) {
       auto applied = media_->applyAnswer(answer);
       co_await std::move(applied);
     } catch (...) {
+      platform::noteHandledFailure("call.engine", "the answer was not applied; the call fails");
       failed = true;
     }
   }
@@ -332,6 +337,7 @@ QCoro::Task<void> SipCall::answer(bool video) {
       answerSdp = co_await std::move(made);  // the answer comes in the ACK
     }
   } catch (...) {
+    platform::noteHandledFailure("call.engine", "the video offer was not made; the change fails");
     failed = true;
   }
   if (!failed && (closed_ || dialog_->state() == SessionState::terminated)) {
@@ -365,6 +371,7 @@ QCoro::Task<void> SipCall::applyAckSdp(QString sdp) {
     auto applied = media_->applyAnswer(sdp);
     co_await std::move(applied);
   } catch (...) {
+    platform::noteHandledFailure("call.engine", "the answer in the ACK was not applied; the call fails");
     failed = true;
   }
   if (failed && !closed_) co_await end(CallEndReason::failed);

@@ -7,6 +7,7 @@
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QMetaObject>
 
@@ -641,6 +642,7 @@ QCoro::Task<void> CallFeaturesController::refreshRecording(QString callId) {
     auto asking = parts_.service()->recordingState(callId);
     recording = co_await std::move(asking);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("call.features", "the recording state was not read; the next tick tries again");
     co_return;  // the next tick tries again
   }
   if (!alive || !callById(callId)) co_return;

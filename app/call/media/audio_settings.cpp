@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSet>
@@ -79,6 +80,7 @@ QCoro::Task<AudioSettings> AudioSettingsStore::load() const {
   try {
     text = co_await store_->read(std::move(key));
   } catch (...) {
+    platform::noteHandledFailure("call.media", "the audio settings were not read; the defaults apply");
     co_return AudioSettings{};
   }
   co_return AudioSettings::fromJson(text);

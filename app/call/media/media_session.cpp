@@ -490,6 +490,7 @@ bool WebRtcMediaSession::attachVideo(const pm::MediaStream& stream) {
       t = current_->addTransceiver(pm::MediaKind::video, pm::Direction::sendrecv, track, stream.id);
     }
   } catch (...) {
+    skipped("attaching the video");
     return false;
   }
   if (!t) return false;
@@ -582,6 +583,7 @@ QCoro::Task<void> WebRtcMediaSession::setScreenShare(bool on, std::optional<QStr
       try {
         co_await turnCameraOn();
       } catch (...) {
+        skipped("turning the camera on; the video is detached");
         detachVideo();
       }
     } else {

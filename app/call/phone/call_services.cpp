@@ -5,6 +5,7 @@
 #include "app/call/phone/phone_state.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/channels/channels.h"
 
 #include <QtCore/QSet>
@@ -55,6 +56,7 @@ QCoro::Task<void> switchLock(std::shared_ptr<WakeLock> lock, bool on) {
     QCoro::Task<void> switching = on ? lock->enable() : lock->disable();
     co_await std::move(switching);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("call.phone", "the wake lock was not switched");
   }
 }
 
@@ -63,6 +65,7 @@ QCoro::Task<void> refreshSink(std::shared_ptr<CallLogSink> sink) {
     QCoro::Task<void> refreshing = sink->refresh();
     co_await std::move(refreshing);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("call.phone", "the call log was not refreshed");
   }
 }
 

@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/history/recents_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -118,6 +119,7 @@ QCoro::Task<void> DialerInput::loadLastDialed() {
     QCoro::Task<std::optional<QString>> reading = store_.read(lastDialedKey_());
     stored = co_await std::move(reading);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("call.phone", "the last dialled number was not read");
     co_return;
   }
   // A read for the account that was active before a switch is dropped.

@@ -75,6 +75,7 @@ PhoneController::Parts phoneControllerParts(platform::Ref& ref, std::shared_ptr<
     try {
       api = container->read(core::apiClientProvider);
     } catch (const std::exception&) {
+      platform::noteHandledFailure("call.phone", "no API client: the phone runs without server features");
     }
     QCoro::Task<std::optional<sip::QualityThresholds>> fetching = fetchQualityThresholds(api);
     co_return co_await std::move(fetching);

@@ -1,5 +1,6 @@
 #pragma once
 // The call screen's state and the call host's routing as QML types.
+#include "app/call/ui/call_route_follower.h"
 #include "app/call/ui/call_screen_state.h"
 #include "app/call/ui/desktop_prefs_state.h"
 #include "app/registry/shell_services.h"

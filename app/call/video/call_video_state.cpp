@@ -8,6 +8,7 @@
 #include "app/call/video/preview_corners.h"
 #include "app/core/numbers/number_format.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/media/video_frame_source.h"
 #include "app/platform/portal/screen_cast.h"
 #include "app/registry/shell_services.h"
@@ -150,6 +151,7 @@ void CallVideoState::refresh() {
       roster_ = line.videoRoster(callId_);
       session = line.mediaSession(callId_);
     } catch (const std::exception&) {
+      platform::noteHandledFailure("call.video", "no video roster");
     }
   }
   if (session != session_) {
@@ -351,6 +353,7 @@ PreviewCorner CallVideoState::corner() const {
     auto* self = const_cast<CallVideoState*>(this);
     return previewCornerFor(self->container(), callId_).value_or(PreviewCorner::bottomRight);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("call.video", "the preview corner was not read; bottom right");
     return PreviewCorner::bottomRight;
   }
 }

@@ -1,5 +1,6 @@
 #include "app/chat/composer/sticker_maker.h"
 
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/async/promise.h"
 
 #include <QtCore/QBuffer>
@@ -98,6 +99,7 @@ QCoro::Task<std::optional<QByteArray>> makeStickerPngOnWorker(QByteArray picture
     try {
       value = makeStickerPng(picture);
     } catch (...) {
+      platform::noteHandledFailure("chat.composer", "no sticker made of the picture");
       value.reset();
     }
     QMetaObject::invokeMethod(

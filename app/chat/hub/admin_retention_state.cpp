@@ -4,6 +4,7 @@
 #include "app/core/http/api_path.h"
 #include "app/core/http/cursor_page.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonObject>
 
@@ -101,6 +102,7 @@ QCoro::Task<void> AdminRetentionState::loadTask() {
     loaded_ = true;
     loadFailed_ = false;
   } catch (...) {
+    platform::noteHandledFailure("chat.hub", "the retention was not read; the page shows the failure");
     if (!*alive) co_return;
     loadFailed_ = true;
   }
@@ -129,6 +131,7 @@ QCoro::Task<void> AdminRetentionState::saveTask() {
     (void)co_await std::move(putting);
     ok = true;
   } catch (...) {
+    platform::noteHandledFailure("chat.hub", "the retention was not saved");
   }
   if (!*alive) co_return;
   saving_ = false;

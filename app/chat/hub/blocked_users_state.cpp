@@ -7,6 +7,7 @@
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonArray>
 
@@ -57,6 +58,7 @@ QCoro::Task<void> BlockedPeoplePage::load() {
     ids_ = std::move(ids);
     failed_ = false;
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.hub", "the blocked people were not read; the page shows the failure");
     if (!*alive) co_return;
     failed_ = true;
   }
@@ -78,6 +80,7 @@ QCoro::Task<void> BlockedPeoplePage::runUnblock(QString userId) {
     problem_ = false;
     if (ids_) ids_->removeAll(userId);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.hub", "the person was not unblocked; the page shows the failure");
     if (!*alive) co_return;
     problem_ = true;
   }

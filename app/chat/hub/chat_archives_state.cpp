@@ -4,6 +4,7 @@
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/core/support/file_name.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -83,6 +84,7 @@ QCoro::Task<void> ChatArchivesState::load() {
     loaded_ = true;
     failed_ = false;
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.hub", "the archives were not read; the page shows the failure");
     if (!*alive) co_return;
     failed_ = true;
   }
@@ -106,6 +108,7 @@ QCoro::Task<void> ChatArchivesState::runDownload(QString name) {
     if (!*alive) co_return;
     path = writeDownloadedFile(saveFolder(), name, bytes);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.hub", "the archive was not downloaded");
     if (!*alive) co_return;
   }
   busyName_.clear();

@@ -7,6 +7,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QSet>
@@ -154,6 +155,7 @@ void ForwardState::forward(const QStringList& messageIds, const QString& fromRoo
           for (const QJsonValue& item : reply.value(QStringLiteral("items")).toArray())
             if (!item.toObject().value(QStringLiteral("code")).toString().isEmpty()) ok = false;
         } catch (const std::exception&) {
+          platform::noteHandledFailure("chat.hub", "the forward failed");
           ok = false;
         }
         if (!*alive) co_return;

@@ -9,6 +9,7 @@
 #include "app/platform/async/alive.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/registry/feature_registry.h"
 
 #include <QtCore/QDebug>
@@ -287,6 +288,7 @@ void MessagesHubState::runRoomTask(const QString& roomId, QCoro::Task<int> task)
           key = e.code == u"VELK-CHAT-PIN-LIMIT" ? QStringLiteral("app.chat_x.err_pin_limit")
                                                  : QStringLiteral("app.chat_ctl.failed");
         } catch (const std::exception&) {
+          platform::noteHandledFailure("chat.hub", "the room action failed; the hub says so");
           key = QStringLiteral("app.chat_ctl.failed");
         }
         if (self) emit self->roomActionDone(roomId, outcome, key);
@@ -622,6 +624,7 @@ void MessagesHubState::markAllRead() {
           try {
             co_await std::move(call);
           } catch (const std::exception&) {
+            platform::noteHandledFailure("chat.hub", "a room was not marked read; the hub says so");
             failed = true;
           }
         }

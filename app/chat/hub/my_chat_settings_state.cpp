@@ -6,6 +6,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/types/enums/date_time.h"
 
 #include <QtCore/QJsonArray>
@@ -149,6 +150,7 @@ QCoro::Task<void> MyChatSettingsState::load() {
     styleText_ = style.value(QStringLiteral("profile_text")).toString();
     loadFailed_ = false;
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.hub", "the chat settings were not read; the page shows the failure");
     if (!*alive) co_return;
     loadFailed_ = true;
   }

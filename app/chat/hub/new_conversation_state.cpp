@@ -6,6 +6,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/support/search_text.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 namespace tarn::chat::hub {
 
@@ -79,7 +80,7 @@ void NewConversationState::start() {
           if (!can && self->group_) self->setGroup(false);
           emit self->changed();
         } catch (const std::exception&) {
-          // The server decides when the group is created.
+          platform::noteHandledFailure("chat.hub", "the create right was not read; the server decides");
         }
       }(std::move(api), std::move(alive), this),
       QStringLiteral("[chat] can create"));
@@ -251,6 +252,7 @@ QCoro::Task<void> NewConversationState::run(CreateRoomRequest request) {
     errorDetail_ = errorKey_ == u"app.chat_groups.err_create" ? e.detail.value_or(QString()) : QString();
     emit changed();
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.hub", "the room was not created; the sheet says so");
     if (!*alive) co_return;
     busy_ = false;
     errorKey_ = QStringLiteral("app.chat_groups.err_create");

@@ -8,6 +8,7 @@
 #include "app/chat/service/chat_api.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -267,6 +268,7 @@ void RoomDetailsState::reload() {
           }
           self->rebuild();
         } catch (const std::exception&) {
+          platform::noteHandledFailure("chat.hub", "the room was not read; the details show the failure");
           if (!*alive) co_return;
           self->loadFailed_ = true;
           emit self->changed();
@@ -299,6 +301,7 @@ void RoomDetailsState::loadWebhooks() {
           self->webhooksFailed_ = false;
           self->rebuild();
         } catch (const std::exception&) {
+          platform::noteHandledFailure("chat.hub", "the webhooks were not read; the section shows the failure");
           if (!*alive) co_return;
           self->webhooksFailed_ = true;
           emit self->changed();
@@ -332,7 +335,7 @@ void RoomDetailsState::loadJoinRequests() {
           self->requestRows_ = std::move(rows);
           self->rebuild();
         } catch (const std::exception&) {
-          // The section keeps what it showed.
+          platform::noteHandledFailure("chat.hub", "the join requests were not read; the section keeps what it showed");
         }
       }(api, roomId_, alive, this),
       QStringLiteral("[chat] join requests"));
@@ -358,6 +361,7 @@ QCoro::Task<void> RoomDetailsState::runTask(QString busyKey, std::function<QCoro
     ok = false;
     key = chatErrorKey(e);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.hub", "the room action failed; the details say so");
     ok = false;
     key = QStringLiteral("app.chat_ctl.failed");
   }

@@ -10,6 +10,7 @@
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/room_send.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QJsonObject>
@@ -59,6 +60,7 @@ QCoro::Task<void> ShareContactSheetState::checkAccess() {
       QCoro::Task<contacts::DeviceContactsAccess> asking = source->accessStatus();
       access = co_await std::move(asking);
     } catch (const std::exception&) {
+      platform::noteHandledFailure("chat.hub", "device contacts count as unsupported");
       access = contacts::DeviceContactsAccess::unsupported;
     }
   }
@@ -82,6 +84,7 @@ QCoro::Task<void> ShareContactSheetState::requestAccess() {
     QCoro::Task<contacts::DeviceContactsAccess> asking = source->requestAccess();
     access = co_await std::move(asking);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.hub", "access to device contacts counts as denied");
     access = contacts::DeviceContactsAccess::denied;
   }
   if (!alive) co_return;
@@ -108,6 +111,7 @@ QCoro::Task<void> ShareContactSheetState::loadDevice(std::shared_ptr<contacts::D
   } catch (const platform::AddressBookUnavailable&) {
     missing = true;
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.hub", "no device contacts listed");
     found.clear();
   }
   if (!alive) co_return;

@@ -8,6 +8,7 @@
 #include "app/chat/service/collab_replies.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/channels/channels.h"
 #include "app/registry/shell_services.h"
 
@@ -179,6 +180,7 @@ void ShareSheetState::start() {
           const ChatRoomPage page = co_await std::move(loading);
           rooms = page.rooms.mid(0, 50);
         } catch (const std::exception&) {
+          platform::noteHandledFailure("chat.hub", "the rooms were not read; the sheet shows the failure");
           failed = true;
         }
         if (!*alive) co_return;
@@ -448,6 +450,7 @@ QCoro::Task<void> ShareSheetState::sendAll(bool retryFailedOnly) {
         items = co_await std::move(forwarding);
         forwarded = true;
       } catch (const std::exception&) {
+        platform::noteHandledFailure("chat.hub", "the shared messages were not forwarded");
       }
       if (!*alive) co_return;
     }
@@ -498,6 +501,7 @@ void ShareSheetState::finishIntake() {
           QCoro::Task<QVariant> telling = voip.invokeOr(QStringLiteral("shareDone"), args, QVariant());
           co_await std::move(telling);
         } catch (const std::exception&) {
+          platform::noteHandledFailure("chat.hub", "the host was not told the share is done");
         }
       }(args),
       QStringLiteral("[share] done"));

@@ -5,6 +5,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonObject>
 
@@ -54,6 +55,7 @@ void LiveLocationState::setShare(const QVariantMap& json) {
   try {
     incoming = LiveLocationShare::fromJson(QJsonObject::fromVariantMap(json));
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.media", "the live location share was not read");
     incoming.reset();
   }
   if (!incoming) return;

@@ -8,6 +8,7 @@
 #include "app/chat/service/chat_media.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
@@ -243,7 +244,7 @@ QCoro::Task<void> SharedMediaState::loadNames() {
     names_ = std::move(names);
     rebuild();
   } catch (const std::exception&) {
-    // Without names the rows say "unnamed" and leave the sender out.
+    platform::noteHandledFailure("chat.media", "no member names: the rows say \"unnamed\"");
   }
 }
 

@@ -217,7 +217,7 @@ QCoro::Task<void> TranscriptViewState::runPoll(int attempt) {
     const std::optional<TranscriptInfo> got = co_await std::move(asking);
     if (got) result = *got;
   } catch (const std::exception&) {
-    // A failed poll keeps "transcribing".
+    platform::noteHandledFailure("chat.media", "a failed poll keeps \"transcribing\"");
   }
   if (!alive) co_return;
   set(result);
@@ -232,6 +232,7 @@ QCoro::Task<void> TranscriptViewState::runRefresh() {
     QCoro::Task<std::optional<TranscriptInfo>> asking = api->group<TranscriptApi>().fetch(mediaId_);
     got = co_await std::move(asking);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.media", "the transcript was not refreshed");
     co_return;
   }
   if (!alive || !got) co_return;

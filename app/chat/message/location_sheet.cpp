@@ -10,6 +10,7 @@
 #include "app/chat/service/room_send.h"
 #include "app/core/position/location_service.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QJsonObject>
@@ -141,7 +142,7 @@ QCoro::Task<void> LocationSheetState::locateAndPick() {
     QCoro::Task<platform::DevicePosition> asking = core::currentPosition(container(), std::chrono::seconds(3));
     found = co_await std::move(asking);
   } catch (const std::exception&) {
-    // No position in time: the picker starts on the whole map.
+    platform::noteHandledFailure("chat.message", "no position in time: the picker starts on the whole map");
     found.reset();
   }
   if (!alive) co_return;

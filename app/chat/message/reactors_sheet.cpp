@@ -1,6 +1,7 @@
 #include "app/chat/message/reactors_sheet.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QVariantMap>
 
@@ -123,6 +124,7 @@ QCoro::Task<void> ReactorsSheet::runLoad(QString emoji, std::optional<QString> c
     QCoro::Task<ReactorsPage> fetching = fetch_(emoji, cursor);
     answer = co_await std::move(fetching);
   } catch (...) {
+    platform::noteHandledFailure("chat.message", "the reactors page was not read");
     answer.reset();
   }
   if (!*open) co_return;

@@ -12,6 +12,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
@@ -242,7 +243,7 @@ QCoro::Task<void> RoomPresenceState::runAnnounce(QString roomId) {
     if (screen_) screen_->setPeerPresence(view.peer);
     followScreen();
   } catch (const std::exception&) {
-    // A lost announcement keeps the line as it was; the next one comes within 15 s.
+    platform::noteHandledFailure("chat.message", "the presence announcement was lost; the next one comes within 15 s");
     if (alive) running_ = false;
   }
 }

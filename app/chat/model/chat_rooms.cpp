@@ -271,6 +271,7 @@ QCoro::Task<void> ChatRoomsNotifier::loadPage(std::optional<QString> cursor, std
     qCWarning(lcRooms) << "room page failed:" << e.what();
     failure.emplace();
   } catch (...) {
+    platform::noteHandledFailure("chat.model", "the rooms page was not read; the list shows the failure");
     failure.emplace();
   }
   // The notifier may be gone while the page was on its way: nothing of it is read before this.

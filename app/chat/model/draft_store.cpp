@@ -103,6 +103,7 @@ QCoro::Task<void> DraftStore::flush() {
     qCWarning(lcDrafts) << "drafts not saved:" << e.what();
     failed = true;
   } catch (...) {
+    platform::noteHandledFailure("chat.model", "the drafts were not saved; the next flush tries again");
     failed = true;
   }
   if (failed && alive) dirty_ = true;

@@ -22,6 +22,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
@@ -167,7 +168,7 @@ QCoro::Task<void> ChatRoomScreen::loadChatDeleteWindow() {
     deleteWindowHours_ = hours;
     emit selectionChanged();
   } catch (const std::exception&) {
-    // The screen keeps the window it has.
+    platform::noteHandledFailure("chat.room", "the delete window was not read; the screen keeps the one it has");
   }
 }
 

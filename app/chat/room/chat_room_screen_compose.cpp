@@ -16,6 +16,7 @@
 #include "app/chat/service/thread_state.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/crypto/crypto.h"
 
 namespace tarn::chat {
@@ -224,7 +225,7 @@ void ChatRoomScreen::composerEdited(const QString& text) {
       QCoro::Task<void> sending = s->sendTyping(std::move(room));
       co_await std::move(sending);
     } catch (const std::exception&) {
-      // A lost typing ping shows nothing; the next keystroke after 3 s sends another.
+      platform::noteHandledFailure("chat.room", "the typing ping was lost; the next keystroke after 3 s sends another");
     }
   };
   platform::detach(ping(service, roomId_), QStringLiteral("chat typing"));

@@ -11,6 +11,7 @@
 #include "app/chat/service/message_actions.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 namespace tarn::chat {
 
@@ -149,6 +150,7 @@ QCoro::Task<void> ChatRoomScreen::runCallMembers() {
     QCoro::Task<CallTargets> asking = service->getCallTargets(roomId_);
     targets = co_await std::move(asking);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.room", "no call targets: nobody to call");
     targets = CallTargets{};  // any failure: nobody to call
   }
   if (!alive || ended_) co_return;

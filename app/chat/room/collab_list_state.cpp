@@ -10,6 +10,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QSet>
@@ -127,6 +128,7 @@ QCoro::Task<void> CollabListState::runLoad() {
     }
     loaded_ = true;
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.room", "the list was not read; the screen shows the failure");
     if (!alive || generation != generation_) co_return;
     failed_ = true;
   }

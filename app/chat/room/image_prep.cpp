@@ -1,5 +1,6 @@
 #include "app/chat/room/image_prep.h"
 
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/async/promise.h"
 
 #include <QtCore/QBuffer>
@@ -113,6 +114,7 @@ QCoro::Task<std::optional<PreparedImage>> prepareImageOnWorker(QByteArray bytes,
     try {
       value = prepareImage(bytes, fileName, keepSource);
     } catch (...) {
+      platform::noteHandledFailure("chat.room", "the image was not prepared; the source bytes are sent");
       value.reset();  // the caller sends the source bytes
     }
     QMetaObject::invokeMethod(

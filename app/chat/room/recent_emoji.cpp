@@ -6,6 +6,7 @@
 #include "app/core/offline/sealed.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -55,6 +56,7 @@ void RecentEmoji::start() {
       QCoro::Task<QStringList> loading = p.load();
       stored = co_await std::move(loading);
     } catch (const std::exception&) {
+      platform::noteHandledFailure("chat.room", "the recent emoji were not read; the list stays");
       co_return;  // unreadable: the list stays as it is
     }
     if (!self) co_return;
@@ -73,7 +75,7 @@ void RecentEmoji::add(const QString& emoji) {
       QCoro::Task<void> saving = p.save(std::move(list));
       co_await std::move(saving);
     } catch (const std::exception&) {
-      // A lost write keeps the list for this run; the next pick writes it again.
+      platform::noteHandledFailure("chat.room", "the recent emoji were not saved; the next pick writes them again");
     }
   };
   platform::detach(save(persistence_, list_), QStringLiteral("chat recent emoji save"));

@@ -15,6 +15,7 @@
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QDebug>
@@ -238,7 +239,7 @@ QCoro::Task<void> RoomMenuState::loadBlocked(QString peerId) {
     blocked_ = ids.contains(peerId);
     recompute();
   } catch (const std::exception&) {
-    // Not known: the menu offers no block entry.
+    platform::noteHandledFailure("chat.room", "blocked people not known: the menu offers no block entry");
   }
 }
 

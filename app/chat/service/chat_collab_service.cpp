@@ -3,6 +3,7 @@
 #include "app/chat/public/chat_guards.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/cursor_page.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonArray>
 
@@ -295,6 +296,7 @@ QCoro::Task<QList<QString>> readTaskProviders(std::shared_ptr<ChatCollabService>
     const QList<QString> providers = co_await std::move(reading);
     co_return providers;
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.service", "no task providers");
     co_return {};
   }
 }

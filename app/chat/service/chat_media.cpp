@@ -2,6 +2,7 @@
 
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/core/offline/media_cache.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/async/promise.h"
 
 #include <QtCore/QObject>
@@ -48,6 +49,7 @@ QCoro::Task<QByteArray> downloadChatFile(std::shared_ptr<core::MediaCache> cache
     QCoro::Task<QByteArray> waiting = entryBytes(entry);
     co_return co_await std::move(waiting);
   } catch (...) {
+    platform::noteHandledFailure("chat.service", "the media entry reads as empty");
     co_return QByteArray();
   }
 }

@@ -162,7 +162,7 @@ QCoro::Task<void> subscribeToKeys(platform::ProviderContainer* c, std::function<
     QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
     session = co_await std::move(reading);
   } catch (const std::exception&) {
-    // No session: no keys to wait for.
+    platform::noteHandledFailure("chat.service", "no session: no keys to wait for");
   }
   if (session && !*cancelled) *into = session->onRoomKeys(std::move(listener));
 }
@@ -460,6 +460,7 @@ QCoro::Task<void> ChatRoomState::markRead() {
     QCoro::Task<void> marking = deps_.calls.markRead(roomId_, seq);
     co_await std::move(marking);
   } catch (...) {
+    platform::noteHandledFailure("chat.service", "the read mark was not sent; the next call tries again");
     co_return;  // read mark sent stays, so the next call tries again
   }
   readMarkSent_ = std::max(readMarkSent_, seq);
@@ -750,6 +751,7 @@ QCoro::Task<void> ChatRoomState::editMessage(ChatMessage target, QString text) {
   } catch (const ChatError& e) {
     failure = e;
   } catch (...) {
+    platform::noteHandledFailure("chat.service", "the message was not edited; the room shows the send error");
     failure = genericSendError();
   }
   if (disposed_) co_return;
@@ -768,6 +770,7 @@ QCoro::Task<void> ChatRoomState::deleteMessage(QString messageId) {
   } catch (const ChatError& e) {
     failure = e;
   } catch (...) {
+    platform::noteHandledFailure("chat.service", "the message was not deleted; the room shows the send error");
     failure = genericSendError();
   }
   if (disposed_) co_return;

@@ -3,6 +3,7 @@
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/state/provider.h"
 
 #include <vector>
@@ -69,6 +70,7 @@ QCoro::Task<bool> markAllChatsRead(platform::ProviderContainer& container) {
     try {
       co_await std::move(mark);
     } catch (const std::exception&) {
+      platform::noteHandledFailure("chat.service", "a search result was not marked");
       ok = false;
     }
   }

@@ -2,6 +2,7 @@
 
 #include "app/chat/public/chat_collab_service.h"
 #include "app/chat/public/chat_rooms_service.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/provider.h"
 
@@ -99,6 +100,7 @@ QCoro::Task<ForwardReport> Forwarding::forward(QString fromRoomId, QList<ChatMes
         QCoro::Task<void> running = resend(QStringLiteral("room:") + id, room);
         co_await std::move(running);
       } catch (const std::exception&) {
+        platform::noteHandledFailure("chat.service", "the room was not reached");
         reached.insert(QStringLiteral("room:") + id, false);
       }
     }
@@ -109,6 +111,7 @@ QCoro::Task<ForwardReport> Forwarding::forward(QString fromRoomId, QList<ChatMes
         QCoro::Task<void> running = resend(QStringLiteral("person:") + id, room);
         co_await std::move(running);
       } catch (const std::exception&) {
+        platform::noteHandledFailure("chat.service", "the person was not reached");
         reached.insert(QStringLiteral("person:") + id, false);
       }
     }
@@ -139,6 +142,7 @@ QCoro::Task<bool> Forwarding::resendToRoom(ChatRoomDetail room, QList<QString> t
       QCoro::Task<ChatMessage> sending = rooms->sendEncrypted(room.room.id, *ciphertext, clientId);
       (void)co_await std::move(sending);
     } catch (const std::exception&) {
+      platform::noteHandledFailure("chat.service", "a forwarded text was not sent");
       co_return false;
     }
   }

@@ -4,6 +4,7 @@
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/support/text_cut.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/provider.h"
 
@@ -276,6 +277,7 @@ QCoro::Task<MessageActions::Receipts> MessageActions::showReceipts(ChatMessage m
     const QList<ReadReceipt> receipts = co_await std::move(loading);
     out.rows = receiptRows(receipts, myUserId);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.service", "the receipts were not read; the action error is shown");
     // Any failure shows the generic error and no sheet.
     out.notice.report = ActionNotice::Report::actionError;
     out.notice.error = ChatError{};

@@ -2,6 +2,7 @@
 
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/e2e_envelope.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/provider.h"
 
@@ -38,6 +39,7 @@ QCoro::Task<ShareOutcome> ShareDelivery::deliverToTarget(ShareTarget target, std
         roomId = direct.room.id;
         opened = true;
       } catch (const std::exception&) {
+        platform::noteHandledFailure("chat.service", "no direct room for the share");
       }
     }
     if (!opened) {
@@ -77,6 +79,7 @@ QCoro::Task<ShareSelection> ShareDelivery::sendInto(QString roomId, SharedPayloa
     const ChatRoomDetail detail = co_await std::move(loading);
     e2e = detail.room.e2eEnabled.value_or(false);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.service", "the room was not read; the share is sent without its details");
   }
   auto failAll = [&] {
     if (text && !text->trimmed().isEmpty()) selection.textFailed = true;

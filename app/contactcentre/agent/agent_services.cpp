@@ -7,6 +7,7 @@
 #include "app/core/realtime/event_hub.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QDebug>
@@ -188,6 +189,7 @@ QCoro::Task<void> AgentAutoPauseNotifier::agentStateChanged(core::TopicEvent eve
     QCoro::Task<QString> reading = recents::CallHistoryRepository(api).currentUserId();
     me = co_await std::move(reading);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("contactcentre.agent", "who this is cannot be told: the event is dropped");
     co_return;  // who this is cannot be told: the event is dropped
   }
   if (!alive || api != api_) co_return;
@@ -204,7 +206,7 @@ QCoro::Task<void> AgentAutoPauseNotifier::agentStateChanged(core::TopicEvent eve
         break;
       }
   } catch (const std::exception&) {
-    // announced all the same, without the queue's name
+    platform::noteHandledFailure("contactcentre.agent", "announced without the queue's name");
   }
   if (!alive || api != api_) co_return;
   setState(AgentAutoPauseNotice{name, ++serial_});

@@ -2,6 +2,7 @@
 
 #include "app/contactcentre/agent/agent_services.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QVariantMap>
@@ -18,6 +19,7 @@ std::shared_ptr<DispositionService> DispositionSheetState::service() {
   try {
     return container().read(dispositionServiceProvider);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("contactcentre.agent", "no disposition service");
     return nullptr;
   }
 }
@@ -99,6 +101,7 @@ QCoro::Task<void> DispositionSheetState::send(QString callId, QString code, QStr
       message = e.problem == DispositionProblem::pending ? QStringLiteral("app.agent.disposition_pending")
                                                          : QStringLiteral("app.agent.disposition_failed");
     } catch (const std::exception&) {
+      platform::noteHandledFailure("contactcentre.agent", "the disposition was not set; the sheet says so");
       message = QStringLiteral("app.agent.disposition_failed");
     }
   }

@@ -3,6 +3,7 @@
 #include "app/contactcentre/agent/agent_services.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QDebug>
@@ -158,6 +159,7 @@ QCoro::Task<void> FollowUpsScreenState::write(FollowUp followUp, std::optional<F
     outcome = status == 409 || status == 412 ? QStringLiteral("app.follow_ups.stale")
                                              : QStringLiteral("app.follow_ups.action_failed");
   } catch (const std::exception&) {
+    platform::noteHandledFailure("contactcentre.agent", "the follow-up was not written; the screen says so");
     outcome = QStringLiteral("app.follow_ups.action_failed");
   }
   if (!alive) co_return;

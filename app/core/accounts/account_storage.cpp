@@ -1,4 +1,5 @@
 #include "app/core/accounts/account_storage.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -58,6 +59,7 @@ QCoro::Task<void> migrateUserKeys(SecureStore& store, QString id) {
   try {
     entries = co_await store.afterLoad([](const SecureStore::Entries& loaded) { return loaded; });
   } catch (...) {
+    platform::noteHandledFailure("core.accounts", "the user keys were not migrated");
     co_return;
   }
   const QString prefix = accountKeyPrefix(id);
@@ -74,6 +76,7 @@ QCoro::Task<void> migrateUserKeys(SecureStore& store, QString id) {
       }
       co_await store.remove(key);
     } catch (...) {
+      platform::noteHandledFailure("core.accounts", "a key was not migrated; it runs again at the next start");
       co_return;  // runs again at the next start
     }
   }

@@ -50,6 +50,7 @@ void loadStored(N* notifier, SecureStore* store, QString key, const bool* chosen
             QCoro::Task<std::optional<QString>> reading = s->read(std::move(k));
             text = co_await std::move(reading);
           } catch (...) {
+            platform::noteHandledFailure("core.accounts", "the stored preference was not read; the default holds");
             co_return;
           }
           if (!a || *chosenFlag || !text) co_return;

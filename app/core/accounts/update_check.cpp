@@ -42,20 +42,21 @@ const platform::Provider<ServerVersionsFetch> serverVersionsProvider(
           if (!me.appMinVersion && !me.appRecommendedVersion) co_return std::nullopt;
           co_return ServerVersions{me.appMinVersion, me.appRecommendedVersion};
         } catch (...) {
+          platform::noteHandledFailure("core.accounts", "no server versions");
           co_return std::nullopt;
         }
       };
     });
 
-const platform::Provider<InstallSource> installSourceProvider(QStringLiteral("installSourceProvider"),
-                                                              [](platform::Ref&) {
-                                                                try {
-                                                                  return installSourceOf(
-                                                                      QCoreApplication::applicationFilePath());
-                                                                } catch (...) {
-                                                                  return InstallSource::other;
-                                                                }
-                                                              });
+const platform::Provider<InstallSource> installSourceProvider(
+    QStringLiteral("installSourceProvider"), [](platform::Ref&) {
+      try {
+        return installSourceOf(QCoreApplication::applicationFilePath());
+      } catch (...) {
+        platform::noteHandledFailure("core.accounts", "the install source is other");
+        return InstallSource::other;
+      }
+    });
 
 QCoro::Task<std::optional<StoreRelease>> lookupStoreRelease(QString lookupUrl, QString bundleId, QString country) {
   auto options = std::make_shared<platform::BaseOptions>();
@@ -91,6 +92,7 @@ QCoro::Task<UpdateState> loadUpdateState(SecureStore* store) {
     const std::optional<QString> text = co_await std::move(reading);
     co_return updateStateFromText(text);
   } catch (...) {
+    platform::noteHandledFailure("core.accounts", "the update state was not read");
     co_return UpdateState{};
   }
 }
@@ -175,6 +177,7 @@ QCoro::Task<UpdateCheckOutcome> AppUpdateCheck::once(bool force) {
         QCoro::Task<std::optional<StoreRelease>> asking = lookup();
         release = co_await std::move(asking);
       } catch (...) {
+        platform::noteHandledFailure("core.accounts", "the store was not asked; the stored release still counts");
         storeFailed = true;  // the stored release still counts below
       }
       if (!alive) co_return UpdateCheckOutcome::failed;
@@ -201,6 +204,7 @@ QCoro::Task<UpdateCheckOutcome> AppUpdateCheck::once(bool force) {
     if (storeFailed) co_return UpdateCheckOutcome::failed;
     co_return source == InstallSource::store ? UpdateCheckOutcome::upToDate : UpdateCheckOutcome::notStoreBuild;
   } catch (...) {
+    platform::noteHandledFailure("core.accounts", "the update check failed; the state shows it");
     if (alive) {
       UpdateCheckState failed = state();
       failed.checking = false;

@@ -1,6 +1,7 @@
 #include "app/core/directory/device_contacts.h"
 
 #include "app/core/accounts/account_providers.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QDebug>
 
@@ -111,7 +112,7 @@ const platform::Provider<std::shared_ptr<DeviceContactsSource>> deviceContactsSo
         if (core::AccountServices* services = ref.watch(core::accountServicesProvider))
           store = &services->secureStore();
       } catch (const std::exception&) {
-        // No account services (a screen on its own): the consent lasts this run.
+        platform::noteHandledFailure("core.directory", "no account services: the consent lasts this run");
       }
       return std::make_shared<PlatformDeviceContactsSource>(store);
     });

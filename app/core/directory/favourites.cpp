@@ -3,12 +3,12 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/cursor_page.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
-#include <QtCore/QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -90,7 +90,7 @@ QCoro::Task<FavouriteList> putFavourites(std::shared_ptr<core::ApiClient> api, F
   co_return FavouriteList::fromJson(reply.data, reply.headers.value(QStringLiteral("ETag")));
 }
 
-FavouritesNotifier::FavouritesNotifier() : timerContext_(std::make_unique<QObject>()) {}
+FavouritesNotifier::FavouritesNotifier() = default;
 FavouritesNotifier::~FavouritesNotifier() = default;
 
 FavouritesState FavouritesNotifier::build(platform::Ref& ref) {
@@ -100,7 +100,8 @@ FavouritesState FavouritesNotifier::build(platform::Ref& ref) {
   uploading_ = false;
   uploadAgain_ = false;
   retryDelayMs_ = 0;
-  timerContext_ = std::make_unique<QObject>();  // drops a retry of the previous account
+  timers_ = ref.read(core::timersProvider);
+  retry_ = platform::Timer();  // drops a retry of the previous account
   platform::detach(sync(), QStringLiteral("[contacts] favourites"));
   return {};
 }
@@ -292,7 +293,7 @@ QCoro::Task<void> FavouritesNotifier::upload() {
 void FavouritesNotifier::scheduleRetry() {
   retryDelayMs_ = retryDelayMs_ == 0 ? kFirstRetryMs : std::min(retryDelayMs_ * 2, kLongestRetryMs);
   const platform::AliveGuard alive = ref().alive();
-  QTimer::singleShot(retryDelayMs_, timerContext_.get(), [this, alive] {
+  retry_ = timers_->singleShot(platform::Millis(retryDelayMs_), [this, alive] {
     if (alive && hasState() && state().pending) platform::detach(upload(), QStringLiteral("[contacts] favourites"));
   });
 }

@@ -11,6 +11,7 @@
 // cut off quietly.
 // Threading: event loop only.
 
+#include "app/platform/async/clock.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QJsonObject>
@@ -89,7 +90,8 @@ class FavouritesNotifier final : public platform::Notifier<FavouritesState> {
   bool uploading_ = false;
   bool uploadAgain_ = false;
   int retryDelayMs_ = 0;
-  std::unique_ptr<QObject> timerContext_;
+  platform::TimerService* timers_ = nullptr;
+  platform::Timer retry_;  // a retry of this account's upload; a new build drops it
 };
 extern const platform::NotifierProvider<FavouritesNotifier> favouritesProvider;
 

@@ -7,6 +7,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonDocument>
@@ -69,6 +70,7 @@ CallerNameIndex CompanyNameLookup::build(platform::Ref& ref) {
   try {
     user_ = auth::hasUserSession(ref.watch(auth::authStateProvider));
   } catch (const std::exception&) {
+    platform::noteHandledFailure("core.history", "no sign-in state: no company names looked up");
     user_ = false;  // a container without sign-in (the calls list alone) looks nothing up
   }
   ++generation_;
@@ -109,6 +111,7 @@ QCoro::Task<void> CompanyNameLookup::run(int generation) {
     } catch (const contacts::ContactError& e) {
       problem = e.kind;
     } catch (const std::exception&) {
+      platform::noteHandledFailure("core.history", "the company contacts were not read; counted as a failed lookup");
       problem = contacts::ContactProblem::generic;
     }
     if (!guard || generation != generation_) co_return;  // another account: its build started afresh

@@ -1,4 +1,5 @@
 #include "app/core/history/desktop_extras.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -91,6 +92,7 @@ QCoro::Task<void> DesktopExtras::load() {
     QCoro::Task<std::optional<QString>> readingAccount = store_.read(accountKey_());
     account = co_await std::move(readingAccount);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("core.history", "the key store was not read: the options stay as they are");
     co_return;  // the key store cannot be read: the options stay as they are
   }
   if (!self) co_return;

@@ -2,6 +2,7 @@
 
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QJsonArray>
@@ -276,6 +277,7 @@ QCoro::Task<void> LocalCallLog::loadStored() {
     QCoro::Task<std::optional<QString>> reading = store_.read(QString::fromLatin1(kLocalCallsKey));
     text = co_await std::move(reading);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("core.history", "the stored log was not read: it reads as empty");
     co_return;  // an unreadable store reads as an empty log
   }
   if (!self) co_return;
@@ -292,6 +294,7 @@ QCoro::Task<void> HiddenCalls::load() {
     QCoro::Task<std::optional<QString>> reading = store_.read(key_);
     text = co_await std::move(reading);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("core.history", "the hidden calls were not read");
   }
   if (!self) co_return;
   const QStringList stored = readHiddenCalls(text);

@@ -9,6 +9,7 @@
 #include "app/core/directory/phonebook.h"
 #include "app/core/history/company_names.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/channels/channels.h"
 
 #include <QtCore/QDebug>
@@ -89,6 +90,7 @@ const platform::FutureProvider<std::optional<DialCodes>> dialCodesProvider(
         QCoro::Task<DialCodes> fetching = api->group<DialCodesApi>().fetchDialCodes();
         co_return co_await std::move(fetching);
       } catch (const std::exception&) {
+        platform::noteHandledFailure("core.history", "no dial codes");
         co_return std::nullopt;  // no network, an older server, a reply that does not decode
       }
     });
@@ -139,6 +141,7 @@ const platform::FutureProvider<QList<DialColleague>> dialerColleaguesProvider(
         for (const contacts::DirectoryEntry& e : entries)
           if (!e.name.isEmpty()) out.append({e.name, e.extension});
       } catch (const std::exception&) {
+        platform::noteHandledFailure("core.history", "no colleague suggestions");
         co_return out;  // signed out, device only, or the directory failed: no suggestions
       }
       std::stable_sort(out.begin(), out.end(), [](const DialColleague& a, const DialColleague& b) {
@@ -179,7 +182,7 @@ const platform::StateProvider<std::optional<int>> agentMessagesUnreadProvider(
                    },
                    {.fireImmediately = true});
       } catch (const std::exception&) {
-        // Without a sign-in state (a test's container) nothing reads the count on its own.
+        platform::noteHandledFailure("core.history", "no sign-in state: nothing reads the count on its own");
       }
       return std::nullopt;
     });
@@ -195,6 +198,7 @@ QCoro::Task<void> refreshAgentMessagesUnread(platform::ProviderContainer& contai
     QCoro::Task<int> reading = api->group<AiApi>().unreadCount();
     count = co_await std::move(reading);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("core.history", "the unread count stays as it was");
     co_return;  // the count stays as it was
   }
   // An answer for an account that is no longer the active one is dropped.
@@ -206,7 +210,7 @@ QCoro::Task<void> refreshAgentMessagesUnread(platform::ProviderContainer& contai
     QCoro::Task<QVariant> badge = notifications.invoke(QStringLiteral("setBadge"), args);
     co_await std::move(badge);
   } catch (const std::exception&) {
-    // No badge on this host (the desktop's has none); the count is kept all the same.
+    platform::noteHandledFailure("core.history", "no badge on this host; the count is kept all the same");
   }
 }
 
@@ -228,6 +232,7 @@ QCoro::Task<KeyMap> loadCallKeys(platform::Ref& ref) {
     QCoro::Task<KeyMap> fetching = api->group<ShortcutsApi>().getShortcuts();
     co_return co_await std::move(fetching);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("core.history", "the call keys were not read; the defaults apply");
     co_return KeyMap{};  // the defaults apply
   }
 }
@@ -268,6 +273,7 @@ const platform::FutureProvider<CallerNameIndex> personalNameIndexProvider(
               contacts::fetchBookPage(api, contacts::ContactBook::personal, QString(), cursor);
           read = co_await std::move(fetching);
         } catch (const std::exception&) {
+          platform::noteHandledFailure("core.history", "what was read of the phone book stays");
           break;  // what was read stays
         }
         pairs.append(contactNamePairs(read.items));

@@ -2,6 +2,7 @@
 
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record_io.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QSet>
@@ -33,6 +34,7 @@ QCoro::Task<std::optional<ScreenedCall>> screenedCallOfCall(std::shared_ptr<core
     if (page.isEmpty()) co_return std::nullopt;
     co_return page.first();
   } catch (const std::exception&) {
+    platform::noteHandledFailure("core.history", "no screened call: the link stays hidden");
     co_return std::nullopt;  // the link stays hidden; nothing is reported
   }
 }

@@ -5,6 +5,7 @@
 #include "app/core/history/recents_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QHash>
@@ -204,6 +205,7 @@ QCoro::Task<bool> StarredNotifier::toggleVip(StarredRow row) {
     stored = co_await std::move(saving);
     saved = true;
   } catch (const std::exception&) {
+    platform::noteHandledFailure("core.history", "the VIP change was not saved");
     saved = false;
   }
   if (!guard || !state().hasValue()) co_return saved;

@@ -1,6 +1,7 @@
 #include "app/core/history/vip_callers.h"
 
 #include "app/core/http/cursor_page.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonValue>
@@ -76,6 +77,7 @@ QCoro::Task<QStringList> VipCallersStore::save(QStringList callers) {
     QCoro::Task<QStringList> reloading = load();
     co_await std::move(reloading);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("core.history", "the VIP callers were not reloaded");
     takeTag(++requests_, QStringLiteral("*"));
   }
   co_return stored;

@@ -1,4 +1,5 @@
 #include "app/core/l10n/catalogues.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QElapsedTimer>
@@ -99,6 +100,7 @@ TextMap readAssetTexts(L10nAssetStore& store, const QString& tag) {
   try {
     bytes = store.read(L10nAssetStore::assetPathFor(tag));
   } catch (...) {
+    platform::noteHandledFailure("core.l10n", "the asset texts were not read");
     return {};
   }
   if (!bytes || bytes->trimmed().isEmpty()) return {};

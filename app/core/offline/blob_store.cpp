@@ -136,6 +136,7 @@ QCoro::Task<std::optional<QByteArray>> loadAccountKey(SecureStore& store, QStrin
   try {
     stored = co_await store.read(fullKey);
   } catch (...) {
+    platform::noteHandledFailure("core.offline", "the account key was not read; later uses try again");
     co_return std::nullopt;  // unreadable now: later uses try again, files stay
   }
   const bool readable = store.loadState() == SecureStore::LoadState::primary ||
@@ -155,6 +156,7 @@ QCoro::Task<std::optional<QByteArray>> loadAccountKey(SecureStore& store, QStrin
   try {
     co_await store.write(fullKey, QString::fromLatin1(platform::base64Encode(fresh)));
   } catch (...) {
+    platform::noteHandledFailure("core.offline", "the new account key was not stored");
     co_return std::nullopt;
   }
   if (store.loadState() == SecureStore::LoadState::memoryOnly) co_return std::nullopt;  // not persisted
@@ -265,6 +267,7 @@ QCoro::Task<std::optional<BlobEntry>> FileBlobStore::get(QString key) {
     removeFileAndSpare(path);  // unreadable under the key, another key's file, or too old
     co_return std::nullopt;
   } catch (...) {
+    platform::noteHandledFailure("core.offline", "the blob was not read");
     co_return std::nullopt;
   }
 }
@@ -468,6 +471,7 @@ QCoro::Task<std::optional<QJsonValue>> EncryptionStateStore::getRecord(QString n
     }
     co_return value;
   } catch (...) {
+    platform::noteHandledFailure("core.offline", "the blob was not read");
     co_return std::nullopt;
   }
 }

@@ -4,6 +4,7 @@
 
 #include "app/core/offline/blob_store.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QDir>
@@ -56,6 +57,7 @@ QCoro::Task<void> MediaCacheEntry::load() {
     });
     bytes = co_await std::move(task);
   } catch (...) {
+    platform::noteHandledFailure("core.offline", "the media was not loaded");
     bytes.clear();
   }
   if (!self) co_return;

@@ -1,6 +1,7 @@
 #include "app/core/offline/net_state.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_client.h"
 
 #include <QtCore/QDebug>
@@ -59,6 +60,7 @@ QCoro::Task<void> NetStateController::probe() {
   try {
     reached = co_await probe_();
   } catch (...) {
+    platform::noteHandledFailure("core.offline", "the probe failed: counted as not reached");
     reached = false;
   }
   if (!*alive) co_return;
@@ -194,6 +196,7 @@ QCoro::Task<bool> probeServer(QString baseUrl) {
     (void)co_await client->request(QStringLiteral("GET"), base + QStringLiteral("/api/v1/version"));
     reached = true;
   } catch (...) {
+    platform::noteHandledFailure("core.offline", "the server was not reached");
     reached = false;
   }
   client->close(true);

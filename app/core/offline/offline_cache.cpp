@@ -202,6 +202,7 @@ types::NetState OfflineInterceptor::currentNetState() const {
   try {
     return a_.netState ? a_.netState() : types::NetState::online;
   } catch (...) {
+    platform::noteHandledFailure("core.offline", "the network state reads as online");
     return types::NetState::online;
   }
 }
@@ -322,6 +323,7 @@ QCoro::Task<std::optional<Response>> OfflineInterceptor::serveFromOfflineCache(p
     appendQueuedMessages(r);
     co_return r;
   } catch (...) {
+    platform::noteHandledFailure("core.offline", "not served from the offline cache");
     co_return std::nullopt;
   }
 }
@@ -342,6 +344,7 @@ QCoro::Task<std::optional<Response>> OfflineInterceptor::queueOfflineWrite(platf
     if (result->body) r.data = *result->body;
     co_return r;
   } catch (...) {
+    platform::noteHandledFailure("core.offline", "the write was not queued offline");
     co_return std::nullopt;
   }
 }

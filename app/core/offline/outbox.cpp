@@ -567,6 +567,7 @@ QCoro::Task<ReplayOutcome> Outbox::replayOne(OutboxEntry entry) {
       if (e.kind != platform::HttpFailureKind::cancel && deps_.noteNetworkFailure) deps_.noteNetworkFailure();
     }
   } catch (...) {
+    platform::noteHandledFailure("core.offline", "the entry's send failed");
     otherFailure = true;
   }
   if (!live_) co_return ReplayOutcome::unreachable;

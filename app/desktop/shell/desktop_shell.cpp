@@ -14,6 +14,7 @@
 #include "app/core/history/recents_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/async/timeout.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/global_hot_keys.h"
@@ -511,7 +512,8 @@ QCoro::Task<void> DesktopShell::markStartAtLoginDecided() {
     QCoro::Task<void> writing = store->write(key, QStringLiteral("1"));
     co_await std::move(writing);
   } catch (...) {
-    // The flags above still say answered until the next start.
+    platform::noteHandledFailure(
+        "desktop.shell", "the start-at-login answer was not stored; the flags say answered until the next start");
   }
 }
 
@@ -526,6 +528,7 @@ QCoro::Task<void> DesktopShell::askStartAtLogin() {
       QCoro::Task<std::optional<QString>> reading = store->read(key);
       value = co_await std::move(reading);
     } catch (...) {
+      platform::noteHandledFailure("desktop.shell", "the start-at-login answer was not read; no question this time");
       co_return;  // no question this time
     }
     if (!self) co_return;

@@ -2,6 +2,7 @@
 
 #include "app/call/phone/deferred_dialer.h"
 #include "app/extensions/bridges/host_bridges.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/host_map.h"
 
@@ -103,6 +104,7 @@ QCoro::Task<std::optional<QVariant>> readDnd(platform::ChannelHub& hub, QString 
     std::optional<QVariant> out = reply;
     co_return out;
   } catch (const std::exception&) {
+    platform::noteHandledFailure("extensions.bridges", "the device's do-not-disturb state reads as unknown");
     co_return std::nullopt;
   }
 }
@@ -141,6 +143,7 @@ QCoro::Task<void> writeDeviceDnd(platform::ChannelHub& hub, QString method, QVar
     auto call = hub.invoke(QString::fromLatin1(kDeviceDndChannel), method, argument);
     co_await std::move(call);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("extensions.bridges", "the device's do-not-disturb state was not changed");
   }
 }
 

@@ -168,6 +168,7 @@ QCoro::Task<void> MyEsimDetailState::runRequestCode(std::shared_ptr<MyEsimServic
   } catch (const EsimInstallError& e) {
     refusal = e.refusal();
   } catch (const std::exception&) {
+    qInfo().noquote() << "[extensions.esim] the install code's reply was not read; the request shows as failed";
     // An unreadable reply: failed. The reply is not logged: it may hold the code.
   }
   if (*alive) {

@@ -4,6 +4,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/l10n/message_format.h"
 #include "app/extensions/flows/call_flows.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 #include "app/registry/feature_registry.h"
 
@@ -51,6 +52,7 @@ QCoro::Task<IntentReply> IntentHandler::handle(QString command, QVariantMap argu
       co_return reply;
     }
   } catch (const std::exception&) {
+    platform::noteHandledFailure("extensions.intents", "the intent is answered \"failed\"");
   }
   co_return failure(QStringLiteral("failed"));
 }

@@ -4,6 +4,7 @@
 #include "app/chat/public/voice_recorder.h"
 #include "app/inbox/sms/sms_repository.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/media/video_frame_source.h"
 
 #include <QtCore/QDir>
@@ -150,7 +151,7 @@ QCoro::Task<void> MmsPartsState::runList() {
     for (const SmsMediaPart& p : parts_)
       if (mmsPartKind(p) == u"image") platform::detach(runImage(p.id), QStringLiteral("[sms] media image"));
   } catch (...) {
-    // No media shown; the message's text stays.
+    platform::noteHandledFailure("inbox.sms", "no media listed; the message's text stays");
   }
 }
 
@@ -175,7 +176,7 @@ QCoro::Task<void> MmsPartsState::runImage(QString partId) {
         QString::fromLatin1("data:" + p->contentType.toLower().toLatin1() + ";base64," + bytes.toBase64());
     refreshRows();
   } catch (...) {
-    // The preview stays empty.
+    platform::noteHandledFailure("inbox.sms", "the preview stays empty");
   }
 }
 
@@ -235,6 +236,7 @@ QCoro::Task<void> MmsPartsState::runVideo(QString partId) {
       }
     }
   } catch (...) {
+    platform::noteHandledFailure("inbox.sms", "the video was not read");
   }
   if (!alive) co_return;
   states_[partId].loading = false;
@@ -302,6 +304,7 @@ QCoro::Task<void> MmsPartsState::runAudio(QString partId) {
     audioId_ = partId;
     ok = p && audio_->play(playerId(partId), bytes, extensionOf(p->contentType));
   } catch (...) {
+    platform::noteHandledFailure("inbox.sms", "the audio was not read");
   }
   if (!alive) co_return;
   PartState& s = states_[partId];
@@ -341,7 +344,7 @@ QCoro::Task<void> MmsPartsState::runFile(QString partId) {
     if (const std::optional<QString> path = writePrivate(bytes, name.mid(name.lastIndexOf(u'.') + 1)))
       emit fileReady(QUrl::fromLocalFile(*path));
   } catch (...) {
-    // Nothing to open.
+    platform::noteHandledFailure("inbox.sms", "nothing to open");
   }
 }
 

@@ -1,5 +1,6 @@
 #include "app/inbox/public/sms.h"
 #include "app/inbox/sms/sms_repository.h"
+#include "app/platform/async/handled_failure.h"
 
 namespace tarn::inbox {
 
@@ -15,6 +16,7 @@ QCoro::Task<bool> offerNewSms(platform::ProviderContainer& container, QString re
     request.setState(NewSmsRequest{recipient, request.state().serial + 1});
     co_return true;
   } catch (...) {
+    platform::noteHandledFailure("inbox.sms", "no text lines: no new message offered");
     co_return false;
   }
 }

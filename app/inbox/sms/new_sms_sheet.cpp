@@ -3,6 +3,7 @@
 #include "app/inbox/sms/sms_notifier.h"
 #include "app/inbox/sms/sms_segments.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QVariantMap>
 
@@ -129,7 +130,7 @@ QCoro::Task<void> NewSmsSheetState::runSend(QString from, QString to, QString bo
   } catch (const SmsError& e) {
     problem = e.kind;
   } catch (...) {
-    // An unreadable reply: the sheet says it did not work rather than staying busy.
+    platform::noteHandledFailure("inbox.sms", "the message was not sent; the sheet says so");
   }
   if (!alive) co_return;
   sending_ = false;

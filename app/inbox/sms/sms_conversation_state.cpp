@@ -12,6 +12,7 @@
 #include "app/inbox/sms/sms_notifier.h"
 #include "app/inbox/sms/sms_segments.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -151,6 +152,7 @@ void SmsConversationScreenState::start(const QString& conversationId) {
             self->peer_ = t.peer;
             emit self->changed();
           } catch (...) {
+            platform::noteHandledFailure("inbox.sms", "the conversation's peer was not read");
           }
         }(this, repo_, id_, shown_.guard()),
         QStringLiteral("[sms] thread"));
@@ -218,6 +220,7 @@ QCoro::Task<void> SmsConversationScreenState::runLoad(bool append) {
   } catch (const core::ApiFailure& f) {
     failure = f;
   } catch (...) {
+    platform::noteHandledFailure("inbox.sms", "the messages were not read; the screen shows the failure");
     failure = core::ApiFailure{};
   }
   if (!alive) co_return;
@@ -256,7 +259,7 @@ QCoro::Task<void> SmsConversationScreenState::runPoll() {
       co_await std::move(marking);
     }
   } catch (...) {
-    // A poll that fails leaves the list as it is; the next tick tries again.
+    platform::noteHandledFailure("inbox.sms", "a poll failed; the next tick tries again");
   }
   if (alive) polling_ = false;
 }
@@ -270,7 +273,7 @@ QCoro::Task<void> SmsConversationScreenState::runMarkRead() {
     if (!alive) co_return;
     container().readNotifier(smsConversationsProvider).replaceConversation(t);
   } catch (...) {
-    // Offline the outbox keeps the request; the list catches up on its next refresh.
+    platform::noteHandledFailure("inbox.sms", "the read mark was not sent; the next refresh catches up");
   }
 }
 
@@ -384,7 +387,7 @@ QCoro::Task<void> SmsConversationScreenState::runSendMode(QString from, quint64 
     linkDays_ = days;
     emit changed();
   } catch (...) {
-    // Advisory: without an answer no link notice is shown.
+    platform::noteHandledFailure("inbox.sms", "no send mode: no link notice");
   }
 }
 
@@ -570,6 +573,7 @@ QCoro::Task<void> SmsConversationScreenState::runBlock(QString number) {
     co_await std::move(adding);
     ok = true;
   } catch (...) {
+    platform::noteHandledFailure("inbox.sms", "the number was not blocked");
   }
   if (!alive) co_return;
   blocking_ = false;

@@ -1,5 +1,6 @@
 #include "app/inbox/public/sms.h"
 #include "app/inbox/sms/sms_repository.h"
+#include "app/platform/async/handled_failure.h"
 
 namespace tarn::inbox {
 
@@ -21,12 +22,13 @@ QCoro::Task<bool> sendSmsInlineReply(platform::ProviderContainer& container, QSt
       auto marking = repo->markRead(conversationId);
       co_await std::move(marking);
     } catch (...) {
-      // The reply went; the next refresh shows the thread's unread count.
+      platform::noteHandledFailure("inbox.sms", "the reply went but the thread was not marked read");
     }
     auto& counter = container.readNotifier(smsRefreshCounterProvider);
     counter.setState(counter.state() + 1);
     co_return true;
   } catch (...) {
+    platform::noteHandledFailure("inbox.sms", "the inline reply was not sent");
     co_return false;
   }
 }

@@ -4,6 +4,7 @@
 #include "app/inbox/public/sms.h"
 #include "app/inbox/sms/sms_repository.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QSet>
 
@@ -152,6 +153,7 @@ QCoro::Task<void> SmsConversationsNotifier::runPage(std::optional<QString> curso
   } catch (const core::ApiFailure& f) {
     failure = f;
   } catch (...) {
+    platform::noteHandledFailure("inbox.sms", "the conversations page was not read; the list shows the failure");
     failure = core::ApiFailure{};
   }
   if (!alive || generation != generation_) co_return;
@@ -187,6 +189,7 @@ QCoro::Task<void> SmsConversationsNotifier::runRefresh(std::uint64_t generation)
     s.error.reset();
     setStateIfChanged(std::move(s));
   } catch (...) {
+    platform::noteHandledFailure("inbox.sms", "the conversations were not refreshed");
     if (alive) refreshing_ = false;
   }
 }

@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/http/api_failure.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QCoro/QCoroTask>
@@ -250,6 +251,7 @@ const platform::FutureProvider<std::optional<QList<SmsNumber>>> smsLinesProvider
           if (n.enabled) enabled.append(n);
         co_return enabled;
       } catch (...) {
+        platform::noteHandledFailure("inbox.sms", "no text lines");
         co_return std::nullopt;
       }
     });

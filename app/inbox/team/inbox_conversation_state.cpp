@@ -10,6 +10,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/inbox/team/inbox_repository.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/recents/public/jira_issues.h"
 
 #include <QtCore/QDir>
@@ -228,6 +229,7 @@ void InboxConversationScreenState::start(const QString& conversationId) {
       emit changed();
     });
   } catch (const std::exception&) {
+    platform::noteHandledFailure("inbox.team", "no sign-in state: no Jira issues");
     jiraAvailable_ = false;  // a screen without a sign-in state (a test's) offers no Jira issues
   }
   pollTimer_ = timers_->periodic(c.read(types::inboxPollIntervalProvider), [this, alive = shown_.guard()] {
@@ -376,12 +378,14 @@ QCoro::Task<void> InboxConversationScreenState::runLoad() {
         const InboxConversation read = co_await std::move(marking);
         if (alive) own_ = read, upsertList(read), emit changed();
       } catch (...) {
-        // Offline, the outbox answers without a conversation: nothing to apply.
+        platform::noteHandledFailure("inbox.team",
+                                     "the conversation was not marked read; offline, the outbox answers without one");
       }
     }
   } catch (const core::ApiFailure& f) {
     if (alive) loadFailure_ = f, emit changed();
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "the conversation was not read; the screen shows the failure");
     if (alive) loadFailure_ = core::ApiFailure{}, emit changed();
   }
 }
@@ -460,6 +464,7 @@ QCoro::Task<void> InboxConversationScreenState::runPoll() {
     polling_ = false;
     setMessages(mergeMessages(messages_, fresh));
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "the poll failed; the next one tries again");
     if (alive) polling_ = false;
   }
 }
@@ -572,6 +577,7 @@ QCoro::Task<void> InboxConversationScreenState::runOlder() {
     hasOlder_ = page.size() >= kMessagePage;
     setMessages(mergeMessages(messages_, page));
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "the older messages were not read; the screen shows the failure");
     if (!alive) co_return;
     problem_ = InboxProblem::generic;
   }
@@ -662,6 +668,7 @@ QCoro::Task<void> InboxConversationScreenState::runOpen(QString messageId) {
       shareBytes(name, bytes);
     }
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "the document was not read; the screen shows the failure");
     if (!alive) co_return;
     problem_ = InboxProblem::generic;
   }
@@ -709,6 +716,7 @@ QCoro::Task<void> InboxConversationScreenState::runClip(QString messageId) {
     QCoro::Task<QByteArray> fetching = repo_->downloadMedia(id_, messageId);
     bytes = co_await std::move(fetching);
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "the clip was not read; the screen shows the failure");
     if (alive && activeClipId_ == messageId) {
       activeClipId_.reset();
       clipLoading_ = false;
@@ -790,7 +798,7 @@ QCoro::Task<void> InboxConversationScreenState::runImage(QString messageId) {
       emit imagesChanged();
     }
   } catch (...) {
-    // The tile keeps its file line; a tap still opens the picture through the system.
+    platform::noteHandledFailure("inbox.team", "the picture was not read; the tile keeps its file line");
   }
 }
 

@@ -14,6 +14,7 @@
 #include "app/platform/async/alive.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
@@ -245,7 +246,7 @@ class InboxConversationScreenState : public platform::ViewModel {
       onValue(std::move(value));
       emit changed();
     } catch (...) {
-      // Side loads fail quietly: the next poll or show tries again.
+      platform::noteHandledFailure("inbox.team", "a side load failed; the next poll or show tries again");
     }
   }
   void shareBytes(const QString& name, const QByteArray& bytes);

@@ -6,6 +6,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/inbox/team/inbox_repository.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QHash>
 
@@ -191,6 +192,7 @@ QCoro::Task<void> InboxNotifier::runReload(std::uint64_t generation) {
     s.error = failure;
     setStateIfChanged(std::move(s));
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "the inbox was not reloaded; the list shows the failure");
     if (!alive || generation != generation_) co_return;
     InboxState s = state();
     s.loading = false;
@@ -234,6 +236,7 @@ QCoro::Task<void> InboxNotifier::runLoadMore(std::uint64_t generation) {
     s.error.reset();
     setStateIfChanged(std::move(s));
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "more of the inbox was not read; the list shows the failure");
     if (!alive || generation != generation_) co_return;
     InboxState s = state();
     s.loadingMore = false;
@@ -266,6 +269,7 @@ QCoro::Task<void> InboxNotifier::runRefresh(std::uint64_t generation) {
     s.error.reset();
     setStateIfChanged(std::move(s));
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "the inbox was not refreshed");
     if (alive) refreshing_ = false;
   }
 }

@@ -3,6 +3,7 @@
 #include "app/core/directory/routing_lists.h"
 #include "app/core/directory/users_api.h"
 #include "app/core/http/api_failure.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonDocument>
 
@@ -303,6 +304,7 @@ QCoro::Task<bool> InboxRepository::postTyping(QString id) const {
     const InboxTyping t = co_await std::move(waiting);
     co_return t.visitorTyping;
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "the typing mark was not sent");
     co_return false;
   }
 }
@@ -313,6 +315,7 @@ QCoro::Task<bool> InboxRepository::visitorTyping(QString id) const {
     const InboxTyping t = co_await std::move(waiting);
     co_return t.visitorTyping;
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "the visitor's typing reads as not typing");
     co_return false;
   }
 }
@@ -322,6 +325,7 @@ QCoro::Task<std::optional<InboxMediaCapabilities>> InboxRepository::mediaCapabil
     auto waiting = group().mediaCapabilities(std::move(id));
     co_return co_await std::move(waiting);
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "no media capabilities");
     co_return std::nullopt;
   }
 }
@@ -388,6 +392,7 @@ QCoro::Task<QList<RouteTarget>> userTargets(std::shared_ptr<core::ApiClient> api
     for (const contacts::DirectoryPerson& p : page.items)
       out.append({p.userId, (p.firstName + u' ' + p.lastName).trimmed()});
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "no people to route to");
     out.clear();
   }
   co_return out;
@@ -401,6 +406,7 @@ QCoro::Task<QList<RouteTarget>> queueTargets(std::shared_ptr<core::ApiClient> ap
     for (const core::QueueConfig& q : page.items)
       if (q.enabled) out.append({q.id, q.name + QStringLiteral(" (") + q.number + u')'});
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "no queues to route to");
     out.clear();
   }
   co_return out;
@@ -414,6 +420,7 @@ QCoro::Task<QList<RouteTarget>> ringGroupTargets(std::shared_ptr<core::ApiClient
     for (const core::RingGroupRecord& g : page.items)
       if (g.enabled) out.append({g.id, g.name + QStringLiteral(" (") + g.number + u')'});
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "no ring groups to route to");
     out.clear();
   }
   co_return out;
@@ -430,6 +437,7 @@ QCoro::Task<QList<RouteTarget>> extensionTargets(std::shared_ptr<core::ApiClient
       out.append({e.id, name.isEmpty() ? e.number : e.number + u' ' + name});
     }
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "no extensions to route to");
     out.clear();
   }
   co_return out;

@@ -3,6 +3,7 @@
 #include "app/inbox/team/inbox_composer.h"
 #include "app/inbox/team/inbox_notifier.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
@@ -19,6 +20,7 @@ QCoro::Task<void> InboxRoutingSheetState::run() {
     auto waiting = repo->loadRouteTargets();
     t = co_await std::move(waiting);
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "no routing targets");
     t = RouteTargets{};
   }
   if (alive) setTargets(std::move(t));
@@ -76,6 +78,7 @@ QCoro::Task<void> WhatsAppTemplateFormState::run(bool refresh) {
     if (!alive) co_return;
     setTemplates(std::move(list));
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "the templates were not read; the form shows the failure");
     if (!alive) co_return;
     loading_ = false;
     failed_ = true;

@@ -3,6 +3,7 @@
 #include "app/chat/public/video_player.h"
 #include "app/inbox/team/inbox_conversation_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/media/video_frame_source.h"
 
 #include <QtCore/QDir>
@@ -83,6 +84,7 @@ QCoro::Task<void> InboxVideoViewerState::run() {
       }
     }
   } catch (...) {
+    platform::noteHandledFailure("inbox.team", "the video was not read");
   }
   if (!alive) co_return;
   if (!ok) {

@@ -5,6 +5,7 @@
 #include "app/core/history/dial_helpers.h"
 #include "app/core/history/history_api.h"
 #include "app/core/history/recents_providers.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QObject>
 
@@ -45,10 +46,12 @@ QCoro::Task<int> countCallsBadge(std::shared_ptr<recents::CallHistoryRepository>
       QCoro::Task<std::optional<QDateTime>> seen = api->group<recents::DashboardApi>().getCallsSeen();
       mark = co_await std::move(seen);
     } catch (const std::exception&) {
+      platform::noteHandledFailure("notify.badges", "no seen mark: every missed call of the page counts");
       mark = std::nullopt;  // no mark: every missed call of the page counts
     }
     missed = unseenMissedCalls(page.items, mark, log->records(), log->missedSeenAt(), accountId);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("notify.badges", "no missed calls counted");
     missed = std::nullopt;
   }
   if (!missed) missed = call::countLocalMissedSinceSeen(log->records(), log->missedSeenAt(), accountId);
@@ -59,6 +62,7 @@ QCoro::Task<int> countCallsBadge(std::shared_ptr<recents::CallHistoryRepository>
       const QList<voicemail::VoicemailBox> boxes = co_await std::move(listing);
       voicemail = ownNewVoicemails(boxes, *user);
     } catch (const std::exception&) {
+      platform::noteHandledFailure("notify.badges", "no voicemail counted");
       voicemail = 0;
     }
   }

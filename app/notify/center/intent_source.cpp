@@ -1,6 +1,7 @@
 #include "app/notify/center/intent_source.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/channels/channels.h"
 #include "app/registry/host_providers.h"
 
@@ -46,7 +47,7 @@ QCoro::Task<void> HostNotificationSource::tell(QString method, QVariantMap args)
     QCoro::Task<QVariant> telling = channel.invoke(method, args);
     co_await std::move(telling);
   } catch (const std::exception&) {
-    // A host that does not take outcomes: nothing to tell.
+    platform::noteHandledFailure("notify.center", "the host took no outcome");
   }
 }
 

@@ -13,6 +13,7 @@
 #include "app/inbox/public/sms.h"
 #include "app/notify/public/flow_badge.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/router/router.h"
 #include "app/registry/shell_services.h"
 
@@ -59,7 +60,7 @@ NotificationCenter::NotificationCenter(platform::ProviderContainer& container, s
     try {
       handle(i);
     } catch (const std::exception&) {
-      // Every intent's handling swallows its own failure.
+      platform::noteHandledFailure("notify.center", "an intent was not handled");
     }
   });
   // This desktop's source of requests to write to a number: sms: links the shell took.
@@ -170,7 +171,8 @@ void NotificationCenter::handle(const NotificationIntent& intent) {
               const ai::ScreeningMap& sessions = c->read(ai::screeningSessionsProvider);
               ended = sessions.contains(id) && sessions.value(id).ended();
             } catch (const std::exception&) {
-              // Without the store nothing is known to have ended.
+              platform::noteHandledFailure("notify.center",
+                                           "the screening store was not read; nothing is known to have ended");
             }
             nav_.openRoute(!opened.summary && !ended ? ai::liveScreeningRoute(id)
                                                      : recents::screenedCallRoute(id, opened.wrong));
@@ -241,6 +243,7 @@ void NotificationCenter::followUpAction(const FollowUpActionRequested& a) {
               contactcentre::applyFollowUpNotificationAction(*self->container_, a.callId, a.action == u"snooze");
           ok = co_await std::move(applying);
         } catch (const std::exception&) {
+          platform::noteHandledFailure("notify.center", "the follow-up action was not applied");
           ok = false;
         }
         if (alive.expired()) co_return;
@@ -264,6 +267,7 @@ void NotificationCenter::screeningAction(const ScreeningActionRequested& a) {
               });
           ok = co_await std::move(handling);
         } catch (const std::exception&) {
+          platform::noteHandledFailure("notify.center", "the screening action was not handled");
           ok = false;
         }
         if (alive.expired() || !a.replyId) co_return;

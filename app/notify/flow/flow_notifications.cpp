@@ -7,6 +7,7 @@
 #include "app/core/records/record_io.h"
 #include "app/notify/public/flow_badge.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonObject>
@@ -115,6 +116,7 @@ QCoro::Task<void> badgeCountFromServer(platform::ProviderContainer& container) {
     QCoro::Task<NotificationCounts> loading = api->group<FlowNotificationsApi>().counts();
     counts = co_await std::move(loading);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("notify.flow", "the notification count stays as it was");
     co_return;  // the count stays as it was
   }
   if (!alive || c->read(core::accountEpochProvider) != epoch) co_return;

@@ -5,6 +5,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/notify/public/flow_badge.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QPointer>
@@ -144,6 +145,7 @@ void FlowNotificationsViewModel::markRead(const QString& id) {
           QCoro::Task<void> marking = service.markRead(id);
           co_await std::move(marking);
         } catch (const std::exception&) {
+          platform::noteHandledFailure("notify.flow", "the card stays unread, without a message");
           co_return;  // the card stays unread, without a message
         }
         if (self) self->afterChange();
@@ -166,6 +168,7 @@ void FlowNotificationsViewModel::answer(const QString& id, const QString& button
           FlowNotification reply = co_await std::move(answering);
           answered = std::move(reply);
         } catch (const std::exception&) {
+          platform::noteHandledFailure("notify.flow", "the card's answer was not sent");
         }
         const bool sent = answered.has_value();
         c->invalidate(flowNotificationsListProvider);

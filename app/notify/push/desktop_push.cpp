@@ -1,6 +1,7 @@
 #include "app/notify/push/desktop_push.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/types/enums/text_form.h"
 
 #include <QtCore/QDebug>
@@ -73,6 +74,7 @@ QCoro::Task<void> DesktopPushRegistrar::bootstrap() {
   try {
     reply = co_await method_.invoke(method, noArguments);
   } catch (...) {
+    platform::noteHandledFailure("notify.push", "no push token this run");
     co_return;  // no handler or a host error: no token this run
   }
   if (!alive) co_return;

@@ -2,6 +2,7 @@
 
 #include "app/core/records/record_io.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_client.h"
 #include "app/platform/http/http_types.h"
 
@@ -64,7 +65,8 @@ void PushReceiptSender::storeFetched(const std::optional<QString>& fetched) {
           QCoro::Task<void> writing = store.write(value);
           co_await std::move(writing);
         } catch (const std::exception&) {
-          // Kept in memory; the next start asks the server again.
+          platform::noteHandledFailure("notify.push",
+                                       "the receipt address is kept in memory only; the next start asks again");
         }
       }(store_, *url),
       QStringLiteral("[notify] receipt address not stored"));
@@ -79,6 +81,7 @@ QCoro::Task<std::optional<QString>> PushReceiptSender::resolveUrl() {
       QCoro::Task<std::optional<QString>> reading = store_.read();
       stored = co_await std::move(reading);
     } catch (const std::exception&) {
+      platform::noteHandledFailure("notify.push", "the stored receipt address was not read");
     }
     if (alive.expired()) co_return std::nullopt;
     if (stored && !cached_) cached_ = validReceiptUrl(*stored);
@@ -91,6 +94,7 @@ QCoro::Task<std::optional<QString>> PushReceiptSender::resolveUrl() {
         QCoro::Task<std::optional<QString>> fetching = fetcher_();
         fetched = co_await std::move(fetching);
       } catch (const std::exception&) {
+        platform::noteHandledFailure("notify.push", "no receipt address from the server");
       }
       if (alive.expired()) co_return std::nullopt;
       storeFetched(fetched);
@@ -104,6 +108,7 @@ QCoro::Task<std::optional<QString>> PushReceiptSender::resolveUrl() {
               QCoro::Task<std::optional<QString>> fetching = self->fetcher_();
               fetched = co_await std::move(fetching);
             } catch (const std::exception&) {
+              platform::noteHandledFailure("notify.push", "no receipt address from the server");
             }
             if (!alive.expired()) self->storeFetched(fetched);
           }(this, alive),
@@ -142,7 +147,7 @@ QCoro::Task<bool> PushReceiptSender::send(QString pushId, QString receipt) {
     QCoro::Task<platform::Response> posting = relay_->fetch(std::move(request));
     status = (co_await std::move(posting)).statusCode;
   } catch (const std::exception&) {
-    // No answer, a time-out or a server failure: the same push may be tried again.
+    platform::noteHandledFailure("notify.push", "the receipt was not sent; the same push may be tried again");
     if (!alive.expired()) forget(pushId);
     co_return false;
   }
@@ -165,6 +170,7 @@ PushReceiptSender::Fetcher webPushReceiptFetcher(std::function<std::shared_ptr<c
       const WebPushInfo info = co_await std::move(asking);
       co_return info.receiptUrl;
     } catch (const std::exception&) {
+      platform::noteHandledFailure("notify.push", "no receipt address");
       co_return std::nullopt;
     }
   };

@@ -2,6 +2,7 @@
 
 #include "app/call/phone/phone_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <algorithm>
 #include <climits>
@@ -93,7 +94,7 @@ QCoro::Task<void> TestCallWatcher::sample(QString callId) {
     QCoro::Task<std::optional<call::MediaStats>> asking = parts_.stats(callId);
     stats = co_await std::move(asking);
   } catch (...) {
-    // A failed sample is skipped; the next tick asks again.
+    platform::noteHandledFailure("notify.readiness", "a failed sample is skipped; the next tick asks again");
   }
   if (alive.expired()) co_return;
   polling_ = false;
@@ -170,6 +171,7 @@ QCoro::Task<void> runFeatureCodeTest(FeatureCodeTestParts parts) {
     QCoro::Task<QString> asking = parts.testCode();
     code = co_await std::move(asking);
   } catch (...) {
+    platform::noteHandledFailure("notify.readiness", "no test code; the test call is not dialled");
   }
   const call::PhoneState before = parts.phone();
   QSet<QString> noted;
@@ -212,7 +214,7 @@ QCoro::Task<void> runFeatureCodeTest(FeatureCodeTestParts parts) {
       QCoro::Task<void> dialling = parts.dial(code);
       co_await std::move(dialling);
     } catch (...) {
-      // A dial refused at once shows as the phone's action error; the wait below tells.
+      platform::noteHandledFailure("notify.readiness", "the test dial failed; the wait below tells");
     }
     const std::optional<call::CallInfo> ended = co_await run->outgoingEnded;
     dialWait.cancel();

@@ -1,5 +1,6 @@
 #include "app/platform/screens/clipboard_check.h"
 
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/screens/screen_state.h"
 
@@ -33,6 +34,7 @@ void ClipboardTextCheck::ask() {
       QCoro::Task<bool> answer = q();
       co_return co_await std::move(answer);
     } catch (...) {
+      platform::noteHandledFailure("platform.screens", "the clipboard counts as holding no text");
       co_return false;  // a failing question counts as no text
     }
   }(question_);

@@ -3,6 +3,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record_io.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonValue>
@@ -287,6 +288,7 @@ QCoro::Task<ProvisionOutcome> DeskPhoneService::threeSteps(ProvisionIntent inten
             devices.compose(QStringLiteral("DELETE"), ApiPath(QStringLiteral("extensions")).id(*createdExtension)));
         co_await std::move(removing);
       } catch (...) {
+        platform::noteHandledFailure("settings.deskphones", "the failed phone was not removed from the server");
       }
     }
     std::rethrow_exception(failed);

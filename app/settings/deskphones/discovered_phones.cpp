@@ -1,6 +1,7 @@
 #include "app/settings/deskphones/discovered_phones.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/async/promise.h"
 
 #include <QtCore/QElapsedTimer>
@@ -82,6 +83,7 @@ QCoro::Task<std::optional<LanRefusal>> refusalOf(SharedPtr s) {
       lan = co_await std::move(checking);
     }
   } catch (...) {
+    platform::noteHandledFailure("settings.deskphones", "the network check failed: counted as no local network");
     lan = false;
   }
   if (!lan) co_return LanRefusal::notLan;
@@ -156,6 +158,7 @@ QCoro::Task<void> sweepSubnet(SharedPtr s, int gen, LanSubnet subnet, millisecon
   try {
     sweep->socket = s->in.tools->openSipProbeSocket();
   } catch (...) {
+    platform::noteHandledFailure("settings.deskphones", "no SIP probe socket: HTTP probes alone");
     sweep->socket.reset();  // HTTP probes alone
   }
   if (sweep->socket) {
@@ -224,6 +227,7 @@ QCoro::Task<void> scanTask(SharedPtr s) {
   try {
     subnet = buildLanSubnet(s->in.tools->listLanAddresses());
   } catch (...) {
+    platform::noteHandledFailure("settings.deskphones", "no local addresses: no sweep");
     co_return;
   }
   if (!subnet) co_return;
@@ -242,11 +246,13 @@ QCoro::Task<void> scanTask(SharedPtr s) {
   try {
     co_await std::move(sweeping);
   } catch (...) {
+    platform::noteHandledFailure("settings.deskphones", "the sweep ended early");
   }
   if (browsing) {
     try {
       co_await std::move(*browsing);
     } catch (...) {
+      platform::noteHandledFailure("settings.deskphones", "the browse ended early");
     }
   }
   if (s->in.capabilities.arp && s->current(gen)) {
@@ -318,6 +324,7 @@ QCoro::Task<void> startListeningTask(SharedPtr s) {
       if (SharedPtr shared = weak.lock()) pnpIntake(shared, d);
     });
   } catch (...) {
+    platform::noteHandledFailure("settings.deskphones", "no PnP listener");
     s->listener.reset();
   }
   if (!s->listener) {

@@ -6,6 +6,7 @@
 #include "app/core/state/permission_state.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/screens/screen_states.h"
 
 #include <QtCore/QRegularExpression>
@@ -117,6 +118,7 @@ void LanPhonesPageState::onEnd() {
       next.insert(*s.subnet, fresh);
       counts.setState(next);
     } catch (...) {
+      platform::noteHandledFailure("settings.deskphones", "the phone counts were not updated");
     }
   }
   notifier_->dispose();
@@ -210,6 +212,7 @@ QCoro::Task<void> LanPhonesPageState::report(FoundPhone phone) {
     QCoro::Task<ReportResult> reporting = service->report(phone);
     result = co_await std::move(reporting);
   } catch (...) {
+    platform::noteHandledFailure("settings.deskphones", "the phone was not reported");
   }
   if (!shown) co_return;
   const QString key = phone.displayId();
@@ -232,6 +235,8 @@ QCoro::Task<void> LanPhonesPageState::loadServerPhones() {
     QCoro::Task<QList<FoundPhone>> listing = service->listServerPhones();
     phones = co_await std::move(listing);
   } catch (...) {
+    platform::noteHandledFailure("settings.deskphones",
+                                 "the server's phones were not read; the page shows what it finds itself");
     co_return;  // the page shows what it finds itself
   }
   for (const FoundPhone& p : phones) {
@@ -487,6 +492,7 @@ QCoro::Task<void> DeskPhoneClaimState::check() {
     QCoro::Task<ProvisionProgress> checking = service->progress(*outcome_);
     got = co_await std::move(checking);
   } catch (...) {
+    platform::noteHandledFailure("settings.deskphones", "the claim's progress was not read; the next tick tries again");
     co_return;  // the next tick tries again
   }
   if (!*alive || !got) co_return;

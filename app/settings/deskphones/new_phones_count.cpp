@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/state/permission_state.h"
 #include "app/core/support/clock_providers.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/settings/deskphones/desk_phone_service.h"
 #include "app/settings/deskphones/discovered_phones.h"
 #include "app/settings/deskphones/lan_parsers.h"
@@ -39,6 +40,7 @@ QCoro::Task<int> countNewPhones(std::shared_ptr<LanTools> tools, LanPhoneCounts 
     const int counted = std::max(stored.value(subnet->prefix, 0), found);
     co_return counted;
   } catch (...) {
+    platform::noteHandledFailure("settings.deskphones", "no count: the row falls back to its hint");
     co_return 0;  // the row falls back to its hint
   }
 }

@@ -4,6 +4,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/core/records/record_io.h"
 #include "app/core/support/clock_providers.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonArray>
 
@@ -176,6 +177,7 @@ const platform::FutureProvider<int> firingAlertsCountProvider(
         co_return static_cast<int>(
             std::count_if(feed.begin(), feed.end(), [](const AlertFeedEntry& e) { return e.system && e.firing; }));
       } catch (...) {
+        platform::noteHandledFailure("admin.alerts", "no badge of firing alerts");
         co_return 0;  // no badge
       }
     });

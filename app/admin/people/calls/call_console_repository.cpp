@@ -5,6 +5,7 @@
 #include "app/core/directory/schedules_api.h"
 #include "app/core/directory/user_status_api.h"
 #include "app/core/http/cursor_page.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonArray>
 
@@ -97,7 +98,7 @@ QCoro::Task<QSet<QString>> CallConsoleRepository::fetchMonitorableCallIds() {
           out.insert(call.value(QStringLiteral("call_id")).toString());
       }
   } catch (...) {
-    // Not reported: the calls then offer only the hang-up.
+    platform::noteHandledFailure("admin.calls", "the calls offer only the hang-up");
     out.clear();
   }
   co_return out;
@@ -139,6 +140,7 @@ QCoro::Task<QList<QueueOverviewRow>> CallConsoleRepository::fetchQueueOverviews(
           QCoro::Task<core::LiveQueues> watching = core::queueAgentsApi(api).liveQueues();
           live = co_await std::move(watching);
         } catch (...) {
+          platform::noteHandledFailure("admin.calls", "no live queue data; the configured queues still show");
           live.reset();  // no live data: the configured queues still show
         }
         QList<QueueOverviewRow> rows;

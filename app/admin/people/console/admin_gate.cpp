@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/me_profile.h"
 #include "app/core/http/api_client.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
@@ -186,6 +187,7 @@ const platform::FutureProvider<QSet<QString>> effectiveSystemScopesProvider(
         for (const core::PermissionGrant& g : me.permissions)
           if (g.reach == u"system") out.insert(g.key);
       } catch (...) {
+        platform::noteHandledFailure("admin.console", "the console shows no system tab");
         out.clear();  // the console then shows no system tab
       }
       co_return out;
@@ -200,6 +202,7 @@ const platform::FutureProvider<std::optional<AdminIdentity>> adminIdentityProvid
         const core::MeProfile me = co_await std::move(fetching);
         co_return AdminIdentity{me.displayName, me.email, me.systemRoles.value_or(QList<QString>()), me.userId};
       } catch (...) {
+        platform::noteHandledFailure("admin.console", "no subtitle, no owner or admin role");
         co_return std::nullopt;  // no subtitle, no owner or admin role
       }
     });

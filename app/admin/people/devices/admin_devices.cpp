@@ -9,6 +9,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QHash>
 
@@ -84,6 +85,7 @@ QCoro::Task<QList<AdminDeviceEntry>> loadUnguarded(std::shared_ptr<core::ApiClie
         api->group<contacts::DashboardApi>().extensionRegistrations(extensionId, 200);
     registrations = (co_await std::move(reading)).items;
   } catch (...) {
+    platform::noteHandledFailure("admin.devices", "the devices show as not registered");
     registrations.clear();  // shown as not registered
   }
 
@@ -94,7 +96,7 @@ QCoro::Task<QList<AdminDeviceEntry>> loadUnguarded(std::shared_ptr<core::ApiClie
     for (const RegisteredDevice& d : health.items)
       if (const std::optional<QDateTime> t = latest(d)) lastSeen.insert(d.id, *t);
   } catch (...) {
-    // what was recorded stays; nothing was
+    platform::noteHandledFailure("admin.devices", "the devices show without push health");
   }
 
   QHash<QString, const contacts::DeviceRegistration*> byDevice;

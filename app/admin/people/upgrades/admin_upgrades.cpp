@@ -4,6 +4,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record_io.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/async/timeout.h"
 
 #include <QtCore/QRegularExpression>
@@ -178,7 +179,7 @@ QCoro::Task<std::optional<UpgradeStatus>> UpgradesRepository::status() {
   } catch (const core::ApiError&) {
     throw;
   } catch (...) {
-    // An unreadable reply: no status, which hides the progress card.
+    platform::noteHandledFailure("admin.upgrades", "no upgrade status; the progress card hides");
     co_return std::nullopt;
   }
 }

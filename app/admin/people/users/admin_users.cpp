@@ -4,6 +4,7 @@
 #include "app/core/directory/routing_lists.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/records/record_io.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
@@ -72,6 +73,7 @@ QCoro::Task<UserRows> loadUserRows(std::shared_ptr<core::ApiClient> api) {
       for (const core::ExtensionRecord& e : pages.items) extensions.append({e.id, e.number, e.userId});
       extensionsCut = pages.incomplete;
     } catch (...) {
+      platform::noteHandledFailure("admin.users", "the rows show without extensions");
       extensions.clear();  // rows without extensions
     }
     out.rows = joinUserRows(users, extensions);

@@ -4,6 +4,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/voicemail/public/greeting_recorder.h"
 #include "app/voicemail/public/voicemail_playback.h"
 
@@ -173,6 +174,7 @@ void GreetingRecorderState::start() {
   try {
     recorder_->start(microphoneSource());
   } catch (const std::exception&) {
+    platform::noteHandledFailure("admin.greetings", "the microphone was refused; the recorder says so");
     // No input device, or one that does not open: refused, with its own text.
     recorder_.reset();
     messageKey_ = QStringLiteral("app.admin.ivr_mic_denied");

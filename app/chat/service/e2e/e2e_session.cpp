@@ -9,6 +9,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QDateTime>
@@ -691,6 +692,7 @@ QCoro::Task<QList<PeerDevice>> E2eSession::peerDevicesOf(QList<KeyPackageEntry> 
           d.devicePublicKey = co_await std::move(reading);
           d.keyPackage = *kp;
         } catch (const std::exception&) {
+          platform::noteHandledFailure("chat.e2e", "the device's public key was not read");
           d.devicePublicKey.reset();
         }
       }
@@ -1077,7 +1079,7 @@ QCoro::Task<void> tickSession(platform::ProviderContainer* c) {
     QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
     session = co_await std::move(reading);
   } catch (const std::exception&) {
-    // No registered device yet, or signed out.
+    platform::noteHandledFailure("chat.e2e", "no registered device yet, or signed out");
   }
   if (!session) co_return;
   try {
