@@ -17,7 +17,7 @@ Item {
     clip: true
     Item { id: app; anchors.fill: parent }
     Item { id: overlay; objectName: "tarn-overlay-layer"; anchors.fill: parent; z: 100 }
-    property Item currentToast: null
+    property ToastView currentToast: null
     property Item currentNotice: null
     readonly property string currentToastKey: currentToast ? currentToast.toastKey : ""
     Component { id: toastComp; ToastView {} }
