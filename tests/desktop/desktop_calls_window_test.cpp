@@ -14,8 +14,9 @@
 #include "host/headset_channel.h"
 #include "host/hot_keys.h"
 #include "host/tray.h"
-#include "tests/call/lines/line_peers.h"
+#include "tests/call/lines/phone_on_line.h"
 #include "tests/call/ui/phone_window_test.h"
+#include "tests/host/status_notifier_watcher.h"
 #include "tests/host/xvfb_display.h"
 #include "tests/peers/desk_phone/desk_phone_peers.h"
 #include "tests/peers/sip_calls/call_peers.h"
@@ -39,40 +40,7 @@ using tarn::test::waitUntil;
 
 namespace {
 
-class FakeWatcher : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-  Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-  Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
- public:
-  QStringList registered;
-  bool hostRegistered() const { return true; }
-  QStringList items() const { return registered; }
- public slots:
-  void RegisterStatusNotifierItem(const QString& service) { registered.append(service); }
-};
-
-// An entry of the exported menu as the desktop reads it.
-struct Read {
-  int id = 0;
-  QVariantMap props;
-  QList<Read> children;
-};
-
-Read readLayout(const QDBusArgument& arg) {
-  Read r;
-  arg.beginStructure();
-  arg >> r.id >> r.props;
-  arg.beginArray();
-  while (!arg.atEnd()) {
-    QDBusVariant child;
-    arg >> child;
-    r.children.append(readLayout(child.variant().value<QDBusArgument>()));
-  }
-  arg.endArray();
-  arg.endStructure();
-  return r;
-}
+using tarn::test::Read;
 
 const tarn::host::TrayEntry* entryOf(const tarn::host::TrayEntry& root, const QString& key) {
   for (const tarn::host::TrayEntry& e : root.children) {
@@ -119,20 +87,7 @@ class DesktopCalls : public tarn::test::PhoneWindowTest {
     tray = std::make_unique<tarn::host::Tray>(nullptr, hub());
     ASSERT_TRUE(waitUntil([&] { return tray->isAvailable(); }));
     testOverrides = [this] {
-      std::vector<tarn::platform::Override> o;
-      const tarn::core::SipDevOverrides line = lineOverrides;
-      o.push_back(tarn::call::phoneControllerPartsProvider.overrideWith([line](tarn::platform::Ref& ref) {
-        tarn::call::PhoneController::Parts parts = tarn::call::phoneControllerParts(ref);
-        parts.media = std::make_shared<tarn::call::MediaSessionFactory>(nullptr, tarn::test::toneSource(440));
-        tarn::platform::ProviderContainer* c = &ref.container();
-        parts.setupService = [c, line] {
-          tarn::call::SipSetupService::Parts p = tarn::call::SipSetupService::create(*c).parts();
-          p.overrides = line;
-          return tarn::call::SipSetupService(p);
-        };
-        return parts;
-      }));
-      return o;
+      return std::vector<tarn::platform::Override>{tarn::call::test::phoneOnLine(lineOverrides)};
     };
   }
   void TearDown() override {
@@ -176,7 +131,7 @@ class DesktopCalls : public tarn::test::PhoneWindowTest {
         if (has(c)) return true;
       return false;
     };
-    if (!has(readLayout(reply.arguments().at(1).value<QDBusArgument>()))) return std::nullopt;
+    if (!has(tarn::test::readLayout(reply.arguments().at(1).value<QDBusArgument>()))) return std::nullopt;
     return e->id;
   }
   // The desktop's click on the tray's entry of the key, once the menu offers it.
@@ -255,7 +210,7 @@ class DesktopCalls : public tarn::test::PhoneWindowTest {
   static inline QProcess* bus = nullptr;
   static inline QString display;
   static inline QString address;
-  FakeWatcher watcher;
+  tarn::test::FakeWatcher watcher;
   std::unique_ptr<tarn::host::Tray> tray;
   tarn::core::SipDevOverrides lineOverrides;
 };
@@ -440,5 +395,3 @@ TEST_F(DesktopCalls, AutoAnswerInvitesAreAnsweredOnlyWhileNoOtherCallIsBusy) {
 }
 
 }  // namespace
-
-#include "desktop_calls_window_test.moc"
