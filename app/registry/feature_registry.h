@@ -107,9 +107,10 @@ class SessionPart;
 struct RunServices;
 
 // A feature's toasts for the home screen: while the home screen is shown it calls the source
-// with the run's container and a `show` for the toast's text; the source answers a stop.
-using HomeToastSource =
-    std::function<std::function<void()>(platform::ProviderContainer&, std::function<void(const QString& text)> show)>;
+// with the run's container and a `show` for the toast's text and key (a toast of the key shown
+// takes its place); the source answers a stop.
+using HomeToastSource = std::function<std::function<void()>(
+    platform::ProviderContainer&, std::function<void(const QString& text, const QString& key)> show)>;
 
 // A feature's services for the run (session_part.h). `overrides` (optional) replaces providers
 // of the run's container before it is built; `make` (optional) starts the feature's part once

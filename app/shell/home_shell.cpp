@@ -232,8 +232,8 @@ void HomeShellState::followBadges() {
 void HomeShellState::followToasts() {
   QPointer<HomeShellState> self(this);
   for (const HomeToastSource& source : registry_.homeToasts())
-    toastStops_.push_back(source(container(), [self](const QString& text) {
-      if (self && self->isShown()) emit self->toast(text);
+    toastStops_.push_back(source(container(), [self](const QString& text, const QString& key) {
+      if (self && self->isShown()) emit self->toast(text, key);
     }));
 }
 

@@ -141,7 +141,7 @@ class HomeShellState : public platform::ScreenState {
   void ready();
   void badgesChanged();
   // A feature's toast while the home screen shows (FeatureRegistry::addHomeToasts).
-  void toast(const QString& text);
+  void toast(const QString& text, const QString& key);
 
  protected:
   void onStart() override;

@@ -23,6 +23,12 @@ class AgentWindow : public tarn::test::SignInWindowTest {
     return waitFor(name + " = " + want, [&] { return showsNow(name) && noticeText(name) == want; });
   }
   QString toast() { return showsNow("tarn-toast-message") ? textOf("tarn-toast-message") : QString(); }
+  // The toasts on the overlay, leaving ones included.
+  int toastsShown() {
+    int n = 0;
+    for (QQuickItem* i : item("tarn-overlay-layer")->childItems()) n += i->objectName() == u"tarn-toast-slot-area";
+    return n;
+  }
 };
 
 TEST_F(AgentWindow, QueuesAreLoggedInAndOutByPointerAndKeyboard) {
@@ -111,6 +117,43 @@ TEST_F(AgentWindow, TheStatusOutBannerAPausedQueueAndTheHomeScreensToast) {
   // The panel announces the pause it finds once.
   ASSERT_TRUE(waitFor("the panel's toast", [&] { return toast() == "You were paused in Sales after missed calls"; }));
   screenshots(QStringLiteral("paused"));
+}
+
+// A pause told while the previous one still shows takes its place, on the home screen
+// ("auto-pause-toast") and on the panel, which tells each paused queue under its own key.
+TEST_F(AgentWindow, ANewerPauseToastTakesThePlaceOfTheShownOne) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(waitFor("the events socket", [&] {
+    auto hub = tarn::platform::ViewModel::defaultContainer()->read(tarn::core::eventHubProvider);
+    return hub && hub->stats().connected;
+  }));
+  server.control("POST", "agent/pause",
+                 QJsonObject{{"user_id", "u-demo"}, {"queue_id", "q-sales"}, {"reason", "missed_calls"}});
+  ASSERT_TRUE(waitFor("the first toast", [&] { return toast() == "You were paused in Sales after missed calls"; }))
+      << toast().toStdString();
+  EXPECT_EQ(toastKey(), "auto-pause-toast");
+  server.control("POST", "agent/pause",
+                 QJsonObject{{"user_id", "u-demo"}, {"queue_id", "q-support"}, {"reason", "missed_calls"}});
+  ASSERT_TRUE(waitFor("the second toast in its place",
+                      [&] { return toast() == "You were paused in Support after missed calls" && toastsShown() == 1; }))
+      << toast().toStdString() << " / " << toastsShown();
+  EXPECT_EQ(toastKey(), "auto-pause-toast");
+  screenshots(QStringLiteral("home-toast-replaced"));
+
+  window->resize(420, 860);
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/agent")));
+  ASSERT_TRUE(shown(QStringLiteral("agent-paused-q-support")));
+  // Both queues are told in their order; the later one is what shows.
+  QStringList seen;  // what showed meanwhile, for the failure's message
+  ASSERT_TRUE(waitFor("the panel's toast of the second queue",
+                      [&] {
+                        if (seen.isEmpty() || seen.last() != toastKey()) seen << toastKey();
+                        return toastKey() == "agent-pause-toast-q-support" && toastsShown() == 1;
+                      }))
+      << seen.join(", ").toStdString() << " / " << toastsShown();
+  EXPECT_EQ(toast(), "You were paused in Support after missed calls");
+  screenshots(QStringLiteral("panel-toast-replaced"));
 }
 
 TEST_F(AgentWindow, APreviewLeadIsCalledItsOutcomeSavedAndOthersSkippedAndRemoved) {

@@ -5,6 +5,7 @@
 #include "host/tray.h"
 
 #include "app/platform/channels/channels.h"
+#include "tests/host/status_notifier_watcher.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QDir>
@@ -30,40 +31,7 @@ namespace {
 
 const QString kChannel = QStringLiteral("com.quorvane.velk/plugins/tray");
 
-class FakeWatcher : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-  Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-  Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
- public:
-  QStringList registered;
-  bool hostRegistered() const { return true; }
-  QStringList items() const { return registered; }
- public slots:
-  void RegisterStatusNotifierItem(const QString& service) { registered.append(service); }
-};
-
-// A menu entry as read back over DBusMenu: label, then its children.
-struct Read {
-  int id = 0;
-  QVariantMap props;
-  QList<Read> children;
-};
-
-Read readLayout(const QDBusArgument& arg) {
-  Read r;
-  arg.beginStructure();
-  arg >> r.id >> r.props;
-  arg.beginArray();
-  while (!arg.atEnd()) {
-    QDBusVariant child;
-    arg >> child;
-    r.children.append(readLayout(child.variant().value<QDBusArgument>()));
-  }
-  arg.endArray();
-  arg.endStructure();
-  return r;
-}
+using tarn::test::Read;
 
 QStringList labels(const Read& r) {
   QStringList out;
@@ -110,7 +78,7 @@ struct TrayOnBus : ::testing::Test {
     const QDBusMessage reply = ask("/MenuBar", "com.canonical.dbusmenu", "GetLayout", {0, -1, QStringList()});
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     if (reply.arguments().size() < 2) return {};
-    return readLayout(reply.arguments().at(1).value<QDBusArgument>());
+    return tarn::test::readLayout(reply.arguments().at(1).value<QDBusArgument>());
   }
   QVariant itemProperty(const char* name) {
     const QDBusMessage reply = ask("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
@@ -124,7 +92,7 @@ struct TrayOnBus : ::testing::Test {
 
   static inline QProcess* bus = nullptr;
   static inline QString address;
-  FakeWatcher watcher;
+  tarn::test::FakeWatcher watcher;
   ChannelHub hub;
   QWindow window;
   std::unique_ptr<Tray> tray;
@@ -286,5 +254,3 @@ TEST_F(TrayOnBus, WithoutAWatcherThereIsNoTrayAndClosingTheWindowCloses) {
   withdrawWatcher();
   ASSERT_TRUE(waitUntil([&] { return !tray->isAvailable(); }));
 }
-
-#include "host_tray_test.moc"

@@ -3,6 +3,8 @@
 
 #include <QtCore/QMap>
 
+#include <QCoro/QCoroSignal>
+
 #include <gtest/gtest.h>
 
 using namespace tarn::recents;
@@ -81,4 +83,51 @@ TEST(DesktopExtras, AnsweringIsKeptPerAccount) {
   account = QStringLiteral("velk.acct.a1.desktop.auto_answer");
   runTask(other.load());
   EXPECT_TRUE(other.prefs().autoAnswer);
+}
+
+// A choice saved while the options are still being read (a sign-in reads them again) stays:
+// the read that began before it does not put the older stored record back.
+TEST(DesktopExtras, ASaveDuringARunningReadIsKept) {
+  QMap<QString, QString> values{{QStringLiteral("velk.desktop.extras"), QStringLiteral(R"({"hotkeys":true})")}};
+  QObject gate;  // the store's reads wait for its name to change
+  int waiting = 0;
+  int answered = 0;
+  TextStore store{[&](QString key) -> QCoro::Task<std::optional<QString>> {
+                    const std::optional<QString> found =
+                        values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
+                    ++waiting;
+                    auto opened = qCoro(&gate, &QObject::objectNameChanged);
+                    co_await std::move(opened);
+                    --waiting;
+                    ++answered;
+                    co_return found;
+                  },
+                  [&](QString key, std::optional<QString> value) -> QCoro::Task<void> {
+                    values.insert(key, value.value_or(QString()));
+                    co_return;
+                  }};
+  DesktopExtras extras(store, [] { return QStringLiteral("velk.acct.a1.desktop.auto_answer"); });
+  QCoro::Task<void> reading = extras.load();
+  DesktopPrefs chosen;
+  chosen.hotkeys = false;
+  chosen.intercomAutoAnswer = true;
+  QCoro::Task<void> saving = extras.save(chosen);
+  const auto answerRead = [&](const char* name) {
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return waiting == 1; }));
+    const int before = answered;
+    gate.setObjectName(QString::fromLatin1(name));
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return answered > before; }));
+  };
+  answerRead("device");  // the device record as it was before the save
+  answerRead("account");
+  runTask(std::move(reading));
+  runTask(std::move(saving));
+  EXPECT_EQ(extras.prefs(), chosen);
+  // A read after it finds what was saved.
+  DesktopExtras later(store, [] { return QStringLiteral("velk.acct.a1.desktop.auto_answer"); });
+  QCoro::Task<void> readingLater = later.load();
+  answerRead("device again");
+  answerRead("account again");
+  runTask(std::move(readingLater));
+  EXPECT_EQ(later.prefs(), chosen);
 }

@@ -16,10 +16,12 @@
 #include "app/core/directory/phonebook.h"
 #include "app/core/history/call_blocks.h"
 #include "app/core/history/recents_providers.h"
+#include "app/core/support/flavor.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/tray_feed.h"
 #include "app/shell/links.h"
+#include "app/shell/single_instance.h"
 #include "tests/chat/room/pulse_null_sink.h"
 
 #include <QtCore/QtEndian>
@@ -28,6 +30,7 @@
 #include <QtGui/QGuiApplication>
 
 #include <cmath>
+#include <thread>
 
 using tarn::test::waitUntil;
 
@@ -267,6 +270,45 @@ TEST_F(RecentsWindow, ALinkConfirmedBeforeTheLineIsReadyIsDialledOnceItIs) {
       << placer->dialled.join(",").toStdString();
   tarn::test::spin(std::chrono::milliseconds(600));
   EXPECT_EQ(placer->dialled, QStringList{"204"});
+}
+
+// A second start with a link hands it to the running app, which asks as for any link from
+// outside: nothing is dialled before the yes, a link let go is not dialled, the one said yes to is.
+TEST_F(RecentsWindow, ALinkFromASecondInstanceIsAskedBeforeItIsDialled) {
+  singleInstance = true;
+  instanceUser = QStringLiteral("links-%1").arg(QCoreApplication::applicationPid());
+  signIn();
+  click("shell-tab-keypad");
+  ASSERT_NE(item("dialer-number"), nullptr);
+  const QString socket = tarn::shell::instanceSocketPath(
+      tarn::shell::instanceKey(*instanceUser, tarn::shell::flavourName(tarn::core::appFlavor())));
+  // The second instance's side runs in another thread, as in another process.
+  const auto secondStart = [&](const QString& link) {
+    tarn::shell::HandoverResult result = tarn::shell::HandoverResult::primary;
+    bool done = false;
+    std::thread t([&] {
+      result = tarn::shell::handOverToRunningInstance(socket, link);
+      done = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return done; }));
+    t.join();
+    return result;
+  };
+  ASSERT_EQ(secondStart(QStringLiteral("tel:+49-30-123456")), tarn::shell::HandoverResult::handedOver);
+  ASSERT_TRUE(shown("dialer-link-confirm"));
+  EXPECT_EQ(display().remove(u' '), QStringLiteral("+4930123456"));
+  EXPECT_TRUE(placer->dialled.isEmpty());
+  screenshot(QStringLiteral("second-instance-link"));
+  click("dialer-link-dismiss");
+  ASSERT_TRUE(gone("dialer-link-confirm"));
+  EXPECT_TRUE(placer->dialled.isEmpty());
+
+  ASSERT_EQ(secondStart(QStringLiteral("sip:204@pbx.example")), tarn::shell::HandoverResult::handedOver);
+  ASSERT_TRUE(shown("dialer-link-confirm"));
+  EXPECT_TRUE(placer->dialled.isEmpty());
+  pressOnFocused("dialer-link-call");
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"204"}; }))
+      << placer->dialled.join(",").toStdString();
 }
 
 TEST_F(RecentsWindow, RecentsBesideTheKeypadCallBack) {

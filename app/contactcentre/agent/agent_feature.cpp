@@ -13,7 +13,8 @@ namespace {
 
 using tarn::contactcentre::AgentAutoPauseNotice;
 
-std::function<void()> autoPauseToasts(tarn::platform::ProviderContainer& c, std::function<void(const QString&)> show) {
+std::function<void()> autoPauseToasts(tarn::platform::ProviderContainer& c,
+                                      std::function<void(const QString&, const QString&)> show) {
   auto sub = std::make_shared<tarn::platform::Subscription>(
       c.listen(tarn::contactcentre::autoPauseNotifierProvider,
                [show](const std::optional<AgentAutoPauseNotice>*, const std::optional<AgentAutoPauseNotice>& notice) {
@@ -21,7 +22,8 @@ std::function<void()> autoPauseToasts(tarn::platform::ProviderContainer& c, std:
                  const tarn::contactcentre::ScopedTexts texts;
                  show(notice->queueName.isEmpty() ? agentText(texts, QStringLiteral("paused_missed_calls_toast_any"))
                                                   : agentText(texts, QStringLiteral("paused_missed_calls_toast"),
-                                                              {{QStringLiteral("queue"), notice->queueName}}));
+                                                              {{QStringLiteral("queue"), notice->queueName}}),
+                      QStringLiteral("auto-pause-toast"));
                }));
   return [sub] { sub->cancel(); };
 }

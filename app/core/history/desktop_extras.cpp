@@ -84,6 +84,7 @@ DesktopExtras::DesktopExtras(TextStore store, std::function<QString()> accountKe
 
 QCoro::Task<void> DesktopExtras::load() {
   QPointer<DesktopExtras> self(this);
+  const quint64 at = ++changes_;
   std::optional<QString> device;
   std::optional<QString> account;
   try {
@@ -95,12 +96,14 @@ QCoro::Task<void> DesktopExtras::load() {
     platform::noteHandledFailure("core.history", "the key store was not read: the options stay as they are");
     co_return;  // the key store cannot be read: the options stay as they are
   }
-  if (!self) co_return;
+  // A choice saved (or a newer read begun) meanwhile is newer than what this read found.
+  if (!self || changes_ != at) co_return;
   prefs_ = DesktopPrefs::fromStored(device, account);
   emit changed();
 }
 
 QCoro::Task<void> DesktopExtras::save(DesktopPrefs prefs) {
+  ++changes_;
   prefs_ = prefs;
   emit changed();
   QCoro::Task<void> writingDevice = store_.write(QString::fromLatin1(kDesktopExtrasKey), prefs.deviceJson());

@@ -51,7 +51,8 @@ class DesktopExtras : public QObject {
   DesktopExtras(TextStore store, std::function<QString()> accountKey, QObject* parent = nullptr);
 
   const DesktopPrefs& prefs() const { return prefs_; }
-  // Reads both records; a store that cannot be read leaves the options as they are.
+  // Reads both records; a store that cannot be read leaves the options as they are, and so
+  // does a save made while the read runs.
   QCoro::Task<void> load();
   QCoro::Task<void> save(DesktopPrefs prefs);
 
@@ -62,6 +63,7 @@ class DesktopExtras : public QObject {
   TextStore store_;
   std::function<QString()> accountKey_;
   DesktopPrefs prefs_;
+  quint64 changes_ = 0;  // each read and save; a read applies only when nothing came after it
 };
 
 }  // namespace tarn::recents

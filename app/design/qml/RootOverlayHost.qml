@@ -2,7 +2,9 @@ pragma ComponentBehavior: Bound
 import QtQuick
 
 // The outermost overlay: holds the app and, above every page, sheet and dialog, the one
-// toast and the notice banner. showToast replaces the previous toast.
+// toast and the notice banner. showToast replaces the previous toast, whatever its key: the
+// key ("auto-pause-toast", "agent-pause-toast-<queue>") names the toast a caller shows, so a
+// newer toast of that key takes the place of the older one instead of following it.
 Item {
     id: host
     objectName: "tarn-root-overlay"
@@ -15,8 +17,9 @@ Item {
     clip: true
     Item { id: app; anchors.fill: parent }
     Item { id: overlay; objectName: "tarn-overlay-layer"; anchors.fill: parent; z: 100 }
-    property Item currentToast: null
+    property ToastView currentToast: null
     property Item currentNotice: null
+    readonly property string currentToastKey: currentToast ? currentToast.toastKey : ""
     Component { id: toastComp; ToastView {} }
     Component { id: noticeComp; NoticeBannerView {} }
 
@@ -24,7 +27,7 @@ Item {
         const o = options || {}
         if (currentToast) currentToast.destroy()
         const t = toastComp.createObject(overlay, {
-            "width": overlay.width, "height": overlay.height, "message": message,
+            "width": overlay.width, "height": overlay.height, "message": message, "toastKey": o.key || "",
             "kind": o.kind || "info", "duration": o.duration || 4000,
             "actionLabel": o.actionLabel || "", "actionKey": o.actionKey || "",
             "bottomInset": host.bottomInset, "keyboardInset": host.keyboardInset, "topInset": host.topInset })

@@ -8,6 +8,8 @@ Item {
     id: view
     objectName: "tarn-toast-slot-area"
     property string message: ""
+    // The caller's name for this toast (empty without one).
+    property string toastKey: ""
     property string kind: "info"
     property int duration: 4000
     property string actionLabel: ""

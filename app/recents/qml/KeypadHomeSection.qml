@@ -59,7 +59,7 @@ Item {
                 target: dialPad.padState
                 function onLineRefreshed(text) {
                     refresher.done()
-                    TarnItems.showToast(padPage, text, { "kind": "info" })
+                    TarnItems.showToast(padPage, text, { "kind": "info", "key": "keypad-refresh-result" })
                 }
             }
         }

@@ -16,7 +16,7 @@ Item {
         id: follower
         Component.onCompleted: follower.start()
         onToast: (key, message) => {
-            TarnItems.showToast(layer.parent, message, { "kind": key === "call-ended-notice" ? "info" : "error" })
+            TarnItems.showToast(layer.parent, message, { "kind": key === "call-ended-notice" ? "info" : "error", "key": key })
         }
     }
     Item { id: holder; anchors.fill: parent }

@@ -26,7 +26,7 @@ Item {
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
     Connections {
         target: screen.home
-        function onToast(text) { TarnItems.showToast(screen, text, {}) }
+        function onToast(text, key) { TarnItems.showToast(screen, text, { "key": key }) }
     }
 
     // One object per tab, made once: a count or a text that changes updates its tab in place,

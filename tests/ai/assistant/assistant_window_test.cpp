@@ -173,6 +173,7 @@ TEST_F(AssistantWindow, TheHubCardSwitchesModesPausesAndResumes) {
   server.setState({{"assistant.ai_off", true}});
   click("assistant-switch");
   ASSERT_TRUE(toastSays("AI is switched off for your company."));
+  EXPECT_EQ(toastKey(), "assistant-error");
   EXPECT_FALSE(controller().loaded()->settings.enabled);
   EXPECT_FALSE(item("assistant-switch")->property("value").toBool());
 }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/auth/auth_controller.h"
@@ -47,7 +48,8 @@ class SignInWindowTest : public ::testing::Test {
   // The app started with these command-line arguments, its window exposed.
   void launch(const QStringList& arguments) {
     tarn::shell::AppStartOptions options;
-    options.singleInstance = false;
+    options.singleInstance = singleInstance;
+    if (singleInstance) options.userName = instanceUser;
     options.keyStore = keyStore;
     options.arguments = arguments;
     options.testOverrides = testOverrides;
@@ -161,6 +163,12 @@ class SignInWindowTest : public ::testing::Test {
     if (tarn::test::waitUntil([&] { return shows() == text; }, limit)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the toast says \"" << shows().toStdString() << "\", not \""
                                          << text.toStdString() << "\"";
+  }
+  // The key the shown toast was given ("" without a toast or a key), read off the root overlay.
+  QString toastKey() {
+    QQuickItem* layer = visibleItem(window->contentItem(), QStringLiteral("tarn-overlay-layer"));
+    QQuickItem* overlay = layer ? layer->parentItem() : nullptr;
+    return overlay ? overlay->property("currentToastKey").toString() : QString();
   }
   // Gives the named control the keyboard as Tab would, then presses `k` on it.
   void pressOnFocused(const QString& name, Qt::Key k = Qt::Key_Return) {
@@ -295,6 +303,9 @@ class SignInWindowTest : public ::testing::Test {
   QString shotPrefix = QStringLiteral("window");
   // Replaces the run container's own overrides (a test's phone line, say).
   std::function<std::vector<tarn::platform::Override>()> testOverrides;
+  // The hand-over between instances (off: tests run side by side), for this user name.
+  bool singleInstance = false;
+  std::optional<QString> instanceUser;
   tarn::test::DevServerProcess server;
   std::shared_ptr<tarn::core::MemoryKeyStore> keyStore = std::make_shared<tarn::core::MemoryKeyStore>();
   std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();

@@ -739,6 +739,7 @@ TEST_F(CallWindow, TheKeypadsPullToRefreshRegistersTheLineAgainAndARingingAvatar
     ASSERT_TRUE(waitUntil([&] { return registers() > before; }, 10s));
     ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == registered; }, 15s))
         << textOf(QStringLiteral("tarn-toast-message")).toStdString();
+    EXPECT_EQ(toastKey(), "keypad-refresh-result");
     EXPECT_TRUE(waitUntil([&] { return readinessChecks > checked; }));
     screenshot(QStringLiteral("keypad-refresh-light-%1").arg(width));
     // By keyboard: F5 while the page shows.

@@ -471,6 +471,57 @@ TEST_F(Controls, AToastFromInsideTheAppReachesTheRootOverlay) {
   delete items;
 }
 
+// The overlay holds one toast: a newer one takes the shown one's place, of the same key or
+// another (or none), and carries its own key; the shown one leaving by itself clears both.
+TEST_F(Controls, ANewerToastTakesTheShownOnesPlaceAndCarriesItsKey) {
+  tarn::platform::FakeClock clock;
+  setDesignTimeForTesting(&clock, &clock);
+  const struct {
+    const char* firstKey;
+    const char* secondKey;
+  } cases[] = {{"agent-pause-toast-q-sales", "agent-pause-toast-q-sales"},
+               {"agent-pause-toast-q-sales", "agent-pause-toast-q-support"},
+               {"auto-pause-toast", "assistant-error"},
+               {"", "auto-pause-toast"},
+               {"assistant-error", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.firstKey) + " then " + c.secondKey);
+    QQuickItem* root = make(R"(RootOverlayHost { width: 400; height: 300 })");
+    ASSERT_TRUE(root);
+    auto* layer = child<QQuickItem>(root, "tarn-overlay-layer");
+    ASSERT_TRUE(layer);
+    const auto toasts = [&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the QML destroy()
+      int n = 0;
+      for (QQuickItem* i : layer->childItems()) n += i->objectName() == u"tarn-toast-slot-area";
+      return n;
+    };
+    const auto show = [&](const char* text, const char* key) {
+      QVariant shown;
+      const QVariantMap options{{"key", QString::fromLatin1(key)}};
+      ASSERT_TRUE(QMetaObject::invokeMethod(root, "showToast", Q_RETURN_ARG(QVariant, shown),
+                                            Q_ARG(QVariant, QString::fromLatin1(text)), Q_ARG(QVariant, options)));
+    };
+    show("First", c.firstKey);
+    EXPECT_EQ(root->property("currentToastKey").toString(), QLatin1String(c.firstKey));
+    clock.advance(tarn::platform::Millis(2000));
+    show("Second", c.secondKey);
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return toasts() == 1; })) << toasts();
+    QObject* current = root->property("currentToast").value<QObject*>();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->property("message").toString(), "Second");
+    EXPECT_EQ(current->property("toastKey").toString(), QLatin1String(c.secondKey));
+    EXPECT_EQ(root->property("currentToastKey").toString(), QLatin1String(c.secondKey));
+    // The newer toast has its whole time: the older one's end would have come 2 s ago.
+    clock.advance(tarn::platform::Millis(3999));
+    EXPECT_EQ(root->property("currentToast").value<QObject*>(), current);
+    clock.advance(tarn::platform::Millis(1 + 200));
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return toasts() == 0; })) << toasts();
+    EXPECT_EQ(root->property("currentToast").value<QObject*>(), nullptr);
+    EXPECT_EQ(root->property("currentToastKey").toString(), "");
+  }
+}
+
 TEST_F(Controls, NoticeCloseButtonLinesUpWithTheIcon) {
   QQuickItem* n =
       make(R"(TarnNotice { width: 320; message: "Calls go to voicemail."; tone: "danger"; dismissible: true })");

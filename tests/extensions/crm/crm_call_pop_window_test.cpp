@@ -8,7 +8,7 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/call/public/sip_setup_service.h"
 #include "app/core/support/flavor.h"
-#include "tests/call/lines/line_peers.h"
+#include "tests/call/lines/phone_on_line.h"
 #include "tests/call/ui/phone_window_test.h"
 
 #include <QtCore/QJsonArray>
@@ -38,20 +38,7 @@ class CrmCallPop : public tarn::test::PhoneWindowTest {
     tarn::call::CrmPopOpenedKeys::instance().clearForTest();
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &pages, "open");
     testOverrides = [this] {
-      std::vector<tarn::platform::Override> o;
-      const tarn::core::SipDevOverrides line = lineOverrides;
-      o.push_back(tarn::call::phoneControllerPartsProvider.overrideWith([line](tarn::platform::Ref& ref) {
-        tarn::call::PhoneController::Parts parts = tarn::call::phoneControllerParts(ref);
-        parts.media = std::make_shared<tarn::call::MediaSessionFactory>(nullptr, tarn::test::toneSource(440));
-        tarn::platform::ProviderContainer* c = &ref.container();
-        parts.setupService = [c, line] {
-          tarn::call::SipSetupService::Parts p = tarn::call::SipSetupService::create(*c).parts();
-          p.overrides = line;
-          return tarn::call::SipSetupService(p);
-        };
-        return parts;
-      }));
-      return o;
+      return std::vector<tarn::platform::Override>{tarn::call::test::phoneOnLine(lineOverrides)};
     };
   }
   void TearDown() override {

@@ -18,7 +18,7 @@ SimplePage {
 
     AssistantSettingsViewModel {
         id: vm
-        onNotice: (key) => TarnItems.showToast(page.parent, Texts.t(key), {})
+        onNotice: (key) => TarnItems.showToast(page.parent, Texts.t(key), { "key": "assistant-error" })
         onPhaseChanged: if (phase !== "loading") page.refreshDone()
     }
     Timer { id: refreshWait; interval: 50; repeat: true; onTriggered: if (vm.phase !== "loading") { stop(); page.refreshDone() } }

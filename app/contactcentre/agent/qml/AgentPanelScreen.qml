@@ -15,7 +15,7 @@ SimplePage {
 
     AgentPanelState {
         id: st
-        onToast: (text, key) => TarnItems.showToast(page, text, {})
+        onToast: (text, key) => TarnItems.showToast(page, text, { "key": key })
     }
     Component.onCompleted: st.start()
 
