@@ -173,8 +173,8 @@ TEST(ConnectivityCheck, OnlyAReportOfNoConnectionAtAllIsOffline) {
     QStringList kinds;
     bool online;
   };
-  for (const Case& c : {Case{{}, false}, Case{{QStringLiteral("wifi")}, true},
-                        Case{{QStringLiteral("other")}, true}, Case{{}, false}}) {
+  for (const Case& c : {Case{{}, false}, Case{{QStringLiteral("wifi")}, true}, Case{{QStringLiteral("other")}, true},
+                        Case{{}, false}}) {
     kinds.report(c.kinds);
     EXPECT_EQ(tarn::test::runTask(check()), c.online) << c.kinds.join(',').toStdString();
   }

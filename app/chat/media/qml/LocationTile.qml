@@ -35,21 +35,21 @@ Column {
             text: "📍"
             Accessible.ignored: true
         }
+        // Only with a network: the map asks for its tiles as soon as it is made.
         Loader {
+            id: mapLoader
             anchors.fill: parent
             anchors.margins: 1
             active: network.online
-            sourceComponent: mapPreview
-        }
-        Component {
-            id: mapPreview
-            MapView {
-                objectName: "chat-location-preview-" + tile.messageId
-                preview: true
-                lat: tile.lat
-                lon: tile.lon
-                zoom: 14
-                accessibleName: tile.label !== "" ? tile.label : Texts.t("app.chat_x.location")
+            source: "qrc:/Tarn/Design/MapView.qml"
+            onLoaded: {
+                const map = mapLoader.item as MapView
+                map.objectName = "chat-location-preview-" + tile.messageId
+                map.preview = true
+                map.lat = tile.lat
+                map.lon = tile.lon
+                map.zoom = 14
+                map.accessibleName = tile.label !== "" ? tile.label : Texts.t("app.chat_x.location")
             }
         }
         TarnLabel {
