@@ -103,6 +103,8 @@ TEST_F(PeopleWindow, SearchOpenAndStarByKeyboardAndPointer) {
     QQuickItem* tip = visibleItem(window->contentItem(), "tarn-tooltip");
     return tip && tip->property("text").toString() == QStringLiteral("🌴 Back at three");
   }));
+  QTest::mouseMove(window, QPoint(window->width() - 4, window->height() - 4));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "tarn-tooltip") == nullptr; }));
 
   // Every look; a change of width lays the home screen out anew, and the search and the
   // person stay (over the list when narrow, beside it when wide).
