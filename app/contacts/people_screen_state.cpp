@@ -41,10 +41,19 @@ QString presenceGroup(const DirectoryPresence* presence) {
   return kOthers;
 }
 
+std::optional<QString> statusNote(const DirectoryPresence& presence) {
+  const QString note = presence.note.value_or(QString()).trimmed();
+  if (note.isEmpty()) return std::nullopt;
+  const QString emoji = presence.emoji.value_or(QString()).trimmed();
+  return emoji.isEmpty() ? note : emoji + u' ' + note;
+}
+
 namespace {
 
 PersonRow personRow(const DirectoryEntry& e, const DirectoryPresence* p, const FavouritesState& favourites,
                     const QHash<QString, CachedPhoto>& photos) {
+  const std::optional<QString> shownNote = p ? statusNote(*p) : std::nullopt;
+  const QString emoji = shownNote && p->emoji ? p->emoji->trimmed() : QString();
   return PersonRow{e.userId,
                    e.name,
                    e.extension,
@@ -57,7 +66,10 @@ PersonRow personRow(const DirectoryEntry& e, const DirectoryPresence* p, const F
                    p && p->onCall,
                    p ? p->note.value_or(QString()) : QString(),
                    favourites.isColleague(e.userId),
-                   photos.value(e.userId).url};
+                   photos.value(e.userId).url,
+                   p && p->onMobile && !p->onCall && p->status == PresenceStatus::available,
+                   emoji,
+                   emoji.isEmpty() ? QString() : shownNote.value_or(QString())};
 }
 
 int groupRank(const QString& group) { return group == kAvailable ? 0 : group == kBusy ? 1 : 2; }
@@ -184,7 +196,10 @@ PeopleScreenState::PeopleScreenState(QObject* parent)
               platform::listRole("groupStart", &PersonRow::groupStart),
               platform::listRole("presence", &PersonRow::presence), platform::listRole("dot", &PersonRow::dot),
               platform::listRole("onCall", &PersonRow::onCall), platform::listRole("note", &PersonRow::note),
-              platform::listRole("starred", &PersonRow::starred), platform::listRole("photo", &PersonRow::photo)})) {}
+              platform::listRole("starred", &PersonRow::starred), platform::listRole("photo", &PersonRow::photo),
+              platform::listRole("mobileAvailable", &PersonRow::mobileAvailable),
+              platform::listRole("statusEmoji", &PersonRow::statusEmoji),
+              platform::listRole("statusNote", &PersonRow::statusNote)})) {}
 
 PeopleScreenState::~PeopleScreenState() {
   lifecycle_.cancel();

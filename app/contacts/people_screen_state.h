@@ -42,9 +42,16 @@ struct PersonRow {
   bool onCall = false;
   QString note;
   bool starred = false;
-  QString photo;  // the photo's file address; "" while none is known
+  QString photo;                 // the photo's file address; "" while none is known
+  bool mobileAvailable = false;  // available, not on a call, reachable on mobile
+  QString statusEmoji;           // the avatar's badge; "" without an emoji and a note
+  QString statusNote;            // the badge's tooltip: the emoji, a blank and the note
   bool operator==(const PersonRow&) const = default;
 };
+
+// The note a colleague's status shows: the emoji, a blank and the note, or the note alone; none
+// for a note of blanks (whatever the emoji).
+std::optional<QString> statusNote(const DirectoryPresence& presence);
 
 // Lower-cased trimmed query in the lower-cased name, or in the extension or the mobile.
 bool directoryEntryMatches(const DirectoryEntry& entry, const QString& query);

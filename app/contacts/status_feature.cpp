@@ -36,6 +36,7 @@ TARN_FEATURE(myStatus) {
           {QStringLiteral("app.team.status.do_not_disturb"), QStringLiteral("Do not disturb")},
           {QStringLiteral("app.team.status.lunch"), QStringLiteral("At lunch")},
           {QStringLiteral("app.team.status.business_trip"), QStringLiteral("On a business trip")},
+          {QStringLiteral("app.team.status.available_mobile"), QStringLiteral("Available on mobile")},
           {QStringLiteral("app.mystatus.until"), QStringLiteral("Until {time}")},
           {QStringLiteral("app.mystatus.statuses"), QStringLiteral("All statuses")},
           {QStringLiteral("app.mystatus.add_custom"), QStringLiteral("Add a custom status")},

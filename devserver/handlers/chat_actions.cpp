@@ -10,6 +10,7 @@
 //   PUT | DELETE /api/v1/chat/rooms/:room/messages/:message/star  If-Match required (428)
 //          -> {starred, version}
 //   POST   /api/v1/chat/rooms/:room/messages/:message/hide          hidden from the caller; 204
+//   GET    /api/v1/chat/rooms/:room/pins                            -> {items}, newest pin first
 //   PUT | DELETE /api/v1/chat/rooms/:room/pins/:message             -> {items}; group rooms:
 //          owners and admins only (403 "VELK-CHAT-NOT-ADMIN")
 //   PUT    /api/v1/chat/rooms/:room/pin {message_id} | DELETE       If-Match required
@@ -1465,6 +1466,8 @@ const ModuleRegistry::Add kChatActions([](DevServer& server) {
   server.addHandler(QStringLiteral("DELETE"), message + QStringLiteral("/star"),
                     onMessage([](Call& c, QJsonObject& m) { return star(c, m, false); }));
   server.addHandler(QStringLiteral("POST"), message + QStringLiteral("/hide"), onMessage(&hide));
+  server.addHandler(QStringLiteral("GET"), room + QStringLiteral("/pins"),
+                    inRoom([](Call& c) { return Reply::json(pinList(c.room)); }));
   server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/pins/:message"),
                     inRoom([](Call& c) { return pin(c, true); }));
   server.addHandler(QStringLiteral("DELETE"), room + QStringLiteral("/pins/:message"),

@@ -130,6 +130,40 @@ TEST(PeopleRows, GroupsByPresenceInDirectoryOrderAndFilters) {
     EXPECT_EQ(idsOf(peopleRows(entries, p, f, c.q)), c.ids) << c.q;
 }
 
+// The mobile badge shows only for an available colleague off the phone; the emoji badge only
+// with both an emoji and a note, its tooltip the emoji and the note.
+TEST(PeopleRows, TheMobileAndEmojiBadgesFollowTheStatus) {
+  struct Case {
+    const char* name;
+    DirectoryPresence presence;
+    bool mobile;
+    QString emoji;
+    QString note;
+  };
+  using S = PresenceStatus;
+  const std::vector<Case> cases{
+      {"available on mobile", {S::available, false, true, {}, {}}, true, "", ""},
+      {"away on mobile", {S::away, false, true, {}, {}}, false, "", ""},
+      {"on a call on mobile", {S::available, true, true, {}, {}}, false, "", ""},
+      {"available at the desk", {S::available, false, false, {}, {}}, false, "", ""},
+      {"emoji and note", {S::lunch, false, false, QString(" Out "), QString(" 🍕 ")}, false, "🍕", "🍕 Out"},
+      {"emoji of blanks", {S::away, false, false, QString("Out"), QString("  ")}, false, "", ""},
+      {"note of blanks", {S::away, false, false, QString("  "), QString("🍕")}, false, "", ""},
+      {"no emoji", {S::away, false, false, QString("Out"), std::nullopt}, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    DirectoryPresenceState p;
+    p.presence.insert("a", c.presence);
+    const QList<PersonRow> rows = peopleRows({entry("a", "Anna", "201")}, p, FavouritesState{}, QString());
+    ASSERT_EQ(rows.size(), 1) << c.name;
+    EXPECT_EQ(rows[0].mobileAvailable, c.mobile) << c.name;
+    EXPECT_EQ(rows[0].statusEmoji, c.emoji) << c.name;
+    EXPECT_EQ(rows[0].statusNote, c.note) << c.name;
+  }
+  EXPECT_EQ(statusNote({S::away, false, false, QString(" Out "), std::nullopt}), QString("Out"));
+  EXPECT_EQ(statusNote({S::away, false, false, std::nullopt, QString("🍕")}), std::nullopt);
+}
+
 std::unique_ptr<tarn::platform::KeyedListModel<PersonRow>> rowModel() {
   return std::make_unique<tarn::platform::KeyedListModel<PersonRow>>(
       [](const PersonRow& r) { return r.userId; },

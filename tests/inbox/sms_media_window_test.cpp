@@ -126,6 +126,21 @@ TEST_F(SmsMediaWindow, AnMmsShowsItsPictureVideoAudioAndFile) {
   ASSERT_TRUE(shown("sms-media-file-" + file));
   ASSERT_NO_FATAL_FAILURE(screenshots("parts"));
 
+  // The picture enlarged over the window: by pointer, closed with Escape (the keyboard back on
+  // the preview), by Return, closed with its button.
+  ASSERT_TRUE(shown("chat-image-preview"));
+  click("chat-image-tap");
+  ASSERT_TRUE(shown("chat-image-enlarged"));
+  ASSERT_TRUE(waitUntil([&] { return focused("chat-image-close"); })) << focusName().toStdString();
+  ASSERT_NO_FATAL_FAILURE(screenshots("enlarged"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("chat-image-enlarged"));
+  ASSERT_TRUE(waitUntil([&] { return focused("chat-image-preview"); })) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("chat-image-enlarged"));
+  click("chat-image-close");
+  ASSERT_TRUE(gone("chat-image-enlarged"));
+
   // The video: loaded on the first press, from a file with a random name in the view's folder.
   click("sms-media-video-play-" + clip);
   ASSERT_TRUE(waitUntil([&] { return roleOf(media, clip, "ready").toBool(); }, std::chrono::seconds(20)));

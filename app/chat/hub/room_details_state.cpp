@@ -467,7 +467,10 @@ void RoomDetailsState::uploadAvatar(const QUrl& file) {
     emit toast(QStringLiteral("app.chat_x.avatar_failed"));
     return;
   }
-  const QByteArray bytes = f.readAll();
+  uploadAvatarBytes(f.readAll());
+}
+
+void RoomDetailsState::uploadAvatarBytes(const QByteArray& bytes) {
   if (bytes.isEmpty()) {
     emit toast(QStringLiteral("app.chat_x.avatar_failed"));
     return;

@@ -177,6 +177,8 @@ class RoomDetailsState : public platform::ViewModel {
   Q_INVOKABLE QString myId() const { return myId_; }
   // The picture from a local file (the picker's choice).
   Q_INVOKABLE void uploadAvatar(const QUrl& file);
+  // The cropped picture as it goes up (the crop screen's JPEG).
+  Q_INVOKABLE void uploadAvatarBytes(const QByteArray& bytes);
   Q_INVOKABLE void removeAvatar();
   Q_INVOKABLE void setRequired(bool required);
   // Sends the room's new type, unless it is the one it has.

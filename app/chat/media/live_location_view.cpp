@@ -2,6 +2,7 @@
 
 #include "app/chat/media/location_links.h"
 #include "app/chat/model/chat_events.h"
+#include "app/core/offline/net_state.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
@@ -10,6 +11,27 @@
 #include <QtCore/QJsonObject>
 
 namespace tarn::chat::media {
+
+const platform::FutureProvider<bool> mapOnlineProvider(
+    QStringLiteral("mapOnlineProvider"),
+    [](platform::Ref& ref) -> QCoro::Task<bool> {
+      const core::ConnectivityCheck check = ref.read(core::connectivityCheckProvider);
+      return check();
+    },
+    platform::Retention::autoDispose);
+
+MapOnlineState::MapOnlineState(QObject* parent) : ViewModel(parent) {}
+
+MapOnlineState::~MapOnlineState() { releaseSubscriptions(); }
+
+void MapOnlineState::start() {
+  watch(mapOnlineProvider, [this](const platform::AsyncValue<bool>& answer) {
+    const bool online = !answer.hasValue() || answer.isLoading() || answer.value();
+    if (online == online_) return;
+    online_ = online;
+    emit changed();
+  });
+}
 
 LiveLocationState::LiveLocationState(QObject* parent) : ViewModel(parent) {
   ticks_.setInterval(5000);

@@ -25,6 +25,28 @@
 
 namespace tarn::chat::media {
 
+// Whether map previews have a network to draw tiles from: the connectivity check, run when a
+// preview first watches it.
+extern const platform::FutureProvider<bool> mapOnlineProvider;
+
+// What a map preview shows: the map unless the check said there is no network (while it runs,
+// and when it failed, the map).
+class MapOnlineState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(bool online READ online NOTIFY changed)
+ public:
+  explicit MapOnlineState(QObject* parent = nullptr);
+  ~MapOnlineState() override;
+  bool online() const { return online_; }
+  // Called once the preview is shown.
+  Q_INVOKABLE void start();
+ signals:
+  void changed();
+
+ private:
+  bool online_ = true;
+};
+
 class LiveLocationState : public platform::ViewModel {
   Q_OBJECT
   // The share's JSON, as the message carries it.

@@ -151,4 +151,11 @@ class LiveLocationStateQml : public LiveLocationState {
   explicit LiveLocationStateQml(QObject* parent = nullptr) : LiveLocationState(parent) {}
 };
 
+class MapOnlineStateQml : public MapOnlineState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(MapOnlineState)
+ public:
+  explicit MapOnlineStateQml(QObject* parent = nullptr) : MapOnlineState(parent) {}
+};
+
 }  // namespace tarn::chat::media

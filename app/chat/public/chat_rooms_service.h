@@ -73,6 +73,8 @@ class ChatRoomsService {
 
   // Actions on one message (guardChatCall; receipts guardRoomCall).
   QCoro::Task<QList<ChatReaction>> setReaction(QString roomId, QString messageId, QString emoji, bool add);
+  // The ids of the room's pinned messages, in the server's order.
+  QCoro::Task<QStringList> fetchPins(QString roomId);
   QCoro::Task<void> setMessagePinned(QString roomId, QString messageId, bool pinned);
   QCoro::Task<void> setLegacyPin(QString roomId, std::optional<QString> messageId);
   QCoro::Task<void> hideMessage(QString roomId, QString messageId);
@@ -144,6 +146,11 @@ class ChatRoomsService {
 };
 
 extern const platform::Provider<std::shared_ptr<ChatRoomsService>> roomServiceProvider;
+
+// The ids of a room's pinned messages as the server orders them. A server without the pins
+// route names only the room's one pinned message (its detail's); any other failure fails it.
+// Invalidated after a pin or unpin.
+extern const platform::Family<QString, platform::FutureProvider<QStringList>> pinnedIdsProvider;
 
 enum class FileKind { pdf, text, sheet, slides, doc, archive, audio, video, image, other };
 // How a file is shown and whether it can be previewed, by its name and MIME type.

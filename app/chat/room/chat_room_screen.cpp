@@ -210,6 +210,15 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
                   typingIds_ = c->readNotifier(roomTypingProvider).activeTypers(roomId);
                   scheduleRebuild();
                 });
+  pinsWatch_ = c->listen(
+      pinnedIdsProvider(roomId),
+      [this, alive](const platform::AsyncValue<QStringList>& pins) {
+        if (!alive || !pins.hasValue() || pins.isLoading()) return;
+        serverPins_ = pins.value();
+        scheduleRebuild();
+      },
+      platform::ListenOptions{.fireImmediately = true,
+                              .onError = [](std::exception_ptr) { /* the room's own pin stands in */ }});
   if (!watchingJumps_) {
     watchingJumps_ = true;
     watch(pendingJumpProvider, [this](const std::optional<PendingJump>& jump) {
@@ -226,6 +235,9 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
 void ChatRoomScreen::end() {
   ended_ = true;
   typingWatch_.cancel();
+  pinsWatch_.cancel();
+  serverPins_.reset();
+  seenPinHead_.reset();
   roomList_.cancel();
   roomKeys_.cancel();
   keyChangesAsked_ = false;
@@ -642,10 +654,15 @@ QCoro::Task<void> ChatRoomScreen::loadHeard() {
 void ChatRoomScreen::rebuildBanners(const std::optional<ChatRoom>& listed) {
   // The detail is reloaded after every pin; the room list's entry may lag behind it.
   const std::optional<ChatRoom> room = state_->detail() ? std::optional<ChatRoom>(state_->detail()->room) : listed;
-  // The room names its newest pin; the others are the ones pinned from this screen.
+  // The server's list of pins; until it is read (or when it cannot be) the room's newest pin
+  // and those pinned from this screen.
   if (room) {
     mayPin_ = canPinIn(*room);
-    if (!room->pinnedMessageId)
+    if (seenPinHead_ && *seenPinHead_ != room->pinnedMessageId) refreshPins();
+    seenPinHead_ = room->pinnedMessageId;
+    if (serverPins_)
+      pins_ = *serverPins_;
+    else if (!room->pinnedMessageId)
       pins_.clear();
     else if (!pins_.contains(*room->pinnedMessageId))
       pins_.prepend(*room->pinnedMessageId);

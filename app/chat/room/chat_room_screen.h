@@ -437,6 +437,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> fetchStickerImage(QString stickerId);
   QCoro::Task<void> runPollAction(ChatMessage message, int optionIndex);
   QCoro::Task<void> runPin(QString id, bool pinned);
+  // Reads the server's pins again (after a pin or unpin here or elsewhere).
+  void refreshPins();
   QCoro::Task<void> runSendLater(QString text, QDateTime at, std::optional<QString> parentId, QList<QString> mentions);
   QCoro::Task<void> runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked);
   QCoro::Task<void> runStar(ChatMessage message, bool starred);
@@ -475,6 +477,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QStringList typingIds_;  // the typing holder's users of this room
   qint64 lastTypingPing_ = 0;
   platform::Subscription typingWatch_;
+  platform::Subscription pinsWatch_;
   platform::Subscription roomList_;
   platform::Subscription roomKeys_;
   bool keyChangesAsked_ = false;
@@ -540,6 +543,10 @@ class ChatRoomScreen : public platform::ViewModel {
   RowStamps stamps_;
   QStringList heard_;
   QStringList pins_;
+  // The server's pins once read; none while loading or when they cannot be read.
+  std::optional<QStringList> serverPins_;
+  // The room's newest pin as last seen: another pin or unpin reads the list again.
+  std::optional<std::optional<QString>> seenPinHead_;
   qint64 pinIndex_ = 0;
   bool mayPin_ = false;
   QVariantMap pinnedBar_;

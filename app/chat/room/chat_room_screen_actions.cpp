@@ -308,9 +308,21 @@ QCoro::Task<void> ChatRoomScreen::runPin(QString id, bool pinned) {
   } else {
     pins_.removeAll(id);
     if (pinned) pins_.prepend(id);
+    if (serverPins_) serverPins_ = pins_;
     pinIndex_ = 0;
+    refreshPins();
   }
   scheduleRebuild();
+}
+
+void ChatRoomScreen::refreshPins() {
+  // Out of the rebuild that noticed the change: the listener sets state of its own.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!ended_ && !roomId_.isEmpty()) container().invalidate(pinnedIdsProvider(roomId_));
+      },
+      Qt::QueuedConnection);
 }
 
 QObject* ChatRoomScreen::openReactors(const QString& id, const QString& emoji) {

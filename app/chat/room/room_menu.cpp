@@ -59,6 +59,7 @@ QList<RoomMenuItem> roomScreenMenu(const ChatRoom& room, const RoomMenuInputs& i
   if (in.narrow) addItem(out, "shared", "app.chat_media.shared_open");
   if (in.summaryOffered && !in.e2eOn) addItem(out, "summary", "app.chat_collab.ai_summary");
   if (group && in.canManage) addItem(out, "mentionRule", "app.chat_collab.mention_rule");
+  if (in.adminRetention) addItem(out, "adminRetention", "app.chat_adm.retention");
   if (direct && room.peerUserId && in.blocked)
     addItem(out, *in.blocked ? "unblock" : "block", *in.blocked ? "app.chat_x.unblock" : "app.chat_x.block");
   if (group) addItem(out, "members", "app.chat_files.members");
@@ -110,6 +111,8 @@ void RoomMenuState::setScreen(QObject* screen) {
   if (s && !watchingList_) {
     watchingList_ = true;
     watch(chatRoomsProvider, [this](const ChatRoomsState&) { recompute(); });
+    // The retention entry waits for the profile's grants.
+    watch(hub::hubSettingsWriteProvider, [this](bool) { recompute(); });
   }
   emit screenChanged();
   follow();
@@ -175,6 +178,7 @@ QVariantList RoomMenuState::menuItems() const {
   in.narrow = narrow_;
   in.e2eOn = room->e2eEnabled.value_or(false);
   in.summaryOffered = !const_cast<RoomMenuState*>(this)->container().read(roomAssistsOffProvider);
+  in.adminRetention = const_cast<RoomMenuState*>(this)->container().read(hub::hubSettingsWriteProvider);
   QVariantList out;
   for (const RoomMenuItem& i : roomScreenMenu(*room, in, core::nowFor(*this).toUTC()))
     out.append(QVariantMap{{QStringLiteral("value"), i.value},

@@ -1,7 +1,8 @@
 #pragma once
 // The room screen's menu and what its title opens, following one ChatRoomScreen (`screen`):
 // - the menu's entries for the room as the screen knows it (roomScreenMenu): room calls, shared
-//   media (narrow header), the mention rule, block, members, add members, rename, encryption,
+//   media (narrow header), the mention rule, the administrator's retention and legal hold,
+//   block, members, add members, rename, encryption,
 //   then the room list's own actions (pin, mute, archive, clear, delete, leave); the search and
 //   the room's page have their own header buttons;
 // - the members sheet (the owner removes others after a question), add members, rename, block
@@ -43,6 +44,7 @@ struct RoomMenuInputs {
   bool narrow = false;          // the header has no room for the shared-media button
   bool e2eOn = false;
   bool summaryOffered = false;  // the server's AI assists are on (and the room not encrypted)
+  bool adminRetention = false;  // the user may change the company's settings
 };
 
 struct RoomMenuItem {

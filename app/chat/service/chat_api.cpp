@@ -250,6 +250,12 @@ QCoro::Task<StarState> ChatApi::deleteStar(QString roomId, QString messageId) co
   co_return StarState::fromJson(reply);
 }
 
+QCoro::Task<PinList> ChatApi::fetchPins(QString roomId) const {
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("GET"), roomPath(roomId).seg(QStringLiteral("pins")));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return PinList::fromJson(reply);
+}
+
 QCoro::Task<PinList> ChatApi::pinMessage(QString roomId, QString messageId, bool pinned) const {
   QCoro::Task<QJsonObject> calling = call(pinned ? QStringLiteral("PUT") : QStringLiteral("DELETE"),
                                           roomPath(roomId).seg(QStringLiteral("pins")).id(messageId));

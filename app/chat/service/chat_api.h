@@ -22,6 +22,7 @@
 //   removeReaction DELETE {m}/reactions?emoji                              -> ReactionsReply
 //   reactors       GET    {m}/reactors/users?emoji&limit&cursor            -> ReactorsPage
 //   putStar / deleteStar  PUT | DELETE {m}/star   If-Match "*"             -> StarState
+//   fetchPins      GET rooms/{room}/pins                                    -> PinList
 //   pinMessage     PUT | DELETE rooms/{room}/pins/{id}                      -> PinList
 //   setLegacyPin   PUT rooms/{room}/pin {message_id} | DELETE, If-Match "*" -> ChatRoomSummary
 //   hideMessage    POST   {m}/hide                                          (reply not read)
@@ -168,6 +169,8 @@ class ChatApi : public core::RestGroup {
                                      int limit) const;
   QCoro::Task<StarState> putStar(QString roomId, QString messageId) const;
   QCoro::Task<StarState> deleteStar(QString roomId, QString messageId) const;
+  // The room's pins in the server's order.
+  QCoro::Task<PinList> fetchPins(QString roomId) const;
   QCoro::Task<PinList> pinMessage(QString roomId, QString messageId, bool pinned) const;
   // A message pins it as the room's one pinned message; none clears it.
   QCoro::Task<ChatRoomSummary> setLegacyPin(QString roomId, std::optional<QString> messageId) const;

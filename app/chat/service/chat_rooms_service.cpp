@@ -208,6 +208,15 @@ QCoro::Task<QList<ChatReaction>> ChatRoomsService::setReaction(QString roomId, Q
   co_return reply.items;
 }
 
+QCoro::Task<QStringList> ChatRoomsService::fetchPins(QString roomId) {
+  ChatApi* a = &api();
+  QCoro::Task<PinList> guarded = guardRoomCall<PinList>([a, roomId] { return a->fetchPins(roomId); });
+  const PinList pins = co_await std::move(guarded);
+  QStringList ids;
+  for (const RoomPin& p : pins.items) ids.append(p.messageId);
+  co_return ids;
+}
+
 QCoro::Task<void> ChatRoomsService::setMessagePinned(QString roomId, QString messageId, bool pinned) {
   ChatApi* a = &api();
   QCoro::Task<PinList> guarded =
@@ -496,5 +505,34 @@ const platform::Provider<std::shared_ptr<ChatRoomsService>> roomServiceProvider(
       return std::make_shared<ChatRoomsService>(
           std::make_shared<core::ApiClient>(account->httpClient(), account->baseUrl()));
     });
+
+namespace {
+
+QCoro::Task<QStringList> readPins(std::shared_ptr<ChatRoomsService> service, QString roomId) {
+  try {
+    QCoro::Task<QStringList> fetching = service->fetchPins(roomId);
+    QStringList ids = co_await std::move(fetching);
+    co_return ids;
+  } catch (const core::ApiFailure& e) {
+    if (!e.routeMissing) throw;
+  }
+  QCoro::Task<ChatRoomDetail> loading = service->loadRoom(roomId);
+  const ChatRoomDetail detail = co_await std::move(loading);
+  QStringList ids;
+  if (detail.room.pinnedMessageId) ids.append(*detail.room.pinnedMessageId);
+  co_return ids;
+}
+
+}  // namespace
+
+const platform::Family<QString, platform::FutureProvider<QStringList>> pinnedIdsProvider(
+    QStringLiteral("pinnedIdsProvider"),
+    [](const QString& roomId) {
+      return [roomId](platform::Ref& ref) -> QCoro::Task<QStringList> {
+        std::shared_ptr<ChatRoomsService> service = ref.watch(roomServiceProvider);
+        return readPins(std::move(service), roomId);
+      };
+    },
+    platform::Retention::autoDispose);
 
 }  // namespace tarn::chat

@@ -224,6 +224,9 @@ Rectangle {
             required property string note
             required property bool starred
             required property string photo
+            required property bool mobileAvailable
+            required property string statusEmoji
+            required property string statusNote
             objectName: "team-row-" + row.userId
             Component.onCompleted: root.state_.ensurePhoto(row.userId)
             width: list.width
@@ -279,18 +282,23 @@ Rectangle {
                 }
                 onPressAndHold: root.colleagueMenu(root.state_.colleagueAt(row.index))
             }
-            TarnAvatar {
-                objectName: "team-avatar-" + row.userId
+            StatusEmojiAvatar {
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
-                size: 40
-                name: row.name
-                presence: row.dot
-                image: row.photo
+                userId: row.userId
+                emoji: row.statusEmoji
+                note: row.statusNote
+                TarnAvatar {
+                    objectName: "team-avatar-" + row.userId
+                    size: 40
+                    name: row.name
+                    presence: row.dot
+                    image: row.photo
+                }
             }
             Column {
                 x: 68
-                width: body.width - 68 - (row.mine ? 56 : 144)
+                width: body.width - 68 - (row.mine ? 56 : row.mobileAvailable ? 160 : 144)
                 anchors.verticalCenter: parent.verticalCenter
                 TarnLabel {
                     objectName: "team-name-" + row.userId
@@ -323,6 +331,11 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !row.mine
                 spacing: 0
+                MobileAvailableBadge {
+                    objectName: "team-mobile-" + row.userId
+                    visible: row.mobileAvailable
+                    anchors.verticalCenter: parent.verticalCenter
+                }
                 TarnIconButton {
                     objectName: "team-message-" + row.userId
                     visible: actions.chatAvailable

@@ -137,6 +137,11 @@ void ConnectionKinds::report(const QStringList& kinds) {
   emit changed(kinds);
 }
 
+const platform::Provider<ConnectivityCheck> connectivityCheckProvider(
+    QStringLiteral("connectivityCheckProvider"), [](platform::Ref&) -> ConnectivityCheck {
+      return []() -> QCoro::Task<bool> { co_return !ConnectionKinds::instance().knownOffline(); };
+    });
+
 namespace {
 
 QStringList kindsOf(const QNetworkInformation& info) {

@@ -50,6 +50,7 @@ TARN_FEATURE(sms) {
                  {QStringLiteral("app.sms.delivery.failed"), QStringLiteral("Not delivered")},
                  {QStringLiteral("app.sms.media.file"), QStringLiteral("{type} · {size}")},
                  {QStringLiteral("app.sms.media.image"), QStringLiteral("Picture")},
+                 {QStringLiteral("app.sms.media.close"), QStringLiteral("Close")},
                  {QStringLiteral("app.sms.media.video_play"), QStringLiteral("Play the video")},
                  {QStringLiteral("app.sms.media.video_progress"), QStringLiteral("Video position")},
                  {QStringLiteral("app.sms.media.audio_play"), QStringLiteral("Play")},

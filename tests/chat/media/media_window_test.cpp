@@ -180,6 +180,42 @@ TEST_F(MediaWindow, PhotosVideosTranscriptsAndSharedMediaOfARoom) {
 
 // Three files dropped on the room while the server refuses the first: the others are sent, the
 // first stays as a failed message of its own, and sending it again uses its first client id.
+// Without a network a shared place's preview is a placeholder, not a map asking for tiles; its
+// label and its full view still work.
+TEST_F(MediaWindow, APlaceSharedWhileTheComputerHasNoNetworkShowsAPlaceholder) {
+  shotPrefix = QStringLiteral("chatmedia");
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  tarn::core::ConnectionKinds& kinds = tarn::core::ConnectionKinds::instance();
+  const std::optional<QStringList> before = kinds.current();
+  kinds.report({});
+  struct Restore {
+    tarn::core::ConnectionKinds& kinds;
+    std::optional<QStringList> before;
+    ~Restore() { kinds.report(before.value_or(QStringList{QStringLiteral("other")})); }
+  } restore{kinds, before};
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
+
+  tarn::chat::SendMessageRequest place;
+  place.clientId = QStringLiteral("fedcba9876543210fedcba9876543210");
+  place.location = QJsonObject{{"lat", 59.3293}, {"lon", 18.0686}, {"label", "Gamla stan"}};
+  auto api = container().read(tarn::core::apiClientProvider);
+  const auto located = tarn::test::runTask(api->group<tarn::chat::ChatApi>().sendMessage(kRoom, place));
+  announce();
+  ASSERT_TRUE(shown(QStringLiteral("chat-location-offline-") + located.id));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-location-preview-") + located.id));
+  EXPECT_EQ(textOf(QStringLiteral("chat-location-label-") + located.id), "📍 Gamla stan");
+  screenshots(QStringLiteral("location-offline"));
+  window->resize(1440, 900);
+
+  click(QStringLiteral("chat-location-map-") + located.id);
+  ASSERT_TRUE(shown(QStringLiteral("chat-location-full")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-location-full-coords")), "59.329300, 18.068600");
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-location-full")));
+}
+
 TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
   shotPrefix = QStringLiteral("chatmedia");
   ASSERT_NO_FATAL_FAILURE(startSignedIn());

@@ -49,6 +49,8 @@ TEST(RoomScreenMenu, EntriesFollowTheRoomAndTheUsersPart) {
   withAi.summaryOffered = true;
   RoomMenuInputs encryptedWithAi = notBlockedEncrypted;
   encryptedWithAi.summaryOffered = true;
+  RoomMenuInputs settingsWriter = member;
+  settingsWriter.adminRetention = true;
   const QStringList listActions{"pin", "mute", "archive", "clear", "deleteChat"};
   const QList<Case> cases{
       {"group owner", roomOf("group", "owner"), owner,
@@ -71,6 +73,11 @@ TEST(RoomScreenMenu, EntriesFollowTheRoomAndTheUsersPart) {
        QStringList{"voiceCall", "videoCall", "summary", "members"} + listActions + QStringList{"leave"}},
       {"direct, encrypted, AI on", roomOf("direct", "member", QStringLiteral("u2")), encryptedWithAi,
        QStringList{"voiceCall", "videoCall", "block", "e2eOff"} + listActions},
+      // Whoever may change the company's settings edits any room's retention and legal hold.
+      {"group member with the settings right", roomOf("group", "member"), settingsWriter,
+       QStringList{"voiceCall", "videoCall", "adminRetention", "members"} + listActions + QStringList{"leave"}},
+      {"direct with the settings right", roomOf("direct", "member"), settingsWriter,
+       QStringList{"voiceCall", "videoCall", "adminRetention"} + listActions},
   };
   for (const Case& c : cases) EXPECT_EQ(valuesOf(roomScreenMenu(c.room, c.in, now)), c.expected) << c.name;
 
@@ -82,6 +89,7 @@ TEST(RoomScreenMenu, EntriesFollowTheRoomAndTheUsersPart) {
     return RoomMenuItem{};
   };
   EXPECT_EQ(find("mentionRule").key, "chat-room-menu-mention-rule");
+  EXPECT_EQ(roomScreenMenu(roomOf("group", "member"), settingsWriter, now).at(2).key, "chat-room-menu-admin-retention");
   EXPECT_EQ(find("addMembers").key, "chat-room-menu-add-members");
   EXPECT_EQ(find("deleteChat").key, "chat-room-menu-delete-chat");
   EXPECT_TRUE(find("deleteChat").destructive);

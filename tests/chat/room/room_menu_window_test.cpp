@@ -216,6 +216,64 @@ TEST_F(RoomMenuWindow, MembersAddRenameAndMuteFromTheMenu) {
       std::chrono::seconds(10)));
 }
 
+// Whoever may change the company's settings opens the room's retention and legal hold from its
+// menu: by keyboard the days are typed and saved, by pointer the hold is switched off again.
+TEST_F(RoomMenuWindow, TheRetentionAndLegalHoldFromTheMenuForASettingsWriter) {
+  server.setState(
+      {{"me.profile.u-demo",
+        QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "settings:write"}, {"reach", "company"}}}}}}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_NO_FATAL_FAILURE(openRoom(QStringLiteral("room-ops"), QStringLiteral("Ops")));
+  const QString path = QStringLiteral("/api/v1/chat/rooms/room-ops/retention");
+
+  ASSERT_NO_FATAL_FAILURE(chooseByKeyboard(QStringLiteral("chat-room-menu-admin-retention")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-retention-save")));
+  ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("chat-retention-days-input")); }))
+      << focusName().toStdString();
+  screenshots(QStringLiteral("admin-retention"));
+  window->resize(1440, 900);
+  item(QStringLiteral("chat-retention-days-input"))->forceActiveFocus();
+  typeKeys(QStringLiteral("90"));
+  // The dialog's switch (the room's banner below takes the same name once the hold is on).
+  const auto holdSwitch = [&] {
+    return visibleItem(item(QStringLiteral("chat-retention-dialog")), "chat-retention-hold");
+  };
+  ASSERT_NE(holdSwitch(), nullptr);
+  clickAt(holdSwitch()->mapToScene(QPointF(holdSwitch()->width() / 2, holdSwitch()->height() / 2)));
+  ASSERT_TRUE(waitUntil([&] { return holdSwitch()->property("value").toBool(); }));
+  item(QStringLiteral("chat-retention-days-input"))->forceActiveFocus();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-retention-dialog")));
+  const auto stored = [&] {
+    return QJsonDocument::fromJson(server.plain("GET", path, {}, server.signIn()).body).object();
+  };
+  ASSERT_TRUE(waitUntil([&] { return bodies("PUT", path).size() == 1; }));
+  EXPECT_EQ(stored(), (QJsonObject{{"legal_hold", true}, {"retention_days", 90}}));
+
+  // Again: it opens with what was saved; the hold goes off by keyboard, saved by pointer.
+  ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("chat-room-menu-admin-retention")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-retention-save")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-retention-days")), "90");
+  ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("chat-retention-days-input")); }));
+  ASSERT_NE(holdSwitch(), nullptr);
+  ASSERT_TRUE(holdSwitch()->property("value").toBool());
+  holdSwitch()->forceActiveFocus(Qt::TabFocusReason);
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return !holdSwitch()->property("value").toBool(); }));
+  click(QStringLiteral("chat-retention-save"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-retention-dialog")));
+  ASSERT_TRUE(waitUntil([&] { return bodies("PUT", path).size() == 2; }));
+  EXPECT_EQ(stored(), (QJsonObject{{"legal_hold", false}, {"retention_days", 90}}));
+
+  // Escape leaves it without saving; the keyboard is back in the room.
+  ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("chat-room-menu-admin-retention")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-retention-save")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-retention-dialog")));
+  EXPECT_EQ(bodies("PUT", path).size(), 2);
+}
+
 TEST_F(RoomMenuWindow, BlockTheTitleAColleaguesPageAndDeleteTheChat) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);

@@ -331,6 +331,49 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   EXPECT_TRUE(waitUntil([&] { return screen->playingId().isEmpty(); }, std::chrono::seconds(10)));
 }
 
+// The bar shows the room's pins as the server lists them, also those pinned elsewhere before
+// the room opened, walked through by pointer and by keyboard; a pin made elsewhere while the
+// room is open joins them.
+TEST_F(RoomWindow, ThePinnedBarShowsTheServersPinsAndFollowsOnesMadeElsewhere) {
+  shotPrefix = QStringLiteral("chatroom");
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/history"), QJsonObject{{"count", 300}});
+  const QByteArray token = server.signIn();
+  const auto pinElsewhere = [&](int seq) {
+    ASSERT_EQ(server.plain("PUT", "/api/v1/chat/rooms/room-ops/pins/" + mid(seq), {}, token).status, 200);
+  };
+  ASSERT_NO_FATAL_FAILURE(pinElsewhere(290));
+  ASSERT_NO_FATAL_FAILURE(pinElsewhere(295));
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-" + mid(300)) != nullptr; },
+                        std::chrono::seconds(20)));
+  screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")) == "Pinned message 1 of 2"; }));
+  EXPECT_EQ(screen->pins(), (QStringList{mid(295), mid(290)}));
+  EXPECT_TRUE(asked("GET", "/api/v1/chat/rooms/room-ops/pins"));
+  screenshots(QStringLiteral("server-pins"));
+  window->resize(1440, 900);
+
+  // Pointer, then keyboard: each shows the next pin.
+  click(QStringLiteral("chat-pinned-open"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")) == "Pinned message 2 of 2"; }));
+  pressOnFocused(QStringLiteral("chat-pinned-open"), Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")) == "Pinned message 1 of 2"; }));
+
+  // Pinned elsewhere while the room is open: the room's change reads the list again.
+  ASSERT_NO_FATAL_FAILURE(pinElsewhere(280));
+  publish(QStringLiteral("chat.room_updated"), QJsonObject{{"room_id", kRoom}, {"change", "messages_changed"}});
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return screen->pins() == QStringList{mid(280), mid(295), mid(290)};
+      },
+      std::chrono::seconds(10)))
+      << screen->pins().join(',').toStdString();
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")).endsWith("of 3"); }));
+}
+
 // Pins from the message sheet into the bar at the top, walked through and unpinned; who
 // reacted, from the sheet and from a reaction chip, and the own reaction taken back there.
 TEST_F(RoomWindow, PinnedBarAndWhoReacted) {

@@ -255,6 +255,36 @@ TEST_F(ChatActionsOnServer, FailuresLeaveTheListAsItWas) {
   EXPECT_FALSE(messageIn(*mine, QStringLiteral("room-ops.m39"))->isDeleted());
 }
 
+// The room's pins come from the server in its order, pins of the other device included; a
+// server without the pins route names the room's one pin; any other failure fails the read.
+TEST_F(ChatActionsOnServer, PinnedIdsAreTheServersOrTheRoomsOnePin) {
+  auto mine = open(*phone, kRoom);
+  auto other = open(*laptop, kRoom);
+  const QString older = QStringLiteral("room-ops.m38");
+  ASSERT_EQ(runTask(actionsOn(*phone, mine).setPinned(older, true)).report, ActionNotice::Report::none);
+  ASSERT_EQ(runTask(actionsOn(*laptop, other).setPinned(kLast, true)).report, ActionNotice::Report::none);
+  platform::ProviderContainer& c = *phone->container;
+  const auto readPins = [&] {
+    c.invalidate(pinnedIdsProvider(kRoom));
+    return runTask(c.future(pinnedIdsProvider(kRoom)));
+  };
+  EXPECT_EQ(readPins(), (QStringList{kLast, older}));
+
+  server.addFault(QJsonObject{{"method", "GET"},
+                              {"path", "/api/v1/chat/rooms/room-ops/pins"},
+                              {"mode", "fail"},
+                              {"status", 404},
+                              {"count", 1}});
+  EXPECT_EQ(readPins(), QStringList{kLast});
+
+  server.addFault(QJsonObject{{"method", "GET"},
+                              {"path", "/api/v1/chat/rooms/room-ops/pins"},
+                              {"mode", "fail"},
+                              {"status", 503},
+                              {"count", 1}});
+  EXPECT_THROW(readPins(), core::ApiFailure);
+}
+
 TEST_F(ChatActionsOnServer, RoomListActionsChangeBothDevicesLists) {
   ASSERT_TRUE(waitUntil([&] { return phone->rooms().loaded && laptop->rooms().loaded; }));
   bothListening();

@@ -88,6 +88,24 @@ TEST_F(PeopleWindow, SearchOpenAndStarByKeyboardAndPointer) {
   ASSERT_TRUE(
       waitUntil([&] { return container().read(tarn::contacts::vipCallersProvider).callers == QStringList{"10012"}; }));
 
+  // Available on mobile with an emoji and a note: the row's phone badge and the avatar's emoji,
+  // whose tooltip is the note.
+  container()
+      .readNotifier(tarn::contacts::directoryPresenceProvider)
+      .onFrame(QStringLiteral(R"({"op":"event","event":{"type":"presence.changed","data":)"
+                              R"({"user_id":"g-00013","status":"available","mobile":true,)"
+                              R"("emoji":"🌴","note":"Back at three"}}})"));
+  ASSERT_TRUE(shown(QStringLiteral("team-mobile-g-00013")));
+  ASSERT_TRUE(shown(QStringLiteral("team-status-emoji-g-00013")));
+  QQuickItem* badge = item(QStringLiteral("team-status-emoji-g-00013"));
+  QTest::mouseMove(window, badge->mapToScene(QPointF(badge->width() / 2, badge->height() / 2)).toPoint());
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* tip = visibleItem(window->contentItem(), "tarn-tooltip");
+    return tip && tip->property("text").toString() == QStringLiteral("🌴 Back at three");
+  }));
+  QTest::mouseMove(window, QPoint(window->width() - 4, window->height() - 4));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "tarn-tooltip") == nullptr; }));
+
   // Every look; a change of width lays the home screen out anew, and the search and the
   // person stay (over the list when narrow, beside it when wide).
   screenshots(QStringLiteral("person"));

@@ -160,3 +160,23 @@ TEST_F(NetStateTest, EveryReturnToOnlineIsSignalledOnceAndAShortLossNeverShowsOf
   EXPECT_EQ(signalled, std::vector<int>{1});
   EXPECT_EQ(tarn::core::backOnlineCounter(), processWide + 1);
 }
+
+// The connectivity check says "no network" only when the system reported no connection at all;
+// nothing reported yet counts as a network.
+TEST(ConnectivityCheck, OnlyAReportOfNoConnectionAtAllIsOffline) {
+  tarn::core::ConnectionKinds& kinds = tarn::core::ConnectionKinds::instance();
+  const std::optional<QStringList> before = kinds.current();
+  tarn::platform::ProviderContainer container;
+  const tarn::core::ConnectivityCheck check = container.read(tarn::core::connectivityCheckProvider);
+  if (!before) EXPECT_TRUE(tarn::test::runTask(check()));
+  struct Case {
+    QStringList kinds;
+    bool online;
+  };
+  for (const Case& c : {Case{{}, false}, Case{{QStringLiteral("wifi")}, true}, Case{{QStringLiteral("other")}, true},
+                        Case{{}, false}}) {
+    kinds.report(c.kinds);
+    EXPECT_EQ(tarn::test::runTask(check()), c.online) << c.kinds.join(',').toStdString();
+  }
+  kinds.report(before.value_or(QStringList{QStringLiteral("other")}));
+}

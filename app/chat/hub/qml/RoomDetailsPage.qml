@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import Tarn.Chat
+import Tarn.Contacts
 import Tarn.Design
 import Tarn.Shell
 
@@ -97,7 +98,7 @@ SimplePage {
                     label: Texts.t(st.hasAvatar ? "app.chat_x.avatar_change" : "app.chat_x.avatar_add")
                     enabled: st.busy === ""
                     loading: st.busy === "avatar"
-                    onClicked: avatarPicker.active = true
+                    onClicked: avatarPicker.item ? (avatarPicker.item as RoomAvatarPicker).open() : avatarPicker.active = true
                 }
                 TarnButton {
                     objectName: "chat-manage-avatar-remove"
@@ -141,9 +142,14 @@ SimplePage {
         source: "qrc:/Tarn/Chat/RoomAvatarPicker.qml"
         onLoaded: {
             const picker = avatarPicker.item as RoomAvatarPicker
-            picker.picked.connect((file) => st.uploadAvatar(file))
+            picker.picked.connect((file) => cropSheet.openFor(file))
             picker.open()
         }
+    }
+    // The picked picture is cropped to a square before it goes up.
+    AvatarCropSheet {
+        id: cropSheet
+        onCropped: (jpeg) => st.uploadAvatarBytes(jpeg)
     }
 
     // The add-members sheet, built each time it opens (it reads the directory then).

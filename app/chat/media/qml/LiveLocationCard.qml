@@ -16,6 +16,8 @@ Column {
     spacing: 6
     LiveLocationState { id: live; share: card.share }
     ChatLocationLinks { id: linkMaker }
+    MapOnlineState { id: network }
+    Component.onCompleted: network.start()
     Component { id: fullView; LocationFullView {} }
     function openFull() {
         const host = card.Window.window ? card.Window.window.contentItem : card
@@ -29,7 +31,7 @@ Column {
         border.color: TarnTokens.border
         clip: true
         TarnLabel {
-            visible: !live.hasPosition
+            visible: !live.hasPosition || !network.online
             anchors.centerIn: parent
             anchors.verticalCenterOffset: -10
             font.pixelSize: 32
@@ -39,7 +41,7 @@ Column {
         MapView {
             id: preview
             objectName: "chat-live-preview"
-            visible: live.hasPosition
+            visible: live.hasPosition && network.online
             anchors.fill: parent
             anchors.margins: 1
             preview: true

@@ -16,21 +16,41 @@ Column {
     spacing: 6
 
     ChatLocationLinks { id: linkMaker }
+    // Without a network the preview is a placeholder; the label and the full view stay.
+    MapOnlineState { id: network }
+    Component.onCompleted: network.start()
 
     Rectangle {
         objectName: "chat-location-map-" + tile.messageId
         width: 260; height: 132; radius: 12
         color: TarnTokens.surface
         border.color: TarnTokens.border
-        MapView {
-            objectName: "chat-location-preview-" + tile.messageId
+        TarnLabel {
+            objectName: "chat-location-offline-" + tile.messageId
+            visible: !network.online
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: -10
+            font.pixelSize: 32
+            color: TarnTokens.textTertiary
+            text: "📍"
+            Accessible.ignored: true
+        }
+        // Only with a network: the map asks for its tiles as soon as it is made.
+        Loader {
+            id: mapLoader
             anchors.fill: parent
             anchors.margins: 1
-            preview: true
-            lat: tile.lat
-            lon: tile.lon
-            zoom: 14
-            accessibleName: tile.label !== "" ? tile.label : Texts.t("app.chat_x.location")
+            active: network.online
+            source: "qrc:/Tarn/Design/MapView.qml"
+            onLoaded: {
+                const map = mapLoader.item as MapView
+                map.objectName = "chat-location-preview-" + tile.messageId
+                map.preview = true
+                map.lat = tile.lat
+                map.lon = tile.lon
+                map.zoom = 14
+                map.accessibleName = tile.label !== "" ? tile.label : Texts.t("app.chat_x.location")
+            }
         }
         TarnLabel {
             anchors.bottom: parent.bottom; anchors.bottomMargin: 8

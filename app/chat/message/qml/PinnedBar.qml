@@ -24,9 +24,22 @@ Rectangle {
     Behavior on height { NumberAnimation { duration: 200 } }
 
     Item {
+        id: openArea
         objectName: "chat-pinned-open"
         anchors.fill: parent
+        activeFocusOnTab: bar.shown
+        Accessible.role: Accessible.Button
+        Accessible.name: bar.label
+        Accessible.description: pinnedText.text
+        Accessible.onPressAction: bar.open(bar.view.messageId)
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                bar.open(bar.view.messageId)
+                event.accepted = true
+            }
+        }
         TapHandler { onTapped: bar.open(bar.view.messageId) }
+        TarnFocusRing { anchors.margins: 2 }
     }
     Column {
         id: marks
@@ -53,8 +66,7 @@ Rectangle {
         anchors.right: unpinButton.visible ? unpinButton.left : parent.right
         anchors.rightMargin: unpinButton.visible ? 0 : 12
         anchors.verticalCenter: parent.verticalCenter
-        Accessible.role: Accessible.Button
-        Accessible.name: bar.label
+        Accessible.ignored: true
         TarnLabel {
             objectName: "chat-pinned-label"
             width: parent.width
@@ -65,6 +77,7 @@ Rectangle {
             text: bar.label
         }
         TarnLabel {
+            id: pinnedText
             objectName: "chat-pinned-text"
             width: parent.width
             textStyle: "caption"

@@ -794,6 +794,7 @@ Item {
     RoomMenuSheets {
         id: menuSheets
         menu: menuState
+        roomId: page.roomId
         restoreFocus: page.composer
     }
     PollCreateSheet {

@@ -11,6 +11,7 @@ import Tarn.Design
 Item {
     id: sheets
     required property RoomMenuState menu
+    property string roomId: ""
     property Item restoreFocus: null
     // The member a removal asks about.
     property string removeId: ""
@@ -22,8 +23,10 @@ Item {
 
     readonly property bool anyOpen: membersPopup.opened || removePopup.opened || addPopup.opened || renamePopup.opened
                                     || mutePopup.opened || confirmPopup.opened || e2eOffPopup.opened
+                                    || retentionDialog.active
     function closeTop() {
-        if (removePopup.opened) removePopup.close()
+        if (retentionDialog.item) (retentionDialog.item as AdminRetentionDialog).close()
+        else if (removePopup.opened) removePopup.close()
         else if (membersPopup.opened) membersPopup.close()
         else if (addPopup.opened) addPopup.close()
         else if (renamePopup.opened) renamePopup.close()
@@ -44,8 +47,22 @@ Item {
         else if (value === "clear" || value === "deleteChat" || value === "leave") { sheets.confirmAction = value; confirmPopup.open() }
         else if (value === "pin" || value === "unpin" || value === "archive" || value === "unarchive") sheets.menu.perform(value)
         else if (value === "e2eOff") e2eOffPopup.open()
+        else if (value === "adminRetention") retentionDialog.active = true
         else return false
         return true
+    }
+
+    // The administrator's retention period and legal hold of the room.
+    Loader {
+        id: retentionDialog
+        active: false
+        source: "qrc:/Tarn/Chat/AdminRetentionDialog.qml"
+        onLoaded: {
+            const dialog = retentionDialog.item as AdminRetentionDialog
+            dialog.roomId = sheets.roomId
+            dialog.closed.connect(() => { retentionDialog.active = false; sheets.giveBack() })
+            dialog.open()
+        }
     }
 
     // The room's members; the owner's remove buttons ask first.

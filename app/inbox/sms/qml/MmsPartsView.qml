@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Chat
 import Tarn.Design
 import Tarn.Inbox
 import Tarn.Platform
@@ -43,18 +44,19 @@ Column {
             height: part.kind === "image" ? image.height : part.kind === "video" ? video.height
                     : part.kind === "audio" ? audio.implicitHeight : file.implicitHeight
 
-            Image {
+            Item {
                 id: image
                 objectName: "sms-media-image-" + part.partId
                 visible: part.kind === "image"
-                width: 220
-                height: status === Image.Ready && implicitWidth > 0 ? Math.min(240, 220 * implicitHeight / implicitWidth) : 140
-                fillMode: Image.PreserveAspectFit
-                asynchronous: true
-                source: part.imageSource
-                Accessible.role: Accessible.Graphic
-                Accessible.name: Texts.t("app.sms.media.image")
-                Rectangle { anchors.fill: parent; visible: image.status !== Image.Ready; radius: 8; color: Qt.rgba(0, 0, 0, 0.12) }
+                width: preview.visible ? preview.width : 220
+                height: preview.visible ? preview.height : 140
+                Rectangle { anchors.fill: parent; visible: !preview.visible; radius: 8; color: Qt.rgba(0, 0, 0, 0.12) }
+                ImagePreview {
+                    id: preview
+                    source: part.imageSource
+                    closeLabel: Texts.t("app.sms.media.close")
+                    accessibleName: Texts.t("app.sms.media.image")
+                }
             }
 
             Column {

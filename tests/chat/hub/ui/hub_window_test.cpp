@@ -9,6 +9,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 
 namespace {
 
@@ -248,6 +249,55 @@ TEST_F(HubWindow, RoomDetailsRolesAWebhookShownOnceNewMembersAndArchiving) {
 // inside the window at both widths.
 // Who may post changes at once; an outgoing webhook needs an https address; a revocation asks
 // first, and only a yes sends it.
+// A room's new picture is cropped to a square first: zoomed by keyboard, used by Return; the
+// server gets the square, not the picked file. A second pick opens the picker again.
+TEST_F(HubWindow, ARoomsPictureIsCroppedBeforeItGoesUp) {
+  shotPrefix = QStringLiteral("hub");
+  ASSERT_NO_FATAL_FAILURE(openSmallHub());
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/chat/room-ops/details")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-manage-avatar")));
+  QTemporaryDir dir;
+  QImage picture(900, 600, QImage::Format_RGB32);
+  picture.fill(QColor("#2a7ab0"));
+  const QString file = dir.path() + "/harbour.png";
+  ASSERT_TRUE(picture.save(file));
+  const QString path = QStringLiteral("/api/v1/chat/rooms/room-ops/avatar");
+
+  const auto pick = [&] {
+    click(QStringLiteral("chat-manage-avatar"));
+    QObject* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      QQuickItem* page = item(QStringLiteral("chat-details-room-ops"));
+      dialog = page ? page->findChild<QObject*>(QStringLiteral("chat-avatar-dialog")) : nullptr;
+      return dialog && dialog->property("visible").toBool();
+    }));
+    dialog->setProperty("selectedFile", QUrl::fromLocalFile(file));
+    QMetaObject::invokeMethod(dialog, "accepted");
+    QMetaObject::invokeMethod(dialog, "close");
+    ASSERT_TRUE(shown(QStringLiteral("avatar-crop-viewer")));
+  };
+  ASSERT_NO_FATAL_FAILURE(pick());
+  EXPECT_TRUE(requestsTo("PUT", path).isEmpty());
+  screenshots(QStringLiteral("room-picture-crop"));
+  window->resize(1440, 900);
+  QQuickItem* cropped = item(QStringLiteral("avatar-crop-picture"));
+  ASSERT_NE(cropped, nullptr);
+  const qreal before = cropped->width();
+  key(Qt::Key_Plus);
+  EXPECT_GT(cropped->width(), before);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("avatar-crop-viewer")));
+  ASSERT_TRUE(waitUntil([&] { return requestsTo("PUT", path).size() == 1; }));
+  const QImage stored = QImage::fromData(server.plain("GET", path, {}, server.signIn()).body);
+  EXPECT_EQ(stored.size(), QSize(512, 512));
+
+  // Again: the picker opens anew; Escape leaves the crop and nothing more goes up.
+  ASSERT_NO_FATAL_FAILURE(pick());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("avatar-crop-viewer")));
+  EXPECT_EQ(requestsTo("PUT", path).size(), 1);
+}
+
 TEST_F(HubWindow, WhoMayPostAndAWebhookThatNeedsHttpsAndIsRevokedOnlyAfterTheQuestion) {
   ASSERT_NO_FATAL_FAILURE(openSmallHub());
   click(QStringLiteral("row-team-room-ops"));
