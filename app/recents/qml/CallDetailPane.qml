@@ -215,11 +215,12 @@ Flickable {
             objectName: "call-detail-ondevice-slot"
             readonly property string page: Shell.featurePage("call-detail-ondevice")
             readonly property string callId: pane.rowKey.replace(/^call:/, "")
+            readonly property var part: item
             active: ondeviceSlot.page !== "" && ondeviceSlot.callId !== ""
             width: parent.width
-            height: ondeviceSlot.item ? ondeviceSlot.item.implicitHeight : 0
+            height: ondeviceSlot.part ? ondeviceSlot.part.implicitHeight : 0
             source: ondeviceSlot.page
-            onLoaded: ondeviceSlot.item.callId = Qt.binding(() => ondeviceSlot.callId)
+            onLoaded: ondeviceSlot.part.callId = Qt.binding(() => ondeviceSlot.callId)
         }
         TarnSection {
             objectName: "call-detail-transcript"

@@ -6,6 +6,7 @@
 // the result dialog, and says so when the call has no transcript (by pointer).
 // Screenshots: tarn-ondevice-*.png.
 #include "app/platform/channels/channels.h"
+#include "tests/ai/ondevice/on_device_host.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
@@ -13,7 +14,7 @@
 
 namespace {
 
-const QString kChannel = QStringLiteral("com.quorvane.velk/ondevice_ai");
+const QString kChannel = tarn::test::kOnDeviceChannel;
 
 class OnDeviceWindow : public tarn::test::SignInWindowTest {
  protected:
@@ -29,14 +30,7 @@ class OnDeviceWindow : public tarn::test::SignInWindowTest {
         });
   }
   void allowOnDevice(bool allowed) {
-    server.setState({{"captions.options", QJsonObject{{"on_device", false},
-                                                      {"on_device_ai", allowed},
-                                                      {"save_transcript", true},
-                                                      {"server", true},
-                                                      {"server_ai", false},
-                                                      {"language", QJsonValue()},
-                                                      {"my_language", QJsonValue()},
-                                                      {"private_mode", false}}}});
+    server.setState({{"captions.options", tarn::test::onDeviceCaptionOptions(allowed)}});
   }
   void openAdvanced() {
     ASSERT_NO_FATAL_FAILURE(startSignedIn());

@@ -43,6 +43,7 @@
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/view_model.h"
 #include "app/shell/app_lock_view.h"
+#include "tests/ai/ondevice/on_device_host.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/call/audio/pulse_sinks.h"
 #include "tests/call/engine/engine_fixture.h"
@@ -218,9 +219,8 @@ class CallWindow : public tarn::test::PhoneWindowTest {
   void pressKeypad(const QString& prefix, const QString& digits) {
     for (const QChar d : digits) click(prefix + d);
   }
-  // Signed in with the line on that Kamailio (the stand-in issues the proxy's password), wide,
-  // the number typed on the keypad and called: the call screen opens.
-  void dialOnKamailio(tarn::test::WssProxy& proxy, const QString& number) {
+  // Signed in with the line on that Kamailio (the stand-in issues the proxy's password), wide.
+  void signedInOnKamailio(tarn::test::WssProxy& proxy) {
     lineOverrides.webSocketUrl = proxy.wssUrl();
     lineOverrides.extraTrustedCertificate = proxy.certificate();
     server.setState({{QStringLiteral("sip_setup.device_password"), proxy.password()}});
@@ -229,6 +229,10 @@ class CallWindow : public tarn::test::PhoneWindowTest {
         waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
         << proxy.log().right(3000).toStdString();
     window->resize(1440, 900);
+  }
+  // As signedInOnKamailio, and the number typed on the keypad and called: the call screen opens.
+  void dialOnKamailio(tarn::test::WssProxy& proxy, const QString& number) {
+    ASSERT_NO_FATAL_FAILURE(signedInOnKamailio(proxy));
     click(QStringLiteral("shell-tab-keypad"));
     pressKeypad(QStringLiteral("dialer-key-"), number);
     click(QStringLiteral("dialer-call"));
@@ -987,7 +991,7 @@ TEST_F(CallWindow, OnKamailioAnAttendedTransferFromTheTransferSheetJoinsTheTwoFa
 // notes without their list markers and quotes. Its summary opens the result dialog; turned off
 // and on again while the model refuses, it shows the refusal's text and no old notes.
 TEST_F(CallWindow, OnKamailioTheInCallAssistantTakesNotesOfTheLiveCaptionsByKeyboard) {
-  const QString channel = QStringLiteral("com.quorvane.velk/ondevice_ai");
+  const QString channel = tarn::test::kOnDeviceChannel;
   QList<QVariantMap> asked;
   bool held = true;
   QString refusal;
@@ -1003,18 +1007,8 @@ TEST_F(CallWindow, OnKamailioTheInCallAssistantTakesNotesOfTheLiveCaptionsByKeyb
             "- Wants the invoice again\n2) Number 0301 2345\n(3) \u201cCall back on Monday\u201d\n"
             "- WANTS THE INVOICE AGAIN");
       });
-  struct Unhook {
-    QString channel;
-    ~Unhook() { tarn::platform::ChannelHub::instance().setMethodHandler(channel, {}); }
-  } unhook{channel};
-  server.setState({{"captions.options", QJsonObject{{"on_device", false},
-                                                    {"on_device_ai", true},
-                                                    {"save_transcript", true},
-                                                    {"server", true},
-                                                    {"server_ai", false},
-                                                    {"language", QJsonValue()},
-                                                    {"my_language", QJsonValue()},
-                                                    {"private_mode", false}}}});
+  const tarn::test::OnDeviceHostReset reset;
+  server.setState({{"captions.options", tarn::test::onDeviceCaptionOptions(true)}});
   tarn::test::WssProxy proxy(QStringLiteral("SHA-256"));
   ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
   tarn::call::test::FarEnd far(proxy, QStringLiteral("1002"));
@@ -1113,14 +1107,7 @@ TEST_F(CallWindow, OnKamailioAColleaguesVoicemailAndVideoCallReachTheirNumbers) 
   mailbox.account.instanceId = QStringLiteral("6b1c2a52-7d3e-4f1a-9b0c-000000088204");
   tarn::call::test::FarEnd ines(proxy, QStringLiteral("204"));
   ASSERT_TRUE(mailbox.start() && ines.start()) << proxy.log().right(3000).toStdString();
-  lineOverrides.webSocketUrl = proxy.wssUrl();
-  lineOverrides.extraTrustedCertificate = proxy.certificate();
-  server.setState({{QStringLiteral("sip_setup.device_password"), proxy.password()}});
-  ASSERT_NO_FATAL_FAILURE(startSignedIn());
-  ASSERT_TRUE(
-      waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
-      << proxy.log().right(3000).toStdString();
-  window->resize(1440, 900);
+  ASSERT_NO_FATAL_FAILURE(signedInOnKamailio(proxy));
   const auto openInes = [&] {
     if (!tarn::test::visibleItem(window->contentItem(), QStringLiteral("person-page"))) {
       click(QStringLiteral("shell-tab-people"));
