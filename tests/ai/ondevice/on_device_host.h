@@ -13,9 +13,9 @@ inline const QString kOnDeviceChannel = QStringLiteral("com.quorvane.velk/ondevi
 
 // The stand-in's "captions.options" state.
 inline QJsonObject onDeviceCaptionOptions(bool allowed) {
-  return QJsonObject{{"on_device", false},         {"on_device_ai", allowed},      {"save_transcript", true},
-                     {"server", true},             {"server_ai", false},           {"language", QJsonValue()},
-                     {"my_language", QJsonValue()}, {"private_mode", false}};
+  return QJsonObject{
+      {"on_device", false}, {"on_device_ai", allowed},  {"save_transcript", true},     {"server", true},
+      {"server_ai", false}, {"language", QJsonValue()}, {"my_language", QJsonValue()}, {"private_mode", false}};
 }
 
 // Clears the model host's handler when the test ends.
