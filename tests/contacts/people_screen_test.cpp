@@ -8,6 +8,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
 #include "app/core/directory/colleague_directory.h"
+#include "app/core/directory/colleague_presence.h"
 #include "app/core/offline/net_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"
@@ -192,6 +193,36 @@ TEST_F(PeopleScreen, AnEventDuringASnapshotLoadWins) {
       R"({"op":"event","event":{"type":"presence.changed","data":{"user_id":"u-ines","status":"lunch"}}})"));
   runTask(std::move(refreshing));
   EXPECT_EQ(row("u-ines")->presence, "lunch");
+}
+
+// Directory changes told while a load runs fold into one more load after it: three of them
+// during a held first read give two reads in all, and the list keeps its rows meanwhile.
+TEST_F(PeopleScreen, ChangesDuringALoadGiveOneMoreLoadAfterIt) {
+  const auto reads = [&] { return requestsTo("/api/v1/directory/people"); };
+  const auto directory = [&] { return container.read(colleagueDirectoryProvider); };
+  // Watched, as the people screen watches it.
+  const tarn::platform::Subscription watching =
+      container.listen(colleagueDirectoryProvider, [](const ColleagueDirectoryState&) {});
+  ASSERT_TRUE(waitUntil([&] { return !directory().loading && !directory().entries.isEmpty(); }));
+  const QList<DirectoryEntry> shown = directory().entries;
+  server.clearRequests();
+  server.addFault(
+      QJsonObject{{"path", "/api/v1/directory/people"}, {"mode", "delay"}, {"delay_ms", 1500}, {"count", 1}});
+  auto& changes = container.readNotifier(directoryRefreshCounter);
+  changes.bump();
+  ASSERT_TRUE(waitUntil([&] { return reads() == 1; }));
+  EXPECT_TRUE(directory().loading);
+  changes.bump();
+  changes.bump();
+  changes.bump();
+  tarn::test::drainEvents();
+  EXPECT_EQ(reads(), 1);
+  EXPECT_EQ(directory().entries, shown);
+  ASSERT_TRUE(waitUntil([&] { return reads() == 2 && !directory().loading; }));
+  tarn::test::drainEvents();
+  EXPECT_EQ(reads(), 2);
+  EXPECT_EQ(directory().entries, shown);
+  EXPECT_TRUE(directory().error.isEmpty());
 }
 
 TEST_F(PeopleScreen, TruncatedSnapshotAndDirectoryPastItsPageLimitSaySo) {

@@ -1,10 +1,17 @@
 // Hot desking in a real window against the stand-in server: a velk://hotdesk link opens the
 // screen for the phone, which logs in and off; each refusal of the server gives its message, a
 // dropped connection the failure, and a hanging server keeps the button busy (one run at a time).
+// Found by the hub's search, the screen reads the phone's QR code with the camera (a still
+// picture of the code through the camera chain): a code of something else says so and the
+// camera goes on, the phone's code gives the log-in button for that phone.
 // Screenshots: tarn-hotdesk-*.png.
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
 
+#include "app/platform/camera/camera.h"
 #include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/support/qr_picture.h"
+#include "tests/support/shown_camera.h"
 
 namespace {
 
@@ -12,7 +19,14 @@ const QString kPhone = QStringLiteral("3f2c1a9e-5b7d-4c8e-9a10-2b3c4d5e6f70");
 
 class HotDeskWindow : public tarn::test::SignInWindowTest {
  protected:
-  HotDeskWindow() { shotPrefix = QStringLiteral("hotdesk"); }
+  HotDeskWindow() {
+    shotPrefix = QStringLiteral("hotdesk");
+    testOverrides = [this] {
+      return std::vector<tarn::platform::Override>{tarn::platform::camera::cameraBackendProvider.overrideWithValue(
+          std::static_pointer_cast<tarn::platform::camera::CameraBackend>(camera))};
+    };
+  }
+  std::shared_ptr<tarn::test::ShownCamera> camera = std::make_shared<tarn::test::ShownCamera>();
   void openFor(const QString& device) {
     shell->handleAppLink(QUrl(QStringLiteral("velk://hotdesk?device=") + device));
     ASSERT_TRUE(shown("hotdesk-page"));
@@ -99,4 +113,58 @@ TEST_F(HotDeskWindow, EachRefusalSaysWhyAndAHangKeepsTheButtonBusy) {
       << message().toStdString();
   EXPECT_EQ(item("hotdesk-message")->property("tone").toString(), "warning");
   screenshots("failed");
+}
+
+TEST_F(HotDeskWindow, ThePhonesQrCodeReadWithTheCameraOpensItsLogIn) {
+  QTemporaryDir dir;
+  const QString other = tarn::test::qrPicture(dir, "other.png", "velk://hotdesk?device=0123");
+  const QString phone =
+      tarn::test::qrPicture(dir, "phone.png", QStringLiteral("velk://hotdesk?device=") + kPhone.toUpper());
+  ASSERT_FALSE(other.isEmpty() || phone.isEmpty());
+  camera->shown = tarn::platform::camera::stillPictureCamera(other);
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(420, 860);
+  // Not listed in the hub, found by its search.
+  click("open-settings");
+  ASSERT_TRUE(at("/settings"));
+  EXPECT_FALSE(showsNow("settings-hub-open-hotdesk"));
+  click("settings-search-toggle");
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return focusName() == "settings-search-field"; }))
+      << focusName().toStdString();
+  typeKeys(QStringLiteral("hot desk"));
+  ASSERT_TRUE(shown("settings-hub-open-hotdesk"));
+  click("settings-hub-open-hotdesk");
+  ASSERT_TRUE(shown("hotdesk-page"));
+  ASSERT_TRUE(at("/hotdesk")) << location().toStdString();
+  EXPECT_FALSE(showsNow("hotdesk-login"));
+  // A code that names no phone: said, and the camera goes on.
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return message() == u"That code is not a shared desk phone's."; },
+                                    std::chrono::seconds(15)))
+      << message().toStdString();
+  EXPECT_EQ(item("hotdesk-message")->property("tone").toString(), "warning");
+  EXPECT_TRUE(showsNow("qr-camera-preview"));
+  screenshots("scan-other");
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("hotdesk-page"));
+  // The phone's code: its log-in, by keyboard; the id went to the server in lower case.
+  camera->shown = tarn::platform::camera::stillPictureCamera(phone);
+  ASSERT_TRUE(tabTo(QStringLiteral("settings-hub-open-hotdesk"), 40)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("hotdesk-page"));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return showsNow("hotdesk-login"); }, std::chrono::seconds(15)));
+  EXPECT_FALSE(showsNow("hotdesk-message"));
+  EXPECT_FALSE(showsNow("qr-camera-preview"));
+  ASSERT_TRUE(tabTo(QStringLiteral("hotdesk-login"), 10)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(shown("hotdesk-logout"));
+  EXPECT_EQ(message(), "You are logged in on this phone.");
+  QString sent;
+  for (const QJsonValue& r : server.requests())
+    if (r.toObject().value("path").toString() == "/api/v1/hot-desk/login")
+      sent = QJsonDocument::fromJson(r.toObject().value("body_text").toString().toUtf8())
+                 .object()
+                 .value("device_id")
+                 .toString();
+  EXPECT_EQ(sent, kPhone);
+  screenshots("scan-logged-in");
 }

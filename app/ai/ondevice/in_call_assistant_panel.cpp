@@ -73,22 +73,15 @@ void InCallAssistantPanelState::summarise() {
 
 QCoro::Task<void> InCallAssistantPanelState::summarising(QString text) {
   const std::shared_ptr<bool> alive = alive_;
-  std::shared_ptr<OnDeviceAiBridge> bridge = container().read(onDeviceAiBridgeProvider);
-  std::optional<QString> summary;
-  QString failure;
-  try {
-    QCoro::Task<QString> asking = summariseOnDevice(*bridge, text, onDeviceLanguageTag(), OnDeviceTask::call);
-    summary = co_await std::move(asking);
-  } catch (const OnDeviceAiFailure& f) {
-    failure = onDeviceAiErrorKey(f);
-  }
+  QCoro::Task<CallSummaryOutcome> asking = summariseCallHere(container(), std::move(text));
+  const CallSummaryOutcome outcome = co_await std::move(asking);
   if (!*alive) co_return;  // the panel went: no dialog, no toast
   summarising_ = false;
   emit changed();
-  if (summary)
-    emit result(*summary, QStringLiteral("app.ondevice_ai.call_summary_title"));
+  if (outcome.summary)
+    emit result(*outcome.summary, QStringLiteral("app.ondevice_ai.call_summary_title"));
   else
-    emit toast(failure);
+    emit toast(outcome.failureKey);
 }
 
 }  // namespace tarn::ai

@@ -127,4 +127,17 @@ QCoro::Task<QStringList> onDeviceReplySuggestions(OnDeviceAiBridge& bridge, QStr
 
 QString onDeviceLanguageTag() { return core::currentCaptionLanguageTag(); }
 
+QCoro::Task<CallSummaryOutcome> summariseCallHere(platform::ProviderContainer& container, QString text) {
+  std::shared_ptr<OnDeviceAiBridge> bridge = container.read(onDeviceAiBridgeProvider);
+  CallSummaryOutcome out;
+  try {
+    QCoro::Task<QString> asking =
+        summariseOnDevice(*bridge, std::move(text), onDeviceLanguageTag(), OnDeviceTask::call);
+    out.summary = co_await std::move(asking);
+  } catch (const OnDeviceAiFailure& f) {
+    out.failureKey = onDeviceAiErrorKey(f);
+  }
+  co_return out;
+}
+
 }  // namespace tarn::ai

@@ -52,4 +52,12 @@ QCoro::Task<QStringList> onDeviceReplySuggestions(OnDeviceAiBridge& bridge, QStr
 // The tag of the app's current language for on-device requests ("de", "es-MX", "zh-Hans").
 QString onDeviceLanguageTag();
 
+// A call's text summarised on this computer in the app's language with the run's bridge: the
+// summary, or the text key of the model's failure (other errors pass).
+struct CallSummaryOutcome {
+  std::optional<QString> summary;
+  QString failureKey;
+};
+QCoro::Task<CallSummaryOutcome> summariseCallHere(platform::ProviderContainer& container, QString text);
+
 }  // namespace tarn::ai

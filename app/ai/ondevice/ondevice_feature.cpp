@@ -22,6 +22,8 @@ TARN_FEATURE(ondevice) {
   r.addSetting(std::move(e));
   // Under a call's captions: the summary and the in-call assistant.
   r.addSheet(QStringLiteral("call-captions-assistant"), QStringLiteral("qrc:/Tarn/Ai/InCallAssistantPanel.qml"));
+  // In a past call's detail: its summary from the server's transcript.
+  r.addSheet(QStringLiteral("call-detail-ondevice"), QStringLiteral("qrc:/Tarn/Ai/CallDetailOnDevice.qml"));
   // Under a voicemail transcript: its summary and translation.
   r.addSheet(QStringLiteral("voicemail-transcript-ondevice"),
              QStringLiteral("qrc:/Tarn/Ai/OnDeviceTranscriptPanel.qml"));
@@ -44,6 +46,8 @@ TARN_FEATURE(ondevice) {
            QStringLiteral("The text is too long for the on-device model.")},
           {QStringLiteral("app.ondevice_ai.err_failed"), QStringLiteral("On-device AI could not finish. Try again.")},
           {QStringLiteral("app.ondevice_ai.working"), QStringLiteral("Working on this computer…")},
+          {QStringLiteral("app.ondevice_ai.call_no_transcript"),
+           QStringLiteral("This call has no transcript to summarise.")},
           {QStringLiteral("app.ondevice_ai.close"), QStringLiteral("Close")},
           {QStringLiteral("app.ondevice_ai.summarise"), QStringLiteral("Summarise")},
           {QStringLiteral("app.ondevice_ai.translate"), QStringLiteral("Translate")},

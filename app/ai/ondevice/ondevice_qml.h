@@ -1,6 +1,7 @@
 #pragma once
 // The on-device AI states as QML types.
 #include "app/ai/ondevice/in_call_assistant_panel.h"
+#include "app/ai/ondevice/on_device_call_summary.h"
 #include "app/ai/ondevice/on_device_transcript_panel.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -19,6 +20,13 @@ class OnDeviceTranscriptPanelStateQml : public OnDeviceTranscriptPanelState {
   QML_NAMED_ELEMENT(OnDeviceTranscriptPanelState)
  public:
   explicit OnDeviceTranscriptPanelStateQml(QObject* parent = nullptr) : OnDeviceTranscriptPanelState(parent) {}
+};
+
+class OnDeviceCallSummaryStateQml : public OnDeviceCallSummaryState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(OnDeviceCallSummaryState)
+ public:
+  explicit OnDeviceCallSummaryStateQml(QObject* parent = nullptr) : OnDeviceCallSummaryState(parent) {}
 };
 
 }  // namespace tarn::ai

@@ -20,10 +20,12 @@ bool colleagueNameLess(const DirectoryEntry& a, const DirectoryEntry& b) { retur
 
 ColleagueDirectoryState ColleagueDirectoryNotifier::build(platform::Ref& ref) {
   const std::shared_ptr<AppRepository> repository = ref.watch(appRepositoryProvider);
-  (void)ref.watch(directoryRefreshCounter);
   running_ = false;
   again_ = false;
-  // A directory change reloads in place: the rows stay shown until the new list replaces them.
+  // A directory change reloads in place through load(), so changes told during a running load
+  // become one more pass after it rather than a load each (a rebuild would start one each).
+  ref.listen(directoryRefreshCounter,
+             [this](const int&) { platform::detach(load(), QStringLiteral("[contacts] directory")); });
   ColleagueDirectoryState initial;
   if (repository == repository_ && hasState()) {
     initial = state();

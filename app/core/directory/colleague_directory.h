@@ -1,8 +1,9 @@
 #pragma once
 // The colleague list of the signed-in account: every directory person with an extension, sorted
 // by name ignoring case (AppRepository::fetchDirectoryLoad), with its load state. The build
-// watches the repository (a new account) and directoryRefreshCounter (a directory change told by
-// the realtime stream), and loads; load() shares a running load and asks it to run once more.
+// watches the repository (a new account) and loads; a directory change told by the realtime
+// stream (directoryRefreshCounter) runs load(), which shares a running load and asks it to run
+// once more, so any number of changes during a load give one more load after it.
 // Each successful load also replaces the directory index.
 // Threading: event loop only.
 

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
+import Tarn.Shell
 
 // One call of the history beside the list: the party with call back and copy, this call, its
 // summary and quality, and the other recent calls with the same party.
@@ -206,6 +207,20 @@ Flickable {
                 titleMaxLines: 20
                 title: pane.d.summary || ""
             }
+        }
+        // On-device AI's summary of the call, when that feature is built in (it takes no space
+        // while this computer cannot summarise).
+        Loader {
+            id: ondeviceSlot
+            objectName: "call-detail-ondevice-slot"
+            readonly property string page: Shell.featurePage("call-detail-ondevice")
+            readonly property string callId: pane.rowKey.replace(/^call:/, "")
+            readonly property var part: item
+            active: ondeviceSlot.page !== "" && ondeviceSlot.callId !== ""
+            width: parent.width
+            height: ondeviceSlot.part ? ondeviceSlot.part.implicitHeight : 0
+            source: ondeviceSlot.page
+            onLoaded: ondeviceSlot.part.callId = Qt.binding(() => ondeviceSlot.callId)
         }
         TarnSection {
             objectName: "call-detail-transcript"

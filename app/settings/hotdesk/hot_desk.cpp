@@ -8,6 +8,9 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
+#include <QtCore/QUrlQuery>
 
 namespace tarn::settings {
 
@@ -41,6 +44,17 @@ HotDeskSet toggledHotDesk(const HotDeskSet& set, const QString& deviceId, bool l
   return out;
 }
 
+std::optional<QString> hotDeskDeviceOfCode(const QString& text) {
+  const QUrl link(text.trimmed(), QUrl::StrictMode);
+  if (!link.isValid() || link.scheme().compare(u"velk", Qt::CaseInsensitive) != 0 ||
+      link.host().compare(u"hotdesk", Qt::CaseInsensitive) != 0)
+    return std::nullopt;
+  static const QRegularExpression deviceId(QStringLiteral("^[0-9a-fA-F-]{36}$"));
+  const QString device = QUrlQuery(link).queryItemValue(QStringLiteral("device"), QUrl::FullyDecoded).trimmed();
+  if (!deviceId.match(device).hasMatch()) return std::nullopt;
+  return device.toLower();
+}
+
 QString hotDeskMessageKey(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
@@ -58,15 +72,36 @@ HotDeskScreenState::HotDeskScreenState(QObject* parent) : ScreenState(QStringLit
 
 HotDeskScreenState::~HotDeskScreenState() { end(); }
 
-QString HotDeskScreenState::deviceId() const { return configuration().value(QStringLiteral("device")).toString(); }
+QString HotDeskScreenState::deviceId() const {
+  const QString configured = configuration().value(QStringLiteral("device")).toString();
+  return configured.isEmpty() ? scanned_ : configured;
+}
 
 void HotDeskScreenState::onStart() {
-  watch(hotDeskLoggedInProvider, [this](const HotDeskSet& set) {
-    const bool in = set.contains(deviceId());
-    if (in == loggedIn_) return;
-    loggedIn_ = in;
+  watch(hotDeskLoggedInProvider, [this](const HotDeskSet& set) { followLogins(set); });
+  emit changed();  // the configured phone is known from here on
+}
+
+void HotDeskScreenState::followLogins(const HotDeskSet& set) {
+  const bool in = set.contains(deviceId());
+  if (in == loggedIn_) return;
+  loggedIn_ = in;
+  emit changed();
+}
+
+void HotDeskScreenState::takeCode(const QString& text) {
+  if (busy_ || !scanning()) return;
+  const std::optional<QString> device = hotDeskDeviceOfCode(text);
+  success_ = false;
+  if (!device) {
+    messageKey_ = QStringLiteral("app.hotdesk_qr.not_a_phone_code");
     emit changed();
-  });
+    return;
+  }
+  scanned_ = *device;
+  messageKey_.clear();
+  loggedIn_ = container().read(hotDeskLoggedInProvider).contains(scanned_);
+  emit changed();
 }
 
 void HotDeskScreenState::toggle() {

@@ -64,6 +64,21 @@ TARN_FEATURE(settings_hub) {
   r.addTexts(QStringLiteral("en"), hubTexts());
   r.addRoute({QStringLiteral("/hotdesk"), QStringLiteral("qrc:/Tarn/Settings/HotDeskScreen.qml")});
   const auto t = [](const char* text) { return QString::fromUtf8(text); };
+  // The desktop has no system camera app to open a desk phone's code: the hub's search finds
+  // the screen that reads it with the computer's camera.
+  tarn::shell::SettingsEntry hotDesk;
+  hotDesk.id = t("open-hotdesk");
+  hotDesk.titleKey = t("app.hotdesk_qr.title");
+  hotDesk.hintKey = t("app.hotdesk_qr.settings_hint");
+  hotDesk.route = t("/hotdesk");
+  hotDesk.group = tarn::shell::SettingsGroup::phone;
+  hotDesk.order = 100;
+  hotDesk.searchOnly = true;
+  hotDesk.keywords = t("hot desk hotdesk shared desk phone qr code scan camera log in log off");
+  hotDesk.shownWhen = [](tarn::platform::ProviderContainer& c) {
+    return tarn::settings::hubConditionHolds(tarn::settings::HubCondition::signedIn, tarn::settings::hubFacts(c, 0));
+  };
+  r.addSetting(hotDesk);
   r.addTexts(QStringLiteral("en"),
              {{t("app.hotdesk_qr.title"), t("Shared desk phone")},
               {t("app.hotdesk_qr.lead"), t("Log in to make this desk phone ring and call as you.")},
@@ -73,5 +88,9 @@ TARN_FEATURE(settings_hub) {
               {t("app.hotdesk_qr.logged_out"), t("You are logged off this phone.")},
               {t("app.hotdesk_qr.busy"), t("Somebody else is logged in on this phone.")},
               {t("app.hotdesk_qr.not_shared"), t("This phone is not a shared desk phone.")},
-              {t("app.hotdesk_qr.failed"), t("That did not work. Try again.")}});
+              {t("app.hotdesk_qr.failed"), t("That did not work. Try again.")},
+              {t("app.hotdesk_qr.settings_hint"), t("Log in on a shared desk phone from its code")},
+              {t("app.hotdesk_qr.scan_hint"), t("Show the code on the desk phone to the camera.")},
+              {t("app.hotdesk_qr.no_camera"), t("This computer has no camera to read the phone's code with.")},
+              {t("app.hotdesk_qr.not_a_phone_code"), t("That code is not a shared desk phone's.")}});
 }

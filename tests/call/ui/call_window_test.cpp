@@ -38,10 +38,12 @@
 #include "app/core/history/recents_providers.h"
 #include "app/core/numbers/number_format.h"
 #include "app/notify/public/push_readiness.h"
+#include "app/platform/async/promise.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/view_model.h"
 #include "app/shell/app_lock_view.h"
+#include "tests/ai/ondevice/on_device_host.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/call/audio/pulse_sinks.h"
 #include "tests/call/engine/engine_fixture.h"
@@ -217,9 +219,8 @@ class CallWindow : public tarn::test::PhoneWindowTest {
   void pressKeypad(const QString& prefix, const QString& digits) {
     for (const QChar d : digits) click(prefix + d);
   }
-  // Signed in with the line on that Kamailio (the stand-in issues the proxy's password), wide,
-  // the number typed on the keypad and called: the call screen opens.
-  void dialOnKamailio(tarn::test::WssProxy& proxy, const QString& number) {
+  // Signed in with the line on that Kamailio (the stand-in issues the proxy's password), wide.
+  void signedInOnKamailio(tarn::test::WssProxy& proxy) {
     lineOverrides.webSocketUrl = proxy.wssUrl();
     lineOverrides.extraTrustedCertificate = proxy.certificate();
     server.setState({{QStringLiteral("sip_setup.device_password"), proxy.password()}});
@@ -228,6 +229,10 @@ class CallWindow : public tarn::test::PhoneWindowTest {
         waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
         << proxy.log().right(3000).toStdString();
     window->resize(1440, 900);
+  }
+  // As signedInOnKamailio, and the number typed on the keypad and called: the call screen opens.
+  void dialOnKamailio(tarn::test::WssProxy& proxy, const QString& number) {
+    ASSERT_NO_FATAL_FAILURE(signedInOnKamailio(proxy));
     click(QStringLiteral("shell-tab-keypad"));
     pressKeypad(QStringLiteral("dialer-key-"), number);
     click(QStringLiteral("dialer-call"));
@@ -978,6 +983,179 @@ TEST_F(CallWindow, OnKamailioAnAttendedTransferFromTheTransferSheetJoinsTheTwoFa
       << "1003 does not hear 1002";
   runTask(c.engine.hangUp(joined), 10s);
   EXPECT_TRUE(b.seen.reaches(joined, CallState::ended, 10s));
+}
+
+// The in-call assistant in a live call on Kamailio, driven by keyboard: with a computer whose
+// model can summarise (the host's channel answered by the test) and a server that allows
+// on-device AI, the captions panel offers the assistant; turned on, it asks the model once with
+// the final caption lines (partial ones left out) and shows "working" until the answer, then the
+// notes without their list markers and quotes. Its summary opens the result dialog; turned off
+// and on again while the model refuses, it shows the refusal's text and no old notes.
+TEST_F(CallWindow, OnKamailioTheInCallAssistantTakesNotesOfTheLiveCaptionsByKeyboard) {
+  const QString channel = tarn::test::kOnDeviceChannel;
+  QList<QVariantMap> asked;
+  bool held = true;
+  QString refusal;
+  tarn::platform::Promise<void> release;
+  tarn::platform::ChannelHub::instance().setMethodHandler(
+      channel, [&](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+        if (method == u"capabilities")
+          co_return QVariantMap{{"status", "available"}, {"summaries", true}, {"replies", true}, {"translate", true}};
+        asked << args.toMap();
+        if (held) co_await release;
+        if (!refusal.isEmpty()) throw tarn::platform::ChannelError(refusal, QStringLiteral("no"));
+        co_return QStringLiteral(
+            "- Wants the invoice again\n2) Number 0301 2345\n(3) \u201cCall back on Monday\u201d\n"
+            "- WANTS THE INVOICE AGAIN");
+      });
+  const tarn::test::OnDeviceHostReset reset;
+  server.setState({{"captions.options", tarn::test::onDeviceCaptionOptions(true)}});
+  tarn::test::WssProxy proxy(QStringLiteral("SHA-256"));
+  ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
+  tarn::call::test::FarEnd far(proxy, QStringLiteral("1002"));
+  ASSERT_TRUE(far.start()) << proxy.log().right(3000).toStdString();
+  QString farId;
+  ASSERT_NO_FATAL_FAILURE(answeredOnKamailio(proxy, far, QStringLiteral("1002"), farId));
+  const QString id = onlyCall()->id;
+  server.control("POST", QStringLiteral("calls/live"), QJsonObject{{"sip_call_id", id}, {"call_id", "srv-kam"}});
+  const auto state = [&](const char* key) {
+    return server.control("GET", QStringLiteral("state")).toObject().value(key);
+  };
+  click(QStringLiteral("call-more"));
+  click(QStringLiteral("call-captions"));
+  ASSERT_TRUE(shown(QStringLiteral("call-captions-panel")));
+  ASSERT_TRUE(waitUntil([&] { return state("captions.starts").toInt() == 1; }, 15s));
+  const auto captionLine = [&](int seq, int channel, const char* text, bool isFinal) {
+    server.control(
+        "POST", QStringLiteral("events/publish"),
+        QJsonObject{
+            {"type", "caption.line"},
+            {"data",
+             QJsonObject{
+                 {"call_id", "srv-kam"}, {"seq", seq}, {"channel", channel}, {"text", text}, {"is_final", isFinal}}}});
+  };
+  captionLine(0, 1, "Please send me the invoice again", true);
+  captionLine(0, 0, "I will send it today", true);
+  captionLine(1, 1, "and call me", false);
+  ASSERT_TRUE(shown(QStringLiteral("caption-them-1")));
+
+  // Offered under the captions; turned on by keyboard, one request with the final lines.
+  ASSERT_TRUE(shown(QStringLiteral("call-assistant-panel")));
+  ASSERT_TRUE(tabTo(QStringLiteral("call-assistant-on"), 60)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("call-assistant-busy")));
+  EXPECT_EQ(textOf(QStringLiteral("call-assistant-busy")), QStringLiteral("Working on this computer\u2026"));
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(asked[0].value("text").toString(), "Them: Please send me the invoice again\nYou: I will send it today");
+  EXPECT_TRUE(asked[0].value("instructions").toString().startsWith("You help the user of a business phone"));
+  release.resolve();
+  ASSERT_TRUE(shown(QStringLiteral("call-assistant-note-2")));
+  EXPECT_TRUE(gone(QStringLiteral("call-assistant-busy")));
+  QStringList notes;
+  for (int i = 0; i < 3; ++i) notes << textOf(QStringLiteral("call-assistant-note-%1").arg(i));
+  EXPECT_EQ(notes,
+            (QStringList{"\u2022 Wants the invoice again", "\u2022 Number 0301 2345", "\u2022 Call back on Monday"}));
+  EXPECT_EQ(item(QStringLiteral("call-assistant-note-3")), nullptr);
+  EXPECT_EQ(asked.size(), 1);
+  // The notes are in view inside the captions panel, which clips at its foot, narrow and wide.
+  const auto inView = [&] {
+    QQuickItem* panel = item(QStringLiteral("call-captions-panel"));
+    QQuickItem* last = item(QStringLiteral("call-assistant-note-2"));
+    return panel && last &&
+           last->mapToScene(QPointF(0, last->height())).y() <= panel->mapToScene(QPointF(0, panel->height())).y();
+  };
+  for (const int width : {420, 1440}) {
+    window->resize(width, 860);
+    EXPECT_TRUE(waitUntil(inView)) << width;
+  }
+  screenshots(QStringLiteral("assistant-notes"));
+
+  // The summary of the captions so far, in the result dialog; Escape closes it.
+  ASSERT_TRUE(tabTo(QStringLiteral("call-assistant-summarise"), 60)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  EXPECT_TRUE(toastSays(QStringLiteral("Working on this computer\u2026")));
+  ASSERT_TRUE(shown(QStringLiteral("ondevice-ai-text")));
+  EXPECT_TRUE(textOf(QStringLiteral("ondevice-ai-text")).contains(QStringLiteral("Wants the invoice again")));
+  screenshots(QStringLiteral("assistant-summary"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("ondevice-ai-text")));
+
+  // Off, then on again while the model refuses: its text, and none of the old notes.
+  refusal = QStringLiteral("guardrail");
+  ASSERT_TRUE(tabTo(QStringLiteral("call-assistant-off"), 60)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("call-assistant-note-0")));
+  ASSERT_TRUE(tabTo(QStringLiteral("call-assistant-on"), 60)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(shown(QStringLiteral("call-assistant-error")));
+  EXPECT_EQ(textOf(QStringLiteral("call-assistant-error")), QStringLiteral("The on-device model declined this text."));
+  EXPECT_EQ(item(QStringLiteral("call-assistant-note-0")), nullptr);
+  screenshots(QStringLiteral("assistant-refused"));
+
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(far.seen.reaches(farId, CallState::ended, 10s));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
+// A colleague's page on Kamailio: "Leave a voicemail", by keyboard, dials the server's code
+// ("*88"), "*" and the extension, which reaches the mailbox (an engine registered under that
+// number stands in for the server's voicemail); the video button calls the colleague with video,
+// and both pictures reach the other side.
+TEST_F(CallWindow, OnKamailioAColleaguesVoicemailAndVideoCallReachTheirNumbers) {
+  tarn::test::WssProxy proxy(QStringLiteral("SHA-256"));
+  ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
+  tarn::call::test::FarEnd mailbox(proxy, QStringLiteral("*88*204"));
+  mailbox.account.instanceId = QStringLiteral("6b1c2a52-7d3e-4f1a-9b0c-000000088204");
+  tarn::call::test::FarEnd ines(proxy, QStringLiteral("204"));
+  ASSERT_TRUE(mailbox.start() && ines.start()) << proxy.log().right(3000).toStdString();
+  ASSERT_NO_FATAL_FAILURE(signedInOnKamailio(proxy));
+  const auto openInes = [&] {
+    if (!tarn::test::visibleItem(window->contentItem(), QStringLiteral("person-page"))) {
+      click(QStringLiteral("shell-tab-people"));
+      ASSERT_TRUE(shown(QStringLiteral("team-row-u-ines")));
+      click(QStringLiteral("team-row-u-ines"));
+    }
+    ASSERT_TRUE(shown(QStringLiteral("person-page")));
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("person-extension")) == "204"; }));
+  };
+  ASSERT_NO_FATAL_FAILURE(openInes());
+  screenshots(QStringLiteral("colleague-kamailio"));
+
+  // The voicemail row by keyboard: the mailbox rings with our call.
+  item(QStringLiteral("team-detail-call"))->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(tabTo(QStringLiteral("team-detail-voicemail"), 10)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  const QString deposit = mailbox.seen.waitForCall();
+  ASSERT_FALSE(deposit.isEmpty()) << proxy.log().right(3000).toStdString();
+  ASSERT_TRUE(mailbox.seen.reaches(deposit, CallState::incoming));
+  ASSERT_TRUE(waitUntil([&] { return onlyCall().has_value(); }));
+  EXPECT_EQ(onlyCall()->remoteNumber, QStringLiteral("*88*204"));
+  EXPECT_FALSE(onlyCall()->video);
+  EXPECT_TRUE(ines.seen.order.isEmpty());
+  runTask(mailbox.engine.answer(deposit), 10s);
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(mailbox.seen.reaches(deposit, CallState::ended, 10s));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+
+  // The video button: the colleague's number rings with a video offer, answered with video.
+  ASSERT_NO_FATAL_FAILURE(openInes());
+  click(QStringLiteral("team-detail-video"));
+  const QString video = ines.seen.waitForCall();
+  ASSERT_FALSE(video.isEmpty()) << proxy.log().right(3000).toStdString();
+  ASSERT_TRUE(ines.seen.reaches(video, CallState::incoming));
+  ASSERT_TRUE(waitUntil([&] { return onlyCall().has_value(); }));
+  EXPECT_EQ(onlyCall()->remoteNumber, QStringLiteral("204"));
+  EXPECT_TRUE(onlyCall()->video);
+  runTask(ines.engine.answer(video, true), 10s);
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  EXPECT_TRUE(waitUntil([&] { return onlyCall() && onlyCall()->remoteVideo; }, 15s));
+  EXPECT_TRUE(waitUntil([&] { return ines.seen.latest[video].remoteVideo; }, 15s));
+  EXPECT_EQ(mailbox.seen.order.size(), 1);
+  screenshots(QStringLiteral("colleague-video-kamailio"));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(ines.seen.reaches(video, CallState::ended, 10s));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
 }
 
 TEST_F(CallWindow, ACallRefusedForWantOfAProjectCodeAsksForItAndDialsAgainWithIt) {

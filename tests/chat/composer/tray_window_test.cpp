@@ -12,6 +12,7 @@
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/state/view_model.h"
+#include "tests/ai/ondevice/on_device_host.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
@@ -309,14 +310,7 @@ TEST_F(TrayWindow, RepliesSuggestedOnTheDeviceGoIntoTheComposer) {
     QString channel;
     ~Reset() { tarn::platform::ChannelHub::instance().setMethodHandler(channel, {}); }
   } reset{channel};
-  server.setState({{"captions.options", QJsonObject{{"on_device", false},
-                                                    {"on_device_ai", true},
-                                                    {"save_transcript", true},
-                                                    {"server", true},
-                                                    {"server_ai", false},
-                                                    {"language", QJsonValue()},
-                                                    {"my_language", QJsonValue()},
-                                                    {"private_mode", false}}}});
+  server.setState({{"captions.options", tarn::test::onDeviceCaptionOptions(true)}});
   ASSERT_NO_FATAL_FAILURE(openRoom());
 
   click(QStringLiteral("chat-attach"));

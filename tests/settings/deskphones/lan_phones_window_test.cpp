@@ -7,7 +7,6 @@
 // and a MAC adds that MAC; a box label's Code 128 barcodes (a serial number above the MAC) add
 // that MAC; the settings hub's count of new phones on this subnet. Light and dark,
 // narrow and wide. Screenshots: tarn-lan-phones-<step>-….
-#include "app/chat/service/qr/qr_matrix.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/camera/camera.h"
 #include "app/platform/state/view_model.h"
@@ -15,6 +14,7 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/settings/deskphones/lan_namespace.h"
 #include "tests/support/barcode_picture.h"
+#include "tests/support/qr_picture.h"
 #include "tests/support/shown_camera.h"
 
 #include <QtCore/QJsonArray>
@@ -26,23 +26,6 @@
 namespace {
 
 using tarn::test::waitUntil;
-
-// The label's code as a picture: the QR code at 6 px a module on white.
-QString labelPicture(const QTemporaryDir& dir, const QString& name, const QString& text) {
-  const std::optional<tarn::chat::QrMatrix> m = tarn::chat::encodeQr(text);
-  if (!m) return {};
-  const int scale = 6, quiet = 4;
-  QImage image((m->size + 2 * quiet) * scale + 80, (m->size + 2 * quiet) * scale + 60, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  for (int y = 0; y < m->size; ++y)
-    for (int x = 0; x < m->size; ++x)
-      if (m->dark(x, y))
-        for (int dy = 0; dy < scale; ++dy)
-          for (int dx = 0; dx < scale; ++dx)
-            image.setPixel(40 + (quiet + x) * scale + dx, 30 + (quiet + y) * scale + dy, qRgb(0, 0, 0));
-  const QString path = dir.filePath(name);
-  return image.save(path) ? path : QString();
-}
 
 class LanPhonesWindow : public tarn::test::SignInWindowTest {
  protected:
@@ -189,7 +172,7 @@ TEST_F(LanPhonesWindow, TheHubCountsTheNewPhonesOnThisSubnet) {
 
 TEST_F(LanPhonesWindow, ALabelReadWithTheCameraAddsItsMac) {
   QTemporaryDir dir;
-  const QString serial = labelPicture(dir, QStringLiteral("serial.png"), QStringLiteral("SN 4711-0815"));
+  const QString serial = tarn::test::qrPicture(dir, QStringLiteral("serial.png"), QStringLiteral("SN 4711-0815"));
   ASSERT_FALSE(serial.isEmpty());
   camera->shown = tarn::platform::camera::stillPictureCamera(serial);
   ASSERT_NO_FATAL_FAILURE(openTab());
@@ -204,7 +187,7 @@ TEST_F(LanPhonesWindow, ALabelReadWithTheCameraAddsItsMac) {
   ASSERT_TRUE(gone(QStringLiteral("lan-label-sheet")));
   // A label with a serial number and, further on, the MAC: that MAC is added.
   camera->shown = tarn::platform::camera::stillPictureCamera(
-      labelPicture(dir, QStringLiteral("label.png"), QStringLiteral("SN 4711-0815 MAC 80:5E:C0:A1:B2:C3")));
+      tarn::test::qrPicture(dir, QStringLiteral("label.png"), QStringLiteral("SN 4711-0815 MAC 80:5E:C0:A1:B2:C3")));
   ASSERT_TRUE(tabTo(QStringLiteral("lan-scan-label"), 30));
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("lan-phone-805ec0a1b2c3")); }, std::chrono::seconds(15)));

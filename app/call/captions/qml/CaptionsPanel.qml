@@ -156,6 +156,20 @@ Item {
                 label: st.text("app.captions.retry")
                 onClicked: st.retry()
             }
+            // On-device AI above the lines (another feature brings it; none: no space): the panel is
+            // at most a third of the screen and clips at its foot, where the oldest lines are.
+            Loader {
+                id: assistant
+                objectName: "call-captions-assistant"
+                // Asked only with lines to show: a pane shown without the app's shell has none.
+                readonly property string page: st.showLines ? Shell.featurePage("call-captions-assistant") : ""
+                readonly property var part: item
+                active: page !== "" && st.showLines
+                width: column.width
+                height: part ? part.implicitHeight : 0
+                source: page
+                onLoaded: item.callId = Qt.binding(() => panel.callId)
+            }
             TarnLabel {
                 objectName: "call-captions-placeholder"
                 visible: st.showLines && !st.hasLines
@@ -208,19 +222,6 @@ Item {
                         Accessible.role: line.live ? Accessible.AlertMessage : Accessible.StaticText
                     }
                 }
-            }
-            // On-device AI under the lines (another feature brings it; none: no space).
-            Loader {
-                id: assistant
-                objectName: "call-captions-assistant"
-                // Asked only with lines to show: a pane shown without the app's shell has none.
-                readonly property string page: st.showLines ? Shell.featurePage("call-captions-assistant") : ""
-                readonly property var part: item
-                active: page !== "" && st.showLines
-                width: column.width
-                height: part ? part.implicitHeight : 0
-                source: page
-                onLoaded: item.callId = Qt.binding(() => panel.callId)
             }
         }
     }
