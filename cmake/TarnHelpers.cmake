@@ -14,6 +14,9 @@ endif()
 if(TARN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Line tables only, compressed (after the build type's -g, so they win): the reports keep
+  # function, file and line, and the build is a third of the size with full debug information.
+  add_compile_options(-g1 -gz)
   # Allocation stacks are unwound from unwind tables (the system libraries keep no frame
   # pointers), so that the suppressions can name library functions and still see our callbacks
   # below them; 16 frames keep that affordable (30 slowed start-up of the app several times).
