@@ -20,12 +20,13 @@ if(TARN_SANITIZE)
   # Most of a sanitized program is the sanitizers' own data and the relocations of its pointers
   # (a third of a 314 MB test program); packed, the relocations take next to nothing.
   add_link_options(LINKER:-z,pack-relative-relocs)
-  # Programs that run the media stack (live_media, or linking tarn_platform_media) unwind
-  # allocation stacks from unwind tables: GLib, GStreamer and PulseAudio keep no frame pointers,
-  # and the suppressions name their functions yet must still see our callbacks below them; 16
-  # frames keep that affordable (30 slowed start-up of the app several times). That unwinding
-  # costs every allocation (a list of 5,000 rooms took eight times as long), so the other
-  # programs, whose leaks no suppression needs to look into, walk our frame pointers.
+  # Programs that run the media stack or the whole app (live_media, linking tarn_platform_media
+  # or App) unwind allocation stacks from unwind tables: GLib, GStreamer, PulseAudio and Qt keep
+  # no frame pointers, and the suppressions name their functions yet must still see our
+  # callbacks below them; 16 frames keep that affordable (30 slowed start-up of the app several
+  # times). That unwinding costs every allocation (a list of 5,000 rooms took eight times as
+  # long), so the other programs, whose leaks no suppression needs to look into, walk our frame
+  # pointers.
   set(_tarn_lsan "suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0:malloc_context_size=16")
   set(TARN_LSAN_OPTIONS "${_tarn_lsan}:fast_unwind_on_malloc=0")
   set(TARN_LSAN_FAST_OPTIONS "${_tarn_lsan}:fast_unwind_on_malloc=1")
@@ -184,7 +185,8 @@ function(tarn_add_test)
   # names), so the one that matters is chosen here: the leak options in sanitizer builds (full
   # unwinding where the media stack runs), else the offscreen platform (test_main sets it too;
   # the test data folder is compiled in).
-  if(TARN_SANITIZE AND ("live_media" IN_LIST A_RESOURCE_LOCK OR "tarn_platform_media" IN_LIST A_DEPS))
+  if(TARN_SANITIZE AND ("live_media" IN_LIST A_RESOURCE_LOCK OR "tarn_platform_media" IN_LIST A_DEPS
+                        OR "App" IN_LIST A_DEPS))
     set(test_env "LSAN_OPTIONS=${TARN_LSAN_OPTIONS}")
   elseif(TARN_SANITIZE)
     set(test_env "LSAN_OPTIONS=${TARN_LSAN_FAST_OPTIONS}")
