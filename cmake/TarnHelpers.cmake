@@ -14,11 +14,22 @@ endif()
 if(TARN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
-  # Allocation stacks are unwound from unwind tables (the system libraries keep no frame
-  # pointers), so that the suppressions can name library functions and still see our callbacks
-  # below them; 16 frames keep that affordable (30 slowed start-up of the app several times).
-  set(TARN_LSAN_OPTIONS
-      "suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0:malloc_context_size=16")
+  # Line tables only, compressed (after the build type's -g, so they win): the reports keep
+  # function, file and line without the disk that full debug information takes.
+  add_compile_options(-g1 -gz)
+  # Most of a sanitized program is the sanitizers' own data and the relocations of its pointers
+  # (a third of a 314 MB test program); packed, the relocations take next to nothing.
+  add_link_options(LINKER:-z,pack-relative-relocs)
+  # Programs that run the media stack or the whole app (live_media, linking tarn_platform_media
+  # or App) unwind allocation stacks from unwind tables: GLib, GStreamer, PulseAudio and Qt keep
+  # no frame pointers, and the suppressions name their functions yet must still see our
+  # callbacks below them; 16 frames keep that affordable (30 slowed start-up of the app several
+  # times). That unwinding costs every allocation (a list of 5,000 rooms took eight times as
+  # long), so the other programs, whose leaks no suppression needs to look into, walk our frame
+  # pointers.
+  set(_tarn_lsan "suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0:malloc_context_size=16")
+  set(TARN_LSAN_OPTIONS "${_tarn_lsan}:fast_unwind_on_malloc=0")
+  set(TARN_LSAN_FAST_OPTIONS "${_tarn_lsan}:fast_unwind_on_malloc=1")
 endif()
 
 # Fuzz builds instrument all code for coverage, not only the fuzz entries.
@@ -171,10 +182,14 @@ function(tarn_add_test)
     TARN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TARN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # Discovered tests take one ENVIRONMENT entry only (a list is split into separate property
-  # names), so the one that matters is chosen here: the leak suppressions in sanitizer builds,
-  # else the offscreen platform (test_main sets it too; the test data folder is compiled in).
-  if(TARN_SANITIZE)
+  # names), so the one that matters is chosen here: the leak options in sanitizer builds (full
+  # unwinding where the media stack runs), else the offscreen platform (test_main sets it too;
+  # the test data folder is compiled in).
+  if(TARN_SANITIZE AND ("live_media" IN_LIST A_RESOURCE_LOCK OR "tarn_platform_media" IN_LIST A_DEPS
+                        OR "App" IN_LIST A_DEPS))
     set(test_env "LSAN_OPTIONS=${TARN_LSAN_OPTIONS}")
+  elseif(TARN_SANITIZE)
+    set(test_env "LSAN_OPTIONS=${TARN_LSAN_FAST_OPTIONS}")
   else()
     set(test_env "QT_QPA_PLATFORM=offscreen")
   endif()

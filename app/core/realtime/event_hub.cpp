@@ -218,7 +218,7 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
     }
     ++self->stats.attempts;
     try {
-      auto opening = self->settings.socketFactory(*url);
+      auto opening = self->settings.socketFactory(*url, r->cancel.token());
       std::unique_ptr<WebSocketConnection> socket = co_await std::move(opening);
       r->socket = SocketPtr(socket.release());
       if (r->cancel.isCancelled()) {
@@ -280,9 +280,10 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
 };
 
 EventSocketFactory defaultEventSocketFactory(platform::TimerService& timers) {
-  return [&timers](QUrl url) -> QCoro::Task<std::unique_ptr<WebSocketConnection>> {
+  return [&timers](QUrl url, platform::CancelToken cancel) -> QCoro::Task<std::unique_ptr<WebSocketConnection>> {
     platform::WebSocketOptions options;
     options.timers = &timers;
+    options.cancel = std::move(cancel);
     return platform::connectWebSocket(std::move(url), std::move(options));
   };
 }

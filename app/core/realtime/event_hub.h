@@ -40,7 +40,9 @@ namespace tarn::core {
 
 // Sources get the attempt's cancel token: a stream that stops ends their requests with it.
 using TextSource = std::function<QCoro::Task<std::optional<QString>>(platform::CancelToken)>;
-using EventSocketFactory = std::function<QCoro::Task<std::unique_ptr<platform::WebSocketConnection>>(QUrl)>;
+// The token is the attempt's: a stream that stops ends a connect still under way.
+using EventSocketFactory =
+    std::function<QCoro::Task<std::unique_ptr<platform::WebSocketConnection>>(QUrl, platform::CancelToken)>;
 
 struct EventHubSettings {
   std::function<QString()> baseUrl;  // read at each attempt

@@ -161,21 +161,26 @@ QCoro::Task<std::unique_ptr<WebSocketConnection>> connectWebSocket(QUrl url, Web
   for (const auto& [name, value] : c->options_.headers.entries()) request.setRawHeader(name.toLatin1(), value.toUtf8());
   QWebSocketHandshakeOptions handshake;
   handshake.setSubprotocols(c->options_.subprotocols);
+  auto* raw = c.get();
   Timer limit;
   if (c->options_.connectTimeout.count() > 0) {
-    auto* raw = c.get();
     limit = c->timers_.singleShot(c->options_.connectTimeout, [raw] {
       raw->connectTimedOut_ = true;
       raw->notify();
     });
   }
+  bool cancelled = false;
+  const CancelRegistration onCancel = c->options_.cancel.onCancel([raw, &cancelled] {
+    cancelled = true;
+    raw->notify();
+  });
   c->socket_->open(request, handshake);
-  while (!c->open_ && !c->ended_ && !c->connectTimedOut_ && c->error_.isEmpty()) co_await c->change();
+  while (!c->open_ && !c->ended_ && !c->connectTimedOut_ && c->error_.isEmpty() && !cancelled) co_await c->change();
   // A socket the server closed right after the upgrade did open: its frames and close code are
   // the caller's to read (a refusal code would be lost as a connection error otherwise).
-  if (c->open_ || c->opened_) co_return c;
-  const bool timedOut = c->connectTimedOut_ && c->error_.isEmpty();
-  const QString error = c->error_;
+  if (!cancelled && (c->open_ || c->opened_)) co_return c;
+  const bool timedOut = !cancelled && c->connectTimedOut_ && c->error_.isEmpty();
+  const QString error = cancelled ? QStringLiteral("cancelled") : c->error_;
   c->socket_->disconnect(c.get());
   c->socket_->abort();
   if (timedOut)

@@ -24,6 +24,7 @@
 // Timers come from options.timers (the real ones by default), so tests can use a FakeClock.
 // Threading: event loop only; the object must outlive every task awaiting it.
 
+#include "app/platform/async/cancel.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/http/http_types.h"
 
@@ -60,6 +61,9 @@ struct WebSocketOptions {
   // The extra certificate is the only trust anchor: no system roots (none at all without one).
   bool trustOnlyExtraCertificate = false;
   TimerService* timers = nullptr;  // nullptr: systemTimers()
+  // A connect whose caller has gone ends on the next turn of the event loop (connectionError
+  // "cancelled") instead of waiting for the peer, which may be never at the end of the program.
+  CancelToken cancel;
 };
 
 enum class WebSocketFailureKind { connectionTimeout, connectionError };

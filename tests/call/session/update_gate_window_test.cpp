@@ -23,6 +23,8 @@ TEST_F(UpdateGateWindow, ARequiredUpdateWaitsForTheRunningCallToEnd) {
   auto* root = tarn::platform::ViewModel::defaultContainer();
   auto& phone = root->readNotifier(tarn::call::phoneControllerProvider);
   const auto calls = [&] { return root->read(tarn::call::phoneControllerProvider).calls; };
+  // A dial before the line is set up is refused as not ready; a slow start takes a while.
+  ASSERT_TRUE(waitUntil([&] { return phone.state().phase == tarn::types::PhoneSetup::ready; }));
   runTask(phone.dial(QStringLiteral("203")));
   ASSERT_TRUE(waitUntil([&] { return calls().size() == 1; }));
 

@@ -33,6 +33,11 @@ class HubOnServer : public ::testing::Test {
     server_.control("POST", "chat/generate", QJsonObject{{"count", 5000}});
     hub_.setContainer(&container_);
   }
+  // A refresh of the list still on its way would wait for its reply past the end of the
+  // program (the reply goes unanswered with the network manager) and leak its frames.
+  void TearDown() override {
+    EXPECT_TRUE(waitUntil([&] { return !container_.readNotifier(chatRoomsProvider).refreshing(); }));
+  }
   int rowIndex(const QString& key) {
     for (int i = 0; i < hub_.rows().size(); ++i)
       if (hub_.rows().at(i).key == key) return i;

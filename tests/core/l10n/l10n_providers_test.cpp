@@ -26,6 +26,9 @@ class L10nProvidersTest : public ::testing::Test {
     subscription = container.listen(
         rootTextsInputsProvider, [this](const RootTextsInputs& in) { seen.append(in); }, platform::ListenOptions{true});
   }
+  // A signed-out events socket's connect ends on the loop's next turns; left pending, its frames
+  // would outlast the program.
+  void TearDown() override { tarn::test::drainEvents(); }
   const RootTextsInputs& last() const { return seen.last(); }
   bool settled(const std::function<bool(const RootTextsInputs&)>& pred) {
     return waitUntil([&] { return !seen.isEmpty() && pred(last()); });

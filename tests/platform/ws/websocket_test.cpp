@@ -296,6 +296,33 @@ TEST(WebSocket, RefusedAndUnansweredConnectsFail) {
   EXPECT_EQ(kind, WebSocketFailureKind::connectionTimeout);
 }
 
+// A stopped caller's connect does not wait for a peer that never answers (nor for its time-out).
+TEST(WebSocket, ACancelledConnectEndsWithoutWaitingForThePeer) {
+  test::FullBacklogListener listener;
+  FakeClock clock;
+  CancelSource cancel;
+  WebSocketOptions options;
+  options.timers = &clock;
+  options.cancel = cancel.token();
+  bool done = false;
+  std::optional<std::string> failure;
+  auto attempt = tarn::test::launch([&]() -> QCoro::Task<void> {
+    try {
+      co_await connectWebSocket(QUrl(QStringLiteral("ws://127.0.0.1:%1/x").arg(listener.port())), options);
+    } catch (const WebSocketException& e) {
+      failure = e.what();
+    }
+    done = true;
+  });
+  tarn::test::drainEvents();
+  EXPECT_FALSE(done);
+  cancel.cancel();
+  EXPECT_FALSE(done);  // never inside the caller's cancel()
+  ASSERT_TRUE(waitUntil([&] { return done; }));
+  EXPECT_EQ(failure, "WebSocketFailureKind.connectionError: cancelled");
+  EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
 TEST(WebSocket, PingsAtTheSetInterval) {
   DevServerProcess server;
   FakeClock clock;
