@@ -54,6 +54,7 @@ TARN_FEATURE(ondevice) {
           {QStringLiteral("app.ondevice_ai.summary_title"), QStringLiteral("Summary")},
           {QStringLiteral("app.ondevice_ai.translation_title"), QStringLiteral("Translation")},
           {QStringLiteral("app.ondevice_ai.call_summary_title"), QStringLiteral("Call summary")},
+          {QStringLiteral("app.ondevice_ai.chat_summary_title"), QStringLiteral("Summary of unread messages")},
           {QStringLiteral("app.ondevice_ai.assistant"), QStringLiteral("Call assistant")},
           {QStringLiteral("app.ondevice_ai.assistant_on"), QStringLiteral("Take notes")},
           {QStringLiteral("app.ondevice_ai.assistant_off"), QStringLiteral("Stop notes")},

@@ -1,6 +1,8 @@
 #include "app/ai/room/room_ai_state.h"
 
+#include "app/ai/ondevice/on_device_ai_providers.h"
 #include "app/ai/room/room_ai.h"
+#include "app/ai/room/room_on_device.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/core/accounts/account_providers.h"
@@ -24,6 +26,11 @@ void RoomAiState::followScreen() {
       off_ = off;
       emit changed();
     });
+    watch(onDeviceAiAvailabilityProvider(onDeviceLanguageTag()), [this](const OnDeviceAiAvailability& a) {
+      if (a == device_) return;
+      device_ = a;
+      emit changed();
+    });
   }
   RoomScreenPart::followScreen();
 }
@@ -42,8 +49,18 @@ void RoomAiState::draft(const QString& messageId) {
 }
 
 void RoomAiState::summarize() {
-  if (refusedHere()) return;
-  platform::detach(run(Kind::summary, {}), QStringLiteral("chat ai summary"));
+  if (busy_ || !screenLoaded() || screenEncrypted()) return;
+  switch (summaryRoute(off_, device_)) {
+    case AssistRoute::server:
+      platform::detach(run(Kind::summary, {}), QStringLiteral("chat ai summary"));
+      break;
+    case AssistRoute::device:
+      platform::detach(runHere(Kind::summary, {}), QStringLiteral("chat summary on the device"));
+      break;
+    case AssistRoute::none:
+      emit toast(QStringLiteral("app.chat_collab.err_ai_off"));
+      break;
+  }
 }
 
 void RoomAiState::summarizeThread(const QString& rootId) {
@@ -59,14 +76,26 @@ QVariantList RoomAiState::attachItems() const {
 
 QStringList RoomAiState::messageActions(const QStringList& actions) const {
   QStringList out = actions;
-  if (offered() && actions.contains(QStringLiteral("forward")) && actions.contains(QStringLiteral("copy")))
-    out << QStringLiteral("translate") << QStringLiteral("ai-draft");
+  if (!actions.contains(QStringLiteral("forward")) || !actions.contains(QStringLiteral("copy"))) return out;
+  if (offered() || device_.canTranslate()) out << QStringLiteral("translate");
+  if (offered()) out << QStringLiteral("ai-draft");
   return out;
 }
 
 void RoomAiState::translate(const QString& messageId) {
-  if (messageId.isEmpty() || refusedHere()) return;
-  platform::detach(run(Kind::translation, messageId), QStringLiteral("chat ai translation"));
+  if (messageId.isEmpty() || busy_) return;
+  // An encrypted room's text never goes to the server.
+  switch (translationRoute(off_ || screenEncrypted(), device_)) {
+    case AssistRoute::server:
+      if (!refusedHere()) platform::detach(run(Kind::translation, messageId), QStringLiteral("chat ai translation"));
+      break;
+    case AssistRoute::device:
+      platform::detach(runHere(Kind::translation, messageId), QStringLiteral("chat translation on the device"));
+      break;
+    case AssistRoute::none:
+      refusedHere();
+      break;
+  }
 }
 
 QCoro::Task<void> RoomAiState::run(Kind kind, QString messageId) {
@@ -105,6 +134,14 @@ QCoro::Task<void> RoomAiState::run(Kind kind, QString messageId) {
   if (refused) {
     isChatAiOffError(*c, refused->code);
     emit changed();
+    const AssistRoute next = kind == Kind::summary       ? summaryAfterRefusal(refused->code, device_)
+                             : kind == Kind::translation ? translationAfterRefusal(refused->code, device_)
+                                                         : AssistRoute::none;
+    if (next == AssistRoute::device) {
+      QCoro::Task<void> here = runHere(kind, messageId);
+      co_await std::move(here);
+      co_return;
+    }
     emit toast(chat::chatActionErrorKey(*refused));
     co_return;
   }
@@ -117,6 +154,47 @@ QCoro::Task<void> RoomAiState::run(Kind kind, QString messageId) {
   actionKey_ = kind == Kind::draft ? QStringLiteral("app.chat_collab.ai_use_draft") : QString();
   emit changed();
   emit resultReady();
+}
+
+QCoro::Task<void> RoomAiState::runHere(Kind kind, QString messageId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<OnDeviceAiBridge> bridge = container().read(onDeviceAiBridgeProvider);
+  const QString tag = onDeviceLanguageTag();
+  busy_ = true;
+  emit changed();
+  DeviceAnswer answer;
+  if (kind == Kind::summary) {
+    emit toast(QStringLiteral("app.ondevice_ai.working"));
+    QCoro::Task<DeviceAnswer> asking = summariseChatHere(*bridge, unreadTranscript(), tag);
+    answer = co_await std::move(asking);
+  } else {
+    QCoro::Task<DeviceAnswer> asking = translateHere(*bridge, bodyOf(messageId), tag);
+    answer = co_await std::move(asking);
+  }
+  if (!alive) co_return;  // the room went: no dialog, no toast
+  busy_ = false;
+  emit changed();
+  if (!answer.text) {
+    emit toast(answer.failureKey);
+    co_return;
+  }
+  const QString title = kind == Kind::summary ? QStringLiteral("app.ondevice_ai.chat_summary_title")
+                                              : QStringLiteral("app.ondevice_ai.translation_title");
+  emit deviceResult(*answer.text, title);
+}
+
+QString RoomAiState::unreadTranscript() const {
+  const QHash<QString, QString> names = screenMemberNames();
+  const QString me = screenMyUserId();
+  const QString you = youText_.isEmpty() ? QStringLiteral("You") : youText_;
+  return chatTranscript(screenMessages(), screenReadSeqAtOpen(),
+                        [&](const chat::ChatMessage& m) { return transcriptAuthor(m, me, you, names); });
+}
+
+QString RoomAiState::bodyOf(const QString& messageId) const {
+  for (const chat::ChatMessage& m : screenMessages())
+    if (m.id == messageId) return m.isDeleted() || m.encrypted.value_or(false) ? QString() : m.body;
+  return {};
 }
 
 QString RoomAiState::useResult() {

@@ -1,10 +1,14 @@
 #pragma once
-// RoomAiState: the room screen's server AI assists. A draft reply (for the room, or answering a
+// RoomAiState: the room screen's AI assists. A draft reply (for the room, or answering a
 // message) fills the composer when the user takes it; a summary of the room and a message's
 // translation are read in the result sheet. Offered only while the assists are on and the room
 // is known not to be encrypted. A refusal is a toast; "VELK-CHAT-AI-OFF" also turns them off.
+// The summary of unread messages and a translation are made on this computer instead where the
+// device can make them and the server's AI is off (or, for the summary, not preferred); that
+// answer comes in `deviceResult` for the on-device result dialog.
 // Threading: event loop only; an answer that lands after the screen is gone changes nothing.
 
+#include "app/ai/ondevice/in_call_assistant.h"  // OnDeviceAiAvailability
 #include "app/chat/public/room_screen_part.h"
 #include "app/platform/async/subscription.h"
 
@@ -28,6 +32,10 @@ class RoomAiState : public chat::RoomScreenPart {
   Q_PROPERTY(QString titleKey READ titleKey NOTIFY changed)
   Q_PROPERTY(QString text READ text NOTIFY changed)
   Q_PROPERTY(QString actionKey READ actionKey NOTIFY changed)
+  // The device may summarise the unread messages (the room menu offers the summary then too).
+  Q_PROPERTY(bool deviceSummarises READ deviceSummarises NOTIFY changed)
+  // How the user's own lines are labelled for the device's model ("You").
+  Q_PROPERTY(QString youText MEMBER youText_ NOTIFY changed)
 
  public:
   explicit RoomAiState(QObject* parent = nullptr);
@@ -36,6 +44,7 @@ class RoomAiState : public chat::RoomScreenPart {
   QString titleKey() const { return titleKey_; }
   QString text() const { return text_; }
   QString actionKey() const { return actionKey_; }
+  bool deviceSummarises() const { return device_.canSummarize(); }
 
   // A draft reply; answering `messageId` when one is given.
   Q_INVOKABLE void draft(const QString& messageId = {});
@@ -54,6 +63,7 @@ class RoomAiState : public chat::RoomScreenPart {
 
  signals:
   void resultReady();
+  void deviceResult(const QString& text, const QString& titleKey);
   void toast(const QString& key);
 
  protected:
@@ -62,6 +72,10 @@ class RoomAiState : public chat::RoomScreenPart {
  private:
   enum class Kind { draft, summary, threadSummary, translation };
   QCoro::Task<void> run(Kind kind, QString messageId);
+  QCoro::Task<void> runHere(Kind kind, QString messageId);
+  // The unread lines (or the last 30) as the device's model reads them.
+  QString unreadTranscript() const;
+  QString bodyOf(const QString& messageId) const;
   // True when the assist cannot run now (off, not offered, or one running).
   bool refusedHere();
 
@@ -69,6 +83,8 @@ class RoomAiState : public chat::RoomScreenPart {
   bool following_ = false;
   bool off_ = false;
   bool busy_ = false;
+  OnDeviceAiAvailability device_;
+  QString youText_;
   QString titleKey_;
   QString text_;
   QString actionKey_;

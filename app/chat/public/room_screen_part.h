@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarn::chat {
 
@@ -53,6 +54,8 @@ class RoomScreenPart : public platform::ViewModel {
   QList<ChatMessage> screenMessages() const;
   QString screenMyUserId() const;
   QHash<QString, QString> screenMemberNames() const;
+  // The user's read mark when the room was opened (what was unread then lies above it).
+  std::optional<qint64> screenReadSeqAtOpen() const;
   void replyOnScreen(const QString& messageId);
   // After the screen was set (and with everyChange after each change of it). By default the
   // part says it changed.

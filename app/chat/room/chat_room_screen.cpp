@@ -277,6 +277,10 @@ const ChatMessage* ChatRoomScreen::messageById(const QString& id) const {
   return nullptr;
 }
 
+std::optional<qint64> ChatRoomScreen::readSeqAtOpen() const {
+  return state_ && state_->lastReadSeqAtOpen() ? state_->lastReadSeqAtOpen() : readAtOpen_;
+}
+
 QString ChatRoomScreen::textOf(const QString& id) const {
   const int row = rows_->indexOf(rowKeys_.value(id, id));
   return row < 0 ? QString() : rows_->at(row).text;
@@ -378,7 +382,7 @@ void ChatRoomScreen::rebuild() {
   in.myUserId = myUserId_;
   // Opened by its route before the room list has loaded: the first detail's read mark.
   if (!readAtOpen_ && state_->detail()) readAtOpen_ = state_->detail()->room.myLastReadSeq;
-  in.lastReadSeqAtOpen = state_->lastReadSeqAtOpen() ? state_->lastReadSeqAtOpen() : readAtOpen_;
+  in.lastReadSeqAtOpen = readSeqAtOpen();
   std::weak_ptr<ChatRoomState> weak = state_;
   in.plaintext = [weak](const QString& id) -> std::optional<QString> {
     auto s = weak.lock();

@@ -34,6 +34,7 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <optional>
 
 namespace tarn::chat {
 
@@ -301,6 +302,8 @@ class ChatRoomScreen : public platform::ViewModel {
   // Who else is typing now (display names).
   QStringList typers() const;
   Q_INVOKABLE QString textOf(const QString& id) const;
+  // The user's read mark when the room was opened: the room list's, else the first detail's.
+  std::optional<qint64> readSeqAtOpen() const;
   // A tap on a poll option of the message (a vote while the poll is open), and the poll's close.
   Q_INVOKABLE void votePoll(const QString& id, int optionIndex);
   Q_INVOKABLE void closePoll(const QString& id);

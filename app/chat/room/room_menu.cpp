@@ -124,6 +124,12 @@ void RoomMenuState::setNarrow(bool narrow) {
   recompute();
 }
 
+void RoomMenuState::setDeviceSummary(bool can) {
+  if (can == deviceSummary_) return;
+  deviceSummary_ = can;
+  recompute();
+}
+
 std::optional<ChatRoom> RoomMenuState::currentRoom() const {
   ChatRoomScreen* s = roomScreen();
   const std::shared_ptr<ChatRoomState> state = s ? s->room() : nullptr;
@@ -177,7 +183,7 @@ QVariantList RoomMenuState::menuItems() const {
   in.canManage = room->kind == u"group" && (in.isOwner || room->myRole == u"admin" || room->canManage);
   in.narrow = narrow_;
   in.e2eOn = room->e2eEnabled.value_or(false);
-  in.summaryOffered = !const_cast<RoomMenuState*>(this)->container().read(roomAssistsOffProvider);
+  in.summaryOffered = deviceSummary_ || !const_cast<RoomMenuState*>(this)->container().read(roomAssistsOffProvider);
   in.adminRetention = const_cast<RoomMenuState*>(this)->container().read(hub::hubSettingsWriteProvider);
   QVariantList out;
   for (const RoomMenuItem& i : roomScreenMenu(*room, in, core::nowFor(*this).toUTC()))

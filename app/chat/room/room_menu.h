@@ -43,7 +43,7 @@ struct RoomMenuInputs {
   bool canManage = false;       // owner, admin or "can_manage" of a group room
   bool narrow = false;          // the header has no room for the shared-media button
   bool e2eOn = false;
-  bool summaryOffered = false;  // the server's AI assists are on (and the room not encrypted)
+  bool summaryOffered = false;  // the server's AI assists are on, or the device summarises
   bool adminRetention = false;  // the user may change the company's settings
 };
 
@@ -69,6 +69,9 @@ class RoomMenuState : public platform::ViewModel {
   Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY screenChanged)
   // The narrow header moves the shared media into the menu.
   Q_PROPERTY(bool narrow READ narrow WRITE setNarrow NOTIFY changed)
+  // The device can summarise the unread messages, so the summary stays on the menu when the
+  // server's AI is off.
+  Q_PROPERTY(bool deviceSummary READ deviceSummary WRITE setDeviceSummary NOTIFY changed)
   // Told only when they differ, so an open menu keeps its rows (and the keyboard).
   Q_PROPERTY(QVariantList items READ items NOTIFY itemsChanged)
   Q_PROPERTY(QVariantList members READ members NOTIFY itemsChanged)
@@ -87,6 +90,8 @@ class RoomMenuState : public platform::ViewModel {
   void setScreen(QObject* screen);
   bool narrow() const { return narrow_; }
   void setNarrow(bool narrow);
+  bool deviceSummary() const { return deviceSummary_; }
+  void setDeviceSummary(bool can);
   QVariantList items() const { return items_; }
   // {userId, name, key, removable}
   QVariantList members() const { return members_; }
@@ -143,6 +148,7 @@ class RoomMenuState : public platform::ViewModel {
   QMetaObject::Connection screenChanged_;
   platform::Lifetime lifetime_;
   bool narrow_ = false;
+  bool deviceSummary_ = false;
   std::optional<bool> blocked_;
   QString blockedAskedFor_;
   bool busy_ = false;

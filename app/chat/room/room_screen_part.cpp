@@ -53,6 +53,10 @@ QHash<QString, QString> RoomScreenPart::screenMemberNames() const {
   return names;
 }
 
+std::optional<qint64> RoomScreenPart::screenReadSeqAtOpen() const {
+  return screen_ ? screen_->readSeqAtOpen() : std::nullopt;
+}
+
 void RoomScreenPart::replyOnScreen(const QString& messageId) {
   if (screen_) screen_->reply(messageId);
 }

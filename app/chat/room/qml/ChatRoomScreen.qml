@@ -49,8 +49,9 @@ Item {
     // The composer's tray of GIFs and stickers (under the composer while open).
     StickerPanelState { id: stickerState; screen: room; reduceMotion: TarnTheme.reduceMotion }
     property bool trayOpen: false
-    // The server's AI assists: a draft reply, a summary, a translation.
-    RoomAiState { id: aiState; screen: room }
+    // The AI assists: a draft reply, a summary, a translation (the last two also on the device).
+    RoomAiState { id: aiState; screen: room; youText: Texts.t("app.chat.you") }
+    OnDeviceAiResultDialog { id: deviceResult; onClosed: page.composer.forceActiveFocus() }
     AiResultSheet {
         id: aiSheet
         ai: aiState
@@ -60,6 +61,7 @@ Item {
     Connections {
         target: aiState
         function onResultReady() { aiSheet.open() }
+        function onDeviceResult(text, titleKey) { deviceResult.show(text, titleKey) }
         function onToast(key) { page.toast(Texts.t(key)) }
     }
     // Replies suggested by the device's own model (offered only where it has one).
@@ -91,6 +93,7 @@ Item {
         id: menuState
         screen: room
         narrow: header.narrow
+        deviceSummary: aiState.deviceSummarises
         onOpenRequested: (location) => Shell.push(location)
         // Beside the hub's list the room's pane stays until the list moves on.
         onCloseRoom: if (!page.embedded) page.back()
@@ -139,7 +142,8 @@ Item {
         sequences: ["Esc"]
         enabled: page.visible
         onActivated: {
-            if (aiSheet.opened) aiSheet.close()
+            if (deviceResult.opened) deviceResult.close()
+            else if (aiSheet.opened) aiSheet.close()
             else if (page.trayOpen) { page.closeTray(); page.composer.forceActiveFocus() }
             else if (mediaSheet.opened) mediaSheet.close()
             else if (menuSheets.anyOpen) menuSheets.closeTop()
