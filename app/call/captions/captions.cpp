@@ -1,4 +1,5 @@
 #include "app/call/public/captions.h"
+#include "app/call/captions/device_captions.h"
 #include "app/platform/async/handled_failure.h"
 
 #include "app/call/phone/phone_controller.h"
@@ -364,7 +365,28 @@ LiveCaptions::~LiveCaptions() {
   *alive_ = false;
   retryTimer_.cancel();
   stream_.cancel();
+  deviceEvents_.cancel();
 }
+
+std::shared_ptr<const DeviceCaptionsBridge> LiveCaptions::device() const {
+  static const std::shared_ptr<const DeviceCaptionsBridge> none = std::make_shared<DeviceCaptionsBridge>();
+  return deps_.device ? deps_.device : none;
+}
+
+namespace {
+
+// Detached calls keep the bridge alive on their own.
+QCoro::Task<void> stopRecogniser(std::shared_ptr<const DeviceCaptionsBridge> bridge) {
+  QCoro::Task<void> stopping = bridge->stop();
+  co_await std::move(stopping);
+}
+
+QCoro::Task<void> pauseRecogniser(std::shared_ptr<const DeviceCaptionsBridge> bridge, bool paused) {
+  QCoro::Task<void> pausing = bridge->setLocalPaused(paused);
+  co_await std::move(pausing);
+}
+
+}  // namespace
 
 void LiveCaptions::setState(CaptionsState next) {
   if (next == state_) return;
@@ -374,6 +396,9 @@ void LiveCaptions::setState(CaptionsState next) {
 
 void LiveCaptions::dispose() {
   if (disposed_) return;
+  if (state_.source == CaptionSource::device)
+    platform::detach(stopRecogniser(device()), QStringLiteral("captions device stop"));
+  deviceEvents_.cancel();
   disposed_ = true;
   retryTimer_.cancel();
   stream_.cancel();
@@ -426,14 +451,68 @@ QCoro::Task<void> LiveCaptions::begin(QString language, CaptionsOptions options,
   next.detectedLanguage.reset();
   next.problem.reset();
   setState(std::move(next));
-  // The device source would be tried here; this host's recogniser supports no language.
-  Q_UNUSED(preferServer);
+  // "auto" is the server's to detect; a wish for the server gives way only in private mode.
+  const std::shared_ptr<const DeviceCaptionsBridge> bridge = device();
+  const bool tryDevice =
+      options.onDevice && language != u"auto" && !(preferServer && !options.privateMode) && bridge->available();
+  if (tryDevice) {
+    const std::shared_ptr<bool> alive = alive_;
+    QCoro::Task<bool> asking = bridge->supports(language);
+    const bool supported = co_await std::move(asking);
+    if (!*alive || disposed_ || !state_.on) co_return;
+    if (supported) {
+      QCoro::Task<std::optional<CaptionProblem>> starting = startDevice(language);
+      const std::optional<CaptionProblem> problem = co_await std::move(starting);
+      if (!*alive) co_return;
+      if (!problem) co_return;
+      if (!options.server || problem == CaptionProblem::permission || disposed_) {
+        stopWithProblem(problem);
+        co_return;
+      }
+    }
+  }
   if (!options.server) {
     stopWithProblem(options.onDevice ? CaptionProblem::language : CaptionProblem::unavailable);
     co_return;
   }
   QCoro::Task<void> starting = startServer(language);
   co_await std::move(starting);
+}
+
+QCoro::Task<std::optional<CaptionProblem>> LiveCaptions::startDevice(QString language) {
+  const std::shared_ptr<bool> alive = alive_;
+  const std::shared_ptr<const DeviceCaptionsBridge> bridge = device();
+  deviceEvents_.cancel();
+  beginRun();
+  deviceEvents_ = bridge->listen([this, alive](const QVariant& event) {
+    if (*alive) onDeviceEvent(event);
+  });
+  QCoro::Task<std::optional<CaptionProblem>> starting = bridge->start(language);
+  const std::optional<CaptionProblem> problem = co_await std::move(starting);
+  if (!*alive) co_return CaptionProblem::failed;
+  if (problem) {
+    deviceEvents_.cancel();
+    co_return problem;
+  }
+  CaptionsState next = state_;
+  next.source = CaptionSource::device;
+  next.starting = false;
+  setState(std::move(next));
+  if (muted_ || paused_) platform::detach(pauseRecogniser(device(), true), QStringLiteral("captions pause"));
+  co_return std::nullopt;
+}
+
+void LiveCaptions::onDeviceEvent(const QVariant& event) {
+  if (disposed_ || !state_.on) return;
+  const DeviceCaptionEvent e = deviceCaptionEvent(event);
+  if (const auto* line = std::get_if<CaptionLine>(&e)) {
+    addLine(*line);
+  } else if (const auto* problem = std::get_if<CaptionProblem>(&e)) {
+    if (*problem == CaptionProblem::failed)
+      scheduleRetry();
+    else
+      platform::detach(stop(*problem), QStringLiteral("captions stop"));
+  }
 }
 
 QCoro::Task<void> LiveCaptions::startServer(QString language) {
@@ -600,8 +679,25 @@ QCoro::Task<void> LiveCaptions::runPipeline() {
     co_await std::move(starting);
     co_return;
   }
-  // The device source: not supported on this host.
-  stopWithProblem(CaptionProblem::unavailable);
+  // The device source (or none yet): the recogniser again.
+  const std::shared_ptr<bool> alive = alive_;
+  const QString language = *state_.language;
+  deviceEvents_.cancel();
+  QCoro::Task<void> stopping = stopRecogniser(device());
+  co_await std::move(stopping);
+  if (!*alive || disposed_ || !state_.on) co_return;
+  QCoro::Task<std::optional<CaptionProblem>> starting = startDevice(language);
+  const std::optional<CaptionProblem> problem = co_await std::move(starting);
+  if (!*alive || disposed_) co_return;
+  if (!problem) {
+    CaptionsState next = state_;
+    next.reconnecting = false;
+    setState(std::move(next));
+  } else if (*problem == CaptionProblem::failed) {
+    scheduleRetry();
+  } else {
+    stopWithProblem(problem);
+  }
 }
 
 void LiveCaptions::stopWithProblem(std::optional<CaptionProblem> problem, bool restarting) {
@@ -636,7 +732,10 @@ QCoro::Task<void> LiveCaptions::postStop(QString serverId) {
 
 QCoro::Task<void> LiveCaptions::stop(std::optional<CaptionProblem> reason, bool restarting) {
   const bool wasServer = state_.source == CaptionSource::server;
+  const bool wasDevice = state_.source == CaptionSource::device;
   stopWithProblem(reason, restarting);
+  deviceEvents_.cancel();
+  if (wasDevice) platform::detach(stopRecogniser(device()), QStringLiteral("captions device stop"));
   const bool hadStream = stream_.isActive();
   stream_.cancel();
   if (connectedWait_) connectedWait_->cancel();
@@ -648,6 +747,7 @@ QCoro::Task<void> LiveCaptions::stop(std::optional<CaptionProblem> reason, bool 
 
 void LiveCaptions::setPaused(bool paused, bool muted) {
   const bool wasPaused = paused_;
+  const bool wasEffective = muted_ || paused_;
   paused_ = paused;
   muted_ = muted;
   if (state_.paused != paused) {
@@ -655,6 +755,9 @@ void LiveCaptions::setPaused(bool paused, bool muted) {
     next.paused = paused;
     setState(std::move(next));
   }
+  const bool effective = muted || paused;
+  if (effective != wasEffective && state_.source == CaptionSource::device)
+    platform::detach(pauseRecogniser(device(), effective), QStringLiteral("captions pause"));
   if (wasPaused && !paused && retryTimer_.isActive()) {
     retryTimer_.cancel();
     retryIndex_ = 0;
@@ -827,6 +930,13 @@ void CaptionsController::setLanguage(QString tag) {
 }
 
 QCoro::Task<void> CaptionsController::start(CallInfo call, QString language, bool preferServer) {
+  // One recogniser serves one call: the others' device captions stop first (their server
+  // captions go on).
+  for (QPointer<LiveCaptions> other : captions_.values()) {
+    if (!other || other->callId() == call.id || other->state().source != CaptionSource::device) continue;
+    QCoro::Task<void> stopping = other->stop();
+    co_await std::move(stopping);
+  }
   LiveCaptions* captions = captionsFor(call);
   QPointer<LiveCaptions> guard(captions);
   QCoro::Task<CaptionsOptions> loading = loadOptions();

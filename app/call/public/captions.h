@@ -3,8 +3,9 @@
 // (server source: the call is looked up, the server starts transcribing, lines come as
 // "caption." events on the account's events socket) with its retry and recovery rules, and the
 // per-account CaptionsController that keeps one LiveCaptions per call and follows the phone's
-// calls (pause on hold, discard at the end). This host has no speech recogniser, so the device
-// source is never used: its bridge answers "not supported".
+// calls (pause on hold, discard at the end). The device source is the host's recogniser
+// (device_captions.h), tried first for a chosen language where the options allow it; this host
+// has none, so its bridge answers "unavailable" and the server captions.
 //
 // Caption text is plain text from the server; nothing here interprets it.
 // Threading: event loop only. Every event, timer or reply that arrives after a stop or after the
@@ -146,8 +147,12 @@ QCoro::Task<CaptionsOptions> fetchCaptionsOptions(std::shared_ptr<core::ApiClien
 QCoro::Task<void> putMyCaptionLanguage(std::shared_ptr<core::ApiClient> api, std::optional<QString> language);
 
 // What a LiveCaptions needs of the account.
+class DeviceCaptionsBridge;
+
 struct CaptionsDeps {
   std::function<std::shared_ptr<core::ApiClient>()> api;
+  // The host's recogniser; none is one that is not available.
+  std::shared_ptr<const DeviceCaptionsBridge> device;
   // Opens the "caption" topic stream on the account's events socket.
   std::function<platform::Subscription(std::function<void(const core::StreamItem<core::TopicEvent>&)>)> openStream;
   platform::TimerService* timers = nullptr;
@@ -190,6 +195,10 @@ class LiveCaptions : public QObject {
  private:
   void setState(CaptionsState next);
   QCoro::Task<void> startServer(QString language);
+  // None once the recogniser runs; else its problem, and nothing of it is left running.
+  QCoro::Task<std::optional<CaptionProblem>> startDevice(QString language);
+  void onDeviceEvent(const QVariant& event);
+  std::shared_ptr<const DeviceCaptionsBridge> device() const;
   QCoro::Task<void> resync();
   QCoro::Task<void> runPipeline();
   void runPipelineDetached();
@@ -210,6 +219,7 @@ class LiveCaptions : public QObject {
   bool muted_ = false;
   bool paused_ = false;
   platform::Subscription stream_;
+  platform::Subscription deviceEvents_;
   std::shared_ptr<platform::CancelSource> connectedWait_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
