@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <execinfo.h>
+#include <unistd.h>
+
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -17,6 +23,44 @@ void failOnMissingParts(QtMsgType type, const QMessageLogContext& context, const
       message.contains(QLatin1String("QQmlComponent: Component is not ready")))
     ADD_FAILURE() << "QML could not build a part: " << message.toStdString();
   if (previousHandler) previousHandler(type, context, message);
+}
+
+// A crash in a run on another machine leaves only its output: it names the test (or the exit
+// after it) and the stack, so the fault can be found without reproducing it.
+char crashPlace[512] = "before the first test";
+
+void reportCrash(int sig) {
+  const char* head = "\n*** crashed (signal ";
+  (void)!write(STDERR_FILENO, head, std::strlen(head));
+  char num[8];
+  int n = 0;
+  for (int v = sig; v > 0 && n < 7; v /= 10) num[n++] = static_cast<char>('0' + v % 10);
+  while (n > 0) (void)!write(STDERR_FILENO, &num[--n], 1);
+  (void)!write(STDERR_FILENO, ") ", 2);
+  (void)!write(STDERR_FILENO, crashPlace, std::strlen(crashPlace));
+  (void)!write(STDERR_FILENO, " ***\n", 5);
+  void* frames[64];
+  backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+class CrashPlace : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo& info) override { note("in", info); }
+  void OnTestEnd(const ::testing::TestInfo& info) override { note("after", info); }
+  static void note(const char* when, const ::testing::TestInfo& info) {
+    std::snprintf(crashPlace, sizeof crashPlace, "%s %s.%s", when, info.test_suite_name(), info.name());
+  }
+};
+
+void reportCrashes() {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // Sanitizer builds keep their own, better reports.
+  void* warm[1];
+  backtrace(warm, 1);  // loads the unwinder now, not inside the handler
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, reportCrash);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new CrashPlace);
+#endif
 }
 
 }  // namespace
@@ -34,6 +78,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Listing the cases (ctest's discovery) needs no application.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  reportCrashes();
   const tarn::test::RunFolders folders(argv[0]);
   QGuiApplication app(argc, argv);
   previousHandler = qInstallMessageHandler(failOnMissingParts);
