@@ -93,6 +93,9 @@ class ReplyWatcher : public QObject {
       if (!failed() && bodyBytes() > options_.maxResponseBytes) stopTooLarge();
       notify();
     });
+    // The manager ends with the application and takes its replies along unfinished. The request
+    // then fails as cancelled at once (no event loop turns again), so its coroutines unwind.
+    connect(reply_, &QObject::destroyed, this, &ReplyWatcher::replyGone);
     {
       QPointer<ReplyWatcher> self(this);
       cancelRegistration_ = options_.cancelToken.onCancel([self] {
@@ -133,7 +136,7 @@ class ReplyWatcher : public QObject {
   }
   QNetworkReply* reply() const { return reply_; }
   const RequestOptions& options() const { return options_; }
-  int statusCode() const { return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
+  int statusCode() const { return reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0; }
   QByteArray takeChunks() { return std::exchange(chunks_, {}); }
   bool hasChunks() const { return !chunks_.isEmpty(); }
 
@@ -192,6 +195,19 @@ class ReplyWatcher : public QObject {
           if (auto h = std::exchange(waiter_, {})) h.resume();
         },
         Qt::QueuedConnection);
+  }
+
+  // Also for a reply that finished but whose waiter has not run yet: its body is gone with it.
+  void replyGone() {
+    for (QTimer* t : {&connectTimer_, &sendTimer_, &receiveTimer_, &probeTimer_}) t->stop();
+    if (probeSocket_) probeSocket_->abort();
+    if (!abortKind_) {
+      abortKind_ = HttpFailureKind::cancel;
+      abortMessage_ = QStringLiteral("the application has ended");
+    }
+    finished_ = true;
+    // Last: the resumed request may end and free this watcher.
+    if (auto h = std::exchange(waiter_, {})) h.resume();
   }
 
   // QNetworkReply in Qt 6.4 says when a TLS connection is up or body bytes went out, but not
