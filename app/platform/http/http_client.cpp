@@ -93,9 +93,11 @@ class ReplyWatcher : public QObject {
       if (!failed() && bodyBytes() > options_.maxResponseBytes) stopTooLarge();
       notify();
     });
-    // The manager ends with the application and takes its replies along unfinished. The request
-    // then fails as cancelled at once (no event loop turns again), so its coroutines unwind.
+    // The manager ends with the application and takes its replies along unfinished, first the
+    // replies, then itself: the request fails once the manager is gone, so that whatever it
+    // does next meets no reply half-destroyed (new requests fail, as the manager is gone).
     connect(reply_, &QObject::destroyed, this, &ReplyWatcher::replyGone);
+    connect(reply_->manager(), &QObject::destroyed, this, &ReplyWatcher::endWithManager);
     {
       QPointer<ReplyWatcher> self(this);
       cancelRegistration_ = options_.cancelToken.onCancel([self] {
@@ -174,6 +176,15 @@ class ReplyWatcher : public QObject {
     return HttpException(kind, options_, std::move(response), QString::fromLatin1(name ? name : "network error"));
   }
 
+  // The manager is gone: the request fails as cancelled and its coroutine resumes at once, for no
+  // event loop turns again. Also for a reply that finished but whose waiter has not run yet: its
+  // body went with it.
+  void endWithManager() {
+    replyGone();
+    // Last: the resumed request may end and free this watcher.
+    if (auto h = std::exchange(waiter_, {})) h.resume();
+  }
+
   // One waiting coroutine at a time. It resumes from the event loop, never inside a signal of
   // the reply, and at most once per wait (a queued qCoro(signal) could resume it twice).
   struct Change {
@@ -197,7 +208,8 @@ class ReplyWatcher : public QObject {
         Qt::QueuedConnection);
   }
 
-  // Also for a reply that finished but whose waiter has not run yet: its body is gone with it.
+  // Only marks the end: the manager is still deleting its other replies, which a resumed
+  // request must not meet half-destroyed.
   void replyGone() {
     for (QTimer* t : {&connectTimer_, &sendTimer_, &receiveTimer_, &probeTimer_}) t->stop();
     if (probeSocket_) probeSocket_->abort();
@@ -206,8 +218,6 @@ class ReplyWatcher : public QObject {
       abortMessage_ = QStringLiteral("the application has ended");
     }
     finished_ = true;
-    // Last: the resumed request may end and free this watcher.
-    if (auto h = std::exchange(waiter_, {})) h.resume();
   }
 
   // QNetworkReply in Qt 6.4 says when a TLS connection is up or body bytes went out, but not
