@@ -134,13 +134,15 @@ class ReplyWatcher : public QObject {
   bool finished() const { return finished_; }
   bool headersReady() const { return headersReady_; }
   bool failed() const {
-    return abortKind_.has_value() || (reply_->error() != QNetworkReply::NoError && statusCode() <= 0);
+    return abortKind_.has_value() || (reply_ && reply_->error() != QNetworkReply::NoError && statusCode() <= 0);
   }
   QNetworkReply* reply() const { return reply_; }
   const RequestOptions& options() const { return options_; }
   int statusCode() const { return reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0; }
   QByteArray takeChunks() { return std::exchange(chunks_, {}); }
   bool hasChunks() const { return !chunks_.isEmpty(); }
+  // The body is a ResponseStream's from now on.
+  void handOver() { handedOver_ = true; }
 
   // The failure of a transfer that ended without an accepted status.
   HttpException failure(std::optional<Response> response = {}) const {
@@ -213,7 +215,8 @@ class ReplyWatcher : public QObject {
   void replyGone() {
     for (QTimer* t : {&connectTimer_, &sendTimer_, &receiveTimer_, &probeTimer_}) t->stop();
     if (probeSocket_) probeSocket_->abort();
-    if (!abortKind_) {
+    // A stream handed over whole keeps its body here; any other transfer loses what the reply held.
+    if (!abortKind_ && !(finished_ && handedOver_)) {
       abortKind_ = HttpFailureKind::cancel;
       abortMessage_ = QStringLiteral("the application has ended");
     }
@@ -320,6 +323,7 @@ class ReplyWatcher : public QObject {
   bool requestSent_ = false;
   bool headersReady_ = false;
   bool finished_ = false;
+  bool handedOver_ = false;
   std::optional<HttpFailureKind> abortKind_;
   QString abortMessage_;
   std::exception_ptr abortCause_;
@@ -584,7 +588,9 @@ void HttpClient::close(bool force) {
 
 bool HttpClient::isClosed() const { return core_->closed; }
 
-ResponseStream::ResponseStream(std::shared_ptr<detail::ReplyWatcher> watcher) : watcher_(std::move(watcher)) {}
+ResponseStream::ResponseStream(std::shared_ptr<detail::ReplyWatcher> watcher) : watcher_(std::move(watcher)) {
+  watcher_->handOver();
+}
 
 ResponseStream::~ResponseStream() = default;
 
