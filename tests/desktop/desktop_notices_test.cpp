@@ -1,11 +1,12 @@
 // The desktop shell's notices through the host's notifications part to a notification server on
 // a private session bus: the desk assistant's call announced when it starts talking and again
 // (in the first one's place) when it ends, its outcome looked up under "app.deskassist."; none
-// while the window is in front; a click brings the window. The tray's call group holds the
-// assistant's talking section while no phone call is there.
+// while the window is in front; a click brings the window; a failing notice is only logged. The
+// tray's call group holds the assistant's talking section while no phone call is there.
 #include "app/ai/assistant/assistant_tray.h"
 #include "app/ai/screening/desk_assist.h"
 #include "app/desktop/shell/desktop_shell.h"
+#include "app/platform/async/detach.h"
 #include "app/platform/channels/channels.h"
 #include "app/registry/host_providers.h"
 #include "host/plugins.h"
@@ -142,4 +143,32 @@ TEST_F(DesktopNotices, NoneWhileTheWindowIsInFront) {
   event("screening.answered", kSecond, {{"peer", "+441632960002"}});
   ASSERT_TRUE(waitUntil([&] { return server.shown.size() == 1; }));
   EXPECT_EQ(server.shown[0].summary, "Assistant is talking to +441632960002");
+}
+
+TEST_F(DesktopNotices, AFailingNoticeIsLoggedAndDroppedWithoutTheCallersName) {
+  static QStringList logged;
+  logged.clear();
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    if (m.startsWith("[desktop]")) logged.append(m);
+  });
+  QStringList unhandled;
+  const platform::UnhandledErrorHook hook =
+      platform::setUnhandledErrorHook([&](std::exception_ptr, const QString& context) { unhandled.append(context); });
+  int asked = 0;
+  hub.setMethodHandler(kNotices, [&](const QString&, const QVariant&) -> QCoro::Task<QVariant> {
+    ++asked;
+    throw platform::ChannelError("unavailable", "no notification server");
+    co_return QVariant();
+  });
+  event("screening.answered", kFirst, {{"peer", "+441632960001"}});
+  const bool seen = waitUntil([&] { return !logged.isEmpty(); });
+  qInstallMessageHandler(previous);
+  platform::setUnhandledErrorHook(hook);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(logged.size(), 1);
+  EXPECT_TRUE(logged[0].startsWith("[desktop] notification failed: ")) << logged[0].toStdString();
+  EXPECT_TRUE(logged[0].contains("no notification server")) << logged[0].toStdString();
+  EXPECT_FALSE(logged[0].contains("+441632960001"));
+  EXPECT_TRUE(unhandled.isEmpty()) << unhandled.join(", ").toStdString();
 }

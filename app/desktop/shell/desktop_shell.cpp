@@ -242,8 +242,13 @@ void DesktopShell::notify(QString tag, QString title, QString body) {
   auto showing = [](platform::ChannelHub* hub, QVariantMap args) -> QCoro::Task<void> {
     const QString channel = QString::fromLatin1(kNotificationsChannel);
     const QString method = QStringLiteral("show");
-    QCoro::Task<QVariant> sent = hub->invoke(channel, method, args);
-    (void)co_await std::move(sent);
+    try {
+      QCoro::Task<QVariant> sent = hub->invoke(channel, method, args);
+      (void)co_await std::move(sent);
+    } catch (...) {
+      // Dropped, never retried; the title may name a caller, so only the error goes out.
+      qInfo().noquote() << "[desktop] notification failed:" << platform::describeError(std::current_exception());
+    }
   };
   platform::detach(showing(&hub_, QVariantMap{{QStringLiteral("tag"), tag},
                                               {QStringLiteral("title"), title},
