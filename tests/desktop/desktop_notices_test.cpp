@@ -10,12 +10,12 @@
 #include "app/platform/channels/channels.h"
 #include "app/registry/host_providers.h"
 #include "host/plugins.h"
+#include "tests/core/accounts/private_session.h"
+#include "tests/desktop/tray_items.h"
 #include "tests/host/notification_server.h"
 #include "tests/types/state/signed_in_session.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QJsonObject>
-#include <QtCore/QProcess>
 
 #include <gtest/gtest.h>
 
@@ -26,41 +26,29 @@ using test::waitUntil;
 
 namespace {
 
-const QString kTray = QStringLiteral("com.quorvane.velk/plugins/tray");
-const QString kNotices = QStringLiteral("com.quorvane.velk/plugins/local_notifications");
+const QString kTray = QString::fromLatin1(desktop::kTrayChannel);
+const QString kNotices = QString::fromLatin1(desktop::kNotificationsChannel);
 const QString kFirst = QStringLiteral("3f2b8c1e-5a4d-4e6f-9b7a-1c2d3e4f5a6b");
 const QString kSecond = QStringLiteral("7d9e0f1a-2b3c-4d5e-8f6a-7b8c9d0e1f2a");
-
-QStringList keysOf(const QVariantList& items) {
-  QStringList out;
-  for (const QVariant& v : items)
-    out.append(v.toMap().value("type").toString() == u"separator" ? QStringLiteral("-")
-                                                                  : v.toMap().value("key").toString());
-  return out;
-}
 
 struct DesktopNotices : ::testing::Test {
   // One private session bus for the program, before anything opens the session bus.
   static void SetUpTestSuite() {
-    bus = new QProcess();
-    bus->start(QStringLiteral("dbus-daemon"),
-               {"--session", "--nofork", "--print-address", "--address=unix:tmpdir=" + QDir::tempPath()});
-    if (!bus->waitForStarted(5000) || !waitUntil([] { return bus->canReadLine(); }, std::chrono::seconds(5))) return;
-    const QByteArray address = bus->readLine().trimmed();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    QDBusConnection services = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("fakes"));
+    bus = new test::PrivateSession();
+    busError = bus->start(test::PrivateSession::Mode::bareBus);
+    if (!busError.isEmpty()) return;
+    QDBusConnection services =
+        QDBusConnection::connectToBus(QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("fakes"));
     services.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server, QDBusConnection::ExportAllSlots);
     services.registerService(QStringLiteral("org.freedesktop.Notifications"));
   }
   static void TearDownTestSuite() {
     QDBusConnection::disconnectFromBus(QStringLiteral("fakes"));
-    bus->kill();
-    bus->waitForFinished(3000);
     delete bus;
   }
 
   void SetUp() override {
-    ASSERT_NE(bus, nullptr);
+    ASSERT_TRUE(busError.isEmpty()) << busError.toStdString();
     server.shown.clear();
     server.closed.clear();
     hub.setMethodHandler(kNotices, host::localNotificationsPlugin(&hub));
@@ -84,12 +72,13 @@ struct DesktopNotices : ::testing::Test {
   }
   // The entries of the last menu between the header's group and the work group.
   QStringList callGroup() {
-    const QStringList keys = keysOf(menus.last());
+    const QStringList keys = test::trayKeysOf(menus.last());
     const qsizetype from = keys.indexOf("-") + 1;
     return keys.mid(from, keys.indexOf("new.call") - from - 1);
   }
 
-  static inline QProcess* bus = nullptr;
+  static inline test::PrivateSession* bus = nullptr;
+  static inline QString busError;
   static inline FakeNotifications server;
   test::SignedInSession session{{shell::isDesktopProvider.overrideWithValue(true)}};
   platform::ChannelHub hub;
