@@ -254,6 +254,25 @@ TEST_F(Plugins, LocalNotificationsGoToTheNotificationServer) {
   EXPECT_EQ(errorCode("local_notifications", "show", QVariantMap{{"tag", "t"}}), "bad_args");
 }
 
+// A repost and a cancel sent while the first Notify of the tag is still on its way.
+TEST_F(Plugins, ARepostAndACancelSentAtOnceReplaceAndCloseTheOneNotice) {
+  ASSERT_NE(bus, nullptr);
+  notifications.shown.clear();
+  notifications.closed.clear();
+  const QString channel = QString::fromLatin1(kPluginChannelPrefix) + "local_notifications";
+  QCoro::Task<QVariant> first = hub.invoke(channel, "show", QVariantMap{{"tag", "assist:s-1"}, {"title", "Talking"}});
+  QCoro::Task<QVariant> second = hub.invoke(channel, "show", QVariantMap{{"tag", "assist:s-1"}, {"title", "Ended"}});
+  QCoro::Task<QVariant> third = hub.invoke(channel, "cancel", QVariantMap{{"tag", "assist:s-1"}});
+  runTask(std::move(first));
+  runTask(std::move(second));
+  runTask(std::move(third));
+  ASSERT_EQ(notifications.shown.size(), 2);
+  EXPECT_EQ(notifications.shown[0].replaces, 0u);
+  EXPECT_EQ(notifications.shown[1].replaces, 41u);
+  EXPECT_TRUE(tarn::test::waitUntil([] { return !notifications.closed.isEmpty(); }));
+  EXPECT_EQ(notifications.closed, QList<uint>{41u});
+}
+
 TEST_F(Plugins, ANoticesDefaultActionAndItsClosingReachAppByTag) {
   ASSERT_NE(bus, nullptr);
   notifications.shown.clear();
