@@ -249,10 +249,12 @@ TEST_F(Shell, OneNoticePerRingingCallWithdrawnWhenItEndsAndOneForAMissedCall) {
   runTask(hub.invokeApp(kNotices, "onNotificationAction", QVariantMap{{"tag", "missed:c-1"}, {"action", "default"}}));
   EXPECT_EQ(actions, (QStringList{"show", "tab calls missed"}));
 
-  // With the window in front, a ringing call gets no notice.
+  // With the window in front, a ringing call gets no notice, nor does a missed one.
   inFront = true;
   ringing.id = "c-2";
   shell->onPhoneState({ringing}, missed);
+  shell->onPhoneState({}, missed);
+  missed.id = "c-3";
   shell->onPhoneState({}, missed);
   runTask(shell->handleTrayAction("open"));
   EXPECT_EQ(notices.size(), 3);
