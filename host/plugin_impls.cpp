@@ -4,6 +4,7 @@
 
 #include "app/core/accounts/key_store.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/serial_queue.h"
 #include "app/platform/async/timeout_error.h"
 #include "app/platform/media/media_engine.h"
 
@@ -254,13 +255,19 @@ Handler localNotificationsPlugin(platform::ChannelHub* hub) {
   auto ids = std::make_shared<QHash<QString, uint>>();
   auto notices = std::make_shared<NoticeSignals>(hub ? hub : &platform::ChannelHub::instance(), ids);
   auto caps = std::make_shared<std::optional<QStringList>>();
-  return [ids, notices, caps](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+  // One request at a time: a repost or a cancel sent while a tag's Notify is still on its way
+  // must see the id the server gives it, or the notice is doubled or stays after its cancel.
+  auto turns = std::make_shared<platform::AsyncMutex>();
+  return [ids, notices, caps, turns](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
     static const QString service = QStringLiteral("org.freedesktop.Notifications");
     static const QString path = QStringLiteral("/org/freedesktop/Notifications");
+    const std::shared_ptr<platform::AsyncMutex> order = turns;
     if (method == u"show") {
       const QVariantMap a = args.toMap();
       const QString tag = requireText(args, "tag");
       const QString title = requireText(args, "title");
+      QCoro::Task<platform::AsyncMutex::Lock> waiting = order->lock();
+      const platform::AsyncMutex::Lock turn = co_await std::move(waiting);
       const QString body = a.value(QStringLiteral("body")).toString();
       const QString kind = a.value(QStringLiteral("kind")).toString();
       // "default" is the click on the notice itself; its label is not shown by most servers.
@@ -302,6 +309,8 @@ Handler localNotificationsPlugin(platform::ChannelHub* hub) {
     }
     if (method == u"cancel") {
       const QString tag = requireText(args, "tag");
+      QCoro::Task<platform::AsyncMutex::Lock> waiting = order->lock();
+      const platform::AsyncMutex::Lock turn = co_await std::move(waiting);
       const uint id = ids->take(tag);
       notices->meta.remove(tag);
       if (id == 0) co_return QVariant();

@@ -13,6 +13,7 @@
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/global_hot_keys.h"
 #include "app/platform/channels/tray_menu_part.h"
+#include "tests/desktop/tray_items.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <QtCore/QVariantMap>
@@ -29,13 +30,7 @@ const QString kTray = QStringLiteral("com.quorvane.velk/plugins/tray");
 const QString kLogin = QStringLiteral("com.quorvane.velk/login_item");
 const QString kNotices = QStringLiteral("com.quorvane.velk/plugins/local_notifications");
 
-QStringList keysOf(const QVariantList& items) {
-  QStringList out;
-  for (const QVariant& v : items)
-    out.append(v.toMap().value("type").toString() == u"separator" ? QStringLiteral("-")
-                                                                  : v.toMap().value("key").toString());
-  return out;
-}
+QStringList keysOf(const QVariantList& items) { return test::trayKeysOf(items); }
 
 struct Shell : ::testing::Test {
   void SetUp() override {
@@ -254,10 +249,12 @@ TEST_F(Shell, OneNoticePerRingingCallWithdrawnWhenItEndsAndOneForAMissedCall) {
   runTask(hub.invokeApp(kNotices, "onNotificationAction", QVariantMap{{"tag", "missed:c-1"}, {"action", "default"}}));
   EXPECT_EQ(actions, (QStringList{"show", "tab calls missed"}));
 
-  // With the window in front, a ringing call gets no notice.
+  // With the window in front, a ringing call gets no notice, nor does a missed one.
   inFront = true;
   ringing.id = "c-2";
   shell->onPhoneState({ringing}, missed);
+  shell->onPhoneState({}, missed);
+  missed.id = "c-3";
   shell->onPhoneState({}, missed);
   runTask(shell->handleTrayAction("open"));
   EXPECT_EQ(notices.size(), 3);

@@ -1,6 +1,6 @@
 // The tray menu as the builder makes it from a state: the groups and their separators signed
-// out, idle, ringing and in a call; the texts (catalogue first, then the built-in English); the
-// durations; the tray service's form with a submenu's check mark in its label.
+// out, idle, ringing and in a call, the desk assistant talking in the call's place; the texts (catalogue first, then
+// the built-in English); the durations; the tray service's form with a submenu's check mark in its label.
 #include "app/desktop/shell/tray_menu.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +101,50 @@ TEST(TrayMenu, SignedInShowsTheFeaturesPartsAndTheCallGroupFollowsTheCall) {
     EXPECT_FALSE(find(menu, "call.line")->enabled) << c.name;
   }
   EXPECT_EQ(find(buildTrayMenu(s, {}), "call.mute")->checked, std::optional<bool>(true));
+}
+
+TEST(TrayMenu, TheAssistantsTalkingSectionTakesTheCallGroupsPlaceOnlyWithoutACall) {
+  TrayMenuState s = signedIn();
+  const auto item = [](const char* key) {
+    TrayMenuItem i;
+    i.key = QString::fromLatin1(key);
+    i.label = i.key;
+    return i;
+  };
+  s.callPart = {item("assist.status"), item("assist.take"), item("assist.voicemail"), item("assist.block")};
+  TrayMenuItem assistant = item("assist.menu");
+  assistant.submenu = QList<TrayMenuItem>{item("assist.toggle"), item("assist.pause")};
+  s.assistantPart = {assistant};
+  EXPECT_EQ(keys(buildTrayMenu(s, {})), (QStringList{"status",
+                                                     "status.menu",
+                                                     "-",
+                                                     "assist.status",
+                                                     "assist.take",
+                                                     "assist.voicemail",
+                                                     "assist.block",
+                                                     "-",
+                                                     "new.call",
+                                                     "new.message",
+                                                     "count.missed",
+                                                     "-",
+                                                     "assist.menu",
+                                                     "-",
+                                                     "open",
+                                                     "settings",
+                                                     "-",
+                                                     "version",
+                                                     "check_for_updates",
+                                                     "about",
+                                                     "autostart",
+                                                     "-",
+                                                     "quit"}));
+  // A phone call holds the place.
+  s.call = TrayCallLine{"Dana", true, std::nullopt, false, false};
+  EXPECT_EQ(keys(buildTrayMenu(s, {})).mid(2, 5), (QStringList{"-", "call.line", "call.answer", "call.decline", "-"}));
+  // Signed out: neither.
+  s.call.reset();
+  s.signedIn = false;
+  EXPECT_FALSE(keys(buildTrayMenu(s, {})).contains("assist.status"));
 }
 
 TEST(TrayMenu, TextsComeFromTheCatalogueElseTheDefaultsElseTheKey) {

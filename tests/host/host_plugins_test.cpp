@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ai/assistant/test_auth.h"
+#include "tests/host/notification_server.h"
 #include "tests/support/qt_test_support.h"
 
 using namespace tarn::host;
@@ -38,26 +39,7 @@ const QStringList kOrder = {"deep_links",     "audio_player",        "connectivi
                             "audio_recorder", "screen_info",         "share_sheet",     "tray",
                             "url_launcher",   "video_player",        "wake_lock",       "window_manager"};
 
-class FakeNotifications : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
- public:
-  struct Shown {
-    uint replaces;
-    QString summary, body;
-    QStringList actions;
-  };
-  QList<Shown> shown;
-  QList<uint> closed;
- public slots:
-  uint Notify(const QString&, uint replaces, const QString&, const QString& summary, const QString& body,
-              const QStringList& actions, const QVariantMap&, int) {
-    shown.append({replaces, summary, body, actions});
-    return replaces ? replaces : uint(40 + shown.size());
-  }
-  void CloseNotification(uint id) { closed.append(id); }
-  QStringList GetCapabilities() { return {"actions", "body", "inline-reply"}; }
-};
+using tarn::test::FakeNotifications;
 
 class FakeScreenSaver : public QObject {
   Q_OBJECT
@@ -272,6 +254,25 @@ TEST_F(Plugins, LocalNotificationsGoToTheNotificationServer) {
   EXPECT_EQ(errorCode("local_notifications", "show", QVariantMap{{"tag", "t"}}), "bad_args");
 }
 
+// A repost and a cancel sent while the first Notify of the tag is still on its way.
+TEST_F(Plugins, ARepostAndACancelSentAtOnceReplaceAndCloseTheOneNotice) {
+  ASSERT_NE(bus, nullptr);
+  notifications.shown.clear();
+  notifications.closed.clear();
+  const QString channel = QString::fromLatin1(kPluginChannelPrefix) + "local_notifications";
+  QCoro::Task<QVariant> first = hub.invoke(channel, "show", QVariantMap{{"tag", "assist:s-1"}, {"title", "Talking"}});
+  QCoro::Task<QVariant> second = hub.invoke(channel, "show", QVariantMap{{"tag", "assist:s-1"}, {"title", "Ended"}});
+  QCoro::Task<QVariant> third = hub.invoke(channel, "cancel", QVariantMap{{"tag", "assist:s-1"}});
+  runTask(std::move(first));
+  runTask(std::move(second));
+  runTask(std::move(third));
+  ASSERT_EQ(notifications.shown.size(), 2);
+  EXPECT_EQ(notifications.shown[0].replaces, 0u);
+  EXPECT_EQ(notifications.shown[1].replaces, 41u);
+  EXPECT_TRUE(tarn::test::waitUntil([] { return !notifications.closed.isEmpty(); }));
+  EXPECT_EQ(notifications.closed, QList<uint>{41u});
+}
+
 TEST_F(Plugins, ANoticesDefaultActionAndItsClosingReachAppByTag) {
   ASSERT_NE(bus, nullptr);
   notifications.shown.clear();
@@ -287,11 +288,7 @@ TEST_F(Plugins, ANoticesDefaultActionAndItsClosingReachAppByTag) {
   ASSERT_EQ(notifications.shown.size(), 1);
   EXPECT_EQ(notifications.shown[0].actions, (QStringList{"default", "Open"}));
   const auto emitSignal = [](const char* name, const QVariantList& args) {
-    QDBusMessage signal =
-        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                   QStringLiteral("org.freedesktop.Notifications"), QString::fromLatin1(name));
-    signal.setArguments(args);
-    QDBusConnection(QStringLiteral("fakes")).send(signal);
+    FakeNotifications::emitSignal(QStringLiteral("fakes"), name, args);
   };
   const uint shownId = 40 + uint(notifications.shown.size());
   emitSignal("ActionInvoked", {999u, QStringLiteral("default")});  // another program's notice
@@ -327,11 +324,7 @@ TEST_F(Plugins, ANoticesButtonsAndReplyReachAppAsNotificationEvents) {
   EXPECT_EQ(notifications.shown[0].actions, (QStringList{"default", "Open", "screening_take", "Take", "screening_block",
                                                          "Block", "inline-reply", "Tell the caller"}));
   const auto emitSignal = [](const char* name, const QVariantList& args) {
-    QDBusMessage signal =
-        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                   QStringLiteral("org.freedesktop.Notifications"), QString::fromLatin1(name));
-    signal.setArguments(args);
-    QDBusConnection(QStringLiteral("fakes")).send(signal);
+    FakeNotifications::emitSignal(QStringLiteral("fakes"), name, args);
   };
   const uint id = 40 + uint(notifications.shown.size());
   emitSignal("ActionInvoked", {id, QStringLiteral("default")});

@@ -17,7 +17,6 @@
 #include "app/auth/auth_providers.h"
 #include "app/auth/links/onboarding_links.h"
 #include "app/call/phone/phone_controller.h"
-#include "app/call/session/headset_calls.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/update_check.h"
@@ -27,6 +26,7 @@
 #include "app/core/l10n/locales.h"
 #include "app/core/l10n/localizer.h"
 #include "app/design/qml/overlay_objects.h"
+#include "app/desktop/calls/headset_calls.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/deviceauth/device_owner_auth.h"
@@ -1260,7 +1260,7 @@ TEST_F(ShellEndToEnd, TheHostsAccessibilityAnswersReachTheTheme) {
 // The desktop options' headset switch starts and stops the headset's buttons in the running app.
 TEST_F(ShellEndToEnd, TheHeadsetSwitchStartsAndStopsTheHeadsetButtons) {
   auto& hub = tarn::platform::ChannelHub::instance();
-  const QString channel = QString::fromLatin1(tarn::call::kHeadsetChannelName);
+  const QString channel = QString::fromLatin1(tarn::desktop::kHeadsetChannelName);
   struct Restore {
     tarn::platform::ChannelHub& hub;
     QString channel;

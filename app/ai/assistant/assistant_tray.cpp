@@ -17,48 +17,49 @@ QVariantMap trayItem(const QString& key, const QString& label, std::optional<boo
   return item;
 }
 
-QString shellText(const QString& key) {
+QString shellText(const QString& key, const QVariantMap& args) {
   const shell::ShellServices* app = shell::shellServices();
-  return app ? app->text(key) : key;
+  return app ? app->text(key, 0, args) : key;
 }
 
 }  // namespace
 
-QVariantList assistantTrayMenu(const std::optional<AssistantState>& state, const TrayText& text,
-                               const DeskAssistState* desk) {
+QVariantList assistantTrayMenu(const std::optional<AssistantState>& state, const TrayText& text) {
   const std::optional<AssistantState> s = currentDeskAssist(state);
   if (!s) return {};
   const bool paused = assistantLook(*s) == AssistantLook::paused;
-  QVariantList items{
-      trayItem(QStringLiteral("assistant.toggle"), text(QStringLiteral("app.assistant.tray_on")), s->settings.enabled)};
+  QVariantList items{trayItem(QStringLiteral("assist.toggle"), text(QStringLiteral("app.desktop.tray.assist_on"), {}),
+                              s->settings.enabled)};
   if (s->settings.enabled)
     items.append(trayItem(
-        QStringLiteral("assistant.pause"),
-        text(paused ? QStringLiteral("app.assistant.resume") : QStringLiteral("app.assistant.pause_one_hour"))));
-  if (desk && desk->call && !desk->call->ended) {
-    const DeskAssistCall& call = *desk->call;
-    const QString who = !call.callerName.isEmpty() ? call.callerName
-                        : !call.peer.isEmpty()     ? call.peer
-                                                   : text(QStringLiteral("app.deskassist.unknown_caller"));
-    items.append(
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("separator")}, {QStringLiteral("disabled"), true}});
-    QVariantMap title = trayItem(QStringLiteral("assistant.desk.caller"), who);
-    title.insert(QStringLiteral("disabled"), true);
-    items.append(title);
-    // One command at a time, as on the toast.
-    for (const auto& [key, label] :
-         {std::pair{QStringLiteral("assistant.desk.take"), QStringLiteral("app.deskassist.answer")},
-          std::pair{QStringLiteral("assistant.desk.voicemail"), QStringLiteral("app.deskassist.voicemail")},
-          std::pair{QStringLiteral("assistant.desk.block"), QStringLiteral("app.deskassist.block")}}) {
-      QVariantMap item = trayItem(key, text(label));
-      if (desk->busy) item.insert(QStringLiteral("disabled"), true);
-      items.append(item);
-    }
-  }
+        QStringLiteral("assist.pause"),
+        text(paused ? QStringLiteral("app.deskassist.tray_resume") : QStringLiteral("app.deskassist.tray_pause"), {})));
   return {QVariantMap{{QStringLiteral("type"), QStringLiteral("submenu")},
-                      {QStringLiteral("key"), QStringLiteral("assistant.menu")},
-                      {QStringLiteral("label"), text(QStringLiteral("app.assistant.tray_menu"))},
+                      {QStringLiteral("key"), QStringLiteral("assist.menu")},
+                      {QStringLiteral("label"), text(QStringLiteral("app.deskassist.tray_toggle"), {})},
                       {QStringLiteral("items"), items}}};
+}
+
+QVariantList assistantTalkingSection(const DeskAssistState& desk, const TrayText& text) {
+  if (!desk.call || desk.call->ended) return {};
+  const DeskAssistCall& call = *desk.call;
+  const QString who = !call.callerName.isEmpty() ? call.callerName
+                      : !call.peer.isEmpty()     ? call.peer
+                                                 : text(QStringLiteral("app.deskassist.unknown_caller"), {});
+  QVariantMap status = trayItem(QStringLiteral("assist.status"),
+                                text(QStringLiteral("app.deskassist.tray_talking"), {{QStringLiteral("who"), who}}));
+  status.insert(QStringLiteral("disabled"), true);
+  QVariantList items{status};
+  // One command at a time, as on the toast.
+  for (const auto& [key, label] :
+       {std::pair{QStringLiteral("assist.take"), QStringLiteral("app.deskassist.answer")},
+        std::pair{QStringLiteral("assist.voicemail"), QStringLiteral("app.deskassist.voicemail")},
+        std::pair{QStringLiteral("assist.block"), QStringLiteral("app.deskassist.block")}}) {
+    QVariantMap item = trayItem(key, text(label, {}));
+    if (desk.busy) item.insert(QStringLiteral("disabled"), true);
+    items.append(item);
+  }
+  return items;
 }
 
 AssistantTray::AssistantTray(platform::ProviderContainer& container)
@@ -66,6 +67,10 @@ AssistantTray::AssistantTray(platform::ProviderContainer& container)
       menu_(std::make_unique<platform::TrayMenuPart>(
           container.read(platform::trayMenuBoardProvider), QStringLiteral("assistant"),
           platform::TrayPlace{platform::TrayGroup::assistant, 0},
+          [this](const QString& key) { platform::detach(choose(key), QStringLiteral("[desktop] tray assistant")); })),
+      talking_(std::make_unique<platform::TrayMenuPart>(
+          container.read(platform::trayMenuBoardProvider), QStringLiteral("assistant.talking"),
+          platform::TrayPlace{platform::TrayGroup::call, 0},
           [this](const QString& key) { platform::detach(choose(key), QStringLiteral("[desktop] tray assistant")); })) {
   sub_ = container_.listen(assistantControllerProvider,
                            [this](const platform::AsyncValue<std::optional<AssistantState>>&) { push(); },
@@ -76,23 +81,23 @@ AssistantTray::AssistantTray(platform::ProviderContainer& container)
 AssistantTray::~AssistantTray() = default;
 
 void AssistantTray::push() {
-  const DeskAssistState desk = container_.readNotifier(deskAssistProvider).state();
-  menu_->show(assistantTrayMenu(container_.readNotifier(assistantControllerProvider).loaded(), shellText, &desk));
+  menu_->show(assistantTrayMenu(container_.readNotifier(assistantControllerProvider).loaded(), shellText));
+  talking_->show(assistantTalkingSection(container_.readNotifier(deskAssistProvider).state(), shellText));
 }
 
 QCoro::Task<void> AssistantTray::choose(QString key) {
   AssistantController& c = container_.readNotifier(assistantControllerProvider);
-  if (key == u"assistant.toggle") {
+  if (key == u"assist.toggle") {
     QCoro::Task<void> toggling = toggleAssistantFromTray(c);
     co_await std::move(toggling);
-  } else if (key == u"assistant.pause") {
+  } else if (key == u"assist.pause") {
     QCoro::Task<void> pausing = pauseOrResumeAssistantFromTray(c);
     co_await std::move(pausing);
-  } else if (key == u"assistant.desk.take" || key == u"assistant.desk.voicemail" || key == u"assistant.desk.block") {
+  } else if (key == u"assist.take" || key == u"assist.voicemail" || key == u"assist.block") {
     DeskAssistController& desk = container_.readNotifier(deskAssistProvider);
-    QCoro::Task<bool> sending = key == u"assistant.desk.take"        ? desk.take()
-                                : key == u"assistant.desk.voicemail" ? desk.reject(QStringLiteral("voicemail"))
-                                                                     : desk.reject(QStringLiteral("block"));
+    QCoro::Task<bool> sending = key == u"assist.take"        ? desk.take()
+                                : key == u"assist.voicemail" ? desk.reject(QStringLiteral("voicemail"))
+                                                             : desk.reject(QStringLiteral("block"));
     (void)co_await std::move(sending);
   }
 }

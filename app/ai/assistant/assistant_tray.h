@@ -1,12 +1,12 @@
 #pragma once
-// The tray's assistant part: while the assistant is available to the signed-in user, an
-// "Assistant" submenu in the tray menu's assistant group (the desktop shell sends the whole menu
-// to the host's tray): the switch (checked while on) and pause for an hour, or resume while
-// paused. A chosen key comes back to the part: "assistant.toggle", "assistant.pause" (pauses or
-// resumes, by the look). While the desk assistant follows a screening that has not ended, the
-// submenu also names the caller and offers the desk actions: "assistant.desk.take",
-// "assistant.desk.voicemail" and "assistant.desk.block", sent as the toast sends them; other keys
-// do nothing.
+// The tray's assistant parts. While the assistant is available to the signed-in user, its
+// submenu "assist.menu" in the tray menu's assistant group (the desktop shell sends the whole
+// menu to the host's tray): the switch "assist.toggle" (checked while on) and, while on,
+// "assist.pause", which pauses for an hour or resumes while paused. While the desk assistant
+// talks to a caller (a screening that has not ended), a talking section in the call group (the
+// shell shows it only while no phone call is there): the caller, then "assist.take",
+// "assist.voicemail" and "assist.block", sent as the toast sends them and greyed out while a
+// command is in flight. A chosen key comes back to the part; other keys do nothing.
 // Threading: event loop only.
 
 #include "app/ai/assistant/assistant_records.h"
@@ -32,11 +32,12 @@ namespace tarn::ai {
 
 struct DeskAssistState;
 
-using TrayText = std::function<QString(const QString& key)>;
-// The part for a state (empty without one, or while the assistant is unavailable), with the
-// desk actions of the desk assistant's screening when there is one to act on.
-QVariantList assistantTrayMenu(const std::optional<AssistantState>& state, const TrayText& text,
-                               const DeskAssistState* desk = nullptr);
+// The catalogue's text of a key with its named arguments.
+using TrayText = std::function<QString(const QString& key, const QVariantMap& args)>;
+// The submenu for a state (empty without one, or while the assistant is unavailable).
+QVariantList assistantTrayMenu(const std::optional<AssistantState>& state, const TrayText& text);
+// The talking section (empty without a call, or once it ended).
+QVariantList assistantTalkingSection(const DeskAssistState& desk, const TrayText& text);
 
 class AssistantTray : public QObject {
  public:
@@ -48,6 +49,7 @@ class AssistantTray : public QObject {
   void push();
   platform::ProviderContainer& container_;
   std::unique_ptr<platform::TrayMenuPart> menu_;
+  std::unique_ptr<platform::TrayMenuPart> talking_;
   platform::Subscription sub_;
   platform::Subscription deskSub_;
 };

@@ -125,7 +125,7 @@ std::optional<QString> deskAssistAckKey(const std::optional<QString>& reason) {
   return QStringLiteral("ack_") + (kKnown.contains(*reason) ? *reason : QStringLiteral("ignored"));
 }
 
-QString deskAssistActionKey(const QString& action) {
+QString incomingCallActionId(const QString& action) {
   static const QStringList kActions = {QStringLiteral("ring_me"),
                                        QStringLiteral("ring_mobile"),
                                        QStringLiteral("ring_colleague"),
@@ -151,6 +151,17 @@ QString deskCommandId(qint64 epochMicros) {
 }
 
 const platform::NotifierProvider<DeskAssistController> deskAssistProvider(QStringLiteral("deskAssistProvider"));
+
+const platform::Provider<DeskAssistCallState> deskAssistCallProvider(
+    QStringLiteral("deskAssistCallProvider"), [](platform::Ref& ref) {
+      const DeskAssistState& desk = ref.watch(deskAssistProvider);
+      DeskAssistCallState out;
+      out.busy = desk.busy;
+      if (desk.call)
+        out.call = DeskAssistCallInfo{desk.call->id, desk.call->peer, desk.call->callerName, desk.call->action,
+                                      desk.call->ended};
+      return out;
+    });
 
 DeskAssistState DeskAssistController::build(platform::Ref& ref) {
   repo_ = nullptr;

@@ -6,6 +6,7 @@
 // live store cleans it, and the session id must be a UUID (kept in lower case).
 // Threading: event loop only.
 
+#include "app/ai/public/desk_assist_call.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/provider.h"
 
@@ -71,7 +72,6 @@ bool isForwardTarget(const QString& text);
 // The short keys after "app.deskassist.".
 QString deskAssistStateKey(const QString& state);
 std::optional<QString> deskAssistAckKey(const std::optional<QString>& reason);
-QString deskAssistActionKey(const QString& action);
 // Microseconds since the epoch and a random 32-bit number, both in base 36, joined by "-".
 QString deskCommandId(qint64 epochMicros);
 

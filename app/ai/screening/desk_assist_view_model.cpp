@@ -70,7 +70,7 @@ QStringList DeskAssistToastViewModel::options() const {
   return asking() ? callOf(this)->question->options : QStringList();
 }
 QString DeskAssistToastViewModel::outcomeKey() const {
-  return callOf(this) && callOf(this)->ended ? deskAssistActionKey(callOf(this)->action) : QString();
+  return callOf(this) && callOf(this)->ended ? incomingCallActionId(callOf(this)->action) : QString();
 }
 QString DeskAssistToastViewModel::ackKey() const {
   return callOf(this) ? deskAssistAckKey(callOf(this)->ackReason).value_or(QString()) : QString();

@@ -1,4 +1,4 @@
-#include "app/call/audio/call_links.h"
+#include "app/call/public/call_links.h"
 
 namespace tarn::call {
 

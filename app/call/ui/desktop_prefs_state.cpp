@@ -1,6 +1,6 @@
 #include "app/call/ui/desktop_prefs_state.h"
 
-#include "app/call/audio/call_links.h"
+#include "app/call/public/call_links.h"
 #include "app/core/history/desktop_extras.h"
 #include "app/core/history/recents_providers.h"
 

@@ -4,6 +4,7 @@
 
 #include "app/desktop/shell/unread_total.h"
 
+#include "app/ai/public/desk_assist_call.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/phone/phone_state.h"
 #include "app/core/accounts/auth_state.h"
@@ -124,14 +125,21 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, platform::Cha
     onPhoneState(phone.calls, phone.lastEndedCall);
     refreshTray();
   });
+  deskAssist_ = container_.listen(
+      ai::deskAssistCallProvider,
+      [this](const ai::DeskAssistCallState* previous, const ai::DeskAssistCallState& next) {
+        onDeskAssistCall(previous, next);
+      },
+      platform::ListenOptions{true});
   hub_.setAppMethodHandler(QString::fromLatin1(kNotificationsChannel),
                            [self](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
                              const QVariantMap m = args.toMap();
                              if (self && method == u"onNotificationAction")
                                self->onNotice(m.value(QStringLiteral("tag")).toString(),
                                               m.value(QStringLiteral("action")).toString());
-                             if (self && method == u"onNotificationClosed")
-                               self->notified_.remove(m.value(QStringLiteral("tag")).toString().section(u':', 1));
+                             const QString tag = m.value(QStringLiteral("tag")).toString();
+                             if (self && method == u"onNotificationClosed" && tag.startsWith(u"incoming:"))
+                               self->notified_.remove(tag.section(u':', 1));
                              co_return QVariant();
                            });
   board_changed_ = board_->onChanged([this] { refreshTray(); });
@@ -157,6 +165,12 @@ DesktopShell::~DesktopShell() {
   container_.readNotifier(startAtLoginProvider).install({});
   QObject::disconnect(extras_);
   hub_.setAppMethodHandler(QString::fromLatin1(kTrayChannel), {});
+  deskAssist_ = container_.listen(
+      ai::deskAssistCallProvider,
+      [this](const ai::DeskAssistCallState* previous, const ai::DeskAssistCallState& next) {
+        onDeskAssistCall(previous, next);
+      },
+      platform::ListenOptions{true});
   hub_.setAppMethodHandler(QString::fromLatin1(kNotificationsChannel), {});
   if (hotKeysOn_) {
     platform::GlobalHotKeys& keys = hooks_.hotKeys ? *hooks_.hotKeys : platform::GlobalHotKeys::instance();
@@ -166,8 +180,7 @@ DesktopShell::~DesktopShell() {
 }
 
 void DesktopShell::onPhoneState(const QList<call::CallInfo>& calls, const std::optional<call::CallInfo>& ended) {
-  const bool inFront =
-      hooks_.windowInFront ? hooks_.windowInFront() : QGuiApplication::applicationState() == Qt::ApplicationActive;
+  const bool inFront = windowInFront();
   QSet<QString> ringing;
   for (const call::CallInfo& c : calls) {
     if (c.direction != types::CallDirection::incoming || c.state != types::CallState::incoming) continue;
@@ -197,12 +210,45 @@ void DesktopShell::onPhoneState(const QList<call::CallInfo>& calls, const std::o
   }
 }
 
+void DesktopShell::onDeskAssistCall(const ai::DeskAssistCallState* previous, const ai::DeskAssistCallState& next) {
+  refreshTray();
+  if (!next.call) return;
+  const ai::DeskAssistCallInfo& call = *next.call;
+  const std::optional<ai::DeskAssistCallInfo> before = previous ? previous->call : std::nullopt;
+  const bool newCall = !before || before->id != call.id;
+  const bool justEnded = call.ended && (newCall || !before->ended);
+  if (!newCall && !justEnded) return;
+  const QString who = !call.name.isEmpty()     ? call.name
+                      : !call.number.isEmpty() ? call.number
+                                               : trayText(texts_, QStringLiteral("app.deskassist.unknown_caller"));
+  const QString title =
+      justEnded
+          ? trayText(texts_, QStringLiteral("app.deskassist.notify_ended"),
+                     {{QStringLiteral("who"), who},
+                      {QStringLiteral("what"),
+                       trayText(texts_, QStringLiteral("app.deskassist.") + ai::incomingCallActionId(call.outcome))}})
+          : trayText(texts_, QStringLiteral("app.deskassist.notify_title"), {{QStringLiteral("who"), who}});
+  // The ended notice takes the place of the first one.
+  notify(QStringLiteral("assist:") + call.id, title, QString());
+}
+
+bool DesktopShell::windowInFront() const {
+  return hooks_.windowInFront ? hooks_.windowInFront() : QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
 void DesktopShell::notify(QString tag, QString title, QString body) {
+  // The user already sees the app.
+  if (windowInFront()) return;
   auto showing = [](platform::ChannelHub* hub, QVariantMap args) -> QCoro::Task<void> {
     const QString channel = QString::fromLatin1(kNotificationsChannel);
     const QString method = QStringLiteral("show");
-    QCoro::Task<QVariant> sent = hub->invoke(channel, method, args);
-    (void)co_await std::move(sent);
+    try {
+      QCoro::Task<QVariant> sent = hub->invoke(channel, method, args);
+      (void)co_await std::move(sent);
+    } catch (...) {
+      // Dropped, never retried; the title may name a caller, so only the error goes out.
+      qInfo().noquote() << "[desktop] notification failed:" << platform::describeError(std::current_exception());
+    }
   };
   platform::detach(showing(&hub_, QVariantMap{{QStringLiteral("tag"), tag},
                                               {QStringLiteral("title"), title},
@@ -307,6 +353,7 @@ TrayMenuState DesktopShell::trayState() const {
   if (s.signedIn) {
     s.statusPart = fromTrayMenu(board_->group(platform::TrayGroup::status));
     s.workPart = fromTrayMenu(board_->group(platform::TrayGroup::work));
+    s.callPart = fromTrayMenu(board_->group(platform::TrayGroup::call));
     s.unread = unread_;
     s.presence = board_->presence();
     s.badge = board_->badge();

@@ -10,9 +10,11 @@
 // While the desktop options have hot keys on, Ctrl+Shift+A answers the ringing call, H hangs up
 // the live call (or declines the ringing one when none is live), M mutes, P shows the window;
 // a combination the host refuses is logged "[desktop] hotkeys not registered: <error>".
-// Calls get desktop notices (the host's local_notifications): one per ringing inbound call unless
-// the window is in front, withdrawn when the call is answered or ends, and one for a missed call;
-// a click on a notice ("default") opens the window, on a missed call the calls tab's missed calls.
+// Calls get desktop notices (the host's local_notifications), none while the window is in front:
+// one per ringing inbound call, withdrawn when the call is answered or ends, one for a missed
+// call, and the desk assistant's when it starts talking to a caller and when that call ends
+// (taking the first one's place); a click on a notice ("default") opens the window, on a
+// missed call the calls tab's missed calls.
 // Threading: event loop only.
 
 #include "app/desktop/shell/tray_menu.h"
@@ -37,6 +39,10 @@ class TrayMenuBoard;
 
 namespace tarn::call {
 struct CallInfo;
+}
+
+namespace tarn::ai {
+struct DeskAssistCallState;
 }
 
 namespace tarn::desktop {
@@ -76,6 +82,8 @@ class DesktopShell : public QObject {
   bool hotKeysOn() const { return hotKeysOn_; }
   // The notices of each phone state: its live calls and the call that ended last.
   void onPhoneState(const QList<call::CallInfo>& calls, const std::optional<call::CallInfo>& ended);
+  // The desk assistant's notices: one when it starts talking to a caller, one when that call ends.
+  void onDeskAssistCall(const ai::DeskAssistCallState* previous, const ai::DeskAssistCallState& next);
 
  private:
   QCoro::Task<void> push(QVariantList menu, QString tooltip, TrayIconState icon);
@@ -87,6 +95,7 @@ class DesktopShell : public QObject {
   QCoro::Task<void> quit();
   void showWindow();
   void applyHotKeys(bool on);
+  bool windowInFront() const;
   void notify(QString tag, QString title, QString body);
   void withdraw(QString tag);
   void onNotice(const QString& tag, const QString& action);
@@ -113,7 +122,7 @@ class DesktopShell : public QObject {
   std::optional<QList<TrayMenuItem>> lastMenu_;
   std::optional<QString> lastTooltip_;
   std::optional<TrayIconState> lastIcon_;
-  platform::Subscription auth_, phone_, board_changed_;
+  platform::Subscription auth_, phone_, deskAssist_, board_changed_;
   platform::Timer ticker_, refresh_, newMessage_;
 };
 

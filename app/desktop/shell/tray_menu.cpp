@@ -37,7 +37,6 @@ const QHash<QString, QString>& defaults() {
       {"app.desktop.tray.count_missed", "{count} missed"},
       {"app.desktop.tray.count_voicemail", "{count} voicemail"},
       {"app.desktop.tray.count_unread", "{count} unread"},
-      {"app.desktop.tray.assist_on", "On"},
       {"app.desktop.tray.settings", "Settings\u2026"},
       {"app.desktop.tray.status.registered", "Ready"},
       {"app.desktop.tray.status.registering", "Connecting..."},
@@ -54,6 +53,9 @@ const QHash<QString, QString>& defaults() {
       {"app.desktop.tray.offline", "TarnPhone: not connected"},
       {"app.desktop.tray.signed_out", "TarnPhone: signed out"},
       {"app.deskassist.answer", "Answer"},
+      {"app.deskassist.notify_title", "Assistant is talking to {who}"},
+      {"app.deskassist.notify_ended", "{who}: {what}"},
+      {"app.deskassist.unknown_caller", "Unknown caller"},
       {"app.native.incoming_call", "Incoming call from {caller}"},
       {"app.phone.ended.missed", "Missed call from {caller}"},
   };
@@ -179,6 +181,8 @@ QList<TrayMenuItem> buildTrayMenu(const TrayMenuState& s, const TrayCatalogue& c
       g.append(entry(QStringLiteral("call.show"), t("app.desktop.tray.call_show")));
     }
     groups.append(g);
+  } else if (s.signedIn) {
+    groups.append(s.callPart);
   }
 
   if (s.signedIn) {

@@ -40,6 +40,7 @@ struct TrayMenuState {
   std::optional<QString> extension;
   QList<TrayMenuItem> statusPart;  // the features' status group
   std::optional<TrayCallLine> call;
+  QList<TrayMenuItem> callPart;       // the features' call group (the desk assistant talking), without a call
   QList<TrayMenuItem> workPart;       // recents, favourites, counters
   int unread = 0;                     // the unread total ("count.unread" after the work part)
   QList<TrayMenuItem> assistantPart;  // the desk assistant's group

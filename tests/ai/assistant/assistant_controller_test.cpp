@@ -125,49 +125,93 @@ TEST(AssistantRecords, TheLookAndTheSnapshot) {
   EXPECT_EQ(todayCounts(std::nullopt), TodayCounts{});
 }
 
-TEST(AssistantRecords, TheTraysPartFollowsTheLook) {
-  const auto text = [](const QString& key) { return key; };
-  EXPECT_TRUE(assistantTrayMenu(stateWith(false, false), text).isEmpty());
+TEST(AssistantRecords, TheTraysSubmenuFollowsTheLook) {
+  const auto text = [](const QString& key, const QVariantMap&) { return key; };
   EXPECT_TRUE(assistantTrayMenu(std::nullopt, text).isEmpty());
-  auto itemsOf = [&](const AssistantState& s) {
-    return assistantTrayMenu(s, text).first().toMap().value("items").toList();
+  // Each entry as "key label [x]" ("[x]" when checked), the submenu's own first.
+  const auto entries = [&](const std::optional<AssistantState>& s) {
+    QStringList out;
+    const QVariantList menu = assistantTrayMenu(s, text);
+    if (menu.isEmpty()) return out;
+    out << menu.first().toMap().value("key").toString() + u' ' + menu.first().toMap().value("label").toString();
+    for (const QVariant& v : menu.first().toMap().value("items").toList())
+      out << v.toMap().value("key").toString() + u' ' + v.toMap().value("label").toString() +
+                 (v.toMap().value("checked").toBool() ? " [x]" : "");
+    return out;
   };
-  EXPECT_EQ(itemsOf(stateWith(false, true)).size(), 1);  // off: the switch alone
-  const QVariantList on = itemsOf(stateWith(true, true));
-  ASSERT_EQ(on.size(), 2);
-  EXPECT_TRUE(on[0].toMap().value("checked").toBool());
-  EXPECT_EQ(on[1].toMap().value("label").toString(), "app.assistant.pause_one_hour");
-  const QVariantList paused = itemsOf(stateWith(true, true, QDateTime(QDate(2026, 12, 28), QTime(11, 0), Qt::UTC)));
-  EXPECT_EQ(paused[1].toMap().value("label").toString(), "app.assistant.resume");
+  const QDateTime later(QDate(2026, 12, 28), QTime(11, 0), Qt::UTC);
+  const QDateTime earlier(QDate(2026, 12, 28), QTime(9, 0), Qt::UTC);
+  const QString menu = "assist.menu app.deskassist.tray_toggle";
+  const struct {
+    const char* name;
+    AssistantState state;
+    QStringList shown;
+  } cases[] = {
+      {"off, not allowed: none", stateWith(false, false), {}},
+      {"off, allowed: the switch alone, unchecked",
+       stateWith(false, true),
+       {menu, "assist.toggle app.desktop.tray.assist_on"}},
+      {"on",
+       stateWith(true, true),
+       {menu, "assist.toggle app.desktop.tray.assist_on [x]", "assist.pause app.deskassist.tray_pause"}},
+      {"on, whatever the policy",
+       stateWith(true, false),
+       {menu, "assist.toggle app.desktop.tray.assist_on [x]", "assist.pause app.deskassist.tray_pause"}},
+      {"paused",
+       stateWith(true, true, later),
+       {menu, "assist.toggle app.desktop.tray.assist_on [x]", "assist.pause app.deskassist.tray_resume"}},
+      {"a pause that ended",
+       stateWith(true, true, earlier),
+       {menu, "assist.toggle app.desktop.tray.assist_on [x]", "assist.pause app.deskassist.tray_pause"}},
+      {"over budget",
+       stateWith(true, true, {}, QStringLiteral("reached")),
+       {menu, "assist.toggle app.desktop.tray.assist_on [x]", "assist.pause app.deskassist.tray_pause"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(entries(c.state), c.shown) << c.name;
+}
 
-  // A screening the desk assistant follows: its caller and the three desk actions, greyed out
-  // while a command is in flight; none once it ended.
-  auto keysWith = [&](const DeskAssistState& desk) {
-    QStringList keys;
-    for (const QVariant& v :
-         assistantTrayMenu(stateWith(true, true), text, &desk).first().toMap().value("items").toList())
-      keys << v.toMap().value("key").toString() + (v.toMap().value("disabled").toBool() ? "-" : "");
-    return keys;
+TEST(AssistantRecords, TheTalkingSectionNamesTheCallerAndGreysItsActionsWhileBusy) {
+  const auto text = [](const QString& key, const QVariantMap& args) {
+    return args.isEmpty() ? key : key + u'(' + args.value("who").toString() + u')';
   };
-  DeskAssistState desk;
-  desk.call = DeskAssistCall{};
-  desk.call->peer = "+441632960001";
-  EXPECT_EQ(keysWith(desk), (QStringList{"assistant.toggle", "assistant.pause", "-", "assistant.desk.caller-",
-                                         "assistant.desk.take", "assistant.desk.voicemail", "assistant.desk.block"}));
-  desk.call->callerName = "Ann Parcel";
-  EXPECT_EQ(assistantTrayMenu(stateWith(true, true), text, &desk)
-                .first()
-                .toMap()
-                .value("items")
-                .toList()[3]
-                .toMap()
-                .value("label"),
-            "Ann Parcel");
-  desk.busy = true;
-  EXPECT_EQ(keysWith(desk).mid(4),
-            (QStringList{"assistant.desk.take-", "assistant.desk.voicemail-", "assistant.desk.block-"}));
-  desk.call->ended = true;
-  EXPECT_EQ(keysWith(desk), (QStringList{"assistant.toggle", "assistant.pause"}));
+  // Each entry as "key label", with "-" after a disabled one.
+  const auto entries = [&](const DeskAssistState& desk) {
+    QStringList out;
+    for (const QVariant& v : assistantTalkingSection(desk, text))
+      out << v.toMap().value("key").toString() + u' ' + v.toMap().value("label").toString() +
+                 (v.toMap().value("disabled").toBool() ? "-" : "");
+    return out;
+  };
+  EXPECT_TRUE(entries({}).isEmpty());
+  const auto withCall = [](QString name, QString peer, bool busy, bool ended) {
+    DeskAssistState desk;
+    desk.call = DeskAssistCall{};
+    desk.call->callerName = name;
+    desk.call->peer = peer;
+    desk.call->ended = ended;
+    desk.busy = busy;
+    return desk;
+  };
+  const QStringList actions{"assist.take app.deskassist.answer", "assist.voicemail app.deskassist.voicemail",
+                            "assist.block app.deskassist.block"};
+  const QStringList greyed{"assist.take app.deskassist.answer-", "assist.voicemail app.deskassist.voicemail-",
+                           "assist.block app.deskassist.block-"};
+  const struct {
+    const char* name;
+    DeskAssistState desk;
+    QStringList shown;
+  } cases[] = {
+      {"the name first", withCall("Ann Parcel", "+441632960001", false, false),
+       QStringList{"assist.status app.deskassist.tray_talking(Ann Parcel)-"} + actions},
+      {"else the number", withCall("", "+441632960001", false, false),
+       QStringList{"assist.status app.deskassist.tray_talking(+441632960001)-"} + actions},
+      {"else unknown", withCall("", "", false, false),
+       QStringList{"assist.status app.deskassist.tray_talking(app.deskassist.unknown_caller)-"} + actions},
+      {"busy", withCall("Ann Parcel", "", true, false),
+       QStringList{"assist.status app.deskassist.tray_talking(Ann Parcel)-"} + greyed},
+      {"ended", withCall("Ann Parcel", "", false, true), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(entries(c.desk), c.shown) << c.name;
 }
 
 TEST(AssistantRecords, TheModesNamesAndOffsets) {

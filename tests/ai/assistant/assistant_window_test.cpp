@@ -149,9 +149,9 @@ TEST_F(AssistantWindow, TheHubCardSwitchesModesPausesAndResumes) {
 
   // The tray's entry resumes a paused assistant and pauses a running one.
   auto tray = tarn::platform::ViewModel::defaultContainer()->read(tarn::ai::assistantTrayProvider);
-  tarn::test::runTask(tray->choose("assistant.pause"));
+  tarn::test::runTask(tray->choose("assist.pause"));
   ASSERT_TRUE(shown("assistant-pause-one_hour"));
-  tarn::test::runTask(tray->choose("assistant.pause"));
+  tarn::test::runTask(tray->choose("assist.pause"));
   ASSERT_TRUE(shown("assistant-resume"));
   click("assistant-resume");
   ASSERT_TRUE(shown("assistant-pause-one_hour"));

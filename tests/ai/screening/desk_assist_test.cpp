@@ -108,8 +108,8 @@ TEST(DeskAssistChecks, WhatMayBeSaidOrForwardedAndTheKeys) {
   EXPECT_EQ(deskAssistAckKey(QStringLiteral("accepted")), std::nullopt);
   EXPECT_EQ(deskAssistAckKey(QStringLiteral("not_waiting")), QStringLiteral("ack_not_waiting"));
   EXPECT_EQ(deskAssistAckKey(QStringLiteral("odd")), QStringLiteral("ack_ignored"));
-  EXPECT_EQ(deskAssistActionKey("send_to_voicemail"), "action_send_to_voicemail");
-  EXPECT_EQ(deskAssistActionKey("teleport"), "action_other");
+  EXPECT_EQ(incomingCallActionId("send_to_voicemail"), "action_send_to_voicemail");
+  EXPECT_EQ(incomingCallActionId("teleport"), "action_other");
   const QString id = deskCommandId(1766900000000000);
   EXPECT_TRUE(id.startsWith(QString::number(1766900000000000LL, 36) + "-")) << id.toStdString();
 }
@@ -166,13 +166,13 @@ TEST_F(DeskOnServer, TheTraysDeskActionsSendTheToastsCommands) {
   AssistantTray tray(container_);
   server_.control("POST", "assistant/screening", {{"session_id", kId}});
   desk().onEvent("screening.answered", {{"session_id", kId}, {"peer", "+1555"}});
-  runTask(tray.choose(QStringLiteral("assistant.desk.block")));
+  runTask(tray.choose(QStringLiteral("assist.block")));
   const QJsonArray sent = server_.control("GET", "assistant/commands").toArray();
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent[0]["cmd"].toString(), "reject");
   EXPECT_EQ(sent[0]["how"].toString(), "block");
   EXPECT_EQ(sent[0]["device"].toString(), "Mac");
-  runTask(tray.choose(QStringLiteral("assistant.desk.unknown")));
+  runTask(tray.choose(QStringLiteral("assist.unknown")));
   EXPECT_EQ(commands(), 1);
 }
 

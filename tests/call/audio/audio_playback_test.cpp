@@ -1,5 +1,5 @@
 #include "app/call/public/audio_playback.h"
-#include "app/call/audio/call_links.h"
+#include "app/call/public/call_links.h"
 
 #include "tests/support/qt_test_support.h"
 

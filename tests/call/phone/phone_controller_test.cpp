@@ -5,11 +5,11 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/call/phone/deferred_dialer.h"
 #include "app/call/phone/phone_call_placer.h"
-#include "app/call/phone/phone_wake.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/history/recents_providers.h"
+#include "app/desktop/calls/phone_wake.h"
 #include "app/platform/async/fake_clock.h"
 #include "tests/call/engine/engine_fixture.h"
 
@@ -243,26 +243,26 @@ TEST(PhoneCallLog, EndedCallsAreRecordedOnce) {
 TEST(WakeWatcher, ATickLongAfterTheLastOneMeansTheSystemSlept) {
   tarn::platform::FakeClock clock;
   int wakes = 0;
-  WakeWatcher watcher(clock, clock, [&] { ++wakes; });
-  for (int i = 0; i < 4; ++i) clock.advance(WakeWatcher::kTick);
+  tarn::desktop::WakeWatcher watcher(clock, clock, [&] { ++wakes; });
+  for (int i = 0; i < 4; ++i) clock.advance(tarn::desktop::WakeWatcher::kTick);
   EXPECT_EQ(wakes, 0);
   clock.setNow(clock.now().addSecs(16));  // 21 s of wall time at the next tick
-  clock.advance(WakeWatcher::kTick);
+  clock.advance(tarn::desktop::WakeWatcher::kTick);
   EXPECT_EQ(wakes, 1);
-  clock.advance(WakeWatcher::kTick);
+  clock.advance(tarn::desktop::WakeWatcher::kTick);
   clock.setNow(clock.now().addSecs(15));  // exactly 20 s: not asleep
-  clock.advance(WakeWatcher::kTick);
+  clock.advance(tarn::desktop::WakeWatcher::kTick);
   EXPECT_EQ(wakes, 1);
 }
 
 TEST(PhoneWake, ARegisteredLineRegistersAgainOnANewFlow) {
   PhoneFixture f;
-  runTask(reconnectPhoneAfterWake(f.phone()));  // no line yet: nothing to do
+  runTask(tarn::desktop::reconnectPhoneAfterWake(f.phone()));  // no line yet: nothing to do
   f.storeDevice();
   runTask(f.phone().start(true), 10s);
   ASSERT_TRUE(waitUntil([&] { return f.state().registration.state == RegistrationState::registered; }));
   const size_t before = f.peer.requests(QStringLiteral("REGISTER")).size();
-  runTask(reconnectPhoneAfterWake(f.phone()), 10s);
+  runTask(tarn::desktop::reconnectPhoneAfterWake(f.phone()), 10s);
   ASSERT_TRUE(waitUntil([&] { return f.peer.requests(QStringLiteral("REGISTER")).size() > before; }));
   ASSERT_TRUE(waitUntil([&] { return f.state().registration.state == RegistrationState::registered; }));
 }

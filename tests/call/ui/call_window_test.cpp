@@ -24,7 +24,6 @@
 // One run goes through a real Kamailio over secure WebSocket to a far end with its own engine;
 // another joins two such far ends by an attended transfer from the transfer sheet.
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-call-<step>-<light|dark>-<width>.png.
-#include "app/call/phone/desktop_call_reactions.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/public/sip_setup_service.h"
 #include "app/call/public/stored_sip_device.h"
@@ -37,6 +36,7 @@
 #include "app/core/history/desktop_extras.h"
 #include "app/core/history/recents_providers.h"
 #include "app/core/numbers/number_format.h"
+#include "app/desktop/calls/desktop_call_reactions.h"
 #include "app/notify/public/push_readiness.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/channels/channels.h"
@@ -1393,7 +1393,7 @@ TEST_F(CallWindow, TheDesktopOptionsBringTheWindowForwardAnswerByThemselvesAndOp
   // The host's window and link channels as the app reaches them.
   QStringList asked;
   auto& hub = tarn::platform::ChannelHub::instance();
-  for (const char* name : {tarn::call::kWindowManagerChannel, tarn::call::kUrlLauncherChannel}) {
+  for (const char* name : {tarn::desktop::kWindowManagerChannel, tarn::desktop::kUrlLauncherChannel}) {
     const QString channel = QString::fromLatin1(name);
     hub.setMethodHandler(channel,
                          [&asked, channel](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
@@ -1404,7 +1404,7 @@ TEST_F(CallWindow, TheDesktopOptionsBringTheWindowForwardAnswerByThemselvesAndOp
   }
   struct Unhook {
     ~Unhook() {
-      for (const char* name : {tarn::call::kWindowManagerChannel, tarn::call::kUrlLauncherChannel})
+      for (const char* name : {tarn::desktop::kWindowManagerChannel, tarn::desktop::kUrlLauncherChannel})
         tarn::platform::ChannelHub::instance().setMethodHandler(QString::fromLatin1(name), {});
     }
   } unhook;

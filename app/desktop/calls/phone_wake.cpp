@@ -1,4 +1,4 @@
-#include "app/call/phone/phone_wake.h"
+#include "app/desktop/calls/phone_wake.h"
 
 #include "app/call/phone/phone_controller.h"
 #include "app/core/support/clock_providers.h"
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace tarn::call {
+namespace tarn::desktop {
 
 WakeWatcher::WakeWatcher(const platform::Clock& clock, platform::TimerService& timers, std::function<void()> onWake)
     : clock_(clock), onWake_(std::move(onWake)), last_(clock.now()) {
@@ -20,9 +20,9 @@ void WakeWatcher::tick() {
   if (slept && onWake_) onWake_();
 }
 
-QCoro::Task<void> reconnectPhoneAfterWake(PhoneController& phone) {
+QCoro::Task<void> reconnectPhoneAfterWake(call::PhoneController& phone) {
   // Every line wakes: the active account's and those of the other signed-in accounts.
-  MultiLineSipEngine* lines = phone.lines();
+  call::MultiLineSipEngine* lines = phone.lines();
   if (!lines) co_return;
   QCoro::Task<void> reconnecting = lines->networkChanged();
   co_await std::move(reconnecting);
@@ -35,10 +35,10 @@ const platform::Provider<bool> phoneWakeProvider(QStringLiteral("phoneWakeProvid
   const platform::Clock* clock = ref.watch(core::clockProvider);
   platform::TimerService* timers = ref.watch(core::timersProvider);
   ref.keep(std::make_unique<WakeWatcher>(*clock, *timers, [c] {
-    platform::detach(reconnectPhoneAfterWake(c->readNotifier(phoneControllerProvider)),
+    platform::detach(reconnectPhoneAfterWake(c->readNotifier(call::phoneControllerProvider)),
                      QStringLiteral("[phone] reconnect after wake"));
   }));
   return true;
 });
 
-}  // namespace tarn::call
+}  // namespace tarn::desktop

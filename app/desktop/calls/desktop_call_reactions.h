@@ -22,8 +22,10 @@ struct DesktopPrefs;
 }
 
 namespace tarn::call {
-
 struct PhoneState;
+}
+
+namespace tarn::desktop {
 
 inline constexpr const char* kWindowManagerChannel = "com.quorvane.velk/plugins/window_manager";
 inline constexpr const char* kUrlLauncherChannel = "com.quorvane.velk/plugins/url_launcher";
@@ -42,10 +44,10 @@ class DesktopCallReactions {
   using Prefs = std::function<recents::DesktopPrefs()>;
   using Answer = std::function<void(const QString& callId)>;
   DesktopCallReactions(Prefs prefs, Answer answer, DesktopCallHost host);
-  void onPhoneState(const PhoneState& next);
+  void onPhoneState(const call::PhoneState& next);
 
  private:
-  void openCallPage(const recents::DesktopPrefs& prefs, const CallInfo& call);
+  void openCallPage(const recents::DesktopPrefs& prefs, const call::CallInfo& call);
   Prefs prefs_;
   Answer answer_;
   DesktopCallHost host_;
@@ -57,4 +59,4 @@ extern const platform::Provider<DesktopCallHost> desktopCallHostProvider;
 // Follows the phone from its first read until the container goes.
 extern const platform::Provider<std::shared_ptr<DesktopCallReactions>> desktopCallReactionsProvider;
 
-}  // namespace tarn::call
+}  // namespace tarn::desktop

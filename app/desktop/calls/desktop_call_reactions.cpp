@@ -1,8 +1,8 @@
-#include "app/call/phone/desktop_call_reactions.h"
+#include "app/desktop/calls/desktop_call_reactions.h"
 
-#include "app/call/audio/call_links.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/phone/phone_state.h"
+#include "app/call/public/call_links.h"
 #include "app/core/history/desktop_extras.h"
 #include "app/core/history/recents_providers.h"
 #include "app/core/support/transport_rules.h"
@@ -12,7 +12,13 @@
 #include <QtCore/QDebug>
 #include <QtCore/QVariantMap>
 
-namespace tarn::call {
+namespace tarn::desktop {
+
+using call::CallDirection;
+using call::CallInfo;
+using call::CallState;
+using call::phoneControllerProvider;
+using call::PhoneState;
 
 namespace {
 
@@ -85,7 +91,7 @@ void DesktopCallReactions::onPhoneState(const PhoneState& next) {
 
 void DesktopCallReactions::openCallPage(const recents::DesktopPrefs& prefs, const CallInfo& call) {
   const std::optional<QUrl> url =
-      buildCrmLink(prefs.externalUrl, call.remoteName.value_or(QString()), call.remoteNumber);
+      call::buildCrmLink(prefs.externalUrl, call.remoteName.value_or(QString()), call.remoteNumber);
   if (!url || !host_.openUrl) return;
   // The caller's number goes into the address: never over plain http to another computer.
   if (!core::isSecureOrLoopback(*url)) {
@@ -112,4 +118,4 @@ const platform::Provider<std::shared_ptr<DesktopCallReactions>> desktopCallReact
       return reactions;
     });
 
-}  // namespace tarn::call
+}  // namespace tarn::desktop

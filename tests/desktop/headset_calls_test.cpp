@@ -1,7 +1,7 @@
 // The headset's button and media keys on calls: what each button does to which call, and the
 // host channel's conversation (start, the call state only when it changes, buttons from the
 // host, no channel at all).
-#include "app/call/session/headset_calls.h"
+#include "app/desktop/calls/headset_calls.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QCoro/QCoroTimer>
@@ -10,6 +10,7 @@
 
 using namespace tarn;
 using namespace tarn::call;
+using namespace tarn::desktop;
 using call::CallInfo;
 using types::CallDirection;
 using types::CallState;

@@ -15,8 +15,10 @@
 #include <functional>
 
 namespace tarn::call {
-
 class PhoneController;
+}
+
+namespace tarn::desktop {
 
 class WakeWatcher {
  public:
@@ -34,9 +36,9 @@ class WakeWatcher {
 
 // Nothing without a line; else a new flow for the line (and every extra line), then the relay
 // credentials renewed when they are about to expire.
-QCoro::Task<void> reconnectPhoneAfterWake(PhoneController& phone);
+QCoro::Task<void> reconnectPhoneAfterWake(call::PhoneController& phone);
 
 // The wake watcher of the run, driving this container's phone. The shell keeps it read.
 extern const platform::Provider<bool> phoneWakeProvider;
 
-}  // namespace tarn::call
+}  // namespace tarn::desktop

@@ -1,7 +1,7 @@
 // The desktop's reactions to the calls: automatic answer, the window brought forward for a
 // ringing call, and the caller's outside page opened once a call connects.
 
-#include "app/call/phone/desktop_call_reactions.h"
+#include "app/desktop/calls/desktop_call_reactions.h"
 
 #include "app/call/phone/phone_state.h"
 #include "app/core/history/desktop_extras.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarn::call;
+using namespace tarn::desktop;
 using tarn::recents::DesktopPrefs;
 
 namespace {

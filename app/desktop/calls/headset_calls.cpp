@@ -1,4 +1,4 @@
-#include "app/call/session/headset_calls.h"
+#include "app/desktop/calls/headset_calls.h"
 
 #include "app/platform/async/handled_failure.h"
 
@@ -6,7 +6,7 @@
 
 #include <QtCore/QDebug>
 
-namespace tarn::call {
+namespace tarn::desktop {
 
 using call::CallInfo;
 using types::CallDirection;
@@ -141,4 +141,4 @@ QCoro::Task<void> HeadsetCalls::press(QString button) {
   }
 }
 
-}  // namespace tarn::call
+}  // namespace tarn::desktop

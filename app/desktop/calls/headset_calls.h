@@ -22,7 +22,7 @@
 #include <functional>
 #include <optional>
 
-namespace tarn::call {
+namespace tarn::desktop {
 
 inline constexpr const char* kHeadsetChannelName = "velk/headset";
 
@@ -72,4 +72,4 @@ class HeadsetCalls {
   platform::Lifetime alive_;
 };
 
-}  // namespace tarn::call
+}  // namespace tarn::desktop
