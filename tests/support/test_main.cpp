@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <execinfo.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <execinfo.h>
-#include <unistd.h>
 
 #include "tests/support/test_folders.h"
 
