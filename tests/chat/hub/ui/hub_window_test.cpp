@@ -18,9 +18,12 @@ using tarn::test::waitUntil;
 
 class HubWindow : public tarn::test::SignInWindowTest {
  protected:
-  void openHub() {
+  // `recent`: a room a colleague just wrote in, so that it leads the list's first page.
+  void openHub(const QString& recent = {}) {
     server.setState({{"directory.generated", 40}});
     server.control("POST", "chat/generate", QJsonObject{{"count", 5000}});
+    if (!recent.isEmpty())
+      server.control("POST", "chat/incoming", QJsonObject{{"room", recent}, {"sender", "u-ann"}, {"body", "Hello"}});
     start();
     clickAndType(QStringLiteral("signin-email"), QStringLiteral("demo@example.com"));
     clickAndType(QStringLiteral("signin-password"), QStringLiteral("demo"));
@@ -206,8 +209,7 @@ TEST_F(HubWindow, ANewDirectConversationAndANamedGroup) {
 // archiving.
 TEST_F(HubWindow, RoomDetailsRolesAWebhookShownOnceNewMembersAndArchiving) {
   shotPrefix = QStringLiteral("hub");
-  ASSERT_NO_FATAL_FAILURE(openHub());
-  ASSERT_NO_FATAL_FAILURE(readEveryPage());
+  ASSERT_NO_FATAL_FAILURE(openHub(QStringLiteral("room-ops")));
   window->resize(1440, 900);
   search(QStringLiteral("Ops"));
   click(QStringLiteral("row-team-room-ops"));
