@@ -427,10 +427,6 @@ bool DevServer::isPublicRoute(const QString& method, const QStringList& segments
       {"GET", "/api/v1/auth/passkey/config"},
       {"POST", "/api/v1/auth/password-reset/request"},
       {"POST", "/api/v1/auth/password-reset/confirm"},
-      // Test scaffolding: the HTTP stack's probes, the browser's side of a sign-in, and the
-      // protected probe, which checks its token itself (its 401 modes come first).
-      {"", "/api/v1/ping"},
-      {"", "/api/v1/test/*"},
   };
   for (const Public& p : kPublic)
     if ((!*p.method || method == QLatin1String(p.method)) && matches(QLatin1String(p.pattern), segments, nullptr))

@@ -1,4 +1,4 @@
-// Sign-in and tokens of the stand-in server, with the test routes of the REST stack.
+// Sign-in and tokens of the stand-in server.
 //
 //   POST /api/v1/auth/login    {"login","password","totp_code"?} -> token reply; 401 problem
 //                              "VELK-INVALID-CREDENTIALS" on a wrong password (fixture "auth")
@@ -19,8 +19,8 @@
 //                              the address answers 302 to velk://duo?duo_code=&state=
 //   POST /api/v1/auth/duo/complete {"state","duo_code","client"} + X-Velk-Duo-Binding -> token reply
 //   A login of an account with "duo": true answers 401 VELK-DUO-REQUIRED.
-//   GET|POST /api/v1/test/protected   200 {"ok", "token_ok"} with a valid token, else 401
-//   GET  /api/v1/test/problem/:status?code=&detail=&title=&body=text   a problem reply
+//   GET  /_test/sso/authorize?state= | /_test/duo/authorize?state=   the browser's side of both
+//                              (the identity provider's page): 302 to the app's link
 //
 // Token reply: {"access_token","refresh_token","token_type":"Bearer","expires_in",
 // "refresh_expires_in"} (seconds).
@@ -30,10 +30,8 @@
 //                          VELK-DEVICE-REVOKED: the server removed this device), "error" (status
 //                          "auth.refresh_status", default 503), "hang" (never answers)
 //   "auth.refresh_delay_ms": delay of every refresh answer
-//   "auth.refresh_count", "auth.login_count", "auth.logout_count", "auth.protected_count",
+//   "auth.refresh_count", "auth.login_count", "auth.logout_count",
 //   "auth.me_count": counters
-//   "auth.protected_401":  "once" (the next protected request gets 401, whatever its token),
-//                          "always" (every one does)
 //   "auth.expire_access":  true: every access token issued so far stops working (the server
 //                          expired them early); the flag clears itself
 //   "auth.access_ttl_secs" / "auth.refresh_ttl_secs": lifetimes of new tokens
@@ -43,7 +41,6 @@
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QRandomGenerator>
-#include <QtCore/QUrlQuery>
 
 #include <memory>
 
@@ -166,7 +163,7 @@ Reply startAttempt(AuthData& d, QHash<QString, BrowserAttempt>& attempts, const 
   attempts.insert(state, BrowserAttempt{newToken(d, "bind"), newToken(d, "code"), login});
   return Reply::json(
       QJsonObject{{QStringLiteral("authorization_url"),
-                   origin(r) + QStringLiteral("/api/v1/test/%1/authorize?state=%2").arg(QLatin1String(kind), state)},
+                   origin(r) + QStringLiteral("/_test/%1/authorize?state=%2").arg(QLatin1String(kind), state)},
                   {QStringLiteral("binding"), attempts.value(state).binding}});
 }
 
@@ -328,7 +325,7 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
   for (const BrowserFlow flow :
        {BrowserFlow{"sso", &AuthData::sso, "/api/v1/auth/oidc/complete", "code", "VELK-SSO-INVALID"},
         BrowserFlow{"duo", &AuthData::duo, "/api/v1/auth/duo/complete", "duo_code", "VELK-DUO-INVALID"}}) {
-    server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/test/%1/authorize").arg(QLatin1String(flow.kind)),
+    server.addHandler(QStringLiteral("GET"), QStringLiteral("/_test/%1/authorize").arg(QLatin1String(flow.kind)),
                       [data, flow](const Request& r) {
                         const QString state = r.queryValue(QStringLiteral("state"));
                         const auto& attempts = (*data).*flow.attempts;
@@ -355,39 +352,6 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
           return Reply::json(issue(*s, *data, account.value(QStringLiteral("id")).toString(), attempt.login));
         });
   }
-
-  const auto protectedRoute = [s, data](const Request& r) {
-    bump(*s, "auth.protected_count");
-    const QString forced = s->state().value(QStringLiteral("auth.protected_401")).toString();
-    if (forced == u"once") s->state().remove(QStringLiteral("auth.protected_401"));
-    if (forced == u"once" || forced == u"always") return unauthorized();
-    if (!bearerSession(*s, *data, r)) return unauthorized();
-    return Reply::json(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("token_ok"), true}});
-  };
-  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/test/protected"), protectedRoute);
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/test/protected"), protectedRoute);
-
-  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/test/problem/:status"), [](const Request& r) {
-    const int status = r.params.value(QStringLiteral("status")).toInt();
-    if (status < 400 || status > 599) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"));
-    if (r.queryValue(QStringLiteral("body")) == u"text") {
-      Reply reply;
-      reply.status = status;
-      reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/plain")));
-      reply.body = "plain failure";
-      return reply;
-    }
-    QJsonObject o{{QStringLiteral("status"), status}};
-    const QUrlQuery q(r.query);
-    if (q.hasQueryItem(QStringLiteral("code"))) o.insert(QStringLiteral("code"), r.queryValue(QStringLiteral("code")));
-    if (q.hasQueryItem(QStringLiteral("detail")))
-      o.insert(QStringLiteral("detail"), r.queryValue(QStringLiteral("detail")));
-    o.insert(QStringLiteral("title"), q.hasQueryItem(QStringLiteral("title")) ? r.queryValue(QStringLiteral("title"))
-                                                                              : QStringLiteral("Problem"));
-    Reply reply = Reply::json(o, status);
-    reply.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("application/problem+json"))};
-    return reply;
-  });
 });
 
 }  // namespace

@@ -3,7 +3,8 @@
 // generated messages (seq 1..n, from its other members; the last one carries the room's
 // last-message preview). /_control/reset starts over from the fixture.
 //
-//   GET    /api/v1/chat/rooms                               {items, next_cursor: null}
+//   GET    /api/v1/chat/rooms?limit=&cursor=                {items, next_cursor}: the caller's rooms,
+//          latest activity_at first, 50 a page unless limit (at most 200) says otherwise
 //   GET    /api/v1/chat/rooms/:room                         {room, members}
 //   GET    /api/v1/chat/rooms/:room/messages?after_seq=&before_seq=&limit=
 //          after: the oldest `limit` above it; before: the newest `limit` below it; neither: the
@@ -72,6 +73,7 @@
 // "chat.repeats" the sends recognised by their client id, "chat.uploads" accepted uploads.
 #include "devserver/dev_server.h"
 #include "devserver/handlers/chat_store.h"
+#include "devserver/handlers/offset_paging.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -111,6 +113,14 @@ ChatData* chatStoreOf(const DevServer& server) {
 }
 
 namespace {
+
+// A room's last activity as a time (fractions beyond milliseconds and all); none sorts last.
+QDateTime activityOf(const RoomData& room) {
+  const QString text = room.room.value(QStringLiteral("activity_at")).toString();
+  QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
+  if (!at.isValid()) at = QDateTime::fromString(text.left(19) + u'Z', Qt::ISODate);
+  return at.isValid() ? at : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+}
 
 constexpr int kDefaultLimit = 50;
 constexpr int kMaxLimit = 200;
@@ -572,12 +582,22 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
   const QString base = QStringLiteral("/api/v1/chat/rooms");
 
   server.addHandler(QStringLiteral("GET"), base, [rooms, userOf](const Request& r) {
+    int offset = 0, limit = 0;
+    if (const auto bad = offsetPaging(r, offset, limit)) return *bad;
     const QString user = userOf(r);
-    QJsonArray items;
+    // Latest activity first, so that the first page is what a refresh of the head has to read.
+    QList<std::pair<QDateTime, const RoomData*>> listed;
     for (const RoomData& room : rooms().rooms)
-      if (listedFor(rooms(), room, user)) items.append(roomFor(room, user));
+      if (listedFor(rooms(), room, user)) listed.append({activityOf(room), &room});
+    std::stable_sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QJsonArray items;
+    for (qsizetype i = offset; i < listed.size() && i < qsizetype(offset) + limit; ++i)
+      items.append(roomFor(*listed.at(i).second, user));
+    const qsizetype next = qsizetype(offset) + limit;
     return Reply::json(
-        QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), QJsonValue::Null}});
+        QJsonObject{{QStringLiteral("items"), items},
+                    {QStringLiteral("next_cursor"), next < listed.size() ? QJsonValue(QStringLiteral("o%1").arg(next))
+                                                                         : QJsonValue(QJsonValue::Null)}});
   });
   server.addHandler(
       QStringLiteral("GET"), base + QStringLiteral("/:room"), forMember([](RoomData& room, const Request& r) {

@@ -1,8 +1,10 @@
 // The stand-in server holds clients to the real server's contract: these walk its routes and
 // check what it refuses.
+#include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpSocket>
 #include <QtWebSockets/QWebSocket>
@@ -27,7 +29,7 @@ QString concrete(QString pattern) {
   return pattern;
 }
 
-// What a client reaches before it signs in (and the test scaffolding that stands beside it).
+// What a client reaches before it signs in.
 const QStringList kPublic = {
     QStringLiteral("GET /api/v1/version"),
     QStringLiteral("GET /api/v1/public/branding"),
@@ -56,10 +58,8 @@ QString newWebhook(DevServerProcess& server, const QByteArray& token) {
   return items.isEmpty() ? QString() : items.last().toObject().value("id").toString();
 }
 
-bool scaffolding(const QString& path) {
-  return !path.startsWith(QStringLiteral("/api/v1/")) || path.startsWith(QStringLiteral("/api/v1/test/")) ||
-         path == u"/api/v1/ping";
-}
+// Paths outside the Velk API: the other services the server stands in for, and test probes.
+bool scaffolding(const QString& path) { return !path.startsWith(QStringLiteral("/api/v1/")); }
 
 }  // namespace
 
@@ -438,6 +438,49 @@ TEST(DevServerContract, ARoomIsMadeOnlyWithTheCreateRight) {
   EXPECT_EQ(
       server.plain("POST", QStringLiteral("/api/v1/chat/rooms"), R"({"kind":"group","name":"Ops 2"})", token).status,
       201);
+}
+
+// The room list comes in pages of the caller's rooms, latest activity first: every room once,
+// the last page without a cursor, a bad limit or cursor refused; a new message brings its room
+// to the head of the first page.
+TEST(DevServerContract, TheRoomListPagesLatestActivityFirst) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  server.control("POST", "chat/generate", QJsonObject{{"count", 120}});
+  const QString rooms = QStringLiteral("/api/v1/chat/rooms");
+  QStringList ids;
+  QList<int> sizes;
+  QString last;
+  QDateTime previous;
+  bool ordered = true;
+  QJsonValue cursor;
+  do {
+    const QString query = cursor.isString() ? QStringLiteral("?cursor=") + cursor.toString() : QString();
+    const auto page = server.plain("GET", rooms + query, {}, token);
+    ASSERT_EQ(page.status, 200) << page.body.toStdString();
+    const QJsonArray items = body(page).value("items").toArray();
+    sizes.append(int(items.size()));
+    for (const QJsonValue& v : items) {
+      ids.append(v.toObject().value("id").toString());
+      const QDateTime at = QDateTime::fromString(v.toObject().value("activity_at").toString(), Qt::ISODateWithMs);
+      ordered = ordered && (!previous.isValid() || !at.isValid() || at <= previous);
+      if (at.isValid()) previous = at;
+    }
+    cursor = body(page).value("next_cursor");
+    ASSERT_TRUE(cursor.isString() || cursor.isNull());
+  } while (cursor.isString() && sizes.size() < 10);
+  EXPECT_EQ(sizes, (QList<int>{50, 50, 22}));
+  EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(ids.first(), "gen-00000");
+  EXPECT_EQ(body(server.plain("GET", rooms + "?limit=200", {}, token)).value("items").toArray().size(), 122);
+  for (const char* bad : {"?limit=0", "?limit=201", "?limit=ten", "?cursor=o-5", "?cursor=page2"})
+    EXPECT_EQ(server.plain("GET", rooms + bad, {}, token).status, 400) << bad;
+
+  server.control("POST", "chat/incoming", QJsonObject{{"room", ids.last()}, {"sender", "u-ann"}, {"body", "Up"}});
+  const QJsonArray head = body(server.plain("GET", rooms + "?limit=1", {}, token)).value("items").toArray();
+  ASSERT_EQ(head.size(), 1);
+  EXPECT_EQ(head.first().toObject().value("id").toString(), ids.last());
 }
 
 namespace {

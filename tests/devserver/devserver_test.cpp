@@ -20,7 +20,7 @@ TEST(DevServer, ServesVersionAndFixtureRoutes) {
   const auto version = server.plain("GET", "/api/v1/version");
   EXPECT_EQ(version.status, 200);
   EXPECT_FALSE(body(version).value("version").toString().isEmpty());
-  EXPECT_EQ(server.plain("GET", "/api/v1/ping").status, 200);
+  EXPECT_EQ(server.plain("GET", "/_test/ping").status, 200);
   const auto missing = server.plain("GET", "/api/v1/nothing-here", {}, server.signIn());
   EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(body(missing).value("code").toString(), "VELK-ROUTE-NOT-FOUND");
@@ -49,19 +49,19 @@ TEST(DevServer, FaultsFailThenRecover) {
 TEST(DevServer, DropClosesTheConnectionWithoutAnAnswer) {
   DevServerProcess server;
   // The network layer resends once on a dropped connection, so both tries are dropped.
-  server.addFault({{"path", "/api/v1/ping"}, {"mode", "drop"}, {"count", 2}});
-  EXPECT_EQ(server.plain("POST", "/api/v1/ping").status, 0);
-  EXPECT_EQ(server.plain("POST", "/api/v1/ping").status, 200);
+  server.addFault({{"path", "/_test/ping"}, {"mode", "drop"}, {"count", 2}});
+  EXPECT_EQ(server.plain("POST", "/_test/ping").status, 0);
+  EXPECT_EQ(server.plain("POST", "/_test/ping").status, 200);
 }
 
 TEST(DevServer, LogsRequestsWithHeadersAndBodies) {
   DevServerProcess server;
-  server.plain("POST", "/api/v1/ping", R"({"hello":"world"})");
+  server.plain("POST", "/_test/ping", R"({"hello":"world"})");
   const QJsonArray log = server.requests();
   ASSERT_EQ(log.size(), 1);
   const QJsonObject entry = log.first().toObject();
   EXPECT_EQ(entry.value("method").toString(), "POST");
-  EXPECT_EQ(entry.value("path").toString(), "/api/v1/ping");
+  EXPECT_EQ(entry.value("path").toString(), "/_test/ping");
   EXPECT_EQ(entry.value("headers").toObject().value("content-type").toString(), "application/json");
   EXPECT_EQ(entry.value("body_text").toString(), R"({"hello":"world"})");
   server.clearRequests();

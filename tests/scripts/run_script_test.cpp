@@ -2,9 +2,14 @@
 // demo world (stand-in server, Kamailio, the demo colleagues), the second reuses it and ending
 // it leaves the world up for the first window; ending the first run stops the world and every
 // process the run started; a run after that starts the world again. The time from the start to
-// the demo colleagues' registered lines is printed. A port held by some other program is named.
+// the demo colleagues' registered lines is printed, and, for the app's own line, the time to its
+// sign-in form and from its sign-in (typed into its window) to the registered line. A port held
+// by some other program is named.
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
@@ -12,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "tests/support/free_ports.h"
@@ -73,6 +80,38 @@ std::string worldLogs(const QByteArray& out) {
     logs += std::string("\n--- ") + name + "\n" + f.readAll().right(3000).toStdString();
   }
   return logs;
+}
+
+// The stand-in server's request log at this port ([] when it does not answer).
+QJsonArray requestLog(quint16 port) {
+  QTcpSocket s;
+  s.connectToHost(QHostAddress::LocalHost, port);
+  if (!s.waitForConnected(1000)) return {};
+  s.write(QByteArray("GET /_control/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+  QByteArray reply;
+  while (s.waitForReadyRead(1000)) reply += s.readAll();
+  const qsizetype body = reply.indexOf("\r\n\r\n");
+  return body < 0 ? QJsonArray() : QJsonDocument::fromJson(reply.mid(body + 4)).array();
+}
+
+// Whether the log holds a request of this method to this path whose body contains `text`.
+bool logged(quint16 port, const QString& method, const QString& path, const QString& text = {}) {
+  for (const QJsonValue& v : requestLog(port)) {
+    const QJsonObject r = v.toObject();
+    if (r.value("method").toString() == method && r.value("path").toString() == path &&
+        r.value("body_text").toString().contains(text))
+      return true;
+  }
+  return false;
+}
+
+// The text of `out` between `before` and the next character of `stops` (or the end).
+QString between(const QByteArray& out, const QByteArray& before, const char* stops) {
+  const qsizetype at = out.indexOf(before);
+  if (at < 0) return {};
+  qsizetype end = at + before.size();
+  while (end < out.size() && !std::strchr(stops, out.at(end))) ++end;
+  return QString::fromUtf8(out.mid(at + before.size(), end - at - before.size()));
 }
 
 class RunScript : public ::testing::Test {
@@ -189,6 +228,73 @@ TEST_F(RunScript, ASecondRunReusesTheWorldAndLeavesItToTheFirst) {
   EXPECT_TRUE(againOut.contains("run: stand-in server at")) << againOut.toStdString();
   again->terminate();
   ASSERT_TRUE(again->waitForFinished(20000));
+  EXPECT_TRUE(waitUntil([&] { return processesWith(marker).isEmpty(); }, 10s))
+      << processesWith(marker).join(u'\n').toStdString();
+}
+
+// The app of a run signs in as a user does, by keyboard in its window (the run's own Xvfb): the
+// link's question answered, the e-mail and password typed; its line then registers with the
+// world's Kamailio. The times to the sign-in form and from the sign-in to the line are printed.
+TEST_F(RunScript, TheAppsOwnLineRegistersOnceItIsSignedInByKeyboard) {
+  const quint16 port = freePort();
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+  QProcess* p = run(port, freePort(3, port));
+  QByteArray out;
+  ASSERT_TRUE(printed(*p, out, "[start] first frame")) << out.toStdString() << worldLogs(out);
+  const qint64 formMs = sinceStart.elapsed();
+  const QString shownOn = between(out, "the window runs unseen on the Xvfb display ", ";\n");
+  const QString auth = between(out, "(x11vnc -display " + shownOn.toUtf8() + " -auth ", ")\n");
+  ASSERT_FALSE(shownOn.isEmpty()) << out.toStdString();
+  ASSERT_FALSE(auth.isEmpty()) << out.toStdString();
+  // xdotool on the run's display; its output, or none when it failed.
+  const auto xdotool = [&](const QStringList& args) -> std::optional<QByteArray> {
+    QProcess x;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", shownOn);
+    env.insert("XAUTHORITY", auth);
+    x.setProcessEnvironment(env);
+    x.start(QStringLiteral("xdotool"), args);
+    if (!x.waitForFinished(30000) || x.exitCode() != 0) return std::nullopt;
+    return x.readAllStandardOutput().trimmed();
+  };
+  const std::optional<QByteArray> window =
+      xdotool({"search", "--sync", "--onlyvisible", "--name", QStringLiteral("TarnPhone")});
+  ASSERT_TRUE(window && !window->isEmpty()) << out.toStdString();
+  // The keyboard to the window (no window manager hands it over), as soon as the window takes it.
+  const QString id = QString::fromUtf8(window->split('\n').first());
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return xdotool({"windowfocus", id}) && xdotool({"getwindowfocus"}).value_or(QByteArray()) == id.toUtf8();
+      },
+      20s));
+  // The link's question holds the keyboard on its Cancel: Tab to Sign in, Return. The form then
+  // asks for the server's ways to sign in, and the keyboard is in its server field.
+  ASSERT_TRUE(xdotool({"key", "Tab", "Return"}).has_value());
+  ASSERT_TRUE(waitUntil([&] { return logged(port, "GET", "/api/v1/auth/oidc/providers"); }, 30s)) << out.toStdString();
+  // Return in the server field goes on to the e-mail, Return there to the password.
+  ASSERT_TRUE(xdotool({"key", "Return"}).has_value());
+  ASSERT_TRUE(xdotool({"type", "--delay", "20", "demo@example.com"}).has_value());
+  ASSERT_TRUE(xdotool({"key", "Return"}).has_value());
+  ASSERT_TRUE(xdotool({"type", "--delay", "20", "demo"}).has_value());
+  ASSERT_TRUE(xdotool({"key", "Return"}).has_value());
+  const qint64 signedInMs = sinceStart.elapsed();
+  ASSERT_TRUE(waitUntil([&] { return logged(port, "POST", "/api/v1/auth/login", "demo@example.com"); }, 30s))
+      << out.toStdString();
+  ASSERT_TRUE(printed(*p, out, "run: the demo line 201 is registered (")) << out.toStdString() << worldLogs(out);
+  // The run says when the line registered, counted from its own start (a few milliseconds after
+  // this test's), which the test's polling of the output would only see later.
+  bool ok = false;
+  const qint64 registeredMs = between(out, "run: the demo line 201 is registered (", " ").toLongLong(&ok);
+  ASSERT_TRUE(ok) << out.toStdString();
+  const qint64 lineMs = registeredMs - signedInMs;
+  std::cout << "scripts/run (already built) to the app's sign-in form: " << formMs
+            << " ms; from the sign-in's Return to the app's registered line: " << lineMs << " ms" << std::endl;
+  RecordProperty("sign_in_form_ms", int(formMs));
+  RecordProperty("sign_in_to_registered_line_ms", int(lineMs));
+  p->terminate();
+  ASSERT_TRUE(p->waitForFinished(20000));
+  const QByteArray marker = "TMPDIR=" + tmp.path().toUtf8();
   EXPECT_TRUE(waitUntil([&] { return processesWith(marker).isEmpty(); }, 10s))
       << processesWith(marker).join(u'\n').toStdString();
 }

@@ -1379,14 +1379,14 @@ TEST_F(ShellEndToEnd, ARequestStillWaitingWhenTheShellEndsMeetsItsRefusalAfterIt
   ASSERT_TRUE(at("/login"));
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home")) << location().toStdString();
-  server.setState(QJsonObject{{"auth.protected_401", "once"}});
-  server.addFault(QJsonObject{{"path", "/api/v1/test/protected"}, {"mode", "delay"}, {"delay_ms", 400}, {"count", 1}});
+  // A route the home screen does not read, refused late once whatever the token.
+  const QString route = QStringLiteral("/api/v1/chat/archives");
+  server.addFault(QJsonObject{{"path", route}, {"status", 401}, {"delay_ms", 400}, {"count", 1}});
   const std::shared_ptr<tarn::platform::HttpClient> client = shell->accountServices().mainClients().main;
-  QCoro::Task<tarn::platform::Response> waiting =
-      client->request(QStringLiteral("GET"), server.baseUrl() + QStringLiteral("/api/v1/test/protected"));
+  QCoro::Task<tarn::platform::Response> waiting = client->request(QStringLiteral("GET"), server.baseUrl() + route);
   ASSERT_TRUE(waitUntil([&] {
     for (const QJsonValue& r : server.requests())
-      if (r.toObject().value(QStringLiteral("path")).toString() == u"/api/v1/test/protected") return true;
+      if (r.toObject().value(QStringLiteral("path")).toString() == route) return true;
     return false;
   }));
   engine.reset();

@@ -620,15 +620,18 @@ void MessagesHubState::markAllRead() {
         calls.reserve(targets.size());
         for (const auto& [id, seq] : targets) calls.push_back(service->markRead(id, seq));
         bool failed = false;
-        for (QCoro::Task<void>& call : calls) {
+        QHash<QString, qint64> marked;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
           try {
-            co_await std::move(call);
+            co_await std::move(calls[i]);
+            marked.insert(targets.at(qsizetype(i)).first, targets.at(qsizetype(i)).second);
           } catch (const std::exception&) {
             platform::noteHandledFailure("chat.hub", "a room was not marked read; the hub says so");
             failed = true;
           }
         }
         if (!self) co_return;
+        c->readNotifier(chatRoomsProvider).markReadUpTo(marked);
         self->markingRead_ = false;
         emit self->changed();
         if (failed) {

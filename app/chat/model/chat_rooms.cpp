@@ -22,13 +22,14 @@ Q_LOGGING_CATEGORY(lcRooms, "tarn.chat.rooms")
 
 constexpr int kTicksPerConnectedRefresh = 6;
 
-// GET /api/v1/chat/rooms, one page; an HTTP failure becomes the room calls' ApiFailure.
+// GET /api/v1/chat/rooms, one page of 50; an HTTP failure becomes the room calls' ApiFailure.
 class ChatRoomListApi final : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
   QCoro::Task<ChatRoomPage> page(std::optional<QString> cursor) const {
-    platform::RequestOptions request = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/rooms")),
-                                               {{QStringLiteral("cursor"), cursor}});
+    platform::RequestOptions request =
+        compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/rooms")),
+                {{QStringLiteral("cursor"), cursor}, {QStringLiteral("limit"), QStringLiteral("50")}});
     std::optional<core::ApiFailure> failure;
     platform::Response reply;
     try {
@@ -218,6 +219,21 @@ void ChatRoomsNotifier::upsert(const ChatRoom& room) {
   noteLocalChange(room.id);
   ChatRoomsState next = state();
   next.rooms = upsertRoom(next.rooms, room);
+  next.error.reset();
+  setState(std::move(next));
+}
+
+void ChatRoomsNotifier::markReadUpTo(const QHash<QString, qint64>& seqs) {
+  ChatRoomsState next = state();
+  bool changed = false;
+  for (ChatRoom& r : next.rooms) {
+    const auto it = seqs.constFind(r.id);
+    if (it == seqs.constEnd()) continue;
+    noteLocalChange(r.id);
+    r = r.withReadUpTo(*it);
+    changed = true;
+  }
+  if (!changed) return;
   next.error.reset();
   setState(std::move(next));
 }

@@ -81,6 +81,9 @@ class ChatRoomsNotifier final : public platform::Notifier<ChatRoomsState> {
   ChatRoomsState build(platform::Ref& ref) override;
 
   void upsert(const ChatRoom& room);
+  // Rooms marked read up to these seqs (room id -> seq), in one change of the list: a room
+  // below the first page keeps no unread count a refresh of the head would not mend.
+  void markReadUpTo(const QHash<QString, qint64>& seqs);
   // A room the user no longer has (left, deleted) leaves the list at once.
   void removeRoom(const QString& roomId);
   // Drops the room, keeping the order of the rest.

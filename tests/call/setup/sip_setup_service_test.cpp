@@ -51,7 +51,7 @@ class SipSetupServerTest : public ::testing::Test {
   int counter(const char* name) { return server.state().value(QLatin1String(name)).toInt(); }
   // The server's devices of one user, as the control API lists them.
   QList<QJsonObject> serverDevices(const QString& userId) {
-    server.plain("GET", QStringLiteral("/api/v1/ping"));  // the list refreshes on requests
+    server.plain("GET", QStringLiteral("/_test/ping"));  // the list refreshes on requests
     QList<QJsonObject> out;
     for (const QJsonValue& v : server.state().value(QStringLiteral("sip_setup.devices")).toArray())
       if (v.toObject().value(QStringLiteral("user_id")).toString() == userId) out.append(v.toObject());

@@ -121,8 +121,11 @@ TEST_F(RetentionOnServer, RefusalsAndFailuresKeepWhatWasTyped) {
     EXPECT_EQ(st->days(), "120");
   }
   // An unreadable reply to the save is a failure too.
-  server_.setRoute(
-      {{"method", "PUT"}, {"path", "/api/v1/chat/rooms/room-ops/retention"}, {"status", 200}, {"body_text", "saved"}});
+  server_.addFault({{"method", "PUT"},
+                    {"path", "/api/v1/chat/rooms/room-ops/retention"},
+                    {"status", 200},
+                    {"body_text", "saved"},
+                    {"count", 1}});
   st->save();
   ASSERT_TRUE(waitUntil([&] { return !st->saving(); }));
   EXPECT_TRUE(st->saveFailed());

@@ -12,6 +12,7 @@
 #include "tests/support/qt_test_support.h"
 #include "tests/support/signed_in_client.h"
 
+#include <QtCore/QUrlQuery>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,24 @@ class HubOnServer : public ::testing::Test {
   void TearDown() override {
     EXPECT_TRUE(waitUntil([&] { return !container_.readNotifier(chatRoomsProvider).refreshing(); }));
   }
+  // Starts the hub and reads `pages` pages of the list as "older" does, one at a time (fewer
+  // when the list ends before).
+  ::testing::AssertionResult startWithPages(int pages) {
+    hub_.start();
+    for (int read = 1;; ++read) {
+      if (!waitUntil([&] { return hub_.listedCount() > 0 && !hub_.loading() && !hub_.loadingOlder(); },
+                     std::chrono::seconds(30)))
+        return ::testing::AssertionFailure() << "a page of rooms did not come, " << hub_.listedCount() << " listed";
+      if (read >= pages || !hub_.hasMore()) return ::testing::AssertionSuccess();
+      hub_.loadOlder();
+    }
+  }
+  // The same to the list's end.
+  ::testing::AssertionResult startWithEveryPage(int rooms = 5002) {
+    if (const ::testing::AssertionResult read = startWithPages(200); !read) return read;
+    if (hub_.listedCount() == rooms && !hub_.hasMore()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << hub_.listedCount() << " rooms listed, not " << rooms;
+  }
   int rowIndex(const QString& key) {
     for (int i = 0; i < hub_.rows().size(); ++i)
       if (hub_.rows().at(i).key == key) return i;
@@ -56,8 +75,18 @@ class HubOnServer : public ::testing::Test {
 };
 
 TEST_F(HubOnServer, FiltersSearchAndRealtimeUnread) {
-  hub_.start();
-  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(startWithEveryPage());
+  // The list came in pages of 50, each asked for with the cursor of the one before.
+  QStringList cursors;
+  for (const QJsonValue& r : server_.control("GET", "requests").toArray())
+    if (r.toObject().value("method").toString() == "GET" &&
+        r.toObject().value("path").toString() == "/api/v1/chat/rooms") {
+      const QUrlQuery query(r.toObject().value("query").toString());
+      EXPECT_EQ(query.queryItemValue("limit"), "50");
+      cursors.append(query.queryItemValue("cursor"));
+    }
+  EXPECT_EQ(cursors.value(0), "");
+  for (int next = 50; next <= 5000; next += 50) ASSERT_TRUE(cursors.contains(QStringLiteral("o%1").arg(next))) << next;
   // The stand-ins for texts and customer conversations are hidden: no chip, no notice.
   EXPECT_FALSE(hub_.showCustomers());
   EXPECT_TRUE(hub_.notices().isEmpty());
@@ -126,8 +155,7 @@ TEST_F(HubOnServer, FiltersSearchAndRealtimeUnread) {
 TEST_F(HubOnServer, SearchFindsMessagesBelowTheChats) {
   server_.control("POST", "chat/rooms/room-ops/messages",
                   QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Room 00042 is flooded again"}});
-  hub_.start();
-  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(startWithPages(1));
   const auto searches = [&] {
     QStringList out;
     for (const QJsonValue& r : server_.control("GET", "requests").toArray())
@@ -156,21 +184,20 @@ TEST_F(HubOnServer, SearchFindsMessagesBelowTheChats) {
 }
 
 TEST_F(HubOnServer, MarkAllReadSkipsArchivedRooms) {
-  hub_.start();
-  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(startWithEveryPage());
   QSignalSpy done(&hub_, &hub::MessagesHubState::markReadDone);
   hub_.markAllRead();
   ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }, std::chrono::seconds(30)));
   EXPECT_EQ(done.at(0).at(0).toString(), "app.messages_head.marked_read");
   hub_.setFilter("unread");
-  // Left unread: the archived rooms with unread messages (i % 97 == 11 and i % 5 == 0).
+  // Left unread, on every page and not only the first one the list reads again: the archived
+  // rooms with unread messages (i % 97 == 11 and i % 5 == 0).
   ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 10; }, std::chrono::seconds(15))) << hub_.listedCount();
 }
 
 // One room refusing its read mark: only the failure is told (no "marked read" as well).
 TEST_F(HubOnServer, MarkAllReadWithOneFailingRoomOnlyTellsTheFailure) {
-  hub_.start();
-  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(startWithPages(1));
   server_.control("POST", "faults",
                   QJsonObject{{"method", "POST"}, {"path", "/api/v1/chat/rooms/gen-00005/read"}, {"status", 503}});
   QSignalSpy done(&hub_, &hub::MessagesHubState::markReadDone);
@@ -197,8 +224,7 @@ class RoomActionsOnServer : public HubOnServer {
 };
 
 TEST_F(RoomActionsOnServer, MuteReportsChangedOnlyWhenSomethingChanged) {
-  hub_.start();
-  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(startWithEveryPage());
   hub::RoomListActions actions(container_);
   const hub::MuteSelection always{hub::MuteChoice::always, std::nullopt, true};
   EXPECT_EQ(run(actions.mute(listed("room-ops"), always)), hub::RoomOutcome::changed);
@@ -216,8 +242,7 @@ TEST_F(RoomActionsOnServer, MuteReportsChangedOnlyWhenSomethingChanged) {
 }
 
 TEST_F(RoomActionsOnServer, PinArchiveClearDeleteAndLeaveWithoutOwnId) {
-  hub_.start();
-  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(startWithPages(3));
   hub::RoomListActions actions(container_);
   EXPECT_EQ(run(actions.perform(hub::RoomAction::pin, listed("gen-00100"))), hub::RoomOutcome::changed);
   EXPECT_TRUE(listed("gen-00100").myPinnedAt.has_value());
@@ -247,8 +272,7 @@ TEST_F(RoomActionsOnServer, PinArchiveClearDeleteAndLeaveWithoutOwnId) {
 
 TEST_F(RoomActionsOnServer, LeaveWithTheOwnId) {
   platform::ProviderContainer known(container_, {hub::hubCurrentUserIdProvider.overrideWithValue(QString("u-demo"))});
-  hub_.start();
-  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(startWithPages(1));
   hub::RoomListActions actions(known);
   EXPECT_EQ(run(actions.perform(hub::RoomAction::leave, listed("gen-00008"))), hub::RoomOutcome::gone);
   EXPECT_EQ(container_.read(chatRoomsProvider).indexOf("gen-00008"), -1);

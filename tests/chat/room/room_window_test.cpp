@@ -517,10 +517,8 @@ TEST_F(RoomWindow, AMessageIsHiddenOrDeletedOnlyAfterItsQuestionAndNeverUnderALe
   EXPECT_EQ(rowText(298), loaded(298)->body);
 
   // The room's own flag holds too, when its retention cannot be read.
-  server.setRoute(QJsonObject{{"method", "GET"},
-                              {"path", "/api/v1/chat/rooms/room-ops/message-retention"},
-                              {"status", 500},
-                              {"body", QJsonObject{}}});
+  server.addFault(QJsonObject{
+      {"method", "GET"}, {"path", "/api/v1/chat/rooms/room-ops/message-retention"}, {"status", 500}, {"count", 1000}});
   ASSERT_TRUE(waitUntil([&] { return screen->room()->detail() && screen->room()->detail()->room.legalHold; },
                         std::chrono::seconds(10)));
   ASSERT_NO_FATAL_FAILURE(actionsByPointer(298));

@@ -1158,10 +1158,11 @@ TEST_F(ChatActionsOnServer, TaskProvidersOrNoneWhenTheServerFails) {
       {"method", "GET"}, {"path", "/api/v1/chat/task-providers"}, {"mode", "fail"}, {"status", 503}, {"count", 1}});
   EXPECT_TRUE(runTask(collab->taskProviders()).isEmpty());
   // A list holding anything but texts fails as a whole; the shared list is then empty.
-  server.setRoute(QJsonObject{{"method", "GET"},
+  server.addFault(QJsonObject{{"method", "GET"},
                               {"path", "/api/v1/chat/task-providers"},
                               {"status", 200},
-                              {"body", QJsonObject{{"providers", QJsonArray{"jira", 7}}}}});
+                              {"body", QJsonObject{{"providers", QJsonArray{"jira", 7}}}},
+                              {"count", 1000}});
   EXPECT_THROW(runTask(collab->taskProviders()), tarn::core::DecodeError);
   phone->container->invalidate(taskProvidersProvider);
   EXPECT_TRUE(waitUntil([&] {

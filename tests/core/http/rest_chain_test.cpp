@@ -11,7 +11,6 @@
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonDocument>
-#include <QtCore/QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +27,7 @@ class ProbeGroup : public RestGroup {
  public:
   using RestGroup::RestGroup;
   QCoro::Task<Response> protectedGet(QVariantMap extra = {}) {
-    auto o = compose(QStringLiteral("GET"), ApiPath(QStringLiteral("test/protected")));
+    auto o = compose(QStringLiteral("GET"), ApiPath(QStringLiteral("me")));
     for (auto it = extra.begin(); it != extra.end(); ++it) o.extra.insert(it.key(), it.value());
     co_return co_await send(std::move(o));
   }
@@ -108,7 +107,7 @@ TEST_F(RestChain, RequestsCarryTheStoredBearerToken) {
   const AuthTokens tokens = stored();
   const Response r = runTask(probe().protectedGet());
   EXPECT_EQ(r.statusCode, 200);
-  const QJsonArray log = requestsTo(QStringLiteral("/api/v1/test/protected"));
+  const QJsonArray log = requestsTo(QStringLiteral("/api/v1/me"));
   ASSERT_EQ(log.size(), 1);
   EXPECT_EQ(
       log[0].toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString(),
@@ -126,7 +125,7 @@ TEST_F(RestChain, TwoSimultaneous401sCauseOneRefreshAndTwoRetries) {
   EXPECT_EQ(runTask(std::move(a)).statusCode, 200);
   EXPECT_EQ(runTask(std::move(b)).statusCode, 200);
   EXPECT_EQ(counter("auth.refresh_count"), 1);
-  const QJsonArray log = requestsTo(QStringLiteral("/api/v1/test/protected"));
+  const QJsonArray log = requestsTo(QStringLiteral("/api/v1/me"));
   ASSERT_EQ(log.size(), 4);  // two first tries, two retries
   const QString after = stored().accessToken.reveal();
   EXPECT_NE(after, before);
@@ -139,7 +138,7 @@ TEST_F(RestChain, TwoSimultaneous401sCauseOneRefreshAndTwoRetries) {
 }
 
 TEST_F(RestChain, ARetriedRequestIsNeverRetriedAgain) {
-  server.setState({{"auth.protected_401", "always"}});
+  server.addFault({{"path", "/api/v1/me"}, {"status", 401}, {"count", 100}});  // whatever the token
   try {
     runTask(probe().protectedGet());
     FAIL() << "a 401 after the retry must reach the caller";
@@ -148,12 +147,12 @@ TEST_F(RestChain, ARetriedRequestIsNeverRetriedAgain) {
     EXPECT_EQ(e.response->statusCode, 401);
     EXPECT_TRUE(e.extra().value(QStringLiteral("velk.retried")).toBool());
   }
-  EXPECT_EQ(counter("auth.protected_count"), 2);
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/me")).size(), 2);
   EXPECT_EQ(counter("auth.refresh_count"), 1);
 
   // Options that already carry the mark are not retried at all.
   EXPECT_THROW(runTask(probe().protectedGet({{QStringLiteral("velk.retried"), true}})), HttpException);
-  EXPECT_EQ(counter("auth.protected_count"), 3);
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/me")).size(), 3);
   EXPECT_EQ(counter("auth.refresh_count"), 1);
 }
 
@@ -363,7 +362,7 @@ TEST_F(RestChain, ARefusalIsNotReportedWhenTheAccountSwitchedMeanwhile) {
 
 TEST_F(RestChain, AnAccountSwitchClosesTheOldClientsWithoutCuttingRequestsInFlight) {
   auto oldMain = services.mainClients().main;
-  server.addFault({{"path", "/api/v1/test/protected"}, {"mode", "delay"}, {"delay_ms", 300}, {"count", 1}});
+  server.addFault({{"path", "/api/v1/me"}, {"mode", "delay"}, {"delay_ms", 300}, {"count", 1}});
   auto inFlight = probe().protectedGet();
   tarn::test::spin(std::chrono::milliseconds(50));
   services.setActiveAccountId(QStringLiteral("a2"));
@@ -375,7 +374,7 @@ TEST_F(RestChain, AnAccountSwitchClosesTheOldClientsWithoutCuttingRequestsInFlig
   EXPECT_NE(services.mainClients().main, oldMain);
   server.clearRequests();
   EXPECT_THROW(runTask(probe().protectedGet()), HttpException);
-  const QJsonArray log = requestsTo(QStringLiteral("/api/v1/test/protected"));
+  const QJsonArray log = requestsTo(QStringLiteral("/api/v1/me"));
   ASSERT_EQ(log.size(), 1);
   EXPECT_FALSE(log[0].toObject().value(QStringLiteral("headers")).toObject().contains(QStringLiteral("authorization")));
 }
@@ -392,7 +391,7 @@ TEST_F(RestChain, ARequestThatMeetsA401AfterItsServicesAndStoreAreGoneEndsWithou
   owned->setAccountList(services.accountList());
   std::optional<ApiClient> client(owned->apiClient());
   server.setState({{"auth.expire_access", true}});
-  server.addFault({{"path", "/api/v1/test/protected"}, {"mode", "delay"}, {"delay_ms", 300}, {"count", 1}});
+  server.addFault({{"path", "/api/v1/me"}, {"mode", "delay"}, {"delay_ms", 300}, {"count", 1}});
   auto inFlight = client->group<ProbeGroup>().protectedGet();
   tarn::test::spin(std::chrono::milliseconds(50));
   owned.reset();
@@ -423,7 +422,7 @@ TEST_F(RestChain, AnotherAccountsFamilyUsesItsOwnTokensAndHasNoOfflineLayer) {
   ApiClient other(family.main, services.accountServerUrl(QStringLiteral("a2")));
   EXPECT_EQ(runTask(other.group<ProbeGroup>().protectedGet()).statusCode, 200);
   EXPECT_EQ(offline->first->requests, 0);
-  const QJsonArray log = requestsTo(QStringLiteral("/api/v1/test/protected"));
+  const QJsonArray log = requestsTo(QStringLiteral("/api/v1/me"));
   ASSERT_EQ(log.size(), 1);
   EXPECT_EQ(
       log[0].toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString(),
@@ -452,9 +451,8 @@ TEST_F(RestChain, AnAbsoluteUrlToAnotherServerGoesWithoutTheBearerToken) {
   auto client = services.mainClients().main;
   // Loopback http like the account's server, another port: another origin. Its protected
   // route answers 401 without a token, which must neither refresh nor retry.
-  EXPECT_THROW(
-      runTask(client->request(QStringLiteral("GET"), other.baseUrl() + QStringLiteral("/api/v1/test/protected"))),
-      HttpException);
+  EXPECT_THROW(runTask(client->request(QStringLiteral("GET"), other.baseUrl() + QStringLiteral("/api/v1/me"))),
+               HttpException);
   const QJsonArray seen = other.requests();
   ASSERT_EQ(seen.size(), 1);
   EXPECT_FALSE(
@@ -477,10 +475,9 @@ TEST_F(RestChain, AnAbsoluteUrlToAnotherServerGoesWithoutTheBearerToken) {
                    .contains(QStringLiteral("authorization")));
 
   // The account's own server, by the same kind of absolute URL, still gets it.
-  EXPECT_EQ(runTask(client->request(QStringLiteral("GET"), server.baseUrl() + QStringLiteral("/api/v1/test/protected")))
-                .statusCode,
+  EXPECT_EQ(runTask(client->request(QStringLiteral("GET"), server.baseUrl() + QStringLiteral("/api/v1/me"))).statusCode,
             200);
-  const QJsonArray own = requestsTo(QStringLiteral("/api/v1/test/protected"));
+  const QJsonArray own = requestsTo(QStringLiteral("/api/v1/me"));
   ASSERT_EQ(own.size(), 1);
   EXPECT_EQ(
       own[0].toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString(),
@@ -491,45 +488,51 @@ TEST_F(RestChain, AnAbsoluteUrlToAnotherServerGoesWithoutTheBearerToken) {
 TEST_F(RestChain, AnEncodedDotSegmentClimbsOutOfItsRoute) {
   // Why ApiPath refuses ".." rather than encoding it: the encoded form is resolved on the way.
   auto client = services.mainClients().main;
-  EXPECT_EQ(runTask(client->request(QStringLiteral("GET"),
-                                    server.baseUrl() + QStringLiteral("/api/v1/users/%2E%2E/test/protected")))
-                .statusCode,
-            200);
-  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/test/protected")).size(), 1);
+  EXPECT_EQ(
+      runTask(client->request(QStringLiteral("GET"), server.baseUrl() + QStringLiteral("/api/v1/users/%2E%2E/me")))
+          .statusCode,
+      200);
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/me")).size(), 1);
   EXPECT_THROW(ApiPath(QStringLiteral("users")).id(QStringLiteral("..")), InvalidPathSegment);
 }
 
 TEST_F(RestChain, ProblemVariantsOfTheServerBecomeTheRightFailures) {
   struct Case {
-    QString query;
+    int status;
+    QString code;  // none: a problem without one
     bool routeMissing, outdated, conflict;
     QString apiErrorCode;
+    bool plainText = false;
   } cases[] = {
-      {QStringLiteral("404"), true, true, false, QStringLiteral("VELK-ROUTE-NOT-FOUND")},
-      {QStringLiteral("404?code=VELK-ROUTE-NOT-FOUND"), true, true, false, QStringLiteral("VELK-ROUTE-NOT-FOUND")},
-      {QStringLiteral("404?code=VELK-CONTACT-NOT-FOUND"), false, false, false,
-       QStringLiteral("VELK-CONTACT-NOT-FOUND")},
-      {QStringLiteral("405?code=VELK-METHOD-NOT-ALLOWED"), true, true, false,
-       QStringLiteral("VELK-METHOD-NOT-ALLOWED")},
-      {QStringLiteral("405"), true, true, false, QStringLiteral("VELK-ROUTE-NOT-FOUND")},
-      {QStringLiteral("409?code=VELK-USER-EMAIL-TAKEN"), false, false, true, QStringLiteral("VELK-USER-EMAIL-TAKEN")},
-      {QStringLiteral("412?code=VELK-PRECONDITION-FAILED"), false, false, false,
+      {404, {}, true, true, false, QStringLiteral("VELK-ROUTE-NOT-FOUND")},
+      {404, QStringLiteral("VELK-ROUTE-NOT-FOUND"), true, true, false, QStringLiteral("VELK-ROUTE-NOT-FOUND")},
+      {404, QStringLiteral("VELK-CONTACT-NOT-FOUND"), false, false, false, QStringLiteral("VELK-CONTACT-NOT-FOUND")},
+      {405, QStringLiteral("VELK-METHOD-NOT-ALLOWED"), true, true, false, QStringLiteral("VELK-METHOD-NOT-ALLOWED")},
+      {405, {}, true, true, false, QStringLiteral("VELK-ROUTE-NOT-FOUND")},
+      {409, QStringLiteral("VELK-USER-EMAIL-TAKEN"), false, false, true, QStringLiteral("VELK-USER-EMAIL-TAKEN")},
+      {412, QStringLiteral("VELK-PRECONDITION-FAILED"), false, false, false,
        QStringLiteral("VELK-PRECONDITION-FAILED")},
-      {QStringLiteral("429"), false, false, false, QString()},
-      {QStringLiteral("500"), false, false, false, QString()},
-      {QStringLiteral("503?body=text"), false, false, false, QString()},
+      {429, {}, false, false, false, QString()},
+      {500, {}, false, false, false, QString()},
+      {503, {}, false, false, false, QString(), true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.query.toStdString());
+    SCOPED_TRACE(QStringLiteral("%1 %2%3").arg(c.status).arg(c.code, c.plainText ? " as text" : "").toStdString());
+    QJsonObject fault{{"path", "/api/v1/me"}, {"status", c.status}, {"count", 1}};
+    if (c.plainText) {
+      fault.insert("headers", QJsonObject{{"Content-Type", "text/plain"}});
+      fault.insert("body_text", "plain failure");
+    } else {
+      QJsonObject problem{{"status", c.status}, {"title", "Problem"}};
+      if (!c.code.isEmpty()) problem.insert("code", c.code);
+      fault.insert("headers", QJsonObject{{"Content-Type", "application/problem+json"}});
+      fault.insert("body", problem);
+    }
+    server.addFault(fault);
     auto client = services.mainClients().main;
     std::exception_ptr thrown;
     try {
-      const QStringList parts = c.query.split(u'?');
-      tarn::platform::QueryParameters query;
-      if (parts.size() > 1)
-        for (const auto& [k, v] : QUrlQuery(parts[1]).queryItems()) query.add(k, v);
-      runTask(client->request(QStringLiteral("GET"),
-                              server.baseUrl() + QStringLiteral("/api/v1/test/problem/") + parts[0], {}, query));
+      runTask(client->request(QStringLiteral("GET"), server.baseUrl() + QStringLiteral("/api/v1/me")));
     } catch (...) {
       thrown = std::current_exception();
     }

@@ -72,7 +72,7 @@ TEST_F(HttpClientTest, JsonBodiesGetTheJsonContentTypeUnlessOneIsSet) {
       {RequestBody::bytes("raw"), "image/png", "image/png", "raw"},
   };
   for (const auto& c : cases) {
-    RequestOptions o = client->newRequest("POST", "/api/v1/ping");
+    RequestOptions o = client->newRequest("POST", "/_test/ping");
     o.body = c.body;
     if (!c.presetType.isEmpty()) o.headers.set("content-type", c.presetType);
     // What was sent counts here; the server refuses a JSON body that is no object.
@@ -88,11 +88,11 @@ TEST_F(HttpClientTest, StreamBodyIsSentWithItsLength) {
   auto buffer = std::make_shared<QBuffer>();
   buffer->setData("chunk of bytes");
   buffer->open(QIODevice::ReadOnly);
-  RequestOptions o = client->newRequest("PUT", "/api/v1/ping");
+  RequestOptions o = client->newRequest("PUT", "/_test/ping");
   o.body = RequestBody::stream(buffer, buffer->size());
   qint64 lastSent = -1;
   o.onSendProgress = [&](qint64 sent, qint64) { lastSent = sent; };
-  server.setRoute(QJsonObject{{"method", "PUT"}, {"path", "/api/v1/ping"}, {"status", 204}});
+  server.setRoute(QJsonObject{{"method", "PUT"}, {"path", "/_test/ping"}, {"status", 204}});
   EXPECT_EQ(runTask(client->fetch(o)).statusCode, 204);
   EXPECT_EQ(lastLogged().value("body_text").toString(), "chunk of bytes");
   EXPECT_EQ(lastSent, 14);
@@ -219,8 +219,8 @@ TEST_F(HttpClientTest, SilentServerFailsWithReceiveTimeout) {
     EXPECT_FALSE(e.response.has_value());
   }
   // After a body went out, silence counts from the end of the upload.
-  server.addFault({{"path", "/api/v1/ping"}, {"mode", "hang"}});
-  RequestOptions post = client->newRequest("POST", "/api/v1/ping");
+  server.addFault({{"path", "/_test/ping"}, {"mode", "hang"}});
+  RequestOptions post = client->newRequest("POST", "/_test/ping");
   post.body = QJsonObject{{"a", 1}};
   post.sendTimeout = 5s;
   EXPECT_EQ(failureOf(post).kind, HttpFailureKind::receiveTimeout);

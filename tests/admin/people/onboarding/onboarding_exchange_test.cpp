@@ -234,7 +234,7 @@ TEST_F(OnboardingExchangeTest, SingleSignOnOpensTheServersAddressAndTheReturnLin
   screen.setServer(server.baseUrl());
   EXPECT_TRUE(runTask(screen.beginSso()));
   ASSERT_EQ(opened.size(), 1);
-  EXPECT_TRUE(opened.first().toString().startsWith(server.baseUrl() + "/api/v1/test/sso/authorize?state="));
+  EXPECT_TRUE(opened.first().toString().startsWith(server.baseUrl() + "/_test/sso/authorize?state="));
   EXPECT_TRUE(screen.ssoWaiting());
   const QUrl back = followInBrowser(opened.first());
   ASSERT_EQ(back.scheme(), "velk");

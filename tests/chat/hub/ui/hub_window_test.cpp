@@ -18,9 +18,12 @@ using tarn::test::waitUntil;
 
 class HubWindow : public tarn::test::SignInWindowTest {
  protected:
-  void openHub() {
+  // `recent`: a room a colleague just wrote in, so that it leads the list's first page.
+  void openHub(const QString& recent = {}) {
     server.setState({{"directory.generated", 40}});
     server.control("POST", "chat/generate", QJsonObject{{"count", 5000}});
+    if (!recent.isEmpty())
+      server.control("POST", "chat/incoming", QJsonObject{{"room", recent}, {"sender", "u-ann"}, {"body", "Hello"}});
     start();
     clickAndType(QStringLiteral("signin-email"), QStringLiteral("demo@example.com"));
     clickAndType(QStringLiteral("signin-password"), QStringLiteral("demo"));
@@ -30,6 +33,21 @@ class HubWindow : public tarn::test::SignInWindowTest {
     click(QStringLiteral("shell-tab-messages"));
     ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "row-team-gen-00001") != nullptr; },
                           std::chrono::seconds(30)));
+  }
+  // The list read to its end, page after page, with the "older" button under it by keyboard.
+  void readEveryPage() {
+    QQuickItem* more = item(QStringLiteral("messages-more"));
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(tarn::test::waitActive(window));
+    for (int presses = 0; presses < 400 && more->isVisible(); ++presses) {
+      ASSERT_TRUE(waitUntil([&] { return !more->property("loading").toBool() || !more->isVisible(); },
+                            std::chrono::seconds(30)));
+      if (!more->isVisible()) break;
+      if (!more->hasActiveFocus()) more->forceActiveFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(more->hasActiveFocus());
+      QTest::keyClick(window, Qt::Key_Space);
+    }
+    EXPECT_FALSE(more->isVisible());
   }
   // The hub over the fixture's rooms only.
   void openSmallHub() {
@@ -96,7 +114,8 @@ TEST_F(HubWindow, FiltersSearchRealtimeAndOpeningARoomWideAndNarrow) {
   ASSERT_TRUE(shown(QStringLiteral("row-team-gen-00001")));
   EXPECT_FALSE(visible("messages-filter-groups"));
 
-  // Search by the room's name.
+  // Search by the room's name, once every page is read.
+  ASSERT_NO_FATAL_FAILURE(readEveryPage());
   search(QStringLiteral("Room 0424"));
   ASSERT_TRUE(shown(QStringLiteral("row-team-gen-04242")));
   ASSERT_TRUE(gone(QStringLiteral("row-team-gen-00001")));
@@ -190,7 +209,7 @@ TEST_F(HubWindow, ANewDirectConversationAndANamedGroup) {
 // archiving.
 TEST_F(HubWindow, RoomDetailsRolesAWebhookShownOnceNewMembersAndArchiving) {
   shotPrefix = QStringLiteral("hub");
-  ASSERT_NO_FATAL_FAILURE(openHub());
+  ASSERT_NO_FATAL_FAILURE(openHub(QStringLiteral("room-ops")));
   window->resize(1440, 900);
   search(QStringLiteral("Ops"));
   click(QStringLiteral("row-team-room-ops"));
@@ -418,6 +437,7 @@ TEST_F(HubWindow, FindInChatsOpensTheRoomAtTheMessage) {
 TEST_F(HubWindow, MuteUntilAPickedMoment) {
   shotPrefix = QStringLiteral("hub");
   openHub();
+  ASSERT_NO_FATAL_FAILURE(readEveryPage());
   window->resize(1440, 900);
   search(QStringLiteral("Room 04001"));
   ASSERT_TRUE(gone(QStringLiteral("row-team-gen-00001")));
