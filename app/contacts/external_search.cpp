@@ -28,6 +28,7 @@ Q_LOGGING_CATEGORY(lcExternal, "tarn.contacts.external")
 
 constexpr int kSearchLimit = 10;
 constexpr std::chrono::milliseconds kSearchWait{5000};
+constexpr std::chrono::milliseconds kSettle{300};
 
 QCoro::Task<void> dialOn(std::shared_ptr<recents::CallPlacer> placer, QString number) {
   QCoro::Task<void> dialling = placer->dial(std::move(number), false);
@@ -110,23 +111,19 @@ ExternalContactsState::ExternalContactsState(QObject* parent)
                                                        platform::listRole("hitName", &ExternalRow::name),
                                                        platform::listRole("hitDetail", &ExternalRow::subtitle),
                                                        platform::listRole("number", &ExternalRow::number),
-                                                       platform::listRole("source", &ExternalRow::source)})) {
-  settle_.setSingleShot(true);
-  settle_.setInterval(300);
-  connect(&settle_, &QTimer::timeout, this, &ExternalContactsState::apply);
-}
+                                                       platform::listRole("source", &ExternalRow::source)})) {}
 
-ExternalContactsState::~ExternalContactsState() = default;
+ExternalContactsState::~ExternalContactsState() { settle_.cancel(); }
 
 void ExternalContactsState::setQuery(const QString& text) {
   if (text == query_) return;
   query_ = text;
   emit queryChanged();
   if (!isExternalQuery(text)) {
-    settle_.stop();
+    settle_.cancel();
     apply();
   } else {
-    settle_.start();
+    settle_ = container().read(core::timersProvider)->singleShot(kSettle, [this] { apply(); });
   }
 }
 

@@ -12,6 +12,7 @@
 // integration answered with nobody. Threading: event loop only.
 
 #include "app/core/records/record.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/provider.h"
 #include "app/platform/state/view_model.h"
@@ -20,7 +21,6 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <QtCore/QTimer>
 #include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
@@ -138,8 +138,8 @@ class ExternalContactsState : public platform::ViewModel {
   void show(const ExternalSearchResult& result, bool loading);
 
   QString query_;
-  QString applied_;  // trimmed
-  QTimer settle_;
+  QString applied_;         // trimmed
+  platform::Timer settle_;  // the typing settles for 300 ms before a search
   std::unique_ptr<platform::KeyedListModel<ExternalRow>> rows_;
   ExternalSearchResult result_;
   bool loading_ = false;

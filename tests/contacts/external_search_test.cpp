@@ -160,7 +160,12 @@ TEST_F(ExternalSearch, TheSectionFollowsTheTypedSearchAndCallsAHit) {
   section.setQuery(QStringLiteral("m"));
   EXPECT_FALSE(section.active());
   section.setQuery(QStringLiteral("ma"));
+  session.clock.advance(platform::Millis(299));
   section.setQuery(QStringLiteral("marco "));
+  session.clock.advance(platform::Millis(299));
+  EXPECT_FALSE(section.active());  // still typing: nothing asked yet
+  EXPECT_EQ(requests(), 0);
+  session.clock.advance(platform::Millis(1));
   ASSERT_TRUE(waitUntil([&] { return section.count() == 1 && !section.loading(); }));
   EXPECT_EQ(requests(), 1);  // the typing in between settled into one search
   const ExternalRow row = section.rows().items().first();
@@ -170,6 +175,7 @@ TEST_F(ExternalSearch, TheSectionFollowsTheTypedSearchAndCallsAHit) {
   EXPECT_EQ(placer->dialled, QStringList{"+15550188"});
 
   section.setQuery(QStringLiteral("nobody"));
+  session.clock.advance(platform::Millis(300));
   ASSERT_TRUE(waitUntil([&] { return section.nothingFound(); }));
   EXPECT_EQ(section.count(), 0);
   section.setQuery(QString());

@@ -49,13 +49,7 @@ QVariantMap textMap(const TextRef& t) {
 
 }  // namespace
 
-AssistantSettingsViewModel::AssistantSettingsViewModel(QObject* parent) : ViewModel(parent) {
-  tick_.setInterval(kPausedTick);
-  connect(&tick_, &QTimer::timeout, this, [this] {
-    ++ticks_;
-    follow();
-  });
-}
+AssistantSettingsViewModel::AssistantSettingsViewModel(QObject* parent) : ViewModel(parent) {}
 
 void AssistantSettingsViewModel::start() {
   if (started_) return;
@@ -79,8 +73,13 @@ void AssistantSettingsViewModel::start() {
 
 // The 30-second repaint runs only while paused.
 void AssistantSettingsViewModel::follow() {
-  if (paused() && !tick_.isActive()) tick_.start();
-  if (!paused()) tick_.stop();
+  if (paused() && !tick_.isActive()) {
+    tick_ = container().read(core::timersProvider)->periodic(kPausedTick, [this] {
+      ++ticks_;
+      follow();
+    });
+  }
+  if (!paused()) tick_.cancel();
   emit changed();
 }
 

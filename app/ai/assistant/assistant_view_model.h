@@ -7,13 +7,13 @@
 // Threading: event loop only.
 
 #include "app/ai/assistant/assistant_records.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtCore/QTimer>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
@@ -110,7 +110,7 @@ class AssistantSettingsViewModel : public platform::ViewModel {
   QString busyTag_;
   int unread_ = 0;
   int ticks_ = 0;
-  QTimer tick_;
+  platform::Timer tick_;  // runs only while paused
   platform::Subscription sub_;
   platform::Subscription unreadSub_;
 };

@@ -2,7 +2,7 @@
 
 #include "app/chat/media/location_links.h"
 #include "app/chat/model/chat_events.h"
-#include "app/core/offline/net_state.h"
+#include "app/core/offline/net_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"

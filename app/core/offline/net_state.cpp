@@ -1,5 +1,6 @@
 #include "app/core/offline/net_state.h"
 
+#include "app/core/offline/net_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_client.h"

@@ -11,7 +11,6 @@
 
 #include "app/platform/async/backoff.h"
 #include "app/platform/async/clock.h"
-#include "app/platform/state/provider.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QObject>
@@ -95,11 +94,6 @@ class ConnectionKinds : public QObject {
  private:
   std::optional<QStringList> current_;
 };
-
-// Asks whether the computer has a network: any connection kind the operating system reports;
-// nothing reported yet, or a failure, counts as a network.
-using ConnectivityCheck = std::function<QCoro::Task<bool>()>;
-extern const platform::Provider<ConnectivityCheck> connectivityCheckProvider;
 
 // Feeds a NetStateController with the operating system's connectivity reports through
 // QNetworkInformation when a backend with reachability exists; without one nothing is reported

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn.Call
+import Tarn.Callscreen
 import Tarn.Core
 import Tarn.Design
 import Tarn.Platform

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarn.Call
+import Tarn.Callscreen
 import Tarn.Design
 import Tarn.Platform
 

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Tarn.Auth
-import Tarn.Call
+import Tarn.Callscreen
 import Tarn.Design
 import Tarn.Shell
 

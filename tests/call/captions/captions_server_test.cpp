@@ -2,9 +2,9 @@
 // on the server, lines arrive as "caption." events (those of another call are ignored), the run
 // recovers after the events socket drops, the server's stop reasons are followed, and the
 // transcript is appended to the call's note.
-#include "app/call/captions/captions_panel_state.h"
 #include "app/call/public/captions.h"
-#include "app/call/ui/call_ui_texts.h"
+#include "app/callscreen/call_ui_texts.h"
+#include "app/callscreen/captions/captions_panel_state.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <gtest/gtest.h>

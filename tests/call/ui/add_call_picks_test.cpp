@@ -1,6 +1,6 @@
 // What the add-call sheet lists for a query: colleagues or contacts, then the typed number.
 
-#include "app/call/ui/add_call_picks.h"
+#include "app/callscreen/add_call_picks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The call screen's rules: the shown call, the call route, key presses, the quality chip and
 // media hints, notice texts, caller verification, the keypad's sizes, park codes, the
 // transfer field's filter and the microphone level.
-#include "app/call/ui/call_screen_rules.h"
+#include "app/callscreen/call_screen_rules.h"
 
 #include <gtest/gtest.h>
 

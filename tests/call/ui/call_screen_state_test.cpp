@@ -2,7 +2,7 @@
 // media notices follow the graded statistics of the call, the call notice shows a failed
 // feature and clears itself, the controls follow the call's state, and the keyboard and the
 // transfer sheet reach the call-feature actions.
-#include "app/call/ui/call_screen_state.h"
+#include "app/callscreen/call_screen_state.h"
 #include "app/call/audio/call_tones.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/core/accounts/account_providers.h"

@@ -1,6 +1,6 @@
 // The call texts: the catalogue first, then the built-in English table, then the key itself;
 // placeholders filled by name and the one plural text formatted.
-#include "app/call/ui/call_ui_texts.h"
+#include "app/callscreen/call_ui_texts.h"
 
 #include <gtest/gtest.h>
 

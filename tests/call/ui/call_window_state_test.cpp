@@ -1,6 +1,6 @@
 // The record of a host's own call window: which call it shows, what it carries, that an
 // unchanged record is handed over once, and what the window's buttons do.
-#include "app/call/ui/call_window_state.h"
+#include "app/callscreen/call_window_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The side pane's rules: when two numbers name the same party, and how many of the party's
 // calls today came in.
-#include "app/call/ui/caller_side_pane_state.h"
+#include "app/callscreen/caller_side_pane_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The desktop options page's state over the stored options: each switch is saved at once, the
 // outside page's template only while it is blank or makes an http(s) link, and the field keeps
 // what was typed when the options change elsewhere.
-#include "app/call/ui/desktop_prefs_state.h"
+#include "app/callscreen/desktop_prefs_state.h"
 #include "app/core/history/desktop_extras.h"
 #include "app/core/history/recents_providers.h"
 #include "tests/support/qt_test_support.h"

@@ -1,8 +1,8 @@
 // The call-flow explanation: how each reply reads as sentences, what a reply must hold, the
 // query sent, and the panel's state against the stand-in server.
-#include "app/call/ui/forwarding_preview.h"
-#include "app/call/ui/call_ui_texts.h"
-#include "app/call/ui/forwarding_preview_state.h"
+#include "app/callscreen/forwarding_preview.h"
+#include "app/callscreen/call_ui_texts.h"
+#include "app/callscreen/forwarding_preview_state.h"
 #include "app/core/records/record_io.h"
 #include "tests/support/qt_test_support.h"
 #include "tests/types/state/signed_in_session.h"

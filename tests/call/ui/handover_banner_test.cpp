@@ -3,9 +3,9 @@
 // at once and every 20 s; named by the device, or "another device" without a name), a call that
 // cannot move is not, a failed read keeps the offer shown, and the end of the call elsewhere
 // takes the offer away.
-#include "app/call/ui/call_on_other_device.h"
-#include "app/call/ui/call_ui_texts.h"
-#include "app/call/ui/handover_banner_state.h"
+#include "app/callscreen/call_on_other_device.h"
+#include "app/callscreen/call_ui_texts.h"
+#include "app/callscreen/handover_banner_state.h"
 #include "app/core/directory/colleague_presence.h"
 #include "app/core/state/me_profile_state.h"
 #include "tests/types/state/signed_in_session.h"

@@ -4,8 +4,8 @@
 // after the sheet closed).
 #include "app/call/public/other_devices_calls.h"
 #include "app/call/public/stored_sip_device.h"
-#include "app/call/ui/call_ui_texts.h"
-#include "app/call/ui/other_devices_sheet_state.h"
+#include "app/callscreen/call_ui_texts.h"
+#include "app/callscreen/other_devices_sheet_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/http/http_types.h"
 #include "tests/types/state/signed_in_session.h"

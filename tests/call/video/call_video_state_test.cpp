@@ -1,12 +1,12 @@
 // What the video views show and offer for a call, from its snapshots in the phone's state: the
 // remote side's picture or placeholder, the controls for an active, a held and a sharing call,
 // the badges, and the preview corner kept per call until the call leaves the list.
-#include "app/call/video/call_video_state.h"
+#include "app/callscreen/video/call_video_state.h"
 #include "app/call/phone/phone_controller.h"
-#include "app/call/ui/call_ui_texts.h"
-#include "app/call/ui/camera_prompts.h"
-#include "app/call/video/preview_corners.h"
-#include "app/call/video/video_texts.h"
+#include "app/callscreen/call_ui_texts.h"
+#include "app/callscreen/camera_prompts.h"
+#include "app/callscreen/video/preview_corners.h"
+#include "app/callscreen/video/video_texts.h"
 #include "app/platform/state/view_model.h"
 #include "tests/support/qt_test_support.h"
 

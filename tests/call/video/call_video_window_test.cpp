@@ -8,7 +8,7 @@
 // during the call. In an audio call the far end's camera coming on raises the camera prompt over
 // the fullscreen video, answered by keyboard and pointer. Screenshots (TARN_SCREENSHOT_DIR, else
 // the output folder): tarn-video-<step>-<theme>.png.
-#include "app/call/ui/camera_prompts.h"
+#include "app/callscreen/camera_prompts.h"
 #include "tests/call/video/video_call_on_kamailio.h"
 
 using namespace tarn::call;

@@ -1,8 +1,8 @@
 // The rules of a call's video views as tables: internal numbers, the participants that get a
 // tile, whether video is offered, the grid's layout, rows and places, the tile under the
 // preview and what it keeps clear, and tile labels.
-#include "app/call/video/video_rules.h"
-#include "app/call/video/screen_share.h"
+#include "app/callscreen/video/video_rules.h"
+#include "app/callscreen/video/screen_share.h"
 #include "app/platform/portal/screen_cast.h"
 
 #include "tests/host/xvfb_display.h"

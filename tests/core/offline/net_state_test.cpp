@@ -1,6 +1,7 @@
 // The network state over scripted probe answers and a fake clock: one failed probe is checked
 // again, two mean reconnecting with backed-off probes, any answer or response is online.
 #include "app/core/offline/net_state.h"
+#include "app/core/offline/net_providers.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/async/promise.h"
 #include "tests/support/qt_test_support.h"

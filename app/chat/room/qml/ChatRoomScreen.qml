@@ -9,8 +9,8 @@ import Tarn.Shell
 
 // Route "/chat/:id" (and "/chat/:id/thread/:root" with that thread open): one chat room. The header (back, title, members), the message list
 // (newest at the bottom, history paged in as the list nears its top), the composer with its
-// reply and edit banners and mention suggestions, the message action sheet and the thread
-// panel. Keyboard: Tab reaches the list and the composer; Up/Down walk the messages, Return
+// reply and edit banners and mention suggestions (RoomComposer), the message action sheet and the
+// thread panel. Keyboard: Tab reaches the list and the composer; Up/Down walk the messages, Return
 // or the menu key opens a message's actions; Esc closes the sheet, the thread, then the page.
 Item {
     id: page
@@ -22,7 +22,7 @@ Item {
     readonly property int rev: Shell.textRevision
     readonly property bool canGoBack: Shell.router.canPop
     // The composer's text field.
-    readonly property alias composer: composerBar.input
+    readonly property alias composer: roomComposer.input
     function back() { if (page.canGoBack) Shell.router.pop(); else Shell.go("/home") }
     objectName: "chat-room-screen"
 
@@ -1024,209 +1024,19 @@ Item {
                 }
             }
         }
-        ComposerBar {
-            id: composerBar
-            objectName: "chat-composer"
-            visible: room.loaded && room.mayPost && !room.selecting
+        RoomComposer {
+            id: roomComposer
             width: parent.width
-            fieldKey: "chat-composer-input"
-            sendKey: "chat-composer-send"
-            attachKey: "chat-attach"
-            hint: Texts.t("app.chat.composer_hint")
-            canSend: room.sendable(composerBar.text)
-            sendLabel: room.editId !== "" ? Texts.t("app.chat.save") : Texts.t("app.chat.send")
-            sendIcon: room.editId !== "" ? TarnIcons.pencil : TarnIcons.send
-            readonly property bool locked: room.recordingVoice && !voiceHold.holding
-            hasEmoji: !room.recordingVoice
-            // Uploads are not encrypted.
-            hasAttach: !room.encrypted && !room.recordingVoice
-            attachBusy: room.uploading
-            // GIFs and stickers would reach the server in the clear.
-            hasStickers: !room.encrypted && room.editId === "" && !room.recordingVoice
-            stickersOpen: page.trayOpen
-            micButton: room.encrypted || composerBar.locked || room.uploading ? null
-                     : noteRecorder.videoMode ? videoNoteButton : voiceButton
-            recorderView: composerBar.locked ? voiceRow : null
-            counter: room.sizeNearLimit(composerBar.text) > 0
-                     ? Texts.t("app.convo.size_near_limit", { used: room.sizeNearLimit(composerBar.text), max: 64 }) : ""
-            onEmoji: page.openEmoji("")
-            onAttach: attachSheet.open()
-            onStickers: page.toggleTray()
-            onSend: page.sendComposer()
-            // A long press on send picks a time to send it later (not while editing, nor in a
-            // room that may be encrypted: the server would keep the text in the clear).
-            hasSendLongPress: room.editId === "" && !room.encrypted
-            onSendLongPress: page.openTimeSheet("later", "")
-            onEdited: (text) => { room.composerEdited(text); room.saveDraft(text) }
-            onFieldKeyPressed: (event) => {
-                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                    if (event.modifiers & Qt.ShiftModifier) return
-                    event.accepted = true
-                    if (mentions.count > 0) { page.pickMention(mentions.itemAt(0).modelData.userId); return }
-                    page.sendComposer()
-                }
-            }
-            TarnLabel {
-                objectName: "chat-e2e-attachments-off"
-                visible: room.encrypted
-                x: 16; width: parent.width - 32
-                bottomPadding: 6
-                textStyle: "caption"
-                color: TarnTokens.textSecondary
-                text: Texts.t("app.chat_x.e2e_attachments_off")
-            }
-            // Editing and replying may both be under way; each has its banner.
-            Rectangle {
-                objectName: "chat-editing"
-                visible: room.editId !== ""
-                width: parent.width; height: visible ? 44 : 0
-                color: TarnTokens.fill
-                TarnLabel {
-                    x: 16; anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - 72
-                    elide: Text.ElideRight
-                    text: room.editId !== "" ? Texts.t("app.chat.editing") + " — " + room.textOf(room.editId) : ""
-                }
-                TarnIconButton {
-                    objectName: "chat-edit-cancel"
-                    anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
-                    icon: TarnIcons.close
-                    tooltip: Texts.t("app.chat.cancel")
-                    onClicked: { room.cancelEdit(); page.composer.text = room.draftText() }
-                }
-            }
-            Rectangle {
-                objectName: "chat-reply-banner"
-                visible: room.replyId !== ""
-                width: parent.width; height: visible ? 44 : 0
-                color: TarnTokens.fill
-                TarnLabel {
-                    x: 16; anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - 72
-                    elide: Text.ElideRight
-                    text: Texts.t("app.chat.replying_to", { name: room.replyName }) + " — " + room.replyText
-                }
-                TarnIconButton {
-                    objectName: "chat-reply-cancel"
-                    anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
-                    icon: TarnIcons.close
-                    tooltip: Texts.t("app.chat.cancel")
-                    onClicked: room.cancelReply()
-                }
-            }
-            Rectangle {
-                objectName: "chat-urgent-on"
-                visible: room.urgentNext
-                width: parent.width; height: visible ? 40 : 0
-                color: TarnTokens.fill
-                TarnIcon {
-                    x: 16; anchors.verticalCenter: parent.verticalCenter
-                    code: TarnIcons.warning
-                    size: 18
-                    color: TarnTokens.dangerText
-                }
-                TarnLabel {
-                    x: 44; anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - x - urgentOff.width - 24
-                    elide: Text.ElideRight
-                    text: Texts.t("app.chat_collab.urgent_next")
-                }
-                TarnButton {
-                    id: urgentOff
-                    objectName: "chat-urgent-off"
-                    anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
-                    variant: "ghost"
-                    size: "small"
-                    label: Texts.t("app.chat_collab.urgent_off")
-                    onClicked: { room.toggleUrgent(); page.composer.forceActiveFocus() }
-                }
-            }
-            Column {
-                objectName: "chat-mention-list"
-                width: parent.width
-                visible: mentions.count > 0
-                Repeater {
-                    id: mentions
-                    model: page.composer.activeFocus ? room.mentionQuery(page.composer.text, page.composer.cursorPosition) : []
-                    delegate: Rectangle {
-                        id: mention
-                        required property var modelData
-                        required property int index
-                        objectName: "chat-mention-" + modelData.userId
-                        width: composerBar.width; height: 40
-                        color: index === 0 ? TarnTokens.accentSubtle : TarnTokens.surface
-                        TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; text: "@" + mention.modelData.name }
-                        TapHandler { onTapped: page.pickMention(mention.modelData.userId) }
-                    }
-                }
-            }
-        }
-        // The microphone and the recording row, kept here until the bar places them.
-        Item {
-            visible: false
-            width: 0; height: 0
-            VoiceRecordButton {
-                id: voiceButton
-                hold: voiceHold
-                elapsed: room.voiceElapsed
-                levels: room.voiceLevels
-                stripWidth: composerBar.width - 16
-                canSwitch: noteRecorder.offered
-                onSwitchMode: noteRecorder.toggleMode()
-            }
-            VideoNoteButton { id: videoNoteButton; recorder: noteRecorder }
-            Item {
-                id: voiceRow
-                objectName: "chat-voice-recording"
-                Row {
-                    x: 12; anchors.verticalCenter: parent.verticalCenter
-                    spacing: 8
-                    TarnIconButton {
-                        objectName: "chat-voice-cancel"
-                        icon: TarnIcons.close
-                        tooltip: Texts.t("app.chat_x.voice_cancel")
-                        onClicked: room.cancelVoice()
-                    }
-                    Rectangle {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 14; height: 14; radius: 7
-                        color: TarnTokens.danger
-                        SequentialAnimation on opacity {
-                            running: room.recordingVoice && !TarnTheme.reduceMotion
-                            loops: Animation.Infinite
-                            NumberAnimation { from: 1; to: 0.35; duration: 450 }
-                            NumberAnimation { from: 0.35; to: 1; duration: 450 }
-                        }
-                    }
-                    TarnLabel {
-                        objectName: "chat-voice-elapsed"
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: room.voiceElapsed
-                    }
-                    Row {
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
-                        Repeater {
-                            model: room.voiceLevels
-                            delegate: Rectangle {
-                                required property int modelData
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 3; radius: 1.5
-                                height: 4 + modelData / 255 * 20
-                                color: TarnTokens.accent
-                            }
-                        }
-                    }
-                }
-                TarnIconButton {
-                    objectName: "chat-voice-send"
-                    anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
-                    icon: TarnIcons.check
-                    filled: true
-                    tooltip: Texts.t("app.chat_x.voice_send")
-                    onClicked: room.sendVoice()
-                }
-            }
+            screen: room
+            hold: voiceHold
+            recorder: noteRecorder
+            trayOpen: page.trayOpen
+            onEmojiAsked: page.openEmoji("")
+            onAttachAsked: attachSheet.open()
+            onStickersAsked: page.toggleTray()
+            onSendAsked: page.sendComposer()
+            onSendLaterAsked: page.openTimeSheet("later", "")
+            onMentionPicked: (userId) => page.pickMention(userId)
         }
         StickerPanel {
             id: stickerTray

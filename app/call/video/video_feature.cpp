@@ -1,5 +1,0 @@
-// The texts of the call's video views.
-#include "app/call/video/video_texts.h"
-#include "app/registry/feature_registry.h"
-
-TARN_FEATURE(callVideo) { r.addTexts(QStringLiteral("en"), tarn::call::video::videoTexts()); }

@@ -1,0 +1,41 @@
+#pragma once
+// The call screen's state and the call host's routing as QML types.
+#include "app/callscreen/call_route_follower.h"
+#include "app/callscreen/call_screen_state.h"
+#include "app/callscreen/desktop_prefs_state.h"
+#include "app/registry/shell_services.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace tarn::call::ui {
+
+// The shell's texts for the call screens (the shell lives in App, beside these types).
+inline void useShellTexts() {
+  installAppText([](const QString& key, const QVariantMap& args) {
+    const shell::ShellServices* app = shell::shellServices();
+    return app ? app->text(key, 0, args) : key;
+  });
+}
+
+class CallScreenStateQml : public CallScreenState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(CallScreenState)
+ public:
+  explicit CallScreenStateQml(QObject* parent = nullptr) : CallScreenState(parent) { useShellTexts(); }
+};
+
+class CallRouteFollowerQml : public CallRouteFollower {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(CallRouteFollower)
+ public:
+  explicit CallRouteFollowerQml(QObject* parent = nullptr) : CallRouteFollower(parent) { useShellTexts(); }
+};
+
+class DesktopPrefsStateQml : public DesktopPrefsState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(DesktopPrefsState)
+ public:
+  explicit DesktopPrefsStateQml(QObject* parent = nullptr) : DesktopPrefsState(parent) {}
+};
+
+}  // namespace tarn::call::ui

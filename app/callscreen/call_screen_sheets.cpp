@@ -1,0 +1,393 @@
+// The call screen's sheets: transfer, keypad, more, audio output, park and add call.
+#include "app/callscreen/call_screen_parts.h"
+#include "app/callscreen/call_screen_state.h"
+
+#include "app/callscreen/add_call_contacts.h"
+
+#include "app/call/audio/call_tones.h"
+#include "app/call/features/call_features_controller.h"
+#include "app/call/phone/dialer_input.h"
+#include "app/call/phone/phone_controller.h"
+#include "app/call/public/captions.h"
+#include "app/core/accounts/device_prefs.h"
+#include "app/core/directory/colleague_directory.h"
+#include "app/core/l10n/localizer.h"
+#include "app/core/numbers/number_format.h"
+#include "app/core/state/me_profile_state.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/router/router.h"
+#include "app/types/enums/enum_traits.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+
+using namespace std::chrono_literals;
+
+namespace tarn::call::ui {
+
+void CallScreenState::rebuildSheetRows() {
+  QList<CallUiRow> rows;
+  std::optional<CallInfo> call;
+  for (const CallInfo& c : calls_)
+    if (c.id == sheetCallId_) call = c;
+  const QSet<CallFeature> offered = features()->features();
+  if (sheet_ == u"transfer" && call) {
+    for (const CallInfo& o : calls_) {
+      if (o.id == call->id || (o.state != CallState::active && o.state != CallState::held)) continue;
+      const QString other = o.remoteName.value_or(recents::formatPhoneNumber(o.remoteNumber));
+      CallUiRow r = makeRow(QStringLiteral("transfer-attended-") + o.id,
+                            t(QStringLiteral("app.call.transfer.attended"), {{QStringLiteral("other"), other}}));
+      r.enabled = offered.contains(CallFeature::attendedTransfer);
+      r.kind = QStringLiteral("attended");
+      r.value = o.id;
+      rows << r;
+    }
+  } else if (sheet_ == u"more" && call) {
+    const QSet<CallFeature> f = features()->featuresFor(*call);
+    if (f.contains(CallFeature::videoConference)) {
+      const bool on = features()->videoConferenceOn(call->id);
+      rows << makeRow(on ? QStringLiteral("call-video-conference-off") : QStringLiteral("call-video-conference"),
+                      text(on ? QStringLiteral("app.call_more.video_conference_off")
+                              : QStringLiteral("app.call_more.video_conference")),
+                      {}, on ? 0xE1A6 : 0xE1A5, on, true, false, {}, QStringLiteral("vconf"),
+                      QLatin1String(on ? "off" : "on"));
+    }
+    if (f.contains(CallFeature::blindTransfer) || f.contains(CallFeature::attendedTransfer))
+      rows << makeRow(QStringLiteral("call-transfer"), t(QStringLiteral("app.call.transfer_label")), {}, 0xE135, false,
+                      true, false, {}, QStringLiteral("open"), QStringLiteral("transfer"));
+    if (features()->canMove(*call))
+      rows << makeRow(QStringLiteral("call-move"), text(QStringLiteral("app.call_more.move")), {}, 0xE163, false, true,
+                      false, {}, QStringLiteral("open"), QStringLiteral("move"));
+    if (f.contains(CallFeature::record)) {
+      const bool on = features()->recordingOn(call->id);
+      rows << makeRow(QStringLiteral("call-record"), t(QStringLiteral("app.call.record")), {}, 0xE345, on, true, false,
+                      {}, QStringLiteral("record"));
+      if (on) {
+        const bool paused = features()->recordingPaused(call->id);
+        rows << makeRow(
+            QStringLiteral("call-record-pause"),
+            t(paused ? QStringLiteral("app.call.resume_recording") : QStringLiteral("app.call.pause_recording")), {},
+            paused ? 0xE13C : 0xE12E, paused, true, false, {}, QStringLiteral("recordPause"));
+      }
+    }
+    const std::shared_ptr<captions::CaptionsController> cc = captionsController();
+    if (cc && cc->options() && captions::captionsAvailable(*cc->options())) {
+      const captions::LiveCaptions* lc = cc->captionsOf(call->id);
+      const bool running = lc && lc->state().on;
+      rows << makeRow(QStringLiteral("call-captions"), text(QStringLiteral("app.captions.button")), {},
+                      running ? 0xE3A4 : 0xE5C1, running, true, false, {}, QStringLiteral("captions"));
+    }
+    if (f.contains(CallFeature::park))
+      rows << makeRow(QStringLiteral("call-park"), t(QStringLiteral("app.call.park_label")), {}, 0xE3CB, false, true,
+                      false, {}, QStringLiteral("open"), QStringLiteral("park"));
+  } else if (sheet_ == u"audio") {
+    const QList<AudioOutputChoice> choices = outputs()->choices();
+    const QStringList keys = audioOutputKeys(choices, QStringLiteral("route-"));
+    const std::optional<QString> selected = outputs()->selectedId();
+    static const QHash<AudioRoute, int> icons = {{AudioRoute::earpiece, 0xE134},
+                                                 {AudioRoute::speaker, 0xE1AB},
+                                                 {AudioRoute::bluetooth, 0xE05C},
+                                                 {AudioRoute::wired, 0xE0F1}};
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+      const AudioOutputChoice& c = choices[i];
+      const QString routeText = t(QStringLiteral("app.call.route.") + audioRouteName(c.type));
+      const bool named = isNamedDeviceChoice(c);
+      CallUiRow r = makeRow(keys[i], named ? c.label.trimmed() : routeText, named ? routeText : QString(),
+                            icons.value(c.type), selected && c.id == *selected);
+      r.kind = QStringLiteral("output");
+      r.value = c.id;
+      rows << r;
+    }
+  } else if (sheet_ == u"park" || sheet_ == u"unpark") {
+    const bool parking = sheet_ == u"park";
+    for (const OrbitChoice& c : orbitChoices(features()->parkDialPlan(), parking, features()->occupiedOrbits())) {
+      CallUiRow r = makeRow(c.key, t(c.textKey, {{QStringLiteral("slot"), c.code}}));
+      r.kind = parking ? QStringLiteral("park") : QStringLiteral("unpark");
+      r.value = QString::number(c.orbit);
+      rows << r;
+    }
+  } else if (sheet_ == u"add") {
+    QStringList busyNumbers;
+    for (const CallInfo& c : calls_) busyNumbers << c.remoteNumber;
+    const QList<AddPick> picks =
+        addCallDialPick(addTab_ == u"contacts" ? addCallContactPicks(contactResults_.value(addDebounced_), busyNumbers)
+                                               : addCallColleaguePicks(colleagues_, ownUserId_, addQuery_, busyNumbers),
+                        addQuery_, busyNumbers);
+    shownPicks_.clear();
+    QSet<QString> listed;
+    for (const AddPick& p : picks) {
+      shownPicks_.insert(p.number, p);
+      listed.insert(p.number);
+    }
+    const auto ticked = [&](const QString& number) {
+      for (const auto& pick : addSelection_)
+        if (pick.first == number) return true;
+      return false;
+    };
+    // What is ticked stays on top while the query or the list changes.
+    for (const auto& [number, label] : addSelection_)
+      if (!listed.contains(number))
+        rows << makeRow(QStringLiteral("add-pick-") + number, label, number, 0, true, true, false, {},
+                        QStringLiteral("pick"), number);
+    for (const AddPick& p : picks)
+      rows << makeRow(
+          QStringLiteral("add-pick-") + p.number,
+          p.dial ? text(QStringLiteral("app.call_add.dial"), {{QStringLiteral("number"), p.number}}) : p.label,
+          p.dial ? QString() : p.number, 0, ticked(p.number), true, false, {}, QStringLiteral("pick"), p.number);
+  }
+  sheetRows_->setItems(rows);
+  QList<CallUiRow> onCall;
+  if (sheet_ == u"add") {
+    for (const CallInfo& c : calls_)
+      if (c.state == CallState::active || c.state == CallState::held) {
+        CallUiRow r = makeRow(QStringLiteral("add-on-") + c.id, callPartyName(c));
+        r.detail = t(QStringLiteral("app.call_add.remove"), {{QStringLiteral("name"), r.label}});
+        r.value = c.id;
+        onCall << r;
+      }
+    if (onCall.size() < 2) onCall.clear();
+  }
+  addOnCall_->setItems(onCall);
+}
+
+bool CallScreenState::orbitsKnown() const { return features()->occupiedOrbits().has_value(); }
+
+void CallScreenState::openSheet(const QString& name) {
+  if (!shown_ && name != u"addKeypad") return;
+  if (name == u"add") followColleagues();
+  dropContactSearches();
+  if (name == u"park" || name == u"unpark") features()->refreshOccupiedOrbits();
+  sheet_ = name;
+  if (shown_) sheetCallId_ = shown_->id;
+  transferTarget_.clear();
+  sentDigits_.clear();
+  addQuery_.clear();
+  addSelection_.clear();
+  rebuildSheetRows();
+  bump();
+}
+
+void CallScreenState::followColleagues() {
+  if (colleaguesFollowed_) return;
+  colleaguesFollowed_ = true;
+  const auto changed = [this] {
+    rebuildRoster();
+    if (sheet_ == u"add") rebuildSheetRows();
+    bump();
+  };
+  try {
+    watch(contacts::colleagueDirectoryProvider, [this, changed](const contacts::ColleagueDirectoryState& s) {
+      colleagues_ = s.entries;
+      colleaguesLoading_ = s.loading;
+      changed();
+    });
+    watch(types::meProfileProvider, [this, changed](const std::optional<core::MeProfile>& me) {
+      ownUserId_ = me ? me->userId : QString();
+      changed();
+    });
+  } catch (const std::exception& e) {
+    // Without a signed-in account there is nobody to list; a typed number still works.
+    qWarning().noquote() << "[call ui] no colleague list:" << e.what();
+    colleaguesLoading_ = false;
+  }
+}
+
+void CallScreenState::closeSheet() {
+  if (sheet_.isEmpty()) return;
+  sheet_.clear();
+  dropContactSearches();
+  moveSheet_.reset();
+  rebuildSheetRows();
+  bump();
+}
+
+QString CallScreenState::setTransferTarget(const QString& typed) {
+  const QString filtered = dialStringFilter(typed);
+  if (filtered != transferTarget_) {
+    transferTarget_ = filtered;
+    bump();
+  }
+  return transferTarget_;
+}
+
+void CallScreenState::runFeature(QCoro::Task<void> task) {
+  platform::detach(runWithNotice(&container(), std::move(task)), QStringLiteral("[call ui] call feature"));
+}
+
+void CallScreenState::transferBlind() {
+  if (sheet_ != u"transfer" || transferTarget_.isEmpty() || !blindAvailable()) return;
+  const QString target = transferTarget_;
+  const QString id = sheetCallId_;
+  closeSheet();
+  runFeature(features()->blindTransfer(id, target));
+}
+
+void CallScreenState::sendKey(const QString& key, bool longPress) {
+  if (sheet_ == u"addKeypad") {
+    setAddQuery(addQuery_ + key);
+    return;
+  }
+  if (sheet_ != u"keypad") return;
+  sentDigits_ += key;
+  bump();
+  std::optional<int> duration;
+  if (longPress) duration = 1000;
+  platform::detach(container().readNotifier(phoneControllerProvider).sendDtmf(sheetCallId_, key, duration),
+                   QStringLiteral("[call ui] key tone"));
+  playKeypadTone(container().read(keypadTonePlayerProvider), container().read(core::keypadTonesProvider), key,
+                 longPress ? 1000 : 120);
+}
+
+void CallScreenState::chooseRow(const QString& key) {
+  CallUiRow row;
+  bool found = false;
+  for (const CallUiRow& r : sheetRows_->items())
+    if (r.key == key) {
+      row = r;
+      found = true;
+    }
+  if (!found || !row.enabled) return;
+  const QString id = sheetCallId_;
+  if (row.kind == u"pick") {
+    const qsizetype before = addSelection_.size();
+    addSelection_.removeIf([&](const auto& p) { return p.first == row.value; });
+    if (addSelection_.size() == before)
+      addSelection_.append({row.value, shownPicks_.value(row.value, AddPick{row.label, row.value}).label});
+    rebuildSheetRows();
+    bump();
+    return;
+  }
+  if (row.kind == u"open") {
+    openSheet(row.value);
+    if (row.value == u"move") {
+      moveSheet_.reset(features()->makeMoveSheet(id));
+      if (!moveSheet_) closeSheet();
+      bump();
+    }
+    return;
+  }
+  closeSheet();
+  if (row.kind == u"record") {
+    runFeature(features()->toggleRecording(id));
+    return;
+  }
+  if (row.kind == u"recordPause") {
+    runFeature(features()->toggleRecordingPause(id));
+    return;
+  }
+  if (row.kind == u"vconf") {
+    runFeature(switchVideoConference(&container(), features(), id, row.value == u"on"));
+    return;
+  }
+  if (row.kind == u"captions") {
+    std::optional<CallInfo> call;
+    for (const CallInfo& c : calls_)
+      if (c.id == id) call = c;
+    const std::shared_ptr<captions::CaptionsController> cc = captionsController();
+    if (cc && call)
+      platform::detach(cc->toggle(*call, core::currentLocaleTag().value_or(QLocale().name())),
+                       QStringLiteral("[call ui] captions"));
+    return;
+  }
+  if (row.kind == u"attended") {
+    runFeature(features()->attendedTransfer(id, row.value));
+  } else if (row.kind == u"output") {
+    auto selecting = [](std::shared_ptr<AudioOutputSource> source, QString choice) -> QCoro::Task<void> {
+      try {
+        auto running = source->select(choice);
+        co_await std::move(running);
+      } catch (const std::exception&) {
+        throw CallFeatureFailure(InCallNotice::routeFailed);
+      }
+    };
+    runFeature(selecting(outputs(), row.value));
+  } else if (row.kind == u"park") {
+    runFeature(parkAndShow(&container(), features(), id, row.value.toInt()));
+  } else if (row.kind == u"unpark") {
+    runFeature(features()->unparkOrbit(row.value.toInt()));
+  }
+}
+
+void CallScreenState::setAddQuery(const QString& typed) {
+  if (typed == addQuery_) return;
+  addQuery_ = typed;
+  // Colleagues filter at once; the phone books are asked 300 ms after the last change.
+  if (sheet_ == u"add")
+    armOnce(QStringLiteral("addDebounce"), 300ms, [this] {
+      if (sheet_ != u"add") return;
+      addDebounced_ = addQuery_.trimmed();
+      if (addTab_ == u"contacts") searchContacts();
+      rebuildSheetRows();
+      bump();
+    });
+  rebuildSheetRows();
+  bump();
+}
+
+void CallScreenState::setAddTab(const QString& tab) {
+  if (sheet_ != u"add" || (tab != u"colleagues" && tab != u"contacts") || tab == addTab_) return;
+  addTab_ = tab;
+  if (addTab_ == u"contacts") searchContacts();
+  rebuildSheetRows();
+  bump();
+}
+
+bool CallScreenState::addLoading() const {
+  if (addTab_ == u"contacts") return !contactResults_.contains(addDebounced_);
+  return colleaguesLoading_;
+}
+
+void CallScreenState::searchContacts() {
+  const QString query = addDebounced_;
+  if (contactSearches_.count(query)) return;
+  try {
+    contactSearches_[query] = container().listen(
+        addCallContactSearchProvider(query),
+        [this, query](const platform::AsyncValue<QList<AddContact>>& v) {
+          if (v.isLoading()) return;
+          contactResults_.insert(query, v.isData() ? v.value() : QList<AddContact>{});
+          if (sheet_ != u"add") return;
+          rebuildSheetRows();
+          bump();
+        },
+        platform::ListenOptions{true});
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[call ui] no contact search:" << e.what();
+    contactResults_.insert(query, {});
+  }
+}
+
+void CallScreenState::dropContactSearches() {
+  contactSearches_.clear();
+  contactResults_.clear();
+  addTab_ = QStringLiteral("colleagues");
+  addDebounced_.clear();
+  cancelTimer(QStringLiteral("addDebounce"));
+}
+
+void CallScreenState::addSelectedCalls() {
+  if (sheet_ == u"addKeypad") {
+    const QString number = QString(addQuery_).remove(QRegularExpression(QStringLiteral("\\s")));
+    if (number.isEmpty() || !lineReady_) return;
+    closeSheet();
+    container().readNotifier(callFocusProvider).setState(std::nullopt);
+    container().readNotifier(callNoticeProvider).setStateIfChanged(CallNoticeState());
+    runFeature(features()->startAnotherCall(number));
+    return;
+  }
+  if (sheet_ != u"add" || addSelection_.isEmpty() || !lineReady_) return;
+  QList<QPair<QString, QString>> pairs;
+  for (const auto& [number, label] : addSelection_) pairs.append({label, number});
+  closeSheet();
+  runFeature(features()->addParticipants(pairs));
+}
+
+void CallScreenState::endAddSheetCall(const QString& callId) {
+  if (sheet_ != u"add") return;
+  platform::detach(container().readNotifier(phoneControllerProvider).hangUp(callId),
+                   QStringLiteral("[call ui] end from the add sheet"));
+}
+
+}  // namespace tarn::call::ui

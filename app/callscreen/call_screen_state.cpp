@@ -1,0 +1,491 @@
+#include "app/callscreen/call_screen_state.h"
+
+#include "app/callscreen/call_screen_parts.h"
+
+#include "app/call/audio/call_tones.h"
+#include "app/call/features/call_features_controller.h"
+#include "app/call/media/microphone_meter.h"
+#include "app/call/phone/dialer_input.h"
+#include "app/call/phone/phone_controller.h"
+#include "app/call/public/captions.h"
+#include "app/core/accounts/account_services.h"
+#include "app/core/directory/colleague_directory.h"
+#include "app/core/history/recents_providers.h"
+#include "app/core/l10n/localizer.h"
+#include "app/core/numbers/number_format.h"
+#include "app/core/state/me_profile_state.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
+#include "app/platform/router/router.h"
+#include "app/types/enums/enum_traits.h"
+
+#include <QtCore/QDebug>
+#include <QtGui/QKeySequence>
+
+using namespace std::chrono_literals;
+
+namespace tarn::call::ui {
+
+namespace {
+
+constexpr platform::Millis kNoticeShown{8000};
+
+}  // namespace
+
+CallScreenState::CallScreenState(QObject* parent)
+    : ScreenState(QStringLiteral("CallScreen"), parent),
+      controls_(rowModel()),
+      otherCalls_(rowModel()),
+      sheetRows_(rowModel()),
+      addOnCall_(rowModel()),
+      roster_(rowModel()) {}
+
+CallScreenState::~CallScreenState() { end(); }
+
+void CallScreenState::onStart() {
+  watch(phoneControllerProvider, [this](const PhoneState& s) {
+    calls_ = s.calls;
+    lineReady_ = s.phase == types::PhoneSetup::ready;
+    actionErrorKey_.reset();
+    if (s.error && *s.error != PhoneActionError::notReady)
+      actionErrorKey_ = actionErrorTextKey(types::memberName(*s.error));
+    refresh();
+  });
+  watch(callFocusProvider, [this](const std::optional<QString>&) { refresh(); });
+  watch(callParkResultProvider, [this](const std::optional<QString>& r) {
+    parkResult_ = r;
+    refresh();
+  });
+  watch(callNoticeProvider, [this](const CallNoticeState& n) {
+    const bool different = n != notice_;
+    notice_ = n;
+    // Shown 8 s from its first showing or its last change.
+    if (different && n.notice)
+      armOnce(QStringLiteral("notice"), kNoticeShown, [this] { dismissNotice(); });
+    else if (!n.notice)
+      cancelTimer(QStringLiteral("notice"));
+    refresh();
+  });
+  if (std::shared_ptr<recents::DialerInput> input = dialEntry(container())) {
+    const QMetaObject::Connection c = connect(input.get(), &recents::DialerInput::changed, this, [this, input] {
+      const auto& p = input->pending();
+      pendingDial_ = p && !p->cancelled && !p->failed ? std::optional<QString>(p->number) : std::nullopt;
+      refresh();
+    });
+    own(platform::ScreenResource::subscription, QStringLiteral("dialEntry"), [c] { QObject::disconnect(c); });
+    const auto& p = input->pending();
+    pendingDial_ = p && !p->cancelled && !p->failed ? std::optional<QString>(p->number) : std::nullopt;
+  }
+  if (std::shared_ptr<AudioOutputSource> source = outputs()) {
+    const QMetaObject::Connection c = connect(source.get(), &AudioOutputSource::changed, this, [this] { refresh(); });
+    own(platform::ScreenResource::subscription, QStringLiteral("audioOutputs"), [c] { QObject::disconnect(c); });
+    // A headset plugged in since the last call is offered in this one.
+    source->refresh();
+  }
+  // Without a sign-in (a screen shown on its own) there are no server features or captions.
+  {
+    auto changes = std::make_shared<platform::Subscription>(features()->onChanged([this] { refresh(); }));
+    own(platform::ScreenResource::subscription, QStringLiteral("callFeatures"), [changes] { changes->cancel(); });
+  }
+  watch(shownCallersProvider, [this](const QHash<QString, ShownCaller>& callers) {
+    const bool redraw = shown_ && callers.value(shown_->id) != callers_.value(shown_->id);
+    callers_ = callers;
+    if (redraw) bump();
+  });
+  watch(cameraPromptsProvider, [this](const CameraPrompts& p) {
+    prompts_ = p;
+    refresh();
+  });
+  // The user's own call keys once they are read; the defaults until then and without a sign-in.
+  try {
+    watch(recents::effectiveCallKeysProvider,
+          [this](const recents::EffectiveCallKeys& k) { keys_ = callKeyBindingsOf(k.ops, k.dtmf); });
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[call ui] default call keys:" << e.what();
+  }
+  try {
+    watch(captions::captionsControllerProvider, [this](const std::shared_ptr<captions::CaptionsController>& c) {
+      QObject::disconnect(captionsChanged_);
+      if (c) {
+        captionsChanged_ = connect(c.get(), &captions::CaptionsController::changed, this, [this] { refresh(); });
+        platform::detach(c->loadOptions(), QStringLiteral("[call ui] captions options"));
+      }
+      refresh();
+    });
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[call ui] no captions:" << e.what();
+  }
+  own(platform::ScreenResource::subscription, QStringLiteral("contactSearches"), [this] { contactSearches_.clear(); });
+  own(platform::ScreenResource::subscription, QStringLiteral("captions"),
+      [this] { QObject::disconnect(captionsChanged_); });
+  watch(heldSinceProvider, [this](const HeldSince& h) {
+    heldSince_ = h;
+    rebuildOtherCalls();
+  });
+  armPeriodic(QStringLiteral("ticker"), 1000ms, [this] {
+    rebuildOtherCalls();  // the hold times advance
+    emit ticked();
+  });
+  refresh();
+}
+
+QList<CallInfo> CallScreenState::calls() const { return calls_; }
+
+std::shared_ptr<CallFeatureActions> CallScreenState::features() const {
+  return const_cast<CallScreenState*>(this)->container().read(callFeatureActionsProvider);
+}
+
+std::shared_ptr<AudioOutputSource> CallScreenState::outputs() const {
+  return const_cast<CallScreenState*>(this)->container().read(audioOutputSourceProvider);
+}
+
+std::shared_ptr<captions::CaptionsController> CallScreenState::captionsController() const {
+  try {
+    return const_cast<CallScreenState*>(this)->container().read(captions::captionsControllerProvider);
+  } catch (const std::exception&) {
+    platform::noteHandledFailure("call.ui", "no captions");
+    return nullptr;
+  }
+}
+
+CallUiTexts CallScreenState::texts() const { return CallUiTexts(appCatalogue()); }
+
+QString CallScreenState::t(const QString& key, const QVariantMap& args) const { return texts().text(key, args); }
+QString CallScreenState::text(const QString& key, const QVariantMap& args) const { return catalogueText(key, args); }
+
+void CallScreenState::bump() {
+  ++rev_;
+  emit changed();
+}
+
+void CallScreenState::refresh() {
+  if (!isShown()) return;
+  const std::optional<QString> focus = container().read(callFocusProvider);
+  shown_ = chooseShownCall(calls_, focus);
+  ShownCallers& callers = container().readNotifier(shownCallersProvider);
+  callers.keepOnly(calls_);
+  if (shown_) callers.lookUp(*shown_);
+  // A sheet of a call that is gone, or no longer connected where that matters, closes.
+  if (!sheet_.isEmpty() && sheet_ != u"addKeypad") {
+    bool keep = false;
+    for (const CallInfo& c : calls_)
+      if (c.id == sheetCallId_)
+        keep = sheet_ == u"keypad" || c.state == CallState::active || c.state == CallState::held;
+    if (!keep) {
+      sheet_.clear();
+      moveSheet_.reset();
+    }
+  }
+  rebuildControls();
+  rebuildOtherCalls();
+  rebuildSheetRows();
+  rebuildRoster();
+  followMicLevel();
+  bump();
+  emit ticked();
+}
+
+void CallScreenState::rebuildRoster() {
+  const std::optional<ConferenceRoom> room = shown_ ? shown_->room : std::nullopt;
+  // Members without a name of their own are named after their colleague.
+  if (room && room->others().size() > 1 && !colleaguesFollowed_) followColleagues();
+  QList<RosterColleague> colleagues;
+  for (const contacts::DirectoryEntry& e : colleagues_) colleagues << RosterColleague{e.userId, e.extension, e.name};
+  QList<CallUiRow> rows;
+  for (const RosterRow& r : conferenceRoster(room, roomFallbackNames(room, colleagues))) {
+    CallUiRow row;
+    row.key = r.id;
+    row.label =
+        r.name.isEmpty() ? t(QStringLiteral("app.call.video.participant_n"), {{QStringLiteral("n"), r.place}}) : r.name;
+    row.selected = r.muted;
+    row.kind = r.held ? QStringLiteral("held") : r.muted ? QStringLiteral("muted") : QString();
+    row.detail = r.held    ? text(QStringLiteral("app.call_remote.member_held"), {{QStringLiteral("name"), row.label}})
+                 : r.muted ? text(QStringLiteral("app.call_remote.member_muted"), {{QStringLiteral("name"), row.label}})
+                           : row.label;
+    row.value = r.number;
+    row.reason = r.user;
+    rows << row;
+  }
+  rosterCount_ = static_cast<int>(rows.size());
+  roster_->setItems(rows);
+}
+
+QString CallScreenState::rosterLabel() const {
+  return text(QStringLiteral("app.call_remote.roster_label"), {{QStringLiteral("count"), rosterCount_}});
+}
+
+QString CallScreenState::rosterHeldText() const { return text(QStringLiteral("app.call_remote.on_hold")); }
+
+void CallScreenState::followMicLevel() {
+  const bool connected = shown_ && (shown_->state == CallState::active || shown_->state == CallState::held);
+  const QString id = connected ? shown_->id : QString();
+  if (id == micCallId_) return;
+  micCallId_ = id;
+  if (micLevel_) {
+    micLevel_.reset();
+    emit micLevelChanged();
+  }
+  if (id.isEmpty()) {
+    cancelTimer(QStringLiteral("micLevel"));
+    return;
+  }
+  armPeriodic(QStringLiteral("micLevel"), 250ms, [this] { sampleMicLevel(); });
+}
+
+bool CallScreenState::micLevelHigh() const { return micMeterHigh(micLevel()); }
+QString CallScreenState::micLevelText() const { return micMeterValueText(micLevel()); }
+
+void CallScreenState::sampleMicLevel() {
+  // One request at a time; a tick that falls due meanwhile is skipped.
+  if (sampling_ || micCallId_.isEmpty()) return;
+  PhoneController& phone = container().readNotifier(phoneControllerProvider);
+  WebRtcMediaSession* session = phone.engine() ? phone.engine()->mediaSession(micCallId_) : nullptr;
+  if (!session) return;
+  sampling_ = true;
+  const QString id = micCallId_;
+  applyWhileShown(
+      session->stats(),
+      [this, id](const MediaStats& stats) {
+        sampling_ = false;
+        if (id != micCallId_ || !stats.audioLevel) return;
+        bool muted = false;
+        for (const CallInfo& c : calls_)
+          if (c.id == id) muted = c.muted;
+        micLevel_ = muted ? 0.0 : micMeterShown(micLevel_.value_or(0), micLevelFromAudioLevel(*stats.audioLevel));
+        emit micLevelChanged();
+      },
+      [this](const std::exception_ptr&) {
+        sampling_ = false;
+        if (!micLevel_ || *micLevel_ == 0) return;
+        micLevel_ = 0.0;
+        emit micLevelChanged();
+      });
+}
+
+bool CallScreenState::pending() const { return !shown_ && pendingDial_.has_value(); }
+QString CallScreenState::pendingNumber() const {
+  return pendingDial_ ? recents::formatPhoneNumber(*pendingDial_) : QString();
+}
+
+void CallScreenState::rebuildControls() {
+  QList<CallUiRow> rows;
+  if (shown_ && shown_->state != CallState::incoming) {
+    const CallInfo& c = *shown_;
+    rows << makeRow(QStringLiteral("call-mute"),
+                    text(c.muted ? QStringLiteral("app.phone.unmute") : QStringLiteral("app.phone.mute")), {},
+                    c.muted ? 0xE119 : 0xE118, c.muted, isCallLive(c));
+    rows << makeRow(QStringLiteral("call-keypad"), text(QStringLiteral("app.phone.keypad")), {}, 0xE0E9, false,
+                    c.isLive());
+    const QList<AudioOutputChoice> choices = outputs()->choices();
+    if (choices.size() >= 2) {
+      const std::optional<QString> selected = outputs()->selectedId();
+      CallUiRow audio = makeRow(QStringLiteral("call-audio"), t(QStringLiteral("app.call.audio")), {}, 0xE1AA);
+      for (const AudioOutputChoice& choice : choices) {
+        if (choice.id != selected) continue;
+        if (isNamedDeviceChoice(choice)) audio.label = choice.label.trimmed();
+        audio.icon = choice.type == AudioRoute::speaker     ? 0xE1AB
+                     : choice.type == AudioRoute::bluetooth ? 0xE05C
+                     : choice.type == AudioRoute::wired     ? 0xE0F1
+                                                            : 0xE1AA;
+        audio.selected = choice.type == AudioRoute::speaker;
+      }
+      rows << audio;
+    }
+    if (c.state == CallState::active || c.state == CallState::held) {
+      const bool shownHold = c.holdPending.value_or(c.held);
+      CallUiRow hold = makeRow(QStringLiteral("call-hold"),
+                               text(shownHold ? QStringLiteral("app.phone.resume") : QStringLiteral("app.phone.hold")),
+                               {}, shownHold ? 0xE13C : 0xE12E, shownHold);
+      hold.busy = c.holdPending.has_value();
+      rows << hold;
+      rows << makeRow(QStringLiteral("call-add"), t(QStringLiteral("app.call_add.button")), {}, 0xE134);
+      rows << makeRow(QStringLiteral("call-more"), text(QStringLiteral("app.call_more.button")), {}, 0xE0B6);
+    }
+  }
+  controls_->setItems(rows);
+}
+
+void CallScreenState::rebuildOtherCalls() {
+  QList<CallUiRow> rows;
+  if (shown_) {
+    for (const CallInfo& c : calls_) {
+      if (c.id == shown_->id || c.state != CallState::incoming) continue;
+      CallUiRow r = makeRow(QStringLiteral("waiting-") + c.id, callPartyName(c));
+      QStringList detail;
+      if (nameDiffersFromNumber(c)) detail << recents::formatPhoneNumber(c.remoteNumber);
+      detail << text(QStringLiteral("app.call_screen.calling_you"));
+      r.detail = detail.join(QStringLiteral(" \u00b7 "));
+      r.kind = QStringLiteral("waiting");
+      r.value = c.id;
+      r.reason = t(QStringLiteral("app.call.waiting"), {{QStringLiteral("caller"), callPartyTooltip(c)}});
+      rows << r;
+    }
+    for (const CallInfo& c : calls_) {
+      if (c.id == shown_->id || c.state == CallState::incoming) continue;
+      const QString caller = c.remoteName.value_or(recents::formatPhoneNumber(c.remoteNumber));
+      CallUiRow r = makeRow(QStringLiteral("other-call-") + c.id, caller);
+      r.icon = c.state == CallState::held ? 0xE12E : 0xE133;
+      if (c.state != CallState::held)
+        r.detail = caller + QStringLiteral(" \u00b7 ") +
+                   text(QStringLiteral("app.phone.call_state.") + types::memberName(c.state));
+      else if (heldSince_.contains(c.id))
+        r.detail = text(QStringLiteral("app.call_screen.on_hold_for"),
+                        {{QStringLiteral("caller"), caller},
+                         {QStringLiteral("time"), formatCallDuration(heldSince_.value(c.id).secsTo(clock_->now()))}});
+      else
+        r.detail = t(QStringLiteral("app.call.on_hold_with"), {{QStringLiteral("caller"), caller}});
+      r.kind = QStringLiteral("other");
+      r.value = c.id;
+      r.reason = t(QStringLiteral("app.call.switch_to"), {{QStringLiteral("caller"), caller}});
+      rows << r;
+    }
+  }
+  otherCalls_->setItems(rows);
+}
+
+void CallScreenState::answer(bool video) {
+  if (!shown_) return;
+  container().readNotifier(callFocusProvider).setState(shown_->id);
+  platform::detach(container().readNotifier(phoneControllerProvider).answer(shown_->id, video),
+                   QStringLiteral("[call ui] answer"));
+}
+
+void CallScreenState::decline() {
+  if (!shown_) return;
+  platform::detach(container().readNotifier(phoneControllerProvider).decline(shown_->id),
+                   QStringLiteral("[call ui] decline"));
+}
+
+void CallScreenState::hangUp() {
+  if (shown_) {
+    platform::detach(container().readNotifier(phoneControllerProvider).hangUp(shown_->id),
+                     QStringLiteral("[call ui] hang up"));
+    return;
+  }
+  // The pending view: the dial is cancelled and its call hung up when it comes.
+  if (std::shared_ptr<recents::DialerInput> input = dialEntry(container())) input->cancelPending();
+}
+
+void CallScreenState::press(const QString& controlKey) {
+  if (!shown_) return;
+  PhoneController& phone = container().readNotifier(phoneControllerProvider);
+  const CallInfo c = *shown_;
+  if (controlKey == u"call-mute") {
+    if (isCallLive(c)) platform::detach(phone.setMuted(c.id, !c.muted), QStringLiteral("[call ui] mute"));
+  } else if (controlKey == u"call-keypad") {
+    if (c.isLive()) openSheet(QStringLiteral("keypad"));
+  } else if (controlKey == u"call-hold") {
+    platform::detach(phone.setHold(c.id, !c.holdPending.value_or(c.held)), QStringLiteral("[call ui] hold"));
+  } else if (controlKey == u"call-add") {
+    openSheet(QStringLiteral("add"));
+  } else if (controlKey == u"call-more") {
+    openSheet(QStringLiteral("more"));
+  } else if (controlKey == u"call-audio") {
+    openSheet(QStringLiteral("audio"));
+  } else if (controlKey == u"call-hangup") {
+    hangUp();
+  } else if (controlKey == u"call-video") {
+    if (c.state == CallState::active && !c.videoPending)
+      platform::detach(phone.setVideo(c.id, !c.video), QStringLiteral("[call ui] camera"));
+  }
+}
+
+void CallScreenState::minimise() {
+  if (!shown_ || shown_->state == CallState::incoming) return;
+  container().readNotifier(callScreenMinimisedProvider).setState(true);
+  if (platform::Router* router = platform::Router::of(this)) router->go(QStringLiteral("/home"));
+}
+
+void CallScreenState::dismissNotice() {
+  container().readNotifier(callNoticeProvider).setStateIfChanged(CallNoticeState());
+}
+
+void CallScreenState::otherCallAction(const QString& id, const QString& action) {
+  PhoneController& phone = container().readNotifier(phoneControllerProvider);
+  if (action == u"decline") {
+    platform::detach(phone.decline(id), QStringLiteral("[call ui] decline waiting"));
+    return;
+  }
+  QList<QString> toHold, toEnd;
+  for (const CallInfo& c : calls_) {
+    if (c.id == id) continue;
+    if (action == u"end-answer" && c.state != CallState::incoming) toEnd << c.id;
+    if ((action == u"hold-answer" || action == u"switch") && c.state == CallState::active) toHold << c.id;
+  }
+  container().readNotifier(callFocusProvider).setState(id);
+  const bool answering = action == u"hold-answer" || action == u"end-answer";
+  bool resume = false;
+  for (const CallInfo& c : calls_)
+    if (c.id == id && c.state == CallState::held) resume = true;
+  auto steps = [](PhoneController* p, QList<QString> hold, QList<QString> end, QString target, bool answer,
+                  bool resumeIt) -> QCoro::Task<void> {
+    for (const QString& h : hold) {
+      auto holding = p->setHold(h, true);
+      co_await std::move(holding);
+    }
+    for (const QString& e : end) {
+      auto ending = p->hangUp(e);
+      co_await std::move(ending);
+    }
+    if (answer) {
+      auto answering = p->answer(target);
+      co_await std::move(answering);
+    } else if (resumeIt) {
+      auto resuming = p->setHold(target, false);
+      co_await std::move(resuming);
+    }
+  };
+  platform::detach(steps(&phone, toHold, toEnd, id, answering, resume), QStringLiteral("[call ui] switch"));
+}
+
+bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, bool inTextField) {
+  if (!shown_ || !sheet_.isEmpty()) return false;
+  KeyPress p;
+  p.text = keyText.size() == 1 && keyText.front().isPrint() ? keyText : QString();
+  p.keypadMultiply = key == Qt::Key_Asterisk && (modifiers & Qt::KeypadModifier);
+  const QString label = QKeySequence(key).toString();
+  p.label = label.size() == 1 ? label : QString();
+  p.control = modifiers & Qt::ControlModifier;
+  p.meta = modifiers & Qt::MetaModifier;
+  p.alt = modifiers & Qt::AltModifier;
+  p.inTextField = inTextField;
+  const KeyOutcome out = callScreenKey(p, *shown_, keys_);
+  if (!out.handled()) return false;
+  PhoneController& phone = container().readNotifier(phoneControllerProvider);
+  const CallInfo c = *shown_;
+  if (out.dtmf) {
+    platform::detach(phone.sendDtmf(c.id, *out.dtmf), QStringLiteral("[call ui] key tone"));
+    return true;
+  }
+  switch (*out.shortcut) {
+    case CallShortcut::answer:
+      answer(false);
+      break;
+    case CallShortcut::hangup:
+      hangUp();
+      break;
+    case CallShortcut::mute:
+      press(QStringLiteral("call-mute"));
+      break;
+    case CallShortcut::hold:
+      press(QStringLiteral("call-hold"));
+      break;
+    case CallShortcut::transfer:
+      if (!transferUnavailable()) openSheet(QStringLiteral("transfer"));
+      break;
+    case CallShortcut::keypad:
+      openSheet(QStringLiteral("keypad"));
+      break;
+    case CallShortcut::video:
+      press(QStringLiteral("call-video"));
+      break;
+  }
+  return true;
+}
+
+QVariantMap CallScreenState::keypadSizes(double width, double windowHeight) const {
+  const KeypadSizes k = ui::keypadSizes(width > 0 ? std::optional<double>(width) : std::nullopt, windowHeight);
+  return {{QStringLiteral("key"), k.key}, {QStringLiteral("sideGap"), k.sideGap}, {QStringLiteral("rowGap"), k.rowGap}};
+}
+
+}  // namespace tarn::call::ui

@@ -1,0 +1,167 @@
+#include "app/callscreen/caller_side_pane_state.h"
+
+#include "app/callscreen/call_ui_texts.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/history/history_api.h"
+#include "app/core/history/history_rows.h"
+#include "app/core/http/api_client.h"
+#include "app/core/numbers/number_format.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QDebug>
+
+namespace tarn::call::ui {
+
+namespace {
+QString digits(const QString& text) {
+  QString out;
+  for (const QChar c : text)
+    if (c >= u'0' && c <= u'9') out += c;
+  return out;
+}
+}  // namespace
+
+bool numbersMatch(const QString& a, const QString& b) {
+  const QString x = digits(a), y = digits(b);
+  if (x.isEmpty() || y.isEmpty()) return false;
+  if (x == y) return true;
+  return x.size() >= 7 && y.size() >= 7 && (x.endsWith(y) || y.endsWith(x));
+}
+
+int incomingToday(const QList<recents::CallRecord>& records, const QDateTime& now) {
+  const QDate today = now.toLocalTime().date();
+  int n = 0;
+  for (const recents::CallRecord& r : records)
+    if (r.direction == u"inbound" && r.startTime.toLocalTime().date() == today) ++n;
+  return n;
+}
+
+CallerSidePaneState::CallerSidePaneState(QObject* parent) : platform::ViewModel(parent) {}
+CallerSidePaneState::~CallerSidePaneState() { *alive_ = false; }
+
+QString CallerSidePaneState::text(const QString& key, const QVariantMap& args) const { return appText(key, args); }
+
+void CallerSidePaneState::setNumber(const QString& v) {
+  if (v == number_) return;
+  number_ = v;
+  calls_.clear();
+  contact_.reset();
+  emit inputChanged();
+  emit changed();
+  platform::detach(load(), QStringLiteral("[call ui] calls with the party"));
+  platform::detach(loadContact(), QStringLiteral("[call ui] the party's contact"));
+}
+void CallerSidePaneState::setName(const QString& v) {
+  if (v == name_) return;
+  name_ = v;
+  emit inputChanged();
+  emit changed();
+}
+void CallerSidePaneState::setSubtitle(const QString& v) {
+  if (v == subtitle_) return;
+  subtitle_ = v;
+  emit inputChanged();
+  emit changed();
+}
+
+void CallerSidePaneState::setShownAbove(const QString& v) {
+  if (v == shownAbove_) return;
+  shownAbove_ = v;
+  emit changed();
+}
+
+QString CallerSidePaneState::shownNumber() const {
+  return number_.isEmpty() ? QString() : recents::formatPhoneNumber(number_);
+}
+
+QCoro::Task<void> CallerSidePaneState::load() {
+  const int generation = ++generation_;
+  const QString number = number_;
+  if (digits(number).isEmpty()) co_return;
+  auto& c = container();
+  if (!auth::hasUserSession(c.read(auth::authStateProvider))) co_return;
+  std::shared_ptr<core::ApiClient> api = c.read(core::apiClientProvider);
+  if (!api) co_return;
+  const std::shared_ptr<bool> alive = alive_;
+  QList<recents::CallRecord> kept;
+  try {
+    QCoro::Task<recents::CallRecordPage> fetching =
+        api->group<recents::CdrApi>().listMyCalls(std::nullopt, {}, recents::kCallPageLimit);
+    const recents::CallRecordPage page = co_await std::move(fetching);
+    for (const recents::CallRecord& r : page.items)
+      if (numbersMatch(recents::otherPartyNumber(r), number)) kept << r;
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[call ui] calls with the party not read:" << e.what();
+  }
+  if (!*alive || generation != generation_) co_return;
+  calls_ = kept;
+  emit changed();
+}
+
+QCoro::Task<void> CallerSidePaneState::loadContact() {
+  const int generation = generation_;
+  const QString number = number_;
+  if (digits(number).isEmpty()) co_return;
+  auto& c = container();
+  if (!auth::hasUserSession(c.read(auth::authStateProvider))) co_return;
+  std::shared_ptr<core::ApiClient> api = c.read(core::apiClientProvider);
+  if (!api) co_return;
+  const std::shared_ptr<bool> alive = alive_;
+  std::optional<contacts::BookContact> found;
+  const contacts::ContactBook books[] = {contacts::ContactBook::personal, contacts::ContactBook::company};
+  for (const contacts::ContactBook book : books) {
+    try {
+      QCoro::Task<std::optional<contacts::BookContact>> finding = contacts::findByNumber(api, book, number);
+      found = co_await std::move(finding);
+    } catch (const std::exception& e) {
+      qInfo().noquote() << "[call ui] phonebook not read for the party:" << e.what();
+    }
+    if (!*alive || generation != generation_) co_return;
+    if (found) break;
+  }
+  contact_ = found;
+  emit changed();
+}
+
+QString CallerSidePaneState::shownName() const {
+  const QString own = contact_ ? contact_->shownName() : QString();
+  return own.isEmpty() ? name_ : own;
+}
+
+QString CallerSidePaneState::shownSubtitle() const {
+  const QString company = contact_ ? contact_->company.trimmed() : QString();
+  return company.isEmpty() ? subtitle_.trimmed() : company;
+}
+
+QString CallerSidePaneState::otherNumber() const {
+  if (!contact_ || contact_->mobile.trimmed().isEmpty() || numbersMatch(contact_->mobile, number_)) return {};
+  return recents::formatPhoneNumber(contact_->mobile.trimmed());
+}
+
+QString CallerSidePaneState::notes() const { return contact_ ? contact_->notes.trimmed() : QString(); }
+
+QVariantList CallerSidePaneState::recentCalls() const {
+  QVariantList out;
+  const auto lookup = [this](const QString& key) { return text(key); };
+  for (const recents::CallRecord& r : calls_.mid(0, 5)) {
+    const recents::HubRow row = recents::hubRowOf(r, lookup);
+    out << QVariantMap{{QStringLiteral("key"), QStringLiteral("call-side-call-") + r.id},
+                       {QStringLiteral("label"), row.directionLabel},
+                       {QStringLiteral("detail"), r.startTime.toLocalTime().toString(QStringLiteral("d MMM, HH:mm"))},
+                       {QStringLiteral("missed"), row.kind == u"missed"}};
+  }
+  return out;
+}
+
+QString CallerSidePaneState::contextLine() const {
+  QStringList parts;
+  if (const QString company = shownSubtitle(); !company.isEmpty() && !shownAbove_.contains(company)) parts << company;
+  const int today = incomingToday(calls_, core::nowFor(*this));
+  if (today > 0) parts << text(QStringLiteral("app.call_screen.called_today"), {{QStringLiteral("count"), today + 1}});
+  return parts.join(QStringLiteral(" \u00b7 "));
+}
+
+}  // namespace tarn::call::ui

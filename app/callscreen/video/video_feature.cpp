@@ -1,0 +1,5 @@
+// The texts of the call's video views.
+#include "app/callscreen/video/video_texts.h"
+#include "app/registry/feature_registry.h"
+
+TARN_FEATURE(callVideo) { r.addTexts(QStringLiteral("en"), tarn::call::video::videoTexts()); }

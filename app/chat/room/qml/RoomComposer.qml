@@ -1,0 +1,227 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tarn.Chat
+import Tarn.Design
+
+// The room's composer: the bar (field, send with its long press, emoji, attach, stickers and the
+// microphone), the lines over the field (encrypted attachments off, editing, replying, urgent),
+// the mention list, and the voice recording row the bar shows while a recording is locked.
+Column {
+    id: composer
+    required property ChatRoomScreenState screen
+    required property VoiceHoldState hold
+    required property NoteRecorder recorder
+    property bool trayOpen: false
+    // The text field, for the room's focus and text changes.
+    readonly property alias input: composerBar.input
+    signal emojiAsked()
+    signal attachAsked()
+    signal stickersAsked()
+    signal sendAsked()
+    signal sendLaterAsked()
+    signal mentionPicked(string userId)
+    ComposerBar {
+        id: composerBar
+        objectName: "chat-composer"
+        visible: composer.screen.loaded && composer.screen.mayPost && !composer.screen.selecting
+        width: parent.width
+        fieldKey: "chat-composer-input"
+        sendKey: "chat-composer-send"
+        attachKey: "chat-attach"
+        hint: Texts.t("app.chat.composer_hint")
+        canSend: composer.screen.sendable(composerBar.text)
+        sendLabel: composer.screen.editId !== "" ? Texts.t("app.chat.save") : Texts.t("app.chat.send")
+        sendIcon: composer.screen.editId !== "" ? TarnIcons.pencil : TarnIcons.send
+        readonly property bool locked: composer.screen.recordingVoice && !composer.hold.holding
+        hasEmoji: !composer.screen.recordingVoice
+        // Uploads are not encrypted.
+        hasAttach: !composer.screen.encrypted && !composer.screen.recordingVoice
+        attachBusy: composer.screen.uploading
+        // GIFs and stickers would reach the server in the clear.
+        hasStickers: !composer.screen.encrypted && composer.screen.editId === "" && !composer.screen.recordingVoice
+        stickersOpen: composer.trayOpen
+        micButton: composer.screen.encrypted || composerBar.locked || composer.screen.uploading ? null
+                 : composer.recorder.videoMode ? videoNoteButton : voiceButton
+        recorderView: composerBar.locked ? voiceRow : null
+        counter: composer.screen.sizeNearLimit(composerBar.text) > 0
+                 ? Texts.t("app.convo.size_near_limit", { used: composer.screen.sizeNearLimit(composerBar.text), max: 64 }) : ""
+        onEmoji: composer.emojiAsked()
+        onAttach: composer.attachAsked()
+        onStickers: composer.stickersAsked()
+        onSend: composer.sendAsked()
+        // A long press on send picks a time to send it later (not while editing, nor in a
+        // room that may be encrypted: the server would keep the text in the clear).
+        hasSendLongPress: composer.screen.editId === "" && !composer.screen.encrypted
+        onSendLongPress: composer.sendLaterAsked()
+        onEdited: (text) => { composer.screen.composerEdited(text); composer.screen.saveDraft(text) }
+        onFieldKeyPressed: (event) => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                if (event.modifiers & Qt.ShiftModifier) return
+                event.accepted = true
+                if (mentions.count > 0) { composer.mentionPicked(mentions.itemAt(0).modelData.userId); return }
+                composer.sendAsked()
+            }
+        }
+        TarnLabel {
+            objectName: "chat-e2e-attachments-off"
+            visible: composer.screen.encrypted
+            x: 16; width: parent.width - 32
+            bottomPadding: 6
+            textStyle: "caption"
+            color: TarnTokens.textSecondary
+            text: Texts.t("app.chat_x.e2e_attachments_off")
+        }
+        // Editing and replying may both be under way; each has its banner.
+        Rectangle {
+            objectName: "chat-editing"
+            visible: composer.screen.editId !== ""
+            width: parent.width; height: visible ? 44 : 0
+            color: TarnTokens.fill
+            TarnLabel {
+                x: 16; anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 72
+                elide: Text.ElideRight
+                text: composer.screen.editId !== "" ? Texts.t("app.chat.editing") + " — " + composer.screen.textOf(composer.screen.editId) : ""
+            }
+            TarnIconButton {
+                objectName: "chat-edit-cancel"
+                anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.close
+                tooltip: Texts.t("app.chat.cancel")
+                onClicked: { composer.screen.cancelEdit(); composerBar.input.text = composer.screen.draftText() }
+            }
+        }
+        Rectangle {
+            objectName: "chat-reply-banner"
+            visible: composer.screen.replyId !== ""
+            width: parent.width; height: visible ? 44 : 0
+            color: TarnTokens.fill
+            TarnLabel {
+                x: 16; anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 72
+                elide: Text.ElideRight
+                text: Texts.t("app.chat.replying_to", { name: composer.screen.replyName }) + " — " + composer.screen.replyText
+            }
+            TarnIconButton {
+                objectName: "chat-reply-cancel"
+                anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.close
+                tooltip: Texts.t("app.chat.cancel")
+                onClicked: composer.screen.cancelReply()
+            }
+        }
+        Rectangle {
+            objectName: "chat-urgent-on"
+            visible: composer.screen.urgentNext
+            width: parent.width; height: visible ? 40 : 0
+            color: TarnTokens.fill
+            TarnIcon {
+                x: 16; anchors.verticalCenter: parent.verticalCenter
+                code: TarnIcons.warning
+                size: 18
+                color: TarnTokens.dangerText
+            }
+            TarnLabel {
+                x: 44; anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - x - urgentOff.width - 24
+                elide: Text.ElideRight
+                text: Texts.t("app.chat_collab.urgent_next")
+            }
+            TarnButton {
+                id: urgentOff
+                objectName: "chat-urgent-off"
+                anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
+                variant: "ghost"
+                size: "small"
+                label: Texts.t("app.chat_collab.urgent_off")
+                onClicked: { composer.screen.toggleUrgent(); composerBar.input.forceActiveFocus() }
+            }
+        }
+        Column {
+            objectName: "chat-mention-list"
+            width: parent.width
+            visible: mentions.count > 0
+            Repeater {
+                id: mentions
+                model: composerBar.input.activeFocus ? composer.screen.mentionQuery(composerBar.input.text, composerBar.input.cursorPosition) : []
+                delegate: Rectangle {
+                    id: mention
+                    required property var modelData
+                    required property int index
+                    objectName: "chat-mention-" + modelData.userId
+                    width: composerBar.width; height: 40
+                    color: index === 0 ? TarnTokens.accentSubtle : TarnTokens.surface
+                    TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; text: "@" + mention.modelData.name }
+                    TapHandler { onTapped: composer.mentionPicked(mention.modelData.userId) }
+                }
+            }
+        }
+    }
+    // The microphone and the recording row, kept here until the bar places them.
+    Item {
+        visible: false
+        width: 0; height: 0
+        VoiceRecordButton {
+            id: voiceButton
+            hold: composer.hold
+            elapsed: composer.screen.voiceElapsed
+            levels: composer.screen.voiceLevels
+            stripWidth: composerBar.width - 16
+            canSwitch: composer.recorder.offered
+            onSwitchMode: composer.recorder.toggleMode()
+        }
+        VideoNoteButton { id: videoNoteButton; recorder: composer.recorder }
+        Item {
+            id: voiceRow
+            objectName: "chat-voice-recording"
+            Row {
+                x: 12; anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                TarnIconButton {
+                    objectName: "chat-voice-cancel"
+                    icon: TarnIcons.close
+                    tooltip: Texts.t("app.chat_x.voice_cancel")
+                    onClicked: composer.screen.cancelVoice()
+                }
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 14; height: 14; radius: 7
+                    color: TarnTokens.danger
+                    SequentialAnimation on opacity {
+                        running: composer.screen.recordingVoice && !TarnTheme.reduceMotion
+                        loops: Animation.Infinite
+                        NumberAnimation { from: 1; to: 0.35; duration: 450 }
+                        NumberAnimation { from: 0.35; to: 1; duration: 450 }
+                    }
+                }
+                TarnLabel {
+                    objectName: "chat-voice-elapsed"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: composer.screen.voiceElapsed
+                }
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Repeater {
+                        model: composer.screen.voiceLevels
+                        delegate: Rectangle {
+                            required property int modelData
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 3; radius: 1.5
+                            height: 4 + modelData / 255 * 20
+                            color: TarnTokens.accent
+                        }
+                    }
+                }
+            }
+            TarnIconButton {
+                objectName: "chat-voice-send"
+                anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.check
+                filled: true
+                tooltip: Texts.t("app.chat_x.voice_send")
+                onClicked: composer.screen.sendVoice()
+            }
+        }
+    }
+}
