@@ -29,4 +29,11 @@ void watchBus(GstElement* pipeline, std::shared_ptr<Relay> relay, BusHandler han
 // Stops the handing on, sets the pipeline to NULL, drops it and clears the pointer.
 void stopPipeline(GstElement*& pipeline);
 
+// Stops an element of a running bin for good, its state locked first: a bin ending an
+// asynchronous state change sets every child it still holds to its own state, and an element
+// put back to PLAYING that way would be disposed with its threads running.
+void stopElement(GstElement* e);
+// Stops `e` as above and takes it out of `bin`.
+void removeElement(GstElement* bin, GstElement* e);
+
 }  // namespace tarn::platform::media
