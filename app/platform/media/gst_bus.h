@@ -1,6 +1,7 @@
 #pragma once
 // The pieces every GStreamer pipeline of the app's media players and tools shares: starting
-// GStreamer once, and handing a pipeline's bus messages to its owner on the event loop.
+// GStreamer once, handing a pipeline's bus messages to its owner on the event loop, and
+// stopping an element of a running pipeline for good.
 
 #include "app/platform/media/gst_relay.h"
 
