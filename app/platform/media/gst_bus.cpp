@@ -51,4 +51,14 @@ void stopPipeline(GstElement*& pipeline) {
   pipeline = nullptr;
 }
 
+void stopElement(GstElement* e) {
+  gst_element_set_locked_state(e, TRUE);
+  gst_element_set_state(e, GST_STATE_NULL);
+}
+
+void removeElement(GstElement* bin, GstElement* e) {
+  stopElement(e);
+  gst_bin_remove(GST_BIN(bin), e);
+}
+
 }  // namespace tarn::platform::media

@@ -1,6 +1,7 @@
 #pragma once
 // The pieces every GStreamer pipeline of the app's media players and tools shares: starting
-// GStreamer once, and handing a pipeline's bus messages to its owner on the event loop.
+// GStreamer once, handing a pipeline's bus messages to its owner on the event loop, and
+// stopping an element of a running pipeline for good.
 
 #include "app/platform/media/gst_relay.h"
 
@@ -28,5 +29,12 @@ void watchBus(GstElement* pipeline, std::shared_ptr<Relay> relay, BusHandler han
 
 // Stops the handing on, sets the pipeline to NULL, drops it and clears the pointer.
 void stopPipeline(GstElement*& pipeline);
+
+// Stops an element of a running bin for good, its state locked first: a bin ending an
+// asynchronous state change sets every child it still holds to its own state, and an element
+// put back to PLAYING that way would be disposed with its threads running.
+void stopElement(GstElement* e);
+// Stops `e` as above and takes it out of `bin`.
+void removeElement(GstElement* bin, GstElement* e);
 
 }  // namespace tarn::platform::media

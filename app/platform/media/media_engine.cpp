@@ -144,11 +144,6 @@ void setAsyncHandling(GstElement* sink) {
     g_object_set(sink, "async-handling", TRUE, nullptr);
 }
 
-void removeElement(GstElement* pipeline, GstElement* e) {
-  gst_element_set_state(e, GST_STATE_NULL);
-  gst_bin_remove(GST_BIN(pipeline), e);
-}
-
 }  // namespace
 
 void ensureGstreamer() {
@@ -192,8 +187,10 @@ void MediaStreamTrack::stop() {
   if (!elements_.isEmpty()) pipeline = GST_ELEMENT(gst_element_get_parent(elements_.first()));
   // Release the tee's branches first: their owners unlink on their own, this only ends the source.
   for (GstElement* e : elements_) {
-    gst_element_set_state(e, GST_STATE_NULL);
-    if (pipeline) gst_bin_remove(GST_BIN(pipeline), e);
+    if (pipeline)
+      removeElement(pipeline, e);
+    else
+      stopElement(e);
   }
   if (pipeline) gst_object_unref(pipeline);
   elements_.clear();

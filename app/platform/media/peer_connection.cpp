@@ -1,6 +1,7 @@
 #include "app/platform/media/peer_connection.h"
 
 #include "app/platform/async/clock.h"
+#include "app/platform/media/gst_bus.h"
 #include "app/platform/media/gst_relay.h"
 #include "app/platform/media/gst_reply.h"
 #include "app/platform/media/video_frame_source.h"
@@ -732,7 +733,7 @@ struct SenderBranch {
   }
   void destroy(GstElement* webrtc) {
     unlinkInput();
-    for (GstElement* e : elements) gst_element_set_state(e, GST_STATE_NULL);
+    for (GstElement* e : elements) stopElement(e);
     if (webrtcPad) {
       gst_element_release_request_pad(webrtc, webrtcPad);
       gst_object_unref(webrtcPad);
@@ -866,9 +867,8 @@ void switchAudioCodec(SenderBranch& b, bool pcmu) {
   gst_object_unref(src);
   for (GstElement* e : {b.rawCaps, b.encoder, b.payloader}) {
     if (!e) continue;
-    gst_element_set_state(e, GST_STATE_NULL);
     b.elements.removeOne(e);
-    gst_bin_remove(GST_BIN(b.pipeline), e);
+    removeElement(b.pipeline, e);
   }
   linkAudioCodec(b, pcmu);
   for (GstElement* e : {b.payloader, b.encoder, b.rawCaps})
@@ -2099,10 +2099,10 @@ void PeerConnection::close() {
   // webrtcbin stops, which releases sender threads it holds until negotiation.
   for (const auto& t : transceivers_)
     if (t->branch()) t->branch()->unlinkInput();
-  gst_element_set_state(webrtc_, GST_STATE_NULL);
+  stopElement(webrtc_);
   for (const auto& t : transceivers_) t->detach();
   for (auto& c : receive_) {
-    for (GstElement* e : c.elements) gst_element_set_state(e, GST_STATE_NULL);
+    for (GstElement* e : c.elements) stopElement(e);
     if (c.mixerPad) engine_->releasePlaybackPad(c.mixerPad);
     for (GstElement* e : c.elements) gst_bin_remove(GST_BIN(engine_->pipeline()), e);
     if (c.frames) c.frames->detach();

@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace tarn::call::test {
 
@@ -456,11 +457,21 @@ class PortalCall : public VideoCallOnKamailio {
     if (!desktop->missing.isEmpty()) GTEST_SKIP() << "not installed: " << desktop->missing.toStdString();
     ASSERT_TRUE(desktop->error.isEmpty()) << desktop->error.toStdString() << "\n" << desktop->logs().toStdString();
     if (!RealPortal) ASSERT_GE(screen->node, 0) << "no test picture in PipeWire\n" << desktop->logs().toStdString();
+    droppedRunning = 0;
+    gstCriticals = g_log_set_handler("GStreamer", G_LOG_LEVEL_CRITICAL, countDroppedRunning, nullptr);
     VideoCallOnKamailio::SetUp();
   }
   void TearDown() override {
     if (HasFailure() && desktop) std::cerr << desktop->logs().toStdString() << std::endl;
     if (container) VideoCallOnKamailio::TearDown();  // not when SetUp stopped early
+    if (gstCriticals) g_log_remove_handler("GStreamer", std::exchange(gstCriticals, 0));
+    // Such an element's threads may end up joining themselves when its last reference goes.
+    EXPECT_EQ(droppedRunning.load(), 0) << "elements were dropped while still running";
+  }
+  // GStreamer's complaint of an element disposed before it was stopped, counted over the test.
+  static void countDroppedRunning(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+    if (message && g_strstr_len(message, -1, "Trying to dispose element")) ++droppedRunning;
+    g_log_default_handler(domain, level, message, nullptr);
   }
 
   // The share is on: the own tile and the far end show the 640 x 480 screen (the camera sends
@@ -497,6 +508,8 @@ class PortalCall : public VideoCallOnKamailio {
   inline static TestScreenNode* screen = nullptr;
   inline static FakeScreenCastPortal* portal = nullptr;
   inline static QThread portalThread;
+  inline static std::atomic<int> droppedRunning = 0;
+  guint gstCriticals = 0;
 };
 
 inline bool hasRenderNode() {

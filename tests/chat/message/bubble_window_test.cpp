@@ -525,7 +525,6 @@ TEST_F(BubbleWindow, ADocumentsMenuOpensItHereElsewhereOrInDrive) {
       std::chrono::seconds(10)));
   ASSERT_NO_FATAL_FAILURE(openMenu());
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("convo-doc-action-with")); }));
-  tarn::test::spin(std::chrono::milliseconds(500));
   EXPECT_TRUE(gone(QStringLiteral("convo-doc-action-drive")));
 
   // Open with: saved into the Downloads folder (a private one here).
@@ -690,7 +689,7 @@ TEST_F(BubbleWindow, AGroupsHistoryOpensWithWhoCreatedIt) {
   // The list's very top, above the first message.
   QQuickItem* list = item(QStringLiteral("chat-message-list"));
   QMetaObject::invokeMethod(list, "positionViewAtEnd");
-  tarn::test::spin(std::chrono::milliseconds(100));
+  ASSERT_TRUE(settle());
   list->setProperty("contentY", list->property("originY").toReal() - list->property("topMargin").toReal());
   QQuickItem* line = item(QStringLiteral("chat-member-line-created"));
   EXPECT_TRUE(waitUntil([&] {

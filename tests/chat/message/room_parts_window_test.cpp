@@ -192,7 +192,10 @@ TEST_F(RoomPartsWindow, SwipeAMessageForReplyOrMoreByPointerAndKeyboard) {
       QTest::mouseMove(window, from + QPoint(int(dx * i / steps), 0), 30);
     }
     QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(int(dx), 0), 30);
-    tarn::test::spin(std::chrono::milliseconds(300));
+    // Released, the bubble snaps open or shut: it rests once it stands at one of the three.
+    EXPECT_TRUE(tarn::test::waitFor(QStringLiteral("the swiped bubble to come to rest"), [&] {
+      return !message->property("swiping").toBool() && (offset() == 0 || offset() == 76 || offset() == -76);
+    }));
   };
 
   // A slow drag of 30 px (less than half of Reply's 76) falls shut.

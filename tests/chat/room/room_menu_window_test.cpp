@@ -181,7 +181,7 @@ TEST_F(RoomMenuWindow, MembersAddRenameAndMuteFromTheMenu) {
   typeKeys(QStringLiteral("  "));
   key(Qt::Key_Return);
   ASSERT_TRUE(gone(QStringLiteral("chat-rename-dialog")));
-  tarn::test::spin(std::chrono::milliseconds(150));
+  // A late request would still come before the next name's, whose body the next step reads first.
   EXPECT_TRUE(bodies("PATCH", roomPath).isEmpty());
   ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("chat-room-menu-rename")));
   ASSERT_TRUE(focused(QStringLiteral("chat-rename-input")));

@@ -1027,7 +1027,7 @@ TEST_F(RoomWindow, MentionRuleFromTheRoomMenu) {
   // The rule in force again, by keyboard: nothing goes.
   key(Qt::Key_Return);
   ASSERT_TRUE(gone(QStringLiteral("chat-mention-rule")));
-  tarn::test::spin(std::chrono::milliseconds(200));
+  // A late request would still come before the next choice's, which the next step waits for.
   EXPECT_TRUE(bodiesOf(server.requests(), "PUT", rulePath).isEmpty());
 
   // Admins only, by pointer: read back into the sheet's tick.

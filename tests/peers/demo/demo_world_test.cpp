@@ -19,6 +19,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtNetwork/QSslSocket>
 
 #include <iostream>
 
@@ -309,6 +310,44 @@ TEST_F(DemoLines, AReleaseBuildRefusesTheDemoCertificate) {
   Line trusted(world->proxy(), developer.extraTrustedCertificate);
   runTask(trusted.engine.start(trusted.account), 15s);
   EXPECT_TRUE(waitUntil([&] { return trusted.engine.registration().state == RegistrationState::registered; }, 10s));
+}
+
+// The colleagues and the app open their secure WebSockets at once. Many clients doing so, round
+// after round, leave the proxy answering, with no memory fault in its log (two TLS workers
+// sharing OpenSSL's state corrupted it and ended Kamailio while the colleagues registered).
+TEST_F(DemoLines, ManyClientsOpeningSecureWebSocketsAtOnceLeaveTheProxyAnswering) {
+  const QUrl url = world->proxy().wssUrl();
+  const QByteArray upgrade =
+      "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+      "Sec-WebSocket-Protocol: sip\r\n\r\n";
+  int answered = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::unique_ptr<QSslSocket>> clients;
+    int settled = 0;
+    for (int i = 0; i < 24; ++i) {
+      auto& c = clients.emplace_back(std::make_unique<QSslSocket>());
+      c->setPeerVerifyMode(QSslSocket::VerifyNone);  // only the server's handshakes matter here
+      QSslSocket* raw = c.get();
+      QObject::connect(raw, &QSslSocket::encrypted, [raw, &upgrade] { raw->write(upgrade); });
+      QObject::connect(raw, &QSslSocket::readyRead, [raw, &settled, &answered] {
+        if (raw->readAll().startsWith("HTTP/1.1 101")) ++answered;
+        ++settled;
+        raw->disconnect();
+        raw->abort();
+      });
+      QObject::connect(raw, &QAbstractSocket::errorOccurred, [raw, &settled] {
+        ++settled;
+        raw->disconnect();
+      });
+      c->connectToHostEncrypted(url.host(), quint16(url.port()));
+    }
+    ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("round %1 of clients to be answered").arg(round),
+                                    [&] { return settled == int(clients.size()); }));
+  }
+  EXPECT_EQ(answered, 40 * 24);
+  EXPECT_FALSE(world->proxy().log().contains(QStringLiteral("freeing already freed")));
+  EXPECT_NE(registeredLine(), nullptr) << "a line no longer registers after the clients";
 }
 
 }  // namespace
