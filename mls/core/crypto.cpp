@@ -99,10 +99,11 @@ Bytes publicOf(EVP_PKEY* k) {
   return pub;
 }
 
-Bytes x25519(BytesView priv, BytesView pub) {
-  Pkey sk = rawPrivate(EVP_PKEY_X25519, priv);
+// Importing a private key computes its public key (a scalar multiplication as dear as the
+// agreement itself): callers that need both import once and pass the key.
+Bytes x25519(EVP_PKEY* sk, BytesView pub) {
   Pkey pk = rawPublic(EVP_PKEY_X25519, pub);
-  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDel> ctx(EVP_PKEY_CTX_new(sk.get(), nullptr));
+  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDel> ctx(EVP_PKEY_CTX_new(sk, nullptr));
   Bytes out(32);
   size_t len = out.size();
   if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 || EVP_PKEY_derive_set_peer(ctx.get(), pk.get()) != 1 ||
@@ -174,20 +175,23 @@ Context keySchedule(BytesView sharedSecret, BytesView info) {
 }
 
 std::pair<Bytes, Bytes> encap(BytesView pkR) {
-  KeyPair e = hpkeGenerate();
-  Bytes dh = x25519(e.priv, pkR);
-  Bytes kemContext = e.pub;
+  Bytes priv = randomBytes(32);
+  Pkey sk = rawPrivate(EVP_PKEY_X25519, priv);
+  wipe(priv);
+  Bytes pub = publicOf(sk.get());
+  Bytes dh = x25519(sk.get(), pkR);
+  Bytes kemContext = pub;
   kemContext.insert(kemContext.end(), pkR.begin(), pkR.end());
   Bytes ss = extractAndExpand(dh, kemContext);
   wipe(dh);
-  wipe(e.priv);
-  return {e.pub, ss};
+  return {pub, ss};
 }
 
 Bytes decap(BytesView enc, BytesView skR) {
-  Bytes dh = x25519(skR, enc);
+  Pkey sk = rawPrivate(EVP_PKEY_X25519, skR);
+  Bytes dh = x25519(sk.get(), enc);
   Bytes kemContext(enc.begin(), enc.end());
-  Bytes pkR = hpkePublicFromPrivate(skR);
+  Bytes pkR = publicOf(sk.get());
   kemContext.insert(kemContext.end(), pkR.begin(), pkR.end());
   Bytes ss = extractAndExpand(dh, kemContext);
   wipe(dh);

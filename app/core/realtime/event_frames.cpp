@@ -38,12 +38,19 @@ std::optional<QJsonObject> parseFrameObject(const QString& text) {
 
 std::optional<TopicEvent> topicEventOf(const QJsonObject& frame, const QString& typePrefix) {
   if (frame.value(QLatin1String("op")).toString() != u"event") return std::nullopt;
+  return topicEventOfEventFrame(frame, typePrefix);
+}
+
+std::optional<TopicEvent> topicEventOfEventFrame(const QJsonObject& frame, const QString& typePrefix) {
   const QJsonValue event = frame.value(QLatin1String("event"));
   if (!event.isObject()) return std::nullopt;
   const QJsonObject e = event.toObject();
-  const QJsonValue type = e.value(QLatin1String("type"));
-  if (!type.isString() || !type.toString().startsWith(typePrefix)) return std::nullopt;
-  return TopicEvent{type.toString(), e.value(QLatin1String("data")).toObject()};
+  const QJsonValue typeValue = e.value(QLatin1String("type"));
+  if (!typeValue.isString()) return std::nullopt;
+  // Read once: each read of a JSON string makes a new QString.
+  QString type = typeValue.toString();
+  if (!type.startsWith(typePrefix)) return std::nullopt;
+  return TopicEvent{std::move(type), e.value(QLatin1String("data")).toObject()};
 }
 
 bool isSubscribedObject(const QJsonObject& frame) {

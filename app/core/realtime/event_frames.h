@@ -33,6 +33,8 @@ std::optional<QJsonObject> parseFrameObject(const QString& text);
 // From a parsed frame: the event when "op" is "event" and "event"."type" starts with the prefix
 // (data: "event"."data" when it is an object, else empty).
 std::optional<TopicEvent> topicEventOf(const QJsonObject& frame, const QString& typePrefix);
+// The same for a frame whose "op" was already read as "event" (the hub's event frames).
+std::optional<TopicEvent> topicEventOfEventFrame(const QJsonObject& frame, const QString& typePrefix);
 bool isSubscribedObject(const QJsonObject& frame);
 
 // The same on raw text frames.

@@ -110,12 +110,25 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
     return all;
   }
 
-  std::vector<std::shared_ptr<SinkEntry>> snapshot() const {
-    std::vector<std::shared_ptr<SinkEntry>> out;
-    out.reserve(sinks.size());
-    for (const auto& [id, s] : sinks) out.push_back(s);
-    return out;
+  // The sinks as they were when a frame came: one made per change of the set, not per frame
+  // (a burst reads thousands of frames between changes).
+  using Snapshot = std::shared_ptr<const std::vector<std::shared_ptr<SinkEntry>>>;
+  mutable Snapshot kept;
+  mutable bool anyFrameSink = false;
+
+  Snapshot snapshot() const {
+    if (kept) return kept;
+    auto out = std::make_shared<std::vector<std::shared_ptr<SinkEntry>>>();
+    out->reserve(sinks.size());
+    anyFrameSink = false;
+    for (const auto& [id, s] : sinks) {
+      out->push_back(s);
+      anyFrameSink = anyFrameSink || bool(s->sink.onFrame);
+    }
+    kept = std::move(out);
+    return kept;
   }
+  void sinksChanged() { kept.reset(); }
 
   static bool covers(const QStringList& sent, const QStringList& wanted) {
     for (const QString& t : wanted)
@@ -166,16 +179,20 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
   }
 
   void handle(Run& r, platform::Backoff& backoff, const WebSocketFrame& frame) {
-    for (const auto& s : snapshot()) {
-      if (r.cancel.isCancelled()) return;
-      if (s->active && s->sink.onFrame) guarded([&] { s->sink.onFrame(frame); }, "event stream listener");
+    const Snapshot all = snapshot();
+    if (anyFrameSink) {
+      for (const auto& s : *all) {
+        if (r.cancel.isCancelled()) return;
+        if (s->active && s->sink.onFrame) guarded([&] { s->sink.onFrame(frame); }, "event stream listener");
+      }
     }
     if (frame.binary) return;
     const auto object = parseFrameObject(frame.text);
     if (!object) return;
     const QString op = object->value(QLatin1String("op")).toString();
     if (op == u"event") {
-      for (const auto& s : snapshot()) {
+      const Snapshot listening = snapshot();
+      for (const auto& s : *listening) {
         if (r.cancel.isCancelled()) return;
         if (s->active && s->sink.onEventFrame) guarded([&] { s->sink.onEventFrame(*object); }, "event stream listener");
       }
@@ -185,7 +202,8 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
     r.confirmed = true;
     stats.connected = true;
     bool any = false;
-    for (const auto& s : snapshot()) {
+    const Snapshot listening = snapshot();
+    for (const auto& s : *listening) {
       if (r.cancel.isCancelled()) return;
       if (!s->active || s->confirmed || !covers(r.sentTopics, s->sink.topics)) continue;
       s->confirmed = true;
@@ -265,7 +283,8 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
       r->confirmed = false;
       r->sentTopics.clear();
       self->stats.connected = false;
-      for (const auto& s : self->snapshot()) {
+      const Snapshot listening = self->snapshot();
+      for (const auto& s : *listening) {
         if (r->cancel.isCancelled()) break;
         s->confirmed = false;
         if (s->active && s->sink.onDisconnected)
@@ -297,6 +316,7 @@ EventHub::EventHub(EventHubSettings settings) : core_(std::make_shared<Core>()) 
 EventHub::~EventHub() {
   for (auto& [id, s] : core_->sinks) s->active = false;
   core_->sinks.clear();
+  core_->sinksChanged();
   core_->stop();
 }
 
@@ -304,6 +324,7 @@ platform::Subscription EventHub::subscribe(EventSink sink) {
   const std::uint64_t id = core_->nextId++;
   auto entry = std::make_shared<SinkEntry>(SinkEntry{std::move(sink)});
   core_->sinks.emplace(id, entry);
+  core_->sinksChanged();
   core_->added(entry);
   std::weak_ptr<Core> weak = core_;
   return platform::Subscription([weak, id] {
@@ -313,6 +334,7 @@ platform::Subscription EventHub::subscribe(EventSink sink) {
     if (it == core->sinks.end()) return;
     it->second->active = false;
     core->sinks.erase(it);
+    core->sinksChanged();
     core->removed();
   });
 }
@@ -326,8 +348,8 @@ EventHub::Stats EventHub::stats() const {
 platform::Subscription openTopicEventStream(EventHub& hub, const QString& topic, const QString& typePrefix,
                                             std::function<void(const StreamItem<TopicEvent>&)> onItem) {
   return openEventStream<TopicEvent>(
-      hub, QStringList{topic}, [typePrefix](const QJsonObject& frame) { return topicEventOf(frame, typePrefix); },
-      std::move(onItem));
+      hub, QStringList{topic},
+      [typePrefix](const QJsonObject& frame) { return topicEventOfEventFrame(frame, typePrefix); }, std::move(onItem));
 }
 
 }  // namespace tarn::core

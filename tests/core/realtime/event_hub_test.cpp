@@ -188,6 +188,36 @@ TEST_F(EventHubTest, TopicsShareOneSocket) {
   EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
+// Listeners that come or go while an event is handed out: one that left hears nothing more,
+// even of that event; one that came hears from the next event on.
+TEST_F(EventHubTest, ListenersThatLeaveOrComeDuringAnEventChangeOnlyWhatFollows) {
+  const QString token = signIn(server);
+  EventHub hub(settings(std::nullopt, token));
+  Recorder leaving;
+  Recorder coming;
+  Subscription second;
+  Subscription third;
+  QStringList first;
+  Subscription a = openTopicEventStream(
+      hub, QStringLiteral("chat"), QStringLiteral("chat."), [&](const StreamItem<TopicEvent>& item) {
+        const auto* e = std::get_if<TopicEvent>(&item);
+        if (!e) return;
+        first.append(e->type);
+        if (first.size() != 1) return;
+        second.cancel();
+        third = openTopicEventStream(hub, QStringLiteral("chat"), QStringLiteral("chat."), coming.sink());
+      });
+  second = openTopicEventStream(hub, QStringLiteral("chat"), QStringLiteral("chat."), leaving.sink());
+  ASSERT_TRUE(waitUntil([&] { return leaving.count("connected") == 1; }));
+  publish(QStringLiteral("chat.one"));
+  publish(QStringLiteral("chat.two"));
+  ASSERT_TRUE(waitUntil([&] { return coming.count("chat.two") == 1; }));
+  EXPECT_EQ(first, (QStringList{"chat.one", "chat.two"}));
+  EXPECT_EQ(leaving.items, (QStringList{"connected"}));
+  // (Its marker comes on a later turn than the queued events, so it is left out here.)
+  EXPECT_EQ(coming.items.filter(QStringLiteral("chat.")), (QStringList{"chat.two"}));
+}
+
 TEST_F(EventHubTest, WithoutAddressOrCredentialsTheWaitsGrowToTheMaximum) {
   struct Case {
     const char* base;
