@@ -42,6 +42,22 @@ bool makePrivateFolder(const QString& path) {
   return QFileInfo(clean).isDir();
 }
 
+namespace {
+
+// A rename is on disk only once its folder is: without this a crash soon after a write can bring
+// the old file back, and with end-to-end state that means keys already used being used again.
+bool syncFolderOf(const QByteArray& file) {
+  const qsizetype slash = file.lastIndexOf('/');
+  const QByteArray folder = slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : file.left(slash);
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
 bool writeFileAtomically(const QString& path, const QByteArray& data) {
   const QByteArray target = QFile::encodeName(path);
   const QByteArray temp = target + ".tmp";
@@ -61,8 +77,11 @@ bool writeFileAtomically(const QString& path, const QByteArray& data) {
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(temp.constData(), target.constData()) != 0) ok = false;
-  if (!ok) ::unlink(temp.constData());
-  return ok;
+  if (!ok) {
+    ::unlink(temp.constData());
+    return false;
+  }
+  return syncFolderOf(target);
 }
 
 bool replaceFileKeepingSpare(const QString& path, const QByteArray& data) {
@@ -90,10 +109,10 @@ bool replaceFileKeepingSpare(const QString& path, const QByteArray& data) {
   if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
     // The old contents now sit under the spare name: empty them, keep the inode.
     if (::truncate(temp.constData(), 0) != 0) ::unlink(temp.constData());
-    return true;
+    return syncFolderOf(target);
   }
   // No file to exchange with yet, or a file system without exchange.
-  if (::rename(temp.constData(), target.constData()) == 0) return true;
+  if (::rename(temp.constData(), target.constData()) == 0) return syncFolderOf(target);
   ::unlink(temp.constData());
   return false;
 }
