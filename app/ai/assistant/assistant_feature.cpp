@@ -2,6 +2,7 @@
 // the live screening store kept for the whole run (with the phone it answers calls on), and the
 // English texts the shipped catalogue does not have yet.
 #include "app/ai/assistant/activity_token.h"
+#include "app/ai/assistant/assistant_dnd_mirror.h"
 #include "app/ai/assistant/assistant_tray.h"
 #include "app/ai/public/assistant_controller.h"
 #include "app/ai/public/screening_sessions.h"
@@ -40,7 +41,8 @@ class AssistantSession final : public shell::SessionPart {
   explicit AssistantSession(platform::ProviderContainer& container)
       : sessions_(container.listen(screeningSessionsProvider, [](const ScreeningMap&) {})),
         desk_(container.listen(deskAssistProvider, [](const DeskAssistState&) {})),
-        tray_(container.read(assistantTrayProvider)) {
+        tray_(container.read(assistantTrayProvider)),
+        dndMirror_(container.listen(assistantDndMirrorProvider, [](const std::shared_ptr<AssistantDndMirror>&) {})) {
     if (auth::AuthController* controller = container.read(auth::authControllerProvider))
       signOutHook_.emplace(*controller, container);
   }
@@ -49,6 +51,8 @@ class AssistantSession final : public shell::SessionPart {
   platform::Subscription sessions_;
   platform::Subscription desk_;
   std::shared_ptr<AssistantTray> tray_;
+  // The assistant follows the desktop's do-not-disturb where the host reports it.
+  platform::Subscription dndMirror_;
   std::optional<ActivityTokenSignOutHook> signOutHook_;
 };
 

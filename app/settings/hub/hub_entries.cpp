@@ -56,7 +56,7 @@ std::vector<HubEntryRow> buildTable() {
      s("assistant ai call screening screen unknown callers spam robocall do not disturb front desk pause"), {s("open-assistant")}},
     {s("open-ptt"), G::work, s("app.ptt.title"), s("app.ptt.settings_hint"), 6, false, false, C::always, K::link, s("/ptt"),
      s("push to talk ptt walkie talkie radio channel intercom talk group broadcast"), {s("open-ptt")}},
-    {s("device-dnd"), G::phone, s("app.devicednd.title"), s("app.devicednd.hint"), 100, true, false, C::devDnd, K::control, {},
+    {s("device-dnd"), G::phone, s("app.devicednd.title"), s("app.devicednd.hint"), 100, true, false, C::devDnd, K::control, s("qrc:/Tarn/Contacts/DeviceDndSection.qml"),
      s("dnd do not disturb phone modes bedtime sleep driving focus follow sync quiet"), {}},
     {s("assistant-dnd"), G::phone, s("app.assistantdnd.title"), s("app.assistantdnd.hint"), 100, true, false, C::assDnd, K::control, {},
      s("assistant screening dnd do not disturb phone modes bedtime sleep driving focus follow"), {}},
