@@ -5,8 +5,8 @@
 #include "app/contacts/device_dnd_mirror.h"
 #include "app/contacts/device_dnd_section.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/platform/channels/channels.h"
 #include "tests/ai/assistant/test_auth.h"
+#include "tests/support/memory_dnd_host.h"
 #include "tests/support/qt_test_support.h"
 #include "tests/support/signed_in_account.h"
 
@@ -16,43 +16,10 @@
 #include <gtest/gtest.h>
 
 using namespace tarn::contacts;
-using tarn::platform::ChannelHub;
 using tarn::test::runTask;
 using tarn::test::waitUntil;
 
 namespace {
-
-// The host's side of the channel: the stored maps and the listeners of its changes.
-struct MemoryDndHost {
-  QVariantMap stored;
-  bool on = false;
-  std::vector<tarn::platform::EventSink> sinks;
-
-  MemoryDndHost() {
-    ChannelHub& hub = ChannelHub::instance();
-    hub.setMethodHandler(QString::fromLatin1(tarn::platform::kDeviceDndChannel),
-                         [this](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
-                           if (method == u"state") co_return on;
-                           if (method.startsWith(u"save")) {
-                             QString key = method.mid(4);
-                             key[0] = key[0].toLower();
-                             stored.insert(key, args);
-                             co_return QVariant();
-                           }
-                           co_return stored.value(method);
-                         });
-    hub.setEventHandler(QString::fromLatin1(tarn::platform::kDeviceDndEventsChannel),
-                        {[this](const QVariant&, tarn::platform::EventSink sink) { sinks.push_back(sink); }});
-  }
-  ~MemoryDndHost() {
-    ChannelHub::instance().setMethodHandler(QString::fromLatin1(tarn::platform::kDeviceDndChannel), {});
-    ChannelHub::instance().setEventHandler(QString::fromLatin1(tarn::platform::kDeviceDndEventsChannel), {});
-  }
-  void turn(bool value) {
-    on = value;
-    for (const auto& sink : sinks) sink.success(value);
-  }
-};
 
 class DeviceDndMirrorOnServer : public tarn::test::SignedInServerTest {
  protected:
@@ -76,7 +43,7 @@ class DeviceDndMirrorOnServer : public tarn::test::SignedInServerTest {
     server.clearRequests();
   }
 
-  MemoryDndHost host;
+  tarn::test::MemoryDndHost host;
 };
 
 TEST_F(DeviceDndMirrorOnServer, TheStatusFollowsTheModeAndComesBack) {

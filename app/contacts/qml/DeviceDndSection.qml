@@ -1,7 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic as B
-import QtQuick.Templates as T
 import Tarn.Contacts
 import Tarn.Design
 
@@ -64,74 +62,16 @@ Item {
         }
     }
 
-    B.Popup {
+    TarnChoiceSheet {
         id: picker
         objectName: "device-dnd-picker"
-        parent: T.Overlay.overlay
-        width: parent ? parent.width : 440
-        height: parent ? parent.height : 300
-        modal: true
-        focus: true
-        padding: 0
-        dim: false
-        closePolicy: B.Popup.CloseOnEscape | B.Popup.CloseOnPressOutside
-        background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
-        onOpened: pickList.forceActiveFocus()
-        contentItem: Item {
-            Rectangle {
-                anchors.centerIn: parent
-                width: Math.min(parent.width - 32, 420)
-                height: Math.min(parent.height - 32, sheetColumn.implicitHeight + 24)
-                radius: 16
-                color: TarnTokens.surface
-                Column {
-                    id: sheetColumn
-                    anchors.fill: parent
-                    anchors.margins: 12
-                    spacing: 8
-                    TarnLabel {
-                        x: 8
-                        textStyle: "title"
-                        text: Texts.t("app.devicednd.status")
-                        Accessible.role: Accessible.Heading
-                    }
-                    ListView {
-                        id: pickList
-                        objectName: "device-dnd-pick-list"
-                        width: parent.width
-                        height: Math.min(contentHeight, section.Window.height - 120)
-                        clip: true
-                        keyNavigationEnabled: true
-                        model: dnd.choices
-                        Accessible.role: Accessible.List
-                        Accessible.name: Texts.t("app.devicednd.status")
-                        Keys.onReturnPressed: if (currentItem) currentItem.pick()
-                        Keys.onEnterPressed: if (currentItem) currentItem.pick()
-                        Keys.onSpacePressed: if (currentItem) currentItem.pick()
-                        delegate: TarnListTile {
-                            id: choice
-                            required property var modelData
-                            required property int index
-                            objectName: choice.modelData.rowKey
-                            width: ListView.view ? ListView.view.width : 0
-                            tappable: true
-                            title: choice.modelData.labelKey !== "" ? Texts.t(choice.modelData.labelKey) : choice.modelData.label
-                            Accessible.name: title
-                            Accessible.role: Accessible.RadioButton
-                            Accessible.checkable: true
-                            Accessible.checked: choice.modelData.marked
-                            Accessible.onPressAction: choice.pick()
-                            trailing: choice.modelData.marked ? markComp : null
-                            function pick() {
-                                dnd.choose(choice.modelData.statusId)
-                                picker.close()
-                            }
-                            onTapped: choice.pick()
-                            Component { id: markComp; TarnIcon { code: TarnIcons.check; size: 20; color: TarnTokens.accent } }
-                        }
-                    }
-                }
-            }
-        }
+        title: Texts.t("app.devicednd.status")
+        choices: dnd.choices.map((row) => ({
+            rowKey: row.rowKey,
+            label: row.labelKey !== "" ? Texts.t(row.labelKey) : row.label,
+            marked: row.marked,
+            value: row.statusId
+        }))
+        onChosen: (value) => dnd.choose(value)
     }
 }
