@@ -1058,7 +1058,7 @@ Item {
                 if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                     if (event.modifiers & Qt.ShiftModifier) return
                     event.accepted = true
-                    if (mentions.count > 0) { page.pickMention(mentions.itemAt(0).modelData.userId); return }
+                    if (mentions.count > 0) { page.pickSuggestion(mentions.itemAt(0).modelData); return }
                     page.sendComposer()
                 }
             }
@@ -1148,11 +1148,17 @@ Item {
                         id: mention
                         required property var modelData
                         required property int index
-                        objectName: "chat-mention-" + modelData.userId
+                        objectName: modelData.scope !== "" ? "chat-mention-scope-" + modelData.scope : "chat-mention-" + modelData.userId
                         width: composerBar.width; height: 40
                         color: index === 0 ? TarnTokens.accentSubtle : TarnTokens.surface
-                        TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; text: "@" + mention.modelData.name }
-                        TapHandler { onTapped: page.pickMention(mention.modelData.userId) }
+                        TarnLabel {
+                            x: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: mention.modelData.scope !== ""
+                                  ? "@" + mention.modelData.scope + " · " + Texts.t("app.chat_collab.scope_" + mention.modelData.scope)
+                                  : "@" + mention.modelData.name
+                        }
+                        TapHandler { onTapped: page.pickSuggestion(mention.modelData) }
                     }
                 }
             }
@@ -1250,6 +1256,10 @@ Item {
     }
     function pickMention(userId) {
         page.placeMention(room.pickMention(page.composer.text, page.composer.cursorPosition, userId))
+    }
+    function pickSuggestion(row) {
+        if (row.scope !== "") page.placeMention(room.pickScope(page.composer.text, page.composer.cursorPosition, row.scope))
+        else page.pickMention(row.userId)
     }
     function placeMention(r) {
         page.composer.text = r.text
