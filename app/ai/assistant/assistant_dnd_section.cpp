@@ -22,20 +22,18 @@ void AssistantDndSectionState::start() {
   started_ = true;
   bridge_ = container().read(deviceDndBridgeProvider);
   if (!bridge_) return;
-  auth_ = container().listen(
-      auth::authStateProvider,
-      [this](const auth::AuthState& state) {
-        signedIn_ = auth::hasUserSession(state);
-        emit changed();
-      },
-      {.fireImmediately = true});
-  assistant_ = container().listen(
-      assistantControllerProvider,
-      [this](const platform::AsyncValue<std::optional<AssistantState>>& v) {
-        state_ = v.hasValue() ? v.value() : std::nullopt;
-        emit changed();
-      },
-      {.fireImmediately = true});
+  auth_ = container().listen(auth::authStateProvider,
+                             [this](const auth::AuthState& state) {
+                               signedIn_ = auth::hasUserSession(state);
+                               emit changed();
+                             },
+                             {.fireImmediately = true});
+  assistant_ = container().listen(assistantControllerProvider,
+                                  [this](const platform::AsyncValue<std::optional<AssistantState>>& v) {
+                                    state_ = v.hasValue() ? v.value() : std::nullopt;
+                                    emit changed();
+                                  },
+                                  {.fireImmediately = true});
   platform::detach(load(), QStringLiteral("[assistant] do-not-disturb settings"));
 }
 

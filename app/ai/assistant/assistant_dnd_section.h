@@ -9,8 +9,8 @@
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/view_model.h"
 
-#include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <QtCore/QVariantList>
 
 #include <memory>
 #include <optional>

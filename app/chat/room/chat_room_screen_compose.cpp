@@ -190,9 +190,8 @@ QVariantList ChatRoomScreen::mentionQuery(const QString& text, int caret) const 
   const QString query = text.mid(at + 1, std::clamp(caret, 0, int(text.size())) - at - 1);
   QVariantList out;
   for (const QString& scope : scopeCandidates(query, mayMentionAll_.value_or(false)))
-    out.append(QVariantMap{{QStringLiteral("userId"), QString()},
-                           {QStringLiteral("scope"), scope},
-                           {QStringLiteral("name"), scope}});
+    out.append(QVariantMap{
+        {QStringLiteral("userId"), QString()}, {QStringLiteral("scope"), scope}, {QStringLiteral("name"), scope}});
   for (const ChatMember& m : mentionCandidates(state_->detail()->members, query, myUserId_))
     out.append(QVariantMap{{QStringLiteral("userId"), m.userId},
                            {QStringLiteral("scope"), QString()},
@@ -218,7 +217,8 @@ QCoro::Task<void> ChatRoomScreen::loadMayMentionAll() {
     const MentionCandidates reply = co_await std::move(asking);
     allowed = reply.allAllowed;
   } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.room", "whether everyone may be mentioned is unknown; @all and @here stay hidden");
+    platform::noteHandledFailure("chat.room",
+                                 "whether everyone may be mentioned is unknown; @all and @here stay hidden");
   }
   if (!alive || ended_) co_return;
   mayMentionAll_ = allowed;

@@ -80,8 +80,8 @@ RoomCalls RoomCalls::of(std::shared_ptr<ChatRoomsService> s) {
   c.loadRoom = [s](QString room) { return s->loadRoom(std::move(room)); };
   c.markRead = [s](QString room, qint64 seq) { return s->markRead(std::move(room), seq); };
   c.markDelivered = [s](QString room, qint64 seq) { return s->markDelivered(std::move(room), seq); };
-  c.sendText = [s](QString room, QString body, QString clientId, std::optional<QString> parent,
-                   QList<QString> mentions, std::optional<QString> scope) {
+  c.sendText = [s](QString room, QString body, QString clientId, std::optional<QString> parent, QList<QString> mentions,
+                   std::optional<QString> scope) {
     return s->sendText(std::move(room), std::move(body), std::move(clientId), std::move(parent), std::move(mentions),
                        std::move(scope));
   };
@@ -649,7 +649,8 @@ QCoro::Task<void> ChatRoomState::deliverPending(QString clientId) {
         co_await std::move(remembering);
       }
     } else {
-      QCoro::Task<ChatMessage> sending = deps_.calls.sendText(roomId_, p.body, p.clientId, p.parentId, p.mentionIds, p.mentionScope);
+      QCoro::Task<ChatMessage> sending =
+          deps_.calls.sendText(roomId_, p.body, p.clientId, p.parentId, p.mentionIds, p.mentionScope);
       copy = co_await std::move(sending);
     }
     if (disposed_) co_return;

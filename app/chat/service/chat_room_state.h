@@ -89,7 +89,7 @@ struct PendingChatMessage {
   std::optional<QString> parentId;
   QList<QString> mentionIds;
   std::optional<QString> mentionScope;  // "all" or "here"
-  std::optional<bool> encrypted;  // none: the room's state was not known when it was written
+  std::optional<bool> encrypted;        // none: the room's state was not known when it was written
   std::optional<E2eReplyRef> replyRef;
   bool failed = false;
 

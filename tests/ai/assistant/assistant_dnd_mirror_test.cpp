@@ -60,7 +60,12 @@ TEST_F(AssistantDndOnServer, TheAssistantFollowsTheModeAndComesBack) {
   };
   const QList<Case> cases{
       {"off before, dnd", {{"enabled", true}}, false, {}, {true, "dnd"}, {false, "screen"}},
-      {"on before, business", {{"enabled", true}, {"mode", "business"}}, true, {}, {true, "business"}, {true, "screen"}},
+      {"on before, business",
+       {{"enabled", true}, {"mode", "business"}},
+       true,
+       {},
+       {true, "business"},
+       {true, "screen"}},
       {"changed meanwhile", {{"enabled", true}}, true, "spam_only", {true, "dnd"}, {true, "spam_only"}},
       {"restore off", {{"enabled", true}, {"restore", false}}, false, {}, {true, "dnd"}, {true, "dnd"}},
   };
