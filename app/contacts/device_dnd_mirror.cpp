@@ -3,6 +3,7 @@
 #include "app/contacts/my_status.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/user_session_end.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/channels/host_map.h"
 
@@ -138,12 +139,7 @@ const platform::Provider<std::shared_ptr<DeviceDndMirror>> deviceDndMirrorProvid
           platform::detach(m->enqueue(on), QStringLiteral("[status] do-not-disturb"));
       }));
       // What the mirror changed belongs to the account that signs out.
-      auto signedIn = std::make_shared<bool>(auth::hasUserSession(container->read(auth::authStateProvider)));
-      ref.listen(auth::authStateProvider, [weak, signedIn](const auth::AuthState& state) {
-        const bool now = auth::hasUserSession(state);
-        const bool left = *signedIn && !now;
-        *signedIn = now;
-        if (!left) return;
+      auth::onUserSessionEnd(ref, [weak] {
         if (std::shared_ptr<DeviceDndMirror> m = weak.lock())
           platform::detach(saveDeviceDndMemo(*m->bridge(), std::nullopt), QStringLiteral("[status] forget memo"));
       });

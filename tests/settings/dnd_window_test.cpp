@@ -1,5 +1,5 @@
 // The do-not-disturb mirrors in a real window, with the host's channel kept in memory as a
-// desktop whose notification service reports do-not-disturb: the settings hub shows both
+// desktop whose notification service reports do-not-disturb: the settings search finds both
 // sections; the status's is turned on by pointer, its status picked from the sheet by keyboard,
 // and the desktop's mode then sets that status and brings the earlier one back; the assistant's
 // mode is picked by pointer. Screenshots: tarn-settings-dnd-*.png.
@@ -18,6 +18,11 @@ class DndWindow : public tarn::test::SignInWindowTest {
     click("open-settings");
     ASSERT_TRUE(at("/settings")) << location().toStdString();
     ASSERT_TRUE(shown("settings-hub"));
+    // Both sections are found by the settings search.
+    click("settings-search-toggle");
+    ASSERT_TRUE(shown("settings-search"));
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return focusName() == "settings-search-field"; }));
+    typeKeys(QStringLiteral("disturb"));
   }
   void scrollTo(const QString& name) {
     QQuickItem* row = item(name);

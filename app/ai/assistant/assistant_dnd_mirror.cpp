@@ -2,6 +2,7 @@
 
 #include "app/ai/public/assistant_controller.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/user_session_end.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QLoggingCategory>
@@ -103,12 +104,7 @@ const platform::Provider<std::shared_ptr<AssistantDndMirror>> assistantDndMirror
         if (std::shared_ptr<AssistantDndMirror> m = weak.lock())
           platform::detach(m->enqueue(on), QStringLiteral("[assistant] do-not-disturb"));
       }));
-      auto signedIn = std::make_shared<bool>(auth::hasUserSession(container->read(auth::authStateProvider)));
-      ref.listen(auth::authStateProvider, [weak, signedIn](const auth::AuthState& state) {
-        const bool now = auth::hasUserSession(state);
-        const bool left = *signedIn && !now;
-        *signedIn = now;
-        if (!left) return;
+      auth::onUserSessionEnd(ref, [weak] {
         if (std::shared_ptr<AssistantDndMirror> m = weak.lock())
           platform::detach(saveAssistantDndMemo(*m->bridge(), std::nullopt), QStringLiteral("[assistant] forget memo"));
       });
