@@ -58,14 +58,14 @@ QVariantList DeviceDndSectionState::choices() const {
       config_->statusId && std::any_of(status_->statuses.begin(), status_->statuses.end(),
                                        [&](const StatusDefinition& d) { return d.id == *config_->statusId; });
   rows.append(QVariantMap{{QStringLiteral("rowKey"), QStringLiteral("device-dnd-pick-default")},
-                          {QStringLiteral("statusId"), QString()},
+                          {QStringLiteral("value"), QString()},
                           {QStringLiteral("label"), QString()},
                           {QStringLiteral("labelKey"), QStringLiteral("app.devicednd.status_default")},
                           {QStringLiteral("marked"), !named}});
   for (const StatusDefinition& d : status_->statuses) {
     if (d.kind == u"available") continue;
     rows.append(QVariantMap{{QStringLiteral("rowKey"), QStringLiteral("device-dnd-pick-") + d.id},
-                            {QStringLiteral("statusId"), d.id},
+                            {QStringLiteral("value"), d.id},
                             {QStringLiteral("label"), d.name},
                             {QStringLiteral("labelKey"), QString()},
                             {QStringLiteral("marked"), config_->statusId == d.id}});

@@ -25,7 +25,7 @@ class DeviceDndSectionState : public platform::ViewModel {
   Q_PROPERTY(bool hasTarget READ hasTarget NOTIFY changed)
   // The chosen status's name, or "" for the default choice.
   Q_PROPERTY(QString targetName READ targetName NOTIFY changed)
-  // The picker's rows: {rowKey, statusId ("" for the default), label, labelKey, marked}.
+  // The picker's rows: {rowKey, value (the status id, "" for the default), label, labelKey, marked}.
   Q_PROPERTY(QVariantList choices READ choices NOTIFY changed)
 
  public:

@@ -62,7 +62,8 @@ QVariantList AssistantDndSectionState::choices() const {
                           AssistantMode::auto_}) {
     if (!isAssistantModeAllowed(*state_, m)) continue;
     rows.append(QVariantMap{{QStringLiteral("rowKey"), QStringLiteral("assistant-dnd-pick-") + assistantModeWire(m)},
-                            {QStringLiteral("mode"), assistantModeWire(m)},
+                            {QStringLiteral("value"), assistantModeWire(m)},
+                            {QStringLiteral("label"), QString()},
                             {QStringLiteral("labelKey"), assistantModeTextKey(m)},
                             {QStringLiteral("marked"), config_->mode == m}});
   }

@@ -27,7 +27,7 @@ class AssistantDndSectionState : public platform::ViewModel {
   Q_PROPERTY(bool needsSetup READ needsSetup NOTIFY changed)
   // The configured mode's text key.
   Q_PROPERTY(QString modeKey READ modeKey NOTIFY changed)
-  // The picker's rows: {rowKey, mode (wire name), labelKey, marked}.
+  // The picker's rows: {rowKey, value (the mode's wire name), label, labelKey, marked}.
   Q_PROPERTY(QVariantList choices READ choices NOTIFY changed)
 
  public:

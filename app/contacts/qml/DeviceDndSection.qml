@@ -66,12 +66,7 @@ Item {
         id: picker
         objectName: "device-dnd-picker"
         title: Texts.t("app.devicednd.status")
-        choices: dnd.choices.map((row) => ({
-            rowKey: row.rowKey,
-            label: row.labelKey !== "" ? Texts.t(row.labelKey) : row.label,
-            marked: row.marked,
-            value: row.statusId
-        }))
+        choices: dnd.choices
         onChosen: (value) => dnd.choose(value)
     }
 }

@@ -5,7 +5,8 @@ import QtQuick.Templates as T
 import Tarn.Design
 
 // A sheet of choices, one marked: arrows move, Return, Space or a tap chooses and closes, Esc or
-// a tap outside closes. Rows: {rowKey (the row's objectName), label, marked, value}.
+// a tap outside closes. Rows: {rowKey (the row's objectName), labelKey (a text key) or label,
+// marked, value}.
 B.Popup {
     id: sheet
     property string title: ""
@@ -73,8 +74,8 @@ B.Popup {
                         objectName: choice.modelData.rowKey
                         width: ListView.view ? ListView.view.width : 0
                         tappable: true
-                        title: choice.modelData.label
-                        Accessible.name: choice.modelData.label
+                        title: choice.modelData.labelKey ? Texts.t(choice.modelData.labelKey) : choice.modelData.label
+                        Accessible.name: choice.title
                         Accessible.role: Accessible.RadioButton
                         Accessible.checkable: true
                         Accessible.checked: choice.modelData.marked

@@ -68,7 +68,7 @@ Item {
         id: picker
         objectName: "assistant-dnd-picker"
         title: Texts.t("app.assistantdnd.mode")
-        choices: dnd.choices.map((row) => ({ rowKey: row.rowKey, label: Texts.t(row.labelKey), marked: row.marked, value: row.mode }))
+        choices: dnd.choices
         onChosen: (value) => dnd.choose(value)
     }
 }
