@@ -1,6 +1,7 @@
 // The host program: creates the application and the UI engine, hands over to App's entry
 // point, and owns the desktop pieces around the window (tray, close-to-hide).
 #include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
@@ -12,6 +13,7 @@
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
 #include "host/app_icon.h"
+#include "host/device_dnd_channel.h"
 #include "host/headset_channel.h"
 #include "host/host_channels.h"
 #include "host/launcher_badge.h"
@@ -66,6 +68,9 @@ int main(int argc, char* argv[]) {
   tarn::host::registerHostChannels(tarn::platform::ChannelHub::instance(), channels);
   tarn::host::registerLauncherBadge(tarn::platform::ChannelHub::instance(), QDBusConnection::sessionBus(),
                                     QStringLiteral("application://tarnphone.desktop"));
+  tarn::host::registerDeviceDndChannel(
+      tarn::platform::ChannelHub::instance(), QDBusConnection::sessionBus(),
+      QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/device_dnd.json"));
   tarn::host::registerPttChannel(tarn::platform::ChannelHub::instance(), std::make_shared<tarn::host::PttAudio>());
   tarn::host::registerHeadsetChannel(tarn::platform::ChannelHub::instance(),
                                      [] { return QApplication::applicationDisplayName(); });

@@ -1,9 +1,10 @@
 // The people's services for the run: the caller lookup over the phonebooks and the directory,
 // the colleagues' presence while a user session lasts, the right to manage the company phonebook
 // (read early, so the settings list its tools at once), the contact sync's clean-up (for the
-// whole run), and the user's statuses in the tray.
+// whole run), the status's do-not-disturb mirror, and the user's statuses in the tray.
 #include "app/contacts/caller_identity_sources.h"
 #include "app/contacts/contact_sync.h"
+#include "app/contacts/device_dnd_mirror.h"
 #include "app/contacts/status_tray.h"
 #include "app/core/directory/colleague_presence.h"
 #include "app/core/directory/phonebook.h"
@@ -22,7 +23,8 @@ class ContactsSession final : public shell::SessionPart {
       : presenceFeed_(container.listen(presenceFeedProvider, [](bool) {})),
         phonebookRight_(container.listen(canManageCompanyPhonebookProvider, [](const platform::AsyncValue<bool>&) {})),
         contactSync_(container.listen(contactSyncControllerProvider, [](const ContactSyncState&) {})),
-        channelSync_(container.listen(androidContactSyncControllerProvider, [](const ContactSyncState&) {})) {}
+        channelSync_(container.listen(androidContactSyncControllerProvider, [](const ContactSyncState&) {})),
+        dndMirror_(container.listen(deviceDndMirrorProvider, [](const std::shared_ptr<DeviceDndMirror>&) {})) {}
 
  private:
   // Kept read: the feed opens its stream while a user session lasts.
@@ -30,6 +32,8 @@ class ContactsSession final : public shell::SessionPart {
   platform::Subscription phonebookRight_;
   platform::Subscription contactSync_;
   platform::Subscription channelSync_;
+  // Kept read: the status follows the desktop's do-not-disturb where the host reports it.
+  platform::Subscription dndMirror_;
 };
 
 class StatusTraySession final : public shell::SessionPart {

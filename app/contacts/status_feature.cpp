@@ -105,5 +105,15 @@ TARN_FEATURE(myStatus) {
           {QStringLiteral("app.panels.load_failed"), QStringLiteral("This could not be loaded.")},
           {QStringLiteral("app.panels.retry"), QStringLiteral("Retry")},
           {QStringLiteral("app.panels.saved"), QStringLiteral("Saved")},
+          {QStringLiteral("app.devicednd.title"), QStringLiteral("Follow the desktop's do not disturb")},
+          {QStringLiteral("app.devicednd.hint"),
+           QStringLiteral("While do not disturb is on, your status is set to the status below.")},
+          {QStringLiteral("app.devicednd.no_status"),
+           QStringLiteral("You have no do-not-disturb status yet. Add one under My status.")},
+          {QStringLiteral("app.devicednd.status"), QStringLiteral("Status to set")},
+          {QStringLiteral("app.devicednd.status_default"), QStringLiteral("Do not disturb (default)")},
+          {QStringLiteral("app.devicednd.restore"), QStringLiteral("Restore my status afterwards")},
+          {QStringLiteral("app.devicednd.restore_hint"),
+           QStringLiteral("When do not disturb ends, the status from before comes back.")},
       });
 }

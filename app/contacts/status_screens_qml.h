@@ -1,6 +1,7 @@
 #pragma once
 // The state objects of the user's own status pages as QML types.
 #include "app/contacts/avatar_crop.h"
+#include "app/contacts/device_dnd_section.h"
 #include "app/contacts/me_header.h"
 #include "app/contacts/status_screens.h"
 
@@ -20,6 +21,13 @@ class StatusEditorStateQml : public StatusEditorState {
   QML_NAMED_ELEMENT(StatusEditorState)
  public:
   explicit StatusEditorStateQml(QObject* parent = nullptr) : StatusEditorState(parent) {}
+};
+
+class DeviceDndSectionStateQml : public DeviceDndSectionState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(DeviceDndSectionState)
+ public:
+  explicit DeviceDndSectionStateQml(QObject* parent = nullptr) : DeviceDndSectionState(parent) {}
 };
 
 class PresencePrivacyStateQml : public PresencePrivacyState {

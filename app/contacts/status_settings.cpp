@@ -142,7 +142,4 @@ DeviceDndDecision decideDeviceDnd(const DeviceDndConfig& config, const std::opti
   return {};
 }
 
-const platform::Provider<std::shared_ptr<DeviceDndBridge>> deviceDndBridgeProvider(
-    QStringLiteral("deviceDndBridgeProvider"), [](platform::Ref&) { return std::shared_ptr<DeviceDndBridge>(); });
-
 }  // namespace tarn::contacts

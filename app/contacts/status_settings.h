@@ -12,6 +12,7 @@
 
 #include "app/contacts/my_status.h"
 #include "app/core/records/record.h"
+#include "app/platform/channels/device_dnd_bridge.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
@@ -88,10 +89,7 @@ const StatusDefinition* pickDndStatus(const StatusState& state, const DeviceDndC
 DeviceDndDecision decideDeviceDnd(const DeviceDndConfig& config, const std::optional<DeviceDndMemo>& memo, bool on,
                                   const StatusState& state);
 
-// The host's report of the device's do-not-disturb mode; none on this desktop host.
-struct DeviceDndBridge {
-  virtual ~DeviceDndBridge() = default;
-};
-extern const platform::Provider<std::shared_ptr<DeviceDndBridge>> deviceDndBridgeProvider;
+using platform::DeviceDndBridge;
+using platform::deviceDndBridgeProvider;
 
 }  // namespace tarn::contacts

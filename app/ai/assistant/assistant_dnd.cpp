@@ -71,8 +71,4 @@ AssistantDndPlan planAssistantDndChange(const AssistantDndConfig& config, const 
   return {std::nullopt, memo->previousOn ? std::nullopt : std::optional<bool>(false), back};
 }
 
-const platform::Provider<std::shared_ptr<DeviceDndBridge>> deviceDndBridgeProvider(
-    QStringLiteral("deviceDndBridgeProvider"),
-    [](platform::Ref&) -> std::shared_ptr<DeviceDndBridge> { return nullptr; });
-
 }  // namespace tarn::ai

@@ -6,6 +6,7 @@
 // channel forms are pure functions.
 
 #include "app/ai/assistant/assistant_records.h"
+#include "app/platform/channels/device_dnd_bridge.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QVariant>
@@ -47,11 +48,7 @@ bool isAssistantModeAllowed(const AssistantState& state, AssistantMode mode);
 AssistantDndPlan planAssistantDndChange(const AssistantDndConfig& config, const std::optional<AssistantDndMemo>& memo,
                                         bool on, const std::optional<AssistantState>& state);
 
-// The host's do-not-disturb channel; none on the desktop.
-class DeviceDndBridge {
- public:
-  virtual ~DeviceDndBridge() = default;
-};
-extern const platform::Provider<std::shared_ptr<DeviceDndBridge>> deviceDndBridgeProvider;
+using platform::DeviceDndBridge;
+using platform::deviceDndBridgeProvider;
 
 }  // namespace tarn::ai

@@ -2,6 +2,7 @@
 // the live screening store kept for the whole run (with the phone it answers calls on), and the
 // English texts the shipped catalogue does not have yet.
 #include "app/ai/assistant/activity_token.h"
+#include "app/ai/assistant/assistant_dnd_mirror.h"
 #include "app/ai/assistant/assistant_tray.h"
 #include "app/ai/public/assistant_controller.h"
 #include "app/ai/public/screening_sessions.h"
@@ -40,7 +41,8 @@ class AssistantSession final : public shell::SessionPart {
   explicit AssistantSession(platform::ProviderContainer& container)
       : sessions_(container.listen(screeningSessionsProvider, [](const ScreeningMap&) {})),
         desk_(container.listen(deskAssistProvider, [](const DeskAssistState&) {})),
-        tray_(container.read(assistantTrayProvider)) {
+        tray_(container.read(assistantTrayProvider)),
+        dndMirror_(container.listen(assistantDndMirrorProvider, [](const std::shared_ptr<AssistantDndMirror>&) {})) {
     if (auth::AuthController* controller = container.read(auth::authControllerProvider))
       signOutHook_.emplace(*controller, container);
   }
@@ -49,6 +51,8 @@ class AssistantSession final : public shell::SessionPart {
   platform::Subscription sessions_;
   platform::Subscription desk_;
   std::shared_ptr<AssistantTray> tray_;
+  // The assistant follows the desktop's do-not-disturb where the host reports it.
+  platform::Subscription dndMirror_;
   std::optional<ActivityTokenSignOutHook> signOutHook_;
 };
 
@@ -110,6 +114,16 @@ TARN_FEATURE(assistant) {
           {QStringLiteral("app.assistant.mode_business"), QStringLiteral("Business")},
           {QStringLiteral("app.assistant.mode_spam_only"), QStringLiteral("Spam only")},
           {QStringLiteral("app.assistant.mode_auto"), QStringLiteral("Automatic")},
+          {QStringLiteral("app.assistantdnd.title"), QStringLiteral("Assistant during do not disturb")},
+          {QStringLiteral("app.assistantdnd.hint"),
+           QStringLiteral("While the desktop's do not disturb is on, the assistant takes your calls in the mode "
+                          "below.")},
+          {QStringLiteral("app.assistantdnd.setup"),
+           QStringLiteral("Set up the call assistant first; until then nothing changes.")},
+          {QStringLiteral("app.assistantdnd.mode"), QStringLiteral("Assistant mode")},
+          {QStringLiteral("app.assistantdnd.restore"), QStringLiteral("Restore the assistant afterwards")},
+          {QStringLiteral("app.assistantdnd.restore_hint"),
+           QStringLiteral("When do not disturb ends, the earlier mode and on or off come back.")},
           {QStringLiteral("app.assistant.mode_not_allowed"), QStringLiteral("Not allowed by your company")},
           {QStringLiteral("app.assistant.pause"), QStringLiteral("Pause")},
           {QStringLiteral("app.assistant.pause_one_hour"), QStringLiteral("Pause for an hour")},

@@ -18,9 +18,6 @@ const platform::Provider<std::shared_ptr<NativeCallBridge>> nativeCallBridgeProv
 const platform::Provider<std::shared_ptr<RingtoneService>> ringtoneBridgeProvider(
     QStringLiteral("ringtoneBridge"), [](platform::Ref&) { return std::shared_ptr<RingtoneService>(); });
 
-const platform::Provider<std::shared_ptr<DeviceDndBridge>> deviceDndBridgeProvider(
-    QStringLiteral("deviceDndBridge"), [](platform::Ref&) { return std::shared_ptr<DeviceDndBridge>(); });
-
 NativeEndReason nativeEndReasonFor(std::optional<CallEndReason> reason) {
   if (!reason) return NativeEndReason::remote;
   switch (*reason) {

@@ -4,6 +4,7 @@
 // sent to them. The pure rules below are what a host that offers them would be fed with.
 
 #include "app/call/media/call_info.h"
+#include "app/platform/channels/device_dnd_bridge.h"
 #include "app/platform/state/provider.h"
 #include "app/types/enums/platform_call_enums.h"
 
@@ -85,7 +86,7 @@ class RingtoneController : public QObject {
 
 // The host's ringtone and do-not-disturb services: none on this host (the settings hide both).
 extern const platform::Provider<std::shared_ptr<RingtoneService>> ringtoneBridgeProvider;
-struct DeviceDndBridge {};
-extern const platform::Provider<std::shared_ptr<DeviceDndBridge>> deviceDndBridgeProvider;
+using platform::DeviceDndBridge;
+using platform::deviceDndBridgeProvider;
 
 }  // namespace tarn::call

@@ -50,8 +50,9 @@ class ChatRoomsService {
                                              std::optional<qint64> beforeSeq = {});
   QCoro::Task<void> markRead(QString roomId, qint64 seq);
   QCoro::Task<void> markDelivered(QString roomId, qint64 seq);
+  // mentionScope: "all" or "here" when the text calls on everyone (and the user may).
   QCoro::Task<ChatMessage> sendText(QString roomId, QString body, QString clientId, std::optional<QString> parentId,
-                                    QList<QString> mentionIds);
+                                    QList<QString> mentionIds, std::optional<QString> mentionScope = std::nullopt);
   QCoro::Task<ChatMessage> sendFull(QString roomId, QString body, QString clientId, std::optional<QString> mentionScope,
                                     std::optional<QString> parentId, QList<QString> mentionIds, bool urgent);
   QCoro::Task<ChatMessage> sendEncrypted(QString roomId, QString ciphertext, QString clientId);

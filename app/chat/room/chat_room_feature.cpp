@@ -194,6 +194,8 @@ TARN_FEATURE(chat_room) {
           {QStringLiteral("app.chat_collab.urgent_mark"), QStringLiteral("Mark as urgent")},
           {QStringLiteral("app.chat_collab.room_menu"), QStringLiteral("More for this room")},
           {QStringLiteral("app.chat_collab.mention_rule"), QStringLiteral("Who may mention everyone")},
+          {QStringLiteral("app.chat_collab.scope_all"), QStringLiteral("everyone in this room")},
+          {QStringLiteral("app.chat_collab.scope_here"), QStringLiteral("everyone online now")},
           {QStringLiteral("app.chat_collab.mention_rule_company"), QStringLiteral("As the company decides")},
           {QStringLiteral("app.chat_collab.mention_rule_everyone"), QStringLiteral("Every member")},
           {QStringLiteral("app.chat_collab.mention_rule_admins"), QStringLiteral("Only owners and admins")},

@@ -123,6 +123,12 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
     emit voiceChanged();
     emit voicePositionChanged();
   });
+  // A voice message that played to its end goes on with the room's next one.
+  connect(player_.get(), &VoicePlayer::ended, this, [this](const QString& id) {
+    const ChatMessage* done = messageById(id);
+    if (!done || !state_) return;
+    if (const std::optional<ChatMessage> next = nextVoiceMessage(state_->messages(), *done)) toggleVoice(next->id);
+  });
   connect(player_.get(), &VoicePlayer::seeked, this, [this] {
     emit voiceChanged();
     emit voicePositionChanged();
@@ -342,6 +348,10 @@ void ChatRoomScreen::rebuild() {
     mayChangeMentionRule_ =
         latest.kind == u"group" && (latest.myRole == u"owner" || latest.myRole == u"admin" || latest.canManage);
     mentionRule_ = latest.mentionPolicy.value_or(QStringLiteral("company"));
+    if (latest.kind == u"group" && !mayMentionAll_) {
+      mayMentionAll_ = false;  // asked once
+      platform::detach(loadMayMentionAll(), QStringLiteral("chat mention all"));
+    }
   }
   rebuildBanners(room);
   subtitle_.clear();

@@ -276,6 +276,8 @@ class ChatRoomScreen : public platform::ViewModel {
   // The text with the query before the caret replaced by "@Name "; the member is remembered
   // for the send. Returns {text, caret}.
   Q_INVOKABLE QVariantMap pickMention(const QString& text, int caret, const QString& userId);
+  // "all" or "here" in place of the query; nothing is added to the picked mentions.
+  Q_INVOKABLE QVariantMap pickScope(const QString& text, int caret, const QString& scope);
   Q_INVOKABLE void clearNotice();
   // Local files picked or dropped: pictures are prepared (upright, bounded JPEG) and sent as
   // images, anything else as files, one after another, each with a client id of its own drawn
@@ -447,6 +449,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runStar(ChatMessage message, bool starred);
   QCoro::Task<void> runStickerFavourite(ChatGif gif);
   QCoro::Task<void> runMentionRule(QString rule);
+  QCoro::Task<void> loadMayMentionAll();
   // Reads the sticker collection once a single sticker message is picked.
   void ensureStickers();
   QCoro::Task<void> runSendUrgent(QString text, std::optional<QString> parentId, QList<QString> mentionIds);
@@ -469,6 +472,7 @@ class ChatRoomScreen : public platform::ViewModel {
   // A sent message's answer that another member is out of office, as a toast.
   void tellOutOfOffice(const ChatMessage& sent);
   QList<QString> mentionIdsIn(const QString& text) const;
+  std::optional<QString> mentionScopeIn(const QString& text) const;
 
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> threadRows_;
@@ -521,6 +525,8 @@ class ChatRoomScreen : public platform::ViewModel {
   bool urgentNext_ = false;
   QString mentionRule_ = QStringLiteral("company");
   bool mayChangeMentionRule_ = false;
+  // Whether the room's policy lets the user call on everyone; none until asked.
+  std::optional<bool> mayMentionAll_;
   bool watchingStickers_ = false;
   bool stickersAsked_ = false;
   QStringList favouriteStickers_;

@@ -67,7 +67,7 @@ bool ChatRoomScreen::send(const QString& text) {
     emit composerChanged();
     return true;
   }
-  const bool sent = state_->sendComposer(text, replyTarget, mentionIdsIn(text));
+  const bool sent = state_->sendComposer(text, replyTarget, mentionIdsIn(text), mentionScopeIn(text));
   if (sent) {
     replyId_.clear();
     draftReply_.reset();
@@ -97,6 +97,8 @@ QCoro::Task<void> ChatRoomScreen::runMentionRule(QString rule) {
     co_return;
   }
   if (!alive || ended_ || s->disposed()) co_return;
+  // The new rule may change who calls on everyone: asked again at the next rebuild.
+  mayMentionAll_.reset();
   container().readNotifier(chatRoomsProvider).refreshHead();
   QCoro::Task<void> loading = s->loadDetail();
   co_await std::move(loading);
@@ -123,7 +125,7 @@ QCoro::Task<void> ChatRoomScreen::runSendUrgent(QString text, std::optional<QStr
       roomId_, QStringLiteral("urgent|") + parentId.value_or(QString()) + u'|' + mentionIds.join(u',') + u'|' + text);
   try {
     QCoro::Task<ChatMessage> sending =
-        collab->sendFull(roomId_, text, clientId, mentionScopeOf(text), parentId, options);
+        collab->sendFull(roomId_, text, clientId, mentionScopeIn(text), parentId, options);
     const ChatMessage sent = co_await std::move(sending);
     if (!alive || ended_ || s->disposed()) co_return;
     urgentIds_->reset();
@@ -164,7 +166,7 @@ bool ChatRoomScreen::sendInThread(const QString& text) {
         QStringLiteral("chat thread reply"));
     return true;
   }
-  const bool sent = state_->sendComposer(text, *root, mentionIdsIn(text));
+  const bool sent = state_->sendComposer(text, *root, mentionIdsIn(text), mentionScopeIn(text));
   if (sent) picked_.clear();
   return sent;
 }
@@ -177,17 +179,50 @@ QList<QString> ChatRoomScreen::mentionIdsIn(const QString& text) const {
   return ids;
 }
 
+std::optional<QString> ChatRoomScreen::mentionScopeIn(const QString& text) const {
+  // The server refuses a scope from a user who may not call on everyone.
+  return mayMentionAll_.value_or(false) ? mentionScopeOf(text) : std::nullopt;
+}
+
 QVariantList ChatRoomScreen::mentionQuery(const QString& text, int caret) const {
   const int at = mentionStart(text, caret);
   if (at < 0 || !state_ || !state_->detail()) return {};
-  const QString query = text.mid(at + 1, std::clamp(caret, 0, int(text.size())) - at - 1).toLower();
+  const QString query = text.mid(at + 1, std::clamp(caret, 0, int(text.size())) - at - 1);
   QVariantList out;
-  for (const ChatMember& m : state_->detail()->members) {
-    if (m.userId == myUserId_) continue;
-    if (!query.isEmpty() && !m.displayName.toLower().contains(query)) continue;
-    out.append(QVariantMap{{QStringLiteral("userId"), m.userId}, {QStringLiteral("name"), m.displayName}});
-  }
+  for (const QString& scope : scopeCandidates(query, mayMentionAll_.value_or(false)))
+    out.append(QVariantMap{
+        {QStringLiteral("userId"), QString()}, {QStringLiteral("scope"), scope}, {QStringLiteral("name"), scope}});
+  for (const ChatMember& m : mentionCandidates(state_->detail()->members, query, myUserId_))
+    out.append(QVariantMap{{QStringLiteral("userId"), m.userId},
+                           {QStringLiteral("scope"), QString()},
+                           {QStringLiteral("name"), m.displayName}});
   return out;
+}
+
+QVariantMap ChatRoomScreen::pickScope(const QString& text, int caret, const QString& scope) {
+  const int at = mentionStart(text, caret);
+  if (at < 0 || !scopeCandidates(scope, mayMentionAll_.value_or(false)).contains(scope))
+    return {{QStringLiteral("text"), text}, {QStringLiteral("caret"), caret}};
+  const QString inserted = u'@' + scope + u' ';
+  const QString out = text.left(at) + inserted + text.mid(std::clamp(caret, 0, int(text.size())));
+  return {{QStringLiteral("text"), out}, {QStringLiteral("caret"), at + int(inserted.size())}};
+}
+
+QCoro::Task<void> ChatRoomScreen::loadMayMentionAll() {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<ChatCollabService> collab = container().read(collabServiceProvider);
+  bool allowed = false;
+  try {
+    QCoro::Task<MentionCandidates> asking = collab->mentionCandidates(roomId_);
+    const MentionCandidates reply = co_await std::move(asking);
+    allowed = reply.allAllowed;
+  } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.room",
+                                 "whether everyone may be mentioned is unknown; @all and @here stay hidden");
+  }
+  if (!alive || ended_) co_return;
+  mayMentionAll_ = allowed;
+  emit composerChanged();
 }
 
 QVariantMap ChatRoomScreen::pickMention(const QString& text, int caret, const QString& userId) {

@@ -80,9 +80,10 @@ RoomCalls RoomCalls::of(std::shared_ptr<ChatRoomsService> s) {
   c.loadRoom = [s](QString room) { return s->loadRoom(std::move(room)); };
   c.markRead = [s](QString room, qint64 seq) { return s->markRead(std::move(room), seq); };
   c.markDelivered = [s](QString room, qint64 seq) { return s->markDelivered(std::move(room), seq); };
-  c.sendText = [s](QString room, QString body, QString clientId, std::optional<QString> parent,
-                   QList<QString> mentions) {
-    return s->sendText(std::move(room), std::move(body), std::move(clientId), std::move(parent), std::move(mentions));
+  c.sendText = [s](QString room, QString body, QString clientId, std::optional<QString> parent, QList<QString> mentions,
+                   std::optional<QString> scope) {
+    return s->sendText(std::move(room), std::move(body), std::move(clientId), std::move(parent), std::move(mentions),
+                       std::move(scope));
   };
   c.sendEncrypted = [s](QString room, QString ciphertext, QString clientId) {
     return s->sendEncrypted(std::move(room), std::move(ciphertext), std::move(clientId));
@@ -557,7 +558,7 @@ QCoro::Task<std::optional<bool>> ChatRoomState::knownE2e() {
 }
 
 bool ChatRoomState::sendComposer(const QString& text, const std::optional<ChatMessage>& replyTarget,
-                                 const QList<QString>& mentionIds) {
+                                 const QList<QString>& mentionIds, const std::optional<QString>& mentionScope) {
   if (disposed_ || !isSendableText(text)) return false;
   const std::optional<bool> encrypted = e2eEnabled();
   const std::optional<QString> replyId = replyTarget ? std::optional<QString>(replyTarget->id) : std::nullopt;
@@ -578,6 +579,7 @@ bool ChatRoomState::sendComposer(const QString& text, const std::optional<ChatMe
     // Kept until the delivery knows the room's state; an encrypted room drops them there.
     p.parentId = replyId;
     p.mentionIds = mentionIds;
+    p.mentionScope = mentionScope;
   }
   lastSendError_.reset();
   pending_.append(p);
@@ -625,6 +627,7 @@ QCoro::Task<void> ChatRoomState::deliverPending(QString clientId) {
       if (*known) {
         p->parentId.reset();
         p->mentionIds.clear();
+        p->mentionScope.reset();
       } else {
         p->replyRef.reset();
       }
@@ -646,7 +649,8 @@ QCoro::Task<void> ChatRoomState::deliverPending(QString clientId) {
         co_await std::move(remembering);
       }
     } else {
-      QCoro::Task<ChatMessage> sending = deps_.calls.sendText(roomId_, p.body, p.clientId, p.parentId, p.mentionIds);
+      QCoro::Task<ChatMessage> sending =
+          deps_.calls.sendText(roomId_, p.body, p.clientId, p.parentId, p.mentionIds, p.mentionScope);
       copy = co_await std::move(sending);
     }
     if (disposed_) co_return;

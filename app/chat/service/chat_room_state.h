@@ -88,7 +88,8 @@ struct PendingChatMessage {
   QDateTime createdAt;
   std::optional<QString> parentId;
   QList<QString> mentionIds;
-  std::optional<bool> encrypted;  // none: the room's state was not known when it was written
+  std::optional<QString> mentionScope;  // "all" or "here"
+  std::optional<bool> encrypted;        // none: the room's state was not known when it was written
   std::optional<E2eReplyRef> replyRef;
   bool failed = false;
 
@@ -105,7 +106,8 @@ struct RoomCalls {
   std::function<QCoro::Task<void>(QString roomId, qint64 seq)> markRead;
   std::function<QCoro::Task<void>(QString roomId, qint64 seq)> markDelivered;
   std::function<QCoro::Task<ChatMessage>(QString roomId, QString body, QString clientId,
-                                         std::optional<QString> parentId, QList<QString> mentionIds)>
+                                         std::optional<QString> parentId, QList<QString> mentionIds,
+                                         std::optional<QString> mentionScope)>
       sendText;
   std::function<QCoro::Task<ChatMessage>(QString roomId, QString ciphertext, QString clientId)> sendEncrypted;
   std::function<QCoro::Task<ChatMessage>(QString roomId, QString messageId, QString text)> editMessage;
@@ -187,8 +189,9 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
   void setBackgrounded(bool backgrounded);
 
   // The composer's send: false when nothing was sent (text not sendable).
+  // mentionScope is sent only where the user may call on everyone.
   bool sendComposer(const QString& text, const std::optional<ChatMessage>& replyTarget = std::nullopt,
-                    const QList<QString>& mentionIds = {});
+                    const QList<QString>& mentionIds = {}, const std::optional<QString>& mentionScope = std::nullopt);
   void retryPending(const QString& clientId);
   void deletePending(const QString& clientId);
   // Resolves once every delivery started so far has finished.

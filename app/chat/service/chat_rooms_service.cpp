@@ -43,12 +43,14 @@ QCoro::Task<void> ChatRoomsService::markDelivered(QString roomId, qint64 seq) {
 }
 
 QCoro::Task<ChatMessage> ChatRoomsService::sendText(QString roomId, QString body, QString clientId,
-                                                    std::optional<QString> parentId, QList<QString> mentionIds) {
+                                                    std::optional<QString> parentId, QList<QString> mentionIds,
+                                                    std::optional<QString> mentionScope) {
   ChatApi* a = &api();
   SendMessageRequest request;
   request.body = body;
   request.clientId = clientId;
   request.mentionIds = mentionIds;
+  request.mentionScope = mentionScope;
   request.parentId = parentId;
   QCoro::Task<ChatMessage> guarded =
       guardChatCall<ChatMessage>([a, roomId, request] { return a->sendMessage(roomId, request); });

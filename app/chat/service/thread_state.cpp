@@ -14,11 +14,38 @@
 namespace tarn::chat {
 
 std::optional<QString> mentionScopeOf(const QString& text) {
-  static const QRegularExpression all(QStringLiteral(R"((^|\s)@all(?=$|[\s.,!?;:]))"));
-  static const QRegularExpression here(QStringLiteral(R"((^|\s)@here(?=$|[\s.,!?;:]))"));
+  static const QRegularExpression all(QStringLiteral(R"((^|\s)@all(?=$|[\s.,!?;:]))"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression here(QStringLiteral(R"((^|\s)@here(?=$|[\s.,!?;:]))"),
+                                       QRegularExpression::CaseInsensitiveOption);
   if (all.match(text).hasMatch()) return QStringLiteral("all");
   if (here.match(text).hasMatch()) return QStringLiteral("here");
   return std::nullopt;
+}
+
+QList<ChatMember> mentionCandidates(const QList<ChatMember>& members, const QString& query, const QString& myUserId) {
+  static const QRegularExpression blanks(QStringLiteral(R"(\s+)"));
+  const QString q = query.trimmed().toLower();
+  QList<ChatMember> out;
+  for (const ChatMember& m : members) {
+    if (out.size() == 6) break;
+    if (m.userId == myUserId) continue;
+    const QString name = m.displayName.toLower();
+    const QStringList words = name.split(blanks, Qt::SkipEmptyParts);
+    if (q.isEmpty() || name.startsWith(q) ||
+        std::any_of(words.begin(), words.end(), [&](const QString& w) { return w.startsWith(q); }))
+      out.append(m);
+  }
+  return out;
+}
+
+QStringList scopeCandidates(const QString& query, bool mayMentionAll) {
+  if (!mayMentionAll) return {};
+  const QString q = query.trimmed().toLower();
+  QStringList out;
+  for (const QString scope : {QStringLiteral("all"), QStringLiteral("here")})
+    if (scope.startsWith(q)) out.append(scope);
+  return out;
 }
 
 std::shared_ptr<ThreadState> ThreadState::create(QString roomId, QString rootId,

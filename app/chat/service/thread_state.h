@@ -7,10 +7,12 @@
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_message.h"
+#include "app/chat/model/chat_room.h"
 #include "app/platform/async/subscription.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -27,8 +29,14 @@ namespace tarn::chat {
 class ChatCollabService;
 class ClientIdSource;
 
-// "all" or "here" when the text calls on everyone with @all / @here; none otherwise.
+// "all" or "here" when the text calls on everyone with @all / @here (any letter case); none
+// otherwise.
 std::optional<QString> mentionScopeOf(const QString& text);
+// The members a mention query suggests, in their order: those whose name, or a word of it,
+// starts with the query (every member for an empty one), the user left out, at most 6.
+QList<ChatMember> mentionCandidates(const QList<ChatMember>& members, const QString& query, const QString& myUserId);
+// "all", then "here", where they start with the query; none unless everyone may be called on.
+QStringList scopeCandidates(const QString& query, bool mayMentionAll);
 
 class ThreadState : public std::enable_shared_from_this<ThreadState> {
  public:

@@ -1,4 +1,5 @@
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/user_session_end.h"
 
 namespace tarn::auth {
 
@@ -23,6 +24,16 @@ AuthState AuthStateMirror::build(platform::Ref& ref) {
       });
   ref.onDispose([c] { QObject::disconnect(c); });
   return controller->state();
+}
+
+void onUserSessionEnd(platform::Ref& ref, std::function<void()> ended) {
+  auto inSession = std::make_shared<bool>(hasUserSession(ref.read(authStateProvider)));
+  ref.listen(authStateProvider, [inSession, ended = std::move(ended)](const AuthState& state) {
+    const bool now = hasUserSession(state);
+    const bool left = *inSession && !now;
+    *inSession = now;
+    if (left) ended();
+  });
 }
 
 }  // namespace tarn::auth

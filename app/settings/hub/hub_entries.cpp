@@ -1,5 +1,6 @@
 #include "app/settings/hub/hub_entries.h"
 
+#include "app/ai/public/assistant_controller.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/directory/phonebook.h"
 #include "app/core/state/permission_state.h"
@@ -56,9 +57,9 @@ std::vector<HubEntryRow> buildTable() {
      s("assistant ai call screening screen unknown callers spam robocall do not disturb front desk pause"), {s("open-assistant")}},
     {s("open-ptt"), G::work, s("app.ptt.title"), s("app.ptt.settings_hint"), 6, false, false, C::always, K::link, s("/ptt"),
      s("push to talk ptt walkie talkie radio channel intercom talk group broadcast"), {s("open-ptt")}},
-    {s("device-dnd"), G::phone, s("app.devicednd.title"), s("app.devicednd.hint"), 100, true, false, C::devDnd, K::control, {},
+    {s("device-dnd"), G::phone, s("app.devicednd.title"), s("app.devicednd.hint"), 100, true, false, C::devDnd, K::control, s("qrc:/Tarn/Contacts/DeviceDndSection.qml"),
      s("dnd do not disturb phone modes bedtime sleep driving focus follow sync quiet"), {}},
-    {s("assistant-dnd"), G::phone, s("app.assistantdnd.title"), s("app.assistantdnd.hint"), 100, true, false, C::assDnd, K::control, {},
+    {s("assistant-dnd"), G::phone, s("app.assistantdnd.title"), s("app.assistantdnd.hint"), 100, true, false, C::assDnd, K::control, s("qrc:/Tarn/Ai/AssistantDndSection.qml"),
      s("assistant screening dnd do not disturb phone modes bedtime sleep driving focus follow"), {}},
     {s("audio-output"), G::phone, s("app.settings.audio.output"), s("app.settings.audio.output_hint"), 100, true, false, C::always, K::link, s("/settings/audio"),
      s("speaker earpiece bluetooth headset output sound audio"), {}},
@@ -226,6 +227,13 @@ HubFacts hubFacts(platform::ProviderContainer& c, double shortSide) {
   f.esims = featureSays(c, "open-my-esims");
   f.ringtoneBridge = ringtoneBridgeFor(platform::ChannelHub::instance()) != nullptr;
   f.deviceDndBridge = DeviceDndSettings::forHost(platform::ChannelHub::instance()) != nullptr;
+  // The assistant's mirror shares the bridge; its state is read only where the bridge exists.
+  f.assistantDndBridge = f.deviceDndBridge;
+  if (f.assistantDndBridge && f.signedIn && !f.deviceOnly) {
+    const platform::AsyncValue<std::optional<ai::AssistantState>> assistant = c.read(ai::assistantControllerProvider);
+    f.personalAssistantAllowed =
+        assistant.hasValue() && assistant.value() && assistant.value()->settings.effective.personalAssistant;
+  }
   // This host has none of the other mobile bridges, asks no permissions at onboarding, and is
   // never an app-store install.
   f.storeBuild = false;

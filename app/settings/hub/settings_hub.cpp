@@ -1,9 +1,12 @@
 #include "app/settings/hub/settings_hub.h"
 
+#include "app/ai/public/assistant_controller.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/directory/phonebook.h"
 #include "app/core/state/permission_state.h"
 #include "app/extensions/public/esims.h"
+#include "app/platform/channels/channels.h"
+#include "app/platform/channels/device_dnd_bridge.h"
 #include "app/registry/host_providers.h"
 #include "app/registry/shell_services.h"
 #include "app/settings/deskphones/new_phones_count.h"
@@ -209,6 +212,10 @@ void SettingsHubState::onStart() {
   // The desk-phones row counts the phones waiting on this subnet.
   if (const auto* in = std::get_if<auth::AuthSignedIn>(&a); in && !in->deviceOnly)
     watch(newDeskPhonesCountProvider, again);
+  // The assistant's do-not-disturb entry shows once the assistant's policy is in.
+  if (const auto* in = std::get_if<auth::AuthSignedIn>(&a);
+      in && !in->deviceOnly && platform::DeviceDndBridge::forHub(platform::ChannelHub::instance()))
+    watch(ai::assistantControllerProvider, again);
   refresh();
 }
 

@@ -2,6 +2,8 @@
 // server: reading the records, the conflict retry, the server's refusal codes, the two ways a
 // mode changes, the setup's two steps, the lock, and late replies.
 #include "app/ai/public/assistant_controller.h"
+#include "app/ai/assistant/assistant_dnd_mirror.h"
+#include "app/ai/assistant/assistant_dnd_section.h"
 #include "app/ai/assistant/assistant_tray.h"
 #include "app/ai/screening/desk_assist.h"
 #include "app/core/accounts/account_providers.h"
@@ -9,6 +11,7 @@
 #include "app/platform/http/http_client.h"
 #include "tests/ai/assistant/test_auth.h"
 #include "tests/support/devserver_process.h"
+#include "tests/support/memory_dnd_host.h"
 #include "tests/support/qt_test_support.h"
 #include "tests/support/signed_in_client.h"
 
@@ -392,4 +395,100 @@ TEST_F(AssistantOnServer, NoAssistantForADeviceOnlySignInOrAnOldServer) {
   AssistantController& c = loaded();
   EXPECT_FALSE(container_.read(assistantControllerProvider).hasError());
   EXPECT_EQ(c.loaded(), std::nullopt);
+}
+
+// The assistant following the desktop's do-not-disturb, with the host's channel kept in memory.
+TEST_F(AssistantOnServer, DndTheAssistantFollowsTheModeAndComesBack) {
+  tarn::test::MemoryDndHost host;
+  struct Case {
+    const char* name;
+    QVariantMap config;
+    bool onBefore;
+    QString userMode;  // the user's own change while the mode is on ("" none)
+    std::pair<bool, QString> during, after;
+  };
+  const QList<Case> cases{
+      {"off before, dnd", {{"enabled", true}}, false, {}, {true, "dnd"}, {false, "screen"}},
+      {"on before, business",
+       {{"enabled", true}, {"mode", "business"}},
+       true,
+       {},
+       {true, "business"},
+       {true, "screen"}},
+      {"changed meanwhile", {{"enabled", true}}, true, "spam_only", {true, "dnd"}, {true, "spam_only"}},
+      {"restore off", {{"enabled", true}, {"restore", false}}, false, {}, {true, "dnd"}, {true, "dnd"}},
+  };
+  AssistantController& controller = loaded();
+  ASSERT_TRUE(controller.loaded());
+  const auto assistant = [&] {
+    AssistantController& c = container_.readNotifier(assistantControllerProvider);
+    runTask(c.reload());
+    return std::pair<bool, QString>{c.loaded()->settings.enabled, c.loaded()->settings.mode};
+  };
+  std::shared_ptr<AssistantDndMirror> mirror = container_.read(assistantDndMirrorProvider);
+  ASSERT_NE(mirror, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.stored = {{"assistantConfig", c.config}};
+    ASSERT_EQ(runTask(controller.setMode(AssistantMode::screen)), std::nullopt);
+    ASSERT_EQ(runTask(controller.setEnabled(c.onBefore)), std::nullopt);
+
+    host.turn(true);
+    ASSERT_TRUE(waitUntil([&] { return host.stored.value("assistantMemo").isValid(); }));
+    EXPECT_EQ(assistant(), c.during);
+    if (!c.userMode.isEmpty()) {
+      ASSERT_EQ(runTask(controller.setMode(parseAssistantMode(c.userMode))), std::nullopt);
+    }
+
+    host.turn(false);
+    ASSERT_TRUE(waitUntil([&] { return !host.stored.value("assistantMemo").isValid(); }));
+    EXPECT_EQ(assistant(), c.after);
+  }
+}
+
+TEST_F(AssistantOnServer, DndNothingChangesOffLockedOrSignedOut) {
+  tarn::test::MemoryDndHost host;
+  AssistantController& controller = loaded();
+  std::shared_ptr<AssistantDndMirror> mirror = container_.read(assistantDndMirrorProvider);
+  ASSERT_NE(mirror, nullptr);
+  EXPECT_FALSE(runTask(mirror->enqueue(true)));  // not enabled
+  host.stored = {{"assistantConfig", QVariantMap{{"enabled", true}}}};
+  control({{"policy", QJsonObject{{"locked_by_admin", true}}}});
+  EXPECT_FALSE(runTask(mirror->enqueue(true)));
+  EXPECT_FALSE(host.stored.value("assistantMemo").isValid());
+  control({{"policy", QJsonObject{{"locked_by_admin", false}}}});
+  tarn::test::HandAuth::instance().set(auth::AuthSignedIn{QStringLiteral("demo@example.com"), true, false});
+  EXPECT_FALSE(runTask(mirror->enqueue(true)));
+  EXPECT_FALSE(host.stored.value("assistantMemo").isValid());
+  (void)controller;
+}
+
+TEST_F(AssistantOnServer, DndTheSectionOffersTheAllowedModes) {
+  tarn::test::MemoryDndHost host;
+  (void)loaded();
+  control({{"policy", QJsonObject{{"allowed_modes", QJsonArray{"screen", "dnd", "business"}}}}});
+  runTask(container_.readNotifier(assistantControllerProvider).reload());
+  AssistantDndSectionState section;
+  section.setContainer(&container_);
+  section.start();
+  ASSERT_TRUE(waitUntil([&] { return section.available(); }));
+  section.setEnabled(true);
+  ASSERT_TRUE(waitUntil([&] { return host.stored.value("assistantConfig").toMap().value("enabled") == true; }));
+  EXPECT_EQ(section.modeKey(), "app.assistant.mode_dnd");
+  QStringList keys;
+  for (const QVariant& row : section.choices()) keys.append(row.toMap().value("rowKey").toString());
+  EXPECT_EQ(keys, (QStringList{"assistant-dnd-pick-screen", "assistant-dnd-pick-dnd", "assistant-dnd-pick-business"}));
+  section.choose(QStringLiteral("business"));
+  ASSERT_TRUE(waitUntil([&] { return host.stored.value("assistantConfig").toMap().value("mode") == "business"; }));
+  section.choose(QStringLiteral("party"));  // no such mode: nothing saved
+  EXPECT_EQ(section.modeKey(), "app.assistant.mode_business");
+
+  host.stored.insert(QStringLiteral("assistantMemo"), QVariantMap{{"appliedMode", "business"}});
+  section.setEnabled(false);
+  ASSERT_TRUE(waitUntil([&] { return !host.stored.value("assistantMemo").isValid(); }));
+
+  // Without the personal assistant the section stays empty.
+  control({{"policy", QJsonObject{{"personal_assistant", false}}}});
+  runTask(container_.readNotifier(assistantControllerProvider).reload());
+  EXPECT_TRUE(waitUntil([&] { return !section.available(); }));
 }

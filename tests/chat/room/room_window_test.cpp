@@ -329,6 +329,19 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   click(QStringLiteral("chat-voice-play-") + mid(308));
   ASSERT_TRUE(waitUntil([&] { return !screen->voicePaused(); }));
   EXPECT_TRUE(waitUntil([&] { return screen->playingId().isEmpty(); }, std::chrono::seconds(10)));
+  // A second voice message: the first one, played to its end, goes on with it.
+  ASSERT_TRUE(pulse.playTone());
+  item(QStringLiteral("chat-voice-record"))->forceActiveFocus();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-recording")); }));
+  ASSERT_TRUE(waitUntil([&] { return screen->recorder().levels().size() >= 15; }, std::chrono::seconds(10)));
+  click(QStringLiteral("chat-voice-send"));
+  pulse.stopTone();
+  ASSERT_TRUE(waitUntil([&] { return loaded(309) != nullptr; }, std::chrono::seconds(20)));
+  click(QStringLiteral("chat-voice-play-") + mid(308));
+  ASSERT_TRUE(waitUntil([&] { return screen->playingId() == mid(308); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return screen->playingId() == mid(309); }, std::chrono::seconds(15)));
+  EXPECT_TRUE(waitUntil([&] { return screen->playingId().isEmpty(); }, std::chrono::seconds(15)));
 }
 
 // The bar shows the room's pins as the server lists them, also those pinned elsewhere before
@@ -1482,4 +1495,37 @@ TEST_F(RoomWindow, SaveAndUnsaveFromTheMessageSheet) {
   ASSERT_TRUE(
       waitUntil([&] { return loaded(299) && !loaded(299)->starred.value_or(false); }, std::chrono::seconds(10)));
   EXPECT_TRUE(asked("DELETE", star));
+}
+
+// Mentions from the composer: a lone "@" offers everyone and, where the room lets the user, the
+// whole-room scopes first; a query matches the start of a name or of a word of it; a picked scope
+// goes out as the message's mention scope.
+TEST_F(RoomWindow, MentionSuggestionsAndTheWholeRoomScope) {
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  click(QStringLiteral("chat-composer-input"));
+  type(QStringLiteral("@"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-mention-scope-all")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-mention-scope-here")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-mention-u-ann")));
+  screenshots(QStringLiteral("mention-scopes"));
+  type(QStringLiteral("al"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-mention-scope-here")));
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-mention-u-ann"), nullptr);
+  key(Qt::Key_Return);
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "@all ");
+  type(QStringLiteral("standup in five"));
+  server.clearRequests();
+  key(Qt::Key_Return);
+  const QString messages = QStringLiteral("/api/v1/chat/rooms/") + kRoom + QStringLiteral("/messages");
+  ASSERT_TRUE(waitUntil([&] { return !bodiesOf(server.requests(), "POST", messages).isEmpty(); }));
+  const QJsonObject body = bodiesOf(server.requests(), "POST", messages).first();
+  EXPECT_EQ(body.value("mention_scope").toString(), "all");
+  EXPECT_EQ(body.value("body").toString(), "@all standup in five");
+
+  // By pointer.
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-composer-input")).isEmpty(); }));
+  type(QStringLiteral("@he"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-mention-scope-here")));
+  click(QStringLiteral("chat-mention-scope-here"));
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "@here ");
 }

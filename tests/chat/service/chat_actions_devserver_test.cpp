@@ -533,6 +533,37 @@ TEST(MentionScope, AllBeforeHere) {
   EXPECT_EQ(mentionScopeOf(QStringLiteral("@here and @all")), QStringLiteral("all"));
   EXPECT_EQ(mentionScopeOf(QStringLiteral("mail@all.example")), std::nullopt);
   EXPECT_EQ(mentionScopeOf(QStringLiteral("@allison")), std::nullopt);
+  EXPECT_EQ(mentionScopeOf(QStringLiteral("@ALL now")), QStringLiteral("all"));
+  EXPECT_EQ(mentionScopeOf(QStringLiteral("@Here!")), QStringLiteral("here"));
+}
+
+TEST(MentionScope, CandidatesByTheStartOfANameOrWord) {
+  QList<ChatMember> members;
+  for (const char* name : {"Anna Berg", "Joan Andersen", "Diane", "Me Myself", "Bo", "Cy", "Di", "Ed", "Flo", "Gus"}) {
+    ChatMember m;
+    m.userId = QStringLiteral("u-") + QString::fromLatin1(name).section(u' ', 0, 0).toLower();
+    m.displayName = QString::fromLatin1(name);
+    members.append(m);
+  }
+  const auto ids = [&](const QString& query) {
+    QStringList out;
+    for (const ChatMember& m : mentionCandidates(members, query, QStringLiteral("u-me"))) out.append(m.userId);
+    return out;
+  };
+  EXPECT_EQ(ids(QStringLiteral("an")), (QStringList{"u-anna", "u-joan"}));
+  EXPECT_EQ(ids(QStringLiteral(" AN ")), (QStringList{"u-anna", "u-joan"}));
+  EXPECT_EQ(ids(QStringLiteral("anna b")), QStringList{"u-anna"});
+  EXPECT_EQ(ids(QStringLiteral("my")), QStringList{});  // the user is never offered
+  EXPECT_EQ(ids({}), (QStringList{"u-anna", "u-joan", "u-diane", "u-bo", "u-cy", "u-di"}));  // at most 6
+
+  struct Case {
+    const char* query;
+    bool allowed;
+    QStringList scopes;
+  };
+  for (const Case& c : {Case{"", true, {"all", "here"}}, Case{"a", true, {"all"}}, Case{"HE", true, {"here"}},
+                        Case{"x", true, {}}, Case{"", false, {}}})
+    EXPECT_EQ(scopeCandidates(QString::fromLatin1(c.query), c.allowed), c.scopes) << c.query << c.allowed;
 }
 
 TEST_F(ChatActionsOnServer, DirectoryJoinRequestAndWithdraw) {

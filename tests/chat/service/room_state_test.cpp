@@ -132,8 +132,8 @@ struct FakeRoom {
       throw ChatError{};  // a failed delivered mark is not repeated for the same seq
       co_return;
     };
-    c.sendText = [this](QString, QString body, QString clientId, std::optional<QString> parent,
-                        QList<QString>) -> QCoro::Task<ChatMessage> {
+    c.sendText = [this](QString, QString body, QString clientId, std::optional<QString> parent, QList<QString>,
+                        std::optional<QString>) -> QCoro::Task<ChatMessage> {
       SendMessageRequest r;
       r.body = body;
       r.clientId = clientId;

@@ -1036,7 +1036,7 @@ Item {
             onStickersAsked: page.toggleTray()
             onSendAsked: page.sendComposer()
             onSendLaterAsked: page.openTimeSheet("later", "")
-            onMentionPicked: (userId) => page.pickMention(userId)
+            onMentionPicked: (row) => page.pickSuggestion(row)
         }
         StickerPanel {
             id: stickerTray
@@ -1064,6 +1064,10 @@ Item {
     }
     function pickMention(userId) {
         page.placeMention(room.pickMention(page.composer.text, page.composer.cursorPosition, userId))
+    }
+    function pickSuggestion(row) {
+        if (row.scope !== "") page.placeMention(room.pickScope(page.composer.text, page.composer.cursorPosition, row.scope))
+        else page.pickMention(row.userId)
     }
     function placeMention(r) {
         page.composer.text = r.text

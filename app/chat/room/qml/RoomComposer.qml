@@ -19,7 +19,8 @@ Column {
     signal stickersAsked()
     signal sendAsked()
     signal sendLaterAsked()
-    signal mentionPicked(string userId)
+    // A row of the mention list: a person (`userId`) or the whole room (`scope`).
+    signal mentionPicked(var row)
     ComposerBar {
         id: composerBar
         objectName: "chat-composer"
@@ -58,7 +59,7 @@ Column {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                 if (event.modifiers & Qt.ShiftModifier) return
                 event.accepted = true
-                if (mentions.count > 0) { composer.mentionPicked(mentions.itemAt(0).modelData.userId); return }
+                if (mentions.count > 0) { composer.mentionPicked(mentions.itemAt(0).modelData); return }
                 composer.sendAsked()
             }
         }
@@ -148,11 +149,17 @@ Column {
                     id: mention
                     required property var modelData
                     required property int index
-                    objectName: "chat-mention-" + modelData.userId
+                    objectName: modelData.scope !== "" ? "chat-mention-scope-" + modelData.scope : "chat-mention-" + modelData.userId
                     width: composerBar.width; height: 40
                     color: index === 0 ? TarnTokens.accentSubtle : TarnTokens.surface
-                    TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; text: "@" + mention.modelData.name }
-                    TapHandler { onTapped: composer.mentionPicked(mention.modelData.userId) }
+                    TarnLabel {
+                        x: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: mention.modelData.scope !== ""
+                              ? "@" + mention.modelData.scope + " · " + Texts.t("app.chat_collab.scope_" + mention.modelData.scope)
+                              : "@" + mention.modelData.name
+                    }
+                    TapHandler { onTapped: composer.mentionPicked(mention.modelData) }
                 }
             }
         }

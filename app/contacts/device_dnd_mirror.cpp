@@ -1,0 +1,149 @@
+#include "app/contacts/device_dnd_mirror.h"
+
+#include "app/contacts/my_status.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/user_session_end.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/channels/host_map.h"
+
+#include <QtCore/QLoggingCategory>
+
+namespace tarn::contacts {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcDnd, "tarn.status.dnd")
+
+bool exactly(const QVariantMap& map, const char* key, bool value) {
+  const QVariant v = map.value(QString::fromLatin1(key));
+  return v.typeId() == QMetaType::Bool && v.toBool() == value;
+}
+
+std::optional<QString> nonEmptyText(const QVariantMap& map, const char* key) {
+  std::optional<QString> text = platform::hostText(map, QString::fromLatin1(key));
+  if (text && text->isEmpty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+DeviceDndConfig deviceDndConfigFromMap(const QVariant& map) {
+  const QVariantMap m = map.toMap();
+  return {exactly(m, "enabled", true), nonEmptyText(m, "statusId"), !exactly(m, "restore", false)};
+}
+
+QVariantMap deviceDndConfigToMap(const DeviceDndConfig& config) {
+  return {{QStringLiteral("enabled"), config.enabled},
+          {QStringLiteral("statusId"), config.statusId ? QVariant(*config.statusId) : QVariant()},
+          {QStringLiteral("restore"), config.restore}};
+}
+
+std::optional<DeviceDndMemo> deviceDndMemoFromMap(const QVariant& map) {
+  if (map.typeId() != QMetaType::QVariantMap) return std::nullopt;
+  const QVariantMap m = map.toMap();
+  std::optional<QString> applied = nonEmptyText(m, "appliedId");
+  if (!applied) return std::nullopt;
+  return DeviceDndMemo{*applied, nonEmptyText(m, "previousId")};
+}
+
+QVariant deviceDndMemoToMap(const std::optional<DeviceDndMemo>& memo) {
+  if (!memo) return {};
+  return QVariantMap{{QStringLiteral("appliedId"), memo->appliedId},
+                     {QStringLiteral("previousId"), memo->previousId ? QVariant(*memo->previousId) : QVariant()}};
+}
+
+QCoro::Task<DeviceDndConfig> readDeviceDndConfig(const DeviceDndBridge& bridge) {
+  DeviceDndConfig config;
+  try {
+    auto reading = bridge.read(QStringLiteral("config"));
+    config = deviceDndConfigFromMap(co_await std::move(reading));
+  } catch (const std::exception& e) {
+    qCWarning(lcDnd) << "The do-not-disturb settings could not be read, the defaults apply:" << e.what();
+  }
+  co_return config;
+}
+
+QCoro::Task<void> saveDeviceDndConfig(const DeviceDndBridge& bridge, DeviceDndConfig config) {
+  auto saving = bridge.save(QStringLiteral("saveConfig"), deviceDndConfigToMap(config));
+  co_await std::move(saving);
+}
+
+QCoro::Task<void> saveDeviceDndMemo(const DeviceDndBridge& bridge, std::optional<DeviceDndMemo> memo) {
+  auto saving = bridge.save(QStringLiteral("saveMemo"), deviceDndMemoToMap(memo));
+  co_await std::move(saving);
+}
+
+DeviceDndMirror::DeviceDndMirror(std::shared_ptr<DeviceDndBridge> bridge, Hooks hooks)
+    : bridge_(std::move(bridge)), hooks_(std::move(hooks)) {}
+
+QCoro::Task<bool> DeviceDndMirror::enqueue(bool on) {
+  auto running = queue_.run([this, on] { return sync(on); });
+  const bool changed = co_await std::move(running);
+  co_return changed;
+}
+
+QCoro::Task<bool> DeviceDndMirror::sync(bool on) {
+  // Held for the run: the provider may let go of the mirror meanwhile.
+  const std::shared_ptr<DeviceDndBridge> bridge = bridge_;
+  const Hooks hooks = hooks_;
+  bool set = false;
+  try {
+    if (!hooks.canRun()) co_return false;
+    auto readingConfig = readDeviceDndConfig(*bridge);
+    const DeviceDndConfig config = co_await std::move(readingConfig);
+    if (!config.enabled) co_return false;
+    auto readingMemo = bridge->read(QStringLiteral("memo"));
+    const std::optional<DeviceDndMemo> memo = deviceDndMemoFromMap(co_await std::move(readingMemo));
+    const std::shared_ptr<core::ApiClient> api = hooks.api();
+    if (!api) co_return false;
+    auto loading = loadMyStatus(api);
+    const StatusState status = co_await std::move(loading);
+    const DeviceDndDecision decision = decideDeviceDnd(config, memo, on, status);
+    if (decision.setStatusId) {
+      auto setting = setStatusId(api, *decision.setStatusId);
+      (void)co_await std::move(setting);
+      set = true;
+    }
+    if (decision.memo != memo) {
+      auto remembering = saveDeviceDndMemo(*bridge, decision.memo);
+      co_await std::move(remembering);
+    }
+  } catch (const std::exception& e) {
+    qCWarning(lcDnd) << "Your status could not follow the do-not-disturb mode:" << e.what();
+    co_return false;
+  }
+  if (set && hooks.afterChange) hooks.afterChange();
+  co_return set;
+}
+
+const platform::Provider<std::shared_ptr<DeviceDndMirror>> deviceDndMirrorProvider(
+    QStringLiteral("deviceDndMirrorProvider"), [](platform::Ref& ref) -> std::shared_ptr<DeviceDndMirror> {
+      std::shared_ptr<DeviceDndBridge> bridge = ref.watch(deviceDndBridgeProvider);
+      if (!bridge) return nullptr;
+      platform::ProviderContainer* container = &ref.container();
+      auto mirror = std::make_shared<DeviceDndMirror>(
+          bridge, DeviceDndMirror::Hooks{[container] {
+                                           const auth::AuthState state = container->read(auth::authStateProvider);
+                                           const auto* in = std::get_if<auth::AuthSignedIn>(&state);
+                                           return in && !in->deviceOnly;
+                                         },
+                                         [container] { return container->read(core::apiClientProvider); },
+                                         [container] {
+                                           platform::detach(container->readNotifier(myStatusProvider).reload(),
+                                                            QStringLiteral("[status] reload"));
+                                         }});
+      std::weak_ptr<DeviceDndMirror> weak = mirror;
+      ref.keep(bridge->onChange([weak](bool on) {
+        if (std::shared_ptr<DeviceDndMirror> m = weak.lock())
+          platform::detach(m->enqueue(on), QStringLiteral("[status] do-not-disturb"));
+      }));
+      // What the mirror changed belongs to the account that signs out.
+      auth::onUserSessionEnd(ref, [weak] {
+        if (std::shared_ptr<DeviceDndMirror> m = weak.lock())
+          platform::detach(saveDeviceDndMemo(*m->bridge(), std::nullopt), QStringLiteral("[status] forget memo"));
+      });
+      return mirror;
+    });
+
+}  // namespace tarn::contacts
