@@ -1,5 +1,6 @@
 #include "app/call/captions/device_captions.h"
 
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/channels/channels.h"
 
 #include <QtCore/QVariantMap>
@@ -28,6 +29,7 @@ QCoro::Task<std::optional<CaptionProblem>> DeviceCaptionsBridge::start(QString l
         hub().invoke(kDeviceCaptionsChannel, QStringLiteral("start"), QVariantMap{{"language", language}});
     answer = co_await std::move(asking);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("call.captions", "the device's recogniser did not start");
     co_return CaptionProblem::failed;
   }
   if (answer.typeId() != QMetaType::QString) co_return CaptionProblem::failed;
@@ -41,6 +43,7 @@ QCoro::Task<void> DeviceCaptionsBridge::stop() const {
     co_await std::move(asking);
   } catch (const std::exception&) {
     // The recogniser is gone or refused: nothing is left to stop.
+    platform::noteHandledFailure("call.captions", "the device's recogniser did not stop");
   }
 }
 
@@ -52,6 +55,7 @@ QCoro::Task<void> DeviceCaptionsBridge::setLocalPaused(bool paused) const {
     co_await std::move(asking);
   } catch (const std::exception&) {
     // The next change asks again.
+    platform::noteHandledFailure("call.captions", "the device's recogniser did not take the pause");
   }
 }
 
@@ -63,6 +67,7 @@ QCoro::Task<bool> DeviceCaptionsBridge::supports(QString language) const {
         hub().invoke(kDeviceCaptionsChannel, QStringLiteral("supports"), QVariantMap{{"language", language}});
     answer = co_await std::move(asking);
   } catch (const std::exception&) {
+    platform::noteHandledFailure("call.captions", "the device's recogniser reads as not supporting the language");
     co_return false;
   }
   co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
