@@ -93,11 +93,6 @@ class ReplyWatcher : public QObject {
       if (!failed() && bodyBytes() > options_.maxResponseBytes) stopTooLarge();
       notify();
     });
-    // The manager ends with the application and takes its replies along unfinished, first the
-    // replies, then itself: the request fails once the manager is gone, so that whatever it
-    // does next meets no reply half-destroyed (new requests fail, as the manager is gone).
-    connect(reply_, &QObject::destroyed, this, &ReplyWatcher::replyGone);
-    connect(reply_->manager(), &QObject::destroyed, this, &ReplyWatcher::endWithManager);
     {
       QPointer<ReplyWatcher> self(this);
       cancelRegistration_ = options_.cancelToken.onCancel([self] {
@@ -134,15 +129,13 @@ class ReplyWatcher : public QObject {
   bool finished() const { return finished_; }
   bool headersReady() const { return headersReady_; }
   bool failed() const {
-    return abortKind_.has_value() || (reply_ && reply_->error() != QNetworkReply::NoError && statusCode() <= 0);
+    return abortKind_.has_value() || (reply_->error() != QNetworkReply::NoError && statusCode() <= 0);
   }
   QNetworkReply* reply() const { return reply_; }
   const RequestOptions& options() const { return options_; }
-  int statusCode() const { return reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0; }
+  int statusCode() const { return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
   QByteArray takeChunks() { return std::exchange(chunks_, {}); }
   bool hasChunks() const { return !chunks_.isEmpty(); }
-  // The body is a ResponseStream's from now on.
-  void handOver() { handedOver_ = true; }
 
   // The failure of a transfer that ended without an accepted status.
   HttpException failure(std::optional<Response> response = {}) const {
@@ -178,15 +171,6 @@ class ReplyWatcher : public QObject {
     return HttpException(kind, options_, std::move(response), QString::fromLatin1(name ? name : "network error"));
   }
 
-  // The manager is gone: the request fails as cancelled and its coroutine resumes at once, for no
-  // event loop turns again. Also for a reply that finished but whose waiter has not run yet: its
-  // body went with it.
-  void endWithManager() {
-    replyGone();
-    // Last: the resumed request may end and free this watcher.
-    if (auto h = std::exchange(waiter_, {})) h.resume();
-  }
-
   // One waiting coroutine at a time. It resumes from the event loop, never inside a signal of
   // the reply, and at most once per wait (a queued qCoro(signal) could resume it twice).
   struct Change {
@@ -208,19 +192,6 @@ class ReplyWatcher : public QObject {
           if (auto h = std::exchange(waiter_, {})) h.resume();
         },
         Qt::QueuedConnection);
-  }
-
-  // Only marks the end: the manager is still deleting its other replies, which a resumed
-  // request must not meet half-destroyed.
-  void replyGone() {
-    for (QTimer* t : {&connectTimer_, &sendTimer_, &receiveTimer_, &probeTimer_}) t->stop();
-    if (probeSocket_) probeSocket_->abort();
-    // A stream handed over whole keeps its body here; any other transfer loses what the reply held.
-    if (!abortKind_ && !(finished_ && handedOver_)) {
-      abortKind_ = HttpFailureKind::cancel;
-      abortMessage_ = QStringLiteral("the application has ended");
-    }
-    finished_ = true;
   }
 
   // QNetworkReply in Qt 6.4 says when a TLS connection is up or body bytes went out, but not
@@ -323,7 +294,6 @@ class ReplyWatcher : public QObject {
   bool requestSent_ = false;
   bool headersReady_ = false;
   bool finished_ = false;
-  bool handedOver_ = false;
   std::optional<HttpFailureKind> abortKind_;
   QString abortMessage_;
   std::exception_ptr abortCause_;
@@ -588,9 +558,7 @@ void HttpClient::close(bool force) {
 
 bool HttpClient::isClosed() const { return core_->closed; }
 
-ResponseStream::ResponseStream(std::shared_ptr<detail::ReplyWatcher> watcher) : watcher_(std::move(watcher)) {
-  watcher_->handOver();
-}
+ResponseStream::ResponseStream(std::shared_ptr<detail::ReplyWatcher> watcher) : watcher_(std::move(watcher)) {}
 
 ResponseStream::~ResponseStream() = default;
 

@@ -16,9 +16,7 @@
 //   keeps waiting (receiveTimeout once the receive limit is over).
 // - TLS peers are always verified (tls_config.h); redirects are followed only within one origin.
 // - Lifetime: requests in flight keep the client's machinery alive, so destroying the client, or
-//   close(false), lets them complete; after close() new requests fail with kind other. The
-//   manager ends with the application at the latest: requests (and stream bodies) still waiting
-//   then fail with kind cancel at once, so their coroutines unwind instead of staying suspended.
+//   close(false), lets them complete; after close() new requests fail with kind other.
 // Threading: one thread (the event loop the client was created on).
 
 #include "app/platform/http/http_types.h"

@@ -3,8 +3,6 @@
 #include "app/platform/http/http_client.h"
 
 #include <QtCore/QBuffer>
-#include <QtGui/QGuiApplication>
-#include <QtNetwork/QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -328,57 +326,6 @@ TEST_F(HttpClientTest, CloseLetsRequestsInFlightCompleteUnlessForced) {
     ADD_FAILURE() << "closed client sent a request";
   } catch (const HttpException& e) {
     EXPECT_EQ(e.kind, HttpFailureKind::other);
-  }
-}
-
-// The client's manager is the application's child: when the application ends it takes the
-// replies still waiting along, without a finished signal. Each waiter then fails as cancelled at
-// once, so nothing stays suspended at exit.
-TEST_F(HttpClientTest, ARequestStillWaitingWhenTheManagerEndsFailsAsCancelledAtOnce) {
-  // Announces more body than it sends, so the transfer never finishes.
-  test::RawHttpServer partial(new QTcpServer, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial");
-  options->baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(partial.port());
-  for (const ResponseType type : {ResponseType::json, ResponseType::stream}) {
-    HttpClient own(options);
-    const QList<QNetworkAccessManager*> managers =
-        qApp->findChildren<QNetworkAccessManager*>(Qt::FindDirectChildrenOnly);
-    ASSERT_FALSE(managers.isEmpty());
-    RequestOptions o = own.newRequest("GET", "/api/v1/version");
-    o.responseType = type;
-    const qsizetype before = partial.requests().size();
-    QCoro::Task<Response> request = own.fetch(o);
-    std::optional<QCoro::Task<std::optional<QByteArray>>> reading;
-    std::shared_ptr<ResponseStream> stream;
-    if (type == ResponseType::stream) {
-      Response head = runTask(std::move(request));
-      stream = head.stream;
-      ASSERT_TRUE(stream);
-      EXPECT_EQ(runTask(stream->read()).value_or(QByteArray()), "partial");
-      reading = stream->read();
-    } else {
-      ASSERT_TRUE(tarn::test::waitUntil([&] { return partial.requests().size() > before; }));
-    }
-    ASSERT_TRUE(reading ? !reading->isReady() : !request.isReady());
-    // The newest manager is this client's.
-    delete managers.last();
-    try {
-      ASSERT_TRUE(reading ? reading->isReady() : request.isReady()) << "the waiter was not resumed";
-      if (reading)
-        runTask(std::move(*reading));
-      else
-        runTask(std::move(request));
-      ADD_FAILURE() << "a request without its reply succeeded";
-    } catch (const HttpException& e) {
-      EXPECT_EQ(e.kind, HttpFailureKind::cancel);
-      EXPECT_EQ(e.message, "the application has ended");
-    }
-    // Later requests of the client fail the same way without a manager.
-    try {
-      runTask(own.request("GET", "/api/v1/version"));
-      ADD_FAILURE() << "a request went out without a manager";
-    } catch (const HttpException& e) {
-      EXPECT_EQ(e.kind, HttpFailureKind::cancel);
-    }
   }
 }
 
