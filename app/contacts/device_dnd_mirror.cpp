@@ -123,16 +123,13 @@ const platform::Provider<std::shared_ptr<DeviceDndMirror>> deviceDndMirrorProvid
       if (!bridge) return nullptr;
       platform::ProviderContainer* container = &ref.container();
       auto mirror = std::make_shared<DeviceDndMirror>(
-          bridge, DeviceDndMirror::Hooks{[container] {
-                                           const auth::AuthState state = container->read(auth::authStateProvider);
-                                           const auto* in = std::get_if<auth::AuthSignedIn>(&state);
-                                           return in && !in->deviceOnly;
-                                         },
-                                         [container] { return container->read(core::apiClientProvider); },
-                                         [container] {
-                                           platform::detach(container->readNotifier(myStatusProvider).reload(),
-                                                            QStringLiteral("[status] reload"));
-                                         }});
+          bridge,
+          DeviceDndMirror::Hooks{[container] { return auth::hasUserSession(container->read(auth::authStateProvider)); },
+                                 [container] { return container->read(core::apiClientProvider); },
+                                 [container] {
+                                   platform::detach(container->readNotifier(myStatusProvider).reload(),
+                                                    QStringLiteral("[status] reload"));
+                                 }});
       std::weak_ptr<DeviceDndMirror> weak = mirror;
       ref.keep(bridge->onChange([weak](bool on) {
         if (std::shared_ptr<DeviceDndMirror> m = weak.lock())
