@@ -365,7 +365,7 @@ QString withPayloadAlias(const QString& sdp, int index, int from, int to) {
       continue;
     }
     if (section != index) continue;
-    for (const QString prefix : {QStringLiteral("a=rtpmap:"), QStringLiteral("a=fmtp:")}) {
+    for (const QString& prefix : {QStringLiteral("a=rtpmap:"), QStringLiteral("a=fmtp:")}) {
       if (lines[i].startsWith(prefix + b + u' ')) return withPayloadsSwapped(sdp, index, from, to);
       if (lines[i].startsWith(prefix + a + u' ')) copies << prefix + b + lines[i].mid(prefix.size() + a.size());
     }
@@ -376,6 +376,31 @@ QString withPayloadAlias(const QString& sdp, int index, int from, int to) {
   lines[mline] += u' ' + b;
   for (int k = 0; k < copies.size(); ++k) lines.insert(mline + 1 + k, copies[k]);
   return lines.join(eol);
+}
+
+// Media section `index` without payload `pt` (its m= format, rtpmap, fmtp and rtcp-fb lines).
+QString withoutPayload(const QString& sdp, int index, int pt) {
+  const QString eol = sdp.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  const QString number = QString::number(pt);
+  QStringList out;
+  int section = -1;
+  for (QString line : sdp.split(eol)) {
+    if (line.startsWith(u"m=")) {
+      if (++section == index) {
+        QStringList parts = line.split(u' ');
+        for (qsizetype k = parts.size() - 1; k >= 3; --k)
+          if (parts[k] == number) parts.removeAt(k);
+        line = parts.join(u' ');
+      }
+    } else if (section == index) {
+      bool attribute = false;
+      for (const char* name : {"a=rtpmap:", "a=fmtp:", "a=rtcp-fb:"})
+        attribute = attribute || line.startsWith(QLatin1String(name) + number + u' ');
+      if (attribute) continue;
+    }
+    out << line;
+  }
+  return out.join(eol);
 }
 
 // PCMU among the formats of one media section: its static number 0 or an rtpmap naming it.
@@ -1509,6 +1534,14 @@ QCoro::Task<void> PeerConnection::setLocalDescription(RtcSessionDescription desc
   } else {
     RtcSessionDescription native = withFirstDirections(description, directionsOf(description.sdp), nativeLocal_);
     native.sdp = withFilledRejectedSections(native.sdp, created_);
+    // webrtcbin maps received payload numbers from its local answer: an answer in a renumbered
+    // offer's number alone would leave the session's first number unmapped, and a stream whose
+    // first packets come in it after the re-offer would be dropped whole (no clock rate).
+    if (description.type == SdpType::answer || description.type == SdpType::pranswer)
+      for (const int index : answeredInAnotherNumber(description.sdp))
+        for (const auto& t : transceivers_)
+          if (t->mlineIndex() == index)
+            native.sdp = withPayloadAlias(native.sdp, index, t->wirePayload(), t->audioPayload());
     localText_ = description;
     description = native;
   }
@@ -1633,6 +1666,11 @@ std::optional<RtcSessionDescription> PeerConnection::localDescription() const {
   // webrtcbin's text (with its candidates) with the directions that were really negotiated.
   const QMap<int, Direction> dirs = directionsOf(localText_->sdp);
   for (auto it = dirs.begin(); it != dirs.end(); ++it) d->sdp = withSectionDirection(d->sdp, it.key(), it.value());
+  // The session's first number stays mapped inside webrtcbin only (setLocalDescription).
+  if (localText_->type == SdpType::answer || localText_->type == SdpType::pranswer)
+    for (const int index : answeredInAnotherNumber(localText_->sdp))
+      for (const auto& t : transceivers_)
+        if (t->mlineIndex() == index) d->sdp = withoutPayload(d->sdp, index, t->audioPayload());
   d->type = localText_->type;
   return d;
 }
@@ -1681,6 +1719,19 @@ void PeerConnection::adoptAnsweredPayloads(const QString& answer) {
     if (t->kind() != MediaKind::audio || !index || *index >= sections.size() || t->sendsPcmu()) continue;
     if (const auto pt = opusPayload(sections[*index])) t->setWirePayload(*pt);
   }
+}
+
+QList<int> PeerConnection::answeredInAnotherNumber(const QString& answer) const {
+  QList<int> out;
+  const QStringList sections = mediaSections(answer);
+  for (const auto& t : transceivers_) {
+    const auto index = t->mlineIndex();
+    if (t->kind() != MediaKind::audio || !index || *index >= sections.size() || t->sendsPcmu() ||
+        t->wirePayload() == t->audioPayload())
+      continue;
+    if (!sections[*index].contains(QStringLiteral("a=rtpmap:%1 ").arg(t->audioPayload()))) out << *index;
+  }
+  return out;
 }
 
 QMap<int, Direction> PeerConnection::directionsOf(const QString& sdp) const {

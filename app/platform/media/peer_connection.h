@@ -169,6 +169,8 @@ class PeerConnection : public QObject {
   // Our audio transceivers take the payload number the offer gives Opus.
   // Takes the payload numbers of an offer; the offer as webrtcbin is to be given it.
   QString adoptOfferedPayloads(const QString& offer);
+  // Audio sections of our answer that carry Opus in the peer's new number, not the session's first.
+  QList<int> answeredInAnotherNumber(const QString& answer) const;
   void adoptAnsweredPayloads(const QString& answer);
   StatsReport synthesiseStats(StatsReport report) const;
   TransceiverPtr transceiverFor(GstWebRTCRTPTransceiver* t);

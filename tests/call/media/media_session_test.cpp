@@ -379,11 +379,11 @@ TEST(MediaSessionAnswers, AReofferWithPortZeroIsAnsweredWithPortZero) {
 
 // A transcoding relay numbers Opus anew in each later offer (RFC 3264 8.3.2 forbids only a number
 // changing its codec): the re-offer is answered in the offer's number, for a hold and a resume,
-// our packets leave with it, and what the far end sends in the session's first number still plays.
+// our packets leave with it, and what the far end sends in the session's first number still plays,
+// even where its first packets come only after the re-offer (here: before the transport is up).
 TEST(MediaSessionAnswers, AReofferThatNumbersOpusAnewIsAnsweredInItsNumbers) {
   tarn::test::SessionPair pair;
   pair.call();
-  ASSERT_TRUE(pair.connected());
   const auto renumbered = [](QString sdp, const char* direction) {
     static const QRegularExpression mline(QStringLiteral("m=audio (\\d+) (\\S+) 111 "));
     sdp.replace(mline, QStringLiteral("m=audio \\1 \\2 0 97 "));
@@ -412,6 +412,7 @@ TEST(MediaSessionAnswers, AReofferThatNumbersOpusAnewIsAnsweredInItsNumbers) {
       if (t->kind() == tarn::platform::media::MediaKind::audio) wire = t->wirePayload();
     EXPECT_EQ(wire, 97);
     // The far end here sends in 111 as before: it still plays.
+    ASSERT_TRUE(pair.connected());
     EXPECT_TRUE(hears(*pair.b, 440));
   }
 }

@@ -48,10 +48,12 @@ KamailioRunner::KamailioRunner(const QString& templatePath, const Placeholders& 
   process_->setWorkingDirectory(dir_.path());
   // If the test dies without its destructors, Kamailio goes with it.
   process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+  // 256 MB of shared memory: each TLS connection keeps its OpenSSL state there until its worker
+  // closes it, and a single TLS worker under load falls behind many clients arriving at once.
   process_->start(
       QStringLiteral("kamailio"),
       {QStringLiteral("-f"), cfgPath, QStringLiteral("-DD"), QStringLiteral("-E"), QStringLiteral("-Y"), dir_.path(),
-       QStringLiteral("-P"), dir_.filePath(QStringLiteral("kamailio.pid")), QStringLiteral("-m"), QStringLiteral("64"),
+       QStringLiteral("-P"), dir_.filePath(QStringLiteral("kamailio.pid")), QStringLiteral("-m"), QStringLiteral("256"),
        QStringLiteral("-M"), QStringLiteral("8"), QStringLiteral("-w"), dir_.path()});
   if (!process_->waitForStarted(5000)) {
     error_ = QStringLiteral("kamailio did not start");
