@@ -1,8 +1,8 @@
 // The chat media views against the stand-in server, over the app's own services: the viewer
 // opening real photos and a real video (played through GStreamer from its private temporary
 // file), a voice message's transcript asked for, made and announced through the events socket,
-// and the room's shared media by tab, search and page; on a fake clock, the pause the shared
-// media search waits for.
+// and the room's shared media by tab, search and page; on a fake clock, the transcript's polls
+// and the pause the shared media search waits for.
 #include "app/chat/media/media_viewer.h"
 #include "app/chat/media/shared_media.h"
 #include "app/chat/media/transcript.h"
@@ -295,6 +295,30 @@ class MediaOnClock : public MediaOnServer {
   void TearDown() override { session.reset(); }  // before the clock it reads
   platform::FakeClock clock;
 };
+
+// A pending transcript is asked again 2 s apart five times, then 5 s apart.
+TEST_F(MediaOnClock, APendingTranscriptIsAskedAgainTwoThenFiveSecondsApart) {
+  const ChatMessage voice = upload(QStringLiteral("voice-1.m4a"), QByteArray(2000, 'v'), "voice");
+  TranscriptViewState view;
+  view.setContainer(session->container.get());
+  view.setMediaId(voice.attachment->id);
+  view.start();
+  ASSERT_TRUE(waitUntil([&] { return view.available(); }));
+  view.transcribe();
+  ASSERT_TRUE(waitUntil([&] { return server.state().value("transcripts.requests").toInt() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return view.pollAttempt() == 0 && view.stateName() == "pending"; }));
+  const auto fetches = [&] { return server.state().value("transcripts.fetches").toInt(); };
+  const int before = fetches();
+  for (int attempt = 0; attempt <= 5; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const int delay = attempt < 5 ? 2000 : 5000;
+    clock.advance(platform::Millis(delay - 1));
+    EXPECT_EQ(fetches(), before + attempt);
+    clock.advance(platform::Millis(1));
+    ASSERT_TRUE(waitUntil([&] { return fetches() == before + attempt + 1 && view.pollAttempt() == attempt + 1; }));
+    EXPECT_EQ(view.stateName(), "pending");
+  }
+}
 
 // The shared media search is asked 300 ms after the last keystroke, once.
 TEST_F(MediaOnClock, TheSharedMediaSearchWaitsForThePauseInTyping) {
