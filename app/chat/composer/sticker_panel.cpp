@@ -13,6 +13,7 @@
 #include "app/chat/service/room_send.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
 
@@ -27,6 +28,7 @@ namespace {
 
 constexpr int kPlaceholderCells = 12;
 constexpr qint64 kPictureReadMax = 16 * 1024 * 1024;
+constexpr platform::Millis kSearchSettle{350};
 
 QString sectionName(types::StickerSection s) {
   switch (s) {
@@ -75,17 +77,7 @@ StickerPanelState::StickerPanelState(QObject* parent)
               platform::listRole("cellKey", &StickerCell::key), platform::listRole("create", &StickerCell::create),
               platform::listRole("source", &StickerCell::source),
               platform::listRole("favourite", &StickerCell::favourite), platform::listRole("own", &StickerCell::own),
-              platform::listRole("title", &StickerCell::title)})) {
-  debounce_.setSingleShot(true);
-  debounce_.setInterval(350);
-  connect(&debounce_, &QTimer::timeout, this, [this] {
-    if (!open_) return;
-    const QString q = typed_.trimmed();
-    if (q == query_) return;
-    query_ = q;
-    rebuild();
-  });
-}
+              platform::listRole("title", &StickerCell::title)})) {}
 
 void StickerPanelState::setReduceMotion(bool on) {
   if (on == reduceMotion_) return;
@@ -132,7 +124,7 @@ void StickerPanelState::open() {
 
 void StickerPanelState::close() {
   open_ = false;
-  debounce_.stop();
+  debounce_.cancel();
   searching_ = false;
   typed_.clear();
   query_.clear();
@@ -201,7 +193,7 @@ void StickerPanelState::startSearch() {
 void StickerPanelState::endSearch() {
   if (!searching_) return;
   searching_ = false;
-  debounce_.stop();
+  debounce_.cancel();
   typed_.clear();
   query_.clear();
   rebuild();
@@ -209,7 +201,13 @@ void StickerPanelState::endSearch() {
 
 void StickerPanelState::typeQuery(const QString& text) {
   typed_ = text;
-  debounce_.start();
+  debounce_ = container().read(core::timersProvider)->singleShot(kSearchSettle, [this] {
+    if (!open_) return;
+    const QString q = typed_.trimmed();
+    if (q == query_) return;
+    query_ = q;
+    rebuild();
+  });
 }
 
 void StickerPanelState::resetPicker() {

@@ -16,12 +16,12 @@
 #include "app/chat/model/stickers.h"
 #include "app/chat/public/room_screen_part.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
-#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 
@@ -171,7 +171,7 @@ class StickerPanelState : public RoomScreenPart {
   bool searching_ = false;
   QString typed_;
   QString query_;
-  QTimer debounce_;
+  platform::Timer debounce_;  // the search, once the typing stops
   bool busy_ = false;
   QString body_;
   QString emptyKey_;

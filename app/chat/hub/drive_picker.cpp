@@ -10,6 +10,7 @@
 #include "app/chat/service/room_send.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
 
@@ -17,6 +18,12 @@
 #include <QtCore/QUrl>
 
 namespace tarn::chat::hub {
+
+namespace {
+
+constexpr platform::Millis kSearchSettle{400};
+
+}  // namespace
 
 QString driveKindKey(const QString& kind) {
   static const QStringList known{
@@ -93,11 +100,7 @@ DriveFilePickerState::DriveFilePickerState(QObject* parent)
           std::vector<platform::ListRole<DriveFileRow>>{platform::listRole("fileId", &DriveFileRow::id),
                                                         platform::listRole("name", &DriveFileRow::name),
                                                         platform::listRole("kindKey", &DriveFileRow::kindKey),
-                                                        platform::listRole("selected", &DriveFileRow::selected)})) {
-  debounce_.setSingleShot(true);
-  debounce_.setInterval(400);
-  connect(&debounce_, &QTimer::timeout, this, &DriveFilePickerState::search);
-}
+                                                        platform::listRole("selected", &DriveFileRow::selected)})) {}
 
 void DriveFilePickerState::followScreen() {
   RoomScreenPart::followScreen();
@@ -110,12 +113,13 @@ void DriveFilePickerState::setQuery(const QString& query) {
   if (query == query_) return;
   query_ = query;
   emit changed();
-  if (session_ != 0) debounce_.start();
+  if (session_ != 0)
+    debounce_ = container().read(core::timersProvider)->singleShot(kSearchSettle, [this] { search(); });
 }
 
 void DriveFilePickerState::open() {
   session_ = ++sessions_;
-  debounce_.stop();
+  debounce_.cancel();
   files_.clear();
   selected_.reset();
   problemKey_.clear();
@@ -130,7 +134,7 @@ void DriveFilePickerState::open() {
 }
 
 void DriveFilePickerState::close() {
-  debounce_.stop();
+  debounce_.cancel();
   session_ = 0;
 }
 

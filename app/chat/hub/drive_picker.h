@@ -12,12 +12,12 @@
 #include "app/chat/public/room_screen_part.h"
 #include "app/chat/service/google_chat_service.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/types/enums/service_admin_enums.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
-#include <QtCore/QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -124,7 +124,7 @@ class DriveFilePickerState : public RoomScreenPart {
   QCoro::Task<void> post(int session, DriveFile file, DriveCardTexts texts);
 
   std::unique_ptr<platform::KeyedListModel<DriveFileRow>> rows_;
-  QTimer debounce_;
+  platform::Timer debounce_;  // the search, once the typing stops
   QList<DriveFile> files_;
   std::optional<DriveFile> selected_;
   std::optional<GoogleIntegrationStatus> status_;

@@ -12,6 +12,12 @@
 
 namespace tarn::chat::media {
 
+namespace {
+
+constexpr platform::Millis kTickEvery{5000};
+
+}  // namespace
+
 const platform::FutureProvider<bool> mapOnlineProvider(
     QStringLiteral("mapOnlineProvider"),
     [](platform::Ref& ref) -> QCoro::Task<bool> {
@@ -33,10 +39,7 @@ void MapOnlineState::start() {
   });
 }
 
-LiveLocationState::LiveLocationState(QObject* parent) : ViewModel(parent) {
-  ticks_.setInterval(5000);
-  connect(&ticks_, &QTimer::timeout, this, &LiveLocationState::tick);
-}
+LiveLocationState::LiveLocationState(QObject* parent) : ViewModel(parent) {}
 
 LiveLocationState::~LiveLocationState() {
   lifetime_.end();
@@ -100,7 +103,7 @@ void LiveLocationState::setShare(const QVariantMap& json) {
       runnerChanged_ =
           connect(runner_.get(), &LiveLocationController::sharesChanged, this, &LiveLocationState::changed);
   }
-  ticks_.start();
+  ticks_ = container().read(core::timersProvider)->periodic(kTickEvery, [this] { tick(); });
 }
 
 void LiveLocationState::take(const LiveLocationShare& share) {

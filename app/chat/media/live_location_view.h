@@ -10,12 +10,12 @@
 #include "app/chat/model/chat_message.h"
 #include "app/chat/service/live_location.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
-#include <QtCore/QTimer>
 #include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroTask>
@@ -94,7 +94,7 @@ class LiveLocationState : public platform::ViewModel {
   bool live_ = false;
   QString endsKey_;
   qint64 endsCount_ = 0;
-  QTimer ticks_;
+  platform::Timer ticks_;
   bool stopping_ = false;
   std::shared_ptr<LiveLocationController> runner_;
   QMetaObject::Connection runnerChanged_;

@@ -7,6 +7,7 @@
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_media.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 
@@ -21,6 +22,7 @@ namespace tarn::chat::media {
 namespace {
 
 constexpr int kPageSize = 50;
+constexpr platform::Millis kSearchSettle{300};
 
 QString stamp(const ChatMessage& m, const QLocale& locale) {
   return locale.toString(m.createdAt.dateTime().toLocalTime(), QLocale::ShortFormat);
@@ -149,11 +151,7 @@ SharedMediaState::SharedMediaState(QObject* parent)
               platform::listRole("video", &SharedRow::video), platform::listRole("duration", &SharedRow::duration),
               platform::listRole("url", &SharedRow::url), platform::listRole("host", &SharedRow::host),
               platform::listRole("typeKey", &SharedRow::typeKey),
-              platform::listRole("imageSource", &SharedRow::imageSource)})) {
-  debounce_.setSingleShot(true);
-  debounce_.setInterval(300);
-  connect(&debounce_, &QTimer::timeout, this, [this] { load(false); });
-}
+              platform::listRole("imageSource", &SharedRow::imageSource)})) {}
 
 SharedMediaState::~SharedMediaState() { lifetime_.end(); }
 
@@ -175,7 +173,7 @@ void SharedMediaState::setTab(int tab) {
 void SharedMediaState::setSearch(const QString& text) {
   if (text == search_) return;
   search_ = text;
-  debounce_.start();
+  debounce_ = container().read(core::timersProvider)->singleShot(kSearchSettle, [this] { load(false); });
   emit changed();
 }
 
@@ -188,7 +186,7 @@ void SharedMediaState::start() {
 
 void SharedMediaState::load(bool more) {
   if (roomId_.isEmpty()) return;
-  debounce_.stop();
+  debounce_.cancel();
   const std::optional<QString> cursor = more ? nextCursor_ : std::nullopt;
   if (more && !cursor) return;
   if (!more) {

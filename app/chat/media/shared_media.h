@@ -9,12 +9,12 @@
 #include "app/chat/model/chat_message.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
-#include <QtCore/QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -127,7 +127,7 @@ class SharedMediaState : public platform::ViewModel {
   QHash<QString, QString> pictures_;
   QString noticeKey_;
   QString saveFolder_;
-  QTimer debounce_;
+  platform::Timer debounce_;  // the search, once the typing stops
   platform::Lifetime lifetime_;
 };
 

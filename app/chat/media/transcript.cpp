@@ -6,6 +6,7 @@
 #include "app/chat/model/chat_message.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/cursor_page.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
@@ -119,11 +120,7 @@ QCoro::Task<TranscriptInfo> TranscriptApi::request(QString mediaId) const {
   co_return infoOf(objectOf(*reply));
 }
 
-TranscriptViewState::TranscriptViewState(QObject* parent) : ViewModel(parent) {
-  poll_.setSingleShot(true);
-  connect(&poll_, &QTimer::timeout, this,
-          [this] { platform::detach(runPoll(attempt_), QStringLiteral("chat transcript poll")); });
-}
+TranscriptViewState::TranscriptViewState(QObject* parent) : ViewModel(parent) {}
 
 TranscriptViewState::~TranscriptViewState() {
   lifetime_.end();
@@ -134,7 +131,7 @@ void TranscriptViewState::setMediaId(const QString& id) {
   if (id == mediaId_) return;
   mediaId_ = id;
   local_.reset();
-  poll_.stop();
+  poll_.cancel();
   emit changed();
 }
 
@@ -203,9 +200,10 @@ QCoro::Task<void> TranscriptViewState::runRequest() {
 }
 
 void TranscriptViewState::schedulePoll(int attempt) {
-  poll_.stop();
   attempt_ = attempt;
-  poll_.start(transcriptPollDelayMs(attempt));
+  poll_ = container().read(core::timersProvider)->singleShot(platform::Millis(transcriptPollDelayMs(attempt)), [this] {
+    platform::detach(runPoll(attempt_), QStringLiteral("chat transcript poll"));
+  });
 }
 
 QCoro::Task<void> TranscriptViewState::runPoll(int attempt) {
@@ -236,7 +234,7 @@ QCoro::Task<void> TranscriptViewState::runRefresh() {
     co_return;
   }
   if (!alive || !got) co_return;
-  poll_.stop();
+  poll_.cancel();
   set(*got);
 }
 

@@ -11,11 +11,11 @@
 // Threading: event loop only.
 
 #include "app/core/http/api_client.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>
-#include <QtCore/QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -111,7 +111,7 @@ class TranscriptViewState : public platform::ViewModel {
   bool expanded_ = false;
   bool started_ = false;
   int attempt_ = 0;
-  QTimer poll_;
+  platform::Timer poll_;
   platform::Subscription feed_;
   platform::Lifetime lifetime_;
 };

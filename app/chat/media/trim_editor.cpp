@@ -5,6 +5,7 @@
 #include "app/chat/message/message_text.h"
 #include "app/chat/model/chat_limits_provider.h"
 #include "app/core/l10n/localizer.h"
+#include "app/core/support/clock_providers.h"
 #include "app/core/support/file_name.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/media/video_frame_source.h"
@@ -13,7 +14,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QTimer>
 
 #include <algorithm>
 
@@ -21,6 +21,7 @@ namespace tarn::chat::media {
 namespace {
 
 constexpr qint64 kMillion = 1'000'000;
+constexpr platform::Millis kLoadLimit{10'000};
 
 QString dataUrlOf(const QImage& image) {
   QByteArray bytes;
@@ -86,7 +87,7 @@ void TrimEditorState::open(const QString& path) {
     return;
   }
   // The player is ready once it has prerolled and knows its length; 10 s at most.
-  QTimer::singleShot(10'000, this, [this] {
+  loadLimit_ = container().read(core::timersProvider)->singleShot(kLoadLimit, [this] {
     if (state_ != u"loading") return;
     player_->close();
     state_ = QStringLiteral("failed");

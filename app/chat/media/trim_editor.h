@@ -9,6 +9,7 @@
 #include "app/chat/media/video_trim.h"
 #include "app/chat/public/video_player.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QStringList>
@@ -102,6 +103,7 @@ class TrimEditorState : public platform::ViewModel {
   qint64 askedEnd_ = 0;
   qint64 limitBytes_ = -1;
   double aspect_ = 16.0 / 9.0;
+  platform::Timer loadLimit_;  // a video that does not get ready in time fails
   platform::Lifetime lifetime_;
 };
 

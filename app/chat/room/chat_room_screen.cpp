@@ -39,7 +39,7 @@ namespace tarn::chat {
 
 namespace {
 
-constexpr int kHighlightMs = 1200;
+constexpr platform::Millis kStickyDayMs{1400};
 
 platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
   using platform::listRole;
@@ -105,13 +105,6 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
       player_(std::make_unique<VoicePlayer>()) {
   voiceTick_.setInterval(250);
   connect(&voiceTick_, &QTimer::timeout, this, &ChatRoomScreen::voiceChanged);
-  stickyHide_.setSingleShot(true);
-  stickyHide_.setInterval(1400);
-  connect(&stickyHide_, &QTimer::timeout, this, [this] {
-    if (!stickyDayShown_) return;
-    stickyDayShown_ = false;
-    emit stickyDayChanged();
-  });
   connect(recorder_.get(), &VoiceRecorder::levelsChanged, this, &ChatRoomScreen::voiceChanged);
   playTick_.setInterval(250);
   connect(&playTick_, &QTimer::timeout, this, &ChatRoomScreen::voicePositionChanged);
@@ -141,12 +134,6 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
   connect(recorder_.get(), &VoiceRecorder::failed, this, [this](const QString& key) {
     noticeKey_ = key;
     emit changed();
-  });
-  highlightTimer_.setSingleShot(true);
-  highlightTimer_.setInterval(kHighlightMs);
-  connect(&highlightTimer_, &QTimer::timeout, this, [this] {
-    highlightId_.clear();
-    rebuild();
   });
 }
 
@@ -563,7 +550,11 @@ void ChatRoomScreen::followTopRows(int topRow, double topOffset, int nearRow, do
   };
   const bool shown = (!day.key.isEmpty() || !day.text.isEmpty()) && !separatorAtTop(topRow, topOffset) &&
                      !separatorAtTop(nearRow, nearOffset);
-  stickyHide_.start();
+  stickyHide_ = container().read(core::timersProvider)->singleShot(kStickyDayMs, [this] {
+    if (!stickyDayShown_) return;
+    stickyDayShown_ = false;
+    emit stickyDayChanged();
+  });
   if (day == stickyDay_ && shown == stickyDayShown_) return;
   stickyDay_ = day;
   stickyDayShown_ = shown;

@@ -18,6 +18,7 @@
 #include "app/chat/room/room_header_lines.h"
 #include "app/chat/room/room_rows.h"
 #include "app/chat/room/video_note.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
@@ -497,7 +498,7 @@ class ChatRoomScreen : public platform::ViewModel {
   void countNewBelow();
   std::shared_ptr<ChatRoomState> state_;
   platform::Lifetime lifetime_;
-  QTimer highlightTimer_;
+  platform::Timer highlightTimer_;  // clears the jumped-to message's highlight
   QString roomId_;
   QString myUserId_;
   QString title_;
@@ -506,7 +507,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QVariantMap createdLine_;
   DayLabel stickyDay_;
   bool stickyDayShown_ = false;
-  QTimer stickyHide_;
+  platform::Timer stickyHide_;  // hides the sticky day once the scrolling stops
   std::optional<RoomPresenceView::Peer> peerPresence_;
   QString youText_ = QStringLiteral("you");
   QString separatorText_ = QStringLiteral(", ");

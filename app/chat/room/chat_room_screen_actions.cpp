@@ -24,6 +24,7 @@ namespace tarn::chat {
 namespace {
 
 constexpr int kMaxJumpPages = 40;
+constexpr platform::Millis kHighlightMs{1200};
 
 }  // namespace
 
@@ -144,7 +145,10 @@ QCoro::Task<void> ChatRoomScreen::runJump(QString id, bool thread) {
     co_return;
   }
   highlightId_ = id;
-  highlightTimer_.start();
+  highlightTimer_ = container().read(core::timersProvider)->singleShot(kHighlightMs, [this] {
+    highlightId_.clear();
+    rebuild();
+  });
   rebuild();
   emit jumpReady(rowOf(id));
   if (thread) openThread(id);

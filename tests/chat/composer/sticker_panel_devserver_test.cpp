@@ -1,9 +1,11 @@
 // The GIF and sticker panel against the stand-in server and its stand-in GIF provider: the
 // provider's settings, its grid paged by offset and searched after a pause in typing (an older
-// reply dropped), requests to the provider without the user's credentials, favourites from a
-// long press, and own stickers made from a picture and deleted.
+// reply dropped; the pause timed on a fake clock), requests to the provider without the user's
+// credentials, favourites from a long press, and own stickers made from a picture and deleted.
 #include "app/chat/composer/sticker_panel.h"
 #include "app/chat/message/gif_view.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/fake_clock.h"
 #include "tests/chat/service/chat_session_support.h"
 
 #include <QtCore/QDir>
@@ -85,6 +87,38 @@ TEST_F(PanelOnServer, TrendingGifsPageAsTheGridNearsItsEndAndASearchFollowsAPaus
   ASSERT_TRUE(waitUntil([&] { return panel.gifEmpty(); }));
   panel.endSearch();
   EXPECT_EQ(panel.query(), "");
+}
+
+// The same panel with its waits on a fake clock.
+class PanelOnClock : public PanelOnServer {
+ protected:
+  void SetUp() override {
+    session = std::make_unique<ChatSession>(
+        server, QStringLiteral("a1"), std::vector<platform::Override>{core::timersProvider.overrideWithValue(&clock)});
+    session->container->readNotifier(gifApiBaseProvider).setState(server.baseUrl() + "/_gifs/v1");
+    panel.setContainer(session->container.get());
+  }
+  void TearDown() override { session.reset(); }  // before the clock it reads
+  platform::FakeClock clock;
+};
+
+// The search goes 350 ms after the last keystroke; a pause shorter than that asks nothing.
+TEST_F(PanelOnClock, TheGifSearchWaitsForThePauseInTyping) {
+  panel.open();
+  ASSERT_TRUE(waitUntil([&] { return panel.items().size() == 24; }));
+  panel.startSearch();
+  server.clearRequests();
+  panel.typeQuery("c");
+  clock.advance(platform::Millis(349));
+  panel.typeQuery("cat ");
+  clock.advance(platform::Millis(349));
+  EXPECT_EQ(panel.query(), "");
+  EXPECT_TRUE(providerRequests().isEmpty());
+  clock.advance(platform::Millis(1));
+  EXPECT_EQ(panel.query(), "cat");
+  ASSERT_TRUE(waitUntil([&] { return !panel.gifLoading() && panel.items().size() == 10; }));
+  ASSERT_EQ(providerRequests().size(), 1);
+  EXPECT_EQ(QUrlQuery(providerRequests().first().value("query").toString()).queryItemValue("q"), "cat");
 }
 
 TEST_F(PanelOnServer, AnOlderGridsReplyIsDroppedAndAFailureOffersARetry) {

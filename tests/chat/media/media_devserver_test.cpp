@@ -1,7 +1,8 @@
 // The chat media views against the stand-in server, over the app's own services: the viewer
 // opening real photos and a real video (played through GStreamer from its private temporary
 // file), a voice message's transcript asked for, made and announced through the events socket,
-// and the room's shared media by tab, search and page.
+// and the room's shared media by tab, search and page; on a fake clock, the transcript's polls
+// and the pause the shared media search waits for.
 #include "app/chat/media/media_viewer.h"
 #include "app/chat/media/shared_media.h"
 #include "app/chat/media/transcript.h"
@@ -10,6 +11,8 @@
 #include "app/chat/room/image_prep.h"
 #include "app/chat/service/share_delivery.h"
 #include "app/core/offline/media_cache.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/fake_clock.h"
 #include "app/platform/media/video_frame_source.h"
 #include "tests/chat/media/media_fixtures.h"
 #include "tests/chat/service/chat_session_support.h"
@@ -280,6 +283,67 @@ TEST_F(MediaOnServer, SharedMediaByTabSearchAndPage) {
   shared.saveFile(shared.rows().at(0).messageId);
   ASSERT_TRUE(waitUntil([&] { return shared.noticeKey() == "app.chat_media.saved"; }));
   EXPECT_TRUE(QFileInfo::exists(downloads.filePath("log-51.txt")));
+}
+
+// The same, with the views' waits on a fake clock.
+class MediaOnClock : public MediaOnServer {
+ protected:
+  void SetUp() override {
+    session = std::make_unique<ChatSession>(
+        server, QStringLiteral("a1"), std::vector<platform::Override>{core::timersProvider.overrideWithValue(&clock)});
+  }
+  void TearDown() override { session.reset(); }  // before the clock it reads
+  platform::FakeClock clock;
+};
+
+// A pending transcript is asked again 2 s apart five times, then 5 s apart.
+TEST_F(MediaOnClock, APendingTranscriptIsAskedAgainTwoThenFiveSecondsApart) {
+  const ChatMessage voice = upload(QStringLiteral("voice-1.m4a"), QByteArray(2000, 'v'), "voice");
+  TranscriptViewState view;
+  view.setContainer(session->container.get());
+  view.setMediaId(voice.attachment->id);
+  view.start();
+  ASSERT_TRUE(waitUntil([&] { return view.available(); }));
+  view.transcribe();
+  ASSERT_TRUE(waitUntil([&] { return server.state().value("transcripts.requests").toInt() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return view.pollAttempt() == 0 && view.stateName() == "pending"; }));
+  const auto fetches = [&] { return server.state().value("transcripts.fetches").toInt(); };
+  const int before = fetches();
+  for (int attempt = 0; attempt <= 5; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const int delay = attempt < 5 ? 2000 : 5000;
+    clock.advance(platform::Millis(delay - 1));
+    EXPECT_EQ(fetches(), before + attempt);
+    clock.advance(platform::Millis(1));
+    ASSERT_TRUE(waitUntil([&] { return fetches() == before + attempt + 1 && view.pollAttempt() == attempt + 1; }));
+    EXPECT_EQ(view.stateName(), "pending");
+  }
+}
+
+// The shared media search is asked 300 ms after the last keystroke, once.
+TEST_F(MediaOnClock, TheSharedMediaSearchWaitsForThePauseInTyping) {
+  upload(QStringLiteral("report.pdf"), QByteArray("%PDF-1.4 tiny"));
+  upload(QStringLiteral("notes.txt"), "line");
+  SharedMediaState shared;
+  shared.setContainer(session->container.get());
+  shared.setRoomId(kRoom);
+  shared.setTab(1);
+  shared.start();
+  ASSERT_TRUE(waitUntil([&] { return !shared.loading() && shared.rows().size() == 2; }));
+  const QString path = QStringLiteral("/api/v1/chat/rooms/room-ops/shared");
+  const int asked = requestsTo(path);
+  shared.setSearch(QStringLiteral("REP"));
+  clock.advance(platform::Millis(299));
+  shared.setSearch(QStringLiteral("REPORT"));
+  clock.advance(platform::Millis(299));
+  EXPECT_FALSE(shared.loading());  // still typing: the files stay
+  EXPECT_EQ(shared.rows().size(), 2);
+  EXPECT_EQ(requestsTo(path), asked);
+  clock.advance(platform::Millis(1));
+  EXPECT_TRUE(shared.loading());
+  ASSERT_TRUE(waitUntil([&] { return !shared.loading() && shared.rows().size() == 1; }));
+  EXPECT_EQ(shared.rows().at(0).title, "report.pdf");
+  EXPECT_EQ(requestsTo(path), asked + 1);
 }
 
 TEST_F(MediaOnServer, SharedFilesKeepTheirClientIdsSoARetryStoresNothingTwice) {

@@ -1,10 +1,14 @@
 // Picked videos before they are sent, on real files through GStreamer: the pictures of the
 // trim bar and the tile's poster, the cut of a part into an MP4 (with and without sound), the
-// trim editor's range, playback inside it and its line, and the send step that cuts only
-// trimmed videos and sends nothing when one cannot be cut.
+// trim editor's range, playback inside it and its line, its 10 s limit for a file without a
+// length (on a fake clock), and the send step that cuts only trimmed videos and sends nothing
+// when one cannot be cut.
 #include "app/chat/media/video_tools.h"
 #include "app/chat/media/trim_editor.h"
 #include "app/chat/model/chat_limits_provider.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/fake_clock.h"
+#include "app/platform/media/video_frame_source.h"
 #include "app/platform/state/provider.h"
 #include "tests/chat/media/media_fixtures.h"
 #include "tests/support/qt_test_support.h"
@@ -170,6 +174,23 @@ TEST_F(PickedVideos, TheEditorWarnsWhileThePartIsStillTooLargeAndNamesTheLongest
   broken.load(QUrl::fromLocalFile(writeFile(dir, QStringLiteral("broken.mp4"), QByteArray(2048, 'y'))));
   ASSERT_TRUE(waitUntil([&] { return broken.state() != u"loading"; }, std::chrono::seconds(15)));
   EXPECT_EQ(broken.state(), QStringLiteral("failed"));
+}
+
+// A still picture shows its frame but never gets a length: the editor gives up after 10 s.
+TEST_F(PickedVideos, TheEditorGivesUpOnAFileWithoutALengthAfterTenSeconds) {
+  platform::FakeClock clock;
+  platform::ProviderContainer timed{
+      {chatLimitsSourceProvider.overrideWithValue(limits()), core::timersProvider.overrideWithValue(&clock)}};
+  TrimEditorState editor;
+  editor.setContainer(&timed);
+  editor.load(QUrl::fromLocalFile(writeFile(dir, QStringLiteral("still.png"), tarn::chat::test::pngPicture())));
+  auto* frame = qobject_cast<platform::media::VideoFrameSource*>(editor.video());
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !frame->size().isEmpty(); }));
+  clock.advance(platform::Millis(9999));
+  EXPECT_EQ(editor.state(), QStringLiteral("loading"));
+  clock.advance(platform::Millis(1));
+  EXPECT_EQ(editor.state(), QStringLiteral("failed"));
 }
 
 TEST_F(PickedVideos, SendingCutsOnlyTrimmedVideosUnderTheirNamesAndSendsNothingWhenACutFails) {

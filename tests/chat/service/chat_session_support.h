@@ -20,12 +20,15 @@
 #include <QtCore/QJsonDocument>
 
 #include <memory>
+#include <vector>
 
 namespace tarn::chat::test {
 
 class ChatSession {
  public:
-  ChatSession(tarn::test::DevServerProcess& server, const QString& accountId) {
+  // extra: more overrides of the state container (a fake clock's timers, say).
+  ChatSession(tarn::test::DevServerProcess& server, const QString& accountId,
+              std::vector<platform::Override> extra = {}) {
     services.setServerBaseUrl(server.baseUrl());
     services.setActiveAccountId(accountId);
     auto reply =
@@ -44,9 +47,11 @@ class ChatSession {
     settings.ticket = [client](platform::CancelToken c) { return core::fetchEventsTicket(client, std::move(c)); };
     hub = std::make_shared<core::EventHub>(std::move(settings));
     feed = std::make_shared<HubChatEventFeed>(hub);
-    container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
+    std::vector<platform::Override> overrides{
         chatAvailableProvider.overrideWithValue(true), core::apiClientProvider.overrideWithValue(api),
-        chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed))});
+        chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed))};
+    for (platform::Override& o : extra) overrides.push_back(std::move(o));
+    container = std::make_unique<platform::ProviderContainer>(std::move(overrides));
     me = QStringLiteral("u-demo");
   }
 

@@ -1,0 +1,77 @@
+// The room screen's timed marks on the app's clock, against the stand-in server: the message a
+// jump lands on stays marked 1.2 s, and the sticky day over the list goes 1.4 s after the last
+// scroll (each scroll starts the wait again).
+#include "app/chat/room/chat_room_screen.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/fake_clock.h"
+#include "tests/chat/service/chat_session_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarn;
+using namespace tarn::chat;
+using platform::Millis;
+using tarn::test::waitUntil;
+
+namespace {
+
+const QString kRoom = QStringLiteral("room-ops");
+QString mid(int seq) { return QStringLiteral("room-ops.m%1").arg(seq); }
+
+class RoomTiming : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.control("POST", QStringLiteral("chat/rooms/room-ops/history"), QJsonObject{{"count", 80}});
+    session = std::make_unique<chat::test::ChatSession>(
+        server, QStringLiteral("a1"), std::vector<platform::Override>{core::timersProvider.overrideWithValue(&clock)});
+    screen.setContainer(session->container.get());
+    screen.start(kRoom);
+    ASSERT_TRUE(waitUntil([&] { return screen.count() >= 50 && !screen.loading(); }));
+  }
+  // The row of a loaded message, -1 when it is not loaded.
+  int rowOf(const QString& id) {
+    for (int i = 0; i < screen.count(); ++i)
+      if (screen.rows().at(i).id == id) return i;
+    return -1;
+  }
+
+  tarn::test::DevServerProcess server;
+  platform::FakeClock clock;
+  std::unique_ptr<chat::test::ChatSession> session;
+  ChatRoomScreen screen;
+};
+
+TEST_F(RoomTiming, AJumpMarksItsMessageForOnePointTwoSeconds) {
+  const struct {
+    const char* name;
+    int seq;
+  } cases[]{{"a loaded message", 75}, {"one pages back to", 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen.jumpTo(mid(c.seq));
+    ASSERT_TRUE(waitUntil([&] { return screen.highlightId() == mid(c.seq); }));
+    const int row = rowOf(mid(c.seq));
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(screen.rows().at(row).highlighted);
+    clock.advance(Millis(1199));
+    EXPECT_EQ(screen.highlightId(), mid(c.seq));
+    clock.advance(Millis(1));
+    EXPECT_TRUE(screen.highlightId().isEmpty());
+    EXPECT_FALSE(screen.rows().at(rowOf(mid(c.seq))).highlighted);
+  }
+}
+
+TEST_F(RoomTiming, TheStickyDayGoesOnePointFourSecondsAfterTheLastScroll) {
+  const int top = screen.count() - 1;
+  // Rows well clear of their day's separator, as in the middle of a scroll.
+  screen.followTopRows(top - 5, 300, top - 6, 300);
+  ASSERT_TRUE(screen.stickyDayShown());
+  clock.advance(Millis(1000));
+  screen.followTopRows(top - 4, 300, top - 5, 300);  // still scrolling
+  clock.advance(Millis(1399));
+  EXPECT_TRUE(screen.stickyDayShown());
+  clock.advance(Millis(1));
+  EXPECT_FALSE(screen.stickyDayShown());
+}
+
+}  // namespace
