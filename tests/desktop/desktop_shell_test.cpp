@@ -7,8 +7,8 @@
 #include "app/desktop/public/start_at_login.h"
 
 #include "app/call/media/call_info.h"
-#include "app/core/history/desktop_extras.h"
 #include "app/core/history/recents_providers.h"
+#include "app/desktop/prefs/desktop_prefs.h"
 
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/global_hot_keys.h"
@@ -282,8 +282,8 @@ TEST_F(Shell, TheDesktopHotKeysFollowTheOptionAndATakenOneLeavesTheOthers) {
   EXPECT_EQ(actions, QStringList{"show"});
 
   // Switched off: every one is given up, and the keys do nothing.
-  auto extras = session.container->read(recents::desktopExtrasProvider);
-  recents::DesktopPrefs prefs = extras->prefs();
+  auto extras = session.container->read(desktop::desktopExtrasProvider);
+  desktop::DesktopPrefs prefs = extras->prefs();
   prefs.hotkeys = false;
   runTask(extras->save(prefs));
   ASSERT_TRUE(waitUntil([&] { return asked.size() == 8; })) << asked.join(", ").toStdString();

@@ -17,6 +17,7 @@
 #include "app/core/history/starred.h"
 #include "app/core/history/vip_callers.h"
 #include "app/core/http/api_failure.h"
+#include "app/desktop/prefs/desktop_prefs.h"
 #include "app/platform/async/deferred.h"
 #include "app/recents/calls_hub.h"
 #include "app/recents/favourite_contacts.h"
@@ -313,13 +314,13 @@ TEST_F(CallsHubServer, VipCallersFollowTheEntityTag) {
 }
 
 TEST_F(CallsHubServer, DesktopExtrasKeepAnsweringUnderTheAccount) {
-  const std::shared_ptr<DesktopExtras> extras = container.read(desktopExtrasProvider);
-  DesktopPrefs prefs;
+  const std::shared_ptr<tarn::desktop::DesktopExtras> extras = container.read(tarn::desktop::desktopExtrasProvider);
+  tarn::desktop::DesktopPrefs prefs;
   prefs.autoAnswer = true;
   runTask(extras->save(prefs));
   EXPECT_EQ(runTask(store.read(QStringLiteral("velk.acct.a1.desktop.auto_answer"))),
             QStringLiteral(R"({"autoAnswer":true,"intercomAutoAnswer":false})"));
-  const std::optional<QString> device = runTask(store.read(QString::fromLatin1(kDesktopExtrasKey)));
+  const std::optional<QString> device = runTask(store.read(QString::fromLatin1(tarn::desktop::kDesktopExtrasKey)));
   ASSERT_TRUE(device.has_value());
   EXPECT_TRUE(device->contains(QStringLiteral("\"autoAnswer\":false")));
 }

@@ -11,9 +11,9 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/update_check.h"
-#include "app/core/history/desktop_extras.h"
 #include "app/core/history/recents_providers.h"
 #include "app/core/support/clock_providers.h"
+#include "app/desktop/prefs/desktop_prefs.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/timeout.h"
@@ -152,9 +152,9 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, platform::Cha
   refresh_ = timers_->periodic(
       kAutostartReread, [this] { platform::detach(readAutostart(), QStringLiteral("[desktop] autostart not read")); });
   platform::detach(readAutostart(), QStringLiteral("[desktop] autostart not read"));
-  if (const std::shared_ptr<recents::DesktopExtras> extras = container_.read(recents::desktopExtrasProvider)) {
-    std::weak_ptr<recents::DesktopExtras> weak = extras;
-    extras_ = QObject::connect(extras.get(), &recents::DesktopExtras::changed, this, [this, weak] {
+  if (const std::shared_ptr<DesktopExtras> extras = container_.read(desktopExtrasProvider)) {
+    std::weak_ptr<DesktopExtras> weak = extras;
+    extras_ = QObject::connect(extras.get(), &DesktopExtras::changed, this, [this, weak] {
       if (auto e = weak.lock()) applyHotKeys(e->prefs().hotkeys);
     });
     applyHotKeys(extras->prefs().hotkeys);
