@@ -499,9 +499,12 @@ QCoro::Task<void> DesktopShell::runAction(QString key) {
       qInfo().noquote() << "[desktop] host updater failed:" << e.what();
     }
     if (hostChecked) co_return;
+    qInfo().noquote() << "[desktop] no host updater: the app checks the server's versions";
     auto& updates = container_.readNotifier(core::updateCheckProvider);
     QCoro::Task<types::UpdateCheckOutcome> checking = updates.run(true, true);
-    (void)co_await std::move(checking);
+    const types::UpdateCheckOutcome outcome = co_await std::move(checking);
+    // An offer shows on the status strip; nothing is downloaded or run from here.
+    qInfo().noquote() << "[desktop] update check:" << types::memberName(outcome);
     co_return;
   }
   if (key.startsWith(u"call.")) {
