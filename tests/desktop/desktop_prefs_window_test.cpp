@@ -1,10 +1,12 @@
 // The desktop options page in the whole app against the stand-in server: found by the settings
 // hub's search, opened by keyboard, read by a screen reader with every control named (over
 // AT-SPI, at 420 and 1440 px), each switch saved by pointer and by keyboard, the caller's page
-// link refused until it makes an http(s) link and removed by a field of blanks. Screenshots in
+// link refused until it makes an http(s) link and removed by a field of blanks; and the root
+// chain's tray layer hands the tray the run's texts. Screenshots in
 // every look: tarn-desktop-prefs-*.png.
 #include "app/desktop/prefs/desktop_prefs.h"
 #include "app/platform/state/view_model.h"
+#include "app/registry/host_providers.h"
 #include "tests/support/screen_reader_window_test.h"
 
 using tarn::test::Tree;
@@ -25,6 +27,16 @@ class DesktopPrefsWindow : public tarn::test::ScreenReaderWindowTest {
 TEST_F(DesktopPrefsWindow, FoundBySearchNamedForAScreenReaderAndEachChoiceSaved) {
   ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  // The root chain's tray layer has handed the tray the run's texts, as they are now.
+  QQuickItem* trayHost = item(QStringLiteral("root-tray-host"));
+  ASSERT_NE(trayHost, nullptr);
+  QObject* trayState = trayHost->property("state").value<QObject*>();
+  ASSERT_NE(trayState, nullptr);
+  EXPECT_TRUE(trayState->property("following").toBool());
+  ASSERT_TRUE(waitUntil([&] {
+    return tarn::platform::ViewModel::defaultContainer()->read(tarn::shell::trayTextRevisionProvider) ==
+           shell->property("textRevision").toInt();
+  }));
   window->resize(420, 860);
   click(QStringLiteral("open-settings"));
   ASSERT_TRUE(at(QStringLiteral("/settings")));

@@ -15,6 +15,7 @@
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/global_hot_keys.h"
 #include "app/platform/channels/tray_menu_part.h"
+#include "app/registry/host_providers.h"
 #include "tests/desktop/tray_items.h"
 #include "tests/types/state/signed_in_session.h"
 
@@ -263,6 +264,35 @@ TEST_F(Shell, CheckForUpdatesOnlyChecksAndIsLoggedWithOrWithoutAnUpdater) {
   EXPECT_TRUE(opened.isEmpty()) << opened.join(", ").toStdString();
   EXPECT_TRUE(actions.isEmpty()) << actions.join(", ").toStdString();  // the window is not brought
   EXPECT_TRUE(unhandled.isEmpty()) << unhandled.join(", ").toStdString();
+}
+
+// New texts of the run (the root chain's TrayHost sets their revision): the tool tip and the
+// status line in the new language, sent once; the same revision again sends nothing.
+TEST_F(Shell, NewTextsBuildTheTrayAgain) {
+  QHash<QString, QString> german;
+  const desktop::TrayCatalogue catalogue = [&](const QString& key, const QVariantMap&) {
+    return german.value(key, key);
+  };
+  shell = std::make_unique<desktop::DesktopShell>(*session.container, hub, catalogue);
+  ASSERT_TRUE(waitUntil([&] { return !tips.isEmpty(); }));
+  EXPECT_EQ(tips.last(), "TarnPhone: signed out");
+  const auto statusLabel = [&] {
+    for (const QVariant& v : menus.last())
+      if (v.toMap().value("key") == "status") return v.toMap().value("label").toString();
+    return QString();
+  };
+  const QString english = statusLabel();
+  german = {{"app.desktop.tray.signed_out", "TarnPhone: abgemeldet"},
+            {"app.desktop.tray.status.signed_out", "Abgemeldet"}};
+  auto& revision = session.container->readNotifier(shell::trayTextRevisionProvider);
+  revision.setState(1);
+  ASSERT_TRUE(waitUntil([&] { return tips.last() == "TarnPhone: abgemeldet"; })) << tips.last().toStdString();
+  EXPECT_NE(statusLabel(), english);
+  EXPECT_TRUE(statusLabel().contains("Abgemeldet")) << statusLabel().toStdString();
+  const int sent = menus.size();
+  revision.setState(1);
+  shell->refreshTray();
+  EXPECT_EQ(menus.size(), sent);
 }
 
 TEST_F(Shell, TheSettingsSwitchChangesTheLoginItemAndFollowsWhatItReports) {

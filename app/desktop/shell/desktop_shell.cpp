@@ -22,6 +22,7 @@
 #include "app/platform/channels/tray_menu_part.h"
 #include "app/platform/channels/updater_bridge.h"
 #include "app/platform/router/router.h"
+#include "app/registry/host_providers.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QCoreApplication>
@@ -143,6 +144,8 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, platform::Cha
                              co_return QVariant();
                            });
   board_changed_ = board_->onChanged([this] { refreshTray(); });
+  // New texts (a language, the server's texts): the menu, tool tip and status line again.
+  textsFollowed_ = container_.listen(shell::trayTextRevisionProvider, [this](const int&) { refreshTray(); });
   // The settings' switch changes the login item through this shell, like the tray's entry.
   container_.readNotifier(startAtLoginProvider).install([self](bool on) -> QCoro::Task<void> {
     if (!self) co_return;
