@@ -496,6 +496,33 @@ TEST_F(CallsHubServer, TraySummaryLoadsOnceAndKeepsWhatFails) {
   EXPECT_EQ(tray.state().recentCalls, first.recentCalls);
 }
 
+// A load still running when the account epoch changes (a sign-out, another account) writes
+// nothing afterwards: no earlier account's calls, counts or names come back.
+TEST_F(CallsHubServer, ATrayLoadInFlightAtANewAccountEpochWritesNothing) {
+  TrayRecentsNotifier& tray = container.readNotifier(trayRecentsProvider);
+  tarn::platform::Subscription watching = container.listen(trayRecentsProvider, [](const TrayRecents&) {});
+  runTask(tray.load());
+  ASSERT_FALSE(tray.state().recentCalls.isEmpty());
+  server.clearRequests();
+  server.addFault(QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/voicemail/mailboxes")},
+                              {QStringLiteral("mode"), QStringLiteral("delay")},
+                              {QStringLiteral("delay_ms"), 1500},
+                              {QStringLiteral("count"), 1}});
+  QCoro::Task<void> loading = tray.load();
+  ASSERT_TRUE(tarn::test::waitUntil([&] {
+    for (const QJsonValue& v : server.requests())
+      if (v.toObject().value(QStringLiteral("path")).toString() == u"/api/v1/voicemail/mailboxes") return true;
+    return false;
+  }));
+  services.bumpAccountEpoch();
+  EXPECT_EQ(container.read(trayRecentsProvider), TrayRecents{});
+  runTask(std::move(loading));
+  EXPECT_EQ(container.read(trayRecentsProvider), TrayRecents{});
+  // The next load is the new epoch's own.
+  runTask(tray.load());
+  EXPECT_FALSE(container.read(trayRecentsProvider).recentCalls.isEmpty());
+}
+
 TEST(CompanyNameForms, DigitsAndTheFormsWithoutAPrefix) {
   struct Case {
     const char* number;
