@@ -269,9 +269,10 @@ TEST_F(Shell, CheckForUpdatesOnlyChecksAndIsLoggedWithOrWithoutAnUpdater) {
 // New texts of the run (the root chain's TrayHost sets their revision): the tool tip and the
 // status line in the new language, sent once; the same revision again sends nothing.
 TEST_F(Shell, NewTextsBuildTheTrayAgain) {
-  QHash<QString, QString> german;
-  const desktop::TrayCatalogue catalogue = [&](const QString& key, const QVariantMap&) {
-    return german.value(key, key);
+  // Shared with the catalogue: the shell (the fixture's) outlives this body.
+  const auto german = std::make_shared<QHash<QString, QString>>();
+  const desktop::TrayCatalogue catalogue = [german](const QString& key, const QVariantMap&) {
+    return german->value(key, key);
   };
   shell = std::make_unique<desktop::DesktopShell>(*session.container, hub, catalogue);
   ASSERT_TRUE(waitUntil([&] { return !tips.isEmpty(); }));
@@ -282,8 +283,8 @@ TEST_F(Shell, NewTextsBuildTheTrayAgain) {
     return QString();
   };
   const QString english = statusLabel();
-  german = {{"app.desktop.tray.signed_out", "TarnPhone: abgemeldet"},
-            {"app.desktop.tray.status.signed_out", "Abgemeldet"}};
+  *german = {{"app.desktop.tray.signed_out", "TarnPhone: abgemeldet"},
+             {"app.desktop.tray.status.signed_out", "Abgemeldet"}};
   auto& revision = session.container->readNotifier(shell::trayTextRevisionProvider);
   revision.setState(1);
   ASSERT_TRUE(waitUntil([&] { return tips.last() == "TarnPhone: abgemeldet"; })) << tips.last().toStdString();
