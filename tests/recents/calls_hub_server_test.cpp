@@ -496,6 +496,27 @@ TEST_F(CallsHubServer, TraySummaryLoadsOnceAndKeepsWhatFails) {
   EXPECT_EQ(tray.state().recentCalls, first.recentCalls);
 }
 
+// Reloads asked for while a load runs make exactly one more load after it, whatever their number.
+TEST_F(CallsHubServer, ThreeReloadsDuringOneLoadGiveExactlyOneMore) {
+  TrayRecentsNotifier& tray = container.readNotifier(trayRecentsProvider);
+  const auto mailboxReads = [&] {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      if (v.toObject().value(QStringLiteral("path")).toString() == u"/api/v1/voicemail/mailboxes") ++n;
+    return n;
+  };
+  server.addFault(QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/voicemail/mailboxes")},
+                              {QStringLiteral("mode"), QStringLiteral("delay")},
+                              {QStringLiteral("delay_ms"), 1000},
+                              {QStringLiteral("count"), 1}});
+  QCoro::Task<void> loading = tray.load();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return mailboxReads() == 1; }));
+  for (int i = 0; i < 3; ++i) runTask(tray.load());  // each returns at once: one is running
+  runTask(std::move(loading));
+  EXPECT_EQ(mailboxReads(), 2);
+  EXPECT_FALSE(tray.state().recentCalls.isEmpty());
+}
+
 // A load still running when the account epoch changes (a sign-out, another account) writes
 // nothing afterwards: no earlier account's calls, counts or names come back.
 TEST_F(CallsHubServer, ATrayLoadInFlightAtANewAccountEpochWritesNothing) {
