@@ -2,7 +2,6 @@
 // The call screen's state and the call host's routing as QML types.
 #include "app/callscreen/call_route_follower.h"
 #include "app/callscreen/call_screen_state.h"
-#include "app/callscreen/desktop_prefs_state.h"
 #include "app/registry/shell_services.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -29,13 +28,6 @@ class CallRouteFollowerQml : public CallRouteFollower {
   QML_NAMED_ELEMENT(CallRouteFollower)
  public:
   explicit CallRouteFollowerQml(QObject* parent = nullptr) : CallRouteFollower(parent) { useShellTexts(); }
-};
-
-class DesktopPrefsStateQml : public DesktopPrefsState {
-  Q_OBJECT
-  QML_NAMED_ELEMENT(DesktopPrefsState)
- public:
-  explicit DesktopPrefsStateQml(QObject* parent = nullptr) : DesktopPrefsState(parent) {}
 };
 
 }  // namespace tarn::call::ui

@@ -13,6 +13,10 @@ namespace tarn::recents {
 TrayRecents TrayRecentsNotifier::build(platform::Ref& ref) {
   ref.watch(core::accountEpochProvider);
   ref.watch(callHistoryRepositoryProvider);
+  // Another account (or none): a load still running is the previous account's and ends unseen.
+  ++generation_;
+  running_ = false;
+  again_ = false;
   return {};
 }
 
@@ -23,16 +27,20 @@ QCoro::Task<void> TrayRecentsNotifier::load() {
   }
   running_ = true;
   const auto guard = alive();
+  const quint64 generation = generation_;
+  const auto current = [&] { return guard && generation == generation_; };
   do {
     again_ = false;
     QCoro::Task<void> loading = loadOnce();
     co_await std::move(loading);
-  } while (guard && again_);
-  if (guard) running_ = false;
+  } while (current() && again_);
+  if (current()) running_ = false;
 }
 
 QCoro::Task<void> TrayRecentsNotifier::loadOnce() {
   const auto guard = alive();
+  // Ends when the account epoch rebuilds the summary: what this load read is then not shown.
+  const platform::AliveGuard build = ref().alive();
   TrayRecents next = state();
   platform::ProviderContainer* c = &ref().container();
   const std::shared_ptr<CallHistoryRepository> repo = c->read(callHistoryRepositoryProvider);
@@ -45,7 +53,7 @@ QCoro::Task<void> TrayRecentsNotifier::loadOnce() {
     platform::noteHandledFailure("recents", "no user: the tray's recents stay as they were");
     co_return;  // no user: nothing changes
   }
-  if (!guard) co_return;
+  if (!guard || !build) co_return;
   try {
     QCoro::Task<CallRecordPage> fetching = repo->fetchCallPage(user);
     next.recentCalls = trayRecentCalls((co_await std::move(fetching)).items);
@@ -82,7 +90,7 @@ QCoro::Task<void> TrayRecentsNotifier::loadOnce() {
   } catch (const std::exception& e) {
     qInfo().noquote() << "[desktop] tray favourites not read:" << e.what();
   }
-  if (guard) setState(std::move(next));
+  if (guard && build) setState(std::move(next));
 }
 
 const platform::NotifierProvider<TrayRecentsNotifier> trayRecentsProvider(QStringLiteral("trayRecentsProvider"));

@@ -2,7 +2,8 @@
 // The tray's summary: the latest calls, the favourites, the unseen missed calls and the new
 // voicemail messages,
 // loaded from the server in one step that changes the state at most once, at its end. Each part
-// that cannot be read keeps its previous value; without the user id nothing changes.
+// that cannot be read keeps its previous value; without the user id nothing changes. A load
+// still running when the account epoch changes (a sign-out, another account) writes nothing.
 // Threading: event loop only.
 
 #include "app/core/history/dial_helpers.h"
@@ -37,6 +38,7 @@ class TrayRecentsNotifier final : public platform::Notifier<TrayRecents> {
   QCoro::Task<void> loadOnce();
   bool running_ = false;
   bool again_ = false;
+  quint64 generation_ = 0;  // one per build (account epoch)
 };
 
 // New per account epoch (empty after a sign-out or switch).

@@ -8,4 +8,7 @@ const platform::Provider<bool> isDesktopProvider(QStringLiteral("isDesktopProvid
 const platform::StateProvider<bool> launchedAtLoginProvider(QStringLiteral("launchedAtLoginProvider"),
                                                             [](platform::Ref&) { return false; });
 
+const platform::StateProvider<int> trayTextRevisionProvider(QStringLiteral("trayTextRevisionProvider"),
+                                                            [](platform::Ref&) { return 0; });
+
 }  // namespace tarn::shell

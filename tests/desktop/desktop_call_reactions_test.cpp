@@ -4,13 +4,13 @@
 #include "app/desktop/calls/desktop_call_reactions.h"
 
 #include "app/call/phone/phone_state.h"
-#include "app/core/history/desktop_extras.h"
+#include "app/desktop/prefs/desktop_prefs.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarn::call;
 using namespace tarn::desktop;
-using tarn::recents::DesktopPrefs;
+using tarn::desktop::DesktopPrefs;
 
 namespace {
 

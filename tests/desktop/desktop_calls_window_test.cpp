@@ -9,8 +9,8 @@
 // icon and menu drawn from what the item exports.
 #include "app/call/phone/phone_controller.h"
 #include "app/call/public/sip_setup_service.h"
-#include "app/core/history/desktop_extras.h"
 #include "app/core/history/recents_providers.h"
+#include "app/desktop/prefs/desktop_prefs.h"
 #include "host/headset_channel.h"
 #include "host/hot_keys.h"
 #include "host/tray.h"
@@ -315,11 +315,11 @@ TEST_F(DesktopCalls, AutoAnswerInvitesAreAnsweredOnlyWhileNoOtherCallIsBusy) {
   tarn::test::RelayProxy proxy(rtpengine.ngPort());
   ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
   ASSERT_NO_FATAL_FAILURE(signInOn(proxy));
-  const std::shared_ptr<tarn::recents::DesktopExtras> extras =
-      tarn::platform::ViewModel::defaultContainer()->read(tarn::recents::desktopExtrasProvider);
+  const std::shared_ptr<tarn::desktop::DesktopExtras> extras =
+      tarn::platform::ViewModel::defaultContainer()->read(tarn::desktop::desktopExtrasProvider);
   ASSERT_TRUE(extras);
   const auto answering = [&](bool every, bool intercom) {
-    tarn::recents::DesktopPrefs prefs = extras->prefs();
+    tarn::desktop::DesktopPrefs prefs = extras->prefs();
     prefs.autoAnswer = every;
     prefs.intercomAutoAnswer = intercom;
     runTask(extras->save(prefs));

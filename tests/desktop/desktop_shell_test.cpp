@@ -7,16 +7,22 @@
 #include "app/desktop/public/start_at_login.h"
 
 #include "app/call/media/call_info.h"
-#include "app/core/history/desktop_extras.h"
+#include "app/core/accounts/update_check.h"
 #include "app/core/history/recents_providers.h"
+#include "app/desktop/prefs/desktop_prefs.h"
+#include "app/platform/async/detach.h"
 
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/global_hot_keys.h"
 #include "app/platform/channels/tray_menu_part.h"
+#include "app/registry/host_providers.h"
 #include "tests/desktop/tray_items.h"
 #include "tests/types/state/signed_in_session.h"
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QVariantMap>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +189,113 @@ TEST_F(Shell, ChosenKeysRunThroughOneRunnerThatNeverRaises) {
   EXPECT_EQ(actions.count("quit"), 1);
 }
 
+// "check_for_updates" asks the host's updater; a host without one (this Linux build) or with a
+// failing one leaves the check to the app: the server's versions, checked only (nothing is
+// opened, downloaded or run), logged, never raised, and the window stays where it is.
+TEST_F(Shell, CheckForUpdatesOnlyChecksAndIsLoggedWithOrWithoutAnUpdater) {
+  static QStringList logged;
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    if (m.startsWith("[desktop] no host updater") || m.startsWith("[desktop] update check") ||
+        m.startsWith("[desktop] host updater"))
+      logged.append(m);
+  });
+  QStringList unhandled;
+  const platform::UnhandledErrorHook hook =
+      platform::setUnhandledErrorHook([&](std::exception_ptr, const QString& context) { unhandled.append(context); });
+  QStringList opened;
+  hub.setMethodHandler("com.quorvane.velk/plugins/url_launcher",
+                       [&](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+                         opened.append(method);
+                         co_return true;
+                       });
+  session.signIn();
+  session.setProfile(QJsonObject{{"app_recommended_version", "999.1"}});
+  makeShell();
+  ASSERT_TRUE(waitUntil([&] { return !menus.isEmpty(); }));
+
+  enum class Updater { none, answers, fails };
+  const struct Case {
+    const char* name;
+    Updater updater;
+    QStringList logs;  // each line's start
+    int hostChecks;
+  } cases[] = {
+      {"no updater",
+       Updater::none,
+       {"[desktop] no host updater: the app checks the server's versions", "[desktop] update check: available"},
+       0},
+      {"an updater that checks", Updater::answers, {}, 1},
+      {"a failing updater",
+       Updater::fails,
+       {"[desktop] host updater failed: ", "[desktop] no host updater: the app checks the server's versions",
+        "[desktop] update check: available"},
+       1},
+  };
+  platform::ChannelHub& process = platform::ChannelHub::instance();
+  const QString updater = QStringLiteral("com.quorvane.velk/updater");
+  for (const Case& c : cases) {
+    logged.clear();
+    int hostChecks = 0;
+    if (c.updater == Updater::none)
+      process.setMethodHandler(updater, {});
+    else
+      process.setMethodHandler(
+          updater,
+          [&, fails = c.updater == Updater::fails](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+            if (method == u"checkForUpdates") ++hostChecks;
+            if (fails) throw platform::ChannelError("failed", "the updater broke");
+            co_return QVariant();
+          });
+    click("check_for_updates");
+    const bool done = waitUntil([&] { return logged.size() == c.logs.size() && hostChecks == c.hostChecks; });
+    EXPECT_TRUE(done) << c.name << ": " << logged.join(" | ").toStdString();
+    for (qsizetype i = 0; i < std::min(logged.size(), c.logs.size()); ++i)
+      EXPECT_TRUE(logged[i].startsWith(c.logs[i])) << c.name << ": " << logged[i].toStdString();
+  }
+  process.setMethodHandler(updater, {});
+  qInstallMessageHandler(previous);
+  platform::setUnhandledErrorHook(hook);
+
+  // The server's newer version is offered, and only offered.
+  const core::UpdateCheckState& updates = session.container->read(core::updateCheckProvider);
+  ASSERT_TRUE(updates.offer.has_value());
+  EXPECT_EQ(updates.offer->version, QStringLiteral("999.1"));
+  EXPECT_FALSE(updates.installing);
+  EXPECT_TRUE(opened.isEmpty()) << opened.join(", ").toStdString();
+  EXPECT_TRUE(actions.isEmpty()) << actions.join(", ").toStdString();  // the window is not brought
+  EXPECT_TRUE(unhandled.isEmpty()) << unhandled.join(", ").toStdString();
+}
+
+// New texts of the run (the root chain's TrayHost sets their revision): the tool tip and the
+// status line in the new language, sent once; the same revision again sends nothing.
+TEST_F(Shell, NewTextsBuildTheTrayAgain) {
+  // Shared with the catalogue: the shell (the fixture's) outlives this body.
+  const auto german = std::make_shared<QHash<QString, QString>>();
+  const desktop::TrayCatalogue catalogue = [german](const QString& key, const QVariantMap&) {
+    return german->value(key, key);
+  };
+  shell = std::make_unique<desktop::DesktopShell>(*session.container, hub, catalogue);
+  ASSERT_TRUE(waitUntil([&] { return !tips.isEmpty(); }));
+  EXPECT_EQ(tips.last(), "TarnPhone: signed out");
+  const auto statusLabel = [&] {
+    for (const QVariant& v : menus.last())
+      if (v.toMap().value("key") == "status") return v.toMap().value("label").toString();
+    return QString();
+  };
+  const QString english = statusLabel();
+  *german = {{"app.desktop.tray.signed_out", "TarnPhone: abgemeldet"},
+             {"app.desktop.tray.status.signed_out", "Abgemeldet"}};
+  auto& revision = session.container->readNotifier(shell::trayTextRevisionProvider);
+  revision.setState(1);
+  ASSERT_TRUE(waitUntil([&] { return tips.last() == "TarnPhone: abgemeldet"; })) << tips.last().toStdString();
+  EXPECT_NE(statusLabel(), english);
+  EXPECT_TRUE(statusLabel().contains("Abgemeldet")) << statusLabel().toStdString();
+  const int sent = menus.size();
+  revision.setState(1);
+  shell->refreshTray();
+  EXPECT_EQ(menus.size(), sent);
+}
+
 TEST_F(Shell, TheSettingsSwitchChangesTheLoginItemAndFollowsWhatItReports) {
   auto& login = session.container->readNotifier(desktop::startAtLoginProvider);
   const auto autostartChecked = [&] {
@@ -282,8 +395,8 @@ TEST_F(Shell, TheDesktopHotKeysFollowTheOptionAndATakenOneLeavesTheOthers) {
   EXPECT_EQ(actions, QStringList{"show"});
 
   // Switched off: every one is given up, and the keys do nothing.
-  auto extras = session.container->read(recents::desktopExtrasProvider);
-  recents::DesktopPrefs prefs = extras->prefs();
+  auto extras = session.container->read(desktop::desktopExtrasProvider);
+  desktop::DesktopPrefs prefs = extras->prefs();
   prefs.hotkeys = false;
   runTask(extras->save(prefs));
   ASSERT_TRUE(waitUntil([&] { return asked.size() == 8; })) << asked.join(", ").toStdString();

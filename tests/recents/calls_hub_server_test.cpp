@@ -17,6 +17,7 @@
 #include "app/core/history/starred.h"
 #include "app/core/history/vip_callers.h"
 #include "app/core/http/api_failure.h"
+#include "app/desktop/prefs/desktop_prefs.h"
 #include "app/platform/async/deferred.h"
 #include "app/recents/calls_hub.h"
 #include "app/recents/favourite_contacts.h"
@@ -313,13 +314,13 @@ TEST_F(CallsHubServer, VipCallersFollowTheEntityTag) {
 }
 
 TEST_F(CallsHubServer, DesktopExtrasKeepAnsweringUnderTheAccount) {
-  const std::shared_ptr<DesktopExtras> extras = container.read(desktopExtrasProvider);
-  DesktopPrefs prefs;
+  const std::shared_ptr<tarn::desktop::DesktopExtras> extras = container.read(tarn::desktop::desktopExtrasProvider);
+  tarn::desktop::DesktopPrefs prefs;
   prefs.autoAnswer = true;
   runTask(extras->save(prefs));
   EXPECT_EQ(runTask(store.read(QStringLiteral("velk.acct.a1.desktop.auto_answer"))),
             QStringLiteral(R"({"autoAnswer":true,"intercomAutoAnswer":false})"));
-  const std::optional<QString> device = runTask(store.read(QString::fromLatin1(kDesktopExtrasKey)));
+  const std::optional<QString> device = runTask(store.read(QString::fromLatin1(tarn::desktop::kDesktopExtrasKey)));
   ASSERT_TRUE(device.has_value());
   EXPECT_TRUE(device->contains(QStringLiteral("\"autoAnswer\":false")));
 }
@@ -493,6 +494,54 @@ TEST_F(CallsHubServer, TraySummaryLoadsOnceAndKeepsWhatFails) {
   EXPECT_EQ(tray.state().missedCount, 0);
   EXPECT_EQ(tray.state().voicemailCount, 1);
   EXPECT_EQ(tray.state().recentCalls, first.recentCalls);
+}
+
+// Reloads asked for while a load runs make exactly one more load after it, whatever their number.
+TEST_F(CallsHubServer, ThreeReloadsDuringOneLoadGiveExactlyOneMore) {
+  TrayRecentsNotifier& tray = container.readNotifier(trayRecentsProvider);
+  const auto mailboxReads = [&] {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      if (v.toObject().value(QStringLiteral("path")).toString() == u"/api/v1/voicemail/mailboxes") ++n;
+    return n;
+  };
+  server.addFault(QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/voicemail/mailboxes")},
+                              {QStringLiteral("mode"), QStringLiteral("delay")},
+                              {QStringLiteral("delay_ms"), 1000},
+                              {QStringLiteral("count"), 1}});
+  QCoro::Task<void> loading = tray.load();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return mailboxReads() == 1; }));
+  for (int i = 0; i < 3; ++i) runTask(tray.load());  // each returns at once: one is running
+  runTask(std::move(loading));
+  EXPECT_EQ(mailboxReads(), 2);
+  EXPECT_FALSE(tray.state().recentCalls.isEmpty());
+}
+
+// A load still running when the account epoch changes (a sign-out, another account) writes
+// nothing afterwards: no earlier account's calls, counts or names come back.
+TEST_F(CallsHubServer, ATrayLoadInFlightAtANewAccountEpochWritesNothing) {
+  TrayRecentsNotifier& tray = container.readNotifier(trayRecentsProvider);
+  tarn::platform::Subscription watching = container.listen(trayRecentsProvider, [](const TrayRecents&) {});
+  runTask(tray.load());
+  ASSERT_FALSE(tray.state().recentCalls.isEmpty());
+  server.clearRequests();
+  server.addFault(QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/voicemail/mailboxes")},
+                              {QStringLiteral("mode"), QStringLiteral("delay")},
+                              {QStringLiteral("delay_ms"), 1500},
+                              {QStringLiteral("count"), 1}});
+  QCoro::Task<void> loading = tray.load();
+  ASSERT_TRUE(tarn::test::waitUntil([&] {
+    for (const QJsonValue& v : server.requests())
+      if (v.toObject().value(QStringLiteral("path")).toString() == u"/api/v1/voicemail/mailboxes") return true;
+    return false;
+  }));
+  services.bumpAccountEpoch();
+  EXPECT_EQ(container.read(trayRecentsProvider), TrayRecents{});
+  runTask(std::move(loading));
+  EXPECT_EQ(container.read(trayRecentsProvider), TrayRecents{});
+  // The next load is the new epoch's own.
+  runTask(tray.load());
+  EXPECT_FALSE(container.read(trayRecentsProvider).recentCalls.isEmpty());
 }
 
 TEST(CompanyNameForms, DigitsAndTheFormsWithoutAPrefix) {

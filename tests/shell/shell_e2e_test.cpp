@@ -20,13 +20,13 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/update_check.h"
-#include "app/core/history/desktop_extras.h"
 #include "app/core/history/recents_providers.h"
 #include "app/core/identity/caller_identity.h"
 #include "app/core/l10n/locales.h"
 #include "app/core/l10n/localizer.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/desktop/calls/headset_calls.h"
+#include "app/desktop/prefs/desktop_prefs.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/deviceauth/device_owner_auth.h"
@@ -1274,10 +1274,10 @@ TEST_F(ShellEndToEnd, TheHeadsetSwitchStartsAndStopsTheHeadsetButtons) {
   start({signInLink(server.baseUrl())});
   ASSERT_TRUE(at("/login"));
   ASSERT_TRUE(waitUntil([&] { return host.contains("start"); }));
-  const std::shared_ptr<tarn::recents::DesktopExtras> extras =
-      tarn::platform::ViewModel::defaultContainer()->read(tarn::recents::desktopExtrasProvider);
+  const std::shared_ptr<tarn::desktop::DesktopExtras> extras =
+      tarn::platform::ViewModel::defaultContainer()->read(tarn::desktop::desktopExtrasProvider);
   ASSERT_NE(extras, nullptr);
-  tarn::recents::DesktopPrefs prefs = extras->prefs();
+  tarn::desktop::DesktopPrefs prefs = extras->prefs();
   prefs.headset = false;
   tarn::test::runTask(extras->save(prefs));
   ASSERT_TRUE(waitUntil([&] { return host.endsWith("stop"); })) << host.join(", ").toStdString();

@@ -117,20 +117,6 @@ const platform::FutureProvider<QString> testCallCodeProvider(QStringLiteral("tes
                                                                return codeOf(ref, &testCallCode, kDefaultTestCallCode);
                                                              });
 
-const platform::Provider<std::shared_ptr<DesktopExtras>> desktopExtrasProvider(
-    QStringLiteral("desktopExtrasProvider"), [](platform::Ref& ref) {
-      platform::ProviderContainer* c = &ref.container();
-      auto extras = std::make_shared<DesktopExtras>(ref.read(recentsTextStoreProvider), [c] {
-        return c->read(core::accountStoreProvider).key(QStringLiteral("desktop.auto_answer"));
-      });
-      std::weak_ptr<DesktopExtras> weak = extras;
-      ref.listen(core::activeAccountIdProvider, [weak](const std::optional<QString>&) {
-        if (auto e = weak.lock()) platform::detach(e->load(), QStringLiteral("[recents] desktop extras"));
-      });
-      platform::detach(extras->load(), QStringLiteral("[recents] desktop extras"));
-      return extras;
-    });
-
 const platform::FutureProvider<QList<DialColleague>> dialerColleaguesProvider(
     QStringLiteral("dialerColleaguesProvider"), [](platform::Ref& ref) -> QCoro::Task<QList<DialColleague>> {
       const std::shared_ptr<contacts::AppRepository> repo = ref.watch(contacts::appRepositoryProvider);

@@ -11,8 +11,6 @@
 //                             on any failure, so the buttons always have something to dial
 //   dialerColleaguesProvider  the directory's colleagues with their extension, by name, for the
 //                             dial pad's suggestions; empty when they cannot be read
-//   desktopExtrasProvider     the desktop's options (read once at creation; answering is the
-//                             active account's and is read again after an account switch)
 //   storedCallKeysProvider    the user's shortcut map from the server (its errors reach the
 //                             call keys screen)
 //   callKeyOpKeysProvider, callKeyDtmfKeysProvider
@@ -48,7 +46,6 @@
 #include "app/core/history/call_blocks.h"
 #include "app/core/history/call_keys.h"
 #include "app/core/history/caller_names.h"
-#include "app/core/history/desktop_extras.h"
 #include "app/core/history/device_call_log.h"
 #include "app/core/history/dial_helpers.h"
 #include "app/core/history/history_api.h"
@@ -72,7 +69,6 @@ extern const platform::FutureProvider<QString> callPullCodeProvider;
 extern const platform::FutureProvider<QString> voicemailLeaveCodeProvider;
 extern const platform::FutureProvider<QString> testCallCodeProvider;
 extern const platform::FutureProvider<QList<DialColleague>> dialerColleaguesProvider;
-extern const platform::Provider<std::shared_ptr<DesktopExtras>> desktopExtrasProvider;
 extern const platform::FutureProvider<KeyMap> storedCallKeysProvider;
 extern const platform::FutureProvider<QList<CallBlock>> callBlocksProvider;
 extern const platform::StateProvider<std::optional<int>> agentMessagesUnreadProvider;

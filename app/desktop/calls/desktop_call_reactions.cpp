@@ -3,9 +3,9 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/call/phone/phone_state.h"
 #include "app/call/public/call_links.h"
-#include "app/core/history/desktop_extras.h"
 #include "app/core/history/recents_providers.h"
 #include "app/core/support/transport_rules.h"
+#include "app/desktop/prefs/desktop_prefs.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/channels/channels.h"
 
@@ -62,7 +62,7 @@ DesktopCallReactions::DesktopCallReactions(Prefs prefs, Answer answer, DesktopCa
     : prefs_(std::move(prefs)), answer_(std::move(answer)), host_(std::move(host)) {}
 
 void DesktopCallReactions::onPhoneState(const PhoneState& next) {
-  const recents::DesktopPrefs prefs = prefs_ ? prefs_() : recents::DesktopPrefs{};
+  const DesktopPrefs prefs = prefs_ ? prefs_() : DesktopPrefs{};
   QSet<QString> listed;
   for (const CallInfo& c : next.calls) {
     listed.insert(c.id);
@@ -89,7 +89,7 @@ void DesktopCallReactions::onPhoneState(const PhoneState& next) {
   connectedSeen_.intersect(listed);
 }
 
-void DesktopCallReactions::openCallPage(const recents::DesktopPrefs& prefs, const CallInfo& call) {
+void DesktopCallReactions::openCallPage(const DesktopPrefs& prefs, const CallInfo& call) {
   const std::optional<QUrl> url =
       call::buildCrmLink(prefs.externalUrl, call.remoteName.value_or(QString()), call.remoteNumber);
   if (!url || !host_.openUrl) return;
@@ -107,9 +107,9 @@ const platform::Provider<DesktopCallHost> desktopCallHostProvider(QStringLiteral
 const platform::Provider<std::shared_ptr<DesktopCallReactions>> desktopCallReactionsProvider(
     QStringLiteral("desktopCallReactionsProvider"), [](platform::Ref& ref) {
       platform::ProviderContainer* c = &ref.container();
-      std::shared_ptr<recents::DesktopExtras> extras = ref.read(recents::desktopExtrasProvider);
+      std::shared_ptr<DesktopExtras> extras = ref.read(desktopExtrasProvider);
       auto reactions = std::make_shared<DesktopCallReactions>(
-          [extras] { return extras ? extras->prefs() : recents::DesktopPrefs{}; },
+          [extras] { return extras ? extras->prefs() : DesktopPrefs{}; },
           [c](const QString& callId) {
             platform::detach(answerCall(c, callId), QStringLiteral("[desktop] automatic answer"));
           },

@@ -17,15 +17,13 @@
 #include <functional>
 #include <memory>
 
-namespace tarn::recents {
-struct DesktopPrefs;
-}
-
 namespace tarn::call {
 struct PhoneState;
 }
 
 namespace tarn::desktop {
+
+struct DesktopPrefs;
 
 inline constexpr const char* kWindowManagerChannel = "com.quorvane.velk/plugins/window_manager";
 inline constexpr const char* kUrlLauncherChannel = "com.quorvane.velk/plugins/url_launcher";
@@ -41,13 +39,13 @@ DesktopCallHost hostDesktopCallHost();
 
 class DesktopCallReactions {
  public:
-  using Prefs = std::function<recents::DesktopPrefs()>;
+  using Prefs = std::function<DesktopPrefs()>;
   using Answer = std::function<void(const QString& callId)>;
   DesktopCallReactions(Prefs prefs, Answer answer, DesktopCallHost host);
   void onPhoneState(const call::PhoneState& next);
 
  private:
-  void openCallPage(const recents::DesktopPrefs& prefs, const call::CallInfo& call);
+  void openCallPage(const DesktopPrefs& prefs, const call::CallInfo& call);
   Prefs prefs_;
   Answer answer_;
   DesktopCallHost host_;

@@ -4,11 +4,11 @@
 // answer, the window forward, the caller's page). The call feature knows none of them.
 #include "app/call/phone/phone_controller.h"
 #include "app/call/phone/phone_state.h"
-#include "app/core/history/desktop_extras.h"
 #include "app/core/history/recents_providers.h"
 #include "app/desktop/calls/desktop_call_reactions.h"
 #include "app/desktop/calls/headset_calls.h"
 #include "app/desktop/calls/phone_wake.h"
+#include "app/desktop/prefs/desktop_prefs.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/channels/channels.h"
 #include "app/registry/feature_registry.h"
@@ -56,9 +56,9 @@ class DesktopCallsSession final : public shell::SessionPart {
     headsetCalls_ =
         container.listen(call::phoneControllerProvider, [this](const call::PhoneState&) { headset_->callsChanged(); });
     // The desktop options' headset switch starts and stops it.
-    if (const std::shared_ptr<recents::DesktopExtras> extras = container.read(recents::desktopExtrasProvider)) {
-      recents::DesktopExtras* options = extras.get();
-      QObject::connect(options, &recents::DesktopExtras::changed, &context_, [this, options] {
+    if (const std::shared_ptr<DesktopExtras> extras = container.read(desktopExtrasProvider)) {
+      DesktopExtras* options = extras.get();
+      QObject::connect(options, &DesktopExtras::changed, &context_, [this, options] {
         if (headset_) headset_->follow(options->prefs().headset);
       });
       headset_->follow(options->prefs().headset);

@@ -11,9 +11,9 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/update_check.h"
-#include "app/core/history/desktop_extras.h"
 #include "app/core/history/recents_providers.h"
 #include "app/core/support/clock_providers.h"
+#include "app/desktop/prefs/desktop_prefs.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/timeout.h"
@@ -22,6 +22,7 @@
 #include "app/platform/channels/tray_menu_part.h"
 #include "app/platform/channels/updater_bridge.h"
 #include "app/platform/router/router.h"
+#include "app/registry/host_providers.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QCoreApplication>
@@ -143,6 +144,8 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, platform::Cha
                              co_return QVariant();
                            });
   board_changed_ = board_->onChanged([this] { refreshTray(); });
+  // New texts (a language, the server's texts): the menu, tool tip and status line again.
+  textsFollowed_ = container_.listen(shell::trayTextRevisionProvider, [this](const int&) { refreshTray(); });
   // The settings' switch changes the login item through this shell, like the tray's entry.
   container_.readNotifier(startAtLoginProvider).install([self](bool on) -> QCoro::Task<void> {
     if (!self) co_return;
@@ -152,9 +155,9 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, platform::Cha
   refresh_ = timers_->periodic(
       kAutostartReread, [this] { platform::detach(readAutostart(), QStringLiteral("[desktop] autostart not read")); });
   platform::detach(readAutostart(), QStringLiteral("[desktop] autostart not read"));
-  if (const std::shared_ptr<recents::DesktopExtras> extras = container_.read(recents::desktopExtrasProvider)) {
-    std::weak_ptr<recents::DesktopExtras> weak = extras;
-    extras_ = QObject::connect(extras.get(), &recents::DesktopExtras::changed, this, [this, weak] {
+  if (const std::shared_ptr<DesktopExtras> extras = container_.read(desktopExtrasProvider)) {
+    std::weak_ptr<DesktopExtras> weak = extras;
+    extras_ = QObject::connect(extras.get(), &DesktopExtras::changed, this, [this, weak] {
       if (auto e = weak.lock()) applyHotKeys(e->prefs().hotkeys);
     });
     applyHotKeys(extras->prefs().hotkeys);
@@ -499,9 +502,12 @@ QCoro::Task<void> DesktopShell::runAction(QString key) {
       qInfo().noquote() << "[desktop] host updater failed:" << e.what();
     }
     if (hostChecked) co_return;
+    qInfo().noquote() << "[desktop] no host updater: the app checks the server's versions";
     auto& updates = container_.readNotifier(core::updateCheckProvider);
     QCoro::Task<types::UpdateCheckOutcome> checking = updates.run(true, true);
-    (void)co_await std::move(checking);
+    const types::UpdateCheckOutcome outcome = co_await std::move(checking);
+    // An offer shows on the status strip; nothing is downloaded or run from here.
+    qInfo().noquote() << "[desktop] update check:" << types::memberName(outcome);
     co_return;
   }
   if (key.startsWith(u"call.")) {

@@ -10,6 +10,8 @@
 // While the desktop options have hot keys on, Ctrl+Shift+A answers the ringing call, H hangs up
 // the live call (or declines the ringing one when none is live), M mutes, P shows the window;
 // a combination the host refuses is logged "[desktop] hotkeys not registered: <error>".
+// New texts of the run (trayTextRevisionProvider, which the root chain's TrayHost sets) build
+// the menu and tool tip again.
 // Calls get desktop notices (the host's local_notifications), none while the window is in front:
 // one per ringing inbound call, withdrawn when the call is answered or ends, one for a missed
 // call, and the desk assistant's when it starts talking to a caller and when that call ends
@@ -122,7 +124,7 @@ class DesktopShell : public QObject {
   std::optional<QList<TrayMenuItem>> lastMenu_;
   std::optional<QString> lastTooltip_;
   std::optional<TrayIconState> lastIcon_;
-  platform::Subscription auth_, phone_, deskAssist_, board_changed_;
+  platform::Subscription auth_, phone_, deskAssist_, board_changed_, textsFollowed_;
   platform::Timer ticker_, refresh_, newMessage_;
 };
 

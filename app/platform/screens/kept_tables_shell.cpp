@@ -15,7 +15,7 @@ std::vector<KeptStateTable> shellKeptTables() {
       {"AccessibilityScope", KeptKind::screen, {firstUse("subscription")}},
       {"AppOverlayHost", KeptKind::screen, {firstUse("overlayEntry")}},
       {"AdminQuickActionsHost", KeptKind::screen, {}},
-      {"TrayHost", KeptKind::screen, {}},
+      {"TrayHost", KeptKind::screen, {kept("following", false)}},
       {"RootObserverScope", KeptKind::screen, {}},
       {"CallHost",
        KeptKind::screen,

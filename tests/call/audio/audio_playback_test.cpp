@@ -196,4 +196,24 @@ TEST(CrmLink, TemplateFilledAndChecked) {
             QStringLiteral("http://crm/1+2/1+2"));
   for (const char* bad : {"", "   ", "ftp://crm.example.com/{number}", "https:///x", "javascript:alert(1)", "{number}"})
     EXPECT_EQ(buildCrmLink(QLatin1String(bad), QStringLiteral("n"), QStringLiteral("1")), std::nullopt) << bad;
+  // Every reserved character of a value is encoded, so a value never adds a query field, a path
+  // or the scheme and host.
+  const struct {
+    const char* tmpl;
+    const char* name;
+    const char* number;
+    std::optional<QString> want;
+  } cases[] = {
+      {"https://crm.example/find?n={number}&who={name}", "In\xc3\xa8s", "+49 30/123&x=1",
+       QStringLiteral("https://crm.example/find?n=%2B49+30%2F123%26x%3D1&who=In%C3%A8s")},
+      {"javascript:alert({number})", "n", "1", std::nullopt},
+      {"file:///etc/{name}", "passwd", "1", std::nullopt},
+      {"{number}", "n", "https://evil.example/", std::nullopt},
+      {"https://{name}/x", "evil.example/y?", "1", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<QUrl> url =
+        buildCrmLink(QString::fromUtf8(c.tmpl), QString::fromUtf8(c.name), QString::fromUtf8(c.number));
+    EXPECT_EQ(url ? std::optional<QString>(url->toString(QUrl::FullyEncoded)) : std::nullopt, c.want) << c.tmpl;
+  }
 }

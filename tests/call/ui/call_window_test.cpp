@@ -33,10 +33,10 @@
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/directory/directory_index.h"
 #include "app/core/directory/phonebook.h"
-#include "app/core/history/desktop_extras.h"
 #include "app/core/history/recents_providers.h"
 #include "app/core/numbers/number_format.h"
 #include "app/desktop/calls/desktop_call_reactions.h"
+#include "app/desktop/prefs/desktop_prefs.h"
 #include "app/notify/public/push_readiness.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/channels/channels.h"
@@ -1422,10 +1422,10 @@ TEST_F(CallWindow, TheDesktopOptionsBringTheWindowForwardAnswerByThemselvesAndOp
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
 
   // Automatic answer and the caller's page, as the desktop options hold them.
-  tarn::recents::DesktopPrefs prefs;
+  tarn::desktop::DesktopPrefs prefs;
   prefs.autoAnswer = true;
   prefs.externalUrl = QStringLiteral("https://crm.example/find?n={number}&who={name}");
-  auto extras = tarn::platform::ViewModel::defaultContainer()->read(tarn::recents::desktopExtrasProvider);
+  auto extras = tarn::platform::ViewModel::defaultContainer()->read(tarn::desktop::desktopExtrasProvider);
   runTask(extras->save(prefs));
   const QString lee = QStringLiteral("\"Lee Ray\" <sip:1006@pbx.demo.test>;tag=leetag");
   // Answered at once: the far end takes the answer without waiting to see the call ring.
@@ -1448,7 +1448,7 @@ TEST_F(CallWindow, TheDesktopOptionsPageSavesItsSwitchesAndTheCallersPageLink) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
   window->resize(1440, 900);
-  auto extras = tarn::platform::ViewModel::defaultContainer()->read(tarn::recents::desktopExtrasProvider);
+  auto extras = tarn::platform::ViewModel::defaultContainer()->read(tarn::desktop::desktopExtrasProvider);
   const auto switchOn = [&](const QString& name) { return item(name) && item(name)->property("value").toBool(); };
 
   click(QStringLiteral("shell-settings"));

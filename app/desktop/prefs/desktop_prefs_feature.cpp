@@ -2,7 +2,7 @@
 #include "app/registry/feature_registry.h"
 
 TARN_FEATURE(desktopPrefs) {
-  r.addRoute({QStringLiteral("/settings/desktop"), QStringLiteral("qrc:/Tarn/Callscreen/DesktopPrefsPage.qml"), false});
+  r.addRoute({QStringLiteral("/settings/desktop"), QStringLiteral("qrc:/Tarn/Desktop/DesktopPrefsPage.qml"), false});
   r.addSetting({QStringLiteral("open-desktop-options"), QStringLiteral("app.desktop.extras.hotkeys"),
                 QStringLiteral("/settings/desktop"), 114});
   r.addTexts(

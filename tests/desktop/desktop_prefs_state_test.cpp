@@ -1,23 +1,22 @@
 // The desktop options page's state over the stored options: each switch is saved at once, the
 // outside page's template only while it is blank or makes an http(s) link, and the field keeps
 // what was typed when the options change elsewhere.
-#include "app/callscreen/desktop_prefs_state.h"
-#include "app/core/history/desktop_extras.h"
-#include "app/core/history/recents_providers.h"
+#include "app/desktop/prefs/desktop_prefs_state.h"
+#include "app/desktop/prefs/desktop_prefs.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QMap>
 
 #include <gtest/gtest.h>
 
-using namespace tarn::call::ui;
+using namespace tarn::desktop;
+using tarn::desktop::DesktopExtras;
+using tarn::desktop::DesktopPrefs;
 using tarn::platform::ProviderContainer;
-using tarn::recents::DesktopExtras;
-using tarn::recents::DesktopPrefs;
 
 namespace {
 
-const QString kDevice = QString::fromLatin1(tarn::recents::kDesktopExtrasKey);
+const QString kDevice = QString::fromLatin1(tarn::desktop::kDesktopExtrasKey);
 const QString kAccount = QStringLiteral("velk.acct.a1.desktop.auto_answer");
 
 class DesktopPrefsStateTest : public ::testing::Test {
@@ -40,7 +39,7 @@ class DesktopPrefsStateTest : public ::testing::Test {
                                  co_return;
                                }},
       [] { return kAccount; });
-  ProviderContainer container{{tarn::recents::desktopExtrasProvider.overrideWithValue(extras)}};
+  ProviderContainer container{{tarn::desktop::desktopExtrasProvider.overrideWithValue(extras)}};
   DesktopPrefsState screen;
 };
 

@@ -1,4 +1,4 @@
-#include "app/core/history/desktop_extras.h"
+#include "app/desktop/prefs/desktop_prefs.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QMap>
@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace tarn::recents;
+using namespace tarn::desktop;
+using tarn::recents::TextStore;
 using tarn::test::runTask;
 
 TEST(DesktopExtras, StoredRecordsFallBackFieldByField) {
@@ -36,27 +37,6 @@ TEST(DesktopExtras, StoredRecordsFallBackFieldByField) {
                            R"("hotkeys":true,"headset":true,"externalUrl":""})"));
   DesktopPrefs p{false, true, true, false, false, QStringLiteral("https://x.example/\"q\"")};
   EXPECT_EQ(DesktopPrefs::fromStored(p.deviceJson(), p.accountJson()), p);
-}
-
-TEST(DesktopExtras, ExternalUrlTemplates) {
-  const QHash<QString, QString> values{{QStringLiteral("number"), QStringLiteral("+49 30/123&x=1")},
-                                       {QStringLiteral("name"), QString::fromUtf8("Inès")}};
-  struct Case {
-    const char* tmpl;
-    std::optional<QString> want;
-  } cases[] = {
-      {"https://crm.example/find?n={number}&who={name}",
-       QStringLiteral("https://crm.example/find?n=%2B49%2030%2F123%26x%3D1&who=In%C3%A8s")},
-      {"http://crm.example/{unknown}", QStringLiteral("http://crm.example/")},
-      {"javascript:alert({number})", std::nullopt},
-      {"file:///etc/{name}", std::nullopt},
-      {"{number}", std::nullopt},  // the value may not choose the scheme or host
-      {"", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    const std::optional<QUrl> url = expandExternalUrl(QString::fromUtf8(c.tmpl), values);
-    EXPECT_EQ(url ? std::optional<QString>(url->toString(QUrl::FullyEncoded)) : std::nullopt, c.want) << c.tmpl;
-  }
 }
 
 TEST(DesktopExtras, AnsweringIsKeptPerAccount) {

@@ -1,19 +1,19 @@
-#include "app/callscreen/desktop_prefs_state.h"
+#include "app/desktop/prefs/desktop_prefs_state.h"
 
 #include "app/call/public/call_links.h"
-#include "app/core/history/desktop_extras.h"
-#include "app/core/history/recents_providers.h"
+#include "app/desktop/prefs/desktop_prefs.h"
+#include "app/platform/async/detach.h"
 
-namespace tarn::call::ui {
+namespace tarn::desktop {
 
 bool crmTemplateUsable(const QString& urlTemplate) {
   const QString t = urlTemplate.trimmed();
-  return t.isEmpty() || buildCrmLink(t, QStringLiteral("x"), QStringLiteral("0")).has_value();
+  return t.isEmpty() || call::buildCrmLink(t, QStringLiteral("x"), QStringLiteral("0")).has_value();
 }
 
 namespace {
-const recents::DesktopPrefs& defaults() {
-  static const recents::DesktopPrefs none;
+const DesktopPrefs& defaults() {
+  static const DesktopPrefs none;
   return none;
 }
 }  // namespace
@@ -23,10 +23,10 @@ DesktopPrefsState::DesktopPrefsState(QObject* parent) : ScreenState(QStringLiter
 DesktopPrefsState::~DesktopPrefsState() { end(); }
 
 void DesktopPrefsState::onStart() {
-  extras_ = container().read(recents::desktopExtrasProvider);
+  extras_ = container().read(desktopExtrasProvider);
   setKept(QStringLiteral("crmUrl"), extras_->prefs().externalUrl);
   const QMetaObject::Connection followed =
-      connect(extras_.get(), &recents::DesktopExtras::changed, this, &DesktopPrefsState::changed);
+      connect(extras_.get(), &DesktopExtras::changed, this, &DesktopPrefsState::changed);
   own(platform::ScreenResource::observer, QStringLiteral("desktop-extras"), [followed] { disconnect(followed); });
   emit changed();
 }
@@ -45,7 +45,7 @@ bool DesktopPrefsState::crmUrlInvalid() const { return kept(QStringLiteral("crmU
 
 void DesktopPrefsState::setOption(const QString& option, bool value) {
   if (!extras_) return;
-  recents::DesktopPrefs next = extras_->prefs();
+  DesktopPrefs next = extras_->prefs();
   if (option == u"focus")
     next.focusOnIncoming = value;
   else if (option == u"autoAnswer")
@@ -70,14 +70,14 @@ void DesktopPrefsState::saveCrmUrl(const QString& text) {
     emit changed();
   }
   if (!usable || t == extras_->prefs().externalUrl) return;
-  recents::DesktopPrefs next = extras_->prefs();
+  DesktopPrefs next = extras_->prefs();
   next.externalUrl = t;
   save(next);
 }
 
-void DesktopPrefsState::save(const recents::DesktopPrefs& prefs) {
+void DesktopPrefsState::save(const DesktopPrefs& prefs) {
   // The options change at once; a store that cannot be written keeps them for this run.
-  platform::detach(extras_->save(prefs), QStringLiteral("[call ui] desktop options"));
+  platform::detach(extras_->save(prefs), QStringLiteral("[desktop] desktop options"));
 }
 
-}  // namespace tarn::call::ui
+}  // namespace tarn::desktop

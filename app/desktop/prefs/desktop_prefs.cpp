@@ -1,13 +1,16 @@
-#include "app/core/history/desktop_extras.h"
+#include "app/desktop/prefs/desktop_prefs.h"
+
+#include "app/core/accounts/account_providers.h"
+#include "app/core/history/recents_providers.h"
+#include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
 
-namespace tarn::recents {
+namespace tarn::desktop {
 
 namespace {
 std::optional<QJsonObject> objectOf(const std::optional<QString>& text) {
@@ -62,24 +65,7 @@ QString DesktopPrefs::accountJson() const {
       .arg(boolText(autoAnswer), boolText(intercomAutoAnswer));
 }
 
-std::optional<QUrl> expandExternalUrl(const QString& urlTemplate, const QHash<QString, QString>& values) {
-  static const QRegularExpression placeholder(QStringLiteral("\\{([A-Za-z0-9_]+)\\}"));
-  QString out;
-  qsizetype last = 0;
-  for (auto it = placeholder.globalMatch(urlTemplate); it.hasNext();) {
-    const QRegularExpressionMatch m = it.next();
-    out += urlTemplate.mid(last, m.capturedStart() - last);
-    out += QString::fromLatin1(QUrl::toPercentEncoding(values.value(m.captured(1))));
-    last = m.capturedEnd();
-  }
-  out += urlTemplate.mid(last);
-  const QUrl url(out, QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty()) return std::nullopt;
-  return url;
-}
-
-DesktopExtras::DesktopExtras(TextStore store, std::function<QString()> accountKey, QObject* parent)
+DesktopExtras::DesktopExtras(recents::TextStore store, std::function<QString()> accountKey, QObject* parent)
     : QObject(parent), store_(std::move(store)), accountKey_(std::move(accountKey)) {}
 
 QCoro::Task<void> DesktopExtras::load() {
@@ -93,7 +79,7 @@ QCoro::Task<void> DesktopExtras::load() {
     QCoro::Task<std::optional<QString>> readingAccount = store_.read(accountKey_());
     account = co_await std::move(readingAccount);
   } catch (const std::exception&) {
-    platform::noteHandledFailure("core.history", "the key store was not read: the options stay as they are");
+    platform::noteHandledFailure("desktop.prefs", "the key store was not read: the options stay as they are");
     co_return;  // the key store cannot be read: the options stay as they are
   }
   // A choice saved (or a newer read begun) meanwhile is newer than what this read found.
@@ -112,4 +98,18 @@ QCoro::Task<void> DesktopExtras::save(DesktopPrefs prefs) {
   co_await std::move(writingAccount);
 }
 
-}  // namespace tarn::recents
+const platform::Provider<std::shared_ptr<DesktopExtras>> desktopExtrasProvider(
+    QStringLiteral("desktopExtrasProvider"), [](platform::Ref& ref) {
+      platform::ProviderContainer* c = &ref.container();
+      auto extras = std::make_shared<DesktopExtras>(ref.read(recents::recentsTextStoreProvider), [c] {
+        return c->read(core::accountStoreProvider).key(QStringLiteral("desktop.auto_answer"));
+      });
+      std::weak_ptr<DesktopExtras> weak = extras;
+      ref.listen(core::activeAccountIdProvider, [weak](const std::optional<QString>&) {
+        if (auto e = weak.lock()) platform::detach(e->load(), QStringLiteral("[desktop] desktop options"));
+      });
+      platform::detach(extras->load(), QStringLiteral("[desktop] desktop options"));
+      return extras;
+    });
+
+}  // namespace tarn::desktop

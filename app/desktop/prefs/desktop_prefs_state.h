@@ -13,12 +13,10 @@
 
 #include <memory>
 
-namespace tarn::recents {
+namespace tarn::desktop {
+
 class DesktopExtras;
 struct DesktopPrefs;
-}  // namespace tarn::recents
-
-namespace tarn::call::ui {
 
 // Blank, or a template that gives an http or https link with a host.
 bool crmTemplateUsable(const QString& urlTemplate);
@@ -57,8 +55,8 @@ class DesktopPrefsState : public platform::ScreenState {
   void onStart() override;
 
  private:
-  void save(const recents::DesktopPrefs& prefs);
-  std::shared_ptr<recents::DesktopExtras> extras_;
+  void save(const DesktopPrefs& prefs);
+  std::shared_ptr<DesktopExtras> extras_;
 };
 
-}  // namespace tarn::call::ui
+}  // namespace tarn::desktop

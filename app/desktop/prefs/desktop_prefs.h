@@ -4,21 +4,24 @@
 // opened for a call. The device options live under "velk.desktop.extras"; automatic answering
 // is the account's choice and lives under the account's prefix + "desktop.auto_answer", so
 // another account on the same desk never answers by itself. Reading never fails: a damaged or
-// partial record falls back field by field to the defaults.
+// partial record falls back field by field to the defaults. The outside page's link is
+// call::buildCrmLink (app/call/public/call_links.h).
+//   desktopExtrasProvider  the options of the run (read once at creation; answering is the
+//                          active account's and is read again after an account switch)
 // Threading: event loop only.
 
 #include "app/core/history/device_call_log.h"
+#include "app/platform/state/provider.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtCore/QUrl>
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
-namespace tarn::recents {
+namespace tarn::desktop {
 
 inline constexpr const char* kDesktopExtrasKey = "velk.desktop.extras";
 
@@ -39,16 +42,12 @@ struct DesktopPrefs {
   bool operator==(const DesktopPrefs&) const = default;
 };
 
-// The outside page of a call: every "{name}" of the template replaced by the percent-encoded
-// value (an unknown name by nothing); none unless the result is an absolute http or https URL.
-std::optional<QUrl> expandExternalUrl(const QString& urlTemplate, const QHash<QString, QString>& values);
-
 class DesktopExtras : public QObject {
   Q_OBJECT
 
  public:
   // `accountKey` gives the active account's answering key at the time of each read or write.
-  DesktopExtras(TextStore store, std::function<QString()> accountKey, QObject* parent = nullptr);
+  DesktopExtras(recents::TextStore store, std::function<QString()> accountKey, QObject* parent = nullptr);
 
   const DesktopPrefs& prefs() const { return prefs_; }
   // Reads both records; a store that cannot be read leaves the options as they are, and so
@@ -60,10 +59,12 @@ class DesktopExtras : public QObject {
   void changed();
 
  private:
-  TextStore store_;
+  recents::TextStore store_;
   std::function<QString()> accountKey_;
   DesktopPrefs prefs_;
   quint64 changes_ = 0;  // each read and save; a read applies only when nothing came after it
 };
 
-}  // namespace tarn::recents
+extern const platform::Provider<std::shared_ptr<DesktopExtras>> desktopExtrasProvider;
+
+}  // namespace tarn::desktop

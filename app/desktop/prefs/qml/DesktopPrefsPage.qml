@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn.Callscreen
 import Tarn.Design
+import Tarn.Desktop
 import Tarn.Shell
 
 // Route "/settings/desktop": how the app behaves on this computer for calls, and the link of
