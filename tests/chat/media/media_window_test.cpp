@@ -324,8 +324,8 @@ TEST_F(MediaWindow, HoldTheMicrophoneToRecordSlideToCancelOrLock) {
     return n;
   };
   const int before = voiceMessages();
-  // The recordings the recorder handed on to be sent. It hands one on before it says it stopped
-  // recording, so once it has stopped a cancelled one can be seen not to have gone.
+  // The recordings the recorder handed on to be sent. A recorder seen stopped has handed its
+  // recording on already (in the same step), so a cancelled one can then be seen not to have gone.
   int clips = 0;
   QObject watch;
   QObject::connect(&screen->recorder(), &tarn::chat::VoiceRecorder::finished, &watch,
