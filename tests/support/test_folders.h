@@ -15,6 +15,8 @@ class RunFolders {
   ~RunFolders();
   RunFolders(const RunFolders&) = delete;
   RunFolders& operator=(const RunFolders&) = delete;
+  // The private temporary folder (empty when the program only lists its cases).
+  const std::string& temp() const { return temp_; }
 
  private:
   std::string temp_;

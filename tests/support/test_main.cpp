@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/support/process_guard.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   reportCrashes();
   const tarn::test::RunFolders folders(argv[0]);
+  // Before anything starts a thread or a process: all that the tests start ends with the program.
+  tarn::test::guardStartedProcesses(folders.temp());
   QGuiApplication app(argc, argv);
   previousHandler = qInstallMessageHandler(failOnMissingParts);
   return RUN_ALL_TESTS();

@@ -2,7 +2,9 @@
 // Voice messages: recorded from the system microphone with GStreamer (Opus in an MP4 file,
 // ".m4a", one channel), with an input level every 100 ms ((dBFS + 50) / 50, 0..1); finishing
 // hands back the file's bytes, the duration and the stored waveform (voiceWaveform). The file
-// lives in a private temporary folder (0700, random name) that goes with the recorder.
+// lives in a private temporary folder (0700, random name) that goes with the recorder. The
+// elapsed time and the duration count from the first sound the microphone gave (a busy sound
+// server may take seconds to give it); finished before that, nothing was recorded.
 // VoicePlayer plays a voice message's bytes through GStreamer (playbin), from a file in a private
 // temporary folder that goes when playback stops; it pauses, resumes and seeks.
 // Threading: event loop; GStreamer's bus messages are posted back to it.
@@ -50,7 +52,7 @@ class VoiceRecorder : public QObject {
   void finish();
   void cancel();
   bool recording() const { return pipeline_ != nullptr; }
-  qint64 elapsedMs() const { return recording() ? clock_.elapsed() : 0; }
+  qint64 elapsedMs() const { return recording() && clock_.isValid() ? clock_.elapsed() : 0; }
   const QList<double>& levels() const { return levels_; }
   QString lastError() const { return error_; }
 
@@ -62,6 +64,8 @@ class VoiceRecorder : public QObject {
  private:
   void onEos();
   void onError(const QString& text);
+  void onFirstSound();
+  void endEmpty(const QString& errorKey);
   void stopPipeline();
 
   GstElement* pipeline_ = nullptr;

@@ -35,6 +35,12 @@ double peakDbOf(const GstStructure* s) {
   return db;
 }
 
+// What the first buffer's probe needs: the recorder, reached only through the relay's posts.
+struct FirstSound {
+  std::shared_ptr<platform::media::Relay> relay;
+  VoiceRecorder* self;
+};
+
 }  // namespace
 
 double levelOfDb(double db) { return std::clamp((db + 50.0) / 50.0, 0.0, 1.0); }
@@ -77,7 +83,8 @@ bool VoiceRecorder::start(const QString& source) {
   path_ = dir_->filePath(QStringLiteral("voice-%1.m4a").arg(platform::systemClock().now().toMSecsSinceEpoch()));
   const QString description = QStringLiteral(
                                   "%1 ! audioconvert ! audioresample ! audio/x-raw,channels=1,rate=24000 ! "
-                                  "level interval=100000000 post-messages=true ! opusenc bitrate=32000 ! mp4mux ! "
+                                  "level name=level interval=100000000 post-messages=true ! opusenc bitrate=32000 ! "
+                                  "mp4mux ! "
                                   "filesink name=sink")
                                   .arg(source);
   GError* error = nullptr;
@@ -92,6 +99,19 @@ bool VoiceRecorder::start(const QString& source) {
   GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
   g_object_set(sink, "location", path_.toUtf8().constData(), nullptr);
   gst_object_unref(sink);
+  // The clock starts with the first sound, not with the press.
+  GstElement* level = gst_bin_get_by_name(GST_BIN(pipeline), "level");
+  GstPad* heard = gst_element_get_static_pad(level, "src");
+  gst_pad_add_probe(
+      heard, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo*, gpointer data) {
+        auto* first = static_cast<FirstSound*>(data);
+        first->relay->post([self = first->self] { self->onFirstSound(); });
+        return GST_PAD_PROBE_REMOVE;
+      },
+      new FirstSound{relay_, this}, [](gpointer data) { delete static_cast<FirstSound*>(data); });
+  gst_object_unref(heard);
+  gst_object_unref(level);
   // The recorder is reached only through the relay's posts, which Qt drops once it is gone.
   platform::media::watchBus(pipeline, relay_, [self = this](GstMessage* message, platform::media::Relay& relay) {
     switch (GST_MESSAGE_TYPE(message)) {
@@ -125,12 +145,22 @@ bool VoiceRecorder::start(const QString& source) {
     error_ = QStringLiteral("app.chat_x.voice_unavailable");
     return false;
   }
-  clock_.start();
+  clock_.invalidate();
   return true;
+}
+
+void VoiceRecorder::onFirstSound() {
+  if (pipeline_ && !clock_.isValid()) clock_.start();
 }
 
 void VoiceRecorder::finish() {
   if (!pipeline_ || finishing_) return;
+  // Ended before the microphone gave anything, the muxer would write a file with no sound in it,
+  // one that no player opens.
+  if (!clock_.isValid()) {
+    endEmpty(QStringLiteral("app.chat_x.voice_too_short"));
+    return;
+  }
   finishing_ = true;
   durationMs_ = clock_.elapsed();
   // The muxer writes its index on end of stream; the file is complete at EOS.
@@ -152,15 +182,11 @@ void VoiceRecorder::onEos() {
   file.close();
   dir_.reset();
   if (durationMs_ < kShortestMs) {
-    error_ = QStringLiteral("app.chat_x.voice_too_short");
-    emit failed(error_);
-    emit finished(std::nullopt);
+    endEmpty(QStringLiteral("app.chat_x.voice_too_short"));
     return;
   }
   if (bytes.isEmpty()) {
-    error_ = QStringLiteral("app.chat_x.voice_unavailable");
-    emit failed(error_);
-    emit finished(std::nullopt);
+    endEmpty(QStringLiteral("app.chat_x.voice_unavailable"));
     return;
   }
   emit finished(VoiceClip{bytes, std::min<qint64>(durationMs_, 600000), voiceWaveform(levels_)});
@@ -168,10 +194,14 @@ void VoiceRecorder::onEos() {
 
 void VoiceRecorder::onError(const QString& text) {
   qWarning().noquote() << "[voice] recording failed:" << text;
+  endEmpty(QStringLiteral("app.chat_x.voice_unavailable"));
+}
+
+void VoiceRecorder::endEmpty(const QString& errorKey) {
   platform::media::stopPipeline(pipeline_);
   finishing_ = false;
   dir_.reset();
-  error_ = QStringLiteral("app.chat_x.voice_unavailable");
+  error_ = errorKey;
   emit failed(error_);
   emit finished(std::nullopt);
 }

@@ -11,6 +11,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -74,8 +75,8 @@ class ComposerKit : public ::testing::Test {
     QQuickItem* send = find(QStringLiteral("send"));
     ASSERT_NE(send, nullptr);
     const QPointF at = send->mapToScene(QPointF(send->width() / 2, send->height() / 2));
+    // Delivered at once: the button has answered when this returns.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, at.toPoint());
-    tarn::test::spin(std::chrono::milliseconds(20));
   }
   int count(const char* name) const { return root->property(name).toInt(); }
 
@@ -126,17 +127,24 @@ TEST_F(ComposerKit, ABusySendIsHighlightedShowsItsSpinnerAndTakesNoPress) {
   EXPECT_FALSE(send->property("active").toBool());
   EXPECT_TRUE(shows(QStringLiteral("convo-send-busy")));
   tapSend();
+  // The button's press area says when a press became a long one.
+  QQuickItem* area = nullptr;
+  for (QQuickItem* c : send->childItems())
+    if (c->metaObject()->indexOfSignal("pressAndHold(QQuickMouseEvent*)") >= 0) area = c;
+  ASSERT_NE(area, nullptr);
+  QSignalSpy held(area, SIGNAL(pressAndHold(QQuickMouseEvent*)));
   const QPointF at = send->mapToScene(QPointF(24, 24));
   QTest::mousePress(window.get(), Qt::LeftButton, {}, at.toPoint());
-  tarn::test::spin(std::chrono::milliseconds(1000));
+  ASSERT_TRUE(tarn::test::waitFor("the press to be held", [&] { return held.size() == 1; }));
   QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at.toPoint());
   EXPECT_EQ(count("sends"), 0);
   EXPECT_EQ(count("longPresses"), 0);
   // Done: the same press sends, a long one asks for the long press.
   bar()->setProperty("busy", false);
   QTest::mousePress(window.get(), Qt::LeftButton, {}, at.toPoint());
-  tarn::test::spin(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(tarn::test::waitFor("the long press", [&] { return count("longPresses") == 1; }));
   QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at.toPoint());
+  EXPECT_EQ(held.size(), 2);
   EXPECT_EQ(count("longPresses"), 1);
   tapSend();
   EXPECT_EQ(count("sends"), 1);

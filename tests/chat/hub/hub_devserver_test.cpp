@@ -202,11 +202,11 @@ TEST_F(HubOnServer, MarkAllReadWithOneFailingRoomOnlyTellsTheFailure) {
                   QJsonObject{{"method", "POST"}, {"path", "/api/v1/chat/rooms/gen-00005/read"}, {"status", 503}});
   QSignalSpy done(&hub_, &hub::MessagesHubState::markReadDone);
   hub_.markAllRead();
-  ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }, std::chrono::seconds(30)));
+  // Both words would be told at the end of the one run that marks the rooms.
+  ASSERT_TRUE(waitUntil([&] { return !done.isEmpty(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(done.size(), 1);
   EXPECT_EQ(done.at(0).at(0).toString(), "app.chat_ctl.failed");
   EXPECT_FALSE(hub_.markingRead());
-  tarn::test::spin(std::chrono::milliseconds(200));
-  EXPECT_EQ(done.size(), 1);
 }
 
 }  // namespace

@@ -324,6 +324,12 @@ TEST_F(MediaWindow, HoldTheMicrophoneToRecordSlideToCancelOrLock) {
     return n;
   };
   const int before = voiceMessages();
+  // The recordings the recorder handed on to be sent. A recorder seen stopped has handed its
+  // recording on already (in the same step), so a cancelled one can then be seen not to have gone.
+  int clips = 0;
+  QObject watch;
+  QObject::connect(&screen->recorder(), &tarn::chat::VoiceRecorder::finished, &watch,
+                   [&](const std::optional<tarn::chat::VoiceClip>& clip) { clips += clip.has_value(); });
   const auto centre = [&] {
     QQuickItem* mic = item(QStringLiteral("chat-voice-record"));
     return mic->mapToScene(QPointF(mic->width() / 2, mic->height() / 2)).toPoint();
@@ -355,8 +361,9 @@ TEST_F(MediaWindow, HoldTheMicrophoneToRecordSlideToCancelOrLock) {
   screenshot(QStringLiteral("armed"), std::chrono::milliseconds(150));
   QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(-100, 0), 20);
   ASSERT_TRUE(waitUntil([&] { return !screen->recordingVoice(); }));
+  EXPECT_EQ(clips, 0);
+  EXPECT_FALSE(screen->uploading());
   ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-voice-strip")); }));
-  tarn::test::spin(std::chrono::milliseconds(500));
   EXPECT_EQ(voiceMessages(), before);
 
   // Held and slid up: locked; lifting leaves it running, the bar's send sends it.
@@ -364,9 +371,13 @@ TEST_F(MediaWindow, HoldTheMicrophoneToRecordSlideToCancelOrLock) {
   ASSERT_NO_FATAL_FAILURE(pressAndRecord(from));
   QTest::mouseMove(window, from + QPoint(-10, -90), 20);
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-recording")); }));
+  const qsizetype heardAtLift = screen->recorder().levels().size();
   QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(-10, -90), 20);
-  tarn::test::spin(std::chrono::milliseconds(300));
+  // Still recording: sound keeps coming in after the lift.
+  EXPECT_TRUE(tarn::test::waitFor("sound after the lift",
+                                  [&] { return screen->recorder().levels().size() >= heardAtLift + 3; }));
   EXPECT_TRUE(screen->recordingVoice());
+  EXPECT_EQ(clips, 0);
   ASSERT_TRUE(shown(QStringLiteral("chat-voice-send")));
   screenshots(QStringLiteral("locked"));
   click(QStringLiteral("chat-voice-send"));
@@ -387,7 +398,7 @@ TEST_F(MediaWindow, HoldTheMicrophoneToRecordSlideToCancelOrLock) {
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-recording")); }));
   click(QStringLiteral("chat-voice-cancel"));
   ASSERT_TRUE(waitUntil([&] { return !screen->recordingVoice() && shown(QStringLiteral("chat-voice-record")); }));
-  tarn::test::spin(std::chrono::milliseconds(500));
+  EXPECT_EQ(clips, 2);
   EXPECT_EQ(voiceMessages(), before + 2);
   pulse.stopTone();
 }

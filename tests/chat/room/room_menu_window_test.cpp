@@ -64,10 +64,12 @@ class RoomMenuWindow : public tarn::test::SignInWindowTest {
   bool asked(const QString& method, const QString& path) {
     return !bodies(method, path).isEmpty() || requested(method, path);
   }
-  bool requested(const QString& method, const QString& path) {
+  bool requested(const QString& method, const QString& path) { return times(method, path) > 0; }
+  int times(const QString& method, const QString& path) {
+    int n = 0;
     for (const QJsonValue& v : server.requests())
-      if (v.toObject()["method"].toString() == method && v.toObject()["path"].toString() == path) return true;
-    return false;
+      if (v.toObject()["method"].toString() == method && v.toObject()["path"].toString() == path) ++n;
+    return n;
   }
   bool hasMember(const QString& userId) {
     if (!screen || !screen->room() || !screen->room()->detail()) return false;
@@ -147,16 +149,16 @@ TEST_F(RoomMenuWindow, MembersAddRenameAndMuteFromTheMenu) {
   key(Qt::Key_Return);
   ASSERT_TRUE(gone(QStringLiteral("chat-member-remove-dialog")));
   EXPECT_TRUE(shown(QStringLiteral("chat-members-sheet")));
-  tarn::test::spin(std::chrono::milliseconds(150));
-  EXPECT_FALSE(requested("DELETE", membersPath + "/u-bob"));
 
-  // Agreed: the sheet closes, the member goes, the room is read again.
+  // Agreed: the sheet closes, the member goes, the room is read again. Once it is, a removal the
+  // cancel had sent would have been asked before this one.
   click(QStringLiteral("chat-member-remove-u-bob"));
   ASSERT_TRUE(shown(QStringLiteral("chat-member-remove-dialog")));
   click(QStringLiteral("chat-member-remove-yes"));
   ASSERT_TRUE(gone(QStringLiteral("chat-members-sheet")));
   ASSERT_TRUE(waitUntil([&] { return requested("DELETE", membersPath + "/u-bob"); }));
   ASSERT_TRUE(waitUntil([&] { return !hasMember(QStringLiteral("u-bob")); }, std::chrono::seconds(10)));
+  EXPECT_EQ(times("DELETE", membersPath + "/u-bob"), 1);
 
   // Add a colleague by pointer.
   ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("chat-room-menu-add-members")));
@@ -340,14 +342,14 @@ TEST_F(RoomMenuWindow, BlockTheTitleAColleaguesPageAndDeleteTheChat) {
   window->resize(1440, 900);
   key(Qt::Key_Return);
   ASSERT_TRUE(gone(QStringLiteral("chat-room-confirm")));
-  tarn::test::spin(std::chrono::milliseconds(150));
-  EXPECT_TRUE(bodies("POST", clear).isEmpty());
   ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("chat-room-menu-delete-chat")));
   click(QStringLiteral("chat-room-confirm-yes"));
-  ASSERT_TRUE(waitUntil([&] { return bodies("POST", clear).size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return !bodies("POST", clear).isEmpty(); }));
   EXPECT_TRUE(bodies("POST", clear).first()["delete_chat"].toBool());
   ASSERT_TRUE(waitUntil([&] { return location() != QStringLiteral("/chat/") + dm; }, std::chrono::seconds(10)));
   EXPECT_EQ(location(), "/team/u-ines");
+  // The screen closed on the answer to the agreed one: one the cancel had sent came before it.
+  EXPECT_EQ(bodies("POST", clear).size(), 1);
 }
 
 // Pictures picked for a room are shown before they go: the strip shows each, a tap shows one

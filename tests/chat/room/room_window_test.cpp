@@ -1112,7 +1112,8 @@ TEST_F(RoomWindow, TheDraftComesBackWithTheRoom) {
   key(Qt::Key_Backspace);
   key(Qt::Key_Space);
   ASSERT_NO_FATAL_FAILURE(reopen());
-  tarn::test::spin(std::chrono::milliseconds(300));
+  // What a reopened screen restores is what the store keeps: nothing.
+  EXPECT_EQ(screen->draftText(), "");
   EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "");
   EXPECT_TRUE(screen->replyId().isEmpty());
 }

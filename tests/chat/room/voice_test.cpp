@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtTest/QSignalSpy>
 
 namespace {
@@ -112,6 +113,27 @@ TEST(VoiceRecording, MicrophoneToOpusInMp4AndBack) {
   ASSERT_TRUE(waitUntil([&] { return again.count() == 1; }, std::chrono::seconds(10)));
   EXPECT_FALSE(again.at(0).at(0).value<std::optional<VoiceClip>>().has_value());
   EXPECT_EQ(recorder.lastError(), "app.chat_x.voice_too_short");
+}
+
+// A microphone that has given nothing yet (a busy sound server takes seconds to start one): the
+// clock shows nothing heard, and a press on send, however long after, sends no note, never a
+// file without sound in it that no player opens.
+TEST(VoiceRecording, NothingHeardYetIsNoNoteHoweverLongTheButtonWasHeld) {
+  VoiceRecorder recorder;
+  QSignalSpy done(&recorder, &VoiceRecorder::finished);
+  ASSERT_TRUE(recorder.start(QStringLiteral(
+      "appsrc is-live=true format=time caps=audio/x-raw,format=S16LE,rate=24000,channels=1,layout=interleaved")));
+  // Held longer than the shortest note: the time passing is what the case is about.
+  QElapsedTimer held;
+  held.start();
+  ASSERT_TRUE(waitUntil([&] { return held.elapsed() >= 1000; }));
+  EXPECT_EQ(recorder.elapsedMs(), 0);
+  recorder.finish();
+  ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, std::chrono::seconds(10)));
+  const auto clip = done.at(0).at(0).value<std::optional<VoiceClip>>();
+  EXPECT_FALSE(clip.has_value()) << clip->bytes.size() << " bytes";
+  EXPECT_EQ(recorder.lastError(), "app.chat_x.voice_too_short");
+  EXPECT_FALSE(recorder.recording());
 }
 
 }  // namespace

@@ -468,16 +468,16 @@ TEST_F(HubWindow, MuteUntilAPickedMoment) {
   item(QStringLiteral("chat-mute-until-hour"))->setProperty("currentIndex", 0);
   item(QStringLiteral("chat-mute-until-minute"))->setProperty("currentIndex", 0);
   click(QStringLiteral("chat-mute-until-set"));
-  tarn::test::spin(std::chrono::milliseconds(300));
   EXPECT_TRUE(shown(QStringLiteral("chat-mute-sheet")));
-  EXPECT_EQ(mutes(), 0);
 
   item(QStringLiteral("chat-mute-until-day"))->setProperty("currentIndex", 2);
   item(QStringLiteral("chat-mute-until-hour"))->setProperty("currentIndex", 9);
   click(QStringLiteral("chat-mute-until-set"));
   ASSERT_TRUE(gone(QStringLiteral("chat-mute-sheet")));
-  ASSERT_TRUE(waitUntil([&] { return mutes() == 1; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return mutes() >= 1; }, std::chrono::seconds(10)));
   ASSERT_TRUE(waitUntil([&] { return visible("chat-muted-gen-04001"); }, std::chrono::seconds(15)));
+  // Shown muted on the answer to this one: a mute the past moment had sent came before it.
+  EXPECT_EQ(mutes(), 1);
   // The server keeps the end as sent: the picked local moment in UTC.
   const QDateTime expected(QDate::currentDate().addDays(2), QTime(9, 0), Qt::LocalTime);
   const QJsonObject listed =
