@@ -105,6 +105,11 @@ void AuthController::clearOfflineFolder(const QString& accountId) const {
     if (result == core::OfflineWipe::refused || result == core::OfflineWipe::failed)
       qCInfo(lcAuth) << "the account's media folder was not removed";
   }
+  if (!e2eRoot_.isEmpty()) {
+    const core::OfflineWipe result = core::wipeAccountEncryptionFolder(e2eRoot_, accountId);
+    if (result == core::OfflineWipe::refused || result == core::OfflineWipe::failed)
+      qCInfo(lcAuth) << "the account's encryption-state folder was not removed";
+  }
 }
 
 QCoro::Task<void> AuthController::start() {
@@ -388,6 +393,10 @@ QCoro::Task<void> AuthController::removeCurrentAccount(bool keepOthers, std::opt
     co_await wipeDeviceUserData();
     if (!offlineRoot_.isEmpty()) core::wipeOfflineFolder(offlineRoot_);
     if (!mediaCacheRoot_.isEmpty()) core::wipeMediaFolders(mediaCacheRoot_);
+    if (!e2eRoot_.isEmpty()) core::wipeOfflineFolder(e2eRoot_);
+  } else if (removed) {
+    // Another account is active now: nothing writes to the removed one's folders any more.
+    clearOfflineFolder(*removed);
   }
   services_.bumpAccountEpoch();
   if (list.accounts.isEmpty() || !keepOthers) {

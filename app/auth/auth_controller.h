@@ -50,11 +50,14 @@ class AuthController : public AuthStateSource {
   void setOfflineRoot(QString root) { offlineRoot_ = std::move(root); }
   // Where the media cache keeps the accounts' files; an account's go with the account.
   void setMediaCacheRoot(QString root) { mediaCacheRoot_ = std::move(root); }
+  // Where each account's encryption-state folder lies; an account's goes with the account.
+  void setEncryptionStateRoot(QString root) { e2eRoot_ = std::move(root); }
 
   const AuthState& state() const override { return state_; }
   bool isAdding() const { return adding_; }
 
-  // Callbacks run in list order before an account is removed, each awaited, failures ignored.
+  // Callbacks run in list order before the current account is removed (its data's purge
+  // steps among them), each awaited, failures ignored.
   void addCleanupHook(std::function<QCoro::Task<void>()> hook) { cleanupHooks_.append(std::move(hook)); }
   // Callbacks run in list order while the signed-in account is still the active one, just
   // before another becomes active (a switch, or the start of adding one); each awaited,
@@ -109,6 +112,7 @@ class AuthController : public AuthStateSource {
   platform::ProviderContainer* container_ = nullptr;
   QString offlineRoot_;
   QString mediaCacheRoot_;
+  QString e2eRoot_;
   AuthState state_ = AuthUnknown{};
   bool adding_ = false;
   std::optional<QString> beforeAdding_;

@@ -1,4 +1,5 @@
 // The call screen's sheets: transfer, keypad, more, audio output, park and add call.
+#include "app/callscreen/audio_output_rows.h"
 #include "app/callscreen/call_screen_parts.h"
 #include "app/callscreen/call_screen_state.h"
 
@@ -83,23 +84,8 @@ void CallScreenState::rebuildSheetRows() {
       rows << makeRow(QStringLiteral("call-park"), t(QStringLiteral("app.call.park_label")), {}, 0xE3CB, false, true,
                       false, {}, QStringLiteral("open"), QStringLiteral("park"));
   } else if (sheet_ == u"audio") {
-    const QList<AudioOutputChoice> choices = outputs()->choices();
-    const QStringList keys = audioOutputKeys(choices, QStringLiteral("route-"));
-    const std::optional<QString> selected = outputs()->selectedId();
-    static const QHash<AudioRoute, int> icons = {{AudioRoute::earpiece, 0xE134},
-                                                 {AudioRoute::speaker, 0xE1AB},
-                                                 {AudioRoute::bluetooth, 0xE05C},
-                                                 {AudioRoute::wired, 0xE0F1}};
-    for (qsizetype i = 0; i < choices.size(); ++i) {
-      const AudioOutputChoice& c = choices[i];
-      const QString routeText = t(QStringLiteral("app.call.route.") + audioRouteName(c.type));
-      const bool named = isNamedDeviceChoice(c);
-      CallUiRow r = makeRow(keys[i], named ? c.label.trimmed() : routeText, named ? routeText : QString(),
-                            icons.value(c.type), selected && c.id == *selected);
-      r.kind = QStringLiteral("output");
-      r.value = c.id;
-      rows << r;
-    }
+    rows << audioOutputRows(outputs()->choices(), outputs()->selectedId(),
+                            [this](const QString& key) { return t(key); });
   } else if (sheet_ == u"park" || sheet_ == u"unpark") {
     const bool parking = sheet_ == u"park";
     for (const OrbitChoice& c : orbitChoices(features()->parkDialPlan(), parking, features()->occupiedOrbits())) {

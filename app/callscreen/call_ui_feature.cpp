@@ -1,13 +1,16 @@
-// The call screen's place and the English texts of its catalogue keys that the shipped
-// catalogue may not have yet (keys with a built-in call text are not repeated here).
+// The call screen's place, the Sounds page's audio output row, and the English texts of its catalogue keys that the
+// shipped catalogue may not have yet (keys with a built-in call text are not repeated here).
 #include "app/registry/feature_registry.h"
 
 TARN_FEATURE(callui) {
   r.addRoute({QStringLiteral("/call"), QStringLiteral("qrc:/Tarn/Callscreen/CallScreen.qml"), false});
+  // The Sounds page's audio output row, with the call sheet's picker.
+  r.addSheet(QStringLiteral("sounds-audio-output"), QStringLiteral("qrc:/Tarn/Callscreen/AudioOutputTile.qml"));
   const auto s = [](const char* text) { return QString::fromUtf8(text); };
   r.addTexts(QStringLiteral("en"),
              {
                  {QStringLiteral("app.phone.mute"), s("Mute")},
+                 {QStringLiteral("app.settings.audio.output_desktop"), s("This computer's sound output")},
                  {QStringLiteral("app.phone.unmute"), s("Unmute")},
                  {QStringLiteral("app.phone.keypad"), s("Keypad")},
                  {QStringLiteral("app.phone.hold"), s("Hold")},

@@ -109,9 +109,14 @@ void PttService::setPanelTexts(PttPanelTexts texts) {
   updateHostPanel();
 }
 
-void PttService::markForeground() {
+void PttService::markForeground(bool tellHost) {
   if (foreground_) return;
   foreground_ = true;
+  if (tellHost) updateHostPanel();
+}
+
+void PttService::announcePanel() {
+  lastPanel_.clear();
   updateHostPanel();
 }
 

@@ -178,7 +178,13 @@ class PttService : public QObject {
   // Keeps the texts and sends the host's panel (also on every later change of what it shows).
   void setPanelTexts(PttPanelTexts texts);
   // The application came to the front: a join from the background now may use the microphone.
-  void markForeground();
+  // `tellHost` false leaves the host's panel to announcePanel.
+  void markForeground(bool tellHost = true);
+  bool inBackground() const { return !foreground_; }
+  // A joined channel and the texts of its panel are at hand.
+  bool canAnnouncePanel() const { return state_.currentChannel() && panelTexts_; }
+  // Sends the host's panel of the joined channel again, also when it did not change.
+  void announcePanel();
 
   // What the socket and floor did (tests and diagnostics).
   int droppedFrames() const { return droppedFrames_; }

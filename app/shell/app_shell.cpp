@@ -18,6 +18,7 @@
 #include "app/core/accounts/update_check.h"
 #include "app/core/l10n/catalogues.h"
 #include "app/core/l10n/l10n_providers.h"
+#include "app/core/offline/blob_store.h"
 #include "app/core/offline/media_cache.h"
 #include "app/core/offline/net_providers.h"
 #include "app/core/offline/net_state.h"
@@ -165,6 +166,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   core_->auth = std::make_unique<auth::AuthController>(*core_->services, std::move(hooks));
   core_->auth->setOfflineRoot(core::defaultOfflineRoot());
   core_->auth->setMediaCacheRoot(core::defaultMediaCacheRoot());
+  core_->auth->setEncryptionStateRoot(core::defaultEncryptionStateRoot());
   core_->signIn = std::make_unique<auth::SignInScreenState>(*core_->auth, *core_->services);
   // The sign-in screen's state lives as long as the shell, started before the first frame.
   core_->signIn->start();

@@ -34,13 +34,16 @@ class AccountEndTest : public ::testing::Test {
     services->setNow([this] { return now; });
     controller->setOfflineRoot(offlineRoot());
     controller->setMediaCacheRoot(cacheRoot());
+    controller->setEncryptionStateRoot(e2eRoot());
   }
+  QString e2eRoot() const { return temp.path() + QStringLiteral("/e2e"); }
+  QString e2eOf(const QString& id) const { return e2eRoot() + u'/' + encryptionFolderName(id); }
   QString cacheRoot() const { return temp.path() + QStringLiteral("/cache"); }
   QString mediaOf(const QString& id) const { return mediaCacheFolder(cacheRoot()) + u'/' + mediaFolderName(id); }
   QString offlineRoot() const { return temp.path() + QStringLiteral("/offline"); }
   QString folderOf(const QString& id) const { return *accountOfflineFolder(offlineRoot(), id); }
   void fillFolder(const QString& id) {
-    for (const QString& folder : {folderOf(id), mediaOf(id)}) {
+    for (const QString& folder : {folderOf(id), mediaOf(id), e2eOf(id)}) {
       ASSERT_TRUE(QDir().mkpath(folder));
       QFile f(folder + QStringLiteral("/cache.bin"));
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -100,6 +103,8 @@ TEST_F(AccountEndTest, TheLastAccountsRemovalWipesTheDevicesUserDataButTheKeptKe
   EXPECT_TRUE(value(QStringLiteral("velk.accounts")));  // the empty list is saved
   EXPECT_TRUE(services->accountList().accounts.isEmpty());
   EXPECT_FALSE(QFileInfo::exists(offlineRoot()));
+  EXPECT_FALSE(QFileInfo::exists(e2eRoot()));
+  EXPECT_FALSE(QFileInfo::exists(mediaCacheFolder(cacheRoot())));
   // No account left: signed out with the notice given.
   const auto out = std::get<AuthSignedOut>(controller->state());
   ASSERT_TRUE(out.error);
@@ -172,27 +177,58 @@ TEST_F(AccountEndTest, ARefreshRefusedForARevokedDeviceEndsTheAccount) {
   EXPECT_FALSE(value(QStringLiteral("velk.acct.a1.sip_device")));
 }
 
-TEST_F(AccountEndTest, RemovingAnotherAccountDeletesItsOfflineAndMediaFoldersOnly) {
-  signInTwo();
-  fillFolder(QStringLiteral("a1"));
-  fillFolder(QStringLiteral("a2"));
-  runTask(controller->removeAccount(QStringLiteral("a1")));
-  EXPECT_FALSE(QFileInfo::exists(folderOf(QStringLiteral("a1"))));
-  EXPECT_FALSE(QFileInfo::exists(mediaOf(QStringLiteral("a1"))));
-  EXPECT_TRUE(QFileInfo::exists(folderOf(QStringLiteral("a2")) + QStringLiteral("/cache.bin")));
-  EXPECT_TRUE(QFileInfo::exists(mediaOf(QStringLiteral("a2")) + QStringLiteral("/cache.bin")));
-  EXPECT_EQ(services->activeAccountId(), QStringLiteral("a2"));
+// Whichever of two accounts is removed, its offline, media and encryption-state folders go and
+// the other's stay; removing the current one first runs the cleanup hooks (the purge steps of
+// the account's caches), past one that fails, while it is still the active account.
+TEST_F(AccountEndTest, RemovingAnAccountDeletesItsFoldersOnlyAndTheOthersStay) {
+  struct Case {
+    const char* what;
+    bool current;
+  } cases[] = {{"the account not in use", false}, {"the current account", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    controller.reset();
+    services = std::make_unique<AccountServices>(store);
+    controller = std::make_unique<AuthController>(*services);
+    SetUp();
+    QStringList hooks;
+    controller->addCleanupHook([&]() -> QCoro::Task<void> {
+      hooks << services->activeAccountId().value_or(QString());
+      throw std::runtime_error("a purge step failed");
+      co_return;
+    });
+    controller->addCleanupHook([&]() -> QCoro::Task<void> {
+      hooks << QStringLiteral("next");
+      co_return;
+    });
+    signInTwo();
+    const QString gone = c.current ? QStringLiteral("a2") : QStringLiteral("a1");
+    const QString kept = c.current ? QStringLiteral("a1") : QStringLiteral("a2");
+    fillFolder(gone);
+    fillFolder(kept);
+    runTask(controller->removeAccount(gone));
+    for (const QString& folder : {folderOf(gone), mediaOf(gone), e2eOf(gone)})
+      EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+    for (const QString& folder : {folderOf(kept), mediaOf(kept), e2eOf(kept)})
+      EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/cache.bin"))) << folder.toStdString();
+    EXPECT_EQ(services->activeAccountId(), kept);
+    EXPECT_EQ(hooks, c.current ? (QStringList{QStringLiteral("a2"), QStringLiteral("next")}) : QStringList{});
+    ASSERT_TRUE(QDir(temp.path()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(temp.path()));
+  }
 }
 
 TEST_F(AccountEndTest, WithoutAnOfflineFolderNoFileIsTouched) {
   controller->setOfflineRoot(QString());
   controller->setMediaCacheRoot(QString());
+  controller->setEncryptionStateRoot(QString());
   runTask(controller->completeSignIn(server.baseUrl(), QStringLiteral("u"), replyFor("u")));
   fillFolder(QStringLiteral("a1"));
   runTask(controller->handleDeviceRevoked());
   runTask(controller->removeCurrentAccount());
   EXPECT_TRUE(QFileInfo::exists(folderOf(QStringLiteral("a1")) + QStringLiteral("/cache.bin")));
   EXPECT_TRUE(QFileInfo::exists(mediaOf(QStringLiteral("a1")) + QStringLiteral("/cache.bin")));
+  EXPECT_TRUE(QFileInfo::exists(e2eOf(QStringLiteral("a1")) + QStringLiteral("/cache.bin")));
 }
 
 TEST_F(AccountEndTest, LeavingADeviceOnlySession) {

@@ -2,8 +2,10 @@
 // link and its back-off, floor control with the packet buffer, bad frames, favourites with their
 // version, and leaving when the account goes. The host is a stand-in on the test's ChannelHub.
 #include "app/platform/async/detach.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "app/ptt/ptt_api.h"
 #include "app/ptt/ptt_providers.h"
+#include "app/ptt/ptt_session.h"
 #include "tests/ptt/ptt_host_stand_in.h"
 #include "tests/support/held_link.h"
 #include "tests/types/state/signed_in_session.h"
@@ -303,6 +305,50 @@ TEST(PttService, AHeldChipJoinsItsChannelAndTalksOnceTheLinkIsReady) {
   EXPECT_EQ(f.s().talk, PttTalk::idle);
   EXPECT_EQ(f.host.panels.last().value("status").toString(), QStringLiteral("ready"));
   EXPECT_FALSE(f.host.panels.last().value("talking").toBool());
+}
+
+// The run's part on the return to the front: nothing while the run has no service (none is
+// made for it); a channel joined from the background is marked in the front and its panel
+// sent again once; a return while already in front sends nothing.
+TEST(PttService, TheReturnToTheFrontTellsTheHostTheChannelJoinedFromTheBackground) {
+  PttFixture f;
+  platform::AppLifecycleHub lifecycle;
+  std::unique_ptr<shell::SessionPart> part = makePttResumeSession(*f.session.container, lifecycle);
+  lifecycle.post(platform::AppLifecycle::hidden);
+  lifecycle.post(platform::AppLifecycle::resumed);
+  EXPECT_FALSE(f.session.container->exists(pttServiceProvider));
+
+  ASSERT_TRUE(f.start());
+  ASSERT_TRUE(f.ready());
+  f.service->setPanelTexts({"other", "ready", "own", "{name} talks", "Talk", "Stop", "Leave"});
+  runTask(f.service->join(QStringLiteral("c-site"), false, false));
+  ASSERT_TRUE(waitFor("the other channel ready", [&] { return f.s().link == PttLinkStatus::ready; }));
+  ASSERT_TRUE(f.service->inBackground());
+  ASSERT_FALSE(f.host.panels.isEmpty());
+  EXPECT_FALSE(f.host.panels.last().value("microphone").toBool());
+  const qsizetype before = f.host.panels.size();
+
+  lifecycle.post(platform::AppLifecycle::hidden);
+  EXPECT_EQ(f.host.panels.size(), before);  // going away does nothing here
+  lifecycle.post(platform::AppLifecycle::resumed);
+  EXPECT_FALSE(f.service->inBackground());
+  ASSERT_EQ(f.host.panels.size(), before + 1);
+  EXPECT_EQ(f.host.panels.last().value("channelId").toString(), QStringLiteral("c-site"));
+  EXPECT_EQ(f.host.panels.last().value("status").toString(), QStringLiteral("ready"));
+  EXPECT_TRUE(f.host.panels.last().value("microphone").toBool());
+
+  lifecycle.post(platform::AppLifecycle::hidden);
+  lifecycle.post(platform::AppLifecycle::resumed);
+  EXPECT_EQ(f.host.panels.size(), before + 1);
+
+  // The part is gone with its run: a later return from the background is not its business.
+  part.reset();
+  runTask(f.service->join(QStringLiteral("c-ops"), false, false));
+  const qsizetype now = f.host.panels.size();
+  lifecycle.post(platform::AppLifecycle::hidden);
+  lifecycle.post(platform::AppLifecycle::resumed);
+  EXPECT_EQ(f.host.panels.size(), now);
+  EXPECT_TRUE(f.service->inBackground());
 }
 
 TEST(PttService, SignOutLeavesTheChannel) {

@@ -1,15 +1,18 @@
 // The account menu in a real window against the stand-in server: two accounts signed in, the
 // one not in use removed from the overflow menu by keyboard and by pointer (each after its
 // question), a sign-out of all accounts, a device the server revoked, and a device-only
-// session that the note leaves for a sign-in. Screenshots (TARN_SCREENSHOT_DIR, else the output folder):
+// session that the note leaves for a sign-in; signing out of the account in use takes its
+// drafts with it. Screenshots (TARN_SCREENSHOT_DIR, else the output folder):
 // tarn-accounts-<step>[-<width>-<light|dark>].png.
 #include <QtCore/QJsonDocument>
 
 #include <functional>
 
+#include "app/chat/model/draft_store.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/saved_accounts.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 using tarn::test::visibleItem;
@@ -174,6 +177,29 @@ TEST_F(AccountsEndToEnd, RemoveTheOtherAccountByKeyboardAndByPointerThenSignOutO
   EXPECT_TRUE(shell->accounts().size() == 0);
   EXPECT_FALSE(shell->signedIn());
   EXPECT_EQ(textOf("signin-error"), QString());
+}
+
+// Signing out of the account in use removes it with its data: the drafts typed in it are gone,
+// also from the account that takes over.
+TEST_F(AccountsEndToEnd, SigningOutOfTheCurrentAccountTakesItsDraftsWithIt) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  signIn(ipServer());
+  ASSERT_TRUE(at("/home"));
+  addAccount(nameServer());
+  const QString first = idAt(0);
+  tarn::chat::DraftStore& drafts =
+      tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::chat::draftStoreProvider);
+  drafts.putDraft(QStringLiteral("room-1"), QStringLiteral("not sent yet"));
+  ASSERT_EQ(drafts.draft(QStringLiteral("room-1")), QStringLiteral("not sent yet"));
+
+  click("shell-sign-out");
+  ASSERT_TRUE(waitUntil([&] { return shell->accounts().size() == 1 && activeId() == first; }));
+  EXPECT_TRUE(shell->signedIn());
+  EXPECT_EQ(tarn::platform::ViewModel::defaultContainer()
+                ->readNotifier(tarn::chat::draftStoreProvider)
+                .draft(QStringLiteral("room-1")),
+            QString());
 }
 
 TEST_F(AccountsEndToEnd, SignOutOfAllFromTheNarrowMenuByKeyboard) {

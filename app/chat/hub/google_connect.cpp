@@ -25,7 +25,8 @@ bool stillNotLinked(const std::optional<GoogleIntegrationStatus>& status) {
   return !status || !status->connected || status->needsReconnect;
 }
 
-GoogleConnectState::GoogleConnectState(QObject* parent) : ViewModel(parent) {}
+GoogleConnectState::GoogleConnectState(QObject* parent)
+    : ViewModel(parent), recheck_(platform::AppLifecycleHub::instance(), [this] { emit statusStale(); }) {}
 
 GoogleConnectState::~GoogleConnectState() { lifetime_.end(); }
 
@@ -62,6 +63,7 @@ QCoro::Task<void> GoogleConnectState::run(QString installId) {
   busy_ = false;
   if (page) {
     opened_ = QDesktopServices::openUrl(*page);
+    if (opened_) recheck_.markOpened();
     if (!opened_) {
       qInfo().noquote() << "[link] not opened: no application accepted" << page->scheme();
       failure = googleProblemKey(core::GoogleProblem::generic);

@@ -1,11 +1,14 @@
 #pragma once
 // The connect panel of the Google sheets: Connect asks the server for the sign-in page of the
 // user's Google link (opened only on the provider's own sign-in host over https) and opens it
-// in the browser; the sheet's "Check again" then reads the link anew.
+// in the browser; the sheet's "Check again" then reads the link anew. Once the page was opened,
+// each return of the app to the front tells the owner to read the link again (statusStale),
+// so a link made in the browser shows at once.
 // Threading: event loop only.
 
 #include "app/chat/service/google_chat_service.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/screens/resume_hooks.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>
@@ -45,6 +48,8 @@ class GoogleConnectState : public platform::ViewModel {
 
  signals:
   void changed();
+  // Back in front after the sign-in page was opened: the link's status is to be read again.
+  void statusStale();
 
  private:
   QCoro::Task<void> run(QString installId);
@@ -54,6 +59,7 @@ class GoogleConnectState : public platform::ViewModel {
   bool busy_ = false;
   bool opened_ = false;
   platform::Lifetime lifetime_;
+  platform::GoogleStatusRecheck recheck_;
 };
 
 // The Google account page ("/settings/google"): the link's status ("loading", "failed",

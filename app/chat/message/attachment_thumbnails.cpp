@@ -1,6 +1,7 @@
 #include "app/chat/message/attachment_thumbnails.h"
 #include "app/platform/async/handled_failure.h"
 
+#include "app/chat/model/account_purgers.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_images.h"
@@ -14,10 +15,24 @@
 
 namespace tarn::chat {
 
+namespace {
+QCoro::Task<void> purgeMediaCache(std::weak_ptr<core::MediaCache> weak) {
+  if (std::shared_ptr<core::MediaCache> cache = weak.lock()) cache->clear();
+  co_return;
+}
+}  // namespace
+
 const platform::Provider<std::shared_ptr<core::MediaCache>> chatMediaCacheProvider(
     QStringLiteral("chatMediaCacheProvider"), [](platform::Ref& ref) {
       ref.watch(core::apiClientProvider);  // a new cache for every account client
-      return std::make_shared<core::MediaCache>(QString(), QString(), core::MediaCache::Limits{});
+      auto cache = std::make_shared<core::MediaCache>(QString(), QString(), core::MediaCache::Limits{});
+      // The account's data going takes this cache's bytes with it; a disposed cache is left alone.
+      auto step = std::make_shared<platform::Subscription>(
+          ref.read(accountDataPurgersProvider)->add([weak = std::weak_ptr<core::MediaCache>(cache)] {
+            return purgeMediaCache(weak);
+          }));
+      ref.onDispose([step] { step->cancel(); });
+      return cache;
     });
 
 namespace {

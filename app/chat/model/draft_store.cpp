@@ -1,6 +1,7 @@
 #include "app/chat/model/draft_store.h"
 #include "app/platform/async/handled_failure.h"
 
+#include "app/chat/model/account_purgers.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
 #include "app/platform/async/detach.h"
@@ -15,6 +16,7 @@ Q_LOGGING_CATEGORY(lcDrafts, "tarn.chat.drafts")
 
 QCoro::Task<void> keepNothing(QJsonObject, QJsonObject) { co_return; }
 QCoro::Task<StoredDrafts> nothingStored() { co_return StoredDrafts{}; }
+QCoro::Task<void> nothingToPurge() { co_return; }
 
 QByteArray jsonText(const std::optional<QJsonObject>& o) {
   return o ? QJsonDocument(*o).toJson(QJsonDocument::Compact) : QByteArray();
@@ -42,7 +44,12 @@ QJsonObject draftContextFor(const std::optional<ChatMessage>& replyTarget, const
 DraftTexts DraftStore::build(platform::Ref& ref) {
   persistence_ = ref.watch(draftPersistenceProvider);
   timers_ = ref.watch(chatTimersProvider).timers;
-  ref.onDispose([this, alive = alive()] {
+  auto step = std::make_shared<platform::Subscription>(
+      ref.read(accountDataPurgersProvider)->add([this, alive = alive()]() -> QCoro::Task<void> {
+        return alive ? purge() : QCoro::Task<void>(nothingToPurge());
+      }));
+  ref.onDispose([this, alive = alive(), step] {
+    step->cancel();
     if (alive) saveTimer_.cancel();
   });
   return hasState() ? state() : DraftTexts{};
@@ -107,6 +114,13 @@ QCoro::Task<void> DraftStore::flush() {
     failed = true;
   }
   if (failed && alive) dirty_ = true;
+}
+
+QCoro::Task<void> DraftStore::purge() {
+  contexts_ = {};
+  if (!state().entries.isEmpty()) setState(DraftTexts{});
+  dirty_ = true;
+  co_await flush();
 }
 
 QCoro::Task<void> DraftStore::load() {

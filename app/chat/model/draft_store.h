@@ -5,7 +5,8 @@
 // Changes are saved 600 ms after the last one through draftPersistenceProvider, which the chat
 // services point at the account's sealed blob store ("msg-drafts", "msg-drafts-ctx"): drafts
 // and reply contexts hold decrypted text and are never written in the clear. Without it the
-// drafts live in memory only. Threading: event loop only.
+// drafts live in memory only. Wiping the account's data empties them (purge).
+// Threading: event loop only.
 
 #include "app/chat/model/chat_message.h"
 #include "app/platform/async/clock.h"
@@ -95,6 +96,9 @@ class DraftStore final : public platform::Notifier<DraftTexts> {
   // for keys without one, damaged entries are skipped. Then `loaded` completes.
   QCoro::Task<void> load();
   const platform::Promise<void>& loaded() const { return loaded_; }
+  // The account's data goes: every draft and context is dropped and the empty lists are
+  // written at once. While the store lives this is its step of accountDataPurgersProvider.
+  QCoro::Task<void> purge();
 
  private:
   void scheduleSave();

@@ -41,6 +41,7 @@ QCoro::Task<std::optional<QJsonObject>> MemoryE2eStateStore::loadState() {
 }
 
 QCoro::Task<void> MemoryE2eStateStore::saveState(QJsonObject state) {
+  if (wiped_) co_return;
   state_ = QJsonDocument(state).toJson(QJsonDocument::Compact);
   co_return;
 }
@@ -50,8 +51,15 @@ QCoro::Task<QMap<QString, QString>> MemoryE2eStateStore::loadPlaintexts(QString 
 }
 
 QCoro::Task<void> MemoryE2eStateStore::savePlaintexts(QString roomId, QMap<QString, QString> texts) {
+  if (wiped_) co_return;
   texts_.insert(roomId, std::move(texts));
   co_return;
+}
+
+void MemoryE2eStateStore::wipe() {
+  wiped_ = true;
+  state_.reset();
+  texts_.clear();
 }
 
 }  // namespace tarn::chat

@@ -92,6 +92,9 @@ class E2eStateStore {
   // Message id to text; empty when nothing is stored or it cannot be read.
   virtual QCoro::Task<QMap<QString, QString>> loadPlaintexts(QString roomId) = 0;
   virtual QCoro::Task<void> savePlaintexts(QString roomId, QMap<QString, QString> texts) = 0;
+  // The account's data goes: everything stored is deleted and nothing is kept afterwards.
+  // Throws when that could not be done.
+  virtual void wipe() = 0;
 };
 
 // Keeps copies in memory; nothing outlives the process. For builds without an account.
@@ -101,8 +104,10 @@ class MemoryE2eStateStore final : public E2eStateStore {
   QCoro::Task<void> saveState(QJsonObject state) override;
   QCoro::Task<QMap<QString, QString>> loadPlaintexts(QString roomId) override;
   QCoro::Task<void> savePlaintexts(QString roomId, QMap<QString, QString> texts) override;
+  void wipe() override;
 
  private:
+  bool wiped_ = false;
   std::optional<QByteArray> state_;  // as JSON text, so nothing the caller keeps is shared
   QHash<QString, QMap<QString, QString>> texts_;
 };

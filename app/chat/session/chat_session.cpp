@@ -1,11 +1,14 @@
 // The chat's stores for the run: drafts, heard voice messages and recent emoji live in the
 // account's sealed store, a file queued while the server is away keeps its thumbnail in the
 // outbox, and the room list's poll also runs the device's end-to-end work. The live location
-// shares this computer runs are kept for the run and stopped at sign-out.
+// shares this computer runs are kept for the run and stopped at sign-out. Removing the current
+// account first runs the purge steps of the chat's caches.
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/chat/message/attachment_thumbnails.h"
+#include "app/chat/model/account_purgers.h"
 #include "app/chat/model/chat_rooms.h"
+#include "app/chat/model/draft_store.h"
 #include "app/chat/room/heard_voice.h"
 #include "app/chat/room/recent_emoji.h"
 #include "app/chat/service/e2e/e2e_session.h"
@@ -48,17 +51,34 @@ std::vector<platform::Override> chatOverrides(const shell::RunServices& run) {
 
 platform::ProviderContainer* liveHookContainer = nullptr;
 
+QCoro::Task<void> runPurgers(std::shared_ptr<AccountDataPurgers> purgers) {
+  if (!purgers) co_return;
+  QCoro::Task<void> running = purgers->runAll();
+  co_await std::move(running);
+}
+
 // The live location controller lives for the run (made again per account); every share it runs
-// is stopped before a sign-out and before a switch to another account.
+// is stopped before a sign-out and before a switch to another account. The chat's caches of
+// the account (drafts, media bytes, encryption state) are kept made, so that their purge
+// steps are registered, and the removal of the current account runs every step first.
 class LiveLocationSession final : public shell::SessionPart {
  public:
   explicit LiveLocationSession(platform::ProviderContainer& container)
       : container_(&container),
-        kept_(container.listen(liveLocationProvider, [](const std::shared_ptr<LiveLocationController>&) {})) {
+        kept_(container.listen(liveLocationProvider, [](const std::shared_ptr<LiveLocationController>&) {})),
+        drafts_(container.listen(draftStoreProvider, [](const DraftTexts&) {})),
+        media_(container.listen(chatMediaCacheProvider, [](const std::shared_ptr<core::MediaCache>&) {})),
+        e2e_(container.listen(e2eStateStoreProvider, [](const std::shared_ptr<E2eStateStore>&) {})) {
     liveHookContainer = container_;
     auth::AuthController* controller = container.read(auth::authControllerProvider);
+    if (!controller) return;
+    // The controller may outlive this run: its hook asks the run's token.
+    controller->addCleanupHook([weak = std::weak_ptr<platform::ProviderContainer*>(token_)] {
+      const std::shared_ptr<platform::ProviderContainer*> run = weak.lock();
+      return runPurgers(run ? (*run)->read(accountDataPurgersProvider) : nullptr);
+    });
     static const char* const kAdded = "tarn.chat.liveLocationHook";
-    if (!controller || controller->property(kAdded).toBool()) return;
+    if (controller->property(kAdded).toBool()) return;
     controller->setProperty(kAdded, true);
     stopLiveSharesWithTheAccount(*controller, []() -> std::shared_ptr<LiveLocationController> {
       return liveHookContainer ? liveHookContainer->read(liveLocationProvider) : nullptr;
@@ -70,7 +90,11 @@ class LiveLocationSession final : public shell::SessionPart {
 
  private:
   platform::ProviderContainer* container_;
+  std::shared_ptr<platform::ProviderContainer*> token_ = std::make_shared<platform::ProviderContainer*>(container_);
   platform::Subscription kept_;
+  platform::Subscription drafts_;
+  platform::Subscription media_;
+  platform::Subscription e2e_;
 };
 
 }  // namespace

@@ -74,6 +74,16 @@ OfflineWipe wipeMediaFolders(const QString& cacheRoot) {
   return wipeOfflineFolder(mediaCacheFolder(cacheRoot));
 }
 
+QString encryptionFolderName(const QString& accountId) {
+  return QString::fromLatin1(platform::sha256((QStringLiteral("e2e:") + accountId).toUtf8()).toHex().left(24));
+}
+
+OfflineWipe wipeAccountEncryptionFolder(const QString& e2eRoot, const QString& accountId) {
+  if (e2eRoot.isEmpty()) return OfflineWipe::refused;
+  return wipeOfflinePath(e2eRoot,
+                         QDir::cleanPath(QDir(e2eRoot).absolutePath() + u'/' + encryptionFolderName(accountId)));
+}
+
 QString defaultDataFolder() {
   if (!qEnvironmentVariableIsEmpty("TARN_TEST_HARNESS")) return {};
   return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -40,6 +40,12 @@ OfflineWipe wipeAccountMediaFolder(const QString& cacheRoot, const QString& acco
 // Deletes every account's media folder (no account left on the device).
 OfflineWipe wipeMediaFolders(const QString& cacheRoot);
 
+// Each account's encryption-state files are in `e2eRoot`/encryptionFolderName(id), the first 24
+// hexadecimal characters of SHA-256 of "e2e:" followed by the id.
+QString encryptionFolderName(const QString& accountId);
+// Deletes the account's encryption-state folder (nothing when `e2eRoot` is empty: refused).
+OfflineWipe wipeAccountEncryptionFolder(const QString& e2eRoot, const QString& accountId);
+
 // The application's data folder of this user; empty while the test harness's marker
 // (TARN_TEST_HARNESS) is set, so tests never touch a real user's files.
 QString defaultDataFolder();

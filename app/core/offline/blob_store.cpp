@@ -364,9 +364,7 @@ QString EncryptionStateStore::textMapRecordName(const QString& key) {
   return QStringLiteral("t-") + platform::toHex(platform::sha256(key.toUtf8())).left(32);
 }
 
-QString EncryptionStateStore::folderName(const QString& accountId) {
-  return platform::toHex(platform::sha256((QStringLiteral("e2e:") + accountId).toUtf8())).left(24);
-}
+QString EncryptionStateStore::folderName(const QString& accountId) { return encryptionFolderName(accountId); }
 
 std::optional<QString> EncryptionStateStore::folder() {
   if (!folder_) {
@@ -378,6 +376,15 @@ std::optional<QString> EncryptionStateStore::folder() {
     folder_ = path;
   }
   return *folder_;
+}
+
+bool EncryptionStateStore::wipe() {
+  wiped_ = true;
+  memory_.clear();
+  unopened_.clear();
+  if (inMemory()) return true;
+  const OfflineWipe result = wipeAccountEncryptionFolder(root_, accountId_);
+  return result == OfflineWipe::removed || result == OfflineWipe::absent;
 }
 
 QCoro::Task<std::optional<QByteArray>> EncryptionStateStore::key() {
@@ -410,6 +417,7 @@ bool moveAside(const QString& file) {
 
 QCoro::Task<void> EncryptionStateStore::putRecord(QString name, QJsonValue value) {
   auto self = shared_from_this();
+  if (wiped_) co_return;
   if (inMemory()) {
     memory_.insert(name, BlobEntry::ofJson(value, {}).bytes);
     ++writes_;
@@ -437,6 +445,8 @@ QCoro::Task<void> EncryptionStateStore::putRecord(QString name, QJsonValue value
     }
     auto sealTask = sealBytesAsync(*material, BlobEntry::ofJson(value, {}).bytes);
     const QByteArray sealed = co_await std::move(sealTask);
+    // A wipe while this was sealed: the folder stays gone.
+    if (wiped_) co_return;
     if (replaceFileKeepingSpare(file, sealed)) ++writes_;
   } catch (...) {
     platform::noteHandledFailure("core.offline", "the index was not written; the entries stay");
@@ -459,6 +469,7 @@ std::optional<QJsonValue> decodeRecord(const QByteArray& text) {
 
 QCoro::Task<std::optional<QJsonValue>> EncryptionStateStore::getRecord(QString name) {
   auto self = shared_from_this();
+  if (wiped_) co_return std::nullopt;
   if (inMemory()) {
     const auto it = memory_.constFind(name);
     if (it == memory_.cend()) co_return std::nullopt;

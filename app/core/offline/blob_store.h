@@ -144,6 +144,10 @@ class EncryptionStateStore : public std::enable_shared_from_this<EncryptionState
   QCoro::Task<QMap<QString, QString>> getTextMap(QString key);
   QCoro::Task<void> putTextMap(QString key, QMap<QString, QString> map);
 
+  // Deletes the account's records (their folder, or the copies in memory); nothing is read or
+  // written afterwards. False when the folder could not be deleted.
+  bool wipe();
+
   static QString textMapRecordName(const QString& key);  // "t-" + 32 hex of SHA-256(key)
   static QString folderName(const QString& accountId);   // 24 hex of SHA-256("e2e:" + id)
   std::optional<QString> folder();
@@ -162,6 +166,7 @@ class EncryptionStateStore : public std::enable_shared_from_this<EncryptionState
   QHash<QString, QByteArray> memory_;  // record name to its JSON text, when in memory
   QSet<QString> unopened_;             // records whose file failed to open: moved aside before a save
   int writes_ = 0;
+  bool wiped_ = false;
 };
 
 // The application data folder's "e2e" sibling of the offline folder; empty under the test harness.

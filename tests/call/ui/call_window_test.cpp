@@ -20,13 +20,15 @@
 // company, the contact's other number and its notes.
 // A colleague's stored picture shows on the incoming-call panel and on the call screen.
 // With two speakers on a private PulseAudio, the audio output menu moves the call to one; the
-// park sheet parks the call and the screen says where to pick it up.
+// park sheet parks the call and the screen says where to pick it up. The Sounds settings page
+// chooses among the same speakers with the same picker, by pointer and keyboard.
 // One run goes through a real Kamailio over secure WebSocket to a far end with its own engine;
 // another joins two such far ends by an attended transfer from the transfer sheet.
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-call-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/phone_controller.h"
 #include "app/call/public/sip_setup_service.h"
 #include "app/call/public/stored_sip_device.h"
+#include "app/callscreen/call_features.h"
 #include "app/contacts/photo_cache.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
@@ -53,6 +55,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -107,6 +110,11 @@ class CallWindow : public tarn::test::PhoneWindowTest {
     peer.handler = [this](const SipMessage& m) { onLine(m); };
     gMediaWarnings.clear();
     gPreviousHandler = qInstallMessageHandler(recordWarnings);
+  }
+  QString accessibleName(const QString& name) {
+    QQuickItem* i = item(name);
+    QAccessibleInterface* a = i ? QAccessible::queryAccessibleInterface(i) : nullptr;
+    return a ? a->text(QAccessible::Name) : QString();
   }
   void TearDown() override {
     qInstallMessageHandler(gPreviousHandler);
@@ -772,6 +780,74 @@ TEST_F(CallWindow, TheKeypadsPullToRefreshRegistersTheLineAgainAndARingingAvatar
 // PulseAudio with two null sinks) the menu lists them and a choice by pointer is kept for the
 // call; the park sheet, reached by keyboard through the more menu, parks the call on an orbit:
 // the far end gets the REFER to the orbit's code and the screen says where to pick it up.
+// The Sounds page's audio output row, from the settings menu, with the call sheet's picker:
+// with two speakers on the system it names the kind in use and opens the picker; a choice by
+// pointer switches the output the calls use and closes the sheet; by keyboard the picker opens
+// on the output in use, the arrows move to another and Return takes it; Esc leaves it as it was.
+TEST_F(CallWindow, TheSoundsPageChoosesTheCallAudioOutputByPointerAndKeyboard) {
+  tarn::test::PulseSinks pulse;
+  ASSERT_TRUE(pulse.ready()) << pulse.why();
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  click(QStringLiteral("shell-settings"));
+  click(QStringLiteral("shell-settings-open-sounds"));
+  ASSERT_TRUE(at(QStringLiteral("/settings/sounds")));
+  QQuickItem* row = item(QStringLiteral("settings-audio-output"));
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->property("chevron").toBool());
+  EXPECT_EQ(row->property("subtitle").toString(), "Speaker");  // the system's default output
+  EXPECT_EQ(accessibleName(QStringLiteral("settings-audio-output")), "Audio output");
+  const auto selected = [] {
+    tarn::platform::ProviderContainer& c = *tarn::platform::ViewModel::defaultContainer();
+    return c.read(tarn::call::ui::audioOutputSourceProvider)->selectedId().value_or(QString());
+  };
+  ASSERT_EQ(selected(), "default");
+
+  // By pointer: the rows of the system's speakers, the second null sink chosen.
+  click(QStringLiteral("settings-audio-output"));
+  ASSERT_TRUE(steady(QStringLiteral("audio-output-picker")));
+  QString two;
+  QStringList routes;
+  const std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
+    if (!i->isVisible()) return;
+    if (i->objectName().startsWith(u"route-")) {
+      routes << i->objectName();
+      if (i->property("label").toString() == u"Two") two = i->objectName();
+    }
+    for (QQuickItem* child : i->childItems()) collect(child);
+  };
+  collect(window->contentItem());
+  ASSERT_GE(routes.size(), 3) << routes.join(u',').toStdString();
+  ASSERT_FALSE(two.isEmpty()) << routes.join(u',').toStdString();
+  EXPECT_EQ(accessibleName(QStringLiteral("audio-output-picker")), "Audio output");
+  EXPECT_EQ(accessibleName(two), "Two, Headset");
+  screenshots(QStringLiteral("sounds-output"));
+  click(two);
+  ASSERT_TRUE(gone(QStringLiteral("audio-output-picker")));
+  ASSERT_TRUE(waitUntil([&] { return selected() != u"default"; }));
+  const QString twoId = selected();
+  EXPECT_TRUE(waitUntil([&] { return row->property("subtitle").toString() == u"Headset"; }))
+      << row->property("subtitle").toString().toStdString();
+
+  // By keyboard: the picker opens on the output in use; Esc leaves it; Up and Return take the
+  // row above.
+  ASSERT_TRUE(tabTo(QStringLiteral("settings-audio-output"), 20)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(focused(two)) << focusName().toStdString();
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("audio-output-picker")));
+  EXPECT_EQ(selected(), twoId);
+  ASSERT_TRUE(focused(QStringLiteral("settings-audio-output"))) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(focused(two)) << focusName().toStdString();
+  key(Qt::Key_Up);
+  const QString above = focusName();
+  ASSERT_TRUE(above.startsWith(u"route-") && above != two) << above.toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("audio-output-picker")));
+  EXPECT_TRUE(waitUntil([&] { return selected() != twoId; })) << selected().toStdString();
+}
+
 TEST_F(CallWindow, TheAudioOutputMenuAndTheParkSheetByPointerAndKeyboard) {
   tarn::test::PulseSinks pulse;
   ASSERT_TRUE(pulse.ready()) << pulse.why();
@@ -798,6 +874,9 @@ TEST_F(CallWindow, TheAudioOutputMenuAndTheParkSheetByPointerAndKeyboard) {
   collect(window->contentItem());
   ASSERT_GE(routes.size(), 3) << routes.join(u',').toStdString();
   ASSERT_FALSE(two.isEmpty()) << routes.join(u',').toStdString();
+  // One picker, named for screen readers with the sheet's title and each output with its kind.
+  EXPECT_EQ(accessibleName(QStringLiteral("audio-output-picker")), "Play call audio on");
+  EXPECT_EQ(accessibleName(two), "Two, Headset");
   screenshots(QStringLiteral("audio-output"));
   click(two);
   ASSERT_TRUE(gone(QStringLiteral("audio-output-sheet")));

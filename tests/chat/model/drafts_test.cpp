@@ -1,5 +1,6 @@
 // The open-rooms counter and the draft store: limits, order, the context rules, the delayed
 // save, failed saves and the load that merges stored drafts under the ones typed meanwhile.
+#include "app/chat/model/account_purgers.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/draft_store.h"
 #include "app/chat/model/message_list.h"
@@ -145,6 +146,24 @@ TEST_F(Drafts, ABurstOfChangesGivesOneSave600msAfterTheLast) {
   clock_.advance(Millis(600));
   EXPECT_EQ(persistence_.saves, 2);
   EXPECT_TRUE(persistence_.contexts.isEmpty());
+}
+
+// The account's data going: the store's purge step drops every draft and context and writes the
+// empty lists at once, also over a save still waiting; nothing is saved again after it.
+TEST_F(Drafts, TheAccountsPurgeEmptiesTheStoreAndWritesItAtOnce) {
+  store().putDraft(QStringLiteral("chat:r1"), QStringLiteral("not sent yet"));
+  store().putContext(QStringLiteral("chat:r1"), QJsonObject{{QStringLiteral("mentions"), QJsonObject{{"@a", "u1"}}}});
+  const std::shared_ptr<AccountDataPurgers> purgers = container_.read(accountDataPurgersProvider);
+  ASSERT_EQ(purgers->size(), 1);
+  QCoro::Task<void> running = purgers->runAll();
+  ASSERT_TRUE(running.isReady());
+  EXPECT_TRUE(store().state().entries.isEmpty());
+  EXPECT_FALSE(store().context(QStringLiteral("chat:r1")).has_value());
+  EXPECT_EQ(persistence_.saves, 1);
+  EXPECT_TRUE(persistence_.drafts.isEmpty());
+  EXPECT_TRUE(persistence_.contexts.isEmpty());
+  clock_.advance(Millis(1000));
+  EXPECT_EQ(persistence_.saves, 1);
 }
 
 TEST_F(Drafts, The201stContextDropsTheOldestAndAPutKeyBecomesNewest) {

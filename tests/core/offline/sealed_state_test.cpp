@@ -220,3 +220,24 @@ TEST_F(StateFiles, AFailingKeyStoreIsNotAnAbsentKey) {
 }
 
 }  // namespace
+
+TEST_F(StateFiles, AWipeDeletesTheAccountsFolderOnlyAndNothingIsWrittenAfter) {
+  const QString other = QStringLiteral("a2");
+  runTask(secure.write(QStringLiteral("velk.acct.a2.e2e_key"), QString::fromLatin1(tarn::platform::base64Encode(key))));
+  auto mine = open(secure);
+  auto theirs = std::make_shared<EncryptionStateStore>(other, root(), secure);
+  runTask(mine->putRecord(QStringLiteral("state"), QJsonObject{{"epoch", 1}}));
+  runTask(mine->putTextMap(QStringLiteral("room-1"), {{QStringLiteral("m1"), QStringLiteral("hello")}}));
+  runTask(theirs->putRecord(QStringLiteral("state"), QJsonObject{{"epoch", 7}}));
+  ASSERT_TRUE(QFileInfo::exists(stateFile()));
+
+  EXPECT_TRUE(mine->wipe());
+  EXPECT_FALSE(QFileInfo::exists(root() + u'/' + EncryptionStateStore::folderName(kAccount)));
+  // A save of the session that still holds the store does not bring the folder back.
+  runTask(mine->putRecord(QStringLiteral("state"), QJsonObject{{"epoch", 2}}));
+  EXPECT_FALSE(QFileInfo::exists(root() + u'/' + EncryptionStateStore::folderName(kAccount)));
+  EXPECT_EQ(runTask(mine->getRecord(QStringLiteral("state"))), std::nullopt);
+  // The other account's state is untouched; a second wipe finds nothing and says so.
+  EXPECT_EQ(runTask(theirs->getRecord(QStringLiteral("state"))), QJsonValue(QJsonObject{{"epoch", 7}}));
+  EXPECT_TRUE(mine->wipe());
+}

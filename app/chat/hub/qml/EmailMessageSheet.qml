@@ -115,6 +115,7 @@ B.Popup {
                     installId: popup.sheet ? popup.sheet.installId : ""
                     stillNotConnected: popup.sheet !== null && popup.sheet.stillNotConnected
                     onCheck: popup.sheet.recheck()
+                    onStatusStale: popup.sheet.recheck()
                 }
                 TarnLabel {
                     objectName: "chat-email-problem"

@@ -47,6 +47,7 @@ SimplePage {
         installId: st.installId
         stillNotConnected: st.stillNotConnected
         onCheck: st.checkAgain()
+        onStatusStale: st.reload()
     }
     Column {
         visible: st.phase === "usable"

@@ -11,8 +11,14 @@ Column {
     property string installId: ""
     property bool stillNotConnected: false
     signal check()
+    // Back in front after Connect opened the sign-in page: the owner reads the link again.
+    signal statusStale()
     spacing: 8
-    GoogleConnectState { id: connectState; installId: panel.installId }
+    GoogleConnectState {
+        id: connectState
+        installId: panel.installId
+        onStatusStale: panel.statusStale()
+    }
     TarnLabel {
         objectName: panel.objectName + "-hint"
         width: panel.width

@@ -1,5 +1,6 @@
 #include "app/chat/service/e2e/e2e_session.h"
 
+#include "app/chat/model/account_purgers.h"
 #include "app/chat/model/chat_error.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
@@ -1043,13 +1044,33 @@ QCoro::Task<void> SealedE2eStateStore::savePlaintexts(QString roomId, QMap<QStri
   if (files->writes() == before) throw std::runtime_error("the room's plaintexts were not written");
 }
 
+void SealedE2eStateStore::wipe() {
+  if (!files_->wipe()) throw std::runtime_error("the encryption state's folder was not deleted");
+}
+
+namespace {
+QCoro::Task<void> wipeE2eState(std::weak_ptr<E2eStateStore> weak) {
+  if (std::shared_ptr<E2eStateStore> store = weak.lock()) store->wipe();
+  co_return;
+}
+}  // namespace
+
 const platform::Provider<std::shared_ptr<E2eStateStore>> e2eStateStoreProvider(
     QStringLiteral("e2eStateStoreProvider"), [](platform::Ref& ref) -> std::shared_ptr<E2eStateStore> {
       core::AccountServices* services = ref.watch(core::accountServicesProvider);
       const std::optional<QString> account = ref.watch(core::activeAccountIdProvider);
-      if (!services || !account) return std::make_shared<MemoryE2eStateStore>();
-      return std::make_shared<SealedE2eStateStore>(std::make_shared<core::EncryptionStateStore>(
-          *account, core::defaultEncryptionStateRoot(), services->secureStore()));
+      std::shared_ptr<E2eStateStore> store;
+      if (!services || !account)
+        store = std::make_shared<MemoryE2eStateStore>();
+      else
+        store = std::make_shared<SealedE2eStateStore>(std::make_shared<core::EncryptionStateStore>(
+            *account, core::defaultEncryptionStateRoot(), services->secureStore()));
+      auto step = std::make_shared<platform::Subscription>(
+          ref.read(accountDataPurgersProvider)->add([weak = std::weak_ptr<E2eStateStore>(store)] {
+            return wipeE2eState(weak);
+          }));
+      ref.onDispose([step] { step->cancel(); });
+      return store;
     });
 
 const platform::FutureProvider<QString> e2eDeviceIdProvider(

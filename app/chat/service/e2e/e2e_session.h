@@ -232,13 +232,15 @@ class SealedE2eStateStore final : public E2eStateStore {
   QCoro::Task<void> saveState(QJsonObject state) override;
   QCoro::Task<QMap<QString, QString>> loadPlaintexts(QString roomId) override;
   QCoro::Task<void> savePlaintexts(QString roomId, QMap<QString, QString> texts) override;
+  void wipe() override;
 
  private:
   std::shared_ptr<core::EncryptionStateStore> files_;
 };
 
 // The account's store of the end-to-end state: its sealed files (kept in memory under the test
-// harness or without an account).
+// harness or without an account). While it lives, wiping the account's data deletes them
+// (accountDataPurgersProvider).
 extern const platform::Provider<std::shared_ptr<E2eStateStore>> e2eStateStoreProvider;
 // This device's id for end-to-end use: the account's registered SIP device.
 extern const platform::FutureProvider<QString> e2eDeviceIdProvider;

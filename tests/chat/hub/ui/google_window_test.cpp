@@ -3,8 +3,10 @@
 // pointer, a pasted Drive link picked at once and sent by keyboard, and, while the Google
 // account is not linked, the connect hint with Connect and Check again in place of the search.
 // The e-mail sheet from a message's sheet: addresses checked as typed, sent by pointer with its
-// toast, reached and left by keyboard. Screenshots (TARN_SCREENSHOT_DIR, else the output folder):
+// toast, reached and left by keyboard. The account page reads the link again when the app
+// comes back after Connect opened the browser. Screenshots (TARN_SCREENSHOT_DIR, else the output folder):
 // tarn-drive-* and tarn-email-*-<light|dark>-<width>.png.
+#include "app/platform/screens/app_lifecycle.h"
 #include "tests/chat/hub/ui/room_window_test.h"
 
 #include <QtCore/QJsonArray>
@@ -208,7 +210,8 @@ TEST_F(DriveWindow, AMessageIsEMailedFromItsSheetByPointerAndTheFormByKeyboard) 
 }
 
 // The Google account page from the settings menu: connected, Disconnect asks first; a cancel
-// keeps the link, a yes by keyboard ends it at the server and the page shows the connect panel.
+// keeps the link, a yes by keyboard ends it at the server and the page shows the connect panel;
+// a link made in the browser after Connect shows on the return to the app.
 TEST_F(DriveWindow, TheAccountPageDisconnectsGoogleOnlyAfterTheQuestion) {
   shotPrefix = QStringLiteral("google");
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
@@ -242,6 +245,33 @@ TEST_F(DriveWindow, TheAccountPageDisconnectsGoogleOnlyAfterTheQuestion) {
   EXPECT_FALSE(showsNow(QStringLiteral("google-account-connected")));
   ASSERT_TRUE(shown(QStringLiteral("chat-google-connect")));
   screenshots(QStringLiteral("disconnected"));
+
+  // The link made again in the browser: a return to the app before Connect opened the page
+  // reads nothing; after Connect (by keyboard) the page reads the link on the return and shows
+  // it without a check.
+  server.setState(QJsonObject{{"google.status", QJsonObject{{"available", true},
+                                                            {"connected", true},
+                                                            {"drive", true},
+                                                            {"gmail", true},
+                                                            {"install_id", "inst-google"},
+                                                            {"needs_reconnect", false}}}});
+  auto& lifecycle = tarn::platform::AppLifecycleHub::instance();
+  lifecycle.post(tarn::platform::AppLifecycle::hidden);
+  lifecycle.post(tarn::platform::AppLifecycle::resumed);
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(showsNow(QStringLiteral("google-account-connected")));
+  LinkCatcher browser;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-google-connect"), 20)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return browser.links.size() == 1; }));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-google-opened")));
+  lifecycle.post(tarn::platform::AppLifecycle::hidden);
+  EXPECT_FALSE(showsNow(QStringLiteral("google-account-connected")));
+  lifecycle.post(tarn::platform::AppLifecycle::resumed);
+  ASSERT_TRUE(shown(QStringLiteral("google-account-connected")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-google-still-not-connected")));
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ class FullDisk final : public tarn::chat::E2eStateStore {
   QCoro::Task<void> savePlaintexts(QString roomId, QMap<QString, QString> texts) override {
     return inner_.savePlaintexts(std::move(roomId), std::move(texts));
   }
+  void wipe() override { inner_.wipe(); }
 
  private:
   tarn::chat::MemoryE2eStateStore inner_;

@@ -135,6 +135,7 @@ class FlakyStore final : public E2eStateStore {
   QCoro::Task<void> savePlaintexts(QString roomId, QMap<QString, QString> texts) override {
     return inner_.savePlaintexts(std::move(roomId), std::move(texts));
   }
+  void wipe() override { inner_.wipe(); }
 
  private:
   MemoryE2eStateStore inner_;
@@ -153,6 +154,7 @@ class CountingStore final : public E2eStateStore {
     ++textWrites;
     return inner_->savePlaintexts(std::move(roomId), std::move(texts));
   }
+  void wipe() override { inner_->wipe(); }
   std::shared_ptr<E2eStateStore> copy(const QString& roomId) {
     auto out = std::make_shared<MemoryE2eStateStore>();
     if (const std::optional<QJsonObject> state = runTask(inner_->loadState())) runTask(out->saveState(*state));

@@ -3,8 +3,9 @@ import Tarn.Design
 import Tarn.Platform
 import Tarn.Shell
 
-// Route "/settings/sounds": the sounds of this computer's app. Keypad tones play a tone for
-// each key pressed on the keypad; the switch applies at once and is kept for the next start.
+// Route "/settings/sounds": the sounds of this computer's app. First where call audio plays
+// (the call screens' row, when built in); keypad tones play a tone for each key pressed on the
+// keypad; the switch applies at once and is kept for the next start.
 SimplePage {
     id: page
     objectName: "sounds-page"
@@ -16,6 +17,20 @@ SimplePage {
     Component.onCompleted: focusLater.restart()
     Timer { id: focusLater; interval: 0; onTriggered: keypadTones.forceActiveFocus() }
 
+    // Where call audio plays, when the call screens are built in: their row and picker.
+    TarnSection {
+        objectName: "sounds-output-section"
+        width: parent.width
+        visible: outputSlot.tileUrl !== ""
+        Loader {
+            id: outputSlot
+            objectName: "sounds-audio-output-slot"
+            readonly property string tileUrl: Shell.featurePage("sounds-audio-output")
+            active: outputSlot.tileUrl !== ""
+            width: parent ? parent.width : 0
+            source: outputSlot.tileUrl
+        }
+    }
     TarnSection {
         width: parent.width
         TarnSwitchRow {
