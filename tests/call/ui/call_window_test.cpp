@@ -69,6 +69,16 @@ using tarn::test::waitUntil;
 
 namespace {
 
+// The shown output rows of an audio output picker ("route-…"), and the one labelled "Two".
+void outputRows(QQuickItem* i, QStringList& routes, QString& two) {
+  if (!i->isVisible()) return;
+  if (i->objectName().startsWith(u"route-")) {
+    routes << i->objectName();
+    if (i->property("label").toString() == u"Two") two = i->objectName();
+  }
+  for (QQuickItem* child : i->childItems()) outputRows(child, routes, two);
+}
+
 // Warnings of the media layer: the far end's webrtcbin names a telephone-event stream it
 // cannot decode, which is how the keypad's tones show up there.
 QStringList gMediaWarnings;
@@ -808,15 +818,7 @@ TEST_F(CallWindow, TheSoundsPageChoosesTheCallAudioOutputByPointerAndKeyboard) {
   ASSERT_TRUE(steady(QStringLiteral("audio-output-picker")));
   QString two;
   QStringList routes;
-  const std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
-    if (!i->isVisible()) return;
-    if (i->objectName().startsWith(u"route-")) {
-      routes << i->objectName();
-      if (i->property("label").toString() == u"Two") two = i->objectName();
-    }
-    for (QQuickItem* child : i->childItems()) collect(child);
-  };
-  collect(window->contentItem());
+  outputRows(window->contentItem(), routes, two);
   ASSERT_GE(routes.size(), 3) << routes.join(u',').toStdString();
   ASSERT_FALSE(two.isEmpty()) << routes.join(u',').toStdString();
   EXPECT_EQ(accessibleName(QStringLiteral("audio-output-picker")), "Audio output");
@@ -863,15 +865,7 @@ TEST_F(CallWindow, TheAudioOutputMenuAndTheParkSheetByPointerAndKeyboard) {
   ASSERT_TRUE(shown(QStringLiteral("audio-output-sheet")));
   QStringList routes;
   QString two;
-  const std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
-    if (!i->isVisible()) return;
-    if (i->objectName().startsWith(u"route-")) {
-      routes << i->objectName();
-      if (i->property("label").toString() == u"Two") two = i->objectName();
-    }
-    for (QQuickItem* child : i->childItems()) collect(child);
-  };
-  collect(window->contentItem());
+  outputRows(window->contentItem(), routes, two);
   ASSERT_GE(routes.size(), 3) << routes.join(u',').toStdString();
   ASSERT_FALSE(two.isEmpty()) << routes.join(u',').toStdString();
   // One picker, named for screen readers with the sheet's title and each output with its kind.

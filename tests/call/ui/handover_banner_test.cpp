@@ -73,14 +73,19 @@ TEST(HandoverBanner, OffersAMovableCallOnAnotherDeviceWhileTheUserIsOnACallElsew
                                {"device_id", "dev-desk"},
                                {"device_name", "Desk phone"},
                                {"other_number", "+4930123"}});
-  s.clock.advance(CallOnOtherDeviceController::kRefreshEvery);
-  ASSERT_TRUE(waitUntil([&] { return banner.shown(); }));
+  // A tick while the first read's answer is still on its way is skipped (one read at a time):
+  // the clock goes on until a read sees the second call.
+  ASSERT_TRUE(waitUntil([&] {
+    if (!banner.shown()) s.clock.advance(CallOnOtherDeviceController::kRefreshEvery);
+    return banner.shown();
+  }));
   EXPECT_EQ(banner.title(), "app.handover.elsewhere:Desk phone");
   EXPECT_EQ(banner.subtitle(), "+4930123");
+  const int shownAt = liveCallReads(s);
 
   s.server.addFault(QJsonObject{{"path", "/api/v1/me/live-calls"}, {"mode", "fail"}, {"status", 500}});
   s.clock.advance(CallOnOtherDeviceController::kRefreshEvery);
-  ASSERT_TRUE(waitUntil([&] { return liveCallReads(s) == before + 3; }));
+  ASSERT_TRUE(waitUntil([&] { return liveCallReads(s) == shownAt + 1; }));
   test::spin();
   EXPECT_TRUE(banner.shown());
 
@@ -90,7 +95,7 @@ TEST(HandoverBanner, OffersAMovableCallOnAnotherDeviceWhileTheUserIsOnACallElsew
   ASSERT_TRUE(waitUntil([&] { return !banner.shown(); }));
   s.clock.advance(CallOnOtherDeviceController::kRefreshEvery * 2);
   test::spin();
-  EXPECT_EQ(liveCallReads(s), before + 3);
+  EXPECT_EQ(liveCallReads(s), shownAt + 1);
   installAppText({});
 }
 
