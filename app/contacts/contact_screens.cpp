@@ -233,7 +233,7 @@ QCoro::Task<void> ContactBookListState::askDeviceAccess() {
   platform::ProviderContainer* c = &container();
   const std::shared_ptr<DeviceContactsSource> source = c->read(deviceContactsSourceProvider);
   if (!source || !source->supported()) co_return;
-  QCoro::Task<DeviceContactsAccess> asking = source->requestAccess();
+  QCoro::Task<DeviceContactsAccess> asking = source->requestContactsAccess();
   const DeviceContactsAccess access = co_await std::move(asking);
   if (!*alive) co_return;
   deviceAccess_ = deviceAccessName(access);
@@ -241,7 +241,7 @@ QCoro::Task<void> ContactBookListState::askDeviceAccess() {
   emit changed();
   if (access != DeviceContactsAccess::granted) co_return;
   // Calls are named from the address book from now on.
-  c->invalidate(recents::deviceNameIndexProvider);
+  c->invalidate(deviceContactsProvider);
   QCoro::Task<void> reading = readDeviceContacts();
   co_await std::move(reading);
 }

@@ -159,7 +159,7 @@ void MyStatusPanelState::applyQuick(const QString& key) {
     if (chip.key != key) continue;
     const StatusDefinition* d = find(chip.statusId);
     if (!d) return;
-    platform::detach(applyDefinition(*d, std::nullopt, false), QStringLiteral("[status] quick"));
+    platform::detach(setMyStatus(*d, std::nullopt, false), QStringLiteral("[status] quick"));
     return;
   }
 }
@@ -172,7 +172,7 @@ void MyStatusPanelState::pick(const QString& statusId) {
     return;
   }
   if (statusId == inForceId()) return;
-  platform::detach(applyDefinition(*d, std::nullopt, true), QStringLiteral("[status] pick"));
+  platform::detach(setMyStatus(*d, std::nullopt, true), QStringLiteral("[status] pick"));
 }
 
 void MyStatusPanelState::applyWithClear(const QString& statusId, const QString& choice, const QString& customEnd) {
@@ -184,7 +184,7 @@ void MyStatusPanelState::applyWithClear(const QString& statusId, const QString& 
     custom = QDateTime::fromString(customEnd.trimmed(), kEndFormat);
     if (!custom.isValid()) return;
   }
-  platform::detach(applyDefinition(*d, untilForChoice(c, now(), custom), true), QStringLiteral("[status] pick"));
+  platform::detach(setMyStatus(*d, untilForChoice(c, now(), custom), true), QStringLiteral("[status] pick"));
 }
 
 void MyStatusPanelState::reload() {
@@ -192,8 +192,8 @@ void MyStatusPanelState::reload() {
   platform::detach(container().readNotifier(myStatusProvider).reload(), QStringLiteral("[status] reload"));
 }
 
-QCoro::Task<void> MyStatusPanelState::applyDefinition(StatusDefinition definition, std::optional<QDateTime> until,
-                                                      bool fromTile) {
+QCoro::Task<void> MyStatusPanelState::setMyStatus(StatusDefinition definition, std::optional<QDateTime> until,
+                                                  bool fromTile) {
   const std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<core::ApiClient> api = apiOf(container());
   platform::ProviderContainer* c = &container();

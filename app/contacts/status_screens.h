@@ -110,7 +110,7 @@ class MyStatusPanelState : public platform::ViewModel {
 
  private:
   const StatusDefinition* find(const QString& id) const;
-  QCoro::Task<void> applyDefinition(StatusDefinition definition, std::optional<QDateTime> until, bool fromTile);
+  QCoro::Task<void> setMyStatus(StatusDefinition definition, std::optional<QDateTime> until, bool fromTile);
 
   std::unique_ptr<platform::KeyedListModel<QuickChipRow>> chips_;
   std::unique_ptr<platform::KeyedListModel<StatusRow>> statuses_;

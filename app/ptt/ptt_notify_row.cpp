@@ -8,7 +8,7 @@
 
 namespace tarn::ptt {
 
-void PttNotifyRowState::load() {
+void PttNotifyRowState::loadPttNotifySetting() {
   if (channelId_.isEmpty()) return;
   platform::detach(loading(channelId_), QStringLiteral("ptt: talk notification setting"));
 }

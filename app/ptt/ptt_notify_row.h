@@ -31,7 +31,7 @@ class PttNotifyRowState : public platform::ViewModel {
   bool busy() const { return busy_; }
   const std::optional<PttNotifySettings>& settings() const { return settings_; }
 
-  Q_INVOKABLE void load();
+  Q_INVOKABLE void loadPttNotifySetting();
   Q_INVOKABLE void setNotifyTalk(bool on);
 
  signals:

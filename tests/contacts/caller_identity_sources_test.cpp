@@ -80,7 +80,7 @@ TEST_F(AppCallerLookup, TheAddressBookNamesACallerOnlyOnceAllowed) {
   ASSERT_TRUE(found);
   EXPECT_NE(found->title, QStringLiteral("Greta Lindqvist"));
 
-  EXPECT_EQ(runTask(addressBook->requestAccess()), contacts::DeviceContactsAccess::granted);
+  EXPECT_EQ(runTask(addressBook->requestContactsAccess()), contacts::DeviceContactsAccess::granted);
   session.container->invalidate(recents::deviceNameIndexProvider);
   ASSERT_TRUE(test::waitUntil([&] {
     found = lookUp(number);

@@ -87,7 +87,7 @@ TEST(DeviceContacts, TheConsentIsAskedOnceAndKeptForTheComputer) {
   EXPECT_TRUE(first.supported());
   EXPECT_EQ(runTask(first.accessStatus()), DeviceContactsAccess::notAsked);
   EXPECT_EQ(reads, 0);
-  EXPECT_EQ(runTask(first.requestAccess()), DeviceContactsAccess::granted);
+  EXPECT_EQ(runTask(first.requestContactsAccess()), DeviceContactsAccess::granted);
   EXPECT_EQ(runTask(first.accessStatus()), DeviceContactsAccess::granted);
   EXPECT_EQ(runTask(first.listContacts()).size(), 1);
   // Another run over the same store: granted at once.
@@ -97,7 +97,7 @@ TEST(DeviceContacts, TheConsentIsAskedOnceAndKeptForTheComputer) {
 
   InertDeviceContactsSource inert;
   EXPECT_FALSE(inert.supported());
-  EXPECT_EQ(runTask(inert.requestAccess()), DeviceContactsAccess::unsupported);
+  EXPECT_EQ(runTask(inert.requestContactsAccess()), DeviceContactsAccess::unsupported);
   EXPECT_TRUE(runTask(inert.listContacts()).isEmpty());
 }
 

@@ -174,8 +174,8 @@ class HostMap : public ::testing::Test {
 };
 
 constexpr const char* kMovingMap =
-    "MapView { id: m; property var seen: []; lat: 59.33; lon: 18.06; zoom: 4; reportsMoves: true\n"
-    " controller: MapViewController { objectName: 'ctl' }\n"
+    "LocationMap { id: m; property var seen: []; lat: 59.33; lon: 18.06; zoom: 4; reportsMoves: true\n"
+    " controller: MapController { objectName: 'ctl' }\n"
     " onMoved: (a, b, z) => m.seen = [a, b, z] }";
 
 TEST_F(HostMap, TilesArriveWithoutCredentialsAndThePointerPansAndZooms) {
@@ -214,7 +214,7 @@ TEST_F(HostMap, TilesArriveWithoutCredentialsAndThePointerPansAndZooms) {
   ASSERT_TRUE(tarn::test::waitFor("the key zoom", [&] { return std::abs(host->zoom() - 4.0) < 1e-9; }));
 
   // The owner's recenter and zoom reach the host; the host reports the region they made.
-  auto* controller = map->findChild<tarn::design::MapViewControllerQml*>("ctl");
+  auto* controller = map->findChild<tarn::design::MapControllerQml*>("ctl");
   ASSERT_NE(controller, nullptr);
   controller->recenter(40.0, -3.7);
   controller->setZoom(6);
@@ -234,7 +234,7 @@ TEST_F(HostMap, TilesArriveWithoutCredentialsAndThePointerPansAndZooms) {
 
 TEST_F(HostMap, DarkPreviewDoesNotMoveAndCarriesTheHostsPin) {
   tarn::design::TarnThemeQml::instance().setDark(true);
-  show("MapView { preview: true; lat: 35.68; lon: 139.69; zoom: 10; accessibleName: 'Tokyo' }");
+  show("LocationMap { preview: true; lat: 35.68; lon: 139.69; zoom: 10; accessibleName: 'Tokyo' }");
   ASSERT_TRUE(tarn::test::waitFor("tiles", [&] { return host->loadedTiles() >= 4; }));
   EXPECT_FALSE(host->interactive());
   EXPECT_FALSE(map->findChild<QQuickItem*>("chat-map-pin")->isVisible());
@@ -261,7 +261,7 @@ TEST_F(HostMap, FailingTilesLeaveAPlainSurfaceThatStillPans) {
 }
 
 TEST_F(HostMap, ChannelAnswersBadArgumentsAndUnknownMethods) {
-  show("MapView { lat: 1; lon: 2; zoom: 3 }");
+  show("LocationMap { lat: 1; lon: 2; zoom: 3 }");
   const QString name = host->channelName();
   EXPECT_TRUE(name.startsWith("com.quorvane.velk/map_"));
   struct Case {

@@ -140,7 +140,7 @@ QCoro::Task<void> DeskAssistToastViewModel::sendTypedTask() {
   emit changed();
 }
 
-void DeskAssistToastViewModel::sendTyped() {
+void DeskAssistToastViewModel::sendDeskAssistInput() {
   if (input_ == u"none") return;
   platform::detach(sendTypedTask(), QStringLiteral("[assistant] desk send"));
 }

@@ -82,7 +82,7 @@ class DeskAssistToastViewModel : public platform::ViewModel {
   Q_INVOKABLE void toggleInput(const QString& mode);
   // The chip's words go into the field (nothing is sent).
   Q_INVOKABLE void useChip(const QString& localisedText);
-  Q_INVOKABLE void sendTyped();
+  Q_INVOKABLE void sendDeskAssistInput();
   Q_INVOKABLE void dismiss();
 
  signals:

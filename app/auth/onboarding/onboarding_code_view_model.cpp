@@ -15,7 +15,7 @@ namespace tarn::auth {
 
 OnboardingCodeViewModel::OnboardingCodeViewModel(QObject* parent) : platform::ViewModel(parent) {}
 
-void OnboardingCodeViewModel::start() {
+void OnboardingCodeViewModel::initOnboardingCodeFields() {
   if (started_) return;
   platform::ProviderContainer* found = containerFor(this);
   if (!found) found = defaultContainer();

@@ -41,7 +41,7 @@ class OnboardingCodeViewModel : public platform::ViewModel {
   bool linkTyped() const { return code_.contains(u':'); }
 
   // The page is shown.
-  Q_INVOKABLE void start();
+  Q_INVOKABLE void initOnboardingCodeFields();
   // After the page's first frame: any earlier onboarding's state is dropped.
   Q_INVOKABLE void firstFrame();
   // The server field lost the keyboard: it shows the host of a valid address.

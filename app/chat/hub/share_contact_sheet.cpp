@@ -81,7 +81,7 @@ QCoro::Task<void> ShareContactSheetState::requestAccess() {
   if (!source) co_return;
   contacts::DeviceContactsAccess access = contacts::DeviceContactsAccess::denied;
   try {
-    QCoro::Task<contacts::DeviceContactsAccess> asking = source->requestAccess();
+    QCoro::Task<contacts::DeviceContactsAccess> asking = source->requestContactsAccess();
     access = co_await std::move(asking);
   } catch (const std::exception&) {
     platform::noteHandledFailure("chat.hub", "access to device contacts counts as denied");

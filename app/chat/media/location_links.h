@@ -1,7 +1,7 @@
 #pragma once
 // Links for a shared place: the place itself (Apple Maps, then OpenStreetMap) and directions to
 // it (Apple Maps, then Google Maps), coordinates with six decimals; the shown label; and the
-// countdown of a live share. The map itself is the design system's MapView.
+// countdown of a live share. The map itself is the design system's LocationMap.
 
 #include "app/chat/model/chat_message.h"
 

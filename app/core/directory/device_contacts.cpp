@@ -53,7 +53,7 @@ QList<BookContact> deviceBookContacts(const QList<platform::DeviceCard>& cards) 
 QCoro::Task<DeviceContactsAccess> InertDeviceContactsSource::accessStatus() {
   co_return DeviceContactsAccess::unsupported;
 }
-QCoro::Task<DeviceContactsAccess> InertDeviceContactsSource::requestAccess() {
+QCoro::Task<DeviceContactsAccess> InertDeviceContactsSource::requestContactsAccess() {
   co_return DeviceContactsAccess::unsupported;
 }
 QCoro::Task<QList<BookContact>> InertDeviceContactsSource::listContacts() { co_return QList<BookContact>{}; }
@@ -81,7 +81,7 @@ QCoro::Task<DeviceContactsAccess> PlatformDeviceContactsSource::accessStatus() {
   co_return access;
 }
 
-QCoro::Task<DeviceContactsAccess> PlatformDeviceContactsSource::requestAccess() {
+QCoro::Task<DeviceContactsAccess> PlatformDeviceContactsSource::requestContactsAccess() {
   const std::shared_ptr<std::optional<bool>> allowed = allowed_;
   *allowed = true;
   if (store_) {
@@ -115,6 +115,24 @@ const platform::Provider<std::shared_ptr<DeviceContactsSource>> deviceContactsSo
         platform::noteHandledFailure("core.directory", "no account services: the consent lasts this run");
       }
       return std::make_shared<PlatformDeviceContactsSource>(store);
+    });
+
+const platform::FutureProvider<QList<BookContact>> deviceContactsProvider(
+    QStringLiteral("deviceContactsProvider"), [](platform::Ref& ref) -> QCoro::Task<QList<BookContact>> {
+      (void)ref.watch(core::accountEpochProvider);
+      const std::shared_ptr<DeviceContactsSource> source = ref.watch(deviceContactsSourceProvider);
+      if (!source || !source->supported()) co_return QList<BookContact>{};
+      try {
+        QCoro::Task<DeviceContactsAccess> asking = source->accessStatus();
+        // Read only after the user allowed it.
+        if (co_await std::move(asking) != DeviceContactsAccess::granted) co_return QList<BookContact>{};
+        QCoro::Task<QList<BookContact>> listing = source->listContacts();
+        QList<BookContact> found = co_await std::move(listing);
+        co_return found;
+      } catch (const std::exception& e) {
+        qInfo().noquote() << "[contacts] the address book not read:" << e.what();
+      }
+      co_return QList<BookContact>{};
     });
 
 }  // namespace tarn::contacts

@@ -38,7 +38,7 @@ class DeviceContactsSource {
   // Reads the access state, never asks; a failure reads as denied.
   virtual QCoro::Task<DeviceContactsAccess> accessStatus() = 0;
   // The user asked for the address book: the consent is given (and kept).
-  virtual QCoro::Task<DeviceContactsAccess> requestAccess() = 0;
+  virtual QCoro::Task<DeviceContactsAccess> requestContactsAccess() = 0;
   virtual QCoro::Task<QList<BookContact>> listContacts() = 0;
   virtual void openSettings() = 0;
 };
@@ -47,7 +47,7 @@ class InertDeviceContactsSource final : public DeviceContactsSource {
  public:
   bool supported() const override { return false; }
   QCoro::Task<DeviceContactsAccess> accessStatus() override;
-  QCoro::Task<DeviceContactsAccess> requestAccess() override;
+  QCoro::Task<DeviceContactsAccess> requestContactsAccess() override;
   QCoro::Task<QList<BookContact>> listContacts() override;
   void openSettings() override {}
 };
@@ -61,7 +61,7 @@ class PlatformDeviceContactsSource final : public DeviceContactsSource {
   explicit PlatformDeviceContactsSource(core::SecureStore* store, Reader reader = {});
   bool supported() const override { return true; }
   QCoro::Task<DeviceContactsAccess> accessStatus() override;
-  QCoro::Task<DeviceContactsAccess> requestAccess() override;
+  QCoro::Task<DeviceContactsAccess> requestContactsAccess() override;
   QCoro::Task<QList<BookContact>> listContacts() override;
   // The desktop has no permission page for the address book: nothing to open.
   void openSettings() override {}
@@ -75,5 +75,9 @@ class PlatformDeviceContactsSource final : public DeviceContactsSource {
 // The platform source over the device-wide store (the inert one when the device contacts are
 // switched off for this computer).
 extern const platform::Provider<std::shared_ptr<DeviceContactsSource>> deviceContactsSourceProvider;
+
+// Every contact of the computer's address book, read again for each account: empty when the
+// book is unsupported, not allowed yet or fails to read (the failure is logged).
+extern const platform::FutureProvider<QList<BookContact>> deviceContactsProvider;
 
 }  // namespace tarn::contacts

@@ -271,22 +271,10 @@ const platform::FutureProvider<CallerNameIndex> personalNameIndexProvider(
 
 const platform::FutureProvider<CallerNameIndex> deviceNameIndexProvider(
     QStringLiteral("deviceNameIndexProvider"), [](platform::Ref& ref) -> QCoro::Task<CallerNameIndex> {
-      (void)ref.watch(core::accountEpochProvider);
-      const std::shared_ptr<contacts::DeviceContactsSource> source = ref.watch(contacts::deviceContactsSourceProvider);
-      if (!source || !source->supported()) co_return CallerNameIndex{};
-      try {
-        QCoro::Task<contacts::DeviceContactsAccess> asking = source->accessStatus();
-        const contacts::DeviceContactsAccess access = co_await std::move(asking);
-        // Read only after the user allowed it.
-        if (access != contacts::DeviceContactsAccess::granted) co_return CallerNameIndex{};
-        QCoro::Task<QList<contacts::BookContact>> listing = source->listContacts();
-        const QList<contacts::BookContact> found = co_await std::move(listing);
-        const CallerNameIndex index = buildNameByNumberIndex(contactNamePairs(found));
-        co_return index;
-      } catch (const std::exception& e) {
-        qInfo().noquote() << "[recents] the address book's names not read:" << e.what();
-      }
-      co_return CallerNameIndex{};
+      QCoro::Task<QList<contacts::BookContact>> reading = ref.watchFuture(contacts::deviceContactsProvider);
+      const QList<contacts::BookContact> found = co_await std::move(reading);
+      const CallerNameIndex index = buildNameByNumberIndex(contactNamePairs(found));
+      co_return index;
     });
 
 // Calls are named from the personal book first, then from the computer's address book, then from

@@ -10,7 +10,7 @@ Rectangle {
     property real zoom: 15
     property bool interactive: true
     property bool pin: true
-    property MapViewController controller: null
+    property MapController controller: null
     signal moved(real lat, real lon, real zoom)
     function panBy(dx: real, dy: real) {
         if (fallback.interactive)

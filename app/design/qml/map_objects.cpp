@@ -29,11 +29,11 @@ MapCentre fallbackPanned(MapCentre centre, double zoom, double dx, double dy) {
   return {lat, lon};
 }
 
-void MapViewControllerQml::recenter(double lat, double lon) {
+void MapControllerQml::recenter(double lat, double lon) {
   if (attached_) attached_->recenter(lat, lon);
 }
 
-void MapViewControllerQml::setZoom(double zoom) {
+void MapControllerQml::setZoom(double zoom) {
   if (attached_) attached_->setZoom(zoom);
 }
 
@@ -46,7 +46,7 @@ NativeMapViewItem::~NativeMapViewItem() {
   delete hostView_.data();
 }
 
-void NativeMapViewItem::setController(MapViewControllerQml* controller) {
+void NativeMapViewItem::setController(MapControllerQml* controller) {
   if (controller_ == controller) return;
   if (controller_) controller_->detach(this);
   controller_ = controller;
@@ -120,7 +120,7 @@ FallbackMapStateQml::~FallbackMapStateQml() {
   if (controller_) controller_->detach(this);
 }
 
-void FallbackMapStateQml::setController(MapViewControllerQml* controller) {
+void FallbackMapStateQml::setController(MapControllerQml* controller) {
   if (controller_ == controller) return;
   if (controller_) controller_->detach(this);
   controller_ = controller;

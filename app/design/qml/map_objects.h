@@ -1,8 +1,8 @@
 #pragma once
-// The map control's C++ side. MapView.qml picks the host's map (NativeMapView: a view the host
+// The map control's C++ side. LocationMap.qml picks the host's map (NativeMapView: a view the host
 // draws, driven over its own method channel "com.quorvane.velk/map_<id>") or, only when
 // nativeMapAvailableProvider is false, the drawn stand-in (FallbackMapState). Either attaches to
-// a MapViewController, through which the owner recenters and zooms whatever view shows now.
+// a MapController, through which the owner recenters and zooms whatever view shows now.
 // Event loop only.
 
 #include "app/platform/state/provider.h"
@@ -49,9 +49,9 @@ class MapViewTarget {
   virtual void setZoom(double zoom) = 0;
 };
 
-class MapViewControllerQml : public QObject {
+class MapControllerQml : public QObject {
   Q_OBJECT
-  QML_NAMED_ELEMENT(MapViewController)
+  QML_NAMED_ELEMENT(MapController)
 
  public:
   using QObject::QObject;
@@ -80,7 +80,7 @@ class NativeMapViewItem : public QQuickItem, public MapViewTarget {
   Q_PROPERTY(bool pin MEMBER pin_)
   Q_PROPERTY(bool dark MEMBER dark_)
   Q_PROPERTY(bool reportsMoves MEMBER reportsMoves_)
-  Q_PROPERTY(tarn::design::MapViewControllerQml* controller READ controller WRITE setController)
+  Q_PROPERTY(tarn::design::MapControllerQml* controller READ controller WRITE setController)
   Q_PROPERTY(QQuickItem* hostView READ hostView NOTIFY createdChanged)
   Q_PROPERTY(bool created READ created NOTIFY createdChanged)
 
@@ -88,8 +88,8 @@ class NativeMapViewItem : public QQuickItem, public MapViewTarget {
   explicit NativeMapViewItem(QQuickItem* parent = nullptr);
   ~NativeMapViewItem() override;
 
-  MapViewControllerQml* controller() const { return controller_; }
-  void setController(MapViewControllerQml* controller);
+  MapControllerQml* controller() const { return controller_; }
+  void setController(MapControllerQml* controller);
   QQuickItem* hostView() const { return hostView_; }
   bool created() const { return channel_ != nullptr; }
   int viewId() const { return viewId_; }
@@ -112,7 +112,7 @@ class NativeMapViewItem : public QQuickItem, public MapViewTarget {
   void send(const QString& method, const QVariantMap& args);
   double lat_ = 0, lon_ = 0, zoom_ = 15;
   bool interactive_ = true, pin_ = true, dark_ = false, reportsMoves_ = false;
-  QPointer<MapViewControllerQml> controller_;
+  QPointer<MapControllerQml> controller_;
   QPointer<QQuickItem> hostView_;
   std::unique_ptr<platform::MethodChannel> channel_;
   int viewId_ = 0;
@@ -131,7 +131,7 @@ class FallbackMapStateQml : public QObject, public MapViewTarget {
   Q_PROPERTY(double placeLat MEMBER placeLat_ NOTIFY changed)
   Q_PROPERTY(double placeLon MEMBER placeLon_ NOTIFY changed)
   Q_PROPERTY(QPointF placeOffset READ placeOffset NOTIFY changed)
-  Q_PROPERTY(tarn::design::MapViewControllerQml* controller READ controller WRITE setController)
+  Q_PROPERTY(tarn::design::MapControllerQml* controller READ controller WRITE setController)
 
  public:
   using QObject::QObject;
@@ -140,8 +140,8 @@ class FallbackMapStateQml : public QObject, public MapViewTarget {
   double centreLat() const { return centre_.lat; }
   double centreLon() const { return centre_.lon; }
   double zoom() const { return zoom_; }
-  MapViewControllerQml* controller() const { return controller_; }
-  void setController(MapViewControllerQml* controller);
+  MapControllerQml* controller() const { return controller_; }
+  void setController(MapControllerQml* controller);
 
   Q_INVOKABLE void start(double lat, double lon, double zoom);
   // A drag by dx, dy pixels; emits moved with the new centre.
@@ -158,7 +158,7 @@ class FallbackMapStateQml : public QObject, public MapViewTarget {
   MapCentre centre_;
   double zoom_ = 15;
   double placeLat_ = 0, placeLon_ = 0;
-  QPointer<MapViewControllerQml> controller_;
+  QPointer<MapControllerQml> controller_;
 };
 
 class MapSupportQml : public QObject {

@@ -34,13 +34,13 @@ void InAppNoticeHostState::onStart() {
       QStringLiteral("appLifecycle"),
       [this](platform::AppLifecycle l) {
         lifecycle_ = l;
-        syncChatSubscription();
+        onNoticeHostChange();
       },
       hub_);
   // Later changes only: neither listener runs for the values found now.
   authListener_ = c.listen(auth::authStateProvider, [this](const auth::AuthState*, const auth::AuthState& next) {
     signedIn_ = std::holds_alternative<auth::AuthSignedIn>(next);
-    syncChatSubscription();
+    onNoticeHostChange();
   });
   callListener_ = c.listen(lastEndedCallProvider, [this](const std::optional<call::CallInfo>* previous,
                                                          const std::optional<call::CallInfo>& next) {
@@ -49,7 +49,7 @@ void InAppNoticeHostState::onStart() {
     QMetaObject::invokeMethod(
         this, [this, before, next] { onCallEnded(before, next); }, Qt::QueuedConnection);
   });
-  syncChatSubscription();
+  onNoticeHostChange();
 }
 
 void InAppNoticeHostState::onEnd() {
@@ -61,7 +61,7 @@ void InAppNoticeHostState::onEnd() {
   bursts_.clear();
 }
 
-void InAppNoticeHostState::syncChatSubscription() {
+void InAppNoticeHostState::onNoticeHostChange() {
   const bool active = isShown() && inFront() && signedIn_;
   if (active && !chatEvents_) {
     myId_ = {};

@@ -50,7 +50,7 @@ class InAppNoticeHostState : public platform::ScreenState {
 
  private:
   bool inFront() const { return lifecycle_ == platform::AppLifecycle::resumed; }
-  void syncChatSubscription();
+  void onNoticeHostChange();
   void knowMyId(const QString& id);
   void onChatEvents(const chat::ChatEventsState& next);
   void onCallEnded(const std::optional<call::CallInfo>& previous, const std::optional<call::CallInfo>& next);

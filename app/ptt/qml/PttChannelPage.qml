@@ -27,7 +27,7 @@ Item {
     }
     // The seconds left of the floor count down.
     Timer { interval: 500; repeat: true; running: st.talk === "talking"; onTriggered: st.tick() }
-    Component.onCompleted: { st.open(); notifyRow.load(); page.forceActiveFocus() }
+    Component.onCompleted: { st.open(); notifyRow.loadPttNotifySetting(); page.forceActiveFocus() }
     Component.onDestruction: st.close()
     Connections {
         target: Qt.application

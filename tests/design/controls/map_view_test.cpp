@@ -83,7 +83,7 @@ TEST_F(MapControl, CreationParametersFollowTheControl) {
     bool dark;
     QVariantMap expected;
   } cases[] = {
-      {"MapView { lat: 48.85; lon: 2.35; zoom: 12 }",
+      {"LocationMap { lat: 48.85; lon: 2.35; zoom: 12 }",
        false,
        {{"lat", 48.85},
         {"lon", 2.35},
@@ -92,7 +92,7 @@ TEST_F(MapControl, CreationParametersFollowTheControl) {
         {"pin", true},
         {"dark", false},
         {"reportsMoves", false}}},
-      {"MapView { lat: -33.9; lon: 151.2; reportsMoves: true }",
+      {"LocationMap { lat: -33.9; lon: 151.2; reportsMoves: true }",
        true,
        {{"lat", -33.9},
         {"lon", 151.2},
@@ -101,7 +101,7 @@ TEST_F(MapControl, CreationParametersFollowTheControl) {
         {"pin", false},
         {"dark", true},
         {"reportsMoves", true}}},
-      {"MapView { preview: true }",
+      {"LocationMap { preview: true }",
        false,
        {{"lat", 0.0},
         {"lon", 0.0},
@@ -129,10 +129,10 @@ TEST_F(MapControl, CreationParametersFollowTheControl) {
 
 TEST_F(MapControl, ChannelCarriesRecenterAndZoomOutAndMovesIn) {
   QQuickItem* map = make(
-      "MapView { id: m; property var seen: []; reportsMoves: true; controller: MapViewController { objectName: "
+      "LocationMap { id: m; property var seen: []; reportsMoves: true; controller: MapController { objectName: "
       "'ctl' }\n onMoved: (a, b, z) => m.seen = [a, b, z] }");
   ASSERT_NE(map, nullptr);
-  auto* controller = map->findChild<MapViewControllerQml*>("ctl");
+  auto* controller = map->findChild<MapControllerQml*>("ctl");
   ASSERT_NE(controller, nullptr);
   const QString name = mapViewChannelName(made.at(0).first);
   EXPECT_EQ(name, "com.quorvane.velk/map_" + QString::number(made.at(0).first));
@@ -155,7 +155,7 @@ TEST_F(MapControl, ChannelCarriesRecenterAndZoomOutAndMovesIn) {
 }
 
 TEST_F(MapControl, ControlWithoutMovesIgnoresThem) {
-  QQuickItem* map = make("MapView { id: m; property int seen: 0; onMoved: m.seen++ }");
+  QQuickItem* map = make("LocationMap { id: m; property int seen: 0; onMoved: m.seen++ }");
   ASSERT_NE(map, nullptr);
   const QString name = mapViewChannelName(made.at(0).first);
   tarn::test::runTask(
@@ -165,12 +165,12 @@ TEST_F(MapControl, ControlWithoutMovesIgnoresThem) {
 
 TEST_F(MapControl, ViewTheHostCannotMakeIsReportedAndStaysInert) {
   refuse = true;
-  QQuickItem* map = make("MapView { controller: MapViewController { objectName: 'ctl' } }");
+  QQuickItem* map = make("LocationMap { controller: MapController { objectName: 'ctl' } }");
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(contexts, QStringList{"while creating a Darwin platform view"});
   auto* native = nativeIn(map);
   EXPECT_FALSE(native->created());
-  auto* controller = map->findChild<MapViewControllerQml*>("ctl");
+  auto* controller = map->findChild<MapControllerQml*>("ctl");
   controller->recenter(1, 2);
   controller->setZoom(3);
   tarn::test::spin();
@@ -179,7 +179,7 @@ TEST_F(MapControl, ViewTheHostCannotMakeIsReportedAndStaysInert) {
 }
 
 TEST_F(MapControl, ControllerDrivesTheLaterViewAndKeepsItWhenTheEarlierGoes) {
-  MapViewControllerQml controller;
+  MapControllerQml controller;
   const auto build = [&controller] {
     auto view = std::make_unique<NativeMapViewItem>();
     QQmlParserStatus* status = view.get();
@@ -227,7 +227,7 @@ TEST_F(MapControl, FallbackShowsThePlaceAndReportsPans) {
   EXPECT_TRUE(support.nativeAvailable());
   QQuickItem* view = make(
       "FallbackMapView { id: f; width: 400; height: 300; lat: 0; lon: 0; zoom: 0; property var seen: []\n"
-      " controller: MapViewController { objectName: 'ctl' }\n onMoved: (a, b, z) => f.seen = [a, b, z] }");
+      " controller: MapController { objectName: 'ctl' }\n onMoved: (a, b, z) => f.seen = [a, b, z] }");
   ASSERT_NE(view, nullptr);
   auto* pin = view->findChild<QQuickItem*>("map-fallback-pin");
   ASSERT_NE(pin, nullptr);
@@ -237,7 +237,7 @@ TEST_F(MapControl, FallbackShowsThePlaceAndReportsPans) {
   EXPECT_EQ(view->property("seen").toList(), (QVariantList{0.0, 140.625, 0.0}));
   // The pin stays on the place: 100 pixels to the left of the middle now.
   EXPECT_DOUBLE_EQ(pin->x() + pin->width() / 2, 100);
-  auto* controller = view->findChild<MapViewControllerQml*>("ctl");
+  auto* controller = view->findChild<MapControllerQml*>("ctl");
   controller->recenter(10, 20);
   controller->setZoom(2);
   auto* state = view->findChild<FallbackMapStateQml*>();

@@ -269,7 +269,7 @@ Item {
                         maxLength: vm.maxLength
                         error: vm.fieldError !== "" ? root.t(vm.fieldError) : ""
                         onEdited: (value) => vm.text = value
-                        onSubmitted: vm.sendTyped()
+                        onSubmitted: vm.sendDeskAssistInput()
                     }
                     TarnButton {
                         objectName: "screening-send"
@@ -277,7 +277,7 @@ Item {
                         size: "small"
                         label: root.t(vm.input === "forward" ? "forward" : "send")
                         enabled: !vm.busy
-                        onClicked: vm.sendTyped()
+                        onClicked: vm.sendDeskAssistInput()
                     }
                 }
             }

@@ -14,7 +14,7 @@ SimplePage {
 
     OnboardingCodeViewModel { id: state }
     Component.onCompleted: {
-        state.start()
+        state.initOnboardingCodeFields()
         afterFirstFrame.restart()
     }
     Timer {

@@ -38,7 +38,7 @@ Column {
             color: TarnTokens.textTertiary
             text: "📍"
         }
-        MapView {
+        LocationMap {
             id: preview
             objectName: "chat-live-preview"
             visible: live.hasPosition && network.online
@@ -49,7 +49,7 @@ Column {
             lat: live.lat
             lon: live.lon
             zoom: 15
-            controller: MapViewController { id: mapControl }
+            controller: MapController { id: mapControl }
             accessibleName: Texts.t("app.chat_x.location")
         }
         Connections {

@@ -50,14 +50,14 @@ Rectangle {
         width: parent.width
         height: parent.height - bar.height - buttons.height - 32
         color: TarnTokens.surface
-        MapView {
+        LocationMap {
             id: map
             objectName: "chat-location-full-mapview"
             anchors.fill: parent
             lat: full.lat
             lon: full.lon
             zoom: 15
-            controller: MapViewController { id: mapControl }
+            controller: MapController { id: mapControl }
             accessibleName: full.label !== "" ? full.label : Texts.t("app.chat_x.location")
         }
         TarnLabel {

@@ -41,9 +41,9 @@ Column {
             anchors.fill: parent
             anchors.margins: 1
             active: network.online
-            source: "qrc:/Tarn/Design/MapView.qml"
+            source: "qrc:/Tarn/Design/LocationMap.qml"
             onLoaded: {
-                const map = mapLoader.item as MapView
+                const map = mapLoader.item as LocationMap
                 map.objectName = "chat-location-preview-" + tile.messageId
                 map.preview = true
                 map.lat = tile.lat

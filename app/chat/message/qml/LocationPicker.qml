@@ -53,7 +53,7 @@ Rectangle {
             text: Texts.t("app.chat_x.location_pick")
         }
     }
-    MapView {
+    LocationMap {
         id: map
         objectName: "chat-picker-map"
         y: bar.height
@@ -63,7 +63,7 @@ Rectangle {
         lon: picker.lon
         zoom: picker.zoom
         reportsMoves: true
-        controller: MapViewController { id: mapControl }
+        controller: MapController { id: mapControl }
         accessibleName: Texts.t("app.chat_x.map_hint")
         onMoved: (lat, lon, zoom) => {
             picker.centreLat = lat

@@ -11,7 +11,7 @@ Item {
     property real lon: 0
     property real zoom: 15
     property bool preview: false
-    property MapViewController controller: null
+    property MapController controller: null
     property bool reportsMoves: false
     property string accessibleName: map.lat.toFixed(5) + ", " + map.lon.toFixed(5)
     signal moved(real lat, real lon, real zoom)
