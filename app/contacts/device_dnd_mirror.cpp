@@ -75,17 +75,11 @@ QCoro::Task<void> saveDeviceDndMemo(const DeviceDndBridge& bridge, std::optional
 }
 
 DeviceDndMirror::DeviceDndMirror(std::shared_ptr<DeviceDndBridge> bridge, Hooks hooks)
-    : bridge_(std::move(bridge)), hooks_(std::move(hooks)) {}
-
-QCoro::Task<bool> DeviceDndMirror::enqueue(bool on) {
-  auto running = queue_.run([this, on] { return sync(on); });
-  const bool changed = co_await std::move(running);
-  co_return changed;
-}
+    : DeviceDndFollower(std::move(bridge)), hooks_(std::move(hooks)) {}
 
 QCoro::Task<bool> DeviceDndMirror::sync(bool on) {
   // Held for the run: the provider may let go of the mirror meanwhile.
-  const std::shared_ptr<DeviceDndBridge> bridge = bridge_;
+  const std::shared_ptr<DeviceDndBridge> bridge = this->bridge();
   const Hooks hooks = hooks_;
   bool set = false;
   try {
@@ -131,10 +125,7 @@ const platform::Provider<std::shared_ptr<DeviceDndMirror>> deviceDndMirrorProvid
                                                     QStringLiteral("[status] reload"));
                                  }});
       std::weak_ptr<DeviceDndMirror> weak = mirror;
-      ref.keep(bridge->onChange([weak](bool on) {
-        if (std::shared_ptr<DeviceDndMirror> m = weak.lock())
-          platform::detach(m->enqueue(on), QStringLiteral("[status] do-not-disturb"));
-      }));
+      ref.keep(platform::followDeviceDnd(mirror, QStringLiteral("[status] do-not-disturb")));
       // What the mirror changed belongs to the account that signs out.
       auth::onUserSessionEnd(ref, [weak] {
         if (std::shared_ptr<DeviceDndMirror> m = weak.lock())

@@ -7,7 +7,7 @@
 // Threading: event loop only.
 
 #include "app/contacts/status_settings.h"
-#include "app/platform/async/serial_queue.h"
+#include "app/platform/channels/device_dnd_follower.h"
 
 #include <QtCore/QVariant>
 
@@ -33,7 +33,7 @@ QCoro::Task<DeviceDndConfig> readDeviceDndConfig(const DeviceDndBridge& bridge);
 QCoro::Task<void> saveDeviceDndConfig(const DeviceDndBridge& bridge, DeviceDndConfig config);
 QCoro::Task<void> saveDeviceDndMemo(const DeviceDndBridge& bridge, std::optional<DeviceDndMemo> memo);
 
-class DeviceDndMirror {
+class DeviceDndMirror : public platform::DeviceDndFollower {
  public:
   struct Hooks {
     std::function<bool()> canRun;  // signed in with a user session
@@ -42,16 +42,11 @@ class DeviceDndMirror {
   };
   DeviceDndMirror(std::shared_ptr<DeviceDndBridge> bridge, Hooks hooks);
 
-  // Runs one synchronisation after every earlier one finished; true when the status was set.
-  QCoro::Task<bool> enqueue(bool on);
-  // One synchronisation; false on any failure.
-  QCoro::Task<bool> sync(bool on);
-  const std::shared_ptr<DeviceDndBridge>& bridge() const { return bridge_; }
+  // One synchronisation (true when the status was set); false on any failure.
+  QCoro::Task<bool> sync(bool on) override;
 
  private:
-  std::shared_ptr<DeviceDndBridge> bridge_;
   Hooks hooks_;
-  platform::SerialQueue queue_;
 };
 
 // None without the bridge. Follows the bridge's changes for the container's life, and forgets

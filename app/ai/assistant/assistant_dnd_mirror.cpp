@@ -42,16 +42,10 @@ QCoro::Task<void> saveAssistantDndMemo(const DeviceDndBridge& bridge, std::optio
 }
 
 AssistantDndMirror::AssistantDndMirror(std::shared_ptr<DeviceDndBridge> bridge, Hooks hooks)
-    : bridge_(std::move(bridge)), hooks_(std::move(hooks)) {}
-
-QCoro::Task<bool> AssistantDndMirror::enqueue(bool on) {
-  auto running = queue_.run([this, on] { return sync(on); });
-  const bool changed = co_await std::move(running);
-  co_return changed;
-}
+    : DeviceDndFollower(std::move(bridge)), hooks_(std::move(hooks)) {}
 
 QCoro::Task<bool> AssistantDndMirror::sync(bool on) {
-  const std::shared_ptr<DeviceDndBridge> bridge = bridge_;
+  const std::shared_ptr<DeviceDndBridge> bridge = this->bridge();
   const Hooks hooks = hooks_;
   bool changed = false;
   try {
@@ -100,10 +94,7 @@ const platform::Provider<std::shared_ptr<AssistantDndMirror>> assistantDndMirror
                       [container] { return auth::hasUserSession(container->read(auth::authStateProvider)); },
                       [container] { return &container->readNotifier(assistantControllerProvider); }});
       std::weak_ptr<AssistantDndMirror> weak = mirror;
-      ref.keep(bridge->onChange([weak](bool on) {
-        if (std::shared_ptr<AssistantDndMirror> m = weak.lock())
-          platform::detach(m->enqueue(on), QStringLiteral("[assistant] do-not-disturb"));
-      }));
+      ref.keep(platform::followDeviceDnd(mirror, QStringLiteral("[assistant] do-not-disturb")));
       auth::onUserSessionEnd(ref, [weak] {
         if (std::shared_ptr<AssistantDndMirror> m = weak.lock())
           platform::detach(saveAssistantDndMemo(*m->bridge(), std::nullopt), QStringLiteral("[assistant] forget memo"));

@@ -6,7 +6,7 @@
 // The mirror exists only where the host has the bridge. Threading: event loop only.
 
 #include "app/ai/assistant/assistant_dnd.h"
-#include "app/platform/async/serial_queue.h"
+#include "app/platform/channels/device_dnd_follower.h"
 
 #include <QCoro/QCoroTask>
 
@@ -22,7 +22,7 @@ QCoro::Task<AssistantDndConfig> readAssistantDndConfig(const DeviceDndBridge& br
 QCoro::Task<void> saveAssistantDndConfig(const DeviceDndBridge& bridge, AssistantDndConfig config);
 QCoro::Task<void> saveAssistantDndMemo(const DeviceDndBridge& bridge, std::optional<AssistantDndMemo> memo);
 
-class AssistantDndMirror {
+class AssistantDndMirror : public platform::DeviceDndFollower {
  public:
   struct Hooks {
     std::function<bool()> canRun;  // signed in with a user session
@@ -30,16 +30,11 @@ class AssistantDndMirror {
   };
   AssistantDndMirror(std::shared_ptr<DeviceDndBridge> bridge, Hooks hooks);
 
-  // Runs one synchronisation after every earlier one finished; true when something changed.
-  QCoro::Task<bool> enqueue(bool on);
   // One synchronisation; false on any failure.
-  QCoro::Task<bool> sync(bool on);
-  const std::shared_ptr<DeviceDndBridge>& bridge() const { return bridge_; }
+  QCoro::Task<bool> sync(bool on) override;
 
  private:
-  std::shared_ptr<DeviceDndBridge> bridge_;
   Hooks hooks_;
-  platform::SerialQueue queue_;
 };
 
 // None without the bridge. Follows the bridge's changes for the container's life, and forgets

@@ -27,11 +27,6 @@ using platform::ResponseAction;
 const QString kOffline = QString::fromLatin1(kOfflineExtra);
 const QString kReplay = QString::fromLatin1(kReplayExtra);
 
-const QRegularExpression& roomMessages() {
-  static const QRegularExpression re(QStringLiteral("^chat/rooms/([^/]+)/messages$"));
-  return re;
-}
-
 const char* const kNeverCache[] = {"token",   "credential", "password", "secret",   "sip-profile", "provisioning",
                                    "ticket",  "hmac",       "key",      "oauth",    "sso",         "totp",
                                    "passkey", "recovery",   "export",   "download", "install",     "reauthenticate",
@@ -43,10 +38,11 @@ struct Group {
   QStringList prefixes;
 };
 
-const QList<Group>& groups() {
-  static const QList<Group> g = {
+// The account's own paths; features register theirs.
+QList<Group>& groups() {
+  static QList<Group> g = {
       {types::OfflineSection::messages,
-       {"chat", "sms", "inbox", "me/agent", "me/agent-message-alerts", "me/flow-notifications"}},
+       {"sms", "inbox", "me/agent", "me/agent-message-alerts", "me/flow-notifications"}},
       {types::OfflineSection::calls, {"me/calls", "voicemail", "me/recordings"}},
       {types::OfflineSection::people, {"directory", "me/contacts", "phonebook", "me/favourites", "customers"}},
       {types::OfflineSection::me,
@@ -112,6 +108,20 @@ const QList<Group>& groups() {
   return g;
 }
 
+using FactReader = std::function<void(const QString&, const QJsonValue&, ReactionCache&)>;
+
+QList<FactReader>& factReaders() {
+  static QList<FactReader> readers;
+  return readers;
+}
+
+QList<OfflineList>& lists() {
+  static QList<OfflineList> l;
+  return l;
+}
+
+QString listKey(qsizetype row, const QString& list) { return QString::number(row) + u':' + list; }
+
 bool isGet(const platform::RequestOptions& o) { return o.method.toUpper() == u"GET"; }
 
 QJsonValue decodeJson(const QByteArray& bytes, bool* ok) {
@@ -122,6 +132,14 @@ QJsonValue decodeJson(const QByteArray& bytes, bool* ok) {
 }
 
 }  // namespace
+
+void registerOfflineCacheGroup(types::OfflineSection section, const QStringList& prefixes) {
+  groups().append(Group{section, prefixes});
+}
+
+void registerOfflineFactReader(FactReader read) { factReaders().append(std::move(read)); }
+
+void registerOfflineList(OfflineList list) { lists().append(std::move(list)); }
 
 QString offlineCacheKey(const platform::RequestOptions& request) {
   const QUrl uri = request.uri();
@@ -157,43 +175,6 @@ bool isOfflineCacheable(const platform::RequestOptions& request) {
   if (!path || !cacheGroupOf(*path)) return false;
   if (request.responseType == platform::ResponseType::stream) return false;
   return (request.responseType == platform::ResponseType::bytes) == isBinaryApiPath(path);
-}
-
-QJsonArray pendingChatMessages(const QList<OutboxEntry>& entries, const QString& roomId,
-                               const std::optional<QString>& currentUserId) {
-  QJsonArray out;
-  qint64 n = 0;
-  const QJsonValue user = currentUserId ? QJsonValue(*currentUserId) : QJsonValue();
-  for (const OutboxEntry& e : entries) {
-    if (e.room != roomId || !e.body || !e.body->isObject()) continue;
-    const qint64 seq = kOptimisticSeqBase + 100'000 + n;
-    QJsonObject msg;
-    if (e.kind == u"chat.media") {
-      msg = e.body->toObject();
-      msg.insert(QStringLiteral("seq"), seq);
-      msg.insert(QStringLiteral("sender_user_id"), user);
-    } else if (e.kind == u"chat.send") {
-      const QJsonObject b = e.body->toObject();
-      msg = QJsonObject{
-          {"id", e.placeholder.value_or(QString())},
-          {"room_id", roomId},
-          {"body", b.value(QStringLiteral("body"))},
-          {"created_at", e.at.isValid() ? QJsonValue(isoUtc(e.at)) : QJsonValue()},
-          {"mentions", b.value(QStringLiteral("mention_ids")).isArray() ? b.value(QStringLiteral("mention_ids"))
-                                                                        : QJsonValue(QJsonArray())},
-          {"reactions", QJsonArray()},
-          {"reply_count", 0},
-          {"seq", seq},
-          {"version", 0},
-          {"sender_user_id", user}};
-    } else {
-      continue;
-    }
-    msg.insert(QStringLiteral("outbox_state"), types::memberName(e.state));
-    out.append(msg);
-    ++n;
-  }
-  return out;
 }
 
 OfflineInterceptor::OfflineInterceptor(Accessors accessors) : a_(std::move(accessors)) {}
@@ -284,12 +265,12 @@ QCoro::Task<ResponseAction> OfflineInterceptor::handleReply(Response reply) {
   try {
     if (reply.statusCode == 200 && !madeUp && isOfflineCacheable(o)) {
       rememberOfflineFacts(o, reply.data);
-      indexRoomMessageList(o);
+      indexListPage(o);
       platform::detach(storeOfflineReply(o, reply.data, reply.bytes), QStringLiteral("[offline] store reply"));
-      appendQueuedMessages(reply);
+      appendQueuedItems(reply);
     } else if (reply.statusCode < 300 && !isGet(o) && !madeUp) {
-      platform::detach(patchCachedMessageLists(o, reply.data), QStringLiteral("[offline] patch lists"));
-      appendQueuedMessages(reply);
+      platform::detach(patchKeptPages(o, reply.data), QStringLiteral("[offline] patch lists"));
+      appendQueuedItems(reply);
     }
   } catch (...) {
     platform::noteHandledFailure("core.offline", "the reply was not noted for offline reading; it goes on as it came");
@@ -315,12 +296,12 @@ QCoro::Task<std::optional<Response>> OfflineInterceptor::serveFromOfflineCache(p
       r.headers.set(QStringLiteral("content-type"), QStringLiteral("application/json"));
     }
     rememberOfflineFacts(options, r.data);
-    indexRoomMessageList(options);
+    indexListPage(options);
     options.extra.insert(kOffline, true);
     r.requestOptions = options;
     r.statusCode = 200;
     r.headers.set(QString::fromLatin1(kSavedAtHeader), isoUtc(entry->savedAt));
-    appendQueuedMessages(r);
+    appendQueuedItems(r);
     co_return r;
   } catch (...) {
     platform::noteHandledFailure("core.offline", "not served from the offline cache");
@@ -378,77 +359,84 @@ void OfflineInterceptor::rememberOfflineFacts(const platform::RequestOptions& op
     cache->currentUserId = body.toObject().value(QStringLiteral("user_id")).toString();
   else if (*path == u"me/status" && body.isObject())
     cache->meStatus = body.toObject();
-  else if (path->startsWith(QStringLiteral("chat/")))
-    cache->ingest(body);
+  else
+    for (const FactReader& read : factReaders()) read(*path, body, *cache);
 }
 
-void OfflineInterceptor::indexRoomMessageList(const platform::RequestOptions& options) {
+void OfflineInterceptor::indexListPage(const platform::RequestOptions& options) {
   const std::optional<QString> path = apiPathOf(options.uri());
   if (!path) return;
-  const QRegularExpressionMatch m = roomMessages().match(*path);
-  if (m.hasMatch()) roomIndex_[m.captured(1)].insert(offlineCacheKey(options));
-}
-
-void OfflineInterceptor::appendQueuedMessages(Response& reply) {
-  const platform::RequestOptions& o = reply.requestOptions;
-  if (!isGet(o) || o.query.contains(QStringLiteral("before_seq"))) return;
-  const std::optional<QString> path = apiPathOf(o.uri());
-  if (!path) return;
-  const QRegularExpressionMatch m = roomMessages().match(*path);
-  if (!m.hasMatch() || !reply.data.isObject()) return;
-  QJsonObject page = reply.data.toObject();
-  if (!page.value(QStringLiteral("items")).isArray()) return;
-  std::shared_ptr<Outbox> outbox = a_.outbox ? a_.outbox() : nullptr;
-  if (!outbox) return;
-  std::shared_ptr<ReactionCache> cache = a_.reactionCache ? a_.reactionCache() : nullptr;
-  QJsonArray items = page.value(QStringLiteral("items")).toArray();
-  QSet<QString> ids;
-  for (const QJsonValue& v : items) ids.insert(v.toObject().value(QStringLiteral("id")).toString());
-  bool added = false;
-  for (const QJsonValue& v :
-       pendingChatMessages(outbox->entries(), m.captured(1), cache ? cache->currentUserId : std::nullopt)) {
-    if (ids.contains(v.toObject().value(QStringLiteral("id")).toString())) continue;
-    items.append(v);
-    added = true;
+  for (qsizetype row = 0; row < lists().size(); ++row) {
+    const QRegularExpressionMatch m = lists()[row].page.match(*path);
+    if (m.hasMatch()) pagesOfList_[listKey(row, m.captured(1))].insert(offlineCacheKey(options));
   }
-  if (!added) return;
-  page.insert(QStringLiteral("items"), items);
-  reply.data = page;
 }
 
-QCoro::Task<void> OfflineInterceptor::patchCachedMessageLists(platform::RequestOptions options, QJsonValue body) {
+void OfflineInterceptor::appendQueuedItems(Response& reply) {
+  const platform::RequestOptions& o = reply.requestOptions;
+  if (!isGet(o)) return;
+  const std::optional<QString> path = apiPathOf(o.uri());
+  if (!path || !reply.data.isObject()) return;
+  for (const OfflineList& list : lists()) {
+    const QRegularExpressionMatch m = list.page.match(*path);
+    if (!m.hasMatch() || (list.takesQueued && !list.takesQueued(o)) || !list.queuedItems) continue;
+    QJsonObject page = reply.data.toObject();
+    if (!page.value(QStringLiteral("items")).isArray()) return;
+    std::shared_ptr<Outbox> outbox = a_.outbox ? a_.outbox() : nullptr;
+    if (!outbox) return;
+    std::shared_ptr<ReactionCache> cache = a_.reactionCache ? a_.reactionCache() : nullptr;
+    QJsonArray items = page.value(QStringLiteral("items")).toArray();
+    QSet<QString> ids;
+    for (const QJsonValue& v : items) ids.insert(v.toObject().value(QStringLiteral("id")).toString());
+    bool added = false;
+    for (const QJsonValue& v :
+         list.queuedItems(outbox->entries(), m.captured(1), cache ? cache->currentUserId : std::nullopt)) {
+      if (ids.contains(v.toObject().value(QStringLiteral("id")).toString())) continue;
+      items.append(v);
+      added = true;
+    }
+    if (!added) return;
+    page.insert(QStringLiteral("items"), items);
+    reply.data = page;
+    return;
+  }
+}
+
+QCoro::Task<void> OfflineInterceptor::patchKeptPages(platform::RequestOptions options, QJsonValue body) {
   auto self = shared_from_this();
   try {
-    static const QRegularExpression item(QStringLiteral("^chat/rooms/([^/]+)/messages/([^/]+)$"));
     const std::optional<QString> path = apiPathOf(options.uri());
-    if (!path) co_return;
-    const QRegularExpressionMatch m = item.match(*path);
-    if (!m.hasMatch() || !body.isObject()) co_return;
-    const QString messageId = QUrl::fromPercentEncoding(m.captured(2).toUtf8());
-    if (body.toObject().value(QStringLiteral("id")).toString() != messageId) co_return;
-    std::shared_ptr<BlobStore> store = a_.blobStore ? a_.blobStore() : nullptr;
-    if (!store) co_return;
-    const QSet<QString> keys = roomIndex_.value(m.captured(1));
-    for (const QString& key : keys) {
-      auto getTask = store->get(key);
-      const std::optional<BlobEntry> entry = co_await std::move(getTask);
-      if (!entry || entry->raw) continue;
-      bool ok = false;
-      QJsonObject page = decodeJson(entry->bytes, &ok).toObject();
-      QJsonArray items = page.value(QStringLiteral("items")).toArray();
-      bool changed = false;
-      for (qsizetype i = 0; i < items.size(); ++i)
-        if (items[i].toObject().value(QStringLiteral("id")).toString() == messageId) {
-          items[i] = body;
-          changed = true;
-        }
-      if (!changed) continue;
-      page.insert(QStringLiteral("items"), items);
-      auto putTask = store->put(key, BlobEntry::ofJson(page, entry->savedAt));
-      co_await std::move(putTask);
+    if (!path || !body.isObject()) co_return;
+    for (qsizetype row = 0; row < lists().size(); ++row) {
+      const QRegularExpressionMatch m = lists()[row].item.match(*path);
+      if (!m.hasMatch()) continue;
+      const QString itemId = QUrl::fromPercentEncoding(m.captured(2).toUtf8());
+      if (body.toObject().value(QStringLiteral("id")).toString() != itemId) co_return;
+      std::shared_ptr<BlobStore> store = a_.blobStore ? a_.blobStore() : nullptr;
+      if (!store) co_return;
+      const QSet<QString> keys = pagesOfList_.value(listKey(row, m.captured(1)));
+      for (const QString& key : keys) {
+        auto getTask = store->get(key);
+        const std::optional<BlobEntry> entry = co_await std::move(getTask);
+        if (!entry || entry->raw) continue;
+        bool ok = false;
+        QJsonObject page = decodeJson(entry->bytes, &ok).toObject();
+        QJsonArray items = page.value(QStringLiteral("items")).toArray();
+        bool changed = false;
+        for (qsizetype i = 0; i < items.size(); ++i)
+          if (items[i].toObject().value(QStringLiteral("id")).toString() == itemId) {
+            items[i] = body;
+            changed = true;
+          }
+        if (!changed) continue;
+        page.insert(QStringLiteral("items"), items);
+        auto putTask = store->put(key, BlobEntry::ofJson(page, entry->savedAt));
+        co_await std::move(putTask);
+      }
+      co_return;
     }
   } catch (...) {
-    platform::noteHandledFailure("core.offline", "a changed message was not written into the kept pages");
+    platform::noteHandledFailure("core.offline", "a changed item was not written into the kept pages");
   }
 }
 

@@ -14,7 +14,10 @@
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <memory>
@@ -39,6 +42,26 @@ QString offlineCacheKey(const platform::RequestOptions& request);
 std::optional<types::OfflineSection> cacheGroupOf(const QString& apiPath);
 bool isOfflineCacheable(const platform::RequestOptions& request);
 
+// A list whose kept pages follow the outbox and the writes made since: its newest page shows
+// the queued items after the real ones, and an item a write answered with replaces its copy in
+// every kept page of the list.
+struct OfflineList {
+  QRegularExpression page;  // a page's API path; capture 1 names the list
+  QRegularExpression item;  // one item's API path; capture 1 names the list, 2 the item's id
+  std::function<bool(const platform::RequestOptions&)> takesQueued;  // empty: every page
+  std::function<QJsonArray(const QList<struct OutboxEntry>& entries, const QString& list,
+                           const std::optional<QString>& currentUserId)>
+      queuedItems;
+};
+
+// The parts of the cache a feature brings, registered when it starts, before the first request
+// is matched: the API paths it keeps (by prefix, the longest wins), what its replies tell the
+// optimistic replies, and its lists.
+void registerOfflineCacheGroup(types::OfflineSection section, const QStringList& prefixes);
+void registerOfflineFactReader(
+    std::function<void(const QString& apiPath, const QJsonValue& body, ReactionCache&)> read);
+void registerOfflineList(OfflineList list);
+
 class OfflineInterceptor : public platform::Interceptor, public std::enable_shared_from_this<OfflineInterceptor> {
  public:
   struct Accessors {
@@ -61,16 +84,16 @@ class OfflineInterceptor : public platform::Interceptor, public std::enable_shar
   QCoro::Task<std::optional<platform::Response>> queueOfflineWrite(platform::RequestOptions options);
   QCoro::Task<void> storeOfflineReply(platform::RequestOptions options, QJsonValue body, QByteArray bytes);
   void rememberOfflineFacts(const platform::RequestOptions& options, const QJsonValue& body);
-  void indexRoomMessageList(const platform::RequestOptions& options);
-  void appendQueuedMessages(platform::Response& reply);
-  QCoro::Task<void> patchCachedMessageLists(platform::RequestOptions options, QJsonValue body);
+  void indexListPage(const platform::RequestOptions& options);
+  void appendQueuedItems(platform::Response& reply);
+  QCoro::Task<void> patchKeptPages(platform::RequestOptions options, QJsonValue body);
 
  private:
   types::NetState currentNetState() const;
   QDateTime now() const;
 
   Accessors a_;
-  QHash<QString, QSet<QString>> roomIndex_;
+  QHash<QString, QSet<QString>> pagesOfList_;  // "<list's row>:<list>" to the keys of its kept pages
   std::shared_ptr<platform::Interceptor> response_;
 };
 
@@ -104,10 +127,5 @@ class OfflineCacheIndex : public std::enable_shared_from_this<OfflineCacheIndex>
   bool loaded_ = false;
   QSet<QString> keys_;
 };
-
-// The queued chat messages of a room as list items, after every real message in seq order;
-// each carries "outbox_state" ("pending" or "failed") so that lists show failed sends as such.
-QJsonArray pendingChatMessages(const QList<struct OutboxEntry>& entries, const QString& roomId,
-                               const std::optional<QString>& currentUserId);
 
 }  // namespace tarn::core

@@ -42,13 +42,6 @@ bool optionalText(const QJsonObject& o, const char* key, std::optional<QString>&
   return v.isNull() || v.isUndefined();
 }
 
-QString responseText(const platform::Response& r) {
-  if (!r.bytes.isEmpty()) return QString::fromUtf8(r.bytes);
-  if (r.data.isString()) return r.data.toString();
-  if (r.data.isObject() || r.data.isArray()) return QString::fromUtf8(jsonText(r.data));
-  return {};
-}
-
 }  // namespace
 
 // ---- entries ----
@@ -117,20 +110,6 @@ std::optional<OutboxEntry> OutboxEntry::fromJson(const QJsonValue& value) {
 
 QString outboxBlobKey(const QString& entryId, const QString& part) {
   return QStringLiteral("outbox:blob:") + entryId + u':' + part;
-}
-
-std::optional<QJsonObject> addWrittenAt(const std::optional<QJsonValue>& body, const QDateTime& at) {
-  if (!body || !body->isObject() || !at.isValid()) return std::nullopt;  // an unknown time is not sent
-  QJsonObject o = body->toObject();
-  auto set = [&](const char* k) {
-    const QJsonValue v = o.value(QLatin1String(k));
-    return !v.isUndefined() && !v.isNull();
-  };
-  if (set("written_at") || o.value(QStringLiteral("encrypted")).toBool(false) || set("card") || set("location") ||
-      set("gif"))
-    return std::nullopt;
-  o.insert(QStringLiteral("written_at"), isoUtc(at));
-  return o;
 }
 
 QSet<QString>& sentPlaceholders() {
@@ -290,81 +269,22 @@ QCoro::Task<std::optional<EnqueueResult>> Outbox::enqueue(platform::RequestOptio
   const QString id = stamp + QString::number(n);
   const qint64 seq = kOptimisticSeqBase + n;
   std::optional<QJsonValue> body = requestJsonBody(request);
-  const QJsonObject b = body && body->isObject() ? body->toObject() : QJsonObject();
-  auto queryFirst = [&](const char* name) -> QJsonValue {
-    const QStringList v = request.query.values(QLatin1String(name));
-    return v.isEmpty() ? QJsonValue() : QJsonValue(v.first());
-  };
-  auto userId = [&]() { return cache.currentUserId ? QJsonValue(*cache.currentUserId) : QJsonValue(); };
-
-  std::optional<QJsonValue> reply;
-  std::optional<QString> placeholder;
-  std::optional<QJsonValue> storedBody = body;
-  const QString& kind = route.kind;
-  if (kind == u"chat.send") {
-    placeholder = QStringLiteral("pending:") + b.value(QStringLiteral("client_id")).toString();
-    QJsonObject msg{
-        {"id", *placeholder},
-        {"room_id", m.captured(1)},
-        {"body", b.value(QStringLiteral("body"))},
-        {"created_at", isoUtc(at)},
-        {"mentions", b.value(QStringLiteral("mention_ids")).isArray() ? b.value(QStringLiteral("mention_ids"))
-                                                                      : QJsonValue(QJsonArray())},
-        {"reactions", QJsonArray()},
-        {"reply_count", 0},
-        {"seq", seq},
-        {"version", 0},
-        {"sender_user_id", userId()},
-        {"mention_scope", b.value(QStringLiteral("mention_scope"))},
-        {"urgent", b.value(QStringLiteral("urgent"))}};
-    reply = msg;
-  } else if (kind == u"chat.media") {
-    placeholder = QStringLiteral("pending:") + queryFirst("client_id").toString();
-    const std::optional<QByteArray> bytes = queuedUploadBytes(request);
-    if (!bytes) co_return std::nullopt;
-    auto putTask = deps_.store->put(outboxBlobKey(id, QStringLiteral("file")), BlobEntry{at, *bytes, true});
+  std::optional<QueuedWrite> queued = QueuedWrite{};
+  if (route.queued) {
+    OutboxReplyInput input{request, m, body, cache, at, seq};
+    queued = route.queued(input);
+  }
+  if (!queued) co_return std::nullopt;
+  if (!queued->keep) co_return EnqueueResult{queued->reply};
+  for (auto it = queued->blobs.cbegin(); it != queued->blobs.cend(); ++it) {
+    auto putTask = deps_.store->put(outboxBlobKey(id, it.key()), BlobEntry{at, it.value(), true});
     co_await std::move(putTask);
     if (!live_) co_return std::nullopt;
-    const QJsonObject msg =
-        madeUpMediaMessage(*placeholder, m.captured(1), request.query, bytes->size(), at, seq, cache.currentUserId);
-    reply = msg;
-    storedBody = msg;
-  } else if (kind == u"chat.react" || kind == u"chat.unreact") {
-    const bool adding = kind == u"chat.react";
-    const QJsonValue emoji = adding ? b.value(QStringLiteral("emoji")) : queryFirst("emoji");
-    if (emoji.isString())
-      reply = QJsonObject{{"items", madeUpReactions(cache, m.captured(2), emoji.toString(), adding)}};
-  } else if (kind == u"chat.star" || kind == u"chat.unstar") {
-    reply = QJsonObject{{"starred", kind == u"chat.star"}, {"version", 0}};
-  } else if (kind == u"chat.read") {
-    const QJsonValue s = b.value(QStringLiteral("seq"));
-    if (isInteger(s) && s.toInteger() >= kOptimisticSeqBase)
-      co_return EnqueueResult{QJsonObject{{"last_read_seq", 0}}};  // points at a pending message
-    reply = QJsonObject{{"last_read_seq", isInteger(s) ? s.toInteger() : 0}};
-  } else if (kind == u"chat.delivered") {
-    const QJsonValue s = b.value(QStringLiteral("seq"));
-    reply = QJsonObject{{"delivered_seq", isInteger(s) ? s.toInteger() : 0}};
-  } else if (kind == u"me.status") {
-    if (cache.meStatus && body && body->isObject()) {
-      QJsonObject status = *cache.meStatus;
-      status.insert(QStringLiteral("current_status_id"), b.value(QStringLiteral("status_id")));
-      cache.meStatus = status;
-      reply = status;
-    }
-  } else if (kind == u"me.presence") {
-    if (body && body->isObject())
-      reply = QJsonObject{{"user_id", cache.currentUserId.value_or(QString())},
-                          {"status", b.value(QStringLiteral("status"))},
-                          {"on_call", false},
-                          {"mobile", false}};
-  } else if (route.madeUpReply) {
-    OutboxReplyInput input{request, m, body, cache, at};
-    reply = route.madeUpReply(input);
   }
 
   OutboxEntry e;
   e.id = id;
-  e.kind = kind;
+  e.kind = route.kind;
   e.method = request.method.toUpper();
   QUrl url = request.uri();
   url.setQuery(QString());
@@ -379,41 +299,30 @@ QCoro::Task<std::optional<EnqueueResult>> Outbox::enqueue(platform::RequestOptio
       e.query.insert(name, list);
     }
   }
-  e.body = storedBody;
+  e.body = queued->storedBody ? queued->storedBody : body;
   for (const auto& [name, value] : request.headers.entries()) {
     const QString lower = name.toLower();
     if (lower == u"if-match" || lower == u"idempotency-key" || lower == u"content-type") e.headers.insert(name, value);
   }
   if (route.dedupe) e.dedupe = route.dedupe(m);
-  e.placeholder = placeholder;
-  if (kind == u"chat.send" || kind == u"chat.media") e.room = m.captured(1);
+  e.placeholder = queued->placeholder;
+  e.room = queued->room;
   e.at = at;
 
   QList<OutboxEntry> next;
   for (const OutboxEntry& old : entries_)
     if (!e.dedupe || old.dedupe != e.dedupe) next.append(old);
   next.append(e);
-  // A reaction taken back before it was sent: neither goes out.
-  if (next.size() >= 2 && next.last().kind == u"chat.unreact") {
-    const QString emoji = queryFirst("emoji").toString();
-    for (qsizetype i = next.size() - 2; i >= 0; --i) {
-      const OutboxEntry& r = next[i];
-      if (r.kind == u"chat.react" && r.state == types::OutboxItemState::pending && r.url == e.url && r.body &&
-          r.body->toObject().value(QStringLiteral("emoji")).toString() == emoji) {
-        next.removeAt(i);
-        next.removeLast();
-        break;
-      }
-    }
-  }
+  if (route.settle) route.settle(next, request);
   setEntries(std::move(next));
-  co_return EnqueueResult{reply};
+  co_return EnqueueResult{queued->reply};
 }
 
 QCoro::Task<bool> Outbox::attachThumbnail(QString placeholder, QByteArray bytes) {
   auto self = shared_from_this();
   const std::optional<OutboxEntry> e = entryByPlaceholder(placeholder);
-  if (!e || e->kind != u"chat.media" || bytes.isEmpty()) co_return false;
+  const OutboxRoute* route = e ? outboxRouteOfKind(e->kind) : nullptr;
+  if (!route || !route->blobParts.contains(QStringLiteral("thumb")) || bytes.isEmpty()) co_return false;
   auto putTask = deps_.store->put(outboxBlobKey(e->id, QStringLiteral("thumb")), BlobEntry{now(), bytes, true});
   co_await std::move(putTask);
   co_return true;
@@ -427,10 +336,8 @@ void Outbox::replaceEntry(const OutboxEntry& entry) {
 }
 
 void Outbox::removeSent(const OutboxEntry& entry) {
-  if (entry.kind == u"chat.media") {
-    platform::detach(deps_.store->remove(outboxBlobKey(entry.id, QStringLiteral("file"))));
-    platform::detach(deps_.store->remove(outboxBlobKey(entry.id, QStringLiteral("thumb"))));
-  }
+  if (const OutboxRoute* route = outboxRouteOfKind(entry.kind))
+    for (const QString& part : route->blobParts) platform::detach(deps_.store->remove(outboxBlobKey(entry.id, part)));
   if (entry.placeholder) sentPlaceholders().insert(*entry.placeholder);
   QList<OutboxEntry> next;
   for (const OutboxEntry& e : entries_)
@@ -486,40 +393,12 @@ QCoro::Task<platform::Response> Outbox::sendEntry(std::shared_ptr<platform::Http
     auto task = client->fetch(o);
     co_return co_await std::move(task);
   } catch (const platform::HttpException& e) {
-    if (!fallback || !e.response || e.response->statusCode != 400 ||
-        !responseText(*e.response).contains(QStringLiteral("written_at")))
-      throw;
+    const OutboxRoute* route = outboxRouteOfKind(entry.kind);
+    if (!fallback || !e.response || !route || !route->refusesFirst || !route->refusesFirst(*e.response)) throw;
   }
   o.body = platform::RequestBody(*fallback);
   auto again = client->fetch(o);
   co_return co_await std::move(again);
-}
-
-QCoro::Task<void> Outbox::uploadThumbnail(OutboxEntry entry, QJsonValue data,
-                                          std::shared_ptr<platform::HttpClient> client) {
-  try {
-    auto getTask = deps_.store->get(outboxBlobKey(entry.id, QStringLiteral("thumb")));
-    const std::optional<BlobEntry> thumb = co_await std::move(getTask);
-    const QJsonValue attachmentId =
-        data.toObject().value(QStringLiteral("attachment")).toObject().value(QStringLiteral("id"));
-    if (!thumb || !attachmentId.isString()) co_return;
-    static const QRegularExpression upload(QStringLiteral("/chat/rooms/[^/]+/attachments$"));
-    QString url = entry.url;
-    const QRegularExpressionMatch m = upload.match(url);
-    if (!m.hasMatch()) co_return;
-    url.replace(m.capturedStart(), m.capturedLength(),
-                QStringLiteral("/chat/attachments/") +
-                    QString::fromLatin1(QUrl::toPercentEncoding(attachmentId.toString())) +
-                    QStringLiteral("/thumbnail"));
-    platform::RequestOptions o = client->newRequest(QStringLiteral("PUT"), url);
-    o.headers.set(QStringLiteral("content-type"), QStringLiteral("image/jpeg"));
-    o.extra.insert(kReplayExtra, true);
-    o.body = platform::RequestBody::bytes(thumb->bytes);
-    auto task = client->fetch(o);
-    (void)co_await std::move(task);
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "The file counts as sent without its thumbnail.");
-  }
 }
 
 QCoro::Task<ReplayOutcome> Outbox::replayOne(OutboxEntry entry) {
@@ -534,17 +413,18 @@ QCoro::Task<ReplayOutcome> Outbox::replayOne(OutboxEntry entry) {
     replaceEntry(e);
     return ReplayOutcome::failed;
   };
+  const OutboxRoute* route = outboxRouteOfKind(entry.kind);
   platform::RequestBody data;
   std::optional<QJsonObject> fallback;
-  if (entry.kind == u"chat.media") {
-    auto getTask = deps_.store->get(outboxBlobKey(entry.id, QStringLiteral("file")));
+  if (route && !route->bodyBlob.isEmpty()) {
+    auto getTask = deps_.store->get(outboxBlobKey(entry.id, route->bodyBlob));
     const std::optional<BlobEntry> file = co_await std::move(getTask);
     if (!live_) co_return ReplayOutcome::unreachable;
     if (!file || file->bytes.isEmpty()) co_return failWith(std::nullopt);
     data = platform::RequestBody::bytes(file->bytes);
   } else {
     std::optional<QJsonObject> withTime;
-    if (entry.kind == u"chat.send") withTime = addWrittenAt(entry.body, entry.at);
+    if (route && route->firstBody) withTime = route->firstBody(entry);
     if (withTime) {
       data = platform::RequestBody(*withTime);
       if (entry.body && entry.body->isObject()) fallback = entry.body->toObject();
@@ -574,14 +454,13 @@ QCoro::Task<ReplayOutcome> Outbox::replayOne(OutboxEntry entry) {
   if (otherFailure) co_return failWith(std::nullopt);
   if (unreachable) co_return ReplayOutcome::unreachable;
   if (response) {
-    if (entry.kind == u"chat.media") {
-      auto thumbTask = uploadThumbnail(entry, response->data, client);
-      co_await std::move(thumbTask);
+    if (route && route->afterSent) {
+      auto followUp = route->afterSent(OutboxSent{entry.id, entry.url, response->data, client, deps_.store});
+      co_await std::move(followUp);
     }
     removeSent(entry);
     co_return ReplayOutcome::sent;
   }
-  const OutboxRoute* route = outboxRouteOfKind(entry.kind);
   if (route && route->appliedStatuses.contains(*status)) {
     removeSent(entry);
     co_return ReplayOutcome::sent;

@@ -10,7 +10,8 @@
 // - Saves go one after another and write the list as it is when they run.
 // - Replay outcomes: sent (removed), failed (kept and shown as failed; only retry() makes it
 //   pending again), unreachable (the loop stops). A 5xx is tried three times in all; which
-//   statuses count as "already applied" is the route's (outbox_routes.h).
+//   statuses count as "already applied" is the route's (outbox_routes.h), as is everything a
+//   kind of write does beyond the generic queue and replay (its reply, kept parts, follow-up).
 // Threading: event loop only. Made with std::make_shared; running tasks keep it alive.
 
 #include "app/core/offline/outbox_routes.h"
@@ -68,8 +69,6 @@ struct OutboxEntry {
 };
 
 QString outboxBlobKey(const QString& entryId, const QString& part);  // part: "file" or "thumb"
-// The body with "written_at" added, or none when it must be sent as it is.
-std::optional<QJsonObject> addWrittenAt(const std::optional<QJsonValue>& body, const QDateTime& at);
 // Placeholders of entries whose replay succeeded (process-wide).
 QSet<QString>& sentPlaceholders();
 
@@ -105,6 +104,7 @@ class Outbox : public QObject, public std::enable_shared_from_this<Outbox> {
   QCoro::Task<void> loaded();  // the load in progress
 
   QCoro::Task<std::optional<EnqueueResult>> enqueue(platform::RequestOptions request);
+  // Keeps a "thumb" part beside a queued entry whose route keeps one.
   QCoro::Task<bool> attachThumbnail(QString placeholder, QByteArray bytes);
   QCoro::Task<void> replayAll();
   QCoro::Task<ReplayOutcome> replayOne(OutboxEntry entry);
@@ -122,7 +122,6 @@ class Outbox : public QObject, public std::enable_shared_from_this<Outbox> {
   QCoro::Task<void> save();
   QCoro::Task<platform::Response> sendEntry(std::shared_ptr<platform::HttpClient> client, OutboxEntry entry,
                                             platform::RequestBody data, std::optional<QJsonObject> fallback);
-  QCoro::Task<void> uploadThumbnail(OutboxEntry entry, QJsonValue data, std::shared_ptr<platform::HttpClient> client);
   void removeSent(const OutboxEntry& entry);
   void replaceEntry(const OutboxEntry& entry);
   QDateTime now() const;

@@ -3,40 +3,53 @@
 // optimistic replies that stand in for the server's answer.
 //
 // A route is {kind, method, anchored pattern over the API path, dedupe-key builder, predicate,
-// the replay statuses that mean "already applied"}. The first fitting route wins. Features add
-// their own rows with registerOutboxRoute before the first request is matched (a route needs a
-// kind no other route has; its optimistic reply, if any, comes from `madeUpReply`).
+// the replay statuses that mean "already applied"} and what the route does when its write is
+// queued and replayed. The first fitting route wins. Core holds the account's own rows; each
+// feature adds its rows with registerOutboxRoute when it starts, before the first request is
+// matched (a route needs a kind no other route has).
 //
 // 409/412 on replay: 409 means "already applied" only where the server keys the write itself
-// (a chat send or upload by its client id, a reaction or star that is already in place, a read
-// or delivered marker at or past the sent one); 412 (an If-Match that no longer holds) never
-// does. Everywhere else the entry fails and stays visible until the user retries it.
-// Threading: event loop only.
+// (a write keyed by its client id, a marker or toggle that is already in place); 412 (an
+// If-Match that no longer holds) never does. Everywhere else the entry fails and stays visible
+// until the user retries it.
+// Threading: routes are registered before the event loop starts; used on the event loop only.
 
 #include "app/platform/http/http_types.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QList>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace tarn::platform {
+class HttpClient;
+}  // namespace tarn::platform
 
 namespace tarn::core {
 
-// Identity and reaction facts from earlier replies, for optimistic replies (one per account).
+class BlobStore;
+struct OutboxEntry;
+
+// Identity and per-item facts from earlier replies, for optimistic replies (one per account).
 struct ReactionCache {
   std::optional<QString> currentUserId;
   std::optional<QJsonObject> meStatus;
-  // Message id to its reaction maps, oldest first; at most kMaxMessages.
+  // Item id to its reaction maps, oldest first; at most kMaxMessages.
   QList<std::pair<QString, QJsonArray>> reactions;
   static constexpr int kMaxMessages = 2000;
 
-  void ingest(const QJsonValue& body);
   std::optional<QJsonArray> reactionsOf(const QString& messageId) const;
   void setReactions(const QString& messageId, QJsonArray list);  // becomes the newest
 };
@@ -47,6 +60,26 @@ struct OutboxReplyInput {
   std::optional<QJsonValue> body;  // the JSON copy of the request body
   ReactionCache& cache;
   QDateTime now;
+  qint64 seq = 0;  // the seq an item made up now takes (past every real one)
+};
+
+// What queueing a write gives: the optimistic reply and what the entry keeps beside the request.
+struct QueuedWrite {
+  std::optional<QJsonValue> reply;       // none: the caller gets the queued error
+  std::optional<QString> placeholder;    // the made-up item's id
+  std::optional<QString> room;           // the list the made-up item shows in
+  std::optional<QJsonValue> storedBody;  // kept instead of the request's body
+  QHash<QString, QByteArray> blobs;      // part name to bytes, kept beside the entry
+  bool keep = true;                      // false: answered with `reply` and not queued
+};
+
+// A replayed entry the server took, for the route's follow-up.
+struct OutboxSent {
+  QString entryId;
+  QString url;  // the entry's URL, without its query
+  QJsonValue reply;
+  std::shared_ptr<platform::HttpClient> client;
+  std::shared_ptr<BlobStore> store;
 };
 
 struct OutboxRoute {
@@ -56,8 +89,18 @@ struct OutboxRoute {
   std::function<QString(const QRegularExpressionMatch&)> dedupe;  // empty: no dedupe key
   std::function<bool(const platform::RequestOptions&)> accepts;   // empty: every request
   QList<int> appliedStatuses;                                     // replay answers that count as sent
-  // For registered routes: the optimistic reply (none: the caller gets the queued error).
-  std::function<std::optional<QJsonValue>(OutboxReplyInput&)> madeUpReply;
+  // The optimistic reply and what the entry keeps; none: the write is not queued. Empty: no reply.
+  std::function<std::optional<QueuedWrite>(OutboxReplyInput&)> queued;
+  // After the new entry joined the list: drops the entries it cancels out (itself included).
+  std::function<void(QList<OutboxEntry>& entries, const platform::RequestOptions& request)> settle;
+  // Parts kept in the store beside the entry (outboxBlobKey), removed once it is sent.
+  QStringList blobParts;
+  QString bodyBlob;  // the part replayed as the body; empty: the stored JSON body
+  // The body tried first on replay; the stored one goes instead when `refusesFirst` says so.
+  std::function<std::optional<QJsonObject>(const OutboxEntry&)> firstBody;
+  std::function<bool(const platform::Response& refusal)> refusesFirst;
+  // Runs once the server took the entry, before it leaves the list; its failures are its own.
+  std::function<QCoro::Task<void>(OutboxSent sent)> afterSent;
 };
 
 const QList<OutboxRoute>& outboxRoutes();
@@ -75,11 +118,6 @@ inline bool isQueueableWrite(const platform::RequestOptions& request) { return m
 std::optional<QJsonValue> requestJsonBody(const platform::RequestOptions& request);
 // extra "velk.outbox.bytes" when it holds 1..12,582,912 bytes and the query has a client_id.
 std::optional<QByteArray> queuedUploadBytes(const platform::RequestOptions& request);
-QString mimeTypeForFileName(const QString& fileName, const QString& mediaKind);
-QJsonObject madeUpMediaMessage(const QString& placeholder, const QString& roomId,
-                               const platform::QueryParameters& query, qint64 byteCount, const QDateTime& now,
-                               qint64 seq, const std::optional<QString>& userId);
-QJsonArray madeUpReactions(ReactionCache& cache, const QString& messageId, const QString& emoji, bool adding);
 bool isBinaryApiPath(const std::optional<QString>& apiPath);
 
 // The transport failure a queued write without an optimistic reply fails with.

@@ -7,6 +7,7 @@
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/room/image_prep.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/offline/chat_offline.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/session_store.h"
 #include "app/core/http/api_client.h"
@@ -32,6 +33,9 @@ using tarn::types::NetState;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Chat's queued writes and kept lists, registered as the app does when chat starts.
+[[maybe_unused]] const bool kChatOffline = (tarn::chat::registerChatOffline(), true);
 
 class QueuedUpload : public ::testing::Test {
  protected:

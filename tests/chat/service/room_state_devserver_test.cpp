@@ -8,6 +8,7 @@
 #include "app/chat/service/chat_media.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/e2e/e2e_relay.h"
+#include "app/chat/service/offline/chat_offline.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/session_store.h"
 #include "app/core/http/api_client.h"
@@ -36,6 +37,9 @@ using tarn::types::NetState;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Chat's queued writes and kept lists, registered as the app does when chat starts.
+[[maybe_unused]] const bool kChatOffline = (tarn::chat::registerChatOffline(), true);
 
 class Me : public core::RestGroup {
  public:

@@ -1,6 +1,7 @@
 // The child of the crash test: queues chat sends and writes sealed entries and the encryption
 // state without end, and prints "acked <n>" once all writes of step n are on disk. The parent
 // kills it at a random moment.
+#include "app/chat/service/offline/chat_offline.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/offline/blob_store.h"
 #include "app/core/offline/outbox.h"
@@ -16,6 +17,9 @@
 using namespace tarn::core;
 
 namespace {
+
+// Chat's queued writes and kept lists, registered as the app does when chat starts.
+[[maybe_unused]] const bool kChatOffline = (tarn::chat::registerChatOffline(), true);
 
 QCoro::Task<void> writeForever(QString dir) {
   auto keys = std::make_shared<tarn::test::FileKeyStore>(dir + QStringLiteral("/keys.json"));

@@ -1,6 +1,7 @@
 // The offline layer's own rules: the cache key, the cache groups and never-cache words, and the
 // interceptor serving stored replies, queueing writes and adding queued messages to lists.
 #include "app/core/offline/offline_cache.h"
+#include "app/chat/service/offline/chat_offline.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/offline/blob_store.h"
 #include "app/core/offline/outbox.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarn::core;
+using namespace tarn::chat;
 using tarn::platform::RequestAction;
 using tarn::platform::RequestOptions;
 using tarn::platform::Response;
@@ -23,6 +25,9 @@ using tarn::types::NetState;
 using tarn::types::OfflineSection;
 
 namespace {
+
+// Chat's queued writes and kept lists, registered as the app does when chat starts.
+[[maybe_unused]] const bool kChatOffline = (tarn::chat::registerChatOffline(), true);
 
 RequestOptions get(const QString& path, tarn::platform::QueryParameters query = {}) {
   RequestOptions o;

@@ -1,6 +1,7 @@
 // The offline layer in the account's real client chain against the stand-in server: the server
 // goes away mid-session, stored replies are served and writes queued; when it is back the
 // queued writes reach it in order, also after a restart while it was away.
+#include "app/chat/service/offline/chat_offline.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/session_store.h"
 #include "app/core/http/api_client.h"
@@ -29,6 +30,9 @@ using tarn::types::NetState;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Chat's queued writes and kept lists, registered as the app does when chat starts.
+[[maybe_unused]] const bool kChatOffline = (tarn::chat::registerChatOffline(), true);
 
 class Calls : public RestGroup {
  public:

@@ -2,6 +2,7 @@
 // the stored form, queueing with its optimistic replies, dedupe and reaction collapse, a damaged
 // stored list, replay outcomes and retries, and the time of writing sent with chat messages.
 #include "app/core/offline/outbox.h"
+#include "app/chat/service/offline/chat_offline.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/offline/blob_store.h"
 #include "app/platform/async/fake_clock.h"
@@ -18,6 +19,7 @@
 #include <deque>
 
 using namespace tarn::core;
+using namespace tarn::chat;
 using tarn::platform::HttpException;
 using tarn::platform::RequestOptions;
 using tarn::platform::Response;
@@ -26,6 +28,9 @@ using tarn::types::NetState;
 using tarn::types::OutboxItemState;
 
 namespace {
+
+// Chat's queued writes and kept lists, registered as the app does when chat starts.
+[[maybe_unused]] const bool kChatOffline = (tarn::chat::registerChatOffline(), true);
 
 const QString kBase = QStringLiteral("http://127.0.0.1:9/api/v1/");
 
@@ -432,13 +437,14 @@ TEST(OutboxReplies, MimeTypesByExtensionAndKind) {
 
 TEST(OutboxReplies, ReactionsAddAndTakeBackAgainstTheCachedList) {
   ReactionCache cache;
-  cache.ingest(QJsonObject{
-      {"items",
-       QJsonArray{QJsonObject{
-           {"id", "m1"},
-           {"reactions", QJsonArray{QJsonObject{{"emoji", "a"}, {"count", 2}, {"mine", false}},
-                                    QJsonObject{{"emoji", "b"}, {"count", 1}, {"mine", true}},
-                                    QJsonObject{{"emoji", "c"}, {"count", 3}, {"mine", true}}, "not a map"}}}}}});
+  ingestReactions(
+      cache,
+      QJsonObject{{"items", QJsonArray{QJsonObject{
+                                {"id", "m1"},
+                                {"reactions", QJsonArray{QJsonObject{{"emoji", "a"}, {"count", 2}, {"mine", false}},
+                                                         QJsonObject{{"emoji", "b"}, {"count", 1}, {"mine", true}},
+                                                         QJsonObject{{"emoji", "c"}, {"count", 3}, {"mine", true}},
+                                                         "not a map"}}}}}});
   ASSERT_EQ(cache.reactionsOf("m1")->size(), 3);
   auto find = [](const QJsonArray& list, const char* emoji) -> std::optional<QJsonObject> {
     for (const QJsonValue& v : list)
