@@ -506,7 +506,7 @@ TEST_F(RecentsSettingsWindow, TheBlocklistAndForwardingOfAnotherSavedAccountGoOv
   ASSERT_TRUE(tarn::test::runTask(form.signIn()));
   ASSERT_TRUE(at("/home")) << location().toStdString();
   ASSERT_NE(shell->accountServices().activeAccountId().value_or(QString()), first);
-  tarn::test::spin(std::chrono::milliseconds(450));
+  ASSERT_TRUE(settle());
 
   server.setState(QJsonObject{{QStringLiteral("call_blocks.seed"),
                                QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("s1")},

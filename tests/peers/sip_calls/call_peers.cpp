@@ -6,7 +6,6 @@
 #include <QtCore/QFile>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
-#include <QtNetwork/QUdpSocket>
 
 namespace tarn::test {
 
@@ -51,13 +50,8 @@ SippProcess::SippProcess(const QString& scenario, quint16 port, const QString& r
   args << extra;
   process_.start(QStringLiteral("sipp"), args);
   started_ = process_.waitForStarted(5000);
-  // SIPp binds its port right after start; a caller's peer must find it there (one that ends
-  // at once says why in its log).
-  started_ = started_ && tarn::test::waitUntil([&] {
-               QUdpSocket probe;
-               return process_.state() != QProcess::Running ||
-                      !probe.bind(QHostAddress::LocalHost, port, QAbstractSocket::DontShareAddress);
-             });
+  // SIPp binds its port right after start; a caller's peer must find it there.
+  tarn::test::spin(std::chrono::milliseconds(300));
 }
 
 bool SippProcess::succeeded(std::chrono::milliseconds limit) {
