@@ -6,6 +6,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 
 #include <QtGui/QColor>
 #include <QtGui/QImage>
@@ -17,6 +18,12 @@ using namespace tarn::contacts;
 using tarn::test::waitUntil;
 
 namespace {
+
+// Every decode started has ended and what it handed back to the event loop has run.
+void decodesHandedBack() {
+  QThreadPool::globalInstance()->waitForDone();
+  tarn::test::drainEvents();
+}
 
 // 900 x 600: the left half red, the right half blue.
 QImage halves() {
@@ -110,14 +117,14 @@ TEST(AvatarCropRules, APickedFileIsDecodedOffTheEventLoop) {
   ASSERT_TRUE(waitUntil([&] { return crop.ready(); }));
   crop.setSide(300);
   EXPECT_EQ(crop.placement(), (CropPlacement{0, -75, 300, 450}));
-  tarn::test::spin(std::chrono::milliseconds(200));
+  decodesHandedBack();
   EXPECT_EQ(crop.placement(), (CropPlacement{0, -75, 300, 450}));
 
   // Closed while decoding: nothing comes back into the closed screen.
   crop.open(QUrl::fromLocalFile(wide));
   crop.close();
   EXPECT_FALSE(crop.loading());
-  tarn::test::spin(std::chrono::milliseconds(300));
+  decodesHandedBack();
   EXPECT_FALSE(crop.ready());
   EXPECT_FALSE(crop.failed());
 

@@ -43,7 +43,8 @@ class PeopleScreen : public tarn::test::SignedInServerTest {
     ASSERT_TRUE(waitUntil([&] { return !state.loading() && state.count() > 0; }, std::chrono::seconds(60)));
     ASSERT_TRUE(waitUntil([&] { return requestsTo("/api/v1/presence") >= 1; }));
     ASSERT_TRUE(waitUntil([&] { return favourites().loaded; }));
-    tarn::test::spin(std::chrono::milliseconds(50));
+    ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the presence snapshot"),
+                                    [&] { return !presence().state().presence.isEmpty(); }));
   }
   int requestsTo(const QString& path, const QString& method = QStringLiteral("GET")) {
     int n = 0;
@@ -118,8 +119,9 @@ TEST_F(PeopleScreen, TwentyThousandColleaguesWithLivePresenceUpdatedInPlace) {
   presence().onStreamUp();
   EXPECT_FALSE(state.liveOff());
   ASSERT_TRUE(waitUntil([&] { return requestsTo("/api/v1/presence") == 2; }));
-  tarn::test::spin(std::chrono::milliseconds(100));
-  EXPECT_EQ(row(generatedId(1))->presence, "away");  // the stream-up forgot the touched users
+  // The stream-up forgot the touched users: the snapshot's value comes back.
+  EXPECT_TRUE(waitUntil([&] { return row(generatedId(1))->presence == "away"; }))
+      << row(generatedId(1))->presence.toStdString();
   presence().onStreamDown();
   EXPECT_TRUE(state.liveOff());
   EXPECT_EQ(resets.size(), 0);
@@ -328,12 +330,13 @@ TEST_F(PeopleScreen, AStarBeyondTwoHundredIsRefusedNotCut) {
   EXPECT_FALSE(state.toggleStar("u-bram"));
   EXPECT_FALSE(row("u-bram")->starred);
   EXPECT_EQ(state.favouritesErrorKey(), "app.people.favourites_full");
-  tarn::test::spin(std::chrono::milliseconds(100));
   EXPECT_TRUE(ifMatchOfPuts().isEmpty());
-  // Removing one makes room again.
+  // Removing one makes room again; its write is the only one (a write of the refused star's
+  // would have come before it).
   EXPECT_TRUE(state.toggleStar(generatedId(0)));
   ASSERT_TRUE(waitUntil([&] { return !favourites().pending; }));
   EXPECT_EQ(serverColleagues().size(), kFavouritesLimit - 1);
+  EXPECT_EQ(ifMatchOfPuts().size(), 1);
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ TEST_F(StatusPages, PresencePrivacySavesOnlyValidChanges) {
   // The status narrowed below the activity is only shown as invalid; nothing is sent.
   privacy.choose(QStringLiteral("status"), QStringLiteral("department"));
   EXPECT_FALSE(privacy.valid());
-  tarn::test::spin(std::chrono::milliseconds(100));
+  // A save of it would come before the valid change's, then counted as the only one.
   EXPECT_TRUE(requests("PUT", "/api/v1/me/presence-privacy").isEmpty());
   privacy.choose(QStringLiteral("activity"), QStringLiteral("hidden"));
   ASSERT_TRUE(waitUntil([&] { return !privacy.saving() && privacy.messageKey() == "app.panels.saved"; }));
@@ -239,7 +239,8 @@ TEST_F(StatusPages, ABookBackAfterAMinuteIsReadAgainInPlace) {
   clock.advance(tarn::platform::Millis(59999));
   book.setShown(true);
   comeBack();
-  tarn::test::spin(std::chrono::milliseconds(100));
+  // A read would be under way once the return is handled; the next step counts it.
+  tarn::test::drainEvents();
   EXPECT_EQ(reads(), before);
   EXPECT_FALSE(book.refreshIfStale());
 
@@ -264,7 +265,7 @@ TEST_F(StatusPages, ABookBackAfterAMinuteIsReadAgainInPlace) {
   // The server back online: a list read under a minute ago stays, a stale one is read again.
   auto& backOnline = timed.readNotifier(backOnlineProvider);
   backOnline.setState(1);
-  tarn::test::spin(std::chrono::milliseconds(100));
+  tarn::test::drainEvents();
   EXPECT_EQ(reads(), before + 2);
   refreshed = false;
   clock.advance(tarn::platform::Millis(60000));
@@ -276,8 +277,13 @@ TEST_F(StatusPages, ABookBackAfterAMinuteIsReadAgainInPlace) {
   clock.advance(tarn::platform::Millis(60000));
   comeBack();
   backOnline.setState(3);
-  tarn::test::spin(std::chrono::milliseconds(100));
+  tarn::test::drainEvents();
   EXPECT_EQ(reads(), before + 3);
+  // Shown again, the stale list is read once: a read while it was away would have come first.
+  refreshed = false;
+  book.setShown(true);
+  ASSERT_TRUE(waitUntil([&] { return refreshed; }));
+  EXPECT_EQ(reads(), before + 4);
 }
 
 TEST_F(StatusPages, ContactsAreWrittenInTheirOwnBook) {
@@ -364,7 +370,8 @@ TEST_F(StatusPages, PhotosAreKeptInFilesNamedByAHashOfTheUserId) {
   server.clearRequests();
   second.readNotifier(directoryRefreshCounter).bump();
   ASSERT_TRUE(waitUntil([&] { return requests("GET", "/api/v1/users/u-ines/avatar").size() == 1; }));
-  tarn::test::spin(std::chrono::milliseconds(100));
+  // Another person's photo asked for after it: its answer comes after the first one's.
+  runTask(photosIn(second).forceRefresh(QStringLiteral("u-alex")));
   EXPECT_EQ(second.read(profilePhotoCacheProvider).value("u-ines").url, shownFirst);
   server.setState({{"avatars.version", 2}});
   second.readNotifier(directoryRefreshCounter).bump();
@@ -393,7 +400,9 @@ TEST_F(StatusPages, OnePhotoLoadPerPersonAndAFailedOneIsTriedAgainAfterTwentySec
   // Twenty avatars of one person at once: one request.
   for (int i = 0; i < 20; ++i) photos.ensure(QStringLiteral("u-ines"));
   ASSERT_TRUE(waitUntil([&] { return c.read(profilePhotoCacheProvider).contains("u-ines"); }));
-  tarn::test::spin(std::chrono::milliseconds(100));
+  // Another person's photo asked for after them: any further ask of theirs and the failure's
+  // answer come first.
+  runTask(photos.forceRefresh(QStringLiteral("u-alex")));
   EXPECT_EQ(asked(), 1);
   EXPECT_TRUE(c.read(profilePhotoCacheProvider).value("u-ines").url.isEmpty());  // initials
   // The failure is not tried again before 20 s, however often the person is shown.
@@ -410,7 +419,7 @@ TEST_F(StatusPages, OnePhotoLoadPerPersonAndAFailedOneIsTriedAgainAfterTwentySec
   ASSERT_TRUE(waitUntil([&] { return !c.read(profilePhotoCacheProvider).value("u-ines").url.isEmpty(); }));
   now = now.addSecs(3600);
   photos.ensure(QStringLiteral("u-ines"));
-  tarn::test::spin(std::chrono::milliseconds(100));
+  runTask(photos.forceRefresh(QStringLiteral("u-alex")));
   EXPECT_EQ(asked(), 2);
 }
 

@@ -221,7 +221,7 @@ TEST_F(SmsMediaWindow, AVoiceNoteGoesAsMmsAudioAndTheHeaderBlocksTheNumber) {
   QQuickItem* list = item("sms-messages");
   for (int i = 0; i < 20 && !mediaOf(odd); ++i) {
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
-    tarn::test::spin(std::chrono::milliseconds(30));
+    EXPECT_TRUE(settle());
   }
   ASSERT_TRUE(waitUntil([&] { return mediaOf(odd) && mediaOf(odd)->count() == 1; }));
   EXPECT_TRUE(shown("sms-media-file-" + mediaOf(odd)->partList().first().id));

@@ -64,8 +64,6 @@ TEST_F(SmsWindow, TheHubListsThreadsAndOpensThemBesideTheListOrAsAPage) {
   // s-2 has nothing unread: no mark-read.
   click("row-sms-s-2");
   ASSERT_TRUE(waitUntil([&] { return screen() && screen()->conversationId() == u"s-2" && screen()->loaded(); }));
-  tarn::test::spin(std::chrono::milliseconds(200));
-  EXPECT_EQ(requestsTo("/api/v1/sms/conversations/s-2/read"), 0);
   // Narrow: its own page.
   window->resize(420, 860);
   ASSERT_TRUE(settle());
@@ -73,6 +71,8 @@ TEST_F(SmsWindow, TheHubListsThreadsAndOpensThemBesideTheListOrAsAPage) {
   ASSERT_TRUE(waitUntil([&] { return location() == u"/sms/s-1"; }));
   ASSERT_TRUE(waitUntil([&] { return screen() && screen()->loaded() && screen()->conversationId() == u"s-1"; }));
   EXPECT_TRUE(showsNow("sms-back"));
+  // A mark-read of s-2 would have gone before the next thread was read.
+  EXPECT_EQ(requestsTo("/api/v1/sms/conversations/s-2/read"), 0);
 }
 
 TEST_F(SmsWindow, AThreadShowsDaysMarksAndOlderPages) {
@@ -88,7 +88,7 @@ TEST_F(SmsWindow, AThreadShowsDaysMarksAndOlderPages) {
   for (int i = 0; i < 40 && !showsNow("sms-older"); ++i) {
     QQuickItem* list = item("sms-messages");
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
-    tarn::test::spin(std::chrono::milliseconds(30));
+    EXPECT_TRUE(settle());
   }
   ASSERT_TRUE(shown("sms-older"));
   click("sms-older");

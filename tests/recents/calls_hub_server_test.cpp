@@ -605,9 +605,12 @@ TEST_F(CallsHubServer, CompanyNamesAreAskedForOnceInBatchesUntilARefusal) {
                               {QStringLiteral("count"), 1}});
   lookup.request({QStringLiteral("777")});
   ASSERT_TRUE(tarn::test::waitUntil([&] { return asked().size() == 5; }));
-  tarn::test::spin(std::chrono::milliseconds(50));
-  lookup.request({QStringLiteral("777")});
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return asked().size() == 6; }));
+  // Asked again until the failure's answer is in and has dropped the number (once: it is known
+  // again while its second ask is out).
+  ASSERT_TRUE(tarn::test::waitUntil([&] {
+    lookup.request({QStringLiteral("777")});
+    return asked().size() == 6;
+  }));
 
   // A refusal stops the lookups: nothing more is asked for.
   server.setState(QJsonObject{{QStringLiteral("phonebook.read_forbidden"), true}});
@@ -615,7 +618,7 @@ TEST_F(CallsHubServer, CompanyNamesAreAskedForOnceInBatchesUntilARefusal) {
   ASSERT_TRUE(tarn::test::waitUntil([&] { return lookup.forbidden(); }));
   const qsizetype before = asked().size();
   lookup.request({QStringLiteral("999")});
-  tarn::test::spin(std::chrono::milliseconds(100));
+  // Its ask would come before the next account's, which is then awaited as the only one more.
   EXPECT_EQ(asked().size(), before);
 
   // Another account epoch starts afresh: empty, not refused, and asks again for what it had.

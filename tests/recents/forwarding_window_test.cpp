@@ -22,7 +22,7 @@ class ForwardingWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(shown(QStringLiteral("fwd-status-st-available")));
     // The explanation above the editor has its height once its answer is in.
     ASSERT_TRUE(shown(QStringLiteral("fwd-preview-line-0-0")));
-    tarn::test::spin(std::chrono::milliseconds(150));
+    ASSERT_TRUE(settle());
   }
   void leavePage() {
     ASSERT_TRUE(shell->router().pop());
@@ -34,7 +34,7 @@ class ForwardingWindow : public tarn::test::SignInWindowTest {
     click(QStringLiteral("fwd-open-schedule"));
     ASSERT_TRUE(at(QStringLiteral("/settings/forwarding/office-hours")));
     ASSERT_TRUE(shown(QStringLiteral("sched-save")));
-    tarn::test::spin(std::chrono::milliseconds(150));
+    ASSERT_TRUE(settle());
   }
   QString officeMessage() {
     return showsNow(QStringLiteral("sched-message"))
@@ -59,13 +59,13 @@ class ForwardingWindow : public tarn::test::SignInWindowTest {
       if (p->property("contentY").isValid() && p->property("contentHeight").isValid()) {
         const qreal y = target->mapToItem(p->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
         p->setProperty("contentY", std::max<qreal>(0, y - 100));
-        tarn::test::spin(std::chrono::milliseconds(150));
+        EXPECT_TRUE(settle());
         return;
       }
   }
   void clearField(int characters) {
     for (int i = 0; i < characters; ++i) QTest::keyClick(window, Qt::Key_Backspace);
-    tarn::test::spin(std::chrono::milliseconds(20));
+    EXPECT_TRUE(settle());
   }
 };
 
@@ -206,7 +206,16 @@ TEST_F(ForwardingWindow, TheOfficeHoursLinkIsChosenAndSavedOnItsOwnPage) {
 
   // For an id that names no saved account nothing is read or offered.
   ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/forwarding?account=other")));
-  tarn::test::spin(std::chrono::milliseconds(300));
+  ASSERT_TRUE(at(QStringLiteral("/settings/forwarding?account=other"))) << location().toStdString();
+  // Whether the page reads is settled as it is made: a read it started would show its spinner,
+  // and its panel would be made, at once.
+  ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the page of an unknown account"), [&] {
+    QList<QQuickItem*> pages;
+    tarn::test::allVisible(window->contentItem(), QStringLiteral("forwarding-page"), pages);
+    QObject* scope = pages.isEmpty() ? nullptr : pages.last()->findChild<QObject*>(QStringLiteral("fwd-scope"));
+    return scope && scope->property("unknownAccount").toBool();
+  }));
+  EXPECT_TRUE(gone(QStringLiteral("fwd-loading")));
   EXPECT_TRUE(gone(QStringLiteral("fwd-statuses")));
   EXPECT_TRUE(gone(QStringLiteral("fwd-preview")));
   EXPECT_TRUE(gone(QStringLiteral("fwd-load-failed")));

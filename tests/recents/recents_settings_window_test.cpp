@@ -49,7 +49,7 @@ class RecentsSettingsWindow : public tarn::test::SignInWindowTest {
       if (p->property("contentY").isValid() && p->property("contentHeight").isValid()) {
         const qreal y = target->mapToItem(p->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
         p->setProperty("contentY", std::max<qreal>(0, y - 100));
-        tarn::test::spin(std::chrono::milliseconds(100));
+        EXPECT_TRUE(settle());
         return;
       }
   }
@@ -177,19 +177,22 @@ TEST_F(RecentsSettingsWindow, TheStarredPanelIsPulledDownOrRefreshedByKeyToReadI
     EXPECT_TRUE(gone("tarn-refresh-indicator"));
     EXPECT_TRUE(shown("starred-row-204"));
   }
-  // A short pull does nothing.
+  // A short pull does nothing: the F5 after it reads the keys no more often than the Ctrl+R after
+  // that (a read of the pull's would come before the F5's refresh ends).
   server.clearRequests();
   ASSERT_NO_FATAL_FAILURE(dragDown(QStringLiteral("starred-page"), 90, 3, 10));
-  tarn::test::spin(std::chrono::milliseconds(300));
-  EXPECT_EQ(requestsTo(keys), 0);
+  EXPECT_FALSE(item("starred-refresh")->property("refreshing").toBool());
   // By keyboard: F5, then Ctrl+R.
+  QList<int> reads;
   for (const auto& [k, modifiers] : {std::pair{Qt::Key_F5, Qt::KeyboardModifiers{}},
                                      std::pair{Qt::Key_R, Qt::KeyboardModifiers{Qt::ControlModifier}}}) {
-    server.clearRequests();
+    if (k != Qt::Key_F5) server.clearRequests();
     key(k, modifiers);
     ASSERT_TRUE(waitUntil([&] { return requestsTo(keys) > 0; }));
     ASSERT_TRUE(waitUntil([&] { return !item("starred-refresh")->property("refreshing").toBool(); }));
+    reads << requestsTo(keys);
   }
+  EXPECT_EQ(reads.value(0), reads.value(1)) << "the short pull read the keys";
   shotsHere(QStringLiteral("starred-refreshed"));
 }
 
@@ -348,7 +351,8 @@ TEST_F(RecentsSettingsWindow, BlocklistRulesAreListedChangedAddedWithAnEndAndRem
 
   // A rule of the old server opens nothing.
   click("blocklist-s3");
-  tarn::test::spin(std::chrono::milliseconds(200));
+  // An editor it opened would still be over the list when the next rule is clicked, and take the
+  // click (which the click names).
   EXPECT_TRUE(gone("block-editor"));
 
   // By pointer: a rule is changed (silenced, its end dropped); the number is shown, not edited.
@@ -502,7 +506,7 @@ TEST_F(RecentsSettingsWindow, TheBlocklistAndForwardingOfAnotherSavedAccountGoOv
   ASSERT_TRUE(tarn::test::runTask(form.signIn()));
   ASSERT_TRUE(at("/home")) << location().toStdString();
   ASSERT_NE(shell->accountServices().activeAccountId().value_or(QString()), first);
-  tarn::test::spin(std::chrono::milliseconds(450));
+  ASSERT_TRUE(settle());
 
   server.setState(QJsonObject{{QStringLiteral("call_blocks.seed"),
                                QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("s1")},
@@ -595,7 +599,12 @@ TEST_F(RecentsSettingsWindow, TheBlocklistOfAnIdThatNamesNoSavedAccountReadsNoth
   server.clearRequests();
   ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/blocklist?account=a-other")));
   ASSERT_TRUE(shown("blocklist-page"));
-  tarn::test::spin(std::chrono::milliseconds(300));
+  // Whether the page reads is settled as it is made: a read it started would show its loading
+  // rows at once.
+  ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the page of an unknown account"), [&] {
+    QObject* scope = item("blocklist-page")->findChild<QObject*>(QStringLiteral("blocklist-scope"));
+    return scope && scope->property("unknownAccount").toBool();
+  }));
   EXPECT_TRUE(gone("blocklist-add"));
   EXPECT_TRUE(gone("blocklist"));
   EXPECT_TRUE(gone("blocklist-loading"));

@@ -108,7 +108,7 @@ class RecentsWindow : public tarn::test::SignInWindowTest {
     QQuickItem* target = item(name);
     EXPECT_NE(target, nullptr) << name.toStdString();
     if (!target) return {};
-    tarn::test::spin(std::chrono::milliseconds(40));
+    EXPECT_TRUE(steady(name));
     const qreal w = target->width();
     const QPoint from = target->mapToScene(QPointF(w * (fraction > 0 ? 0.3 : 0.7), target->height() / 2)).toPoint();
     const QPoint to = from + QPoint(qRound(w * fraction), 0);
@@ -120,14 +120,14 @@ class RecentsWindow : public tarn::test::SignInWindowTest {
   void release(const Drag& drag, bool back = false) {
     if (back) moveSteps(drag.to, drag.from);
     QTest::mouseRelease(window, Qt::LeftButton, {}, back ? drag.from : drag.to);
-    tarn::test::spin(std::chrono::milliseconds(20));
+    tarn::test::spin();
   }
   void swipe(const QString& name, double fraction) { release(pressAndDrag(name, fraction)); }
   void moveSteps(QPoint from, QPoint to) {
     constexpr int kSteps = 12;
     for (int i = 1; i <= kSteps; ++i) {
       QTest::mouseMove(window, from + (to - from) * i / kSteps);
-      tarn::test::spin(std::chrono::milliseconds(16));
+      tarn::test::spin();
     }
   }
   qreal sceneX(const QString& name) {
@@ -150,6 +150,7 @@ class RecentsWindow : public tarn::test::SignInWindowTest {
   }
 
   std::shared_ptr<RecordingPlacer> placer = std::make_shared<RecordingPlacer>();
+  int readinessAsks = 0;  // how often a deferred dial asked whether the line is ready
 };
 
 }  // namespace
@@ -226,7 +227,7 @@ TEST_F(RecentsWindow, ADialLinkFromOutsideFillsTheEntryAndAsks) {
   shell->links().handleIncoming(QStringLiteral("tel:+49-30-123456"));
   ASSERT_TRUE(shown("dialer-link-confirm"));
   EXPECT_EQ(display().remove(u' '), QStringLiteral("+4930123456"));
-  tarn::test::spin(std::chrono::milliseconds(300));
+  // A call without the yes would come before the dismissal, after which the list is read again.
   EXPECT_TRUE(placer->dialled.isEmpty());  // never dialled without the user's yes
   screenshot(QStringLiteral("dialer-link"));
   click("dialer-link-dismiss");
@@ -243,12 +244,16 @@ TEST_F(RecentsWindow, ADialLinkFromOutsideFillsTheEntryAndAsks) {
 // for the line, and of two confirmed meanwhile only the newer is dialled.
 TEST_F(RecentsWindow, ALinkConfirmedBeforeTheLineIsReadyIsDialledOnceItIs) {
   testOverrides = [this] {
-    auto dialer = std::make_shared<tarn::call::DeferredDialer>([this] { return placer->readyNow; },
-                                                               [this](QString number, bool video) -> QCoro::Task<void> {
-                                                                 auto dialling = placer->dial(std::move(number), video);
-                                                                 co_await std::move(dialling);
-                                                               },
-                                                               tarn::platform::systemTimers());
+    auto dialer = std::make_shared<tarn::call::DeferredDialer>(
+        [this] {
+          ++readinessAsks;
+          return placer->readyNow;
+        },
+        [this](QString number, bool video) -> QCoro::Task<void> {
+          auto dialling = placer->dial(std::move(number), video);
+          co_await std::move(dialling);
+        },
+        tarn::platform::systemTimers());
     return std::vector<tarn::platform::Override>{tarn::call::deferredDialerProvider.overrideWithValue(dialer)};
   };
   signIn();
@@ -263,12 +268,16 @@ TEST_F(RecentsWindow, ALinkConfirmedBeforeTheLineIsReadyIsDialledOnceItIs) {
   ASSERT_TRUE(shown("dialer-link-confirm"));
   pressOnFocused("dialer-link-call");  // the second one by keyboard
   ASSERT_TRUE(gone("dialer-link-confirm"));
-  tarn::test::spin(std::chrono::milliseconds(600));
+  // Each waiting number asks for the line once a poll: four asks after the second yes are at
+  // least three polls, so the older number has seen the newer one and given up, and the newer
+  // one has found the line not ready.
+  const int asked = readinessAsks;
+  ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("four asks for the line after the second yes"),
+                                  [&] { return readinessAsks >= asked + 4; }));
   EXPECT_TRUE(placer->dialled.isEmpty()) << "nothing goes out before the line is ready";
   placer->readyNow = true;
   EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"204"}; }))
       << placer->dialled.join(",").toStdString();
-  tarn::test::spin(std::chrono::milliseconds(600));
   EXPECT_EQ(placer->dialled, QStringList{"204"});
 }
 
@@ -327,9 +336,10 @@ TEST_F(RecentsWindow, RecentsBesideTheKeypadCallBack) {
   EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+441632960123"}; }));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone("calls-vm-detail-vm-1"));
-  // Its recorded number carries SIP parameters: the row dials nothing.
+  // Its recorded number carries SIP parameters: the row dials nothing, and shows the call instead
+  // (in the tap that would have dialled).
   click("call-cdr-1006");
-  tarn::test::spin(std::chrono::milliseconds(200));
+  ASSERT_TRUE(shown("call-detail-cdr-1006"));
   EXPECT_EQ(placer->dialled.size(), 1);
 }
 
@@ -428,7 +438,7 @@ TEST_F(RecentsWindow, ACallRowSwipesToCallBackOrDeleteByPointerAndKeyboard) {
   };
   swipe("call-swipe-cdr-1003", 0.2);
   EXPECT_TRUE(slidBack("call-title-cdr-1003", rest));
-  tarn::test::spin(std::chrono::milliseconds(200));
+  // A call from the short drag would come before the next swipe's, awaited as the only one.
   EXPECT_TRUE(placer->dialled.isEmpty());
   EXPECT_FALSE(showsNow("call-delete-confirm"));
 
@@ -459,12 +469,12 @@ TEST_F(RecentsWindow, ACallRowSwipesToCallBackOrDeleteByPointerAndKeyboard) {
   const qreal restSip = sceneX("call-title-cdr-1006");
   swipe("call-swipe-cdr-1006", 0.45);
   EXPECT_TRUE(slidBack("call-title-cdr-1006", restSip));
-  tarn::test::spin(std::chrono::milliseconds(200));
-  EXPECT_EQ(placer->dialled.size(), 1);
   swipe("call-swipe-cdr-1006", -0.45);
   ASSERT_TRUE(shown("call-delete-confirm"));
   click("call-delete-cancel");
   ASSERT_TRUE(gone("call-delete-confirm"));
+  // The call back would have gone before the next swipe asked.
+  EXPECT_EQ(placer->dialled.size(), 1);
 
   // The newest call is the detail beside the list: its row stays put under the pointer.
   ASSERT_TRUE(shown("call-detail-cdr-1001"));
@@ -472,7 +482,7 @@ TEST_F(RecentsWindow, ACallRowSwipesToCallBackOrDeleteByPointerAndKeyboard) {
   const Drag held = pressAndDrag("call-swipe-cdr-1001", -0.45);
   EXPECT_EQ(sceneX("call-title-cdr-1001"), restFirst);
   release(held, true);
-  tarn::test::spin(std::chrono::milliseconds(200));
+  // A question from it would still show after the drags below, where it is looked for again.
   EXPECT_FALSE(showsNow("call-delete-confirm"));
 
   // Both actions half drawn, in every look (let go where they began: nothing runs).
@@ -1078,8 +1088,16 @@ TEST_F(RecentsWindow, VoicemailThatCannotBeReadShowsItsFailureAndARetry) {
   ASSERT_NE(retry, nullptr);
   retry->forceActiveFocus(Qt::TabFocusReason);
   ASSERT_TRUE(focused("calls-error-retry"));
+  const auto mailboxReads = [&] {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      if (v.toObject().value(QStringLiteral("path")).toString() == u"/api/v1/voicemail/mailboxes") ++n;
+    return n;
+  };
+  const int readsBefore = mailboxReads();
   key(Qt::Key_Return);
-  tarn::test::spin(std::chrono::milliseconds(300));
+  ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the retry's read of the mailboxes"),
+                                  [&] { return mailboxReads() > readsBefore; }));
   EXPECT_TRUE(shown("calls-error-panel"));
   // The calls' segment is not touched by the messages' failure.
   click("calls-seg-all");
@@ -1472,9 +1490,10 @@ TEST_F(RecentsWindow, AMessageRowsMenuMovesItAndACallWithoutANumberOpensItsDetai
   ASSERT_TRUE(gone("call-row-menu"));
   ASSERT_TRUE(waitUntil([&] {
     rightClick("calls-vm-vm-1");
-    tarn::test::spin(std::chrono::milliseconds(150));
-    const bool moved = tarn::test::visibleItem(window->contentItem(), "call-menu-new") != nullptr;
+    if (!shown("call-row-menu")) return false;
+    const bool moved = showsNow("call-menu-new");
     key(Qt::Key_Escape);
+    EXPECT_TRUE(gone("call-row-menu"));
     return moved;
   }));
   EXPECT_TRUE(gone("call-row-menu"));

@@ -51,7 +51,7 @@ TEST_F(AboutUpdateWindow, TheManualCheckSaysWhatItFoundOrLeavesTheOfferToTheStri
   ASSERT_TRUE(focused(QStringLiteral("about-check-updates")));
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("about-check-updates"))->isEnabled(); }));
-  tarn::test::spin(std::chrono::milliseconds(500));
+  // A notice would be shown in the same step that ends the check.
   EXPECT_FALSE(showsNow(QStringLiteral("tarn-toast")));
   ASSERT_TRUE(shell->router().pop());
   ASSERT_TRUE(shown(QStringLiteral("status-strip-update")));

@@ -121,6 +121,7 @@ TEST_F(VoicemailPlaying, AWavPlaysPausesSeeksAndRunsToItsEnd) {
   EXPECT_FALSE(p->playing());
   EXPECT_EQ(p->messageId(), QStringLiteral("vm-1"));
   const qint64 at = p->positionMs();
+  // Time itself is what is checked: a paused player's position stands while the audio clock runs.
   tarn::test::spin(std::chrono::milliseconds(400));
   EXPECT_NEAR(double(p->positionMs()), double(at), 40);
 

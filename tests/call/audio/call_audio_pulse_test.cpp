@@ -69,9 +69,9 @@ bool sounds(SinkRecorder& sink, const QList<double>& hz,
 }
 
 bool silent(SinkRecorder& sink) {
-  // Let the sink's buffer run out first.
-  tarn::test::spin(std::chrono::milliseconds(300));
-  for (int attempt = 0; attempt < 4; ++attempt) {
+  // A window may still hold the tail of the sink's buffer, or of a tone that is ending: the next
+  // one is heard again.
+  for (int attempt = 0; attempt < 5; ++attempt) {
     const QByteArray pcm = sink.record(std::chrono::milliseconds(400));
     if (pcm.size() > 10000 && rms(pcm) < kSilent) return true;
     qDebug() << "recorded" << pcm.size() << "bytes, rms" << rms(pcm);
@@ -315,7 +315,9 @@ TEST_F(CallAudioOnTwoSinks, TheStoredSpeakerTakesTheFirstToneUnlessAnotherWasCho
         phoneControllerProvider.overrideWith([parts] { return std::make_unique<PhoneController>(parts); }),
         audioSettingsStoreProvider.overrideWithValue(settings), toneRegionProvider.overrideWithValue(ToneRegion::na)});
     (void)container.read(callToneServiceProvider);
-    tarn::test::spin(std::chrono::milliseconds(100));  // the stored settings are read
+    // The tones read the stored settings as they start: a read of ours after theirs ends after it.
+    (void)tarn::test::runTask(settings->load());
+    tarn::test::drainEvents();
     if (c.chosenBeforeTheTone)
       container.readNotifier(toneOutputDeviceProvider).setStateIfChanged(*c.chosenBeforeTheTone);
     SinkRecorder sounding(c.sounding), quiet(c.quiet);
@@ -338,6 +340,6 @@ TEST_F(CallAudioOnTwoSinks, AKeypadKeysToneSoundsOnTheTonesSpeakerForItsLength) 
   playKeypadTone(container.read(keypadTonePlayerProvider), true, QStringLiteral("9"), 1000);
   EXPECT_TRUE(sounds(one, {852, 1477}, std::chrono::milliseconds(400), {697, 1209}));
   EXPECT_TRUE(silent(two));
-  tarn::test::spin(std::chrono::milliseconds(700));
+  // Its second over, it falls silent.
   EXPECT_TRUE(silent(one));
 }

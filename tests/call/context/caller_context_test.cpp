@@ -264,7 +264,7 @@ TEST(CallerContextLookups, TheViewOpensTheCrmPageOnceWhileItRingsAndNotAgainWhen
   answered.setCallId(QStringLiteral("call-7"));
   answered.setNumber(QStringLiteral("5550177"));
   ASSERT_TRUE(waitUntil([&] { return answered.crmShown(); }));
-  test::spin(std::chrono::milliseconds(50));
+  test::drainEvents();
   EXPECT_EQ(openedAgain.size(), 0);
   EXPECT_EQ(opened.size(), 1);
   CrmPopOpenedKeys::instance().clearForTest();

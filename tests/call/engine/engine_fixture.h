@@ -92,10 +92,39 @@ struct EngineFixture {
     runTask(engine.start(account), 5s);
     ASSERT_TRUE(waitUntil([&] { return engine.registration().state == RegistrationState::registered; }, 5s));
   }
-  void settle() { tarn::test::spin(20ms); }
+  // What is due has run; with the line up, what the peer sent before has been handled and what
+  // the line sent before has arrived.
+  void settle() {
+    tarn::test::drainEvents();
+    if (engine.registration().state == RegistrationState::registered)
+      EXPECT_TRUE(peer.roundTrip()) << "the line did not answer the peer's OPTIONS";
+  }
   void advance(std::chrono::milliseconds d) {
     clock.advance(d);
     settle();
+  }
+  // The packets the call's media has received so far (real ones, on loopback).
+  qint64 packetsIn(const QString& id) {
+    WebRtcMediaSession* session = engine.mediaSession(id);
+    return session ? runTask(session->stats(), 10s).packetsReceived : -1;
+  }
+  // Waits until the call's media has received more than `count` packets, asking for its counters
+  // again each time the last answer is in.
+  ::testing::AssertionResult packetsComeAfter(const QString& id, qint64 count) {
+    qint64 seen = -1;
+    std::shared_ptr<Running> asking;
+    std::shared_ptr<std::optional<MediaStats>> answer;
+    const bool came = waitUntil(
+        [&] {
+          if (asking && asking->done && *answer) seen = (*answer)->packetsReceived;
+          if (seen > count) return true;
+          WebRtcMediaSession* session = engine.mediaSession(id);
+          if (session && (!asking || asking->done)) std::tie(asking, answer) = launchValue(session->stats());
+          return false;
+        },
+        20s);
+    if (came) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the media received " << seen << " packets, not more than " << count;
   }
   std::vector<SipMessage> requests(const char* method) const { return peer.requests(QString::fromLatin1(method)); }
   size_t responses(int status, const QString& callId) const {

@@ -469,12 +469,12 @@ TEST(WebRtcSipEngine, TheRoomsRosterReachesTheCallNewestFirst) {
   f.peer.reply(f.inDialog(id, "INFO", 4, room("r1", 5, R"({"id":"me"},{"id":"b"})"), type));
   ASSERT_TRUE(waitUntil([&] { return f.latest[id].room && f.latest[id].room->seq == 5; }));
   EXPECT_EQ(f.latest[id].room->members.size(), 2);
-  tarn::test::spin(200ms);
+  f.advance(0ms);
   EXPECT_EQ(f.requests("INFO").size(), 2u);
   // A body that is no roster changes nothing.
   f.peer.reply(
       f.inDialog(id, "INFO", 5, QStringLiteral(R"({"event":"room","room":"r2","seq":"9","members":[]})"), type));
-  tarn::test::spin(200ms);
+  f.settle();
   EXPECT_EQ(f.latest[id].room->seq, 5);
 }
 
@@ -508,7 +508,8 @@ TEST(WebRtcSipEngine, AFarEndAskingForAnIceRestartMarksOurSideWeakUntilTheMediaI
   // The path is back, but our side stays marked until the health check finds the media moving.
   EXPECT_TRUE(f.latest[id].mediaReconnecting);
   for (int i = 0; i < 6 && f.latest[id].mediaReconnecting; ++i) {
-    tarn::test::spin(400ms);  // real packets flow between two checks
+    // The check looks for packets come in since the last one: real ones arrive between the two.
+    ASSERT_TRUE(f.packetsComeAfter(id, f.packetsIn(id)));
     f.advance(SipCall::kHealthInterval);
   }
   EXPECT_FALSE(f.latest[id].mediaReconnecting);
@@ -522,7 +523,8 @@ TEST(WebRtcSipEngine, ActiveCallsAreGradedFromTheirMediaEveryFiveSeconds) {
   const QString id = f.activeCall();
   ASSERT_FALSE(id.isEmpty());
   EXPECT_EQ(f.latest[id].quality, CallQuality::unknown);
-  tarn::test::spin(1500ms);  // real packets flow meanwhile
+  // A second of real packets to grade.
+  ASSERT_TRUE(f.packetsComeAfter(id, 50));
   f.advance(SipCall::kQualityInterval);
   ASSERT_TRUE(waitUntil([&] { return f.latest[id].quality != CallQuality::unknown; }));
   EXPECT_EQ(f.latest[id].quality, CallQuality::good);  // loopback loses nothing
@@ -531,7 +533,8 @@ TEST(WebRtcSipEngine, ActiveCallsAreGradedFromTheirMediaEveryFiveSeconds) {
   // While the media is being recovered the grade is poor, whatever the counters say.
   Q_EMIT f.engine.mediaSession(id)->connectionStateChanged(MediaConnectionState::failed);
   ASSERT_TRUE(waitUntil([&] { return f.latest[id].mediaReconnecting; }));
-  tarn::test::spin(500ms);
+  // Packets keep coming, so the counters alone would grade it well.
+  ASSERT_TRUE(f.packetsComeAfter(id, f.packetsIn(id) + 25));
   f.advance(SipCall::kQualityInterval);
   EXPECT_TRUE(waitUntil([&] { return f.latest[id].quality == CallQuality::poor; }));
 }

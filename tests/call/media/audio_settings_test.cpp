@@ -228,6 +228,7 @@ TEST(MicrophoneMeter, ReportsTheTestTonesLevelUntilStopped) {
   meter.stop();
   EXPECT_FALSE(meter.isRunning());
   const auto count = levels.size();
-  tarn::test::spin(std::chrono::milliseconds(250));
+  // Stopped, the pipeline makes no more levels: only those already posted could still come.
+  tarn::test::drainEvents();
   EXPECT_EQ(levels.size(), count);
 }

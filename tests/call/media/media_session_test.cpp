@@ -71,6 +71,7 @@ TEST_F(MediaSessionPair, HoldStopsTheHeldSideSendingAndResumeRestoresIt) {
   call(/*hold=*/true);
   EXPECT_TRUE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=sendonly")));
   EXPECT_TRUE(b->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=recvonly")));
+  // A rate is what is checked: once what was on its way is in, B sends next to nothing in 0.6 s.
   spin(300ms);
   const qint64 before = received(*a);
   spin(600ms);
@@ -147,15 +148,17 @@ TEST_F(MediaSessionPair, RollbackDropsAPendingRestart) {
 TEST_F(MediaSessionPair, StatisticsFillTheSampleFields) {
   call();
   ASSERT_TRUE(connected());
-  spin(3000ms);
   if (qEnvironmentVariableIsSet("TARN_DUMP_STATS"))
     for (const auto& e : runTask(a->peerConnection()->getStats())) qDebug().noquote() << e.type << e.id << e.values;
+  // The fields fill as packets flow and the first reports come back.
   ASSERT_TRUE(waitUntil(
       [&] {
         const MediaStats s = runTask(a->stats());
-        return s.packetsReceived > 50 && s.roundTripTime.has_value() && s.remotePacketsReceived.has_value();
+        return s.packetsReceived > 50 && s.packetsSent > 50 && s.roundTripTime.has_value() &&
+               s.remotePacketsReceived.has_value() && s.audioLevel.value_or(0) > 0.05 && s.jitter.has_value() &&
+               s.selectedPairId.has_value();
       },
-      8s))
+      12s))
       << runTask(a->stats()).toString().toStdString();
   const MediaStats s = runTask(a->stats());
   qDebug().noquote() << s.toString();
@@ -182,10 +185,8 @@ TEST_F(MediaSessionPair, MuteSendsSilence) {
   ASSERT_TRUE(hears(*b, 440));
   a->setMuted(true);
   // What was on its way plays out first (later on a loaded machine); then only silence arrives.
-  spin(700ms);
-  EXPECT_TRUE(waitUntil([&] { return toneShare(listen(*b), 440) < 0.05; }, 5s));
+  EXPECT_TRUE(waitUntil([&] { return toneShare(listen(*b), 440) < 0.05; }, 6s));
   a->setMuted(false);
-  spin(300ms);
   EXPECT_TRUE(hears(*b, 440));
 }
 

@@ -37,6 +37,7 @@ struct PhoneRig {
   tarn::platform::FakeClock clock;
   tarn::core::ConnectionKinds kinds;
   std::unique_ptr<ProviderContainer> container;
+  int qualityAnswers = 0;  // the quality limits' fetches that ended
 
   PhoneRig() {
     registrar.handler = [this](const SipMessage& m) {
@@ -67,7 +68,16 @@ struct PhoneRig {
       return SipSetupService(p);
     };
     parts.networkChanges = std::make_shared<NetworkChanges>(kinds, clock);
-    parts.qualityThresholds = [this] { return fetchQualityThresholds(container->read(tarn::core::apiClientProvider)); };
+    parts.qualityThresholds = [this]() -> QCoro::Task<std::optional<tarn::sip::QualityThresholds>> {
+      // Counted as the fetch ends, however it ends: the phone takes its answer right after.
+      struct Counted {
+        int& answers;
+        ~Counted() { ++answers; }
+      } counted{qualityAnswers};
+      QCoro::Task<std::optional<tarn::sip::QualityThresholds>> fetching =
+          fetchQualityThresholds(container->read(tarn::core::apiClientProvider));
+      co_return co_await std::move(fetching);
+    };
     container = std::make_unique<ProviderContainer>(
         std::vector<tarn::platform::Override>{tarn::core::accountServicesProvider.overrideWithValue(&services),
                                               tarn::auth::authControllerProvider.overrideWithValue(auth.get()),
@@ -247,7 +257,8 @@ TEST(PhoneStart, AFailedTurnRefreshIsTriedAgainThirtySecondsLater) {
   for (int failed = 1; failed <= 2; ++failed) {
     if (failed > 1) ASSERT_TRUE(failureTaken()) << failed;
     rig.clock.advance(29999ms);
-    tarn::test::spin(200ms);
+    // The retry's timer starts the refresh as it fires, within advance().
+    EXPECT_FALSE(controller.refreshingTurnCredentials()) << failed;
     EXPECT_EQ(profileReads(), reads + failed) << failed;
     rig.clock.advance(1ms);
     ASSERT_TRUE(waitUntil([&] { return profileReads() == reads + failed + 1; }, 10s)) << failed;
@@ -256,7 +267,7 @@ TEST(PhoneStart, AFailedTurnRefreshIsTriedAgainThirtySecondsLater) {
   // The third try is answered: the new servers reach the engine and the retries end.
   ASSERT_TRUE(rig.renewedAfter(*first));
   rig.clock.advance(30s);
-  tarn::test::spin(200ms);
+  EXPECT_FALSE(controller.refreshingTurnCredentials());
   EXPECT_EQ(profileReads(), reads + 3);
 }
 
@@ -287,18 +298,20 @@ TEST(PhoneStart, TheLineSaysWhyItIsDownAndComesBack) {
   EXPECT_FALSE(formatLineTime(*phone().lastAttemptAt).isEmpty());
   const int renewed = rig.server.state().value(QStringLiteral("sip_setup.renew_count")).toInt();
   rig.clock.advance(14s);
-  tarn::test::spin(200ms);
+  tarn::test::drainEvents();
   EXPECT_EQ(rig.server.state().value(QStringLiteral("sip_setup.renew_count")).toInt(), renewed);
   rig.clock.advance(1s);
   ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::registered; }, 10s));
   EXPECT_FALSE(phone().lineProblem);
+  // One renewal in all: one made before the 15 s would have counted here too.
+  EXPECT_EQ(rig.server.state().value(QStringLiteral("sip_setup.renew_count")).toInt(), renewed + 1);
 
   // A registrar that keeps quiet: 25 s of registering show the line unreachable.
   rig.silent = true;
   const auto quiet = launch(controller.engine()->reRegister());
   ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::registering; }));
   rig.clock.advance(24s);
-  tarn::test::spin(100ms);
+  tarn::test::drainEvents();
   EXPECT_FALSE(phone().lineProblem);
   rig.clock.advance(1s);
   ASSERT_TRUE(waitUntil([&] { return phone().lineProblem.has_value(); }));
@@ -384,8 +397,8 @@ TEST(PhoneStart, TheServersQualityLimitsGradeTheCalls) {
     rig.server.setState(state);
     rig.signIn();
     ASSERT_TRUE(waitUntil([&] { return rig.phone().phase == PhoneSetup::ready; }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return requests(rig) == 1; }));
-    tarn::test::spin(200ms);
+    ASSERT_TRUE(waitUntil([&] { return rig.qualityAnswers == 1; }));
+    EXPECT_EQ(requests(rig), 1);
     EXPECT_EQ(rig.controller().engine()->thresholds(), tarn::sip::QualityThresholds::defaults);
   }
 }

@@ -31,7 +31,9 @@ TEST_F(UpdateGateWindow, ARequiredUpdateWaitsForTheRunningCallToEnd) {
   server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"app_min_version", "999.0"}}}});
   runTask(root->readNotifier(tarn::core::updateCheckProvider).run(false, true));
   ASSERT_TRUE(root->read(tarn::core::updateCheckProvider).hasMandatoryOffer());
-  tarn::test::spin(std::chrono::milliseconds(100));
+  // The shell hears of the offer in the steps it posts; a screen it put up would be laid out.
+  tarn::test::drainEvents();
+  ASSERT_TRUE(settle());
   EXPECT_FALSE(shell->mandatoryUpdate());
   EXPECT_FALSE(showsNow(QStringLiteral("mandatory-update-screen")));
   ASSERT_EQ(calls().size(), 1);  // the call was live all along

@@ -409,7 +409,7 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   EXPECT_EQ(textOf(QStringLiteral("call-party")), QStringLiteral("Kim Park"));
   screenshots(QStringLiteral("incoming"));
   key(Qt::Key_X);
-  tarn::test::spin(300ms);
+  // A decline would end the call before the answer below reaches the far end.
   ASSERT_TRUE(callIs(CallState::incoming));
   ASSERT_TRUE(tabTo(QStringLiteral("call-answer"))) << focusName().toStdString();
   key(Qt::Key_Return);
@@ -537,19 +537,21 @@ TEST_F(CallWindow, TheUsersOwnCallKeysWorkInACall) {
   key(Qt::Key_Q);
   ASSERT_TRUE(waitUntil([&] { return onlyCall() && !onlyCall()->muted; }));
   key(Qt::Key_M);
-  tarn::test::spin(300ms);
-  EXPECT_FALSE(onlyCall()->muted);
   key(Qt::Key_J);
   ASSERT_TRUE(callIs(CallState::held));
-  // The key acts on an active call only: the held call is resumed by its button.
+  // A mute by "m" would have come before the hold that the next key made.
+  EXPECT_FALSE(onlyCall()->muted);
+  // The key acts on an active call only: the held call is resumed by its button (a resume by the
+  // key would make that press hold it again).
   key(Qt::Key_J);
-  tarn::test::spin(300ms);
   EXPECT_EQ(onlyCall()->state, CallState::held);
   click(QStringLiteral("call-hold"));
   ASSERT_TRUE(callIs(CallState::active));
   // The 5 key sends nothing now; "p" sends the 5 tone, which the far end receives.
   gMediaWarnings.clear();
   key(Qt::Key_5);
+  // A while is what is checked here: the far end names a tone stream only once, so a tone of
+  // "5" could not be told from the one of "p" after it.
   tarn::test::spin(1500ms);
   EXPECT_FALSE(gMediaWarnings.join(u'\n').contains(QStringLiteral("TELEPHONE-EVENT")));
   key(Qt::Key_P);
@@ -1251,7 +1253,7 @@ TEST_F(CallWindow, ACallRefusedForWantOfAProjectCodeAsksForItAndDialsAgainWithIt
   // Cancel closes it and dials nothing.
   click(QStringLiteral("account-code-cancel"));
   EXPECT_TRUE(gone(QStringLiteral("account-code-prompt")));
-  tarn::test::spin(300ms);
+  // A dial from it would come before the next one's, and put the counts below one ahead.
   EXPECT_EQ(invites.size(), 1u);
 
   // Refused again: this time a code is typed and the number is dialled again with it.
@@ -1364,12 +1366,12 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
              QJsonObject{
                  {"call_id", call}, {"seq", seq}, {"channel", channel}, {"text", text}, {"is_final", isFinal}}}});
   };
+  // Another call's line goes first: once this call's lines after it show, it has been handled.
+  captionLine(1, 0, "Another call's words", true, "srv-other");
   captionLine(0, 1, "Parcel for you, <b>please</b> open", true);
   captionLine(0, 0, "Coming down", true);
-  captionLine(1, 0, "Another call's words", true, "srv-other");
   ASSERT_TRUE(shown(QStringLiteral("caption-you-0")));
   ASSERT_TRUE(shown(QStringLiteral("caption-them-0")));
-  tarn::test::spin(300ms);
   EXPECT_FALSE(tarn::test::visibleItem(window->contentItem(), QStringLiteral("caption-you-1")));
   screenshots(QStringLiteral("captions"));
 
@@ -1730,8 +1732,15 @@ TEST_F(CallWindow, TheForwardingPageExplainsWhereACallGoesUnderEachAssumption) {
   const int asked = int(server.state().value(QStringLiteral("fwdpreview.queries")).toArray().size());
   ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/forwarding?account=other")));
   ASSERT_TRUE(shown(QStringLiteral("forwarding-page")));
+  // Whether the page asks is settled as it is made: only a page that reads an account makes the
+  // panel that asks.
+  ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the page of an unknown account"), [&] {
+    QList<QQuickItem*> pages;
+    tarn::test::allVisible(window->contentItem(), QStringLiteral("forwarding-page"), pages);
+    QObject* scope = pages.isEmpty() ? nullptr : pages.last()->findChild<QObject*>(QStringLiteral("fwd-scope"));
+    return scope && scope->property("unknownAccount").toBool();
+  }));
   EXPECT_TRUE(gone(QStringLiteral("fwd-preview")));
-  tarn::test::spin(200ms);
   EXPECT_EQ(server.state().value(QStringLiteral("fwdpreview.queries")).toArray().size(), asked);
 }
 

@@ -57,14 +57,14 @@ class VideoStateTest : public ::testing::Test {
     PhoneState s = container->read(phoneControllerProvider);
     s.calls = calls;
     container->readNotifier(phoneControllerProvider).setState(s);
-    tarn::test::spin(std::chrono::milliseconds(10));
+    tarn::test::drainEvents();
   }
   CallVideoState& follow(const QString& id, bool fullscreen = false) {
     state = std::make_unique<CallVideoState>();
     state->setContainer(container.get());
     state->setFullscreen(fullscreen);
     state->setCallId(id);
-    tarn::test::spin(std::chrono::milliseconds(10));  // the state starts following a turn later
+    tarn::test::drainEvents();  // the state starts following a turn later
     return *state;
   }
 

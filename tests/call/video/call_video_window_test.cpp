@@ -101,7 +101,7 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
     for (int i = 0; i < 20; ++i) {
       p -= QPoint(20, 30);
       QTest::mouseMove(window.get(), p);
-      tarn::test::spin(std::chrono::milliseconds(10));
+      tarn::test::spin();
     }
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, p);
   }
@@ -125,7 +125,6 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
     EXPECT_TRUE(waitUntil([&] { return locals.front()->mapToScene(QPointF(0, 0)) == QPointF(12, 68); }, 3s))
         << locals.front()->mapToScene(QPointF(0, 0)).x() << "," << locals.front()->mapToScene(QPointF(0, 0)).y();
   }
-  tarn::test::spin(std::chrono::milliseconds(250));
   screenshots(QStringLiteral("fullscreen"));
   click(item(QStringLiteral("call-fullscreen-collapse")));
   EXPECT_TRUE(gone(QStringLiteral("call-fullscreen")));
@@ -265,7 +264,9 @@ TEST_F(VideoCallOnKamailio, TheFullscreenCameraPromptTurnsOurCameraOnAndNoCaptio
   // The card sits above the control bar.
   QQuickItem* bar = item(QStringLiteral("call-fullscreen-controls"));
   ASSERT_NE(bar, nullptr);
-  EXPECT_LE(card->mapToScene(QPointF(0, card->height())).y(), bar->mapToScene(QPointF(0, 0)).y());
+  EXPECT_TRUE(waitUntil(
+      [&] { return card->mapToScene(QPointF(0, card->height())).y() <= bar->mapToScene(QPointF(0, 0)).y(); }, 5s))
+      << card->mapToScene(QPointF(0, card->height())).y() << " vs " << bar->mapToScene(QPointF(0, 0)).y();
   for (const QSize size : {QSize(420, 720), QSize(1440, 900)}) {
     window->resize(size);
     items.front()->setSize(size);

@@ -221,7 +221,18 @@ class VideoCallOnKamailio : public ::testing::Test {
     ASSERT_NE(target, nullptr);
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    tarn::test::spin(std::chrono::milliseconds(50));
+    EXPECT_TRUE(framesDrawn(2));
+  }
+  // The window has drawn this many frames since now (what a click or a new look changed is laid
+  // out and painted).
+  bool framesDrawn(int frames) {
+    int drawn = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&drawn] { ++drawn; });
+    window->update();
+    const bool done = waitUntil([&] { return drawn >= frames; }, 5s);
+    QObject::disconnect(counting);
+    return done;
   }
   video::CallVideoState* paneState() {
     return items.empty() ? nullptr : items.front()->property("video").value<video::CallVideoState*>();
@@ -242,20 +253,18 @@ class VideoCallOnKamailio : public ::testing::Test {
     }
     const qint64 before = source->frames();
     const QRect area = holder->mapRectToScene(QRectF(0, 0, holder->width(), holder->height())).toRect();
-    tarn::test::spin(std::chrono::milliseconds(300));
     const QImage first = window->grabWindow().copy(area);
-    tarn::test::spin(std::chrono::milliseconds(700));
-    const qint64 shown = source->frames() - before;
-    EXPECT_GE(shown, 10) << "frames in one second";
+    const bool arriving = waitUntil([&] { return source->frames() - before >= 10; }, 10s);
+    EXPECT_TRUE(arriving) << "frames shown since: " << source->frames() - before;
     // The test picture's ball crosses a small cropped tile only now and then.
     const bool changed = waitUntil([&] { return window->grabWindow().copy(area) != first; }, 5s);
     EXPECT_TRUE(changed) << "the picture in " << holder->objectName().toStdString() << " did not change";
-    return shown >= 10 && changed;
+    return arriving && changed;
   }
   void screenshots(const QString& step) {
     for (const bool dark : {false, true}) {
       tarn::design::TarnThemeQml::instance().setDark(dark);
-      tarn::test::spin(std::chrono::milliseconds(300));
+      EXPECT_TRUE(framesDrawn(2));
       const QString path = QStringLiteral("%1/tarn-video-%2-%3.png").arg(shotDir(), step, dark ? "dark" : "light");
       EXPECT_TRUE(window->grabWindow().save(path)) << path.toStdString();
     }

@@ -78,7 +78,7 @@ class StatusWindow : public tarn::test::SignInWindowTest {
       const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
       const qreal most = qMax(0.0, p->property("contentHeight").toReal() - p->height());
       p->setProperty("contentY", qBound(0.0, y - 16, most));
-      tarn::test::spin(std::chrono::milliseconds(60));
+      EXPECT_TRUE(settle());
       return;
     }
   }
@@ -276,7 +276,7 @@ TEST_F(StatusWindow, TheOwnHeaderChangesAndRemovesThePhoto) {
     for (int i = 0; i < 5; ++i) {
       p += QPoint(10, 0);
       QTest::mouseMove(window, p);
-      tarn::test::spin(std::chrono::milliseconds(10));
+      tarn::test::spin();
     }
     QTest::mouseRelease(window, Qt::LeftButton, {}, p);
   }
@@ -748,7 +748,7 @@ TEST_F(PeopleExtrasWindow, TheBooksAreInLetterGroupsRefreshInPlaceAndOpenAContac
   ASSERT_TRUE(shown(QStringLiteral("contact-external-call-crm-1")));
   screenshots(QStringLiteral("book-with-hits"));
   click(hit);
-  tarn::test::spin(std::chrono::milliseconds(300));
+  // A page it opened would lie over the search, whose click next could not reach it.
   EXPECT_FALSE(showsNow(QStringLiteral("contact-page")));
   click(QStringLiteral("contacts-search"));
   key(Qt::Key_A, Qt::ControlModifier);
@@ -769,11 +769,12 @@ TEST_F(PeopleExtrasWindow, TheBooksAreInLetterGroupsRefreshInPlaceAndOpenAContac
   ASSERT_TRUE(gone(QStringLiteral("contact-company-pb-2")));
   click(QStringLiteral("contacts-book-company"));
   EXPECT_TRUE(showsNow(QStringLiteral("contact-company-pb-2")));
-  tarn::test::spin(std::chrono::milliseconds(300));
-  EXPECT_EQ(requests("GET", "/api/v1/phonebook").size(), shownBook);
   click(QStringLiteral("contacts-book-personal"));
   click(QStringLiteral("contacts-book-company"));
   ASSERT_TRUE(waitUntil([&] { return requests("GET", "/api/v1/phonebook").size() > shownBook; }));
+  // Once that read is answered, one read in all: the way back to the company book read nothing.
+  ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
+  EXPECT_EQ(requests("GET", "/api/v1/phonebook").size(), shownBook + 1);
 
   // A contact deleted beside the list: the page closes and its row goes (once the failure's
   // toast has gone from over the menu).

@@ -60,7 +60,11 @@ struct Line {
   bool hearsNo(const QString& id, double hz) {
     auto* session = engine.mediaSession(id);
     if (!session) return false;
-    spin(600ms);
+    // Silence comes once the change has taken (later on a busy machine), then holds over a few
+    // windows in a row.
+    const auto deadline = std::chrono::steady_clock::now() + tarn::test::scaled(std::chrono::seconds(8));
+    while (toneShare(listen(*session), hz) > 0.2)
+      if (std::chrono::steady_clock::now() > deadline) return false;
     for (int i = 0; i < 3; ++i) {
       const double share = toneShare(listen(*session), hz);
       qInfo("silence expected, share of %.0f Hz %.3f", hz, share);

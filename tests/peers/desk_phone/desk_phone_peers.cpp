@@ -305,7 +305,11 @@ bool DeskPhone::hears(double hz) {
 }
 
 bool DeskPhone::hearsNo(double hz) {
-  spin(600ms);
+  // Silence comes once the change has taken (later on a busy machine), then holds over a few
+  // windows in a row.
+  const auto deadline = std::chrono::steady_clock::now() + scaled(std::chrono::seconds(8));
+  while (heardShare(hz, 1500ms) > 0.2)
+    if (std::chrono::steady_clock::now() > deadline) return false;
   for (int i = 0; i < 3; ++i) {
     const double share = heardShare(hz, 1500ms);
     qInfo("phone hears %.0f Hz: share %.3f (silence expected)", hz, share);

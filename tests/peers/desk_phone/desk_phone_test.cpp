@@ -156,7 +156,7 @@ class DeskPhoneBehindRelay : public ::testing::TestWithParam<bool> {
     EXPECT_EQ(direction(held.first), QStringLiteral("recvonly")) << held.first.toStdString();
     expectOwnDescription(held);
     EXPECT_EQ(engine->info(id)->state, CallState::active);
-    tarn::test::spin(300ms);  // packets already on their way
+    tarn::test::spin(300ms);  // a rate is measured: what was already on its way goes first
     EXPECT_LT(packetsSentOver(id, 1s), 5) << "the engine goes on sending to a phone that holds";
 
     seen = phone->events().size();

@@ -122,16 +122,15 @@ TEST_F(SipCalls, TwoAgentsCallHoldResumeInfoAndHangUpEitherSide) {
     EXPECT_EQ(applied, QStringList{*bobCall.answer});
     EXPECT_TRUE(waitUntil([&] { return bobCall.log.contains("reoffer " + offer); }, 5s));
   }
-  tarn::test::spin(300ms);  // the last ACK travels on real sockets
-  clock.advance(33s);       // both 200s were ACKed: no BYE for a missing ACK
-  tarn::test::spin(200ms);
-  EXPECT_EQ(in->state(), SessionState::confirmed);
-
+  // The INFO takes the way of the last ACK after it: once bob answered it, the ACK is in.
   const SipMessage infoOk = runTask(
       out->sendInfo(QStringLiteral("application/media_control+xml"), QStringLiteral("<picture_fast_update/>")), 10s);
   EXPECT_EQ(infoOk.statusCode(), 200);
   EXPECT_TRUE(
       waitUntil([&] { return bobCall.log.contains("info application/media_control+xml <picture_fast_update/>"); }, 5s));
+  clock.advance(33s);  // both 200s were ACKed: no BYE for a missing ACK
+  tarn::test::drainEvents();
+  EXPECT_EQ(in->state(), SessionState::confirmed);
 
   // bob hangs up.
   runTask(in->hangUp(), 10s);
@@ -238,7 +237,7 @@ TEST_F(SipCalls, LostAckEndsTheAnsweredCallWithBye) {
   auto accepted = launch(in->accept(kAnswerB));
   for (int i = 0; i < 63 && call.log.isEmpty(); ++i) {
     clock.advance(500ms);
-    tarn::test::spin(15ms);
+    tarn::test::drainEvents();
   }
   clock.advance(1000ms);
   ASSERT_TRUE(waitUntil([&] { return *accepted; }, 10s)) << sippLog(sipp);

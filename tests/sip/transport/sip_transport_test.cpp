@@ -136,8 +136,10 @@ TEST(SipTransport, BackoffAfterRepeatedFailures) {
   }
   EXPECT_EQ(waits, (QList<std::chrono::milliseconds>{500ms, 1000ms, 2000ms, 4000ms, 8000ms}));
   tarn::test::runTask(f.transport.stop());
-  // The sixth attempt is still being refused; let it end before the clock goes.
-  tarn::test::spin(50ms);
+  // The sixth attempt is still being refused; it ends (its handshake limit on the clock let go)
+  // before the clock goes.
+  ASSERT_TRUE(
+      tarn::test::waitFor(QStringLiteral("the last attempt to end"), [&] { return f.clock.pendingTimers() == 0; }));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -2,6 +2,7 @@
 // A SIP-over-WebSocket server in the test process, on loopback: it parses what the agent sends
 // and answers through a handler the test sets.
 #include "app/sip/message/sip_message.h"
+#include "tests/support/qt_test_support.h"
 
 #include <QtWebSockets/QWebSocket>
 #include <QtWebSockets/QWebSocketServer>
@@ -54,6 +55,23 @@ class LoopbackSipPeer : public QObject {
     for (auto* s : all) s->abort();
   }
   int connections() const { return int(sockets_.size()); }
+  // A round trip to the agent: an OPTIONS, answered once the agent has handled what came before
+  // it, and the answer behind whatever the agent sent before (one socket keeps the order). True
+  // at once without a connection, and when the connection goes meanwhile.
+  bool roundTrip() {
+    if (sockets_.isEmpty()) return true;
+    const QString branch = QStringLiteral("z9hG4bKround%1").arg(++roundTrips_);
+    sendText(QStringLiteral("OPTIONS sip:alice@example.test SIP/2.0\r\nVia: SIP/2.0/WS 127.0.0.1;branch=%1\r\n"
+                            "From: <sip:peer@example.test>;tag=round\r\nTo: <sip:alice@example.test>\r\n"
+                            "Call-ID: round-%1\r\nCSeq: 1 OPTIONS\r\nMax-Forwards: 70\r\n\r\n")
+                 .arg(branch));
+    return tarn::test::waitUntil([&] {
+      if (sockets_.isEmpty()) return true;
+      for (const SipMessage& m : received)
+        if (m.isResponse() && m.header(u"via").value_or(QString()).contains(branch)) return true;
+      return false;
+    });
+  }
   // Requests received with the given method.
   std::vector<SipMessage> requests(const QString& method) const {
     std::vector<SipMessage> out;
@@ -69,6 +87,7 @@ class LoopbackSipPeer : public QObject {
  private:
   QWebSocketServer server_;
   QList<QWebSocket*> sockets_;
+  int roundTrips_ = 0;
 };
 
 // A response to a received request with the same Via, From, To (+tag), Call-ID and CSeq.

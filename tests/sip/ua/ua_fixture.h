@@ -48,8 +48,12 @@ struct UaFixture : PeerAndClock {
     runTask(ua.start());
     ASSERT_TRUE(waitUntil([&] { return peer.connections() == 1; }));
   }
-  // Lets queued deliveries and socket traffic happen.
-  void settle() { tarn::test::spin(20ms); }
+  // What the peer sent before has been handled and what the agent sent before has arrived;
+  // without a connection, what is due has run.
+  void settle() {
+    tarn::test::drainEvents();
+    EXPECT_TRUE(peer.roundTrip()) << "the agent did not answer the peer's OPTIONS";
+  }
   bool waitForRequests(const QString& method, size_t n) {
     return waitUntil([&] { return peer.requests(method).size() >= n; }, 5s);
   }
