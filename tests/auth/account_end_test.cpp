@@ -138,7 +138,7 @@ TEST_F(AccountEndTest, ARevokedDeviceWithNoOtherAccountSignsOutWithTheNotice) {
 
   // Without tokens nothing is logged out.
   runTask(controller->handleDeviceRevoked());
-  tarn::test::spin(std::chrono::milliseconds(100));
+  tarn::test::drainEvents();  // a logout would have gone out from here
   EXPECT_EQ(counter("auth.logout_count"), 1);
 }
 

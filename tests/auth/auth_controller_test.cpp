@@ -192,7 +192,7 @@ TEST_F(AuthControllerTest, TheFailureListenerSignsOutOnlyTheActiveUserSession) {
   runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
   const AuthException refused(AuthFailureKind::sessionEnded);
   emit services->authFailureSignal(QStringLiteral("a9"), refused);  // another account
-  tarn::test::spin(std::chrono::milliseconds(20));
+  tarn::test::drainEvents();
   EXPECT_TRUE(hasUserSession(controller->state()));
 
   // A refused refresh through the real chain.

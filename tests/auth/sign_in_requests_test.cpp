@@ -181,12 +181,16 @@ TEST_F(SignInRequests, TheProbeAsksBothAndKeepsWhatEachAnswered) {
       [](tarn::platform::FakeClock* clock, QString url, std::optional<SignInOptions>* out) -> QCoro::Task<void> {
         *out = co_await probeSignInOptions(tarn::core::buildPlainClient(), url, *clock);
       }(&fake, server.baseUrl(), &probed));
+  // Both asked, the passkey question held: the probe waits for it (or its limit).
   ASSERT_TRUE(tarn::test::waitUntil([&] {
-    for (const QJsonValue& r : server.requests())
-      if (r["path"].toString() == u"/api/v1/auth/oidc/providers") return true;
-    return false;
+    bool providers = false, passkey = false;
+    for (const QJsonValue& r : server.requests()) {
+      providers = providers || r["path"].toString() == u"/api/v1/auth/oidc/providers";
+      passkey = passkey || r["path"].toString() == u"/api/v1/auth/passkey/config";
+    }
+    return providers && passkey;
   }));
-  tarn::test::spin(std::chrono::milliseconds(100));
+  tarn::test::drainEvents();
   EXPECT_FALSE(probed.has_value());
   fake.advance(kPasskeyProbeLimit);
   ASSERT_TRUE(tarn::test::waitUntil([&] { return probed.has_value(); }));

@@ -158,10 +158,11 @@ TEST(HeadsetCalls, TheSwitchStartsAndStopsItAndWhileStoppedNothingIsSaidOrDone) 
   headset.follow(false);
   ASSERT_TRUE(test::waitUntil([&] { return !headset.started() && host.size() == 9; }));
   mediaKeys = false;
+  slowStart = false;  // answered at once: once nothing is due, the refused start has come back
   headset.follow(true);
   headset.follow(true);
   ASSERT_TRUE(test::waitUntil([&] { return host.size() == 10; }));
-  test::spin(std::chrono::milliseconds(20));
+  test::drainEvents();
   EXPECT_EQ(host.mid(9), QStringList{"start"});
   EXPECT_FALSE(headset.started());
 }

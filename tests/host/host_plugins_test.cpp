@@ -332,9 +332,12 @@ TEST_F(Plugins, ANoticesButtonsAndReplyReachAppAsNotificationEvents) {
   emitSignal("ActionInvoked", {id, QStringLiteral("inline-reply")});  // the field opening: no event
   emitSignal("NotificationReplied", {id, QStringLiteral("One moment please")});
   emitSignal("NotificationReplied", {999u, QStringLiteral("not ours")});
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return events.size() == 3; }));
-  tarn::test::spin(std::chrono::milliseconds(50));
-  ASSERT_EQ(events.size(), 3);
+  // The bus keeps one sender's signals in order: an event for the other program's reply would
+  // come before this click's.
+  emitSignal("ActionInvoked", {id, QStringLiteral("default")});
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return events.size() >= 4; }));
+  ASSERT_EQ(events.size(), 4);
+  EXPECT_EQ(events[3], events[0]);
   EXPECT_EQ(events[0],
             (QVariantMap{{"type", "notificationOpened"}, {"kind", "screening_live"}, {"conversationId", session}}));
   EXPECT_EQ(events[1],

@@ -112,8 +112,7 @@ TEST_F(AccountsEndToEnd, RemoveTheOtherAccountByKeyboardAndByPointerThenSignOutO
   ASSERT_TRUE(gone("shell-overflow-remove-" + first));
   screenshots("menu", [&] {
     click("shell-overflow");
-    item("shell-overflow-remove-" + first);
-    tarn::test::spin(std::chrono::milliseconds(300));
+    EXPECT_TRUE(steady("shell-overflow-remove-" + first));  // the menu has opened
   });
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone("shell-overflow-remove-" + first));

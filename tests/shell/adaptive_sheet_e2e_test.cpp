@@ -95,7 +95,7 @@ TEST_F(AdaptiveSheetEndToEnd, ARowGivesItsValueBackByPointer) {
   const Outcome beside = open(request(QString(), QString()));
   ASSERT_TRUE(placed());
   EXPECT_EQ(tarn::test::visibleItem(window->contentItem(), QStringLiteral("tarn-action-sheet-title")), nullptr);
-  tarn::test::spin(std::chrono::milliseconds(250));
+  ASSERT_TRUE(steady(QStringLiteral("tarn-action-sheet-panel")));
   clickAt(QPointF(window->width() / 2.0, 10));
   ASSERT_TRUE(settled(beside));
   EXPECT_FALSE(beside->value());

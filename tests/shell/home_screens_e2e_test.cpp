@@ -24,7 +24,7 @@ class HomeScreensEndToEnd : public tarn::test::SignInWindowTest {
   }
   void hover(QPointF scenePoint) {
     QTest::mouseMove(window, scenePoint.toPoint());
-    tarn::test::spin(std::chrono::milliseconds(40));
+    EXPECT_TRUE(settle());
   }
   // A write made while the server is away: it waits in the outbox.
   void queueWrite() {
@@ -47,7 +47,15 @@ TEST_F(HomeScreensEndToEnd, ThePeopleSearchIgnoresAccentsAndSaysNothingFoundOnly
   ASSERT_TRUE(shown("team-row-u-ines"));
   EXPECT_TRUE(gone("team-row-u-zoe"));
   // The integrations found nobody, but the list did: no "nothing found" under the hit.
-  tarn::test::spin(std::chrono::milliseconds(600));
+  ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the integrations' answer for the search"), [&] {
+    QQuickItem* section = visibleItem(window->contentItem(), QStringLiteral("contacts-external"));
+    for (QObject* o : section ? section->children() : QObjectList())
+      if (o->property("nothingFound").isValid())
+        return o->property("query").toString() == QStringLiteral("ines") && o->property("nothingFound").toBool() &&
+               !o->property("loading").toBool();
+    return false;
+  }));
+  ASSERT_TRUE(settle());
   EXPECT_EQ(visibleItem(window->contentItem(), "contacts-external-empty"), nullptr);
   screenshots(QStringLiteral("search-ines"));
 }
@@ -59,13 +67,13 @@ TEST_F(HomeScreensEndToEnd, EscLeavesMyStatusByKeyboardAndTheBackButtonByPointer
   click("people-my-status");
   ASSERT_TRUE(at(QStringLiteral("/settings/my-status")));
   ASSERT_TRUE(shown("my-status-page"));
-  tarn::test::spin(std::chrono::milliseconds(450));
+  ASSERT_TRUE(settle());
   screenshots(QStringLiteral("my-status"));
   key(Qt::Key_Escape);
   ASSERT_TRUE(at(QStringLiteral("/home"))) << location().toStdString();
   click("people-my-status");
   ASSERT_TRUE(at(QStringLiteral("/settings/my-status")));
-  tarn::test::spin(std::chrono::milliseconds(450));
+  ASSERT_TRUE(settle());
   click("page-back");
   ASSERT_TRUE(at(QStringLiteral("/home"))) << location().toStdString();
 }
@@ -94,7 +102,7 @@ TEST_F(HomeScreensEndToEnd, TheNewGroupFormScrollsToStartWithItsRulesOpen) {
   click("messages-new-chat");
   QQuickItem* kind = item("chat-kind");
   ASSERT_NE(kind, nullptr);
-  tarn::test::spin(std::chrono::milliseconds(40));
+  ASSERT_TRUE(steady(QStringLiteral("chat-kind")));
   clickAt(kind->mapToScene(QPointF(kind->width() * 0.75, kind->height() / 2)));
   ASSERT_TRUE(shown("chat-person-u-anna"));
   click("chat-person-u-anna");
@@ -128,7 +136,8 @@ TEST_F(HomeScreensEndToEnd, ALateBannerDoesNotMoveThePageUnderThePointer) {
   const qreal before = section->mapToScene(QPointF(0, 0)).y();
   queueWrite();
   ASSERT_TRUE(shown("outbox-pending-all"));
-  tarn::test::spin(std::chrono::milliseconds(300));
+  // Were the page to make room, it would move until the banner is in: once it stands, it stands.
+  ASSERT_TRUE(steady(QStringLiteral("shell-section-calls")));
   EXPECT_EQ(section->mapToScene(QPointF(0, 0)).y(), before);
   screenshot(QStringLiteral("banner-under-pointer"));
   // The pointer goes to the tabs: the page makes room below the banner.
@@ -155,7 +164,7 @@ TEST_F(HomeScreensEndToEnd, SigningOutAsksWhileAMessageWaitsToBeSent) {
             QStringLiteral("1 change still waits to be sent. Signing out deletes it from this device."));
   // The whole question shows, narrow too.
   window->resize(420, 860);
-  tarn::test::spin(std::chrono::milliseconds(100));
+  ASSERT_TRUE(settle());
   EXPECT_FALSE(item("account-confirm-message")->property("truncated").toBool());
   window->resize(1440, 860);
   screenshots(QStringLiteral("sign-out-question"));

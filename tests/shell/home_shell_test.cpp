@@ -311,7 +311,7 @@ TEST(HomeShell, BackInFrontTheShownTabRaisesItsCounterAgain) {
   const auto awayAndBack = [&] {
     tarn::platform::AppLifecycleHub::instance().post(tarn::platform::AppLifecycle::hidden);
     tarn::platform::AppLifecycleHub::instance().post(tarn::platform::AppLifecycle::resumed);
-    tarn::test::spin(std::chrono::milliseconds(20));
+    tarn::test::drainEvents();
   };
   awayAndBack();
   EXPECT_EQ(container.read(callsShownForTest), atStart + 1);

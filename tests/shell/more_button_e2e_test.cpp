@@ -81,7 +81,7 @@ TEST_F(MoreButtonEndToEnd, ItOpensTheSheetAndRunsTheChosenActionByPointer) {
   // A tap beside the sheet runs nothing.
   click("more-button");
   ASSERT_TRUE(placed());
-  tarn::test::spin(std::chrono::milliseconds(250));
+  ASSERT_TRUE(steady(QStringLiteral("tarn-action-sheet-panel")));
   clickAt(QPointF(window->width() / 2.0, 10));
   ASSERT_TRUE(tarn::test::waitUntil([&] { return gone("tarn-action-sheet"); }));
   EXPECT_EQ(button->property("runs").toInt(), 1);

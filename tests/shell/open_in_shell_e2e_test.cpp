@@ -86,7 +86,8 @@ TEST_F(OpenInShellEndToEnd, ATabAskedForFromAPageOverTheHomeScreenOrOnItIsTheOne
     ASSERT_TRUE(tarn::test::waitUntil([&] { return item("home-screen") && currentTab() == c.tab; }))
         << c.over << " -> " << c.tab << ": " << currentTab().toStdString();
     // It stays: nothing that comes later takes the home screen elsewhere.
-    tarn::test::spin(std::chrono::milliseconds(300));
+    ASSERT_TRUE(settle());
+    tarn::test::drainEvents();
     EXPECT_EQ(currentTab(), c.tab) << c.over;
   }
 }

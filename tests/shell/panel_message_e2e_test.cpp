@@ -60,7 +60,7 @@ TEST_F(PanelMessageEndToEnd, ARefusalThatARetryCannotMendOffersNone) {
   ASSERT_TRUE(shell->push(QStringLiteral("/settings/presence-privacy")));
   ASSERT_TRUE(shown("privacy-load-error"));
   EXPECT_EQ(item("privacy-load-error")->property("message").toString(), "You are not allowed to change this.");
-  tarn::test::spin(std::chrono::milliseconds(200));
+  ASSERT_TRUE(settle());
   EXPECT_EQ(tarn::test::visibleItem(window->contentItem(), QStringLiteral("privacy-retry")), nullptr);
   key(Qt::Key_Escape);
   EXPECT_TRUE(gone("privacy-load-error"));

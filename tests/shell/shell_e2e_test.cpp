@@ -262,7 +262,7 @@ TEST_F(ShellEndToEnd, LinksWhileRunning) {
   ASSERT_NO_FATAL_FAILURE(confirmLinkQuestion());
   EXPECT_TRUE(waitUntil([&] { return textOf("signin-server") == QStringLiteral("127.0.0.1:%1").arg(server.port()); }));
   shell->links().handleIncoming(QStringLiteral("velk://signin?server=bad%20host"));
-  tarn::test::spin(std::chrono::milliseconds(50));
+  tarn::test::drainEvents();
   EXPECT_EQ(textOf("signin-server"), QStringLiteral("127.0.0.1:%1").arg(server.port()));
   // A dial link waits for the phone; a navigation link waits for the sign-in, then opens.
   shell->links().handleIncoming(QStringLiteral("tel:+15550100"));
@@ -974,7 +974,7 @@ TEST_F(ShellEndToEnd, ATextsRouteThatFailsKeepsTheShippedTexts) {
   };
   ASSERT_TRUE(waitUntil(asked));
   EXPECT_TRUE(waitUntil([&] { return log.contains("[l10n] no server texts for en"); }));
-  tarn::test::spin(std::chrono::milliseconds(200));
+  tarn::test::drainEvents();
   QQuickItem* serverField = item("signin-server");
   ASSERT_NE(serverField, nullptr);
   EXPECT_EQ(serverField->property("placeholderText").toString(), "For example phone.example.com");
@@ -1186,7 +1186,8 @@ TEST_F(ShellEndToEnd, AppLockSettingsByKeyboardTheNextRunStartsLockedAndThePolic
   // Away for less than a minute: still open.
   emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
   emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-  tarn::test::spin(std::chrono::milliseconds(50));
+  tarn::test::drainEvents();
+  ASSERT_TRUE(settle());
   EXPECT_EQ(visibleItem(window->contentItem(), "app-lock-screen"), nullptr);
   EXPECT_NE(visibleItem(window->contentItem(), "app-lock-settings-page"), nullptr);
 
@@ -1532,7 +1533,8 @@ TEST_F(ShellEndToEnd, ALineThatCannotRegisterShowsInTheStatusStripAndTheReadines
   const auto attemptAt = [&] { return container->read(tarn::call::phoneControllerProvider).lastAttemptAt; };
   const auto before = attemptAt();
   ASSERT_TRUE(before);
-  tarn::test::spin(std::chrono::milliseconds(20));
+  // The next attempt is told from this one by its time: the clock has to have moved on.
+  ASSERT_TRUE(waitUntil([&] { return QDateTime::currentDateTimeUtc() > *before; }));
   ASSERT_TRUE(tabTo("readiness-line-retry"));
   key(Qt::Key_Space);
   EXPECT_TRUE(waitUntil([&] { return attemptAt() && *attemptAt() > *before; }));

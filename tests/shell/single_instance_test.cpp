@@ -436,7 +436,7 @@ TEST_F(SingleInstance, AConnectionFromAnotherUserIsDropped) {
   if (got.at(0) == 'C') GTEST_SKIP() << "this machine does not let a process keep its capabilities across setuid";
   ASSERT_EQ(got.at(0), 'K') << "the other user could not reach the socket";
   EXPECT_EQ(got.size(), 1) << "the other user got an answer";
-  tarn::test::spin(std::chrono::milliseconds(50));
+  tarn::test::drainEvents();  // what reached the socket has been read
   EXPECT_TRUE(links.isEmpty());
 }
 

@@ -41,8 +41,7 @@ class ScreenReaderWindowTest : public SignInWindowTest {
   Tree walk(const QString& screen) {
     Tree tree;
     QProcess walker;
-    const QString out = QStringLiteral("%1/tarn-screen-reader-%2.json")
-                            .arg(qEnvironmentVariable("TARN_SCREENSHOT_DIR", QStringLiteral("/tmp")), screen);
+    const QString out = QStringLiteral("%1/tarn-screen-reader-%2.json").arg(tarn::test::screenshotDir(), screen);
     walker.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TARN_SOURCE_DIR "/tests/support/atspi_walk.py"),
                                                       QString::number(QCoreApplication::applicationPid()), out});
     const bool ended =
@@ -66,7 +65,7 @@ class ScreenReaderWindowTest : public SignInWindowTest {
     Tree wide;
     for (const int width : {420, 1440}) {
       window->resize(width, 860);
-      tarn::test::spin(std::chrono::milliseconds(400));
+      EXPECT_TRUE(settle());
       Tree t = walk(QStringLiteral("%1-%2").arg(screen).arg(width));
       for (const QString& f : t.findings)
         ADD_FAILURE() << screen.toStdString() << " at " << width << ": " << f.toStdString();

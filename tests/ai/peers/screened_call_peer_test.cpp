@@ -129,9 +129,12 @@ TEST_F(ScreenedCallOnKamailio, WithoutAClaimTheCallRingsOn) {
   const QString id = line->waitForCall();
   ASSERT_FALSE(id.isEmpty()) << sipp.log().toStdString();
   ASSERT_TRUE(line->reaches(id, call::CallState::incoming));
-  tarn::test::spin(1500ms);
+  // The store decides on the update that made the call ring, which the line has seen; what it
+  // would have deferred has run once the loop is idle.
+  tarn::test::drainEvents();
   EXPECT_EQ(line->info(id)->state, call::CallState::incoming);
   EXPECT_EQ(answers, 0);
   runTask(line->engine.answer(id, false), 15s);  // lets SIPp end its call
   EXPECT_TRUE(sipp.succeeded(30s)) << sipp.log().toStdString();
+  EXPECT_EQ(answers, 0);
 }

@@ -370,21 +370,20 @@ TEST_F(StoreOnSocket, ScriptedEventsWithDuplicatesGapsAndBadFieldsFoldAsTheyShou
   EXPECT_EQ(store().state().size(), 2);
 
   // The socket drops: the screenings stay, and later events arrive on the new socket.
+  const auto back = [] {
+    return QJsonObject{
+        {"events", QJsonArray{QJsonObject{{"type", "screening.turn"},
+                                          {"data", QJsonObject{{"session_id", kId}, {"seq", 7}, {"text", "Back"}}}}}}};
+  };
   server_.control("POST", "events/fault", {{"mode", "drop"}});
-  server_.control(
-      "POST", "assistant/play",
-      {{"events", QJsonArray{QJsonObject{{"type", "screening.turn"},
-                                         {"data", QJsonObject{{"session_id", kId}, {"seq", 7}, {"text", "Back"}}}}}}});
+  server_.control("POST", "assistant/play", back());
   EXPECT_EQ(store().state().value(kId).turns.size(), 2);
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        if (store().state().value(kId).seq == 7) return true;
-        server_.control("POST", "assistant/play",
-                        {{"events", QJsonArray{QJsonObject{
-                                        {"type", "screening.turn"},
-                                        {"data", QJsonObject{{"session_id", kId}, {"seq", 7}, {"text", "Back"}}}}}}});
-        tarn::test::spin(std::chrono::milliseconds(200));
-        return store().state().value(kId).seq == 7;
-      },
+  const QString topic = QStringLiteral("screening");
+  ASSERT_TRUE(
+      tarn::test::waitFor(QStringLiteral("the dropped socket gone"), [&] { return !server_.followsTopic(topic); }));
+  ASSERT_TRUE(tarn::test::waitFor(
+      QStringLiteral("a new socket to follow the screenings"), [&] { return server_.followsTopic(topic); },
       std::chrono::seconds(40)));
+  server_.control("POST", "assistant/play", back());
+  ASSERT_TRUE(waitUntil([&] { return store().state().value(kId).seq == 7; }, std::chrono::seconds(20)));
 }

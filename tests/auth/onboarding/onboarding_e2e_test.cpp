@@ -127,7 +127,12 @@ TEST_F(OnboardingEndToEnd, APictureChosenInTheFilePickerSignsIn) {
   ASSERT_TRUE(opened) << (dialog ? "not shown" : "not found");
   // Chosen as a user would: the picture's folder, then the picture in it.
   ASSERT_TRUE(dialog->setProperty("currentFolder", QUrl::fromLocalFile(files.path())));
-  tarn::test::spin(std::chrono::milliseconds(300));
+  // The folder is read in the background; once listed, its only picture is the current row.
+  ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the picture listed in the picker"), [&] {
+    QQuickItem* list = visibleItem(window->contentItem(), QStringLiteral("fileDialogListView"));
+    QObject* row = list ? list->property("currentItem").value<QObject*>() : nullptr;
+    return row && row->property("file").toUrl() == QUrl::fromLocalFile(path);
+  }));
   screenshot(QStringLiteral("scan-picker"));
   key(Qt::Key_Return);
   expectSignedIn();

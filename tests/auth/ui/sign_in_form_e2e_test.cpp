@@ -136,10 +136,17 @@ TEST_F(SignInFormEndToEnd, PasskeysAreOfferedOnlyWhereTheHostHasThem) {
        },
        true},
   };
+  int asked = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    tarn::platform::ChannelHub::instance().setMethodHandler(QString::fromLatin1(tarn::auth::kPasskeyChannel),
-                                                            c.handler);
+    asked = 0;
+    tarn::platform::ChannelHub::MethodHandler handler;
+    if (c.handler)
+      handler = [&asked, h = c.handler](const QString& method, const QVariant& args) {
+        ++asked;
+        return h(method, args);
+      };
+    tarn::platform::ChannelHub::instance().setMethodHandler(QString::fromLatin1(tarn::auth::kPasskeyChannel), handler);
     engine = std::make_unique<QQmlApplicationEngine>();
     start();
     if (c.offered) {
@@ -160,7 +167,10 @@ TEST_F(SignInFormEndToEnd, PasskeysAreOfferedOnlyWhereTheHostHasThem) {
       EXPECT_GE(note->height(), note->property("implicitHeight").toDouble());
       screenshot(QStringLiteral("passkey-note-720"));
     } else {
-      tarn::test::spin(std::chrono::milliseconds(100));
+      // Once the host was asked (where there is one) and its answer has been taken in.
+      ASSERT_TRUE(waitUntil([&] { return !c.handler || asked > 0; }));
+      tarn::test::drainEvents();
+      ASSERT_TRUE(settle());
       EXPECT_EQ(visibleItem(window->contentItem(), "signin-passkey"), nullptr);
       EXPECT_EQ(visibleItem(window->contentItem(), "signin-passkey-note"), nullptr);
     }

@@ -145,7 +145,7 @@ TEST_F(SignInLinksEndToEnd, CancellingTheQuestionByPointerOrKeyboardLeavesTheFor
   ASSERT_TRUE(waitUntil([&] { return item("link-signin-cancel")->hasActiveFocus(); }));
   QTest::keyClick(window, Qt::Key_Space);
   ASSERT_NE(item("signin-submit"), nullptr);
-  tarn::test::spin(std::chrono::milliseconds(200));
+  tarn::test::drainEvents();  // what the key set off has run
   EXPECT_FALSE(shell->signedIn());
   EXPECT_EQ(shell->router().location(), "/login");
   EXPECT_EQ(exchangesSent(), 0);

@@ -188,10 +188,12 @@ TEST_F(SignInStateTest, TheFieldsServerIsAskedForItsWaysOnceAndOnlyItsAnswerCoun
   QHash<QString, SignInOptions> answers{
       {"https://a.example.com", SignInOptions{true, {{"corp", "Corp"}, {"corp", "Corp again"}, {"x", "X"}}, true}},
       {"https://b.example.com", SignInOptions{false, {}, false}}};
+  int answered = 0;
   screen.setOptionsProbe([&](QString url) -> QCoro::Task<SignInOptions> {
     asked.append(url);
     // The first address answers late, after the field has moved on.
     if (url == u"https://a.example.com" && asked.size() == 1) co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+    ++answered;
     co_return answers.value(url);
   });
   screen.setServer("a.example.com");
@@ -199,7 +201,9 @@ TEST_F(SignInStateTest, TheFieldsServerIsAskedForItsWaysOnceAndOnlyItsAnswerCoun
   screen.setServer("b.example.com");
   screen.serverFocusLost();
   screen.serverFocusLost();  // the same address is not asked again
-  tarn::test::spin(std::chrono::milliseconds(80));
+  // Both answers are back, the late one too, and taken in.
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return answered == 2; }));
+  tarn::test::drainEvents();
   EXPECT_EQ(asked, (QStringList{"https://a.example.com", "https://b.example.com"}));
   EXPECT_EQ(screen.ssoProviderList().count(), 0);
   EXPECT_FALSE(screen.ssoRequired());
@@ -224,7 +228,8 @@ TEST_F(SignInStateTest, TheFieldsServerIsAskedForItsWaysOnceAndOnlyItsAnswerCoun
 }
 
 TEST_F(SignInStateTest, AManagedConfigurationPresetsTheFormAndThisHostHasNone) {
-  tarn::test::spin(std::chrono::milliseconds(20));
+  // The channel's refusal is back.
+  tarn::test::drainEvents();
   EXPECT_EQ(screen.managedConfig(), ManagedConfig{});  // nothing answers the channel here
   EXPECT_FALSE(screen.invited());
   screen.setServer("typed.example.com");

@@ -2,14 +2,11 @@
 // private D-Bus session. Skips only when that daemon cannot run here.
 #include "app/core/accounts/secret_service_store.h"
 
-#include <QtCore/QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 #include "tests/core/accounts/private_session.h"
 #include "tests/support/qt_test_support.h"
 
-using namespace std::chrono_literals;
 using tarn::test::runTask;
 
 namespace tarn::core {
@@ -44,22 +41,23 @@ TEST(SecretServiceKeyStore, StoresReadsAndRemovesItemsInARealSecretService) {
   const QString firstValue = QStringLiteral(R"({"velk.theme":"dark"})");
   Read first;
   QString writeError;
-  QElapsedTimer since;
-  since.start();
-  do {
-    first = tryRead(store, settings.service);
-    if (!first.failed) {
-      ASSERT_EQ(first.value, std::nullopt);
-      try {
-        runTask(store.writeItem(settings, kKey, firstValue));
-        writeError.clear();
-        break;
-      } catch (const std::exception& e) {
-        writeError = QString::fromUtf8(e.what());
-      }
-    }
-    tarn::test::spin(100ms);
-  } while (since.elapsed() < 20000 && session.keyringRunning());
+  // Each try is a round trip on the bus, so the wait between tries sleeps in the event loop.
+  tarn::test::waitUntil(
+      [&] {
+        if (!session.keyringRunning()) return true;
+        first = tryRead(store, settings.service);
+        if (first.failed) return false;
+        EXPECT_EQ(first.value, std::nullopt);
+        try {
+          runTask(store.writeItem(settings, kKey, firstValue));
+          writeError.clear();
+          return true;
+        } catch (const std::exception& e) {
+          writeError = QString::fromUtf8(e.what());
+          return false;
+        }
+      },
+      std::chrono::seconds(20));
   if (!session.keyringRunning())
     GTEST_SKIP() << "gnome-keyring-daemon exited: " << session.keyringOutput().toStdString();
   ASSERT_FALSE(first.failed) << first.error.toStdString() << "; " << session.keyringOutput().toStdString();

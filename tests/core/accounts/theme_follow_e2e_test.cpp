@@ -57,7 +57,7 @@ TEST_F(ThemeWindow, AStoredDarkModeOpensTheWindowDarkOnALightDesktop) {
   // The desktop going dark and light again changes nothing while the user's choice stands.
   QGuiApplication::setPalette(desktopPalette(true));
   QGuiApplication::setPalette(desktopPalette(false));
-  tarn::test::spin(std::chrono::milliseconds(50));
+  tarn::test::drainEvents();  // the palette's change events
   EXPECT_TRUE(TarnThemeQml::instance().dark());
 }
 

@@ -127,7 +127,7 @@ TEST_F(ThemeFollowerTest, AStoredDarkModeAppliesOnceLoadedAndAChoiceAppliesAtOnc
 TEST_F(ThemeFollowerTest, UnderTheSystemModeTheDesktopsWishIsFollowed) {
   auto p = container();
   ThemeFollower follower(*p, system, [&](bool dark) { applied << dark; });
-  tarn::test::spin(std::chrono::milliseconds(30));  // nothing stored: system stays
+  tarn::test::drainEvents();  // the stored mode's read from memory is back: nothing stored, system stays
   system.setPortalWish(true);
   system.setPortalWish(true);
   system.setPortalWish(std::nullopt);

@@ -249,7 +249,7 @@ TEST_F(RestChain, TransientRefreshFailuresKeepTheSessionAndARefusalReportsIt) {
     } catch (const ApiFailure& f) {
       EXPECT_EQ(f, ApiFailure::unreachableOnly());
     }
-    tarn::test::spin(std::chrono::milliseconds(20));
+    tarn::test::drainEvents();  // a report goes out on the loop's next turn
     EXPECT_TRUE(reported.isEmpty());
     EXPECT_EQ(stored(), kept);
   }
@@ -272,7 +272,7 @@ TEST_F(RestChain, TransientRefreshFailuresKeepTheSessionAndARefusalReportsIt) {
     server.addFault({{"path", "/api/v1/auth/refresh"}, {"mode", "drop"}, {"count", 5}});
     server.setState({{"auth.refresh_mode", "ok"}});
     EXPECT_THROW(runTask(probe().protectedGet()), HttpException);
-    tarn::test::spin(std::chrono::milliseconds(20));
+    tarn::test::drainEvents();  // a report goes out on the loop's next turn
     EXPECT_TRUE(reported.isEmpty());
   }
 }
@@ -310,7 +310,7 @@ TEST_F(RestChain, RefreshedTokensTheKeyStoreRefusesAreKeptAndSavedAgain) {
   server.setState({{"auth.expire_access", true}});
   EXPECT_EQ(runTask(probe().protectedGet()).statusCode, 200);
   EXPECT_EQ(counter("auth.refresh_count"), 2);
-  tarn::test::spin(std::chrono::milliseconds(20));
+  tarn::test::drainEvents();  // a report goes out on the loop's next turn
   EXPECT_TRUE(reported.isEmpty());
 
   // A later save decides over the kept pair.
@@ -332,7 +332,7 @@ TEST_F(RestChain, RefreshedTokensTheKeyStoreRefusesAreKeptAndSavedAgain) {
   EXPECT_EQ(persisted(), kept);
   EXPECT_EQ(stored(), kept);
   EXPECT_EQ(clock.pendingTimers(), 0);
-  tarn::test::spin(std::chrono::milliseconds(20));
+  tarn::test::drainEvents();  // a report goes out on the loop's next turn
   EXPECT_TRUE(reported.isEmpty());
 }
 
@@ -355,7 +355,7 @@ TEST_F(RestChain, ARefusalIsNotReportedWhenTheAccountSwitchedMeanwhile) {
     services.bumpAccountEpoch();
   }());
   EXPECT_TRUE(refused);
-  tarn::test::spin(std::chrono::milliseconds(50));
+  tarn::test::drainEvents();
   EXPECT_TRUE(reported.isEmpty());
   EXPECT_FALSE(services.authFailure().has_value());
 }
@@ -364,7 +364,7 @@ TEST_F(RestChain, AnAccountSwitchClosesTheOldClientsWithoutCuttingRequestsInFlig
   auto oldMain = services.mainClients().main;
   server.addFault({{"path", "/api/v1/me"}, {"mode", "delay"}, {"delay_ms", 300}, {"count", 1}});
   auto inFlight = probe().protectedGet();
-  tarn::test::spin(std::chrono::milliseconds(50));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !requestsTo(QStringLiteral("/api/v1/me")).isEmpty(); }));
   services.setActiveAccountId(QStringLiteral("a2"));
   services.bumpAccountEpoch();
   EXPECT_TRUE(oldMain->isClosed());
@@ -393,7 +393,7 @@ TEST_F(RestChain, ARequestThatMeetsA401AfterItsServicesAndStoreAreGoneEndsWithou
   server.setState({{"auth.expire_access", true}});
   server.addFault({{"path", "/api/v1/me"}, {"mode", "delay"}, {"delay_ms", 300}, {"count", 1}});
   auto inFlight = client->group<ProbeGroup>().protectedGet();
-  tarn::test::spin(std::chrono::milliseconds(50));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !requestsTo(QStringLiteral("/api/v1/me")).isEmpty(); }));
   owned.reset();
   ownedStore.reset();
   // The refresh client went with the services: the request fails with its 401.

@@ -159,9 +159,9 @@ TEST(CallerIdentity, ABookThatNeverAnswersIsLeftAfterThreeSecondsAndTheNextOneAs
     QCoro::Task<CallerIdentity> task = lookupCallerIdentity(s, {QStringLiteral("0301234"), {}}, clock);
     found = co_await std::move(task);
   });
-  tarn::test::spin(std::chrono::milliseconds(0));
+  tarn::test::drainEvents();
   clock.advance(kCallerSourceLimit - std::chrono::milliseconds(1));
-  tarn::test::spin(std::chrono::milliseconds(0));
+  tarn::test::drainEvents();
   EXPECT_FALSE(found);
   EXPECT_EQ(asked.order, QStringList({QStringLiteral("personal")}));
   clock.advance(std::chrono::milliseconds(1));
@@ -171,7 +171,7 @@ TEST(CallerIdentity, ABookThatNeverAnswersIsLeftAfterThreeSecondsAndTheNextOneAs
   EXPECT_EQ(asked.order,
             QStringList({QStringLiteral("personal"), QStringLiteral("company"), QStringLiteral("directory")}));
   never.resolve(std::nullopt);  // a late answer is dropped
-  tarn::test::spin(std::chrono::milliseconds(0));
+  tarn::test::drainEvents();
   EXPECT_EQ(found->title, QStringLiteral("Theirs"));
 }
 

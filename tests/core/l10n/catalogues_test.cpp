@@ -129,8 +129,12 @@ TEST_F(CataloguesTest, FailingOrSlowServerGivesShippedTexts) {
                              [](const QString&) -> QCoro::Task<std::optional<ServerTexts>> { co_return std::nullopt; });
   EXPECT_EQ(load(none, "de")->text("app.a.b"), "german aB");
   // A fetch that has not answered when the cap passes is left behind.
+  // A static, not a capture: the coroutine may outlive the closure that started it.
+  static bool lateAnswered;
+  lateAnswered = false;
   auto never = [](const QString&) -> QCoro::Task<std::optional<ServerTexts>> {
     co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+    lateAnswered = true;
     co_return ServerTexts::fromJson(R"({"messages":{"app.a.b":"late"}})");
   };
   CatalogueL10nDelegate slow(store, never);
@@ -140,7 +144,8 @@ TEST_F(CataloguesTest, FailingOrSlowServerGivesShippedTexts) {
   auto de = load(slow, "de");
   EXPECT_EQ(de->text("app.a.b"), "german aB");
   // The late answer changes nothing that was published.
-  tarn::test::spin(std::chrono::milliseconds(400));
+  ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the late answer"), [] { return lateAnswered; }));
+  tarn::test::drainEvents();
   EXPECT_EQ(de->text("app.a.b"), "german aB");
   EXPECT_EQ(currentLocaleTag(), "de");
 }

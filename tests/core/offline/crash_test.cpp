@@ -72,7 +72,8 @@ TEST(OfflineCrash, KilledWritersLoseAndDuplicateNothing) {
     child.setArguments({dir.path()});
     child.start();
     ASSERT_TRUE(child.waitForStarted());
-    // Wait for the first acknowledgement, then a random while more.
+    // Wait for the first acknowledgement, then a random while more: the kill is meant to land
+    // at a moment nobody chose, so here the wait is on time itself.
     ASSERT_TRUE(tarn::test::waitUntil([&] { return child.canReadLine(); }, std::chrono::seconds(20)));
     tarn::test::spin(std::chrono::milliseconds(QRandomGenerator::global()->bounded(5, 120)));
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);

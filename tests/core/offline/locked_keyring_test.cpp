@@ -5,7 +5,6 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/core/offline/blob_store.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
@@ -19,7 +18,6 @@
 #include "tests/core/accounts/private_session.h"
 #include "tests/support/qt_test_support.h"
 
-using namespace std::chrono_literals;
 using tarn::test::runTask;
 
 namespace tarn::core {
@@ -28,20 +26,23 @@ namespace {
 const QString kAccount = QStringLiteral("a1");
 
 // Waits until the daemon owns its name and its login collection takes writes.
+// Each try is a round trip on the bus, so the wait between tries sleeps in the event loop.
 bool keyringReady(tarn::test::PrivateSession& session) {
   SecretServiceKeyStore probe;
-  QElapsedTimer since;
-  since.start();
-  while (since.elapsed() < 20000 && session.keyringRunning()) {
-    try {
-      runTask(probe.writeItem(VaultAttributes::ofService(QStringLiteral("probe")), QStringLiteral("p"),
-                              QStringLiteral("1")));
-      return true;
-    } catch (const std::exception&) {
-      tarn::test::spin(100ms);
-    }
-  }
-  return false;
+  bool written = false;
+  tarn::test::waitUntil(
+      [&] {
+        if (!session.keyringRunning()) return true;
+        try {
+          runTask(probe.writeItem(VaultAttributes::ofService(QStringLiteral("probe")), QStringLiteral("p"),
+                                  QStringLiteral("1")));
+          written = true;
+        } catch (const std::exception&) {
+        }
+        return written;
+      },
+      std::chrono::seconds(20));
+  return written;
 }
 
 QByteArray readFile(const QString& path) {

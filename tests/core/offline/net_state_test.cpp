@@ -33,7 +33,7 @@ struct ScriptedProbes {
 
 class NetStateTest : public ::testing::Test {
  protected:
-  void settle() { tarn::test::spin(5ms); }
+  void settle() { tarn::test::drainEvents(); }
   long long t0 = 0;
   tarn::platform::FakeClock clock;
   ScriptedProbes probes{clock, {}, {}};

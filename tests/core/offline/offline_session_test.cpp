@@ -124,7 +124,12 @@ class OfflineSession : public ::testing::Test {
 TEST_F(OfflineSession, AwayMidSessionServesTheCacheQueuesWritesAndReplaysInOrder) {
   const Response online = runTask(calls().me());
   EXPECT_TRUE(online.headers.value(kSavedAtHeader).isEmpty());
-  tarn::test::spin(50ms);  // the reply is stored in a step of its own
+  // The reply is stored in a step of its own.
+  ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the reply kept for offline reading"), [&] {
+    for (const QString& key : offline->cacheIndex()->keys())
+      if (key.endsWith(QStringLiteral("/api/v1/me?")) && runTask(offline->blobStore()->get(key))) return true;
+    return false;
+  }));
 
   server.setAvailable(false);
   const Response cached = runTask(calls().me());  // the failure falls back to the stored reply

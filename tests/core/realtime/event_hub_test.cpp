@@ -260,8 +260,15 @@ TEST_F(EventHubTest, ASilentSocketNeverReportsConnected) {
   Recorder r;
   Subscription sub = openTopicEventStream(hub, QStringLiteral("chat"), QStringLiteral("chat."), r.sink());
   ASSERT_TRUE(waitUntil([&] { return server.state().value(QStringLiteral("events.subscribes")).toInt() == 1; }));
-  publish(QStringLiteral("chat.message_created"));
-  tarn::test::spin(std::chrono::milliseconds(100));
+  // Nothing goes out to a silent socket, so nothing is on its way.
+  EXPECT_EQ(server
+                .control("POST", QStringLiteral("events/publish"),
+                         QJsonObject{{QStringLiteral("type"), QStringLiteral("chat.message_created")}})
+                .toObject()
+                .value(QStringLiteral("sockets"))
+                .toInt(),
+            0);
+  tarn::test::drainEvents();
   EXPECT_TRUE(r.items.isEmpty());
   EXPECT_FALSE(hub.stats().connected);
   // The server speaking again after a reconnection confirms it.
@@ -325,8 +332,11 @@ TEST_F(EventHubTest, ABurstOfTenThousandEventsArrivesWholeAndInOrder) {
   publish(QStringLiteral("chat.message_created"), QJsonObject{{QStringLiteral("room"), QStringLiteral("r1")}}, kCount);
   ASSERT_TRUE(waitUntil([&] { return seqs.size() == kCount; }, std::chrono::seconds(60))) << seqs.size();
   for (int i = 0; i < kCount; ++i) ASSERT_EQ(seqs[i], i);
-  tarn::test::spin(std::chrono::milliseconds(50));
-  EXPECT_EQ(seqs.size(), kCount);
+  // One more event after the burst: anything the burst still had on its way comes before it.
+  publish(QStringLiteral("chat.message_created"), QJsonObject{{QStringLiteral("seq"), kCount}});
+  ASSERT_TRUE(waitUntil([&] { return seqs.size() > kCount; }));
+  EXPECT_EQ(seqs.size(), kCount + 1);
+  EXPECT_EQ(seqs.last(), kCount);
   EXPECT_EQ(connected, 1);
 }
 

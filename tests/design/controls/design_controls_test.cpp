@@ -73,6 +73,8 @@ class Controls : public ::testing::Test {
         QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&] { swapped = true; });
     EXPECT_TRUE(tarn::test::waitFor("the first frame", [&] { return swapped; }));
     QObject::disconnect(swaps);
+    // The controls' entry animations run on the wall clock (300 ms at most) whatever the load: the
+    // wait is on time itself, and the grab then renders their end.
     tarn::test::spin(std::chrono::milliseconds(350));
     return window->grabWindow();
   }
@@ -272,11 +274,11 @@ TEST_F(Controls, ALabelWrapsAsItsCallerAsks) {
   ASSERT_TRUE(both);
   EXPECT_EQ(both->property("lineCount").toInt(), 1);
   both->setProperty("one", false);
-  tarn::test::spin(std::chrono::milliseconds(20));
-  EXPECT_EQ(both->property("lineCount").toInt(), 2);
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return both->property("lineCount").toInt() == 2; }))
+      << both->property("lineCount").toInt();
   both->setProperty("one", true);
   both->setProperty("one", false);
-  tarn::test::spin(std::chrono::milliseconds(20));
+  tarn::test::drainEvents();
   EXPECT_EQ(both->property("maximumLineCount").toInt(), 2);  // still bound
 }
 
@@ -676,6 +678,7 @@ TEST_F(Controls, TheShimmerStandsStillWithReducedMotionAndSweepsOnFromThere) {
   ASSERT_TRUE(tarn::test::waitFor("the sweep", [&] { return s->property("t").toDouble() > 0.1; }));
   TarnThemeQml::instance().setReduceMotion(true);
   const double stopped = s->property("t").toDouble();
+  // Time itself is the subject: a stopped sweep stands still while it passes.
   tarn::test::spin(std::chrono::milliseconds(150));
   EXPECT_EQ(s->property("t").toDouble(), stopped);
   TarnThemeQml::instance().setReduceMotion(false);

@@ -76,7 +76,7 @@ class Keyboard : public ::testing::Test {
   int hits() const { return root->property("hits").toInt(); }
   void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
     QTest::keyClick(window.get(), k, m);
-    tarn::test::spin(std::chrono::milliseconds(10));
+    tarn::test::drainEvents();
   }
   // A visible ring in the focus colour anywhere under `item`.
   bool ringShown(QQuickItem* item) const {
@@ -146,8 +146,8 @@ TEST_F(Keyboard, EveryControlTakesTabShowsFocusHasARoleAndANameAndActivates) {
   for (const ControlCase& c : cases) {
     SCOPED_TRACE(c.qml);
     ASSERT_TRUE(make(c.qml));
-    tarn::test::spin(std::chrono::milliseconds(350));  // the collapsed bar's fade
-    EXPECT_FALSE(ringShown(root.get()));
+    // No ring before the keyboard moves (once the collapsed bar has faded).
+    EXPECT_TRUE(tarn::test::waitUntil([&] { return !ringShown(root.get()); }));
     key(Qt::Key_Tab);
     QQuickItem* target = window->activeFocusItem();
     ASSERT_NE(target, nullptr);
@@ -351,7 +351,7 @@ TEST_F(Keyboard, ASegmentsCountArrivesWithoutTakingTheFocusOrAPress) {
   const QPoint at = all->mapToScene(QPointF(all->width() / 2, all->height() / 2)).toPoint();
   QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
   column->setProperty("badge", 4);
-  tarn::test::spin(std::chrono::milliseconds(20));
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return countShown(QStringLiteral("  4")); }));  // while pressed
   QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at);
   EXPECT_TRUE(tarn::test::waitUntil([&] { return countShown(QStringLiteral("  4")); }));
   EXPECT_EQ(root->property("value").toString(), "a");

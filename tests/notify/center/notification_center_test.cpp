@@ -87,7 +87,7 @@ TEST_F(Center, OpensRoutesOnlyForValidIdsAndHoldsTheNewestUntilAFullSignIn) {
   send({{"type", "notificationOpened"}, {"kind", 7}, {"conversationId", "room-1"}});
   send({{"type", "fly"}, {"kind", "chat"}, {"conversationId", "room-1"}});
   send({{"type", "dialRequest"}, {"number", "+4930123"}});  // nothing is dialled from a notice
-  tarn::test::spin(std::chrono::milliseconds(20));
+  tarn::test::drainEvents();
   EXPECT_TRUE(routes.isEmpty());
   EXPECT_TRUE(tabs.isEmpty());
 
@@ -258,10 +258,11 @@ TEST_F(Center, AnSmsReplyIsSentAfterSignInAndReportedWithItsReplyId) {
         {"conversationId", "s-1"},
         {"text", "On my way"},
         {"replyId", "r-9"}});
-  tarn::test::spin(std::chrono::milliseconds(50));
+  tarn::test::drainEvents();
   EXPECT_TRUE(told.filter("r-9").isEmpty());  // waits for the sign-in
   signIn();
   ASSERT_TRUE(waitUntil([&] { return told.contains("notificationReplyResult r-9 true"); }));
+  EXPECT_EQ(told.filter("r-9").size(), 1);
   int sent = 0;
   for (const QJsonValue& r : server.requests())
     if (r.toObject().value("method").toString() == "POST" &&
@@ -289,8 +290,10 @@ TEST_F(Center, ARequestToWriteToANumberOffersTheNewTextSheetOnceSignedIn) {
   center->handle(MessageNumberRequested{"+1 (415) 555-0199"});
   EXPECT_TRUE(center->hasPendingAction());
   signIn();
-  ASSERT_TRUE(waitUntil([&] { return numberReads() == 1; }));
-  tarn::test::spin(std::chrono::milliseconds(50));
+  // The offer waits on the lines: once they are read and what that resumed has run, it has decided.
+  ASSERT_TRUE(
+      waitUntil([&] { return numberReads() == 1 && !container.read(tarn::inbox::smsLinesProvider).isLoading(); }));
+  tarn::test::drainEvents();
   EXPECT_EQ(offered.state().serial, 0);
 
   server.setState({{"sms.not_users", QJsonArray{}}});

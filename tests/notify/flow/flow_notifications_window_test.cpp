@@ -82,9 +82,13 @@ TEST_F(FlowNotificationsWindow, NoticesAreMarkedReadByPointerAndKeyboard) {
   ASSERT_TRUE(badgeIs(2));
   // A read notice takes no focus; an approval card is not marked read by a click.
   click("flow-notification-a1");
-  tarn::test::spin(std::chrono::milliseconds(200));
+  // A click's marking starts from its handler: once nothing is due, it would have begun.
+  tarn::test::drainEvents();
   EXPECT_TRUE(unread("a1"));
+  EXPECT_EQ(badge(), 2);
   ASSERT_NO_FATAL_FAILURE(screenshots("read"));
+  for (const QJsonValue& r : server.requests())
+    EXPECT_FALSE(r.toObject().value("path").toString().endsWith("/a1/read"));
 }
 
 TEST_F(FlowNotificationsWindow, AnApprovalIsAnsweredOnceWithItsComment) {

@@ -155,8 +155,11 @@ TEST_F(InAppNoticeWindow, ACardLeavesByItselfAfterFiveSecondsOrAtOnceOnASwipeUp)
   for (int i = 0; i < 5; ++i) {
     p -= QPoint(0, 8);
     QTest::mouseMove(window, p);
-    tarn::test::spin(std::chrono::milliseconds(16));
   }
+  // Lifted only once the swipe has taken the pointer.
+  QObject* swipe = card->findChild<QObject*>(QStringLiteral("tarn-notice-dismiss"));
+  ASSERT_NE(swipe, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return swipe->property("active").toBool(); }));
   QTest::mouseRelease(window, Qt::LeftButton, {}, p);
   ASSERT_TRUE(waitUntil([&] { return !showsNow(QStringLiteral("tarn-notice")); }, 5s));
   // Gone at once, not by the 5 s timer; and nothing was opened.

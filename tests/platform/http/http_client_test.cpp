@@ -312,8 +312,9 @@ TEST_F(HttpClientTest, CloseLetsRequestsInFlightCompleteUnlessForced) {
 
   HttpClient second(options);
   server.addFault({{"path", "/api/v1/version"}, {"mode", "hang"}});
+  server.clearRequests();
   auto hanging = second.request("GET", "/api/v1/version");
-  tarn::test::spin(50ms);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !server.requests().isEmpty(); }));  // in flight
   second.close(true);
   try {
     runTask(std::move(hanging));

@@ -289,7 +289,7 @@ TEST_F(InterceptorTest, QueuedInterceptorTakesTwoSimultaneousRequestsOneAtATime)
   auto first = client->request("GET", "/_test/http/one");
   auto second = client->request("GET", "/_test/http/two");
   ASSERT_TRUE(waitUntil([&] { return queued->log.size() == 1; }));
-  tarn::test::spin(50ms);
+  tarn::test::drainEvents();
   // The second request waits while the first one's handler has not returned.
   EXPECT_EQ(queued->log, (QStringList{"request start /_test/http/one"}));
   queued->requestGate.open();
@@ -310,11 +310,18 @@ TEST_F(InterceptorTest, QueuedErrorsRunOneAtATimeAndIndependentlyOfRequests) {
     return queued->log.contains("error start /api/v1/missing-a") ||
            queued->log.contains("error start /api/v1/missing-b");
   }));
-  tarn::test::spin(100ms);
-  EXPECT_EQ(queued->log.filter("error start").size(), 1);
+  // Both failures were answered before the next request's round trip ends.
+  const auto asked = [&](const QString& path) {
+    for (const QJsonValue& r : server.requests())
+      if (r.toObject().value("path").toString() == path) return true;
+    return false;
+  };
+  ASSERT_TRUE(waitUntil([&] { return asked("/api/v1/missing-a") && asked("/api/v1/missing-b"); }));
   // While a failure is held in onError, a new request still passes onRequest.
   queued->holdErrors = false;
   EXPECT_EQ(runTask(client->request("GET", "/api/v1/version")).statusCode, 200);
+  tarn::test::drainEvents();
+  EXPECT_EQ(queued->log.filter("error start").size(), 1);
   EXPECT_EQ(queued->log.filter("error end").size(), 0);
   queued->errorGate.open();
   EXPECT_THROW(runTask(std::move(a)), HttpException);

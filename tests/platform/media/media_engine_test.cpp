@@ -91,9 +91,15 @@ TEST(MediaEngine, AudioFlowsBetweenTwoConnectionsOverLoopback) {
       std::chrono::seconds(5)));
   ASSERT_TRUE(waitUntil([&] { return inboundPackets(*p.b) > 30; }, std::chrono::seconds(5)));
   p.eb.takePlaybackSamples();
-  tarn::test::spin(std::chrono::milliseconds(500));
-  const QByteArray pcm = p.eb.takePlaybackSamples();
-  ASSERT_GT(pcm.size(), 30000);  // most of half a second arrived
+  // Half a second of what B plays (48 kHz mono S16), however long a busy machine takes for it.
+  QByteArray pcm;
+  ASSERT_TRUE(tarn::test::waitFor(
+      QStringLiteral("half a second of B's playback"),
+      [&] {
+        pcm += p.eb.takePlaybackSamples();
+        return pcm.size() >= 48000;
+      },
+      std::chrono::seconds(10)));
   // A sends 440 Hz; B hears it and not its own 1000 Hz.
   EXPECT_GT(toneShare(pcm, 440), 0.5);
   EXPECT_LT(toneShare(pcm, 1000), 0.05);

@@ -9,6 +9,7 @@
 #include "app/platform/screens/screen_states.h"
 #include "app/shell/app_entry.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/window_support.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
@@ -82,11 +83,14 @@ class ScreenHost : public ::testing::Test {
     return item;
   }
   void showAndWaitForFrame() {
+    window->show();
+    waitForFrame();
+  }
+  void waitForFrame() {
     bool swapped = false;
     auto conn = QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&] { swapped = true; });
-    window->show();
     window->update();
-    EXPECT_TRUE(tarn::test::waitFor("the first frame", [&] { return swapped; }));
+    EXPECT_TRUE(tarn::test::waitFor("a frame", [&] { return swapped; }));
     QObject::disconnect(conn);
   }
 
@@ -149,7 +153,9 @@ Item {
   EXPECT_EQ(registry.size(), 3);
   EXPECT_EQ(registry.notifications(), before);  // not within the frame being built
   ASSERT_TRUE(tarn::test::waitUntil([&] { return registry.notifications() > before; }));
-  tarn::test::spin(std::chrono::milliseconds(50));
+  // A second notification would follow the next frame.
+  ASSERT_NO_FATAL_FAILURE(waitForFrame());
+  tarn::test::drainEvents();
   EXPECT_EQ(registry.notifications(), before + 1);
   EXPECT_EQ(registry.topEdge(), 700);  // the folded bar has no height and does not count
 
@@ -202,8 +208,8 @@ AsyncLoadView {
   EXPECT_TRUE(tarn::test::waitUntil([&] { return shown("async-load-loading"); }));
   first.reject(std::make_exception_ptr(std::runtime_error("down")));
   ASSERT_TRUE(tarn::test::waitUntil([&] { return shown("async-load-retry"); }));
-  QQuickItem* retry = visibleItem(window->contentItem(), "async-load-retry");
-  tarn::test::spin(std::chrono::milliseconds(50));
+  QQuickItem* retry = nullptr;
+  ASSERT_TRUE(tarn::test::waitSteady(window.get(), QStringLiteral("async-load-retry"), &retry));
   QTest::mouseClick(window.get(), Qt::LeftButton, {},
                     retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
   ASSERT_TRUE(tarn::test::waitUntil([&] { return calls == 2; }));

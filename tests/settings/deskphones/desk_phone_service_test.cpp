@@ -218,8 +218,9 @@ TEST_F(DeskPhoneServer, TheClaimPanelPollsEveryFiveSecondsForTenMinutes) {
   const QString device = panel.outcome()->deviceId;
   server.clearRequests();
   clock.advance(std::chrono::seconds(4));
-  tarn::test::spin(std::chrono::milliseconds(50));
-  EXPECT_EQ(progressReads(server, device), 0);  // the first check comes 5 s after provisioning
+  // The first check comes 5 s after provisioning: its timer is the next one due.
+  EXPECT_EQ(clock.nextDue(), std::optional<tarn::platform::Millis>(std::chrono::seconds(1)));
+  EXPECT_EQ(progressReads(server, device), 0);
   clock.advance(std::chrono::seconds(1));
   ASSERT_TRUE(tarn::test::waitUntil([&] { return progressReads(server, device) == 1; }));
   for (int i = 0; i < 130 && panel.polling(); ++i) {

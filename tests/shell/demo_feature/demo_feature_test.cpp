@@ -15,6 +15,7 @@
 #include "tests/shell/demo_feature/demo_session.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/window_support.h"
 
 #include <QtCore/QUrlQuery>
 #include <QtQml/QQmlApplicationEngine>
@@ -83,9 +84,9 @@ class DemoFeature : public ::testing::Test {
     return found;
   }
   void click(const QString& name) {
-    QQuickItem* target = item(name);
-    ASSERT_NE(target, nullptr) << name.toStdString();
-    tarn::test::spin(std::chrono::milliseconds(40));
+    ASSERT_NE(item(name), nullptr) << name.toStdString();
+    QQuickItem* target = nullptr;
+    ASSERT_TRUE(tarn::test::waitSteady(window, name, &target));
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
   }

@@ -28,12 +28,21 @@ TEST(OfficeStatus, LoadsEveryMinuteWhileWatched) {
   ASSERT_TRUE(waitUntil([&] { return c.read(officeStatusProvider).has_value(); }));
   EXPECT_EQ(*c.read(officeStatusProvider), (OfficeOffline{true, true}));
 
+  const auto loads = [&] {
+    int n = 0;
+    for (const auto& r : session.server.requests())
+      if (r.toObject().value("path") == "/api/v1/me/office-status") ++n;
+    return n;
+  };
+  const int loadsBefore = loads();
   route(false, true);
   session.clock.advance(Millis(59999));
-  tarn::test::spin(std::chrono::milliseconds(50));
+  test::drainEvents();
   EXPECT_TRUE(c.read(officeStatusProvider).has_value());
   session.clock.advance(Millis(1));
   ASSERT_TRUE(waitUntil([&] { return !c.read(officeStatusProvider).has_value(); }));
+  // A load a moment early would have been a second one.
+  EXPECT_EQ(loads(), loadsBefore + 1);
 
   route(true, false);
   session.clock.advance(Millis(60000));

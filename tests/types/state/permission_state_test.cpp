@@ -95,9 +95,11 @@ class PermissionsHolderTest : public ::testing::Test {
 };
 
 TEST_F(PermissionsHolderTest, FollowsTheSignInTheStreamAndPermissionEvents) {
+  const auto reads = [&] { return session.server.state().value(QStringLiteral("auth.me_count")).toInt(); };
   EXPECT_TRUE(current().isEmpty());
-  tarn::test::spin(std::chrono::milliseconds(50));
+  tarn::test::drainEvents();
   EXPECT_TRUE(session.sockets().isEmpty());  // signed out: no stream
+  const int readsBefore = reads();
 
   session.signIn();
   ASSERT_TRUE(waitUntil([&] { return current().has(QStringLiteral("users:read")); }));
@@ -110,15 +112,16 @@ TEST_F(PermissionsHolderTest, FollowsTheSignInTheStreamAndPermissionEvents) {
   session.setProfile(
       QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "audit:read"}, {"reach", "company"}}}}});
   ASSERT_TRUE(waitUntil([&] { return session.sockets()[0].toObject().value("topics").toArray().size() == 1; }));
-  // Reads of the profile that the sign-in started may still be on their way: count from a quiet point.
-  tarn::test::spin(std::chrono::milliseconds(300));
-  const int meBefore = session.server.state().value(QStringLiteral("auth.me_count")).toInt();
+  // Count from a quiet point: the sign-in's two reads of the profile (the holder's first load and
+  // the one the stream's connection asks for) have both reached the server.
+  ASSERT_TRUE(waitUntil([&] { return reads() >= readsBefore + 2; }));
+  const int meBefore = reads();
   session.publish(QStringLiteral("config.changed"), QJsonObject{{"entity", "user_status_state"}});
   session.publish(QStringLiteral("config.changed"), QJsonObject{{"entity", "user_permissions"}});
   ASSERT_TRUE(waitUntil([&] { return current().has(QStringLiteral("audit:read")); }));
   EXPECT_FALSE(current().has(QStringLiteral("users:read")));
   // Only the permissions event loaded again.
-  EXPECT_EQ(session.server.state().value(QStringLiteral("auth.me_count")).toInt(), meBefore + 1);
+  EXPECT_EQ(reads(), meBefore + 1);
 
   // A reconnection loads again: the grants changed while the stream was down.
   session.setProfile(

@@ -193,6 +193,14 @@ class AdminCallsServer : public ::testing::Test {
     for (const QJsonValue& v : server.requests()) n += v["path"].toString() == path;
     return n;
   }
+  // A round trip on the pages' client after a step: what the step asked has had its answer, and
+  // once nothing is due that answer has been taken in.
+  static constexpr const char* kRoundTrip = "/api/v1/version";
+  void roundTrip() {
+    const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+    runTask(api->httpClient()->request(QStringLiteral("GET"), api->baseUrl() + QLatin1String(kRoundTrip)));
+    tarn::test::drainEvents();
+  }
 
   tarn::test::DevServerProcess server;
   platform::FakeClock clock{QDateTime::currentDateTime()};
@@ -234,7 +242,7 @@ TEST_F(AdminCallsServer, LiveCallsReloadTickAndKeepTheListThroughAFailure) {
       QJsonObject{{"method", "GET"}, {"path", "/api/v1/call-control/calls"}, {"mode", "fail"}, {"status", 500}});
   clock.advance(4s);
   ASSERT_TRUE(waitUntil([&] { return requestsTo("/api/v1/call-control/calls") == 1; }));
-  QTest::qWait(100);
+  roundTrip();
   EXPECT_EQ(page.phase(), "list");
   EXPECT_TRUE(page.errorKey().isEmpty());
   page.setFilter("trunk");
@@ -258,7 +266,7 @@ TEST_F(AdminCallsServer, HangUpAfterTheConfirmationAndAFailedMonitorShowsNoSucce
   EXPECT_EQ(page.confirmArgs()["from"].toString(), "Ada Lovelace");
   EXPECT_EQ(page.confirmArgs()["to"].toString(), "201");  // a blank name shows the number
   page.answerConfirm(false);
-  QTest::qWait(100);
+  roundTrip();
   EXPECT_EQ(requestsTo("/api/v1/call-control/calls/lc-1/drop"), 0);
   page.hangUp("lc-1");
   ASSERT_TRUE(waitUntil([&] { return page.confirming(); }));
@@ -268,7 +276,7 @@ TEST_F(AdminCallsServer, HangUpAfterTheConfirmationAndAFailedMonitorShowsNoSucce
   EXPECT_EQ(toasts.last()[0].toString(), "app.admin.calls_hangup_done");
   // An emergency call is never hung up from here.
   page.hangUp("lc/2");
-  QTest::qWait(100);
+  tarn::test::drainEvents();
   EXPECT_FALSE(page.confirming());
 
   // A queue call nobody supervises can be monitored; a refused monitor is one error toast. The
@@ -336,15 +344,13 @@ TEST_F(AdminCallsServer, AnUpgradeRunsThroughTheRestart) {
   // Each poll reads the next phase; then the server restarts and drops two requests.
   QStringList phases;
   bool sawOffline = false;
+  QSignalSpy reloads(page.get(), &AdminUpdatesState::reloaded);
   for (int i = 0; i < 20 && page->pollArmed(); ++i) {
-    const int reads = server.state().value("upgrades.status_reads").toInt();
+    // The poll's whole reload, failed reads included: the state it leaves is the one it read, not
+    // the one before it (a "done" read while the check was dropped is still a restart).
+    const qsizetype before = reloads.size();
     clock.advance(5s);
-    ASSERT_TRUE(waitUntil([&] {
-      return (server.state().value("upgrades.status_reads").toInt() > reads || page->restarting()) &&
-                 page->pollArmed() ||
-             !isUpgradeBusy(page->status());
-    }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return reloads.size() > before; }));
     const QVariantMap p = page->view()["progress"].toMap();
     if (!p["phaseKey"].toString().isEmpty() && !phases.contains(p["phaseKey"].toString()))
       phases.append(p["phaseKey"].toString());
@@ -396,10 +402,10 @@ TEST_F(AdminCallsServer, NoPollFiresAfterThePageClosed) {
   ASSERT_TRUE(waitUntil([&] { return page->pollArmed(); }));
   EXPECT_TRUE(page->view()["progress"].toMap()["running"].toBool());
   page.reset();
-  QTest::qWait(200);
+  roundTrip();
   const int reads = server.state().value("upgrades.status_reads").toInt();
   clock.advance(30s);
-  QTest::qWait(200);
+  roundTrip();
   EXPECT_EQ(server.state().value("upgrades.status_reads").toInt(), reads);
 }
 
@@ -424,10 +430,12 @@ TEST_F(AdminCallsServer, OnlineUsersCountTheWholeDirectoryAndFollowTheStream) {
   // The stream drops: the mark says so, and nothing is loaded again.
   container.readNotifier(contacts::directoryPresenceProvider).onStreamUp();
   ASSERT_TRUE(waitUntil([&] { return page.live(); }));
-  QTest::qWait(300);  // the snapshot the stream's start asks for
+  // The snapshot the stream's start asks for.
+  ASSERT_TRUE(waitUntil([&] { return requestsTo("/api/v1/presence") > 0; }));
+  roundTrip();
   server.clearRequests();
   container.readNotifier(contacts::directoryPresenceProvider).onStreamDown();
   EXPECT_FALSE(page.live());
-  QTest::qWait(100);
-  EXPECT_EQ(server.requests().size(), 0);
+  roundTrip();
+  EXPECT_EQ(server.requests().size(), requestsTo(kRoundTrip));
 }

@@ -117,7 +117,9 @@ TEST_F(AdminAlertsTest, TheBadgeCountsFiringRuleAlertsOnly) {
   grants({grant("trunks:read")});
   server.clearRequests();
   EXPECT_TRUE(badgeBecomes(0));
-  tarn::test::spin(std::chrono::milliseconds(200));
+  // A request to the stand-in after the badge's step: an ask of the feed would have come first.
+  const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+  runTask(api->httpClient()->request(QStringLiteral("GET"), api->baseUrl() + QStringLiteral("/api/v1/version")));
   EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/app-alerts")), 0);
   // Trunks for one department only: no alerts tab at all.
   grants({QJsonObject{{"key", "trunks:read"}, {"reach", "departments"}, {"department_ids", QJsonArray{"d"}}}});
@@ -133,9 +135,9 @@ TEST_F(AdminAlertsTest, ASwitchOfflineOrRefusedChangesNothing) {
     EXPECT_EQ(adminErrorKey(e), "app.admin.err_offline");
   }
   server.setAvailable(true);
-  tarn::test::spin(std::chrono::milliseconds(300));
-  EXPECT_EQ(server.state().value("admin.alert_kinds_put_count").toInt(), 0);  // never replayed
+  // A replay would go out as soon as the server is back, before this read's answer.
   EXPECT_TRUE(runTask(repo().fetchAlertKinds()).contains(AlertKindToggle{true, "disk_low"}));
+  EXPECT_EQ(server.state().value("admin.alert_kinds_put_count").toInt(), 0);  // never replayed
 
   grants({grant("users:read")});
   try {

@@ -191,6 +191,17 @@ class AdminLogsServer : public ::testing::Test {
     return out;
   }
   int requestsTo(const QString& path) { return sentFilters(path).size(); }
+  // A round trip on the pages' client after a step: what the step asked has had its answer, and
+  // once nothing is due that answer has been taken in. Held as long as an earlier held reply,
+  // the stand-in answers it after that one.
+  void roundTrip(int heldMs = 0) {
+    if (heldMs > 0)
+      server.addFault(
+          QJsonObject{{"method", "GET"}, {"path", "/api/v1/version"}, {"mode", "delay"}, {"delay_ms", heldMs}});
+    const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+    runTask(api->httpClient()->request(QStringLiteral("GET"), api->baseUrl() + QStringLiteral("/api/v1/version")));
+    tarn::test::drainEvents();
+  }
   template <typename S>
   void attach(S& state) {
     state.setContainer(&container);
@@ -254,7 +265,7 @@ TEST_F(AdminLogsServer, APeriodChangedMidLoadShowsOnlyTheNewerReply) {
   ASSERT_TRUE(waitUntil([&] { return page.phase() == "list"; }));
   // Today holds the three recent entries only; the older week reply arrives later and is dropped.
   EXPECT_EQ(page.rows().size(), 3);
-  QTest::qWait(1200);
+  roundTrip(800);
   EXPECT_EQ(page.rows().size(), 3);
   EXPECT_EQ(page.period(), "today");
 }
@@ -414,7 +425,7 @@ TEST_F(AdminLogsServer, CallHistoryFiltersPagingAndTheSipTrace) {
   attach(hidden);
   ASSERT_TRUE(hidden.open(&history, "cdr-1"));
   EXPECT_EQ(hidden.sipPhase(), "hidden");
-  QTest::qWait(200);
+  roundTrip();
   EXPECT_EQ(requestsTo("/api/v1/logs/sip"), 0);
 }
 

@@ -77,6 +77,12 @@ class OnboardingExchangeTest : public ::testing::Test {
         .arg(QString::fromLatin1(QUrl::toPercentEncoding(server.baseUrl())), token);
   }
   void open(const QString& text) { listener(QUrl(text)); }
+  // A request to the stand-in after a step: what the step sent came first and has its answer,
+  // which the app has taken in once nothing is due.
+  void roundTrip() {
+    server.plain("GET", QStringLiteral("/api/v1/version"));
+    test::drainEvents();
+  }
   bool storedNothing() {
     return services.accountList().accounts.isEmpty() && !runTask(auth::SessionStore::load(services.accountStore()));
   }
@@ -224,7 +230,7 @@ TEST_F(OnboardingExchangeTest, DisposingTheContainerWhileAnExchangeRunsTouchesNo
       [&] { return other->read(linkSignInViewProvider).busy && other->read(onboardingExchangeProvider).busy; }));
   yes = {};
   other.reset();
-  test::spin(std::chrono::milliseconds(800));
+  roundTrip();
   EXPECT_EQ(router.location(), "/home");
   EXPECT_FALSE(auth::isSignedIn(auth.state()));
   EXPECT_TRUE(storedNothing());
@@ -348,7 +354,7 @@ TEST_F(OnboardingExchangeTest, ALinkFromOutsideAsksFirstAndSignsInOnlyOnceConfir
   EXPECT_EQ(*question(),
             (OnboardingConfirmation{QStringLiteral("app.linksignin.confirm_message"), QStringLiteral("127.0.0.1")}));
   // Nothing has reached the server, nothing is stored, and the screen shows the link's view.
-  test::spin(std::chrono::milliseconds(100));
+  roundTrip();
   EXPECT_EQ(exchangesSent(), 0);
   EXPECT_TRUE(storedNothing());
   EXPECT_EQ(auth.state(), auth::AuthState(auth::AuthSignedOut{}));
@@ -373,7 +379,7 @@ TEST_F(OnboardingExchangeTest, CancellingTheQuestionSignsNothingInAndTheLinkMayC
   EXPECT_EQ(c.read(onboardingExchangeProvider), OnboardingExchangeState{});
   EXPECT_EQ(c.read(linkSignInViewProvider), LinkSignInView{});  // no failure banner either
   EXPECT_EQ(router.location(), "/home");
-  test::spin(std::chrono::milliseconds(100));
+  roundTrip();
   EXPECT_EQ(exchangesSent(), 0);
   EXPECT_TRUE(storedNothing());
   // Declined, the link is not remembered as handled: opened again (after the queue's repeat
@@ -429,7 +435,7 @@ TEST_F(OnboardingExchangeTest, ASecondLinkWhileTheQuestionWaitsLeavesTheQuestion
   ASSERT_TRUE(waitUntil([&] { return question().has_value(); }));
   open(QStringLiteral("velk://onboard?server=https%3A%2F%2Fother.example.com&token=") + kUsed);
   ASSERT_TRUE(waitUntil([&] { return c.read(pendingOnboardingLinksProvider).isEmpty(); }));
-  test::spin(std::chrono::milliseconds(100));
+  roundTrip();
   ASSERT_TRUE(question().has_value());
   EXPECT_EQ(question()->server, QStringLiteral("127.0.0.1"));
   EXPECT_EQ(c.read(linkSignInViewProvider), (LinkSignInView{true, QStringLiteral("127.0.0.1"), std::nullopt}));
@@ -446,7 +452,7 @@ TEST_F(OnboardingExchangeTest, DisposingTheContainerWhileTheQuestionWaitsTouches
   other->readNotifier(pendingOnboardingLinksProvider).add(QUrl(onboardLink(kGood)));
   ASSERT_TRUE(waitUntil([&] { return other->read(onboardingExchangeProvider).confirmation.has_value(); }));
   other.reset();
-  test::spin(std::chrono::milliseconds(200));
+  roundTrip();
   EXPECT_EQ(router.location(), "/home");
   EXPECT_FALSE(auth::isSignedIn(auth.state()));
   EXPECT_EQ(exchangesSent(), 0);

@@ -357,7 +357,8 @@ TEST_F(AdminMediaWindow, MailboxesAndRecordings) {
   }));
   ASSERT_TRUE(dialog->setProperty("currentFolder", QUrl::fromLocalFile(saves.path())));
   ASSERT_TRUE(dialog->setProperty("selectedFolder", QUrl::fromLocalFile(saves.path())));
-  tarn::test::spin(std::chrono::milliseconds(300));
+  // The folder is read in the background and may move the choice: it holds once read.
+  ASSERT_TRUE(waitUntil([&] { return dialog->property("selectedFolder").toUrl().toLocalFile() == saves.path(); }));
   screenshot(QStringLiteral("save-dialog-light-1440"));
   ASSERT_EQ(dialog->property("selectedFolder").toUrl().toLocalFile(), saves.path());
   QMetaObject::invokeMethod(dialog, "accept");
