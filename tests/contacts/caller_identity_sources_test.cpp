@@ -81,7 +81,7 @@ TEST_F(AppCallerLookup, TheAddressBookNamesACallerOnlyOnceAllowed) {
   EXPECT_NE(found->title, QStringLiteral("Greta Lindqvist"));
 
   EXPECT_EQ(runTask(addressBook->requestContactsAccess()), contacts::DeviceContactsAccess::granted);
-  session.container->invalidate(recents::deviceNameIndexProvider);
+  session.container->invalidate(contacts::deviceContactsProvider);
   ASSERT_TRUE(test::waitUntil([&] {
     found = lookUp(number);
     return found && found->title == QStringLiteral("Greta Lindqvist");
