@@ -166,6 +166,32 @@ TEST(DevServerContract, PathsAreMatchedOnTheirRawSegments) {
   }
 }
 
+// Whatever a route's ids hold, an encoded '/' in one keeps the request on its route: the router
+// never answers "no such route" for it, and the log keeps the path as the client sent it.
+TEST(DevServerContract, AnEncodedSlashInAnyIdKeepsItsRoute) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  static const QRegularExpression param(QStringLiteral(":[A-Za-z_]+"));
+  int checked = 0;
+  for (const QJsonValue& v : server.control("GET", QStringLiteral("routes")).toArray()) {
+    const QString method = v.toObject().value("method").toString();
+    QString path = v.toObject().value("path").toString();
+    if (scaffolding(path) || !path.contains(u':') || path.endsWith(u'*')) continue;
+    SCOPED_TRACE((method + u' ' + path).toStdString());
+    path.replace(param, QStringLiteral("2026%2F12"));
+    server.clearRequests();
+    const auto reply = server.plain(method.toUtf8(), path, "{}", token, {{"If-Match", "*"}});
+    EXPECT_FALSE(reply.status == 404 && body(reply).value("code").toString() == "VELK-ROUTE-NOT-FOUND" &&
+                 body(reply).value("title").toString() == "Not Found")
+        << reply.body.constData();
+    const QJsonArray log = server.requests();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log.first().toObject().value("path").toString(), path);
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+}
+
 TEST(DevServerContract, EmptyAndDotSegmentsAreRefused) {
   DevServerProcess server;
   const QByteArray token = server.signIn();
