@@ -18,9 +18,10 @@ const ModuleRegistry::Add kOfficeStatus([](DevServer& server) {
                            {QStringLiteral("since"), QStringLiteral("2026-01-05T07:30:00Z")},
                            {QStringLiteral("site_id"), QStringLiteral("site-hq")},
                            {QStringLiteral("state"), offline ? QStringLiteral("offline") : QStringLiteral("online")}};
-    return Reply::json(QJsonObject{{QStringLiteral("offline"), offline},
-                                   {QStringLiteral("ring_mobile"), s->state().value(QStringLiteral("office.ring_mobile")).toBool()},
-                                   {QStringLiteral("sites"), QJsonArray{site}}});
+    return Reply::json(
+        QJsonObject{{QStringLiteral("offline"), offline},
+                    {QStringLiteral("ring_mobile"), s->state().value(QStringLiteral("office.ring_mobile")).toBool()},
+                    {QStringLiteral("sites"), QJsonArray{site}}});
   });
 });
 }  // namespace
