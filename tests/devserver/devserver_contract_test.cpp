@@ -931,6 +931,34 @@ TEST(DevServerContract, StatusesBlocksAndContactsAreEachUsersOwn) {
   EXPECT_EQ(server.plain("PUT", QStringLiteral("/api/v1/users/u-alex/avatar"), "picture", users.alex, png).status, 204);
 }
 
+// A mailbox and its messages answer 403 to a signed-in user who neither owns it nor is one of
+// its members, on every route, before looking at the body; the owner reads it.
+TEST(DevServerContract, AMailboxsRoutesAreForItsOwnerAndMembers) {
+  TwoUsers users;
+  struct Scope {
+    const char* prefix;  // the routes' pattern begins so
+    const char* id;      // the owner's record: Demo's own mailbox and one of its messages
+  };
+  int checked = 0;
+  for (const Scope& scope :
+       {Scope{"/api/v1/voicemail/mailboxes/:id", "mbx-201"}, Scope{"/api/v1/voicemail/messages/:id", "vm-1"}}) {
+    for (const QJsonValue& v : users.server.control("GET", QStringLiteral("routes")).toArray()) {
+      const QString method = v.toObject().value("method").toString();
+      QString pattern = v.toObject().value("path").toString();
+      if (!pattern.startsWith(QLatin1String(scope.prefix))) continue;
+      SCOPED_TRACE((method + u' ' + pattern).toStdString());
+      const QString path = concrete(pattern.replace(QStringLiteral(":id"), QLatin1String(scope.id)));
+      const auto reply = users.server.plain(method.toUtf8(), path, "{}", users.alex, {{"If-Match", "*"}});
+      EXPECT_EQ(reply.status, 403) << reply.body.constData();
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 12);
+  EXPECT_EQ(
+      users.server.plain("GET", QStringLiteral("/api/v1/voicemail/mailboxes/mbx-201/messages"), {}, users.demo).status,
+      200);
+}
+
 // A realtime socket lasts as long as the session it was opened in: a sign-out closes the sockets
 // of that session (opened by ticket or by token), an expired token its own; a refresh carries
 // the session on, and other sessions' sockets stay.
