@@ -957,6 +957,17 @@ TEST(DevServerContract, AMailboxsRoutesAreForItsOwnerAndMembers) {
   EXPECT_EQ(
       users.server.plain("GET", QStringLiteral("/api/v1/voicemail/mailboxes/mbx-201/messages"), {}, users.demo).status,
       200);
+  // The list holds the caller's own and the shared ones it belongs to, no colleague's.
+  const auto listed = [&](const QByteArray& token) {
+    QStringList ids;
+    for (const QJsonValue& v : body(users.server.plain("GET", QStringLiteral("/api/v1/voicemail/mailboxes"), {}, token))
+                                   .value("items")
+                                   .toArray())
+      ids.append(v.toObject().value("id").toString());
+    return ids;
+  };
+  EXPECT_EQ(listed(users.demo), (QStringList{"mbx-201", "mbx-sales", "mbx-support"}));
+  EXPECT_EQ(listed(users.alex), QStringList());
 }
 
 // A realtime socket lasts as long as the session it was opened in: a sign-out closes the sockets
