@@ -245,10 +245,7 @@ TEST_F(OnboardingExchangeTest, SingleSignOnOpensTheServersAddressAndTheReturnLin
 }
 
 TEST_F(OnboardingExchangeTest, DuoIsOfferedWhenTheServerAsksAndItsReturnLinkSignsIn) {
-  server.setRoute(QJsonObject{{"method", "POST"},
-                              {"path", "/api/v1/auth/login"},
-                              {"status", 401},
-                              {"body", QJsonObject{{"code", "VELK-DUO-REQUIRED"}, {"status", 401}}}});
+  server.setState(QJsonObject{{"auth.duo.demo@example.com", true}});
   screen.setServer(server.baseUrl());
   screen.setEmail(QStringLiteral("demo@example.com"));
   screen.setPassword(QStringLiteral("demo"));
