@@ -18,7 +18,8 @@
 //   POST /api/v1/auth/duo/start {"login","password","client"} -> {"authorization_url","binding"};
 //                              the address answers 302 to velk://duo?duo_code=&state=
 //   POST /api/v1/auth/duo/complete {"state","duo_code","client"} + X-Velk-Duo-Binding -> token reply
-//   A login of an account with "duo": true answers 401 VELK-DUO-REQUIRED.
+//   A login of an account with "duo": true (or state "auth.duo.<login>" true) answers 401
+//   VELK-DUO-REQUIRED.
 //   GET  /_test/sso/authorize?state= | /_test/duo/authorize?state=   the browser's side of both
 //                              (the identity provider's page): 302 to the app's link
 //
@@ -194,7 +195,10 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
     const QJsonObject account = findAccount(*s, login.toString());
     if (account.isEmpty() || passwordOf(*s, account) != password.toString())
       return Reply::problem(401, QStringLiteral("VELK-INVALID-CREDENTIALS"), QStringLiteral("Wrong login or password"));
-    if (account.value(QStringLiteral("duo")).toBool())
+    if (account.value(QStringLiteral("duo")).toBool() ||
+        s->state()
+            .value(QStringLiteral("auth.duo.") + account.value(QStringLiteral("login")).toString().toLower())
+            .toBool())
       return Reply::problem(401, QStringLiteral("VELK-DUO-REQUIRED"), QStringLiteral("Duo verification required"));
     return Reply::json(issue(*s, *data, account.value(QStringLiteral("id")).toString(),
                              account.value(QStringLiteral("login")).toString()));

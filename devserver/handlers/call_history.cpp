@@ -12,13 +12,14 @@
 //   GET /api/v1/cdr/:id/note     {"call_id", "body", "version", "visibility", "updated_at"}; a call
 //                                without a note has body null and version 0; 404 while state
 //                                "calls.note.pending.<id>" counts down (the record is not there yet)
-//   PUT /api/v1/cdr/:id/note     If-Match must name the current version ("\"v3\""), else 412
+//   PUT /api/v1/cdr/:id/note     If-Match must name the current version ("\"v3\""): 428 without,
+//                                412 another
 //   GET /api/v1/me/dial-codes    the fixture's "dial_codes"
-//   GET /api/v1/me/shortcuts     {"bindings": {...}}; PUT needs If-Match "*" (else 428) and a
+//   GET /api/v1/me/shortcuts     {"bindings": {...}}; PUT needs If-Match "*" (428 without, 412 another) and a
 //                                "bindings" object (else 400), and answers with what it keeps
 //   GET /api/v1/me/vip-callers   {"callers": [...]} with ETag "\"vip-<version>\""; PUT needs
 //                                If-Match with the current tag ("*" only before the first write),
-//                                else 412
+//                                else 412 (428 without)
 // Every route answers 401 without a valid bearer token.
 //
 // State (GET/POST /_control/state):
@@ -194,8 +195,11 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
   });
   server.addHandler(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/shortcuts"), [s](const Request& r) {
     if (s->bearerUser(r).isEmpty()) return unauthorized();
+    // The map has no version: "*" is the only tag that can match it.
+    if (r.header("If-Match").isEmpty())
+      return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match required"));
     if (r.header("If-Match") != "*")
-      return Reply::problem(428, QStringLiteral("VELK-PRECONDITION"), QStringLiteral("If-Match required"));
+      return Reply::problem(412, QStringLiteral("VELK-VERSION-MISMATCH"), QStringLiteral("If-Match \"*\" only"));
     const QJsonValue bindings = r.json().value(QStringLiteral("bindings"));
     if (!bindings.isObject())
       return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bindings"));
@@ -221,6 +225,8 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
     const int version = s->state().value(QStringLiteral("vip.version")).toInt();
     const QByteArray tag = "\"vip-" + QByteArray::number(version) + '"';
     const QByteArray ifMatch = r.header("If-Match");
+    if (ifMatch.isEmpty())
+      return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match required"));
     if (ifMatch != tag && !(ifMatch == "*" && version == 0))
       return Reply::problem(412, QStringLiteral("VELK-PRECONDITION"), QStringLiteral("The list changed"));
     const QJsonValue callers = r.json().value(QStringLiteral("callers"));
@@ -258,6 +264,8 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
     const QVariantMap current = s->state().value(noteKey(id)).toMap();
     const int version = current.value(QStringLiteral("version"), 0).toInt();
     const QByteArray expected = "\"v" + QByteArray::number(version) + '"';
+    if (r.header("If-Match").isEmpty())
+      return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match required"));
     if (r.header("If-Match") != expected)
       return Reply::problem(412, QStringLiteral("VELK-PRECONDITION"), QStringLiteral("Version changed"));
     const QJsonObject body = r.json();

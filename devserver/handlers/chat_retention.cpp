@@ -3,14 +3,14 @@
 //       may_change, on_hold, retention_days, source}: the room's own period ("room") or the
 //       company's 365 days ("company"); bounds 30..3650 days; owners and admins may change it
 //       unless the room is under legal hold.
-//   PUT the same path, If-Match required (428), {retention_days, retention_years} (at most one
-//       set; both null follow the company): 403 "VELK-CHAT-NOT-ROOM-ADMIN" for others, 409
-//       "VELK-CHAT-RETENTION-LOCKED" under hold, 422 "VELK-CHAT-RETENTION-OUT-OF-POLICY" out of
-//       bounds, 422 "VELK-CHAT-RETENTION-INVALID" for both set or a non-number. The room's
-//       retention_days follows; chat.room_updated "settings" goes to its members.
+//   PUT the same path, If-Match "*" or the room's "v<version>" (428 without, 412 stale),
+//       {retention_days, retention_years} (at most one set; both null follow the company): 403
+//       "VELK-CHAT-NOT-ROOM-ADMIN" for others, 409 "VELK-CHAT-RETENTION-LOCKED" under hold, 422
+//       "VELK-CHAT-RETENTION-OUT-OF-POLICY" out of bounds, 422 "VELK-CHAT-RETENTION-INVALID" for both set or a
+//       non-number. The room's retention_days follows; chat.room_updated "settings" goes to its members.
 //   GET /api/v1/chat/rooms/:room/retention -> {legal_hold, retention_days}: the administrator's
 //       view of any room (the grant "settings:write", else 403 "VELK-FORBIDDEN"; 404 unknown room)
-//   PUT the same path, If-Match required (428), {legal_hold: bool, retention_days: 1..3650 or
+//   PUT the same path, If-Match as above, {legal_hold: bool, retention_days: 1..3650 or
 //       null} both present (400 otherwise, 422 "VELK-CHAT-RETENTION-INVALID" out of range): sets
 //       both, legal hold or not.
 // Control: POST /_control/chat/rooms/:room/legal-hold {on} sets the room's legal_hold; POST
@@ -67,8 +67,7 @@ Reply put(DevServer& s, const Request& r) {
   RoomData* room = memberRoom(s, r, refusal);
   if (!room) return refusal;
   const QString user = userOf(s, r);
-  if (r.header("if-match").isEmpty())
-    return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match required"));
+  if (const auto stale = staleWrite(r, room->room.value(QStringLiteral("version")).toInteger())) return *stale;
   if (room->room.value(QStringLiteral("legal_hold")).toBool())
     return Reply::problem(409, QStringLiteral("VELK-CHAT-RETENTION-LOCKED"), QStringLiteral("The room is on hold"));
   if (!mayChange(*room, user))
@@ -108,8 +107,7 @@ Reply adminPut(DevServer& s, const Request& r) {
     return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed"));
   RoomData* room = chatStore(s).find(r.params.value(QStringLiteral("room")));
   if (!room) return noRoom();
-  if (r.header("if-match").isEmpty())
-    return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match required"));
+  if (const auto stale = staleWrite(r, room->room.value(QStringLiteral("version")).toInteger())) return *stale;
   const QJsonObject body = r.json();
   const QJsonValue hold = body.value(QStringLiteral("legal_hold"));
   const QJsonValue days = body.value(QStringLiteral("retention_days"));

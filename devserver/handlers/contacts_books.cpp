@@ -166,6 +166,7 @@ void install(DevServer& server, const QString& base, std::function<std::shared_p
     if (forbidden()) return Reply::problem(403, "VELK-FORBIDDEN", "Not allowed");
     const int i = book->indexOf(r.params.value("id"));
     if (i < 0) return Reply::problem(404, "VELK-CONTACT-NOT-FOUND", "No such contact");
+    if (r.header("If-Match").isEmpty()) return Reply::problem(428, "VELK-PRECONDITION-REQUIRED", "If-Match required");
     if (r.header("If-Match") != tagOf(book->contacts[i]))
       return Reply::problem(412, "VELK-VERSION-MISMATCH", "Changed");
     book->contacts.removeAt(i);

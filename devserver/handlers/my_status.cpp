@@ -5,9 +5,9 @@
 //                                         | {"mobile_number": text | null}
 //   PUT    /api/v1/me/presence            the presence mirror; logged only
 //   POST   /api/v1/me/statuses            a new custom status {name, emoji, presence, clear_after, rules}
-//   PUT    /api/v1/me/statuses/:id        If-Match "v<version>" (else 412); bumps the version
+//   PUT    /api/v1/me/statuses/:id        If-Match "v<version>" (428 without, 412 another); bumps the version
 //   DELETE /api/v1/me/statuses/:id        If-Match as above; the status in force answers 409
-//   GET/PUT /api/v1/me/presence-privacy   {"activity_scope", "status_scope"}; PUT needs If-Match
+//   GET/PUT /api/v1/me/presence-privacy   {"activity_scope", "status_scope"}; PUT needs If-Match "*"
 //   GET    /api/v1/me/executive           {assistants, private_callers, screening}
 //   PATCH  /api/v1/me/executive           If-Match (428 without) {"private_callers"?, "screening"?},
 //                                         a null key unchanged, a wrong kind 400
@@ -223,6 +223,7 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
     const int i = store->of(r.user).indexOf(r.params.value("id"));
     if (i < 0) return Reply::problem(404, "VELK-STATUS-NOT-FOUND", "No such status");
     QJsonObject d = store->of(r.user).statuses[i].toObject();
+    if (r.header("If-Match").isEmpty()) return Reply::problem(428, "VELK-PRECONDITION-REQUIRED", "If-Match required");
     if (r.header("If-Match") != tagOf(d)) return Reply::problem(412, "VELK-VERSION-MISMATCH", "Changed");
     const QJsonObject b = r.json();
     if (const auto wrong = wrongFields(b, kStatusFields)) return *wrong;
@@ -247,6 +248,7 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
     const QString id = r.params.value("id");
     const int i = store->of(r.user).indexOf(id);
     if (i < 0) return Reply::problem(404, "VELK-STATUS-NOT-FOUND", "No such status");
+    if (r.header("If-Match").isEmpty()) return Reply::problem(428, "VELK-PRECONDITION-REQUIRED", "If-Match required");
     if (r.header("If-Match") != tagOf(store->of(r.user).statuses[i].toObject()))
       return Reply::problem(412, "VELK-VERSION-MISMATCH", "Changed");
     if (id == store->of(r.user).current) return Reply::problem(409, "VELK-STATUS-IN-FORCE", "In force");
@@ -260,7 +262,9 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
   server.addHandler("GET", "/api/v1/me/presence-privacy",
                     [store](const Request& r) { return Reply::json(store->of(r.user).privacy); });
   server.addHandler("PUT", "/api/v1/me/presence-privacy", [store](const Request& r) {
+    // The choice has no version: "*" is the only tag that can match it.
     if (r.header("If-Match").isEmpty()) return Reply::problem(428, "VELK-PRECONDITION-REQUIRED", "If-Match required");
+    if (r.header("If-Match") != "*") return Reply::problem(412, "VELK-VERSION-MISMATCH", "If-Match \"*\" only");
     const QJsonObject b = r.json();
     const QStringList scopes{"company", "department", "hidden"};
     const int status = scopes.indexOf(b.value("status_scope").toString());

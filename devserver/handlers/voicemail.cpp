@@ -1,9 +1,10 @@
 // Voicemail: personal and shared mailboxes, their messages, claims, members, greetings, PIN and
 // settings.
 //
-//   GET    /api/v1/voicemail/mailboxes?limit=&cursor=     {"items": [mailbox], "next_cursor"}; every
-//                                                         mailbox, with "my_role" for the bearer's
-//                                                         role in a shared one
+//   GET    /api/v1/voicemail/mailboxes?limit=&cursor=     {"items": [mailbox], "next_cursor"}: the
+//                                                         bearer's own and the shared ones it is a
+//                                                         member of (every one with "voicemail:read"),
+//                                                         with "my_role" for its role in a shared one
 //   POST   /api/v1/voicemail/mailboxes {7 keys}           the new mailbox of the bearer's own
 //                                                         extension (another one: 403); 409
 //                                                         VELK-VM-MAILBOX-EXISTS
@@ -347,7 +348,11 @@ const ModuleRegistry::Add kVoicemail([](DevServer& server) {
     if (user.isEmpty()) return unauthorized();
     if (s->state().value(QStringLiteral("vm.unavailable")).toBool())
       return Reply::problem(503, QStringLiteral("VELK-UNAVAILABLE"), QStringLiteral("Voicemail is unavailable"));
-    return pageReply(page(mailboxes(*s, user), r, 200));
+    // The bearer's own and the shared ones it belongs to; every one for a holder of
+    // "voicemail:read" (the console's media browser).
+    QList<QJsonObject> mine = mailboxes(*s, user);
+    mine.removeIf([&](const QJsonObject& box) { return !mayRead(*s, box, user); });
+    return pageReply(page(mine, r, 200));
   });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/voicemail/mailboxes"), [s](const Request& r) {
     const QString user = s->bearerUser(r);

@@ -166,6 +166,32 @@ TEST(DevServerContract, PathsAreMatchedOnTheirRawSegments) {
   }
 }
 
+// Whatever a route's ids hold, an encoded '/' in one keeps the request on its route: the router
+// never answers "no such route" for it, and the log keeps the path as the client sent it.
+TEST(DevServerContract, AnEncodedSlashInAnyIdKeepsItsRoute) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  static const QRegularExpression param(QStringLiteral(":[A-Za-z_]+"));
+  int checked = 0;
+  for (const QJsonValue& v : server.control("GET", QStringLiteral("routes")).toArray()) {
+    const QString method = v.toObject().value("method").toString();
+    QString path = v.toObject().value("path").toString();
+    if (scaffolding(path) || !path.contains(u':') || path.endsWith(u'*')) continue;
+    SCOPED_TRACE((method + u' ' + path).toStdString());
+    path.replace(param, QStringLiteral("2026%2F12"));
+    server.clearRequests();
+    const auto reply = server.plain(method.toUtf8(), path, "{}", token, {{"If-Match", "*"}});
+    EXPECT_FALSE(reply.status == 404 && body(reply).value("code").toString() == "VELK-ROUTE-NOT-FOUND" &&
+                 body(reply).value("title").toString() == "Not Found")
+        << reply.body.constData();
+    const QJsonArray log = server.requests();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log.first().toObject().value("path").toString(), path);
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+}
+
 TEST(DevServerContract, EmptyAndDotSegmentsAreRefused) {
   DevServerProcess server;
   const QByteArray token = server.signIn();
@@ -314,6 +340,216 @@ TEST(DevServerContract, VersionedWritesCompareTheirTag) {
   const QByteArray tag = "\"v" + QByteArray::number(now.value("version").toInteger()) + '"';
   EXPECT_EQ(send("PATCH", room + "/messages/" + message, R"({"body":"again"})", tag).status, 200);
   EXPECT_EQ(send("PATCH", room + "/messages/" + message, R"({"body":"and again"})", tag).status, 412);
+}
+
+namespace {
+
+// Grants for the administrator's versioned writes.
+QJsonObject adminProfile() {
+  QJsonArray grants;
+  for (const char* key :
+       {"users:read", "users:write", "queues:write", "ring_groups:write", "settings:write", "dial_plans:read",
+        "dial_plans:write", "call_flows:read", "call_flows:write", "devices:write", "extensions:write"})
+    grants.append(QJsonObject{{"key", key}, {"reach", "company"}});
+  return QJsonObject{{"me.profile.u-demo", QJsonObject{{"permissions", grants}}}};
+}
+
+// A body of every key named, each null (unchanged), for patches that take all their keys.
+QByteArray allNull(const char* keys) {
+  QJsonObject o;
+  for (const QString& k : QString::fromLatin1(keys).split(u' ')) o.insert(k, QJsonValue::Null);
+  return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+// The chat writes that VersionedWritesCompareTheirTag walks.
+const QStringList kChatVersionedWrites = {
+    QStringLiteral("PATCH /api/v1/chat/rooms/:room/messages/:message"),
+    QStringLiteral("PUT /api/v1/chat/rooms/:room/messages/:message/star"),
+    QStringLiteral("PUT /api/v1/chat/rooms/:room/pin"),
+    QStringLiteral("PUT /api/v1/chat/rooms/:room/threads/:root/follow"),
+    QStringLiteral("PATCH /api/v1/chat/rooms/:room"),
+    QStringLiteral("PUT /api/v1/chat/rooms/:room/members/:user/role"),
+    QStringLiteral("PUT /api/v1/chat/rooms/:room/type"),
+    QStringLiteral("DELETE /api/v1/chat/reminders/:id"),
+    QStringLiteral("PUT /api/v1/chat/me/settings"),
+    QStringLiteral("PUT /api/v1/chat/me/style-profile"),
+    QStringLiteral("POST /api/v1/chat/me/style-profile/build"),
+    QStringLiteral("DELETE /api/v1/chat/me/style-profile"),
+    QStringLiteral("PATCH /api/v1/chat/rooms/:room/webhooks/:hook"),
+    QStringLiteral("DELETE /api/v1/chat/rooms/:room/webhooks/:hook"),
+};
+
+}  // namespace
+
+// The other writes of a record with a version, and those of records without one that take only
+// "*": none answers 428 (the status schedule's link reads the version from its body instead, 409
+// when it is not the stored one), a tag of another version 412, whatever the body holds. A write
+// that looks at If-Match before its record was found has a row here.
+TEST(DevServerContract, EveryVersionedWriteRefusesAStaleTag) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  server.setState(adminProfile());
+  const auto made = [&](const char* method, const QString& path, const QByteArray& b,
+                        const QList<QPair<QByteArray, QByteArray>>& headers = {}) {
+    const auto reply = server.plain(method, path, b, token, headers);
+    EXPECT_EQ(reply.status / 100, 2) << path.toStdString() << ' ' << reply.body.constData();
+    return body(reply);
+  };
+  const QString room = QStringLiteral("/api/v1/chat/rooms/room-ops");
+  const QString message = made("POST", room + "/messages", R"({"body":"mine"})").value("id").toString();
+  const QString poll =
+      made(
+          "POST", room + "/polls",
+          R"({"question":"Lunch?","options":["Noon","One"],"multiple":false,"anonymous":false,"closes_at":null,"client_id":"p-1"})")
+          .value("poll")
+          .toObject()
+          .value("id")
+          .toString();
+  const QString scheduled =
+      made(
+          "POST", "/api/v1/chat/scheduled",
+          R"({"body":"later","mention_ids":[],"parent_id":null,"room_id":"room-ops","send_at":"2030-01-01T00:00:00Z"})")
+          .value("id")
+          .toString();
+  const QString favourite =
+      made("POST", "/api/v1/chat/stickers/favourites", R"({"provider":"giphy","id":"g1","url":"https://x/y.gif"})")
+          .value("id")
+          .toString();
+  const QString sticker =
+      made("POST", "/api/v1/chat/stickers/mine",
+           QByteArray::fromBase64(
+               "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="),
+           {{"Content-Type", "application/octet-stream"}})
+          .value("id")
+          .toString();
+  const QString block = made("POST", "/api/v1/me/call-blocks",
+                             R"({"kind":"number","pattern":"+1 555","action":"block","calls":true,"sms":true,)"
+                             R"("response":"rejected","note":"","source":"manual"})")
+                            .value("id")
+                            .toString();
+  const QString inboundBlock =
+      made("POST", "/api/v1/inbound-blocklist",
+           R"({"kind":"number","pattern":"+41440001111","did":null,"sip_status":486,"note":"","source":"manual",)"
+           R"("enabled":true,"action":"block","calls":true,"sms":false})")
+          .value("id")
+          .toString();
+  const QString phone =
+      made("POST", "/api/v1/devices/discovered",
+           R"({"addr":"10.0.0.5","firmware":"1.0","mac":"00:04:13:aa:bb:cc","model":"D785",)"
+           R"("reported_by_device_id":null,"sip_message":null,"source":"manual","user_agent":null,"vendor":"snom"})")
+          .value("id")
+          .toString();
+  const QString company = body(server.plain("GET", "/api/v1/phonebook", {}, token))
+                              .value("items")
+                              .toArray()
+                              .first()
+                              .toObject()
+                              .value("id")
+                              .toString();
+  for (const QString& id : {message, poll, scheduled, favourite, sticker, block, inboundBlock, phone, company})
+    ASSERT_FALSE(id.isEmpty());
+
+  struct Case {
+    const char* route;  // the method and pattern of /_control/routes
+    QString path;
+    QByteArray body;
+    int absent = 428;
+    QByteArray type = "application/json";
+  };
+  const Case cases[] = {
+      {"DELETE /api/v1/chat/rooms/:room/messages/:message/star", room + "/messages/" + message + "/star", {}},
+      {"DELETE /api/v1/chat/rooms/:room/pin", room + "/pin", {}},
+      {"DELETE /api/v1/chat/rooms/:room/threads/:root/follow", room + "/threads/" + message + "/follow", {}},
+      {"PUT /api/v1/chat/rooms/:room/polls/:poll/vote", room + "/polls/" + poll + "/vote", R"({"options":[0]})"},
+      {"PUT /api/v1/chat/rooms/:room/mention-policy", room + "/mention-policy", R"({"policy":"admins"})"},
+      {"PATCH /api/v1/chat/scheduled/:id", "/api/v1/chat/scheduled/" + scheduled,
+       R"({"body":"later on","send_at":"2030-01-02T00:00:00Z"})"},
+      {"DELETE /api/v1/chat/scheduled/:id", "/api/v1/chat/scheduled/" + scheduled, {}},
+      {"POST /api/v1/chat/rooms/:room/e2e/enable", room + "/e2e/enable", R"({"from_device_id":"d-1","welcomes":[]})"},
+      {"DELETE /api/v1/chat/stickers/favourites/:id", "/api/v1/chat/stickers/favourites/" + favourite, {}},
+      {"DELETE /api/v1/chat/stickers/mine/:id", "/api/v1/chat/stickers/mine/" + sticker, {}},
+      {"PUT /api/v1/chat/rooms/:room/message-retention", room + "/message-retention",
+       R"({"retention_days":90,"retention_years":null})"},
+      {"PUT /api/v1/chat/rooms/:room/retention", room + "/retention", R"({"legal_hold":false,"retention_days":90})"},
+      {"PATCH /api/v1/users/:id", "/api/v1/users/u-anna",
+       allNull("department_id email first_name hide_from_directory ivr_search_name job_title last_name locale mobile "
+               "mobile_visibility status")},
+      {"PUT /api/v1/me/assistant", "/api/v1/me/assistant", R"({"context_note":"Back at two"})"},
+      {"PUT /api/v1/me/assistant/rules", "/api/v1/me/assistant/rules",
+       R"({"rules":[{"action":"take_message","condition":"any","enabled":true,"position":1}]})"},
+      {"PUT /api/v1/me/assistant/phrases", "/api/v1/me/assistant/phrases?locale=en", R"({"overrides":{}})"},
+      {"PUT /api/v1/me/assistant/contacts", "/api/v1/me/assistant/contacts", R"({"contacts":[]})"},
+      {"DELETE /api/v1/me/assistant/contacts", "/api/v1/me/assistant/contacts", {}},
+      {"PATCH /api/v1/me/call-blocks/:id", "/api/v1/me/call-blocks/" + block,
+       R"({"action":"block","calls":true,"sms":false,"response":"busy","note":"","expires_at":null})"},
+      {"DELETE /api/v1/me/call-blocks/:id", "/api/v1/me/call-blocks/" + block, {}},
+      {"PUT /api/v1/me/shortcuts", "/api/v1/me/shortcuts", R"({"bindings":{}})"},
+      {"PUT /api/v1/me/vip-callers", "/api/v1/me/vip-callers", R"({"callers":["+41440001111"]})"},
+      {"PUT /api/v1/cdr/:id/note", "/api/v1/cdr/call-1/note", R"({"body":"Called back","visibility":"private"})"},
+      {"PATCH /api/v1/me/contacts/:id", "/api/v1/me/contacts/me-1", R"({"first_name":"Pat","last_name":"Plumber"})"},
+      {"DELETE /api/v1/me/contacts/:id", "/api/v1/me/contacts/me-1", {}},
+      {"PATCH /api/v1/phonebook/:id", "/api/v1/phonebook/" + company, R"({"first_name":"Dana"})"},
+      {"DELETE /api/v1/phonebook/:id", "/api/v1/phonebook/" + company, {}},
+      {"PUT /api/v1/me/favourites", "/api/v1/me/favourites", R"({"items":[{"id":"u-ann","kind":"colleague"}]})"},
+      {"POST /api/v1/me/follow-ups/:id/done", "/api/v1/me/follow-ups/fu-1/done", {}},
+      {"POST /api/v1/me/follow-ups/:id/snooze", "/api/v1/me/follow-ups/fu-2/snooze",
+       R"({"until":"2030-01-01T00:00:00Z"})"},
+      {"PATCH /api/v1/inbound-blocklist/:id", "/api/v1/inbound-blocklist/" + inboundBlock, R"({"note":"Spam"})"},
+      {"DELETE /api/v1/inbound-blocklist/:id", "/api/v1/inbound-blocklist/" + inboundBlock, {}},
+      {"PATCH /api/v1/inbound-routes/:id", "/api/v1/inbound-routes/rt-main", R"({"name":"Main"})"},
+      {"PUT /api/v1/prompts/:id/audio", "/api/v1/prompts/pr-welcome/audio", "RIFF....WAVE", 428, "audio/wav"},
+      {"PUT /api/v1/me/statuses/:id", "/api/v1/me/statuses/st-away", R"({"name":"Out"})"},
+      {"DELETE /api/v1/me/statuses/:id", "/api/v1/me/statuses/st-away", {}},
+      {"PUT /api/v1/me/presence-privacy", "/api/v1/me/presence-privacy",
+       R"({"activity_scope":"company","status_scope":"company"})"},
+      {"PATCH /api/v1/me/executive", "/api/v1/me/executive", R"({"screening":"all"})"},
+      {"PUT /api/v1/me/ptt/*", "/api/v1/me/ptt/channels/c-ops/settings", R"({"notify_talk":false})"},
+      {"PUT /api/v1/me/ptt/*", "/api/v1/me/ptt/favourites", R"({"channel_ids":["c-ops"]})"},
+      {"PATCH /api/v1/queues/:id", "/api/v1/queues/q-support",
+       allNull("agents announce_every_secs announce_position announce_wait comfort_every_secs comfort_prompt_ids "
+               "department_id enabled exit hours_schedule_id intro_mandatory intro_prompt_id language max_callers "
+               "max_wait_secs moh_playlist_id moh_prompt_id name number overflow ring_secs sla_secs strategy "
+               "wrap_up_secs remove_department remove_exit remove_hours_schedule remove_intro_prompt "
+               "remove_language remove_max_callers remove_moh_playlist remove_moh_prompt")},
+      {"PATCH /api/v1/ring-groups/:id", "/api/v1/ring-groups/rg-sales",
+       allNull("department_id dnd_policy enabled forward_policy hours_schedule_id members name no_answer number "
+               "paging remove_department remove_hours_schedule ring_secs strategy")},
+      {"PATCH /api/v1/schedules/:id", "/api/v1/schedules/sch-hq",
+       allNull("dated_hours destinations holiday_set_id name no_holiday_set timezone week")},
+      {"POST /api/v1/devices/discovered/:id/provision", "/api/v1/devices/discovered/" + phone + "/provision",
+       allNull("extension_id link_minutes mac name new_extension sip_subscribe vendor window_minutes")},
+      {"PATCH /api/v1/voicemail/mailboxes/:id", "/api/v1/voicemail/mailboxes/mbx-201", R"({"email_mode":"off"})"},
+      {"PUT /api/v1/me/status/schedule", "/api/v1/me/status/schedule",
+       R"({"enabled":true,"schedule_id":"sch-main","version":7})", 409},
+      {"DELETE /api/v1/me/status/schedule", "/api/v1/me/status/schedule", {}, 412},
+  };
+  QSet<QString> rows(kChatVersionedWrites.begin(), kChatVersionedWrites.end());
+  for (const Case& c : cases) {
+    rows.insert(QLatin1String(c.route));
+    SCOPED_TRACE((QLatin1String(c.route) + u' ' + c.path).toStdString());
+    const QByteArray method = QByteArray(c.route).split(' ').first();
+    EXPECT_EQ(server.plain(method, c.path, c.body, token, {{"Content-Type", c.type}}).status, c.absent);
+    const auto stale =
+        server.plain(method, c.path, c.body, token, {{"Content-Type", c.type}, {"If-Match", R"("v999")"}});
+    EXPECT_EQ(stale.status, 412) << stale.body.constData();
+  }
+
+  // A write that looks at the tag before anything else answers for its pattern alone; each has
+  // a row. The walk signs out nothing, so that every answer is the handler's.
+  DevServerProcess walked;
+  const QByteArray walker = walked.signIn();
+  walked.setState(adminProfile());
+  for (const QJsonValue& v : walked.control("GET", QStringLiteral("routes")).toArray()) {
+    const QString route = v.toObject().value("method").toString() + u' ' + v.toObject().value("path").toString();
+    const QString method = route.section(u' ', 0, 0);
+    const QString pattern = route.section(u' ', 1);
+    if (method == u"GET" || !pattern.startsWith(QStringLiteral("/api/v1/")) ||
+        pattern.startsWith(QStringLiteral("/api/v1/auth/")))
+      continue;
+    const int status = walked.plain(method.toUtf8(), concrete(pattern), "{}", walker).status;
+    ASSERT_NE(status, 401) << route.toStdString();
+    if (status == 428 || status == 412) EXPECT_TRUE(rows.contains(route)) << route.toStdString() << " has no row";
+  }
 }
 
 TEST(DevServerContract, ForwardingProfilesTheMobileNumberAndOwnBlocksAreStrict) {
@@ -693,6 +929,45 @@ TEST(DevServerContract, StatusesBlocksAndContactsAreEachUsersOwn) {
   EXPECT_EQ(server.plain("PUT", QStringLiteral("/api/v1/users/u-alex/avatar"), "picture", users.demo, png).status, 403);
   EXPECT_EQ(server.plain("DELETE", QStringLiteral("/api/v1/users/u-alex/avatar"), {}, users.demo).status, 403);
   EXPECT_EQ(server.plain("PUT", QStringLiteral("/api/v1/users/u-alex/avatar"), "picture", users.alex, png).status, 204);
+}
+
+// A mailbox and its messages answer 403 to a signed-in user who neither owns it nor is one of
+// its members, on every route, before looking at the body; the owner reads it.
+TEST(DevServerContract, AMailboxsRoutesAreForItsOwnerAndMembers) {
+  TwoUsers users;
+  struct Scope {
+    const char* prefix;  // the routes' pattern begins so
+    const char* id;      // the owner's record: Demo's own mailbox and one of its messages
+  };
+  int checked = 0;
+  for (const Scope& scope :
+       {Scope{"/api/v1/voicemail/mailboxes/:id", "mbx-201"}, Scope{"/api/v1/voicemail/messages/:id", "vm-1"}}) {
+    for (const QJsonValue& v : users.server.control("GET", QStringLiteral("routes")).toArray()) {
+      const QString method = v.toObject().value("method").toString();
+      QString pattern = v.toObject().value("path").toString();
+      if (!pattern.startsWith(QLatin1String(scope.prefix))) continue;
+      SCOPED_TRACE((method + u' ' + pattern).toStdString());
+      const QString path = concrete(pattern.replace(QStringLiteral(":id"), QLatin1String(scope.id)));
+      const auto reply = users.server.plain(method.toUtf8(), path, "{}", users.alex, {{"If-Match", "*"}});
+      EXPECT_EQ(reply.status, 403) << reply.body.constData();
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 12);
+  EXPECT_EQ(
+      users.server.plain("GET", QStringLiteral("/api/v1/voicemail/mailboxes/mbx-201/messages"), {}, users.demo).status,
+      200);
+  // The list holds the caller's own and the shared ones it belongs to, no colleague's.
+  const auto listed = [&](const QByteArray& token) {
+    QStringList ids;
+    for (const QJsonValue& v : body(users.server.plain("GET", QStringLiteral("/api/v1/voicemail/mailboxes"), {}, token))
+                                   .value("items")
+                                   .toArray())
+      ids.append(v.toObject().value("id").toString());
+    return ids;
+  };
+  EXPECT_EQ(listed(users.demo), (QStringList{"mbx-201", "mbx-sales", "mbx-support"}));
+  EXPECT_EQ(listed(users.alex), QStringList());
 }
 
 // A realtime socket lasts as long as the session it was opened in: a sign-out closes the sockets

@@ -1464,13 +1464,9 @@ TEST_F(ShellEndToEnd, AWriteMadeWhileTheServerIsAwayWaitsOnTheStatusStripUntilIt
   ASSERT_TRUE(at("/login"));
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home"));
-  server.setRoute(QJsonObject{{"method", "POST"},
-                              {"path", "/api/v1/chat/rooms/:room/messages"},
-                              {"status", 201},
-                              {"body", QJsonObject{{"id", "m1"}}}});
   server.setAvailable(false);
   auto client = shell->accountServices().mainClients().main;
-  auto send = client->request(QStringLiteral("POST"), server.baseUrl() + "/api/v1/chat/rooms/r1/messages",
+  auto send = client->request(QStringLiteral("POST"), server.baseUrl() + "/api/v1/chat/rooms/room-ops/messages",
                               tarn::platform::RequestBody(QJsonObject{{"body", "hello"}, {"client_id", "c1"}}));
   const tarn::platform::Response queued = tarn::test::runTask(std::move(send));
   EXPECT_EQ(queued.data.toObject()["id"].toString(), "pending:c1");
@@ -1486,8 +1482,18 @@ TEST_F(ShellEndToEnd, AWriteMadeWhileTheServerIsAwayWaitsOnTheStatusStripUntilIt
                         std::chrono::seconds(20)));
   bool sent = false;
   for (const QJsonValue& v : server.requests())
-    if (v.toObject()["path"].toString() == "/api/v1/chat/rooms/r1/messages") sent = true;
+    if (v.toObject()["path"].toString() == "/api/v1/chat/rooms/room-ops/messages") sent = true;
   EXPECT_TRUE(sent);
+  // The room holds it once.
+  const QJsonArray last =
+      QJsonDocument::fromJson(
+          server.plain("GET", "/api/v1/chat/rooms/room-ops/messages?limit=5", {}, server.signIn()).body)
+          .object()
+          .value("items")
+          .toArray();
+  int held = 0;
+  for (const QJsonValue& v : last) held += v.toObject().value("body").toString() == u"hello" ? 1 : 0;
+  EXPECT_EQ(held, 1);
 }
 
 // The stand-in server provisions a line whose SIP server's name does not resolve: the status

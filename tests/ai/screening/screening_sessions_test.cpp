@@ -203,9 +203,6 @@ TEST_F(Store, IgnoredRepliesAndFailuresLeaveNoClaim) {
   const Case cases[] = {
       {"ignored without a reason", reply(200, {{"cmd_id", "x"}, {"duplicate", true}, {"status", "ignored"}}),
        ScreeningCommandOutcome::decided},
-      {"ignored as filtered",
-       reply(200, {{"cmd_id", "x"}, {"duplicate", false}, {"status", "ignored"}, {"reason", "filtered"}}),
-       ScreeningCommandOutcome::filtered},
       {"ignored as ended",
        reply(200, {{"cmd_id", "x"}, {"duplicate", false}, {"status", "ignored"}, {"reason", "ended"}}),
        ScreeningCommandOutcome::ended},
@@ -213,6 +210,15 @@ TEST_F(Store, IgnoredRepliesAndFailuresLeaveNoClaim) {
        ScreeningCommandOutcome::failed},
       {"500", reply(500, {{"code", "VELK-INTERNAL"}}), ScreeningCommandOutcome::failed},
   };
+  // A screening the server filters answers so itself.
+  const QString filtered = QStringLiteral("33333333-2222-3333-4444-555555555555");
+  server_.control("POST", "assistant/screening", {{"session_id", filtered}, {"filtered", true}});
+  EXPECT_EQ(runTask(store().sendCommand(filtered, "answer",
+                                        {.questionId = QStringLiteral("q"), .answerId = QStringLiteral("ring_me")})),
+            ScreeningCommandOutcome::filtered);
+  EXPECT_FALSE(store().claimed(filtered));
+  // In place of the server's own: replies it never gives (no reason, no duplicate key), the one
+  // of a screening going to voicemail (which only played events make) and a failure.
   for (const Case& c : cases) {
     server_.setRoute(c.route);
     EXPECT_EQ(runTask(store().sendCommand(kId, "answer",

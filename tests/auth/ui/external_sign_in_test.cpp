@@ -10,8 +10,12 @@
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +40,22 @@ class ExternalSignInTest : public ::testing::Test {
     return last;
   }
   QUrl link(const QString& text) { return QUrl(text); }
+  // The server's start of a browser sign-in ("oidc" or "duo"): its address and binding.
+  QJsonObject started(const char* kind, const QByteArray& body) {
+    const auto r = server.plain("POST", QStringLiteral("/api/v1/auth/%1/start").arg(QLatin1String(kind)), body);
+    return QJsonDocument::fromJson(r.body).object();
+  }
+  // Where the identity provider's page sends the browser back: the app's link.
+  QUrl followInBrowser(const QUrl& address) {
+    QNetworkAccessManager nam;
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = nam.get(request);
+    EXPECT_TRUE(tarn::test::waitFor("the redirect answer", [&] { return reply->isFinished(); }));
+    const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
+    reply->deleteLater();
+    return location;
+  }
 
   tarn::test::DevServerProcess server;
   std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
@@ -64,26 +84,29 @@ TEST_F(ExternalSignInTest, AReturnLinkWithoutAPendingAttemptIsNotTaken) {
 }
 
 TEST_F(ExternalSignInTest, SingleSignOnCompletesAndSignsIn) {
-  server.setRoute(
-      QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/oidc/complete"}, {"status", 200}, {"body", demoTokens()}});
-  ASSERT_TRUE(external.startSso(server.baseUrl(), "bind-1", QUrl(server.baseUrl() + "/sso/authorize?x=1")));
+  const QJsonObject start = started("oidc", R"x({"client":"TarnPhone/1.2.3 (Linux)"})x");
+  const QString binding = start.value("binding").toString();
+  ASSERT_TRUE(external.startSso(server.baseUrl(), binding, QUrl(start.value("authorization_url").toString())));
   EXPECT_TRUE(external.ssoWaiting());
   ASSERT_EQ(opened.size(), 1);
+  const QUrl back = followInBrowser(opened.first());
+  const QUrlQuery returned(back);
+  ASSERT_EQ(back.host(), "sso");
   EXPECT_FALSE(runTask(external.handleSsoReturn(link("velk://duo?duo_code=c&state=s"))));  // not its link
-  EXPECT_TRUE(runTask(external.handleSsoReturn(link("velk://sso?code=the-code&state=the-state"))));
+  EXPECT_TRUE(runTask(external.handleSsoReturn(back)));
   EXPECT_EQ(auth.state(), AuthState(AuthSignedIn{QStringLiteral("demo@example.com"), false, true}));
   EXPECT_FALSE(external.ssoWaiting());
   EXPECT_FALSE(external.ssoFailed());
   const QJsonObject body =
       QJsonDocument::fromJson(lastRequest("/api/v1/auth/oidc/complete").value("body_text").toString().toUtf8())
           .object();
-  EXPECT_EQ(
-      body,
-      (QJsonObject{
-          {"state", "the-state"}, {"code", "the-code"}, {"binding", "bind-1"}, {"client", "TarnPhone/1.2.3 (Linux)"}}));
+  EXPECT_EQ(body, (QJsonObject{{"state", returned.queryItemValue("state")},
+                               {"code", returned.queryItemValue("code")},
+                               {"binding", binding},
+                               {"client", "TarnPhone/1.2.3 (Linux)"}}));
   EXPECT_EQ(runTask(store.read("velk.signin_method")), QStringLiteral("sso"));
   // The link was used up.
-  EXPECT_FALSE(runTask(external.handleSsoReturn(link("velk://sso?code=the-code&state=the-state"))));
+  EXPECT_FALSE(runTask(external.handleSsoReturn(back)));
 }
 
 TEST_F(ExternalSignInTest, SingleSignOnWithoutItsCodeFailsAndStoresNothing) {
@@ -131,20 +154,21 @@ TEST_F(ExternalSignInTest, WithoutABrowserTheAddressCanBeCopiedAndTheReturnLinkS
 }
 
 TEST_F(ExternalSignInTest, DuoCompletesWithItsBindingAndSignsIn) {
-  server.setRoute(
-      QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/duo/complete"}, {"status", 200}, {"body", demoTokens()}});
-  ASSERT_TRUE(
-      external.startDuo(server.baseUrl(), "demo@example.com", "duo-bind", QUrl(server.baseUrl() + "/duo/frame")));
+  const QJsonObject start =
+      started("duo", R"x({"login":"demo@example.com","password":"demo","client":"TarnPhone/1.2.3 (Linux)"})x");
+  const QString binding = start.value("binding").toString();
+  ASSERT_TRUE(external.startDuo(server.baseUrl(), "demo@example.com", binding,
+                                QUrl(start.value("authorization_url").toString())));
   EXPECT_TRUE(external.duoWaiting());
-  EXPECT_TRUE(runTask(external.handleDuoReturn(link("velk://duo?duo_code=dc&state=st"))));
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_TRUE(runTask(external.handleDuoReturn(followInBrowser(opened.first()))));
   EXPECT_EQ(auth.state(), AuthState(AuthSignedIn{QStringLiteral("demo@example.com"), false, true}));
   const QJsonObject request = lastRequest("/api/v1/auth/duo/complete");
   bool bound = false;
   for (const QJsonValue& h : request.value("headers").toArray())
-    bound |=
-        h.toArray().at(0).toString().toLower() == "x-velk-duo-binding" && h.toArray().at(1).toString() == "duo-bind";
+    bound |= h.toArray().at(0).toString().toLower() == "x-velk-duo-binding" && h.toArray().at(1).toString() == binding;
   if (request.value("headers").isObject())
-    bound = request.value("headers").toObject().value("x-velk-duo-binding").toString() == "duo-bind";
+    bound = request.value("headers").toObject().value("x-velk-duo-binding").toString() == binding;
   EXPECT_TRUE(bound) << QJsonDocument(request).toJson().toStdString();
   EXPECT_EQ(runTask(store.read("velk.signin_method")), QStringLiteral("password"));
 }

@@ -4,8 +4,11 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
 #include "app/core/http/cursor_page.h"
+#include "app/platform/http/http_types.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
+
+#include <QtCore/QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -92,30 +95,39 @@ TEST_F(AccountProvidersTest, MyDevicesApiOfTheActiveAccountAndOfAnother) {
   services.setActiveAccountId(QStringLiteral("a1"));
   setAccounts(server.baseUrl(), server.baseUrl());
   // Both accounts are signed in: the server answers no call without a token.
-  for (const QString id : {QStringLiteral("a1"), QStringLiteral("a2")})
+  QByteArray otherToken;
+  for (const QString id : {QStringLiteral("a1"), QStringLiteral("a2")}) {
+    otherToken = server.signIn();
     runTask(tarn::auth::SessionStore::save(
         AccountStore::forAccount(&store, id),
-        tarn::auth::AuthTokens{tarn::types::SecretText(QString::fromUtf8(server.signIn())), {}, {}, {}}));
-  server.setRoute({{"method", "GET"},
-                   {"path", "/api/v1/me/sip-profile"},
-                   {"status", 200},
-                   {"body", QJsonObject{{"extension_id", "e-1"}, {"domain", "pbx.example"}}}});
-  server.setRoute({{"method", "POST"},
-                   {"path", "/api/v1/me/devices/d 1/revoke"},
-                   {"status", 200},
-                   {"body", QJsonObject{{"id", "d 1"}, {"revoked_at", "2026-01-01T00:00:00Z"}}}});
+        tarn::auth::AuthTokens{tarn::types::SecretText(QString::fromUtf8(otherToken)), {}, {}, {}}));
+  }
+  // A device of the other account's, for it to revoke.
+  const auto registered = server.plain("POST", QStringLiteral("/api/v1/me/devices"),
+                                       R"({"name":"Desk","transport_policy":"auto"})", otherToken);
+  const QString device = QJsonDocument::fromJson(registered.body)
+                             .object()
+                             .value(QStringLiteral("settings"))
+                             .toObject()
+                             .value(QStringLiteral("device_id"))
+                             .toString();
+  ASSERT_FALSE(device.isEmpty());
 
   auto keep = container.listen(myDevicesApiProvider, [](const std::shared_ptr<MyDevicesApi>&) {});
   const std::shared_ptr<MyDevicesApi> active = container.read(myDevicesApiProvider);
   EXPECT_EQ(active.get(), container.read(myDevicesApiProvider).get());  // kept in the ApiClient
   EXPECT_EQ(active->httpClient(), container.read(httpClientProvider));
-  EXPECT_EQ(runTask(active->getSipProfile()).value(QStringLiteral("extension_id")).toString(), "e-1");
+  EXPECT_EQ(runTask(active->getSipProfile()).value(QStringLiteral("extension_id")).toString(), "ext-201");
 
   auto keepOther =
       container.listen(accountMyDevicesApiProvider(QStringLiteral("a2")), [](const std::shared_ptr<MyDevicesApi>&) {});
   const auto other = container.read(accountMyDevicesApiProvider(QStringLiteral("a2")));
   EXPECT_EQ(other->httpClient(), container.read(accountHttpClientProvider(QStringLiteral("a2"))));
-  EXPECT_EQ(runTask(other->revokeDevice(QStringLiteral("d 1"))).value(QStringLiteral("id")).toString(), "d 1");
+  const QJsonObject revoked = runTask(other->revokeDevice(device));
+  EXPECT_EQ(revoked.value(QStringLiteral("id")).toString(), device);
+  EXPECT_TRUE(revoked.value(QStringLiteral("revoked_at")).isString());
+  // An id is one path segment however it reads; the server knows no such device.
+  EXPECT_THROW(runTask(other->revokeDevice(QStringLiteral("d 1"))), tarn::platform::HttpException);
   const QJsonArray revokes = requestsTo(QStringLiteral("/api/v1/me/devices/d%201/revoke"));
   ASSERT_EQ(revokes.size(), 1);
   EXPECT_EQ(revokes[0].toObject().value(QStringLiteral("method")).toString(), "POST");

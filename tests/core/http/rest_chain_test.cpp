@@ -202,10 +202,8 @@ TEST_F(RestChain, TheRetryClientHasLanguageAndChatRewriteButNoAuthOrOffline) {
   EXPECT_EQ(clients.retry->options(), clients.main->options());
 
   const QString path = QStringLiteral("/api/v1/chat/rooms/r%201/messages");
-  server.setRoute({{"method", "POST"},
-                   {"path", "/api/v1/chat/rooms/r 1/messages"},
-                   {"status", 200},
-                   {"body", QJsonObject{{"id", "m1"}}}});
+  // A room of the user's whose id needs encoding.
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/fields"), QJsonObject{{"id", "r 1"}});
   server.addFault({{"method", "POST"},
                    {"path", "/api/v1/chat/rooms/r 1/messages"},
                    {"mode", "fail"},
@@ -215,7 +213,7 @@ TEST_F(RestChain, TheRetryClientHasLanguageAndChatRewriteButNoAuthOrOffline) {
   server.setState({{"auth.expire_access", true}});  // the refresh is needed for real
   const Response r =
       runTask(probe().sendMessage(QStringLiteral("r 1"), QJsonObject{{"body", "hi"}, {"parent_id", QJsonValue::Null}}));
-  EXPECT_EQ(r.statusCode, 200);
+  EXPECT_EQ(r.statusCode, 201);
   EXPECT_TRUE(r.extra().value(QStringLiteral("velk.retried")).toBool());
   const QJsonArray log = requestsTo(path);
   ASSERT_EQ(log.size(), 2);
@@ -231,6 +229,15 @@ TEST_F(RestChain, TheRetryClientHasLanguageAndChatRewriteButNoAuthOrOffline) {
   // The offline layer saw the first try only: the retry went around it.
   EXPECT_EQ(offline->first->requests, 1);
   EXPECT_EQ(offline->last->responses, 0);  // an answer from an error handler skips response handlers
+  // The room keeps the message once.
+  const QJsonArray kept =
+      QJsonDocument::fromJson(server.plain("GET", path + QStringLiteral("?limit=2"), {}, server.signIn()).body)
+          .object()
+          .value(QStringLiteral("items"))
+          .toArray();
+  ASSERT_FALSE(kept.isEmpty());
+  EXPECT_EQ(kept.last().toObject().value(QStringLiteral("body")).toString(), "hi");
+  EXPECT_NE(kept.first().toObject().value(QStringLiteral("body")).toString(), "hi") << "kept once";
   Q_UNUSED(path);
 }
 

@@ -15,14 +15,10 @@ namespace {
 TEST(OfficeStatus, LoadsEveryMinuteWhileWatched) {
   test::SignedInSession session;
   auto& c = *session.container;
-  auto route = [&](bool offline, bool ringMobile) {
-    session.server.setRoute(
-        QJsonObject{{"method", "GET"},
-                    {"path", "/api/v1/me/office-status"},
-                    {"status", 200},
-                    {"body", QJsonObject{{"offline", offline}, {"ring_mobile", ringMobile}, {"sites", QJsonArray{}}}}});
+  auto office = [&](bool offline, bool ringMobile) {
+    session.server.setState(QJsonObject{{"office.offline", offline}, {"office.ring_mobile", ringMobile}});
   };
-  route(true, true);
+  office(true, true);
   session.signIn();
   platform::Subscription watch = c.listen(officeStatusProvider, [](const std::optional<OfficeOffline>&) {});
   ASSERT_TRUE(waitUntil([&] { return c.read(officeStatusProvider).has_value(); }));
@@ -35,7 +31,7 @@ TEST(OfficeStatus, LoadsEveryMinuteWhileWatched) {
     return n;
   };
   const int loadsBefore = loads();
-  route(false, true);
+  office(false, true);
   session.clock.advance(Millis(59999));
   test::drainEvents();
   EXPECT_TRUE(c.read(officeStatusProvider).has_value());
@@ -44,7 +40,7 @@ TEST(OfficeStatus, LoadsEveryMinuteWhileWatched) {
   // A load a moment early would have been a second one.
   EXPECT_EQ(loads(), loadsBefore + 1);
 
-  route(true, false);
+  office(true, false);
   session.clock.advance(Millis(60000));
   ASSERT_TRUE(waitUntil([&] { return c.read(officeStatusProvider) == OfficeOffline{true, false}; }));
   session.server.addFault(QJsonObject{{"path", "/api/v1/me/office-status"}, {"mode", "fail"}, {"status", 503}});

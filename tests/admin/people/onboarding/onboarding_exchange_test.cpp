@@ -251,10 +251,7 @@ TEST_F(OnboardingExchangeTest, SingleSignOnOpensTheServersAddressAndTheReturnLin
 }
 
 TEST_F(OnboardingExchangeTest, DuoIsOfferedWhenTheServerAsksAndItsReturnLinkSignsIn) {
-  server.setRoute(QJsonObject{{"method", "POST"},
-                              {"path", "/api/v1/auth/login"},
-                              {"status", 401},
-                              {"body", QJsonObject{{"code", "VELK-DUO-REQUIRED"}, {"status", 401}}}});
+  server.setState(QJsonObject{{"auth.duo.demo@example.com", true}});
   screen.setServer(server.baseUrl());
   screen.setEmail(QStringLiteral("demo@example.com"));
   screen.setPassword(QStringLiteral("demo"));
@@ -290,10 +287,7 @@ TEST_F(OnboardingExchangeTest, AStartReplyThatPointsTheBrowserAtAnythingButTheWe
 }
 
 TEST_F(OnboardingExchangeTest, ABrowserThatDoesNotOpenOrFailsOddlyLeavesTheFormUsableWithAnError) {
-  server.setRoute(QJsonObject{{"method", "POST"},
-                              {"path", "/api/v1/auth/login"},
-                              {"status", 401},
-                              {"body", QJsonObject{{"code", "VELK-DUO-REQUIRED"}, {"status", 401}}}});
+  server.setState(QJsonObject{{"auth.duo.demo@example.com", true}});
   auth::ExternalSignIn noBrowser{auth, QStringLiteral("1.2.3"), [](const QUrl&) { return false; }};
   auth::ExternalSignIn brokenBrowser{auth, QStringLiteral("1.2.3"),
                                      [](const QUrl&) -> bool { throw std::runtime_error("the launcher broke"); }};
@@ -317,10 +311,7 @@ TEST_F(OnboardingExchangeTest, ABrowserThatDoesNotOpenOrFailsOddlyLeavesTheFormU
 }
 
 TEST_F(OnboardingExchangeTest, AWaitingBrowserSignInCanBeGivenUpOrStartedAgainAndAClearedFormDropsIt) {
-  server.setRoute(QJsonObject{{"method", "POST"},
-                              {"path", "/api/v1/auth/login"},
-                              {"status", 401},
-                              {"body", QJsonObject{{"code", "VELK-DUO-REQUIRED"}, {"status", 401}}}});
+  server.setState(QJsonObject{{"auth.duo.demo@example.com", true}});
   screen.setServer(server.baseUrl());
   screen.setEmail(QStringLiteral("demo@example.com"));
   screen.setPassword(QStringLiteral("demo"));
