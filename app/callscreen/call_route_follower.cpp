@@ -200,7 +200,8 @@ void CallRouteFollower::tellEnded(const PhoneState& s) {
   const CallInfo& ended = *s.lastEndedCall;
   // The captions of the ended call are kept first, so that its transcript can be offered.
   std::optional<captions::RecentTranscript> transcript;
-  if (const std::shared_ptr<captions::CaptionsController> hub = container().read(captions::captionsControllerProvider)) {
+  if (const std::shared_ptr<captions::CaptionsController> hub =
+          container().read(captions::captionsControllerProvider)) {
     hub->syncCalls(s.calls);
     for (const captions::RecentTranscript& t : hub->recentTranscripts())
       if (t.callId == ended.id) transcript = t;

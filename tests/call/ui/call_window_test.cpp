@@ -1445,7 +1445,8 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
   key(Qt::Key_Space);
   ASSERT_TRUE(tabTo(QStringLiteral("call-captions-copy"), 10)) << focusName().toStdString();
   key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text().contains(QStringLiteral("You: Coming down")); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return QGuiApplication::clipboard()->text().contains(QStringLiteral("You: Coming down")); }));
 
   // The transcript goes into the call's note, after what the note held.
   server.setState(QJsonObject{
