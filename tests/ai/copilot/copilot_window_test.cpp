@@ -5,6 +5,7 @@
 // Screenshots: tarn-copilot-*.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include "app/ai/copilot/copilot_turns.h"
 #include "app/ai/public/copilot_controller.h"
 #include "app/platform/state/view_model.h"
 
@@ -42,6 +43,38 @@ class CopilotWindow : public tarn::test::SignInWindowTest {
 };
 
 }  // namespace
+
+// What the proposals card under an answer shows: every change set gets one, even without steps
+// (count 0, no summary line); an answer without a change set gets none.
+TEST(CopilotProposalCard, EveryChangeSetGetsOneWithItsCountAndFirstSummary) {
+  using namespace tarn::ai;
+  const auto step = [](const char* summary) {
+    ChangeSetStepView s;
+    s.summary = QString::fromUtf8(summary);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::optional<ChangeSetView> changeSet;
+    QString id;
+    int count;
+    QString summary;
+  } cases[] = {
+      {"no change set: no card", std::nullopt, "", 0, ""},
+      {"no steps", ChangeSetView{"cs-0", "proposed", {}, false}, "cs-0", 0, ""},
+      {"two steps: the first one's summary", ChangeSetView{"cs-2", "proposed", {step("Add"), step("Route")}, true},
+       "cs-2", 2, "Add"},
+  };
+  for (const Case& c : cases) {
+    CopilotTurnsModel turns;
+    turns.append(
+        CopilotTurn{false, QStringLiteral("an answer"), CopilotAnswer{QStringLiteral("an answer"), {}, c.changeSet}});
+    const QModelIndex row = turns.index(0);
+    EXPECT_EQ(turns.data(row, CopilotTurnsModel::ProposalIdRole).toString(), c.id) << c.name;
+    EXPECT_EQ(turns.data(row, CopilotTurnsModel::ProposalCountRole).toInt(), c.count) << c.name;
+    EXPECT_EQ(turns.data(row, CopilotTurnsModel::ProposalSummaryRole).toString(), c.summary) << c.name;
+  }
+}
 
 TEST_F(CopilotWindow, TheLauncherShowsOnlyWhileTheCopilotIsOffered) {
   server.setState({{"copilot.available", false}});
