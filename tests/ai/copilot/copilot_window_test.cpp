@@ -1,7 +1,8 @@
 // The copilot in the whole app against the stand-in server: the launcher only while the server
 // offers the copilot, the chat by keyboard and pointer (the empty state, answers as plain text,
 // the 4000-character input, the last 12 turns sent, the AI switched off, one question at a time)
-// and the proposals card opening the server's copilot page in the system browser.
+// and the proposals card opening the server's copilot page in the system browser (or saying that
+// it could not).
 // Screenshots: tarn-copilot-*.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
@@ -126,6 +127,12 @@ TEST_F(CopilotWindow, TheChatAsksShowsProposalsAndOpensTheConsole) {
   click("copilot-open-console");
   ASSERT_TRUE(waitUntil([&] { return !browser.links.isEmpty(); }));
   EXPECT_EQ(browser.links.last(), QUrl(server.baseUrl() + "/admin/copilot"));
+  // No application takes the link (the handler has no such slot): the card says so.
+  for (const char* scheme : {"http", "https"}) QDesktopServices::setUrlHandler(scheme, &browser, "refuse");
+  click("copilot-open-console");
+  EXPECT_TRUE(toastSays(QStringLiteral("The web console could not be opened.")));
+  ASSERT_NO_FATAL_FAILURE(screenshots("console-not-opened"));
+  for (const char* scheme : {"http", "https"}) QDesktopServices::setUrlHandler(scheme, &browser, "open");
 
   // The field holds at most 4000 characters.
   QQuickItem* input = item("copilot-chat-input");
