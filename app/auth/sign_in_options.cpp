@@ -121,7 +121,17 @@ QStringList rememberServer(const QStringList& list, const QString& address) {
   return next;
 }
 
-KnownServers::KnownServers(QObject* parent) : QObject(parent), source_(platformKnownServers) {}
+QCoro::Task<QStringList> loadRecentServers(const core::SecureStore*) { co_return QStringList{}; }
+
+void saveRecentServers(core::SecureStore*, const QStringList&) {}
+
+KnownServers::KnownServers(QObject* parent) : QObject(parent), source_([this] { return loadRecentServers(store_); }) {}
+
+void KnownServers::publish(QStringList servers) {
+  servers_ = std::move(servers);
+  saveRecentServers(store_, servers_);
+  emit changed();
+}
 
 void KnownServers::setSource(Source source) {
   source_ = std::move(source);
@@ -144,18 +154,14 @@ QCoro::Task<void> KnownServers::load() {
   for (auto it = servers_.crbegin(); it != servers_.crend(); ++it) merged = rememberServer(merged, *it);
   if (merged.size() > kKnownServersMax) merged = merged.mid(0, kKnownServersMax);
   if (merged == servers_) co_return;
-  servers_ = merged;
-  emit changed();
+  publish(merged);
 }
 
 void KnownServers::remember(const QString& address) {
-  const QStringList next = rememberServer(servers_, address);
+  QStringList next = rememberServer(servers_, address);
   if (next == servers_) return;
-  servers_ = next;
-  emit changed();
+  publish(std::move(next));
 }
-
-QCoro::Task<QStringList> platformKnownServers() { co_return QStringList{}; }
 
 ManagedConfig ManagedConfig::fromMap(const QVariantMap& values) {
   ManagedConfig c;

@@ -22,6 +22,9 @@
 
 class QJsonObject;
 
+namespace tarn::core {
+class SecureStore;
+}
 namespace tarn::platform {
 class HttpClient;
 class TimerService;
@@ -67,14 +70,22 @@ QCoro::Task<SignInOptions> probeSignInOptions(std::shared_ptr<platform::HttpClie
 QStringList rememberServer(const QStringList& list, const QString& address);
 inline constexpr int kKnownServersMax = 8;
 
-// The server addresses offered on the sign-in screen: the platform's list (none on this host)
-// and the servers signed in to during this run, newest first.
+// The load and save steps of the store of recently used server addresses. This build remembers
+// none between runs: the load gives an empty list whatever the store holds, and the save that
+// follows each change keeps nothing.
+QCoro::Task<QStringList> loadRecentServers(const core::SecureStore* store);
+void saveRecentServers(core::SecureStore* store, const QStringList& servers);
+
+// The server addresses offered on the sign-in screen: the stored list (loadRecentServers) and
+// the servers signed in to during this run, newest first.
 class KnownServers : public QObject {
   Q_OBJECT
  public:
   using Source = std::function<QCoro::Task<QStringList>()>;
   explicit KnownServers(QObject* parent = nullptr);
-  // Loads the platform's list once; remember() calls made before it ends are kept.
+  // The recent-server store the list is loaded from and saved to (none: nothing stored).
+  void setStore(core::SecureStore* store) { store_ = store; }
+  // Loads the stored list once; remember() calls made before it ends are kept.
   void setSource(Source source);
   QCoro::Task<void> load();
   const QStringList& servers() const { return servers_; }
@@ -84,13 +95,12 @@ class KnownServers : public QObject {
   void changed();
 
  private:
+  void publish(QStringList servers);
+  core::SecureStore* store_ = nullptr;
   Source source_;
   QStringList servers_;
   bool loaded_ = false;
 };
-
-// The platform's list of known servers: this host keeps none.
-QCoro::Task<QStringList> platformKnownServers();
 
 // The device's managed configuration. This desktop host delivers none, so it stays empty.
 struct ManagedConfig {

@@ -14,6 +14,7 @@
 #include "app/core/numbers/number_format.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
+#include "app/registry/call_end_summary.h"
 #include "app/types/enums/enum_traits.h"
 
 using namespace std::chrono_literals;
@@ -173,13 +174,7 @@ void CallRouteFollower::follow(const PhoneState& s) {
   if (const std::optional<CallInfo> shown = chooseShownCall(s.calls, container().read(callFocusProvider)))
     callers.lookUp(*shown);
   // What was there before this follower started is not told again.
-  if (seen_ && s.lastEndedCall && !(lastEnded_ && *lastEnded_ == *s.lastEndedCall) &&
-      endWorthTelling(*s.lastEndedCall) && !addedCallEndedQuietly(s)) {
-    const CallInfo& ended = *s.lastEndedCall;
-    const QString key = rejectReasonTextKey(ended.rejectReason).value_or(endedCallTextKey(ended.endReason));
-    emit toast(QStringLiteral("call-ended-notice"),
-               promptText(key, {{QStringLiteral("caller"), ended.remoteName.value_or(ended.remoteNumber)}}));
-  }
+  if (seen_ && s.lastEndedCall && !(lastEnded_ && *lastEnded_ == *s.lastEndedCall)) tellEnded(s);
   if (seen_ && s.lastEndedCall && !(lastEnded_ && *lastEnded_ == *s.lastEndedCall) &&
       s.lastEndedCall->direction == CallDirection::outgoing) {
     if (const auto kind = ui::accountCodeKind(s.lastEndedCall->rejectReason))
@@ -199,6 +194,39 @@ void CallRouteFollower::follow(const PhoneState& s) {
                                  callWindowStateFor(*windowCall, {}, [](const QString& key) { return appText(key); }))
                            : std::nullopt);
   apply();
+}
+
+void CallRouteFollower::tellEnded(const PhoneState& s) {
+  const CallInfo& ended = *s.lastEndedCall;
+  // The captions of the ended call are kept first, so that its transcript can be offered.
+  std::optional<captions::RecentTranscript> transcript;
+  if (const std::shared_ptr<captions::CaptionsController> hub =
+          container().read(captions::captionsControllerProvider)) {
+    hub->syncCalls(s.calls);
+    for (const captions::RecentTranscript& t : hub->recentTranscripts())
+      if (t.callId == ended.id) transcript = t;
+  }
+  // Read, not watched: the captions panel asked the model's capabilities while the call ran, and
+  // a run without captions sends nothing for this.
+  const shell::CallEndSummary& summary = shell::callEndSummary();
+  const bool offer = transcript && summary.offered && summary.open && container().read(*summary.offered);
+  const CallEndedNotice notice = callEndedNotice(endWorthTelling(ended), addedCallEndedQuietly(s), offer);
+  if (!notice.shown) return;
+  const QString key = rejectReasonTextKey(ended.rejectReason).value_or(endedCallTextKey(ended.endReason));
+  const QString message = promptText(key, {{QStringLiteral("caller"), ended.remoteName.value_or(ended.remoteNumber)}});
+  if (!notice.summarise) {
+    emit toast(QStringLiteral("call-ended-notice"), message);
+    return;
+  }
+  endedTranscript_ = captions::captionTranscriptText(transcript->lines, appText(QStringLiteral("app.captions.them")),
+                                                     appText(QStringLiteral("app.captions.you")));
+  emit endedWithSummary(message, appText(QStringLiteral("app.ondevice_ai.call_summarise_short")));
+}
+
+void CallRouteFollower::summariseEnded() {
+  const shell::CallEndSummary& summary = shell::callEndSummary();
+  if (endedTranscript_.isEmpty() || !summary.open) return;
+  summary.open(container(), endedTranscript_);
 }
 
 // A call dialled to add someone to a call that goes on: the call screen's notice says why that

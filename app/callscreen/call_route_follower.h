@@ -70,6 +70,8 @@ class CallRouteFollower : public platform::ViewModel {
   // closes the prompt; any other text leaves it open.
   Q_INVOKABLE void submitAccountCode(const QString& code);
   Q_INVOKABLE void cancelAccountCode();
+  // The call-ended notice's action: the summary of the ended call's captions, made here.
+  Q_INVOKABLE void summariseEnded();
 
  signals:
   void changed();
@@ -77,6 +79,9 @@ class CallRouteFollower : public platform::ViewModel {
   // Something the user is told in a toast: a call that ended for a reason worth telling, an
   // action that failed, a call that could not be started.
   void toast(const QString& key, const QString& message);
+  // The call-ended notice of a call whose captions can be summarised here: it stays longer and
+  // carries the action (its label) that runs summariseEnded().
+  void endedWithSummary(const QString& message, const QString& actionLabel);
 
  private:
   void apply();
@@ -85,6 +90,7 @@ class CallRouteFollower : public platform::ViewModel {
   platform::Timer ticker_;
   void checkStart();
   bool addedCallEndedQuietly(const PhoneState& s);
+  void tellEnded(const PhoneState& s);
   bool started_ = false;
   bool seen_ = false;
   int lastCount_ = 0;
@@ -92,6 +98,8 @@ class CallRouteFollower : public platform::ViewModel {
   std::optional<CallInfo> lastEnded_;
   std::optional<types::PhoneActionError> lastError_;
   std::optional<types::PhoneActionError> error_;
+  // The transcript of the call whose notice offered its summary last.
+  QString endedTranscript_;
   CallWindowSync window_{std::make_shared<NoCallWindow>()};
   struct CodePrompt {
     QString kind;

@@ -148,6 +148,11 @@ bool endWorthTelling(const CallInfo& ended) {
          r != CallEndReason::answeredElsewhere && r != CallEndReason::missed;
 }
 
+CallEndedNotice callEndedNotice(bool worthTelling, bool toldElsewhere, bool offerSummary) {
+  if (offerSummary) return {true, true, 8000};
+  return {worthTelling && !toldElsewhere, false, 4000};
+}
+
 QString actionErrorToastKey(const QString& error) {
   if (error == u"screenShare") return QStringLiteral("call-share-failed");
   if (error == u"camera") return QStringLiteral("call-camera-failed");

@@ -39,6 +39,16 @@ bool isAccountCode(const QString& text);
 bool accountCodeMasked(const QString& kind);
 // An end the user is told about: a reject reason with a text, or an end not of the everyday kind.
 bool endWorthTelling(const CallInfo& ended);
+// The call-ended notice: shown for an end worth telling that is not told elsewhere, and always
+// when the call's captions can be summarised here; with the summary it stays 8 s and carries
+// the action that opens it, otherwise 4 s without one.
+struct CallEndedNotice {
+  bool shown = false;
+  bool summarise = false;
+  int durationMs = 4000;
+  bool operator==(const CallEndedNotice&) const = default;
+};
+CallEndedNotice callEndedNotice(bool worthTelling, bool toldElsewhere, bool offerSummary);
 // The toast key of a phone action error the call host tells ("" when it tells none).
 QString actionErrorToastKey(const QString& error);
 

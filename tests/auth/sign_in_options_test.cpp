@@ -2,6 +2,8 @@
 // remembered servers and the managed configuration, each from good and bad values.
 #include "app/auth/sign_in_options.h"
 #include "app/auth/password_reset.h"
+#include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
 #include "app/platform/channels/channels.h"
 #include "tests/support/qt_test_support.h"
 
@@ -92,8 +94,29 @@ TEST(RememberServer, NewestFirstOneCopyAtMostEight) {
   EXPECT_EQ(nine.last(), "https://s6.example.com");  // the oldest went
 }
 
-TEST(KnownServers, ThisHostListsNoneAndWhatIsRememberedWhileLoadingStaysInFront) {
-  EXPECT_TRUE(runTask(platformKnownServers()).isEmpty());
+TEST(KnownServers, ThisBuildRemembersNoneBetweenRuns) {
+  // Whatever the store holds, a run starts with an empty list, and what a run remembers is
+  // not there for the next one.
+  tarn::core::SecureStore store{std::make_shared<tarn::core::MemoryKeyStore>()};
+  runTask(store.write(QStringLiteral("velk.known_servers"), QStringLiteral("[\"https://old.example.com\"]")));
+  EXPECT_TRUE(runTask(loadRecentServers(&store)).isEmpty());
+  EXPECT_TRUE(runTask(loadRecentServers(nullptr)).isEmpty());
+  {
+    KnownServers known;
+    known.setStore(&store);
+    runTask(known.load());
+    EXPECT_TRUE(known.servers().isEmpty());
+    known.remember("pbx.example.com");
+    EXPECT_EQ(known.servers(), QStringList{"https://pbx.example.com"});
+  }
+  KnownServers next;
+  next.setStore(&store);
+  runTask(next.load());
+  EXPECT_TRUE(next.servers().isEmpty());
+  EXPECT_TRUE(runTask(loadRecentServers(&store)).isEmpty());
+}
+
+TEST(KnownServers, WhatIsRememberedWhileLoadingStaysInFront) {
   KnownServers known;
   known.setSource([]() -> QCoro::Task<QStringList> {
     co_await QCoro::sleepFor(std::chrono::milliseconds(20));

@@ -264,6 +264,21 @@ TEST_F(StepUpTest, AServerFailureShowsTheToastAndStops) {
   EXPECT_TRUE(p.toasts.isEmpty());
 }
 
+TEST_F(StepUpTest, AnotherServerAddressEndsTheWindow) {
+  const QString own = services->serverBaseUrl();
+  container.readNotifier(stepUpProvider).grant(600, clock);
+  services->setServerBaseUrl(QStringLiteral("https://other.example.com"));
+  EXPECT_FALSE(window().has_value());
+  // Back on the first server, a step-up passed there no longer counts either; sign-out after
+  // these rebuilds still ends the window granted since.
+  container.readNotifier(stepUpProvider).grant(600, clock);
+  services->setServerBaseUrl(own);
+  EXPECT_FALSE(window().has_value());
+  container.readNotifier(stepUpProvider).grant(600, clock);
+  runTask(controller->removeCurrentAccount());
+  EXPECT_FALSE(window().has_value());
+}
+
 TEST_F(StepUpTest, SignOutEndsTheWindowOnce) {
   container.readNotifier(stepUpProvider).grant(600, clock);
   ASSERT_TRUE(window().has_value());

@@ -1,8 +1,11 @@
 // On-device AI in the app: its switch in the settings hub (in place of the hub's own row, and
-// only while the machine offers something on the device), the part under a call's captions,
-// and its English texts.
+// only while the machine offers something on the device), the part under a call's captions, the
+// summary the call-ended notice offers, and its English texts.
+#include "app/ai/ondevice/call_end_summary_layer.h"
 #include "app/ai/ondevice/on_device_ai_providers.h"
+#include "app/registry/call_end_summary.h"
 #include "app/registry/feature_registry.h"
+#include "app/registry/root_overlays.h"
 
 TARN_FEATURE(ondevice) {
   using namespace tarn;
@@ -24,6 +27,11 @@ TARN_FEATURE(ondevice) {
   r.addSheet(QStringLiteral("call-captions-assistant"), QStringLiteral("qrc:/Tarn/Ai/InCallAssistantPanel.qml"));
   // In a past call's detail: its summary from the server's transcript.
   r.addSheet(QStringLiteral("call-detail-ondevice"), QStringLiteral("qrc:/Tarn/Ai/CallDetailOnDevice.qml"));
+  // The call-ended notice's summary of the call's captions, shown over whatever page is open.
+  shell::setCallEndSummary({&ai::callSummaryOfferedProvider, [](platform::ProviderContainer& c, const QString& text) {
+                              ai::requestCallEndSummary(c, text);
+                            }});
+  shell::addRootOverlay(QStringLiteral("qrc:/Tarn/Ai/CallEndSummaryLayer.qml"));
   // Under a voicemail transcript: its summary and translation.
   r.addSheet(QStringLiteral("voicemail-transcript-ondevice"),
              QStringLiteral("qrc:/Tarn/Ai/OnDeviceTranscriptPanel.qml"));
@@ -54,6 +62,7 @@ TARN_FEATURE(ondevice) {
           {QStringLiteral("app.ondevice_ai.summary_title"), QStringLiteral("Summary")},
           {QStringLiteral("app.ondevice_ai.translation_title"), QStringLiteral("Translation")},
           {QStringLiteral("app.ondevice_ai.call_summary_title"), QStringLiteral("Call summary")},
+          {QStringLiteral("app.ondevice_ai.call_summarise_short"), QStringLiteral("Summarise")},
           {QStringLiteral("app.ondevice_ai.chat_summary_title"), QStringLiteral("Summary of unread messages")},
           {QStringLiteral("app.ondevice_ai.assistant"), QStringLiteral("Call assistant")},
           {QStringLiteral("app.ondevice_ai.assistant_on"), QStringLiteral("Take notes")},

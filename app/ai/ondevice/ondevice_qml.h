@@ -1,5 +1,6 @@
 #pragma once
 // The on-device AI states as QML types.
+#include "app/ai/ondevice/call_end_summary_layer.h"
 #include "app/ai/ondevice/in_call_assistant_panel.h"
 #include "app/ai/ondevice/on_device_call_summary.h"
 #include "app/ai/ondevice/on_device_transcript_panel.h"
@@ -27,6 +28,13 @@ class OnDeviceCallSummaryStateQml : public OnDeviceCallSummaryState {
   QML_NAMED_ELEMENT(OnDeviceCallSummaryState)
  public:
   explicit OnDeviceCallSummaryStateQml(QObject* parent = nullptr) : OnDeviceCallSummaryState(parent) {}
+};
+
+class CallEndSummaryLayerStateQml : public CallEndSummaryLayerState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(CallEndSummaryLayerState)
+ public:
+  explicit CallEndSummaryLayerStateQml(QObject* parent = nullptr) : CallEndSummaryLayerState(parent) {}
 };
 
 }  // namespace tarn::ai

@@ -63,6 +63,7 @@ SignInScreenState::SignInScreenState(AuthController& auth, core::AccountServices
   connect(&known_, &KnownServers::changed, this, &SignInScreenState::showKnownServers);
   connect(&auth_, &AuthController::stateChanged, this, &SignInScreenState::onAuthStateChanged);
   wasSignedIn_ = isSignedIn(auth_.state());
+  known_.setStore(&services_.secureStore());
   platform::detach(known_.load(), QStringLiteral("[auth] known servers"));
   resetServerFromCurrent();
   auto readManaged = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {

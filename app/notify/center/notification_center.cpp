@@ -9,6 +9,7 @@
 #include "app/core/history/recents_providers.h"
 #include "app/core/history/screened_calls.h"
 #include "app/core/state/permission_state.h"
+#include "app/core/support/clock_providers.h"
 #include "app/extensions/public/esims.h"
 #include "app/inbox/public/sms.h"
 #include "app/notify/public/flow_badge.h"
@@ -52,6 +53,8 @@ NotificationCenter::NotificationCenter(platform::ProviderContainer& container, s
       auth::authStateProvider,
       [this](const auth::AuthState* previous, const auth::AuthState& next) {
         onAuth(previous && fullSignIn(*previous), fullSignIn(next));
+        if (!fullSignIn(next) && !std::holds_alternative<auth::AuthUnknown>(next))
+          dropPending("the sign-in ended without a user");
       },
       platform::ListenOptions{true});
   std::weak_ptr<bool> alive = alive_;
@@ -90,7 +93,9 @@ void NotificationCenter::onAuth(bool wasFull, bool isFull) {
     platform::detach(recents::refreshAgentMessagesUnread(*container_), QStringLiteral("[notify] agent messages count"));
     platform::detach(badgeCountFromServer(*container_), QStringLiteral("[notify] flow notifications count"));
   }
+  signInWait_.cancel();
   if (const std::optional<QString> route = std::exchange(pendingRoute_, std::nullopt)) nav_.openRoute(*route);
+  pendingDropped_ = {};
   if (std::function<void()> step = std::exchange(pendingAction_, {})) step();
   // No run-time permission to ask on this host: ready at the first full sign-in.
   if (!readySignalled_) {
@@ -99,18 +104,46 @@ void NotificationCenter::onAuth(bool wasFull, bool isFull) {
   }
 }
 
-void NotificationCenter::openWhenSignedIn(const QString& location) {
-  if (fullySignedIn())
-    nav_.openRoute(location);
-  else
-    pendingRoute_ = location;
+bool NotificationCenter::awaitingSignIn() const {
+  return std::holds_alternative<auth::AuthUnknown>(container_->read(auth::authStateProvider));
 }
 
-void NotificationCenter::runWhenSignedIn(std::function<void()> step) {
-  if (fullySignedIn())
+void NotificationCenter::waitForSignIn() {
+  platform::TimerService* timers = container_->read(core::timersProvider);
+  signInWait_ = timers->singleShot(kSignInWait, [this] { dropPending("no sign-in in time"); });
+}
+
+void NotificationCenter::dropPending(const char* why) {
+  signInWait_.cancel();
+  if (!pendingRoute_ && !pendingAction_) return;
+  pendingRoute_.reset();
+  pendingAction_ = {};
+  qInfo().noquote() << "[notify] a tapped notification was dropped:" << why;
+  if (std::function<void()> dropped = std::exchange(pendingDropped_, {})) dropped();
+}
+
+void NotificationCenter::openWhenSignedIn(const QString& location) {
+  if (fullySignedIn()) {
+    nav_.openRoute(location);
+  } else if (awaitingSignIn()) {
+    pendingRoute_ = location;
+    waitForSignIn();
+  } else {
+    qInfo().noquote() << "[notify] a tapped notification was dropped: not signed in";
+  }
+}
+
+void NotificationCenter::runWhenSignedIn(std::function<void()> step, std::function<void()> dropped) {
+  if (fullySignedIn()) {
     step();
-  else
+  } else if (awaitingSignIn()) {
+    if (std::function<void()> replaced = std::exchange(pendingDropped_, std::move(dropped))) replaced();
     pendingAction_ = std::move(step);
+    waitForSignIn();
+  } else {
+    qInfo().noquote() << "[notify] a tapped notification was dropped: not signed in";
+    if (dropped) dropped();
+  }
 }
 
 void NotificationCenter::handle(const NotificationIntent& intent) {
@@ -160,7 +193,12 @@ void NotificationCenter::handle(const NotificationIntent& intent) {
           }
         } else if constexpr (std::is_same_v<T, ScreeningActionRequested>) {
           const ScreeningActionRequested action = i;
-          runWhenSignedIn([this, action] { screeningAction(action); });
+          runWhenSignedIn([this, action] { screeningAction(action); },
+                          [this, action] {
+                            if (action.replyId)
+                              platform::detach(source_->actionResult(*action.replyId, false),
+                                               QStringLiteral("[notify] action result"));
+                          });
         } else if constexpr (std::is_same_v<T, ScreeningOpened>) {
           const QString id = i.sessionId.toLower();
           if (!kSessionId.match(id).hasMatch()) return;
@@ -183,20 +221,28 @@ void NotificationCenter::handle(const NotificationIntent& intent) {
             platform::detach(source_->replyResult(reply.replyId, false), QStringLiteral("[notify] reply result"));
             return;
           }
-          runWhenSignedIn([this, c, reply] {
-            platform::detach(
-                [](std::shared_ptr<IntentSource> source, platform::ProviderContainer* c,
-                   SmsReplyRequested r) -> QCoro::Task<void> {
-                  QCoro::Task<bool> sending = inbox::sendSmsInlineReply(*c, r.conversationId, r.text, r.replyId);
-                  const bool ok = co_await std::move(sending);
-                  QCoro::Task<void> reporting = source->replyResult(r.replyId, ok);
-                  co_await std::move(reporting);
-                }(source_, c, reply),
-                QStringLiteral("[notify] sms reply"));
-          });
+          runWhenSignedIn(
+              [this, c, reply] {
+                platform::detach(
+                    [](std::shared_ptr<IntentSource> source, platform::ProviderContainer* c,
+                       SmsReplyRequested r) -> QCoro::Task<void> {
+                      QCoro::Task<bool> sending = inbox::sendSmsInlineReply(*c, r.conversationId, r.text, r.replyId);
+                      const bool ok = co_await std::move(sending);
+                      QCoro::Task<void> reporting = source->replyResult(r.replyId, ok);
+                      co_await std::move(reporting);
+                    }(source_, c, reply),
+                    QStringLiteral("[notify] sms reply"));
+              },
+              [this, reply] {
+                platform::detach(source_->replyResult(reply.replyId, false), QStringLiteral("[notify] reply result"));
+              });
         } else if constexpr (std::is_same_v<T, FollowUpActionRequested>) {
           const FollowUpActionRequested action = i;
-          runWhenSignedIn([this, action] { followUpAction(action); });
+          runWhenSignedIn([this, action] { followUpAction(action); },
+                          [this, action] {
+                            platform::detach(source_->actionResult(action.replyId, false),
+                                             QStringLiteral("[notify] action result"));
+                          });
         } else if constexpr (std::is_same_v<T, MessageNumberRequested>) {
           // Nothing is sent: the new-text sheet opens with the number, and the user writes.
           const std::optional<QString> number = call::cleanDialNumber(i.number);

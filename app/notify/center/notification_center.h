@@ -14,6 +14,7 @@
 // Threading: event loop only.
 
 #include "app/notify/center/intent_source.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/provider.h"
 
@@ -43,9 +44,13 @@ class NotificationCenter {
 
   void handle(const NotificationIntent& intent);
   void openRoute(const QString& location) { nav_.openRoute(location); }
-  // Now under a full sign-in; else the pending route (or action), replacing an older one.
+  // Now under a full sign-in. While the stored session is still being checked, the route (or
+  // action) waits for the answer, at most kSignInWait, replacing an older one; signed out, a
+  // device-only sign-in or no answer in time drops it, so that it never opens for a later user.
+  static constexpr std::chrono::seconds kSignInWait{20};
   void openWhenSignedIn(const QString& location);
-  void runWhenSignedIn(std::function<void()> step);
+  // `dropped` runs instead of the step when it goes without running (or a newer one replaces it).
+  void runWhenSignedIn(std::function<void()> step, std::function<void()> dropped = {});
 
   // An administrative alert was tapped: opens its view once the user's grants are known.
   void openAlertsWhenReady();
@@ -56,6 +61,9 @@ class NotificationCenter {
  private:
   bool fullySignedIn() const;
   void onAuth(bool wasFull, bool isFull);
+  bool awaitingSignIn() const;
+  void waitForSignIn();
+  void dropPending(const char* why);
   void screeningAction(const ScreeningActionRequested& a);
   void openPendingAlerts();
   void followUpAction(const FollowUpActionRequested& a);
@@ -66,6 +74,8 @@ class NotificationCenter {
   Navigation nav_;
   std::optional<QString> pendingRoute_;
   std::function<void()> pendingAction_;
+  std::function<void()> pendingDropped_;
+  platform::Timer signInWait_;
   bool readySignalled_ = false;
   platform::Subscription auth_;
   bool alertsPending_ = false;

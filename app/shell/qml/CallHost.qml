@@ -18,6 +18,11 @@ Item {
         onToast: (key, message) => {
             TarnItems.showToast(layer.parent, message, { "kind": key === "call-ended-notice" ? "info" : "error", "key": key })
         }
+        onEndedWithSummary: (message, actionLabel) => {
+            TarnItems.showToast(layer.parent, message, {
+                "kind": "info", "key": "call-ended-notice", "duration": 8000, "actionLabel": actionLabel,
+                "actionKey": "call-ended-summarise", "onAction": () => follower.summariseEnded() })
+        }
     }
     Item { id: holder; anchors.fill: parent }
     OngoingCallOverlay { follower: follower }

@@ -1,10 +1,12 @@
 // The copilot in the whole app against the stand-in server: the launcher only while the server
 // offers the copilot, the chat by keyboard and pointer (the empty state, answers as plain text,
 // the 4000-character input, the last 12 turns sent, the AI switched off, one question at a time)
-// and the proposals card opening the server's copilot page in the system browser.
+// and the proposals card opening the server's copilot page in the system browser (or saying that
+// it could not).
 // Screenshots: tarn-copilot-*.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include "app/ai/copilot/copilot_turns.h"
 #include "app/ai/public/copilot_controller.h"
 #include "app/platform/state/view_model.h"
 
@@ -42,6 +44,38 @@ class CopilotWindow : public tarn::test::SignInWindowTest {
 };
 
 }  // namespace
+
+// What the proposals card under an answer shows: every change set gets one, even without steps
+// (count 0, no summary line); an answer without a change set gets none.
+TEST(CopilotProposalCard, EveryChangeSetGetsOneWithItsCountAndFirstSummary) {
+  using namespace tarn::ai;
+  const auto step = [](const char* summary) {
+    ChangeSetStepView s;
+    s.summary = QString::fromUtf8(summary);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::optional<ChangeSetView> changeSet;
+    QString id;
+    int count;
+    QString summary;
+  } cases[] = {
+      {"no change set: no card", std::nullopt, "", 0, ""},
+      {"no steps", ChangeSetView{"cs-0", "proposed", {}, false}, "cs-0", 0, ""},
+      {"two steps: the first one's summary", ChangeSetView{"cs-2", "proposed", {step("Add"), step("Route")}, true},
+       "cs-2", 2, "Add"},
+  };
+  for (const Case& c : cases) {
+    CopilotTurnsModel turns;
+    turns.append(
+        CopilotTurn{false, QStringLiteral("an answer"), CopilotAnswer{QStringLiteral("an answer"), {}, c.changeSet}});
+    const QModelIndex row = turns.index(0);
+    EXPECT_EQ(turns.data(row, CopilotTurnsModel::ProposalIdRole).toString(), c.id) << c.name;
+    EXPECT_EQ(turns.data(row, CopilotTurnsModel::ProposalCountRole).toInt(), c.count) << c.name;
+    EXPECT_EQ(turns.data(row, CopilotTurnsModel::ProposalSummaryRole).toString(), c.summary) << c.name;
+  }
+}
 
 TEST_F(CopilotWindow, TheLauncherShowsOnlyWhileTheCopilotIsOffered) {
   server.setState({{"copilot.available", false}});
@@ -93,6 +127,12 @@ TEST_F(CopilotWindow, TheChatAsksShowsProposalsAndOpensTheConsole) {
   click("copilot-open-console");
   ASSERT_TRUE(waitUntil([&] { return !browser.links.isEmpty(); }));
   EXPECT_EQ(browser.links.last(), QUrl(server.baseUrl() + "/admin/copilot"));
+  // No application takes the link (the handler has no such slot): the card says so.
+  for (const char* scheme : {"http", "https"}) QDesktopServices::setUrlHandler(scheme, &browser, "refuse");
+  click("copilot-open-console");
+  EXPECT_TRUE(toastSays(QStringLiteral("The web console could not be opened.")));
+  ASSERT_NO_FATAL_FAILURE(screenshots("console-not-opened"));
+  for (const char* scheme : {"http", "https"}) QDesktopServices::setUrlHandler(scheme, &browser, "open");
 
   // The field holds at most 4000 characters.
   QQuickItem* input = item("copilot-chat-input");

@@ -4,6 +4,7 @@
 // this desktop host without a handler offers nothing, and options that failed to load allow
 // nothing. The captions panel's part: offered only while the device summarises, the assistant
 // made on first use, the summary's result or failure, and nothing after the panel went.
+#include "app/ai/ondevice/call_end_summary_layer.h"
 #include "app/ai/ondevice/in_call_assistant_panel.h"
 #include "app/ai/ondevice/on_device_ai_providers.h"
 #include "app/ai/ondevice/on_device_transcript_panel.h"
@@ -197,6 +198,43 @@ TEST(InCallAssistantPanel, AFailedSummaryToastsItsText) {
   ASSERT_TRUE(waitUntil([&] { return toasts.size() == 2; }));
   EXPECT_EQ(toasts.last(), "app.ondevice_ai.err_too_long");
   EXPECT_FALSE(panel.summarising());
+}
+
+// The summary a call-ended notice hands over: offered only while the device can summarise;
+// each hand-over after the layer started runs once, into the dialog or the model's failure.
+TEST(CallEndSummaryLayer, EachHandOverRunsOnceIntoTheDialogOrTheFailure) {
+  {
+    OnDeviceState refused(options(false, false, false), kReady);
+    auto sub = refused.container.listen(callSummaryOfferedProvider, [](bool) {});
+    refused.settled();
+    EXPECT_FALSE(refused.container.read(callSummaryOfferedProvider));
+  }
+  for (const QString& answer : {QStringLiteral("- Sends the invoice"), QStringLiteral("!guardrail")}) {
+    SCOPED_TRACE(answer.toStdString());
+    OnDeviceState s(options(true, false, false), kReady, answer);
+    auto sub = s.container.listen(callSummaryOfferedProvider, [](bool) {});
+    s.settled();
+    EXPECT_TRUE(s.container.read(callSummaryOfferedProvider));
+    requestCallEndSummary(s.container, QStringLiteral("before the layer"));
+    CallEndSummaryLayerState layer;
+    layer.setContainer(&s.container);
+    QStringList toasts;
+    QStringList results;
+    QObject::connect(&layer, &CallEndSummaryLayerState::toast, [&](const QString& k) { toasts << k; });
+    QObject::connect(&layer, &CallEndSummaryLayerState::result,
+                     [&](const QString& text, const QString& title) { results << title + ": " + text; });
+    layer.start();
+    requestCallEndSummary(s.container, QStringLiteral("Them: Send it\nYou: Today"));
+    ASSERT_TRUE(waitUntil([&] { return s.answered == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return results.size() + toasts.size() == 2; }));
+    ASSERT_EQ(s.asked.size(), 1);
+    EXPECT_EQ(s.asked[0].value("text").toString(), "Them: Send it\nYou: Today");
+    EXPECT_EQ(toasts.first(), "app.ondevice_ai.working");
+    if (answer.startsWith(u'!'))
+      EXPECT_EQ(toasts.last(), "app.ondevice_ai.err_guardrail");
+    else
+      EXPECT_EQ(results, QStringList{"app.ondevice_ai.call_summary_title: - Sends the invoice"});
+  }
 }
 
 TEST(OnDeviceReplies, UpToThreeLinesElseFailed) {

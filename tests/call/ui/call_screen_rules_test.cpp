@@ -437,4 +437,20 @@ TEST(CallScreenRules, EndsAndRejectsTheCallHostTells) {
   EXPECT_TRUE(actionErrorToastKey(QStringLiteral("microphone")).isEmpty());
 }
 
+TEST(CallScreenRules, TheCallEndedNoticeAndItsSummary) {
+  struct Case {
+    const char* name;
+    bool worthTelling, toldElsewhere, offerSummary;
+    CallEndedNotice notice;
+  } cases[] = {
+      {"an everyday end is not told", false, false, false, {false, false, 4000}},
+      {"an end worth telling", true, false, false, {true, false, 4000}},
+      {"told by the call screen's own notice", true, true, false, {false, false, 4000}},
+      {"an everyday end with a summary to offer", false, false, true, {true, true, 8000}},
+      {"a summary is offered even where the end is told elsewhere", true, true, true, {true, true, 8000}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(callEndedNotice(c.worthTelling, c.toldElsewhere, c.offerSummary), c.notice) << c.name;
+}
+
 }  // namespace

@@ -1065,7 +1065,8 @@ TEST_F(CallWindow, OnKamailioAnAttendedTransferFromTheTransferSheetJoinsTheTwoFa
 // on-device AI, the captions panel offers the assistant; turned on, it asks the model once with
 // the final caption lines (partial ones left out) and shows "working" until the answer, then the
 // notes without their list markers and quotes. Its summary opens the result dialog; turned off
-// and on again while the model refuses, it shows the refusal's text and no old notes.
+// and on again while the model refuses, it shows the refusal's text and no old notes. At the
+// hang-up, the call-ended notice offers the summary of the kept captions.
 TEST_F(CallWindow, OnKamailioTheInCallAssistantTakesNotesOfTheLiveCaptionsByKeyboard) {
   const QString channel = tarn::test::kOnDeviceChannel;
   QList<QVariantMap> asked;
@@ -1167,9 +1168,24 @@ TEST_F(CallWindow, OnKamailioTheInCallAssistantTakesNotesOfTheLiveCaptionsByKeyb
   EXPECT_EQ(item(QStringLiteral("call-assistant-note-0")), nullptr);
   screenshots(QStringLiteral("assistant-refused"));
 
+  // Hung up: the notice offers the summary of the kept captions, made here into the dialog.
+  refusal.clear();
+  const qsizetype before = asked.size();
   click(QStringLiteral("call-hangup"));
   ASSERT_TRUE(far.seen.reaches(farId, CallState::ended, 10s));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+  ASSERT_TRUE(shown(QStringLiteral("call-ended-summarise")));
+  EXPECT_TRUE(toastSays(QStringLiteral("Call ended")));
+  EXPECT_EQ(toastKey(), QStringLiteral("call-ended-notice"));
+  screenshots(QStringLiteral("ended-summarise"));
+  click(QStringLiteral("call-ended-summarise"));
+  ASSERT_TRUE(shown(QStringLiteral("ondevice-ai-text")));
+  ASSERT_EQ(asked.size(), before + 1);
+  EXPECT_EQ(asked.last().value("text").toString(), "Them: Please send me the invoice again\nYou: I will send it today");
+  EXPECT_TRUE(asked.last().value("instructions").toString().startsWith("You summarise a phone call"));
+  screenshots(QStringLiteral("ended-summary"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("ondevice-ai-text")));
 }
 
 // A colleague's page on Kamailio: "Leave a voicemail", by keyboard, dials the server's code
@@ -1412,6 +1428,27 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
   ASSERT_TRUE(waitUntil([&] {
     return QGuiApplication::clipboard()->text().contains(QStringLiteral("Them: Parcel for you, <b>please</b> open"));
   }));
+
+  // The same by keyboard: the language sheet, the text size and copy.
+  ASSERT_TRUE(tabTo(QStringLiteral("call-captions-language"), 60)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(shown(QStringLiteral("call-captions-language-sheet")));
+  ASSERT_TRUE(tabTo(QStringLiteral("call-captions-lang-en-GB"), 30)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("call-captions-language-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return state("captions.starts").toInt() == 4; }, 15s));
+  EXPECT_EQ(state("captions.last_language").toString(), "en-GB");
+  ASSERT_TRUE(tabTo(QStringLiteral("call-captions-text-size"), 60)) << focusName().toStdString();
+  const QString sizeBefore = sizeTip();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return sizeTip() != sizeBefore; }));
+  QGuiApplication::clipboard()->clear();
+  ASSERT_TRUE(tabTo(QStringLiteral("call-captions-menu"), 10)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(tabTo(QStringLiteral("call-captions-copy"), 10)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(
+      waitUntil([&] { return QGuiApplication::clipboard()->text().contains(QStringLiteral("You: Coming down")); }));
 
   // The transcript goes into the call's note, after what the note held.
   server.setState(QJsonObject{

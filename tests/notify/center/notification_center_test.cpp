@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/fake_clock.h"
 #include "tests/support/signed_in_account.h"
 #include "tests/types/enums/qstring_printer.h"
 
@@ -70,9 +72,6 @@ TEST_F(Center, OpensRoutesOnlyForValidIdsAndHoldsTheNewestUntilAFullSignIn) {
   opened("sms", "thread-2");  // the newer replaces the older
   EXPECT_TRUE(routes.isEmpty());
   EXPECT_EQ(center->pendingRoute(), "/sms/thread-2");
-  // A device-only sign-in is not enough.
-  signIn(true);
-  EXPECT_TRUE(routes.isEmpty());
   EXPECT_TRUE(told.isEmpty());
   signIn();
   EXPECT_EQ(routes, QStringList{"/sms/thread-2"});
@@ -93,6 +92,67 @@ TEST_F(Center, OpensRoutesOnlyForValidIdsAndHoldsTheNewestUntilAFullSignIn) {
 
   opened("chat", QString(64, 'x'));
   EXPECT_EQ(routes, QStringList{"/chat/" + QString(64, 'x')});
+}
+
+// A tapped notice waits only while the stored session is being checked, at most 20 s: a full
+// sign-in opens it; signed out, a device-only sign-in or the end of the wait drops it, and a
+// later sign-in opens nothing. Tapped while signed out, it is not kept at all.
+TEST_F(Center, AHeldRouteWaitsOnlyForTheStartUpCheck) {
+  using namespace tarn::auth;
+  const AuthState full = AuthSignedIn{"demo@example.com", false, false};
+  struct Case {
+    const char* name;
+    std::optional<AuthState> settled;  // none: nothing settles
+    std::chrono::seconds waited;
+    bool opened;
+  } cases[] = {
+      {"a full sign-in opens it", full, std::chrono::seconds(19), true},
+      {"a device-only sign-in drops it", AuthState(AuthSignedIn{"demo@example.com", true, false}),
+       std::chrono::seconds(0), false},
+      {"signed out drops it", AuthState(AuthSignedOut{}), std::chrono::seconds(0), false},
+      {"no answer in 20 s drops it", std::nullopt, std::chrono::seconds(20), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tarn::platform::FakeClock clock;
+    tarn::platform::ProviderContainer local{{tarn::core::accountServicesProvider.overrideWithValue(&services),
+                                             tarn::core::timersProvider.overrideWithValue(&clock)}};
+    auto& auth = local.readNotifier(authStateProvider);
+    auth.setState(AuthUnknown{});
+    QStringList opened;
+    NotificationCenter held(local, source,
+                            NotificationCenter::Navigation{[&](const QString& l) { opened.append(l); }, {}});
+    held.openWhenSignedIn(QStringLiteral("/chat/room-1"));
+    EXPECT_EQ(held.pendingRoute(), "/chat/room-1");
+    clock.advance(c.waited);
+    if (c.settled) auth.setState(*c.settled);
+    if (!c.opened) {
+      EXPECT_EQ(held.pendingRoute(), std::nullopt);
+      auth.setState(full);
+    }
+    EXPECT_EQ(opened, c.opened ? QStringList{"/chat/room-1"} : QStringList{});
+  }
+  // A reply held while the session is checked is told as failed when it goes, and so is one
+  // tapped while signed out; neither is kept for a later sign-in.
+  // (The centres above took the intent source over: the fixture's takes it back.)
+  center.reset();
+  center = std::make_unique<NotificationCenter>(
+      container, source,
+      NotificationCenter::Navigation{[this](const QString& l) { routes.append(l); },
+                                     [this](const QString& t, const QString& f) { tabs.append(t + ":" + f); }});
+  send({{"type", "notificationReply"}, {"kind", "sms"}, {"conversationId", "s-1"}, {"text", "Hi"}, {"replyId", "r-1"}});
+  EXPECT_TRUE(center->hasPendingAction());
+  setAuth(AuthSignedIn{"demo@example.com", true, false});
+  ASSERT_TRUE(waitUntil([&] { return told.contains("notificationReplyResult r-1 false"); }));
+  EXPECT_FALSE(center->hasPendingAction());
+  setAuth(AuthSignedOut{});
+  send({{"type", "notificationReply"}, {"kind", "sms"}, {"conversationId", "s-1"}, {"text", "Hi"}, {"replyId", "r-2"}});
+  ASSERT_TRUE(waitUntil([&] { return told.contains("notificationReplyResult r-2 false"); }));
+  center->openWhenSignedIn(QStringLiteral("/chat/room-2"));
+  EXPECT_EQ(center->pendingRoute(), std::nullopt);
+  signIn();
+  EXPECT_TRUE(routes.isEmpty());
+  EXPECT_EQ(told.filter("notificationReplyResult r-").size(), 2);
 }
 
 TEST_F(Center, MissedCallsFlowAlertsAndTheHeldAction) {
