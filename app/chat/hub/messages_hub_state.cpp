@@ -12,9 +12,11 @@
 #include "app/platform/async/handled_failure.h"
 #include "app/registry/feature_registry.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>
 #include <QtCore/QUrl>
+#include <QtGui/QImageReader>
 #include <QtQml/QJSEngine>
 
 #include <exception>
@@ -92,7 +94,7 @@ MessagesHubState::MessagesHubState(QObject* parent)
               platform::listRole("pinned", &HubRow::pinned), platform::listRole("direct", &HubRow::direct),
               platform::listRole("typing", &HubRow::typing), platform::listRole("spokenName", &HubRow::spokenName),
               platform::listRole("swipeStart", &HubRow::swipeStart), platform::listRole("swipeEnd", &HubRow::swipeEnd),
-              platform::listRole("channel", &HubRow::channel)})),
+              platform::listRole("channel", &HubRow::channel), platform::listRole("picture", &HubRow::picture)})),
       hits_(std::make_unique<ChatFinderState>()) {
   // The hits' own changes decide whether the chats get their heading.
   connect(hits_.get(), &ChatFinderState::changed, this, [this] {
@@ -527,6 +529,13 @@ HubRow MessagesHubState::rowOf(const HubItem& item) {
     r.muted = roomMutedNow(room);
     r.pinned = room.myPinnedAt.has_value();
     r.direct = room.isDirect();
+    if (!room.isDirect() && room.hasAvatar.value_or(false)) {
+      const QString key = room.id + u':' + QString::number(room.version);
+      if (const auto it = pictures_.constFind(key); it != pictures_.cend())
+        r.picture = *it;
+      else
+        fetchPicture(room.id, key);
+    }
     r.channel = room.isDirect()                    ? QStringLiteral("team_chat")
                 : room.roomType == u"announcement" ? QStringLiteral("announcement")
                                                    : QStringLiteral("group");
@@ -636,6 +645,32 @@ QString MessagesHubState::roomPage() const {
 void MessagesHubState::recordJump(const QString& messageId, const QString& roomId, double seq) {
   if (messageId.isEmpty() || roomId.isEmpty()) return;
   container().readNotifier(pendingJumpProvider).setState(PendingJump{messageId, roomId, qint64(seq)});
+}
+
+// The picture is asked for once per version; any failure shows the initials.
+void MessagesHubState::fetchPicture(const QString& roomId, const QString& key) {
+  pictures_.insert(key, QString());
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  QPointer<MessagesHubState> self(this);
+  platform::detach(
+      [](std::shared_ptr<ChatRoomsService> service, QString roomId, QString key,
+         QPointer<MessagesHubState> self) -> QCoro::Task<void> {
+        QByteArray bytes;
+        try {
+          QCoro::Task<QByteArray> fetching = service->roomAvatar(roomId);
+          bytes = co_await std::move(fetching);
+        } catch (const std::exception&) {
+          platform::noteHandledFailure("chat.hub", "a room's picture was not read; its initials show");
+        }
+        if (!self || bytes.isEmpty()) co_return;
+        QBuffer buffer(&bytes);
+        const QByteArray format = buffer.open(QIODevice::ReadOnly) ? QImageReader::imageFormat(&buffer) : QByteArray();
+        if (format.isEmpty()) co_return;
+        self->pictures_.insert(key, QStringLiteral("data:image/") + QString::fromLatin1(format) +
+                                        QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64()));
+        self->rebuild();
+      }(std::move(service), roomId, key, self),
+      QStringLiteral("[chat] room picture"));
 }
 
 void MessagesHubState::markAllRead() {

@@ -42,6 +42,8 @@ struct HubRow {
   bool typing = false;  // the preview says who types
   // The avatar's channel badge: "sms", "team_chat", "group", "announcement" or an inbox channel.
   QString channel;
+  // A group room's uploaded picture as an image address ("" shows its initials).
+  QString picture;
   QString spokenName;  // a screen reader's name of a conversation: who, unread count, when, what
   // A room's actions uncovered by dragging the row from its start edge and from its end edge,
   // each {action, labelKey, key, destructive}.
@@ -230,6 +232,9 @@ class MessagesHubState : public platform::ViewModel {
   ListedRooms roomIds_;
   std::optional<bool> smsNumbers_;
   QHash<QString, QString> colleagueNames_;
+  // Room pictures by "<room id>:<version>" (a new version fetches again); "" for none.
+  QHash<QString, QString> pictures_;
+  void fetchPicture(const QString& roomId, const QString& key);
   QHash<QString, QStringList> typing_;  // room id -> who types there now (ids, not the user)
   QString myUserId_;
   bool watchingMe_ = false;

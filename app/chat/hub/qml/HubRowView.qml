@@ -26,6 +26,7 @@ Item {
     required property var swipeStart
     required property var swipeEnd
     required property string channel
+    required property string picture
     property var pane: null
     property bool current: false
     signal activated(int index)
@@ -131,10 +132,12 @@ Item {
             }
             TarnAvatar {
                 id: avatar
+                objectName: "hub-avatar-" + row.rowKey
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
                 size: 44
                 name: row.title
+                image: row.picture
                 Rectangle {
                     width: 20; height: 20; radius: 10
                     anchors.right: parent.right

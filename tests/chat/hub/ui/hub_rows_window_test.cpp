@@ -4,6 +4,7 @@
 // and a new group that takes its photo along.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -133,6 +134,29 @@ TEST_F(HubRowsWindow, TypingMemberLinesAndChannelBadges) {
   // The mark goes 5 s after the last typing event: the message comes back.
   EXPECT_TRUE(
       waitUntil([&] { return textOf("hub-preview-room-ops") == "You removed Bob, Cy"; }, std::chrono::seconds(20)));
+}
+
+TEST_F(HubRowsWindow, AGroupShowsItsPictureAndAChatWithoutOneItsInitials) {
+  // Ops has a picture on the server before the app reads its rooms.
+  QImage picture(64, 64, QImage::Format_RGB32);
+  picture.fill(QColor("#2a7ab0"));
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+  const int status = server
+                         .plain("PUT", "/api/v1/chat/rooms/room-ops/avatar", png, server.signIn(),
+                                {{"Content-Type", "application/octet-stream"}})
+                         .status;
+  ASSERT_TRUE(status >= 200 && status < 300) << status;
+  ASSERT_NO_FATAL_FAILURE(openHub(1440));
+  auto image = [&](const char* row) {
+    QQuickItem* avatar = item(QStringLiteral("hub-avatar-") + row);
+    return avatar ? avatar->property("image").toUrl().toString() : QStringLiteral("(none)");
+  };
+  ASSERT_TRUE(waitUntil([&] { return image("row-team-room-ops").startsWith("data:image/png;base64,"); }))
+      << image("row-team-room-ops").left(40).toStdString();
+  EXPECT_EQ(image("row-team-room-dm-ann").toStdString(), "");
+  screenshots(QStringLiteral("room-picture"));
 }
 
 TEST_F(HubRowsWindow, ARowDraggedSidewaysOffersItsActionsAndItsMenuHasThemByKeyboard) {
