@@ -9,7 +9,8 @@ TARN_FEATURE(contacts) {
             30,
             QStringLiteral("qrc:/Tarn/Contacts/PeopleHomeSection.qml"),
             {}});
-  r.addAction({QStringLiteral("newContact"), QStringLiteral("people")});
+  r.addAction({QStringLiteral("newContact"), QStringLiteral("people"), QStringLiteral("app.contacts.new_title"),
+               QStringLiteral("Ctrl+Shift+N")});
   // A new contact of a book, one contact's page, and its form (the first matching route wins).
   r.addRoute(
       {QStringLiteral("/contacts/:book/new"), QStringLiteral("qrc:/Tarn/Contacts/ContactEditorPage.qml"), false});

@@ -22,10 +22,12 @@ TARN_FEATURE(recents) {
             40,
             QStringLiteral("qrc:/Tarn/Recents/KeypadHomeSection.qml"),
             {}});
-  r.addAction({QStringLiteral("callsSearch"), QStringLiteral("calls")});
+  r.addAction({QStringLiteral("callsSearch"), QStringLiteral("calls"), QStringLiteral("app.calls.search_action"),
+               QStringLiteral("Ctrl+Shift+F")});
   r.addTexts(
       QStringLiteral("en"),
       {{QStringLiteral("app.phone.dial_hint"), QStringLiteral("Enter a number")},
+       {QStringLiteral("app.calls.search_action"), QStringLiteral("Search calls")},
        {QStringLiteral("app.refresh.registered"), QStringLiteral("The line is registered.")},
        {QStringLiteral("app.refresh.failed"), QStringLiteral("The line could not register: {reason}")},
        {QStringLiteral("app.phone.error.not_ready"), QStringLiteral("the phone is not set up yet")},

@@ -4,6 +4,7 @@
 #include "app/registry/session_part.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tarn::shell {
 
@@ -116,6 +117,17 @@ const HomeTab* FeatureRegistry::findTab(const QString& id) const {
 const ShellActionEntry* FeatureRegistry::findAction(const QString& id) const {
   const auto it = std::find_if(actions_.begin(), actions_.end(), [&](const ShellActionEntry& a) { return a.id == id; });
   return it == actions_.end() ? nullptr : &*it;
+}
+
+std::vector<ShellActionEntry> FeatureRegistry::actions() const {
+  std::vector<ShellActionEntry> out = actions_;
+  auto rank = [this](const ShellActionEntry& a) {
+    const HomeTab* tab = findTab(a.tab);
+    return std::pair(tab ? tab->order : std::numeric_limits<int>::max(), a.id);
+  };
+  std::stable_sort(out.begin(), out.end(),
+                   [&](const ShellActionEntry& a, const ShellActionEntry& b) { return rank(a) < rank(b); });
+  return out;
 }
 
 std::vector<SettingsEntry> FeatureRegistry::settings() const { return byOrder(settings_); }

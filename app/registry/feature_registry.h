@@ -64,10 +64,14 @@ struct HomeTab {
   QStringList filters;
 };
 
-// An action the tray, menus and buttons can ask for; performing it shows `tab`.
+// An action the tray, menus and buttons can ask for; performing it shows `tab`. The shell's
+// actions menu lists it under `titleKey` with its key sequence (`shortcut`, a portable text such
+// as "Ctrl+N"); an entry without a title is left out of the menu, one without keys has none.
 struct ShellActionEntry {
   QString id;
   QString tab;
+  QString titleKey;
+  QString shortcut;
 };
 
 // The headings of the settings hub, in display order.
@@ -182,6 +186,8 @@ class FeatureRegistry {
   std::vector<HomeTab> tabs() const;
   const HomeTab* findTab(const QString& id) const;
   const ShellActionEntry* findAction(const QString& id) const;
+  // In the order of their tabs, then by id.
+  std::vector<ShellActionEntry> actions() const;
   std::vector<SettingsEntry> settings() const;
   // A registration another one replaced (its condition is then the owning feature's word), or null.
   const SettingsEntry* replacedSetting(const QString& id) const;

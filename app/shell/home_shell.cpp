@@ -162,6 +162,17 @@ QVariantList HomeShellState::tabEntries() const {
   return out;
 }
 
+QVariantList HomeShellState::actionEntries() const {
+  QVariantList out;
+  for (const ShellActionEntry& a : registry_.actions()) {
+    if (a.titleKey.isEmpty() || !find(a.tab)) continue;
+    out.append(QVariantMap{{QStringLiteral("id"), a.id},
+                           {QStringLiteral("titleKey"), a.titleKey},
+                           {QStringLiteral("shortcut"), a.shortcut}});
+  }
+  return out;
+}
+
 QVariantMap HomeShellState::currentEntry() const {
   const HomeTab* t = find(current_);
   if (!t) return {};

@@ -72,6 +72,9 @@ class HomeShellState : public platform::ScreenState {
   // Each tab as {id, titleKey, icon, section}; `section` empty when the tab brings none.
   Q_PROPERTY(QVariantList tabEntries READ tabEntries CONSTANT)
   Q_PROPERTY(QVariantMap currentEntry READ currentEntry NOTIFY currentTabChanged)
+  // The actions the features registered with a title, as {id, titleKey, shortcut}, for the
+  // shell's actions menu and keys.
+  Q_PROPERTY(QVariantList actionEntries READ actionEntries CONSTANT)
   Q_PROPERTY(bool pickedHere READ pickedHere NOTIFY currentTabChanged)
   Q_PROPERTY(QString pendingFilter READ pendingFilterName NOTIFY filterHandedOn)
   Q_PROPERTY(int filterRequests READ filterRequests NOTIFY filterHandedOn)
@@ -103,6 +106,7 @@ class HomeShellState : public platform::ScreenState {
   QStringList tabIds() const;
   QVariantList tabEntries() const;
   QVariantMap currentEntry() const;
+  QVariantList actionEntries() const;
   bool pickedHere() const { return pickedHere_; }
   const QSet<QString>& visited() const { return visited_; }
   const std::optional<QString>& pendingFilter() const { return pendingFilter_; }

@@ -192,11 +192,54 @@ QString roomDisplayTitle(const ChatRoom& room, const std::function<QString(const
   return text(QStringLiteral("app.chat.direct"), {});
 }
 
+QString memberLineText(const MemberLine& line, const QString& myUserId, const TextLookup& text) {
+  const QString someone = text(QStringLiteral("app.chat_members.someone"), {});
+  const bool known = !myUserId.isEmpty();
+  const QString actorName = line.actor.name.trimmed();
+  const QString actor = actorName.isEmpty() ? someone : actorName;
+  QStringList names;
+  for (const ChatUserRef& t : line.targets) {
+    const QString name = t.name.trimmed();
+    names.append(known && t.userId == myUserId ? text(QStringLiteral("app.chat.you"), {})
+                 : name.isEmpty()              ? someone
+                                               : name);
+  }
+  const QString separator = text(QStringLiteral("app.chat_members.separator"), {});
+  const QString namesText = names.size() <= 3 ? names.join(separator)
+                                              : text(QStringLiteral("app.chat_members.more"),
+                                                     {{QStringLiteral("names"), names.mid(0, 3).join(separator)},
+                                                      {QStringLiteral("count"), QString::number(names.size() - 3)}});
+  const bool meActor = known && line.actor.userId == myUserId;
+  const bool meTarget = known && line.targets.size() == 1 && line.targets.first().userId == myUserId;
+  const QString& event = line.event;
+  const QString base = QStringLiteral("app.chat_members.") + event;
+  const QMap<QString, QString> args{{QStringLiteral("actor"), actor}, {QStringLiteral("names"), namesText}};
+  if (event == u"added" || event == u"removed") {
+    if (meActor) return text(base + QStringLiteral("_by_you"), args);
+    if (meTarget) return text(base + QStringLiteral("_you"), args);
+    return text(base, args);
+  }
+  if (event == u"joined" || event == u"left") return text(meActor ? base + QStringLiteral("_you") : base, args);
+  return actor;
+}
+
+std::optional<QString> typingLine(bool direct, const QStringList& names, const TextLookup& text) {
+  if (names.isEmpty()) return std::nullopt;
+  if (direct) return text(QStringLiteral("app.chat_wa.typing"), {});
+  if (names.size() == 1)
+    return text(QStringLiteral("app.chat_ctl.typing_one"), {{QStringLiteral("name"), names.first()}});
+  return text(QStringLiteral("app.chat_ctl.typing_many"), {});
+}
+
 std::optional<QString> hubPreviewText(const std::optional<RoomLastMessage>& last, bool showSender,
-                                      const TextLookup& text) {
+                                      const TextLookup& text, const QString& myUserId) {
   if (!last) return std::nullopt;
   const QString& kind = last->kind;
   if (kind == u"deleted") return text(QStringLiteral("app.messages_preview.deleted"), {});
+  if (kind == u"member") {
+    if (!last->memberLine) return std::nullopt;
+    return memberLineText(*last->memberLine, myUserId, text);
+  }
   const QString p = last->preview.trimmed();
   QString body;
   if (kind == u"gif") {
@@ -208,7 +251,7 @@ std::optional<QString> hubPreviewText(const std::optional<RoomLastMessage>& last
     body = text(QStringLiteral("app.messages_preview.kind.") + kind, {});
   } else if (!p.isEmpty()) {
     body = p;
-  } else if (kind == u"text" || kind == u"member") {
+  } else if (kind == u"text") {
     return std::nullopt;
   } else if (kind == u"file" && !last->fileName.value_or(QString()).trimmed().isEmpty()) {
     body = text(QStringLiteral("app.messages_preview.kind.file"), {}) + QStringLiteral(": ") + *last->fileName;

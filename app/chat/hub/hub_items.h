@@ -63,9 +63,14 @@ using TextLookup = std::function<QString(const QString& key, const QMap<QString,
 // colleagueName(userId): the directory's name, "" when unknown.
 QString roomDisplayTitle(const ChatRoom& room, const std::function<QString(const QString&)>& colleagueName,
                          const TextLookup& text);
-// None when the room shows no preview line.
+// None when the room shows no preview line. `myUserId` names the user in a membership line.
 std::optional<QString> hubPreviewText(const std::optional<RoomLastMessage>& last, bool showSender,
-                                      const TextLookup& text);
+                                      const TextLookup& text, const QString& myUserId = {});
+// A membership change in words: who added, removed, joined or left, the user as "you".
+QString memberLineText(const MemberLine& line, const QString& myUserId, const TextLookup& text);
+// Who types in a room (names other than the user's, in order): none when nobody does; a direct
+// room names nobody.
+std::optional<QString> typingLine(bool direct, const QStringList& names, const TextLookup& text);
 // The room parts of the meta line (before the day label).
 QString roomMetaText(const ChatRoom& room, const TextLookup& text);
 // Muted now: muted without an end, or until a time still ahead.

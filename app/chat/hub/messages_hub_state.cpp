@@ -12,9 +12,11 @@
 #include "app/platform/async/handled_failure.h"
 #include "app/registry/feature_registry.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>
 #include <QtCore/QUrl>
+#include <QtGui/QImageReader>
 #include <QtQml/QJSEngine>
 
 #include <exception>
@@ -90,7 +92,9 @@ MessagesHubState::MessagesHubState(QObject* parent)
               platform::listRole("preview", &HubRow::preview), platform::listRole("unread", &HubRow::unread),
               platform::listRole("mention", &HubRow::mention), platform::listRole("muted", &HubRow::muted),
               platform::listRole("pinned", &HubRow::pinned), platform::listRole("direct", &HubRow::direct),
-              platform::listRole("typing", &HubRow::typing), platform::listRole("spokenName", &HubRow::spokenName)})),
+              platform::listRole("typing", &HubRow::typing), platform::listRole("spokenName", &HubRow::spokenName),
+              platform::listRole("swipeStart", &HubRow::swipeStart), platform::listRole("swipeEnd", &HubRow::swipeEnd),
+              platform::listRole("channel", &HubRow::channel), platform::listRole("picture", &HubRow::picture)})),
       hits_(std::make_unique<ChatFinderState>()) {
   // The hits' own changes decide whether the chats get their heading.
   connect(hits_.get(), &ChatFinderState::changed, this, [this] {
@@ -154,6 +158,12 @@ void MessagesHubState::start() {
   watch(platform::select(chatRoomsProvider, [](const ChatRoomsState& s) { return roomSource(s); }),
         [this](const HubSourceList& s) {
           rooms_ = s;
+          // A membership line names the user as "you".
+          for (const ChatRoom& r : rooms_.rooms)
+            if (r.lastMessage && r.lastMessage->memberLine) {
+              watchMe();
+              break;
+            }
           rebuild();
         });
   watch(platform::select(chatRoomsProvider, [](const ChatRoomsState& s) { return listedRooms(s); }),
@@ -201,20 +211,24 @@ void MessagesHubState::start() {
     }
     if (now == typing_) return;
     typing_ = std::move(now);
-    // Whose own marks to leave out, read once someone types (the profile is not read before).
-    if (!typing_.isEmpty() && !watchingMe_) {
-      watchingMe_ = true;
-      watch(hubCurrentUserIdProvider, [this](const QString& id) {
-        if (id == myUserId_) return;
-        myUserId_ = id;
-        rebuild();
-      });
-    }
+    // Whose own marks to leave out.
+    if (!typing_.isEmpty()) watchMe();
     rebuild();
   });
   hits_->setContainer(&container());
   // A search kept from the previous layout shows its hits again at once.
   if (query_.trimmed().size() >= 2 && chatAvailable()) hits_->searchNow(query_.trimmed());
+}
+
+// The user's id is read once a row needs it (the profile is not read before).
+void MessagesHubState::watchMe() {
+  if (watchingMe_) return;
+  watchingMe_ = true;
+  watch(hubCurrentUserIdProvider, [this](const QString& id) {
+    if (id == myUserId_) return;
+    myUserId_ = id;
+    rebuild();
+  });
 }
 
 QString MessagesHubState::menuRoute(const QString& action) {
@@ -305,6 +319,14 @@ void MessagesHubState::performRoomAction(const QString& roomId, const QString& a
     QCoro::Task<RoomOutcome> running = actions.perform(a, std::move(room));
     co_return int(co_await std::move(running));
   }(&container(), *a, *room));
+}
+
+void MessagesHubState::chooseRoomAction(const QString& roomId, const QString& action) {
+  if (action == u"mute") return openRoomSheet(QStringLiteral("mute"), roomId);
+  if (action == u"clear" || action == u"deleteChat" || action == u"leave")
+    return openRoomSheet(QStringLiteral("confirm:") + action, roomId);
+  setSheet({});
+  performRoomAction(roomId, action);
 }
 
 void MessagesHubState::muteRoom(const QString& roomId, const QString& choice, bool mentionsNotify) {
@@ -481,23 +503,45 @@ HubRow MessagesHubState::rowOf(const HubItem& item) {
     const ChatRoom& room = *item.room;
     r.title = titleOf(room);
     r.meta = roomMetaText(room, lookup) + QStringLiteral(" · ") + dayLabel(item.lastActivity);
-    r.preview = hubPreviewText(room.lastMessage, !room.isDirect(), lookup).value_or(QString());
+    r.preview = hubPreviewText(room.lastMessage, !room.isDirect(), lookup, myUserId_).value_or(QString());
+    QStringList ids = typing_.value(room.id);
+    ids.sort();
     QStringList typers;
-    for (const QString& id : typing_.value(room.id))
+    for (const QString& id : ids)
       if (id != myUserId_) typers.append(colleagueNames_.value(id, id));
-    if (!typers.isEmpty()) {
-      typers.sort();
-      r.preview =
-          text(typers.size() == 1 ? QStringLiteral("app.chat.typing_one") : QStringLiteral("app.chat.typing_many"),
-               {{QStringLiteral("names"), typers.join(QStringLiteral(", "))}});
+    if (const std::optional<QString> line = typingLine(room.isDirect(), typers, lookup)) {
+      r.preview = *line;
       r.typing = true;
     }
+    const RoomSwipeActions swipe = roomSwipeActions(room, core::nowFor(*this).toUTC());
+    auto entries = [](const QList<RoomMenuEntry>& list) {
+      QVariantList out;
+      for (const RoomMenuEntry& e : list)
+        out.append(QVariantMap{{QStringLiteral("action"), memberName(e.action)},
+                               {QStringLiteral("labelKey"), e.labelKey},
+                               {QStringLiteral("key"), e.key},
+                               {QStringLiteral("destructive"), e.destructive}});
+      return out;
+    };
+    r.swipeStart = entries(swipe.start);
+    r.swipeEnd = entries(swipe.end);
     r.mention = room.myMentionUnread.value_or(0) > 0;
     r.muted = roomMutedNow(room);
     r.pinned = room.myPinnedAt.has_value();
     r.direct = room.isDirect();
+    if (!room.isDirect() && room.hasAvatar.value_or(false)) {
+      const QString key = room.id + u':' + QString::number(room.version);
+      if (const auto it = pictures_.constFind(key); it != pictures_.cend())
+        r.picture = *it;
+      else
+        fetchPicture(room.id, key);
+    }
+    r.channel = room.isDirect()                    ? QStringLiteral("team_chat")
+                : room.roomType == u"announcement" ? QStringLiteral("announcement")
+                                                   : QStringLiteral("group");
   } else {
     const HubConversation& c = *item.conversation;
+    r.channel = item.source == MessageSource::sms ? QStringLiteral("sms") : c.channelKind;
     r.title = c.title;
     r.meta = dayLabel(item.lastActivity);
     r.preview = c.preview;
@@ -601,6 +645,32 @@ QString MessagesHubState::roomPage() const {
 void MessagesHubState::recordJump(const QString& messageId, const QString& roomId, double seq) {
   if (messageId.isEmpty() || roomId.isEmpty()) return;
   container().readNotifier(pendingJumpProvider).setState(PendingJump{messageId, roomId, qint64(seq)});
+}
+
+// The picture is asked for once per version; any failure shows the initials.
+void MessagesHubState::fetchPicture(const QString& roomId, const QString& key) {
+  pictures_.insert(key, QString());
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  QPointer<MessagesHubState> self(this);
+  platform::detach(
+      [](std::shared_ptr<ChatRoomsService> service, QString roomId, QString key,
+         QPointer<MessagesHubState> self) -> QCoro::Task<void> {
+        QByteArray bytes;
+        try {
+          QCoro::Task<QByteArray> fetching = service->roomAvatar(roomId);
+          bytes = co_await std::move(fetching);
+        } catch (const std::exception&) {
+          platform::noteHandledFailure("chat.hub", "a room's picture was not read; its initials show");
+        }
+        if (!self || bytes.isEmpty()) co_return;
+        QBuffer buffer(&bytes);
+        const QByteArray format = buffer.open(QIODevice::ReadOnly) ? QImageReader::imageFormat(&buffer) : QByteArray();
+        if (format.isEmpty()) co_return;
+        self->pictures_.insert(key, QStringLiteral("data:image/") + QString::fromLatin1(format) +
+                                        QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64()));
+        self->rebuild();
+      }(std::move(service), roomId, key, self),
+      QStringLiteral("[chat] room picture"));
 }
 
 void MessagesHubState::markAllRead() {

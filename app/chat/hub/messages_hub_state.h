@@ -40,7 +40,15 @@ struct HubRow {
   bool pinned = false;
   bool direct = false;
   bool typing = false;  // the preview says who types
-  QString spokenName;   // a screen reader's name of a conversation: who, unread count, when, what
+  // The avatar's channel badge: "sms", "team_chat", "group", "announcement" or an inbox channel.
+  QString channel;
+  // A group room's uploaded picture as an image address ("" shows its initials).
+  QString picture;
+  QString spokenName;  // a screen reader's name of a conversation: who, unread count, when, what
+  // A room's actions uncovered by dragging the row from its start edge and from its end edge,
+  // each {action, labelKey, key, destructive}.
+  QVariantList swipeStart;
+  QVariantList swipeEnd;
   bool operator==(const HubRow&) const = default;
 };
 
@@ -147,6 +155,9 @@ class MessagesHubState : public platform::ViewModel {
   Q_INVOKABLE QVariantMap muteState() const;
   // Carries out a menu action (clear, deleteChat and leave after their confirmation).
   Q_INVOKABLE void performRoomAction(const QString& roomId, const QString& action);
+  // An action picked in a room's menu or uncovered on its row: mute asks how long, clear,
+  // deleteChat and leave ask first, the others run at once.
+  Q_INVOKABLE void chooseRoomAction(const QString& roomId, const QString& action);
   // The mute sheet's choice ("8h", "1w", "always", "" to unmute).
   Q_INVOKABLE void muteRoom(const QString& roomId, const QString& choice, bool mentionsNotify);
   // Mutes until the local date and time picked; false (and the "past" notice) when that is not
@@ -221,9 +232,13 @@ class MessagesHubState : public platform::ViewModel {
   ListedRooms roomIds_;
   std::optional<bool> smsNumbers_;
   QHash<QString, QString> colleagueNames_;
+  // Room pictures by "<room id>:<version>" (a new version fetches again); "" for none.
+  QHash<QString, QString> pictures_;
+  void fetchPicture(const QString& roomId, const QString& key);
   QHash<QString, QStringList> typing_;  // room id -> who types there now (ids, not the user)
   QString myUserId_;
   bool watchingMe_ = false;
+  void watchMe();
   QJSValue lookup_;
   QHash<QString, QString> textCache_;
 };

@@ -3,6 +3,7 @@
 #include "app/chat/hub/colleagues_except_me.h"
 #include "app/chat/public/chat_guards.h"
 #include "app/chat/public/chat_rooms_service.h"
+#include "app/chat/service/chat_api.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/support/search_text.h"
 #include "app/platform/async/detach.h"
@@ -209,6 +210,17 @@ void NewConversationState::toggleAdvanced() {
   emit changed();
 }
 
+QString NewConversationState::photo() const {
+  if (photo_.isEmpty()) return {};
+  return QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(photo_.toBase64());
+}
+
+void NewConversationState::setPhoto(const QByteArray& jpeg) {
+  if (jpeg.isEmpty() || jpeg == photo_) return;
+  photo_ = jpeg;
+  emit changed();
+}
+
 void NewConversationState::create() {
   if (!started_ || busy_) return;
   attempted_ = true;
@@ -242,8 +254,23 @@ QCoro::Task<void> NewConversationState::run(CreateRoomRequest request) {
             : rooms->openDirectRoom(request.userId.value_or(QString()));
     const ChatRoom room = (co_await std::move(call)).room;
     if (!*alive) co_return;
+    // The group's photo goes up to the new room; a failure leaves the room as it is, said once
+    // the sheet closes.
+    bool photoFailed = false;
+    if (request.kind == u"group" && !photo_.isEmpty()) {
+      try {
+        const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+        QCoro::Task<void> upload = api->group<ChatApi>().uploadRoomAvatar(room.id, photo_);
+        co_await std::move(upload);
+      } catch (const std::exception&) {
+        platform::noteHandledFailure("chat.hub", "the group's photo did not go up; a toast says so");
+        photoFailed = true;
+      }
+      if (!*alive) co_return;
+    }
     busy_ = false;
     emit changed();
+    if (photoFailed) emit toast(QStringLiteral("app.chat_groups.photo_failed"));
     emit finished(room.id);
   } catch (const ChatError& e) {
     if (!*alive) co_return;

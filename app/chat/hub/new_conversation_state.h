@@ -1,6 +1,7 @@
 #pragma once
 // The state of the new-conversation sheet: a direct conversation with one colleague, or a
-// group room with a name, members, a description and its posting and joining rules. The
+// group room with a name, an optional photo, members, a description and its posting and
+// joining rules. The
 // colleague list is the directory's (loaded once, filtered in memory, without the signed-in
 // user); the server is asked only whether the user may create groups and to create the room.
 // The sheet closes with the new room's id (finished); the opener refreshes and navigates.
@@ -13,6 +14,7 @@
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
@@ -62,6 +64,8 @@ class NewConversationState : public platform::ViewModel {
   Q_PROPERTY(QString errorDetail READ errorDetail NOTIFY changed)
   Q_PROPERTY(bool groupOffered READ groupOffered NOTIFY changed)
   Q_PROPERTY(bool advancedOpen READ advancedOpen NOTIFY changed)
+  // The group's picked photo as an address an image shows ("" while none is picked).
+  Q_PROPERTY(QString photo READ photo NOTIFY changed)
 
  public:
   explicit NewConversationState(QObject* parent = nullptr);
@@ -95,6 +99,8 @@ class NewConversationState : public platform::ViewModel {
   QString errorDetail() const { return errorDetail_; }
   bool groupOffered() const { return canCreate_ != std::optional<bool>(false); }
   bool advancedOpen() const { return advancedOpen_; }
+  QString photo() const;
+  const QByteArray& photoBytes() const { return photo_; }
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void togglePerson(const QString& userId);
@@ -104,10 +110,15 @@ class NewConversationState : public platform::ViewModel {
   Q_INVOKABLE void back();
   Q_INVOKABLE void toggleAdvanced();
   Q_INVOKABLE void create();
+  // The cropped photo of the group to be (the crop screen's JPEG); it goes up once the room
+  // exists. Empty bytes change nothing.
+  Q_INVOKABLE void setPhoto(const QByteArray& jpeg);
 
  signals:
   void changed();
   void finished(const QString& roomId);
+  // A text key to show as a toast (the photo that did not go up; the room still opens).
+  void toast(const QString& key);
 
  private:
   void rebuild();
@@ -129,6 +140,7 @@ class NewConversationState : public platform::ViewModel {
   bool busy_ = false;
   bool attempted_ = false;
   bool advancedOpen_ = false;
+  QByteArray photo_;
   QString errorKey_;
   QString errorDetail_;
   std::optional<bool> canCreate_;

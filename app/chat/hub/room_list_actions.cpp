@@ -66,6 +66,22 @@ QList<RoomMenuEntry> roomRowMenu(const ChatRoom& room, const QDateTime& now) {
   return out;
 }
 
+RoomSwipeActions roomSwipeActions(const ChatRoom& room, const QDateTime& now) {
+  RoomSwipeActions out;
+  auto entry = [](RoomAction a, const char* label, const char* id, bool destructive = false) {
+    return RoomMenuEntry{a, QString::fromLatin1(label), QStringLiteral("chat-swipe-") + QLatin1String(id), destructive};
+  };
+  if (!room.myArchivedAt)
+    out.start.append(room.myPinnedAt ? entry(RoomAction::unpin, "app.chat_x.unpin_chat", "unpin")
+                                     : entry(RoomAction::pin, "app.chat_x.pin_chat", "pin"));
+  out.end.append(room.isMutedAt(now) ? entry(RoomAction::unmute, "app.chat_x.unmute", "unmute")
+                                     : entry(RoomAction::mute, "app.chat_x.mute", "mute"));
+  out.end.append(room.myArchivedAt ? entry(RoomAction::unarchive, "app.chat_x.unarchive_short", "unarchive")
+                                   : entry(RoomAction::archive, "app.chat_x.archive_short", "archive"));
+  out.end.append(entry(RoomAction::deleteChat, "app.chat_x.delete_short", "delete", true));
+  return out;
+}
+
 const platform::Provider<QString> hubCurrentUserIdProvider(QStringLiteral("hubCurrentUserIdProvider"),
                                                            [](platform::Ref& ref) {
                                                              const std::optional<core::MeProfile> me =

@@ -41,6 +41,16 @@ struct RoomMenuEntry {
 // The menu of a room opened from its list row, at `now`.
 QList<RoomMenuEntry> roomRowMenu(const ChatRoom& room, const QDateTime& now);
 
+// What a room's row uncovers when dragged sideways, at `now`: from the start edge pin or unpin
+// (nothing for a room the user archived), from the end edge mute or unmute, archive or
+// unarchive, and delete.
+struct RoomSwipeActions {
+  QList<RoomMenuEntry> start;
+  QList<RoomMenuEntry> end;
+  bool operator==(const RoomSwipeActions&) const = default;
+};
+RoomSwipeActions roomSwipeActions(const ChatRoom& room, const QDateTime& now);
+
 // The chat administration right: the profile grants "settings:write" at any reach (archives,
 // room retention, announcement moderation). False without a profile.
 bool canAdministerChat(const std::optional<core::MeProfile>& me);

@@ -8,11 +8,13 @@ TARN_FEATURE(chat) {
             20,
             QStringLiteral("qrc:/Tarn/Chat/MessagesHubSection.qml"),
             {}});
-  r.addAction({QStringLiteral("newMessage"), QStringLiteral("messages")});
+  r.addAction({QStringLiteral("newMessage"), QStringLiteral("messages"), QStringLiteral("app.chat.new_message"),
+               QStringLiteral("Ctrl+N")});
   // The room's line about this device's end-to-end trouble.
   r.addTexts(
       QStringLiteral("en"),
-      {{QStringLiteral("app.chat_e2e.save_failed"),
+      {{QStringLiteral("app.chat.new_message"), QStringLiteral("New message")},
+       {QStringLiteral("app.chat_e2e.save_failed"),
         QStringLiteral("This device could not save its encryption keys. Encrypted messages cannot be sent "
                        "until they are saved; the app keeps trying.")},
        {QStringLiteral("app.chat_e2e.refused"),

@@ -30,6 +30,7 @@ struct HubConversation {
   qint64 unreadCount = 0;
   QString status;  // inbox: "open", "offered", "assigned", "archived"
   QString preview;
+  QString channelKind;  // inbox: "whatsapp", "telegram", …; "" for SMS
   bool operator==(const HubConversation&) const = default;
 };
 

@@ -20,6 +20,7 @@ chat::hub::HubSourceList hubInboxSource(const InboxState& state, bool active) {
     h.lastMessageAt = c.lastMessageAt.dateTime();
     h.unreadCount = c.unreadCount;
     h.status = c.status;
+    h.channelKind = c.channelKind;
     h.preview = c.lastMessage ? c.lastMessage->preview : QString();
     list.conversations.append(h);
   }

@@ -1,7 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls.Basic as B
 import Tarn.Design
 import Tarn.Platform
+import Tarn.Shell
 
 // Route "/home": the main navigation shell. Its state object ("HomeShell") lives as long as
 // this page; the route's tab request is its configuration. The tabs and their sections are those the features registered;
@@ -13,6 +15,7 @@ Item {
     implicitWidth: 1000
     implicitHeight: 640
     readonly property var home: stateHost.state
+    readonly property bool onTop: B.StackView.status === B.StackView.Active
 
     ScreenStateHost {
         id: stateHost
@@ -27,6 +30,18 @@ Item {
     Connections {
         target: screen.home
         function onToast(text, key) { TarnItems.showToast(screen, text, { "key": key }) }
+    }
+
+    // The features' actions by their keys, while this screen is the page on top and no sheet
+    // holds the keyboard (a modal popup blocks them itself).
+    Instantiator {
+        model: screen.home ? screen.home.actionEntries : []
+        delegate: Shortcut {
+            required property var modelData
+            sequence: modelData.shortcut
+            enabled: modelData.shortcut !== "" && screen.onTop && !Shell.sheets.open
+            onActivated: Shell.postShellAction(modelData.id)
+        }
     }
 
     // One object per tab, made once: a count or a text that changes updates its tab in place,
@@ -74,6 +89,7 @@ Item {
                 ShellTopStrip {
                     id: strip
                     width: parent.width
+                    home: screen.home
                     title: screen.home && screen.home.currentEntry.titleKey ? Texts.t(screen.home.currentEntry.titleKey) : ""
                 }
                 ShellStatusStrip {

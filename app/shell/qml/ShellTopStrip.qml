@@ -9,11 +9,14 @@ import Tarn.Shell
 // The strip that heads the shell's sections: the section title under a row with the signed-in account,
 // the other saved accounts to switch to, and the about and sign-out actions. What does not
 // fit a narrow window (the account name, About, Add account) moves into the overflow menu.
-// The settings button lists the settings entries the features registered.
+// The settings button lists the settings entries the features registered; the actions button
+// the features' actions (new contact, new message, search calls), each with its keys.
 Item {
     id: strip
     objectName: "shell-top-strip"
     property string title: ""
+    // The home shell whose actions the actions menu offers (none: no actions button).
+    property var home: null
     readonly property bool accountShown: strip.width >= 720
     readonly property bool actionsShown: strip.width >= 520
     // Other saved accounts can be removed from the overflow menu, at every width.
@@ -79,6 +82,50 @@ Item {
                     required property string modelData
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                     source: modelData
+                }
+            }
+            TarnIconButton {
+                id: actionsButton
+                objectName: "shell-actions"
+                visible: actionItems.count > 0
+                anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.plus
+                tooltip: Texts.t("app.shell.actions")
+                onClicked: actionsMenu.opened ? actionsMenu.close() : actionsMenu.open()
+                B.Menu {
+                    id: actionsMenu
+                    objectName: "shell-actions-menu"
+                    margins: 8
+                    x: actionsButton.width - width
+                    y: actionsButton.height
+                    width: 300
+                    padding: 8
+                    title: actionsButton.tooltip
+                    property bool refocus: false
+                    onAboutToShow: refocus = actionsButton.activeFocus
+                    onClosed: if (refocus && actionsButton.visible) actionsButton.forceActiveFocus()
+                    background: Rectangle {
+                        objectName: "shell-actions-menu-box"
+                        radius: 12
+                        color: TarnTokens.surfaceElevated
+                        border.width: 0.5
+                        border.color: TarnTokens.border
+                    }
+                    Instantiator {
+                        id: actionItems
+                        model: strip.home ? strip.home.actionEntries : []
+                        delegate: OverflowItem {
+                            id: actionItem
+                            required property var modelData
+                            objectName: "shell-action-" + actionItem.modelData.id
+                            text: Texts.t(actionItem.modelData.titleKey)
+                            keys: actionItem.modelData.shortcut
+                            // Posted once the menu has closed, so the section it opens takes the focus.
+                            onTriggered: Qt.callLater(Shell.postShellAction, actionItem.modelData.id)
+                        }
+                        onObjectAdded: (index, object) => actionsMenu.insertItem(index, object)
+                        onObjectRemoved: (index, object) => actionsMenu.takeItem(index)
+                    }
                 }
             }
             TarnIconButton {
@@ -226,20 +273,33 @@ Item {
             }
         }
     }
-    // A row of the overflow menu: the account line is a disabled header.
+    // A row of a menu: the account line is a disabled header; `keys` shows an action's keys.
     component OverflowItem: B.MenuItem {
         id: entry
         property bool header: false
+        property string keys: ""
         implicitHeight: 44
         leftPadding: 12; rightPadding: 12
         Accessible.role: Accessible.MenuItem
         Accessible.name: text
-        contentItem: TarnLabel {
-            text: entry.text
-            textStyle: entry.header ? "caption" : "body"
-            color: entry.header ? TarnTokens.textSecondary : entry.enabled ? TarnTokens.textPrimary : TarnTokens.textDisabled
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
+        Accessible.description: keys
+        contentItem: Item {
+            TarnLabel {
+                anchors { left: parent.left; right: keysLabel.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                text: entry.text
+                textStyle: entry.header ? "caption" : "body"
+                color: entry.header ? TarnTokens.textSecondary : entry.enabled ? TarnTokens.textPrimary : TarnTokens.textDisabled
+                elide: Text.ElideRight
+            }
+            TarnLabel {
+                id: keysLabel
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                width: entry.keys !== "" ? implicitWidth : 0
+                visible: entry.keys !== ""
+                text: entry.keys
+                textStyle: "caption"
+                color: TarnTokens.textSecondary
+            }
         }
         background: Rectangle {
             radius: 8

@@ -139,7 +139,7 @@ TEST_F(HubOnServer, FiltersSearchAndRealtimeUnread) {
   feed_->push(ChatStreamItem::event(
       "chat.room_updated", QJsonObject{{"room_id", "gen-04001"}, {"change", "typing"}, {"actor_user_id", "u-ann"}}));
   ASSERT_TRUE(waitUntil([&] { return row("row-team-gen-04001")->typing; }));
-  EXPECT_EQ(row("row-team-gen-04001")->preview, "app.chat.typing_one");  // no texts here: the key
+  EXPECT_EQ(row("row-team-gen-04001")->preview, "app.chat_ctl.typing_one");  // no texts here: the key
   ASSERT_EQ(changed.size(), 1);
   EXPECT_EQ(changed.first().at(0).toModelIndex().row(), rowIndex("row-team-gen-04001"));
   feed_->push(ChatStreamItem::event("chat.message_created", data.toObject()));

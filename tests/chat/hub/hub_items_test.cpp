@@ -4,6 +4,7 @@
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/model/chat_rooms.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 
 #include <gtest/gtest.h>
@@ -221,6 +222,60 @@ TEST(HubRoomTexts, PreviewByKindAndDirection) {
     EXPECT_EQ(hubPreviewText(RoomLastMessage::fromJson(o), c.showSender, plainText), c.expected) << c.kind;
   }
   EXPECT_EQ(hubPreviewText(std::nullopt, true, plainText), std::nullopt);
+}
+
+TEST(HubRoomTexts, MemberLinesNameTheUserAsYou) {
+  // The joining texts as the catalogue has them; every other key as plainText gives it.
+  auto texts = [](const QString& key, const QMap<QString, QString>& args) {
+    if (key == "app.chat_members.separator") return QString(", ");
+    if (key == "app.chat.you") return QString("you");
+    if (key == "app.chat_members.someone") return QString("someone");
+    return plainText(key, args);
+  };
+  auto line = [](const char* event, std::pair<const char*, const char*> actor,
+                 std::vector<std::pair<const char*, const char*>> targets) {
+    QJsonArray list;
+    for (const auto& [id, name] : targets) list.append(QJsonObject{{"user_id", id}, {"name", name}});
+    return MemberLine::fromJson(QJsonObject{
+        {"event", event}, {"actor", QJsonObject{{"user_id", actor.first}, {"name", actor.second}}}, {"targets", list}});
+  };
+  struct Case {
+    const char* name;
+    MemberLine line;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"added by another, four targets",
+       line("added", {"u-ann", " Ann "}, {{"u-bob", "Bob"}, {"u-me", "Me"}, {"u-cy", ""}, {"u-dee", "Dee"}}),
+       "app.chat_members.added actor=Ann names=app.chat_members.more count=1 names=Bob, you, someone"},
+      {"added by me", line("added", {"u-me", "Me"}, {{"u-bob", "Bob"}}),
+       "app.chat_members.added_by_you actor=Me names=Bob"},
+      {"added me", line("added", {"u-ann", "Ann"}, {{"u-me", "Me"}}), "app.chat_members.added_you actor=Ann names=you"},
+      {"removed by another", line("removed", {"u-ann", ""}, {{"u-bob", "Bob"}, {"u-cy", "Cy"}}),
+       "app.chat_members.removed actor=someone names=Bob, Cy"},
+      {"removed me", line("removed", {"u-ann", "Ann"}, {{"u-me", "Me"}}),
+       "app.chat_members.removed_you actor=Ann names=you"},
+      {"I joined", line("joined", {"u-me", "Me"}, {}), "app.chat_members.joined_you actor=Me names="},
+      {"another left", line("left", {"u-ann", "Ann"}, {}), "app.chat_members.left actor=Ann names="},
+      {"another event", line("renamed", {"u-ann", "Ann"}, {}), "Ann"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(memberLineText(c.line, "u-me", texts), c.expected) << c.name;
+
+  // As a row's preview: the line without a sender, and none when the line is missing.
+  QJsonObject last{
+      {"at", "2026-01-01T00:00:00Z"}, {"direction", "inbound"}, {"id", "m"}, {"kind", "member"}, {"preview", "x"},
+      {"sender_name", "Ann"}};
+  EXPECT_EQ(hubPreviewText(RoomLastMessage::fromJson(last), true, texts, "u-me"), std::nullopt);
+  last.insert("member_line", line("added", {"u-ann", "Ann"}, {{"u-me", "Me"}}).toJson());
+  EXPECT_EQ(hubPreviewText(RoomLastMessage::fromJson(last), true, texts, "u-me"),
+            QString("app.chat_members.added_you actor=Ann names=you"));
+}
+
+TEST(HubRoomTexts, TypingLineByRoomKindAndCount) {
+  EXPECT_EQ(typingLine(false, {}, plainText), std::nullopt);
+  EXPECT_EQ(typingLine(true, {"Bob"}, plainText), QString("app.chat_wa.typing"));
+  EXPECT_EQ(typingLine(false, {"Bob"}, plainText), QString("app.chat_ctl.typing_one name=Bob"));
+  EXPECT_EQ(typingLine(false, {"Bob", "Cy"}, plainText), QString("app.chat_ctl.typing_many"));
 }
 
 TEST(HubRoomTexts, DisplayTitle) {

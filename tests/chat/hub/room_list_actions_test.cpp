@@ -47,6 +47,45 @@ TEST(RoomRowMenu, EntriesByRoomState) {
     EXPECT_EQ(e.destructive, e.action == RoomAction::deleteChat || e.action == RoomAction::leave);
 }
 
+TEST(RoomSwipeActions, SidesByRoomState) {
+  const QDateTime now = QDateTime::fromString("2026-06-01T12:00:00Z", Qt::ISODate);
+  auto ids = [](const QList<RoomMenuEntry>& list) {
+    QStringList out;
+    for (const RoomMenuEntry& e : list) out.append(e.key.mid(11));
+    return out;
+  };
+  struct Case {
+    const char* name;
+    ChatRoom room;
+    QStringList start;
+    QStringList end;
+  };
+  const Case cases[] = {
+      {"plain", room("group"), {"pin"}, {"mute", "archive", "delete"}},
+      {"pinned", room("direct", {{"my_pinned_at", "2026-01-01T00:00:00Z"}}), {"unpin"}, {"mute", "archive", "delete"}},
+      // Archived: no pin side, even while pinned (the menu still offers unpin).
+      {"archived pinned",
+       room("group", {{"my_pinned_at", "2026-01-01T00:00:00Z"}, {"my_archived_at", "2026-01-02T00:00:00Z"}}),
+       {},
+       {"mute", "unarchive", "delete"}},
+      {"muted", room("group", {{"my_muted", true}}), {"pin"}, {"unmute", "archive", "delete"}},
+      {"mute expired",
+       room("group", {{"my_muted", true}, {"my_muted_until", "2026-05-01T00:00:00Z"}}),
+       {"pin"},
+       {"mute", "archive", "delete"}},
+  };
+  for (const Case& c : cases) {
+    const RoomSwipeActions a = roomSwipeActions(c.room, now);
+    EXPECT_EQ(ids(a.start), c.start) << c.name;
+    EXPECT_EQ(ids(a.end), c.end) << c.name;
+    for (const RoomMenuEntry& e : a.start + a.end) {
+      EXPECT_EQ(e.destructive, e.action == RoomAction::deleteChat) << c.name;
+      // The screen runs each by the name the menu uses.
+      EXPECT_EQ(roomActionNamed(tarn::types::memberName(e.action)), e.action) << c.name;
+    }
+  }
+}
+
 TEST(RoomRowMenu, NamesTheScreenUses) {
   for (const RoomMenuEntry& e : roomRowMenu(room("group"), QDateTime::currentDateTimeUtc()))
     EXPECT_EQ(roomActionNamed(tarn::types::memberName(e.action)), e.action);

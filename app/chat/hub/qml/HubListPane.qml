@@ -228,6 +228,14 @@ Rectangle {
         reuseItems: true
         Keys.onReturnPressed: root.openAt(currentIndex)
         Keys.onEnterPressed: root.openAt(currentIndex)
+        // The menu key (or Shift+F10) opens the current room's menu: its swipe actions by keyboard.
+        Keys.onPressed: (e) => {
+            if (e.key !== Qt.Key_Menu && !(e.key === Qt.Key_F10 && (e.modifiers & Qt.ShiftModifier))) return
+            const roomId = root.hub.roomIdAt(currentIndex)
+            if (roomId === "") return
+            e.accepted = true
+            root.hub.openRoomSheet("menu", roomId)
+        }
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
         // Room under the last row for the "older" button, which scrolls with the rows.
         bottomMargin: (root.hub.hasMore ? 56 : 8) + (hitsSection.visible ? hitsSection.implicitHeight : 0)

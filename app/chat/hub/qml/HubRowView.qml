@@ -3,7 +3,9 @@ import QtQuick
 import Tarn.Design
 
 // One row of the hub's list: the archived toggle, a section heading, a gap, or a conversation
-// (avatar, title, meta line, preview line and the room's badges).
+// (avatar with its channel badge, title, meta line, preview line and the room's badges). A
+// room's row dragged sideways uncovers pin, mute, archive and delete; a right click or a long
+// press opens its menu (which has them all, for the keyboard too).
 Item {
     id: row
     required property int index
@@ -21,6 +23,10 @@ Item {
     required property bool direct
     required property bool typing
     required property string spokenName
+    required property var swipeStart
+    required property var swipeEnd
+    required property string channel
+    required property string picture
     property var pane: null
     property bool current: false
     signal activated(int index)
@@ -70,120 +76,175 @@ Item {
         text: row.title
     }
 
-    Item {
-        id: body
+    // How a swipe action shows: its icon and its label.
+    readonly property var swipeIcons: ({ "pin": TarnIcons.star, "unpin": TarnIcons.star, "mute": TarnIcons.bellOff,
+                                         "unmute": TarnIcons.bell, "archive": TarnIcons.archive,
+                                         "unarchive": TarnIcons.archive, "deleteChat": TarnIcons.trash })
+    function swipeLooks(entries) {
+        const out = []
+        for (const e of entries || [])
+            out.push({ "id": e.key.substring(11), "action": e.action, "icon": row.swipeIcons[e.action] || 0,
+                       "label": Texts.t(e.labelKey), "destructive": e.destructive })
+        return out
+    }
+    // A row the list hands to another conversation starts closed.
+    ListView.onReused: swipeRow.offset = 0
+    function openMenu() { if (row.source === "team") row.pane.hub.openRoomSheet("menu", row.itemId) }
+    // The badge over the avatar: an icon for texts and chats, the short code of another channel.
+    readonly property var channelIcons: ({ "sms": TarnIcons.message, "team_chat": TarnIcons.message,
+                                           "group": TarnIcons.people, "announcement": TarnIcons.megaphone })
+    readonly property var channelCodes: ({ "sms": "SMS", "whatsapp": "WA", "telegram": "TG", "messenger": "FB",
+                                           "live_chat": "WEB", "team_chat": "TC" })
+
+    RoomSwipeRow {
+        id: swipeRow
+        objectName: row.source === "team" ? "chat-swipe-row-" + row.itemId : ""
         visible: row.kind === "row"
         anchors.fill: parent
-        Rectangle {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-            radius: 10
-            color: row.selected ? TarnTokens.accentSubtle : row.current ? TarnTokens.fillHover : "transparent"
-            border.width: row.current ? 2 : 0
-            border.color: TarnTokens.accent
+        leading: row.kind === "row" ? row.swipeLooks(row.swipeStart) : []
+        trailing: row.kind === "row" ? row.swipeLooks(row.swipeEnd) : []
+        onTriggered: (actionId) => {
+            for (const e of swipeRow.leading.concat(swipeRow.trailing))
+                if (e.id === actionId) row.pane.hub.chooseRoomAction(row.itemId, e.action)
         }
-        MouseArea { anchors.fill: parent; onClicked: row.activated(row.index) }
-        TarnAvatar {
-            id: avatar
-            x: 16
-            anchors.verticalCenter: parent.verticalCenter
-            size: 44
-            name: row.title
+        Item {
+            id: body
+            width: swipeRow.width
+            height: swipeRow.height
             Rectangle {
-                width: 20; height: 20; radius: 10
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                anchors.margins: -2
-                color: TarnTokens.surface
-                border.color: TarnTokens.border
-                TarnIcon {
-                    anchors.centerIn: parent
-                    code: row.direct ? TarnIcons.message : TarnIcons.people
-                    size: 11
-                    color: TarnTokens.accentText
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                radius: 10
+                color: row.selected ? TarnTokens.accentSubtle : row.current ? TarnTokens.fillHover : "transparent"
+                border.width: row.current ? 2 : 0
+                border.color: TarnTokens.accent
+            }
+            MouseArea {
+                objectName: row.source === "team" ? "chat-row-" + row.itemId : ""
+                anchors.fill: parent
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onClicked: (mouse) => {
+                    if (mouse.button === Qt.RightButton) row.openMenu()
+                    else row.activated(row.index)
+                }
+                onPressAndHold: row.openMenu()
+            }
+            TarnAvatar {
+                id: avatar
+                objectName: "hub-avatar-" + row.rowKey
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                size: 44
+                name: row.title
+                image: row.picture
+                Rectangle {
+                    width: 20; height: 20; radius: 10
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: -2
+                    objectName: "hub-channel-" + row.rowKey
+                    color: TarnTokens.surface
+                    border.color: TarnTokens.border
+                    readonly property bool iconShown: row.channelIcons[row.channel] !== undefined
+                    TarnIcon {
+                        visible: parent.iconShown
+                        anchors.centerIn: parent
+                        code: parent.iconShown ? row.channelIcons[row.channel] : 0
+                        size: row.channel === "announcement" ? 12 : 11
+                        color: TarnTokens.accentText
+                    }
+                    TarnLabel {
+                        objectName: "hub-channel-code-" + row.rowKey
+                        visible: !parent.iconShown
+                        anchors.centerIn: parent
+                        text: (row.channelCodes[row.channel] || "?").substring(0, 2)
+                        font.pixelSize: 8
+                        font.weight: Font.Bold
+                        color: TarnTokens.accentText
+                    }
                 }
             }
-        }
-        Column {
-            x: 72
-            width: body.width - 72 - badges.width - 24
-            anchors.verticalCenter: parent.verticalCenter
-            TarnLabel {
-                objectName: "hub-title-" + row.itemId
-                width: parent.width
-                text: row.title
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                textStyle: "body"
-                font.weight: row.unread > 0 ? Font.DemiBold : Font.Normal
-            }
-            TarnLabel {
-                width: parent.width
-                text: row.meta
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                textStyle: "caption"
-                color: TarnTokens.textTertiary
-            }
-            TarnLabel {
-                objectName: "hub-preview-" + row.itemId
-                visible: row.preview !== ""
-                width: parent.width
-                text: row.preview
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                textStyle: "caption"
-                color: row.typing ? TarnTokens.accent : TarnTokens.textSecondary
-            }
-        }
-        TarnIconButton {
-            id: roomMenu
-            objectName: "chat-row-menu-" + row.itemId
-            visible: row.source === "team"
-            compact: true
-            anchors.right: parent.right
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            icon: TarnIcons.more
-            tooltip: row.pane ? Texts.t("app.chat_x.room_menu") : ""
-            onClicked: row.pane.hub.openRoomSheet("menu", row.itemId)
-        }
-        Row {
-            id: badges
-            anchors.right: roomMenu.visible ? roomMenu.left : parent.right
-            anchors.rightMargin: roomMenu.visible ? 0 : 20
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 4
-            TarnIcon {
-                objectName: "chat-muted-" + row.itemId
-                visible: row.muted
+            Column {
+                x: 72
+                width: body.width - 72 - badges.width - 24
                 anchors.verticalCenter: parent.verticalCenter
-                code: TarnIcons.bell
-                size: 16
-                color: TarnTokens.textTertiary
+                TarnLabel {
+                    objectName: "hub-title-" + row.itemId
+                    width: parent.width
+                    text: row.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    textStyle: "body"
+                    font.weight: row.unread > 0 ? Font.DemiBold : Font.Normal
+                }
+                TarnLabel {
+                    width: parent.width
+                    text: row.meta
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    textStyle: "caption"
+                    color: TarnTokens.textTertiary
+                }
+                TarnLabel {
+                    objectName: "hub-preview-" + row.itemId
+                    visible: row.preview !== ""
+                    width: parent.width
+                    text: row.preview
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    textStyle: "caption"
+                    color: row.typing ? TarnTokens.accent : TarnTokens.textSecondary
+                }
             }
-            TarnIcon {
-                objectName: "chat-pinned-" + row.itemId
-                visible: row.pinned
+            TarnIconButton {
+                id: roomMenu
+                objectName: "chat-row-menu-" + row.itemId
+                visible: row.source === "team"
+                compact: true
+                anchors.right: parent.right
+                anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                code: TarnIcons.star
-                size: 16
-                color: TarnTokens.textTertiary
+                icon: TarnIcons.more
+                tooltip: row.pane ? Texts.t("app.chat_x.room_menu") : ""
+                onClicked: row.pane.hub.openRoomSheet("menu", row.itemId)
             }
-            TarnBadge {
-                objectName: "chat-mention-" + row.itemId
-                visible: row.mention
+            Row {
+                id: badges
+                anchors.right: roomMenu.visible ? roomMenu.left : parent.right
+                anchors.rightMargin: roomMenu.visible ? 0 : 20
                 anchors.verticalCenter: parent.verticalCenter
-                label: "@"
-                tone: "accent"
-            }
-            TarnBadge {
-                objectName: "chat-unread-" + row.itemId
-                visible: row.unread > 0
-                anchors.verticalCenter: parent.verticalCenter
-                count: row.unread
-                tone: row.muted ? "neutral" : "accent"
+                spacing: 4
+                TarnIcon {
+                    objectName: "chat-muted-" + row.itemId
+                    visible: row.muted
+                    anchors.verticalCenter: parent.verticalCenter
+                    code: TarnIcons.bell
+                    size: 16
+                    color: TarnTokens.textTertiary
+                }
+                TarnIcon {
+                    objectName: "chat-pinned-" + row.itemId
+                    visible: row.pinned
+                    anchors.verticalCenter: parent.verticalCenter
+                    code: TarnIcons.star
+                    size: 16
+                    color: TarnTokens.textTertiary
+                }
+                TarnBadge {
+                    objectName: "chat-mention-" + row.itemId
+                    visible: row.mention
+                    anchors.verticalCenter: parent.verticalCenter
+                    label: "@"
+                    tone: "accent"
+                }
+                TarnBadge {
+                    objectName: "chat-unread-" + row.itemId
+                    visible: row.unread > 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    count: row.unread
+                    tone: row.muted ? "neutral" : "accent"
+                }
             }
         }
     }

@@ -121,6 +121,14 @@ Item {
             color: TarnTokens.surfaceElevated
             implicitHeight: menuColumn.implicitHeight + 32
             readonly property var entries: sheets.hub.roomMenu(sheets.hub.sheetRoomId, 0)
+            // Given the keyboard, the sheet hands it to its first entry; the arrows move on.
+            onActiveFocusChanged: {
+                if (!activeFocus) return
+                for (let i = 0; i < menuColumn.children.length; ++i) {
+                    const child = menuColumn.children[i]
+                    if (child.activeFocusOnTab) { child.forceActiveFocus(Qt.TabFocusReason); return }
+                }
+            }
             Column {
                 id: menuColumn
                 x: 16; y: 16
@@ -135,13 +143,7 @@ Item {
                         title: Texts.t(modelData.labelKey)
                         destructive: modelData.destructive
                         tappable: true
-                        onTapped: {
-                            const room = sheets.hub.sheetRoomId
-                            const action = modelData.value
-                            if (action === "mute") sheets.hub.openRoomSheet("mute", room)
-                            else if (action === "clear" || action === "deleteChat" || action === "leave") sheets.hub.openRoomSheet("confirm:" + action, room)
-                            else { sheets.close(); sheets.hub.performRoomAction(room, action) }
-                        }
+                        onTapped: sheets.hub.chooseRoomAction(sheets.hub.sheetRoomId, modelData.value)
                     }
                 }
             }

@@ -41,6 +41,13 @@ Item {
         }
     }
     function newConversation() { hubState.sheet = "compose" }
+    // The shell's "new message" (its menu, keys and the tray) starts the same flow as the new button.
+    Connections {
+        target: section.home
+        function onActionHandedOn() {
+            if (section.home.pendingAction === "newMessage") section.newConversation()
+        }
+    }
     // The conversation shown in the detail pane: its route pattern and id.
     property string conversationPattern: ""
     property string conversationId: ""

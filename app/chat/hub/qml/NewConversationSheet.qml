@@ -2,10 +2,11 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import Tarn.Chat
+import Tarn.Contacts
 import Tarn.Design
 
 // A direct conversation with one colleague (a tap on the colleague starts it), or a group room:
-// people first, then the name, the description and the room's rules.
+// people first, then the photo, the name, the description and the room's rules.
 Rectangle {
     id: sheet
     objectName: "chat-new-sheet"
@@ -18,7 +19,11 @@ Rectangle {
     signal done(string roomId)
     Keys.onEscapePressed: sheet.cancelled()
 
-    NewConversationState { id: st; onFinished: (roomId) => sheet.done(roomId) }
+    NewConversationState {
+        id: st
+        onFinished: (roomId) => sheet.done(roomId)
+        onToast: (key) => TarnItems.showToast(sheet, Texts.t(key), {})
+    }
     Component.onCompleted: st.start()
 
     Flickable {
@@ -176,6 +181,26 @@ Rectangle {
                 visible: st.step === 1
                 width: parent.width
                 spacing: 8
+                // The group's photo: picked, cropped to a square, sent once the room exists.
+                Row {
+                    spacing: 12
+                    TarnAvatar {
+                        objectName: "chat-new-photo-preview"
+                        anchors.verticalCenter: parent.verticalCenter
+                        size: 56
+                        name: st.name
+                        image: st.photo
+                    }
+                    TarnButton {
+                        objectName: "chat-new-photo"
+                        anchors.verticalCenter: parent.verticalCenter
+                        variant: "secondary"
+                        size: "small"
+                        enabled: !st.busy
+                        label: Texts.t(st.photo !== "" ? "app.chat_x.avatar_change" : "app.chat_x.avatar_add")
+                        onClicked: photoPicker.item ? (photoPicker.item as RoomAvatarPicker).open() : photoPicker.active = true
+                    }
+                }
                 TarnTextField {
                     objectName: "chat-group-name"
                     inputKey: "chat-group-name-input"
@@ -253,6 +278,21 @@ Rectangle {
                 color: TarnTokens.danger
             }
         }
+    }
+    // The file dialog is loaded only when asked for (the page works where the dialogs module is missing).
+    Loader {
+        id: photoPicker
+        active: false
+        source: "qrc:/Tarn/Chat/RoomAvatarPicker.qml"
+        onLoaded: {
+            const picker = photoPicker.item as RoomAvatarPicker
+            picker.picked.connect((file) => photoCrop.openFor(file))
+            picker.open()
+        }
+    }
+    AvatarCropSheet {
+        id: photoCrop
+        onCropped: (jpeg) => st.setPhoto(jpeg)
     }
     Row {
         id: actions
