@@ -142,4 +142,15 @@ void DevServerProcess::giveASilentLine() {
       {QStringLiteral("sip_setup.wss_url"), QStringLiteral("wss://127.0.0.1:%1/ws").arg(silentLine_->serverPort())}});
 }
 
+QUrl followInBrowser(const QUrl& address) {
+  QNetworkAccessManager nam;
+  QNetworkRequest request(address);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  QNetworkReply* reply = nam.get(request);
+  EXPECT_TRUE(waitFor("the redirect answer", [&] { return reply->isFinished(); }));
+  const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
+  reply->deleteLater();
+  return location;
+}
+
 }  // namespace tarn::test

@@ -75,4 +75,8 @@ class DevServerProcess {
   quint16 port_ = 0;
 };
 
+// Where a browser sent to `address` (the identity provider's page) would be sent on: the
+// Location of its redirect.
+QUrl followInBrowser(const QUrl& address);
+
 }  // namespace tarn::test

@@ -13,14 +13,12 @@
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
 
 #include <gtest/gtest.h>
 
 using namespace tarn::auth;
 using namespace tarn::core;
+using tarn::test::followInBrowser;
 using tarn::test::runTask;
 
 namespace {
@@ -45,18 +43,6 @@ class ExternalSignInTest : public ::testing::Test {
     const auto r = server.plain("POST", QStringLiteral("/api/v1/auth/%1/start").arg(QLatin1String(kind)), body);
     return QJsonDocument::fromJson(r.body).object();
   }
-  // Where the identity provider's page sends the browser back: the app's link.
-  QUrl followInBrowser(const QUrl& address) {
-    QNetworkAccessManager nam;
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* reply = nam.get(request);
-    EXPECT_TRUE(tarn::test::waitFor("the redirect answer", [&] { return reply->isFinished(); }));
-    const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
-    reply->deleteLater();
-    return location;
-  }
-
   tarn::test::DevServerProcess server;
   std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
   SecureStore store{keys};

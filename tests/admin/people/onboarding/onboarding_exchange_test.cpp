@@ -21,14 +21,12 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTimer>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
 
 #include <gtest/gtest.h>
 
 using namespace tarn;
 using namespace tarn::admin;
+using tarn::test::followInBrowser;
 using tarn::test::runTask;
 using tarn::test::waitUntil;
 using types::OnboardingFailureKind;
@@ -38,18 +36,6 @@ namespace {
 const QString kGood = QStringLiteral("velka_DemoOnboardGood0000001f627");
 const QString kUsed = QStringLiteral("velka_DemoOnboardUsed00000002cdbb");
 const QString kExpired = QStringLiteral("velka_DemoOnboardOld00000000304e4");
-
-// Where the browser would be sent by the authorisation address: the Location of its redirect.
-QUrl followInBrowser(const QUrl& address) {
-  QNetworkAccessManager nam;
-  QNetworkRequest request(address);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  QNetworkReply* reply = nam.get(request);
-  EXPECT_TRUE(tarn::test::waitFor("the redirect answer", [&] { return reply->isFinished(); }));
-  const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
-  reply->deleteLater();
-  return location;
-}
 
 class OnboardingExchangeTest : public ::testing::Test {
  protected:
