@@ -5,7 +5,8 @@
 // Both need the system grant "system.settings:read" (403 "VELK-FORBIDDEN"); "sort" and "filter"
 // are refused (400), as is a cursor this server did not hand out. Cursors are "o<offset>".
 // State: "esim.ims_orders", "esim.global_orders": the items instead of the defaults;
-// "esim.page_size": the most items a page holds whatever the limit (to make many pages).
+// "esim.page_size": the most items a page holds whatever the limit (to make many pages);
+// "esim.last_cursor": the next_cursor of a last page instead of null (some sources end with "").
 #include "devserver/dev_server.h"
 #include "devserver/handlers/admin_grants.h"
 
@@ -75,8 +76,9 @@ const ModuleRegistry::Add kEsimOrders([](DevServer& server) {
       QJsonArray items;
       for (qsizetype i = offset; i < all.size() && i < offset + size; ++i) items.append(all.at(i));
       QJsonObject page{{"items", items}};
+      const QVariant last = s->state().value(QStringLiteral("esim.last_cursor"));
       page.insert("next_cursor", offset + size < all.size() ? QJsonValue(QStringLiteral("o%1").arg(offset + size))
-                                                            : QJsonValue(QJsonValue::Null));
+                                                            : QJsonValue::fromVariant(last));
       return Reply::json(page);
     };
   };

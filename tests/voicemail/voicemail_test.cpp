@@ -5,6 +5,7 @@
 #include "app/core/history/caller_names.h"
 #include "app/core/http/cursor_page.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,16 @@ VoicemailBox box(const QString& id, const QString& number, bool shared, const QS
   b.shared = shared;
   b.ownerUserId = owner;
   return b;
+}
+// The reader's complaint, or "" when it read the record.
+template <typename Read>
+std::string decodeFailure(Read read) {
+  try {
+    read();
+  } catch (const tarn::core::DecodeError& e) {
+    return e.what();
+  }
+  return {};
 }
 QStringList valuesOf(const QList<VoicemailChoice>& choices) {
   QStringList out;
@@ -67,14 +78,25 @@ TEST(VoicemailMessages, RecordKeys) {
        {"id", "folder", "received_at", "duration_ms", "email_state", "mailbox_id", "size_bytes", "urgent", "version"}) {
     QJsonObject o = messageJson(R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z"})");
     o.remove(QLatin1String(key));
-    EXPECT_THROW(VoicemailMessage::fromJson(o), tarn::core::DecodeError) << key;
+    const std::string failure = decodeFailure([&] { (void)VoicemailMessage::fromJson(o); });
+    EXPECT_TRUE(failure.starts_with("VoicemailMessage: \"" + std::string(key) + "\" is missing")) << failure;
   }
-  for (const char* bad : {R"({"id":"v","folder":"new","received_at":"yesterday"})",
-                          R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z","urgent":"yes"})",
-                          R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z","duration_ms":"12"})",
-                          R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z","caller_number":204})",
-                          R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z","claimed_at":"soon"})"})
-    EXPECT_THROW(message(bad), tarn::core::DecodeError) << bad;
+  const struct {
+    const char* json;
+    const char* named;
+  } wrong[] = {
+      {R"({"id":"v","folder":"new","received_at":"yesterday"})", "received_at"},
+      {R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z","urgent":"yes"})", "urgent"},
+      {R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z","duration_ms":"12"})", "duration_ms"},
+      {R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z","caller_number":204})", "caller_number"},
+      {R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z","claimed_at":"soon"})", "claimed_at"},
+      {R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z","mailbox_id":7})", "mailbox_id"},
+      {R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z","version":"2"})", "version"},
+  };
+  for (const auto& c : wrong) {
+    const std::string failure = decodeFailure([&] { (void)message(c.json); });
+    EXPECT_NE(failure.find("\"" + std::string(c.named) + "\""), std::string::npos) << c.json << ": " << failure;
+  }
 }
 
 TEST(VoicemailMessages, AClaimKeepsAnEarlierTimeAndAReleaseClearsBoth) {
@@ -103,7 +125,12 @@ TEST(VoicemailBoxes, RecordKeysCountsAndTheOrderOfTheListedMailboxes) {
         "pin_must_change", "pin_set", "retention_days", "shared", "updated_at", "version"}) {
     QJsonObject o = object(kBox);
     o.remove(QLatin1String(key));
-    EXPECT_THROW(VoicemailBox::fromJson(o), tarn::core::DecodeError) << key;
+    const std::string failure = decodeFailure([&] { (void)VoicemailBox::fromJson(o); });
+    EXPECT_TRUE(failure.starts_with("VoicemailBox: \"" + std::string(key) + "\" is missing")) << failure;
+    o.insert(QLatin1String(key), QJsonArray{});
+    EXPECT_NE(decodeFailure([&] { (void)VoicemailBox::fromJson(o); }).find("\"" + std::string(key) + "\""),
+              std::string::npos)
+        << key << " as a list";
   }
   // Own personal mailboxes first, then the shared ones, each by extension number as text.
   const QList<VoicemailBox> all{box("a", "201", false, "u-me"), box("b", "105", false, "u-me"),

@@ -317,13 +317,11 @@ TEST_F(MessagingServerTest, EsimOrdersFromBothSources) {
   server.setState({{"esim.page_size", 1}});
   EXPECT_EQ(runTask(repo()->fetchEsimOrders()).size(), 6);
   EXPECT_EQ(count("/api/v1/system/ims/esim/orders"), 3);
-  server.setRoute({{"method", "GET"},
-                   {"path", "/api/v1/system/gesim/orders"},
-                   {"status", 200},
-                   {"body", QJsonObject{{"items", QJsonArray{}}, {"next_cursor", ""}}}});
+  server.setState({{"esim.last_cursor", ""}});
   server.clearRequests();
-  EXPECT_EQ(runTask(repo()->fetchEsimOrders()).size(), 3);
-  EXPECT_EQ(count("/api/v1/system/gesim/orders"), 1);
+  EXPECT_EQ(runTask(repo()->fetchEsimOrders()).size(), 6);
+  EXPECT_EQ(count("/api/v1/system/ims/esim/orders"), 3);
+  EXPECT_EQ(count("/api/v1/system/gesim/orders"), 3);
 }
 
 TEST_F(MessagingServerTest, RefreshLoadsEverySectionAgain) {

@@ -283,21 +283,20 @@ class GatedQueued : public QueuedInterceptor {
 
 TEST_F(InterceptorTest, QueuedInterceptorTakesTwoSimultaneousRequestsOneAtATime) {
   auto queued = std::make_shared<GatedQueued>();
-  queued->holdRequestOf = "/_test/http/one";
+  queued->holdRequestOf = "/api/v1/version";
   client->addInterceptor(queued);
-  server.setRoute(QJsonObject{{"method", "GET"}, {"path", "/_test/http/one"}, {"body", QJsonObject{}}});
-  auto first = client->request("GET", "/_test/http/one");
-  auto second = client->request("GET", "/_test/http/two");
+  auto first = client->request("GET", "/api/v1/version");
+  auto second = client->request("GET", "/api/v1/none");
   ASSERT_TRUE(waitUntil([&] { return queued->log.size() == 1; }));
   tarn::test::drainEvents();
   // The second request waits while the first one's handler has not returned.
-  EXPECT_EQ(queued->log, (QStringList{"request start /_test/http/one"}));
+  EXPECT_EQ(queued->log, (QStringList{"request start /api/v1/version"}));
   queued->requestGate.open();
   EXPECT_EQ(runTask(std::move(first)).statusCode, 200);
-  EXPECT_THROW(runTask(std::move(second)), HttpException);  // /two is not a route
-  EXPECT_EQ(queued->log, (QStringList{"request start /_test/http/one", "request end /_test/http/one",
-                                      "request start /_test/http/two", "request end /_test/http/two",
-                                      "error start /_test/http/two", "error end /_test/http/two"}));
+  EXPECT_THROW(runTask(std::move(second)), HttpException);  // no such route
+  EXPECT_EQ(queued->log,
+            (QStringList{"request start /api/v1/version", "request end /api/v1/version", "request start /api/v1/none",
+                         "request end /api/v1/none", "error start /api/v1/none", "error end /api/v1/none"}));
 }
 
 TEST_F(InterceptorTest, QueuedErrorsRunOneAtATimeAndIndependentlyOfRequests) {
