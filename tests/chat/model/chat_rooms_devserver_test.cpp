@@ -56,6 +56,20 @@ class RoomListOnServer : public ::testing::Test {
                                  {"body", QJsonObject{{"items", items}, {"next_cursor", QJsonValue::Null}}}});
   }
   QJsonObject room(const QString& id) const { return fixtureRoom(items_, id); }
+  // The user's own change to a room, made on the server from another device; returns the status.
+  int act(const QByteArray& method, const QString& path, const QJsonObject& body = {},
+          const QList<QPair<QByteArray, QByteArray>>& headers = {}) {
+    if (token_.isEmpty()) token_ = server_.signIn();
+    const QByteArray json = body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return server_.plain(method, QStringLiteral("/api/v1/chat/rooms/") + path, json, token_, headers).status;
+  }
+  QByteArray versionTagOf(const QString& id) {
+    if (token_.isEmpty()) token_ = server_.signIn();
+    const QJsonObject detail =
+        QJsonDocument::fromJson(server_.plain("GET", QStringLiteral("/api/v1/chat/rooms/") + id, {}, token_).body)
+            .object();
+    return "\"v" + QByteArray::number(detail.value("room").toObject().value("version").toInteger()) + '"';
+  }
   bool showsRooms(const QStringList& ids) {
     return waitUntil([&] { return idsOf(state().rooms) == ids; });
   }
@@ -65,6 +79,7 @@ class RoomListOnServer : public ::testing::Test {
   std::shared_ptr<LocalChatEventFeed> feed_ = std::make_shared<LocalChatEventFeed>();
   platform::ProviderContainer container_;
   QJsonArray items_;
+  QByteArray token_;
 };
 
 }  // namespace
@@ -80,41 +95,31 @@ TEST_F(RoomListOnServer, FollowsEventsAcrossADroppedStream) {
   feed_->push(ChatStreamItem::connectedMarker());
 
   // Created: a new room with a message comes first on the server's page.
-  QJsonObject incidents = room("room-ops");
-  incidents.insert("id", "room-incidents");
-  incidents.insert("name", "Incidents");
-  incidents.insert("unread", 1);
-  serve({incidents, room("room-ops"), room("room-dm-ann")});
-  feed_->push(
-      ChatStreamItem::event("chat.message_created", {{"room_id", "room-incidents"}, {"sender_user_id", "u-bob"}}));
-  ASSERT_TRUE(showsRooms({"room-incidents", "room-ops", "room-dm-ann"}));
+  server_.control("POST", QStringLiteral("chat/generate"), QJsonObject{{"count", 1}});
+  feed_->push(ChatStreamItem::event("chat.message_created", {{"room_id", "gen-00000"}, {"sender_user_id", "u-ann"}}));
+  ASSERT_TRUE(showsRooms({"gen-00000", "room-ops", "room-dm-ann"}));
 
   // Read: the unread count follows.
-  QJsonObject opsRead = room("room-ops");
-  opsRead.insert("unread", 0);
-  opsRead.insert("my_last_read_seq", 40);
-  serve({incidents, opsRead, room("room-dm-ann")});
+  ASSERT_GT(room("room-ops").value("unread").toInt(), 0);
+  ASSERT_EQ(act("POST", "room-ops/read", {{"seq", room("room-ops").value("last_seq")}}), 200);
   feed_->push(ChatStreamItem::event("chat.read_updated", {{"room_id", "room-ops"}}));
   ASSERT_TRUE(waitUntil([&] { return state().rooms.size() == 3 && state().rooms[1].unread == 0; }));
 
   // The stream drops: with no events the poll brings the member change.
+  const int members = room("room-ops").value("member_count").toInt();
   feed_->push(ChatStreamItem::disconnectedMarker());
-  QJsonObject joined = opsRead;
-  joined.insert("member_count", 4);
-  serve({incidents, joined, room("room-dm-ann")});
-  ASSERT_TRUE(waitUntil([&] { return state().rooms.size() == 3 && state().rooms[1].memberCount == 4; }));
+  ASSERT_EQ(act("POST", "room-ops/members", {{"user_ids", QJsonArray{"u-zoe"}}}), 200);
+  ASSERT_TRUE(waitUntil([&] { return state().rooms.size() == 3 && state().rooms[1].memberCount == members + 1; }));
 
   // Restored: the connected marker refreshes at once; an update renames a room.
   feed_->push(ChatStreamItem::connectedMarker());
-  QJsonObject renamed = incidents;
-  renamed.insert("name", "Incidents (P1)");
-  serve({renamed, joined, room("room-dm-ann")});
-  feed_->push(ChatStreamItem::event("chat.room_updated", {{"room_id", "room-incidents"}, {"change", "settings"}}));
-  ASSERT_TRUE(waitUntil([&] { return !state().rooms.isEmpty() && state().rooms[0].name == "Incidents (P1)"; }));
+  ASSERT_EQ(act("PATCH", "room-ops", {{"name", "Operations (P1)"}}, {{"If-Match", versionTagOf("room-ops")}}), 200);
+  feed_->push(ChatStreamItem::event("chat.room_updated", {{"room_id", "room-ops"}, {"change", "settings"}}));
+  ASSERT_TRUE(waitUntil([&] { return state().rooms.size() == 3 && state().rooms[1].name == "Operations (P1)"; }));
 
-  // Deleted: gone at once, and the refresh does not bring it back.
-  serve({joined, room("room-dm-ann")});
-  feed_->push(ChatStreamItem::event("chat.room_updated", {{"room_id", "room-incidents"}, {"change", "deleted"}}));
+  // Deleted for the user: gone at once, and the refresh does not bring it back.
+  ASSERT_EQ(act("POST", "gen-00000/clear", {{"delete_chat", true}}), 200);
+  feed_->push(ChatStreamItem::event("chat.room_updated", {{"room_id", "gen-00000"}, {"change", "deleted"}}));
   EXPECT_EQ(idsOf(state().rooms), (QStringList{"room-ops", "room-dm-ann"}));
   ASSERT_TRUE(showsRooms({"room-ops", "room-dm-ann"}));
 }

@@ -1,6 +1,6 @@
 // The room list of a signed-in session following the chat events that the stand-in server
 // pushes over the account's events socket (created, read, member changes, updated, deleted),
-// with the socket dropped and restored in between.
+// with the socket dropped and restored in between; the rooms change on the server itself.
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_rooms.h"
 #include "tests/types/state/signed_in_session.h"
@@ -32,11 +32,20 @@ class LiveRoomList : public ::testing::Test {
       rooms_[v.toObject().value("id").toString()] = v.toObject();
   }
   ChatRoomsState state() { return session.container->read(chatRoomsProvider); }
-  void serve(const QJsonArray& items) {
-    session.server.setRoute(QJsonObject{{"method", "GET"},
-                                        {"path", "/api/v1/chat/rooms"},
-                                        {"status", 200},
-                                        {"body", QJsonObject{{"items", items}, {"next_cursor", QJsonValue::Null}}}});
+  // The demo user's own request from another device of theirs; returns the status.
+  int act(const QByteArray& method, const QString& path, const QJsonObject& body = {},
+          const QList<QPair<QByteArray, QByteArray>>& headers = {}) {
+    if (token_.isEmpty()) token_ = session.server.signIn();
+    const QByteArray json = body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return session.server.plain(method, QStringLiteral("/api/v1/chat/rooms/") + path, json, token_, headers).status;
+  }
+  qint64 versionOf(const QString& room) {
+    if (token_.isEmpty()) token_ = session.server.signIn();
+    const QJsonObject detail =
+        QJsonDocument::fromJson(
+            session.server.plain("GET", QStringLiteral("/api/v1/chat/rooms/") + room, {}, token_).body)
+            .object();
+    return detail.value("room").toObject().value("version").toInteger();
   }
   bool shows(const QStringList& ids) {
     return waitUntil([&] { return idsOf(state().rooms) == ids; });
@@ -50,12 +59,12 @@ class LiveRoomList : public ::testing::Test {
   // reconnection.
   test::SignedInSession session{{chatPollIntervalProvider.overrideWithValue(Millis(600000))}};
   std::map<QString, QJsonObject> rooms_;
+  QByteArray token_;
 };
 
 TEST_F(LiveRoomList, FollowsServerEventsAcrossADroppedSocket) {
   ASSERT_EQ(rooms_.size(), 2u);
   const QJsonObject ops = rooms_.at("room-ops");
-  const QJsonObject ann = rooms_.at("room-dm-ann");
   platform::Subscription watching = session.container->listen(chatRoomsProvider, [](const ChatRoomsState&) {});
   session.signIn();
   ASSERT_TRUE(shows({"room-ops", "room-dm-ann"}));
@@ -63,50 +72,37 @@ TEST_F(LiveRoomList, FollowsServerEventsAcrossADroppedSocket) {
   ASSERT_TRUE(waitUntil([&] { return session.container->read(chatEventsProvider).connected; }));
 
   // Created: a room with a new message comes first.
-  QJsonObject incidents = ops;
-  incidents.insert("id", "room-incidents");
-  incidents.insert("name", "Incidents");
-  incidents.insert("unread", 1);
-  serve({incidents, ops, ann});
-  session.publish("chat.message_created", {{"room_id", "room-incidents"}, {"sender_user_id", "u-bob"}});
-  ASSERT_TRUE(shows({"room-incidents", "room-ops", "room-dm-ann"}));
+  session.server.control("POST", QStringLiteral("chat/generate"), QJsonObject{{"count", 1}});
+  session.publish("chat.message_created", {{"room_id", "gen-00000"}, {"sender_user_id", "u-ann"}});
+  ASSERT_TRUE(shows({"gen-00000", "room-ops", "room-dm-ann"}));
 
-  // Read: the unread count follows.
-  QJsonObject opsRead = ops;
-  opsRead.insert("unread", 0);
-  opsRead.insert("my_last_read_seq", 40);
-  serve({incidents, opsRead, ann});
+  // Read on another device: the unread count follows.
+  ASSERT_GT(ops.value("unread").toInt(), 0);
+  ASSERT_EQ(act("POST", "room-ops/read", {{"seq", ops.value("last_seq")}}), 200);
   session.publish("chat.read_updated", {{"room_id", "room-ops"}});
   ASSERT_TRUE(waitUntil([&] { return state().rooms.size() == 3 && state().rooms[1].unread == 0; }));
 
   // A member joins while the socket is down: the reconnection brings the change.
+  const int members = ops.value("member_count").toInt();
   session.fault("drop");
   ASSERT_TRUE(waitUntil([&] { return !session.container->read(chatEventsProvider).connected; }));
-  QJsonObject joined = opsRead;
-  joined.insert("member_count", 4);
-  serve({incidents, joined, ann});
+  ASSERT_EQ(act("POST", "room-ops/members", {{"user_ids", QJsonArray{"u-zoe"}}}), 200);
   ASSERT_TRUE(waitUntil([&] { return session.clock.nextDue() == Millis(1000); }));
   session.clock.advance(Millis(1000));
   ASSERT_TRUE(waitUntil([&] { return session.container->read(chatEventsProvider).connected; }));
-  ASSERT_TRUE(waitUntil([&] { return state().rooms.size() == 3 && state().rooms[1].memberCount == 4; }));
+  ASSERT_TRUE(waitUntil([&] { return state().rooms.size() == 3 && state().rooms[1].memberCount == members + 1; }));
 
-  // A member change announced as an event.
-  QJsonObject left = joined;
-  left.insert("member_count", 3);
-  serve({incidents, left, ann});
-  session.publish("chat.room_updated", {{"room_id", "room-ops"}, {"change", "members"}});
-  ASSERT_TRUE(waitUntil([&] { return state().rooms.size() == 3 && state().rooms[1].memberCount == 3; }));
+  // A member removed: the server announces it.
+  ASSERT_EQ(act("DELETE", "room-ops/members/u-zoe"), 204);
+  ASSERT_TRUE(waitUntil([&] { return state().rooms.size() == 3 && state().rooms[1].memberCount == members; }));
 
   // Updated: a room renamed.
-  QJsonObject renamed = incidents;
-  renamed.insert("name", "Incidents (P1)");
-  serve({renamed, left, ann});
-  session.publish("chat.room_updated", {{"room_id", "room-incidents"}, {"change", "settings"}});
-  ASSERT_TRUE(waitUntil([&] { return !state().rooms.isEmpty() && state().rooms[0].name == "Incidents (P1)"; }));
+  const QByteArray tag = "\"v" + QByteArray::number(versionOf("room-ops")) + '"';
+  ASSERT_EQ(act("PATCH", "room-ops", {{"name", "Operations (P1)"}}, {{"If-Match", tag}}), 200);
+  ASSERT_TRUE(waitUntil([&] { return state().rooms.size() == 3 && state().rooms[1].name == "Operations (P1)"; }));
 
-  // Deleted: gone, and the refresh that follows does not bring it back.
-  serve({left, ann});
-  session.publish("chat.room_updated", {{"room_id", "room-incidents"}, {"change", "deleted"}});
+  // Deleted for the user: gone, and the refresh that follows does not bring it back.
+  ASSERT_EQ(act("POST", "gen-00000/clear", {{"delete_chat", true}}), 200);
   ASSERT_TRUE(shows({"room-ops", "room-dm-ann"}));
   EXPECT_EQ(session.server.state().value("events.connections").toInt(), 2);
 
