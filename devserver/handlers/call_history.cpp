@@ -1,7 +1,8 @@
 // The signed-in user's call history, calls-seen mark, call notes and dial codes.
 //
 //   GET /api/v1/me/calls?cursor=&filter=...&limit=   {"items": [record], "next_cursor": text|null}
-//       The fixture's "calls.records" (or generated ones, below), newest first. Filters
+//       The fixture's "calls.records" (or generated ones, below), newest first; a record's
+//       "user_id" names its owner and is never sent (none: the caller's). Filters
 //       "field:eq:value" on user_id, direction and disposition; a user_id other than the
 //       caller's gives no records. limit 1..200 (default 50); a bad limit or cursor gets 400.
 //   GET /api/v1/me/calls/:id/transcript   the transcript of a call of the caller's history: state

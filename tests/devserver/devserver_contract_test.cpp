@@ -931,6 +931,20 @@ TEST(DevServerContract, StatusesBlocksAndContactsAreEachUsersOwn) {
   EXPECT_EQ(server.plain("PUT", QStringLiteral("/api/v1/users/u-alex/avatar"), "picture", users.alex, png).status, 204);
 }
 
+TEST(DevServerContract, ACallHistoryIsItsOwnersOnly) {
+  TwoUsers users;
+  const auto calls = [&](const QByteArray& token, const char* user) {
+    return body(users.server.plain("GET", QStringLiteral("/api/v1/me/calls?filter=user_id:eq:") + user, {}, token))
+        .value("items")
+        .toArray();
+  };
+  const QJsonArray mine = calls(users.demo, "u-demo");
+  ASSERT_FALSE(mine.isEmpty());
+  for (const QJsonValue& v : mine) EXPECT_FALSE(v.toObject().contains("user_id")) << "the owner mark stays inside";
+  EXPECT_TRUE(calls(users.alex, "u-alex").isEmpty());
+  EXPECT_TRUE(calls(users.alex, "u-demo").isEmpty());
+}
+
 // A mailbox and its messages answer 403 to a signed-in user who neither owns it nor is one of
 // its members, on every route, before looking at the body; the owner reads it.
 TEST(DevServerContract, AMailboxsRoutesAreForItsOwnerAndMembers) {
