@@ -1530,3 +1530,51 @@ TEST_F(RoomWindow, MentionSuggestionsAndTheWholeRoomScope) {
   click(QStringLiteral("chat-mention-scope-here"));
   EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "@here ");
 }
+
+// Replies written in a thread: the root's line counts them in the right plural and never calls
+// one's own reply new; with the room switch on, the reply stands in the room's list too.
+TEST_F(RoomWindow, AThreadReplyIsCountedAndIsNotNewToItsWriter) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const auto inRoom = [&](const QString& text) {
+    for (const tarn::chat::RoomRow& r : screen->rows().items())
+      if (r.text == text) return true;
+    return false;
+  };
+  const auto serverCopy = [&](const QString& text) {
+    for (const tarn::chat::RoomRow& r : screen->threadRows().items())
+      if (r.text == text && !r.id.startsWith(u"local:")) return true;
+    return false;
+  };
+
+  // By pointer: the thread from the message's sheet, the reply sent with the button.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-thread"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-panel")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-also")));
+  EXPECT_FALSE(screen->threadAlsoInRoom());
+  click(QStringLiteral("chat-thread-body"));
+  type(QStringLiteral("Only here"));
+  click(QStringLiteral("chat-thread-send"));
+  ASSERT_TRUE(waitUntil([&] { return serverCopy(QStringLiteral("Only here")); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return loaded(300) && loaded(300)->replyCount == 1; }, std::chrono::seconds(10)));
+  EXPECT_EQ(textOf(QStringLiteral("chat-replies-") + mid(300)), "1 reply");
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-thread-unread-" + mid(300)), nullptr);
+  screenshots(QStringLiteral("thread-only"));
+
+  // By keyboard: the switch turned on, the reply sent with Return, and it stands in both.
+  click(QStringLiteral("chat-thread-body"));
+  // The switch is the step before the reply field: once round the screen's controls.
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-thread-also"), 40)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return screen->threadAlsoInRoom(); }));
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(focused(QStringLiteral("chat-thread-body"))) << focusName().toStdString();
+  type(QStringLiteral("Here too"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return serverCopy(QStringLiteral("Here too")); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return inRoom(QStringLiteral("Here too")); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-replies-") + mid(300)) == "2 replies"; }));
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-thread-unread-" + mid(300)), nullptr);
+  screenshots(QStringLiteral("thread-and-room"));
+}
