@@ -53,6 +53,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtGui/QDesktopServices>
+#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 
@@ -434,12 +435,23 @@ HomeShellState* AppShell::newHomeShellState() {
   return state;
 }
 
-bool AppShell::openInShell(const QString& location, const QString& pageUrl, const QVariantMap& props) {
+bool AppShell::openInShell(const QString& location, const QString& pageUrl, const QVariantMap& props, QObject* detail,
+                           QQmlComponent* builder) {
+  // The scope is the design system's, reached by its method so the shell needs no part of it.
+  if (detail && builder &&
+      QMetaObject::invokeMethod(detail, "openDetail", Q_ARG(QString, location), Q_ARG(QQmlComponent*, builder)))
+    return true;
   if (home_ && home_->isShown() && QUrl(router_->location()).path() == u"/home") {
     home_->openPage(location, pageUrl, props);
     return true;
   }
   return router_->push(location);
+}
+
+bool AppShell::insideShellSection(QQuickItem* item) const {
+  for (const QQuickItem* p = item; p; p = p->parentItem())
+    if (p->property("shellSectionMarker").toBool()) return true;
+  return false;
 }
 
 void AppShell::requestTab(const QString& tab, const QString& filter) {

@@ -26,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+class QQmlComponent;
 class QQmlEngine;
 class QJSEngine;
 class QQuickItem;
@@ -254,9 +255,15 @@ class AppShell : public QObject {
   Q_INVOKABLE void requestTab(const QString& tab, const QString& filter = {});
   // Posts a shell action by its member name ("newMessage"); an unknown name is ignored.
   Q_INVOKABLE void postShellAction(const QString& action);
-  // Opens `location` inside the home shell's current section when the home shell is on screen
-  // (pageUrl with props takes the section's place), else pushes the location on the router.
-  Q_INVOKABLE bool openInShell(const QString& location, const QString& pageUrl, const QVariantMap& props = {});
+  // Opens `location` where the user is: in a split layout's detail pane when `detail` (the
+  // layout's scope, present only while it is wide) and `builder` are given, keyed by the
+  // location so another location gets a page of its own; else inside the home shell's current
+  // section when the home shell is on screen (pageUrl with props takes the section's place);
+  // else the location is pushed on the router.
+  Q_INVOKABLE bool openInShell(const QString& location, const QString& pageUrl, const QVariantMap& props = {},
+                               QObject* detail = nullptr, QQmlComponent* builder = nullptr);
+  // Whether `item` sits inside the frame the home shell puts around each section's page.
+  Q_INVOKABLE bool insideShellSection(QQuickItem* item) const;
   // The transition of a page that the router view just showed: {animate, fromPress, originX,
   // originY (in the view), alignX, alignY (-1..1), fromScale, duration}.
   Q_INVOKABLE QVariantMap pageTransition(QQuickItem* view, bool reduceMotion) const;

@@ -1,6 +1,8 @@
-// A page opened "in the shell", in a real window against the stand-in server: on the home
-// shell it takes the current section's place (the route stays /home) until the section's tab
-// is picked again; anywhere else its location is pushed on the router.
+// A page opened "in the shell", in a real window against the stand-in server: in a wide split
+// layout it opens in the detail pane (the settings hub's rows); on the home shell it takes the
+// current section's place (the route stays /home) until the section's tab is picked again;
+// anywhere else its location is pushed on the router. Each section's page sits in the shell's
+// section frame, which a pushed page does not.
 #include <QtQml/QJSValue>
 
 #include "app/shell/app_shell.h"
@@ -17,6 +19,17 @@ class OpenInShellEndToEnd : public tarn::test::SignInWindowTest {
     return item("home-screen")->property("home").value<QObject*>()->property("currentTab").toString();
   }
   QQuickItem* openedPage() { return visibleItem(window->contentItem(), QStringLiteral("shell-section-empty")); }
+  // Either way round, as the row may sit above or below the one with the keyboard.
+  bool keyboardTo(const QString& name) {
+    for (int i = 0; i < 40 && focusName() != name; ++i) key(Qt::Key_Tab, Qt::ShiftModifier);
+    return tabTo(name, 60);
+  }
+  QString selectedInSplit() { return item("settings-split")->property("selectedId").toString(); }
+  QQuickItem* sectionPage(const QString& tab) {
+    QQuickItem* section = item("shell-section-" + tab);
+    if (!section || section->childItems().isEmpty()) return nullptr;
+    return section->childItems().first()->property("item").value<QQuickItem*>();
+  }
 };
 
 }  // namespace
@@ -90,4 +103,58 @@ TEST_F(OpenInShellEndToEnd, ATabAskedForFromAPageOverTheHomeScreenOrOnItIsTheOne
     tarn::test::drainEvents();
     EXPECT_EQ(currentTab(), c.tab) << c.over;
   }
+}
+
+TEST_F(OpenInShellEndToEnd, WideTheSettingsHubsRowsOpenBesideTheListByPointerAndKeyboardNarrowTheyArePushed) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  click("open-settings");
+  ASSERT_TRUE(at("/settings")) << location().toStdString();
+  ASSERT_TRUE(shown("forwarding-page"));
+
+  tarn::test::scrollIntoView(window, item("settings-hub-open-blocklist"));
+  click("settings-hub-open-blocklist");
+  ASSERT_TRUE(shown("blocklist-page"));
+  EXPECT_TRUE(gone("forwarding-page"));
+  EXPECT_TRUE(at("/settings")) << location().toStdString();
+  EXPECT_EQ(selectedInSplit(), "/settings/blocklist");
+  screenshots("settings-detail");
+
+  // By keyboard: the pane takes the next row's page, keyed by its location.
+  ASSERT_TRUE(keyboardTo(QStringLiteral("settings-hub-open-forwarding"))) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(shown("forwarding-page"));
+  EXPECT_TRUE(gone("blocklist-page"));
+  EXPECT_TRUE(at("/settings")) << location().toStdString();
+  EXPECT_EQ(selectedInSplit(), "/settings/forwarding");
+
+  // Narrow there is no pane: the same row is pushed.
+  window->resize(420, 860);
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(gone("forwarding-page"));
+  tarn::test::scrollIntoView(window, item("settings-hub-open-blocklist"));
+  ASSERT_TRUE(keyboardTo(QStringLiteral("settings-hub-open-blocklist"))) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(at("/settings/blocklist")) << location().toStdString();
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at("/settings"));
+}
+
+TEST_F(OpenInShellEndToEnd, EachSectionsPageSitsInTheShellsSectionFrameAndAPushedPageDoesNot) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  for (const char* tab : {"keypad", "calls", "people"}) {
+    click(QStringLiteral("shell-tab-") + tab);
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return currentTab() == tab && sectionPage(tab) != nullptr; })) << tab;
+    EXPECT_TRUE(shell->insideShellSection(sectionPage(tab))) << tab;
+  }
+  // A page opened in the shell takes the section's place inside the same frame.
+  ASSERT_TRUE(
+      shell->openInShell(QStringLiteral("/demo/opened"), QStringLiteral("qrc:/Tarn/Shell/HomeSectionUnavailable.qml")));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return openedPage() != nullptr; }));
+  EXPECT_TRUE(shell->insideShellSection(openedPage()));
+
+  click("open-settings");
+  ASSERT_TRUE(at("/settings")) << location().toStdString();
+  EXPECT_FALSE(shell->insideShellSection(item("settings-hub")));
+  EXPECT_FALSE(shell->insideShellSection(nullptr));
 }

@@ -99,7 +99,7 @@ Item {
                     y: strip.height
                     width: parent.width
                 }
-                Item {
+                ShellSectionMarker {
                     objectName: screen.home ? "shell-section-" + screen.home.currentTab : ""
                     y: strip.height + body.statusRoom
                     width: parent.width

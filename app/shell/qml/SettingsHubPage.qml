@@ -35,6 +35,7 @@ Item {
         return tints[tint] || tints.grey
     }
     // Opens a row: a page in the detail pane when wide and the route goes there, else the router.
+    // A link row opens through the shell, which picks the detail pane while there is one.
     function openEntry(row) {
         if (row.rowKind === "page") {
             if (split.scope) split.scope.openDetail("me/" + row.entryId, detailFor(row.route))
@@ -42,8 +43,8 @@ Item {
             return
         }
         const pageUrl = page.hub ? page.hub.detailPage(row.route) : ""
-        if (pageUrl !== "" && split.scope) split.scope.openDetail(row.route, detailFor(row.route))
-        else Shell.push(row.route)
+        if (pageUrl === "") Shell.push(row.route)
+        else Shell.openInShell(row.route, pageUrl, {}, split.scope, split.scope ? detailFor(row.route) : null)
     }
     function detailFor(route) {
         const url = page.hub ? page.hub.detailPage(route) : ""
