@@ -36,6 +36,23 @@ QString dayLabel(const QDateTime& at) {
   return QLocale::c().toString(local.date(), QStringLiteral("d MMM yyyy"));
 }
 
+// An entry is fixed by its action, so a row's uncovered actions are one of a few sets: each set's
+// form for the view is made once (a list of thousands of rooms is rebuilt on every page).
+QVariantList swipeEntries(const QList<RoomMenuEntry>& list) {
+  static QHash<quint64, QVariantList> made;
+  quint64 signature = quint64(list.size());
+  for (const RoomMenuEntry& e : list) signature = signature * 64 + quint64(e.action) + 1;
+  auto it = made.constFind(signature);
+  if (it != made.cend()) return *it;
+  QVariantList out;
+  for (const RoomMenuEntry& e : list)
+    out.append(QVariantMap{{QStringLiteral("action"), memberName(e.action)},
+                           {QStringLiteral("labelKey"), e.labelKey},
+                           {QStringLiteral("key"), e.key},
+                           {QStringLiteral("destructive"), e.destructive}});
+  return *made.insert(signature, out);
+}
+
 HubRow plain(const QString& key, const QString& kind, const QString& title = {}) {
   HubRow r;
   r.key = key;
@@ -513,18 +530,9 @@ HubRow MessagesHubState::rowOf(const HubItem& item) {
       r.preview = *line;
       r.typing = true;
     }
-    const RoomSwipeActions swipe = roomSwipeActions(room, core::nowFor(*this).toUTC());
-    auto entries = [](const QList<RoomMenuEntry>& list) {
-      QVariantList out;
-      for (const RoomMenuEntry& e : list)
-        out.append(QVariantMap{{QStringLiteral("action"), memberName(e.action)},
-                               {QStringLiteral("labelKey"), e.labelKey},
-                               {QStringLiteral("key"), e.key},
-                               {QStringLiteral("destructive"), e.destructive}});
-      return out;
-    };
-    r.swipeStart = entries(swipe.start);
-    r.swipeEnd = entries(swipe.end);
+    const RoomSwipeActions swipe = roomSwipeActions(room, rowsNow_.isValid() ? rowsNow_ : core::nowFor(*this).toUTC());
+    r.swipeStart = swipeEntries(swipe.start);
+    r.swipeEnd = swipeEntries(swipe.end);
     r.mention = room.myMentionUnread.value_or(0) > 0;
     r.muted = roomMutedNow(room);
     r.pinned = room.myPinnedAt.has_value();
@@ -560,6 +568,8 @@ void MessagesHubState::rebuild() {
   const QList<HubItem> filtered =
       filterHubItems(merged, effective(), query_, [this](const ChatRoom& room) { return titleOf(room); });
   listed_ = int(filtered.size());
+  // One reading of the clock for every row of this build.
+  rowsNow_ = core::nowFor(*this).toUTC();
   unreadRooms_ = 0;
   for (const HubItem& item : merged)
     if (item.room && item.unread > 0) ++unreadRooms_;
@@ -567,6 +577,7 @@ void MessagesHubState::rebuild() {
       hubSections(filtered), archivedOpen_, !query_.trimmed().isEmpty(), hitsShown(),
       [this](const HubItem& item) { return rowOf(item); },
       [this](const QString& key, const QMap<QString, QString>& args) { return text(key, args); });
+  rowsNow_ = QDateTime();
   try {
     rows_->setItems(rows);
   } catch (const platform::ListModelError& e) {

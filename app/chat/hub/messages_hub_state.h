@@ -17,6 +17,7 @@
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
@@ -234,6 +235,7 @@ class MessagesHubState : public platform::ViewModel {
   QHash<QString, QString> colleagueNames_;
   // Room pictures by "<room id>:<version>" (a new version fetches again); "" for none.
   QHash<QString, QString> pictures_;
+  QDateTime rowsNow_;  // while a build runs: its one reading of the clock
   void fetchPicture(const QString& roomId, const QString& key);
   QHash<QString, QStringList> typing_;  // room id -> who types there now (ids, not the user)
   QString myUserId_;
